@@ -1,0 +1,144 @@
+#include "engine/foundation/memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "platform/memory_limit.h"
+
+namespace TQ {
+
+size_t CheckedMul(size_t a, size_t b) {
+  size_t r;
+  if (__builtin_mul_overflow(a, b, &r)) ThrowEngineError(ErrorOutOfMemory);
+  return r;
+}
+
+size_t CheckedAdd(size_t a, size_t b) {
+  size_t r;
+  if (__builtin_add_overflow(a, b, &r)) ThrowEngineError(ErrorOutOfMemory);
+  return r;
+}
+
+namespace OS {
+
+uint32_t CMemory::MemoryLevelFromLimit(uint64_t limitBytes) {
+  const uint64_t mb = limitBytes >> 20;
+  if (mb <= 512) return 1024;
+  uint64_t level = (mb + 512) & ~uint64_t{1023};
+  if (level > 2048) level = 2048;
+  // A limit just above 512 MB rounds down to 0 GB; the floor stays 1024.
+  if (level < 1024) level = 1024;
+  return static_cast<uint32_t>(level);
+}
+
+CMemory::CMemory() { m_memoryLevel = MemoryLevelFromLimit(Platform::GetAppMemoryUsageLimit()); }
+
+CMemory& CMemory::Instance() {
+  // Never destroyed: global objects of other parts may free memory while the process ends.
+  static CMemory* instance = new CMemory();
+  return *instance;
+}
+
+uint32_t CMemory::GetCacheBudget() const {
+  return static_cast<uint32_t>(uint64_t{m_memoryLevel} * m_cacheFraction / 1024);
+}
+
+void CMemory::SetCacheFraction(uint32_t fraction) {
+  if (fraction == 0) return;
+  m_cacheFraction = fraction > 1024 ? 1024 : fraction;
+}
+
+void* CMemory::Alloc(size_t size, bool zero) {
+  void* p = zero ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
+  if (!p) ThrowEngineError(ErrorOutOfMemory);
+  return p;
+}
+
+void* CMemory::Realloc(void* block, size_t size) {
+  if (!block) ThrowEngineError(ErrorOutOfMemory);
+  void* p = std::realloc(block, size ? size : 1);
+  if (!p) ThrowEngineError(ErrorOutOfMemory);
+  return p;
+}
+
+void CMemory::Free(void* block) { std::free(block); }
+
+void CMemory::Fill(void* block, size_t size, uint8_t value) {
+  if (!block) ThrowEngineError(ErrorInvalidParam);
+  if (size) std::memset(block, value, size);
+}
+
+void CMemory::Copy(void* dest, const void* source, size_t size) {
+  if (!dest || !source) ThrowEngineError(ErrorInvalidParam);
+  if (size) std::memcpy(dest, source, size);
+}
+
+IClusterHeap* CMemory::CreateClusterHeap(uint32_t units) {
+  return new CClusterHeap(CheckedMul(units ? units : 1, m_memoryLevel));
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kAlign = alignof(std::max_align_t);
+size_t AlignUp(size_t n) { return CheckedAdd(n, kAlign - 1) & ~(kAlign - 1); }
+}  // namespace
+
+CClusterHeap::CClusterHeap(size_t clusterSize) : m_clusterSize(AlignUp(clusterSize)) {}
+
+CClusterHeap::~CClusterHeap() = default;
+
+void* CClusterHeap::Alloc(size_t size) {
+  if (size == 0 && !m_current) return nullptr;
+  size = AlignUp(size);
+  if (m_current && size <= static_cast<size_t>(m_end - m_current)) {
+    void* p = m_current;
+    m_current += size;
+    return p;
+  }
+  if (m_clusterCount != 0 && m_clusterCount % 8 == 0) m_clusterSize = CheckedMul(m_clusterSize, 2);
+  size_t newSize = m_clusterSize;
+  if (size > m_clusterSize) {
+    newSize = CheckedMul(size / m_clusterSize + 1, m_clusterSize);
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+      const uint64_t bytes = newSize;
+      LogLine line(log);
+      line << u"TQ: " << u"Expand cluster size in heap to ";
+      log->WriteUInt64(bytes);
+      line << u"\n";
+    }
+  }
+  Node* node = static_cast<Node*>(MemAlloc(sizeof(Node)));
+  void* base = mmap(nullptr, newSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) {
+    MemFree(node);
+    ThrowEngineError(ErrorOutOfMemory);
+  }
+  node->next = m_clusters;
+  node->base = base;
+  node->size = newSize;
+  m_clusters = node;
+  ++m_clusterCount;
+  m_current = static_cast<uint8_t*>(base) + size;
+  m_end = static_cast<uint8_t*>(base) + newSize;
+  return base;
+}
+
+void CClusterHeap::Destroy() {
+  for (Node* n = m_clusters; n;) {
+    Node* next = n->next;
+    munmap(n->base, n->size);
+    MemFree(n);
+    n = next;
+  }
+  m_clusters = nullptr;
+  delete this;
+}
+
+}  // namespace OS
+}  // namespace TQ
