@@ -33,7 +33,7 @@ public:
   virtual uint64_t CopyTo(IStream* target, uint64_t count) = 0;
   // A pointer into the stream's own memory at `position` and the bytes available from there,
   // or null (count 0) when the stream keeps no memory of its own or position is at the end.
-  virtual const uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) = 0;
+  virtual uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) = 0;
 
 protected:
   ~IStream() = default;
