@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/ref_object.h"
 
 namespace TQ {
@@ -14,6 +15,24 @@ enum SeekMode : int32_t {
   SeekBackward = 3,
   SeekFromEnd = 4,
 };
+
+// The position a seek gives from the current position and size: every mode stops inside
+// 0..size; an unknown mode raises ErrorInvalidParam.
+inline uint64_t SeekTargetPosition(uint64_t position, uint64_t size, uint64_t offset, int32_t mode) {
+  switch (mode) {
+    case SeekFromStart:
+      return offset < size ? offset : size;
+    case SeekForward:
+      if (position >= size) return size;
+      return position + (offset < size - position ? offset : size - position);
+    case SeekBackward:
+      return position - (offset < position ? offset : position);
+    case SeekFromEnd:
+      return offset < size ? size - offset : 0;
+    default:
+      ThrowEngineError(ErrorInvalidParam);
+  }
+}
 
 class ISequentialStream : public IRefObject {
 public:
