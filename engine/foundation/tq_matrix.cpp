@@ -1,0 +1,84 @@
+#include "engine/foundation/tq_matrix.h"
+
+#include <cmath>
+
+#include "engine/graphics/angles.h"
+#include "engine/graphics/matrix_impl.h"
+
+namespace TQ {
+
+Graphics::IMatrixEx* tq_matrix::FetchService() {
+  // The service keeps no state, so one instance serves every matrix. It belongs to the
+  // application's object factory; until that lands the value type holds it here.
+  static Graphics::CMatrixImpl service;
+  return &service;
+}
+
+tq_matrix tq_matrix::MakeScaleAround(double fx, double fy, const tq_point& centre) {
+  tq_matrix m;
+  m.ScaleAround(fx, fy, centre, true);
+  return m;
+}
+
+void tq_matrix::RotateAround(double degrees, const tq_point& centre, bool append) {
+  tq_matrix op;
+  op.Translate(-centre.x, -centre.y, true);
+  op.Rotate(degrees, true);
+  op.Translate(centre.x, centre.y, true);
+  Multiply(op, append);
+}
+
+void tq_matrix::ScaleAround(double fx, double fy, const tq_point& centre, bool append) {
+  tq_matrix op;
+  op.Translate(-centre.x, -centre.y, true);
+  op.Scale(fx, fy, true);
+  op.Translate(centre.x, centre.y, true);
+  Multiply(op, append);
+}
+
+tq_matrix tq_matrix::Multiplied(const tq_matrix& other) const {
+  tq_matrix product(*this);
+  product.Multiply(other, true);
+  return product;
+}
+
+bool tq_matrix::GetInverse(tq_matrix& inverse) const {
+  inverse = *this;
+  return inverse.Invert();
+}
+
+double tq_matrix::GetScaleX() const {
+  tq_point v(1, 0);
+  TransformVector(v);
+  return v.Length();
+}
+
+double tq_matrix::GetScaleY() const {
+  tq_point v(0, 1);
+  TransformVector(v);
+  return v.Length();
+}
+
+double tq_matrix::GetMaxScale() const { return std::fmax(GetScaleX(), GetScaleY()); }
+
+bool tq_matrix::IsRotated() const {
+  tq_point v(1, 0);
+  TransformVector(v);
+  return !(v.x > 0 && std::fabs(v.y) < 0.001);
+}
+
+bool tq_matrix::IsRightAngleRotation() const {
+  const double r = std::fmod(Graphics::MatrixRotationAngle(*this) + 360, 90);
+  // Measured round the circle: 89.9999 is as close to a right angle as 0.0001.
+  return r < 0.001 || 90 - r < 0.001;
+}
+
+bool tq_matrix::IsUpsideDown() const {
+  const tq_point up(0, 1);
+  tq_point v = up;
+  TransformVector(v);
+  const double angle = std::fmod(Graphics::VectorAngle360(up, v) + 360, 360);
+  return std::trunc(angle) == 180;
+}
+
+}  // namespace TQ
