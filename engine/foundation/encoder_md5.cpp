@@ -1,0 +1,54 @@
+#include "engine/foundation/encoder_md5.h"
+
+#include <openssl/evp.h>
+
+#include "engine/foundation/errors.h"
+
+namespace TQ {
+namespace Encoders {
+
+namespace {
+EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+}  // namespace
+
+CEncoderMD5::CEncoderMD5() {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (!ctx) ThrowEngineError(ErrorOutOfMemory);
+  if (EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    ThrowEngineError(ErrorCryptoEngine);
+  }
+  m_context = ctx;
+}
+
+CEncoderMD5::~CEncoderMD5() { EVP_MD_CTX_free(Ctx(m_context)); }
+
+void CEncoderMD5::Update(const void* data, size_t count) {
+  if (count == 0) return;
+  if (!data) ThrowEngineError(ErrorInvalidParam);
+  if (EVP_DigestUpdate(Ctx(m_context), data, count) != 1) ThrowEngineError(ErrorCryptoEngine);
+}
+
+void CEncoderMD5::UpdateBuffer(const tq_array<uint8_t>& bytes) {
+  if (bytes.Count()) Update(bytes.Data(), bytes.Count());
+}
+
+void CEncoderMD5::Finish(AString& digest) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(Ctx(m_context), md, &length) != 1 || length != 16)
+    ThrowEngineError(ErrorCryptoEngine);
+  digest.assign(reinterpret_cast<const char*>(md), 16);
+  if (EVP_DigestInit_ex(Ctx(m_context), EVP_md5(), nullptr) != 1) ThrowEngineError(ErrorCryptoEngine);
+}
+
+AString CEncoderMD5::Digest(const void* data, size_t count) {
+  CEncoderMD5 md5;
+  md5.Update(data, count);
+  AString digest;
+  md5.Finish(digest);
+  return digest;
+}
+
+}  // namespace Encoders
+}  // namespace TQ

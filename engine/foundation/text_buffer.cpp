@@ -1,0 +1,124 @@
+#include "engine/foundation/text_buffer.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/foundation/color_record.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_point.h"
+#include "engine/foundation/tq_rect.h"
+
+namespace TQ {
+
+void CTextBuffer::Append(const char16_t* text, bool blank) {
+  if (text) {
+    size_t length = 0;
+    while (text[length]) ++length;
+    if (length > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+    tq_array::Append(text, static_cast<uint32_t>(length));
+  }
+  if (blank) AppendChar(u' ');
+}
+
+void CTextBuffer::AppendChar(char16_t c) { tq_array::Append(c); }
+
+const char16_t* CTextBuffer::GetText() {
+  if (Count() == 0) return u"";
+  if ((*this)[Count() - 1] == u' ') SetCount(Count() - 1);
+  AppendChar(u'\0');
+  return Data();
+}
+
+void CTextBuffer::AppendAscii(const char* text) {
+  while (*text) AppendChar(static_cast<char16_t>(static_cast<unsigned char>(*text++)));
+}
+
+void CTextBuffer::AppendNumber(double value, bool blank) {
+  char digits[400];
+  if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) {
+    AppendChar(u'0');
+  } else {
+    if (value < 0) AppendChar(u'-');
+    // The integer part and the fraction are rounded apart: the fraction of a double is exact,
+    // while magnitude × 10^6 would pick up rounding noise from about 10^10 on and overflow any
+    // integer type from about 1.8 × 10^13 on.
+    const double magnitude = std::fabs(value);
+    double whole = std::floor(magnitude);
+    uint64_t fraction = static_cast<uint64_t>((magnitude - whole) * 1000000.0 + 0.5);
+    if (fraction >= 1000000) {
+      whole += 1;
+      fraction = 0;
+    }
+    if (whole != 0) {
+      std::snprintf(digits, sizeof digits, "%.0f", whole);  // exact for every integral double
+      AppendAscii(digits);
+    }
+    if (fraction) {
+      std::snprintf(digits, sizeof digits, ".%06" PRIu64, fraction);
+      size_t end = std::strlen(digits);
+      while (digits[end - 1] == '0') --end;
+      digits[end] = '\0';
+      AppendAscii(digits);
+    }
+  }
+  if (blank) AppendChar(u' ');
+}
+
+void CTextBuffer::SetPoint(const tq_point& point) {
+  SetCount(0);
+  const double values[] = {point.x, point.y};
+  AppendNumbers(values, 2, u',');
+}
+
+void CTextBuffer::SetRect(const tq_rect& rect) {
+  SetCount(0);
+  const double values[] = {rect.x, rect.y, rect.width, rect.height};
+  AppendNumbers(values, 4, u',');
+}
+
+void CTextBuffer::SetMatrix(const tq_matrix& matrix) {
+  SetCount(0);
+  double values[6];
+  matrix.GetValues(values);
+  AppendNumbers(values, 6, u',');
+}
+
+void CTextBuffer::SetColor(const ColorRecord& color) {
+  SetCount(0);
+  const double values[] = {static_cast<double>(color.tag), color.GetFloat(0), color.GetFloat(1),
+                           color.GetFloat(2), color.GetFloat(3)};
+  AppendNumbers(values, 5, u',');
+}
+
+void CTextBuffer::AppendNumbers(const double* values, uint32_t count, char16_t separator) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i) AppendChar(separator);
+    AppendNumber(values[i], false);
+  }
+}
+
+void CTextBuffer::AppendNumberArray(const tq_array<double>& values) {
+  AppendNumbers(values.Data(), values.Count(), u',');
+}
+
+void CTextBuffer::AppendNumberList(const tq_point* points, uint32_t count, bool blank) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i) AppendChar(u' ');
+    AppendNumber(points[i].x, false);
+    AppendChar(u',');
+    AppendNumber(points[i].y, false);
+  }
+  if (blank) AppendChar(u' ');
+}
+
+void CTextBuffer::AppendBool(bool value, bool blank) { Append(value ? u"True" : u"False", blank); }
+
+void CTextBuffer::AppendPointer(const void* address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%016" PRIXPTR " ", reinterpret_cast<uintptr_t>(address));
+  AppendAscii(text);
+}
+
+}  // namespace TQ
