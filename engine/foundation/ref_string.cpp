@@ -1,0 +1,24 @@
+#include "engine/foundation/ref_string.h"
+
+#include <string_view>
+
+namespace TQ {
+
+CRefString::CRefString(const char16_t* text, size_t length) : m_text(text, length) {
+  // The zero-terminated form must show the whole text.
+  for (char16_t& c : m_text)
+    if (c == 0) c = u' ';
+}
+
+ISmartPtr<IStr> CRefString::Create(const char16_t* text) {
+  if (!text) text = u"";
+  return ISmartPtr<IStr>::Adopt(new CRefString(text, std::u16string_view(text).size()));
+}
+
+ISmartPtr<IStr> CRefString::CreateFromWide(const WString& text) {
+  return ISmartPtr<IStr>::Adopt(new CRefString(text.data(), text.size()));
+}
+
+WString GetRefStringText(IStr* str) { return str ? WString(str->GetText()) : WString(); }
+
+}  // namespace TQ

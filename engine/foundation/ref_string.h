@@ -1,0 +1,39 @@
+#pragma once
+// The counted wide string that engine interfaces return where a caller keeps a text.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+
+namespace TQ {
+
+class IStr : public IRefObject {
+ public:
+  // The zero-terminated UTF-16 text, valid while the object lives.
+  virtual const char16_t* GetText() = 0;
+
+ protected:
+  ~IStr() = default;
+};
+
+class CRefString final : public CRefCounter<IStr> {
+ public:
+  // Null is taken as the empty text.
+  static ISmartPtr<IStr> Create(const char16_t* text);
+  static ISmartPtr<IStr> CreateFromWide(const WString& text);
+
+  int32_t GetType() const override { return 2; }
+  const char16_t* GetText() override { return m_text.c_str(); }
+
+ private:
+  explicit CRefString(const char16_t* text, size_t length);
+  ~CRefString() override = default;
+
+  WString m_text;
+};
+
+// The text of a held string; empty when none is held.
+WString GetRefStringText(IStr* str);
+
+}  // namespace TQ
