@@ -1,0 +1,49 @@
+#pragma once
+// The exact bytes written for every PDF value. The object classes' Write operations and the
+// cross-reference and content writers call these; blanks follow the writer's separator rule.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+
+namespace TQ {
+namespace PDF {
+
+class IStreamWriter;
+class IObject;
+class IString;
+class IArray;
+class IStreamObject;
+
+// Six decimal places, rounded half away from zero; no exponent, no trailing zeros, no
+// leading "0" before the point (0.5 is ".5").
+void WriteNumber(IStreamWriter* writer, double value);
+
+// "/" and the bytes; delimiters, white space, "#" and bytes above 0x7F go out as "#XX".
+void WriteName(IStreamWriter* writer, const char* bytes, size_t length);
+inline void WriteName(IStreamWriter* writer, const AString& name) {
+  WriteName(writer, name.data(), name.size());
+}
+
+// A literal string with LF, CR, "(", ")" and "\" escaped, or a hexadecimal string.
+void WriteString(IStreamWriter* writer, const char* bytes, size_t length, bool hex);
+inline void WriteString(IStreamWriter* writer, const AString& value, bool hex) {
+  WriteString(writer, value.data(), value.size(), hex);
+}
+
+// The object writers behind each class's Write.
+void WriteBoolean(IStreamWriter* writer, bool value);
+void WriteNull(IStreamWriter* writer);
+// Encrypted through the writer; hexadecimal when the object's flag 0x80 is set.
+void WriteStringObject(IStreamWriter* writer, IString* string);
+// "N G R", or "null" when the target is gone. `target` is the reference's raw target: the
+// document object while unloaded (then the stored numbers are written), else the object,
+// whose current number is written (a full save may have renumbered it).
+void WriteReference(IStreamWriter* writer, IObject* target, uint32_t refObjNum, uint32_t refGenNum);
+void WriteArray(IStreamWriter* writer, IArray* array);
+// The dictionary (with Length brought up to date), then "stream", LF, the bytes, LF, "endstream".
+void WriteStreamObject(IStreamWriter* writer, IStreamObject* stream);
+
+}  // namespace PDF
+}  // namespace TQ
