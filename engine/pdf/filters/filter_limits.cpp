@@ -1,0 +1,34 @@
+#include "engine/pdf/filters/filter_limits.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/foundation/memory.h"
+
+namespace TQ {
+namespace Filters {
+
+namespace {
+
+std::atomic<uint64_t> g_decodeLimit{kDefaultDecodeLimit};
+
+}  // namespace
+
+uint32_t StandardChunkSize() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 256;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(32 * 1024, budget), UINT32_MAX / 2));
+}
+
+uint32_t ScratchMemoryLimit() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(1 << 20, budget), UINT32_MAX));
+}
+
+uint64_t GetDecodeLimit() { return g_decodeLimit.load(std::memory_order_relaxed); }
+
+void SetDecodeLimit(uint64_t limit) {
+  g_decodeLimit.store(limit ? limit : kDefaultDecodeLimit, std::memory_order_relaxed);
+}
+
+}  // namespace Filters
+}  // namespace TQ
