@@ -1,0 +1,106 @@
+#pragma once
+// The base of every document-structure object (page tree, page, catalog object ...): a counted
+// object bound to exactly one dictionary of the document. The dictionary holds the object's
+// first reference, so the object lives as long as its dictionary; the object holds the
+// dictionary by a plain pointer, because dictionaries live in the document's object storage.
+
+#include <cstdint>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/pdf/objects/doc_object.h"
+#include "engine/pdf/objects/object.h"
+
+namespace TQ {
+namespace PDF {
+
+// The document-object operations beyond the modified test and the flush that the object
+// layer calls.
+class IDocObjectEx : public IDocObject {
+ public:
+  // The attached dictionary (also a stream's dictionary); no reference is added.
+  virtual IDictionary* GetDictionary() const = 0;
+  virtual void SetModified(bool modified) = 0;
+  // Drops cached data that can be made again, after writing back what is pending; the flags
+  // select what is dropped and are passed on unchanged to owned objects.
+  virtual void Compact(uint32_t flags) = 0;
+
+ protected:
+  ~IDocObjectEx() = default;
+};
+
+// Kind numbers (GetType) of the document objects of this folder.
+enum DocObjectKind : int32_t {
+  DocObjectPage = 12,
+  DocObjectCatalog = 0x1000,
+  DocObjectPageTree = 0x1001,
+};
+
+template <class I>
+class CDocObjectT : public CRefCounter<I>, public IDocObjectEx {
+ public:
+  CDocObjectT(const CDocObjectT&) = delete;
+  CDocObjectT& operator=(const CDocObjectT&) = delete;
+
+  // A class that does not name its kind cannot be told apart from others.
+  int32_t GetType() const override { ThrowEngineError(ErrorNotImplemented); }
+  int32_t AddRef() override { return CRefCounter<I>::AddRef(); }
+  int32_t Release() override { return CRefCounter<I>::Release(); }
+
+  IDictionary* GetDictionary() const override { return m_dictionary; }
+  bool IsModified() override { return m_modified; }
+  void SetModified(bool modified) override { m_modified = modified; }
+  void Flush() override {}
+  void Compact(uint32_t) override {}
+
+  // The counted interface under which the object is attached to its dictionary.
+  IRefObject* AsRefObject() { return static_cast<I*>(static_cast<CRefCounter<I>*>(this)); }
+
+ protected:
+  // Attaches the new object to `dictionary`, which takes over the first reference.
+  explicit CDocObjectT(IDictionary* dictionary) : m_dictionary(RequireDictionary(dictionary)) {
+    m_dictionary->SetDocObject(AsRefObject());
+  }
+  ~CDocObjectT() override = default;
+
+ private:
+  static IDictionary* RequireDictionary(IDictionary* dictionary) {
+    if (!dictionary) ThrowEngineError(ErrorInvalidUse);
+    return dictionary;
+  }
+
+  IDictionary* m_dictionary;
+  bool m_modified = false;
+};
+
+// The object of class T attached to `dictionary`, or null when none is attached. An object of
+// another kind (a dictionary reached in two roles by a damaged file) is never used as a T: it
+// raises ErrorInvalidFormat.
+template <class T>
+T* GetAttachedObject(IDictionary* dictionary) {
+  if (!dictionary) return nullptr;
+  IRefObject* attached = dictionary->GetDocObject();
+  if (!attached) return nullptr;
+  if (attached->GetType() == T::kKind) {
+    if (T* object = dynamic_cast<T*>(attached)) return object;
+  }
+  ThrowEngineError(ErrorInvalidFormat);
+}
+
+// Get-or-create without a reference for the caller: the dictionary keeps the object alive.
+// Null for a null dictionary.
+template <class T>
+T* DocObjectFromDictionary(IDictionary* dictionary) {
+  if (!dictionary) return nullptr;
+  if (T* object = GetAttachedObject<T>(dictionary)) return object;
+  return new T(dictionary);
+}
+
+// Get-or-create with one reference added for the caller.
+template <class T>
+ISmartPtr<T> GetOrCreateDocObject(IDictionary* dictionary) {
+  return ISmartPtr<T>(DocObjectFromDictionary<T>(dictionary));
+}
+
+}  // namespace PDF
+}  // namespace TQ

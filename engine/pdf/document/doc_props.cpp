@@ -1,0 +1,411 @@
+#include "engine/pdf/document/doc_props.h"
+
+#include <cstring>
+
+#include "engine/foundation/date_record.h"
+#include "engine/foundation/errors.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/doc_security.h"
+#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/save_options.h"
+#include "engine/pdf/objects/text_string.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+WString ToWide(const char16_t* text) { return text ? WString(text) : WString(); }
+
+ISmartPtr<IStr> TextOf(const WString& text) { return CRefString::CreateFromWide(text); }
+
+// ASCII bytes as text (names of versions and other plain tokens).
+WString AsciiToWide(const AString& bytes) { return WString(bytes.begin(), bytes.end()); }
+
+AString ToUtf8(const char16_t* text) { return WideToUtf8(ToWide(text)); }
+
+// A name in the system code page, as the engine writes developer-extension versions.
+AString ToSystemCodePage(const char16_t* text) {
+  return OS::CSystemTools::Instance()->WideToMultiByte(text, -1, 0);
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+AString HexToBytes(const char16_t* hex) {
+  if (!hex) ThrowEngineError(ErrorInvalidParam);
+  const size_t length = std::char_traits<char16_t>::length(hex);
+  if (length % 2) ThrowEngineError(ErrorInvalidParam);
+  AString bytes;
+  bytes.reserve(length / 2);
+  for (size_t i = 0; i < length; i += 2) {
+    const int high = HexDigit(hex[i]);
+    const int low = HexDigit(hex[i + 1]);
+    if (high < 0 || low < 0) ThrowEngineError(ErrorInvalidParam);
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+WString BytesToHex(const AString& bytes) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  WString hex;
+  hex.reserve(bytes.size() * 2);
+  for (char byte : bytes) {
+    const auto value = static_cast<uint8_t>(byte);
+    hex.push_back(kDigits[value >> 4]);
+    hex.push_back(kDigits[value & 15]);
+  }
+  return hex;
+}
+
+// "1.0" to "1.7" or "2.0".
+bool IsKnownVersion(const WString& version) {
+  if (version.size() != 3 || version[1] != u'.') return false;
+  if (version[0] == u'1') return version[2] >= u'0' && version[2] <= u'7';
+  return version[0] == u'2' && version[2] == u'0';
+}
+
+}  // namespace
+
+CDocProps::CDocProps(IDictionary* trailer, CCommonDocProps* saveOptions, CDocSecurity* security, bool fdf)
+    : CDocObjectT(trailer),
+      m_saveOptions(saveOptions),
+      m_security(security),
+      m_slots{{nullptr, nullptr, "PageLabels", "", ""},     {nullptr, nullptr, "Dests", "Names", ""},
+              {nullptr, nullptr, "Outlines", "", ""},       {nullptr, nullptr, "AcroForm", "", ""},
+              {nullptr, nullptr, "OCProperties", "", ""},   {nullptr, nullptr, "EmbeddedFiles", "Names", ""},
+              {nullptr, nullptr, "JavaScript", "Names", ""}},
+      m_fdf(fdf) {
+  if (!m_saveOptions) ThrowEngineError(ErrorInvalidParam);
+}
+
+IDictionary* CDocProps::GetCatalog() {
+  if (m_catalog) return m_catalog;
+  // No security handler can be authenticated yet: an encrypted document keeps its catalog
+  // closed, and never gets a new one either.
+  if (m_security && m_security->GetKind() != CDocSecurity::KindNone) ThrowEngineError(ErrorDocSecurity);
+  IDictionary* trailer = GetTrailer();
+  IObjectFactory* factory = trailer->GetObjectFactory();
+  IDictionary* catalog = trailer->GetDictionary("Root");
+  if (!catalog) {
+    catalog = factory->CreateDictionary(nullptr, false);
+    catalog->Set("Type", factory->CreateName("Catalog", true, false));
+    catalog->Set("Version", factory->CreateName(m_saveOptions->m_version, true, false));
+    trailer->Set("Root", factory->CreateReference(catalog));
+    const AString now = FormatCurrentDate();
+    GetInfo(true)->Set("CreationDate", factory->CreateString(now, true, false));
+    m_catalog = catalog;
+    return m_catalog;
+  }
+  if (catalog->GetStream("Metadata")) m_saveOptions->m_pdfaConformance = 255;
+  m_catalog = catalog;
+  return m_catalog;
+}
+
+IPagesEx* CDocProps::GetPages() { return GetPageTree(); }
+
+CPages* CDocProps::GetPageTree() {
+  IDictionary* catalog = GetCatalog();
+  if (!m_pagesRoot) {
+    IObjectFactory* factory = catalog->GetObjectFactory();
+    IDictionary* root = catalog->GetDictionary("Pages");
+    if (!root) {
+      // Also a repair of a loaded file: no edit of the document.
+      root = factory->CreateDictionary(nullptr, false);
+      root->GetEntries()->Set("Type", factory->CreateName("Pages", true, false));
+      QuietSet(catalog, "Pages", factory->CreateReference(root));
+    } else if (!root->GetArray("Kids") && HasName(root, "Type", "Page") && !root->GetDocObject()) {
+      // A catalog whose Pages is the one page: a new root goes above it, so that everything
+      // that refers to the page still finds a page.
+      IDictionary* page = root;
+      root = factory->CreateDictionary(nullptr, false);
+      IArray* kids = factory->CreateArray(false);
+      kids->Add(factory->CreateReference(page));
+      root->GetEntries()->Set("Type", factory->CreateName("Pages", true, false));
+      root->GetEntries()->Set("Kids", kids);
+      QuietSet(catalog, "Pages", factory->CreateReference(root));
+      root->SetParent(nullptr);
+    }
+    m_pagesRoot = root;
+  }
+  return CPages::FromDictionary(m_pagesRoot);
+}
+
+IDictionary* CDocProps::GetInfo(bool create) {
+  IDictionary* trailer = GetTrailer();
+  IDictionary* info = trailer->GetDictionary("Info");
+  if (info || !create) return info;
+  IObjectFactory* factory = trailer->GetObjectFactory();
+  info = factory->CreateDictionary(nullptr, false);
+  trailer->Set("Info", factory->CreateReference(info));
+  return info;
+}
+
+uint32_t CDocProps::GetInfoCount() {
+  IDictionary* info = GetInfo(false);
+  return info ? info->GetCount() : 0;
+}
+
+ISmartPtr<IStr> CDocProps::GetInfoKey(uint32_t index) {
+  IDictionary* info = GetInfo(false);
+  if (!info) return nullptr;
+  if (index >= info->GetCount()) ThrowEngineError(ErrorOutOfRange);
+  return TextOf(Utf8ToWide(info->GetEntryAt(index)->first));
+}
+
+ISmartPtr<IStr> CDocProps::GetInfoText(const char16_t* key) {
+  if (!key) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* info = GetInfo(false);
+  IString* value = info ? info->GetString(ToUtf8(key)) : nullptr;
+  return value ? value->GetText() : nullptr;
+}
+
+void CDocProps::SetInfoText(const char16_t* key, const char16_t* value) {
+  if (!key) ThrowEngineError(ErrorInvalidParam);
+  const AString name = ToUtf8(key);
+  // The producer entry belongs to the engine, which writes it at save.
+  if (name == "Producer") ThrowEngineError(ErrorInvalidUse);
+  IDictionary* info = GetInfo(true);
+  if (!value) {
+    info->Remove(name);
+    return;
+  }
+  IString* current = info->GetString(name);
+  if (current && current->EqualsText(value)) return;
+  info->Set(name, info->GetObjectFactory()->CreateTextString(value, false));
+}
+
+DateRecord CDocProps::GetInfoDate(const char* key) {
+  IDictionary* info = GetInfo(false);
+  IString* value = info ? info->GetString(key) : nullptr;
+  return ParseDateString(value ? value->GetValue() : AString());
+}
+
+ISmartPtr<IStr> CDocProps::GetIDElement(uint32_t index) {
+  IArray* ids = GetTrailer()->GetArray("ID");
+  if (!ids || ids->GetCount() <= index) return nullptr;
+  IString* id = ids->GetStringAt(index);
+  return id ? TextOf(BytesToHex(id->GetValue())) : nullptr;
+}
+
+IArray* CDocProps::GetOrCreateIDArray() {
+  IDictionary* trailer = GetTrailer();
+  if (IArray* ids = trailer->GetArray("ID")) return ids;
+  IArray* ids = trailer->GetObjectFactory()->CreateArray(false);
+  trailer->Set("ID", ids);
+  return ids;
+}
+
+void CDocProps::SetPermanentID(const char16_t* hex) {
+  const AString bytes = HexToBytes(hex);
+  IObjectFactory* factory = GetTrailer()->GetObjectFactory();
+  IArray* ids = GetOrCreateIDArray();
+  IString* id = factory->CreateString(bytes, true, false);
+  if (ids->GetCount() == 0) {
+    ids->Insert(id, ids->GetCount());
+  } else {
+    ids->SetAt(0, id);
+  }
+}
+
+void CDocProps::SetChangingID(const char16_t* hex) {
+  const AString bytes = HexToBytes(hex);
+  IObjectFactory* factory = GetTrailer()->GetObjectFactory();
+  IArray* ids = GetOrCreateIDArray();
+  // An identifier pair always has both halves.
+  if (ids->GetCount() == 0) ids->Insert(factory->CreateString(bytes, true, false), 0);
+  IString* id = factory->CreateString(bytes, true, false);
+  if (ids->GetCount() > 1) {
+    ids->SetAt(1, id);
+  } else {
+    ids->Insert(id, ids->GetCount());
+  }
+}
+
+ISmartPtr<IStr> CDocProps::GetVersion() {
+  if (IName* version = GetCatalog()->GetName("Version")) return TextOf(AsciiToWide(version->GetValue()));
+  return TextOf(AsciiToWide(m_saveOptions->m_version));
+}
+
+void CDocProps::SetVersion(const char16_t* version) {
+  const WString text = ToWide(version);
+  if (!version || !IsKnownVersion(text)) ThrowEngineError(ErrorInvalidParam);
+  const AString bytes(text.begin(), text.end());
+
+  int32_t& level = m_saveOptions->m_pdfaConformance;
+  if (bytes == "2.0") {
+    level = 0;
+  } else if (bytes >= "1.5" && (level == 26 || level == 27)) {
+    // PDF/A-1 rests on version 1.4.
+    level = 0;
+  }
+
+  IDictionary* catalog = GetCatalog();
+  IName* current = catalog->GetName("Version");
+  if (!current || current->GetValue() != bytes) {
+    catalog->Set("Version", catalog->GetObjectFactory()->CreateName(bytes, true, false));
+  }
+  m_saveOptions->m_version = bytes;
+}
+
+bool CDocProps::IsLinearized() { return m_saveOptions->m_linearized; }
+int32_t CDocProps::GetRevisionCount() { return m_saveOptions->m_revisionCount; }
+int32_t CDocProps::GetCurrentRevision() { return m_saveOptions->m_currentRevision; }
+bool CDocProps::GetLoadState() { return m_saveOptions->m_modified; }
+ISaveOptions* CDocProps::GetSaveOptions() { return m_saveOptions; }
+
+IDictionary* CDocProps::GetExtension(const char16_t* prefix) {
+  if (!prefix) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* extensions = GetCatalog()->GetDictionary("Extensions");
+  return extensions ? extensions->GetDictionary(ToUtf8(prefix)) : nullptr;
+}
+
+ISmartPtr<IStr> CDocProps::GetExtensionBaseVersion(const char16_t* prefix) {
+  IDictionary* extension = GetExtension(prefix);
+  IName* base = extension ? extension->GetName("BaseVersion") : nullptr;
+  return base ? TextOf(AsciiToWide(base->GetValue())) : nullptr;
+}
+
+uint32_t CDocProps::GetExtensionLevel(const char16_t* prefix) {
+  IDictionary* extension = GetExtension(prefix);
+  INumeric* level = extension ? extension->GetNumeric("ExtensionLevel") : nullptr;
+  return level ? level->GetUInt() : 0;
+}
+
+void CDocProps::SetExtension(const char16_t* prefix, const char16_t* baseVersion, uint32_t level) {
+  if (!prefix) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* catalog = GetCatalog();
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  const AString key = ToUtf8(prefix);
+  IDictionary* extensions = catalog->GetDictionary("Extensions");
+  if (!baseVersion) {
+    if (extensions) extensions->Remove(key);
+    return;
+  }
+  if (!extensions) {
+    extensions = factory->CreateDictionary(nullptr, false);
+    catalog->Set("Extensions", extensions);
+  }
+  IDictionary* extension = extensions->GetDictionary(key);
+  if (!extension) {
+    extension = factory->CreateDictionary(nullptr, false);
+    extension->Set("Type", factory->CreateName("DeveloperExtensions", true, false));
+    extensions->Set(key, extension);
+  }
+  const AString base = ToSystemCodePage(baseVersion);
+  IName* currentBase = extension->GetName("BaseVersion");
+  if (!currentBase || currentBase->GetValue() != base) {
+    extension->Set("BaseVersion", factory->CreateName(base, true, false));
+  }
+  INumeric* currentLevel = extension->GetNumeric("ExtensionLevel");
+  if (!currentLevel || currentLevel->GetReal() != static_cast<double>(level)) {
+    extension->Set("ExtensionLevel", MakeNumber(factory, level));
+  }
+}
+
+ISmartPtr<IStr> CDocProps::GetBaseURI() {
+  IDictionary* uri = GetCatalog()->GetDictionary("URI");
+  IString* base = uri ? uri->GetString("Base") : nullptr;
+  return base ? base->GetText() : nullptr;
+}
+
+void CDocProps::SetBaseURI(const char16_t* uri) {
+  IDictionary* catalog = GetCatalog();
+  if (!uri || !*uri) {
+    catalog->Remove("URI");
+    return;
+  }
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  IDictionary* dictionary = catalog->GetDictionary("URI");
+  if (!dictionary) {
+    dictionary = factory->CreateDictionary(nullptr, false);
+    catalog->Set("URI", dictionary);
+  }
+  IString* current = dictionary->GetString("Base");
+  if (current && current->EqualsText(uri)) return;
+  dictionary->Set("Base", factory->CreateTextString(uri, false));
+}
+
+int32_t CDocProps::GetXFAState() {
+  IDictionary* catalog = GetCatalog();
+  IDictionary* form = catalog->GetDictionary("AcroForm");
+  if (!form || !form->GetResolved("XFA")) return 0;
+  IBoolean* needsRendering = catalog->GetBoolean("NeedsRendering");
+  IDictionary* pages = catalog->GetDictionary("Pages");
+  INumeric* count = pages ? pages->GetNumeric("Count") : nullptr;
+  return needsRendering && needsRendering->GetValue() && count && count->GetReal() == 1 ? 2 : 1;
+}
+
+bool CDocProps::IsPortfolio() { return GetCatalog()->GetDictionary("Collection") != nullptr; }
+
+void CDocProps::ResetCaches() {
+  for (CollectionSlot& slot : m_slots) {
+    if (slot.object) {
+      if (IDictionary* dictionary = slot.object->GetDictionary()) dictionary->SetDocObject(nullptr);
+    }
+    slot.object = nullptr;
+    slot.holding = nullptr;
+  }
+  // The tree of the old revision must not serve the new one, even over the same dictionary.
+  if (m_pagesRoot) {
+    IRefObject* attached = m_pagesRoot->GetDocObject();
+    if (attached && attached->GetType() == CPages::kKind) m_pagesRoot->SetDocObject(nullptr);
+  }
+  m_pagesRoot = nullptr;
+  m_catalog = nullptr;
+}
+
+void CDocProps::Detach() {
+  // Nothing of the document is held by reference yet; forget what points into it.
+  for (CollectionSlot& slot : m_slots) {
+    slot.object = nullptr;
+    slot.holding = nullptr;
+  }
+  m_pagesRoot = nullptr;
+  m_catalog = nullptr;
+}
+
+CDest* CDocProps::GetOpenActionDest() { ThrowEngineError(ErrorNotImplemented); }
+IAction* CDocProps::GetOpenAction() { ThrowEngineError(ErrorNotImplemented); }
+IAction* CDocProps::SetOpenAction(int32_t) { ThrowEngineError(ErrorNotImplemented); }
+CActions* CDocProps::CreateActions(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IStr> CDocProps::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CDocProps::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
+IViewerOptions* CDocProps::GetViewerOptions() { ThrowEngineError(ErrorNotImplemented); }
+CLogicalStructure* CDocProps::GetLogicalStructure() { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CDocProps::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CDocReqs* CDocProps::GetRequirements() { ThrowEngineError(ErrorNotImplemented); }
+CDocScripts* CDocProps::GetScripts() { ThrowEngineError(ErrorNotImplemented); }
+ISignatures* CDocProps::GetSignatures() { ThrowEngineError(ErrorNotImplemented); }
+CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::SetPermsEntry(const char16_t*, IDocObjectEx*) { ThrowEngineError(ErrorNotImplemented); }
+CSignature* CDocProps::CreatePermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CDocProps::GetLegal(bool) { ThrowEngineError(ErrorNotImplemented); }
+CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
+CLayers* CDocProps::GetLayers() { ThrowEngineError(ErrorNotImplemented); }
+CFormFields* CDocProps::GetFormFields() { ThrowEngineError(ErrorNotImplemented); }
+CNamedDests* CDocProps::GetNamedDests() { ThrowEngineError(ErrorNotImplemented); }
+COutlineItem* CDocProps::GetOutlines() { ThrowEngineError(ErrorNotImplemented); }
+CLabelsTree* CDocProps::GetPageLabels() { ThrowEngineError(ErrorNotImplemented); }
+CEmbeddedFiles* CDocProps::GetEmbeddedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
+CArticles* CDocProps::GetArticles() { ThrowEngineError(ErrorNotImplemented); }
+COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
+Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
+bool CDocProps::ExpandAutoText(Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CDocProps::GetLayer(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::PrepareSave(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::FlushCollections() { ThrowEngineError(ErrorNotImplemented); }
+
+}  // namespace PDF
+}  // namespace TQ

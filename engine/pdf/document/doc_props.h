@@ -1,0 +1,160 @@
+#pragma once
+// The catalog object of a PDF document: attached to the trailer dictionary, it stands over
+// the catalog ("Root") and hands out the document's properties and collections. Every
+// document-structure object is reached through it.
+
+#include <cstdint>
+
+#include "engine/foundation/ref_object.h"
+#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/doc_object_t.h"
+#include "engine/pdf/document/doc_properties.h"
+
+namespace TQ {
+namespace Content {
+class IAutoTextMacro;
+}
+namespace PDF {
+
+class CCommonDocProps;
+class CDocSecurity;
+class CPages;
+
+class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, public IDocCollections {
+ public:
+  static constexpr int32_t kKind = DocObjectCatalog;
+
+  // Attaches the catalog object to `trailer` (null raises ErrorInvalidUse). The save options
+  // and the security state belong to the document and outlive this object; `security` may be
+  // null for a document without one.
+  CDocProps(IDictionary* trailer, CCommonDocProps* saveOptions, CDocSecurity* security, bool fdf);
+
+  // The catalog object attached to `trailer`, or null; an object of another kind raises
+  // ErrorInvalidFormat.
+  static CDocProps* FromTrailer(IDictionary* trailer) { return GetAttachedObject<CDocProps>(trailer); }
+
+  int32_t GetType() const override { return kKind; }
+
+  // IDocProperties
+  ISmartPtr<IStr> GetPermanentID() override { return GetIDElement(0); }
+  void SetPermanentID(const char16_t* hex) override;
+  ISmartPtr<IStr> GetChangingID() override { return GetIDElement(1); }
+  void SetChangingID(const char16_t* hex) override;
+  CDocSecurity* GetDocSecurity() override { return m_security; }
+  ISmartPtr<IStr> GetVersion() override;
+  void SetVersion(const char16_t* version) override;
+  bool IsLinearized() override;
+  ISmartPtr<IStr> GetExtensionBaseVersion(const char16_t* prefix) override;
+  uint32_t GetExtensionLevel(const char16_t* prefix) override;
+  void SetExtension(const char16_t* prefix, const char16_t* baseVersion, uint32_t level) override;
+  int32_t GetRevisionCount() override;
+  int32_t GetCurrentRevision() override;
+  CDest* GetOpenActionDest() override;
+  IAction* GetOpenAction() override;
+  IAction* SetOpenAction(int32_t kind) override;
+  CActions* CreateActions(uint32_t trigger) override;
+  uint32_t GetInfoCount() override;
+  ISmartPtr<IStr> GetInfoKey(uint32_t index) override;
+  ISmartPtr<IStr> GetInfoText(const char16_t* key) override;
+  void SetInfoText(const char16_t* key, const char16_t* value) override;
+  DateRecord GetCreationDate() override { return GetInfoDate("CreationDate"); }
+  DateRecord GetModDate() override { return GetInfoDate("ModDate"); }
+  ISmartPtr<IStr> GetMetadata() override;
+  void SetMetadata(const char16_t* text) override;
+  IRawProps* GetPieceInfo(const char16_t* application, bool create) override;
+  IViewerOptions* GetViewerOptions() override;
+  CLogicalStructure* GetLogicalStructure() override;
+  CAssociatedFiles* GetAssociatedFiles() override;
+  CDocReqs* GetRequirements() override;
+  CDocScripts* GetScripts() override;
+  ISmartPtr<IStr> GetBaseURI() override;
+  void SetBaseURI(const char16_t* uri) override;
+  int32_t GetXFAState() override;
+  ISignatures* GetSignatures() override;
+  CSignature* GetPermsSignature(const char16_t* name) override;
+  void SetPermsEntry(const char16_t* name, IDocObjectEx* object) override;
+  CSignature* CreatePermsSignature(const char16_t* name) override;
+  IRawProps* GetLegal(bool create) override;
+  CDocParts* GetDocParts(bool create) override;
+  IRefObject* GetFormData() override;
+  bool GetLoadState() override;
+  ISaveOptions* GetSaveOptions() override;
+
+  // IDocCollections
+  IDictionary* GetCatalog() override;
+  IPagesEx* GetPages() override;
+  CLayers* GetLayers() override;
+  CFormFields* GetFormFields() override;
+  CNamedDests* GetNamedDests() override;
+  COutlineItem* GetOutlines() override;
+  CLabelsTree* GetPageLabels() override;
+  CEmbeddedFiles* GetEmbeddedFiles() override;
+  CPortfolio* GetPortfolio(bool create) override;
+  void RemovePortfolio() override;
+  CArticles* GetArticles() override;
+  COptimizer* GetOptimizer() override;
+  Content::IRichContent* GetScratchRichContent() override;
+
+  // The values of the auto-text macros of `macro`'s pattern; true when every macro was known.
+  bool ExpandAutoText(Content::IAutoTextMacro* macro);
+  // The layer object of an optional-content dictionary that has none attached yet.
+  IRefObject* GetLayer(IDictionary* optionalContent);
+
+  // The page tree as its class.
+  CPages* GetPageTree();
+  // The trailer's "Info" dictionary; with `create` a missing one is made (indirect) and stored.
+  IDictionary* GetInfo(bool create);
+  // The catalog holds a portfolio ("Collection" dictionary).
+  bool IsPortfolio();
+  // Prepares the catalog and Info for a save: 0 full save, 1 incremental save.
+  void PrepareSave(uint32_t mode);
+  // Writes the collections back into the catalog before a save.
+  void FlushCollections();
+  // Releases what the object caches; the document is closing.
+  void Detach();
+  // Detaches the cached collection objects from their dictionaries and forgets them; the
+  // document is about to show another revision.
+  void ResetCaches();
+
+  bool IsFDF() const { return m_fdf; }
+
+ private:
+  // One catalog entry served by a collection object. The holding dictionary is where the entry
+  // must still be written at save; the object stays attached to its own dictionary.
+  struct CollectionSlot {
+    IDictionary* holding;
+    IDocObjectEx* object;
+    const char* key;
+    const char* parentKey;
+    const char* typeName;
+  };
+  enum SlotIndex {
+    SlotPageLabels,
+    SlotDests,
+    SlotOutlines,
+    SlotAcroForm,
+    SlotOCProperties,
+    SlotEmbeddedFiles,
+    SlotJavaScript,
+    SlotCount
+  };
+
+  ~CDocProps() override = default;
+
+  IDictionary* GetTrailer() const { return GetDictionary(); }
+  ISmartPtr<IStr> GetIDElement(uint32_t index);
+  // The trailer's ID array, created empty when missing.
+  IArray* GetOrCreateIDArray();
+  DateRecord GetInfoDate(const char* key);
+  IDictionary* GetExtension(const char16_t* prefix);
+
+  CCommonDocProps* m_saveOptions;
+  CDocSecurity* m_security;
+  IDictionary* m_catalog = nullptr;
+  IDictionary* m_pagesRoot = nullptr;
+  CollectionSlot m_slots[SlotCount];
+  bool m_fdf;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,269 @@
+#include "engine/pdf/document/page.h"
+
+#include <cmath>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/base_doc_events.h"
+#include "engine/pdf/objects/dom_service.h"
+#include "engine/pdf/objects/object_factory.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// A rotation from the file as a multiple of 90 in 0..270.
+int32_t NormalizeRotation(int64_t degrees) {
+  int64_t reduced = degrees % 360;
+  if (reduced < 0) reduced += 360;
+  const int64_t quarters = (reduced + 45) / 90;
+  return static_cast<int32_t>((quarters * 90) % 360);
+}
+
+}  // namespace
+
+CPage::CPage(IDictionary* page) : CDocObjectT(page) { m_annots = page->GetArray("Annots"); }
+
+INumeric* CPage::InheritedNumber(const char* key) {
+  return static_cast<INumeric*>(FindInheritedEntry(GetDictionary(), key, ObjectNumeric));
+}
+
+bool CPage::InheritedBox(const char* key, tq_rect& box) {
+  auto* array = static_cast<IArray*>(FindInheritedEntry(GetDictionary(), key, ObjectArray));
+  if (!array) return false;
+  box = ReadRectArray(array);
+  return true;
+}
+
+void CPage::GetMediaBox(tq_rect& box) {
+  if (!InheritedBox("MediaBox", box)) box = kDefaultMediaBox;
+}
+
+void CPage::GetCropBox(tq_rect& box) {
+  if (!InheritedBox("CropBox", box)) box = tq_rect{0, 0, 0, 0};
+}
+
+void CPage::GetPageBox(tq_rect& box) {
+  tq_rect media;
+  GetMediaBox(media);
+  tq_rect crop;
+  if (!InheritedBox("CropBox", crop) || (crop.width == 0 && crop.height == 0)) {
+    box = media;
+    return;
+  }
+  crop.Intersect(media);
+  // A crop box wholly outside the media box would leave nothing to show.
+  box = (crop.width == 0 && crop.height == 0) ? media : crop;
+  box.Normalize();
+}
+
+double CPage::GetWidth() {
+  tq_rect box;
+  if (!InheritedBox("CropBox", box)) GetMediaBox(box);
+  return box.width;
+}
+
+double CPage::GetHeight() {
+  tq_rect box;
+  if (!InheritedBox("CropBox", box)) GetMediaBox(box);
+  return box.height;
+}
+
+int32_t CPage::GetRotate() {
+  INumeric* rotate = InheritedNumber("Rotate");
+  return rotate ? NormalizeRotation(rotate->GetInt()) : 0;
+}
+
+void CPage::SetRotate(int32_t rotate) {
+  if (GetRotate() != rotate) {
+    GetDictionary()->Set("Rotate", MakeNumber(GetDictionary()->GetObjectFactory(), rotate));
+  }
+  FireGeometryChanged();
+}
+
+double CPage::GetUserUnit() {
+  INumeric* unit = InheritedNumber("UserUnit");
+  if (!unit) return 1.0;
+  const double value = unit->GetReal();
+  // A unit that is not a positive size would collapse or mirror the page.
+  return std::isfinite(value) && value > 0 ? value : 1.0;
+}
+
+void CPage::SetUserUnit(double unit) {
+  if (!(unit >= 1.0) || !std::isfinite(unit)) ThrowEngineError(ErrorInvalidParam);
+  if (GetUserUnit() != unit)
+    GetDictionary()->Set("UserUnit", MakeNumber(GetDictionary()->GetObjectFactory(), unit));
+  FireGeometryChanged();
+}
+
+int32_t CPage::GetStructParents() {
+  INumeric* value = InheritedNumber("StructParents");
+  if (!value) value = InheritedNumber("StructParent");
+  return value ? static_cast<int32_t>(value->GetUInt()) : -1;
+}
+
+void CPage::SetStructParents(int32_t value) {
+  IDictionary* page = GetDictionary();
+  page->Remove("StructParent");
+  if (value == -1) {
+    page->Remove("StructParents");
+  } else if (GetStructParents() != value) {
+    page->Set("StructParents", MakeNumber(page->GetObjectFactory(), value));
+  }
+}
+
+void CPage::SetMediaBox(const tq_rect& box) {
+  if (!(box.width > 0) || !(box.height > 0)) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* page = GetDictionary();
+  tq_rect media = box;
+  tq_rect crop;
+  if (InheritedBox("CropBox", crop)) {
+    // The media box never cuts the crop box.
+    media.Union(crop);
+    if (media == crop) page->Remove("CropBox");
+  }
+  page->Set("MediaBox", MakeRectArray(page->GetObjectFactory(), media));
+  FireGeometryChanged();
+}
+
+void CPage::SetCropBox(const tq_rect& box) {
+  if (!(box.width > 0) || !(box.height > 0)) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* page = GetDictionary();
+  tq_rect crop = box;
+  tq_rect media;
+  if (InheritedBox("MediaBox", media)) {
+    crop.Intersect(media);
+    if (crop == media) {
+      page->Remove("CropBox");
+      FireGeometryChanged();
+      return;
+    }
+  }
+  page->Set("CropBox", MakeRectArray(page->GetObjectFactory(), crop));
+  FireGeometryChanged();
+}
+
+void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
+                          double offsetY) {
+  tq_rect box;
+  GetPageBox(box);
+  const double s = GetUserUnit() * (resolution / 72.0) * zoom;
+  const int32_t angle = NormalizeRotation(int64_t{GetRotate()} + rotation);
+
+  matrix = tq_matrix(1, 0, 0, 1, -(box.x + box.width / 2), -(box.y + box.height / 2));
+  matrix.Multiply(tq_matrix(s, 0, 0, -s, 0, 0), true);
+  // Quarter turns exactly, clockwise on the device as the page's Rotate means.
+  switch (angle) {
+    case 90:
+      matrix.Multiply(tq_matrix(0, 1, -1, 0, 0, 0), true);
+      break;
+    case 180:
+      matrix.Multiply(tq_matrix(-1, 0, 0, -1, 0, 0), true);
+      break;
+    case 270:
+      matrix.Multiply(tq_matrix(0, -1, 1, 0, 0, 0), true);
+      break;
+    default:
+      break;
+  }
+  const bool sideways = angle == 90 || angle == 270;
+  const double halfX = s * (sideways ? box.height : box.width) / 2;
+  const double halfY = s * (sideways ? box.width : box.height) / 2;
+  matrix.Multiply(tq_matrix(1, 0, 0, 1, halfX + offsetX, halfY + offsetY), true);
+}
+
+ISmartPtr<IStr> CPage::GetLabel() {
+  CPages* tree = FindPageTree(GetDictionary(), true);
+  const int32_t index = tree ? tree->IndexOfDictionary(GetDictionary()) : -1;
+  if (index < 0) ThrowEngineError(ErrorOutOfRange);
+  const std::string number = std::to_string(int64_t{index} + 1);
+  return CRefString::CreateFromWide(WString(number.begin(), number.end()));
+}
+
+void CPage::FireGeometryChanged() {
+  IDOMService* dom = GetDictionary()->GetDOM();
+  IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr;
+  if (!sink) return;
+  // Only a tree that exists already is asked: the event must not build one.
+  int32_t index = -1;
+  if (CPages* tree = FindPageTree(GetDictionary(), false); tree)
+    index = tree->IndexOfDictionary(GetDictionary());
+  sink->FireEvent(PageEventGeometry, index);
+}
+
+void CPage::Compact(uint32_t) {
+  // Nothing parsed is kept by the page yet.
+}
+
+IAnnotsEx* CPage::GetAnnots() { ThrowEngineError(ErrorNotImplemented); }
+IImageObject* CPage::GetThumbnail() { ThrowEngineError(ErrorNotImplemented); }
+CPageTransition* CPage::GetTransition() { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CPage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CDocPart* CPage::GetDocPart() { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::DrawPage(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+IRefObject* CPage::DrawPageMarked(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+Graphics::IBitmap* CPage::RenderToBitmap(const ColorRecord&, const tq_matrix*, uint32_t, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+Graphics::IBitmap* CPage::RenderToBitmapWhite(const tq_matrix*, uint32_t, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
+IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::RunContentProcessor(Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IStr> CPage::ExtractText(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::GetTextRegions(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
+IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
+void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
+Content::IRichContent* CPage::GetRichContent() { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::CreateThumbnail(uint32_t, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+CActions* CPage::CreateActions(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::UpdateAutoText(Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
+int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::FlattenAnnotations(uint32_t, uint32_t, IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IStr> CPage::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
+void CPage::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CPage::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
+CViewport* CPage::GetNextViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }
+CViewport* CPage::AddViewport() { ThrowEngineError(ErrorNotImplemented); }
+void CPage::RemoveViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }
+OGC::CMapFrames* CPage::GetMapFrames() { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPage::Draw(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+IContentStream* CPage::GetContentStream() { ThrowEngineError(ErrorNotImplemented); }
+IResources* CPage::GetResources(bool, bool) { ThrowEngineError(ErrorNotImplemented); }
+CReplies* CPage::GetReplies() { ThrowEngineError(ErrorNotImplemented); }
+void CPage::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::ProcessContent(Content::IContentProcessor*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+bool CPage::FlattenAnnotationsCore(uint32_t, uint32_t, IAnnot*, int32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+}  // namespace PDF
+}  // namespace TQ

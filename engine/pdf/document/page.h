@@ -1,0 +1,252 @@
+#pragma once
+// One page of a PDF document: the object attached to a page dictionary. It answers for the
+// page's size, boxes, rotation, user unit and label, and is the entry point of the page's
+// content, annotations and drawing.
+
+#include <cstdint>
+
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/ref_string.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/pdf/document/doc_object_t.h"
+
+namespace TQ {
+struct ColorRecord;
+namespace Graphics {
+class IBitmap;
+class IDrawingContext;
+}  // namespace Graphics
+namespace Content {
+class IRichContent;
+class IContentProcessor;
+class IAutoTextSource;
+}  // namespace Content
+namespace OGC {
+class CMapFrames;
+}
+namespace PDF {
+
+class IAnnotsEx;
+class IAnnot;
+class IContentStream;
+class IResources;
+class IImageObject;
+class IFormXObject;
+class IXObject;
+class IDOMService;
+class CPageTransition;
+class CAssociatedFiles;
+class CDocPart;
+class CActions;
+class CReplies;
+class CViewport;
+class IRawProps;
+class CConvert2PDFAContext;
+class IDocumentEx;
+
+// Settings of the text, image and picture queries of a page, defined with those queries.
+struct TextOptions;
+struct TextRegions;
+struct PictureOptions;
+
+class IPage : public IRefObject {
+ public:
+  // The visible box's size in user units (no rotation, no user unit applied).
+  virtual double GetWidth() = 0;
+  virtual double GetHeight() = 0;
+  // In degrees, a multiple of 90 in 0..270.
+  virtual int32_t GetRotate() = 0;
+  virtual void SetRotate(int32_t rotate) = 0;
+  virtual double GetUserUnit() = 0;
+  virtual void SetUserUnit(double unit) = 0;
+  virtual int32_t GetStructParents() = 0;
+  virtual void SetStructParents(int32_t value) = 0;
+  virtual IAnnotsEx* GetAnnots() = 0;
+  virtual ISmartPtr<IStr> GetLabel() = 0;
+  // New references or null.
+  virtual IImageObject* GetThumbnail() = 0;
+  virtual CPageTransition* GetTransition() = 0;
+  virtual CAssociatedFiles* GetAssociatedFiles() = 0;
+  virtual CDocPart* GetDocPart() = 0;
+  virtual void GetMediaBox(tq_rect& box) = 0;
+  virtual void SetMediaBox(const tq_rect& box) = 0;
+  virtual void GetCropBox(tq_rect& box) = 0;
+  virtual void SetCropBox(const tq_rect& box) = 0;
+  virtual bool GetContentBBox(tq_rect& box, uint32_t analyserFlags) = 0;
+  virtual void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom,
+                             double offsetX, double offsetY) = 0;
+  virtual IRefObject* DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                               uint32_t annotFlags) = 0;
+  virtual IRefObject* DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix,
+                                     uint32_t flags, uint32_t annotFlags) = 0;
+  virtual Graphics::IBitmap* RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+                                            uint32_t flags, uint32_t annotFlags) = 0;
+  virtual Graphics::IBitmap* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
+                                                 uint32_t annotFlags) = 0;
+  virtual IFormXObject* ToFormXObject(IDocumentEx* target) = 0;
+  virtual IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) = 0;
+  virtual void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) = 0;
+  virtual bool RemoveImage(const char16_t* name) = 0;
+  virtual void RunContentProcessor(Content::IContentProcessor* processor) = 0;
+  virtual ISmartPtr<IStr> ExtractText(const TextOptions& options) = 0;
+  virtual IRefObject* GetTextRegions(const TextOptions& options) = 0;
+  virtual IImageObject* GetSingleImage() = 0;
+  virtual void ScaleContent(bool transformAnnots, double factorX, double factorY) = 0;
+  virtual void RotateContent(int32_t angle, bool transformAnnots) = 0;
+  virtual Content::IRichContent* GetRichContent() = 0;
+  virtual IRefObject* GetImages(IRefObject* target, bool includeAnnots) = 0;
+  virtual IRefObject* GetPictures(const PictureOptions& options) = 0;
+  virtual IRefObject* GetFonts(bool includeAnnots) = 0;
+  virtual void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) = 0;
+  virtual CActions* CreateActions(uint32_t triggers) = 0;
+  virtual void UpdateAutoText(Content::IAutoTextSource* source) = 0;
+  virtual int32_t PlaceRichObject(IRefObject* object) = 0;
+  virtual void ConvertTextToOutlines(uint32_t options) = 0;
+  virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
+  virtual bool FlattenLayers(IRefObject* flattener) = 0;
+  virtual bool ApplyRedaction(IAnnot* redaction) = 0;
+  virtual void Compact(uint32_t flags) = 0;
+  virtual ISmartPtr<IStr> GetMetadata() = 0;
+  virtual void SetMetadata(const char16_t* text) = 0;
+  virtual IRawProps* GetPieceInfo(const char16_t* application, bool create) = 0;
+  virtual int32_t GetLastRenderStatus() = 0;
+
+ protected:
+  ~IPage() = default;
+};
+
+class IPageEx : public IPage {
+ public:
+  virtual void RemoveViewport(CViewport* viewport) = 0;
+  virtual OGC::CMapFrames* GetMapFrames() = 0;
+  virtual IRefObject* ExtractTextObject(const TextOptions& options) = 0;
+  virtual IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                           uint32_t annotFlags) = 0;
+  virtual IContentStream* GetContentStream() = 0;
+  virtual IResources* GetResources(bool create, bool store) = 0;
+  // The visible box: the crop box clipped to the media box, or the media box.
+  virtual void GetPageBox(tq_rect& box) = 0;
+  virtual CReplies* GetReplies() = 0;
+  virtual void ConvertToPDFA(CConvert2PDFAContext* context) = 0;
+  virtual IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) = 0;
+  virtual bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) = 0;
+  virtual bool ProcessContent(Content::IContentProcessor* processor, uint32_t options) = 0;
+  virtual void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
+  virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
+
+ protected:
+  ~IPageEx() = default;
+};
+
+class CPage final : public CDocObjectT<IPageEx> {
+ public:
+  static constexpr int32_t kKind = DocObjectPage;
+  // A page without a media box is shown as a US Letter page.
+  static constexpr tq_rect kDefaultMediaBox{0, 0, 612, 792};
+
+  // Attaches a new page object to `page`; use FromDictionary or GetOrCreatePage instead.
+  explicit CPage(IDictionary* page);
+
+  // The page object of `page` (created on first request), without and with a reference.
+  static CPage* FromDictionary(IDictionary* page) { return DocObjectFromDictionary<CPage>(page); }
+  static ISmartPtr<CPage> GetOrCreatePage(IDictionary* page) { return GetOrCreateDocObject<CPage>(page); }
+
+  int32_t GetType() const override { return kKind; }
+
+  double GetWidth() override;
+  double GetHeight() override;
+  int32_t GetRotate() override;
+  void SetRotate(int32_t rotate) override;
+  double GetUserUnit() override;
+  void SetUserUnit(double unit) override;
+  int32_t GetStructParents() override;
+  void SetStructParents(int32_t value) override;
+  IAnnotsEx* GetAnnots() override;
+  ISmartPtr<IStr> GetLabel() override;
+  IImageObject* GetThumbnail() override;
+  CPageTransition* GetTransition() override;
+  CAssociatedFiles* GetAssociatedFiles() override;
+  CDocPart* GetDocPart() override;
+  void GetMediaBox(tq_rect& box) override;
+  void SetMediaBox(const tq_rect& box) override;
+  void GetCropBox(tq_rect& box) override;
+  void SetCropBox(const tq_rect& box) override;
+  bool GetContentBBox(tq_rect& box, uint32_t analyserFlags) override;
+  void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
+                     double offsetY) override;
+  IRefObject* DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                       uint32_t annotFlags) override;
+  IRefObject* DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                             uint32_t annotFlags) override;
+  Graphics::IBitmap* RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix, uint32_t flags,
+                                    uint32_t annotFlags) override;
+  Graphics::IBitmap* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
+                                         uint32_t annotFlags) override;
+  IFormXObject* ToFormXObject(IDocumentEx* target) override;
+  IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) override;
+  void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) override;
+  bool RemoveImage(const char16_t* name) override;
+  void RunContentProcessor(Content::IContentProcessor* processor) override;
+  ISmartPtr<IStr> ExtractText(const TextOptions& options) override;
+  IRefObject* GetTextRegions(const TextOptions& options) override;
+  IImageObject* GetSingleImage() override;
+  void ScaleContent(bool transformAnnots, double factorX, double factorY) override;
+  void RotateContent(int32_t angle, bool transformAnnots) override;
+  Content::IRichContent* GetRichContent() override;
+  IRefObject* GetImages(IRefObject* target, bool includeAnnots) override;
+  IRefObject* GetPictures(const PictureOptions& options) override;
+  IRefObject* GetFonts(bool includeAnnots) override;
+  void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) override;
+  CActions* CreateActions(uint32_t triggers) override;
+  void UpdateAutoText(Content::IAutoTextSource* source) override;
+  int32_t PlaceRichObject(IRefObject* object) override;
+  void ConvertTextToOutlines(uint32_t options) override;
+  bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
+  bool FlattenLayers(IRefObject* flattener) override;
+  bool ApplyRedaction(IAnnot* redaction) override;
+  void Compact(uint32_t flags) override;
+  ISmartPtr<IStr> GetMetadata() override;
+  void SetMetadata(const char16_t* text) override;
+  IRawProps* GetPieceInfo(const char16_t* application, bool create) override;
+  int32_t GetLastRenderStatus() override { return m_lastRenderStatus; }
+
+  // Viewports of the page's "VP" array (new references).
+  CViewport* GetNextViewport(CViewport* viewport);
+  CViewport* AddViewport();
+
+  void RemoveViewport(CViewport* viewport) override;
+  OGC::CMapFrames* GetMapFrames() override;
+  IRefObject* ExtractTextObject(const TextOptions& options) override;
+  IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                   uint32_t annotFlags) override;
+  IContentStream* GetContentStream() override;
+  IResources* GetResources(bool create, bool store) override;
+  void GetPageBox(tq_rect& box) override;
+  CReplies* GetReplies() override;
+  void ConvertToPDFA(CConvert2PDFAContext* context) override;
+  IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) override;
+  bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) override;
+  bool ProcessContent(Content::IContentProcessor* processor, uint32_t options) override;
+  void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
+  bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) override;
+
+  // The "Annots" array of the page itself, as found at construction.
+  IArray* GetAnnotsArray() const { return m_annots; }
+
+ private:
+  ~CPage() override = default;
+
+  // The inherited value of `key` as a number, or null.
+  INumeric* InheritedNumber(const char* key);
+  // The inherited box under `key` as a normalised rectangle; false when there is none.
+  bool InheritedBox(const char* key, tq_rect& box);
+  // Tells the document that the page's geometry changed.
+  void FireGeometryChanged();
+
+  IArray* m_annots = nullptr;
+  int32_t m_lastRenderStatus = 0;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,470 @@
+#include "engine/pdf/document/pages.h"
+
+#include <algorithm>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/undo_operation.h"
+#include "engine/pdf/document/undo_pdf_pages.h"
+#include "engine/pdf/objects/base_doc_events.h"
+#include "engine/pdf/objects/dict_entries.h"
+#include "engine/pdf/objects/dom_service.h"
+#include "engine/pdf/objects/indirect.h"
+#include "engine/pdf/objects/indirect_cloner.h"
+#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/undo_pdf_transaction.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// While the page tree is built from the file, the document's undo transaction is taken out of
+// the document: the repairs of the walk are not edits anybody could undo.
+class CUndoSuspension {
+ public:
+  explicit CUndoSuspension(IDOMService* dom) : m_dom(dom) {
+    if (m_dom) m_undo = m_dom->GetUndoManager(ModifyReasonNone);
+    if (m_undo) m_dom->SetUndoManager(nullptr);
+  }
+  ~CUndoSuspension() {
+    if (m_undo) m_dom->SetUndoManager(m_undo);
+  }
+  CUndoSuspension(const CUndoSuspension&) = delete;
+  CUndoSuspension& operator=(const CUndoSuspension&) = delete;
+
+ private:
+  IDOMService* m_dom;
+  IUndoPDFTransaction* m_undo = nullptr;
+};
+
+// A page edit is one undo step when the document's transaction takes whole steps: the node
+// changes it makes on the way are then not recorded one by one. A transaction that only takes
+// object changes keeps recording them.
+class CPageEditScope {
+ public:
+  explicit CPageEditScope(IDOMService* dom) : m_dom(dom) {
+    IUndoPDFTransaction* undo = m_dom ? m_dom->GetUndoManager(ModifyReasonNone) : nullptr;
+    m_sink = dynamic_cast<IUndoOperationSink*>(undo);
+    if (m_sink) {
+      m_undo = undo;
+      m_dom->SetUndoManager(nullptr);
+    }
+  }
+  ~CPageEditScope() {
+    if (m_undo) m_dom->SetUndoManager(m_undo);
+  }
+  CPageEditScope(const CPageEditScope&) = delete;
+  CPageEditScope& operator=(const CPageEditScope&) = delete;
+
+  IUndoOperationSink* GetSink() const { return m_sink; }
+
+ private:
+  IDOMService* m_dom;
+  IUndoPDFTransaction* m_undo = nullptr;
+  IUndoOperationSink* m_sink = nullptr;
+};
+
+// The position of the first element of `array` that resolves to `object`, or -1.
+int32_t FindArrayIndex(IArray* array, IObject* object) {
+  if (!array) return -1;
+  const uint32_t count = array->GetCount();
+  for (uint32_t i = 0; i < count && i <= INT32_MAX; ++i) {
+    if (ResolveObject(array->GetAt(i)) == object) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// Runs a read of the file's objects; damage that makes it fail gives `fallback`, so that a
+// part of the tree that cannot be read is dropped like any other broken part. Running out of
+// memory is no damage.
+template <class F, class R>
+R Tolerant(F read, R fallback) {
+  try {
+    return read();
+  } catch (const IException& e) {
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+    return fallback;
+  }
+}
+
+IObject* ResolveKid(IObject* element) {
+  return Tolerant([element] { return ResolveObject(element); }, static_cast<IObject*>(nullptr));
+}
+
+// Copies the top-level entries of a page for a second listing: references stay references
+// without loading their targets; direct values are copied.
+class CPageEntryCopier final : public IIndirectCloner {
+ public:
+  explicit CPageEntryCopier(IObjectFactory* factory) : m_factory(factory) {}
+  IObject* Clone(IObject* source) override {
+    if (source->GetType() != ObjectIndirect) return source->Clone(m_factory, nullptr);
+    auto* reference = static_cast<IIndirect*>(source);
+    if (IObject* target = reference->GetTargetIfLoaded()) return m_factory->CreateReference(target);
+    return m_factory->CreateReferenceByNumber(reference->GetRefObjNum(), reference->GetRefGenNum());
+  }
+  bool AcceptKey(std::string_view) override { return true; }
+
+ private:
+  IObjectFactory* m_factory;
+};
+
+// One node of the construction walk: its Kids are examined one by one, the kept elements are
+// collected, and the array is replaced at the end when anything was dropped or copied.
+struct WalkFrame {
+  IDictionary* node;
+  IArray* kids;
+  uint32_t position;
+  uint32_t leaves;
+  bool changed;
+  tq_vector<IObject*> kept;
+};
+
+bool HasInheritedMediaBox(IDictionary* leaf, const tq_vector<WalkFrame>& path) {
+  if (leaf->GetArray("MediaBox")) return true;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (it->node->GetArray("MediaBox")) return true;
+  }
+  return false;
+}
+
+enum class KidKind { Drop, Node, Leaf };
+
+// What a kid of the walk is, judged by reading it only.
+KidKind Classify(IDictionary* kid, const tq_vector<WalkFrame>& path, IArray*& grandKids) {
+  grandKids = kid->GetArray("Kids");
+  if (grandKids) return KidKind::Node;
+  // A leaf without a Type is a page when a media box reaches it through the tree.
+  if (HasName(kid, "Type", "Page") || HasInheritedMediaBox(kid, path)) return KidKind::Leaf;
+  return KidKind::Drop;
+}
+
+void SetParentQuietly(IDictionary* child, IDictionary* node, IObjectFactory* factory) {
+  IDictionary* parent =
+      Tolerant([child] { return child->GetDictionary("Parent"); }, static_cast<IDictionary*>(nullptr));
+  if (parent != node) QuietSet(child, "Parent", factory->CreateReference(node));
+}
+
+void CompactAttached(IDictionary* page, uint32_t flags) {
+  if (auto* object = dynamic_cast<IDocObjectEx*>(GetAttachedDocObject(page))) object->Compact(flags);
+}
+
+}  // namespace
+
+CPages::CPages(IDictionary* root) : CDocObjectT(root) {
+  CUndoSuspension suspension(root->GetDOM());
+  IObjectFactory* factory = root->GetObjectFactory();
+
+  if (!root->GetArray("Kids")) {
+    if (HasName(root, "Type", "Page")) {
+      // A document whose page tree is a single page: the page moves into a new leaf below a
+      // proper root.
+      IDictionary* leaf = factory->CreateDictionary(nullptr, false);
+      IDictEntries* entries = root->GetEntries();
+      for (uint32_t i = 0, n = entries->GetCount(); i < n; ++i) {
+        const DictEntry* entry = entries->GetEntryAt(i);
+        leaf->GetEntries()->Set(entry->first, entry->second);
+      }
+      entries->Clear();
+      IArray* kids = factory->CreateArray(false);
+      kids->Add(factory->CreateReference(leaf));
+      // Indirect now: the moved values take the leaf as the object their changes mark.
+      leaf->SetParent(nullptr);
+      QuietSet(root, "Kids", kids);
+      QuietSet(root, "Type", factory->CreateName("Pages", true, false));
+    } else {
+      QuietSet(root, "Count", factory->CreateInteger(0));
+      QuietSet(root, "Kids", factory->CreateArray(false));
+      return;
+    }
+  }
+
+  if (INumeric* count = root->GetNumeric("Count")) {
+    const int32_t stated = count->GetInt();
+    if (stated > 0) m_pages.reserve(std::min<uint32_t>(static_cast<uint32_t>(stated), kMaxReserve));
+  }
+
+  const uint32_t found = BuildPageList();
+  INumeric* count = root->GetNumeric("Count");
+  if (!count || count->GetReal() != static_cast<double>(found)) {
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+      LogLine line(log);
+      line << u"TQ: " << u"Correct page count." << u"\n";
+    }
+    QuietSet(root, "Count", MakeNumber(factory, found));
+  }
+}
+
+uint32_t CPages::BuildPageList() {
+  IDictionary* root = GetDictionary();
+  IObjectFactory* factory = root->GetObjectFactory();
+  // Every node and leaf met so far: a node met again is a cycle or a shared subtree and is
+  // dropped; a leaf met again is listed again, as a copy of its own.
+  tq_set<IDictionary*> visited{root};
+  tq_vector<WalkFrame> path;
+  path.push_back(WalkFrame{root, root->GetArray("Kids"), 0, 0, false, {}});
+
+  for (;;) {
+    WalkFrame& frame = path.back();
+    if (frame.position < frame.kids->GetCount()) {
+      IObject* element = frame.kids->GetAt(frame.position++);
+      IObject* resolved = ResolveKid(element);
+      if (!resolved || resolved->GetType() != ObjectDictionary) {
+        frame.changed = true;
+        continue;
+      }
+      auto* kid = static_cast<IDictionary*>(resolved);
+      IDictionary* node = frame.node;
+      IArray* grandKids = nullptr;
+      const KidKind kind = Tolerant([&] { return Classify(kid, path, grandKids); }, KidKind::Drop);
+
+      if (kind == KidKind::Drop) {
+        frame.changed = true;
+        continue;
+      }
+      if (kind == KidKind::Node) {
+        if (!visited.insert(kid).second) {
+          frame.changed = true;
+          continue;
+        }
+        if (!HasName(kid, "Type", "Pages")) QuietSet(kid, "Type", factory->CreateName("Pages", true, false));
+        SetParentQuietly(kid, node, factory);
+        frame.kept.push_back(element);
+        // `frame` is not used after this: the push may move the frames.
+        path.push_back(WalkFrame{kid, grandKids, 0, 0, false, {}});
+        continue;
+      }
+
+      if (!HasName(kid, "Type", "Page")) QuietSet(kid, "Type", factory->CreateName("Page", true, false));
+      if (!visited.insert(kid).second) {
+        CPageEntryCopier copier(factory);
+        kid = factory->CreateDictionary(CloneDictEntries(kid, factory, &copier), false);
+        visited.insert(kid);
+        element = factory->CreateReference(kid);
+        kid->SetParent(nullptr);
+        frame.changed = true;
+      }
+      SetParentQuietly(kid, node, factory);
+      frame.kept.push_back(element);
+      m_pages.push_back(kid);
+      ++frame.leaves;
+      continue;
+    }
+
+    // The node is done.
+    if (frame.changed) {
+      IArray* kids = factory->CreateArray(false);
+      for (IObject* element : frame.kept) kids->Add(element);
+      QuietSet(frame.node, "Kids", kids);
+    }
+    const uint32_t leaves = frame.leaves;
+    IDictionary* node = frame.node;
+    path.pop_back();
+    if (path.empty()) return leaves;
+    INumeric* count = node->GetNumeric("Count");
+    if (!count || count->GetUInt() != leaves) QuietSet(node, "Count", MakeNumber(factory, leaves));
+    path.back().leaves += leaves;
+  }
+}
+
+ISmartPtr<IPageEx> CPages::GetPage(uint32_t index) {
+  if (index >= GetCount()) ThrowEngineError(ErrorOutOfRange);
+  return ISmartPtr<IPageEx>(CPage::FromDictionary(m_pages[index]));
+}
+
+IDictionary* CPages::InsertNewPageDictionary(uint32_t index) {
+  if (index > GetCount()) ThrowEngineError(ErrorOutOfRange);
+  IObjectFactory* factory = GetDictionary()->GetObjectFactory();
+  IDictionary* page = factory->CreateDictionary(nullptr, false);
+  // A new object: nothing to undo or report until it joins the tree.
+  page->GetEntries()->Set("Type", factory->CreateName("Page", true, false));
+  InsertPageDictionary(page, index);
+  FireEvent(PageEventInserted, static_cast<int32_t>(index));
+  return page;
+}
+
+ISmartPtr<IPageEx> CPages::InsertNewPage(uint32_t index) {
+  IDictionary* page = InsertNewPageDictionary(index);
+  return ISmartPtr<IPageEx>(CPage::FromDictionary(page));
+}
+
+void CPages::InsertPageDictionary(IDictionary* page, uint32_t index) {
+  if (!page) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t count = GetCount();
+  if (index > count) ThrowEngineError(ErrorOutOfRange);
+  IDictionary* root = GetDictionary();
+
+  // The node that receives the page and the position in its Kids, found before anything changes.
+  IDictionary* parent = root;
+  IArray* kids = nullptr;
+  uint32_t position = 0;
+  if (count == 0) {
+    kids = root->GetArray("Kids");
+  } else {
+    IDictionary* neighbour = m_pages[index == count ? count - 1 : index];
+    parent = neighbour->GetDictionary("Parent");
+    kids = parent ? parent->GetArray("Kids") : nullptr;
+    const int32_t found = FindArrayIndex(kids, neighbour);
+    if (found < 0) ThrowEngineError(ErrorInvalidFormat);
+    position = index == count ? kids->GetCount() : static_cast<uint32_t>(found);
+  }
+
+  CPageEditScope scope(root->GetDOM());
+  IObjectFactory* factory = root->GetObjectFactory();
+  if (!kids) {
+    kids = factory->CreateArray(false);
+    root->Set("Kids", kids);
+  }
+  kids->Insert(factory->CreateReference(page), position);
+  AdjustCounts(parent, 1);
+  page->Set("Parent", factory->CreateReference(parent));
+  m_pages.insert(m_pages.begin() + index, page);
+  RecordEdit(scope.GetSink(), false, page, index);
+}
+
+void CPages::RemovePage(uint32_t index, bool adjustCount) {
+  if (index >= GetCount()) ThrowEngineError(ErrorOutOfRange);
+  IDictionary* root = GetDictionary();
+  IDictionary* page = m_pages[index];
+  IDictionary* parent = page->GetDictionary("Parent");
+  IArray* kids = parent ? parent->GetArray("Kids") : nullptr;
+  const int32_t position = FindArrayIndex(kids, page);
+  if (position < 0) ThrowEngineError(ErrorInvalidFormat);
+
+  CPageEditScope scope(root->GetDOM());
+  m_pages.erase(m_pages.begin() + index);
+  RecordEdit(scope.GetSink(), true, page, index);
+  kids->RemoveAt(static_cast<uint32_t>(position));
+  if (adjustCount) AdjustCounts(parent, -1);
+
+  // Nodes left without kids go too; their counts already fell to 0.
+  tq_set<IDictionary*> seen;
+  for (IDictionary* node = parent; node != root && seen.insert(node).second;) {
+    IArray* nodeKids = node->GetArray("Kids");
+    if (!nodeKids || nodeKids->GetCount() != 0) break;
+    IDictionary* above = node->GetDictionary("Parent");
+    IArray* aboveKids = above ? above->GetArray("Kids") : nullptr;
+    const int32_t at = FindArrayIndex(aboveKids, node);
+    if (at < 0) break;
+    aboveKids->RemoveAt(static_cast<uint32_t>(at));
+    node = above;
+  }
+}
+
+void CPages::AdjustCounts(IDictionary* node, int32_t delta) {
+  IDictionary* root = GetDictionary();
+  IObjectFactory* factory = root->GetObjectFactory();
+  // Follows Parent up to the root, never beyond it, and ends at a repeated node. A node
+  // without a numeric Count (edited by other code) is passed over.
+  tq_set<IDictionary*> seen;
+  while (node && seen.insert(node).second) {
+    if (INumeric* count = node->GetNumeric("Count")) {
+      const int64_t value = int64_t{count->GetInt()} + delta;
+      node->Set("Count", MakeNumber(factory, static_cast<double>(std::max<int64_t>(value, 0))));
+    }
+    if (node == root) break;
+    node = node->GetDictionary("Parent");
+  }
+}
+
+void CPages::MovePage(uint32_t from, uint32_t to) {
+  if (from == to) return;
+  const uint32_t count = GetCount();
+  if (from >= count || to > count) ThrowEngineError(ErrorOutOfRange);
+  IDictionary* page = m_pages[from];
+  RemovePage(from, true);
+  const uint32_t final = to > from ? to - 1 : to;
+  InsertPageDictionary(page, final);
+  FireEvent(PageEventMoved, static_cast<int32_t>(final));
+}
+
+int32_t CPages::IndexOfDictionary(IDictionary* page) const {
+  auto it = std::find(m_pages.begin(), m_pages.end(), page);
+  if (it == m_pages.end() || it - m_pages.begin() > INT32_MAX) return -1;
+  return static_cast<int32_t>(it - m_pages.begin());
+}
+
+int32_t CPages::IndexOf(IPage* page) {
+  if (!page) ThrowEngineError(ErrorInvalidParam);
+  auto* object = dynamic_cast<IDocObjectEx*>(page);
+  return object ? IndexOfDictionary(object->GetDictionary()) : -1;
+}
+
+void CPages::Compact(uint32_t flags) {
+  for (IDictionary* page : m_pages) CompactAttached(page, flags);
+}
+
+void CPages::SetPageCacheLimits(uint32_t flags, uint32_t limit) {
+  if (limit != 0 && flags == 0) ThrowEngineError(ErrorInvalidParam);
+  m_compactFlags = flags;
+  m_cacheLimit = limit;
+  // A limit of 0 stops caching but leaves the pages already cached as they are.
+  if (limit != 0) EvictToLimit();
+}
+
+void CPages::EvictToLimit() {
+  while (m_cache.size() > m_cacheLimit) {
+    IDictionary* oldest = m_cache.front();
+    m_cache.erase(m_cache.begin());
+    CompactAttached(oldest, m_compactFlags);
+  }
+}
+
+void CPages::TouchPage(IDictionary* page) {
+  if (m_cacheLimit == 0 || !page) return;
+  if (!m_cache.empty() && m_cache.back() == page) return;
+  RemoveFromCache(page);
+  m_cache.push_back(page);
+  EvictToLimit();
+}
+
+void CPages::RemoveFromCache(IDictionary* page) {
+  auto it = std::find(m_cache.begin(), m_cache.end(), page);
+  if (it != m_cache.end()) m_cache.erase(it);
+}
+
+void CPages::RecordEdit(IUndoOperationSink* sink, bool removal, IDictionary* page, uint32_t index) {
+  if (m_replaying || !sink) return;
+  ISmartPtr<CUndoPDFPages> step = MakeRef<CUndoPDFPages>(removal, page, this, index);
+  sink->AddOperation(step.Get());
+}
+
+void CPages::FireEvent(int32_t code, int32_t value) {
+  IDOMService* dom = GetDictionary()->GetDOM();
+  if (IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr) sink->FireEvent(code, value);
+}
+
+ISmartPtr<IPageEx> CPages::InsertXPSPage(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IPageEx> CPages::InsertPageCopy(IPage*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CPages::DeletePage(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+Graphics::IBitmap* CPages::RenderPages(const ColorRecord&, double, uint32_t, uint32_t, uint32_t, int32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+IPageLabelRange* CPages::GetFirstLabelRange() { ThrowEngineError(ErrorNotImplemented); }
+IPageLabelRange* CPages::GetNextLabelRange(IPageLabelRange*) { ThrowEngineError(ErrorNotImplemented); }
+IPageLabelRange* CPages::GetLabelRange(IPage*) { ThrowEngineError(ErrorNotImplemented); }
+IPageLabelRange* CPages::AddLabelRange(IPage*) { ThrowEngineError(ErrorNotImplemented); }
+void CPages::RemoveLabelRange(IPageLabelRange*) { ThrowEngineError(ErrorNotImplemented); }
+bool CPages::IsLabelRangeStart(IPage*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPages::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPages::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
+void CPages::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+
+CPages* FindPageTree(IDictionary* page, bool create) {
+  if (!page) return nullptr;
+  IDictionary* top = page;
+  tq_set<IDictionary*> seen{page};
+  for (IDictionary* node = page->GetDictionary("Parent"); node && seen.insert(node).second;
+       node = node->GetDictionary("Parent")) {
+    top = node;
+  }
+  if (top == page) return nullptr;
+  IRefObject* attached = top->GetDocObject();
+  if (attached) return attached->GetType() == CPages::kKind ? dynamic_cast<CPages*>(attached) : nullptr;
+  if (!create || !top->GetArray("Kids")) return nullptr;
+  return CPages::FromDictionary(top);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,153 @@
+#pragma once
+// The page tree of a PDF document: the object attached to the root "Pages" dictionary. It
+// turns the tree of "Pages" nodes and "Page" leaves into one flat list of page dictionaries in
+// document order, repairs the tree while doing so, and offers the page-level edits.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/pdf/document/doc_object_t.h"
+#include "engine/pdf/document/page.h"
+
+namespace TQ {
+struct ColorRecord;
+namespace Graphics {
+class IBitmap;
+}
+namespace PDF {
+
+class IDOMService;
+class IPageLabelRange;
+class IUndoOperationSink;
+
+// Document events of the page tree and the pages (IBaseDocEvents::FireEvent codes).
+enum PageEvent : int32_t {
+  PageEventInserted = 10,
+  PageEventDeleting = 11,
+  PageEventMoved = 12,
+  PageEventGeometry = 13,
+};
+
+class IPagesEx : public IRefObject {
+ public:
+  virtual uint32_t GetCount() = 0;
+  // Page objects come with a reference for the caller. Indexes past the end raise
+  // ErrorOutOfRange.
+  virtual ISmartPtr<IPageEx> GetPage(uint32_t index) = 0;
+  virtual ISmartPtr<IPageEx> AddNewPage() = 0;
+  virtual ISmartPtr<IPageEx> InsertNewPage(uint32_t index) = 0;
+  virtual ISmartPtr<IPageEx> InsertXPSPage(IRefObject* xpsPage, uint32_t index) = 0;
+  virtual ISmartPtr<IPageEx> InsertPageCopy(IPage* page, uint32_t index) = 0;
+  // `to` is the position before which the page goes, counted before the move (count = end).
+  virtual void MovePage(uint32_t from, uint32_t to) = 0;
+  virtual void DeletePage(uint32_t index) = 0;
+  // -1 when the page is not in the tree.
+  virtual int32_t IndexOf(IPage* page) = 0;
+  virtual Graphics::IBitmap* RenderPages(const ColorRecord& background, double resolution, uint32_t flags,
+                                         uint32_t annotFlags, uint32_t first, int32_t last) = 0;
+  virtual IPageLabelRange* GetFirstLabelRange() = 0;
+  virtual IPageLabelRange* GetNextLabelRange(IPageLabelRange* range) = 0;
+  virtual IPageLabelRange* GetLabelRange(IPage* page) = 0;
+  virtual IPageLabelRange* AddLabelRange(IPage* page) = 0;
+  virtual void RemoveLabelRange(IPageLabelRange* range) = 0;
+  virtual bool IsLabelRangeStart(IPage* page) = 0;
+  virtual void Compact(uint32_t flags) = 0;
+  // A limit other than 0 needs flags; evicts the oldest cached pages down to the limit.
+  virtual void SetPageCacheLimits(uint32_t flags, uint32_t limit) = 0;
+  virtual IRefObject* GetImages(IRefObject* images, bool includeAnnots) = 0;
+  virtual IRefObject* GetFonts(bool includeAnnots) = 0;
+  // The page dictionaries in page order; complete, read-only.
+  virtual const tq_vector<IDictionary*>& GetPageDictionaries() = 0;
+  virtual IDictionary* InsertNewPageDictionary(uint32_t index) = 0;
+  // Marks the page as most recently used; pages falling out of the cache are compacted.
+  virtual void TouchPage(IDictionary* page) = 0;
+  virtual void RemoveFromCache(IDictionary* page) = 0;
+  virtual void ConvertToPDFA(CConvert2PDFAContext* context) = 0;
+  // Links `page` into the tree at `index`; the caller checks the index.
+  virtual void InsertPageDictionary(IDictionary* page, uint32_t index) = 0;
+
+ protected:
+  ~IPagesEx() = default;
+};
+
+class CPages final : public CDocObjectT<IPagesEx> {
+ public:
+  static constexpr int32_t kKind = DocObjectPageTree;
+  static constexpr uint32_t kDefaultCacheLimit = 10;
+  static constexpr uint32_t kDefaultCompactFlags = 15;
+  // The page list reserves room for at most this many pages, whatever the root's Count says.
+  static constexpr uint32_t kMaxReserve = 1000;
+
+  // Attaches the page tree to `root` and builds the page list, repairing the tree.
+  explicit CPages(IDictionary* root);
+
+  static CPages* FromDictionary(IDictionary* root) { return DocObjectFromDictionary<CPages>(root); }
+
+  int32_t GetType() const override { return kKind; }
+
+  uint32_t GetCount() override { return static_cast<uint32_t>(m_pages.size()); }
+  ISmartPtr<IPageEx> GetPage(uint32_t index) override;
+  ISmartPtr<IPageEx> AddNewPage() override { return InsertNewPage(GetCount()); }
+  ISmartPtr<IPageEx> InsertNewPage(uint32_t index) override;
+  ISmartPtr<IPageEx> InsertXPSPage(IRefObject* xpsPage, uint32_t index) override;
+  ISmartPtr<IPageEx> InsertPageCopy(IPage* page, uint32_t index) override;
+  void MovePage(uint32_t from, uint32_t to) override;
+  void DeletePage(uint32_t index) override;
+  int32_t IndexOf(IPage* page) override;
+  Graphics::IBitmap* RenderPages(const ColorRecord& background, double resolution, uint32_t flags,
+                                 uint32_t annotFlags, uint32_t first, int32_t last) override;
+  IPageLabelRange* GetFirstLabelRange() override;
+  IPageLabelRange* GetNextLabelRange(IPageLabelRange* range) override;
+  IPageLabelRange* GetLabelRange(IPage* page) override;
+  IPageLabelRange* AddLabelRange(IPage* page) override;
+  void RemoveLabelRange(IPageLabelRange* range) override;
+  bool IsLabelRangeStart(IPage* page) override;
+  void Compact(uint32_t flags) override;
+  void SetPageCacheLimits(uint32_t flags, uint32_t limit) override;
+  IRefObject* GetImages(IRefObject* images, bool includeAnnots) override;
+  IRefObject* GetFonts(bool includeAnnots) override;
+  const tq_vector<IDictionary*>& GetPageDictionaries() override { return m_pages; }
+  IDictionary* InsertNewPageDictionary(uint32_t index) override;
+  void TouchPage(IDictionary* page) override;
+  void RemoveFromCache(IDictionary* page) override;
+  void ConvertToPDFA(CConvert2PDFAContext* context) override;
+  void InsertPageDictionary(IDictionary* page, uint32_t index) override;
+
+  // The position of `page` in the page list, -1 when absent.
+  int32_t IndexOfDictionary(IDictionary* page) const;
+  // Takes the page at `index` out of the tree; with `adjustCount` the counts of the nodes
+  // above it fall by one. Used by moves, deletes and undo.
+  void RemovePage(uint32_t index, bool adjustCount);
+  // The pages held by the page cache, oldest first.
+  const tq_vector<IDictionary*>& GetCachedPages() const { return m_cache; }
+
+ private:
+  friend class CUndoPDFPages;
+
+  ~CPages() override = default;
+
+  // The walk of the construction; returns the number of leaves found.
+  uint32_t BuildPageList();
+  // Adds `delta` to the Count of `node` and of every node above it, up to the root.
+  void AdjustCounts(IDictionary* node, int32_t delta);
+  // Hands an insertion or removal to the transaction as one undo step.
+  void RecordEdit(IUndoOperationSink* sink, bool removal, IDictionary* page, uint32_t index);
+  void FireEvent(int32_t code, int32_t value);
+  void EvictToLimit();
+
+  tq_vector<IDictionary*> m_pages;
+  tq_vector<IDictionary*> m_cache;
+  uint32_t m_cacheLimit = kDefaultCacheLimit;
+  uint32_t m_compactFlags = kDefaultCompactFlags;
+  // While an undo step is replayed its own edits are not recorded again.
+  bool m_replaying = false;
+};
+
+// The page tree that `page` belongs to, found through its "Parent" chain: the object attached
+// to the top node, or with `create` a new one there when that node is a page-tree node. Null
+// when the page has no tree above it.
+CPages* FindPageTree(IDictionary* page, bool create);
+
+}  // namespace PDF
+}  // namespace TQ
