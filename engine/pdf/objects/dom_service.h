@@ -3,23 +3,35 @@
 
 #include <cstdint>
 
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/errors.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
 
 namespace TQ {
+class IBaseDocEvents;
 namespace OS {
 class ICriticalSection;
+}
+namespace Filters {
+class IFilterParams;
 }
 namespace PDF {
 
 class IObject;
+class IName;
+class IDictionary;
 class IObjectFactory;
 class IStreamObject;
 class IUndoPDFTransaction;
+class IDocProperties;
+class IDocCollections;
 
 // Reasons given to SetModified / GetUndoManager: 0 asks without marking the document modified.
 enum ModifyReason : int32_t { ModifyReasonNone = 0, ModifyReasonEdit = 1 };
 
+// The operations with a body here are those a small stand-in document (tests, scratch
+// documents) need not offer: they report that the service is missing.
 class IDOMService {
  public:
   // The document lock; the document never takes it itself.
@@ -30,10 +42,39 @@ class IDOMService {
   virtual IObjectFactory* GetObjectStorage() = 0;
   // Marks the document modified (the first time, the event sink hears of it); always true.
   virtual bool SetModified(int32_t reason) = 0;
-  // The fully decoded data of `stream`.
+  // The fully decoded data of `stream`. An empty holder receives a new stream (or the stream's
+  // own data when nothing needs decoding and `copy` is false); a filled one is written into.
   virtual void DecodeStream(IStreamObject* stream, ISmartPtr<IStream>& out, bool copy) = 0;
+  // Encodes `data` through the stream's own filters and makes the result its data and Length.
+  // `params`, when given, replaces the parameters of the stream's DecodeParms.
+  virtual void EncodeStream(IStreamObject*, ISmartPtr<IStream>&, Filters::IFilterParams*) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
   // The data of `stream` with the source's encryption removed and its filters kept.
   virtual void GetRawStreamData(IStreamObject* stream, ISmartPtr<IStream>& out) = 0;
+  // Runs one filter once from `in` into `out` (which must hold a stream). `params` is the
+  // filter's DecodeParms (a dictionary, or an array whose first element is used), `dict` the
+  // stream dictionary the data belongs to, `override` parameters that replace `params`.
+  virtual void ApplyFilter(IName*, IObject*, ISmartPtr<IStream>&, ISmartPtr<IStream>&, bool, IDictionary*,
+                           Filters::IFilterParams*) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
+  // The document-level collections and properties of the catalog object; null when the
+  // document has none.
+  virtual IDocCollections* GetDocCollections() { return nullptr; }
+  virtual IDocProperties* GetDocProperties() { return nullptr; }
+  // The stream the document's objects are read from (the holder may be empty).
+  virtual ISmartPtr<IStream>* GetSourceStreamHolder() { return nullptr; }
+  // Lookup tables that other parts keep per document; the document only owns them.
+  virtual tq_map<uint32_t, uint32_t>* GetNumberMap() { return nullptr; }
+  virtual tq_map<AString, uint32_t>* GetNameMap() { return nullptr; }
+  virtual ISmartPtr<IRefObject>* GetSharedObjectSlot() { return nullptr; }
+  // The receiver of the document's events, or null.
+  virtual IBaseDocEvents* GetEventSink() { return nullptr; }
+  // Lets the parser decrypt strings as it reads them (nothing for an unencrypted document).
+  virtual void AttachStringDecryption() {}
+  // Loads the document from the stream in `source`.
+  virtual void Load(ISmartPtr<IStream>&) { ThrowEngineError(ErrorNotImplemented); }
   // With a non-zero reason, marks the document modified first. May be null.
   virtual IUndoPDFTransaction* GetUndoManager(int32_t reason) = 0;
   virtual void SetUndoManager(IUndoPDFTransaction* manager) = 0;

@@ -1,0 +1,171 @@
+#pragma once
+// One PDF (or FDF) document in memory: it owns the object storage, the cross-reference table,
+// the parser over the source stream, the security state and the save options; it loads
+// indirect objects the first time a reference to them is resolved, and offers the services
+// that objects and the document structure call (stream decoding and encoding, loading).
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
+#include "engine/pdf/objects/cross_reference.h"
+#include "engine/pdf/objects/doc_security.h"
+#include "engine/pdf/objects/dom_service.h"
+#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/object_storage.h"
+#include "engine/pdf/objects/save_options.h"
+
+namespace TQ {
+namespace PDF {
+
+class CStreamReader;
+class CObjectStreamReader;
+class CDocProps;
+
+class CDom final : public IRelay, public IDOMService, public IXRefLoader, public CBaseMemObject {
+ public:
+  // Files shorter than these are refused by a full load and by a load of the first page.
+  static constexpr uint64_t kMinFileSize = 256;
+  static constexpr uint64_t kMinLinearizedFileSize = 512;
+  // The header is looked for in this many bytes from the start of the file.
+  static constexpr uint32_t kHeaderSearch = 1024;
+  // Objects whose loading needs further objects (a Length or decoding parameter held
+  // elsewhere) nest at most this deep; deeper requests resolve to nothing.
+  static constexpr uint32_t kMaxLoadDepth = 64;
+
+  // Modes of LoadLinearizedPart.
+  enum LinearizedMode : int32_t { LoadFirstPage = 0, QueryFirstPageEnd = 1, QueryFileLength = 2 };
+
+  // `sink` (not owned, may be null) hears of the first modification.
+  explicit CDom(IBaseDocEvents* sink = nullptr);
+  ~CDom() override;
+  CDom(const CDom&) = delete;
+  CDom& operator=(const CDom&) = delete;
+
+  // IObject: the document itself (type ObjectRelay).
+  int32_t GetType() const override { return ObjectRelay; }
+  uint8_t GetFlags() const override { return 0; }
+  void SetFlags(uint8_t) override {}
+  uint32_t GetObjNum() const override { return 0; }
+  void SetObjNum(uint32_t) override {}
+  void Write(IStreamWriter*) override {}
+  void Accept(IObjectWalker*, uint32_t) override {}
+  IObject* Clone(IObjectFactory*, IIndirectCloner*) override { return nullptr; }
+
+  // IRelay
+  IObject* ResolveReference(IIndirect* reference) override;
+  // The object of a cross-reference slot, parsed on first request and kept in the slot.
+  IObject* LoadXrefEntry(CXRefSlot* slot, uint32_t objNum) override;
+
+  // IDOMService
+  OS::ICriticalSection* GetLock() override { return m_lock; }
+  IObject* GetDomObject() override { return this; }
+  IObjectFactory* GetObjectStorage() override { return &m_storage; }
+  bool SetModified(int32_t reason) override;
+  void DecodeStream(IStreamObject* stream, ISmartPtr<IStream>& out, bool copy) override;
+  void EncodeStream(IStreamObject* stream, ISmartPtr<IStream>& data,
+                    Filters::IFilterParams* override) override;
+  void GetRawStreamData(IStreamObject* stream, ISmartPtr<IStream>& out) override;
+  void ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, ISmartPtr<IStream>& out,
+                   bool encode, IDictionary* dict, Filters::IFilterParams* override) override;
+  IDocCollections* GetDocCollections() override;
+  IDocProperties* GetDocProperties() override;
+  ISmartPtr<IStream>* GetSourceStreamHolder() override { return &m_source; }
+  tq_map<uint32_t, uint32_t>* GetNumberMap() override { return &m_numberMap; }
+  tq_map<AString, uint32_t>* GetNameMap() override { return &m_nameMap; }
+  ISmartPtr<IRefObject>* GetSharedObjectSlot() override { return &m_sharedObject; }
+  IBaseDocEvents* GetEventSink() override { return m_sink; }
+  void AttachStringDecryption() override;
+  void Load(ISmartPtr<IStream>& source) override;
+  IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
+  void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
+
+  // The catalog object attached to the trailer, created on first request (with an empty
+  // trailer when the document has none yet).
+  CDocProps* GetDocProps();
+  // Destroys the object-stream readers and the parser: no object can be loaded afterwards.
+  void DropReader();
+  // The reader of object stream `streamNum`, opened on first request; null while that very
+  // stream is being opened (an object stream whose opening needs one of its own objects).
+  CObjectStreamReader* GetObjectStreamReader(uint32_t streamNum);
+  // Marks the document as an FDF file and loads it when the holder holds a stream.
+  void LoadFDF(ISmartPtr<IStream>& source);
+  // Reads the linearization parameters: mode QueryFileLength returns L, QueryFirstPageEnd E;
+  // LoadFirstPage loads only the first page's section and returns 0.
+  uint64_t LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode);
+  // Shows revision `index` (0 = the oldest).
+  void SelectRevision(int32_t index);
+  // The resource-package entry of a stock appearance id; empty for ids that have none.
+  static const char* StockAppearanceName(int32_t id);
+
+  void SetEventSink(IBaseDocEvents* sink) { m_sink = sink; }
+  CObjectStorage& GetStorage() { return m_storage; }
+  CXRefTable& GetXRefTable() { return m_xref; }
+  CCommonDocProps& GetSaveOptions() { return m_saveOptions; }
+  CDocSecurity& GetSecurity() { return m_security; }
+  // The current trailer (null until a load or an operation that needs one).
+  IDictionary* GetTrailer() const { return m_trailer; }
+  // The current trailer, created empty when there is none.
+  IDictionary* EnsureTrailer();
+  CStreamReader* GetParser() const { return m_parser.get(); }
+  bool IsRepaired() const { return m_repaired; }
+  bool IsFDF() const { return m_fdf; }
+  uint64_t GetFileSize() const { return m_fileSize; }
+  uint64_t GetHeaderOffset() const { return m_headerOffset; }
+  uint64_t GetBodyStart() const { return m_bodyStart; }
+
+ private:
+  void CreateParser(IStream* stream);
+  void ReadHeader(CStreamReader& parser);
+  // The repair scan from the body start; leaves the parser in place.
+  void Repair();
+  // A trailer over the last catalog the repair scan found, or null.
+  IDictionary* TrailerFromCatalog();
+  // The trailer of the table, or the one made over a catalog by the repair.
+  IDictionary* CurrentTrailer() const;
+  // After a repair: re-reads what decryption needs, then releases the parser.
+  void FinishRepair();
+  // The Root of the current trailer as a dictionary; null also when resolving it fails.
+  IDictionary* ResolveRoot();
+  IObject* ParseAt(const CXRefSlot& slot, uint32_t objNum);
+  // Tells the catalog object attached to `trailer` to release what it caches; with `detach`
+  // it is also taken off the trailer.
+  void ReleaseDocProps(IDictionary* trailer, bool detach);
+  // Puts the first page of a linearized file into the catalog's (stand-in) page tree.
+  void InsertFirstPage(IDictionary* page);
+  class CQuietEdits;
+  void ResetFileReferences();
+
+  // Declared first so that it is destroyed last: it owns every object.
+  CObjectStorage m_storage;
+  CXRefTable m_xref;
+  std::unique_ptr<CStreamReader> m_parser;
+  ISmartPtr<IStream> m_source;
+  tq_map<uint32_t, CObjectStreamReader*> m_objectStreams;
+  // Object streams being opened right now.
+  tq_set<uint32_t> m_openingStreams;
+  uint32_t m_loadDepth = 0;
+  // While set, edits are part of reading the file: no undo records, no modified mark.
+  bool m_quietEdits = false;
+  uint64_t m_fileSize = 0;
+  uint64_t m_headerOffset = 0;
+  uint64_t m_bodyStart = 0;
+  bool m_repaired = false;
+  bool m_fdf = false;
+  IDictionary* m_trailer = nullptr;
+  // Made by a repair that found objects but no trailer.
+  IDictionary* m_scanTrailer = nullptr;
+  IBaseDocEvents* m_sink;
+  CCommonDocProps m_saveOptions;
+  CDocSecurity m_security;
+  tq_map<uint32_t, uint32_t> m_numberMap;
+  tq_map<AString, uint32_t> m_nameMap;
+  ISmartPtr<IRefObject> m_sharedObject;
+  OS::ICriticalSection* m_lock = nullptr;
+  IUndoPDFTransaction* m_undo = nullptr;
+};
+
+}  // namespace PDF
+}  // namespace TQ
