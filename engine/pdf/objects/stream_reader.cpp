@@ -133,6 +133,13 @@ void CStreamReader::SkipWhitespace() {
   }
 }
 
+bool CStreamReader::PeekKeyword(const char* keyword) {
+  const uint64_t start = m_active->Tell();
+  const bool found = MatchKeyword(keyword);
+  m_active->Seek(start);
+  return found;
+}
+
 bool CStreamReader::IsWhitespaceOrEol() { return IsSpace(Peek()); }
 
 bool CStreamReader::MatchKeyword(const char* keyword) {
@@ -507,7 +514,9 @@ IObject* CStreamReader::ParseStreamAfter(IDictEntries* entries) {
 
   m_active->Seek(SaturatingAdd(start, length));
   for (int c = Peek(); c == '\r' || c == '\n'; c = Peek()) Next();
-  if (!MatchKeyword("endstream")) {
+  // A Length that leads straight to "endobj" is trusted even though "endstream" is missing.
+  const bool endsAtEndobj = length > 0 && PeekKeyword("endobj");
+  if (!endsAtEndobj && !MatchKeyword("endstream")) {
     length = FindStreamEnd(start);
     entries->Set("Length", m_factory->CreateNumeric(static_cast<double>(length), true, true));
   }
@@ -521,13 +530,34 @@ IObject* CStreamReader::ParseStreamAfter(IDictEntries* entries) {
 uint64_t CStreamReader::FindStreamEnd(uint64_t start) {
   m_active->Seek(start);
   for (int c = Peek(); c != kEnd; c = Peek()) {
+    if (c == '\n' || c == '\r') {
+      // A new object's header at the start of a line ends data that has neither "endstream"
+      // nor "endobj".
+      Next();
+      const uint64_t lineStart = m_active->Tell();
+      uint32_t n = 0, g = 0;
+      if (ReadUInt(n) && ReadUInt(g) && MatchKeyword("obj")) {
+        uint64_t end = lineStart - 1;
+        if (end > start && c == '\n') {
+          m_active->Seek(end - 1);
+          if (Peek() == '\r') --end;
+        }
+        m_active->Seek(lineStart);
+        return end > start ? end - start : 0;
+      }
+      m_active->Seek(lineStart);
+      continue;
+    }
     if (c != 'e') {
       Next();
       continue;
     }
     const uint64_t at = m_active->Tell();
-    if (MatchKeyword("endstream") && MatchKeyword("endobj")) {
-      // The line end before "endstream" belongs to the syntax, not to the data.
+    // Without "endstream" the data ends at the object's "endobj": searching on would swallow
+    // every object up to the next stream's end.
+    const bool bareEndobj = PeekKeyword("endobj");
+    if (bareEndobj || (MatchKeyword("endstream") && MatchKeyword("endobj"))) {
+      // The line end before the keyword belongs to the syntax, not to the data.
       uint64_t end = at;
       if (end > start) {
         m_active->Seek(end - 1);
@@ -542,7 +572,7 @@ uint64_t CStreamReader::FindStreamEnd(uint64_t start) {
           --end;
         }
       }
-      m_active->Seek(at + 9);  // just after "endstream"
+      m_active->Seek(bareEndobj ? at : at + 9);  // at "endobj", or just after "endstream"
       return end - start;
     }
     m_active->Seek(at + 1);

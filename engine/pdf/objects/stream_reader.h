@@ -55,6 +55,8 @@ class CStreamReader : public CStreamIterator {
   // After white space and comments, consumes `keyword` when the next bytes are exactly it;
   // otherwise stays where the keyword would have started. The byte after it is not checked.
   bool MatchKeyword(const char* keyword);
+  // Whether `keyword` comes next (after white space), without consuming anything.
+  bool PeekKeyword(const char* keyword);
   // Skips white space, line ends and comments.
   void SkipWhitespace();
   bool IsWhitespaceOrEol();

@@ -283,6 +283,11 @@ TEST(StreamReader, ReadsStreamDataWholeWhateverItsLengthSays) {
        "x endstream y", 13},
       {"CR CR LF after stream", "1 0 obj <</Length 5>>stream\r\r\nabc\r\nendstream endobj", "\r\nabc", 5},
       {"blanks after stream", "1 0 obj <</Length 3>>stream  \nabc\nendstream endobj", "abc", 3},
+      // Without "endstream" the data stops at the object's end, not at a later stream's end.
+      {"no endstream, wrong length",
+       "1 0 obj <</Length 1>>stream\nabcdef\nendobj\n2 0 obj <</Length 1>>stream\nxy\nendstream endobj",
+       "abcdef", 6},
+      {"no endstream, right length", "1 0 obj <</Length 6>>stream\nabcdef\nendobj\n", "abcdef", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
