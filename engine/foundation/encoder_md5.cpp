@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
 
 namespace TQ {
@@ -23,23 +24,43 @@ CEncoderMD5::CEncoderMD5() {
 
 CEncoderMD5::~CEncoderMD5() { EVP_MD_CTX_free(Ctx(m_context)); }
 
+void CEncoderMD5::Init() {
+  if (EVP_DigestInit_ex(Ctx(m_context), EVP_md5(), nullptr) != 1) ThrowEngineError(ErrorCryptoEngine);
+}
+
 void CEncoderMD5::Update(const void* data, size_t count) {
   if (count == 0) return;
   if (!data) ThrowEngineError(ErrorInvalidParam);
   if (EVP_DigestUpdate(Ctx(m_context), data, count) != 1) ThrowEngineError(ErrorCryptoEngine);
 }
 
+void CEncoderMD5::UpdateString(const AString& text) { Update(text.data(), text.size()); }
+
+void CEncoderMD5::UpdateBuffer(const ByteBuffer& buffer) { Update(buffer.Data(), buffer.Size()); }
+
 void CEncoderMD5::UpdateBuffer(const tq_array<uint8_t>& bytes) {
   if (bytes.Count()) Update(bytes.Data(), bytes.Count());
 }
 
-void CEncoderMD5::Finish(AString& digest) {
-  unsigned char md[EVP_MAX_MD_SIZE];
+void CEncoderMD5::FinishInto(uint8_t* digest) {
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(Ctx(m_context), md, &length) != 1 || length != 16)
+  if (EVP_DigestFinal_ex(Ctx(m_context), digest, &length) != 1 || length != 16)
     ThrowEngineError(ErrorCryptoEngine);
+  Init();
+}
+
+void CEncoderMD5::Final(ByteBuffer& buffer) {
+  uint8_t md[EVP_MAX_MD_SIZE];
+  FinishInto(md);
+  buffer.Assign(md, 16);
+  SecureWipe(md, sizeof(md));
+}
+
+void CEncoderMD5::Finish(AString& digest) {
+  uint8_t md[EVP_MAX_MD_SIZE];
+  FinishInto(md);
   digest.assign(reinterpret_cast<const char*>(md), 16);
-  if (EVP_DigestInit_ex(Ctx(m_context), EVP_md5(), nullptr) != 1) ThrowEngineError(ErrorCryptoEngine);
+  SecureWipe(md, sizeof(md));
 }
 
 AString CEncoderMD5::Digest(const void* data, size_t count) {

@@ -6,20 +6,28 @@
 #include <cstdint>
 
 #include "engine/foundation/allocator.h"
+#include "engine/foundation/hasher.h"
 #include "engine/foundation/tq_array.h"
 
 namespace TQ {
 namespace Encoders {
 
-class CEncoderMD5 {
+class CEncoderMD5 : public IHasher {
  public:
   // Starts a digest; ErrorCryptoEngine when the crypto library cannot provide MD5.
   CEncoderMD5();
-  ~CEncoderMD5();
+  ~CEncoderMD5() override;
   CEncoderMD5(const CEncoderMD5&) = delete;
   CEncoderMD5& operator=(const CEncoderMD5&) = delete;
 
-  void Update(const void* data, size_t count);
+  void Init() override;
+  void UpdateString(const AString& text) override;
+  void UpdateBuffer(const ByteBuffer& buffer) override;
+  void Update(const void* data, size_t count) override;
+  // The 16-byte digest; the object starts a fresh digest afterwards.
+  void Final(ByteBuffer& buffer) override;
+  void FinalString(AString& digest) { Finish(digest); }
+
   // Nothing is digested for an empty array.
   void UpdateBuffer(const tq_array<uint8_t>& bytes);
   // Ends the digest: `digest` is resized to 16 bytes and receives the raw digest. The object
@@ -30,6 +38,9 @@ class CEncoderMD5 {
   static AString Digest(const void* data, size_t count);
 
  private:
+  // Ends the digest into 16 bytes and starts the next one.
+  void FinishInto(uint8_t* digest);
+
   void* m_context = nullptr;  // EVP_MD_CTX, kept out of the header
 };
 
