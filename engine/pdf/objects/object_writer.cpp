@@ -188,10 +188,10 @@ void WriteStreamObject(IStreamWriter* writer, IStreamObject* stream) {
   }
   entries->Write(writer);
 
-  if (!data) return;
+  // A stream without data is still a stream: a bare dictionary would change the object's kind.
   writer->WriteToken("stream", true);
   writer->WriteChar('\n');
-  data->Rewind();
+  if (data) data->Rewind();
   if (length > 0 && data->CopyTo(writer->GetOutputStream(), length) != length) {
     // A short copy would leave a stream whose Length lies about the file.
     ThrowEngineError(ErrorLibrary);

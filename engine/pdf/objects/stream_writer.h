@@ -14,11 +14,15 @@ namespace PDF {
 
 class IObject;
 class IDictionary;
-class ISecurityHandler;
+class IStandardSecurityHandler;
+
+// The security handler a save encrypts with: it hands out the crypt filters for strings,
+// streams and embedded files.
+using ISecurityHandler = IStandardSecurityHandler;
 
 class IXrefHelper {
  public:
-  // The generation of `object` in the document's cross-reference table.
+  // The generation of `object` in the document's cross-reference table (0 when it has none).
   virtual uint32_t GetGeneration(IObject* object) = 0;
 
  protected:
@@ -39,6 +43,7 @@ class IStreamWriter : public IXrefHelper {
   virtual void WriteToken(const char* token, bool noSpace) = 0;
   // Never preceded by a blank.
   virtual void WriteBytes(const void* bytes, uint32_t count) = 0;
+  // Writes the numbers of the indirect object that follows; they key its encryption.
   virtual void BeginObject(uint32_t objNum, uint32_t genNum) = 0;
   // false sets the no-separator mark; true writes a blank unless the mark is set (and clears it).
   virtual void SetSeparator(bool separate) = 0;
@@ -53,6 +58,8 @@ class IStreamWriter : public IXrefHelper {
   virtual void EncryptStream(ISmartPtr<IStream>& out, const ISmartPtr<IStream>& data, bool embeddedFile) = 0;
   // The signature dictionary of this save, or null.
   virtual IDictionary* GetSignatureDictionary() = 0;
+  // Where the signature dictionary's writer left the Contents string (from its "<" to just
+  // after its ">") and the room for the ByteRange numbers.
   virtual void SetSignaturePlaceholders(uint64_t contentsPosition, uint64_t contentsEnd,
                                         uint64_t byteRangePosition) = 0;
 

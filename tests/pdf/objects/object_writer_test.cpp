@@ -208,7 +208,7 @@ TEST(ObjectWriter, WritesStreamsWithTheirTrueLength) {
       {"length too large", 100, "hello", true, "<</Length 5>>stream\nhello\nendstream"},
       {"length missing", -1, "hi", true, "<</Length 2>>stream\nhi\nendstream"},
       {"empty data", 3, "", true, "<</Length 0>>stream\n\nendstream"},
-      {"no data", 7, "", false, "<</Length 0>>"},
+      {"no data", 7, "", false, "<</Length 0>>stream\n\nendstream"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
