@@ -2,9 +2,17 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/filters/ascii85_filter.h"
+#include "engine/pdf/filters/ascii_hex_filter.h"
+#include "engine/pdf/filters/ccitt_fax_filter.h"
 #include "engine/pdf/filters/crypt_filter.h"
+#include "engine/pdf/filters/dct_filter.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/flate_filter.h"
+#include "engine/pdf/filters/jbig2_filter.h"
+#include "engine/pdf/filters/jpx_filter.h"
+#include "engine/pdf/filters/lzw_filter.h"
+#include "engine/pdf/filters/run_length_filter.h"
 
 namespace TQ {
 namespace Filters {
@@ -71,6 +79,22 @@ IFilter* CreateFilter(const AString& name) {
       return new CFlateFilter();
     case FilterKind::Crypt:
       return new CCryptFilter();
+    case FilterKind::ASCII85:
+      return new CASCII85Filter();
+    case FilterKind::ASCIIHex:
+      return new CASCIIHexFilter();
+    case FilterKind::CCITTFax:
+      return new CCCITTFaxFilter();
+    case FilterKind::LZW:
+      return new CLZWFilter();
+    case FilterKind::RunLength:
+      return new CRunLengthFilter();
+    case FilterKind::DCT:
+      return new CDCTFilter();
+    case FilterKind::JBIG2:
+      return new CJbig2Filter();
+    case FilterKind::JPX:
+      return new CJPXFilter();
     default:
       // The other kinds are selected already; their filters are not part of this engine yet.
       RefuseFilter(name);

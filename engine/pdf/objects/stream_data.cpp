@@ -13,6 +13,7 @@
 #include "engine/pdf/filters/filter_params_dom.h"
 #include "engine/pdf/objects/dom.h"
 #include "engine/pdf/objects/indirect.h"
+#include "engine/security/crypto_filter.h"
 
 namespace TQ {
 namespace PDF {
@@ -82,9 +83,33 @@ void CDom::GetRawStreamData(IStreamObject* stream, ISmartPtr<IStream>& out) {
     out = stream->GetData();
     return;
   }
-  // Data still encrypted as read goes through the stream (or embedded-file) crypt filter of
-  // the security handler, keyed with the stream's object and generation numbers. Without a
-  // handler there is no plain data to give.
+  // Data still encrypted as read goes through the crypt filter of the read handler (the
+  // stream's own Crypt filter, else the embedded-file, metadata or stream filter), keyed with
+  // the numbers the stream had in the file. A file without a filter for it stores it in clear.
+  ICryptoFilter* filter = nullptr;
+  if (!m_security.GetStreamFilter(stream, filter)) return;
+  const ISmartPtr<IStream>& data = stream->GetData();
+  if (!filter || filter->IsIdentity() || !data) {
+    if (!out || !data) {
+      out = data;
+    } else {
+      CopyAll(data.Get(), out.Get());
+    }
+    if (out) out->Rewind();
+    return;
+  }
+  uint32_t objNum = 0;
+  uint32_t generation = 0;
+  if (m_security.HasStreamKeyMap()) {
+    if (!m_security.GetStreamKey(stream, objNum, generation)) ThrowEngineError(ErrorLibrary);
+  } else {
+    objNum = stream->GetObjNum();
+    generation = m_xref.GetGeneration(stream);
+  }
+  if (!out) out = NewDataStream();
+  data->Rewind();
+  filter->ProcessStream(data.Get(), out.Get(), objNum, generation);
+  out->Rewind();
 }
 
 void CDom::DecodeStream(IStreamObject* stream, ISmartPtr<IStream>& out, bool copy) {
@@ -212,9 +237,9 @@ void CDom::ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, I
     instance->Encode(in.Get(), out.Get());
     return;
   }
-  if (dict && (name == "DCTDecode" || name == "DCT")) {
-    // The JPEG decoder learns the image size from the image dictionary when DecodeParms
-    // does not say it.
+  if (dict && (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "JBIG2Decode")) {
+    // The image decoders learn the image size from the image dictionary: it sizes and bounds
+    // their output.
     if (INumeric* width = dict->GetNumeric("Width")) domParams.SetInt("Width", width->GetInt());
     if (INumeric* height = dict->GetNumeric("Height")) domParams.SetInt("Height", height->GetInt());
   }

@@ -10,7 +10,15 @@
 #include "engine/pdf/filters/crypt_filter.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/filters/filter_params.h"
+#include "engine/pdf/filters/ascii85_filter.h"
+#include "engine/pdf/filters/ascii_hex_filter.h"
+#include "engine/pdf/filters/ccitt_fax_filter.h"
+#include "engine/pdf/filters/dct_filter.h"
 #include "engine/pdf/filters/flate_filter.h"
+#include "engine/pdf/filters/jbig2_filter.h"
+#include "engine/pdf/filters/jpx_filter.h"
+#include "engine/pdf/filters/lzw_filter.h"
+#include "engine/pdf/filters/run_length_filter.h"
 #include "engine/pdf/filters/lz77_filter.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
@@ -34,33 +42,20 @@ EngineErrorCode ErrorOf(void (*action)(const AString&), const AString& name) {
 void CreateAndDestroy(const AString& name) { CreateFilter(name)->Destroy(); }
 
 TEST(FilterFactoryTest, NamesSelectFilterByTheirTestedCharacters) {
-  enum Made { Flate, Crypt, Refused };
+  enum Made { Flate, Crypt, Hex, A85, Fax, Dct, Jbig2, Jpx, Lzw, RunLength, Refused };
   struct Case {
     const char* name;
     Made made;
   } cases[] = {
-      {"FlateDecode", Flate},
-      {"Fl", Flate},
-      {"F", Flate},
-      {"Fancy", Flate},
-      {"Crypt", Crypt},
-      // Filters selected by name that this engine does not provide yet, and names that select none.
-      {"ASCIIHexDecode", Refused},
-      {"AHx", Refused},
-      {"ASCII85Decode", Refused},
-      {"A85", Refused},
-      {"A", Refused},
-      {"CCITTFaxDecode", Refused},
-      {"CCF", Refused},
-      {"Cryptic", Refused},
-      {"DCTDecode", Refused},
-      {"J", Refused},
-      {"JBIG2Decode", Refused},
-      {"JPXDecode", Refused},
-      {"LZWDecode", Refused},
-      {"RL", Refused},
-      {"X", Refused},
-      {"flateDecode", Refused},
+      {"FlateDecode", Flate}, {"Fl", Flate},         {"F", Flate},          {"Fancy", Flate},
+      {"Crypt", Crypt},       {"ASCIIHexDecode", Hex}, {"AHx", Hex},        {"ASCII85Decode", A85},
+      {"A85", A85},           {"CCITTFaxDecode", Fax}, {"CCF", Fax},
+      // Only the exact name selects the crypt filter; other names beginning with C are fax data.
+      {"Cryptic", Fax},       {"DCTDecode", Dct},    {"DCT", Dct},          {"JBIG2Decode", Jbig2},
+      {"JPXDecode", Jpx},     {"LZWDecode", Lzw},    {"LZW", Lzw},          {"RunLengthDecode", RunLength},
+      {"RL", RunLength},
+      // Names that select no filter.
+      {"A", Refused},         {"J", Refused},        {"X", Refused},        {"flateDecode", Refused},
       {"", Refused},
   };
   for (const Case& c : cases) {
@@ -71,8 +66,19 @@ TEST(FilterFactoryTest, NamesSelectFilterByTheirTestedCharacters) {
     }
     FilterHolder filter(CreateFilter(AString(c.name)));
     ASSERT_NE(filter.Get(), nullptr);
-    EXPECT_EQ(dynamic_cast<CFlateFilter*>(filter.Get()) != nullptr, c.made == Flate);
-    EXPECT_EQ(dynamic_cast<CCryptFilter*>(filter.Get()) != nullptr, c.made == Crypt);
+    IFilter* f = filter.Get();
+    const Made made = dynamic_cast<CFlateFilter*>(f)        ? Flate
+                      : dynamic_cast<CCryptFilter*>(f)      ? Crypt
+                      : dynamic_cast<CASCIIHexFilter*>(f)   ? Hex
+                      : dynamic_cast<CASCII85Filter*>(f)    ? A85
+                      : dynamic_cast<CCCITTFaxFilter*>(f)   ? Fax
+                      : dynamic_cast<CDCTFilter*>(f)        ? Dct
+                      : dynamic_cast<CJbig2Filter*>(f)      ? Jbig2
+                      : dynamic_cast<CJPXFilter*>(f)        ? Jpx
+                      : dynamic_cast<CLZWFilter*>(f)        ? Lzw
+                      : dynamic_cast<CRunLengthFilter*>(f)  ? RunLength
+                                                            : Refused;
+    EXPECT_EQ(made, c.made);
   }
 }
 

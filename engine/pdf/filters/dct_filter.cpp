@@ -1,0 +1,22 @@
+#include "engine/pdf/filters/dct_filter.h"
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/filters/jpeg_codec.h"
+
+namespace TQ {
+namespace Filters {
+
+void CDCTFilter::Decode(IStream* in, IStream* out) {
+  if (!in || !out) ThrowEngineError(ErrorInvalidParam);
+  // Absent means not known: the header alone then decides the size, within the decode limit.
+  JpegCodec::Decode(in, out, GetIntParam("Width", 0), GetIntParam("Height", 0));
+}
+
+void CDCTFilter::Encode(IStream* in, IStream* out) {
+  if (!in || !out) ThrowEngineError(ErrorInvalidParam);
+  JpegCodec::Encode(in, out, GetIntParam("Quality", 75), GetIntParam("Components", 3),
+                    GetIntParam("Width", 1), GetIntParam("Height", 1));
+}
+
+}  // namespace Filters
+}  // namespace TQ

@@ -1,0 +1,50 @@
+#pragma once
+// Connects the JPEG 2000 library to engine streams: decoding of JP2 files and raw codestreams,
+// JP2 encoding, and header queries for image objects.
+
+#include <cstdint>
+
+namespace TQ {
+
+class IStream;
+
+namespace Filters {
+
+struct Jpeg2000Info {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint32_t Components = 0;
+};
+
+struct Jpeg2000EncodeParams {
+  // Below 100: one quality layer at compression rate (100 - Quality) / 4; 100 and above:
+  // lossless.
+  int32_t Quality = 0;
+  // One grey component from the first byte of each pixel; otherwise RGB from the first three.
+  bool Gray = false;
+  int32_t Components = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+class Jpeg2000Codec {
+ public:
+  // Decodes a JP2 file or a raw codestream into rows of interleaved samples at the first
+  // component's precision: 1, 2 and 4 bits packed from the high bit, 8-bit bytes, 16-bit
+  // big-endian; each row padded to a whole byte. Any other precision gives no output. Images
+  // whose components differ in size, subsampling or precision are refused, as are images larger
+  // than the image dictionary's `knownWidth` × `knownHeight` (0: not known) or the decode limit.
+  // Unknown signatures, damaged headers and decoding failures raise ErrorInvalidFormat.
+  static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight);
+
+  // Encodes Width × Height pixels of Components bytes (exactly that many bytes in `in`, else
+  // ErrorInvalidFormat) as a JP2 file that replaces the contents of `out`. Impossible
+  // parameters raise ErrorInvalidParam; an encoder failure raises ErrorLibrary.
+  static void Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams& params);
+
+  // Reads the header. True when the colour space is unspecified, sRGB, grey or CMYK.
+  static bool GetInfo(IStream* in, Jpeg2000Info& info);
+};
+
+}  // namespace Filters
+}  // namespace TQ

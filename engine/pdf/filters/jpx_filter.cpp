@@ -1,0 +1,26 @@
+#include "engine/pdf/filters/jpx_filter.h"
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/filters/jpeg2000_codec.h"
+
+namespace TQ {
+namespace Filters {
+
+void CJPXFilter::Decode(IStream* in, IStream* out) {
+  if (!in || !out) ThrowEngineError(ErrorInvalidParam);
+  Jpeg2000Codec::Decode(in, out, GetIntParam("Width", 0), GetIntParam("Height", 0));
+}
+
+void CJPXFilter::Encode(IStream* in, IStream* out) {
+  if (!in || !out) ThrowEngineError(ErrorInvalidParam);
+  Jpeg2000EncodeParams params;
+  params.Quality = GetIntParam("Quality", 0);
+  params.Gray = GetBoolParam("Gray", false);
+  params.Components = GetIntParam("Components", 0);
+  params.Height = GetIntParam("Height", 0);
+  params.Width = GetIntParam("Width", 0);
+  Jpeg2000Codec::Encode(in, out, params);
+}
+
+}  // namespace Filters
+}  // namespace TQ

@@ -1,0 +1,316 @@
+// The JPX filter against the JPEG 2000 command-line tools: files from opj_compress decode to
+// opj_decompress's samples, odd and hostile codestreams end cleanly, and lossless encoding
+// gives the input back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/filters/jpeg2000_codec.h"
+#include "tests/foundation/plain_stream.h"
+#include "tests/pdf/filters/image_tool_support.h"
+
+namespace TQ {
+namespace Filters {
+namespace {
+
+using namespace ImageTools;
+
+// At least 32 pixels each way: the library's six resolution levels need that.
+constexpr int kWidth = 76;
+constexpr int kHeight = 41;
+
+// An image made by opj_compress from the test picture; `extension` picks JP2 or a codestream.
+std::string MakeJpx(const TempFolder& dir, int channels, int maxval, const std::string& extension,
+                    const std::string& options = "") {
+  const std::string target = dir / ("made." + extension);
+  std::string source;
+  std::string format;
+  if (maxval < 255) {
+    // The PNM reader stores such files at 8 bits; raw samples keep their own precision.
+    source = dir / "source.raw";
+    WriteFile(source, Picture(channels, kWidth, kHeight, maxval));
+    int bits = 0;
+    while ((1 << bits) <= maxval) ++bits;
+    format = " -F " + std::to_string(kWidth) + "," + std::to_string(kHeight) + "," +
+             std::to_string(channels) + "," + std::to_string(bits) + ",u";
+  } else {
+    source = dir / (channels == 3 ? "source.ppm" : "source.pgm");
+    WriteFile(source,
+              PnmHeader(channels, kWidth, kHeight, maxval) + Picture(channels, kWidth, kHeight, maxval));
+  }
+  if (!RunTool("opj_compress -i '" + source + "' -o '" + target + "'" + format + " " + options)) return {};
+  return ReadFile(target);
+}
+
+Pnm OpjDecompress(const TempFolder& dir, const std::string& data, const std::string& extension,
+                  int channels) {
+  const std::string source = dir / ("ref." + extension);
+  const std::string target = dir / (channels == 3 ? "ref.ppm" : "ref.pgm");
+  WriteFile(source, data);
+  if (!RunTool("opj_decompress -i '" + source + "' -o '" + target + "'")) return {};
+  return ParsePnm(ReadFile(target));
+}
+
+// The reference samples in the filter's layout: bytes stay, 16-bit samples are big-endian as
+// in PNM, and 1, 2 and 4-bit samples are packed from the high bit, each row to a whole byte.
+std::string Pack(const Pnm& pnm, int channels, int bits) {
+  if (bits >= 8) return pnm.samples;
+  std::string out;
+  const size_t perRow = size_t(pnm.width) * channels;
+  for (int y = 0; y < pnm.height; ++y) {
+    unsigned acc = 0;
+    int held = 0;
+    for (size_t i = 0; i < perRow; ++i) {
+      acc = (acc << bits) | (static_cast<unsigned char>(pnm.samples[y * perRow + i]) & ((1u << bits) - 1));
+      held += bits;
+      if (held == 8) {
+        out.push_back(static_cast<char>(acc));
+        acc = 0;
+        held = 0;
+      }
+    }
+    if (held) out.push_back(static_cast<char>(acc << (8 - held)));
+  }
+  return out;
+}
+
+std::string Decode(const std::string& data, int32_t& code, IFilterParams* params = nullptr) {
+  return RunFilter("JPXDecode", data, params, code);
+}
+
+TEST(JpxFilter, DecodesOpjCompressFilesToOpjDecompressSamples) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  struct Case {
+    const char* name;
+    int channels;
+    int maxval;
+    int bits;
+    const char* extension;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"RGB 8-bit JP2", 3, 255, 8, "jp2", ""},
+      {"RGB 8-bit codestream", 3, 255, 8, "j2k", ""},
+      {"grey 8-bit JP2, lossy", 1, 255, 8, "jp2", "-r 20"},
+      {"grey 16-bit JP2", 1, 65535, 16, "jp2", ""},
+      {"RGB 16-bit codestream", 3, 65535, 16, "j2k", ""},
+      {"grey 1-bit", 1, 1, 1, "j2k", ""},
+      {"grey 2-bit", 1, 3, 2, "jp2", ""},
+      {"RGB 4-bit", 3, 15, 4, "j2k", ""},
+      {"tiles and precincts", 3, 255, 8, "jp2", "-t 32,32 -n 4 -c [32,32],[16,16] -p RPCL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = MakeJpx(dir, c.channels, c.maxval, c.extension, c.options);
+    ASSERT_FALSE(data.empty());
+    const Pnm expected = OpjDecompress(dir, data, c.extension, c.channels);
+    ASSERT_EQ(expected.width, kWidth);
+    int32_t code = 0;
+    EXPECT_TRUE(TestUtil::SameBytes(Decode(data, code), Pack(expected, c.channels, c.bits)));
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST(JpxFilter, OddCodestreamsEndCleanly) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  // Chroma at half size: the components cannot be read with the first one's geometry.
+  const std::string raw = Picture(1, 16, 16) + Picture(1, 8, 8) + Picture(1, 8, 8, 255, 3);
+  WriteFile(dir / "sub.raw", raw);
+  ASSERT_TRUE(RunTool("opj_compress -i '" + (dir / "sub.raw") + "' -o '" + (dir / "sub.j2k") +
+                      "' -F 16,16,3,8,u@1x1:2x2:2x2 -n 2"));
+  int32_t code = 0;
+  EXPECT_TRUE(Decode(ReadFile(dir / "sub.j2k"), code).empty());
+  EXPECT_EQ(code, ErrorInvalidFormat);
+
+  // Every component at half size is one smaller image.
+  WriteFile(dir / "all.raw", Picture(1, 16, 16));
+  ASSERT_TRUE(RunTool("opj_compress -i '" + (dir / "all.raw") + "' -o '" + (dir / "all.j2k") +
+                      "' -F 16,16,1,8,u@2x2 -n 2"));
+  EXPECT_EQ(Decode(ReadFile(dir / "all.j2k"), code).size(), 64u);
+  EXPECT_EQ(code, 0);
+
+  // 12-bit samples have no packing: no output, no error.
+  const std::string twelve = MakeJpx(dir, 1, 4095, "j2k");
+  ASSERT_FALSE(twelve.empty());
+  EXPECT_TRUE(Decode(twelve, code).empty());
+  EXPECT_EQ(code, 0);
+}
+
+TEST(JpxFilter, HostileDataEndsWithAnEngineError) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string j2k = MakeJpx(dir, 3, 255, "j2k", "-r 10");
+  ASSERT_GT(j2k.size(), 40u);
+  // The size marker right after the start of the codestream: image size at 8 and 12, tile size
+  // at 24 and 28.
+  auto withSize = [&](uint32_t size) {
+    std::string s = j2k;
+    for (size_t at : {8, 12, 24, 28}) {
+      for (int b = 0; b < 4; ++b) s[at + b] = static_cast<char>(size >> (24 - 8 * b));
+    }
+    return s;
+  };
+  CFilterParams known;
+  known.SetInt(AString("Width"), kWidth);
+  known.SetInt(AString("Height"), kHeight);
+
+  struct Case {
+    const char* name;
+    std::string data;
+    IFilterParams* params;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"empty", "", nullptr, ErrorInvalidFormat},
+      {"unknown signature", "GIF89a and more bytes", nullptr, ErrorInvalidFormat},
+      {"codestream start, then garbage", "\xFF\x4F\xFF\x51" + std::string(60, '\x07'), nullptr,
+       ErrorInvalidFormat},
+      {"image claims 50000 x 50000", withSize(50000), nullptr, ErrorOutOfMemory},
+      {"image larger than the image dictionary", withSize(kWidth + 1), &known, ErrorInvalidFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t code = 0;
+    EXPECT_TRUE(Decode(c.data, code, c.params).empty());
+    EXPECT_EQ(code, c.code);
+  }
+
+  // Truncated and damaged codestreams give a result or an engine error, never a fault.
+  int32_t code = 0;
+  Decode(j2k.substr(0, j2k.size() / 2), code);
+  EXPECT_TRUE(code == 0 || code == ErrorInvalidFormat) << code;
+  // A flipped bit in the size marker can make a legitimately huge image; the limit keeps the
+  // loop to small ones.
+  SetDecodeLimit(1 << 20);
+  uint32_t state = 99;
+  for (int i = 0; i < 200; ++i) {
+    std::string damaged = j2k;
+    for (int flips = 0; flips < 3; ++flips) {
+      state = state * 1103515245u + 12345u;
+      damaged[(state >> 8) % damaged.size()] ^= static_cast<char>(1u << ((state >> 4) % 8));
+    }
+    Decode(damaged, code);
+    EXPECT_TRUE(code == 0 || code == ErrorInvalidFormat || code == ErrorOutOfMemory) << code;
+  }
+  SetDecodeLimit(0);
+}
+
+CFilterParams EncodeParams(int width, int height, int components, int quality) {
+  CFilterParams params;
+  params.SetInt(AString("Width"), width);
+  params.SetInt(AString("Height"), height);
+  params.SetInt(AString("Components"), components);
+  params.SetInt(AString("Quality"), quality);
+  return params;
+}
+
+// A parameter map whose "Gray" reads true (SetInt entries read false as booleans).
+class CGrayParams : public CFilterParams {
+ public:
+  bool GetBool(const AString& name, bool fallback) override {
+    return name == AString("Gray") ? true : CFilterParams::GetBool(name, fallback);
+  }
+};
+
+TEST(JpxFilter, EncodingAtQuality100IsLossless) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string rgba = Picture(4, kWidth, kHeight);
+  // RGB from the first three bytes of each 4-byte pixel.
+  std::string rgb;
+  std::string grey;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgb.append(rgba, i, 3);
+    grey.push_back(rgba[i]);
+  }
+
+  CFilterParams colour = EncodeParams(kWidth, kHeight, 4, 100);
+  int32_t code = 0;
+  const std::string jp2 = RunFilter("JPXDecode", rgba, &colour, code, Direction::Encode);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(jp2.substr(0, 12), std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12));
+  EXPECT_TRUE(TestUtil::SameBytes(Decode(jp2, code), rgb));
+  EXPECT_EQ(OpjDecompress(dir, jp2, "jp2", 3).samples, rgb);
+
+  CGrayParams gray;
+  gray.SetInt(AString("Width"), kWidth);
+  gray.SetInt(AString("Height"), kHeight);
+  gray.SetInt(AString("Components"), 4);
+  gray.SetInt(AString("Quality"), 100);
+  const std::string greyJp2 = RunFilter("JPXDecode", rgba, &gray, code, Direction::Encode);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(TestUtil::SameBytes(Decode(greyJp2, code), grey));
+
+  // Lossy layers are smaller and still decode to the full image.
+  CFilterParams lossy = EncodeParams(kWidth, kHeight, 4, 75);
+  const std::string small = RunFilter("JPXDecode", rgba, &lossy, code, Direction::Encode);
+  ASSERT_EQ(code, 0);
+  EXPECT_LT(small.size(), jp2.size());
+  EXPECT_EQ(Decode(small, code).size(), rgb.size());
+}
+
+TEST(JpxFilter, EncodeChecksItsInputAndParameters) {
+  struct Case {
+    const char* name;
+    int width, height, components;
+    size_t inputBytes;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"2 x 2 RGB, 12 bytes", 2, 2, 3, 12, 0},
+      {"2 x 2 RGB, 11 bytes", 2, 2, 3, 11, ErrorInvalidFormat},
+      {"2 x 2 RGB, 13 bytes", 2, 2, 3, 13, ErrorInvalidFormat},
+      {"no parameters", 0, 0, 0, 0, ErrorInvalidParam},
+      {"RGB from 1 component", 2, 2, 1, 4, ErrorInvalidParam},
+      {"negative width", -2, 2, 3, 12, ErrorInvalidParam},
+      {"size beyond 32 bits", 65536, 65536, 3, 12, ErrorInvalidFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFilterParams params = EncodeParams(c.width, c.height, c.components, 50);
+    int32_t code = -1;
+    const std::string out =
+        RunFilter("JPX", std::string(c.inputBytes, '\x55'), &params, code, Direction::Encode);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(out.empty(), c.code != 0);
+  }
+}
+
+TEST(JpxFilter, EncoderFailureRaisesInsteadOfLeavingNoOutput) {
+  CFilterParams params = EncodeParams(kWidth, kHeight, 3, 90);
+  TestUtil::FilterHolder filter(CreateFilter(AString("JPXDecode")));
+  filter->SetParams(&params);
+  ISmartPtr<IStream> in = TestUtil::MakeStream(Picture(3, kWidth, kHeight));
+  ISmartPtr<Testing::CPlainStream> out = Testing::CPlainStream::Create();
+  out->failWrites = true;
+  try {
+    filter->Encode(in.Get(), out.Get());
+    ADD_FAILURE() << "no error";
+  } catch (const IException& e) {
+    // The output stream's own error comes back through the library.
+    EXPECT_EQ(e.GetCode(), ErrorOutOfSpace);
+  }
+}
+
+TEST(JpxFilter, HeaderQueryGivesSizeAndComponents) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const char* extension : {"jp2", "j2k"}) {
+    SCOPED_TRACE(extension);
+    ISmartPtr<IStream> in = TestUtil::MakeStream(MakeJpx(dir, 3, 255, extension));
+    Jpeg2000Info info;
+    EXPECT_TRUE(Jpeg2000Codec::GetInfo(in.Get(), info));
+    EXPECT_EQ(info.Width, uint32_t{kWidth});
+    EXPECT_EQ(info.Height, uint32_t{kHeight});
+    EXPECT_EQ(info.Components, 3u);
+  }
+}
+
+}  // namespace
+}  // namespace Filters
+}  // namespace TQ
