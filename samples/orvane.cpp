@@ -1,21 +1,174 @@
 // orvane: the sample host program over the engine's public classes.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/version.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/object.h"
+#include "samples/document_walk.h"
+#include "samples/save_commands.h"
+#include "samples/syntax_writer.h"
 
 namespace {
+
+using namespace TQ;
+
+constexpr int kUsageError = 2;
+constexpr int kEngineError = 1;
+
 int Usage() {
-  std::fprintf(stderr, "usage: orvane --version\n");
-  return 2;
+  std::fprintf(stderr,
+               "usage: orvane --version\n"
+               "       orvane info FILE [--password PW]\n"
+               "       orvane show FILE NUM [GEN]\n"
+               "       orvane stream FILE NUM [--raw]\n"
+               "       orvane walk FILE [--password PW]\n"
+               "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
+               "                  [--object-streams | --no-object-streams]\n"
+               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n");
+  return kUsageError;
 }
+
+// A decimal object or generation number; nothing for anything else.
+std::optional<uint32_t> ParseNumber(const char* text) {
+  if (!*text || std::strlen(text) > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// The generation the document lists for `number` (0 when it lists none).
+uint32_t ListedGeneration(PDF::CDom& dom, uint32_t number) {
+  for (const Sample::ObjectId& id : Sample::ListObjects(dom)) {
+    if (id.number == number) return id.generation;
+  }
+  return 0;
+}
+
+PDF::IObject* FindObject(PDF::CDom& dom, uint32_t number, std::optional<uint32_t> generation) {
+  const Sample::ObjectId id{number, generation ? *generation : ListedGeneration(dom, number)};
+  PDF::IObject* object = Sample::ResolveObject(dom, id);
+  if (!object) std::fprintf(stderr, "orvane: object %u %u is not in the file\n", id.number, id.generation);
+  return object;
+}
+
+void WriteOut(const void* data, size_t size) {
+  if (size && std::fwrite(data, 1, size, stdout) != size) ThrowEngineError(ErrorSystem);
+}
+
+int Info(const char* path) {
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  const PDF::CCommonDocProps& options = dom->GetSaveOptions();
+  const uint32_t pages = dom->GetDocProps()->GetPages()->GetCount();
+  const size_t objects = Sample::ListObjects(*dom).size();
+  std::printf(
+      "{\"version\": \"%s\", \"xref\": \"%s\", \"revisions\": %d, \"pages\": %u, \"objects\": %zu, "
+      "\"encrypted\": %s, \"linearized\": %s, \"repaired\": %s}\n",
+      options.m_version.c_str(), Sample::CrossReferenceKind(*dom), options.m_revisionCount, pages, objects,
+      dom->GetSecurity().GetKind() != PDF::CDocSecurity::KindNone ? "true" : "false",
+      options.m_linearized ? "true" : "false", dom->IsRepaired() ? "true" : "false");
+  return 0;
+}
+
+int Show(const char* path, uint32_t number, std::optional<uint32_t> generation) {
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  PDF::IObject* object = FindObject(*dom, number, generation);
+  if (!object) return kEngineError;
+  Sample::CSyntaxWriter writer(&dom->GetXRefTable());
+  object->Write(&writer);
+  const std::string text = writer.Text();
+  WriteOut(text.data(), text.size());
+  WriteOut("\n", 1);
+  return 0;
+}
+
+int Stream(const char* path, uint32_t number, bool raw) {
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  PDF::IObject* object = FindObject(*dom, number, std::nullopt);
+  if (!object) return kEngineError;
+  if (object->GetType() != PDF::ObjectStream) {
+    std::fprintf(stderr, "orvane: object %u is not a stream\n", number);
+    return kEngineError;
+  }
+  auto* stream = static_cast<PDF::IStreamObject*>(object);
+  ISmartPtr<IStream> data;
+  if (raw) {
+    stream->GetRawData(data);
+  } else {
+    stream->GetDecodedData(data, false);
+  }
+  if (!data) return 0;
+  data->Rewind();
+  std::vector<char> buffer(64 * 1024);
+  while (uint32_t count = data->Read(buffer.data(), static_cast<uint32_t>(buffer.size())))
+    WriteOut(buffer.data(), count);
+  std::fflush(stdout);
+  return 0;
+}
+
+int Walk(const char* path) {
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  const Sample::WalkCounts counts = Sample::WalkDocument(*dom);
+  std::printf("{\"objects\": %u, \"streams\": %u, \"decoded\": %u, \"failed\": %u}\n", counts.objects,
+              counts.streams, counts.decoded, counts.failed);
+  return 0;
+}
+
+// FILE followed by nothing or "--password PW". The password has no use until encrypted files
+// can be opened; it is never printed.
+bool ParsePasswordOption(int argc, char** argv) {
+  if (argc == 3) return true;
+  return argc == 5 && std::strcmp(argv[3], "--password") == 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const char* command = argv[1];
+  if (std::strcmp(command, "--version") == 0 && argc == 2) {
+    std::printf("%s\n", kProductVersionA);
+    return 0;
+  }
+  if (argc < 3) return Usage();
+  if (std::strcmp(command, "save") == 0) return Sample::RunSave(argc, argv) == 0 ? 0 : Usage();
+  if (std::strcmp(command, "set-info") == 0) return Sample::RunSetInfo(argc, argv) == 0 ? 0 : Usage();
+  const char* path = argv[2];
+  if (std::strcmp(command, "info") == 0) return ParsePasswordOption(argc, argv) ? Info(path) : Usage();
+  if (std::strcmp(command, "walk") == 0) return ParsePasswordOption(argc, argv) ? Walk(path) : Usage();
+  if (std::strcmp(command, "show") == 0 && (argc == 4 || argc == 5)) {
+    const std::optional<uint32_t> number = ParseNumber(argv[3]);
+    const std::optional<uint32_t> generation = argc == 5 ? ParseNumber(argv[4]) : std::nullopt;
+    if (!number || (argc == 5 && !generation)) return Usage();
+    return Show(path, *number, generation);
+  }
+  if (std::strcmp(command, "stream") == 0 && (argc == 4 || argc == 5)) {
+    const std::optional<uint32_t> number = ParseNumber(argv[3]);
+    if (!number || (argc == 5 && std::strcmp(argv[4], "--raw") != 0)) return Usage();
+    return Stream(path, *number, argc == 5);
+  }
+  return Usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", TQ::kProductVersionA);
-    return 0;
+  try {
+    return Run(argc, argv);
+  } catch (const TQ::IException& e) {
+    std::fprintf(stderr, "%s\n", TQ::EngineErrorText(e.GetCode()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvane: %s\n", e.what());
   }
-  return Usage();
+  return kEngineError;
 }

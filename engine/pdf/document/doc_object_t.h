@@ -61,7 +61,15 @@ class CDocObjectT : public CRefCounter<I>, public IDocObjectEx {
   explicit CDocObjectT(IDictionary* dictionary) : m_dictionary(RequireDictionary(dictionary)) {
     m_dictionary->SetDocObject(AsRefObject());
   }
-  ~CDocObjectT() override = default;
+  ~CDocObjectT() override {
+    // Only when a derived constructor threw does the dictionary still hold this object: take
+    // it back, with a reference of our own so that the dictionary's release cannot start a
+    // second destruction.
+    if (m_dictionary->GetDocObject() == AsRefObject()) {
+      AsRefObject()->AddRef();
+      m_dictionary->SetDocObject(nullptr);
+    }
+  }
 
  private:
   static IDictionary* RequireDictionary(IDictionary* dictionary) {

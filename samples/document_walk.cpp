@@ -1,0 +1,111 @@
+#include "samples/document_walk.h"
+
+#include <algorithm>
+
+#include "engine/foundation/errors.h"
+#include "engine/os/file_system.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/objects/cross_reference.h"
+#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/object.h"
+
+namespace TQ {
+namespace Sample {
+
+using PDF::CDom;
+using PDF::CXRefTable;
+using PDF::IObject;
+
+std::unique_ptr<CDom> OpenDocument(ISmartPtr<IStream> source) {
+  auto dom = std::make_unique<CDom>();
+  dom->Load(source);
+  return dom;
+}
+
+std::unique_ptr<CDom> OpenDocumentFile(const char* path) {
+  const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(path, -1, OS::CodePageUtf8);
+  ISmartPtr<OS::IFile> file =
+      OS::CFileSystem::Instance().Open(wide.c_str(), OS::OpenExisting, OS::AccessRead);
+  return OpenDocument(ISmartPtr<IStream>(file));
+}
+
+std::vector<ObjectId> ListObjects(CDom& dom) {
+  CXRefTable& xref = dom.GetXRefTable();
+  std::vector<ObjectId> ids;
+  if (dom.IsRepaired()) {
+    for (const auto& [key, found] : xref.GetRepairedObjects()) {
+      if (found.object) ids.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)});
+    }
+    return ids;
+  }
+  // Every number some visible revision lists; the newest revision that lists it decides.
+  std::vector<uint32_t> numbers;
+  for (uint32_t g = xref.GetCurrentGroup(); g < xref.GetGroupCount(); ++g) {
+    PDF::CXRefGroup& group = xref.GetGroup(g);
+    for (uint32_t s = 0; s < group.GetSubsectionCount(); ++s) {
+      const PDF::CXRefSubsection& sub = group.GetSubsection(s);
+      for (uint32_t i = 0; i < sub.GetCount(); ++i) numbers.push_back(sub.GetFirst() + i);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (uint32_t number : numbers) {
+    for (uint32_t g = xref.GetCurrentGroup(); g < xref.GetGroupCount(); ++g) {
+      PDF::CXRefSlot* slot = xref.GetGroup(g).Find(number);
+      if (!slot) continue;
+      if (!slot->entry.IsFree()) ids.push_back({number, slot->entry.GetGeneration()});
+      break;
+    }
+  }
+  return ids;
+}
+
+IObject* ResolveObject(CDom& dom, const ObjectId& id) {
+  CXRefTable& xref = dom.GetXRefTable();
+  if (dom.IsRepaired()) return xref.FindRepairedObject(id.number, id.generation);
+  return dom.LoadXrefEntry(xref.FindEntry(id.number, id.generation), id.number);
+}
+
+WalkCounts WalkDocument(CDom& dom) {
+  WalkCounts counts;
+  for (const ObjectId& id : ListObjects(dom)) {
+    IObject* object = nullptr;
+    try {
+      object = ResolveObject(dom, id);
+    } catch (const IException&) {
+    }
+    if (!object) {
+      ++counts.failed;
+      continue;
+    }
+    ++counts.objects;
+    if (object->GetType() != PDF::ObjectStream) continue;
+    ++counts.streams;
+    try {
+      ISmartPtr<IStream> data;
+      static_cast<PDF::IStreamObject*>(object)->GetDecodedData(data, false);
+      ++counts.decoded;
+      if (data) counts.decodedBytes += data->GetSize();
+    } catch (const IException& e) {
+      if (e.GetCode() != ErrorNotImplemented) ++counts.failed;
+    }
+  }
+  return counts;
+}
+
+const char* CrossReferenceKind(CDom& dom) {
+  if (dom.IsRepaired()) return "none";
+  switch (dom.GetXRefTable().GetFormat()) {
+    case CXRefTable::FormatClassic:
+      return "table";
+    case CXRefTable::FormatStream:
+      return "stream";
+    case CXRefTable::FormatMixed:
+      return "hybrid";
+    default:
+      return "none";
+  }
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,101 @@
+#include "samples/save_commands.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/file_save.h"
+#include "engine/pdf/objects/text_string.h"
+#include "samples/document_walk.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+struct SaveOptions {
+  const char* input = nullptr;
+  const char* output = nullptr;
+  const char* title = nullptr;
+  bool incremental = false;
+  bool linearize = false;
+  // 1 object streams, 0 none, -1 by the document's version.
+  int objectStreams = -1;
+};
+
+// IN OUT and the options after them; `saveFlags` selects the flags of "save", else those of
+// "set-info". The
+// password has no use until encrypted files can be opened; it is never printed.
+bool ParseOptions(int argc, char** argv, bool saveFlags, SaveOptions& options) {
+  if (argc < 4) return false;
+  options.input = argv[2];
+  options.output = argv[3];
+  for (int i = 4; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--password") == 0 && i + 1 < argc) {
+      ++i;
+    } else if (std::strcmp(arg, "--incremental") == 0) {
+      options.incremental = true;
+    } else if (!saveFlags && std::strcmp(arg, "--title") == 0 && i + 1 < argc) {
+      options.title = argv[++i];
+    } else if (saveFlags && std::strcmp(arg, "--linearize") == 0) {
+      options.linearize = true;
+    } else if (saveFlags && std::strcmp(arg, "--object-streams") == 0 && options.objectStreams != 0) {
+      options.objectStreams = 1;
+    } else if (saveFlags && std::strcmp(arg, "--no-object-streams") == 0 && options.objectStreams != 1) {
+      options.objectStreams = 0;
+    } else {
+      return false;
+    }
+  }
+  // An incremental save keeps the file's layout: it cannot linearize or change the table.
+  if (options.incremental && (options.linearize || options.objectStreams != -1)) return false;
+  return saveFlags || options.title;
+}
+
+std::u16string Utf16(const char* text) {
+  const WString wide = PDF::Utf8ToWide(AString(text));
+  return std::u16string(wide.begin(), wide.end());
+}
+
+void Write(PDF::CDom& dom, const SaveOptions& options) {
+  const std::u16string path = Utf16(options.output);
+  if (options.incremental) {
+    PDF::SaveDomFileIncremental(dom, path.c_str());
+  } else {
+    PDF::SaveDomFile(dom, path.c_str(), false);
+  }
+}
+
+}  // namespace
+
+int RunSave(int argc, char** argv) {
+  SaveOptions options;
+  if (!ParseOptions(argc, argv, true, options)) return kUsageError;
+  std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(options.input);
+  PDF::CCommonDocProps& saveOptions = dom->GetSaveOptions();
+  if (!options.incremental) {
+    saveOptions.m_linearize = options.linearize;
+    // Object streams need version 1.5.
+    if (options.objectStreams == 1 && PDF::VersionBelow(saveOptions.m_version, "1.5")) saveOptions.m_version = "1.5";
+    saveOptions.m_classicXRef = options.objectStreams == 0;
+  }
+  Write(*dom, options);
+  return 0;
+}
+
+int RunSetInfo(int argc, char** argv) {
+  SaveOptions options;
+  if (!ParseOptions(argc, argv, false, options)) return kUsageError;
+  std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(options.input);
+  dom->GetDocProps()->SetInfoText(u"Title", Utf16(options.title).c_str());
+  Write(*dom, options);
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Builds the PDF files of the saving tests into OUTDIR (a build folder; nothing is committed).
+
+  make_save_fixtures.py OUTDIR
+
+objects600.pdf   version 1.7, classic table, one page, 600 small objects and 5 orphans
+objects600_14.pdf  the same as version 1.4
+objects600_xs.pdf  objects600.pdf with a cross-reference stream and object streams (qpdf)
+one_page.pdf     a single page
+pages20.pdf      20 pages; pages 2 to 20 share one font, page 1 has its own; outlines
+pages20_14.pdf   the same as version 1.4
+long_id.pdf      one page with a file identifier of two 400-byte strings
+gen1.pdf         the information dictionary is object 4 generation 1
+gen1_xs.pdf      gen1.pdf with a cross-reference stream
+"""
+import os
+import subprocess
+import sys
+import zlib
+
+
+class Pdf:
+    def __init__(self, version=b"1.7"):
+        self.version = version
+        self.objects = []
+
+    def add(self, num, body, gen=0):
+        self.objects.append((num, gen, body if isinstance(body, bytes) else body.encode()))
+
+    def stream(self, num, entries, data):
+        data = zlib.compress(data)
+        self.add(num, b"<< " + entries + b" /Filter /FlateDecode /Length %d >>\nstream\n" % len(data) + data +
+                 b"\nendstream")
+
+    def build(self, trailer):
+        out = bytearray(b"%PDF-" + self.version + b"\n%\xe2\xe3\xcf\xd3\n")
+        offsets = {}
+        for num, gen, body in self.objects:
+            offsets[num] = (len(out), gen)
+            out += b"%d %d obj\n" % (num, gen) + body + b"\nendobj\n"
+        size = max(offsets) + 1
+        at = len(out)
+        out += b"xref\n0 %d\n" % size
+        for n in range(size):
+            if n in offsets:
+                out += b"%010d %05d n\r\n" % offsets[n]
+            else:
+                out += b"0000000000 65535 f\r\n"
+        out += b"trailer\n<< /Size %d " % size + trailer + b" >>\nstartxref\n%d\n%%%%EOF\n" % at
+        return bytes(out)
+
+    def build_xref_stream(self, trailer):
+        """The same objects with a cross-reference stream (generations kept in field 3)."""
+        out = bytearray(b"%PDF-" + self.version + b"\n%\xe2\xe3\xcf\xd3\n")
+        offsets = {}
+        for num, gen, body in self.objects:
+            offsets[num] = (len(out), gen)
+            out += b"%d %d obj\n" % (num, gen) + body + b"\nendobj\n"
+        xref_num = max(offsets) + 1
+        offsets[xref_num] = (len(out), 0)
+        size = xref_num + 1
+        rows = bytearray()
+        for n in range(size):
+            if n in offsets:
+                rows += b"\x01" + offsets[n][0].to_bytes(4, "big") + offsets[n][1].to_bytes(2, "big")
+            else:
+                rows += b"\x00" + (0).to_bytes(4, "big") + (65535 if n == 0 else 0).to_bytes(2, "big")
+        at = offsets[xref_num][0]
+        out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Length %d " % (xref_num, size, len(rows)) + trailer +
+                b" >>\nstream\n" + rows + b"\nendstream\nendobj\n")
+        out += b"startxref\n%d\n%%%%EOF\n" % at
+        return bytes(out)
+
+
+def page_content(n, font):
+    return (b"BT /%s 28 Tf 72 700 Td (Page %d) Tj ET\n" % (font, n) +
+            b"0.2 0.4 0.8 rg 72 200 %d 150 re f\n" % (100 + 20 * n) +
+            b"2 w 0 0 0 RG 72 100 m 500 %d l S\n" % (120 + 10 * n))
+
+
+def pages_file(count, version=b"1.7", outlines=False, long_id=False):
+    pdf = Pdf(version)
+    # 1 catalog, 2 pages, 3 Helvetica (page 1), 4 Times (pages 2..), 5 info; pages from 10.
+    kids = []
+    num = 10
+    for i in range(1, count + 1):
+        font = b"F1" if i == 1 else b"F2"
+        font_ref = b"3 0 R" if i == 1 else b"4 0 R"
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                     b"/Resources << /Font << /%s %s >> >> >>" % (num + 1, font, font_ref))
+        pdf.stream(num + 1, b"", page_content(i, font))
+        kids.append(num)
+        num += 2
+    pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), count))
+    pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(4, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+    pdf.add(5, b"<< /Title (Pages) /Producer (fixtures) >>")
+    catalog = b"<< /Type /Catalog /Pages 2 0 R"
+    if outlines:
+        # Outline root and one item per page for the first three pages.
+        items = [num + i for i in range(3)]
+        root = num + 3
+        for i, item in enumerate(items):
+            links = b""
+            if i > 0:
+                links += b" /Prev %d 0 R" % items[i - 1]
+            if i < len(items) - 1:
+                links += b" /Next %d 0 R" % items[i + 1]
+            pdf.add(item, b"<< /Title (Chapter %d) /Parent %d 0 R /Dest [%d 0 R /Fit]%s >>" %
+                    (i + 1, root, kids[i], links))
+        pdf.add(root, b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count 3 >>" % (items[0], items[-1]))
+        catalog += b" /Outlines %d 0 R /PageMode /UseOutlines" % root
+    pdf.add(1, catalog + b" >>")
+    trailer = b"/Root 1 0 R /Info 5 0 R"
+    if long_id:
+        ident = b"<" + b"ab" * 400 + b">"
+        trailer += b" /ID [" + ident + b" " + ident + b"]"
+    return pdf.build(trailer)
+
+
+def objects_file(version):
+    pdf = Pdf(version)
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+               b"/Resources << /Font << /F1 6 0 R >> >> >>")
+    pdf.add(4, b"[" + b" ".join(b"%d 0 R" % n for n in range(100, 700)) + b"]")
+    pdf.stream(5, b"", page_content(1, b"F1"))
+    pdf.add(6, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(7, b"<< /Producer (fixtures) >>")
+    for n in range(100, 700):
+        pdf.add(n, b"<< /Index %d /Name (item %d) >>" % (n, n))
+    for n in range(700, 705):
+        pdf.add(n, b"<< /Orphan %d >>" % n)
+    return pdf.build(b"/Root 1 0 R /Info 7 0 R")
+
+
+def gen1_file(xref_stream=False):
+    pdf = Pdf(b"1.7")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+               b"/Resources << /Font << /F1 6 0 R >> >> >>")
+    pdf.add(4, b"<< /Title (Generation one) >>", gen=1)
+    pdf.stream(5, b"", page_content(1, b"F1"))
+    pdf.add(6, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    trailer = b"/Root 1 0 R /Info 4 1 R"
+    return pdf.build_xref_stream(trailer) if xref_stream else pdf.build(trailer)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: make_save_fixtures.py OUTDIR\n")
+        return 2
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    files = {
+        "objects600.pdf": objects_file(b"1.7"),
+        "objects600_14.pdf": objects_file(b"1.4"),
+        "one_page.pdf": pages_file(1),
+        "pages20.pdf": pages_file(20, outlines=True),
+        "pages20_14.pdf": pages_file(20, version=b"1.4", outlines=True),
+        "long_id.pdf": pages_file(1, long_id=True),
+        "gen1.pdf": gen1_file(),
+        "gen1_xs.pdf": gen1_file(xref_stream=True),
+    }
+    for name, data in files.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+    for source, target in (("objects600.pdf", "objects600_xs.pdf"),):
+        subprocess.run(["qpdf", "--object-streams=generate", os.path.join(out, source), os.path.join(out, target)],
+                       check=True)
+    with open(os.path.join(out, "done.txt"), "w") as f:
+        f.write("\n".join(sorted(list(files) + ["objects600_xs.pdf"])) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,500 @@
+// Saving real files: full saves (renumbered, packed into object streams from 1.5 on),
+// incremental saves, linearized saves, saving over the source and saves that fail half way.
+// What the engine writes is checked with qpdf, pdfinfo, pdftoppm and mutool.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/file_save.h"
+#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/text_string.h"
+#include "samples/document_walk.h"
+#include "tests/pdf/files/fixture_set.h"
+
+namespace TQ {
+namespace PDF {
+namespace Test {
+namespace {
+
+std::string SaveFixture(const std::string& name) { return std::string(TQ_SAVE_FIXTURE_DIR) + "/" + name; }
+
+struct ToolResult {
+  int status;
+  std::string output;
+};
+
+// Runs a shell command (arguments are our own file names) and collects its standard output.
+ToolResult RunTool(const std::string& command) {
+  ToolResult result{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class SaveFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::remove_all(m_dir, error);
+  }
+
+  std::string Temp(const std::string& name) const { return m_dir + "/" + name; }
+  std::string Copy(const std::string& fixture) const {
+    const std::string target = Temp(fixture);
+    std::filesystem::copy_file(SaveFixture(fixture), target, std::filesystem::copy_options::overwrite_existing);
+    return target;
+  }
+
+  static std::u16string Wide(const std::string& path) {
+    const WString wide = Utf8ToWide(AString(path.c_str()));
+    return std::u16string(wide.begin(), wide.end());
+  }
+  static void SaveFull(CDom& dom, const std::string& path) { SaveDomFile(dom, Wide(path).c_str(), false); }
+  static void SaveIncremental(CDom& dom, const std::string& path) {
+    SaveDomFileIncremental(dom, Wide(path).c_str());
+  }
+  static void SetTitle(CDom& dom, const char16_t* title) { dom.GetDocProps()->SetInfoText(u"Title", title); }
+
+  // Pages rendered by pdftoppm, page by page.
+  std::vector<std::string> Render(const std::string& path, const std::string& prefix) const {
+    const ToolResult r = RunTool("pdftoppm -r 36 '" + path + "' '" + Temp(prefix) + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> pages;
+    for (int i = 1; i <= 99; ++i) {
+      for (const char* format : {"%s-%d.ppm", "%s-%02d.ppm"}) {
+        char name[512];
+        std::snprintf(name, sizeof name, format, Temp(prefix).c_str(), i);
+        if (std::filesystem::exists(name)) pages.push_back(ReadBytes(name));
+      }
+    }
+    return pages;
+  }
+
+  // Every file the engine wrote opens in qpdf, mutool and the engine again.
+  // A linearized file may get the linearization warnings that follow from its layout.
+  void ExpectReadable(const std::string& path, uint32_t pages) {
+    const ToolResult check = RunTool("qpdf --check '" + path + "'");
+    EXPECT_EQ(check.output.find("ERROR"), std::string::npos) << check.output;
+    if (check.output.find("File is linearized") == std::string::npos) {
+      EXPECT_EQ(check.status, 0) << check.output;
+      EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+    } else {
+      EXPECT_TRUE(check.status == 0 || check.status == 3) << check.output;
+    }
+    const ToolResult mutool = RunTool("mutool info '" + path + "'");
+    EXPECT_EQ(mutool.status, 0) << mutool.output;
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
+    EXPECT_FALSE(dom->IsRepaired());
+    EXPECT_EQ(PageTree(*dom)->GetCount(), pages);
+    const Sample::WalkCounts counts = Sample::WalkDocument(*dom);
+    EXPECT_EQ(counts.failed, 0u);
+  }
+
+  std::string m_dir;
+};
+
+// qpdf's cross-reference listing: object number -> "uncompressed" or the object stream number.
+std::map<uint32_t, std::string> ShowXref(const std::string& path) {
+  std::map<uint32_t, std::string> entries;
+  const std::string text = RunTool("qpdf --show-xref '" + path + "'").output;
+  static const std::regex kLine(R"((\d+)/(\d+): (uncompressed|compressed; stream = (\d+)))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLine); it != std::sregex_iterator(); ++it) {
+    entries[static_cast<uint32_t>(std::stoul((*it)[1]))] = (*it)[4].matched ? (*it)[4].str() : "uncompressed";
+  }
+  return entries;
+}
+
+TEST_F(SaveFiles, FullSaveRenumbersDropsOrphansAndPacksObjectStreams) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("objects600.pdf").c_str());
+  const std::string out = Temp("full.pdf");
+  SaveFull(*dom, out);
+  ExpectReadable(out, 1);
+
+  const std::map<uint32_t, std::string> xref = ShowXref(out);
+  ASSERT_FALSE(xref.empty());
+  // 1..N without gaps: the 607 reachable objects, three object streams and the xref stream.
+  EXPECT_EQ(xref.begin()->first, 1u);
+  EXPECT_EQ(xref.rbegin()->first, xref.size());
+  EXPECT_EQ(xref.size(), 607u + 3u + 1u);
+  std::map<std::string, uint32_t> perStream;
+  for (const auto& [number, where] : xref) {
+    if (where != "uncompressed") ++perStream[where];
+  }
+  ASSERT_EQ(perStream.size(), 3u);
+  for (const auto& [stream, count] : perStream) EXPECT_LE(count, 255u) << "object stream " << stream;
+
+  // The orphans are gone; the catalog and every stream are outside object streams.
+  const std::string bytes = ReadBytes(out);
+  EXPECT_EQ(bytes.find("/Orphan"), std::string::npos);
+  std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+  IDictionary* catalog = saved->GetDocProps()->GetCatalog();
+  EXPECT_EQ(xref.at(catalog->GetObjNum()), "uncompressed");
+  for (const auto& [number, where] : xref) {
+    IObject* object = ResolveNumber(*saved, {number, 0});
+    ASSERT_NE(object, nullptr) << number;
+    if (object->GetType() == ObjectStream) EXPECT_EQ(where, "uncompressed") << number;
+  }
+}
+
+TEST_F(SaveFiles, Version14GetsOneClassicTableAndNoObjectStreams) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("objects600_14.pdf").c_str());
+  const std::string out = Temp("full14.pdf");
+  SaveFull(*dom, out);
+  ExpectReadable(out, 1);
+  const std::string bytes = ReadBytes(out);
+  EXPECT_EQ(bytes.compare(0, 8, "%PDF-1.4"), 0);
+  EXPECT_EQ(bytes.find("/XRef"), std::string::npos);
+  EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos);
+  const size_t xref = bytes.find("\nxref\n");
+  ASSERT_NE(xref, std::string::npos);
+  EXPECT_EQ(bytes.find("\nxref\n", xref + 1), std::string::npos);
+}
+
+TEST_F(SaveFiles, TheVersionAndTheClassicSettingChooseTheTable) {
+  struct Case {
+    const char* fixture;
+    const char* version;  // null keeps the loaded one
+    bool classic;
+    uint32_t format;
+  };
+  for (const Case& c : {Case{"objects600_14.pdf", nullptr, false, CXRefTable::FormatClassic},
+                        Case{"objects600_14.pdf", "1.6", false, CXRefTable::FormatStream},
+                        Case{"objects600.pdf", nullptr, true, CXRefTable::FormatClassic},
+                        Case{"objects600_xs.pdf", nullptr, false, CXRefTable::FormatStream}}) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + (c.version ? c.version : "") + (c.classic ? " classic" : ""));
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    if (c.version) dom->GetSaveOptions().m_version = c.version;
+    dom->GetSaveOptions().m_classicXRef = c.classic;
+    const std::string out = Temp("table.pdf");
+    SaveFull(*dom, out);
+    ExpectReadable(out, 1);
+    std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+    EXPECT_EQ(saved->GetXRefTable().GetFormat(), c.format);
+    EXPECT_EQ(ReadBytes(out).find("/ObjStm") != std::string::npos, c.format == CXRefTable::FormatStream);
+  }
+}
+
+TEST_F(SaveFiles, FdfDocumentsGetOnlyATrailerAndPdfDocumentsAreNoFdf) {
+  std::string fdf =
+      "%FDF-1.2\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /FDF << /Fields [2 0 R] >> >>\nendobj\n"
+      "2 0 obj\n<< /T (name) /V (value) >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  fdf.insert(fdf.find("trailer"), std::string(300, ' '));
+  ISmartPtr<IStream> source(CMemoryStream::Create());
+  source->Write(fdf.data(), static_cast<uint32_t>(fdf.size()));
+  source->Rewind();
+  CDom dom;
+  dom.LoadFDF(source);
+  dom.GetSaveOptions().m_linearize = true;
+  ISmartPtr<IStream> output(CMemoryStream::Create());
+  dom.SaveFDF(output);
+  const std::string bytes = StreamText(output.Get());
+  EXPECT_EQ(bytes.compare(0, 9, "%FDF-1.2\n"), 0);
+  EXPECT_EQ(bytes.find("xref"), std::string::npos);
+  EXPECT_EQ(bytes.find("/Linearized"), std::string::npos);
+  EXPECT_NE(bytes.find("trailer"), std::string::npos);
+  EXPECT_NE(bytes.find("(value)"), std::string::npos);
+  EXPECT_FALSE(dom.GetSaveOptions().m_linearize);
+
+  std::unique_ptr<CDom> pdf = Sample::OpenDocumentFile(SaveFixture("one_page.pdf").c_str());
+  ISmartPtr<IStream> other(CMemoryStream::Create());
+  EXPECT_EQ(ErrorOf([&] { pdf->SaveFDF(other); }), ErrorInvalidUse);
+}
+
+TEST_F(SaveFiles, SavedPagesRenderPixelForPixelAsBefore) {
+  struct Case {
+    const char* fixture;
+    bool linearize;
+  };
+  for (const Case& c : {Case{"objects600.pdf", false}, Case{"objects600_14.pdf", false}, Case{"pages20.pdf", false},
+                        Case{"pages20.pdf", true}, Case{"pages20_14.pdf", true}}) {
+    SCOPED_TRACE(std::string(c.fixture) + (c.linearize ? " linearized" : ""));
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    dom->GetSaveOptions().m_linearize = c.linearize;
+    const std::string out = Temp("render.pdf");
+    SaveFull(*dom, out);
+    const std::vector<std::string> before = Render(SaveFixture(c.fixture), "before");
+    const std::vector<std::string> after = Render(out, "after");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << "page " << i + 1;
+  }
+}
+
+TEST_F(SaveFiles, IncrementalSaveAppendsOnlyTheChangedObjects) {
+  struct Case {
+    const char* fixture;
+    bool xrefStream;
+    uint32_t infoNumber;
+    uint32_t infoGeneration;
+  };
+  for (const Case& c : {Case{"objects600.pdf", false, 7, 0}, Case{"gen1.pdf", false, 4, 1},
+                        Case{"gen1_xs.pdf", true, 4, 1}, Case{"objects600_xs.pdf", true, 0, 0}}) {
+    SCOPED_TRACE(c.fixture);
+    const std::string original = ReadBytes(SaveFixture(c.fixture));
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    const uint64_t oldStartXref = dom->GetXRefTable().GetStartXref();
+    SetTitle(*dom, u"Changed title");
+    const std::string out = Temp("inc.pdf");
+    SaveIncremental(*dom, out);
+    ExpectReadable(out, 1);
+
+    const std::string bytes = ReadBytes(out);
+    ASSERT_GT(bytes.size(), original.size());
+    EXPECT_EQ(bytes.compare(0, original.size(), original), 0) << "the original bytes changed";
+    const std::string tail = bytes.substr(original.size());
+    EXPECT_NE(tail.find("/Prev " + std::to_string(oldStartXref)), std::string::npos) << tail;
+    std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+    // The trailer's reference leads to the new information dictionary.
+    ISmartPtr<IStr> title = saved->GetDocProps()->GetInfoText(u"Title");
+    EXPECT_EQ(title ? std::u16string(title->GetText()) : std::u16string(), u"Changed title");
+    // Only the information dictionary changed: it alone (in an object stream when it may go
+    // into one) and the cross-reference stream of an xref-stream file.
+    std::smatch match;
+    std::string rest = tail;
+    int objects = 0;
+    static const std::regex kHeader(R"((\d+) (\d+) obj)");
+    while (std::regex_search(rest, match, kHeader)) {
+      ++objects;
+      rest = match.suffix();
+    }
+    EXPECT_EQ(objects, c.xrefStream ? 2 : 1);
+    EXPECT_EQ(tail.find("/Type/XRef") != std::string::npos, c.xrefStream);
+    if (c.infoNumber) {
+      const ToolResult shown = RunTool("qpdf --show-object=" + std::to_string(c.infoNumber) + "," +
+                                   std::to_string(c.infoGeneration) + " '" + out + "'");
+      EXPECT_NE(shown.output.find("Changed title"), std::string::npos) << shown.output;
+    }
+  }
+}
+
+// The two halves of the file identifier as written, in hexadecimal.
+std::pair<std::string, std::string> FileIds(const std::string& path) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
+  IArray* ids = dom->GetTrailer()->GetArray("ID");
+  if (!ids || ids->GetCount() != 2) return {};
+  auto hex = [](IString* s) {
+    std::string out;
+    for (char c : s ? s->GetValue() : AString()) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(c));
+      out += digits;
+    }
+    return out;
+  };
+  return {hex(ids->GetStringAt(0)), hex(ids->GetStringAt(1))};
+}
+
+TEST_F(SaveFiles, SavesRenewTheFileIdentifierProducerAndDate) {
+  const auto [permanent, changing] = FileIds(SaveFixture("long_id.pdf"));
+  ASSERT_EQ(permanent.size(), 800u);
+
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("long_id.pdf").c_str());
+  const std::string full = Temp("full_id.pdf");
+  SaveFull(*dom, full);
+  const auto [fullA, fullB] = FileIds(full);
+  EXPECT_EQ(fullA.size(), 32u);
+  EXPECT_EQ(fullA, fullB);
+
+  // An incremental save keeps the permanent half.
+  dom = Sample::OpenDocumentFile(SaveFixture("long_id.pdf").c_str());
+  SetTitle(*dom, u"Incremental");
+  const std::string incremental = Temp("inc_id.pdf");
+  SaveIncremental(*dom, incremental);
+  const auto [incA, incB] = FileIds(incremental);
+  EXPECT_EQ(incA, permanent);
+  EXPECT_EQ(incB.size(), 32u);
+
+  // A file without an identifier gets two equal halves, the engine as producer and a date.
+  dom = Sample::OpenDocumentFile(SaveFixture("objects600.pdf").c_str());
+  const std::string fresh = Temp("fresh_id.pdf");
+  SaveFull(*dom, fresh);
+  const auto [freshA, freshB] = FileIds(fresh);
+  EXPECT_EQ(freshA.size(), 32u);
+  EXPECT_EQ(freshA, freshB);
+  std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(fresh.c_str());
+  IDictionary* info = saved->GetDocProps()->GetInfo(false);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->GetString("Producer"), nullptr);
+  EXPECT_EQ(info->GetString("Producer")->GetValue(), "PDF Orvane (UWP), Version 13.4.1");
+  ASSERT_NE(info->GetString("ModDate"), nullptr);
+  EXPECT_EQ(info->GetString("ModDate")->GetValue().compare(0, 2, "D:"), 0);
+}
+
+TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("one_page.pdf").c_str());
+  const std::string out = Temp("unchanged.pdf");
+  EXPECT_EQ(ErrorOf([&] { SaveIncremental(*dom, out); }), ErrorInvalidUse);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
+  struct Case {
+    const char* fixture;
+    uint32_t pages;
+  };
+  for (const Case& c : {Case{"one_page.pdf", 1}, Case{"pages20.pdf", 20}, Case{"pages20_14.pdf", 20},
+                        Case{"long_id.pdf", 1}, Case{"objects600.pdf", 1}}) {
+    SCOPED_TRACE(c.fixture);
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    dom->GetSaveOptions().m_linearize = true;
+    const std::string out = Temp("lin.pdf");
+    SaveFull(*dom, out);
+    EXPECT_TRUE(dom->GetSaveOptions().m_linearized);
+    ExpectReadable(out, c.pages);
+
+    EXPECT_NE(RunTool("pdfinfo '" + out + "'").output.find("Optimized:       yes"), std::string::npos);
+    const ToolResult lin = RunTool("qpdf --check-linearization '" + out + "'");
+    // 0 clean, 3 warnings only; 2 would be an error.
+    EXPECT_TRUE(lin.status == 0 || lin.status == 3) << lin.output;
+    EXPECT_EQ(lin.output.find("ERROR"), std::string::npos) << lin.output;
+    EXPECT_EQ(lin.output.find("length mismatch"), std::string::npos) << lin.output;
+
+    std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+    EXPECT_TRUE(saved->GetSaveOptions().m_linearized);
+  }
+}
+
+TEST_F(SaveFiles, LinearizedOutlinesComeAfterTheFirstPage) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("pages20_14.pdf").c_str());
+  dom->GetSaveOptions().m_linearize = true;
+  const std::string out = Temp("outlines.pdf");
+  SaveFull(*dom, out);
+  const std::string bytes = ReadBytes(out);
+  std::smatch end;
+  ASSERT_TRUE(std::regex_search(bytes, end, std::regex(R"(/E (\d+))")));
+  const size_t firstPageEnd = std::stoul(end[1]);
+  const size_t outlines = bytes.find("/Type/Outlines");
+  ASSERT_NE(outlines, std::string::npos);
+  EXPECT_GT(outlines, firstPageEnd);
+}
+
+TEST_F(SaveFiles, SavingOverTheSourceFileKeepsTheDocumentUsable) {
+  for (bool incremental : {false, true}) {
+    SCOPED_TRACE(incremental ? "incremental" : "full");
+    const std::string path = Copy("pages20.pdf");
+    const std::string original = ReadBytes(path);
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
+    SetTitle(*dom, u"Over the source");
+    if (incremental) {
+      SaveIncremental(*dom, path);
+      const std::string bytes = ReadBytes(path);
+      EXPECT_EQ(bytes.compare(0, original.size(), original), 0);
+    } else {
+      SaveFull(*dom, path);
+    }
+    ExpectReadable(path, 20);
+    // Every page is still there in memory, and the document saves again.
+    EXPECT_EQ(PageTree(*dom)->GetCount(), 20u);
+    SetTitle(*dom, u"Second save");
+    const std::string again = Temp("again.pdf");
+    SaveFull(*dom, again);
+    ExpectReadable(again, 20);
+    EXPECT_EQ(ReadBytes(path).find("Second save"), std::string::npos);
+  }
+}
+
+// A stream that accepts `budget` bytes of writing and then fails like a full disk.
+class CFailingStream final : public CRefCounter<IStream> {
+ public:
+  CFailingStream(const std::string& bytes, uint64_t budget) : m_inner(CMemoryStream::Create()), m_budget(budget) {
+    if (!bytes.empty()) m_inner->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m_inner->Rewind();
+  }
+  uint64_t GetSize() override { return m_inner->GetSize(); }
+  void Rewind() override { m_inner->Rewind(); }
+  uint32_t Read(void* buffer, uint32_t count) override { return m_inner->Read(buffer, count); }
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    if (count > m_budget) ThrowEngineError(ErrorOutOfSpace);
+    m_budget -= count;
+    return m_inner->Write(buffer, count);
+  }
+  uint64_t GetPosition() override { return m_inner->GetPosition(); }
+  void Seek(const uint64_t& offset, int32_t mode) override { m_inner->Seek(offset, mode); }
+  void SetSize(const uint64_t& size) override { m_inner->SetSize(size); }
+  uint64_t CopyTo(IStream* target, uint64_t count) override { return m_inner->CopyTo(target, count); }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override { return m_inner->GetBuffer(count, position); }
+  std::string Bytes() { return StreamText(m_inner.Get()); }
+
+ private:
+  ISmartPtr<CMemoryStream> m_inner;
+  uint64_t m_budget;
+};
+
+TEST_F(SaveFiles, ASaveThatFailsHalfWayLeavesTheDocumentAsItWas) {
+  struct Case {
+    const char* fixture;
+    bool linearize;
+  };
+  for (const Case& c : {Case{"objects600.pdf", false}, Case{"objects600_14.pdf", false},
+                        Case{"pages20.pdf", true}}) {
+    SCOPED_TRACE(c.fixture);
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    dom->GetSaveOptions().m_linearize = c.linearize;
+    IDictionary* catalog = dom->GetDocProps()->GetCatalog();
+    const uint32_t catalogNumber = catalog->GetObjNum();
+    ISmartPtr<CFailingStream> failing = MakeRef<CFailingStream>(std::string(), 4000);
+    ISmartPtr<IStream> output(failing);
+    EXPECT_EQ(ErrorOf([&] { dom->Save(output, false); }), ErrorOutOfSpace);
+    EXPECT_EQ(catalog->GetObjNum(), catalogNumber);
+
+    // The document still reads its file and saves in full afterwards.
+    const std::string out = Temp("after_failure.pdf");
+    SaveFull(*dom, out);
+    ExpectReadable(out, c.linearize ? 20 : 1);
+  }
+}
+
+TEST_F(SaveFiles, ADocumentWithoutPagesIsNotLinearized) {
+  CDom dom;
+  dom.GetDocProps()->GetPageTree();
+  dom.GetSaveOptions().m_linearize = true;
+  ISmartPtr<IStream> output(CMemoryStream::Create());
+  EXPECT_EQ(ErrorOf([&] { dom.Save(output, false); }), ErrorInvalidUse);
+  // Saved plainly, the same document is a valid file.
+  dom.GetSaveOptions().m_linearize = false;
+  ISmartPtr<IStream> plain(CMemoryStream::Create());
+  dom.Save(plain, false);
+  EXPECT_EQ(StreamText(plain.Get()).compare(0, 8, "%PDF-1.7"), 0);
+}
+
+TEST_F(SaveFiles, AFailedAppendToTheSourceTakesItsBytesBack) {
+  const std::string original = ReadBytes(SaveFixture("objects600.pdf"));
+  ISmartPtr<CFailingStream> source = MakeRef<CFailingStream>(original, 60);
+  auto dom = std::make_unique<CDom>();
+  ISmartPtr<IStream> holder(source);
+  dom->Load(holder);
+  SetTitle(*dom, u"Never written");
+  EXPECT_EQ(ErrorOf([&] { dom->SaveIncremental(holder); }), ErrorOutOfSpace);
+  EXPECT_EQ(source->Bytes(), original);
+
+  // Saving the open source in full would overwrite what it still reads from.
+  EXPECT_EQ(ErrorOf([&] { dom->Save(holder, false); }), ErrorInvalidUse);
+  EXPECT_EQ(source->Bytes(), original);
+}
+
+}  // namespace
+}  // namespace Test
+}  // namespace PDF
+}  // namespace TQ
