@@ -15,6 +15,7 @@
 #include "engine/pdf/objects/object.h"
 #include "samples/document_walk.h"
 #include "samples/save_commands.h"
+#include "samples/security_options.h"
 #include "samples/syntax_writer.h"
 
 namespace {
@@ -28,11 +29,14 @@ int Usage() {
   std::fprintf(stderr,
                "usage: orvane --version\n"
                "       orvane info FILE [--password PW]\n"
-               "       orvane show FILE NUM [GEN]\n"
-               "       orvane stream FILE NUM [--raw]\n"
+               "       orvane show FILE NUM [GEN] [--password PW]\n"
+               "       orvane stream FILE NUM [--raw] [--password PW]\n"
                "       orvane walk FILE [--password PW]\n"
                "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
                "                  [--object-streams | --no-object-streams]\n"
+               "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
+               "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
+               "                   assemble,print-high]] [--decrypt]\n"
                "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n");
   return kUsageError;
 }
@@ -69,7 +73,7 @@ void WriteOut(const void* data, size_t size) {
 }
 
 int Info(const char* path) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
   const PDF::CCommonDocProps& options = dom->GetSaveOptions();
   const uint32_t pages = dom->GetDocProps()->GetPages()->GetCount();
   const size_t objects = Sample::ListObjects(*dom).size();
@@ -83,7 +87,7 @@ int Info(const char* path) {
 }
 
 int Show(const char* path, uint32_t number, std::optional<uint32_t> generation) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
   PDF::IObject* object = FindObject(*dom, number, generation);
   if (!object) return kEngineError;
   Sample::CSyntaxWriter writer(&dom->GetXRefTable());
@@ -95,7 +99,7 @@ int Show(const char* path, uint32_t number, std::optional<uint32_t> generation) 
 }
 
 int Stream(const char* path, uint32_t number, bool raw) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
   PDF::IObject* object = FindObject(*dom, number, std::nullopt);
   if (!object) return kEngineError;
   if (object->GetType() != PDF::ObjectStream) {
@@ -119,7 +123,7 @@ int Stream(const char* path, uint32_t number, bool raw) {
 }
 
 int Walk(const char* path) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenDocumentFile(path);
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
   const Sample::WalkCounts counts = Sample::WalkDocument(*dom);
   std::printf("{\"objects\": %u, \"streams\": %u, \"decoded\": %u, \"failed\": %u}\n", counts.objects,
               counts.streams, counts.decoded, counts.failed);
@@ -140,6 +144,8 @@ int Run(int argc, char** argv) {
     std::printf("%s\n", kProductVersionA);
     return 0;
   }
+  // The password may follow any command that opens a file.
+  if (!Sample::TakePasswordOption(argc, argv)) return Usage();
   if (argc < 3) return Usage();
   if (std::strcmp(command, "save") == 0) return Sample::RunSave(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "set-info") == 0) return Sample::RunSetInfo(argc, argv) == 0 ? 0 : Usage();

@@ -9,6 +9,7 @@
 #include "engine/pdf/objects/file_save.h"
 #include "engine/pdf/objects/text_string.h"
 #include "samples/document_walk.h"
+#include "samples/security_options.h"
 
 namespace TQ {
 namespace Sample {
@@ -25,6 +26,7 @@ struct SaveOptions {
   bool linearize = false;
   // 1 object streams, 0 none, -1 by the document's version.
   int objectStreams = -1;
+  SecurityChoice security;
 };
 
 // IN OUT and the options after them; `saveFlags` selects the flags of "save", else those of
@@ -48,12 +50,14 @@ bool ParseOptions(int argc, char** argv, bool saveFlags, SaveOptions& options) {
       options.objectStreams = 1;
     } else if (saveFlags && std::strcmp(arg, "--no-object-streams") == 0 && options.objectStreams != 1) {
       options.objectStreams = 0;
+    } else if (saveFlags && ParseSecurityOption(argc, argv, i, options.security)) {
     } else {
       return false;
     }
   }
   // An incremental save keeps the file's layout: it cannot linearize or change the table.
   if (options.incremental && (options.linearize || options.objectStreams != -1)) return false;
+  if (!IsCompleteChoice(options.security)) return false;
   return saveFlags || options.title;
 }
 
@@ -76,12 +80,14 @@ void Write(PDF::CDom& dom, const SaveOptions& options) {
 int RunSave(int argc, char** argv) {
   SaveOptions options;
   if (!ParseOptions(argc, argv, true, options)) return kUsageError;
-  std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(options.input);
+  std::unique_ptr<PDF::CDom> dom = OpenProtectedFile(options.input);
+  ApplySecurityChoice(*dom, options.security);
   PDF::CCommonDocProps& saveOptions = dom->GetSaveOptions();
   if (!options.incremental) {
     saveOptions.m_linearize = options.linearize;
     // Object streams need version 1.5.
-    if (options.objectStreams == 1 && PDF::VersionBelow(saveOptions.m_version, "1.5")) saveOptions.m_version = "1.5";
+    if (options.objectStreams == 1 && PDF::VersionBelow(saveOptions.m_version, "1.5"))
+      saveOptions.m_version = "1.5";
     saveOptions.m_classicXRef = options.objectStreams == 0;
   }
   Write(*dom, options);
@@ -91,7 +97,7 @@ int RunSave(int argc, char** argv) {
 int RunSetInfo(int argc, char** argv) {
   SaveOptions options;
   if (!ParseOptions(argc, argv, false, options)) return kUsageError;
-  std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(options.input);
+  std::unique_ptr<PDF::CDom> dom = OpenProtectedFile(options.input);
   dom->GetDocProps()->SetInfoText(u"Title", Utf16(options.title).c_str());
   Write(*dom, options);
   return 0;

@@ -70,6 +70,7 @@ SecurityHandlerPtr<CSecurityPassword> CSecurityPassword::Create() {
 CSecurityPassword::~CSecurityPassword() {
   SecureWipe(m_ownerPassword);
   SecureWipe(m_userPassword);
+  SecureWipe(m_recoveredUser);
 }
 
 void CSecurityPassword::Read(IDictionary* encrypt, const AString* id) {
@@ -127,6 +128,12 @@ bool CSecurityPassword::TestOwnerPassword(const AString& password) {
     AString user = CStandardPassword::RecoverUserPassword(password, Data());
     CWipeOnExit wipe(user);
     valid = TestUserPassword(user);
+    // The padded user password stands in for the user password when the document is saved
+    // again with new entries of the same revisions.
+    if (valid) {
+      SecureWipe(m_recoveredUser);
+      m_recoveredUser = user;
+    }
   }
   TraceResult(valid);
   if (valid) GrantFullAccess();
@@ -205,6 +212,8 @@ SecurityHandlerPtr<CSecurityPassword> CSecurityPassword::CopyForSaving() const {
   if (m_passwordFlags & kOwnerFlag) copy->m_ownerPassword = m_ownerPassword;
   if (m_passwordFlags & kUserFlag) copy->m_userPassword = m_userPassword;
   copy->m_passwordFlags = m_passwordFlags;
+  copy->m_userPasswordUnknown = IsReadHandler() && !(m_passwordFlags & kUserFlag);
+  if (copy->m_userPasswordUnknown) copy->m_recoveredUser = m_recoveredUser;
   if (IsReadHandler() && m_hasFileKey) {
     copy->m_kept = Snapshot(m_encrypt);
     copy->m_kept.fileKey = m_fileKey;
@@ -315,13 +324,17 @@ IDictionary* CSecurityPassword::WriteKept(IDictionary* trailer, AString& version
 }
 
 IDictionary* CSecurityPassword::WriteNew(IDictionary* trailer, AString& version, int32_t& extensionLevel) {
+  const bool recovered = m_userPasswordUnknown && !(m_passwordFlags & kUserFlag);
+  if (recovered && m_recoveredUser.empty()) ThrowEngineError(ErrorDocSecurity);
   IDictionary* encrypt = WriteEncryptDictionary(trailer, version, extensionLevel, false);
   if (!encrypt) return nullptr;
   IObjectFactory* factory = trailer->GetObjectFactory();
   const int32_t r = m_revision;
+  // The padded form recovered from O is the user password's bytes for revisions 2 to 4 only.
+  if (recovered && r >= 5) ThrowEngineError(ErrorDocSecurity);
   m_documentId = FirstId(trailer);
 
-  AString user = CStandardPassword::Prepare(m_userPassword.c_str(), r);
+  AString user = recovered ? m_recoveredUser : CStandardPassword::Prepare(m_userPassword.c_str(), r);
   CWipeOnExit wipeUser(user);
   AString owner = CStandardPassword::Prepare(m_ownerPassword.c_str(), r);
   CWipeOnExit wipeOwner(owner);

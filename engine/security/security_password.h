@@ -37,6 +37,11 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
   // revisions readable. A handler whose strings and streams both pass unencrypted raises
   // ErrorInvalidParam.
   SecurityHandlerPtr<CSecurityPassword> CopyForSaving() const;
+  // Whether writes keep the file key and Encrypt dictionary of the handler this was copied from.
+  bool KeepsEntries() const { return m_hasKept && m_unchanged; }
+  // Whether new entries can be written for the user password: it was given, or recovered with
+  // the owner password from a file of revisions 2 to 4.
+  bool KnowsUserPassword() const { return (m_passwordFlags & 2) || !m_recoveredUser.empty(); }
 
   // IPasswordSecurity
   bool SetOwnerPassword(const char16_t* password) override;
@@ -86,6 +91,11 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
   AString m_documentId;
   int32_t m_passwordFlags = 0;  // 1 owner, 2 user
   bool m_hasKept = false;
+  // A copy of a handler opened without the user password: it cannot write new entries until
+  // one is set, because they would protect the file with an empty user password.
+  bool m_userPasswordUnknown = false;
+  // The padded user password recovered from O by an owner password (revisions 2 to 4).
+  AString m_recoveredUser;
   KeptEncryption m_kept;
 };
 

@@ -120,13 +120,16 @@ ByteBuffer CStandardPassword::ComputeOwnerKey(const AString& ownerPassword,
   md5.UpdateBuffer(Pad(ownerPassword));
   ByteBuffer key;
   md5.Final(key);
+  const uint32_t n = KeyBytes(data.revision, data.keyLength);
   if (data.revision >= 3) {
+    // Each round hashes the key's length of the previous digest, as the other PDF tools do:
+    // it differs from hashing the whole digest only for keys shorter than 128 bits.
     for (int i = 0; i < 50; ++i) {
-      md5.UpdateBuffer(key);
+      md5.Update(key.Data(), n);
       md5.Final(key);
     }
   }
-  key.Resize(KeyBytes(data.revision, data.keyLength));
+  key.Resize(n);
   return key;
 }
 

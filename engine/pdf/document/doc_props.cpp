@@ -4,6 +4,7 @@
 
 #include "engine/foundation/date_record.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/pages.h"
@@ -88,9 +89,9 @@ CDocProps::CDocProps(IDictionary* trailer, CCommonDocProps* saveOptions, CDocSec
 
 IDictionary* CDocProps::GetCatalog() {
   if (m_catalog) return m_catalog;
-  // No security handler can be authenticated yet: an encrypted document keeps its catalog
-  // closed, and never gets a new one either.
-  if (m_security && m_security->GetKind() != CDocSecurity::KindNone) ThrowEngineError(ErrorDocSecurity);
+  // An encrypted document keeps its catalog closed until a password or certificate opened it,
+  // and never gets a new one either.
+  if (m_security && !m_security->CanDecrypt()) ThrowEngineError(ErrorDocSecurity);
   IDictionary* trailer = GetTrailer();
   IObjectFactory* factory = trailer->GetObjectFactory();
   IDictionary* catalog = trailer->GetDictionary("Root");
@@ -404,7 +405,51 @@ COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
 Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
 bool CDocProps::ExpandAutoText(Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetLayer(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
-void CDocProps::PrepareSave(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::PrepareSave(uint32_t mode) {
+  const bool incremental = mode != 0;
+  IDictionary* trailer = GetTrailer();
+  IObjectFactory* factory = trailer->GetObjectFactory();
+  GetCatalog();
+
+  IDictionary* info = GetInfo(true);
+  IString* producer = info->GetString("Producer");
+  if (!producer || producer->GetValue() != kProductVersionA)
+    info->Set("Producer", factory->CreateString(kProductVersionA, true, false));
+
+  if (m_saveOptions->m_saveSwitch1) {
+    const AString bytes = OS::CSystemTools::Instance()->GetRandomBytes(16);
+    // Each element gets its own object: a direct value has one place in the document.
+    auto makeId = [&]() {
+      IString* id = factory->CreateString(bytes, false, false);
+      id->SetFlags(static_cast<uint8_t>(id->GetFlags() | FlagHexString));
+      return id;
+    };
+    IArray* ids = GetOrCreateIDArray();
+    if (ids->GetCount() == 0) {
+      ids->Insert(makeId(), ids->GetCount());
+      ids->Insert(makeId(), ids->GetCount());
+    } else {
+      // The first half is the document's permanent identifier: only a full save renews it.
+      if (!incremental) ids->SetAt(0, makeId());
+      if (ids->GetCount() > 1) {
+        ids->SetAt(1, makeId());
+      } else {
+        ids->Insert(makeId(), ids->GetCount());
+      }
+    }
+  }
+
+  if (m_saveOptions->m_saveSwitch2) info->Set("ModDate", factory->CreateString(FormatCurrentDate(), true, false));
+
+  // The handler for writing puts its Encrypt dictionary here and raises the version or the ADBE
+  // extension level when its method needs them; without one the file is written in clear.
+  if (m_security) {
+    m_security->PrepareSave(trailer, GetCatalog(), m_saveOptions->m_version, m_saveOptions->m_saveSwitch4,
+                            incremental);
+  } else {
+    trailer->Remove("Encrypt");
+  }
+}
 void CDocProps::FlushCollections() { ThrowEngineError(ErrorNotImplemented); }
 
 }  // namespace PDF

@@ -1,6 +1,7 @@
 #pragma once
-// "Crypt" in a filter chain. Data encrypted with the document's own handler is decrypted before
-// the chain runs; the filter itself passes the bytes through unchanged.
+// "Crypt" in a filter chain. The document applies the crypt filter it names ("Identity" when its
+// parameters name none) where it takes the encryption off a stream's data, before the chain
+// runs, and again where a save encrypts the data; in the chain the bytes pass unchanged.
 
 #include "engine/pdf/filters/base_filter.h"
 

@@ -51,6 +51,7 @@ class COpeningMark {
 }  // namespace
 
 CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink) {
+  m_security.SetDocumentService(this);
   m_lock = OS::CSystemTools::Instance()->CreateLock();
 }
 
@@ -148,10 +149,15 @@ IUndoPDFTransaction* CDom::GetUndoManager(int32_t reason) {
 }
 
 void CDom::AttachStringDecryption() {
-  if (m_security.GetKind() == CDocSecurity::KindNone) return;
+  // The file's encryption decides, not the security chosen for the next save.
+  IStringDecryptor* decryptor = m_security.GetStringDecryptor();
+  if (!decryptor) {
+    // Another revision may be unencrypted: its strings pass as read.
+    if (m_parser) m_parser->SetStringDecryptor(nullptr);
+    return;
+  }
   if (!m_parser) ThrowEngineError(ErrorInvalidFormat);
-  // The parser gets the string crypt filter of the security handler here, once the security
-  // handlers are part of the engine; until then Detect refuses every encrypted file.
+  m_parser->SetStringDecryptor(decryptor);
 }
 
 IDictionary* CDom::EnsureTrailer() {

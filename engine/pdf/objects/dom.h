@@ -97,6 +97,19 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   uint64_t LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode);
   // Shows revision `index` (0 = the oldest).
   void SelectRevision(int32_t index);
+
+  // Saving (dom_save.cpp). A full save writes the whole document anew; afterwards every
+  // object is in memory and the output becomes the source (released unless `keepSource`).
+  // The output must not be the source itself: ErrorInvalidUse.
+  void Save(ISmartPtr<IStream>& output, bool keepSource);
+  // Only for FDF documents (else ErrorInvalidUse).
+  void SaveFDF(ISmartPtr<IStream>& output);
+  // Appends a revision with the changes: to the source itself, or to a copy of it in `output`.
+  void SaveIncremental(ISmartPtr<IStream>& output);
+  // Writes one revision; with `exportOnly` the document's table is left as it was.
+  void SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary* signature);
+  // True when `stream` is the source: the same object, or a stream over the same file.
+  bool IsSourceStream(IStream* stream);
   // The resource-package entry of a stock appearance id; empty for ids that have none.
   static const char* StockAppearanceName(int32_t id);
 
@@ -165,6 +178,12 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   ISmartPtr<IRefObject> m_sharedObject;
   OS::ICriticalSection* m_lock = nullptr;
   IUndoPDFTransaction* m_undo = nullptr;
+  // What the last committed save wrote (dom_save.cpp): it replaces the loaded table's
+  // startxref, next object number and format for later incremental saves.
+  bool m_saved = false;
+  uint32_t m_savedFormat = 0;
+  uint64_t m_savedStartXref = 0;
+  uint32_t m_savedNextObjNum = 0;
 };
 
 }  // namespace PDF

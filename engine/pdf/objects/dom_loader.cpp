@@ -276,6 +276,9 @@ uint64_t CDom::LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode) {
   if (!m_xref.LoadAt(*m_parser)) ThrowEngineError(ErrorInvalidFormat);
   IDictionary* trailer = m_xref.GetTrailer();
   if (!trailer) ThrowEngineError(ErrorInvalidFormat);
+  // Known before any object of the section is read, so that its strings are decrypted.
+  m_security.Detect(trailer);
+  AttachStringDecryption();
   IDictionary* root = trailer->GetDictionary("Root");
   if (!root) ThrowEngineError(ErrorInvalidFormat);
   const uint32_t pageNum = static_cast<uint32_t>(firstPageNum);
@@ -297,9 +300,6 @@ uint64_t CDom::LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode) {
     InsertFirstPage(static_cast<IDictionary*>(page));
   }
   m_saveOptions.m_modified = false;
-
-  m_security.Detect(m_trailer);
-  AttachStringDecryption();
   m_source = source;
   return 0;
 }

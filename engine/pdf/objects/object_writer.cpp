@@ -9,6 +9,7 @@
 #include "engine/pdf/objects/doc_object.h"
 #include "engine/pdf/objects/object.h"
 #include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/stream_encryption.h"
 #include "engine/pdf/objects/stream_writer.h"
 
 namespace TQ {
@@ -149,8 +150,13 @@ void WriteReference(IStreamWriter* writer, IObject* target, uint32_t refObjNum, 
     WriteNull(writer);
     return;
   }
-  writer->WriteUInt(target->GetType() == ObjectRelay ? refObjNum : target->GetObjNum());
-  writer->WriteUInt(writer->KeepsGenerations() ? refGenNum : 0);
+  const bool loaded = target->GetType() != ObjectRelay;
+  writer->WriteUInt(loaded ? target->GetObjNum() : refObjNum);
+  // A loaded target keeps the generation the cross-reference table gives it: references made
+  // in memory store 0, which would point an incremental update at the wrong object.
+  uint32_t generation = 0;
+  if (writer->KeepsGenerations()) generation = loaded ? writer->GetGeneration(target) : refGenNum;
+  writer->WriteUInt(generation);
   writer->WriteToken("R", false);
 }
 
@@ -166,7 +172,7 @@ void WriteStreamObject(IStreamWriter* writer, IStreamObject* stream) {
   ISmartPtr<IStream> raw;
   stream->GetRawData(raw);
   ISmartPtr<IStream> data;
-  if (raw) writer->EncryptStream(data, raw, (stream->GetFlags() & FlagEmbeddedFile) != 0);
+  if (raw) EncryptStreamForWriting(writer, stream, raw, data);
   const uint64_t length = data ? data->GetSize() : 0;
 
   // Length always tells the truth about the bytes that follow; the entry is corrected in

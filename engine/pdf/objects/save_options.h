@@ -71,6 +71,9 @@ class CCommonDocProps final : public ISaveOptions {
   int32_t m_pdfaConformance = 0;
   // A full save writes a linearized file.
   bool m_linearize = false;
+  // A full save writes a classic cross-reference table without object streams, whatever the
+  // version (from 1.5 on the default is a cross-reference stream with object streams).
+  bool m_classicXRef = false;
 };
 
 // The header version compared as text with `other` ("1.5"): the first min(length, 3) bytes

@@ -63,7 +63,8 @@ class SaveFiles : public ::testing::Test {
   std::string Temp(const std::string& name) const { return m_dir + "/" + name; }
   std::string Copy(const std::string& fixture) const {
     const std::string target = Temp(fixture);
-    std::filesystem::copy_file(SaveFixture(fixture), target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(SaveFixture(fixture), target,
+                               std::filesystem::copy_options::overwrite_existing);
     return target;
   }
 
@@ -227,8 +228,9 @@ TEST_F(SaveFiles, SavedPagesRenderPixelForPixelAsBefore) {
     const char* fixture;
     bool linearize;
   };
-  for (const Case& c : {Case{"objects600.pdf", false}, Case{"objects600_14.pdf", false}, Case{"pages20.pdf", false},
-                        Case{"pages20.pdf", true}, Case{"pages20_14.pdf", true}}) {
+  for (const Case& c :
+       {Case{"objects600.pdf", false}, Case{"objects600_14.pdf", false}, Case{"pages20.pdf", false},
+        Case{"pages20.pdf", true}, Case{"pages20_14.pdf", true}}) {
     SCOPED_TRACE(std::string(c.fixture) + (c.linearize ? " linearized" : ""));
     std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
     dom->GetSaveOptions().m_linearize = c.linearize;
@@ -283,7 +285,7 @@ TEST_F(SaveFiles, IncrementalSaveAppendsOnlyTheChangedObjects) {
     EXPECT_EQ(tail.find("/Type/XRef") != std::string::npos, c.xrefStream);
     if (c.infoNumber) {
       const ToolResult shown = RunTool("qpdf --show-object=" + std::to_string(c.infoNumber) + "," +
-                                   std::to_string(c.infoGeneration) + " '" + out + "'");
+                                       std::to_string(c.infoGeneration) + " '" + out + "'");
       EXPECT_NE(shown.output.find("Changed title"), std::string::npos) << shown.output;
     }
   }
@@ -418,7 +420,8 @@ TEST_F(SaveFiles, SavingOverTheSourceFileKeepsTheDocumentUsable) {
 // A stream that accepts `budget` bytes of writing and then fails like a full disk.
 class CFailingStream final : public CRefCounter<IStream> {
  public:
-  CFailingStream(const std::string& bytes, uint64_t budget) : m_inner(CMemoryStream::Create()), m_budget(budget) {
+  CFailingStream(const std::string& bytes, uint64_t budget)
+      : m_inner(CMemoryStream::Create()), m_budget(budget) {
     if (!bytes.empty()) m_inner->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     m_inner->Rewind();
   }
@@ -434,7 +437,9 @@ class CFailingStream final : public CRefCounter<IStream> {
   void Seek(const uint64_t& offset, int32_t mode) override { m_inner->Seek(offset, mode); }
   void SetSize(const uint64_t& size) override { m_inner->SetSize(size); }
   uint64_t CopyTo(IStream* target, uint64_t count) override { return m_inner->CopyTo(target, count); }
-  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override { return m_inner->GetBuffer(count, position); }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
+    return m_inner->GetBuffer(count, position);
+  }
   std::string Bytes() { return StreamText(m_inner.Get()); }
 
  private:
@@ -447,8 +452,8 @@ TEST_F(SaveFiles, ASaveThatFailsHalfWayLeavesTheDocumentAsItWas) {
     const char* fixture;
     bool linearize;
   };
-  for (const Case& c : {Case{"objects600.pdf", false}, Case{"objects600_14.pdf", false},
-                        Case{"pages20.pdf", true}}) {
+  for (const Case& c :
+       {Case{"objects600.pdf", false}, Case{"objects600_14.pdf", false}, Case{"pages20.pdf", true}}) {
     SCOPED_TRACE(c.fixture);
     std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
     dom->GetSaveOptions().m_linearize = c.linearize;

@@ -1,0 +1,180 @@
+#include "samples/security_options.h"
+
+#include <cstring>
+
+#include "engine/foundation/byte_buffer.h"
+#include "engine/foundation/errors.h"
+#include "engine/pdf/objects/doc_security.h"
+#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/text_string.h"
+#include "engine/security/crypto_filter.h"
+#include "engine/security/password_security.h"
+#include "engine/security/security_handlers.h"
+#include "samples/document_walk.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+// The password of the command line, wiped when the program ends.
+struct CKeptPassword {
+  ~CKeptPassword() { SecureWipe(text); }
+  WString text;
+  bool given = false;
+};
+
+CKeptPassword& KeptPassword() {
+  static CKeptPassword password;
+  return password;
+}
+
+WString Wide(const std::string& utf8) { return PDF::Utf8ToWide(AString(utf8.c_str())); }
+
+struct Permission {
+  const char* name;
+  uint32_t bit;
+};
+
+constexpr Permission kPermissions[] = {
+    {"print", PDF::PermissionPrint},       {"modify", PDF::PermissionModify},
+    {"copy", PDF::PermissionCopy},         {"annotate", PDF::PermissionAnnotate},
+    {"fill", PDF::PermissionFillForms},    {"extract", PDF::PermissionExtract},
+    {"assemble", PDF::PermissionAssemble}, {"print-high", PDF::PermissionPrintHigh},
+};
+
+bool ParseDenied(const char* list, unsigned& denied) {
+  std::string rest(list);
+  if (rest.empty()) return false;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    const size_t end = rest.find(',', start);
+    const std::string item = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    bool known = false;
+    for (const Permission& permission : kPermissions) {
+      if (item == permission.name) {
+        denied |= permission.bit;
+        known = true;
+      }
+    }
+    if (!known) return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+PDF::IPasswordSecurity* PasswordSecurity(PDF::CDom& dom) {
+  auto* security = dynamic_cast<PDF::IPasswordSecurity*>(dom.GetSecurity().GetStandardSecurity());
+  if (!security) ThrowEngineError(ErrorDocSecurity);
+  return security;
+}
+
+}  // namespace
+
+bool TakePasswordOption(int& argc, char** argv) {
+  int out = 2;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--password") != 0) {
+      argv[out++] = argv[i];
+      continue;
+    }
+    if (i + 1 >= argc || KeptPassword().given) return false;
+    KeptPassword().text = Wide(argv[++i]);
+    KeptPassword().given = true;
+  }
+  argc = out;
+  return true;
+}
+
+std::unique_ptr<PDF::CDom> OpenProtectedFile(const char* path) {
+  PDF::InstallSecurityHandlers();
+  std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(path);
+  if (dom->GetSecurity().GetDetectedKind() != PDF::SecurityPassword) return dom;
+  PDF::IPasswordSecurity* security = PasswordSecurity(*dom);
+  const CKeptPassword& password = KeptPassword();
+  if (!password.given) {
+    // Files that only restrict what may be done open without a password.
+    security->SetUserPassword(u"");
+    return dom;
+  }
+  // The owner password opens with full access; when it is also the user password, both are
+  // known and the file can be saved again with the same security.
+  const bool owner = security->SetOwnerPassword(password.text.c_str());
+  const bool user = security->SetUserPassword(password.text.c_str());
+  if (!owner && !user) ThrowEngineError(ErrorDocSecurity);
+  return dom;
+}
+
+bool ParseSecurityOption(int argc, char** argv, int& i, SecurityChoice& choice) {
+  const char* option = argv[i];
+  const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+  if (std::strcmp(option, "--decrypt") == 0) {
+    if (choice.action != 0) return false;
+    choice.action = 2;
+    return true;
+  }
+  if (!value) return false;
+  if (std::strcmp(option, "--encrypt") == 0) {
+    if (choice.action != 0) return false;
+    struct Method {
+      const char* name;
+      int algorithm;
+      int bits;
+    };
+    static const Method kMethods[] = {
+        {"rc4-40", PDF::CryptRC4, 40},
+        {"rc4-128", PDF::CryptRC4, 128},
+        {"aes-128", PDF::CryptAES, 128},
+        {"aes-256", PDF::CryptAES, 256},
+    };
+    for (const Method& method : kMethods) {
+      if (std::strcmp(value, method.name) == 0) {
+        choice.action = 1;
+        choice.algorithm = method.algorithm;
+        choice.bits = method.bits;
+      }
+    }
+    if (choice.action != 1) return false;
+  } else if (std::strcmp(option, "--user-password") == 0 && !choice.hasUser) {
+    choice.userPassword = value;
+    choice.hasUser = true;
+  } else if (std::strcmp(option, "--owner-password") == 0 && !choice.hasOwner) {
+    choice.ownerPassword = value;
+    choice.hasOwner = true;
+  } else if (std::strcmp(option, "--deny") == 0) {
+    if (!ParseDenied(value, choice.denied)) return false;
+  } else {
+    return false;
+  }
+  ++i;
+  return true;
+}
+
+bool IsCompleteChoice(const SecurityChoice& choice) {
+  if (choice.action == 1) return choice.hasUser && choice.hasOwner;
+  return !choice.hasUser && !choice.hasOwner && choice.denied == 0;
+}
+
+void ApplySecurityChoice(PDF::CDom& dom, const SecurityChoice& choice) {
+  if (choice.action == 0) return;
+  PDF::CDocSecurity& security = dom.GetSecurity();
+  if (choice.action == 2) {
+    security.SetSecurity(PDF::SecurityNone);
+    return;
+  }
+  security.SetSecurity(PDF::SecurityPassword);
+  PDF::IPasswordSecurity* password = PasswordSecurity(dom);
+  password->SetAlgorithm(choice.algorithm);
+  password->SetKeyLength(choice.bits);
+  WString user = Wide(choice.userPassword);
+  WString owner = Wide(choice.ownerPassword);
+  password->SetUserPassword(user.c_str());
+  password->SetOwnerPassword(owner.c_str());
+  SecureWipe(user);
+  SecureWipe(owner);
+  password->SetPermissions(PDF::PermissionAll & ~choice.denied);
+}
+
+}  // namespace Sample
+}  // namespace TQ

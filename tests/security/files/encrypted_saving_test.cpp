@@ -1,0 +1,314 @@
+// Saving documents with encryption: files written with each method, decrypted saves, saves
+// that keep the file's security, incremental saves of encrypted files, and what the peers
+// (qpdf, pdftotext, mutool) make of the results.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/foundation/log.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/file_save.h"
+#include "engine/security/security_password.h"
+#include "tests/security/files/encrypted_file_set.h"
+
+namespace TQ {
+namespace PDF {
+namespace Test {
+namespace {
+
+const EncryptedFile& Fixture(const std::string& name) {
+  static const std::vector<EncryptedFile> files = LoadEncryptedFiles();
+  for (const EncryptedFile& file : files)
+    if (file.name == name) return file;
+  static const EncryptedFile none;
+  ADD_FAILURE() << "no fixture " << name;
+  return none;
+}
+
+std::string PlainPath() { return EncryptedFixtureDir() + "/plain.pdf"; }
+
+void Save(CDom& dom, const std::string& path) {
+  const WString wide = Utf16(path);
+  SaveDomFile(dom, wide.c_str(), false);
+}
+
+void SaveIncremental(CDom& dom, const std::string& path) {
+  const WString wide = Utf16(path);
+  SaveDomFileIncremental(dom, wide.c_str());
+}
+
+int32_t ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const IException& e) {
+    return e.GetCode();
+  }
+  return 0;
+}
+
+// The decoded content stream of the first page.
+std::string ContentOf(CDom& dom) {
+  IDictionary* page =
+      dom.GetTrailer()->GetDictionary("Root")->GetDictionary("Pages")->GetArray("Kids")->GetDictionaryAt(0);
+  ISmartPtr<IStream> data;
+  page->GetStream("Contents")->GetDecodedData(data, false);
+  return ReadAll(data.Get());
+}
+
+// Whether the engine reads the content stream's text back from the file with `password`.
+bool ContentReadsBack(const std::string& path, const char16_t* password) {
+  std::unique_ptr<CDom> dom = OpenEncrypted(path);
+  if (dom->GetSecurity().GetSecurityKind() == SecurityPassword &&
+      !PasswordOf(*dom)->SetUserPassword(password))
+    return false;
+  try {
+    return ContentOf(*dom).find("Hello encrypted world") != std::string::npos;
+  } catch (const IException&) {
+    return false;
+  }
+}
+
+struct Method {
+  const char* name;
+  int32_t algorithm;
+  int32_t bits;
+  uint32_t permissions;
+  int32_t r;
+};
+
+// Every method, with printing denied for some: R follows the permissions only for 40 bits.
+const Method kMethods[] = {
+    {"rc4-40", CryptRC4, 40, PermissionAll, 2},
+    {"rc4-40-noprint", CryptRC4, 40, PermissionAll & ~PermissionPrint, 2},
+    {"rc4-40-noforms", CryptRC4, 40, PermissionAll & ~PermissionFillForms, 3},
+    {"rc4-128", CryptRC4, 128, PermissionAll & ~(PermissionPrint | PermissionCopy), 3},
+    {"aes-128", CryptAES, 128, PermissionAll, 4},
+    {"aes-256", CryptAES, 256, PermissionAll & ~PermissionModify, 6},
+};
+
+TEST(EncryptedSaving, FilesWrittenWithEachMethodPassThePeers) {
+  CScratchFolder folder;
+  for (const Method& method : kMethods) {
+    SCOPED_TRACE(method.name);
+    const std::string out = folder.File(std::string(method.name) + ".pdf");
+    {
+      std::unique_ptr<CDom> dom = OpenEncrypted(PlainPath());
+      dom->GetSecurity().SetSecurity(SecurityPassword);
+      IPasswordSecurity* security = PasswordOf(*dom);
+      security->SetAlgorithm(method.algorithm);
+      security->SetKeyLength(method.bits);
+      security->SetUserPassword(u"u");
+      security->SetOwnerPassword(u"o");
+      security->SetPermissions(method.permissions);
+      Save(*dom, out);
+    }
+    std::string output;
+    EXPECT_EQ(RunPeer("qpdf --check --password=u " + out, output), 0) << output;
+    ASSERT_EQ(RunPeer("qpdf --show-encryption --password=o " + out, output), 0) << output;
+    const int32_t p = static_cast<int32_t>((method.permissions & ~3u) | 0xFFFFF0C0u);
+    EXPECT_NE(output.find("R = " + std::to_string(method.r) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("P = " + std::to_string(p) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("owner password"), std::string::npos) << output;
+    EXPECT_EQ(RunPeer("pdftotext -upw u " + out + " -", output), 0) << output;
+    EXPECT_NE(output.find("Hello encrypted world"), std::string::npos) << output;
+    EXPECT_EQ(RunPeer("mutool draw -q -F txt -p u " + out, output), 0) << output;
+    EXPECT_NE(output.find("Hello encrypted world"), std::string::npos) << output;
+    // No password, no text.
+    EXPECT_NE(RunPeer("pdftotext " + out + " -", output), 0);
+    EXPECT_TRUE(ContentReadsBack(out, u"u"));
+    if (method.r == 6) {
+      // AES-256 says what it needs: version 1.7 with the ADBE extension level 8.
+      ASSERT_EQ(RunPeer("qpdf --show-object=trailer --password=u " + out, output), 0);
+      std::unique_ptr<CDom> dom = OpenEncrypted(out);
+      ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(u"u"));
+      EXPECT_EQ(CDocSecurity::GetAdbeExtensionLevel(dom->GetTrailer()->GetDictionary("Root")), 8);
+    }
+  }
+}
+
+TEST(EncryptedSaving, ClearTextMetadataIsWrittenAsAsked) {
+  CScratchFolder folder;
+  const std::string out = folder.File("clear.pdf");
+  {
+    std::unique_ptr<CDom> dom = OpenEncrypted(PlainPath());
+    dom->GetSecurity().SetSecurity(SecurityPassword);
+    IPasswordSecurity* security = PasswordOf(*dom);
+    security->SetAlgorithm(CryptAES);
+    security->SetKeyLength(128);
+    security->SetUserPassword(u"u");
+    security->SetOwnerPassword(u"o");
+    security->SetEncryptMetadata(false);
+    Save(*dom, out);
+  }
+  std::string output;
+  EXPECT_EQ(RunPeer("qpdf --check --password=u " + out, output), 0) << output;
+  // The XMP packet reads without any password; the content does not.
+  std::unique_ptr<CDom> dom = OpenEncrypted(out);
+  IDictionary* catalog = dom->GetTrailer()->GetDictionary("Root");
+  ISmartPtr<IStream> data;
+  catalog->GetStream("Metadata")->GetDecodedData(data, false);
+  EXPECT_NE(ReadAll(data.Get()).find("x:xmpmeta"), std::string::npos);
+  EXPECT_FALSE(PasswordOf(*dom)->GetEncryptMetadata());
+  EXPECT_FALSE(ContentReadsBack(out, u"wrong"));
+}
+
+TEST(EncryptedSaving, ADecryptedSaveIsNotEncrypted) {
+  CScratchFolder folder;
+  for (const char* name : {"aes_256", "rc4_40"}) {
+    SCOPED_TRACE(name);
+    const EncryptedFile& file = Fixture(name);
+    const std::string out = folder.File(std::string(name) + ".pdf");
+    {
+      std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+      ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+      dom->GetSecurity().SetSecurity(SecurityNone);
+      EXPECT_EQ(dom->GetSecurity().GetSecurityKind(), SecurityNone);
+      EXPECT_EQ(dom->GetSecurity().GetDetectedKind(), SecurityPassword);
+      Save(*dom, out);
+    }
+    std::string output;
+    RunPeer("qpdf --show-encryption " + out, output);
+    EXPECT_NE(output.find("File is not encrypted"), std::string::npos) << output;
+    EXPECT_EQ(RunPeer("qpdf --check " + out, output), 0) << output;
+    EXPECT_EQ(RunPeer("qpdf --show-attachment=att.txt " + out, output), 0);
+    EXPECT_EQ(output, ReadFileBytes(EncryptedFixtureDir() + "/" + file.name + ".attachment"));
+    EXPECT_TRUE(ContentReadsBack(out, u""));
+  }
+}
+
+TEST(EncryptedSaving, AnUnchangedSaveKeepsTheSecurityOnlyForTheOwner) {
+  CScratchFolder folder;
+  for (const char* name : {"aes_256", "rc4_128", "aes_128_clear", "aes_256_objstm"}) {
+    SCOPED_TRACE(name);
+    const EncryptedFile& file = Fixture(name);
+    const std::string out = folder.File(std::string(name) + ".pdf");
+    {
+      // The user alone may read but not write the security again.
+      std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+      ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+      EXPECT_EQ(ErrorOf([&] { Save(*dom, out); }), ErrorDocSecurity);
+    }
+    // The owner alone may: revisions 5 and 6 keep the file's entries and key, older ones make
+    // new entries from the user password recovered with the owner's.
+    std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+    ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+    Save(*dom, out);
+    // A stream never decoded before the save, renumbered by it, still decrypts with the numbers
+    // it had in the file it was read from.
+    EXPECT_TRUE(dom->GetSecurity().HasStreamKeyMap());
+    EXPECT_NE(ContentOf(*dom).find("Hello encrypted world"), std::string::npos);
+    std::string output;
+    EXPECT_EQ(RunPeer("qpdf --check --password=" + file.user + " " + out, output), 0) << output;
+    ASSERT_EQ(RunPeer("qpdf --show-encryption --password=" + file.owner + " " + out, output), 0);
+    EXPECT_NE(output.find("R = " + std::to_string(file.r) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("P = " + std::to_string(file.p) + "\n"), std::string::npos) << output;
+    EXPECT_EQ(RunPeer("qpdf --show-attachment=att.txt --password=" + file.user + " " + out, output), 0);
+    EXPECT_EQ(output, ReadFileBytes(EncryptedFixtureDir() + "/" + file.name + ".attachment"));
+    EXPECT_TRUE(ContentReadsBack(out, Utf16(file.user).c_str()));
+  }
+}
+
+TEST(EncryptedSaving, NewEntriesForAnUnknownUserPasswordAreRefused) {
+  // Revision 6 hides the user password from its owner: changed security needs it again.
+  CScratchFolder folder;
+  const EncryptedFile& file = Fixture("aes_256");
+  std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+  ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+  dom->GetSecurity().SetSecurity(SecurityPassword);
+  PasswordOf(*dom)->SetPermissions(PermissionAll & ~PermissionPrint);
+  EXPECT_EQ(ErrorOf([&] { Save(*dom, folder.File("out.pdf")); }), ErrorDocSecurity);
+  PasswordOf(*dom)->SetUserPassword(u"again");
+  Save(*dom, folder.File("out.pdf"));
+  EXPECT_TRUE(ContentReadsBack(folder.File("out.pdf"), u"again"));
+}
+
+TEST(EncryptedSaving, IncrementalSavesKeepTheKeyAndTheOlderRevisionsReadable) {
+  CScratchFolder folder;
+  for (const char* name : {"aes_256", "rc4_128_noprint"}) {
+    SCOPED_TRACE(name);
+    const EncryptedFile& file = Fixture(name);
+    const std::string out = folder.File(std::string(name) + ".pdf");
+    {
+      std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+      ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+      dom->GetDocProps()->SetInfoText(u"Title", u"Changed title");
+      SaveIncremental(*dom, out);
+    }
+    std::string output;
+    EXPECT_EQ(RunPeer("qpdf --check --password=" + file.user + " " + out, output), 0) << output;
+    ASSERT_EQ(
+        RunPeer("qpdf --show-encryption --show-encryption-key --password=" + file.owner + " " + out, output),
+        0);
+    EXPECT_NE(output.find("P = " + std::to_string(file.p) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Encryption key = " + file.key + "\n"), std::string::npos) << output;
+
+    std::unique_ptr<CDom> dom = OpenEncrypted(out);
+    ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    EXPECT_TRUE(dom->GetTrailer()->GetDictionary("Info")->GetString("Title")->EqualsText(u"Changed title"));
+    EXPECT_EQ(PasswordOf(*dom)->GetPermissions(), static_cast<uint32_t>(file.p) & PermissionAll);
+    // The revision before the save decrypts with the same password.
+    ASSERT_EQ(dom->GetSaveOptions().m_revisionCount, 2);
+    dom->SelectRevision(0);
+    ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    EXPECT_TRUE(dom->GetTrailer()->GetDictionary("Info")->GetString("Title")->EqualsText(u"Café – ünïcødé"));
+  }
+}
+
+TEST(EncryptedSaving, AnIncrementalSaveCannotChangeTheSecurity) {
+  CScratchFolder folder;
+  const EncryptedFile& file = Fixture("aes_256");
+  struct Case {
+    const char* name;
+    std::function<void(CDom&)> change;
+  };
+  const Case cases[] = {
+      {"decrypted", [](CDom& dom) { dom.GetSecurity().SetSecurity(SecurityNone); }},
+      {"new password",
+       [](CDom& dom) {
+         dom.GetSecurity().SetSecurity(SecurityPassword);
+         PasswordOf(dom)->SetUserPassword(u"other");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+    ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+    c.change(*dom);
+    EXPECT_EQ(ErrorOf([&] { SaveIncremental(*dom, folder.File("out.pdf")); }), ErrorInvalidUse);
+  }
+}
+
+TEST(EncryptedSaving, NoLogLineCarriesAPasswordOrAKey) {
+  auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
+  ASSERT_NE(log, nullptr);
+  const int32_t level = log->GetLevel();
+  log->SetLevel(6);
+  log->CreateLineLock();
+  CScratchFolder folder;
+  std::vector<std::string> secrets;
+  testing::internal::CaptureStderr();
+  for (const char* name : {"aes_256_long", "rc4_128_long", "aes_128_non_ascii"}) {
+    const EncryptedFile& file = Fixture(name);
+    std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+    PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str());
+    PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str());
+    ContentReadsBack(file.Path(), Utf16(file.user).c_str());
+    dom->GetSecurity().SetSecurity(SecurityPassword);
+    PasswordOf(*dom)->SetUserPassword(u"new-secret-user");
+    Save(*dom, folder.File(std::string(name) + ".pdf"));
+    secrets.push_back(file.user.substr(0, 6));
+    secrets.push_back(file.owner.substr(0, 6));
+    secrets.push_back(file.key.substr(0, 12));
+  }
+  const std::string output = testing::internal::GetCapturedStderr();
+  log->SetLevel(level);
+  EXPECT_NE(output.find("Document has password security."), std::string::npos) << output;
+  secrets.push_back("new-secret");
+  for (const std::string& secret : secrets) EXPECT_EQ(output.find(secret), std::string::npos) << secret;
+}
+
+}  // namespace
+}  // namespace Test
+}  // namespace PDF
+}  // namespace TQ
