@@ -1,6 +1,7 @@
 #include "platform/uri.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <climits>
 #include <memory>
@@ -8,8 +9,40 @@
 namespace TQ::Platform {
 namespace {
 
+// libcurl (with its TLS, Kerberos and LDAP dependencies) is loaded on the first URI operation,
+// so that programs that never need it do not pay for it at start-up.
+struct CurlApi {
+  CURLU* (*url)();
+  void (*url_cleanup)(CURLU*);
+  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+  CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
+  void (*free)(void*);
+  char* (*easy_escape)(CURL*, const char*, int);
+  char* (*easy_unescape)(CURL*, const char*, int, int*);
+};
+
+template <class F>
+bool Bind(void* module, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(module, name));
+  return fn != nullptr;
+}
+
+const CurlApi* Curl() {
+  static const CurlApi* api = []() -> const CurlApi* {
+    void* module = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!module) return nullptr;
+    static CurlApi loaded{};
+    const bool ok = Bind(module, "curl_url", loaded.url) && Bind(module, "curl_url_cleanup", loaded.url_cleanup) &&
+                    Bind(module, "curl_url_set", loaded.url_set) && Bind(module, "curl_url_get", loaded.url_get) &&
+                    Bind(module, "curl_free", loaded.free) && Bind(module, "curl_easy_escape", loaded.easy_escape) &&
+                    Bind(module, "curl_easy_unescape", loaded.easy_unescape);
+    return ok ? &loaded : nullptr;
+  }();
+  return api;
+}
+
 struct UrlCloser {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { Curl()->url_cleanup(u); }
 };
 
 // Escapes the bytes that may not stand in a URI (controls, blanks, non-ASCII and a few marks);
@@ -35,44 +68,48 @@ std::string EscapeForUri(const std::string& text) {
 
 bool CanonicalizeUri(const std::string& uri, std::string& canonical) {
   canonical.clear();
-  std::unique_ptr<CURLU, UrlCloser> url(curl_url());
+  const CurlApi* curl = Curl();
+  if (!curl) return false;
+  std::unique_ptr<CURLU, UrlCloser> url(curl->url());
   if (!url) return false;
   // Any scheme is accepted; characters outside the URI syntax are escaped first.
-  if (curl_url_set(url.get(), CURLUPART_URL, EscapeForUri(uri).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+  if (curl->url_set(url.get(), CURLUPART_URL, EscapeForUri(uri).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
       CURLUE_OK)
     return false;
   // Host names compare without case; the canonical form writes them in lower case.
   char* host = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+  if (curl->url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
     std::string lower(host);
-    curl_free(host);
+    curl->free(host);
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0) != CURLUE_OK) return false;
+    if (curl->url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0) != CURLUE_OK) return false;
   }
   char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return false;
+  if (curl->url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return false;
   canonical = text;
-  curl_free(text);
+  curl->free(text);
   return true;
 }
 
 std::string EscapeUriComponent(const std::string& text) {
-  if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
-  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  const CurlApi* curl = Curl();
+  if (!curl || text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
+  char* escaped = curl->easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
   if (!escaped) return {};
   std::string result(escaped);
-  curl_free(escaped);
+  curl->free(escaped);
   return result;
 }
 
 std::string UnescapeUriComponent(const std::string& text) {
-  if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
+  const CurlApi* curl = Curl();
+  if (!curl || text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
   int length = 0;
-  char* plain = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+  char* plain = curl->easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
   if (!plain) return {};
   std::string result(plain, static_cast<size_t>(length));
-  curl_free(plain);
+  curl->free(plain);
   return result;
 }
 
