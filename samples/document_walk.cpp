@@ -8,6 +8,7 @@
 #include "engine/pdf/objects/cross_reference.h"
 #include "engine/pdf/objects/dom.h"
 #include "engine/pdf/objects/object.h"
+#include "engine/security/security_handlers.h"
 
 namespace TQ {
 namespace Sample {
@@ -17,6 +18,8 @@ using PDF::CXRefTable;
 using PDF::IObject;
 
 std::unique_ptr<CDom> OpenDocument(ISmartPtr<IStream> source) {
+  // Encrypted files open with the engine's security handlers (a password comes later).
+  PDF::InstallSecurityHandlers();
   auto dom = std::make_unique<CDom>();
   dom->Load(source);
   return dom;
