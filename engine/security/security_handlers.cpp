@@ -1,11 +1,10 @@
 #include "engine/security/security_handlers.h"
 
-#include <algorithm>
-
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/doc_security.h"
 #include "engine/pdf/objects/security_handler_factory.h"
 #include "engine/security/crypto_filter.h"
+#include "engine/security/encoder_sha.h"
 #include "engine/security/security_password.h"
 
 namespace TQ {
@@ -38,13 +37,23 @@ class CSecurityHandlerFactory final : public ISecurityHandlerFactory {
     return SecurityHandlerPtr<>(copy.release());
   }
 
-  bool SharesFileKey(IStandardSecurityHandler* written, IStandardSecurityHandler* read) override {
-    auto* a = dynamic_cast<CSecurityPassword*>(written);
-    auto* b = dynamic_cast<CSecurityPassword*>(read);
-    if (!a || !b || !a->HasFileKey() || !b->HasFileKey()) return false;
-    const ByteBuffer& x = a->GetFileKey();
-    const ByteBuffer& y = b->GetFileKey();
-    return x.Size() == y.Size() && std::equal(x.Data(), x.Data() + x.Size(), y.Data());
+  AString DecryptionFingerprint(IStandardSecurityHandler* handler) override {
+    auto* password = dynamic_cast<CSecurityPassword*>(handler);
+    if (!password || !password->HasFileKey()) return {};
+    Encoders::CEncoderSHA sha(256);
+    sha.UpdateBuffer(password->GetFileKey());
+    // The same key under another method (RC4 and AES-128 derive it alike) decrypts nothing.
+    for (int32_t kind : {CryptDataString, CryptDataStream, CryptDataMetadata, CryptDataEmbeddedFile}) {
+      ICryptoFilter* filter = password->GetCryptFilter(kind);
+      const auto* engine = dynamic_cast<CCryptoFilter*>(filter);
+      const uint8_t method = !filter || filter->IsIdentity()
+                                 ? uint8_t{0}
+                                 : static_cast<uint8_t>(engine ? engine->GetAlgorithm() : 0xFF);
+      sha.Update(&method, 1);
+    }
+    ByteBuffer digest;
+    sha.Final(digest);
+    return digest.ToString();
   }
 
   ISmartPtr<ICryptoFilter> CreatePendingFilter() override {

@@ -138,6 +138,23 @@ TEST_F(PasswordSecurityTest, SaltedEntriesOfTheWrongSizeAreRefused) {
   EXPECT_FALSE(CSecurityPassword::Create()->CreatePasswordVerifier());
 }
 
+TEST_F(PasswordSecurityTest, SaltedEntriesPaddedTo127BytesStillOpen) {
+  // Some writers pad U and O of revision 6 to 127 bytes; the owner's hash takes only the first
+  // 48 bytes of U.
+  EncryptedFile padded = FindFile(Files(), "r6_aes256");
+  padded.strings["U"].resize(127, '\0');
+  padded.strings["O"].resize(127, '\0');
+  SecurityHandlerPtr<CSecurityPassword> owner = Open(padded);
+  ASSERT_TRUE(owner->SetOwnerPassword(u"o"));
+  EXPECT_EQ(ToHex(owner->GetFileKey()), padded.key);
+  SecurityHandlerPtr<CSecurityPassword> user = Open(padded);
+  ASSERT_TRUE(user->SetUserPassword(u"u"));
+  EXPECT_EQ(ToHex(user->GetFileKey()), padded.key);
+  ISmartPtr<IPasswordVerifier> verifier = user->CreatePasswordVerifier();
+  EXPECT_TRUE(verifier->Verify(u"o", 1));
+  EXPECT_TRUE(verifier->Verify(u"u", 0));
+}
+
 struct WriteCase {
   const char* name;
   int32_t algorithm, bits;

@@ -114,6 +114,9 @@ void CDocSecurity::Detect(IDictionary* trailer) {
   m_pending = nullptr;
   m_detected = SecurityNone;
   m_encrypt = nullptr;
+  // The file being read is the one whose security later revisions must keep.
+  m_rewritten = false;
+  m_rewrittenFingerprint.clear();
   if (!trailer) return;
   IDictionary* encrypt = nullptr;
   {
@@ -253,14 +256,19 @@ void CDocSecurity::PrepareSave(IDictionary* trailer, IDictionary* catalog, AStri
   if (!trailer) ThrowEngineError(ErrorInvalidParam);
   IStandardSecurityHandler* handler = GetHandler(true);
   IDictionary* encrypt = nullptr;
+  ISecurityHandlerFactory* factory = GetHandlerFactory();
   if (handler) {
     const int32_t before = GetAdbeExtensionLevel(catalog);
     int32_t level = before;
     encrypt = handler->Write(trailer, version, level, adjust);
     if (incremental) {
-      ISecurityHandlerFactory* factory = GetHandlerFactory();
-      if (!encrypt || !m_read || !factory || !factory->SharesFileKey(handler, m_read.get()))
-        ThrowEngineError(ErrorInvalidUse);
+      // The appended revision must decrypt as the revisions before it: the file's key and
+      // methods, from the file as read or as the last full save wrote it.
+      const AString written = encrypt && factory ? factory->DecryptionFingerprint(handler) : AString();
+      const AString file =
+          m_rewritten ? m_rewrittenFingerprint
+                      : (m_read && factory ? factory->DecryptionFingerprint(m_read.get()) : AString());
+      if (written.empty() || written != file) ThrowEngineError(ErrorInvalidUse);
     }
     if (encrypt && level != before) {
       // Without the catalog to carry it, the file would not say what its security needs.
@@ -270,11 +278,19 @@ void CDocSecurity::PrepareSave(IDictionary* trailer, IDictionary* catalog, AStri
   }
   if (!encrypt) {
     // Revisions in clear cannot follow encrypted ones.
-    if (incremental && m_read) ThrowEngineError(ErrorInvalidUse);
+    const bool fileEncrypted = m_rewritten ? !m_rewrittenFingerprint.empty() : m_read != nullptr;
+    if (incremental && fileEncrypted) ThrowEngineError(ErrorInvalidUse);
+    m_pendingFingerprint.clear();
     trailer->Remove("Encrypt");
     return;
   }
+  if (!incremental) m_pendingFingerprint = factory ? factory->DecryptionFingerprint(handler) : AString();
   trailer->Set("Encrypt", trailer->GetObjectFactory()->CreateReference(encrypt));
+}
+
+void CDocSecurity::CommitFullSave() {
+  m_rewritten = true;
+  m_rewrittenFingerprint = m_pendingFingerprint;
 }
 
 void CDocSecurity::RecordStreamKeys(CXRefTable& xref, IXRefLoader& loader) {

@@ -136,6 +136,9 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   // to stay as they are: other security raises ErrorInvalidUse (a full save can change it).
   void PrepareSave(IDictionary* trailer, IDictionary* catalog, AString& version, bool adjust,
                    bool incremental);
+  // Once a full save has written the document's file: the revisions appended to it from now on
+  // must keep the security that save wrote, no longer that of the file as read.
+  void CommitFullSave();
   // Before a full save of a document read encrypted: records the numbers every stream had
   // when it was read, because their data stays encrypted with keys made from those numbers.
   void RecordStreamKeys(CXRefTable& xref, IXRefLoader& loader);
@@ -159,6 +162,12 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   // While the Encrypt dictionary itself is read, strings pass unchanged.
   bool m_detecting = false;
   StreamKeyMap m_keyMap;
+  // Set by a full save: the file is then the one written, and its fingerprint (the handler
+  // factory's DecryptionFingerprint; empty for a file in clear) is what incremental saves must
+  // match. The pending one is taken by each full save's preparation.
+  bool m_rewritten = false;
+  AString m_rewrittenFingerprint;
+  AString m_pendingFingerprint;
 };
 
 }  // namespace PDF

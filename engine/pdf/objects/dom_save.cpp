@@ -120,6 +120,7 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   // The written file is the document's file from now on: every object is in memory, and the
   // table describes the new file.
   m_xref.ClearSections();
+  m_security.CommitFullSave();
   m_saved = true;
   m_savedFormat = result.format;
   m_savedStartXref = result.startXref;

@@ -26,9 +26,10 @@ class ISecurityHandlerFactory {
   // security) it must be able to write that security again: ErrorDocSecurity unless the owner
   // password was given.
   virtual SecurityHandlerPtr<> CopyPasswordSecurity(IStandardSecurityHandler* source, bool unchangedSave) = 0;
-  // Whether `written` encrypts with the file key that `read` decrypts with, so that data of
-  // both can stand in one file.
-  virtual bool SharesFileKey(IStandardSecurityHandler* written, IStandardSecurityHandler* read) = 0;
+  // A digest of what decrypting the data of `handler` takes: its file key and the method of its
+  // filter for each kind of data. Data of two handlers with equal fingerprints can stand in one
+  // file under either Encrypt dictionary. Empty while the handler has no key.
+  virtual AString DecryptionFingerprint(IStandardSecurityHandler* handler) = 0;
   // The filter of custom security that has no handler yet: it refuses every string and stream.
   virtual ISmartPtr<ICryptoFilter> CreatePendingFilter() = 0;
 

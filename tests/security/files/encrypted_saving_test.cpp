@@ -257,26 +257,87 @@ TEST(EncryptedSaving, IncrementalSavesKeepTheKeyAndTheOlderRevisionsReadable) {
 
 TEST(EncryptedSaving, AnIncrementalSaveCannotChangeTheSecurity) {
   CScratchFolder folder;
-  const EncryptedFile& file = Fixture("aes_256");
   struct Case {
     const char* name;
+    const char* fixture;
     std::function<void(CDom&)> change;
   };
   const Case cases[] = {
-      {"decrypted", [](CDom& dom) { dom.GetSecurity().SetSecurity(SecurityNone); }},
-      {"new password",
+      {"decrypted", "aes_256", [](CDom& dom) { dom.GetSecurity().SetSecurity(SecurityNone); }},
+      {"new password", "aes_256",
        [](CDom& dom) {
          dom.GetSecurity().SetSecurity(SecurityPassword);
          PasswordOf(dom)->SetUserPassword(u"other");
        }},
+      // The same passwords make the same key for RC4 and AES-128: the method still differs, and
+      // the older revisions would no longer decrypt.
+      {"same key, other method", "rc4_128",
+       [](CDom& dom) {
+         dom.GetSecurity().SetSecurity(SecurityPassword);
+         PasswordOf(dom)->SetAlgorithm(CryptAES);
+         PasswordOf(dom)->SetKeyLength(128);
+         PasswordOf(dom)->SetUserPassword(u"u");
+         PasswordOf(dom)->SetOwnerPassword(u"o");
+         dom.GetDocProps()->SetInfoText(u"Title", u"Changed title");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const EncryptedFile& file = Fixture(c.fixture);
     std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
     ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
     c.change(*dom);
     EXPECT_EQ(ErrorOf([&] { SaveIncremental(*dom, folder.File("out.pdf")); }), ErrorInvalidUse);
   }
+}
+
+TEST(EncryptedSaving, AnIncrementalSaveAfterAFullSaveKeepsTheSecurityThatSaveWrote) {
+  CScratchFolder folder;
+  struct Case {
+    const char* name;
+    const char* fixture;
+    int32_t algorithm;  // 0: the file's security unchanged (opened with the owner password)
+    int32_t bits;
+  };
+  const Case cases[] = {
+      {"plain to aes-256", "plain", CryptAES, 256},     {"plain to rc4-128", "plain", CryptRC4, 128},
+      {"rc4-128 kept, new ID", "rc4_128", 0, 0},        {"aes-256 kept", "aes_256", 0, 0},
+      {"aes-256 to aes-128", "aes_256", CryptAES, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string full = folder.File(std::string(c.fixture) + "-full.pdf");
+    const std::string out = folder.File(std::string(c.fixture) + "-inc.pdf");
+    std::unique_ptr<CDom> dom = OpenEncrypted(EncryptedFixtureDir() + "/" + c.fixture + ".pdf");
+    if (dom->GetSecurity().GetDetectedKind() == SecurityPassword)
+      ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(u"o"));
+    if (c.algorithm) {
+      dom->GetSecurity().SetSecurity(SecurityPassword);
+      PasswordOf(*dom)->SetAlgorithm(c.algorithm);
+      PasswordOf(*dom)->SetKeyLength(c.bits);
+      PasswordOf(*dom)->SetUserPassword(u"u");
+      PasswordOf(*dom)->SetOwnerPassword(u"o");
+    }
+    SaveDomFile(*dom, Utf16(full).c_str(), true);
+    dom->GetDocProps()->SetInfoText(u"Title", u"Changed title");
+    // The revision goes after the file the full save wrote, under the security it wrote.
+    ASSERT_EQ(ErrorOf([&] { SaveIncremental(*dom, out); }), 0);
+    std::string output;
+    EXPECT_EQ(RunPeer("qpdf --check --password=u " + out, output), 0) << output;
+    std::unique_ptr<CDom> again = OpenEncrypted(out);
+    ASSERT_TRUE(PasswordOf(*again)->SetUserPassword(u"u"));
+    EXPECT_TRUE(again->GetTrailer()->GetDictionary("Info")->GetString("Title")->EqualsText(u"Changed title"));
+    EXPECT_NE(ContentOf(*again).find("Hello encrypted world"), std::string::npos);
+  }
+  // A file written in clear takes no encrypted revision.
+  std::unique_ptr<CDom> dom = OpenEncrypted(Fixture("aes_256").Path());
+  ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(u"o"));
+  dom->GetSecurity().SetSecurity(SecurityNone);
+  SaveDomFile(*dom, Utf16(folder.File("clear.pdf")).c_str(), true);
+  dom->GetSecurity().SetSecurity(SecurityPassword);
+  PasswordOf(*dom)->SetUserPassword(u"u");
+  PasswordOf(*dom)->SetOwnerPassword(u"o");
+  EXPECT_EQ(ErrorOf([&] { SaveIncremental(*dom, folder.File("clear-inc.pdf")); }), ErrorInvalidUse);
 }
 
 TEST(EncryptedSaving, NoLogLineCarriesAPasswordOrAKey) {
