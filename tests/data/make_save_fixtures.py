@@ -9,6 +9,8 @@ objects600_xs.pdf  objects600.pdf with a cross-reference stream and object strea
 one_page.pdf     a single page
 pages20.pdf      20 pages; pages 2 to 20 share one font, page 1 has its own; outlines
 pages20_14.pdf   the same as version 1.4
+pages20_plain_14.pdf  pages20_14.pdf without outlines (a shared object ends the file); the shared
+                 font has a descriptor
 long_id.pdf      one page with a file identifier of two 400-byte strings
 gen1.pdf         the information dictionary is object 4 generation 1
 gen1_xs.pdf      gen1.pdf with a cross-reference stream
@@ -78,7 +80,7 @@ def page_content(n, font):
             b"2 w 0 0 0 RG 72 100 m 500 %d l S\n" % (120 + 10 * n))
 
 
-def pages_file(count, version=b"1.7", outlines=False, long_id=False):
+def pages_file(count, version=b"1.7", outlines=False, long_id=False, descriptor=False):
     pdf = Pdf(version)
     # 1 catalog, 2 pages, 3 Helvetica (page 1), 4 Times (pages 2..), 5 info; pages from 10.
     kids = []
@@ -93,7 +95,14 @@ def pages_file(count, version=b"1.7", outlines=False, long_id=False):
         num += 2
     pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), count))
     pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    pdf.add(4, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+    if descriptor:
+        # The shared font refers on to objects of its own, which are shared as well.
+        pdf.add(4, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FontDescriptor 6 0 R >>")
+        pdf.add(6, b"<< /Type /FontDescriptor /FontName /Times-Roman /Flags 34 /FontBBox 7 0 R /ItalicAngle 0 "
+                   b"/Ascent 683 /Descent -217 /CapHeight 662 /StemV 84 >>")
+        pdf.add(7, b"[-168 -218 1000 898]")
+    else:
+        pdf.add(4, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
     pdf.add(5, b"<< /Title (Pages) /Producer (fixtures) >>")
     catalog = b"<< /Type /Catalog /Pages 2 0 R"
     if outlines:
@@ -160,6 +169,7 @@ def main():
         "one_page.pdf": pages_file(1),
         "pages20.pdf": pages_file(20, outlines=True),
         "pages20_14.pdf": pages_file(20, version=b"1.4", outlines=True),
+        "pages20_plain_14.pdf": pages_file(20, version=b"1.4", descriptor=True),
         "long_id.pdf": pages_file(1, long_id=True),
         "gen1.pdf": gen1_file(),
         "gen1_xs.pdf": gen1_file(xref_stream=True),

@@ -123,6 +123,12 @@ class CBitWriter {
   uint32_t m_fill = 0;
 };
 
+bool IsPageTreeNode(IObject* object) {
+  if (object->GetType() != ObjectDictionary) return false;
+  IName* type = static_cast<IDictionary*>(object)->GetName("Type");
+  return type && type->GetValue() == "Pages";
+}
+
 Log::ILog* SaveLog() {
   Log::ILog* log = Log::CLog::Instance();
   return log && log->IsLevel(3) ? log : nullptr;
@@ -142,9 +148,14 @@ struct CLinearizedSaver::PageRecord {
   uint64_t length = 0;
   // Shared-table indices of the shared references, in order.
   tq_vector<uint32_t> sharedIds;
+  // Shared objects whose own references the page's walk goes through.
+  tq_vector<IObject*> through;
+  size_t throughCursor = 0;
 
-  void AddSharedRef(IObject* object) {
-    if (sharedRefSet.insert(object).second) sharedRefs.push_back(object);
+  bool AddSharedRef(IObject* object) {
+    if (!sharedRefSet.insert(object).second) return false;
+    sharedRefs.push_back(object);
+    return true;
   }
 };
 
@@ -230,7 +241,13 @@ bool CLinearizedSaver::Visit(IObject* object) {
     }
     if (!o) m_otherPageObjects.insert(object);
     if (m || s || o) {
-      page.AddSharedRef(object);
+      // What a shared object refers to (a font's descriptor and program) is used by this page
+      // too: the walk goes on through it, so that such objects are found shared as well
+      // instead of staying in the section of the first later page that met them. The catalog's
+      // entries belong to the document, and the page tree is reached by every page only
+      // through /Parent.
+      if (page.AddSharedRef(object) && object != m_catalog && !IsPageTreeNode(object))
+        page.through.push_back(object);
       return true;
     }
     if (object == m_catalog) return false;
@@ -245,11 +262,22 @@ bool CLinearizedSaver::Visit(IObject* object) {
   return false;
 }
 
-void CLinearizedSaver::WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor) {
+void CLinearizedSaver::WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
+                                 tq_vector<IObject*>* through, size_t* throughCursor) {
   constexpr uint32_t kWalkFlags = WalkIndirect | WalkFlushDocObjects;
   start->Accept(this, kWalkFlags);
-  // The list grows while it is walked.
-  for (; cursor < list.size(); ++cursor) list[cursor]->Accept(this, kWalkFlags);
+  // The lists grow while they are walked.
+  for (;;) {
+    if (cursor < list.size()) {
+      IObject* next = list[cursor++];
+      next->Accept(this, kWalkFlags);
+    } else if (through && *throughCursor < through->size()) {
+      IObject* next = (*through)[(*throughCursor)++];
+      next->Accept(this, kWalkFlags);
+    } else {
+      break;
+    }
+  }
 }
 
 void CLinearizedSaver::Collect(IDictionary* trailer) {
@@ -309,9 +337,10 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     PageRecord& page = *m_pages[i];
     m_excluded.erase(page.pageObject);
     m_pageIndex = static_cast<int32_t>(i);
-    WalkGroup(page.pageObject, page.objects, page.cursor);
+    WalkGroup(page.pageObject, page.objects, page.cursor, &page.through, &page.throughCursor);
     m_excluded.insert(page.pageObject);
     page.own.clear();
+    page.through = tq_vector<IObject*>();
   }
 
   if (!first.own.count(m_catalog)) {
@@ -543,6 +572,17 @@ void CLinearizedSaver::WriteBuffers() {
   m_buffers[1] = NewBuffer();
   WriteBuffer(0, m_buffers[0]);
   WriteBuffer(1, m_buffers[1]);
+  // A reader takes an object's length as the distance to whatever follows it. The main table
+  // begins with a line feed, which therefore belongs to the last object of the file: without
+  // it a page or shared group at the very end would be announced one byte short.
+  if (!m_compressed) {
+    for (uint32_t i = static_cast<uint32_t>(m_entries.size()); i > 0; --i) {
+      Entry& entry = m_entries[i - 1];
+      if (entry.section != 1 || entry.container >= 0) continue;
+      entry.length = m_buffers[1]->GetSize() + 1 - entry.offset;
+      break;
+    }
+  }
   PageRecord& first = *m_pages[0];
   // Every page's objects lie together; its length runs from its page object to its last
   // object of its own.

@@ -59,7 +59,8 @@ class CLinearizedSaver final : public IObjectWalker {
   struct Pieces;
 
   void Collect(IDictionary* trailer);
-  void WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor);
+  void WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
+                 tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
   void Layout();
   uint32_t AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject, uint8_t section);
   void AssignNumbers();

@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/foundation/errors.h"
@@ -21,6 +22,8 @@
 #include "engine/pdf/objects/file_save.h"
 #include "engine/pdf/objects/object.h"
 #include "engine/pdf/objects/text_string.h"
+#include "engine/security/crypto_filter.h"
+#include "engine/security/security_password.h"
 #include "samples/document_walk.h"
 #include "tests/pdf/files/fixture_set.h"
 
@@ -46,6 +49,11 @@ ToolResult RunTool(const std::string& command) {
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+bool OpenWithEmptyPassword(CDom& dom) {
+  auto* password = dynamic_cast<IPasswordSecurity*>(dom.GetSecurity().GetStandardSecurity());
+  return password && password->SetUserPassword(u"");
 }
 
 class SaveFiles : public ::testing::Test {
@@ -95,7 +103,8 @@ class SaveFiles : public ::testing::Test {
 
   // Every file the engine wrote opens in qpdf, mutool and the engine again.
   // A linearized file may get the linearization warnings that follow from its layout.
-  void ExpectReadable(const std::string& path, uint32_t pages) {
+  // An encrypted file is opened in the engine with the empty user password.
+  void ExpectReadable(const std::string& path, uint32_t pages, bool encrypted = false) {
     const ToolResult check = RunTool("qpdf --check '" + path + "'");
     EXPECT_EQ(check.output.find("ERROR"), std::string::npos) << check.output;
     if (check.output.find("File is linearized") == std::string::npos) {
@@ -108,6 +117,9 @@ class SaveFiles : public ::testing::Test {
     EXPECT_EQ(mutool.status, 0) << mutool.output;
     std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
     EXPECT_FALSE(dom->IsRepaired());
+    if (encrypted) {
+      ASSERT_TRUE(OpenWithEmptyPassword(*dom));
+    }
     EXPECT_EQ(PageTree(*dom)->GetCount(), pages);
     const Sample::WalkCounts counts = Sample::WalkDocument(*dom);
     EXPECT_EQ(counts.failed, 0u);
@@ -155,7 +167,9 @@ TEST_F(SaveFiles, FullSaveRenumbersDropsOrphansAndPacksObjectStreams) {
   for (const auto& [number, where] : xref) {
     IObject* object = ResolveNumber(*saved, {number, 0});
     ASSERT_NE(object, nullptr) << number;
-    if (object->GetType() == ObjectStream) EXPECT_EQ(where, "uncompressed") << number;
+    if (object->GetType() == ObjectStream) {
+      EXPECT_EQ(where, "uncompressed") << number;
+    }
   }
 }
 
@@ -351,30 +365,111 @@ TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// The linearization warnings that the layout of our linearized files brings with it, each
+// tied to the object it must name: the first page's section also holds the catalog, the
+// information dictionary and the hint stream, and /E lies after all of them; the first page
+// lists each of its objects as a shared group 0; the page tree root, which every later page
+// reaches through /Parent, is a shared object (and may be the only one outside the first
+// page); outlines come at the end without an outline hint table. Any other warning is a fault
+// of the hint tables or the layout. `pageTreeRoot` holds the root's number and that of the
+// object stream holding it.
+std::vector<std::string> UnexpectedLinearizationWarnings(const std::string& output, uint32_t firstPage,
+                                                         const std::set<uint32_t>& pageTreeRoot) {
+  static const std::regex kEnd(
+      R"(end of first page section \(/E\) mismatch: /E = \d+; computed = \d+\.\.\d+)");
+  static const std::regex kFirstCount(
+      R"(object count mismatch for page 0: hint table = \d+; computed = \d+)");
+  static const std::regex kFirstShared(R"(page 0: shared object (\d+): in hint table but not computed list)");
+  static const std::regex kPageShared(
+      R"(page \d+: shared object (\d+): in hint table but not computed list)");
+  static const std::regex kFirstSharedNumber(
+      R"(first shared object number mismatch: hint table = (\d+); computed = \d+)");
+  std::vector<std::string> unexpected;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(".pdf: ");
+    if (line.compare(0, 9, "WARNING: ") != 0 || at == std::string::npos) continue;
+    const std::string text = line.substr(at + 6);
+    std::smatch m;
+    const bool allowed =
+        std::regex_match(text, kEnd) || std::regex_match(text, kFirstCount) ||
+        text == "page 0 has shared identifier entries" ||
+        text == "incorrect object count in outline hint table" ||
+        text == "part 8 is empty but nshared_total > nshared_first_page" ||
+        (std::regex_match(text, m, kFirstShared) && std::stoul(m[1]) == firstPage) ||
+        (std::regex_match(text, m, kPageShared) && pageTreeRoot.count(std::stoul(m[1]))) ||
+        (std::regex_match(text, m, kFirstSharedNumber) && pageTreeRoot.count(std::stoul(m[1])));
+    if (!allowed) unexpected.push_back(text);
+  }
+  return unexpected;
+}
+
 TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
   struct Case {
     const char* fixture;
     uint32_t pages;
+    bool keepId;     // keep the file identifier, so that a long one reaches the first-page trailer
+    bool encrypted;  // with an empty user password, so that every reader opens it
+    bool classic = false;
   };
-  for (const Case& c : {Case{"one_page.pdf", 1}, Case{"pages20.pdf", 20}, Case{"pages20_14.pdf", 20},
-                        Case{"long_id.pdf", 1}, Case{"objects600.pdf", 1}}) {
-    SCOPED_TRACE(c.fixture);
+  for (const Case& c : {Case{"one_page.pdf", 1, false, false}, Case{"pages20.pdf", 20, false, false},
+                        Case{"pages20_14.pdf", 20, false, false},
+                        Case{"pages20_plain_14.pdf", 20, false, false}, Case{"long_id.pdf", 1, true, false},
+                        Case{"long_id.pdf", 1, true, false, true}, Case{"objects600.pdf", 1, false, false},
+                        Case{"pages20_14.pdf", 20, false, true}, Case{"long_id.pdf", 1, true, true}}) {
+    SCOPED_TRACE(std::string(c.fixture) + (c.keepId ? " keeping the identifier" : "") +
+                 (c.encrypted ? " encrypted" : "") + (c.classic ? " classic" : ""));
     std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
     dom->GetSaveOptions().m_linearize = true;
+    dom->GetSaveOptions().m_classicXRef = c.classic;
+    dom->GetSaveOptions().m_saveSwitch1 = !c.keepId;
+    if (c.encrypted) {
+      dom->GetSecurity().SetSecurity(SecurityPassword);
+      auto* password = dynamic_cast<IPasswordSecurity*>(dom->GetSecurity().GetStandardSecurity());
+      ASSERT_NE(password, nullptr);
+      password->SetAlgorithm(CryptRC4);
+      password->SetKeyLength(128);
+      password->SetUserPassword(u"");
+      password->SetOwnerPassword(u"o");
+    }
     const std::string out = Temp("lin.pdf");
-    SaveFull(*dom, out);
+    ASSERT_EQ(ErrorOf([&] { SaveFull(*dom, out); }), 0);
     EXPECT_TRUE(dom->GetSaveOptions().m_linearized);
-    ExpectReadable(out, c.pages);
+    ExpectReadable(out, c.pages, c.encrypted);
 
     EXPECT_NE(RunTool("pdfinfo '" + out + "'").output.find("Optimized:       yes"), std::string::npos);
     const ToolResult lin = RunTool("qpdf --check-linearization '" + out + "'");
     // 0 clean, 3 warnings only; 2 would be an error.
     EXPECT_TRUE(lin.status == 0 || lin.status == 3) << lin.output;
     EXPECT_EQ(lin.output.find("ERROR"), std::string::npos) << lin.output;
-    EXPECT_EQ(lin.output.find("length mismatch"), std::string::npos) << lin.output;
 
     std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
     EXPECT_TRUE(saved->GetSaveOptions().m_linearized);
+    if (c.encrypted) {
+      ASSERT_TRUE(OpenWithEmptyPassword(*saved));
+    }
+    IDictionary* catalog = saved->GetDocProps()->GetCatalog();
+    ASSERT_NE(catalog, nullptr);
+    IObject* pageTree = catalog->Get("Pages");
+    ASSERT_TRUE(pageTree && pageTree->GetType() == ObjectIndirect);
+    const uint32_t firstPage = PageTree(*saved)->GetPageDictionaries().at(0)->GetObjNum();
+    const uint32_t rootNumber = static_cast<IIndirect*>(pageTree)->Resolve()->GetObjNum();
+    std::set<uint32_t> root{rootNumber};
+    const std::map<uint32_t, std::string> xref = ShowXref(out);
+    if (xref.count(rootNumber) && xref.at(rootNumber) != "uncompressed")
+      root.insert(std::stoul(xref.at(rootNumber)));
+    // qpdf --check reports the same warnings, and any of the streams' data besides.
+    const ToolResult check = RunTool("qpdf --check '" + out + "'");
+    for (const std::string& warning :
+         UnexpectedLinearizationWarnings(lin.output + check.output, firstPage, root))
+      ADD_FAILURE() << warning;
+    if (c.keepId) {
+      EXPECT_EQ(FileIds(out), FileIds(SaveFixture(c.fixture)));
+    }
+    if (c.encrypted) {
+      EXPECT_NE(ReadBytes(out).find("/Encrypt"), std::string::npos);
+    }
   }
 }
 
