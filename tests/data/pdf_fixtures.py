@@ -264,6 +264,11 @@ def synth(outdir):
     hostile("hostile_objstm_n_huge.pdf", with_object_stream(b"/N 2147483648 /First 4", objstm))
     hostile("hostile_objstm_first_beyond.pdf", with_object_stream(b"/N 1 /First 100000", objstm))
 
+    # Thousands of objects whose strings never close, and no usable table: every one of them
+    # reads to the end of the file when the repair scan tries it.
+    pdf = small([(100 + i, b"(never closed") for i in range(20000)])
+    hostile("hostile_unclosed_strings.pdf", set_startxref(pdf.build(b"/Root 1 0 R"), b"0"))
+
     # A stream whose Length is the stream itself.
     pdf = small([(5, b"<< /Length 5 0 R >>\nstream\nabc\nendstream")])
     hostile("hostile_length_self.pdf", pdf.build(b"/Root 1 0 R /Self 5 0 R"))

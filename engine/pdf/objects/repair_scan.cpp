@@ -4,6 +4,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/stream.h"
 #include "engine/pdf/objects/object.h"
 #include "engine/pdf/objects/object_stream_reader.h"
 #include "engine/pdf/objects/stream_reader.h"
@@ -22,6 +24,11 @@ Log::ILog* ScanLog() {
 bool IsFormatError(const IException& e) {
   return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
 }
+
+// Reading that failed may cost this many times the size of the data (plus a fixed amount for
+// small files) before objects are read only up to the next header.
+constexpr uint64_t kFailedReadFactor = 2;
+constexpr uint64_t kFailedReadAllowance = uint64_t{1} << 20;
 
 bool IsObjectStream(IObject* object) {
   if (!object || object->GetType() != ObjectStream) return false;
@@ -62,10 +69,13 @@ bool CRepairScan::ReadObjectHere() {
   if (start >= m_fileSize) return true;
   IObject* object = nullptr;
   uint32_t objNum = 0, generation = 0;
+  const bool bounded = m_failedBytes > kFailedReadFactor * m_fileSize + kFailedReadAllowance;
   try {
-    object = m_parser.ReadIndirectObjectHere(&objNum, &generation);
+    object = bounded ? ReadBoundedHere(start, &objNum, &generation)
+                     : m_parser.ReadIndirectObjectHere(&objNum, &generation);
   } catch (const IException& e) {
     if (!IsFormatError(e)) throw;
+    if (!bounded && m_parser.Tell() > start) m_failedBytes += m_parser.Tell() - start;
     // Search on from this object's header, not from wherever the failed read stopped: a
     // stream without "endstream" reads to the end of the file and would hide every object
     // after it.
@@ -81,6 +91,48 @@ bool CRepairScan::ReadObjectHere() {
   // A cross-reference stream is the trailer of its revision.
   if (IsXRefStream(object)) TakeTrailer(static_cast<IDictionary*>(object));
   return m_parser.MatchKeyword("endobj");
+}
+
+IObject* CRepairScan::ReadBoundedHere(uint64_t start, uint32_t* objNum, uint32_t* generation) {
+  // A copy of the object's own bytes: reading it can reach no further, and costs no more
+  // than the object itself.
+  const uint64_t limit = NextHeaderAfter(start);
+  IStream* source = m_parser.GetActiveStream();
+  const ISmartPtr<CMemoryStream> region = CMemoryStream::Create();
+  source->Seek(start, SeekFromStart);
+  for (uint64_t copied = 0; copied < limit - start;) {
+    const uint64_t n = source->CopyTo(region.Get(), limit - start - copied);
+    if (n == 0) break;
+    copied += n;
+  }
+  region->Rewind();
+  CStreamReader bounded(region.Get(), m_parser.GetFactory());
+  IObject* object = bounded.ReadIndirectObjectHere(objNum, generation);
+  m_parser.Seek(start + bounded.Tell());
+  return object;
+}
+
+uint64_t CRepairScan::NextHeaderAfter(uint64_t start) {
+  uint64_t limit = m_fileSize;
+  m_parser.Seek(start);
+  while (m_parser.Tell() < m_fileSize) {
+    if (m_parser.Advance(0) == 'o') {
+      const uint64_t at = m_parser.Tell();
+      if (m_parser.MatchKeyword("obj")) {
+        const uint64_t after = m_parser.Tell();
+        m_parser.Seek(at);
+        if (m_parser.BackToNumber() && m_parser.BackToNumber() && m_parser.Tell() > start) {
+          limit = m_parser.Tell();
+          break;
+        }
+        m_parser.Seek(after);
+        continue;
+      }
+    }
+    m_parser.Skip(1);
+  }
+  m_parser.Seek(start);
+  return limit;
 }
 
 bool CRepairScan::ScanForward() {

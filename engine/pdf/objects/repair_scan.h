@@ -12,6 +12,7 @@ namespace PDF {
 
 class CStreamReader;
 class IDictionary;
+class IObject;
 
 class CRepairScan {
  public:
@@ -33,6 +34,10 @@ class CRepairScan {
  private:
   // Object mode at the current position; false when the scan must search forward.
   bool ReadObjectHere();
+  // Reads the object at `start` from the data up to the next object header only.
+  IObject* ReadBoundedHere(uint64_t start, uint32_t* objNum, uint32_t* generation);
+  // The position of the first object header after `start`, or the end of the data.
+  uint64_t NextHeaderAfter(uint64_t start);
   // Scan mode: searches forward for the next object header or trailer; false at the end.
   bool ScanForward();
   void TakeTrailer(IDictionary* candidate);
@@ -45,6 +50,10 @@ class CRepairScan {
   // never back into it.
   uint64_t m_failedStart = 0;
   bool m_hasFailed = false;
+  // Bytes read by objects that could not be read. An object that never closes (a string
+  // without its ")") reads to the end of the data, and so may every object after it: past a
+  // budget, objects are read only up to the next header, so that the scan stays linear.
+  uint64_t m_failedBytes = 0;
 };
 
 }  // namespace PDF

@@ -75,6 +75,10 @@ class CStreamReader : public CStreamIterator {
   // Continues over another stream at `position`.
   void Reset(IStream* stream, const uint64_t& position);
 
+  // The data being read, and the factory of the objects made from it.
+  IStream* GetActiveStream() const { return m_activeStream.Get(); }
+  IObjectFactory* GetFactory() const { return m_factory; }
+
  protected:
   // Points the lexer at another iterator over `stream` (a reader that chains several sources).
   void SetActiveIterator(CStreamIterator* iterator, IStream* stream);

@@ -135,7 +135,7 @@ TEST(HostileFiles, LoopingChainsAndSelfReferencesStillOpen) {
     uint32_t pages;
   } cases[] = {
       {"hostile_prev_self.pdf", 1},   {"hostile_prev_loop.pdf", 1},       {"hostile_xrefstm_self.pdf", 1},
-      {"hostile_length_self.pdf", 1}, {"hostile_subsection_huge.pdf", 1},
+      {"hostile_length_self.pdf", 1}, {"hostile_subsection_huge.pdf", 1}, {"hostile_unclosed_strings.pdf", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

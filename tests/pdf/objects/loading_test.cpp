@@ -192,7 +192,9 @@ TEST(DocumentLoading, DamagedFilesOpenByRepair) {
     IDictionary* page = root->GetDictionary("Pages")->GetArray("Kids")->GetDictionaryAt(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetName("Type")->GetValue(), "Page");
-    if (c.keepsInfo) EXPECT_EQ(Title(*dom), "Original");
+    if (c.keepsInfo) {
+      EXPECT_EQ(Title(*dom), "Original");
+    }
     if (dom->IsRepaired()) {
       // A repaired document starts modified, keeps no parser and stays at one revision.
       EXPECT_TRUE(dom->GetSaveOptions().m_modified);
