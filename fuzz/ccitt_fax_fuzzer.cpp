@@ -3,6 +3,7 @@
 // acceptable answer from the decoder; a crash, hang, sanitizer report, output beyond the decode
 // limit or an image that does not come back is not.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t kColumns[] = {1, 8, 13, 250, 1728, 2048, 40000, 2147483647};
   FuzzParams params;
   params.SetInt(AString("K"), static_cast<int8_t>(data[0]) % 3 == 0 ? -1 : static_cast<int8_t>(data[0]) % 3);
-  params.SetInt(AString("Columns"), kColumns[data[1] % 8] + (data[1] >> 3));
+  // In 64 bits: the widest entry plus the offset would overflow an int.
+  params.SetInt(AString("Columns"), static_cast<int32_t>(std::min<int64_t>(
+                                        int64_t{kColumns[data[1] % 8]} + (data[1] >> 3), INT32_MAX)));
   params.SetInt(AString("Rows"), data[2] % 2 ? data[3] : 0);
   params.SetInt(AString("EndOfLine"), data[4] & 1);
   params.SetInt(AString("EncodedByteAlign"), (data[4] >> 1) & 1);
