@@ -19,14 +19,14 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Name bytes written as "#XX": white space, delimiters, "#", "%" and everything above 0x7F.
-// Other control bytes go out raw.
+// Name bytes written as "#XX": white space, delimiters, "#", "%" and every byte above 126 (DEL
+// included, which readers may not take as a regular character). Other control bytes go out raw.
 struct NameEscapes {
   bool escaped[256] = {};
   constexpr NameEscapes() {
     for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) escaped[c] = true;
     for (unsigned char c : "#%()/<>[]{}") escaped[c] = true;
-    for (int c = 0x80; c < 256; ++c) escaped[c] = true;
+    for (int c = 0x7F; c < 256; ++c) escaped[c] = true;
   }
 };
 constexpr NameEscapes kNameEscapes;

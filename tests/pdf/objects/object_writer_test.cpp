@@ -84,7 +84,7 @@ TEST(WriteName, EscapesDelimitersWhiteSpaceHashAndHighBytes) {
       {std::string("a\0b", 3), "/a#00b"},
       {"()<>[]{}/%", "/#28#29#3C#3E#5B#5D#7B#7D#2F#25"},
       {"\t\n\f\r", "/#09#0A#0C#0D"},
-      {"\x7F~", "/\x7F~"},
+      {"\x7F~", "/#7F~"},
       {"", "/"},
   };
   for (const Case& c : cases) {
