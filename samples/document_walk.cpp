@@ -33,6 +33,9 @@ std::unique_ptr<CDom> OpenDocumentFile(const char* path) {
 }
 
 std::vector<ObjectId> ListObjects(CDom& dom) {
+  // An encrypted file opened before its password was given may still have to be repaired or
+  // read again: the table read below is the one that holds afterwards.
+  dom.CompletePendingLoad();
   CXRefTable& xref = dom.GetXRefTable();
   std::vector<ObjectId> ids;
   if (dom.IsRepaired()) {
@@ -63,11 +66,7 @@ std::vector<ObjectId> ListObjects(CDom& dom) {
   return ids;
 }
 
-IObject* ResolveObject(CDom& dom, const ObjectId& id) {
-  CXRefTable& xref = dom.GetXRefTable();
-  if (dom.IsRepaired()) return xref.FindRepairedObject(id.number, id.generation);
-  return dom.LoadXrefEntry(xref.FindEntry(id.number, id.generation), id.number);
-}
+IObject* ResolveObject(CDom& dom, const ObjectId& id) { return dom.LoadObject(id.number, id.generation); }
 
 WalkCounts WalkDocument(CDom& dom) {
   WalkCounts counts;

@@ -63,10 +63,20 @@ CDom::~CDom() {
 
 IObject* CDom::ResolveReference(IIndirect* reference) {
   if (!reference) return nullptr;
-  const uint32_t objNum = reference->GetRefObjNum();
-  const uint32_t generation = reference->GetRefGenNum();
+  return LoadObject(reference->GetRefObjNum(), reference->GetRefGenNum());
+}
+
+IObject* CDom::LoadObject(uint32_t objNum, uint32_t generation) {
+  // A password given since the last request may let loading finish; this can repair the file.
+  CompletePendingLoad();
   // After a repair scan every object of the file is in the repaired map.
-  if (m_repaired) return m_xref.FindRepairedObject(objNum, generation);
+  if (m_repaired) {
+    // Read before the file key was known, their strings are still encrypted and their streams
+    // not marked as such: they are not handed out before they are read again.
+    if (m_reloadPending && !m_security.CanDecrypt() && objNum != m_keepObjNum)
+      ThrowEngineError(ErrorDocSecurity);
+    return m_xref.FindRepairedObject(objNum, generation);
+  }
   return LoadXrefEntry(m_xref.FindEntry(objNum, generation), objNum);
 }
 

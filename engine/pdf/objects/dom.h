@@ -58,6 +58,9 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   IObject* ResolveReference(IIndirect* reference) override;
   // The object of a cross-reference slot, parsed on first request and kept in the slot.
   IObject* LoadXrefEntry(CXRefSlot* slot, uint32_t objNum) override;
+  // The object (objNum, generation) as the current revision shows it, loaded on first request
+  // (what a reference to it resolves to); null when the file has none.
+  IObject* LoadObject(uint32_t objNum, uint32_t generation);
 
   // IDOMService
   OS::ICriticalSection* GetLock() override { return m_lock; }
@@ -97,6 +100,12 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   uint64_t LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode);
   // Shows revision `index` (0 = the oldest).
   void SelectRevision(int32_t index);
+  // An encrypted file is read before its password is given; once the file key is known, this
+  // does what loading had to leave: the catalog check (with its repair scan) and, after a
+  // repair, reading the repaired objects again with decryption. Every reference resolved does
+  // it first; callers that read the cross-reference table directly call it before they do.
+  // Does nothing while an object is being loaded or while the key is unknown.
+  void CompletePendingLoad();
 
   // Saving (dom_save.cpp). A full save writes the whole document anew; afterwards every
   // object is in memory and the output becomes the source (released unless `keepSource`).
@@ -138,8 +147,14 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   IDictionary* TrailerFromCatalog();
   // The trailer of the table, or the one made over a catalog by the repair.
   IDictionary* CurrentTrailer() const;
-  // After a repair: re-reads what decryption needs, then releases the parser.
+  // After a repair: re-reads what decryption needs, then releases the parser. Without the
+  // file key yet the parser is kept and the re-reading waits for CompletePendingLoad.
   void FinishRepair();
+  // Parses the repaired objects again with decryption and points every reference at them.
+  void ReloadRepairedObjects();
+  // The catalog check an encrypted file gets once its key is known: a catalog that cannot be
+  // read leads to the repair scan, which keeps the security handler and the password given.
+  void CheckEncryptedRoot();
   // The Root of the current trailer as a dictionary; null also when resolving it fails.
   IDictionary* ResolveRoot();
   IObject* ParseAt(const CXRefSlot& slot, uint32_t objNum);
@@ -167,6 +182,13 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   uint64_t m_bodyStart = 0;
   bool m_repaired = false;
   bool m_fdf = false;
+  // Encrypted files whose key was unknown while loading: the repaired objects still have to be
+  // read again with decryption (until then they are refused with ErrorDocSecurity, except the
+  // Encrypt dictionary numbered m_keepObjNum), and the catalog still has to be checked.
+  bool m_reloadPending = false;
+  bool m_rootCheckPending = false;
+  bool m_completing = false;
+  uint32_t m_keepObjNum = 0;
   IDictionary* m_trailer = nullptr;
   // Made by a repair that found objects but no trailer.
   IDictionary* m_scanTrailer = nullptr;

@@ -28,6 +28,13 @@ bool IsDamageError(const IException& e) {
   return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
 }
 
+// The number of the Encrypt dictionary a trailer refers to; 0 when it is held directly.
+uint32_t EncryptObjNum(IDictionary* trailer) {
+  IObject* encrypt = trailer ? trailer->Get("Encrypt") : nullptr;
+  return encrypt && encrypt->GetType() == ObjectIndirect ? static_cast<IIndirect*>(encrypt)->GetRefObjNum()
+                                                         : 0;
+}
+
 // A non-negative number as an unsigned 64-bit value (negative and NaN give 0).
 uint64_t ToUInt64(const INumeric* number) {
   const double value = number ? number->GetReal() : 0.0;
@@ -93,6 +100,9 @@ void CDom::Load(ISmartPtr<IStream>& source) {
   LogText(4, "Load document");
   if (!source) ThrowEngineError(ErrorInvalidParam);
   m_repaired = false;
+  m_reloadPending = false;
+  m_rootCheckPending = false;
+  m_keepObjNum = 0;
   m_fileSize = source->GetSize();
   if (m_fileSize < kMinFileSize) ThrowEngineError(ErrorInvalidFormat);
   CreateParser(source.Get());
@@ -137,11 +147,23 @@ void CDom::Load(ISmartPtr<IStream>& source) {
 
   m_trailer = CurrentTrailer();
   if (!m_trailer) ThrowEngineError(ErrorInvalidFormat);
-  m_security.Detect(m_trailer);
+  try {
+    m_security.Detect(m_trailer);
+  } catch (const IException& e) {
+    // An Encrypt dictionary that cannot be read where the table puts it: the offsets are wrong,
+    // and the repair scan finds it where it really is.
+    if (!IsDamageError(e) || m_repaired) throw;
+    LogText(1, "Encryption dictionary not found. Scan objects.");
+    Repair();
+    m_trailer = CurrentTrailer();
+    if (!m_trailer) ThrowEngineError(ErrorInvalidFormat);
+    m_security.Detect(m_trailer);
+  }
   AttachStringDecryption();
   if (m_repaired) FinishRepair();
 
-  // An encrypted document is not checked: its objects cannot be read before a password is given.
+  // An encrypted document is checked once its key is known (CompletePendingLoad): before a
+  // password is given its objects cannot be read.
   if (m_security.GetKind() == CDocSecurity::KindNone && !ResolveRoot()) {
     LogText(1, "Catalog not found. Scan objects.");
     // A document repaired already has no other source for its catalog.
@@ -157,9 +179,60 @@ void CDom::Load(ISmartPtr<IStream>& source) {
       ThrowEngineError(ErrorInvalidFormat);
   }
 
+  m_rootCheckPending = m_security.GetKind() != CDocSecurity::KindNone && !m_repaired;
+
   // A repaired document counts as modified from the start (without an event).
   m_saveOptions.m_modified = m_repaired;
   if (m_parser) m_source = source;
+}
+
+void CDom::CompletePendingLoad() {
+  if (!m_reloadPending && !m_rootCheckPending) return;
+  // Never in the middle of loading an object or opening an object stream: a repair scan
+  // would move the parser and drop the slots and readers in use.
+  if (m_completing || m_loadDepth > 0 || !m_openingStreams.empty() || !m_parser || !m_security.CanDecrypt())
+    return;
+  struct CCompleting {
+    bool& flag;
+    explicit CCompleting(bool& f) : flag(f) { flag = true; }
+    ~CCompleting() { flag = false; }
+  } completing(m_completing);
+  // Part of reading the file, like the load itself.
+  CQuietEdits quiet(*this);
+  if (m_rootCheckPending) CheckEncryptedRoot();
+  if (m_reloadPending) ReloadRepairedObjects();
+  if (m_repaired) {
+    // Every object of the file is in memory now, as after the repair of a file in clear.
+    DropReader();
+    m_source.Reset();
+  }
+}
+
+void CDom::CheckEncryptedRoot() {
+  if (m_repaired || ResolveRoot()) {
+    m_rootCheckPending = false;
+    return;
+  }
+  LogText(1, "Catalog not found. Scan objects.");
+  // When the scan finds nothing it throws, and the check is made again on the next request.
+  Repair();
+  m_rootCheckPending = false;
+  m_saveOptions.m_modified = true;
+  // The security stays as detected: the repaired file has the same Encrypt dictionary and ID,
+  // and detecting it again would drop the key of the password given.
+  AttachStringDecryption();
+  m_keepObjNum = EncryptObjNum(m_trailer);
+  ReloadRepairedObjects();
+  // The document keeps its trailer, whose entries now resolve from the repaired objects; a
+  // catalog that only the scan's trailer names takes the place of one still missing.
+  if (ResolveRoot()) return;
+  IDictionary* scanned = CurrentTrailer();
+  IObject* root = scanned && scanned != m_trailer ? scanned->Get("Root") : nullptr;
+  if (!root || root->GetType() != ObjectIndirect) ThrowEngineError(ErrorInvalidFormat);
+  auto* reference = static_cast<IIndirect*>(root);
+  m_trailer->Set("Root",
+                 m_storage.CreateReferenceByNumber(reference->GetRefObjNum(), reference->GetRefGenNum()));
+  if (!ResolveRoot()) ThrowEngineError(ErrorInvalidFormat);
 }
 
 void CDom::LoadFDF(ISmartPtr<IStream>& source) {
@@ -174,6 +247,9 @@ void CDom::Repair() {
   m_saveOptions.m_linearize = false;
   // The scan counts from the header, whatever base the broken cross-reference data suggested.
   m_parser->SetBaseOffset(m_headerOffset);
+  // Objects are taken as stored: those of an encrypted file are read again with decryption
+  // once the key is known (ReloadRepairedObjects), and the Encrypt dictionary never is.
+  m_parser->SetStringDecryptor(nullptr);
   bool found = false;
   try {
     found = m_xref.ScanObjects(*m_parser, m_bodyStart - m_headerOffset);
@@ -193,6 +269,7 @@ IDictionary* CDom::TrailerFromCatalog() {
   // The catalog that lies last in the file belongs to the newest revision.
   IDictionary* catalog = nullptr;
   uint64_t catalogOffset = 0;
+  uint64_t catalogKey = 0;
   for (const auto& [key, found] : m_xref.GetRepairedObjects()) {
     IObject* object = found.object;
     if (!object || object->GetType() != ObjectDictionary) continue;
@@ -201,11 +278,14 @@ IDictionary* CDom::TrailerFromCatalog() {
     if (!catalog || found.offset >= catalogOffset) {
       catalog = static_cast<IDictionary*>(object);
       catalogOffset = found.offset;
+      catalogKey = key;
     }
   }
   if (!catalog) return nullptr;
   IDictionary* trailer = m_storage.CreateDictionary(nullptr, true);
-  trailer->Set("Root", m_storage.CreateReference(catalog));
+  // By number: an encrypted file's objects are read again once its key is known.
+  trailer->Set("Root", m_storage.CreateReferenceByNumber(static_cast<uint32_t>(catalogKey >> 32),
+                                                         static_cast<uint32_t>(catalogKey)));
   return trailer;
 }
 
@@ -217,16 +297,26 @@ IDictionary* CDom::CurrentTrailer() const {
 void CDom::FinishRepair() {
   if (!m_parser) return;
   if (m_security.GetKind() != CDocSecurity::KindNone) {
-    // The scan read every object before the parser could decrypt: read them again now, so
-    // that their strings are decrypted and their streams known to be still encrypted.
-    uint32_t encryptNum = 0;
-    if (IObject* encrypt = m_trailer->Get("Encrypt"); encrypt && encrypt->GetType() == ObjectIndirect) {
-      encryptNum = static_cast<IIndirect*>(encrypt)->GetRefObjNum();
+    m_keepObjNum = EncryptObjNum(m_trailer);
+    if (!m_security.CanDecrypt()) {
+      // The password comes later, straight to the handler: the parser stays, and the objects
+      // are read again on the first request once the key is known.
+      m_reloadPending = true;
+      return;
     }
-    m_xref.ReloadRepairedObjects(*m_parser, encryptNum);
+    ReloadRepairedObjects();
   }
   // Every object of the file is in memory now.
   DropReader();
+}
+
+void CDom::ReloadRepairedObjects() {
+  // The scan read every object before the parser could decrypt: read them again now, so that
+  // their strings are decrypted and their streams known to be still encrypted.
+  m_xref.ReloadRepairedObjects(*m_parser, m_keepObjNum);
+  m_reloadPending = false;
+  // References resolved before still point at the objects as the scan read them.
+  ResetFileReferences();
 }
 
 IDictionary* CDom::ResolveRoot() {

@@ -309,8 +309,9 @@ TEST(EncryptedSaving, AnIncrementalSaveAfterAFullSaveKeepsTheSecurityThatSaveWro
     const std::string full = folder.File(std::string(c.fixture) + "-full.pdf");
     const std::string out = folder.File(std::string(c.fixture) + "-inc.pdf");
     std::unique_ptr<CDom> dom = OpenEncrypted(EncryptedFixtureDir() + "/" + c.fixture + ".pdf");
-    if (dom->GetSecurity().GetDetectedKind() == SecurityPassword)
+    if (dom->GetSecurity().GetDetectedKind() == SecurityPassword) {
       ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(u"o"));
+    }
     if (c.algorithm) {
       dom->GetSecurity().SetSecurity(SecurityPassword);
       PasswordOf(*dom)->SetAlgorithm(c.algorithm);
