@@ -12,6 +12,7 @@
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_copy.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ::Testing {
 
@@ -103,14 +104,5 @@ class DefaultCacheBudget {
   uint32_t m_fraction;
 };
 
-template <class F>
-EngineErrorCode ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
 
 }  // namespace TQ::Testing

@@ -14,6 +14,7 @@
 #include "engine/foundation/text_buffer.h"
 #include "engine/foundation/unique_name.h"
 #include "engine/os/locale.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace {
@@ -31,15 +32,7 @@ std::string Hex(const AString& bytes) {
   return out;
 }
 
-template <class F>
-EngineErrorCode ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 // A stream without memory of its own that hands out at most `step` bytes per read and may
 // claim more bytes than it has, as pipes and damaged files do.

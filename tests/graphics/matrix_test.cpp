@@ -11,6 +11,7 @@
 #include "engine/graphics/angles.h"
 #include "engine/graphics/matrix_impl.h"
 #include "tests/graphics/quad_list_stub.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -26,15 +27,7 @@ void ExpectCoefs(const tq_matrix& m, std::initializer_list<double> want) {
   }
 }
 
-template <class F>
-EngineErrorCode ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 TEST(MatrixService, IdentityToleranceIsStrict) {
   const CMatrixImpl service;

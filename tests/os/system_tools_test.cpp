@@ -19,6 +19,7 @@
 #include "engine/foundation/ref_string.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ::OS {
 namespace {
@@ -43,15 +44,7 @@ std::string Narrow(const WString& text) {
   return std::string(bytes.data(), bytes.size());
 }
 
-template <class F>
-EngineErrorCode ErrorOf(F f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 // A fresh directory for one test, removed afterwards.
 class TempDir {

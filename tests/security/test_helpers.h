@@ -8,6 +8,7 @@
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace Test {
@@ -38,15 +39,7 @@ inline ByteBuffer Buffer(std::string_view bytes) {
 inline ByteBuffer HexBuffer(std::string_view hex) { return Buffer(FromHex(hex)); }
 inline AString AStr(std::string_view bytes) { return AString(bytes.data(), bytes.size()); }
 
-template <class F>
-EngineErrorCode ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 }  // namespace Test
 }  // namespace TQ

@@ -12,6 +12,7 @@
 #include "engine/pdf/filters/filter_params.h"
 #include "engine/pdf/filters/z_stream.h"
 #include "tests/pdf/filters/filter_test_util.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace Filters {
@@ -22,15 +23,7 @@ using TestUtil::MakeStream;
 using TestUtil::ReadAll;
 using TestUtil::SameBytes;
 
-template <class F>
-EngineErrorCode ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 // Text and noise over several chunks, so that both loops turn more than once.
 std::string SampleData(size_t size) {

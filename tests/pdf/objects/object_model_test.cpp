@@ -10,6 +10,7 @@
 #include "engine/pdf/objects/object.h"
 #include "engine/pdf/objects/object_factory.h"
 #include "tests/pdf/objects/test_dom.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace PDF {
@@ -19,15 +20,7 @@ using Test::CTestDom;
 using Test::CTestUndo;
 using Test::UndoReport;
 
-template <class F>
-EngineErrorCode ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 class ObjectModelTest : public ::testing::Test {
  protected:
