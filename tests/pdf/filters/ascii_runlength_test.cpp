@@ -22,28 +22,8 @@ using TestUtil::MakeStream;
 using TestUtil::ReadAll;
 using TestUtil::SameBytes;
 
-struct Outcome {
-  std::string out;
-  EngineErrorCode error = 0;
-};
-
-Outcome RunFilter(IFilter* filter, std::string_view input, bool encode = false) {
-  FilterHolder holder(filter);
-  ISmartPtr<IStream> in = MakeStream(input);
-  ISmartPtr<IStream> out = TestUtil::EmptyStream();
-  Outcome outcome;
-  try {
-    if (encode) {
-      holder->Encode(in.Get(), out.Get());
-    } else {
-      holder->Decode(in.Get(), out.Get());
-    }
-  } catch (const IException& e) {
-    outcome.error = e.GetCode();
-  }
-  outcome.out = ReadAll(out.Get());
-  return outcome;
-}
+using TestUtil::Outcome;
+using TestUtil::RunFilter;
 
 std::string FromHex(std::string_view hex) {
   std::string bytes;

@@ -30,10 +30,7 @@ constexpr int kPageRowBytes = (kPageWidth + 7) / 8;
 
 using Params = std::vector<std::pair<const char*, int32_t>>;
 
-struct Outcome {
-  std::string out;
-  EngineErrorCode error = 0;
-};
+using TestUtil::Outcome;
 
 // Boolean parameters are stored as 0 or 1: the map's GetBool reads the flag.
 class FaxParams : public CFilterParams {
@@ -60,22 +57,7 @@ class FaxParams : public CFilterParams {
 
 Outcome RunFax(const std::string& data, const Params& params, bool encode = false) {
   FaxParams map(params);
-  FilterHolder filter(new CCCITTFaxFilter());
-  filter->SetParams(&map);
-  ISmartPtr<IStream> in = MakeStream(data);
-  ISmartPtr<IStream> out = TestUtil::EmptyStream();
-  Outcome outcome;
-  try {
-    if (encode) {
-      filter->Encode(in.Get(), out.Get());
-    } else {
-      filter->Decode(in.Get(), out.Get());
-    }
-  } catch (const IException& e) {
-    outcome.error = e.GetCode();
-  }
-  outcome.out = ReadAll(out.Get());
-  return outcome;
+  return TestUtil::RunFilter(new CCCITTFaxFilter(), data, encode, &map);
 }
 
 std::string ReadFixture(const char* name) {

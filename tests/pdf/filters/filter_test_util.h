@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/filters/filter.h"
@@ -59,6 +60,33 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
   while (at < common && actual[at] == expected[at]) ++at;
   return ::testing::AssertionFailure()
          << "sizes " << actual.size() << " and " << expected.size() << ", first difference at " << at;
+}
+
+// What one filter run gave: the bytes written (also those before an error) and the error.
+struct Outcome {
+  std::string out;
+  EngineErrorCode error = 0;
+};
+
+// Decodes (or encodes) `input` with `filter`, which it ends; `params` are set first when given.
+inline Outcome RunFilter(IFilter* filter, std::string_view input, bool encode = false,
+                         IFilterParams* params = nullptr) {
+  FilterHolder holder(filter);
+  if (params) holder->SetParams(params);
+  ISmartPtr<IStream> in = MakeStream(input);
+  ISmartPtr<IStream> out = EmptyStream();
+  Outcome outcome;
+  try {
+    if (encode) {
+      holder->Encode(in.Get(), out.Get());
+    } else {
+      holder->Decode(in.Get(), out.Get());
+    }
+  } catch (const IException& e) {
+    outcome.error = e.GetCode();
+  }
+  outcome.out = ReadAll(out.Get());
+  return outcome;
 }
 
 inline std::string Bytes(std::initializer_list<int> values) {

@@ -24,27 +24,13 @@ using TestUtil::MakeStream;
 using TestUtil::ReadAll;
 using TestUtil::SameBytes;
 
-struct Outcome {
-  std::string out;
-  EngineErrorCode error = 0;
-};
+using TestUtil::Outcome;
 
 Outcome DecodeLzw(const std::string& data,
                   std::initializer_list<std::pair<const char*, int32_t>> params = {}) {
   CFilterParams map;
   for (const auto& [name, value] : params) map.SetInt(AString(name), value);
-  FilterHolder filter(new CLZWFilter());
-  filter->SetParams(&map);
-  ISmartPtr<IStream> in = MakeStream(data);
-  ISmartPtr<IStream> out = TestUtil::EmptyStream();
-  Outcome outcome;
-  try {
-    filter->Decode(in.Get(), out.Get());
-  } catch (const IException& e) {
-    outcome.error = e.GetCode();
-  }
-  outcome.out = ReadAll(out.Get());
-  return outcome;
+  return TestUtil::RunFilter(new CLZWFilter(), data, false, &map);
 }
 
 // Packs codes of the given widths, most significant bit first.
