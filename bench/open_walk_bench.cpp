@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "samples/document_walk.h"
 
 namespace {

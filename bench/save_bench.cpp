@@ -14,9 +14,9 @@
 
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/file_save.h"
-#include "engine/pdf/objects/text_string.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/save/file_save.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "samples/document_walk.h"
 
 namespace {

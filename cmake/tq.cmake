@@ -1,7 +1,7 @@
-# tq_library(NAME DIR [DEPS ...]): one static library over every source in DIR
-# (not recursive: sub-folders are libraries of their own).
+# tq_library(NAME DIR [DEPS ...]): one static library over every source in DIR and its
+# sub-folders (a library's own folders group its files by what they do).
 function(tq_library name dir)
-  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(NOT _src)
     # A folder whose sources have not landed yet: headers only.
     add_library(${name} INTERFACE)

@@ -7,8 +7,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/security/crypto_filter.h"
-#include "engine/security/standard_password.h"
+#include "engine/security/handlers/crypto_filter.h"
+#include "engine/security/handlers/standard_password.h"
 
 using namespace TQ;
 using namespace TQ::PDF;

@@ -7,7 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/dom/dom.h"
 
 using namespace TQ;
 using namespace TQ::PDF;

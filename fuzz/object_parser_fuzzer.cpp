@@ -7,8 +7,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/stream_reader.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 

@@ -5,10 +5,10 @@
 #include "engine/foundation/errors.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/objects/cross_reference.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/security/security_handlers.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/security/handlers/security_handlers.h"
 
 namespace TQ {
 namespace Sample {

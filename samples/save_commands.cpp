@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/file_save.h"
-#include "engine/pdf/objects/text_string.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/save/file_save.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "samples/document_walk.h"
 #include "samples/security_options.h"
 

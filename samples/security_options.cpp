@@ -4,12 +4,12 @@
 
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/doc_security.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/text_string.h"
-#include "engine/security/crypto_filter.h"
-#include "engine/security/password_security.h"
-#include "engine/security/security_handlers.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/security/handlers/crypto_filter.h"
+#include "engine/security/handlers/password_security.h"
+#include "engine/security/handlers/security_handlers.h"
 #include "samples/document_walk.h"
 
 namespace TQ {

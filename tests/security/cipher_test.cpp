@@ -4,8 +4,8 @@
 
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/security/encoder_aes.h"
-#include "engine/security/encoder_rc4.h"
+#include "engine/security/crypto/encoder_aes.h"
+#include "engine/security/crypto/encoder_rc4.h"
 #include "tests/security/test_helpers.h"
 
 namespace TQ {

@@ -1,4 +1,4 @@
-#include "engine/security/crypto_filter.h"
+#include "engine/security/handlers/crypto_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The document's security state: which Encrypt dictionaries it recognises, the kinds it reports
 // and the security the application chooses for saving.
 
-#include "engine/pdf/objects/doc_security.h"
+#include "engine/pdf/objects/dom/doc_security.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/security/security_handlers.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/handlers/security_handlers.h"
 
 namespace TQ {
 namespace PDF {

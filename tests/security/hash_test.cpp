@@ -4,7 +4,7 @@
 
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/encoder_md5.h"
-#include "engine/security/encoder_sha.h"
+#include "engine/security/crypto/encoder_sha.h"
 #include "tests/security/test_helpers.h"
 
 namespace TQ {

@@ -8,8 +8,8 @@
 
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/security/password_verifier.h"
-#include "engine/security/security_password.h"
+#include "engine/security/handlers/password_verifier.h"
+#include "engine/security/handlers/security_password.h"
 #include "tests/security/security_fixtures.h"
 
 namespace TQ {

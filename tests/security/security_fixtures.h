@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/os/system_tools.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/security/test_helpers.h"
 

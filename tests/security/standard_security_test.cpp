@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/security/security_password.h"
+#include "engine/security/handlers/security_password.h"
 #include "tests/security/security_fixtures.h"
 
 namespace TQ {

@@ -8,8 +8,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_object.h"
-#include "engine/pdf/objects/doc_object.h"
-#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ {
 namespace PDF {

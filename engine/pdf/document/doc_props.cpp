@@ -8,10 +8,10 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/pages.h"
-#include "engine/pdf/objects/doc_security.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/save_options.h"
-#include "engine/pdf/objects/text_string.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/save_options.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 namespace TQ {
 namespace PDF {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/model/object_factory.h"
 
 namespace TQ {
 namespace PDF {

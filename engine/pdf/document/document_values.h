@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/foundation/tq_rect.h"
-#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ {
 namespace PDF {

@@ -1,7 +1,7 @@
 #include "engine/pdf/document/find_inherited_entry.h"
 
 #include "engine/foundation/allocator.h"
-#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ {
 namespace PDF {

@@ -6,9 +6,9 @@
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
-#include "engine/pdf/objects/base_doc_events.h"
-#include "engine/pdf/objects/dom_service.h"
-#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object_factory.h"
 
 namespace TQ {
 namespace PDF {

@@ -7,13 +7,13 @@
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/undo_operation.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
-#include "engine/pdf/objects/base_doc_events.h"
-#include "engine/pdf/objects/dict_entries.h"
-#include "engine/pdf/objects/dom_service.h"
-#include "engine/pdf/objects/indirect.h"
-#include "engine/pdf/objects/indirect_cloner.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/undo_pdf_transaction.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/model/dict_entries.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/indirect.h"
+#include "engine/pdf/objects/model/indirect_cloner.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 namespace TQ {
 namespace PDF {

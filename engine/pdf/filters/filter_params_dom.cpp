@@ -1,7 +1,7 @@
 #include "engine/pdf/filters/filter_params_dom.h"
 
 #include "engine/foundation/stream.h"
-#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ {
 namespace PDF {

@@ -1,7 +1,7 @@
 #include "engine/pdf/filters/filter_params_op.h"
 
 #include "engine/foundation/stream.h"
-#include "engine/pdf/objects/operand_value.h"
+#include "engine/pdf/objects/model/operand_value.h"
 
 namespace TQ {
 namespace PDF {

@@ -6,8 +6,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/pages.h"
-#include "engine/pdf/objects/doc_security.h"
-#include "engine/pdf/objects/save_options.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/pdf/objects/save/save_options.h"
 #include "tests/pdf/document/doc_test_dom.h"
 
 namespace TQ {

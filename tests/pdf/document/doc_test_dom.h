@@ -11,12 +11,12 @@
 
 #include "engine/foundation/ref_object.h"
 #include "engine/pdf/document/undo_operation.h"
-#include "engine/pdf/objects/base_doc_events.h"
-#include "engine/pdf/objects/dom_service.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/object_storage.h"
-#include "engine/pdf/objects/undo_pdf_transaction.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/object_storage.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 namespace TQ {
 namespace PDF {

@@ -8,7 +8,7 @@
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
-#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/dom/dom.h"
 
 namespace TQ {
 namespace PDF {

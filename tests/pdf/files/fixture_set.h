@@ -19,9 +19,9 @@
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_storage.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_storage.h"
 
 namespace TQ {
 namespace PDF {

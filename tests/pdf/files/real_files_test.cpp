@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf/objects/cross_reference.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
 #include "tests/pdf/files/fixture_set.h"
 
 namespace TQ {

@@ -3,9 +3,9 @@
 #include "engine/pdf/content/content_factory.h"
 #include "engine/pdf/filters/filter_params_dom.h"
 #include "engine/pdf/filters/filter_params_op.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/operand_value.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/operand_value.h"
 #include "tests/pdf/filters/filter_test_util.h"
 #include "tests/pdf/objects/test_dom.h"
 

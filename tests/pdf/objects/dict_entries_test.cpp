@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/dict_entries.h"
+#include "engine/pdf/objects/model/dict_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/dict_enumerator.h"
-#include "engine/pdf/objects/indirect_cloner.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/signature_reservation.h"
+#include "engine/pdf/objects/model/dict_enumerator.h"
+#include "engine/pdf/objects/model/indirect_cloner.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/signature_reservation.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 

@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/dom.h"
+#include "engine/pdf/objects/dom/dom.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/objects/base_doc_events.h"
-#include "engine/pdf/objects/object_stream_reader.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/stream_reader.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 
 namespace TQ {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/doc_object.h"
-#include "engine/pdf/objects/indirect_cloner.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/indirect_cloner.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/common/engine_error.h"
 

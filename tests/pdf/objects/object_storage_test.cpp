@@ -1,12 +1,12 @@
-#include "engine/pdf/objects/object_storage.h"
+#include "engine/pdf/objects/model/object_storage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_factory.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/objects/test_dom.h"
 
 namespace TQ {

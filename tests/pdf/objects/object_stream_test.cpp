@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_stream_reader.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "tests/pdf/objects/xref_test_util.h"
 
 namespace TQ {

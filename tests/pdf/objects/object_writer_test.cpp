@@ -1,10 +1,10 @@
-#include "engine/pdf/objects/object_writer.h"
+#include "engine/pdf/objects/model/object_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/pdf/objects/object.h"
+#include "engine/pdf/objects/model/object.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 

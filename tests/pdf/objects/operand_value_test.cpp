@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/operand_value.h"
+#include "engine/pdf/objects/model/operand_value.h"
 
 #include <gtest/gtest.h>
 

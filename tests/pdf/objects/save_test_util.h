@@ -12,9 +12,9 @@
 
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/ref_object.h"
-#include "engine/pdf/objects/signature_signer.h"
-#include "engine/security/crypto_filter.h"
-#include "engine/security/standard_security_handler.h"
+#include "engine/pdf/objects/save/signature_signer.h"
+#include "engine/security/handlers/crypto_filter.h"
+#include "engine/security/handlers/standard_security_handler.h"
 
 namespace TQ {
 namespace PDF {

@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/save_walker.h"
+#include "engine/pdf/objects/save/save_walker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/comp_save_walker.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/pdf_stream_writer.h"
+#include "engine/pdf/objects/save/comp_save_walker.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "tests/pdf/objects/save_test_util.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_pdf_file.h"

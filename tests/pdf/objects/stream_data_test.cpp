@@ -5,8 +5,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/stream_reader.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/objects/test_dom.h"
 
 namespace TQ {

@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/stream_reader.h"
+#include "engine/pdf/objects/model/stream_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/dom_service.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/object_storage.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_storage.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 

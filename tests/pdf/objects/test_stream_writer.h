@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/stream_writer.h"
+#include "engine/pdf/objects/save/stream_writer.h"
 
 namespace TQ {
 namespace PDF {

@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/text_string.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 #include <gtest/gtest.h>
 

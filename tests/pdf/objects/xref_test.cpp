@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/objects/cross_reference.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/pdf/objects/xref_stream.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/xref/xref_stream.h"
 #include "tests/pdf/objects/xref_test_util.h"
 
 namespace TQ {

@@ -1,4 +1,4 @@
-#include "engine/pdf/objects/xref_writer.h"
+#include "engine/pdf/objects/save/xref_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/cross_reference.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/object_factory.h"
-#include "engine/pdf/objects/pdf_stream_writer.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "tests/pdf/objects/save_test_util.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_pdf_file.h"

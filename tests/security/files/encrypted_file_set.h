@@ -16,11 +16,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/objects/doc_security.h"
-#include "engine/pdf/objects/dom.h"
-#include "engine/pdf/objects/object.h"
-#include "engine/security/password_security.h"
-#include "engine/security/security_handlers.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/security/handlers/password_security.h"
+#include "engine/security/handlers/security_handlers.h"
 #include "samples/document_walk.h"
 
 namespace TQ {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/security/password_verifier.h"
-#include "engine/security/security_password.h"
+#include "engine/security/handlers/password_verifier.h"
+#include "engine/security/handlers/security_password.h"
 #include "tests/security/files/encrypted_file_set.h"
 
 namespace TQ {

@@ -8,8 +8,8 @@
 
 #include "engine/foundation/log.h"
 #include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/objects/file_save.h"
-#include "engine/security/security_password.h"
+#include "engine/pdf/objects/save/file_save.h"
+#include "engine/security/handlers/security_password.h"
 #include "tests/security/files/encrypted_file_set.h"
 
 namespace TQ {

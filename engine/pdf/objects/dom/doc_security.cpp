@@ -1,0 +1,336 @@
+#include "engine/pdf/objects/dom/doc_security.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/ref_string.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/dom/security_handler_factory.h"
+#include "engine/pdf/objects/dom/stream_encryption.h"
+#include "engine/security/handlers/crypto_filter.h"
+#include "engine/security/handlers/password_security.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+std::atomic<ISecurityHandlerFactory*> g_factory{nullptr};
+
+void LogText(int32_t level, const char* text, const AString& a = {}, const AString& b = {}) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(level)) return;
+  LogLine line(log);
+  line << "TQ: " << text;
+  if (!a.empty() || !b.empty()) line << a << " Subfilter=" << b;
+  line << "\n";
+}
+
+AString NameOf(IDictionary* dictionary, const char* key) {
+  IName* name = dictionary ? dictionary->GetName(key) : nullptr;
+  return name ? name->GetValue() : AString();
+}
+
+bool IsPublicKeySubFilter(const AString& name) {
+  return name == "adbe.pkcs7.s3" || name == "adbe.pkcs7.s4" || name == "adbe.pkcs7.s5";
+}
+
+}  // namespace
+
+bool WStrEqual(const char16_t* a, const char16_t* b) {
+  if (!a || !b) return false;
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+CDocSecurity::CDocSecurity() = default;
+
+CDocSecurity::~CDocSecurity() = default;
+
+void CDocSecurity::SetHandlerFactory(ISecurityHandlerFactory* factory) { g_factory.store(factory); }
+
+ISecurityHandlerFactory* CDocSecurity::GetHandlerFactory() { return g_factory.load(); }
+
+int32_t CDocSecurity::GetSecurityKind() { return m_current == kUnchanged ? m_detected : m_current; }
+
+IStandardSecurity* CDocSecurity::GetStandardSecurity() {
+  const int32_t kind = GetSecurityKind();
+  if (kind != SecurityPassword && kind != SecurityPublicKey) ThrowEngineError(ErrorDocSecurity);
+  IStandardSecurityHandler* handler = m_current == kUnchanged ? m_read.get() : m_write.get();
+  auto* security = dynamic_cast<IStandardSecurity*>(handler);
+  if (!security) ThrowEngineError(ErrorDocSecurity);
+  return security;
+}
+
+ISmartPtr<IStr> CDocSecurity::EntryName(const char* key) const {
+  IName* name = m_encrypt ? m_encrypt->GetName(key) : nullptr;
+  if (!name) return nullptr;
+  // Names are bytes; each byte becomes one code unit.
+  WString text;
+  for (char c : name->GetValue()) text.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
+  return CRefString::CreateFromWide(text);
+}
+
+ISmartPtr<IStr> CDocSecurity::GetFilterName() { return EntryName("Filter"); }
+
+ISmartPtr<IStr> CDocSecurity::GetSubFilterName() { return EntryName("SubFilter"); }
+
+void CDocSecurity::SetSecurity(int32_t kind) {
+  m_write.reset();
+  if (kind == SecurityPassword) {
+    ISecurityHandlerFactory* factory = GetHandlerFactory();
+    if (!factory) ThrowEngineError(ErrorDocSecurity);
+    if (m_detected == SecurityPassword && m_read) {
+      m_write = factory->CopyPasswordSecurity(m_read.get(), false);
+    } else {
+      m_write = factory->NewPasswordSecurity();
+    }
+  } else if (kind == SecurityPublicKey) {
+    // Certificate security is not part of the engine yet.
+    ThrowEngineError(ErrorNotImplemented);
+  } else if (kind != SecurityNone) {
+    ThrowEngineError(ErrorInvalidUse);
+  }
+  if (m_dom) m_dom->SetModified(ModifyReasonEdit);
+  m_current = kind;
+}
+
+void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback) {
+  if (!callback) return;
+  // Application-defined security is not part of the engine yet.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CDocSecurity::Detect(IDictionary* trailer) {
+  m_read.reset();
+  m_pending = nullptr;
+  m_detected = SecurityNone;
+  m_encrypt = nullptr;
+  // The file being read is the one whose security later revisions must keep.
+  m_rewritten = false;
+  m_rewrittenFingerprint.clear();
+  if (!trailer) return;
+  IDictionary* encrypt = nullptr;
+  {
+    // The Encrypt dictionary is never encrypted itself.
+    m_detecting = true;
+    try {
+      encrypt = trailer->GetDictionary("Encrypt");
+    } catch (...) {
+      m_detecting = false;
+      throw;
+    }
+    m_detecting = false;
+  }
+  if (!encrypt) {
+    // An Encrypt entry that leads nowhere still says that the data is encrypted.
+    if (trailer->Get("Encrypt")) ThrowEngineError(ErrorDocSecurity);
+    return;
+  }
+  m_encrypt = encrypt;
+  const AString filter = NameOf(encrypt, "Filter");
+  if (filter.empty()) ThrowEngineError(ErrorDocSecurity);
+  const AString subFilter = NameOf(encrypt, "SubFilter");
+
+  if (filter == "Standard") {
+    LogText(3, "Document has password security.");
+    ISecurityHandlerFactory* factory = GetHandlerFactory();
+    if (!factory) ThrowEngineError(ErrorDocSecurity);
+    AString id;
+    const AString* idPointer = nullptr;
+    if (IArray* ids = trailer->GetArray("ID"); ids && ids->GetCount() > 0) {
+      if (IString* first = ids->GetStringAt(0)) {
+        id = first->GetValue();
+        idPointer = &id;
+      }
+    }
+    m_read = factory->ReadPasswordSecurity(encrypt, idPointer);
+    m_detected = SecurityPassword;
+    return;
+  }
+  if (IsPublicKeySubFilter(subFilter)) {
+    LogText(3, "Document has Public Key security.");
+    // Certificate security is not part of the engine yet.
+    ThrowEngineError(ErrorDocSecurity);
+  }
+  LogText(2, "Document has custom security: Filter=", filter, subFilter);
+  // No application handler can be supplied yet.
+  ThrowEngineError(ErrorDocSecurity);
+}
+
+void CDocSecurity::Reset() {
+  m_read.reset();
+  m_write.reset();
+  m_pending = nullptr;
+  m_detected = SecurityNone;
+  m_current = kUnchanged;
+}
+
+IStandardSecurityHandler* CDocSecurity::GetHandler(bool create) {
+  if (create && m_current == kUnchanged) {
+    switch (m_detected) {
+      case SecurityPassword: {
+        ISecurityHandlerFactory* factory = GetHandlerFactory();
+        if (!factory || !m_read) ThrowEngineError(ErrorDocSecurity);
+        // Refuses unless the owner password was given: the same security is written again
+        // only by someone allowed to change it.
+        m_write = factory->CopyPasswordSecurity(m_read.get(), true);
+        m_current = SecurityPassword;
+        break;
+      }
+      case SecurityCustomPending:
+      case SecurityPublicKey:
+      case SecurityCustom:
+        ThrowEngineError(ErrorDocSecurity);
+      default:
+        break;
+    }
+  }
+  return m_write.get();
+}
+
+CDocSecurity::StreamKeyMap& CDocSecurity::OpenStreamKeyMap(bool activate) {
+  if (activate) m_keyMapActive = true;
+  return m_keyMap;
+}
+
+bool CDocSecurity::GetStreamKey(IObject* stream, uint32_t& objectNumber, uint32_t& generation) const {
+  if (!m_keyMapActive) return false;
+  auto it = m_keyMap.find(stream);
+  if (it == m_keyMap.end()) return false;
+  objectNumber = it->second.first;
+  generation = it->second.second;
+  return true;
+}
+
+IStringDecryptor* CDocSecurity::GetStringDecryptor() {
+  return m_detected == SecurityNone ? nullptr : static_cast<IStringDecryptor*>(this);
+}
+
+void CDocSecurity::DecryptString(AString& value, uint32_t objNum, uint32_t generation) {
+  if (m_detecting || m_detected == SecurityNone) return;
+  ICryptoFilter* filter = m_read ? m_read->GetCryptFilter(CryptDataString) : m_pending.Get();
+  if (filter) filter->ProcessString(value, objNum, generation);
+}
+
+bool CDocSecurity::CanDecrypt() const {
+  if (m_detected == SecurityNone) return true;
+  return m_read && m_read->HasFileKey();
+}
+
+bool CDocSecurity::GetStreamFilter(IDictionary* stream, ICryptoFilter*& filter) {
+  filter = nullptr;
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  // Cross-reference streams are never encrypted.
+  if (NameOf(stream, "Type") == "XRef") return true;
+  if (!m_read) {
+    filter = m_pending.Get();
+    return filter != nullptr;
+  }
+  AString own;
+  if (GetOwnCryptFilterName(stream, own)) {
+    filter = m_read->GetCryptFilterByName(own);
+    return true;
+  }
+  const AString type = NameOf(stream, "Type");
+  int32_t kind = CryptDataStream;
+  if ((stream->GetFlags() & FlagEmbeddedFile) || type == "EmbeddedFile") {
+    kind = CryptDataEmbeddedFile;
+  } else if (type == "Metadata") {
+    kind = CryptDataMetadata;
+  }
+  filter = m_read->GetCryptFilter(kind);
+  return true;
+}
+
+void CDocSecurity::PrepareSave(IDictionary* trailer, IDictionary* catalog, AString& version, bool adjust,
+                               bool incremental) {
+  if (!trailer) ThrowEngineError(ErrorInvalidParam);
+  IStandardSecurityHandler* handler = GetHandler(true);
+  IDictionary* encrypt = nullptr;
+  ISecurityHandlerFactory* factory = GetHandlerFactory();
+  if (handler) {
+    const int32_t before = GetAdbeExtensionLevel(catalog);
+    int32_t level = before;
+    encrypt = handler->Write(trailer, version, level, adjust);
+    if (incremental) {
+      // The appended revision must decrypt as the revisions before it: the file's key and
+      // methods, from the file as read or as the last full save wrote it.
+      const AString written = encrypt && factory ? factory->DecryptionFingerprint(handler) : AString();
+      const AString file =
+          m_rewritten ? m_rewrittenFingerprint
+                      : (m_read && factory ? factory->DecryptionFingerprint(m_read.get()) : AString());
+      if (written.empty() || written != file) ThrowEngineError(ErrorInvalidUse);
+    }
+    if (encrypt && level != before) {
+      // Without the catalog to carry it, the file would not say what its security needs.
+      if (!catalog) ThrowEngineError(ErrorDocSecurity);
+      SetAdbeExtensionLevel(catalog, level);
+    }
+  }
+  if (!encrypt) {
+    // Revisions in clear cannot follow encrypted ones.
+    const bool fileEncrypted = m_rewritten ? !m_rewrittenFingerprint.empty() : m_read != nullptr;
+    if (incremental && fileEncrypted) ThrowEngineError(ErrorInvalidUse);
+    m_pendingFingerprint.clear();
+    trailer->Remove("Encrypt");
+    return;
+  }
+  if (!incremental) m_pendingFingerprint = factory ? factory->DecryptionFingerprint(handler) : AString();
+  trailer->Set("Encrypt", trailer->GetObjectFactory()->CreateReference(encrypt));
+}
+
+void CDocSecurity::CommitFullSave() {
+  m_rewritten = true;
+  m_rewrittenFingerprint = m_pendingFingerprint;
+}
+
+void CDocSecurity::RecordStreamKeys(CXRefTable& xref, IXRefLoader& loader) {
+  if (!m_read || m_keyMapActive) return;
+  xref.CollectEncryptedStreams(OpenStreamKeyMap(true), loader);
+}
+
+int32_t CDocSecurity::GetAdbeExtensionLevel(IDictionary* catalog) {
+  IDictionary* extensions = catalog ? catalog->GetDictionary("Extensions") : nullptr;
+  if (!extensions) return 0;
+  IObject* adbe = extensions->GetResolved("ADBE");
+  auto levelOf = [](IObject* entry) -> int32_t {
+    if (!entry || entry->GetType() != ObjectDictionary) return 0;
+    INumeric* level = static_cast<IDictionary*>(entry)->GetNumeric("ExtensionLevel");
+    return level ? level->GetInt() : 0;
+  };
+  if (adbe && adbe->GetType() == ObjectArray) {
+    // Several extensions of one developer: the highest level counts.
+    auto* list = static_cast<IArray*>(adbe);
+    int32_t highest = 0;
+    for (uint32_t i = 0; i < list->GetCount(); ++i)
+      highest = std::max(highest, levelOf(list->GetResolvedAt(i)));
+    return highest;
+  }
+  return levelOf(adbe);
+}
+
+void CDocSecurity::SetAdbeExtensionLevel(IDictionary* catalog, int32_t level) {
+  if (!catalog) ThrowEngineError(ErrorInvalidParam);
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  IDictionary* extensions = catalog->GetDictionary("Extensions");
+  if (!extensions) {
+    extensions = factory->CreateDictionary(nullptr, false);
+    catalog->Set("Extensions", extensions);
+  }
+  IDictionary* adbe = factory->CreateDictionary(nullptr, false);
+  adbe->Set("BaseVersion", factory->CreateName("1.7", true, false));
+  adbe->Set("ExtensionLevel", factory->CreateInteger(static_cast<uint32_t>(level < 0 ? 0 : level)));
+  extensions->Set("ADBE", adbe);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,212 @@
+#pragma once
+// One PDF (or FDF) document in memory: it owns the object storage, the cross-reference table,
+// the parser over the source stream, the security state and the save options; it loads
+// indirect objects the first time a reference to them is resolved, and offers the services
+// that objects and the document structure call (stream decoding and encoding, loading).
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_storage.h"
+#include "engine/pdf/objects/save/save_options.h"
+
+namespace TQ {
+namespace PDF {
+
+class CStreamReader;
+class CObjectStreamReader;
+class CDocProps;
+
+class CDom final : public IRelay, public IDOMService, public IXRefLoader, public CBaseMemObject {
+ public:
+  // Files shorter than these are refused by a full load and by a load of the first page.
+  static constexpr uint64_t kMinFileSize = 256;
+  static constexpr uint64_t kMinLinearizedFileSize = 512;
+  // The header is looked for in this many bytes from the start of the file.
+  static constexpr uint32_t kHeaderSearch = 1024;
+  // Objects whose loading needs further objects (a Length or decoding parameter held
+  // elsewhere) nest at most this deep; deeper requests resolve to nothing.
+  static constexpr uint32_t kMaxLoadDepth = 64;
+
+  // Modes of LoadLinearizedPart.
+  enum LinearizedMode : int32_t { LoadFirstPage = 0, QueryFirstPageEnd = 1, QueryFileLength = 2 };
+
+  // `sink` (not owned, may be null) hears of the first modification.
+  explicit CDom(IBaseDocEvents* sink = nullptr);
+  ~CDom() override;
+  CDom(const CDom&) = delete;
+  CDom& operator=(const CDom&) = delete;
+
+  // IObject: the document itself (type ObjectRelay).
+  int32_t GetType() const override { return ObjectRelay; }
+  uint8_t GetFlags() const override { return 0; }
+  void SetFlags(uint8_t) override {}
+  uint32_t GetObjNum() const override { return 0; }
+  void SetObjNum(uint32_t) override {}
+  void Write(IStreamWriter*) override {}
+  void Accept(IObjectWalker*, uint32_t) override {}
+  IObject* Clone(IObjectFactory*, IIndirectCloner*) override { return nullptr; }
+
+  // IRelay
+  IObject* ResolveReference(IIndirect* reference) override;
+  // The object of a cross-reference slot, parsed on first request and kept in the slot.
+  IObject* LoadXrefEntry(CXRefSlot* slot, uint32_t objNum) override;
+  // The object (objNum, generation) as the current revision shows it, loaded on first request
+  // (what a reference to it resolves to); null when the file has none.
+  IObject* LoadObject(uint32_t objNum, uint32_t generation);
+
+  // IDOMService
+  OS::ICriticalSection* GetLock() override { return m_lock; }
+  IObject* GetDomObject() override { return this; }
+  IObjectFactory* GetObjectStorage() override { return &m_storage; }
+  bool SetModified(int32_t reason) override;
+  void DecodeStream(IStreamObject* stream, ISmartPtr<IStream>& out, bool copy) override;
+  void EncodeStream(IStreamObject* stream, ISmartPtr<IStream>& data,
+                    Filters::IFilterParams* override) override;
+  void GetRawStreamData(IStreamObject* stream, ISmartPtr<IStream>& out) override;
+  void ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, ISmartPtr<IStream>& out,
+                   bool encode, IDictionary* dict, Filters::IFilterParams* override) override;
+  IDocCollections* GetDocCollections() override;
+  IDocProperties* GetDocProperties() override;
+  ISmartPtr<IStream>* GetSourceStreamHolder() override { return &m_source; }
+  tq_map<uint32_t, uint32_t>* GetNumberMap() override { return &m_numberMap; }
+  tq_map<AString, uint32_t>* GetNameMap() override { return &m_nameMap; }
+  ISmartPtr<IRefObject>* GetSharedObjectSlot() override { return &m_sharedObject; }
+  IBaseDocEvents* GetEventSink() override { return m_sink; }
+  void AttachStringDecryption() override;
+  void Load(ISmartPtr<IStream>& source) override;
+  IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
+  void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
+
+  // The catalog object attached to the trailer, created on first request (with an empty
+  // trailer when the document has none yet).
+  CDocProps* GetDocProps();
+  // Destroys the object-stream readers and the parser: no object can be loaded afterwards.
+  void DropReader();
+  // The reader of object stream `streamNum`, opened on first request; null while that very
+  // stream is being opened (an object stream whose opening needs one of its own objects).
+  CObjectStreamReader* GetObjectStreamReader(uint32_t streamNum);
+  // Marks the document as an FDF file and loads it when the holder holds a stream.
+  void LoadFDF(ISmartPtr<IStream>& source);
+  // Reads the linearization parameters: mode QueryFileLength returns L, QueryFirstPageEnd E;
+  // LoadFirstPage loads only the first page's section and returns 0.
+  uint64_t LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode);
+  // Shows revision `index` (0 = the oldest).
+  void SelectRevision(int32_t index);
+  // An encrypted file is read before its password is given; once the file key is known, this
+  // does what loading had to leave: the catalog check (with its repair scan) and, after a
+  // repair, reading the repaired objects again with decryption. Every reference resolved does
+  // it first; callers that read the cross-reference table directly call it before they do.
+  // Does nothing while an object is being loaded or while the key is unknown.
+  void CompletePendingLoad();
+
+  // Saving (dom_save.cpp). A full save writes the whole document anew; afterwards every
+  // object is in memory and the output becomes the source (released unless `keepSource`).
+  // The output must not be the source itself: ErrorInvalidUse.
+  void Save(ISmartPtr<IStream>& output, bool keepSource);
+  // Only for FDF documents (else ErrorInvalidUse).
+  void SaveFDF(ISmartPtr<IStream>& output);
+  // Appends a revision with the changes: to the source itself, or to a copy of it in `output`.
+  void SaveIncremental(ISmartPtr<IStream>& output);
+  // Writes one revision; with `exportOnly` the document's table is left as it was.
+  void SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary* signature);
+  // True when `stream` is the source: the same object, or a stream over the same file.
+  bool IsSourceStream(IStream* stream);
+  // The resource-package entry of a stock appearance id; empty for ids that have none.
+  static const char* StockAppearanceName(int32_t id);
+
+  void SetEventSink(IBaseDocEvents* sink) { m_sink = sink; }
+  CObjectStorage& GetStorage() { return m_storage; }
+  CXRefTable& GetXRefTable() { return m_xref; }
+  CCommonDocProps& GetSaveOptions() { return m_saveOptions; }
+  CDocSecurity& GetSecurity() { return m_security; }
+  // The current trailer (null until a load or an operation that needs one).
+  IDictionary* GetTrailer() const { return m_trailer; }
+  // The current trailer, created empty when there is none.
+  IDictionary* EnsureTrailer();
+  CStreamReader* GetParser() const { return m_parser.get(); }
+  bool IsRepaired() const { return m_repaired; }
+  bool IsFDF() const { return m_fdf; }
+  uint64_t GetFileSize() const { return m_fileSize; }
+  uint64_t GetHeaderOffset() const { return m_headerOffset; }
+  uint64_t GetBodyStart() const { return m_bodyStart; }
+
+ private:
+  void CreateParser(IStream* stream);
+  void ReadHeader(CStreamReader& parser);
+  // The repair scan from the body start; leaves the parser in place.
+  void Repair();
+  // A trailer over the last catalog the repair scan found, or null.
+  IDictionary* TrailerFromCatalog();
+  // The trailer of the table, or the one made over a catalog by the repair.
+  IDictionary* CurrentTrailer() const;
+  // After a repair: re-reads what decryption needs, then releases the parser. Without the
+  // file key yet the parser is kept and the re-reading waits for CompletePendingLoad.
+  void FinishRepair();
+  // Parses the repaired objects again with decryption and points every reference at them.
+  void ReloadRepairedObjects();
+  // The catalog check an encrypted file gets once its key is known: a catalog that cannot be
+  // read leads to the repair scan, which keeps the security handler and the password given.
+  void CheckEncryptedRoot();
+  // The Root of the current trailer as a dictionary; null also when resolving it fails.
+  IDictionary* ResolveRoot();
+  IObject* ParseAt(const CXRefSlot& slot, uint32_t objNum);
+  // Tells the catalog object attached to `trailer` to release what it caches; with `detach`
+  // it is also taken off the trailer.
+  void ReleaseDocProps(IDictionary* trailer, bool detach);
+  // Puts the first page of a linearized file into the catalog's (stand-in) page tree.
+  void InsertFirstPage(IDictionary* page);
+  class CQuietEdits;
+  void ResetFileReferences();
+
+  // Declared first so that it is destroyed last: it owns every object.
+  CObjectStorage m_storage;
+  CXRefTable m_xref;
+  std::unique_ptr<CStreamReader> m_parser;
+  ISmartPtr<IStream> m_source;
+  tq_map<uint32_t, CObjectStreamReader*> m_objectStreams;
+  // Object streams being opened right now.
+  tq_set<uint32_t> m_openingStreams;
+  uint32_t m_loadDepth = 0;
+  // While set, edits are part of reading the file: no undo records, no modified mark.
+  bool m_quietEdits = false;
+  uint64_t m_fileSize = 0;
+  uint64_t m_headerOffset = 0;
+  uint64_t m_bodyStart = 0;
+  bool m_repaired = false;
+  bool m_fdf = false;
+  // Encrypted files whose key was unknown while loading: the repaired objects still have to be
+  // read again with decryption (until then they are refused with ErrorDocSecurity, except the
+  // Encrypt dictionary numbered m_keepObjNum), and the catalog still has to be checked.
+  bool m_reloadPending = false;
+  bool m_rootCheckPending = false;
+  bool m_completing = false;
+  uint32_t m_keepObjNum = 0;
+  IDictionary* m_trailer = nullptr;
+  // Made by a repair that found objects but no trailer.
+  IDictionary* m_scanTrailer = nullptr;
+  IBaseDocEvents* m_sink;
+  CCommonDocProps m_saveOptions;
+  CDocSecurity m_security;
+  tq_map<uint32_t, uint32_t> m_numberMap;
+  tq_map<AString, uint32_t> m_nameMap;
+  ISmartPtr<IRefObject> m_sharedObject;
+  OS::ICriticalSection* m_lock = nullptr;
+  IUndoPDFTransaction* m_undo = nullptr;
+  // What the last committed save wrote (dom_save.cpp): it replaces the loaded table's
+  // startxref, next object number and format for later incremental saves.
+  bool m_saved = false;
+  uint32_t m_savedFormat = 0;
+  uint64_t m_savedStartXref = 0;
+  uint32_t m_savedNextObjNum = 0;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,41 @@
+#pragma once
+// How the document's security state gets its handlers. The handlers live in the security
+// library, which builds on the object model; the object model reaches them only through this
+// interface, which the security library installs (PDF::InstallSecurityHandlers). Without it an
+// encrypted file is refused as undecryptable.
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/security/handlers/standard_security_handler.h"
+
+namespace TQ {
+namespace PDF {
+
+class ICryptoFilter;
+class IDictionary;
+
+class ISecurityHandlerFactory {
+ public:
+  // A password (Filter "Standard") handler that has read `encrypt`; `id` is the first element
+  // of the trailer's ID, or null. Unsupported revisions raise ErrorDocSecurity.
+  virtual SecurityHandlerPtr<> ReadPasswordSecurity(IDictionary* encrypt, const AString* id) = 0;
+  // A new password handler with the defaults.
+  virtual SecurityHandlerPtr<> NewPasswordSecurity() = 0;
+  // The handler for saving a document with the security of `source`, a password handler made
+  // here (ErrorInvalidParam for anything else). With `unchangedSave` (the application chose no
+  // security) it must be able to write that security again: ErrorDocSecurity unless the owner
+  // password was given.
+  virtual SecurityHandlerPtr<> CopyPasswordSecurity(IStandardSecurityHandler* source, bool unchangedSave) = 0;
+  // A digest of what decrypting the data of `handler` takes: its file key and the method of its
+  // filter for each kind of data. Data of two handlers with equal fingerprints can stand in one
+  // file under either Encrypt dictionary. Empty while the handler has no key.
+  virtual AString DecryptionFingerprint(IStandardSecurityHandler* handler) = 0;
+  // The filter of custom security that has no handler yet: it refuses every string and stream.
+  virtual ISmartPtr<ICryptoFilter> CreatePendingFilter() = 0;
+
+ protected:
+  ~ISecurityHandlerFactory() = default;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,250 @@
+// Stream data of the document: the raw bytes with the source's encryption removed, the bytes
+// decoded through the stream's filter chain, and new data encoded through it.
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/pdf/filters/filter.h"
+#include "engine/pdf/filters/filter_factory.h"
+#include "engine/pdf/filters/filter_params_dom.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/indirect.h"
+#include "engine/security/handlers/crypto_filter.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// Output and scratch streams stay in memory up to this size and move into a temporary file
+// beyond it, so that large images neither grow in small steps nor fill the memory.
+uint32_t DataStreamMemoryLimit() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(uint64_t{1} << 20, budget), UINT32_MAX));
+}
+
+ISmartPtr<IStream> NewDataStream() {
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  stream->SetOption(DataStreamMemoryLimit());
+  return ISmartPtr<IStream>(stream);
+}
+
+void CopyAll(IStream* source, IStream* target) {
+  source->Rewind();
+  const uint64_t size = source->GetSize();
+  uint64_t copied = 0;
+  while (copied < size) {
+    const uint64_t n = source->CopyTo(target, size - copied);
+    if (n == 0) ThrowEngineError(ErrorOutOfRange);
+    copied += n;
+  }
+}
+
+void LogUnknownFilter() {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+    LogLine(log) << "TQ: "
+                 << "Unknown filter."
+                 << "\n";
+  }
+}
+
+// The names of a filter array; an element that is not a name makes the chain unreadable.
+void RequireNames(IArray* filters) {
+  for (uint32_t i = 0; i < filters->GetCount(); ++i) {
+    if (!filters->GetNameAt(i)) ThrowEngineError(ErrorInvalidFormat);
+  }
+}
+
+// The parameters of filter `index` of a chain: the element of a DecodeParms array, or, for a
+// chain of one filter, a DecodeParms dictionary given on its own.
+IDictionary* ChainParams(IObject* decodeParms, uint32_t index, uint32_t chainLength) {
+  if (!decodeParms) return nullptr;
+  if (decodeParms->GetType() == ObjectArray) return static_cast<IArray*>(decodeParms)->GetDictionaryAt(index);
+  if (chainLength == 1 &&
+      (decodeParms->GetType() == ObjectDictionary || decodeParms->GetType() == ObjectStream)) {
+    return static_cast<IDictionary*>(decodeParms);
+  }
+  return nullptr;
+}
+
+struct FilterDeleter {
+  void operator()(Filters::IFilter* filter) const { filter->Destroy(); }
+};
+
+}  // namespace
+
+void CDom::GetRawStreamData(IStreamObject* stream, ISmartPtr<IStream>& out) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  if (!(stream->GetFlags() & FlagEncrypted)) {
+    out = stream->GetData();
+    return;
+  }
+  // Data still encrypted as read goes through the crypt filter of the read handler (the
+  // stream's own Crypt filter, else the embedded-file, metadata or stream filter), keyed with
+  // the numbers the stream had in the file. A file without a filter for it stores it in clear.
+  ICryptoFilter* filter = nullptr;
+  if (!m_security.GetStreamFilter(stream, filter)) return;
+  const ISmartPtr<IStream>& data = stream->GetData();
+  if (!filter || filter->IsIdentity() || !data) {
+    if (!out || !data) {
+      out = data;
+    } else {
+      CopyAll(data.Get(), out.Get());
+    }
+    if (out) out->Rewind();
+    return;
+  }
+  uint32_t objNum = 0;
+  uint32_t generation = 0;
+  if (m_security.HasStreamKeyMap()) {
+    if (!m_security.GetStreamKey(stream, objNum, generation)) ThrowEngineError(ErrorLibrary);
+  } else {
+    objNum = stream->GetObjNum();
+    generation = m_xref.GetGeneration(stream);
+  }
+  if (!out) out = NewDataStream();
+  data->Rewind();
+  filter->ProcessStream(data.Get(), out.Get(), objNum, generation);
+  out->Rewind();
+}
+
+void CDom::DecodeStream(IStreamObject* stream, ISmartPtr<IStream>& out, bool copy) {
+  ISmartPtr<IStream> raw;
+  GetRawStreamData(stream, raw);
+  if (!raw) ThrowEngineError(ErrorInvalidParam);
+
+  IObject* filter = stream->GetResolved("Filter");
+  IArray* chain = filter && filter->GetType() == ObjectArray ? static_cast<IArray*>(filter) : nullptr;
+  if (filter && !chain && filter->GetType() != ObjectName) ThrowEngineError(ErrorInvalidFormat);
+  if (chain) {
+    RequireNames(chain);
+    if (chain->GetCount() > 3) {
+      LogUnknownFilter();
+      ThrowEngineError(ErrorNotImplemented);
+    }
+  }
+
+  if (!filter || (chain && chain->GetCount() == 0)) {
+    // Nothing to decode: the stream's own data, unless the caller wants a copy it may change.
+    if (copy) {
+      if (!out) out = NewDataStream();
+      CopyAll(raw.Get(), out.Get());
+      out->Rewind();
+    } else {
+      out = raw;
+      out->Rewind();
+    }
+    return;
+  }
+
+  const bool created = !out;
+  if (created) out = NewDataStream();
+  raw->Rewind();
+  if (!chain) {
+    ApplyFilter(static_cast<IName*>(filter), stream->GetResolved("DecodeParms"), raw, out, false, stream,
+                nullptr);
+  } else {
+    const uint32_t n = chain->GetCount();
+    IObject* decodeParms = stream->GetResolved("DecodeParms");
+    auto name = [&](uint32_t i) { return chain->GetNameAt(i); };
+    auto params = [&](uint32_t i) { return ChainParams(decodeParms, i, n); };
+    if (n == 1) {
+      ApplyFilter(name(0), params(0), raw, out, false, stream, nullptr);
+    } else if (n == 2) {
+      ISmartPtr<IStream> temp = NewDataStream();
+      ApplyFilter(name(0), params(0), raw, temp, false, stream, nullptr);
+      temp->Rewind();
+      ApplyFilter(name(1), params(1), temp, out, false, stream, nullptr);
+    } else {
+      // Three stages with one scratch stream: the output holds the first stage's result.
+      ISmartPtr<IStream> first = created ? out : NewDataStream();
+      ISmartPtr<IStream> temp = NewDataStream();
+      ApplyFilter(name(0), params(0), raw, first, false, stream, nullptr);
+      first->Rewind();
+      ApplyFilter(name(1), params(1), first, temp, false, stream, nullptr);
+      temp->Rewind();
+      if (created) {
+        out->SetSize(0);
+        out->Rewind();
+      }
+      ApplyFilter(name(2), params(2), temp, out, false, stream, nullptr);
+    }
+  }
+  if (created) out->Rewind();
+}
+
+void CDom::EncodeStream(IStreamObject* stream, ISmartPtr<IStream>& data, Filters::IFilterParams* override) {
+  if (!stream || !data) ThrowEngineError(ErrorInvalidParam);
+  data->Rewind();
+  ISmartPtr<IStream> out = NewDataStream();
+
+  IObject* filter = stream->GetResolved("Filter");
+  IArray* chain = filter && filter->GetType() == ObjectArray ? static_cast<IArray*>(filter) : nullptr;
+  if (filter && !chain && filter->GetType() != ObjectName) ThrowEngineError(ErrorInvalidFormat);
+  if (!filter) {
+    CopyAll(data.Get(), out.Get());
+  } else if (!chain) {
+    ApplyFilter(static_cast<IName*>(filter), stream->GetDictionary("DecodeParms"), data, out, true, nullptr,
+                override);
+  } else {
+    RequireNames(chain);
+    const uint32_t n = chain->GetCount();
+    IObject* decodeParms = stream->GetResolved("DecodeParms");
+    if (n == 0) {
+      // No filter to run: the data is stored as it is rather than dropped.
+      CopyAll(data.Get(), out.Get());
+    } else if (n == 1) {
+      ApplyFilter(chain->GetNameAt(0), ChainParams(decodeParms, 0, n), data, out, true, nullptr, override);
+    } else if (n == 2) {
+      // Encoding runs the chain backwards: the last filter decodes first, so it encodes first.
+      ISmartPtr<IStream> temp = NewDataStream();
+      ApplyFilter(chain->GetNameAt(1), ChainParams(decodeParms, 1, n), data, temp, true, nullptr, override);
+      temp->Rewind();
+      ApplyFilter(chain->GetNameAt(0), ChainParams(decodeParms, 0, n), temp, out, true, nullptr, override);
+    } else {
+      LogUnknownFilter();
+      ThrowEngineError(ErrorNotImplemented);
+    }
+  }
+
+  out->Rewind();
+  const double size = static_cast<double>(out->GetSize());
+  stream->SetData(out);
+  IObjectFactory* factory = stream->GetObjectFactory();
+  stream->Set("Length", factory->CreateNumeric(size, true, false));
+}
+
+void CDom::ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, ISmartPtr<IStream>& out,
+                       bool encode, IDictionary* dict, Filters::IFilterParams* override) {
+  if (!in || !out) ThrowEngineError(ErrorInvalidParam);
+  if (!filter) ThrowEngineError(ErrorInvalidFormat);
+  params = ResolveObject(params);
+  if (params && params->GetType() == ObjectArray) params = static_cast<IArray*>(params)->GetResolvedAt(0);
+  IDictionary* paramDict =
+      params && (params->GetType() == ObjectDictionary || params->GetType() == ObjectStream)
+          ? static_cast<IDictionary*>(params)
+          : nullptr;
+
+  const AString& name = filter->GetValue();
+  std::unique_ptr<Filters::IFilter, FilterDeleter> instance(Filters::CreateFilter(name));
+  CFilterParamsDom domParams(paramDict);
+  instance->SetParams(override ? override : static_cast<Filters::IFilterParams*>(&domParams));
+  if (encode) {
+    instance->Encode(in.Get(), out.Get());
+    return;
+  }
+  if (dict && (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "JBIG2Decode")) {
+    // The image decoders learn the image size from the image dictionary: it sizes and bounds
+    // their output.
+    if (INumeric* width = dict->GetNumeric("Width")) domParams.SetInt("Width", width->GetInt());
+    if (INumeric* height = dict->GetNumeric("Height")) domParams.SetInt("Height", height->GetInt());
+  }
+  instance->Decode(in.Get(), out.Get());
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,53 @@
+#include "engine/pdf/objects/model/indirect.h"
+
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/object_writer.h"
+
+namespace TQ {
+namespace PDF {
+
+CIndirect::CIndirect(IObject* target, uint32_t objNum, uint32_t genNum)
+    : m_target(nullptr), m_objNum(objNum), m_genNum(genNum) {
+  SetTarget(target);
+}
+
+void CIndirect::Write(IStreamWriter* writer) { WriteReference(writer, m_target, m_objNum, m_genNum); }
+
+void CIndirect::Accept(IObjectWalker* walker, uint32_t walkFlags) {
+  // The document object ignores Accept, so an unloaded target is skipped.
+  if (m_target && m_target->GetType() != ObjectRelay) m_target->Accept(walker, walkFlags);
+  if (!(walkFlags & WalkIndirect)) walker->Visit(this);
+}
+
+IObject* CIndirect::Clone(IObjectFactory* factory, IIndirectCloner*) {
+  return factory->CreateReference(Resolve());
+}
+
+IObject* CIndirect::Resolve() {
+  if (m_target && m_target->GetType() == ObjectRelay) {
+    IObject* loaded = static_cast<IRelay*>(m_target)->ResolveReference(this);
+    if (!loaded) return nullptr;
+    SetTarget(loaded);
+  }
+  return m_target;
+}
+
+void CIndirect::SetTarget(IObject* target) {
+  m_target = target;
+  if (target && target->GetType() != ObjectRelay) {
+    const uint8_t flags = target->GetFlags();
+    if (!(flags & FlagIndirect)) target->SetFlags(flags | FlagIndirect);
+  }
+}
+
+IObject* CIndirect::GetTargetIfLoaded() const {
+  return m_target && m_target->GetType() != ObjectRelay ? m_target : nullptr;
+}
+
+IObject* ResolveObject(IObject* object) {
+  if (object && object->GetType() == ObjectIndirect) return static_cast<IIndirect*>(object)->Resolve();
+  return object;
+}
+
+}  // namespace PDF
+}  // namespace TQ

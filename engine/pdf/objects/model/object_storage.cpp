@@ -1,0 +1,117 @@
+#include "engine/pdf/objects/model/object_storage.h"
+
+#include <cstddef>
+#include <new>
+
+#include "engine/foundation/log.h"
+#include "engine/foundation/memory.h"
+#include "engine/pdf/objects/model/array.h"
+#include "engine/pdf/objects/model/dict_entries.h"
+#include "engine/pdf/objects/model/dictionary.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/indirect.h"
+#include "engine/pdf/objects/model/scalar_objects.h"
+#include "engine/pdf/objects/model/stream_object.h"
+#include "engine/pdf/objects/model/text_string.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+constexpr uint32_t kInitialCapacity = 1024;
+constexpr uint32_t kHeapUnits = 8;
+}  // namespace
+
+CObjectStorage::CObjectStorage(IDOMService* dom)
+    : tq_array<IObject*>(0), m_heap(OS::CMemory::Instance().CreateClusterHeap(kHeapUnits)), m_dom(dom) {
+  try {
+    Resize(kInitialCapacity, false);
+  } catch (...) {
+    m_heap->Destroy();
+    throw;
+  }
+}
+
+CObjectStorage::~CObjectStorage() {
+  const uint32_t count = Count();
+  for (IObject* object : *this) object->~IObject();
+  m_heap->Destroy();
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4)) {
+    LogLine line(log);
+    line << u"TQ: " << u"CObjectStorage: " << count << u" objects" << u"\n";
+  }
+}
+
+template <class T, class... Args>
+T* CObjectStorage::Make(Args&&... args) {
+  // The arena hands out blocks aligned for any fundamental type.
+  static_assert(alignof(T) <= alignof(std::max_align_t), "object needs more than the arena's alignment");
+  // Room in the registry first: an object that exists is always registered, so that its
+  // destructor runs with the storage's.
+  if (Count() == Capacity()) Resize(NextCapacity(), false);
+  T* object = new (m_heap) T(std::forward<Args>(args)...);
+  Append(object);
+  return object;
+}
+
+INull* CObjectStorage::CreateNull(bool parsed) { return Make<CNull>(parsed); }
+
+IIndirect* CObjectStorage::CreateReference(IObject* target) { return Make<CIndirect>(target, 0u, 0u); }
+
+IIndirect* CObjectStorage::CreateReferenceByNumber(uint32_t objNum, uint32_t genNum) {
+  return Make<CIndirect>(m_dom ? m_dom->GetDomObject() : nullptr, objNum, genNum);
+}
+
+IBoolean* CObjectStorage::CreateBoolean(bool value, bool isInline, bool parsed) {
+  if (isInline) return Make<CInlineBoolean>(value);
+  return Make<CBoolean>(value, parsed);
+}
+
+INumeric* CObjectStorage::CreateInteger(uint32_t value) {
+  return CreateNumeric(static_cast<double>(value), true, false);
+}
+
+INumeric* CObjectStorage::CreateNumeric(const double& value, bool isInline, bool parsed) {
+  if (isInline) return Make<CInlineNumeric>(value);
+  return Make<CNumeric>(value, parsed);
+}
+
+IName* CObjectStorage::CreateName(std::string_view value, bool isInline, bool parsed) {
+  if (isInline) return Make<CInlineName>(value);
+  return Make<CName>(value, parsed);
+}
+
+IString* CObjectStorage::CreateTextString(std::u16string_view text, bool forceUnicode) {
+  return Make<CInlineString>(WideToPdfText(WString(text), forceUnicode));
+}
+
+IString* CObjectStorage::CreateString(std::string_view value, bool isInline, bool parsed) {
+  if (isInline) return Make<CInlineString>(value);
+  return Make<CString>(value, parsed);
+}
+
+IArray* CObjectStorage::CreateArray(bool parsed) { return Make<CArray>(m_dom, parsed); }
+
+IDictEntries* CObjectStorage::CreateDictEntries() { return Make<CDictEntries>(); }
+
+IDictionary* CObjectStorage::CreateDictionary(IDictEntries* entries, bool parsed) {
+  // Entries are made here rather than by the dictionary, so that they are registered before it.
+  if (!entries) entries = CreateDictEntries();
+  return Make<CDictionary>(entries, m_dom, parsed);
+}
+
+IStreamObject* CObjectStorage::CreateStream(IDictEntries* entries, const ISmartPtr<IStream>& data,
+                                            bool parsed) {
+  if (!entries) entries = CreateDictEntries();
+  return Make<CStream>(entries, data, m_dom, parsed);
+}
+
+void CObjectStorage::ResetReferences() {
+  IObject* unloaded = m_dom ? m_dom->GetDomObject() : nullptr;
+  for (IObject* object : *this) {
+    if (object->GetType() == ObjectIndirect) static_cast<IIndirect*>(object)->SetTarget(unloaded);
+  }
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,210 @@
+#include "engine/pdf/objects/model/object_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/dom/stream_encryption.h"
+#include "engine/pdf/objects/save/stream_writer.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Name bytes written as "#XX": white space, delimiters, "#", "%" and every byte above 126 (DEL
+// included, which readers may not take as a regular character). Other control bytes go out raw.
+struct NameEscapes {
+  bool escaped[256] = {};
+  constexpr NameEscapes() {
+    for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) escaped[c] = true;
+    for (unsigned char c : "#%()/<>[]{}") escaped[c] = true;
+    for (int c = 0x7F; c < 256; ++c) escaped[c] = true;
+  }
+};
+constexpr NameEscapes kNameEscapes;
+
+// Writes bytes [from, to) in runs whose counts fit the writer's 32-bit count.
+void WriteRun(IStreamWriter* writer, const uint8_t* bytes, size_t from, size_t to) {
+  while (from < to) {
+    const size_t run = std::min<size_t>(to - from, 0x40000000);
+    writer->WriteBytes(bytes + from, static_cast<uint32_t>(run));
+    from += run;
+  }
+}
+
+bool IsStringEscaped(uint8_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; }
+
+void WriteDigits(IStreamWriter* writer, uint64_t value) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  char out[20];
+  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  writer->WriteBytes(out, static_cast<uint32_t>(n));
+}
+
+// Magnitudes whose millionths no longer fit 64 bits. Doubles this large keep at most a few
+// fractional digits, so the exact decimal form rounded to six places is written instead.
+void WriteLargeNumber(IStreamWriter* writer, double value) {
+  char text[400];  // the largest double has 309 integer digits
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  char* end = result.ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  writer->WriteBytes(text, static_cast<uint32_t>(end - text));
+}
+
+}  // namespace
+
+void WriteNumber(IStreamWriter* writer, double value) {
+  writer->SetSeparator(true);
+  // A file has no way to say NaN or infinity; the nearest harmless value is 0.
+  if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) {
+    writer->WriteChar('0');
+    return;
+  }
+  const double magnitude = std::fabs(value) * 1000000.0 + 0.5;
+  if (magnitude >= 18446744073709551616.0) {
+    WriteLargeNumber(writer, value);
+    return;
+  }
+  const uint64_t n = static_cast<uint64_t>(magnitude);
+  const uint64_t integral = n / 1000000;
+  uint64_t fraction = n % 1000000;
+  if (value < 0) writer->WriteChar('-');
+  if (integral > 0) WriteDigits(writer, integral);
+  if (fraction > 0) {
+    char digits[7] = {'.'};
+    for (int i = 6; i >= 1; --i) {
+      digits[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    int length = 7;
+    while (digits[length - 1] == '0') --length;
+    writer->WriteBytes(digits, static_cast<uint32_t>(length));
+  }
+}
+
+void WriteName(IStreamWriter* writer, const char* bytes, size_t length) {
+  writer->WriteToken("/", true);
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+  size_t runStart = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (!kNameEscapes.escaped[b[i]]) continue;
+    WriteRun(writer, b, runStart, i);
+    writer->WriteChar('#');
+    writer->WriteChar(kHexDigits[b[i] >> 4]);
+    writer->WriteChar(kHexDigits[b[i] & 0x0F]);
+    runStart = i + 1;
+  }
+  WriteRun(writer, b, runStart, length);
+}
+
+void WriteString(IStreamWriter* writer, const char* bytes, size_t length, bool hex) {
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+  if (hex) {
+    writer->WriteToken("<", true);
+    for (size_t i = 0; i < length; ++i) {
+      writer->WriteChar(kHexDigits[b[i] >> 4]);
+      writer->WriteChar(kHexDigits[b[i] & 0x0F]);
+    }
+    writer->WriteToken(">", true);
+    return;
+  }
+  writer->WriteToken("(", true);
+  size_t runStart = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (!IsStringEscaped(b[i])) continue;
+    WriteRun(writer, b, runStart, i);
+    writer->WriteChar('\\');
+    writer->WriteChar(b[i] == '\n' ? 'n' : b[i] == '\r' ? 'r' : b[i]);
+    runStart = i + 1;
+  }
+  WriteRun(writer, b, runStart, length);
+  writer->WriteToken(")", true);
+}
+
+void WriteBoolean(IStreamWriter* writer, bool value) { writer->WriteToken(value ? "true" : "false", false); }
+
+void WriteNull(IStreamWriter* writer) { writer->WriteToken("null", false); }
+
+void WriteStringObject(IStreamWriter* writer, IString* string) {
+  AString encrypted;
+  const AString& value = writer->EncryptString(string->GetValue(), encrypted);
+  WriteString(writer, value, (string->GetFlags() & FlagHexString) != 0);
+}
+
+void WriteReference(IStreamWriter* writer, IObject* target, uint32_t refObjNum, uint32_t refGenNum) {
+  if (target == nullptr) {
+    WriteNull(writer);
+    return;
+  }
+  const bool loaded = target->GetType() != ObjectRelay;
+  writer->WriteUInt(loaded ? target->GetObjNum() : refObjNum);
+  // A loaded target keeps the generation the cross-reference table gives it: references made
+  // in memory store 0, which would point an incremental update at the wrong object.
+  uint32_t generation = 0;
+  if (writer->KeepsGenerations()) generation = loaded ? writer->GetGeneration(target) : refGenNum;
+  writer->WriteUInt(generation);
+  writer->WriteToken("R", false);
+}
+
+void WriteArray(IStreamWriter* writer, IArray* array) {
+  writer->WriteToken("[", true);
+  writer->SetSeparator(false);
+  const uint32_t count = array->GetCount();
+  for (uint32_t i = 0; i < count; ++i) array->GetAt(i)->Write(writer);
+  writer->WriteToken("]", true);
+}
+
+void WriteStreamObject(IStreamWriter* writer, IStreamObject* stream) {
+  ISmartPtr<IStream> raw;
+  stream->GetRawData(raw);
+  ISmartPtr<IStream> data;
+  if (raw) EncryptStreamForWriting(writer, stream, raw, data);
+  const uint64_t length = data ? data->GetSize() : 0;
+
+  // Length always tells the truth about the bytes that follow; the entry is corrected in
+  // place, without an undo record or a modified mark.
+  IDictEntries* entries = stream->GetEntries();
+  INumeric* stored = entries->GetNumeric("Length");
+  const double storedValue = stored ? stored->GetReal() : -1.0;
+  if (!(storedValue >= 0.0 && storedValue < 18446744073709551616.0 &&
+        static_cast<uint64_t>(storedValue) == length)) {
+    IObjectFactory* factory = stream->GetObjectFactory();
+    INumeric* corrected = length <= UINT32_MAX
+                              ? factory->CreateInteger(static_cast<uint32_t>(length))
+                              : factory->CreateNumeric(static_cast<double>(length), true, false);
+    entries->Set("Length", corrected);
+  }
+
+  if (IDocObject* docObject = GetAttachedDocObject(stream); docObject && docObject->IsModified()) {
+    docObject->Flush();
+  }
+  entries->Write(writer);
+
+  // A stream without data is still a stream: a bare dictionary would change the object's kind.
+  writer->WriteToken("stream", true);
+  writer->WriteChar('\n');
+  if (data) data->Rewind();
+  if (length > 0 && data->CopyTo(writer->GetOutputStream(), length) != length) {
+    // A short copy would leave a stream whose Length lies about the file.
+    ThrowEngineError(ErrorLibrary);
+  }
+  writer->WriteChar('\n');
+  writer->WriteToken("endstream", true);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,75 @@
+#include "engine/pdf/objects/model/stream_object.h"
+
+#include <algorithm>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/pdf/objects/model/dict_entries.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/object_writer.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// Copies all of `source` from its start into `target`; a short copy is an error, never a
+// silently truncated stream.
+void CopyWhole(IStream* source, IStream* target) {
+  source->Rewind();
+  const uint64_t size = source->GetSize();
+  uint64_t copied = 0;
+  while (copied < size) {
+    const uint64_t n = source->CopyTo(target, size - copied);
+    if (n == 0) ThrowEngineError(ErrorOutOfRange);
+    copied += n;
+  }
+}
+
+}  // namespace
+
+CStream::CStream(IDictEntries* entries, const ISmartPtr<IStream>& data, IDOMService* dom, bool parsed)
+    : CDictionaryT<IStreamObject>(entries, dom, parsed), m_data(data) {}
+
+void CStream::Write(IStreamWriter* writer) { WriteStreamObject(writer, this); }
+
+IObject* CStream::Clone(IObjectFactory* factory, IIndirectCloner* cloner) {
+  ISmartPtr<IStream> copy;
+  if (m_data) {
+    const uint64_t budgetLimit = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
+    const uint64_t limit = std::min<uint64_t>(std::max<uint64_t>(1 << 20, budgetLimit), UINT32_MAX);
+    ISmartPtr<CSmartStream> target = CSmartStream::Create();
+    target->SetOption(static_cast<uint32_t>(limit));
+    ISmartPtr<IStream> source = m_data;
+    // Still encrypted as read: the copy gets the decrypted bytes, filters kept.
+    if (m_flags & FlagEncrypted) GetRawData(source);
+    if (source) {
+      CopyWhole(source.Get(), target.Get());
+      copy = target;
+    }
+  }
+  return factory->CreateStream(CloneDictEntries(m_entries, factory, cloner), copy, false);
+}
+
+void CStream::SetData(const ISmartPtr<IStream>& data) {
+  if (IUndoPDFTransaction* undo = UndoManager(true)) undo->RecordStreamData(this, m_data, data);
+  m_flags &= static_cast<uint8_t>(~FlagEncrypted);
+  m_data = data;
+  MarkModified();
+}
+
+void CStream::GetDecodedData(ISmartPtr<IStream>& out, bool copy) {
+  if (!m_dom) ThrowEngineError(ErrorInvalidUse);
+  m_dom->DecodeStream(this, out, copy);
+}
+
+void CStream::GetRawData(ISmartPtr<IStream>& out) {
+  if (!m_dom) ThrowEngineError(ErrorInvalidUse);
+  m_dom->GetRawStreamData(this, out);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,618 @@
+#include "engine/pdf/objects/model/stream_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+enum CharClass : uint8_t { Regular = 0, White = 1, Delimiter = 2, Eol = 3, Comment = 4 };
+
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    of[0x00] = of[0x09] = of[0x0C] = of[0x20] = White;
+    of[0x0A] = of[0x0D] = Eol;
+    of[static_cast<uint8_t>('%')] = Comment;
+    for (char c : {'(', ')', '/', '<', '>', '[', ']', '{', '}'}) of[static_cast<uint8_t>(c)] = Delimiter;
+  }
+};
+constexpr CharClasses kClasses;
+
+bool IsSpace(int c) { return c >= 0 && (kClasses.of[c] == White || kClasses.of[c] == Eol); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsOctal(int c) { return c >= '0' && c <= '7'; }
+
+int HexValue(int c) {
+  if (c >= '0' && c <= '9') return c - 0x30;
+  if (c >= 'A' && c <= 'F') return c - 0x37;
+  if (c >= 'a' && c <= 'f') return c - 0x57;
+  return -1;
+}
+
+uint64_t SaturateToUInt64(double value) {
+  if (!(value > 0.0)) return 0;  // also NaN
+  if (value >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<uint64_t>(value);
+}
+
+uint32_t SaturateToUInt32(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(value);
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// Counts the open arrays and dictionaries; restores the count however the value ends.
+class CNestingGuard {
+ public:
+  explicit CNestingGuard(uint32_t& depth) : m_depth(depth) {
+    if (m_depth >= CStreamReader::kMaxNesting) ThrowEngineError(ErrorInvalidFormat);
+    ++m_depth;
+  }
+  ~CNestingGuard() { --m_depth; }
+  CNestingGuard(const CNestingGuard&) = delete;
+  CNestingGuard& operator=(const CNestingGuard&) = delete;
+
+ private:
+  uint32_t& m_depth;
+};
+
+// Significant digits kept when a number is converted; further integer digits only scale it.
+constexpr size_t kMaxNumberDigits = 40;
+
+}  // namespace
+
+CStreamReader::CStreamReader(IStream* stream, IObjectFactory* factory)
+    : CStreamIterator(stream, 0), m_active(this), m_activeStream(stream), m_factory(factory) {}
+
+CStreamReader::CStreamReader(IObjectFactory* factory)
+    : CStreamIterator(nullptr, 0), m_active(this), m_factory(factory) {}
+
+CStreamReader::~CStreamReader() = default;
+
+void CStreamReader::Reset(IStream* stream, const uint64_t& position) {
+  CStreamIterator::Reset(stream, position);
+  if (m_active == this) m_activeStream.Assign(stream);
+}
+
+void CStreamReader::SetActiveIterator(CStreamIterator* iterator, IStream* stream) {
+  m_active = iterator ? iterator : this;
+  m_activeStream.Assign(stream);
+}
+
+void CStreamReader::SetStringDecryptor(IStringDecryptor* decryptor) {
+  m_decryptor = decryptor;
+  m_encrypted = decryptor != nullptr;
+}
+
+bool CStreamReader::AtEnd() { return !m_activeStream || m_active->Tell() >= m_activeStream->GetSize(); }
+
+int CStreamReader::Peek() {
+  uint8_t c = m_active->Advance(0);
+  if (c != 0) return c;
+  // A zero is either a NUL byte or the end of the window; a window that ran out is reloaded
+  // by the first call, so the second one sees the byte that is really there.
+  c = m_active->Advance(0);
+  if (c != 0) return c;
+  return AtEnd() ? kEnd : 0;
+}
+
+void CStreamReader::SkipWhitespace() {
+  for (;;) {
+    const int c = Peek();
+    if (c == kEnd) return;
+    const uint8_t cls = kClasses.of[c];
+    if (cls == White || cls == Eol) {
+      Next();
+    } else if (cls == Comment) {
+      Next();
+      for (;;) {
+        const int d = Peek();
+        if (d == kEnd) return;
+        Next();
+        if (d == '\n') break;
+        if (d == '\r') {
+          if (Peek() == '\n') Next();
+          break;
+        }
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+bool CStreamReader::PeekKeyword(const char* keyword) {
+  const uint64_t start = m_active->Tell();
+  const bool found = MatchKeyword(keyword);
+  m_active->Seek(start);
+  return found;
+}
+
+bool CStreamReader::IsWhitespaceOrEol() { return IsSpace(Peek()); }
+
+bool CStreamReader::MatchKeyword(const char* keyword) {
+  SkipWhitespace();
+  const uint64_t start = m_active->Tell();
+  for (const char* k = keyword; *k; ++k) {
+    if (Peek() != static_cast<uint8_t>(*k)) {
+      m_active->Seek(start);
+      return false;
+    }
+    Next();
+  }
+  return true;
+}
+
+bool CStreamReader::ReadUInt64(uint64_t& value) {
+  SkipWhitespace();
+  if (!IsDigit(Peek())) return false;
+  uint64_t v = 0;
+  for (int c = Peek(); IsDigit(c); c = Peek()) {
+    Next();
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    v = v > (UINT64_MAX - digit) / 10 ? UINT64_MAX : v * 10 + digit;
+  }
+  value = v;
+  return true;
+}
+
+bool CStreamReader::ReadUInt(uint32_t& value) {
+  uint64_t v = 0;
+  if (!ReadUInt64(v)) return false;
+  value = v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+  return true;
+}
+
+uint64_t CStreamReader::FindXref(uint64_t limit) {
+  const uint64_t start = m_active->Tell();
+  static constexpr char kXref[] = "xref";
+  uint64_t found = 0;
+  for (uint64_t distance = 0; distance < limit; ++distance) {
+    const int c = Peek();
+    if (c == kEnd) break;
+    if (c == 'x') {
+      const uint64_t at = m_active->Tell();
+      size_t i = 0;
+      while (i < 4 && Peek() == static_cast<uint8_t>(kXref[i])) {
+        Next();
+        ++i;
+      }
+      if (i == 4) {
+        found = distance;
+        break;
+      }
+      m_active->Seek(at);
+    }
+    Next();
+  }
+  m_active->Seek(start);
+  return found;
+}
+
+bool CStreamReader::BackToNumber() {
+  const uint64_t start = m_active->Tell();
+  uint64_t pos = start;
+  auto byteAt = [this](uint64_t p) {
+    m_active->Seek(p);
+    return Peek();
+  };
+  while (pos > 0 && IsSpace(byteAt(pos - 1))) --pos;
+  uint32_t digits = 0;
+  while (pos > 0 && digits < 10 && IsDigit(byteAt(pos - 1))) {
+    --pos;
+    ++digits;
+  }
+  m_active->Seek(digits > 0 ? pos : start);
+  return digits > 0;
+}
+
+IObject* CStreamReader::ParseObject(bool isInline) {
+  SkipWhitespace();
+  const int c = Peek();
+  switch (c) {
+    case 'n':
+      if (!MatchKeyword("null")) ThrowEngineError(ErrorInvalidFormat);
+      return m_factory->CreateNull(true);
+    case 't':
+    case 'f': {
+      const bool value = c == 't';
+      if (!MatchKeyword(value ? "true" : "false")) ThrowEngineError(ErrorInvalidFormat);
+      return m_factory->CreateBoolean(value, isInline, true);
+    }
+    case '(': {
+      AString value;
+      ReadLiteralString(value);
+      return m_factory->CreateString(value, isInline, true);
+    }
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return ParseNumberOrReference(isInline);
+    case '<': {
+      if (MatchKeyword("<<")) return ParseDictionary();
+      Next();
+      AString value;
+      ReadHexString(value);
+      return m_factory->CreateString(value, isInline, true);
+    }
+    case '[':
+      Next();
+      return ParseArray();
+    case ']':
+      return nullptr;
+    case '/': {
+      AString name;
+      ReadName(name);
+      return m_factory->CreateName(name, isInline, true);
+    }
+    default:
+      ThrowEngineError(ErrorInvalidFormat);
+  }
+}
+
+IObject* CStreamReader::ParseArray() {
+  CNestingGuard guard(m_depth);
+  IArray* array = m_factory->CreateArray(true);
+  while (IObject* value = ParseObject(true)) array->Add(value);
+  if (!MatchKeyword("]")) ThrowEngineError(ErrorInvalidFormat);
+  return array;
+}
+
+IObject* CStreamReader::ParseDictionary() {
+  CNestingGuard guard(m_depth);
+  IDictEntries* entries = m_factory->CreateDictEntries();
+  AString key;
+  for (;;) {
+    SkipWhitespace();
+    const int c = Peek();
+    if (c == kEnd || c == '>') break;
+    ReadName(key);
+    IObject* value = ParseObject(true);
+    if (!value) ThrowEngineError(ErrorInvalidFormat);
+    entries->Set(key, value);
+  }
+  if (!MatchKeyword(">>")) ThrowEngineError(ErrorInvalidFormat);
+  if (IObject* stream = ParseStreamAfter(entries)) return stream;
+  return m_factory->CreateDictionary(entries, true);
+}
+
+IObject* CStreamReader::ParseNumberOrReference(bool isInline) {
+  bool signedOrReal = false;
+  const double value = ReadNumber(signedOrReal);
+  if (!signedOrReal) {
+    const uint64_t afterNumber = m_active->Tell();
+    uint32_t generation = 0;
+    if (ReadUInt(generation) && MatchKeyword("R")) {
+      return m_factory->CreateReferenceByNumber(SaturateToUInt32(value), generation);
+    }
+    m_active->Seek(afterNumber);
+  }
+  return m_factory->CreateNumeric(value, isInline, true);
+}
+
+double CStreamReader::ReadNumber(bool& signedOrReal) {
+  SkipWhitespace();
+  // The digits are collected as text and converted once, so that the value is the double
+  // nearest to what the file says; a sign alone or a point alone is 0.
+  char text[kMaxNumberDigits + 24];
+  size_t length = 0;
+  int64_t extraIntegerDigits = 0;
+  bool negative = false;
+  signedOrReal = false;
+  int c = Peek();
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    signedOrReal = true;
+    Next();
+  }
+  bool anyDigit = false;
+  for (c = Peek(); IsDigit(c); c = Peek()) {
+    Next();
+    anyDigit = true;
+    if (length == 0 && c == '0') continue;  // leading zeros carry nothing
+    if (length < kMaxNumberDigits) {
+      text[length++] = static_cast<char>(c);
+    } else {
+      ++extraIntegerDigits;
+    }
+  }
+  if (length == 0) text[length++] = '0';
+  if (c == '.') {
+    signedOrReal = true;
+    Next();
+    // Past the kept digits a fraction no longer counts.
+    const bool keepFraction = extraIntegerDigits == 0;
+    if (keepFraction) text[length++] = '.';
+    for (c = Peek(); IsDigit(c); c = Peek()) {
+      Next();
+      anyDigit = true;
+      if (keepFraction && length <= kMaxNumberDigits) text[length++] = static_cast<char>(c);
+    }
+  }
+  if (!anyDigit) return 0.0;
+  if (extraIntegerDigits > 0) {
+    text[length++] = 'e';
+    length =
+        static_cast<size_t>(std::to_chars(text + length, text + sizeof text, extraIntegerDigits).ptr - text);
+  }
+  double value = 0.0;
+  if (std::from_chars(text, text + length, value).ec == std::errc::result_out_of_range) {
+    value = extraIntegerDigits > 0 ? HUGE_VAL : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+void CStreamReader::ReadName(AString& name) {
+  name.clear();
+  name.reserve(127);
+  Next();  // the "/" (a dictionary key takes whatever byte stands there)
+  for (int c = Peek(); c != kEnd && kClasses.of[c] == Regular; c = Peek()) {
+    Next();
+    if (c != '#') {
+      name.push_back(static_cast<char>(c));
+      continue;
+    }
+    const int high = HexValue(Peek());
+    if (high < 0) ThrowEngineError(ErrorInvalidFormat);
+    Next();
+    const int low = HexValue(Peek());
+    if (low < 0) ThrowEngineError(ErrorInvalidFormat);
+    Next();
+    name.push_back(static_cast<char>(high << 4 | low));
+  }
+}
+
+void CStreamReader::ReadLiteralString(AString& value) {
+  value.clear();
+  value.reserve(256);
+  Next();  // "("
+  size_t depth = 1;
+  auto next = [this]() {
+    const int c = Peek();
+    if (c == kEnd) ThrowEngineError(ErrorInvalidFormat);
+    Next();
+    return c;
+  };
+  for (;;) {
+    int c = next();
+    switch (c) {
+      case '(':
+        ++depth;
+        value.push_back('(');
+        break;
+      case ')':
+        if (--depth == 0) {
+          Decrypt(value);
+          return;
+        }
+        value.push_back(')');
+        break;
+      case '\r':
+        // Any line end inside a string is one LF, whichever bytes the file used.
+        if (Peek() == '\n') Next();
+        value.push_back('\n');
+        break;
+      case '\\':
+        c = next();
+        switch (c) {
+          case 'n':
+            value.push_back('\n');
+            break;
+          case 'r':
+            value.push_back('\r');
+            break;
+          case 't':
+            value.push_back('\t');
+            break;
+          case 'b':
+            value.push_back('\b');
+            break;
+          case 'f':
+            value.push_back('\f');
+            break;
+          case '\n':
+            break;  // line continuation
+          case '\r':
+            if (Peek() == '\n') Next();
+            break;
+          default:
+            if (IsOctal(c)) {
+              unsigned code = static_cast<unsigned>(c - '0');
+              for (int i = 0; i < 2 && IsOctal(Peek()); ++i)
+                code = code << 3 | static_cast<unsigned>(next() - '0');
+              value.push_back(static_cast<char>(code & 0xFF));
+            } else {
+              value.push_back(static_cast<char>(c));
+            }
+        }
+        break;
+      default:
+        value.push_back(static_cast<char>(c));
+    }
+  }
+}
+
+void CStreamReader::ReadHexString(AString& value) {
+  value.clear();
+  value.reserve(256);
+  auto digit = [this]() {
+    const int c = Peek();
+    const int v = c == kEnd ? -1 : HexValue(c);
+    if (v < 0) ThrowEngineError(ErrorInvalidFormat);
+    Next();
+    return v;
+  };
+  for (;;) {
+    SkipWhitespace();
+    int c = Peek();
+    if (c == kEnd) ThrowEngineError(ErrorInvalidFormat);
+    if (c == '>') {
+      Next();
+      break;
+    }
+    const int high = digit();
+    SkipWhitespace();
+    c = Peek();
+    if (c == '>') {
+      Next();
+      value.push_back(static_cast<char>(high << 4));
+      break;
+    }
+    value.push_back(static_cast<char>(high << 4 | digit()));
+  }
+  Decrypt(value);
+}
+
+void CStreamReader::Decrypt(AString& value) {
+  if (m_decryptor) m_decryptor->DecryptString(value, m_objNum, m_generation);
+}
+
+IObject* CStreamReader::ParseStreamAfter(IDictEntries* entries) {
+  if (!MatchKeyword("stream")) return nullptr;
+  while (Peek() == ' ') Next();
+  if (Peek() == '\r') Next();
+  if (Peek() == '\n') Next();
+  if (Peek() == kEnd) return nullptr;
+  const uint64_t start = m_active->Tell();
+
+  uint64_t length = 0;
+  {
+    // Reading Length may load another object through this very reader.
+    const uint32_t objNum = m_objNum, generation = m_generation;
+    try {
+      if (INumeric* number = entries->GetNumeric("Length")) length = SaturateToUInt64(number->GetReal());
+    } catch (const IException& e) {
+      // An unreadable Length object is as good as none: the data is found by its end.
+      if (e.GetCode() != ErrorInvalidFormat) throw;
+      length = 0;
+    }
+    m_objNum = objNum;
+    m_generation = generation;
+  }
+
+  m_active->Seek(SaturatingAdd(start, length));
+  for (int c = Peek(); c == '\r' || c == '\n'; c = Peek()) Next();
+  // A Length that leads straight to "endobj" is trusted even though "endstream" is missing.
+  const bool endsAtEndobj = length > 0 && PeekKeyword("endobj");
+  if (!endsAtEndobj && !MatchKeyword("endstream")) {
+    length = FindStreamEnd(start);
+    entries->Set("Length", m_factory->CreateNumeric(static_cast<double>(length), true, true));
+  }
+
+  const ISmartPtr<IStream> window(CSmartStream::CreateView(m_activeStream.Get(), length, start));
+  IStreamObject* stream = m_factory->CreateStream(entries, window, true);
+  if (m_encrypted) stream->SetFlags(FlagEncrypted);
+  return stream;
+}
+
+uint64_t CStreamReader::FindStreamEnd(uint64_t start) {
+  m_active->Seek(start);
+  for (int c = Peek(); c != kEnd; c = Peek()) {
+    if (c == '\n' || c == '\r') {
+      // A new object's header at the start of a line ends data that has neither "endstream"
+      // nor "endobj".
+      Next();
+      const uint64_t lineStart = m_active->Tell();
+      uint32_t n = 0, g = 0;
+      if (ReadUInt(n) && ReadUInt(g) && MatchKeyword("obj")) {
+        uint64_t end = lineStart - 1;
+        if (end > start && c == '\n') {
+          m_active->Seek(end - 1);
+          if (Peek() == '\r') --end;
+        }
+        m_active->Seek(lineStart);
+        return end > start ? end - start : 0;
+      }
+      m_active->Seek(lineStart);
+      continue;
+    }
+    if (c != 'e') {
+      Next();
+      continue;
+    }
+    const uint64_t at = m_active->Tell();
+    // Without "endstream" the data ends at the object's "endobj": searching on would swallow
+    // every object up to the next stream's end.
+    const bool bareEndobj = PeekKeyword("endobj");
+    if (bareEndobj || (MatchKeyword("endstream") && MatchKeyword("endobj"))) {
+      // The line end before the keyword belongs to the syntax, not to the data.
+      uint64_t end = at;
+      if (end > start) {
+        m_active->Seek(end - 1);
+        const int last = Peek();
+        if (last == '\n') {
+          --end;
+          if (end > start) {
+            m_active->Seek(end - 1);
+            if (Peek() == '\r') --end;
+          }
+        } else if (last == '\r') {
+          --end;
+        }
+      }
+      m_active->Seek(bareEndobj ? at : at + 9);  // at "endobj", or just after "endstream"
+      return end - start;
+    }
+    m_active->Seek(at + 1);
+  }
+  ThrowEngineError(ErrorInvalidFormat);
+}
+
+IObject* CStreamReader::ReadIndirectObject(uint32_t* objNum, uint32_t* generation) {
+  uint32_t n = 0, g = 0;
+  if (!ReadUInt(n) || !ReadUInt(g) || !MatchKeyword("obj")) ThrowEngineError(ErrorInvalidFormat);
+  m_objNum = n;
+  m_generation = g;
+  IObject* value = ParseObject(false);
+  if (!value) ThrowEngineError(ErrorInvalidFormat);
+  value->SetFlags(static_cast<uint8_t>(value->GetFlags() | FlagIndirect));
+  value->SetObjNum(n);
+  const int32_t type = value->GetType();
+  if (type == ObjectArray) {
+    static_cast<IArray*>(value)->SetParent(nullptr);
+  } else if (type == ObjectDictionary || type == ObjectStream) {
+    static_cast<IDictionary*>(value)->SetParent(nullptr);
+  }
+  if (objNum) *objNum = n;
+  if (generation) *generation = g;
+  return value;
+}
+
+IObject* CStreamReader::ReadIndirectObjectAt(uint64_t offset, uint32_t expectedNum, uint32_t expectedGen,
+                                             uint32_t* objNum) {
+  m_active->Seek(SaturatingAdd(m_baseOffset, offset));
+  uint32_t n = 0, g = 0;
+  IObject* value = ReadIndirectObject(&n, &g);
+  if (expectedNum != 0 && (n != expectedNum || g != expectedGen)) ThrowEngineError(ErrorInvalidFormat);
+  if (objNum) *objNum = n;
+  return value;
+}
+
+IObject* CStreamReader::ReadIndirectObjectHere(uint32_t* objNum, uint32_t* generation) {
+  return ReadIndirectObject(objNum, generation);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,227 @@
+// The save paths of the document: the full save (optionally linearized), the incremental save
+// that appends a revision, the revision writer both use for signatures, and the FDF save.
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/os/file.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/save/linearized_saver.h"
+#include "engine/pdf/objects/save/pdf_stream_writer.h"
+#include "engine/pdf/objects/model/stream_reader.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/save/xref_writer.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+void LogSave(int32_t level, const char* text) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(level)) LogLine(log) << "TQ: " << text << "\n";
+}
+
+// The signature fields waiting to be signed, taken over from the form. Signing comes with the
+// form fields; until then no signature is ever waiting.
+tq_vector<IDictionary*> TakePendingSignatures(CDocProps*) { return {}; }
+
+// A line break, a comment of four bytes with the high bit set (so that transfers treat the
+// file as binary), a line break.
+constexpr uint8_t kHeaderTail[] = {0x0A, 0x25, 0xF2, 0xC4, 0xE0, 0xD3, 0x0A};
+
+void WriteHeader(IStreamWriter& writer, bool fdf, const AString& version) {
+  writer.WriteChar('%');
+  writer.WriteBytes(fdf ? "FDF-" : "PDF-", 4);
+  writer.WriteBytes(version.data(), static_cast<uint32_t>(version.size()));
+  writer.WriteBytes(kHeaderTail, sizeof kHeaderTail);
+}
+
+// Puts the output back to `size` after a failed append, so that the file it belongs to is
+// exactly as it was; a stream that cannot shrink is left as it is.
+void TruncateQuietly(IStream* output, uint64_t size) {
+  try {
+    output->SetSize(size);
+    output->Seek(0, SeekFromEnd);
+  } catch (const IException&) {
+  }
+}
+
+}  // namespace
+
+bool CDom::IsSourceStream(IStream* stream) {
+  if (!stream || !m_source) return false;
+  if (stream == m_source.Get()) return true;
+  // Two streams over one file: writing through one of them changes what the other reads.
+  auto* a = dynamic_cast<OS::CFile*>(stream);
+  auto* b = dynamic_cast<OS::CFile*>(m_source.Get());
+  if (!a || !b || a->GetPath().empty() || b->GetPath().empty()) return false;
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(std::filesystem::path(WideToUtf8(a->GetPath()).c_str()),
+                                                std::filesystem::path(WideToUtf8(b->GetPath()).c_str()), error);
+  return !error && same;
+}
+
+void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
+  LogSave(4, "Save document.");
+  if (!output) ThrowEngineError(ErrorInvalidParam);
+  // The objects not loaded yet are read from the source while the new file is written: the
+  // two must differ. Saving over the source file goes through a temporary file beside it.
+  if (IsSourceStream(output.Get())) ThrowEngineError(ErrorInvalidUse);
+
+  CDocProps* props = GetDocProps();
+  props->PrepareSave(0);
+  tq_vector<IDictionary*> signatures = TakePendingSignatures(props);
+
+  bool linearize = m_saveOptions.m_linearize;
+  if (linearize && (m_fdf || !signatures.empty())) {
+    linearize = false;
+  } else if (linearize) {
+    LogSave(4, "Save as linearized.");
+  }
+  IDictionary* first = signatures.empty() ? nullptr : signatures[0];
+
+  // Data still encrypted as read keeps the keys of the numbers it had in the file, which the
+  // renumbering of a full save changes: they are recorded first.
+  m_security.RecordStreamKeys(m_xref, *this);
+
+  const bool compressed =
+      !m_fdf && !m_saveOptions.m_classicXRef && !VersionBelow(m_saveOptions.m_version, "1.5");
+  IDictionary* trailer = EnsureTrailer();
+  XRefSaveResult result;
+  {
+    CPDFStreamWriter writer(output, first, true, nullptr);
+    writer.SetSecurity(m_security.GetHandler(false));
+    WriteHeader(writer, m_fdf, m_saveOptions.m_version);
+    if (linearize) {
+      CLinearizedSaver saver(&writer, compressed);
+      try {
+        saver.WriteLinearized(trailer);
+        writer.Finish();
+      } catch (...) {
+        saver.Rollback();
+        throw;
+      }
+      result = saver.GetResult();
+    } else {
+      CXRefWriter xrefWriter(&writer, CXRefWriter::TableState{});
+      try {
+        result = xrefWriter.Save(trailer, compressed, false, true, m_fdf);
+        writer.Finish();
+      } catch (...) {
+        xrefWriter.Rollback();
+        throw;
+      }
+    }
+  }
+
+  // The written file is the document's file from now on: every object is in memory, and the
+  // table describes the new file.
+  m_xref.ClearSections();
+  m_security.CommitFullSave();
+  m_saved = true;
+  m_savedFormat = result.format;
+  m_savedStartXref = result.startXref;
+  m_savedNextObjNum = result.nextObjNum;
+  DropReader();
+  m_repaired = false;
+  m_headerOffset = 0;
+  m_source = output;
+  m_fileSize = output->GetSize();
+
+  for (size_t i = 1; i < signatures.size(); ++i) SaveRevision(output, false, signatures[i]);
+
+  if (m_saveOptions.m_clearModifiedOnSave) m_saveOptions.m_modified = false;
+  m_saveOptions.m_linearize = linearize;
+  m_saveOptions.m_linearized = linearize;
+  const auto further = static_cast<int32_t>(signatures.empty() ? 0 : signatures.size() - 1);
+  m_saveOptions.m_currentRevision = further;
+  m_saveOptions.m_revisionCount = further + 1;
+  if (!keepSource) m_source.Reset();
+}
+
+void CDom::SaveFDF(ISmartPtr<IStream>& output) {
+  if (!m_fdf) ThrowEngineError(ErrorInvalidUse);
+  Save(output, false);
+}
+
+void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
+  if (!output) ThrowEngineError(ErrorInvalidParam);
+  if (m_repaired || !m_source) ThrowEngineError(ErrorInvalidUse);
+  // Preparing the save always dates the document: without a change of the caller's there is
+  // nothing to append.
+  if (!m_saveOptions.m_modified) {
+    LogSave(3, "Nothing to save.");
+    ThrowEngineError(ErrorInvalidUse);
+  }
+  CDocProps* props = GetDocProps();
+  props->PrepareSave(1);
+  tq_vector<IDictionary*> signatures = TakePendingSignatures(props);
+  if (signatures.size() < 2) {
+    SaveRevision(output, true, signatures.empty() ? nullptr : signatures[0]);
+    return;
+  }
+  ISmartPtr<IStream> target = output;
+  for (IDictionary* signature : signatures) {
+    SaveRevision(target, false, signature);
+    // The following revisions append to what the first one wrote.
+    if (!IsSourceStream(target.Get())) m_source = target;
+  }
+}
+
+void CDom::SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary* signature) {
+  LogSave(4, exportOnly ? "Save document revision (export)" : "Save document revision (inc update)");
+  if (!output) ThrowEngineError(ErrorInvalidParam);
+  if (m_repaired || !m_source) ThrowEngineError(ErrorInvalidUse);
+  // Every revision of an encrypted document is encrypted with the handler PrepareSave made;
+  // none is ever written in clear meanwhile.
+  ISecurityHandler* security = m_security.GetHandler(false);
+  if (m_security.GetSecurityKind() != SecurityNone && !security) ThrowEngineError(ErrorDocSecurity);
+
+  const bool appending = IsSourceStream(output.Get());
+  const uint64_t originalSize = appending ? output->GetSize() : 0;
+  if (appending) {
+    output->Seek(0, SeekFromEnd);
+  } else {
+    // The new revision goes after a copy of the whole file, made without parsing anything.
+    output->Rewind();
+    output->SetSize(0);
+    m_source->Rewind();
+    const uint64_t size = m_source->GetSize();
+    if (m_source->CopyTo(output.Get(), size) != size) ThrowEngineError(ErrorSystem);
+  }
+
+  CXRefWriter::TableState state = CXRefWriter::StateOf(m_xref);
+  if (m_saved) state = CXRefWriter::TableState{m_savedFormat, m_savedStartXref, m_savedNextObjNum};
+  IDictionary* trailer = EnsureTrailer();
+  XRefSaveResult result;
+  try {
+    CPDFStreamWriter writer(output, signature, !exportOnly, &m_xref);
+    writer.SetSecurity(security);
+    CXRefWriter xrefWriter(&writer, state);
+    try {
+      result = xrefWriter.Save(trailer, !VersionBelow(m_saveOptions.m_version, "1.5"), true, !exportOnly, false);
+      writer.Finish();
+    } catch (...) {
+      xrefWriter.Rollback();
+      throw;
+    }
+  } catch (...) {
+    // Appended bytes of a failed revision would leave the file with a damaged tail.
+    if (appending) TruncateQuietly(output.Get(), originalSize);
+    throw;
+  }
+  LogSave(5, "End of revision");
+
+  if (!exportOnly) {
+    m_saved = true;
+    m_savedFormat = state.format;
+    m_savedStartXref = result.startXref;
+    m_savedNextObjNum = std::max(state.nextObjNum, result.nextObjNum);
+  }
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,120 @@
+#pragma once
+// Writes a linearized file: the first page's objects come first, each later page's objects
+// follow in page order, then the objects shared between pages and the document-level ones;
+// a hint stream tells a reader where every page lies. Two cross-reference sections (classic
+// tables, or cross-reference streams with object streams in the compressed variant) and the
+// linearization dictionary complete the file.
+//
+// The objects are written once into temporary buffers; the areas at the front (linearization
+// dictionary, first-page cross-reference section) are sized and rendered before anything
+// reaches the output, and grown when their contents do not fit.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/save/xref_writer.h"
+
+namespace TQ {
+namespace PDF {
+
+class IStreamWriter;
+class IObjectFactory;
+class IDOMService;
+
+class CLinearizedSaver final : public IObjectWalker {
+ public:
+  static constexpr uint32_t kStreamCapacity = 255;
+  // Room reserved at first for the linearization dictionary (a line feed follows it).
+  static constexpr uint32_t kDictRoom = 120;
+  // Room beyond the entries for the first-page trailer (classic) or stream dictionary.
+  static constexpr uint32_t kClassicTrailerRoom = 234;
+  static constexpr uint32_t kStreamTrailerRoom = 284;
+
+  // The linearization dictionary goes at the writer's position.
+  CLinearizedSaver(IStreamWriter* writer, bool compressed);
+  ~CLinearizedSaver();
+  CLinearizedSaver(const CLinearizedSaver&) = delete;
+  CLinearizedSaver& operator=(const CLinearizedSaver&) = delete;
+
+  // `trailer` is the document's trailer; the file gets a new trailer with its Root, Info, ID
+  // and Encrypt. A document without pages raises ErrorInvalidUse.
+  void WriteLinearized(IDictionary* trailer);
+  bool Visit(IObject* object) override;
+  // Puts back the object numbers and flags the save changed (after a failure).
+  void Rollback();
+  // Where the file's cross-reference data begins (the first-page section), the next free
+  // object number and the format written.
+  const XRefSaveResult& GetResult() const { return m_result; }
+
+  // Numbers the layout used (for tests and diagnostics).
+  uint32_t GetFirstPageObjectCount() const;
+  uint32_t GetSharedObjectCount() const { return static_cast<uint32_t>(m_sharedOrder.size()); }
+
+ private:
+  struct PageRecord;
+  struct Entry;
+  struct Pieces;
+
+  void Collect(IDictionary* trailer);
+  void WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
+                 tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
+  void Layout();
+  uint32_t AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject, uint8_t section);
+  void AssignNumbers();
+  void WriteBuffers();
+  void WriteBuffer(uint8_t section, const ISmartPtr<IStream>& buffer);
+  void FillObjectStream(uint32_t entryIndex);
+  void BuildHints(uint64_t firstPageStart, uint64_t firstLength, ISmartPtr<IStream>& out);
+  bool RenderPieces(uint64_t room, uint64_t extra, Pieces& pieces);
+  void RenderClassicXRef(Pieces& pieces);
+  void RenderStreamXRef(Pieces& pieces);
+  void WriteOutput(const Pieces& pieces);
+  void NoteState(IObject* object);
+
+  IStreamWriter* m_writer;
+  bool m_compressed;
+  uint64_t m_bodyStart;
+  IObjectFactory* m_factory = nullptr;
+  IDOMService* m_dom = nullptr;
+  IDictionary* m_trailerObject = nullptr;
+  IDictionary* m_encrypt = nullptr;
+  IDictionary* m_catalog = nullptr;
+  IDictionary* m_linDict = nullptr;
+  IStreamObject* m_hintStream = nullptr;
+  IStreamObject* m_mainXRef = nullptr;
+
+  tq_vector<PageRecord*> m_pages;
+  tq_map<IObject*, int32_t> m_firstPageObjects;
+  tq_set<IObject*> m_otherPageObjects;
+  tq_map<IObject*, int32_t> m_sharedObjects;
+  tq_vector<IObject*> m_sharedOrder;
+  tq_set<IObject*> m_excluded;
+  tq_vector<IObject*> m_rest;
+  int32_t m_pageIndex = 0;
+
+  tq_vector<Entry> m_entries;
+  // Entry indices of the shared-object hint groups; the first page's come first.
+  tq_vector<uint32_t> m_sharedTable;
+  // The hint group of each written object (objects inside object streams share their stream's).
+  tq_map<IObject*, uint32_t> m_sharedIndex;
+  uint32_t m_hintIndex = 0;
+  uint32_t m_sharedStart = 0;
+  uint32_t m_firstXRefIndex = 0;
+  uint32_t m_mainXRefIndex = 0;
+
+  ISmartPtr<IStream> m_buffers[2];
+
+  struct SavedState {
+    IObject* object;
+    uint32_t objNum;
+    uint8_t flags;
+  };
+  tq_vector<SavedState> m_saved;
+  XRefSaveResult m_result;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,66 @@
+#include "engine/pdf/objects/xref/object_stream_reader.h"
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/stream.h"
+#include "engine/pdf/objects/model/object.h"
+
+namespace TQ {
+namespace PDF {
+
+CObjectStreamReader::CObjectStreamReader(IObjectFactory* factory) : CStreamReader(factory) {}
+
+CObjectStreamReader::~CObjectStreamReader() = default;
+
+void CObjectStreamReader::Open(IStreamObject* stream) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  IName* type = stream->GetName("Type");
+  INumeric* n = stream->GetNumeric("N");
+  INumeric* first = stream->GetNumeric("First");
+  if (!type || type->GetValue() != "ObjStm" || !n || !first) ThrowEngineError(ErrorInvalidFormat);
+  const uint32_t count = n->GetUInt();
+  const uint32_t firstOffset = first->GetUInt();
+  if (count == 0 || firstOffset == 0) ThrowEngineError(ErrorInvalidFormat);
+
+  ISmartPtr<IStream> data;
+  stream->GetDecodedData(data, false);
+  if (!data) ThrowEngineError(ErrorInvalidFormat);
+  m_dataSize = data->GetSize();
+  // The header and the objects must really be there: every header pair takes at least two
+  // bytes, and the first object starts inside the data.
+  if (firstOffset > m_dataSize || count > m_dataSize / 2) ThrowEngineError(ErrorInvalidFormat);
+
+  Reset(data.Get(), 0);
+  SetBaseOffset(0);
+  m_objNums.Clear();
+  m_offsets.Clear();
+  m_objNums.Resize(count, false);
+  m_offsets.Resize(count, false);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t objNum = 0;
+    uint64_t offset = 0;
+    if (!ReadUInt(objNum) || !ReadUInt64(offset)) ThrowEngineError(ErrorInvalidFormat);
+    m_objNums.Append(objNum);
+    m_offsets.Append(offset > UINT64_MAX - firstOffset ? UINT64_MAX : firstOffset + offset);
+  }
+}
+
+IObject* CObjectStreamReader::GetObject(uint32_t index, uint32_t objNum) {
+  if (index >= m_objNums.Count()) ThrowEngineError(ErrorInvalidFormat);
+  const uint64_t offset = m_offsets[index];
+  if (offset >= m_dataSize) ThrowEngineError(ErrorInvalidFormat);
+  Seek(offset);
+  IObject* object = ParseObject(false);
+  if (!object) ThrowEngineError(ErrorInvalidFormat);
+  object->SetFlags(FlagIndirect);
+  object->SetObjNum(objNum != 0 ? objNum : m_objNums[index]);
+  const int32_t kind = object->GetType();
+  if (kind == ObjectArray) {
+    static_cast<IArray*>(object)->SetParent(nullptr);
+  } else if (kind == ObjectDictionary || kind == ObjectStream) {
+    static_cast<IDictionary*>(object)->SetParent(nullptr);
+  }
+  return object;
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,41 @@
+#pragma once
+// Reads the objects kept inside one object stream (Type ObjStm): decodes the stream once,
+// reads its header of object numbers and offsets, and parses an object on demand.
+
+#include <cstdint>
+
+#include "engine/foundation/tq_array.h"
+#include "engine/pdf/objects/model/stream_reader.h"
+
+namespace TQ {
+namespace PDF {
+
+class IObject;
+class IObjectFactory;
+class IStreamObject;
+
+class CObjectStreamReader final : public CStreamReader {
+ public:
+  explicit CObjectStreamReader(IObjectFactory* factory);
+  ~CObjectStreamReader() override;
+
+  // Decodes `stream` and reads its header. Every malformed header raises ErrorInvalidFormat.
+  void Open(IStreamObject* stream);
+
+  // A new object parsed from the value at `index` (objects of an object stream have
+  // generation 0). It is numbered `objNum`, the number of the cross-reference entry that led
+  // here; 0 takes the number the stream's header lists.
+  IObject* GetObject(uint32_t index, uint32_t objNum = 0);
+
+  uint32_t GetCount() const { return m_objNums.Count(); }
+  // The object number the header lists at `index`.
+  uint32_t GetObjNumAt(uint32_t index) const { return m_objNums[index]; }
+
+ private:
+  tq_array<uint32_t> m_objNums;
+  tq_array<uint64_t> m_offsets;
+  uint64_t m_dataSize = 0;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,71 @@
+#include "engine/security/handlers/security_handlers.h"
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/pdf/objects/dom/security_handler_factory.h"
+#include "engine/security/handlers/crypto_filter.h"
+#include "engine/security/crypto/encoder_sha.h"
+#include "engine/security/handlers/security_password.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+class CSecurityHandlerFactory final : public ISecurityHandlerFactory {
+ public:
+  SecurityHandlerPtr<> ReadPasswordSecurity(IDictionary* encrypt, const AString* id) override {
+    SecurityHandlerPtr<CSecurityPassword> handler = CSecurityPassword::Create();
+    handler->Read(encrypt, id);
+    return SecurityHandlerPtr<>(handler.release());
+  }
+
+  SecurityHandlerPtr<> NewPasswordSecurity() override {
+    return SecurityHandlerPtr<>(CSecurityPassword::Create().release());
+  }
+
+  SecurityHandlerPtr<> CopyPasswordSecurity(IStandardSecurityHandler* source, bool unchangedSave) override {
+    auto* password = dynamic_cast<CSecurityPassword*>(source);
+    if (!password) ThrowEngineError(ErrorInvalidParam);
+    SecurityHandlerPtr<CSecurityPassword> copy = password->CopyForSaving();
+    if (unchangedSave) {
+      // Writing the file's security again needs the owner's access, and new entries need both
+      // passwords; entries kept from the file need neither password again.
+      if (!copy->SetOwnerPassword(nullptr)) ThrowEngineError(ErrorDocSecurity);
+      if (!copy->KnowsUserPassword() && !copy->KeepsEntries()) ThrowEngineError(ErrorDocSecurity);
+    }
+    return SecurityHandlerPtr<>(copy.release());
+  }
+
+  AString DecryptionFingerprint(IStandardSecurityHandler* handler) override {
+    auto* password = dynamic_cast<CSecurityPassword*>(handler);
+    if (!password || !password->HasFileKey()) return {};
+    Encoders::CEncoderSHA sha(256);
+    sha.UpdateBuffer(password->GetFileKey());
+    // The same key under another method (RC4 and AES-128 derive it alike) decrypts nothing.
+    for (int32_t kind : {CryptDataString, CryptDataStream, CryptDataMetadata, CryptDataEmbeddedFile}) {
+      ICryptoFilter* filter = password->GetCryptFilter(kind);
+      const auto* engine = dynamic_cast<CCryptoFilter*>(filter);
+      const uint8_t method = !filter || filter->IsIdentity()
+                                 ? uint8_t{0}
+                                 : static_cast<uint8_t>(engine ? engine->GetAlgorithm() : 0xFF);
+      sha.Update(&method, 1);
+    }
+    ByteBuffer digest;
+    sha.Final(digest);
+    return digest.ToString();
+  }
+
+  ISmartPtr<ICryptoFilter> CreatePendingFilter() override {
+    return ISmartPtr<ICryptoFilter>(CCryptoFilter::Create(CryptRC4, false));
+  }
+};
+
+CSecurityHandlerFactory g_handlers;
+
+}  // namespace
+
+void InstallSecurityHandlers() { CDocSecurity::SetHandlerFactory(&g_handlers); }
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,103 @@
+#pragma once
+// The standard security handler (Filter "Standard"): tests the owner and user passwords of a file
+// read with it and gives the file key to its crypt filters; writes O, U (and OE, UE, Perms) for
+// the passwords, permissions, algorithm and key length chosen for a save.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/byte_buffer.h"
+#include "engine/security/handlers/password_security.h"
+#include "engine/security/handlers/standard_password.h"
+#include "engine/security/handlers/standard_security_t.h"
+
+namespace TQ {
+namespace PDF {
+
+class IObjectFactory;
+
+class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
+ public:
+  // A new handler: AES-256, all permissions, empty passwords.
+  static SecurityHandlerPtr<CSecurityPassword> Create();
+
+  // Makes this a handler read from a file: `encrypt` is the Encrypt dictionary, `id` the first
+  // element of the trailer's ID (null when there is none). Unsupported V and R pairs raise
+  // ErrorDocSecurity.
+  void Read(IDictionary* encrypt, const AString* id);
+
+  // Tests of prepared password bytes (CStandardPassword::Prepare); a success gives the file key
+  // to the filters, and the owner test grants full access too.
+  bool TestOwnerPassword(const AString& password);
+  bool TestUserPassword(const AString& password);
+
+  // A new handler for saving with the same security: algorithm, key length, permissions, metadata
+  // flag and the passwords it holds. While none of them is changed, its writes keep the file key
+  // and the Encrypt dictionary of this handler, so that an incremental save leaves the older
+  // revisions readable. A handler whose strings and streams both pass unencrypted raises
+  // ErrorInvalidParam.
+  SecurityHandlerPtr<CSecurityPassword> CopyForSaving() const;
+  // Whether writes keep the file key and Encrypt dictionary of the handler this was copied from.
+  bool KeepsEntries() const { return m_hasKept && m_unchanged; }
+  // Whether new entries can be written for the user password: it was given, or recovered with
+  // the owner password from a file of revisions 2 to 4.
+  bool KnowsUserPassword() const { return (m_passwordFlags & 2) || !m_recoveredUser.empty(); }
+
+  // IPasswordSecurity
+  bool SetOwnerPassword(const char16_t* password) override;
+  bool SetUserPassword(const char16_t* password) override;
+  ISmartPtr<IPasswordVerifier> CreatePasswordVerifier() override;
+
+  // IStandardSecurityHandler
+  IDictionary* Write(IDictionary* trailer, AString& version, int32_t& extensionLevel, bool adjust) override;
+
+ private:
+  // The entries of an Encrypt dictionary together with its file key, written again as they are
+  // while the security does not change.
+  struct KeptFilter {
+    AString name;
+    AString method;
+    int32_t length = -1;  // as written; -1 when absent
+    AString authEvent;
+  };
+  struct KeptEncryption {
+    ByteBuffer fileKey;
+    AString documentId;
+    int32_t v = 0;
+    int32_t r = 0;
+    int32_t length = -1;
+    uint32_t p = 0;
+    AString o, u, oe, ue, perms;
+    bool hasEncryptMetadata = false;
+    bool encryptMetadata = true;
+    tq_vector<KeptFilter> filters;
+    AString strF, stmF, eff;
+  };
+
+  CSecurityPassword() : CStandardSecurityT("StdCF") {}
+  ~CSecurityPassword() override;
+
+  StandardPasswordData Data() const;
+  // Sets a password of a new handler.
+  void StorePassword(WString& slot, int32_t flag, const char16_t* password);
+  static KeptEncryption Snapshot(IDictionary* encrypt);
+  static IDictionary* Emit(const KeptEncryption& kept, IObjectFactory* factory);
+  IDictionary* WriteKept(IDictionary* trailer, AString& version, int32_t& extensionLevel);
+  IDictionary* WriteNew(IDictionary* trailer, AString& version, int32_t& extensionLevel);
+
+  WString m_ownerPassword;
+  WString m_userPassword;
+  AString m_ownerHash, m_userHash, m_ownerKey, m_userKey;  // O, U, OE, UE
+  AString m_documentId;
+  int32_t m_passwordFlags = 0;  // 1 owner, 2 user
+  bool m_hasKept = false;
+  // A copy of a handler opened without the user password: it cannot write new entries until
+  // one is set, because they would protect the file with an empty user password.
+  bool m_userPasswordUnknown = false;
+  // The padded user password recovered from O by an owner password (revisions 2 to 4).
+  AString m_recoveredUser;
+  KeptEncryption m_kept;
+};
+
+}  // namespace PDF
+}  // namespace TQ
