@@ -1,40 +1,40 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
-# their own build folder and runs each for a share of a bounded time on seeds made from the PDF
-# test files. A crash, leak, timeout or runaway allocation fails the script.
-#   FUZZ_SECONDS  total fuzzing time (default 60)
+# Runs every libFuzzer target of a build made with -DTQ_BUILD_FUZZERS=ON (scripts/test.sh makes
+# one) for a bounded time on seeds made from the PDF test files. A crash, leak, timeout or
+# runaway allocation fails the script.
+#   fuzz-smoke.sh BUILD_DIR [SECONDS_EACH]   (default 12 seconds a fuzzer; 0 runs none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-fuzz
-total=${FUZZ_SECONDS:-60}
-
-bash scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTQ_BUILD_FUZZERS=ON -DTQ_BUILD_TESTS=OFF >/dev/null
+build=${1:?usage: fuzz-smoke.sh BUILD_DIR [SECONDS_EACH]}
+each=${2:-12}
+[ "$each" -gt 0 ] || { echo "fuzz-smoke: skipped"; exit 0; }
 mapfile -t fuzzers < <(grep -oP '^tq_fuzzer\(\K\w+' fuzz/CMakeLists.txt)
-cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}"
+cmake --build "$build" --target "${fuzzers[@]}" >/dev/null
 
 # Seeds: every generated file small enough to mutate quickly.
-bash tests/data/make_fixtures.sh "$build/pdf-fixtures" >/dev/null
-seeds="$build/seeds"
+bash tests/data/make_fixtures.sh "$build/fuzz-fixtures" >/dev/null
+seeds="$build/fuzz-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
-find "$build/pdf-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$seeds" \;
+find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$seeds" \;
 
-each=$(( total / ${#fuzzers[@]} ))
-[ "$each" -ge 5 ] || each=5
-mkdir -p "$build/artifacts"
+mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for fuzzer in "${fuzzers[@]}"; do
-  corpus="$build/corpus/$fuzzer"
+# Two fuzzers at a time: each is single-threaded.
+run_one() {
+  local fuzzer=$1 corpus="$build/fuzz-corpus/$1"
   mkdir -p "$corpus"
-  echo "fuzz-smoke: $fuzzer for ${each}s"
-  "$build/fuzz/$fuzzer" "$corpus" "$seeds" -max_total_time="$each" -timeout=25 -rss_limit_mb=2048 \
-    -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/artifacts/$fuzzer-" 2>"$build/$fuzzer.log" || {
+  if "$build/fuzz/$fuzzer" "$corpus" "$seeds" -max_total_time="$each" -timeout=25 -rss_limit_mb=2048 \
+      -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$fuzzer-" \
+      >"$build/$fuzzer.log" 2>&1; then
+    echo "fuzz-smoke: $fuzzer ran ${each}s, $(grep -oP '^stat::number_of_executed_units:\s*\K\d+' "$build/$fuzzer.log") inputs"
+  else
     tail -n 60 "$build/$fuzzer.log" >&2
-    echo "fuzz-smoke: $fuzzer failed; the input is in $build/artifacts/" >&2
-    exit 1
-  }
-  grep -E '^stat::number_of_executed_units' "$build/$fuzzer.log" || true
-done
+    echo "fuzz-smoke: $fuzzer failed; the input is in $build/fuzz-artifacts/" >&2
+    return 1
+  fi
+}
+export -f run_one
+export build each seeds
+printf '%s\n' "${fuzzers[@]}" | xargs -P 2 -I{} bash -c 'run_one {}'
 echo "fuzz-smoke: all ${#fuzzers[@]} fuzzers ran clean"

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# Installs what is missing, builds the engine, its tests and its fuzzers once with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs a bounded round of every fuzzer and then
+# every test through CTest (whose summary closes the output).
+#   TQ_FUZZ_SECONDS  seconds for each fuzzer (default 12; 0 skips the fuzzing round)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+build=build-test
 jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_TESTS=ON
-cmake --build build-test -j "$jobs"
+# Cache hits across checkouts: paths below the checkout are hashed relative to it, and the
+# working directory is not hashed.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DTQ_SANITIZE=ON -DTQ_BUILD_FUZZERS=ON -DTQ_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+bash scripts/fuzz-smoke.sh "$build" "${TQ_FUZZ_SECONDS:-12}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

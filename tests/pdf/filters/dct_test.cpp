@@ -124,7 +124,7 @@ TEST(DctFilter, DecodesGhostscriptCmykAsStored) {
   for (size_t i = 0; i < cmyk.size(); i += 4) {
     const double k = static_cast<unsigned char>(cmyk[i + 3]);
     for (int c = 0; c < 3; ++c) {
-      converted.push_back(static_cast<char>(static_cast<unsigned char>(cmyk[i + c]) * k / 255.0 + 0.5));
+      converted.push_back(static_cast<char>(static_cast<unsigned char>(static_cast<unsigned char>(cmyk[i + c]) * k / 255.0 + 0.5)));
     }
   }
   EXPECT_TRUE(TestUtil::SameBytes(converted, rgb.samples));
