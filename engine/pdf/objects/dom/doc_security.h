@@ -124,6 +124,9 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   IStringDecryptor* GetStringDecryptor();
   // Whether encrypted data can be read: no encryption, or a handler that has its key.
   bool CanDecrypt() const;
+  // Whether the file was opened with its owner's access (the owner password), which removing
+  // or changing its security needs.
+  bool HasOwnerAccess() const;
   // The crypt filter that decrypts the data of `stream` as read: the filter its own Crypt
   // filter names, else the embedded-file, metadata or stream filter; null when the file keeps
   // such data in clear. False when there is no handler to decrypt with.
