@@ -3,9 +3,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/handlers/crypt_filter_dictionary.h"
 #include "engine/security/handlers/password_verifier.h"
 
 namespace TQ {
@@ -250,20 +250,7 @@ CSecurityPassword::KeptEncryption CSecurityPassword::Snapshot(IDictionary* encry
     kept.hasEncryptMetadata = true;
     kept.encryptMetadata = metadata->GetValue();
   }
-  if (IDictionary* filters = encrypt->GetDictionary("CF")) {
-    for (uint32_t i = 0; i < filters->GetCount(); ++i) {
-      const DictEntry* entry = filters->GetEntryAt(i);
-      IObject* value = ResolveObject(entry->second);
-      if (!value || value->GetType() != ObjectDictionary) continue;
-      auto* filter = static_cast<IDictionary*>(value);
-      KeptFilter item;
-      item.name = entry->first;
-      item.method = NameEntry(filter, "CFM");
-      item.length = IntEntry(filter, "Length", -1);
-      item.authEvent = NameEntry(filter, "AuthEvent");
-      kept.filters.push_back(std::move(item));
-    }
-  }
+  kept.filters = ReadCryptFilterDictionary(encrypt);
   kept.strF = NameEntry(encrypt, "StrF");
   kept.stmF = NameEntry(encrypt, "StmF");
   kept.eff = NameEntry(encrypt, "EFF");
@@ -292,7 +279,7 @@ IDictionary* CSecurityPassword::Emit(const KeptEncryption& kept, IObjectFactory*
     encrypt->Set("EncryptMetadata", factory->CreateBoolean(kept.encryptMetadata, true, false));
   if (!kept.filters.empty()) {
     IDictionary* filters = factory->CreateDictionary(nullptr, false);
-    for (const KeptFilter& item : kept.filters) {
+    for (const CryptFilterEntry& item : kept.filters) {
       IDictionary* filter = factory->CreateDictionary(nullptr, false);
       setName(filter, "CFM", item.method);
       if (item.length >= 0) filter->Set("Length", Integer(factory, item.length));

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/byte_buffer.h"
+#include "engine/security/handlers/crypt_filter_dictionary.h"
 #include "engine/security/handlers/password_security.h"
 #include "engine/security/handlers/standard_password.h"
 #include "engine/security/handlers/standard_security_t.h"
@@ -53,12 +54,6 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
  private:
   // The entries of an Encrypt dictionary together with its file key, written again as they are
   // while the security does not change.
-  struct KeptFilter {
-    AString name;
-    AString method;
-    int32_t length = -1;  // as written; -1 when absent
-    AString authEvent;
-  };
   struct KeptEncryption {
     ByteBuffer fileKey;
     AString documentId;
@@ -69,7 +64,7 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
     AString o, u, oe, ue, perms;
     bool hasEncryptMetadata = false;
     bool encryptMetadata = true;
-    tq_vector<KeptFilter> filters;
+    tq_vector<CryptFilterEntry> filters;
     AString strF, stmF, eff;
   };
 
