@@ -409,8 +409,8 @@ IDictionary* CSecurityPassword::Write(IDictionary* trailer, AString& version, in
     // A whole file written anew gets AES-256 entries of revision 6 with fresh salts and key
     // when both passwords are known; an appended revision, or a document of which one password
     // is unknown, keeps the entries as they are.
-    const bool renew = m_kept.r >= 5 && m_wholeFileSave && (m_passwordFlags & (kOwnerFlag | kUserFlag)) ==
-                                                                (kOwnerFlag | kUserFlag);
+    const bool renew = m_kept.r >= 5 && m_wholeFileSave &&
+                       (m_passwordFlags & (kOwnerFlag | kUserFlag)) == (kOwnerFlag | kUserFlag);
     if (!renew) return WriteKept(trailer, version, extensionLevel);
   }
   return WriteNew(trailer, version, extensionLevel);

@@ -227,9 +227,9 @@ TEST(EncryptedSaving, ANewDocumentIdKeepsTheSecurityUnderANewKey) {
     Save(*dom, out);
     std::string output;
     EXPECT_EQ(RunPeer("qpdf --check --password=" + file.user + " " + out, output), 0) << output;
-    ASSERT_EQ(RunPeer("qpdf --show-encryption --show-encryption-key --password=" + file.owner + " " + out,
-                      output),
-              0);
+    ASSERT_EQ(
+        RunPeer("qpdf --show-encryption --show-encryption-key --password=" + file.owner + " " + out, output),
+        0);
     EXPECT_NE(output.find("Supplied password is owner password"), std::string::npos) << output;
     EXPECT_NE(output.find("P = " + std::to_string(file.p) + "\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Encryption key = " + file.key + "\n"), std::string::npos) << output;
@@ -322,10 +322,13 @@ TEST(EncryptedSaving, AWholeFileSaveRenewsAes256EntriesWhenBothPasswordsAreKnown
     bool renewed;
   };
   const Case cases[] = {
-      {"aes_256_r5", true, true, false, 6, true},   {"aes_256", true, true, false, 6, true},
-      {"aes_256_r5", true, true, true, 5, false},   {"aes_256", true, true, true, 6, false},
+      {"aes_256_r5", true, true, false, 6, true},
+      {"aes_256", true, true, false, 6, true},
+      {"aes_256_r5", true, true, true, 5, false},
+      {"aes_256", true, true, true, 6, false},
       // One password unknown: the entries that hold it can only be kept.
-      {"aes_256_r5", true, false, false, 5, false}, {"aes_256", false, true, false, 6, false},
+      {"aes_256_r5", true, false, false, 5, false},
+      {"aes_256", false, true, false, 6, false},
   };
   auto entry = [](CDom& dom, const char* key) {
     IString* value = dom.GetTrailer()->GetDictionary("Encrypt")->GetString(key);
@@ -372,8 +375,10 @@ TEST(EncryptedSaving, PasswordsOfRc4AndAes128MustFitCodePage1252) {
     int32_t error;
   };
   const Case cases[] = {
-      {"rc4-128 cyrillic user", CryptRC4, 128, u"\u043f\u0430\u0440\u043e\u043b\u044c", u"o", ErrorInvalidParam},
-      {"aes-128 cyrillic owner", CryptAES, 128, u"u", u"\u043f\u0430\u0440\u043e\u043b\u044c", ErrorInvalidParam},
+      {"rc4-128 cyrillic user", CryptRC4, 128, u"\u043f\u0430\u0440\u043e\u043b\u044c", u"o",
+       ErrorInvalidParam},
+      {"aes-128 cyrillic owner", CryptAES, 128, u"u", u"\u043f\u0430\u0440\u043e\u043b\u044c",
+       ErrorInvalidParam},
       {"aes-128 latin", CryptAES, 128, u"caf\u00e9", u"own\u00e9r", 0},
       {"aes-256 cyrillic", CryptAES, 256, u"\u043f\u0430\u0440\u043e\u043b\u044c", u"o", 0},
   };

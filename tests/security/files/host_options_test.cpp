@@ -1,11 +1,11 @@
 // The host's password options: passwords are taken from the arguments and leave no copy there.
 
-#include "samples/security_options.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "samples/security_options.h"
 
 namespace TQ {
 namespace Sample {
@@ -21,8 +21,8 @@ TEST(HostOptions, PasswordArgumentsAreWipedOnceTaken) {
   char encryptOption[] = "--encrypt", method[] = "aes-256";
   char userOption[] = "--user-password", user[] = "secret-user";
   char ownerOption[] = "--owner-password", owner[] = "secret-owner";
-  char* argv[] = {program, command,    in,         out,  openOption,  open,
-                  encryptOption, method, userOption, user, ownerOption, owner};
+  char* argv[] = {program,       command, in,         out,  openOption,  open,
+                  encryptOption, method,  userOption, user, ownerOption, owner};
   int argc = 12;
   ASSERT_TRUE(TakePasswordOption(argc, argv));
   EXPECT_EQ(argc, 10);
