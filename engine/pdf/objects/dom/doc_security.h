@@ -137,6 +137,8 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   // extension level of `catalog` (may be null) are raised when the security needs more. An
   // `incremental` save must encrypt exactly as the file does, since the revisions it appends
   // to stay as they are: other security raises ErrorInvalidUse (a full save can change it).
+  // A file read with password security keeps it with either password; removing or changing it
+  // needs the owner password (ErrorDocSecurity).
   void PrepareSave(IDictionary* trailer, IDictionary* catalog, AString& version, bool adjust,
                    bool incremental);
   // Once a full save has written the document's file: the revisions appended to it from now on
