@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include "engine/foundation/log.h"
 #include "engine/pdf/document/doc_props.h"
@@ -393,7 +394,21 @@ TEST(EncryptedSaving, PasswordsOfRc4AndAes128MustFitCodePage1252) {
     security->SetKeyLength(c.bits);
     security->SetUserPassword(c.user);
     security->SetOwnerPassword(c.owner);
-    ASSERT_EQ(ErrorOf([&] { Save(*dom, out); }), c.error);
+    auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
+    ASSERT_NE(log, nullptr);
+    const int32_t level = log->GetLevel();
+    log->SetLevel(1);
+    log->CreateLineLock();
+    testing::internal::CaptureStderr();
+    const int32_t error = ErrorOf([&] { Save(*dom, out); });
+    const std::string logged = testing::internal::GetCapturedStderr();
+    log->SetLevel(level);
+    ASSERT_EQ(error, c.error);
+    // The refusal says why; the password itself is never logged.
+    EXPECT_EQ(logged.find("code page 1252") != std::string::npos, c.error != 0) << logged;
+    for (const char16_t* password : {c.user, c.owner})
+      if (std::u16string_view(password).size() > 2)
+        EXPECT_EQ(logged.find(ToUtf8Text(password)), std::string::npos) << logged;
     if (c.error) continue;
     // The peer opens the file with the password as typed.
     const std::string user = ToUtf8Text(c.user);
