@@ -130,12 +130,8 @@ int Walk(const char* path) {
   return 0;
 }
 
-// FILE followed by nothing or "--password PW". The password has no use until encrypted files
-// can be opened; it is never printed.
-bool ParsePasswordOption(int argc, char** argv) {
-  if (argc == 3) return true;
-  return argc == 5 && std::strcmp(argv[3], "--password") == 0;
-}
+// FILE alone: "--password PW" was taken out of the arguments before (TakePasswordOption).
+bool ParsePasswordOption(int argc, char**) { return argc == 3; }
 
 int Run(int argc, char** argv) {
   if (argc < 2) return Usage();

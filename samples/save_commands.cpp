@@ -30,17 +30,14 @@ struct SaveOptions {
 };
 
 // IN OUT and the options after them; `saveFlags` selects the flags of "save", else those of
-// "set-info". The
-// password has no use until encrypted files can be opened; it is never printed.
+// "set-info". "--password" was taken out of the arguments before (TakePasswordOption).
 bool ParseOptions(int argc, char** argv, bool saveFlags, SaveOptions& options) {
   if (argc < 4) return false;
   options.input = argv[2];
   options.output = argv[3];
   for (int i = 4; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--password") == 0 && i + 1 < argc) {
-      ++i;
-    } else if (std::strcmp(arg, "--incremental") == 0) {
+    if (std::strcmp(arg, "--incremental") == 0) {
       options.incremental = true;
     } else if (!saveFlags && std::strcmp(arg, "--title") == 0 && i + 1 < argc) {
       options.title = argv[++i];

@@ -1,6 +1,7 @@
 #include "samples/security_options.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
@@ -29,7 +30,16 @@ CKeptPassword& KeptPassword() {
   return password;
 }
 
-WString Wide(const std::string& utf8) { return PDF::Utf8ToWide(AString(utf8.c_str())); }
+// A password argument as UTF-16. The argument's own bytes and the conversion's temporary are
+// wiped, so that no copy of the password stays behind in the process.
+WString TakeSecret(char* argument) {
+  const size_t n = std::strlen(argument);
+  AString bytes(argument, n);
+  WString text = PDF::Utf8ToWide(bytes);
+  SecureWipe(bytes);
+  SecureWipe(argument, n);
+  return text;
+}
 
 struct Permission {
   const char* name;
@@ -80,7 +90,7 @@ bool TakePasswordOption(int& argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc || KeptPassword().given) return false;
-    KeptPassword().text = Wide(argv[++i]);
+    KeptPassword().text = TakeSecret(argv[++i]);
     KeptPassword().given = true;
   }
   argc = out;
@@ -104,6 +114,11 @@ std::unique_ptr<PDF::CDom> OpenProtectedFile(const char* path) {
   const bool user = security->SetUserPassword(password.text.c_str());
   if (!owner && !user) ThrowEngineError(ErrorDocSecurity);
   return dom;
+}
+
+SecurityChoice::~SecurityChoice() {
+  SecureWipe(userPassword);
+  SecureWipe(ownerPassword);
 }
 
 bool ParseSecurityOption(int argc, char** argv, int& i, SecurityChoice& choice) {
@@ -137,10 +152,10 @@ bool ParseSecurityOption(int argc, char** argv, int& i, SecurityChoice& choice) 
     }
     if (choice.action != 1) return false;
   } else if (std::strcmp(option, "--user-password") == 0 && !choice.hasUser) {
-    choice.userPassword = value;
+    choice.userPassword = TakeSecret(argv[i + 1]);
     choice.hasUser = true;
   } else if (std::strcmp(option, "--owner-password") == 0 && !choice.hasOwner) {
-    choice.ownerPassword = value;
+    choice.ownerPassword = TakeSecret(argv[i + 1]);
     choice.hasOwner = true;
   } else if (std::strcmp(option, "--deny") == 0) {
     if (!ParseDenied(value, choice.denied)) return false;
@@ -167,12 +182,8 @@ void ApplySecurityChoice(PDF::CDom& dom, const SecurityChoice& choice) {
   PDF::IPasswordSecurity* password = PasswordSecurity(dom);
   password->SetAlgorithm(choice.algorithm);
   password->SetKeyLength(choice.bits);
-  WString user = Wide(choice.userPassword);
-  WString owner = Wide(choice.ownerPassword);
-  password->SetUserPassword(user.c_str());
-  password->SetOwnerPassword(owner.c_str());
-  SecureWipe(user);
-  SecureWipe(owner);
+  password->SetUserPassword(choice.userPassword.c_str());
+  password->SetOwnerPassword(choice.ownerPassword.c_str());
   password->SetPermissions(PDF::PermissionAll & ~choice.denied);
 }
 

@@ -4,7 +4,8 @@
 // [--deny LIST]" and "--decrypt". Passwords are never printed.
 
 #include <memory>
-#include <string>
+
+#include "engine/foundation/allocator.h"
 
 namespace TQ {
 namespace PDF {
@@ -14,7 +15,8 @@ class CDom;
 namespace Sample {
 
 // Takes "--password PW" out of the arguments after the command and keeps the password for the
-// files opened later. False when the option has no value or comes twice.
+// files opened later; the argument's bytes are wiped. False when the option has no value or
+// comes twice.
 bool TakePasswordOption(int& argc, char** argv);
 
 // Opens a file; an encrypted one is unlocked with the kept password (tried as the owner
@@ -23,19 +25,23 @@ bool TakePasswordOption(int& argc, char** argv);
 std::unique_ptr<PDF::CDom> OpenProtectedFile(const char* path);
 
 struct SecurityChoice {
+  // Wipes the passwords.
+  ~SecurityChoice();
+
   // 0 keep the file's security, 1 encrypt anew, 2 decrypt.
   int action = 0;
   int algorithm = 0;
   int bits = 0;
-  std::string userPassword;
-  std::string ownerPassword;
+  WString userPassword;
+  WString ownerPassword;
   unsigned denied = 0;
   bool hasUser = false;
   bool hasOwner = false;
 };
 
 // One option of the save command at argv[i] (moving i past its value); false for an option
-// that is not one of these or a value that is not valid.
+// that is not one of these or a value that is not valid. A password's argument is wiped once
+// taken.
 bool ParseSecurityOption(int argc, char** argv, int& i, SecurityChoice& choice);
 // Whether the options make sense together: --encrypt needs both passwords, --deny and the
 // passwords need --encrypt, and --decrypt goes alone.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
@@ -30,6 +31,14 @@
 
 namespace TQ::OS {
 namespace {
+
+// The conversions carry passwords too: their temporaries are wiped, unused tail included,
+// before they are freed.
+template <class S>
+void WipeTemporary(S& text) noexcept {
+  text.resize(text.capacity());
+  SecureWipe(text.data(), text.size() * sizeof(typename S::value_type));
+}
 
 constexpr char kLogConfigName[] = "PDFOrvaneSDK13.LogConfig";
 constexpr char kFolderName[] = "pdf-orvane";
@@ -220,8 +229,9 @@ WString CSystemTools::MultiByteToWide(const void* bytes, int32_t count, uint32_t
     return result;
   }
   std::u16string text;
-  if (!Platform::CodePageToUtf16(codePage, reinterpret_cast<const char*>(b), n, text)) return {};
-  result.assign(text.data(), text.size());
+  if (Platform::CodePageToUtf16(codePage, reinterpret_cast<const char*>(b), n, text))
+    result.assign(text.data(), text.size());
+  WipeTemporary(text);
   return result;
 }
 
@@ -231,8 +241,10 @@ AString CSystemTools::WideToMultiByte(const char16_t* text, int32_t count, uint3
   if (codePage == CodePageUtf16LE || codePage == CodePageUtf16BE) return {};
   const size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(count);
   std::string bytes;
-  if (!Platform::Utf16ToCodePage(codePage, text, n, bytes)) return {};
-  return AString(bytes.data(), bytes.size());
+  AString result;
+  if (Platform::Utf16ToCodePage(codePage, text, n, bytes)) result.assign(bytes.data(), bytes.size());
+  WipeTemporary(bytes);
+  return result;
 }
 
 void CSystemTools::ChangeCase(WString& text, bool upper) {

@@ -35,6 +35,10 @@ CASES = [
     ("aes_256_empty_user", "plain", "", "o", "qpdf", ["256"]),
     ("aes_128_non_ascii", "plain", "café", "ownér", "qpdf", ["128", "--use-aes=y"]),
     ("aes_256_non_ascii", "plain", "café", "ownér", "qpdf", ["256"]),
+    # Passwords that code page 1252 cannot carry, written as their UTF-8 bytes.
+    ("rc4_128_utf8", "plain", "пароль", "владелец", "qpdf",
+     ["128", "--use-aes=n", "--allow-weak-crypto", "--password-mode=bytes"]),
+    ("aes_128_utf8", "plain", "пароль", "владелец", "qpdf", ["128", "--use-aes=y", "--password-mode=bytes"]),
     ("rc4_128_long", "plain", LONG, LONG_OWNER, "qpdf", ["128", "--use-aes=n", "--allow-weak-crypto"]),
     ("aes_256_long", "plain", LONG, LONG_OWNER, "qpdf", ["256"]),
     ("mutool_rc4_40", "plain", "u", "o", "mutool", ["rc4-40"]),
@@ -84,8 +88,9 @@ def base_pdf(path):
 
 def encrypt(tool, args, user, owner, source, target):
     if tool == "qpdf":
-        weak = [a for a in args if a == "--allow-weak-crypto"]
-        rest = [a for a in args if a != "--allow-weak-crypto"]
+        general = ("--allow-weak-crypto", "--password-mode=bytes")
+        weak = [a for a in args if a in general]
+        rest = [a for a in args if a not in general]
         run(["qpdf"] + weak + ["--encrypt", user, owner] + rest + ["--", source, target])
     else:
         run(["mutool", "clean", "-E", args[0], "-U", user, "-O", owner, source, target])

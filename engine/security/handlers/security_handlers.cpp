@@ -28,13 +28,19 @@ class CSecurityHandlerFactory final : public ISecurityHandlerFactory {
     auto* password = dynamic_cast<CSecurityPassword*>(source);
     if (!password) ThrowEngineError(ErrorInvalidParam);
     SecurityHandlerPtr<CSecurityPassword> copy = password->CopyForSaving();
-    if (unchangedSave) {
-      // Writing the file's security again needs the owner's access, and new entries need both
-      // passwords; entries kept from the file need neither password again.
-      if (!copy->SetOwnerPassword(nullptr)) ThrowEngineError(ErrorDocSecurity);
-      if (!copy->KnowsUserPassword() && !copy->KeepsEntries()) ThrowEngineError(ErrorDocSecurity);
-    }
+    // Keeping the file's security needs the password that opened it, either one: the copy then
+    // writes the entries and key it kept from the file.
+    if (unchangedSave && !copy->KeepsEntries()) ThrowEngineError(ErrorDocSecurity);
     return SecurityHandlerPtr<>(copy.release());
+  }
+
+  bool KeepsSecurity(IStandardSecurityHandler* handler) override {
+    auto* password = dynamic_cast<CSecurityPassword*>(handler);
+    return password && password->KeepsEntries();
+  }
+
+  void BeginSave(IStandardSecurityHandler* handler, bool incremental) override {
+    if (auto* password = dynamic_cast<CSecurityPassword*>(handler)) password->SetWholeFileSave(!incremental);
   }
 
   AString DecryptionFingerprint(IStandardSecurityHandler* handler) override {

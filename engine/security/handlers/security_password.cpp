@@ -3,9 +3,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/handlers/crypt_filter_dictionary.h"
 #include "engine/security/handlers/password_verifier.h"
 
 namespace TQ {
@@ -155,9 +155,9 @@ bool CSecurityPassword::SetOwnerPassword(const char16_t* password) {
     return true;
   }
   if (m_passwordFlags & kOwnerFlag) return false;
-  AString prepared = CStandardPassword::Prepare(password, m_revision);
-  CWipeOnExit wipe(prepared);
-  const bool valid = TestOwnerPassword(prepared);
+  const CPasswordForms forms(password, m_revision);
+  bool valid = false;
+  for (int32_t i = 0; i < forms.Count() && !valid; ++i) valid = TestOwnerPassword(forms[i]);
   Log::ILog* log;
   if (LogOn(3, log))
     LogLine(log) << "TQ: "
@@ -175,14 +175,19 @@ bool CSecurityPassword::SetUserPassword(const char16_t* password) {
     return true;
   }
   if (m_passwordFlags & kUserFlag) return false;
-  AString prepared = CStandardPassword::Prepare(password, m_revision);
-  CWipeOnExit wipe(prepared);
-  const bool valid = TestUserPassword(prepared);
+  const CPasswordForms forms(password, m_revision);
+  int32_t accepted = -1;
+  for (int32_t i = 0; i < forms.Count() && accepted < 0; ++i)
+    if (TestUserPassword(forms[i])) accepted = i;
+  const bool valid = accepted >= 0;
   Log::ILog* log;
   if (LogOn(3, log))
     LogLine(log) << "TQ: "
                  << "User password is " << (valid ? "valid." : "not valid.") << "\n";
   if (!valid) return false;
+  // The bytes the file takes, for new entries of the same revisions when the document ID
+  // changes; the owner test has recovered them already when it succeeded first.
+  if (m_revision <= 4 && m_recoveredUser.empty()) m_recoveredUser = forms[accepted];
   m_userPassword.assign(password);
   m_passwordFlags |= kUserFlag;
   return true;
@@ -213,7 +218,7 @@ SecurityHandlerPtr<CSecurityPassword> CSecurityPassword::CopyForSaving() const {
   if (m_passwordFlags & kUserFlag) copy->m_userPassword = m_userPassword;
   copy->m_passwordFlags = m_passwordFlags;
   copy->m_userPasswordUnknown = IsReadHandler() && !(m_passwordFlags & kUserFlag);
-  if (copy->m_userPasswordUnknown) copy->m_recoveredUser = m_recoveredUser;
+  copy->m_recoveredUser = m_recoveredUser;
   if (IsReadHandler() && m_hasFileKey) {
     copy->m_kept = Snapshot(m_encrypt);
     copy->m_kept.fileKey = m_fileKey;
@@ -245,20 +250,7 @@ CSecurityPassword::KeptEncryption CSecurityPassword::Snapshot(IDictionary* encry
     kept.hasEncryptMetadata = true;
     kept.encryptMetadata = metadata->GetValue();
   }
-  if (IDictionary* filters = encrypt->GetDictionary("CF")) {
-    for (uint32_t i = 0; i < filters->GetCount(); ++i) {
-      const DictEntry* entry = filters->GetEntryAt(i);
-      IObject* value = ResolveObject(entry->second);
-      if (!value || value->GetType() != ObjectDictionary) continue;
-      auto* filter = static_cast<IDictionary*>(value);
-      KeptFilter item;
-      item.name = entry->first;
-      item.method = NameEntry(filter, "CFM");
-      item.length = IntEntry(filter, "Length", -1);
-      item.authEvent = NameEntry(filter, "AuthEvent");
-      kept.filters.push_back(std::move(item));
-    }
-  }
+  kept.filters = ReadCryptFilterDictionary(encrypt);
   kept.strF = NameEntry(encrypt, "StrF");
   kept.stmF = NameEntry(encrypt, "StmF");
   kept.eff = NameEntry(encrypt, "EFF");
@@ -287,7 +279,7 @@ IDictionary* CSecurityPassword::Emit(const KeptEncryption& kept, IObjectFactory*
     encrypt->Set("EncryptMetadata", factory->CreateBoolean(kept.encryptMetadata, true, false));
   if (!kept.filters.empty()) {
     IDictionary* filters = factory->CreateDictionary(nullptr, false);
-    for (const KeptFilter& item : kept.filters) {
+    for (const CryptFilterEntry& item : kept.filters) {
       IDictionary* filter = factory->CreateDictionary(nullptr, false);
       setName(filter, "CFM", item.method);
       if (item.length >= 0) filter->Set("Length", Integer(factory, item.length));
@@ -302,9 +294,34 @@ IDictionary* CSecurityPassword::Emit(const KeptEncryption& kept, IObjectFactory*
   return encrypt;
 }
 
+void CSecurityPassword::RekeyKept(const AString& documentId) {
+  // O does not depend on the document ID; the file key and U do, and the user password's
+  // bytes make them again.
+  if (m_recoveredUser.empty() && !(m_passwordFlags & kUserFlag)) ThrowEngineError(ErrorDocSecurity);
+  AString user = m_recoveredUser.empty() ? CStandardPassword::Prepare(m_userPassword.c_str(), m_kept.r)
+                                         : m_recoveredUser;
+  CWipeOnExit wipe(user);
+  StandardPasswordData data;
+  data.ownerHash = m_kept.o;
+  data.documentId = documentId;
+  data.revision = m_kept.r;
+  data.encryptMetadata = m_kept.encryptMetadata;
+  data.keyLength = static_cast<int32_t>(m_kept.fileKey.Size() * 8);
+  data.permissions = m_kept.p;
+  ByteBuffer fileKey = CStandardPassword::ComputeFileKey(user, data);
+  m_kept.u = CStandardPassword::ComputeUserHash(fileKey, data);
+  SecureWipe(m_kept.fileKey.Data(), m_kept.fileKey.Size());
+  m_kept.fileKey = std::move(fileKey);
+  m_kept.documentId = documentId;
+}
+
 IDictionary* CSecurityPassword::WriteKept(IDictionary* trailer, AString& version, int32_t& extensionLevel) {
   IObjectFactory* factory = trailer->GetObjectFactory();
   if (!factory) ThrowEngineError(ErrorInvalidUse);
+  if (m_kept.r <= 4) {
+    const AString id = FirstId(trailer);
+    if (id != m_kept.documentId) RekeyKept(id);
+  }
   IDictionary* encrypt = Emit(m_kept, factory);
   ReadCryptFilters(encrypt, false, true);
   bool aes = false;
@@ -388,8 +405,14 @@ IDictionary* CSecurityPassword::WriteNew(IDictionary* trailer, AString& version,
 IDictionary* CSecurityPassword::Write(IDictionary* trailer, AString& version, int32_t& extensionLevel, bool) {
   if (!trailer) ThrowEngineError(ErrorInvalidParam);
   if (IsReadHandler()) ThrowEngineError(ErrorInvalidUse);
-  if (m_hasKept && m_unchanged && (m_kept.r >= 5 || FirstId(trailer) == m_kept.documentId))
-    return WriteKept(trailer, version, extensionLevel);
+  if (m_hasKept && m_unchanged) {
+    // A whole file written anew gets AES-256 entries of revision 6 with fresh salts and key
+    // when both passwords are known; an appended revision, or a document of which one password
+    // is unknown, keeps the entries as they are.
+    const bool renew = m_kept.r >= 5 && m_wholeFileSave &&
+                       (m_passwordFlags & (kOwnerFlag | kUserFlag)) == (kOwnerFlag | kUserFlag);
+    if (!renew) return WriteKept(trailer, version, extensionLevel);
+  }
   return WriteNew(trailer, version, extensionLevel);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/byte_buffer.h"
+#include "engine/security/handlers/crypt_filter_dictionary.h"
 #include "engine/security/handlers/password_security.h"
 #include "engine/security/handlers/standard_password.h"
 #include "engine/security/handlers/standard_security_t.h"
@@ -39,9 +40,8 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
   SecurityHandlerPtr<CSecurityPassword> CopyForSaving() const;
   // Whether writes keep the file key and Encrypt dictionary of the handler this was copied from.
   bool KeepsEntries() const { return m_hasKept && m_unchanged; }
-  // Whether new entries can be written for the user password: it was given, or recovered with
-  // the owner password from a file of revisions 2 to 4.
-  bool KnowsUserPassword() const { return (m_passwordFlags & 2) || !m_recoveredUser.empty(); }
+  // Whether the next Write is for a whole file (a full save) rather than an appended revision.
+  void SetWholeFileSave(bool whole) { m_wholeFileSave = whole; }
 
   // IPasswordSecurity
   bool SetOwnerPassword(const char16_t* password) override;
@@ -54,12 +54,6 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
  private:
   // The entries of an Encrypt dictionary together with its file key, written again as they are
   // while the security does not change.
-  struct KeptFilter {
-    AString name;
-    AString method;
-    int32_t length = -1;  // as written; -1 when absent
-    AString authEvent;
-  };
   struct KeptEncryption {
     ByteBuffer fileKey;
     AString documentId;
@@ -70,7 +64,7 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
     AString o, u, oe, ue, perms;
     bool hasEncryptMetadata = false;
     bool encryptMetadata = true;
-    tq_vector<KeptFilter> filters;
+    tq_vector<CryptFilterEntry> filters;
     AString strF, stmF, eff;
   };
 
@@ -82,6 +76,8 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
   void StorePassword(WString& slot, int32_t flag, const char16_t* password);
   static KeptEncryption Snapshot(IDictionary* encrypt);
   static IDictionary* Emit(const KeptEncryption& kept, IObjectFactory* factory);
+  // The kept entries of revisions 2 to 4 for another document ID: new file key and U.
+  void RekeyKept(const AString& documentId);
   IDictionary* WriteKept(IDictionary* trailer, AString& version, int32_t& extensionLevel);
   IDictionary* WriteNew(IDictionary* trailer, AString& version, int32_t& extensionLevel);
 
@@ -91,10 +87,12 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
   AString m_documentId;
   int32_t m_passwordFlags = 0;  // 1 owner, 2 user
   bool m_hasKept = false;
+  bool m_wholeFileSave = false;
   // A copy of a handler opened without the user password: it cannot write new entries until
   // one is set, because they would protect the file with an empty user password.
   bool m_userPasswordUnknown = false;
-  // The padded user password recovered from O by an owner password (revisions 2 to 4).
+  // The user password's bytes as the file takes them (revisions 2 to 4): the bytes that passed
+  // the user test, or the padded form recovered from O by an owner password.
   AString m_recoveredUser;
   KeptEncryption m_kept;
 };

@@ -3,9 +3,11 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "engine/foundation/encoder_md5.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/os/system_tools.h"
 #include "engine/security/crypto/encoder_aes.h"
 #include "engine/security/crypto/encoder_rc4.h"
@@ -61,18 +63,68 @@ ByteBuffer WrapKey(bool encrypt, const uint8_t* data, const ByteBuffer& key) {
 
 }  // namespace
 
-AString CStandardPassword::Prepare(const char16_t* password, int32_t revision) {
-  if (!password) ThrowEngineError(ErrorInvalidParam);
-  if (!*password) return {};
-  const bool salted = revision >= 5;
-  AString bytes = OS::CSystemTools::Instance()->WideToMultiByte(password, -1,
-                                                                salted ? OS::CodePageUtf8 : OS::CodePageAnsi);
-  const size_t limit = salted ? 127 : 32;
+namespace {
+
+AString CutTo(AString bytes, size_t limit) {
   if (bytes.size() > limit) {
     SecureWipe(bytes.data() + limit, bytes.size() - limit);
     bytes.resize(limit);
   }
   return bytes;
+}
+
+// The password in code page 1252, or false when that code page cannot carry one of its
+// characters (the conversion would put "?" in its place).
+bool ToCodePage1252(const char16_t* password, AString& bytes) {
+  OS::CSystemTools* tools = OS::CSystemTools::Instance();
+  bytes = tools->WideToMultiByte(password, -1, OS::CodePageAnsi);
+  WString back = tools->MultiByteToWide(bytes.data(), static_cast<int32_t>(bytes.size()), OS::CodePageAnsi);
+  const bool exact = std::u16string_view(back) == std::u16string_view(password);
+  SecureWipe(back);
+  if (!exact) SecureWipe(bytes);
+  return exact;
+}
+
+}  // namespace
+
+AString CStandardPassword::Prepare(const char16_t* password, int32_t revision) {
+  if (!password) ThrowEngineError(ErrorInvalidParam);
+  if (!*password) return {};
+  if (revision >= 5)
+    return CutTo(OS::CSystemTools::Instance()->WideToMultiByte(password, -1, OS::CodePageUtf8), 127);
+  AString bytes;
+  if (!ToCodePage1252(password, bytes)) {
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(1))
+      LogLine(log) << "TQ: "
+                   << "A password of RC4 or AES-128 security holds a character that code page 1252 "
+                      "cannot carry; choose AES-256 or another password."
+                   << "\n";
+    ThrowEngineError(ErrorInvalidParam);
+  }
+  return CutTo(std::move(bytes), 32);
+}
+
+CPasswordForms::CPasswordForms(const char16_t* password, int32_t revision) {
+  if (!password) ThrowEngineError(ErrorInvalidParam);
+  if (!*password) {
+    m_count = 1;
+    return;
+  }
+  AString utf8 = OS::CSystemTools::Instance()->WideToMultiByte(password, -1, OS::CodePageUtf8);
+  if (revision >= 5) {
+    m_forms[m_count++] = CutTo(std::move(utf8), 127);
+    return;
+  }
+  AString bytes;
+  if (ToCodePage1252(password, bytes)) m_forms[m_count++] = CutTo(std::move(bytes), 32);
+  // Other writers take the UTF-8 bytes of such a password: tried second.
+  utf8 = CutTo(std::move(utf8), 32);
+  if (m_count == 0 || utf8 != m_forms[0]) m_forms[m_count++] = std::move(utf8);
+  SecureWipe(utf8);
+}
+
+CPasswordForms::~CPasswordForms() {
+  for (AString& form : m_forms) SecureWipe(form);
 }
 
 ByteBuffer CStandardPassword::Pad(const AString& password) {

@@ -26,8 +26,9 @@ struct StandardPasswordData {
 
 class CStandardPassword {
  public:
-  // The password as bytes for a revision: code page 1252 cut to 32 bytes for revisions 2 to 4,
-  // UTF-8 cut to 127 bytes for 5 and 6. The caller wipes the result.
+  // The password as bytes to write for a revision: code page 1252 cut to 32 bytes for
+  // revisions 2 to 4 (ErrorInvalidParam, and a log line, when that code page cannot carry the
+  // password), UTF-8 cut to 127 bytes for 5 and 6. The caller wipes the result.
   static AString Prepare(const char16_t* password, int32_t revision);
   // The password followed by the standard padding, 32 bytes.
   static ByteBuffer Pad(const AString& password);
@@ -71,6 +72,24 @@ class CStandardPassword {
   // The 16 bytes of Perms: P, FF FF FF FF, "T" or "F", "adb" and four random bytes, encrypted
   // with the file key.
   static AString MakePerms(uint32_t permissions, bool encryptMetadata, const ByteBuffer& fileKey);
+};
+
+// The byte forms in which a password given to open a file is tried, wiped with this object:
+// for revisions 2 to 4 its code page 1252 bytes when that code page carries it, then its UTF-8
+// bytes when they differ (other writers use them); for 5 and 6 its UTF-8 bytes.
+class CPasswordForms {
+ public:
+  CPasswordForms(const char16_t* password, int32_t revision);
+  ~CPasswordForms();
+  CPasswordForms(const CPasswordForms&) = delete;
+  CPasswordForms& operator=(const CPasswordForms&) = delete;
+
+  int32_t Count() const { return m_count; }
+  const AString& operator[](int32_t i) const { return m_forms[i]; }
+
+ private:
+  AString m_forms[2];
+  int32_t m_count = 0;
 };
 
 // Wipes a string when the scope ends, also while an exception unwinds.

@@ -4,9 +4,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/handlers/crypt_filter_dictionary.h"
 
 namespace TQ {
 namespace PDF {
@@ -30,14 +30,11 @@ uint32_t BitPattern(INumeric* number) {
 }
 
 // The key length of a crypt filter in bits: a Length of 40 or more is taken as bits, a smaller
-// one as bytes; without one, the method says it. AES-128 has 128 bits, AES-256 256, RC4 40 to 128.
-int32_t FilterKeyLength(INumeric* length, bool lengthInBits, int32_t algorithm, bool aes256) {
+// one as bytes; without one (-1), the method says it. AES-128 has 128 bits, AES-256 256, RC4 40 to 128.
+int32_t FilterKeyLength(int32_t length, bool lengthInBits, int32_t algorithm, bool aes256) {
   if (algorithm == CryptAES) return aes256 ? 256 : 128;
   int32_t bits = 128;
-  if (length) {
-    const int32_t value = length->GetInt();
-    bits = lengthInBits || value >= 40 ? value : value * 8;
-  }
+  if (length >= 0) bits = lengthInBits || length >= 40 ? length : length * 8;
   if (bits < 40) bits = 40;
   if (bits > 128) bits = 128;
   return bits / 8 * 8;
@@ -157,27 +154,17 @@ void CStandardSecurityBase::ReadCryptFilters(IDictionary* dictionary, bool lengt
     m_filters[AString(".")] = m_defaultFilter;
   } else if (v == 4 || v == 5) {
     m_keyLength = 0;
-    if (IDictionary* filters = dictionary->GetDictionary("CF")) {
-      for (uint32_t i = 0; i < filters->GetCount(); ++i) {
-        const DictEntry* entry = filters->GetEntryAt(i);
-        IObject* value = ResolveObject(entry->second);
-        if (!value || value->GetType() != ObjectDictionary) continue;
-        auto* filter = static_cast<IDictionary*>(value);
-        IName* method = filter->GetName("CFM");
-        if (!method) continue;
-        const AString& name = method->GetValue();
-        int32_t algorithm = CryptNone;
-        if (name == "V2")
-          algorithm = CryptRC4;
-        else if (name == "AESV2" || name == "AESV3")
-          algorithm = CryptAES;
-        else
-          continue;  // data given to this filter passes unchanged
-        m_filters[entry->first] = CCryptoFilter::Create(algorithm, encrypt);
-        if (m_keyLength == 0)
-          m_keyLength =
-              FilterKeyLength(filter->GetNumeric("Length"), lengthInBits, algorithm, name == "AESV3");
-      }
+    for (const CryptFilterEntry& entry : ReadCryptFilterDictionary(dictionary)) {
+      int32_t algorithm = CryptNone;
+      if (entry.method == "V2")
+        algorithm = CryptRC4;
+      else if (entry.method == "AESV2" || entry.method == "AESV3")
+        algorithm = CryptAES;
+      else
+        continue;  // data given to this filter, or to one without CFM, passes unchanged
+      m_filters[entry.name] = CCryptoFilter::Create(algorithm, encrypt);
+      if (m_keyLength == 0)
+        m_keyLength = FilterKeyLength(entry.length, lengthInBits, algorithm, entry.method == "AESV3");
     }
     // The 256-bit method has keys of exactly 32 bytes.
     if (v == 5) m_keyLength = 256;

@@ -121,6 +121,27 @@ TEST(EncryptedFiles, TheOwnerPasswordGivesFullAccessAndTheSameKey) {
   }
 }
 
+TEST(EncryptedFiles, ACopiedStreamCarriesItsDecryptedData) {
+  for (const EncryptedFile& file : Files()) {
+    SCOPED_TRACE(file.name);
+    std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+    ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    // The copy lands in a document in clear, which reads it without any key.
+    CDom target;
+    for (const auto& [number, expected] : ExpectedStreams(file)) {
+      SCOPED_TRACE(number);
+      IObject* object = Sample::ResolveObject(*dom, {number, 0});
+      ASSERT_TRUE(object && object->GetType() == ObjectStream);
+      auto* copy = static_cast<IStreamObject*>(object->Clone(target.GetObjectStorage(), nullptr));
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->GetFlags() & FlagEncrypted, 0);
+      ISmartPtr<IStream> data;
+      copy->GetDecodedData(data, false);
+      EXPECT_EQ(data ? ReadAll(data.Get()) : std::string(), expected);
+    }
+  }
+}
+
 TEST(EncryptedFiles, TheVerifierAnswersAsTheHandlerDoes) {
   for (const EncryptedFile& file : Files()) {
     SCOPED_TRACE(file.name);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include "engine/foundation/log.h"
 #include "engine/pdf/document/doc_props.h"
@@ -27,6 +29,11 @@ const EncryptedFile& Fixture(const std::string& name) {
 }
 
 std::string PlainPath() { return EncryptedFixtureDir() + "/plain.pdf"; }
+
+std::string ToUtf8Text(const char16_t* text) {
+  const AString bytes = OS::CSystemTools::Instance()->WideToMultiByte(text, -1, OS::CodePageUtf8);
+  return std::string(bytes.data(), bytes.size());
+}
 
 void Save(CDom& dom, const std::string& path) {
   const WString wide = Utf16(path);
@@ -177,35 +184,237 @@ TEST(EncryptedSaving, ADecryptedSaveIsNotEncrypted) {
   }
 }
 
-TEST(EncryptedSaving, AnUnchangedSaveKeepsTheSecurityOnlyForTheOwner) {
+TEST(EncryptedSaving, AnUnchangedSaveKeepsTheSecurityWithEitherPassword) {
   CScratchFolder folder;
-  for (const char* name : {"aes_256", "rc4_128", "aes_128_clear", "aes_256_objstm"}) {
-    SCOPED_TRACE(name);
+  for (const char* name : {"aes_256", "rc4_128", "aes_128_clear", "aes_256_objstm", "aes_128_utf8"}) {
+    for (const bool owner : {false, true}) {
+      const EncryptedFile& file = Fixture(name);
+      SCOPED_TRACE(std::string(name) + (owner ? " opened by the owner" : " opened by the user"));
+      const std::string out = folder.File(std::string(name) + ".pdf");
+      std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+      IPasswordSecurity* security = PasswordOf(*dom);
+      ASSERT_TRUE(owner ? security->SetOwnerPassword(Utf16(file.owner).c_str())
+                        : security->SetUserPassword(Utf16(file.user).c_str()));
+      Save(*dom, out);
+      // A stream never decoded before the save, renumbered by it, still decrypts with the
+      // numbers it had in the file it was read from.
+      EXPECT_TRUE(dom->GetSecurity().HasStreamKeyMap());
+      EXPECT_NE(ContentOf(*dom).find("Hello encrypted world"), std::string::npos);
+      std::string output;
+      EXPECT_EQ(RunPeer("qpdf --check --password=" + file.user + " " + out, output), 0) << output;
+      ASSERT_EQ(RunPeer("qpdf --show-encryption --password=" + file.owner + " " + out, output), 0);
+      EXPECT_NE(output.find("R = " + std::to_string(file.r) + "\n"), std::string::npos) << output;
+      EXPECT_NE(output.find("P = " + std::to_string(file.p) + "\n"), std::string::npos) << output;
+      // The owner password still is the owner's.
+      EXPECT_NE(output.find("Supplied password is owner password"), std::string::npos) << output;
+      EXPECT_EQ(RunPeer("qpdf --show-attachment=att.txt --password=" + file.user + " " + out, output), 0);
+      EXPECT_EQ(output, ReadFileBytes(EncryptedFixtureDir() + "/" + file.name + ".attachment"));
+      EXPECT_TRUE(ContentReadsBack(out, Utf16(file.user).c_str()));
+    }
+  }
+}
+
+TEST(EncryptedSaving, ANewDocumentIdKeepsTheSecurityUnderANewKey) {
+  // RC4 and AES-128 keys depend on the document ID; O does not, and stays.
+  CScratchFolder folder;
+  const EncryptedFile& file = Fixture("rc4_128_noprint");
+  for (const bool owner : {false, true}) {
+    SCOPED_TRACE(owner ? "owner" : "user");
+    const std::string out = folder.File(owner ? "owner.pdf" : "user.pdf");
+    std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+    ASSERT_TRUE(owner ? PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str())
+                      : PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    dom->GetDocProps()->SetPermanentID(u"00112233445566778899AABBCCDDEEFF");
+    Save(*dom, out);
+    std::string output;
+    EXPECT_EQ(RunPeer("qpdf --check --password=" + file.user + " " + out, output), 0) << output;
+    ASSERT_EQ(
+        RunPeer("qpdf --show-encryption --show-encryption-key --password=" + file.owner + " " + out, output),
+        0);
+    EXPECT_NE(output.find("Supplied password is owner password"), std::string::npos) << output;
+    EXPECT_NE(output.find("P = " + std::to_string(file.p) + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Encryption key = " + file.key + "\n"), std::string::npos) << output;
+    EXPECT_TRUE(ContentReadsBack(out, Utf16(file.user).c_str()));
+  }
+}
+
+TEST(EncryptedSaving, RemovingOrChangingTheSecurityNeedsTheOwner) {
+  CScratchFolder folder;
+  struct Case {
+    const char* name;
+    std::function<void(CDom&)> change;
+  };
+  const Case cases[] = {
+      {"decrypted", [](CDom& dom) { dom.GetSecurity().SetSecurity(SecurityNone); }},
+      {"new passwords",
+       [](CDom& dom) {
+         dom.GetSecurity().SetSecurity(SecurityPassword);
+         PasswordOf(dom)->SetUserPassword(u"other");
+         PasswordOf(dom)->SetOwnerPassword(u"other-owner");
+       }},
+      {"other permissions",
+       [](CDom& dom) {
+         dom.GetSecurity().SetSecurity(SecurityPassword);
+         PasswordOf(dom)->SetPermissions(PermissionAll & ~PermissionModify);
+       }},
+      {"other method",
+       [](CDom& dom) {
+         dom.GetSecurity().SetSecurity(SecurityPassword);
+         PasswordOf(dom)->SetAlgorithm(CryptAES);
+         PasswordOf(dom)->SetKeyLength(128);
+       }},
+  };
+  for (const char* name : {"rc4_128_noprint", "aes_256"}) {
     const EncryptedFile& file = Fixture(name);
-    const std::string out = folder.File(std::string(name) + ".pdf");
-    {
-      // The user alone may read but not write the security again.
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + c.name);
+      const std::string out = folder.File(std::string(name) + "-" + c.name + ".pdf");
       std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
       ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+      c.change(*dom);
       EXPECT_EQ(ErrorOf([&] { Save(*dom, out); }), ErrorDocSecurity);
+      std::unique_ptr<CDom> owned = OpenEncrypted(file.Path());
+      ASSERT_TRUE(PasswordOf(*owned)->SetOwnerPassword(Utf16(file.owner).c_str()));
+      if (std::string(c.name) == "new passwords" || file.r <= 4) {
+        c.change(*owned);
+        EXPECT_EQ(ErrorOf([&] { Save(*owned, out); }), 0);
+      }
     }
-    // The owner alone may: revisions 5 and 6 keep the file's entries and key, older ones make
-    // new entries from the user password recovered with the owner's.
+    // Choosing the file's own security again changes nothing: the user may save it.
     std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
-    ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+    ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    dom->GetSecurity().SetSecurity(SecurityPassword);
+    Save(*dom, folder.File(std::string(name) + "-same.pdf"));
+    EXPECT_TRUE(ContentReadsBack(folder.File(std::string(name) + "-same.pdf"), Utf16(file.user).c_str()));
+  }
+}
+
+TEST(EncryptedSaving, AFailedChangeLeavesTheChosenSecurityInForce) {
+  CScratchFolder folder;
+  for (const int32_t refused : {1, static_cast<int32_t>(SecurityPublicKey)}) {
+    SCOPED_TRACE(refused);
+    const std::string out = folder.File("out-" + std::to_string(refused) + ".pdf");
+    std::unique_ptr<CDom> dom = OpenEncrypted(PlainPath());
+    CDocSecurity& security = dom->GetSecurity();
+    security.SetSecurity(SecurityPassword);
+    PasswordOf(*dom)->SetAlgorithm(CryptAES);
+    PasswordOf(*dom)->SetKeyLength(128);
+    PasswordOf(*dom)->SetUserPassword(u"u");
+    PasswordOf(*dom)->SetOwnerPassword(u"o");
+    IStandardSecurity* chosen = security.GetStandardSecurity();
+    EXPECT_NE(ErrorOf([&] { security.SetSecurity(refused); }), 0);
+    EXPECT_EQ(security.GetSecurityKind(), SecurityPassword);
+    EXPECT_EQ(security.GetStandardSecurity(), chosen);
     Save(*dom, out);
-    // A stream never decoded before the save, renumbered by it, still decrypts with the numbers
-    // it had in the file it was read from.
-    EXPECT_TRUE(dom->GetSecurity().HasStreamKeyMap());
-    EXPECT_NE(ContentOf(*dom).find("Hello encrypted world"), std::string::npos);
+    std::string output;
+    ASSERT_EQ(RunPeer("qpdf --show-encryption --password=o " + out, output), 0) << output;
+    EXPECT_NE(output.find("R = 4\n"), std::string::npos) << output;
+    EXPECT_TRUE(ContentReadsBack(out, u"u"));
+    EXPECT_FALSE(ContentReadsBack(out, u""));
+  }
+}
+
+TEST(EncryptedSaving, AWholeFileSaveRenewsAes256EntriesWhenBothPasswordsAreKnown) {
+  CScratchFolder folder;
+  struct Case {
+    const char* fixture;
+    bool user, owner, incremental;
+    int32_t r;  // written
+    bool renewed;
+  };
+  const Case cases[] = {
+      {"aes_256_r5", true, true, false, 6, true},
+      {"aes_256", true, true, false, 6, true},
+      {"aes_256_r5", true, true, true, 5, false},
+      {"aes_256", true, true, true, 6, false},
+      // One password unknown: the entries that hold it can only be kept.
+      {"aes_256_r5", true, false, false, 5, false},
+      {"aes_256", false, true, false, 6, false},
+  };
+  auto entry = [](CDom& dom, const char* key) {
+    IString* value = dom.GetTrailer()->GetDictionary("Encrypt")->GetString(key);
+    return value ? std::string(value->GetValue()) : std::string();
+  };
+  for (const Case& c : cases) {
+    const EncryptedFile& file = Fixture(c.fixture);
+    SCOPED_TRACE(std::string(c.fixture) + (c.user ? " user" : "") + (c.owner ? " owner" : "") +
+                 (c.incremental ? " incremental" : ""));
+    const std::string out = folder.File("out.pdf");
+    std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
+    if (c.user) ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    if (c.owner) ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+    const std::string u = entry(*dom, "U"), o = entry(*dom, "O"), perms = entry(*dom, "Perms");
+    if (c.incremental) {
+      dom->GetDocProps()->SetInfoText(u"Title", u"Changed title");
+      SaveIncremental(*dom, out);
+    } else {
+      Save(*dom, out);
+    }
     std::string output;
     EXPECT_EQ(RunPeer("qpdf --check --password=" + file.user + " " + out, output), 0) << output;
     ASSERT_EQ(RunPeer("qpdf --show-encryption --password=" + file.owner + " " + out, output), 0);
-    EXPECT_NE(output.find("R = " + std::to_string(file.r) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("R = " + std::to_string(c.r) + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("P = " + std::to_string(file.p) + "\n"), std::string::npos) << output;
-    EXPECT_EQ(RunPeer("qpdf --show-attachment=att.txt --password=" + file.user + " " + out, output), 0);
-    EXPECT_EQ(output, ReadFileBytes(EncryptedFixtureDir() + "/" + file.name + ".attachment"));
-    EXPECT_TRUE(ContentReadsBack(out, Utf16(file.user).c_str()));
+    EXPECT_NE(output.find("Supplied password is owner password"), std::string::npos) << output;
+    std::unique_ptr<CDom> again = OpenEncrypted(out);
+    ASSERT_TRUE(PasswordOf(*again)->SetUserPassword(Utf16(file.user).c_str()));
+    EXPECT_EQ(entry(*again, "U") != u, c.renewed);
+    EXPECT_EQ(entry(*again, "O") != o, c.renewed);
+    EXPECT_EQ(entry(*again, "Perms") != perms, c.renewed);
+    EXPECT_NE(ContentOf(*again).find("Hello encrypted world"), std::string::npos);
+  }
+}
+
+TEST(EncryptedSaving, PasswordsOfRc4AndAes128MustFitCodePage1252) {
+  CScratchFolder folder;
+  struct Case {
+    const char* name;
+    int32_t algorithm;
+    int32_t bits;
+    const char16_t* user;
+    const char16_t* owner;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"rc4-128 cyrillic user", CryptRC4, 128, u"\u043f\u0430\u0440\u043e\u043b\u044c", u"o",
+       ErrorInvalidParam},
+      {"aes-128 cyrillic owner", CryptAES, 128, u"u", u"\u043f\u0430\u0440\u043e\u043b\u044c",
+       ErrorInvalidParam},
+      {"aes-128 latin", CryptAES, 128, u"caf\u00e9", u"own\u00e9r", 0},
+      {"aes-256 cyrillic", CryptAES, 256, u"\u043f\u0430\u0440\u043e\u043b\u044c", u"o", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = folder.File("out.pdf");
+    std::remove(out.c_str());
+    std::unique_ptr<CDom> dom = OpenEncrypted(PlainPath());
+    dom->GetSecurity().SetSecurity(SecurityPassword);
+    IPasswordSecurity* security = PasswordOf(*dom);
+    security->SetAlgorithm(c.algorithm);
+    security->SetKeyLength(c.bits);
+    security->SetUserPassword(c.user);
+    security->SetOwnerPassword(c.owner);
+    auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
+    ASSERT_NE(log, nullptr);
+    const int32_t level = log->GetLevel();
+    log->SetLevel(1);
+    log->CreateLineLock();
+    testing::internal::CaptureStderr();
+    const int32_t error = ErrorOf([&] { Save(*dom, out); });
+    const std::string logged = testing::internal::GetCapturedStderr();
+    log->SetLevel(level);
+    ASSERT_EQ(error, c.error);
+    // The refusal says why; the password itself is never logged.
+    EXPECT_EQ(logged.find("code page 1252") != std::string::npos, c.error != 0) << logged;
+    for (const char16_t* password : {c.user, c.owner})
+      if (std::u16string_view(password).size() > 2)
+        EXPECT_EQ(logged.find(ToUtf8Text(password)), std::string::npos) << logged;
+    if (c.error) continue;
+    // The peer opens the file with the password as typed.
+    const std::string user = ToUtf8Text(c.user);
+    std::string output;
+    EXPECT_EQ(RunPeer("qpdf --check '--password=" + user + "' " + out, output), 0) << output;
+    EXPECT_TRUE(ContentReadsBack(out, c.user));
   }
 }
 

@@ -84,14 +84,16 @@ ISmartPtr<IStr> CDocSecurity::GetFilterName() { return EntryName("Filter"); }
 ISmartPtr<IStr> CDocSecurity::GetSubFilterName() { return EntryName("SubFilter"); }
 
 void CDocSecurity::SetSecurity(int32_t kind) {
-  m_write.reset();
+  // The new handler is complete before the old one goes: a refused change leaves the security
+  // chosen before it in force, handler and kind together.
+  SecurityHandlerPtr<> handler;
   if (kind == SecurityPassword) {
     ISecurityHandlerFactory* factory = GetHandlerFactory();
     if (!factory) ThrowEngineError(ErrorDocSecurity);
     if (m_detected == SecurityPassword && m_read) {
-      m_write = factory->CopyPasswordSecurity(m_read.get(), false);
+      handler = factory->CopyPasswordSecurity(m_read.get(), false);
     } else {
-      m_write = factory->NewPasswordSecurity();
+      handler = factory->NewPasswordSecurity();
     }
   } else if (kind == SecurityPublicKey) {
     // Certificate security is not part of the engine yet.
@@ -99,6 +101,7 @@ void CDocSecurity::SetSecurity(int32_t kind) {
   } else if (kind != SecurityNone) {
     ThrowEngineError(ErrorInvalidUse);
   }
+  m_write = std::move(handler);
   if (m_dom) m_dom->SetModified(ModifyReasonEdit);
   m_current = kind;
 }
@@ -221,6 +224,11 @@ void CDocSecurity::DecryptString(AString& value, uint32_t objNum, uint32_t gener
   if (filter) filter->ProcessString(value, objNum, generation);
 }
 
+bool CDocSecurity::HasOwnerAccess() const {
+  auto* security = dynamic_cast<IStandardSecurity*>(m_read.get());
+  return security && security->HasFullAccess();
+}
+
 bool CDocSecurity::CanDecrypt() const {
   if (m_detected == SecurityNone) return true;
   return m_read && m_read->HasFileKey();
@@ -257,7 +265,13 @@ void CDocSecurity::PrepareSave(IDictionary* trailer, IDictionary* catalog, AStri
   IStandardSecurityHandler* handler = GetHandler(true);
   IDictionary* encrypt = nullptr;
   ISecurityHandlerFactory* factory = GetHandlerFactory();
+  // Keeping the file's password security needs only the password that opened it; removing or
+  // changing it needs the owner's access.
+  if (m_detected == SecurityPassword && !HasOwnerAccess() &&
+      !(handler && factory && factory->KeepsSecurity(handler)))
+    ThrowEngineError(ErrorDocSecurity);
   if (handler) {
+    if (factory) factory->BeginSave(handler, incremental);
     const int32_t before = GetAdbeExtensionLevel(catalog);
     int32_t level = before;
     encrypt = handler->Write(trailer, version, level, adjust);

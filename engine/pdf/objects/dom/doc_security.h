@@ -124,6 +124,9 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   IStringDecryptor* GetStringDecryptor();
   // Whether encrypted data can be read: no encryption, or a handler that has its key.
   bool CanDecrypt() const;
+  // Whether the file was opened with its owner's access (the owner password), which removing
+  // or changing its security needs.
+  bool HasOwnerAccess() const;
   // The crypt filter that decrypts the data of `stream` as read: the filter its own Crypt
   // filter names, else the embedded-file, metadata or stream filter; null when the file keeps
   // such data in clear. False when there is no handler to decrypt with.
@@ -134,6 +137,8 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   // extension level of `catalog` (may be null) are raised when the security needs more. An
   // `incremental` save must encrypt exactly as the file does, since the revisions it appends
   // to stay as they are: other security raises ErrorInvalidUse (a full save can change it).
+  // A file read with password security keeps it with either password; removing or changing it
+  // needs the owner password (ErrorDocSecurity).
   void PrepareSave(IDictionary* trailer, IDictionary* catalog, AString& version, bool adjust,
                    bool incremental);
   // Once a full save has written the document's file: the revisions appended to it from now on

@@ -23,9 +23,15 @@ class ISecurityHandlerFactory {
   virtual SecurityHandlerPtr<> NewPasswordSecurity() = 0;
   // The handler for saving a document with the security of `source`, a password handler made
   // here (ErrorInvalidParam for anything else). With `unchangedSave` (the application chose no
-  // security) it must be able to write that security again: ErrorDocSecurity unless the owner
-  // password was given.
+  // security) it must be able to write that security again: ErrorDocSecurity unless a password
+  // opened the file.
   virtual SecurityHandlerPtr<> CopyPasswordSecurity(IStandardSecurityHandler* source, bool unchangedSave) = 0;
+  // Whether `handler` writes the security of the file it was copied from unchanged: the same
+  // passwords, permissions and methods.
+  virtual bool KeepsSecurity(IStandardSecurityHandler* handler) = 0;
+  // Tells `handler` what the coming save writes: a whole file may renew what an appended
+  // revision must keep as it is (the salts of AES-256 security).
+  virtual void BeginSave(IStandardSecurityHandler* handler, bool incremental) = 0;
   // A digest of what decrypting the data of `handler` takes: its file key and the method of its
   // filter for each kind of data. Data of two handlers with equal fingerprints can stand in one
   // file under either Encrypt dictionary. Empty while the handler has no key.

@@ -43,9 +43,14 @@ IObject* CStream::Clone(IObjectFactory* factory, IIndirectCloner* cloner) {
     const uint64_t limit = std::min<uint64_t>(std::max<uint64_t>(1 << 20, budgetLimit), UINT32_MAX);
     ISmartPtr<CSmartStream> target = CSmartStream::Create();
     target->SetOption(static_cast<uint32_t>(limit));
-    ISmartPtr<IStream> source = m_data;
-    // Still encrypted as read: the copy gets the decrypted bytes, filters kept.
-    if (m_flags & FlagEncrypted) GetRawData(source);
+    // Still encrypted as read: the copy gets the decrypted bytes, filters kept. The holder
+    // starts empty, so that the decryption gets a stream of its own to write into.
+    ISmartPtr<IStream> source;
+    if (m_flags & FlagEncrypted) {
+      GetRawData(source);
+    } else {
+      source = m_data;
+    }
     if (source) {
       CopyWhole(source.Get(), target.Get());
       copy = target;
