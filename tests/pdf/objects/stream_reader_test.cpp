@@ -79,6 +79,8 @@ TEST(StreamReader, ParsesEveryKindAndWritesItBackTheSame) {
       {"1.5.3", "1.5|.3"},
       {"0.1 3.14159265358979323846264338327950288", ".1|3.141593"},
       {"/Type /A#41B /#20x /", "/Type|/AAB|/#20x|/"},
+      // A "#" without two hex digits is an ordinary character.
+      {"/Im# /Im#1 /A#4 /A#G0 /A#4G [/B#]", "/Im#23|/Im#231|/A#234|/A#23G0|/A#234G|[/B#23]"},
       {"(abc) (a(b)c) (a\\)b)", "(abc)|(a\\(b\\)c)|(a\\)b)"},
       {"<41 4 2> <414> <> < 4 1 %comment\n >", "(AB)|(A@)|()|(A)"},
       {"[1 2 [3 /N] (s)]", "[1 2[3/N](s)]"},
@@ -166,19 +168,17 @@ TEST(StreamReader, DecodesStringEscapesAndLineEnds) {
 
 TEST(StreamReader, RefusesMalformedValues) {
   const char* inputs[] = {
-      "",         "  % only a comment",
-      "<4G>",     "<41",
-      "/A#4",     "/A#4 ",
-      "/A#G0",    "(abc",
-      "(abc\\",   "[1 2",
-      "<<",       "<</A 1",
-      "<</A]>>",  "<</A 1>",
-      ")",        "}",
-      "{",        ">",
-      "nul",      "tru",
-      "fals",     "-12 0 R",
-      "R",        "1e400",
-      "12.0 0 R",
+      "",        "  % only a comment",
+      "<4G>",    "<41",
+      "(abc",    "(abc\\",
+      "[1 2",    "<<",
+      "<</A 1",  "<</A]>>",
+      "<</A 1>", ")",
+      "}",       "{",
+      ">",       "nul",
+      "tru",     "fals",
+      "-12 0 R", "R",
+      "1e400",   "12.0 0 R",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);

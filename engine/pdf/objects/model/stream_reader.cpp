@@ -370,17 +370,23 @@ void CStreamReader::ReadName(AString& name) {
   Next();  // the "/" (a dictionary key takes whatever byte stands there)
   for (int c = Peek(); c != kEnd && kClasses.of[c] == Regular; c = Peek()) {
     Next();
-    if (c != '#') {
-      name.push_back(static_cast<char>(c));
-      continue;
+    if (c == '#') {
+      // A "#" without two hex digits after it stands for itself: writers do leave such names,
+      // and refusing one would lose the whole object around it.
+      const uint64_t afterHash = m_active->Tell();
+      const int high = HexValue(Peek());
+      if (high >= 0) {
+        Next();
+        const int low = HexValue(Peek());
+        if (low >= 0) {
+          Next();
+          name.push_back(static_cast<char>(high << 4 | low));
+          continue;
+        }
+        m_active->Seek(afterHash);
+      }
     }
-    const int high = HexValue(Peek());
-    if (high < 0) ThrowEngineError(ErrorInvalidFormat);
-    Next();
-    const int low = HexValue(Peek());
-    if (low < 0) ThrowEngineError(ErrorInvalidFormat);
-    Next();
-    name.push_back(static_cast<char>(high << 4 | low));
+    name.push_back(static_cast<char>(c));
   }
 }
 
