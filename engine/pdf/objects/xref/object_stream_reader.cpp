@@ -20,21 +20,24 @@ void CObjectStreamReader::Open(IStreamObject* stream) {
   const uint32_t count = n->GetUInt();
   const uint32_t firstOffset = first->GetUInt();
   if (count == 0 || firstOffset == 0) ThrowEngineError(ErrorInvalidFormat);
+  // The header lies in the First bytes before the objects, and every pair there takes at
+  // least four of them ("1 0 " but the last blank): N must fit. The arrays grow with the
+  // pairs really read, never with what N claims.
+  if (count > (uint64_t{firstOffset} + 1) / 4) ThrowEngineError(ErrorInvalidFormat);
 
   ISmartPtr<IStream> data;
   stream->GetDecodedData(data, false);
   if (!data) ThrowEngineError(ErrorInvalidFormat);
   m_dataSize = data->GetSize();
-  // The header and the objects must really be there: every header pair takes at least two
-  // bytes, and the first object starts inside the data.
-  if (firstOffset > m_dataSize || count > m_dataSize / 2) ThrowEngineError(ErrorInvalidFormat);
+  if (firstOffset > m_dataSize) ThrowEngineError(ErrorInvalidFormat);
 
   Reset(data.Get(), 0);
   SetBaseOffset(0);
   m_objNums.Clear();
   m_offsets.Clear();
-  m_objNums.Resize(count, false);
-  m_offsets.Resize(count, false);
+  const uint32_t reserve = count < kHeaderReserve ? count : kHeaderReserve;
+  m_objNums.Resize(reserve, false);
+  m_offsets.Resize(reserve, false);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t objNum = 0;
     uint64_t offset = 0;

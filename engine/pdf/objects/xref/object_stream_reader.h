@@ -32,6 +32,9 @@ class CObjectStreamReader final : public CStreamReader {
   uint32_t GetObjNumAt(uint32_t index) const { return m_objNums[index]; }
 
  private:
+  // Header arrays start this large and grow with the pairs read.
+  static constexpr uint32_t kHeaderReserve = 1024;
+
   tq_array<uint32_t> m_objNums;
   tq_array<uint64_t> m_offsets;
   uint64_t m_dataSize = 0;
