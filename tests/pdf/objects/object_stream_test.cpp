@@ -122,6 +122,34 @@ TEST(ObjectStreamTest, OffsetBeyondTheDataFailsOnlyThatObject) {
   }
 }
 
+TEST(ObjectStreamTest, HeaderThatDisagreesWithTheCrossReferenceIndexFindsTheObjectByNumber) {
+  // The header lists 10, 11, 12; a cross-reference index that is off points at another object.
+  const std::string header = "10 0 11 3 12 6 ";
+  ObjectStreamFixture f("/Type /ObjStm /N 3 /First " + std::to_string(header.size()), header + "(a)(b)(c)");
+  CObjectStreamReader reader(f.dom.Factory());
+  reader.Open(f.stream);
+  struct Case {
+    uint32_t index;
+    uint32_t objNum;
+    const char* value;
+  };
+  const Case cases[] = {
+      {1, 11, "b"},  // header and index agree
+      {0, 12, "c"},  // the header has 12 elsewhere
+      {5, 10, "a"},  // an index beyond N, but the header has the number
+      {2, 77, "c"},  // the header does not hold 77: the index stands
+      {0, 0, "a"},   // no number asked for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.objNum));
+    IObject* object = reader.GetObject(c.index, c.objNum);
+    ASSERT_EQ(object->GetType(), ObjectString);
+    EXPECT_EQ(static_cast<IString*>(object)->GetValue(), c.value);
+    EXPECT_EQ(object->GetObjNum(), c.objNum != 0 ? c.objNum : 10u);
+  }
+  EXPECT_EQ(ErrorOf([&] { reader.GetObject(3, 77); }), ErrorInvalidFormat);
+}
+
 std::string Deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');

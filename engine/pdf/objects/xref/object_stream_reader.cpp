@@ -1,5 +1,7 @@
 #include "engine/pdf/objects/xref/object_stream_reader.h"
 
+#include <algorithm>
+
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/objects/model/object.h"
@@ -35,6 +37,7 @@ void CObjectStreamReader::Open(IStreamObject* stream) {
   SetBaseOffset(0);
   m_objNums.Clear();
   m_offsets.Clear();
+  m_byNumber.clear();
   const uint32_t reserve = count < kHeaderReserve ? count : kHeaderReserve;
   m_objNums.Resize(reserve, false);
   m_offsets.Resize(reserve, false);
@@ -47,7 +50,26 @@ void CObjectStreamReader::Open(IStreamObject* stream) {
   }
 }
 
+uint32_t CObjectStreamReader::IndexOf(uint32_t index, uint32_t objNum) {
+  const uint32_t count = m_objNums.Count();
+  if (objNum == 0 || (index < count && m_objNums[index] == objNum)) return index;
+  // The cross-reference data and the header disagree: the header knows where its objects are.
+  // The index list sorted by number is made on the first such request only.
+  if (m_byNumber.empty()) {
+    m_byNumber.resize(count);
+    for (uint32_t i = 0; i < count; ++i) m_byNumber[i] = i;
+    std::stable_sort(m_byNumber.begin(), m_byNumber.end(),
+                     [this](uint32_t a, uint32_t b) { return m_objNums[a] < m_objNums[b]; });
+  }
+  auto it = std::lower_bound(m_byNumber.begin(), m_byNumber.end(), objNum,
+                             [this](uint32_t i, uint32_t number) { return m_objNums[i] < number; });
+  if (it != m_byNumber.end() && m_objNums[*it] == objNum) return *it;
+  // Nor does the header hold it: the index it was asked for stands.
+  return index;
+}
+
 IObject* CObjectStreamReader::GetObject(uint32_t index, uint32_t objNum) {
+  index = IndexOf(index, objNum);
   if (index >= m_objNums.Count()) ThrowEngineError(ErrorInvalidFormat);
   const uint64_t offset = m_offsets[index];
   if (offset >= m_dataSize) ThrowEngineError(ErrorInvalidFormat);
