@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -6,6 +7,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/xref/object_stream_reader.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/pdf/objects/xref_test_util.h"
 
 namespace TQ {
@@ -13,6 +16,7 @@ namespace PDF {
 namespace {
 
 using Test::CXRefTestDom;
+using Testing::ErrorOf;
 
 // A document holding one object stream as object 1; `dict` replaces the usual keys.
 struct ObjectStreamFixture {
@@ -115,6 +119,74 @@ TEST(ObjectStreamTest, OffsetBeyondTheDataFailsOnlyThatObject) {
     ADD_FAILURE() << "an object beyond the data was read";
   } catch (const IException& e) {
     EXPECT_EQ(e.GetCode(), ErrorInvalidFormat);
+  }
+}
+
+TEST(ObjectStreamTest, HeaderThatDisagreesWithTheCrossReferenceIndexFindsTheObjectByNumber) {
+  // The header lists 10, 11, 12; a cross-reference index that is off points at another object.
+  const std::string header = "10 0 11 3 12 6 ";
+  ObjectStreamFixture f("/Type /ObjStm /N 3 /First " + std::to_string(header.size()), header + "(a)(b)(c)");
+  CObjectStreamReader reader(f.dom.Factory());
+  reader.Open(f.stream);
+  struct Case {
+    uint32_t index;
+    uint32_t objNum;
+    const char* value;
+  };
+  const Case cases[] = {
+      {1, 11, "b"},  // header and index agree
+      {0, 12, "c"},  // the header has 12 elsewhere
+      {5, 10, "a"},  // an index beyond N, but the header has the number
+      {2, 77, "c"},  // the header does not hold 77: the index stands
+      {0, 0, "a"},   // no number asked for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.objNum));
+    IObject* object = reader.GetObject(c.index, c.objNum);
+    ASSERT_EQ(object->GetType(), ObjectString);
+    EXPECT_EQ(static_cast<IString*>(object)->GetValue(), c.value);
+    EXPECT_EQ(object->GetObjNum(), c.objNum != 0 ? c.objNum : 10u);
+  }
+  EXPECT_EQ(ErrorOf([&] { reader.GetObject(3, 77); }), ErrorInvalidFormat);
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+           static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+TEST(ObjectStreamTest, HugeNInASmallStreamCostsNoMoreThanItsData) {
+  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "heap counting needs AddressSanitizer";
+  // 4 MB of blanks that deflate to a few kilobytes; N claims as many pairs as the data could
+  // hold two bytes apiece.
+  const uint64_t size = uint64_t{4} << 20;
+  const std::string data = "1 0" + std::string(size - 3, ' ');
+  const std::string deflated = Deflate(data);
+  struct Case {
+    const char* name;
+    uint64_t first;
+    uint64_t n;
+  };
+  const Case cases[] = {
+      {"header area of 4 bytes", 4, size / 2},
+      {"header area of the whole data", size, size / 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectStreamFixture f(
+        "/Type /ObjStm /Filter /FlateDecode /N " + std::to_string(c.n) + " /First " + std::to_string(c.first),
+        deflated);
+    CObjectStreamReader reader(f.dom.Factory());
+    int32_t error = 0;
+    const int64_t peak = Testing::HeapPeak::Of([&] { error = ErrorOf([&] { reader.Open(f.stream); }); });
+    EXPECT_EQ(error, ErrorInvalidFormat);
+    // The decoded data may be held (twice while it grows); arrays sized by N take 3 to 6 times
+    // as much again.
+    EXPECT_LT(peak, static_cast<int64_t>(3 * size)) << peak;
   }
 }
 

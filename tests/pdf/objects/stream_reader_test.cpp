@@ -79,6 +79,8 @@ TEST(StreamReader, ParsesEveryKindAndWritesItBackTheSame) {
       {"1.5.3", "1.5|.3"},
       {"0.1 3.14159265358979323846264338327950288", ".1|3.141593"},
       {"/Type /A#41B /#20x /", "/Type|/AAB|/#20x|/"},
+      // A "#" without two hex digits is an ordinary character.
+      {"/Im# /Im#1 /A#4 /A#G0 /A#4G [/B#]", "/Im#23|/Im#231|/A#234|/A#23G0|/A#234G|[/B#23]"},
       {"(abc) (a(b)c) (a\\)b)", "(abc)|(a\\(b\\)c)|(a\\)b)"},
       {"<41 4 2> <414> <> < 4 1 %comment\n >", "(AB)|(A@)|()|(A)"},
       {"[1 2 [3 /N] (s)]", "[1 2[3/N](s)]"},
@@ -166,19 +168,17 @@ TEST(StreamReader, DecodesStringEscapesAndLineEnds) {
 
 TEST(StreamReader, RefusesMalformedValues) {
   const char* inputs[] = {
-      "",         "  % only a comment",
-      "<4G>",     "<41",
-      "/A#4",     "/A#4 ",
-      "/A#G0",    "(abc",
-      "(abc\\",   "[1 2",
-      "<<",       "<</A 1",
-      "<</A]>>",  "<</A 1>",
-      ")",        "}",
-      "{",        ">",
-      "nul",      "tru",
-      "fals",     "-12 0 R",
-      "R",        "1e400",
-      "12.0 0 R",
+      "",        "  % only a comment",
+      "<4G>",    "<41",
+      "(abc",    "(abc\\",
+      "[1 2",    "<<",
+      "<</A 1",  "<</A]>>",
+      "<</A 1>", ")",
+      "}",       "{",
+      ">",       "nul",
+      "tru",     "fals",
+      "-12 0 R", "R",
+      "1e400",   "12.0 0 R",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
@@ -264,8 +264,10 @@ TEST(StreamReader, ReadsStreamDataWholeWhateverItsLengthSays) {
     std::string file;
     std::string data;
     double length;
+    bool endobjNext = true;
   };
   const std::string tail = "hello world\r\nendstream\nendobj\n2 0 obj (next) endobj\n";
+  const std::string text = "BT (endobj) Tj ET";
   const Case cases[] = {
       {"right length", "1 0 obj <</Length 11>>stream\r\n" + tail, "hello world", 11},
       {"too small", "1 0 obj <</Length 1>>stream\r\n" + tail, "hello world", 11},
@@ -288,6 +290,24 @@ TEST(StreamReader, ReadsStreamDataWholeWhateverItsLengthSays) {
        "1 0 obj <</Length 1>>stream\nabcdef\nendobj\n2 0 obj <</Length 1>>stream\nxy\nendstream endobj",
        "abcdef", 6},
       {"no endstream, right length", "1 0 obj <</Length 6>>stream\nabcdef\nendobj\n", "abcdef", 6},
+      // The word "endobj" inside the data ends nothing while "endstream" follows.
+      {"endobj inside the data",
+       "1 0 obj <</Length 5>>stream\n" + text + "\nendstream\nendobj\n2 0 obj 7 endobj", text, 17},
+      {"endobj inside the data, no endstream",
+       "1 0 obj <</Length 5>>stream\n" + text + "\nendobj\n2 0 obj <</Length 1>>stream\nxy\nendstream endobj",
+       text, 17},
+      {"endobj inside the data, no endobj after endstream",
+       "1 0 obj <</Length 5>>stream\n" + text +
+           "\nendstream\n2 0 obj <</Length 1>>stream\nxy\nendstream endobj",
+       text, 17, false},
+      {"endstream at the end of the data", "1 0 obj <</Length 3>>stream\n" + text + "\nendstream", text, 17,
+       false},
+      {"next object on the line of endobj",
+       "1 0 obj <</Length 1>>stream\nabcdef\nendobj 2 0 obj <</Length 1>>stream\nxy\nendstream endobj",
+       "abcdef", 6},
+      {"next object without endstream or endobj",
+       "1 0 obj <</Length 1>>stream\nabcdef\r\n2 0 obj <</Length 1>>stream\nxy\nendstream endobj", "abcdef",
+       6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +318,7 @@ TEST(StreamReader, ReadsStreamDataWholeWhateverItsLengthSays) {
     INumeric* length = stream->GetNumeric("Length");
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->GetReal(), c.length);
-    EXPECT_TRUE(p.reader.MatchKeyword("endobj"));
+    EXPECT_EQ(p.reader.MatchKeyword("endobj"), c.endobjNext);
 
     // Written back, the stream reads as the same dictionary and data.
     const std::string written = "1 0 obj " + WriteText(stream) + " endobj";
@@ -381,19 +401,12 @@ TEST(StreamReader, LoadsAnIndirectLengthThroughTheSameReader) {
 }
 
 TEST(StreamReader, RefusesAStreamWithoutEnd) {
-  const char* files[] = {
-      "1 0 obj <</Length 3>>stream\nabcdef",
-      "1 0 obj <</Length 3>>stream\nabcdef\nendstream",  // no endobj to confirm the search
-  };
-  for (const char* file : files) {
-    SCOPED_TRACE(file);
-    Parsed p(file);
-    try {
-      p.reader.ReadIndirectObjectAt(0, 0, 0, nullptr);
-      ADD_FAILURE() << "no error";
-    } catch (const IException& e) {
-      EXPECT_EQ(e.GetCode(), ErrorInvalidFormat);
-    }
+  Parsed none("1 0 obj <</Length 3>>stream\nabcdef");
+  try {
+    none.reader.ReadIndirectObjectAt(0, 0, 0, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const IException& e) {
+    EXPECT_EQ(e.GetCode(), ErrorInvalidFormat);
   }
   // "stream" at the very end of the data: a dictionary with nothing after it.
   Parsed p("1 0 obj <</Length 3>>stream\r\n");

@@ -421,15 +421,6 @@ TEST(XRefTest, LoadAtReadsOneSectionWithoutFollowingPrev) {
   EXPECT_EQ(dom.xref.FindEntry(1, 0), nullptr);
 }
 
-TEST(XRefTest, MeasureStreamFindsTheSizeWhateverTheLastBytes) {
-  for (const std::string& file : {std::string(), std::string("a"), std::string("abc\0\0", 5),
-                                  std::string(70000, ' '), std::string(100001, 'x') + "%"}) {
-    SCOPED_TRACE(file.size());
-    CXRefTestDom dom(file);
-    EXPECT_EQ(CXRefTable::MeasureStream(*dom.parser), file.size());
-  }
-}
-
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ

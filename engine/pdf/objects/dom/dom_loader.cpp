@@ -110,7 +110,7 @@ void CDom::Load(ISmartPtr<IStream>& source) {
 
   uint32_t sections = 0;
   try {
-    sections = m_xref.LoadFromEnd(*m_parser);
+    sections = m_xref.LoadFromEnd(*m_parser, m_fileSize);
   } catch (const IException& e) {
     if (!IsDamageError(e)) throw;
     sections = 0;
@@ -252,7 +252,7 @@ void CDom::Repair() {
   m_parser->SetStringDecryptor(nullptr);
   bool found = false;
   try {
-    found = m_xref.ScanObjects(*m_parser, m_bodyStart - m_headerOffset);
+    found = m_xref.ScanObjects(*m_parser, m_bodyStart - m_headerOffset, m_fileSize);
   } catch (const IException& e) {
     if (!IsDamageError(e)) throw;
   }
@@ -363,7 +363,7 @@ uint64_t CDom::LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode) {
   if (m_fileSize < firstPageEnd) ThrowEngineError(ErrorOutOfRange);
 
   if (!m_parser->MatchKeyword("endobj")) ThrowEngineError(ErrorInvalidFormat);
-  if (!m_xref.LoadAt(*m_parser)) ThrowEngineError(ErrorInvalidFormat);
+  if (!m_xref.LoadAt(*m_parser, m_fileSize)) ThrowEngineError(ErrorInvalidFormat);
   IDictionary* trailer = m_xref.GetTrailer();
   if (!trailer) ThrowEngineError(ErrorInvalidFormat);
   // Known before any object of the section is read, so that its strings are decrypted.

@@ -370,17 +370,23 @@ void CStreamReader::ReadName(AString& name) {
   Next();  // the "/" (a dictionary key takes whatever byte stands there)
   for (int c = Peek(); c != kEnd && kClasses.of[c] == Regular; c = Peek()) {
     Next();
-    if (c != '#') {
-      name.push_back(static_cast<char>(c));
-      continue;
+    if (c == '#') {
+      // A "#" without two hex digits after it stands for itself: writers do leave such names,
+      // and refusing one would lose the whole object around it.
+      const uint64_t afterHash = m_active->Tell();
+      const int high = HexValue(Peek());
+      if (high >= 0) {
+        Next();
+        const int low = HexValue(Peek());
+        if (low >= 0) {
+          Next();
+          name.push_back(static_cast<char>(high << 4 | low));
+          continue;
+        }
+        m_active->Seek(afterHash);
+      }
     }
-    const int high = HexValue(Peek());
-    if (high < 0) ThrowEngineError(ErrorInvalidFormat);
-    Next();
-    const int low = HexValue(Peek());
-    if (low < 0) ThrowEngineError(ErrorInvalidFormat);
-    Next();
-    name.push_back(static_cast<char>(high << 4 | low));
+    name.push_back(static_cast<char>(c));
   }
 }
 
@@ -527,25 +533,65 @@ IObject* CStreamReader::ParseStreamAfter(IDictEntries* entries) {
   return stream;
 }
 
+bool CStreamReader::AtObjectHeader() {
+  const uint64_t at = m_active->Tell();
+  uint32_t n = 0, g = 0;
+  const bool found = ReadUInt(n) && ReadUInt(g) && MatchKeyword("obj");
+  m_active->Seek(at);
+  return found;
+}
+
+uint64_t CStreamReader::DataLengthBefore(uint64_t start, uint64_t end) {
+  // The line end before the keyword or header belongs to the syntax, not to the data.
+  if (end > start) {
+    m_active->Seek(end - 1);
+    const int last = Peek();
+    if (last == '\n') {
+      --end;
+      if (end > start) {
+        m_active->Seek(end - 1);
+        if (Peek() == '\r') --end;
+      }
+    } else if (last == '\r') {
+      --end;
+    }
+  }
+  return end - start;
+}
+
 uint64_t CStreamReader::FindStreamEnd(uint64_t start) {
+  // The data ends at the first "endstream endobj". Short of that, what comes before the next
+  // object decides: a lone "endstream" first, else the last "endobj" (the data itself may
+  // well hold the word, as in "(endobj) Tj"), else the next object's header. The search never
+  // passes that header, so it cannot swallow the objects that follow.
+  constexpr uint64_t kNone = UINT64_MAX;
+  uint64_t loneEndstream = kNone;
+  uint64_t lastEndobj = kNone;
+  auto endBeforeNextObject = [&](uint64_t header) {
+    if (loneEndstream != kNone) {
+      const uint64_t length = DataLengthBefore(start, loneEndstream);
+      m_active->Seek(loneEndstream + 9);
+      return length;
+    }
+    if (lastEndobj != kNone) {
+      const uint64_t length = DataLengthBefore(start, lastEndobj);
+      m_active->Seek(lastEndobj);
+      return length;
+    }
+    if (header == kNone) ThrowEngineError(ErrorInvalidFormat);
+    const uint64_t length = DataLengthBefore(start, header);
+    m_active->Seek(header);
+    return length;
+  };
+
   m_active->Seek(start);
   for (int c = Peek(); c != kEnd; c = Peek()) {
     if (c == '\n' || c == '\r') {
-      // A new object's header at the start of a line ends data that has neither "endstream"
-      // nor "endobj".
       Next();
+      // An object header at the start of a line is the next object. Only a digit is looked
+      // at: trying every line start would skip the same run of blank lines again and again.
       const uint64_t lineStart = m_active->Tell();
-      uint32_t n = 0, g = 0;
-      if (ReadUInt(n) && ReadUInt(g) && MatchKeyword("obj")) {
-        uint64_t end = lineStart - 1;
-        if (end > start && c == '\n') {
-          m_active->Seek(end - 1);
-          if (Peek() == '\r') --end;
-        }
-        m_active->Seek(lineStart);
-        return end > start ? end - start : 0;
-      }
-      m_active->Seek(lineStart);
+      if (IsDigit(Peek()) && AtObjectHeader()) return endBeforeNextObject(lineStart);
       continue;
     }
     if (c != 'e') {
@@ -553,31 +599,24 @@ uint64_t CStreamReader::FindStreamEnd(uint64_t start) {
       continue;
     }
     const uint64_t at = m_active->Tell();
-    // Without "endstream" the data ends at the object's "endobj": searching on would swallow
-    // every object up to the next stream's end.
-    const bool bareEndobj = PeekKeyword("endobj");
-    if (bareEndobj || (MatchKeyword("endstream") && MatchKeyword("endobj"))) {
-      // The line end before the keyword belongs to the syntax, not to the data.
-      uint64_t end = at;
-      if (end > start) {
-        m_active->Seek(end - 1);
-        const int last = Peek();
-        if (last == '\n') {
-          --end;
-          if (end > start) {
-            m_active->Seek(end - 1);
-            if (Peek() == '\r') --end;
-          }
-        } else if (last == '\r') {
-          --end;
-        }
+    if (MatchKeyword("endstream")) {
+      const uint64_t after = m_active->Tell();
+      if (MatchKeyword("endobj")) {
+        const uint64_t length = DataLengthBefore(start, at);
+        m_active->Seek(after);
+        return length;
       }
-      m_active->Seek(bareEndobj ? at : at + 9);  // at "endobj", or just after "endstream"
-      return end - start;
+      if (loneEndstream == kNone) loneEndstream = at;
+    } else if (MatchKeyword("endobj")) {
+      lastEndobj = at;
+      // "endobj" followed by a header ends this object, on one line as well.
+      SkipWhitespace();
+      const uint64_t next = m_active->Tell();
+      if (AtObjectHeader()) return endBeforeNextObject(next);
     }
     m_active->Seek(at + 1);
   }
-  ThrowEngineError(ErrorInvalidFormat);
+  return endBeforeNextObject(kNone);
 }
 
 IObject* CStreamReader::ReadIndirectObject(uint32_t* objNum, uint32_t* generation) {

@@ -101,6 +101,11 @@ class CStreamReader : public CStreamIterator {
   void ReadHexString(AString& value);
   IObject* ParseStreamAfter(IDictEntries* entries);
   uint64_t FindStreamEnd(uint64_t start);
+  // Whether "N G obj" comes next (after white space); the position is kept.
+  bool AtObjectHeader();
+  // The length of the data from `start` to a keyword or header at `end`, without the line end
+  // just before it.
+  uint64_t DataLengthBefore(uint64_t start, uint64_t end);
   void Decrypt(AString& value);
   IObject* ReadIndirectObject(uint32_t* objNum, uint32_t* generation);
 

@@ -4,10 +4,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/pdf/objects/xref/repair_scan.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "engine/pdf/objects/xref/repair_scan.h"
 #include "engine/pdf/objects/xref/xref_classic.h"
 #include "engine/pdf/objects/xref/xref_stream.h"
 
@@ -32,6 +33,11 @@ bool IsFormatError(const IException& e) {
   return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
 }
 
+uint64_t StreamSize(CStreamReader& parser) {
+  IStream* stream = parser.GetActiveStream();
+  return stream ? stream->GetSize() : 0;
+}
+
 }  // namespace
 
 CXRefTable::CXRefTable() = default;
@@ -47,45 +53,12 @@ void CXRefTable::NoteEnd(uint64_t end) {
   m_nextObjNum = std::max(m_nextObjNum, clamped);
 }
 
-uint64_t CXRefTable::MeasureStream(CStreamReader& parser) {
-  const uint64_t saved = parser.Tell();
-  // A position lies inside the data when it holds a byte other than 0, or white space (NUL
-  // included) that SkipWhitespace moves over; at the end nothing moves and nothing is read.
-  auto inside = [&parser](uint64_t position) {
-    // A short forward seek past the end is refused; from 0, the seek either stays inside the
-    // window of data or loads a new (possibly empty) one.
-    parser.Seek(0);
-    parser.Seek(position);
-    if (parser.Advance(0) != 0) return true;
-    parser.SkipWhitespace();
-    return parser.Tell() > position;
-  };
-  uint64_t low = 0;  // the size is at least low
-  uint64_t high = 1;
-  while (inside(high - 1)) {
-    low = high;
-    if (high > (UINT64_MAX >> 2)) break;
-    high <<= 1;
-  }
-  // The size is in [low, high): the first position outside.
-  while (low < high) {
-    const uint64_t middle = low + (high - low) / 2;
-    if (inside(middle)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  parser.Seek(saved);
-  return low;
-}
+uint32_t CXRefTable::LoadFromEnd(CStreamReader& parser) { return LoadFromEnd(parser, StreamSize(parser)); }
 
-uint32_t CXRefTable::LoadFromEnd(CStreamReader& parser) { return LoadFromEnd(parser, MeasureStream(parser)); }
-
-bool CXRefTable::LoadAt(CStreamReader& parser) { return LoadAt(parser, MeasureStream(parser)); }
+bool CXRefTable::LoadAt(CStreamReader& parser) { return LoadAt(parser, StreamSize(parser)); }
 
 bool CXRefTable::ScanObjects(CStreamReader& parser, uint64_t start) {
-  return ScanObjects(parser, start, MeasureStream(parser));
+  return ScanObjects(parser, start, StreamSize(parser));
 }
 
 uint32_t CXRefTable::LoadFromEnd(CStreamReader& parser, uint64_t fileSize) {

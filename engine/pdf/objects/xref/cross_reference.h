@@ -58,8 +58,7 @@ class CXRefTable final : public IXrefHelper {
   CXRefTable(const CXRefTable&) = delete;
   CXRefTable& operator=(const CXRefTable&) = delete;
 
-  // `fileSize` is the size of the parser's stream; the forms without it measure the stream
-  // through the parser.
+  // `fileSize` is the size of the parser's stream; the forms without it ask the stream.
   // Reads the whole Prev chain from the last "startxref"; the number of revisions read, 0
   // when the chain is unreadable (the caller then runs ScanObjects). A chain that returns to
   // an offset already read ends there, keeping what was read.
@@ -99,9 +98,6 @@ class CXRefTable final : public IXrefHelper {
   // Only when `map` is empty: loads every in-use object not loaded yet and records each
   // object whose stream data is still encrypted.
   void CollectEncryptedStreams(EncryptedStreamMap& map, IXRefLoader& loader);
-
-  // The size of the parser's stream; the parser's position is kept.
-  static uint64_t MeasureStream(CStreamReader& parser);
 
   // Writing the cross-reference data of a save comes with the save paths.
   void Save(IStreamWriter* writer, IDictionary* trailer, bool compressed, bool incremental, bool commit,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/allocator.h"
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 
@@ -24,7 +25,8 @@ class CObjectStreamReader final : public CStreamReader {
 
   // A new object parsed from the value at `index` (objects of an object stream have
   // generation 0). It is numbered `objNum`, the number of the cross-reference entry that led
-  // here; 0 takes the number the stream's header lists.
+  // here; 0 takes the number the stream's header lists. When the header lists another number
+  // at `index` but has `objNum` elsewhere, that object is the one read.
   IObject* GetObject(uint32_t index, uint32_t objNum = 0);
 
   uint32_t GetCount() const { return m_objNums.Count(); }
@@ -32,9 +34,17 @@ class CObjectStreamReader final : public CStreamReader {
   uint32_t GetObjNumAt(uint32_t index) const { return m_objNums[index]; }
 
  private:
+  // Header arrays start this large and grow with the pairs read.
+  static constexpr uint32_t kHeaderReserve = 1024;
+
+  // The index of `objNum` by the header when the header has another number at `index`.
+  uint32_t IndexOf(uint32_t index, uint32_t objNum);
+
   tq_array<uint32_t> m_objNums;
   tq_array<uint64_t> m_offsets;
   uint64_t m_dataSize = 0;
+  // Header indices ordered by object number; made on the first request the header disagrees with.
+  tq_vector<uint32_t> m_byNumber;
 };
 
 }  // namespace PDF
