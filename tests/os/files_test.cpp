@@ -79,7 +79,6 @@ TEST_F(FilesTest, OpenRefusesBadModesAndPathsBeforeTouchingTheDisk) {
       {u"", OpenAppend},
       {u"x", 0},
       {u"x", 7},
-      {u"x", CreateTemporary},
       {nullptr, CreateLocal},
       {u"", OpenLocal},
       {u"../x", CreateLocal},
@@ -246,25 +245,31 @@ TEST_F(FilesTest, TemporaryFilesAreUnnamedAndPrivate) {
   const fs::path temp = m_root / "temp";
   EXPECT_EQ(CFileSystem::Instance().GetTemporaryFolder(), W(temp.string()));
 
-  ISmartPtr<IFile> file = CFileSystem::Instance().Open(nullptr, CreateTemporary, AccessRead | AccessWrite);
-  std::vector<uint8_t> bytes(5000, 0x5A);
-  file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  file->Rewind();
-  std::vector<uint8_t> back(bytes.size());
-  EXPECT_EQ(file->Read(back.data(), static_cast<uint32_t>(back.size())), bytes.size());
-  EXPECT_EQ(back, bytes);
+  // A path given with the mode is ignored, whatever it names.
+  const char16_t* const paths[] = {nullptr, u"", u"named.pdf", u"../escape.pdf"};
+  for (const char16_t* const& path : paths) {
+    SCOPED_TRACE(testing::Message() << "path #" << (&path - paths));
+    ISmartPtr<IFile> file = CFileSystem::Instance().Open(path, CreateTemporary, AccessRead | AccessWrite);
+    std::vector<uint8_t> bytes(5000, 0x5A);
+    file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->Rewind();
+    std::vector<uint8_t> back(bytes.size());
+    EXPECT_EQ(file->Read(back.data(), static_cast<uint32_t>(back.size())), bytes.size());
+    EXPECT_EQ(back, bytes);
 
-  // Nothing in the folder carries the data, so nothing is left after a crash.
-  EXPECT_TRUE(fs::is_empty(temp));
-  const std::vector<std::string> fds = DescriptorsIn(temp);
-  ASSERT_EQ(fds.size(), 1u);
-  struct stat info;
-  ASSERT_EQ(::stat(fds[0].c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(info.st_nlink, 0u);
+    // Nothing in the folder carries the data, so nothing is left after a crash.
+    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_FALSE(fs::exists(m_root / "escape.pdf"));
+    const std::vector<std::string> fds = DescriptorsIn(temp);
+    ASSERT_EQ(fds.size(), 1u);
+    struct stat info;
+    ASSERT_EQ(::stat(fds[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_nlink, 0u);
 
-  file.Reset();
-  EXPECT_TRUE(DescriptorsIn(temp).empty());
+    file.Reset();
+    EXPECT_TRUE(DescriptorsIn(temp).empty());
+  }
 }
 
 TEST_F(FilesTest, LocalModesStayInsideTheLocalFolder) {
