@@ -4,6 +4,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/xref/repair_scan.h"
@@ -19,12 +20,7 @@ namespace {
 uint64_t RepairedKey(uint32_t objNum, uint32_t generation) { return uint64_t{objNum} << 32 | generation; }
 
 // A file offset given as a number: negative and NaN give 0, huge values saturate.
-uint64_t OffsetOf(INumeric* number) {
-  const double value = number->GetReal();
-  if (!(value > 0.0)) return 0;
-  if (value >= 18446744073709551616.0) return UINT64_MAX;
-  return static_cast<uint64_t>(value);
-}
+uint64_t OffsetOf(INumeric* number) { return SaturateToUInt64(number->GetReal()); }
 
 // Errors that mean "this is not readable cross-reference data": the end of the data counts
 // like any other malformed byte.
