@@ -23,12 +23,6 @@ void LogText(int32_t level, const char* text) {
   }
 }
 
-// Errors that mean "these bytes are not what they should be": the loader answers them with a
-// repair scan rather than giving up.
-bool IsDamageError(const IException& e) {
-  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
-}
-
 // The number of the Encrypt dictionary a trailer refers to; 0 when it is held directly.
 uint32_t EncryptObjNum(IDictionary* trailer) {
   IObject* encrypt = trailer ? trailer->Get("Encrypt") : nullptr;

@@ -22,12 +22,6 @@ uint64_t RepairedKey(uint32_t objNum, uint32_t generation) { return uint64_t{obj
 // A file offset given as a number: negative and NaN give 0, huge values saturate.
 uint64_t OffsetOf(INumeric* number) { return SaturateToUInt64(number->GetReal()); }
 
-// Errors that mean "this is not readable cross-reference data": the end of the data counts
-// like any other malformed byte.
-bool IsFormatError(const IException& e) {
-  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
-}
-
 }  // namespace
 
 CXRefTable::CXRefTable() = default;
@@ -111,7 +105,7 @@ uint32_t CXRefTable::LoadFromEnd(CStreamReader& parser, uint64_t fileSize) {
     bool first = true;
     while (ReadSection(parser, fileSize, offset, first)) first = false;
   } catch (const IException& e) {
-    if (!IsFormatError(e)) throw;
+    if (!IsDamageError(e)) throw;
     ClearSections();
     parser.SetBaseOffset(baseOffset);
     return 0;
@@ -146,7 +140,7 @@ bool CXRefTable::ReadSection(CStreamReader& parser, uint64_t fileSize, uint64_t&
       if (ReadXRefStreamAt(parser, offset, group, end)) m_format |= FormatStream;
     } catch (const IException& e) {
       // A bad offset of the first section may still be near the table: searched below.
-      if (!first || !IsFormatError(e)) throw;
+      if (!first || !IsDamageError(e)) throw;
       group = CXRefGroup();
       end = 0;
     }
@@ -214,7 +208,7 @@ void CXRefTable::ReloadRepairedObjects(CStreamReader& parser, uint32_t keepObjNu
       if (RepairedKey(objNum, generation) == key) repaired.object = object;
     } catch (const IException& e) {
       // The object was read once already; keep that reading.
-      if (!IsFormatError(e)) throw;
+      if (!IsDamageError(e)) throw;
     }
   }
   // The object streams could not be decoded before their data was known to be encrypted.
