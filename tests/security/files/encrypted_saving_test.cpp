@@ -11,6 +11,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/objects/save/file_save.h"
 #include "engine/security/handlers/security_password.h"
+#include "tests/common/engine_error.h"
 #include "tests/security/files/encrypted_file_set.h"
 
 namespace TQ {
@@ -39,14 +40,7 @@ void SaveIncremental(CDom& dom, const std::string& path) {
   SaveDomFileIncremental(dom, wide.c_str());
 }
 
-int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 // The decoded content stream of the first page.
 std::string ContentOf(CDom& dom) {
