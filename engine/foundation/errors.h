@@ -46,6 +46,12 @@ private:
   EngineErrorCode m_code;
 };
 
+// Errors that mean "these bytes are not what they should be" (malformed, or ending early): a
+// reader may answer them with a repair or by passing over the data; other errors reach the caller.
+inline bool IsDamageError(const IException& e) noexcept {
+  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
+}
+
 // The fixed text of a code ("ErrorInvalidFormat!"; "Error!" for codes outside the table).
 const char* EngineErrorText(EngineErrorCode code) noexcept;
 

@@ -1,5 +1,9 @@
 #include "engine/foundation/number_text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 #include "engine/foundation/errors.h"
 
 namespace TQ {
@@ -31,6 +35,44 @@ constexpr RomanStep kRomanSteps[] = {
 };
 
 }  // namespace
+
+size_t FormatNumber(double value, char (&text)[kNumberTextSize]) {
+  if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) {
+    text[0] = '0';
+    return 1;
+  }
+  char* out = text;
+  if (value < 0) *out++ = '-';
+  const double magnitude = std::fabs(value);
+  // The shortest digits that read back as the same double. A decimal beyond them shows only the
+  // binary rounding error (1234567890123 times a million has no exact double), so when they need
+  // six decimals or fewer they are the text.
+  char shortest[kNumberTextSize];
+  const char* end =
+      std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::fixed).ptr;
+  const char* point = std::find(static_cast<const char*>(shortest), end, '.');
+  if (end - point <= 7) {
+    const char* first = shortest[0] == '0' ? shortest + 1 : shortest;  // "0.5" is written ".5"
+    return static_cast<size_t>(std::copy(first, end, out) - text);
+  }
+  // More than six decimals: the double resolves millionths, so its magnitude is below 2^33.
+  // The fraction is exact on its own and is rounded half up in millionths.
+  uint64_t whole = static_cast<uint64_t>(magnitude);
+  uint64_t fraction = static_cast<uint64_t>((magnitude - static_cast<double>(whole)) * 1000000.0 + 0.5);
+  if (fraction >= 1000000) {
+    ++whole;
+    fraction = 0;
+  }
+  if (whole != 0) out = std::to_chars(out, text + kNumberTextSize, whole).ptr;
+  if (fraction != 0) {
+    *out++ = '.';
+    char* last = out + 5;
+    for (char* p = last; p >= out; --p, fraction /= 10) *p = static_cast<char>('0' + fraction % 10);
+    while (*last == '0') --last;
+    out = last + 1;
+  }
+  return static_cast<size_t>(out - text);
+}
 
 WString FormatLetterNumeral(uint32_t n, bool upperCase) {
   const char16_t base = upperCase ? u'A' : u'a';

@@ -1,5 +1,5 @@
 #pragma once
-// Counters and byte conversions written as text in fixed, locale-independent forms.
+// Numbers, counters and byte conversions written as text in fixed, locale-independent forms.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,16 @@
 #include "engine/foundation/allocator.h"
 
 namespace TQ {
+
+// Room for any text FormatNumber writes: a sign, the 309 integer digits of the largest double,
+// a point and six decimals.
+constexpr size_t kNumberTextSize = 320;
+
+// The engine's number form, used in text and in files alike: no exponent, at most six decimals
+// rounded half away from zero, no zero before the point, no trailing zeros; magnitudes below
+// 5e-7, NaN and the infinities give "0". Integral doubles are written exactly, and no decimal is
+// written that the double does not hold. Returns the number of characters (not terminated).
+size_t FormatNumber(double value, char (&text)[kNumberTextSize]);
 
 // One letter for a counter: 1 → "A", 26 → "Z", 27 → "A" again; 0 gives "A".
 WString FormatLetterNumeral(uint32_t n, bool upperCase);

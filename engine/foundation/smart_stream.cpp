@@ -1,5 +1,6 @@
 #include "engine/foundation/smart_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/foundation/errors.h"
@@ -30,6 +31,14 @@ CSmartStream::~CSmartStream() = default;
 
 ISmartPtr<CSmartStream> CSmartStream::Create() {
   return MakeRef<CSmartStream>(ISmartPtr<IStream>(CMemoryStream::Create()), true);
+}
+
+ISmartPtr<CSmartStream> CSmartStream::CreateScratch() {
+  ISmartPtr<CSmartStream> stream = Create();
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
+  stream->SetOption(
+      static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(uint64_t{1} << 20, budget), UINT32_MAX)));
+  return stream;
 }
 
 ISmartPtr<CSmartStream> CSmartStream::CreateOver(IStream* source) {

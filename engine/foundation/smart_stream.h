@@ -15,6 +15,10 @@ class CSmartStream final : public CRefCounter<ISmartStream> {
 
   // A stream over a new, empty memory stream of its own.
   static ISmartPtr<CSmartStream> Create();
+  // A stream for scratch data: in memory up to the larger of 1 MB and 8 KB per unit of the
+  // allocator's cache budget, in a temporary file beyond, so that large data neither grows in
+  // small steps nor fills the memory.
+  static ISmartPtr<CSmartStream> CreateScratch();
   // A stream over `source`; without one, over a new temporary file, or over memory of its own
   // when no temporary file can be made.
   static ISmartPtr<CSmartStream> CreateOver(IStream* source);

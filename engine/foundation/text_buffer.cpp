@@ -1,11 +1,10 @@
 #include "engine/foundation/text_buffer.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/foundation/color_record.h"
+#include "engine/foundation/number_text.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_point.h"
 #include "engine/foundation/tq_rect.h"
@@ -36,33 +35,9 @@ void CTextBuffer::AppendAscii(const char* text) {
 }
 
 void CTextBuffer::AppendNumber(double value, bool blank) {
-  char digits[400];
-  if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) {
-    AppendChar(u'0');
-  } else {
-    if (value < 0) AppendChar(u'-');
-    // The integer part and the fraction are rounded apart: the fraction of a double is exact,
-    // while magnitude × 10^6 would pick up rounding noise from about 10^10 on and overflow any
-    // integer type from about 1.8 × 10^13 on.
-    const double magnitude = std::fabs(value);
-    double whole = std::floor(magnitude);
-    uint64_t fraction = static_cast<uint64_t>((magnitude - whole) * 1000000.0 + 0.5);
-    if (fraction >= 1000000) {
-      whole += 1;
-      fraction = 0;
-    }
-    if (whole != 0) {
-      std::snprintf(digits, sizeof digits, "%.0f", whole);  // exact for every integral double
-      AppendAscii(digits);
-    }
-    if (fraction) {
-      std::snprintf(digits, sizeof digits, ".%06" PRIu64, fraction);
-      size_t end = std::strlen(digits);
-      while (digits[end - 1] == '0') --end;
-      digits[end] = '\0';
-      AppendAscii(digits);
-    }
-  }
+  char text[kNumberTextSize];
+  const size_t length = FormatNumber(value, text);
+  for (size_t i = 0; i < length; ++i) AppendChar(static_cast<char16_t>(text[i]));
   if (blank) AppendChar(u' ');
 }
 

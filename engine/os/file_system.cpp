@@ -153,8 +153,7 @@ ISmartPtr<IFile> CFileSystem::Open(const char16_t* path, int32_t mode, int32_t a
       if (!hasPath) ThrowEngineError(ErrorInvalidParam);
       break;
     case CreateTemporary:
-      if (path) ThrowEngineError(ErrorInvalidParam);
-      break;
+      break;  // any path is ignored: the file gets no name of the caller's
     case CreateLocal:
     case OpenLocal:
       // Only a file name: the local folder must not be left through the name.

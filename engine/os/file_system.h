@@ -13,7 +13,7 @@ enum FileOpenMode : int32_t {
   OpenExisting = 1,
   CreateOrTruncate = 2,
   OpenAppend = 3,       // opens or creates, positioned at the end
-  CreateTemporary = 4,  // a new unnamed file in the temporary folder; the path must be null
+  CreateTemporary = 4,  // a new unnamed file in the temporary folder; the path is ignored
   CreateLocal = 5,      // a bare file name in the application's local folder, created anew
   OpenLocal = 6,        // a bare file name in the application's local folder, must exist
 };

@@ -12,20 +12,14 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/tq_array.h"
 #include "engine/os/system_tools.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace {
 
 namespace fs = std::filesystem;
 
-EngineErrorCode CodeOf(void (*fn)()) {
-  try {
-    fn();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 TEST(EngineMemory, MemoryLevelFromTheApplicationLimit) {
   struct Case {
@@ -56,17 +50,17 @@ TEST(EngineMemory, CacheFractionAndBudget) {
 TEST(EngineMemory, NullBlocksAndEmptySizes) {
   OS::CMemory& mem = OS::CMemory::Instance();
   mem.Free(nullptr);
-  EXPECT_EQ(CodeOf([] { OS::CMemory::Instance().Realloc(nullptr, 16); }), ErrorOutOfMemory);
-  EXPECT_EQ(CodeOf([] { OS::CMemory::Instance().Fill(nullptr, 0, 1); }), ErrorInvalidParam);
-  EXPECT_EQ(CodeOf([] { char b; OS::CMemory::Instance().Copy(nullptr, &b, 1); }), ErrorInvalidParam);
-  EXPECT_EQ(CodeOf([] { char b; OS::CMemory::Instance().Copy(&b, nullptr, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([] { OS::CMemory::Instance().Realloc(nullptr, 16); }), ErrorOutOfMemory);
+  EXPECT_EQ(ErrorOf([] { OS::CMemory::Instance().Fill(nullptr, 0, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([] { char b; OS::CMemory::Instance().Copy(nullptr, &b, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([] { char b; OS::CMemory::Instance().Copy(&b, nullptr, 1); }), ErrorInvalidParam);
   char block[4] = {1, 2, 3, 4};
   mem.Fill(block, 0, 9);
   EXPECT_EQ(block[0], 1);
   mem.Fill(block, 4, 9);
   EXPECT_EQ(block[3], 9);
-  EXPECT_EQ(CodeOf([] { CheckedMul(SIZE_MAX / 2, 3); }), ErrorOutOfMemory);
-  EXPECT_EQ(CodeOf([] { CheckedAdd(SIZE_MAX, 1); }), ErrorOutOfMemory);
+  EXPECT_EQ(ErrorOf([] { CheckedMul(SIZE_MAX / 2, 3); }), ErrorOutOfMemory);
+  EXPECT_EQ(ErrorOf([] { CheckedAdd(SIZE_MAX, 1); }), ErrorOutOfMemory);
 }
 
 TEST(ClusterHeap, ClustersDoubleEveryEighthAndBlocksAreContiguousAndAligned) {

@@ -82,6 +82,36 @@ TEST(NumberWriter, WritesMillionthsWithoutLeadingOrTrailingZeros) {
   EXPECT_EQ(NumberText(std::nan(""), true), "0 ");
 }
 
+// From about 5.8e11 on, a double no longer resolves millionths: the decimals it cannot hold
+// must not show up as digits, while integers stay exact up to 2^53 and beyond.
+TEST(NumberWriter, WritesNoDecimalThatTheDoubleDoesNotHold) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1234567890123.0, "1234567890123"},
+      {-1234567890123.0, "-1234567890123"},
+      {580000000001.0, "580000000001"},
+      {9007199254740991.0, "9007199254740991"},
+      {9007199254740992.0, "9007199254740992"},
+      {1e12 + 0.1, "1000000000000.1"},
+      {580000000000.3, "580000000000.3"},
+      {1e15 + 0.25, "1000000000000000.2"},  // .25 is not the shortest text of that double
+      {8589934592.1, "8589934592.1"},
+      // Where the double does resolve millionths, they are rounded as before.
+      {4294967296.1234567, "4294967296.123457"},
+      {123456789.123456789, "123456789.123457"},
+      {0.1 + 0.2, ".3"},
+      {5e-7, ".000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NumberText(c.value), c.text);
+    char text[kNumberTextSize];
+    EXPECT_EQ(std::string(text, FormatNumber(c.value, text)), c.text);
+  }
+}
+
 TEST(NumberWriter, ListFormsAndClearingSetters) {
   CTextBuffer b;
   b.Append(u"old", false);

@@ -2,23 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 
 namespace TQ {
 namespace {
 
 class CProbe : public CRefCounter<> {
-public:
-  explicit CProbe(int* destroyed, bool releaseSelf = false) : m_destroyed(destroyed), m_releaseSelf(releaseSelf) {}
+ public:
+  // With `selfCount`, the destructor releases the object once more and stores what that returned.
+  explicit CProbe(int* destroyed, int* selfCount = nullptr)
+      : m_destroyed(destroyed), m_selfCount(selfCount) {}
   ~CProbe() override {
     ++*m_destroyed;
-    if (m_releaseSelf) m_selfCount = Release();  // count already 0: no second destruction
+    if (m_selfCount) *m_selfCount = Release();  // count already 0: no second destruction
   }
-  int m_selfCount = -1;
 
-private:
+ private:
   int* m_destroyed;
-  bool m_releaseSelf;
+  int* m_selfCount;
 };
 
 class CThrowing : public CRefCounter<> {
@@ -38,10 +42,22 @@ TEST(CountedObjects, CountsFromOneAndDestroysAtZero) {
 }
 
 TEST(CountedObjects, ReleaseFromItsOwnDestructorStartsNoSecondDestruction) {
+  auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
+  ASSERT_NE(log, nullptr);
+  const int32_t level = log->GetLevel();
+  log->SetLevel(1);
+  log->CreateLineLock();
+  testing::internal::CaptureStderr();
   int destroyed = 0;
-  CProbe* p = new CProbe(&destroyed, true);
+  int selfCount = -1;
+  CProbe* p = new CProbe(&destroyed, &selfCount);
   EXPECT_NO_THROW(p->Release());
+  const std::string output = testing::internal::GetCapturedStderr();
+  log->SetLevel(level);
   EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(selfCount, 0);
+  // Throwing from a destructor would end the process: the misuse is logged instead.
+  EXPECT_NE(output.find("(release of an object being destroyed)"), std::string::npos) << output;
 }
 
 TEST(CountedObjects, FailedConstructionLeaksNothing) {

@@ -404,6 +404,20 @@ TEST(SmartStreamMemoryLimit, WithoutATemporaryFileTheDataStaysInMemory) {
   EXPECT_TRUE(over->IsMemoryBacked());
 }
 
+TEST(SmartStreamMemoryLimit, ScratchStreamsMoveIntoAFileBeyondAMegabyte) {
+  TemporaryFolder folder;
+  Testing::DefaultCacheBudget budget;  // 32 units: 8 KB per unit stays below the 1 MB floor
+  ISmartPtr<CSmartStream> s = CSmartStream::CreateScratch();
+  EXPECT_EQ(s->GetOption(), 1u << 20);
+  const std::vector<uint8_t> bytes = Pattern(1 << 20);
+  s->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  EXPECT_TRUE(s->IsMemoryBacked());
+  s->Write(bytes.data(), 1);
+  EXPECT_FALSE(s->IsMemoryBacked());
+  EXPECT_EQ(s->GetSize(), bytes.size() + 1);
+  EXPECT_EQ(folder.EntryCount(), 0u);
+}
+
 TEST(SmartStreamCreateOver, WithoutASourceUsesATemporaryFile) {
   TemporaryFolder folder;
   ISmartPtr<CSmartStream> s = CSmartStream::CreateOver(nullptr);

@@ -321,8 +321,16 @@ TEST(Matrix, ScalesAndOrientationTests) {
       {"180 degrees", {}, true, true, true},
       {"270 degrees", {}, true, true, false},
       {"-0.0001 degrees", {}, false, true, false},
+      // A tilt counts the same on either side of a right angle.
+      {"0.0005 degrees", {}, false, true, false},
+      {"-0.0005 degrees", {}, false, true, false},
+      {"90.0005 degrees", {}, true, true, false},
+      {"89.9995 degrees", {}, true, true, false},
+      {"0.002 degrees", {}, false, false, false},
+      {"-0.002 degrees", {}, false, false, false},
   };
-  const double rotations[] = {0, 0, 0, 0, 0, 0, 30, 90, 180, 270, -0.0001};
+  const double rotations[] = {0,   0,       0,      0,       0,       0,       30,    90,    180,
+                              270, -0.0001, 0.0005, -0.0005, 90.0005, 89.9995, 0.002, -0.002};
   int i = 0;
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

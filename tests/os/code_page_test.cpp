@@ -154,7 +154,8 @@ TEST(CodePageTest, UnlabelledTextsAreDetected) {
   }
   EXPECT_EQ(detector->DetectCodePage(nullptr, 0), 0u);
   const uint8_t one = 'a';
-  EXPECT_NE(detector->DetectCodePage(&one, 1), 4711u);  // a single byte is handled
+  // A single byte is repeated like any short text; plain ASCII is taken as UTF-8.
+  EXPECT_EQ(detector->DetectCodePage(&one, 1), 65001u);
 }
 
 }  // namespace

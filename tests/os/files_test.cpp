@@ -18,6 +18,7 @@
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
 #include "platform/com_object_stream.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ::OS {
 namespace {
@@ -26,15 +27,7 @@ namespace fs = std::filesystem;
 
 WString W(const std::string& ascii) { return WString(ascii.begin(), ascii.end()); }
 
-template <class F>
-EngineErrorCode CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -79,7 +72,6 @@ TEST_F(FilesTest, OpenRefusesBadModesAndPathsBeforeTouchingTheDisk) {
       {u"", OpenAppend},
       {u"x", 0},
       {u"x", 7},
-      {u"x", CreateTemporary},
       {nullptr, CreateLocal},
       {u"", OpenLocal},
       {u"../x", CreateLocal},
@@ -92,7 +84,7 @@ TEST_F(FilesTest, OpenRefusesBadModesAndPathsBeforeTouchingTheDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
-    EXPECT_EQ(CodeOf([&] { CFileSystem::Instance().Open(c.path, c.mode, AccessRead | AccessWrite); }),
+    EXPECT_EQ(ErrorOf([&] { CFileSystem::Instance().Open(c.path, c.mode, AccessRead | AccessWrite); }),
               ErrorInvalidParam);
   }
   EXPECT_TRUE(fs::is_empty(m_root / "local"));
@@ -122,17 +114,17 @@ TEST_F(FilesTest, SystemErrorsMapToEngineCodes) {
 }
 
 TEST_F(FilesTest, FailedOpensRaiseTheMappedCode) {
-  EXPECT_EQ(CodeOf([&] { Open("missing.bin", OpenExisting, AccessRead); }), ErrorPathNotFound);
-  EXPECT_EQ(CodeOf([&] { Open("no/such/dir.bin", CreateOrTruncate); }), ErrorPathNotFound);
-  EXPECT_EQ(CodeOf([&] { CFileSystem::Instance().Open(u"missing.bin", OpenLocal, AccessRead); }),
+  EXPECT_EQ(ErrorOf([&] { Open("missing.bin", OpenExisting, AccessRead); }), ErrorPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { Open("no/such/dir.bin", CreateOrTruncate); }), ErrorPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { CFileSystem::Instance().Open(u"missing.bin", OpenLocal, AccessRead); }),
             ErrorPathNotFound);
   // A folder cannot be opened as a file.
   fs::create_directory(m_root / "folder");
-  EXPECT_EQ(CodeOf([&] { Open("folder", OpenExisting, AccessWrite); }), ErrorAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { Open("folder", OpenExisting, AccessWrite); }), ErrorAccessDenied);
   if (::geteuid() != 0) {  // the superuser ignores permissions
     WriteFile(m_root / "locked.bin", "x");
     fs::permissions(m_root / "locked.bin", fs::perms::none);
-    EXPECT_EQ(CodeOf([&] { Open("locked.bin", OpenExisting, AccessRead); }), ErrorAccessDenied);
+    EXPECT_EQ(ErrorOf([&] { Open("locked.bin", OpenExisting, AccessRead); }), ErrorAccessDenied);
   }
 }
 
@@ -182,7 +174,7 @@ TEST_F(FilesTest, ReadWriteSeekAndSetSizeKeepThePositionInsideTheFile) {
     EXPECT_EQ(file->GetPosition(), c.expected);
   }
   file->Seek(5, SeekFromStart);
-  EXPECT_EQ(CodeOf([&] { file->Seek(1, 5); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { file->Seek(1, 5); }), ErrorInvalidParam);
   EXPECT_EQ(file->GetPosition(), 5u);
 
   char buffer[16] = {};
@@ -190,8 +182,8 @@ TEST_F(FilesTest, ReadWriteSeekAndSetSizeKeepThePositionInsideTheFile) {
   EXPECT_EQ(file->Read(buffer, sizeof buffer), 10u);
   EXPECT_EQ(std::string(buffer, 10), "0123456789");
   EXPECT_EQ(file->Read(buffer, 4), 0u);
-  EXPECT_EQ(CodeOf([&] { file->Read(nullptr, 1); }), ErrorInvalidParam);
-  EXPECT_EQ(CodeOf([&] { file->Write(nullptr, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { file->Read(nullptr, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { file->Write(nullptr, 1); }), ErrorInvalidParam);
 
   file->Seek(8, SeekFromStart);
   file->SetSize(6);
@@ -224,7 +216,7 @@ TEST_F(FilesTest, CopyToMovesBytesIntoAnotherStream) {
 TEST_F(FilesTest, WriteToAFullDeviceRaisesOutOfSpaceAndTheFileStaysUsable) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ISmartPtr<IFile> full = CFileSystem::Instance().Open(u"/dev/full", OpenExisting, AccessRead | AccessWrite);
-  EXPECT_EQ(CodeOf([&] { full->Write("abc", 3); }), ErrorOutOfSpace);
+  EXPECT_EQ(ErrorOf([&] { full->Write("abc", 3); }), ErrorOutOfSpace);
   EXPECT_EQ(full->GetErrorCode(), ErrorOutOfSpace);
   char buffer[4];
   EXPECT_EQ(full->Read(buffer, sizeof buffer), sizeof buffer);  // the device reads as zeros
@@ -246,25 +238,31 @@ TEST_F(FilesTest, TemporaryFilesAreUnnamedAndPrivate) {
   const fs::path temp = m_root / "temp";
   EXPECT_EQ(CFileSystem::Instance().GetTemporaryFolder(), W(temp.string()));
 
-  ISmartPtr<IFile> file = CFileSystem::Instance().Open(nullptr, CreateTemporary, AccessRead | AccessWrite);
-  std::vector<uint8_t> bytes(5000, 0x5A);
-  file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  file->Rewind();
-  std::vector<uint8_t> back(bytes.size());
-  EXPECT_EQ(file->Read(back.data(), static_cast<uint32_t>(back.size())), bytes.size());
-  EXPECT_EQ(back, bytes);
+  // A path given with the mode is ignored, whatever it names.
+  const char16_t* const paths[] = {nullptr, u"", u"named.pdf", u"../escape.pdf"};
+  for (const char16_t* const& path : paths) {
+    SCOPED_TRACE(testing::Message() << "path #" << (&path - paths));
+    ISmartPtr<IFile> file = CFileSystem::Instance().Open(path, CreateTemporary, AccessRead | AccessWrite);
+    std::vector<uint8_t> bytes(5000, 0x5A);
+    file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->Rewind();
+    std::vector<uint8_t> back(bytes.size());
+    EXPECT_EQ(file->Read(back.data(), static_cast<uint32_t>(back.size())), bytes.size());
+    EXPECT_EQ(back, bytes);
 
-  // Nothing in the folder carries the data, so nothing is left after a crash.
-  EXPECT_TRUE(fs::is_empty(temp));
-  const std::vector<std::string> fds = DescriptorsIn(temp);
-  ASSERT_EQ(fds.size(), 1u);
-  struct stat info;
-  ASSERT_EQ(::stat(fds[0].c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(info.st_nlink, 0u);
+    // Nothing in the folder carries the data, so nothing is left after a crash.
+    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_FALSE(fs::exists(m_root / "escape.pdf"));
+    const std::vector<std::string> fds = DescriptorsIn(temp);
+    ASSERT_EQ(fds.size(), 1u);
+    struct stat info;
+    ASSERT_EQ(::stat(fds[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_nlink, 0u);
 
-  file.Reset();
-  EXPECT_TRUE(DescriptorsIn(temp).empty());
+    file.Reset();
+    EXPECT_TRUE(DescriptorsIn(temp).empty());
+  }
 }
 
 TEST_F(FilesTest, LocalModesStayInsideTheLocalFolder) {
@@ -290,8 +288,8 @@ TEST_F(FilesTest, WidePathsReachTheSystemAsUtf8) {
 TEST_F(FilesTest, UnsupportedOperationsAndTheOption) {
   IFileSystem& files = CFileSystem::Instance();
   EXPECT_EQ(&files, &CFileSystem::Instance());
-  EXPECT_EQ(CodeOf([&] { files.ReservedUnsupported1(u"x", nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(CodeOf([&] { files.ReservedUnsupported2(u"x", nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { files.ReservedUnsupported1(u"x", nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { files.ReservedUnsupported2(u"x", nullptr); }), ErrorNotImplemented);
   int value = 0;
   files.SetOption(&value);
   EXPECT_EQ(files.GetOption(), nullptr);
@@ -338,8 +336,8 @@ TEST(ComStreamTest, SeekIsNotCutToTheSizeAndAWriteThereExtends) {
   EXPECT_EQ(stream->GetPosition(), 20u);
   stream->Seek(99, SeekFromEnd);
   EXPECT_EQ(stream->GetPosition(), 0u);
-  EXPECT_EQ(CodeOf([&] { stream->Seek(1, 0); }), ErrorInvalidParam);
-  EXPECT_EQ(CodeOf([&] { stream->Seek(~uint64_t{0}, SeekFromStart); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { stream->Seek(1, 0); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { stream->Seek(~uint64_t{0}, SeekFromStart); }), ErrorInvalidParam);
 
   stream->SetSize(3);
   EXPECT_EQ(stream->GetSize(), 3u);
@@ -352,8 +350,8 @@ TEST(ComStreamTest, CopyToChecksTheCountAgainstWhatRemains) {
   ISmartPtr<IComStream> stream = ComStreamWith("0123456789");
   stream->Seek(4, SeekFromStart);
   ISmartPtr<CMemoryStream> target = CMemoryStream::Create();
-  EXPECT_EQ(CodeOf([&] { stream->CopyTo(target.Get(), 7); }), ErrorInvalidParam);
-  EXPECT_EQ(CodeOf([&] { stream->CopyTo(nullptr, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { stream->CopyTo(target.Get(), 7); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { stream->CopyTo(nullptr, 1); }), ErrorInvalidParam);
   EXPECT_EQ(stream->CopyTo(target.Get(), 0), 0u);
   EXPECT_EQ(target->GetSize(), 0u);
   EXPECT_EQ(stream->CopyTo(target.Get(), 6), 6u);
@@ -364,7 +362,7 @@ TEST(ComStreamTest, CopyToChecksTheCountAgainstWhatRemains) {
 }
 
 TEST(ComStreamTest, HoldsOneComReferenceAndRefusesNone) {
-  EXPECT_EQ(CodeOf([] { MakeRef<CComStream>(nullptr); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([] { MakeRef<CComStream>(nullptr); }), ErrorInvalidUse);
   Platform::IComObjectStream* com = nullptr;
   ASSERT_EQ(Platform::CreateMemoryComStream(&com), Platform::kOk);
   {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,20 +10,14 @@
 #include "engine/os/dispatcher.h"
 #include "engine/os/system_tools.h"
 #include "engine/os/timer.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ::OS {
 namespace {
 
 using namespace std::chrono_literals;
 
-EngineErrorCode ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 // Counts ticks and remembers the thread of each; can release its own timer in a chosen tick.
 class Owner : public ITimer {

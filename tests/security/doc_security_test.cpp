@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
@@ -13,19 +12,13 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/security/handlers/security_handlers.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
-int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 class DocSecurityTest : public testing::Test {
  protected:

@@ -19,11 +19,6 @@ uint32_t StandardChunkSize() {
   return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(32 * 1024, budget), UINT32_MAX / 2));
 }
 
-uint32_t ScratchMemoryLimit() {
-  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
-  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(1 << 20, budget), UINT32_MAX));
-}
-
 uint64_t GetDecodeLimit() { return g_decodeLimit.load(std::memory_order_relaxed); }
 
 void SetDecodeLimit(uint64_t limit) {

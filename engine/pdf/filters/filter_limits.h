@@ -1,6 +1,6 @@
 #pragma once
-// Sizes shared by the stream filters: the chunk they stream data in, the size up to which their
-// scratch data stays in memory, and the most bytes one decode call may produce.
+// Sizes shared by the stream filters: the chunk they stream data in and the most bytes one
+// decode call may produce.
 
 #include <cstdint>
 
@@ -9,10 +9,6 @@ namespace Filters {
 
 // The larger of 32 KB and 256 bytes per unit of the allocator's cache budget.
 uint32_t StandardChunkSize();
-
-// Scratch streams of decoded data move into a temporary file above this size: the larger of
-// 1 MB and 8 KB per unit of the cache budget.
-uint32_t ScratchMemoryLimit();
 
 // Decoded output of one decode call (one filter run, or one ZStream::Inflate) may not pass this
 // many bytes; a stream that would expand beyond it (a compression bomb) ends with ErrorOutOfMemory.

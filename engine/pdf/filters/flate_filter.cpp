@@ -30,8 +30,7 @@ void CFlateFilter::Decode(IStream* in, IStream* out) {
 
   // Most predicted streams (cross-reference streams above all) are small: they stay in
   // memory, and only large images spill into a temporary file.
-  ISmartPtr<CSmartStream> inflated = CSmartStream::Create();
-  inflated->SetOption(ScratchMemoryLimit());
+  ISmartPtr<CSmartStream> inflated = CSmartStream::CreateScratch();
   {
     ZStream zs(in, false, 0, false);
     zs.Inflate(inflated.Get());

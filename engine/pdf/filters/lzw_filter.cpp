@@ -168,8 +168,7 @@ void CLZWFilter::Decode(IStream* in, IStream* out) {
   const int32_t colors = GetIntParam("Colors", 1);
   const int32_t columns = GetIntParam("Columns", 1);
   PredictorDecoder::RowBytes(columns, colors, bitsPerComponent);
-  ISmartPtr<CSmartStream> expanded = CSmartStream::Create();
-  expanded->SetOption(ScratchMemoryLimit());
+  ISmartPtr<CSmartStream> expanded = CSmartStream::CreateScratch();
   DecodeLzw(in, expanded.Get(), earlyChange);
   PredictorDecoder decoder(expanded.Get(), predictor, columns, colors, bitsPerComponent);
   decoder.DecodeTo(out);

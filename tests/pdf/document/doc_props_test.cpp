@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/save/save_options.h"
+#include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 
 namespace TQ {
@@ -16,14 +16,7 @@ namespace {
 
 using Test::CDocTestDom;
 
-int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 std::u16string Text(const ISmartPtr<IStr>& text) {
   const WString wide = GetRefStringText(text.Get());

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/tq_point.h"
 #include "engine/pdf/document/pages.h"
+#include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 
 namespace TQ {
@@ -16,14 +16,7 @@ namespace {
 
 using Test::CDocTestDom;
 
-int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 void ExpectRect(const tq_rect& actual, const tq_rect& expected) {
   EXPECT_DOUBLE_EQ(actual.x, expected.x);

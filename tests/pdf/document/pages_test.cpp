@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
+#include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 
 namespace TQ {
@@ -17,14 +17,7 @@ namespace {
 
 using Test::CDocTestDom;
 
-int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 uint32_t CountOf(IDictionary* node) {
   INumeric* count = node->GetNumeric("Count");

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_storage.h"
+#include "tests/common/engine_error.h"
 
 namespace TQ {
 namespace PDF {
@@ -175,14 +175,7 @@ inline std::string DecodedData(IObject* object) {
 
 inline CPages* PageTree(CDom& dom) { return dom.GetDocProps()->GetPageTree(); }
 
-inline int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 }  // namespace Test
 }  // namespace PDF

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -509,6 +511,75 @@ TEST_F(SaveFiles, SavingOverTheSourceFileKeepsTheDocumentUsable) {
     SaveFull(*dom, again);
     ExpectReadable(again, 20);
     EXPECT_EQ(ReadBytes(path).find("Second save"), std::string::npos);
+  }
+}
+
+TEST_F(SaveFiles, SavingOverAFileKeepsItsModeAndOwner) {
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+  for (const Case& c : {Case{0600, 4321, 4322}, Case{0751, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode);
+    const std::string path = Temp("private.pdf");
+    std::filesystem::copy_file(SaveFixture("pages20.pdf"), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    // Giving a file away needs the right to; without it only the mode is checked.
+    const bool chowned = ::chown(path.c_str(), c.owner, c.group) == 0;
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("objects600.pdf").c_str());
+    SaveFull(*dom, path);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    if (chowned) {
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+    }
+    ExpectReadable(path, 1);
+  }
+}
+
+TEST_F(SaveFiles, SavingToALinkWritesWhereItLeads) {
+  for (bool incremental : {false, true}) {
+    SCOPED_TRACE(incremental ? "incremental" : "full");
+    std::filesystem::remove_all(Temp("real"));
+    std::filesystem::remove_all(Temp("links"));
+    std::filesystem::create_directory(Temp("real"));
+    std::filesystem::create_directory(Temp("links"));
+    const std::string target = Temp("real/target.pdf");
+    std::filesystem::copy_file(SaveFixture("pages20.pdf"), target);
+    // A chain of two relative links, and a link to a file that does not exist yet.
+    std::filesystem::create_symlink("../real/target.pdf", Temp("links/first.pdf"));
+    std::filesystem::create_symlink("first.pdf", Temp("links/second.pdf"));
+    std::filesystem::create_symlink("../real/new.pdf", Temp("links/dangling.pdf"));
+
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("objects600.pdf").c_str());
+    SetTitle(*dom, u"Saved through a link");
+    for (const char* link : {"links/second.pdf", "links/dangling.pdf"}) {
+      if (incremental)
+        SaveIncremental(*dom, Temp(link));
+      else
+        SaveFull(*dom, Temp(link));
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(Temp("links/first.pdf")), "../real/target.pdf");
+    EXPECT_EQ(std::filesystem::read_symlink(Temp("links/second.pdf")), "first.pdf");
+    EXPECT_EQ(std::filesystem::read_symlink(Temp("links/dangling.pdf")), "../real/new.pdf");
+    for (const std::string& saved : {target, Temp("real/new.pdf")}) {
+      SCOPED_TRACE(saved);
+      ExpectReadable(saved, 1);
+      std::unique_ptr<CDom> again = Sample::OpenDocumentFile(saved.c_str());
+      ISmartPtr<IStr> title = again->GetDocProps()->GetInfoText(u"Title");
+      EXPECT_EQ(title ? std::u16string(title->GetText()) : std::u16string(), u"Saved through a link");
+    }
+    // No temporary file is left behind, on either side of the links.
+    std::set<std::string> names;
+    for (const char* folder : {"real", "links"})
+      for (const auto& entry : std::filesystem::directory_iterator(Temp(folder)))
+        names.insert(std::string(folder) + "/" + entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"links/dangling.pdf", "links/first.pdf", "links/second.pdf",
+                                            "real/new.pdf", "real/target.pdf"}));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/pdf/filters/lzw_filter.h"
 #include "engine/pdf/filters/run_length_filter.h"
 #include "engine/pdf/filters/lz77_filter.h"
+#include "tests/common/engine_error.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {
@@ -30,14 +31,7 @@ using TestUtil::FilterHolder;
 using TestUtil::MakeStream;
 using TestUtil::ReadAll;
 
-EngineErrorCode ErrorOf(void (*action)(const AString&), const AString& name) {
-  try {
-    action(name);
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 void CreateAndDestroy(const AString& name) { CreateFilter(name)->Destroy(); }
 
@@ -61,7 +55,7 @@ TEST(FilterFactoryTest, NamesSelectFilterByTheirTestedCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.made == Refused) {
-      EXPECT_EQ(ErrorOf(CreateAndDestroy, AString(c.name)), ErrorNotImplemented);
+      EXPECT_EQ(ErrorOf([&] { CreateAndDestroy(AString(c.name)); }), ErrorNotImplemented);
       continue;
     }
     FilterHolder filter(CreateFilter(AString(c.name)));

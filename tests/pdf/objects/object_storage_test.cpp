@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "engine/foundation/log.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/objects/test_dom.h"
@@ -107,9 +109,26 @@ TEST(ObjectStorageTest, RegistryGrowsAndDestroysManyObjects) {
   EXPECT_EQ(dom.Storage().Capacity(), 1024u + 1024u + 2048u + 4096u);
 }
 
-TEST(ObjectStorageTest, EmptyStorageDestroysCleanly) {
-  CTestDom dom;
-  EXPECT_EQ(dom.Storage().Count(), 0u);
+TEST(ObjectStorageTest, DestructionLogsTheObjectCountEmptyOrNot) {
+  auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
+  ASSERT_NE(log, nullptr);
+  const int32_t level = log->GetLevel();
+  log->SetLevel(4);
+  log->CreateLineLock();
+  for (uint32_t count : {0u, 3u}) {
+    SCOPED_TRACE(count);
+    testing::internal::CaptureStderr();
+    {
+      CTestDom dom;
+      for (uint32_t i = 0; i < count; ++i) dom.Factory()->CreateString("a string", true, true);
+      EXPECT_EQ(dom.Storage().Count(), count);
+    }
+    const std::string output = testing::internal::GetCapturedStderr();
+    // The logger's number writer leaves a blank after the number.
+    EXPECT_NE(output.find("TQ: CObjectStorage: " + std::to_string(count) + "  objects\n"), std::string::npos)
+        << output;
+  }
+  log->SetLevel(level);
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ TEST(WriteNumber, WritesSixPlacesRoundedWithoutSpareDigits) {
       {3.0, "3"},
       {0.9999996, "1"},
       {4294967295.0, "4294967295"},
+      // No digits beyond what the double holds.
+      {1234567890123.0, "1234567890123"},
+      {9007199254740992.0, "9007199254740992"},
+      {-(1e12 + 0.1), "-1000000000000.1"},
       // Beyond the reach of 64-bit millionths: still the right digits.
       {1.8e13, "18000000000000"},
       {-123456789012345678.0, "-123456789012345680"},

@@ -90,11 +90,27 @@ TEST(WideToPdfText, EveryTextRoundTrips) {
   }
 }
 
-TEST(WideToPdfText, EveryDefinedPdfDocCodeRoundTripsThroughItsCharacter) {
+// The PDFDocEncoding table, written out: bytes 0x18-0x1F and 0x80-0xAD carry characters of
+// their own; the other codes are their Latin-1 characters, 0x7F, 0x9F and 0xAD are undefined.
+TEST(WideToPdfText, EveryPdfDocCodeDecodesAndEncodesAsTheStandardTableSays) {
+  constexpr char16_t kAccents[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+  constexpr char16_t kHigh[0xAE - 0x80] = {
+      0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,  // 0x80
+      0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,  // 0x88
+      0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,  // 0x90
+      0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000,  // 0x98
+      0x20AC, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // 0xA0
+      0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x0000,                  // 0xA8
+  };
   for (int b = 1; b < 256; ++b) {
-    const char16_t unit = PdfDocEncodingToUnicode(static_cast<uint8_t>(b));
-    if (unit == 0) continue;  // undefined codes
     SCOPED_TRACE(b);
+    char16_t unit = static_cast<char16_t>(b);
+    if (b >= 0x18 && b <= 0x1F) unit = kAccents[b - 0x18];
+    if (b >= 0x80 && b <= 0xAD) unit = kHigh[b - 0x80];
+    if (b == 0x7F) unit = 0;
+    EXPECT_EQ(PdfDocEncodingToUnicode(static_cast<uint8_t>(b)), unit);
+    EXPECT_EQ(PdfTextToWide(Bytes({b})), WString(1, unit));
+    if (unit == 0) continue;
     const AString bytes = WideToPdfText(WString(1, unit), false);
     ASSERT_EQ(bytes.size(), 1u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[0]), b);

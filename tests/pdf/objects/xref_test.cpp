@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "engine/pdf/objects/xref/cross_reference.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/xref/xref_stream.h"
+#include "tests/common/engine_error.h"
 #include "tests/pdf/objects/xref_test_util.h"
 
 namespace TQ {
@@ -30,14 +30,7 @@ std::string ClassicFile() {
   return b.text;
 }
 
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 TEST(XRefTest, ClassicTableGivesOffsetsTrailerAndNextNumber) {
   CFileBuilder b;

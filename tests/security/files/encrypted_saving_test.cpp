@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <regex>
 #include <string_view>
 
 #include "engine/foundation/log.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/objects/save/file_save.h"
 #include "engine/security/handlers/security_password.h"
+#include "tests/common/engine_error.h"
 #include "tests/security/files/encrypted_file_set.h"
 
 namespace TQ {
@@ -45,14 +47,7 @@ void SaveIncremental(CDom& dom, const std::string& path) {
   SaveDomFileIncremental(dom, wide.c_str());
 }
 
-int32_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const IException& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using ::TQ::Testing::ErrorOf;
 
 // The decoded content stream of the first page.
 std::string ContentOf(CDom& dom) {
@@ -125,8 +120,15 @@ TEST(EncryptedSaving, FilesWrittenWithEachMethodPassThePeers) {
     EXPECT_NE(RunPeer("pdftotext " + out + " -", output), 0);
     EXPECT_TRUE(ContentReadsBack(out, u"u"));
     if (method.r == 6) {
-      // AES-256 says what it needs: version 1.7 with the ADBE extension level 8.
-      ASSERT_EQ(RunPeer("qpdf --show-object=trailer --password=u " + out, output), 0);
+      // AES-256 says what it needs: version 1.7 with the ADBE extension level 8, as the peer
+      // reads the catalog too.
+      EXPECT_EQ(ReadFileBytes(out).compare(0, 8, "%PDF-1.7"), 0);
+      ASSERT_EQ(RunPeer("qpdf --show-object=trailer --password=u " + out, output), 0) << output;
+      std::smatch root;
+      ASSERT_TRUE(std::regex_search(output, root, std::regex(R"(/Root (\d+) 0 R)"))) << output;
+      ASSERT_EQ(RunPeer("qpdf --show-object=" + root[1].str() + " --password=u " + out, output), 0) << output;
+      EXPECT_TRUE(std::regex_search(output, std::regex(R"(/ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >>)")))
+          << output;
       std::unique_ptr<CDom> dom = OpenEncrypted(out);
       ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(u"u"));
       EXPECT_EQ(CDocSecurity::GetAdbeExtensionLevel(dom->GetTrailer()->GetDictionary("Root")), 8);
@@ -175,7 +177,7 @@ TEST(EncryptedSaving, ADecryptedSaveIsNotEncrypted) {
       Save(*dom, out);
     }
     std::string output;
-    RunPeer("qpdf --show-encryption " + out, output);
+    EXPECT_EQ(RunPeer("qpdf --show-encryption " + out, output), 0) << output;
     EXPECT_NE(output.find("File is not encrypted"), std::string::npos) << output;
     EXPECT_EQ(RunPeer("qpdf --check " + out, output), 0) << output;
     EXPECT_EQ(RunPeer("qpdf --show-attachment=att.txt " + out, output), 0);

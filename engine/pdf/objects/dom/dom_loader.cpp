@@ -8,6 +8,7 @@
 #include "engine/foundation/log.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
+#include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 
@@ -22,12 +23,6 @@ void LogText(int32_t level, const char* text) {
   }
 }
 
-// Errors that mean "these bytes are not what they should be": the loader answers them with a
-// repair scan rather than giving up.
-bool IsDamageError(const IException& e) {
-  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
-}
-
 // The number of the Encrypt dictionary a trailer refers to; 0 when it is held directly.
 uint32_t EncryptObjNum(IDictionary* trailer) {
   IObject* encrypt = trailer ? trailer->Get("Encrypt") : nullptr;
@@ -36,12 +31,7 @@ uint32_t EncryptObjNum(IDictionary* trailer) {
 }
 
 // A non-negative number as an unsigned 64-bit value (negative and NaN give 0).
-uint64_t ToUInt64(const INumeric* number) {
-  const double value = number ? number->GetReal() : 0.0;
-  if (!(value > 0.0)) return 0;
-  if (value >= 18446744073709551615.0) return UINT64_MAX;
-  return static_cast<uint64_t>(value);
-}
+uint64_t ToUInt64(const INumeric* number) { return number ? SaturateToUInt64(number->GetReal()) : 0; }
 
 }  // namespace
 

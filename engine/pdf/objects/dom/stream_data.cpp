@@ -6,7 +6,6 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
@@ -20,18 +19,7 @@ namespace PDF {
 
 namespace {
 
-// Output and scratch streams stay in memory up to this size and move into a temporary file
-// beyond it, so that large images neither grow in small steps nor fill the memory.
-uint32_t DataStreamMemoryLimit() {
-  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
-  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(uint64_t{1} << 20, budget), UINT32_MAX));
-}
-
-ISmartPtr<IStream> NewDataStream() {
-  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
-  stream->SetOption(DataStreamMemoryLimit());
-  return ISmartPtr<IStream>(stream);
-}
+ISmartPtr<IStream> NewDataStream() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
 
 void CopyAll(IStream* source, IStream* target) {
   source->Rewind();

@@ -21,5 +21,12 @@ inline uint32_t SaturateToUInt32(double value) {
   return static_cast<uint32_t>(value);
 }
 
+// Offsets and lengths: 2^64 is the first double beyond the range.
+inline uint64_t SaturateToUInt64(double value) {
+  if (std::isnan(value) || value <= 0.0) return 0;
+  if (value >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<uint64_t>(value);
+}
+
 }  // namespace PDF
 }  // namespace TQ

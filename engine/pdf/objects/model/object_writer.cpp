@@ -1,11 +1,10 @@
 #include "engine/pdf/objects/model/object_writer.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/number_text.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -42,58 +41,13 @@ void WriteRun(IStreamWriter* writer, const uint8_t* bytes, size_t from, size_t t
 
 bool IsStringEscaped(uint8_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; }
 
-void WriteDigits(IStreamWriter* writer, uint64_t value) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  char out[20];
-  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  writer->WriteBytes(out, static_cast<uint32_t>(n));
-}
-
-// Magnitudes whose millionths no longer fit 64 bits. Doubles this large keep at most a few
-// fractional digits, so the exact decimal form rounded to six places is written instead.
-void WriteLargeNumber(IStreamWriter* writer, double value) {
-  char text[400];  // the largest double has 309 integer digits
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  char* end = result.ptr;
-  while (end[-1] == '0') --end;
-  if (end[-1] == '.') --end;
-  writer->WriteBytes(text, static_cast<uint32_t>(end - text));
-}
-
 }  // namespace
 
 void WriteNumber(IStreamWriter* writer, double value) {
   writer->SetSeparator(true);
-  // A file has no way to say NaN or infinity; the nearest harmless value is 0.
-  if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) {
-    writer->WriteChar('0');
-    return;
-  }
-  const double magnitude = std::fabs(value) * 1000000.0 + 0.5;
-  if (magnitude >= 18446744073709551616.0) {
-    WriteLargeNumber(writer, value);
-    return;
-  }
-  const uint64_t n = static_cast<uint64_t>(magnitude);
-  const uint64_t integral = n / 1000000;
-  uint64_t fraction = n % 1000000;
-  if (value < 0) writer->WriteChar('-');
-  if (integral > 0) WriteDigits(writer, integral);
-  if (fraction > 0) {
-    char digits[7] = {'.'};
-    for (int i = 6; i >= 1; --i) {
-      digits[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    int length = 7;
-    while (digits[length - 1] == '0') --length;
-    writer->WriteBytes(digits, static_cast<uint32_t>(length));
-  }
+  // A file has no way to say NaN or infinity: the number form writes the harmless 0 for them.
+  char text[kNumberTextSize];
+  writer->WriteBytes(text, static_cast<uint32_t>(FormatNumber(value, text)));
 }
 
 void WriteName(IStreamWriter* writer, const char* bytes, size_t length) {

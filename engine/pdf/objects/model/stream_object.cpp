@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -39,10 +38,7 @@ void CStream::Write(IStreamWriter* writer) { WriteStreamObject(writer, this); }
 IObject* CStream::Clone(IObjectFactory* factory, IIndirectCloner* cloner) {
   ISmartPtr<IStream> copy;
   if (m_data) {
-    const uint64_t budgetLimit = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
-    const uint64_t limit = std::min<uint64_t>(std::max<uint64_t>(1 << 20, budgetLimit), UINT32_MAX);
-    ISmartPtr<CSmartStream> target = CSmartStream::Create();
-    target->SetOption(static_cast<uint32_t>(limit));
+    ISmartPtr<CSmartStream> target = CSmartStream::CreateScratch();
     // Still encrypted as read: the copy gets the decrypted bytes, filters kept. The holder
     // starts empty, so that the decryption gets a stream of its own to write into.
     ISmartPtr<IStream> source;

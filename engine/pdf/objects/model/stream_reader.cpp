@@ -7,6 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/smart_stream.h"
+#include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
@@ -37,18 +38,6 @@ int HexValue(int c) {
   if (c >= 'A' && c <= 'F') return c - 0x37;
   if (c >= 'a' && c <= 'f') return c - 0x57;
   return -1;
-}
-
-uint64_t SaturateToUInt64(double value) {
-  if (!(value > 0.0)) return 0;  // also NaN
-  if (value >= 18446744073709551616.0) return UINT64_MAX;
-  return static_cast<uint64_t>(value);
-}
-
-uint32_t SaturateToUInt32(double value) {
-  if (!(value > 0.0)) return 0;
-  if (value >= 4294967295.0) return UINT32_MAX;
-  return static_cast<uint32_t>(value);
 }
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }

@@ -4,7 +4,6 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -17,13 +16,7 @@ namespace {
 
 // Object-stream data is gathered in scratch streams that move into a temporary file when
 // they grow large.
-ISmartPtr<IStream> NewScratchStream() {
-  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
-  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
-  stream->SetOption(
-      static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(uint64_t{1} << 20, budget), UINT32_MAX)));
-  return ISmartPtr<IStream>(stream);
-}
+ISmartPtr<IStream> NewScratchStream() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
 
 void AppendAll(IStream* source, IStream* target) {
   source->Rewind();

@@ -1,6 +1,7 @@
 #include "engine/pdf/objects/save/file_save.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +35,33 @@ WString TemporaryPathBeside(const WString& target) {
   return folder + u".~" + name + suffix + u".tmp";
 }
 
+// The file a save to `path` replaces: where a symbolic link leads, through a chain of links, so
+// that the links stay in place. A link that leads nowhere names the file to create.
+WString ResolveLinks(const WString& path) {
+  std::filesystem::path current = FsPath(path);
+  for (int hops = 0; hops < 40; ++hops) {  // the system's own bound on a chain
+    std::error_code error;
+    if (!std::filesystem::is_symlink(current, error)) return Utf8ToWide(AString(current.c_str()));
+    const std::filesystem::path link = std::filesystem::read_symlink(current, error);
+    if (error) ThrowEngineError(ErrorAccessDenied);
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  ThrowEngineError(ErrorSystem);  // a loop of links
+}
+
+// The new file gets the mode of the one it replaces, and its owner and group where the system
+// lets us give them; before any data is in it, so that it is never more open than the old file.
+// A file that did not exist keeps the default a new file gets.
+void TakeOverAttributes(const WString& temporary, const WString& target) {
+  struct stat old;
+  if (::stat(WideToUtf8(target).c_str(), &old) != 0) return;
+  const AString path = WideToUtf8(temporary);
+  // Giving the file away may be refused: it then stays ours, in the old group where we belong to it.
+  static_cast<void>(::chown(path.c_str(), old.st_uid, old.st_gid) == 0 ||
+                    ::chown(path.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0);
+  if (::chmod(path.c_str(), old.st_mode & 07777) != 0) ThrowEngineError(ErrorAccessDenied);
+}
+
 // Forces the file's bytes to the disk before it replaces anything.
 void SyncFile(const WString& path) {
   const int handle = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -48,13 +76,16 @@ void RemoveQuietly(const WString& path) {
   std::filesystem::remove(FsPath(path), error);
 }
 
-// Runs `save` into a new file beside `target` and renames it over `target` once it succeeded.
+// Runs `save` into a new file beside the file `path` names and renames it over that file once it
+// succeeded.
 template <class Save>
-void SaveBeside(const WString& target, Save&& save) {
+void SaveBeside(const WString& path, Save&& save) {
+  const WString target = ResolveLinks(path);
   const WString temporary = TemporaryPathBeside(target);
   ISmartPtr<IStream> output(OS::CFileSystem::Instance().Open(temporary.c_str(), OS::CreateOrTruncate,
                                                              OS::AccessRead | OS::AccessWrite));
   try {
+    TakeOverAttributes(temporary, target);
     save(output);
     SyncFile(temporary);
     std::error_code error;

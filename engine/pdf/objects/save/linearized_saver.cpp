@@ -19,8 +19,6 @@ namespace PDF {
 
 namespace {
 
-// Temporary buffers keep this much in memory before they move into a file.
-constexpr uint32_t kBufferMemoryLimit = 1u << 20;
 constexpr uint32_t kCopyChunk = 1u << 16;
 
 uint32_t BitLength(uint64_t value) {
@@ -34,11 +32,7 @@ uint32_t BitLength(uint64_t value) {
 
 uint32_t BytesFor(uint64_t value) { return std::max<uint32_t>(1, (BitLength(value) + 7) / 8); }
 
-ISmartPtr<IStream> NewBuffer() {
-  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
-  stream->SetOption(kBufferMemoryLimit);
-  return ISmartPtr<IStream>(stream);
-}
+ISmartPtr<IStream> NewBuffer() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
 
 ISmartPtr<IStream> NewMemory() { return ISmartPtr<IStream>(CMemoryStream::Create()); }
 

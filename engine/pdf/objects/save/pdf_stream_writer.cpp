@@ -19,13 +19,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Encrypted stream data stays in memory up to this size and moves into a temporary file
-// beyond it.
-uint32_t EncryptedDataMemoryLimit() {
-  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
-  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(uint64_t{1} << 20, budget), UINT32_MAX));
-}
-
 // The decimal digits of `value` at the end of `digits` (20 bytes); returns the first digit.
 char* FormatDecimal(uint64_t value, char (&digits)[20]) {
   char* p = digits + sizeof digits;
@@ -175,8 +168,7 @@ void CPDFStreamWriter::EncryptStream(ISmartPtr<IStream>& out, const ISmartPtr<IS
     out = data;
     return;
   }
-  ISmartPtr<CSmartStream> encrypted = CSmartStream::Create();
-  encrypted->SetOption(EncryptedDataMemoryLimit());
+  ISmartPtr<CSmartStream> encrypted = CSmartStream::CreateScratch();
   data->Rewind();
   filter->ProcessStream(data.Get(), encrypted.Get(), m_objNum, m_genNum);
   encrypted->Rewind();

@@ -4,7 +4,6 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/objects/save/comp_save_walker.h"
@@ -90,13 +89,7 @@ IObject* MakeName(IObjectFactory* factory, const char* name) {
   return factory->CreateName(name, true, false);
 }
 
-ISmartPtr<IStream> NewRowStream() {
-  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
-  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
-  stream->SetOption(
-      static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(uint64_t{1} << 20, budget), UINT32_MAX)));
-  return ISmartPtr<IStream>(stream);
-}
+ISmartPtr<IStream> NewRowStream() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
 
 // "%010llu %05u n\r\n" without a formatting routine.
 void WriteClassicLine(IStreamWriter* writer, uint64_t offset, uint32_t generation, char kind) {

@@ -5,6 +5,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/stream.h"
+#include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/stream_reader.h"
@@ -20,18 +21,7 @@ namespace {
 uint64_t RepairedKey(uint32_t objNum, uint32_t generation) { return uint64_t{objNum} << 32 | generation; }
 
 // A file offset given as a number: negative and NaN give 0, huge values saturate.
-uint64_t OffsetOf(INumeric* number) {
-  const double value = number->GetReal();
-  if (!(value > 0.0)) return 0;
-  if (value >= 18446744073709551616.0) return UINT64_MAX;
-  return static_cast<uint64_t>(value);
-}
-
-// Errors that mean "this is not readable cross-reference data": the end of the data counts
-// like any other malformed byte.
-bool IsFormatError(const IException& e) {
-  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
-}
+uint64_t OffsetOf(INumeric* number) { return SaturateToUInt64(number->GetReal()); }
 
 uint64_t StreamSize(CStreamReader& parser) {
   IStream* stream = parser.GetActiveStream();
@@ -88,7 +78,7 @@ uint32_t CXRefTable::LoadFromEnd(CStreamReader& parser, uint64_t fileSize) {
     bool first = true;
     while (ReadSection(parser, fileSize, offset, first)) first = false;
   } catch (const IException& e) {
-    if (!IsFormatError(e)) throw;
+    if (!IsDamageError(e)) throw;
     ClearSections();
     parser.SetBaseOffset(baseOffset);
     return 0;
@@ -123,7 +113,7 @@ bool CXRefTable::ReadSection(CStreamReader& parser, uint64_t fileSize, uint64_t&
       if (ReadXRefStreamAt(parser, offset, group, end)) m_format |= FormatStream;
     } catch (const IException& e) {
       // A bad offset of the first section may still be near the table: searched below.
-      if (!first || !IsFormatError(e)) throw;
+      if (!first || !IsDamageError(e)) throw;
       group = CXRefGroup();
       end = 0;
     }
@@ -191,7 +181,7 @@ void CXRefTable::ReloadRepairedObjects(CStreamReader& parser, uint32_t keepObjNu
       if (RepairedKey(objNum, generation) == key) repaired.object = object;
     } catch (const IException& e) {
       // The object was read once already; keep that reading.
-      if (!IsFormatError(e)) throw;
+      if (!IsDamageError(e)) throw;
     }
   }
   // The object streams could not be decoded before their data was known to be encrypted.

@@ -21,10 +21,6 @@ Log::ILog* ScanLog() {
   return log && log->IsLevel(3) ? log : nullptr;
 }
 
-bool IsFormatError(const IException& e) {
-  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
-}
-
 // Reading that failed may cost this many times the size of the data (plus a fixed amount for
 // small files) before objects are read only up to the next header.
 constexpr uint64_t kFailedReadFactor = 2;
@@ -74,7 +70,7 @@ bool CRepairScan::ReadObjectHere() {
     object = bounded ? ReadBoundedHere(start, &objNum, &generation)
                      : m_parser.ReadIndirectObjectHere(&objNum, &generation);
   } catch (const IException& e) {
-    if (!IsFormatError(e)) throw;
+    if (!IsDamageError(e)) throw;
     if (!bounded && m_parser.Tell() > start) m_failedBytes += m_parser.Tell() - start;
     // Search on from this object's header, not from wherever the failed read stopped: a
     // stream without "endstream" reads to the end of the file and would hide every object
