@@ -100,6 +100,27 @@ TEST_F(StreamData, FilterChainsDecodeInArrayOrderWithTheirOwnParameters) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(MakeStream(c.dict, c.data)), "abcbcd");
   }
+
+  // A DecodeParms array that is empty or ends before the chain gives the filters it does not
+  // reach no parameters.
+  struct Unreached {
+    const char* name;
+    std::string dict;
+    std::string data;
+    std::string expected;
+  } unreached[] = {
+      {"empty array, one name", "/Filter /FlateDecode /DecodeParms []", Deflate("abcbcd"), "abcbcd"},
+      {"empty array, a chain", "/Filter [/Fl /Fl] /DecodeParms []", Deflate(Deflate("abcbcd")), "abcbcd"},
+      {"empty array, a chain of three", "/Filter [/Fl /Fl /Fl] /DecodeParms []",
+       Deflate(Deflate(Deflate("abcbcd"))), "abcbcd"},
+      // The predictor's rows come out as hex digits, which the second filter reads.
+      {"array shorter than the chain", "/Filter [/FlateDecode /AHx] /DecodeParms [" + predictor + "]",
+       Deflate(rows), "\xAB\xCB\xCD"},
+  };
+  for (const Unreached& c : unreached) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(MakeStream(c.dict, c.data)), c.expected);
+  }
 }
 
 TEST_F(StreamData, EncodingRunsTheChainBackwardsAndSetsLength) {

@@ -60,10 +60,14 @@ void RequireNames(IArray* filters) {
 }
 
 // The parameters of filter `index` of a chain: the element of a DecodeParms array, or, for a
-// chain of one filter, a DecodeParms dictionary given on its own.
+// chain of one filter, a DecodeParms dictionary given on its own. An array that ends early, or
+// holds null or anything else than a dictionary there, gives that filter no parameters.
 IDictionary* ChainParams(IObject* decodeParms, uint32_t index, uint32_t chainLength) {
   if (!decodeParms) return nullptr;
-  if (decodeParms->GetType() == ObjectArray) return static_cast<IArray*>(decodeParms)->GetDictionaryAt(index);
+  if (decodeParms->GetType() == ObjectArray) {
+    auto* array = static_cast<IArray*>(decodeParms);
+    return index < array->GetCount() ? array->GetDictionaryAt(index) : nullptr;
+  }
   if (chainLength == 1 &&
       (decodeParms->GetType() == ObjectDictionary || decodeParms->GetType() == ObjectStream)) {
     return static_cast<IDictionary*>(decodeParms);
@@ -223,7 +227,11 @@ void CDom::ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, I
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
   if (!filter) ThrowEngineError(ErrorInvalidFormat);
   params = ResolveObject(params);
-  if (params && params->GetType() == ObjectArray) params = static_cast<IArray*>(params)->GetResolvedAt(0);
+  if (params && params->GetType() == ObjectArray) {
+    // An empty array is no parameters, as a missing entry.
+    auto* array = static_cast<IArray*>(params);
+    params = array->GetCount() ? array->GetResolvedAt(0) : nullptr;
+  }
   IDictionary* paramDict =
       params && (params->GetType() == ObjectDictionary || params->GetType() == ObjectStream)
           ? static_cast<IDictionary*>(params)
