@@ -75,6 +75,27 @@ IDictionary* ChainParams(IObject* decodeParms, uint32_t index, uint32_t chainLen
   return nullptr;
 }
 
+// The image decoders learn the image from its dictionary: the size and depth bound and check
+// what they decode, and an indexed colour space keeps the palette indices of a JPEG 2000 file
+// that brings its own palette. The size and depth are those the image layer reads: an image
+// mask has 1 bit.
+void PassImageParams(IDictionary* dict, Filters::CFilterParams& params) {
+  if (INumeric* width = dict->GetNumeric("Width")) params.SetInt("Width", width->GetInt());
+  if (INumeric* height = dict->GetNumeric("Height")) params.SetInt("Height", height->GetInt());
+  IBoolean* mask = dict->GetBoolean("ImageMask");
+  if (mask && mask->GetValue()) {
+    params.SetInt("BitsPerComponent", 1);
+  } else if (INumeric* bits = dict->GetNumeric("BitsPerComponent")) {
+    params.SetInt("BitsPerComponent", bits->GetInt());
+  }
+  IObject* space = dict->GetResolved("ColorSpace");
+  if (space && space->GetType() == ObjectArray) {
+    IName* family =
+        static_cast<IArray*>(space)->GetCount() ? static_cast<IArray*>(space)->GetNameAt(0) : nullptr;
+    if (family && family->GetValue() == "Indexed") params.SetInt("Indexed", 1);
+  }
+}
+
 struct FilterDeleter {
   void operator()(Filters::IFilter* filter) const { filter->Destroy(); }
 };
@@ -245,12 +266,7 @@ void CDom::ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, I
     instance->Encode(in.Get(), out.Get());
     return;
   }
-  if (dict && (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "JBIG2Decode")) {
-    // The image decoders learn the image size from the image dictionary: it sizes and bounds
-    // their output.
-    if (INumeric* width = dict->GetNumeric("Width")) domParams.SetInt("Width", width->GetInt());
-    if (INumeric* height = dict->GetNumeric("Height")) domParams.SetInt("Height", height->GetInt());
-  }
+  if (dict && Filters::IsImageFilter(name)) PassImageParams(dict, domParams);
   instance->Decode(in.Get(), out.Get());
 }
 
