@@ -303,8 +303,10 @@ TEST(JpxFilter, ImageDictionaryAndLimitsBoundTheImage) {
   ASSERT_TRUE(dir.Ok());
   const std::string rgb = MakeJpx(dir, 3, 255, "j2k");
   const std::string bitonal = MakeJpx(dir, 1, 1, "j2k");
+  const std::string paletted = WithPalette(MakeJpx(dir, 1, 255, "jp2"));
   ASSERT_FALSE(rgb.empty());
   ASSERT_FALSE(bitonal.empty());
+  ASSERT_FALSE(paletted.empty());
   const uint64_t pixels = uint64_t{kWidth} * kHeight;
   const size_t bitonalBytes = (kWidth + 7) / 8 * size_t{kHeight};
   struct Case {
@@ -323,6 +325,9 @@ TEST(JpxFilter, ImageDictionaryAndLimitsBoundTheImage) {
       // The library holds 4 bytes a sample: a 1-bit image needs 32 times its output.
       {"library samples beyond the decode limit", bitonal, 0, 0, pixels * 4 - 1, 0, ErrorOutOfMemory, 0},
       {"library samples at the decode limit", bitonal, 0, 0, pixels * 4, 0, 0, bitonalBytes},
+      // The index component and the three colour components the palette makes of it.
+      {"palette's samples beyond the decode limit", paletted, 0, 0, pixels * 16 - 1, 0, ErrorOutOfMemory, 0},
+      {"palette's samples at the decode limit", paletted, 0, 0, pixels * 16, 0, 0, pixels * 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
