@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes through the DCT, JPX or JBIG2 filter (chosen by the first byte; for
-// JBIG2 the second byte splits the rest into globals and page data). Any engine error is an
+// JBIG2 the second byte splits the rest into globals and page data, for JPX its low bit keeps a
+// palette's indices as under an indexed colour space). Any engine error is an
 // acceptable answer; a crash, hang, sanitizer report or output beyond the decode limit is not.
 
 #include <cstddef>
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CGlobals params(globals);
+  if (data[0] % 3 == 1 && (data[1] & 1)) params.SetInt(AString("Indexed"), 1);
   filter->SetParams(&params);
   ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
   try {

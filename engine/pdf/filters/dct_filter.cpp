@@ -1,6 +1,7 @@
 #include "engine/pdf/filters/dct_filter.h"
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/filters/image_output.h"
 #include "engine/pdf/filters/jpeg_codec.h"
 
 namespace TQ {
@@ -8,7 +9,9 @@ namespace Filters {
 
 void CDCTFilter::Decode(IStream* in, IStream* out) {
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
-  // Absent means not known: the header alone then decides the size, within the decode limit.
+  // JPEG samples have 8 bits. Absent sizes mean not known: the header alone then bounds the
+  // image, within the decode and pixel limits.
+  CheckBitsPerComponent(GetIntParam("BitsPerComponent", 0), {8});
   JpegCodec::Decode(in, out, GetIntParam("Width", 0), GetIntParam("Height", 0));
 }
 

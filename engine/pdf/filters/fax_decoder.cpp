@@ -14,7 +14,6 @@ namespace Filters {
 
 namespace {
 
-constexpr int64_t kMaxColumns = 2147483645;
 // Makeup codes of one run are summed up to this at most; any run is clamped to the row anyway.
 constexpr int64_t kMaxRun = int64_t{1} << 32;
 constexpr uint32_t kFirstChangeCapacity = 4096;
@@ -23,7 +22,7 @@ constexpr uint32_t kFirstChangeCapacity = 4096;
 
 FaxDecoder::FaxDecoder(IStream* source, const FaxDecodeParams& params)
     : m_reader(source, StandardChunkSize()), m_params(params) {
-  m_columns = std::clamp<int64_t>(params.Columns, 1, kMaxColumns);
+  m_columns = std::clamp<int64_t>(params.Columns, 1, kMaxFaxColumns);
   m_endOfLine = params.EndOfLine;
   // A row cannot have more changes than it has pixels (changes are strictly increasing), nor
   // more than the data has bits: the change lists grow with the data, never with a parameter.

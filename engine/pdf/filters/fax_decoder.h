@@ -16,6 +16,9 @@ namespace Filters {
 
 class CDecodeSink;
 
+// The widest row the decoder takes; wider Columns are clamped to it.
+constexpr int64_t kMaxFaxColumns = 2147483645;
+
 struct FaxDecodeParams {
   int32_t K = 0;  // < 0 two-dimensional only, 0 one-dimensional, > 0 mixed with a tag bit per row
   bool EndOfLine = false;

@@ -101,5 +101,17 @@ IFilter* CreateFilter(const AString& name) {
   }
 }
 
+bool IsImageFilter(const AString& name) {
+  switch (SelectFilter(name)) {
+    case FilterKind::CCITTFax:
+    case FilterKind::DCT:
+    case FilterKind::JBIG2:
+    case FilterKind::JPX:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace Filters
 }  // namespace TQ

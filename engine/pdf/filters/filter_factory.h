@@ -14,5 +14,9 @@ class IFilter;
 // "Filter <name> non implemented." and raises ErrorNotImplemented.
 IFilter* CreateFilter(const AString& name);
 
+// True when `name` selects one of the image decoders (fax, DCT, JBIG2, JPX), which take the
+// image dictionary's size and depth as parameters.
+bool IsImageFilter(const AString& name);
+
 }  // namespace Filters
 }  // namespace TQ

@@ -11,6 +11,7 @@ namespace Filters {
 namespace {
 
 std::atomic<uint64_t> g_decodeLimit{kDefaultDecodeLimit};
+std::atomic<uint64_t> g_pixelLimit{kDefaultPixelLimit};
 
 }  // namespace
 
@@ -23,6 +24,12 @@ uint64_t GetDecodeLimit() { return g_decodeLimit.load(std::memory_order_relaxed)
 
 void SetDecodeLimit(uint64_t limit) {
   g_decodeLimit.store(limit ? limit : kDefaultDecodeLimit, std::memory_order_relaxed);
+}
+
+uint64_t GetPixelLimit() { return g_pixelLimit.load(std::memory_order_relaxed); }
+
+void SetPixelLimit(uint64_t limit) {
+  g_pixelLimit.store(limit ? limit : kDefaultPixelLimit, std::memory_order_relaxed);
 }
 
 }  // namespace Filters

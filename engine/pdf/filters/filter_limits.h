@@ -1,6 +1,6 @@
 #pragma once
-// Sizes shared by the stream filters: the chunk they stream data in and the most bytes one
-// decode call may produce.
+// Sizes shared by the stream filters: the chunk they stream data in, the most bytes one decode
+// call may produce and the most pixels one decoded image may have.
 
 #include <cstdint>
 
@@ -17,6 +17,14 @@ constexpr uint64_t kDefaultDecodeLimit = uint64_t{1} << 30;
 uint64_t GetDecodeLimit();
 // 0 restores the default.
 void SetDecodeLimit(uint64_t limit);
+
+// Pixels of one decoded image (every image decoder of the engine, whatever its bits per pixel)
+// may not pass this many; a larger image ends with ErrorOutOfMemory before it is decoded, or,
+// where its size shows only while decoding, as soon as it passes. Process-wide; 2^28 unless set.
+constexpr uint64_t kDefaultPixelLimit = uint64_t{1} << 28;
+uint64_t GetPixelLimit();
+// 0 restores the default.
+void SetPixelLimit(uint64_t limit);
 
 }  // namespace Filters
 }  // namespace TQ

@@ -1,5 +1,7 @@
 #include "engine/pdf/filters/image_output.h"
 
+#include <algorithm>
+
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/filters/filter_limits.h"
@@ -7,16 +9,27 @@
 namespace TQ {
 namespace Filters {
 
+namespace {
+
+uint64_t Pixels(uint64_t width, uint64_t height) {
+  uint64_t pixels = 0;
+  return __builtin_mul_overflow(width, height, &pixels) ? UINT64_MAX : pixels;
+}
+
+}  // namespace
+
 void CheckImageSize(uint64_t width, uint64_t height, uint64_t outputBytes, int32_t knownWidth,
                     int32_t knownHeight) {
+  uint64_t pixels = Pixels(width, height);
   if (knownWidth > 0 && knownHeight > 0) {
-    // Both sides fit 32 bits, so neither product overflows.
-    const uint64_t known = uint64_t(uint32_t(knownWidth)) * uint32_t(knownHeight);
-    if (width > UINT32_MAX || height > UINT32_MAX || width * height > known) {
-      ThrowEngineError(ErrorInvalidFormat);
-    }
+    pixels = std::max(pixels, Pixels(uint32_t(knownWidth), uint32_t(knownHeight)));
   }
-  if (outputBytes > GetDecodeLimit()) ThrowEngineError(ErrorOutOfMemory);
+  if (pixels > GetPixelLimit() || outputBytes > GetDecodeLimit()) ThrowEngineError(ErrorOutOfMemory);
+}
+
+void CheckBitsPerComponent(int32_t bits, std::initializer_list<int32_t> valid) {
+  if (bits <= 0) return;
+  if (std::find(valid.begin(), valid.end(), bits) == valid.end()) ThrowEngineError(ErrorInvalidFormat);
 }
 
 uint64_t ImageRowBytes(uint64_t width, uint64_t samples, uint64_t bits) {

@@ -1,9 +1,12 @@
 #pragma once
 // The checks and the sizing that the image filters apply to an image before they decode it.
-// Codec headers come from the file: their sizes are trusted only after they agree with the
-// image dictionary (when the caller passed its Width and Height) and with the decode limit.
+// Codec headers come from the file: their sizes bound what is decoded, together with the image
+// dictionary's (when the caller passed its Width and Height), the decode limit and the pixel
+// limit. A header whose size differs from the dictionary's is no error: the header decides what
+// is decoded, and the image layer pads or crops it to the dictionary's size.
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace TQ {
 
@@ -11,11 +14,16 @@ class IStream;
 
 namespace Filters {
 
-// Raises ErrorInvalidFormat when the header's width × height is more pixels than the image
-// dictionary's `knownWidth` × `knownHeight` (either one 0 or less: not known, no check), and
-// ErrorOutOfMemory when `outputBytes` passes the decode limit.
+// Raises ErrorOutOfMemory when the image has more pixels than the pixel limit or
+// `outputBytes` passes the decode limit. The image counts as the larger of the header's
+// `width` × `height` and the image dictionary's `knownWidth` × `knownHeight` (either one 0 or
+// less: not known), which is what it takes once it is padded to the dictionary's size.
 void CheckImageSize(uint64_t width, uint64_t height, uint64_t outputBytes, int32_t knownWidth,
                     int32_t knownHeight);
+
+// The image dictionary's BitsPerComponent as the caller passed it (0 or less: not known) must be
+// one of `valid`, else ErrorInvalidFormat: a decoder's samples read at another depth are noise.
+void CheckBitsPerComponent(int32_t bits, std::initializer_list<int32_t> valid);
 
 // Bytes of one row of `width` pixels with `samples` samples of `bits` bits each, padded to a
 // whole byte; ErrorOutOfMemory when that does not fit 64 bits.

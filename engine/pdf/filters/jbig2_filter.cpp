@@ -27,7 +27,9 @@ namespace Filters {
 namespace {
 
 // Room that the decoder needs beside the page itself: symbol and pattern dictionaries, region
-// bitmaps, the arithmetic decoder's contexts.
+// bitmaps, the arithmetic decoder's contexts. The page's own size shows only once its
+// information segment is decoded, so the room is sized for the largest page the pixel limit
+// lets through.
 constexpr uint64_t kWorkingRoom = uint64_t{64} << 20;
 constexpr uint64_t kPageCopies = 16;
 
@@ -229,11 +231,16 @@ void CJbig2Filter::Decode(IStream* in, IStream* out) {
   ISmartPtr<IStream> globals = GetStreamParam("JBIG2Globals");
   const int32_t knownWidth = GetIntParam("Width", 0);
   const int32_t knownHeight = GetIntParam("Height", 0);
+  CheckBitsPerComponent(GetIntParam("BitsPerComponent", 0), {1});
+  if (in->GetSize() == 0) return;
+  // A dictionary too large for the pixel limit is refused before anything is decoded.
+  CheckImageSize(0, 0, 0, knownWidth, knownHeight);
 
   uint64_t cap = GetDecodeLimit();
-  if (knownWidth > 0 && knownHeight > 0) {
-    const uint64_t pageBytes = (uint64_t(uint32_t(knownWidth)) + 7) / 8 * uint32_t(knownHeight);
-    cap = std::min(cap, pageBytes * kPageCopies + kWorkingRoom);
+  uint64_t room = 0;
+  if (!__builtin_mul_overflow(GetPixelLimit() / 8 + 1, kPageCopies, &room) &&
+      !__builtin_add_overflow(room, kWorkingRoom, &room)) {
+    cap = std::min(cap, room);
   }
   const uint64_t inputBytes = in->GetSize() + (globals ? globals->GetSize() : 0);
   CDecoderMemory memory(cap, kBaseMessages + std::min<uint64_t>(inputBytes, UINT32_MAX) * kMessagesPerByte);

@@ -11,9 +11,11 @@ class CJbig2Filter final : public CBaseFilter {
  public:
   // Writes the first page as rows of whole bytes with black as 0 (1 bit per pixel, device grey).
   // Damaged data gives what the decoder makes of it, or nothing when no page results. The
-  // decoder's memory is capped by the decode limit (and by the image dictionary's "Width" and
-  // "Height" when the caller passes them); passing the cap raises ErrorOutOfMemory, and a page
-  // larger than the dictionary's image ErrorInvalidFormat.
+  // decoder's memory is capped by the decode limit and by room for the largest page the pixel
+  // limit allows; passing the cap, or a page (or the image dictionary's "Width" × "Height",
+  // when passed) beyond the pixel limit, raises ErrorOutOfMemory. A page whose size differs
+  // from the dictionary's is written at its own size. "BitsPerComponent", when passed, must be
+  // 1 (ErrorInvalidFormat).
   void Decode(IStream* in, IStream* out) override;
 };
 

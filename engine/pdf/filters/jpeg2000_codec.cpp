@@ -171,7 +171,86 @@ OPJ_CODEC_FORMAT DetectFormat(IStream* in) {
   ThrowEngineError(ErrorInvalidFormat);
 }
 
-void OpenDecoder(CodecHolder& holder, IStream* in) {
+// ---- the palette box of a JP2 header ----------------------------------------------------
+// The library applies a file's palette while it decodes, into as many new components as the
+// palette has colour channels: their memory must be known before decoding starts.
+
+constexpr uint32_t BoxType(const char (&name)[5]) {
+  return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 |
+         uint32_t(uint8_t(name[2])) << 8 | uint8_t(name[3]);
+}
+
+// Reads `count` bytes at `offset`; false when the stream ends first.
+bool ReadAt(IStream* in, uint64_t offset, uint8_t* bytes, uint32_t count) {
+  if (offset > in->GetSize() || in->GetSize() - offset < count) return false;
+  in->Seek(offset, SeekFromStart);
+  uint32_t got = 0;
+  while (got < count) {
+    const uint32_t n = in->Read(bytes + got, count - got);
+    if (n == 0) return false;
+    got += n;
+  }
+  return true;
+}
+
+uint64_t BigEndian(const uint8_t* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+struct Box {
+  uint32_t type;
+  uint64_t content;  // offset of the box's content
+  uint64_t end;
+};
+
+// The box at `offset`, which must end by `limit`; false for anything that is not a whole box.
+bool ReadBox(IStream* in, uint64_t offset, uint64_t limit, Box& box) {
+  uint8_t head[16];
+  if (offset >= limit || limit - offset < 8 || !ReadAt(in, offset, head, 8)) return false;
+  uint64_t length = BigEndian(head, 4);
+  box.type = static_cast<uint32_t>(BigEndian(head + 4, 4));
+  box.content = offset + 8;
+  if (length == 1) {
+    if (limit - offset < 16 || !ReadAt(in, offset + 8, head + 8, 8)) return false;
+    length = BigEndian(head + 8, 8);
+    box.content = offset + 16;
+  } else if (length == 0) {
+    length = limit - offset;  // the last box runs to the end
+  }
+  if (length < box.content - offset || length > limit - offset) return false;
+  box.end = offset + length;
+  return true;
+}
+
+// The colour channels of the palette in the header of the JP2 file `in`; 0 without one.
+uint32_t PaletteChannels(IStream* in) {
+  // Files put the header box among the first few; a search that runs on finds none.
+  constexpr int kMaxBoxes = 64;
+  const uint64_t size = in->GetSize();
+  uint32_t channels = 0;
+  uint64_t at = 0;
+  Box box{};
+  for (int i = 0; i < kMaxBoxes && ReadBox(in, at, size, box); ++i, at = box.end) {
+    if (box.type == BoxType("jp2c")) break;
+    if (box.type != BoxType("jp2h")) continue;
+    uint64_t inner = box.content;
+    Box child{};
+    for (int j = 0; j < kMaxBoxes && ReadBox(in, inner, box.end, child); ++j, inner = child.end) {
+      uint8_t head[3];
+      if (child.type == BoxType("pclr") && ReadAt(in, child.content, head, 3)) {
+        channels = head[2];
+        break;
+      }
+    }
+    break;
+  }
+  in->Rewind();
+  return channels;
+}
+
+void OpenDecoder(CodecHolder& holder, IStream* in, bool keepIndices = false) {
   const OPJ_CODEC_FORMAT format = DetectFormat(in);
   holder.Open(in, false);
   holder.codec = opj_create_decompress(format);
@@ -179,6 +258,7 @@ void OpenDecoder(CodecHolder& holder, IStream* in) {
   holder.Quiet();
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
+  if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!opj_setup_decoder(holder.codec, &parameters)) holder.Fail(ErrorInvalidFormat);
   if (!opj_read_header(holder.stream, holder.codec, &holder.image) || !holder.image) {
     holder.Fail(ErrorInvalidFormat);
@@ -189,62 +269,139 @@ bool SupportedPrecision(uint32_t precision) {
   return precision == 1 || precision == 2 || precision == 4 || precision == 8 || precision == 16;
 }
 
-// Every component must have the first one's geometry and precision: rows are built from the
-// first component's size, and the others are read at the same indexes.
+// The components as the library describes them: each one has a place on the reference grid
+// (sample spacing dx, dy) and samples of its own size and precision. Components at half size
+// (subsampled chroma) are common; the image itself is the grid's x1 - x0 by y1 - y0.
 void CheckComponents(const opj_image_t* image, bool decoded) {
-  if (image->numcomps == 0 || !image->comps) ThrowEngineError(ErrorInvalidFormat);
-  const opj_image_comp_t& first = image->comps[0];
+  if (image->numcomps == 0 || !image->comps || image->x1 <= image->x0 || image->y1 <= image->y0) {
+    ThrowEngineError(ErrorInvalidFormat);
+  }
   for (uint32_t c = 0; c < image->numcomps; ++c) {
     const opj_image_comp_t& comp = image->comps[c];
-    if (comp.w != first.w || comp.h != first.h || comp.dx != first.dx || comp.dy != first.dy ||
-        comp.prec != first.prec || comp.factor != first.factor) {
+    if (comp.dx == 0 || comp.dy == 0 || comp.prec == 0 || comp.factor != 0)
       ThrowEngineError(ErrorInvalidFormat);
-    }
-    if (decoded && !comp.data) ThrowEngineError(ErrorInvalidFormat);
+    if (decoded && (!comp.data || comp.w == 0 || comp.h == 0)) ThrowEngineError(ErrorInvalidFormat);
   }
 }
 
-// Writes the decoded samples row by row.
-void WriteSamples(const opj_image_t* image, IStream* out, uint64_t rowBytes) {
+// The largest precision of the components: the output's bits per sample.
+uint32_t OutputPrecision(const opj_image_t* image) {
+  uint32_t bits = 0;
+  for (uint32_t c = 0; c < image->numcomps; ++c) bits = std::max(bits, image->comps[c].prec);
+  return bits;
+}
+
+// What the library holds for the components: 4 bytes a sample, for the components of the
+// codestream and for those a palette adds.
+uint64_t LibrarySampleBytes(const opj_image_t* image, uint32_t paletteChannels) {
+  uint64_t samples = 0;
+  uint64_t largest = 0;
+  for (uint32_t c = 0; c < image->numcomps; ++c) {
+    const uint64_t n = uint64_t{image->comps[c].w} * image->comps[c].h;
+    largest = std::max(largest, n);
+    if (__builtin_add_overflow(samples, n, &samples)) return UINT64_MAX;
+  }
+  uint64_t bytes = 0;
+  uint64_t palette = 0;
+  if (__builtin_mul_overflow(largest, uint64_t{paletteChannels}, &palette) ||
+      __builtin_add_overflow(samples, palette, &samples) ||
+      __builtin_mul_overflow(samples, uint64_t{4}, &bytes)) {
+    return UINT64_MAX;
+  }
+  return bytes;
+}
+
+// One component as the rows of the output read it: the sample under each grid position, at
+// the output's precision.
+struct ComponentReader {
+  const OPJ_INT32* data;
+  uint32_t width;
+  uint32_t height;
+  uint32_t dx;
+  uint32_t dy;
+  uint32_t x0;
+  uint32_t y0;
+  // The component's samples sit on every grid position of the image: no mapping needed.
+  bool full;
+  uint32_t mask;  // the component's own bits
+  // Samples of fewer bits than the output are scaled to its range: value × scale / max.
+  uint32_t scale;
+  uint32_t max;
+
+  // The sample of a component whose samples start at `first` (in its own units) and number
+  // `count`, at grid position `at`: the one at or before it; an image whose origin is not on
+  // the component's grid begins with the first sample.
+  static uint32_t Index(uint32_t at, uint32_t spacing, uint32_t first, uint32_t count) {
+    const int64_t index = int64_t{at / spacing} - first;
+    return static_cast<uint32_t>(std::clamp<int64_t>(index, 0, int64_t{count} - 1));
+  }
+  // The row of samples under grid row `y` (an absolute grid coordinate).
+  const OPJ_INT32* Row(uint32_t y) const {
+    const uint32_t row = full ? y - y0 : Index(y, dy, y0, height);
+    return data + size_t{row} * width;
+  }
+  uint32_t At(const OPJ_INT32* row, uint32_t x, uint32_t column) const {
+    const uint32_t index = full ? column : Index(x, dx, x0, width);
+    const uint32_t value = static_cast<uint32_t>(row[index]) & mask;
+    return scale == max ? value : static_cast<uint32_t>((uint64_t{value} * scale + max / 2) / max);
+  }
+};
+
+// Writes the image row by row: every grid position of the image is one pixel, and each
+// component gives it the sample its own grid places there (so subsampled components are
+// repeated). Samples are packed at `bits` per sample: 1, 2 and 4 bits from the high bit of each
+// byte, 8-bit bytes, 16-bit big-endian; each row padded to a whole byte.
+void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_t rowBytes) {
   const uint32_t components = image->numcomps;
-  const uint32_t width = image->comps[0].w;
-  const uint32_t height = image->comps[0].h;
-  const uint32_t precision = image->comps[0].prec;
-  tq_array<uint8_t> row;
-  row.Resize(static_cast<uint32_t>(rowBytes), true);
-  uint8_t* bytes = row.Data();
-  for (uint32_t y = 0; y < height; ++y) {
-    const size_t base = size_t{y} * width;
-    if (precision == 8) {
-      uint8_t* p = bytes;
-      if (components == 1) {
-        const OPJ_INT32* s = image->comps[0].data + base;
-        for (uint32_t x = 0; x < width; ++x) p[x] = static_cast<uint8_t>(s[x]);
-      } else {
-        for (uint32_t x = 0; x < width; ++x) {
-          for (uint32_t c = 0; c < components; ++c)
-            *p++ = static_cast<uint8_t>(image->comps[c].data[base + x]);
-        }
-      }
-    } else if (precision == 16) {
-      uint8_t* p = bytes;
-      for (uint32_t x = 0; x < width; ++x) {
+  const uint32_t width = image->x1 - image->x0;
+  const uint32_t outMax = bits == 16 ? 0xFFFF : (1u << bits) - 1;
+  tq_array<ComponentReader> readers;
+  readers.Resize(components, false);
+  readers.SetCount(components);
+  for (uint32_t c = 0; c < components; ++c) {
+    const opj_image_comp_t& comp = image->comps[c];
+    ComponentReader& r = readers[c];
+    r.data = comp.data;
+    r.width = comp.w;
+    r.height = comp.h;
+    r.dx = comp.dx;
+    r.dy = comp.dy;
+    r.x0 = comp.x0;
+    r.y0 = comp.y0;
+    r.full = comp.dx == 1 && comp.dy == 1 && comp.x0 == image->x0 && comp.y0 == image->y0 &&
+             comp.w == width && comp.h == image->y1 - image->y0;
+    r.mask = comp.prec >= bits ? outMax : (1u << comp.prec) - 1;
+    r.max = r.mask;
+    r.scale = comp.prec >= bits ? r.mask : outMax;
+  }
+  tq_array<const OPJ_INT32*> rows;
+  rows.Resize(components, false);
+  rows.SetCount(components);
+  tq_array<uint8_t> buffer;
+  buffer.Resize(static_cast<uint32_t>(rowBytes), true);
+  uint8_t* bytes = buffer.Data();
+  for (uint32_t y = image->y0; y < image->y1; ++y) {
+    for (uint32_t c = 0; c < components; ++c) rows[c] = readers[c].Row(y);
+    uint8_t* p = bytes;
+    if (bits == 8 || bits == 16) {
+      for (uint32_t column = 0; column < width; ++column) {
+        const uint32_t x = image->x0 + column;
         for (uint32_t c = 0; c < components; ++c) {
-          const auto v = static_cast<uint16_t>(image->comps[c].data[base + x]);
-          *p++ = static_cast<uint8_t>(v >> 8);
+          const uint32_t v = readers[c].At(rows[c], x, column);
+          if (bits == 16) *p++ = static_cast<uint8_t>(v >> 8);
           *p++ = static_cast<uint8_t>(v);
         }
       }
     } else {
       std::memset(bytes, 0, static_cast<size_t>(rowBytes));
-      const uint32_t mask = (1u << precision) - 1;
       uint64_t bit = 0;
-      for (uint32_t x = 0; x < width; ++x) {
+      for (uint32_t column = 0; column < width; ++column) {
+        const uint32_t x = image->x0 + column;
         for (uint32_t c = 0; c < components; ++c) {
-          const uint32_t v = static_cast<uint32_t>(image->comps[c].data[base + x]) & mask;
+          const uint32_t v = readers[c].At(rows[c], x, column);
           // Samples of 1, 2 and 4 bits never straddle a byte.
-          bytes[bit >> 3] |= static_cast<uint8_t>(v << (8 - precision - (bit & 7)));
-          bit += precision;
+          bytes[bit >> 3] |= static_cast<uint8_t>(v << (8 - bits - (bit & 7)));
+          bit += bits;
         }
       }
     }
@@ -254,45 +411,46 @@ void WriteSamples(const opj_image_t* image, IStream* out, uint64_t rowBytes) {
 
 }  // namespace
 
-void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight) {
+void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
+                           bool keepIndices) {
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t paletteChannels = keepIndices ? 0 : PaletteChannels(in);
   CodecHolder holder;
-  OpenDecoder(holder, in);
+  OpenDecoder(holder, in, keepIndices);
   opj_image_t* image = holder.image;
 
   // The header's sizes are checked before the library allocates the image.
   CheckComponents(image, false);
-  const opj_image_comp_t& first = image->comps[0];
-  if (!SupportedPrecision(first.prec)) return;
-  const uint64_t rowBytes = ImageRowBytes(first.w, image->numcomps, first.prec);
-  uint64_t total = 0;
-  uint64_t samples = 0;
-  if (__builtin_mul_overflow(rowBytes, uint64_t{first.h}, &total) ||
-      __builtin_mul_overflow(uint64_t{first.w} * first.h, uint64_t{image->numcomps}, &samples)) {
-    ThrowEngineError(ErrorOutOfMemory);
-  }
-  CheckImageSize(first.w, first.h, total, knownWidth, knownHeight);
-  // The library keeps every sample in 32 bits: images of few bits per sample would need far
-  // more memory than their output, so each sample counts at least one byte against the limit.
-  CheckImageSize(first.w, first.h, samples, knownWidth, knownHeight);
+  const uint64_t width = image->x1 - image->x0;
+  const uint64_t height = image->y1 - image->y0;
+  const uint32_t headerBits = OutputPrecision(image);
+  // Without a palette the header's precision is the output's: one that has no packing is not
+  // worth decoding. A palette's channels and depth show only after decoding: until then the
+  // output counts at one bit a channel.
+  if (paletteChannels == 0 && !SupportedPrecision(headerBits)) return;
+  const uint64_t expectedRow = paletteChannels ? ImageRowBytes(width, paletteChannels, 1)
+                                               : ImageRowBytes(width, image->numcomps, headerBits);
+  uint64_t expected = 0;
+  if (__builtin_mul_overflow(expectedRow, height, &expected)) ThrowEngineError(ErrorOutOfMemory);
+  CheckImageSize(width, height, expected, knownWidth, knownHeight);
+  if (LibrarySampleBytes(image, paletteChannels) > GetDecodeLimit()) ThrowEngineError(ErrorOutOfMemory);
 
   if (!opj_decode(holder.codec, holder.stream, image) || !opj_end_decompress(holder.codec, holder.stream)) {
     holder.Fail(ErrorInvalidFormat);
   }
   // A palette or channel definitions may have changed the components.
   CheckComponents(image, true);
-  const opj_image_comp_t& decoded = image->comps[0];
-  if (!SupportedPrecision(decoded.prec)) return;
-  const uint64_t finalRow = ImageRowBytes(decoded.w, image->numcomps, decoded.prec);
-  uint64_t finalTotal = 0;
-  if (__builtin_mul_overflow(finalRow, uint64_t{decoded.h}, &finalTotal)) ThrowEngineError(ErrorOutOfMemory);
-  CheckImageSize(decoded.w, decoded.h, finalTotal, knownWidth, knownHeight);
-  if (finalRow > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
-  if (finalTotal == 0) return;
+  const uint32_t bits = OutputPrecision(image);
+  if (!SupportedPrecision(bits)) return;
+  const uint64_t rowBytes = ImageRowBytes(width, image->numcomps, bits);
+  uint64_t total = 0;
+  if (__builtin_mul_overflow(rowBytes, height, &total)) ThrowEngineError(ErrorOutOfMemory);
+  CheckImageSize(width, height, total, knownWidth, knownHeight);
+  if (rowBytes > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
 
-  ReserveImageOutput(out, finalTotal);
+  ReserveImageOutput(out, total);
   try {
-    WriteSamples(image, out, finalRow);
+    WriteSamples(image, out, bits, rowBytes);
   } catch (...) {
     TrimImageOutput(out);
     throw;

@@ -29,13 +29,19 @@ struct Jpeg2000EncodeParams {
 
 class Jpeg2000Codec {
  public:
-  // Decodes a JP2 file or a raw codestream into rows of interleaved samples at the first
-  // component's precision: 1, 2 and 4 bits packed from the high bit, 8-bit bytes, 16-bit
-  // big-endian; each row padded to a whole byte. Any other precision gives no output. Images
-  // whose components differ in size, subsampling or precision are refused, as are images larger
-  // than the image dictionary's `knownWidth` × `knownHeight` (0: not known) or the decode limit.
-  // Unknown signatures, damaged headers and decoding failures raise ErrorInvalidFormat.
-  static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight);
+  // Decodes a JP2 file or a raw codestream into rows of interleaved samples, one pixel per
+  // position of the image's reference grid: components stored at a coarser spacing
+  // (subsampled) repeat their samples, and components of fewer bits than the largest precision
+  // are scaled to it. That precision is the output's: 1, 2 and 4 bits packed from the high bit,
+  // 8-bit bytes, 16-bit big-endian; each row padded to a whole byte; any other precision gives
+  // no output. A JP2 file's own palette is applied, unless `keepIndices` (the image dictionary
+  // gives an indexed colour space, which maps the indices itself). The header bounds the image,
+  // with the image dictionary's `knownWidth` × `knownHeight` (0: not known): more pixels than
+  // the pixel limit, or output or library samples (4 bytes each) beyond the decode limit, raise
+  // ErrorOutOfMemory before decoding. Unknown signatures, damaged headers and decoding failures
+  // raise ErrorInvalidFormat.
+  static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
+                     bool keepIndices = false);
 
   // Encodes Width × Height pixels of Components bytes (exactly that many bytes in `in`, else
   // ErrorInvalidFormat) as a JP2 file that replaces the contents of `out`. Impossible

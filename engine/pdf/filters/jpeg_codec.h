@@ -24,9 +24,9 @@ class JpegCodec {
   // Decodes the JPEG data in `in` (anything before the start-of-image marker is skipped) into
   // rows of 8-bit samples in the library's default output colour space: grey stays grey,
   // YCbCr becomes RGB, CMYK and YCCK become CMYK. Truncated data decodes as far as it goes and
-  // the library fills the missing rows. `knownWidth` and `knownHeight` are the image
-  // dictionary's size (0: not known); a header that claims more pixels raises
-  // ErrorInvalidFormat, an image larger than the decode limit ErrorOutOfMemory. Damaged data
+  // the library fills the missing rows. The header gives the size; `knownWidth` and
+  // `knownHeight` are the image dictionary's (0: not known), which only bound it: an image
+  // beyond the decode or pixel limit (CheckImageSize) raises ErrorOutOfMemory. Damaged data
   // raises ErrorInvalidFormat with the rows decoded before it left in `out`. Input of 3 bytes
   // or less gives no output.
   static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight);

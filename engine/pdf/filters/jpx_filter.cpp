@@ -8,7 +8,10 @@ namespace Filters {
 
 void CJPXFilter::Decode(IStream* in, IStream* out) {
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
-  Jpeg2000Codec::Decode(in, out, GetIntParam("Width", 0), GetIntParam("Height", 0));
+  // The codestream states its own precision: the image dictionary's BitsPerComponent does not
+  // apply. Under an indexed colour space the samples are the palette indices.
+  Jpeg2000Codec::Decode(in, out, GetIntParam("Width", 0), GetIntParam("Height", 0),
+                        GetIntParam("Indexed", 0) != 0);
 }
 
 void CJPXFilter::Encode(IStream* in, IStream* out) {

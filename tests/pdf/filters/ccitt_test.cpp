@@ -179,6 +179,45 @@ TEST(CcittFaxFilterTest, RowEndsAndLimits) {
   }
 }
 
+TEST(CcittFaxFilterTest, ImageDictionaryAndPixelLimitBoundTheImage) {
+  const std::string g4 = ReadFixture("page.g4");
+  const std::string page = WithoutPadding(Inverted(PageBits()), kPageWidth);
+  constexpr uint64_t kRows20 = uint64_t{kPageWidth} * 20;
+  struct Case {
+    const char* name;
+    Params params;
+    uint64_t pixelLimit;  // 0: the default
+    EngineErrorCode error;
+    size_t rows;  // whole rows of the page written
+  } cases[] = {
+      {"depth 1, as the dictionary says",
+       {{"BitsPerComponent", 1}, {"Width", kPageWidth}},
+       0,
+       0,
+       kPageHeight},
+      {"depth 8 is not fax data", {{"BitsPerComponent", 8}}, 0, ErrorInvalidFormat, 0},
+      {"rows stop at the pixel limit", {}, kRows20, ErrorOutOfMemory, 20},
+      {"rows stop at the image's height first", {{"Height", 20}}, kRows20, 0, 20},
+      {"dictionary beyond the pixel limit",
+       {{"Width", 4000}, {"Height", 4000}},
+       1 << 20,
+       ErrorOutOfMemory,
+       0},
+      {"one row beyond the pixel limit", {{"Columns", 1 << 21}}, 1 << 20, ErrorOutOfMemory, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The case's own values come first, and the first of a name counts.
+    Params params = c.params;
+    params.insert(params.end(), {{"K", -1}, {"Columns", kPageWidth}});
+    SetPixelLimit(c.pixelLimit);
+    Outcome o = RunFax(g4, params);
+    SetPixelLimit(0);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_TRUE(SameBytes(o.out, page.substr(0, c.rows * kPageRowBytes)));
+  }
+}
+
 TEST(CcittFaxFilterTest, HandMadeRows) {
   const std::string eol = "000000000001";
   struct Case {
@@ -338,10 +377,17 @@ TEST(CcittFaxFilterTest, EncoderEdgeCases) {
 TEST(CcittFaxFilterTest, HostileParametersAndData) {
   {
     // Every vertical-0 bit is a whole row of 2^31 columns: the decode limit stops the expansion,
-    // and nothing is allocated for the row width.
+    // and nothing is allocated for the row width. (The pixel limit is lifted, or it would refuse
+    // such rows before decoding.)
     struct LimitScope {
-      LimitScope() { SetDecodeLimit(8 << 20); }
-      ~LimitScope() { SetDecodeLimit(0); }
+      LimitScope() {
+        SetDecodeLimit(8 << 20);
+        SetPixelLimit(uint64_t{1} << 40);
+      }
+      ~LimitScope() {
+        SetDecodeLimit(0);
+        SetPixelLimit(0);
+      }
     } limit;
     Outcome o = RunFax(std::string(64, '\xFF'), {{"K", -1}, {"Columns", 2147483647}});
     EXPECT_EQ(o.error, ErrorOutOfMemory);

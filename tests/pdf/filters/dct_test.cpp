@@ -180,8 +180,6 @@ TEST(DctFilter, HostileDataEndsWithAnEngineError) {
       {"start marker, then garbage", "\xFF\xD8" + std::string(200, '\x11'), nullptr, ErrorInvalidFormat, 0},
       {"frame without components", noComponents, nullptr, ErrorInvalidFormat, 0},
       {"header claims 60000 x 60000", WithFrameSize(jpeg, 60000, 60000), nullptr, ErrorOutOfMemory, 0},
-      {"header larger than the image dictionary", WithFrameSize(jpeg, kWidth, kHeight + 1), &known,
-       ErrorInvalidFormat, 0},
       {"header as the image dictionary says", jpeg, &known, 0, size_t{kWidth} * kHeight * 3},
   };
   for (const Case& c : cases) {
@@ -209,16 +207,67 @@ TEST(DctFilter, HostileDataEndsWithAnEngineError) {
   }
 }
 
-TEST(DctFilter, DecodeLimitRefusesTheImageBeforeDecoding) {
+TEST(DctFilter, DecodeAndPixelLimitsRefuseTheImageBeforeDecoding) {
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string jpeg = MakeJpeg(dir, 3, "");
-  SetDecodeLimit(size_t{kWidth} * kHeight * 3 - 1);
-  int32_t code = 0;
-  const std::string out = Decode(jpeg, code);
-  SetDecodeLimit(0);
-  EXPECT_EQ(code, ErrorOutOfMemory);
-  EXPECT_TRUE(out.empty());
+  const uint64_t pixels = uint64_t{kWidth} * kHeight;
+  struct Case {
+    const char* name;
+    uint64_t decodeLimit, pixelLimit;  // 0: the default
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"output one byte beyond the decode limit", pixels * 3 - 1, 0, ErrorOutOfMemory},
+      {"one pixel beyond the pixel limit", 0, pixels - 1, ErrorOutOfMemory},
+      {"exactly at both limits", pixels * 3, pixels, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDecodeLimit(c.decodeLimit);
+    SetPixelLimit(c.pixelLimit);
+    int32_t code = -1;
+    const std::string out = Decode(jpeg, code);
+    SetDecodeLimit(0);
+    SetPixelLimit(0);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(out.size(), c.code ? 0 : pixels * 3);
+  }
+}
+
+TEST(DctFilter, ImageDictionaryBoundsButNeverRefusesTheFilesOwnSize) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  struct Case {
+    const char* name;
+    int width, height;                // the file's
+    int32_t knownWidth, knownHeight;  // the image dictionary's
+    int32_t bits;                     // its BitsPerComponent, 0 when absent
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"file larger than the dictionary", 213, 5, 1, 1, 8, 0},
+      {"file smaller than the dictionary", 1, 1, 200, 100, 8, 0},
+      {"dictionary beyond the pixel limit", 1, 1, 20000, 20000, 0, ErrorOutOfMemory},
+      {"depth other than 8", 4, 4, 4, 4, 1, ErrorInvalidFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jpeg = MakeJpeg(dir, 3, "", c.width, c.height);
+    ASSERT_FALSE(jpeg.empty());
+    CFilterParams params;
+    params.SetInt(AString("Width"), c.knownWidth);
+    params.SetInt(AString("Height"), c.knownHeight);
+    if (c.bits) params.SetInt(AString("BitsPerComponent"), c.bits);
+    int32_t code = -1;
+    const std::string out = Decode(jpeg, code, &params);
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+      EXPECT_TRUE(TestUtil::SameBytes(out, Djpeg(dir, jpeg).samples));
+    } else {
+      EXPECT_TRUE(out.empty());
+    }
+  }
 }
 
 TEST(DctFilter, EncodesBaselineJpegThatDjpegReads) {

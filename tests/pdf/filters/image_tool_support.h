@@ -189,6 +189,45 @@ inline std::string PdfStreamData(const std::string& pdf, int number) {
   return pdf.substr(data, static_cast<size_t>(count));
 }
 
+// `jp2`, a JP2 file of one 8-bit component, with a palette of 256 RGB entries added to its
+// header (index i gives i, 255 - i, i / 2) and its colour space made sRGB. Empty when `jp2`
+// has no header box.
+inline std::string WithPalette(const std::string& jp2) {
+  auto number = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(jp2[at + i]);
+    return v;
+  };
+  auto box = [](const char* type, const std::string& content) {
+    const auto length = static_cast<uint32_t>(content.size() + 8);
+    std::string b;
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<char>(length >> (8 * i)));
+    return b + type + content;
+  };
+  size_t header = 0;
+  while (header + 8 <= jp2.size() && jp2.compare(header + 4, 4, "jp2h") != 0) header += number(header);
+  if (header + 8 > jp2.size()) return {};
+  const size_t end = header + number(header);
+  std::string out = jp2;
+  for (size_t child = header + 8; child + 8 <= end; child += number(child)) {
+    // Colour specification by enumeration: method 1, precedence, approximation, then the space.
+    if (jp2.compare(child + 4, 4, "colr") == 0 && jp2[child + 8] == 1) out[child + 14] = 16;
+  }
+  std::string palette = std::string("\x01\x00\x03\x07\x07\x07", 6);  // 256 entries of 3 8-bit channels
+  for (int i = 0; i < 256; ++i) {
+    palette.push_back(static_cast<char>(i));
+    palette.push_back(static_cast<char>(255 - i));
+    palette.push_back(static_cast<char>(i / 2));
+  }
+  // Each output channel from the palette (type 1), column 0, 1, 2 of component 0.
+  const std::string mapping = std::string("\x00\x00\x01\x00\x00\x00\x01\x01\x00\x00\x01\x02", 12);
+  const std::string added = box("pclr", palette) + box("cmap", mapping);
+  out.insert(end, added);
+  const uint32_t length = number(header) + static_cast<uint32_t>(added.size());
+  for (int i = 0; i < 4; ++i) out[header + i] = static_cast<char>(length >> (8 * (3 - i)));
+  return out;
+}
+
 }  // namespace ImageTools
 }  // namespace Filters
 }  // namespace TQ

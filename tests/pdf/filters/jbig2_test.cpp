@@ -172,6 +172,38 @@ TEST(Jbig2Filter, SmallPagesEmptyInputAndEncoding) {
   EXPECT_EQ(code, ErrorNotImplemented);
 }
 
+TEST(Jbig2Filter, ImageDictionaryBoundsButNeverRefusesThePagesOwnSize) {
+  const Jbig2Image symbol = LoadFixture("bitmap-symbol.pdf");
+  ASSERT_FALSE(symbol.data.empty());
+  int32_t code = 0;
+  const std::string fixturePage = Decode(symbol, code);
+  ASSERT_EQ(code, 0);
+  struct Case {
+    const char* name;
+    std::string data;
+    int32_t width, height, bits;  // the image dictionary's; 0: absent
+    int32_t code;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"page larger than the dictionary", BlankPage(101, 100), 100, 100, 1, 0, std::string(13 * 100, '\xFF')},
+      {"fixture page under a 1 x 1 dictionary", symbol.data, 1, 1, 0, 0, fixturePage},
+      {"page smaller than the dictionary", BlankPage(8, 2), 200, 100, 0, 0, std::string(2, '\xFF')},
+      {"dictionary beyond the pixel limit", BlankPage(8, 2), 20000, 20000, 0, ErrorOutOfMemory, ""},
+      {"depth other than 1", BlankPage(8, 2), 8, 2, 8, ErrorInvalidFormat, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestParams params;
+    params.SetInt(AString("Width"), c.width);
+    params.SetInt(AString("Height"), c.height);
+    if (c.bits) params.SetInt(AString("BitsPerComponent"), c.bits);
+    const std::string out = RunFilter("JBIG2Decode", c.data, &params, code);
+    EXPECT_EQ(code, c.code);
+    EXPECT_TRUE(TestUtil::SameBytes(out, c.expected));
+  }
+}
+
 TEST(Jbig2Filter, HostileDataEndsCleanly) {
   const Jbig2Image symbol = LoadFixture("bitmap-symbol.pdf");
   ASSERT_FALSE(symbol.data.empty());
@@ -181,32 +213,29 @@ TEST(Jbig2Filter, HostileDataEndsCleanly) {
   endless[58] = 0x0F;
   endless[311] = 0x32;
   endless[323] = 0x03;
-  CTestParams small;
-  small.SetInt(AString("Width"), 100);
-  small.SetInt(AString("Height"), 100);
-
   struct Case {
     const char* name;
     std::string data;
-    IFilterParams* params;
-    uint64_t limit;  // 0: the default decode limit
+    uint64_t limit;       // 0: the default decode limit
+    uint64_t pixelLimit;  // 0: the default
     int32_t code;
   };
   const Case cases[] = {
-      {"garbage", std::string(500, '\x5A'), nullptr, 0, 0},
-      {"truncated", symbol.data.substr(0, symbol.data.size() / 2), nullptr, 0, 0},
-      {"page of 100000 x 100000 pixels", BlankPage(100000, 100000), nullptr, 0, ErrorOutOfMemory},
-      {"page beyond a small decode limit", BlankPage(4000, 4000), nullptr, 1 << 20, ErrorOutOfMemory},
-      {"page larger than the image dictionary", BlankPage(101, 100), &small, 0, ErrorInvalidFormat},
-      {"fixture page against a 100 x 100 dictionary", symbol.data, &small, 0, ErrorInvalidFormat},
-      {"symbol dictionary that never ends", endless, nullptr, 0, ErrorInvalidFormat},
+      {"garbage", std::string(500, '\x5A'), 0, 0, 0},
+      {"truncated", symbol.data.substr(0, symbol.data.size() / 2), 0, 0, 0},
+      {"page of 100000 x 100000 pixels", BlankPage(100000, 100000), 0, 0, ErrorOutOfMemory},
+      {"page beyond a small decode limit", BlankPage(4000, 4000), 1 << 20, 0, ErrorOutOfMemory},
+      {"page beyond a small pixel limit", BlankPage(4000, 4000), 0, 1 << 20, ErrorOutOfMemory},
+      {"symbol dictionary that never ends", endless, 0, 0, ErrorInvalidFormat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetDecodeLimit(c.limit);
+    SetPixelLimit(c.pixelLimit);
     int32_t code = -1;
-    const std::string out = RunFilter("JBIG2Decode", c.data, c.params, code);
+    const std::string out = RunFilter("JBIG2Decode", c.data, nullptr, code);
     SetDecodeLimit(0);
+    SetPixelLimit(0);
     EXPECT_EQ(code, c.code);
     if (c.code != 0) {
       EXPECT_TRUE(out.empty());

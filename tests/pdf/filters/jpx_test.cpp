@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/foundation/errors.h"
@@ -115,29 +116,133 @@ TEST(JpxFilter, DecodesOpjCompressFilesToOpjDecompressSamples) {
   }
 }
 
-TEST(JpxFilter, OddCodestreamsEndCleanly) {
+// A raw-sample file of as many components as `spacing` lists, `width` × `height` on the
+// reference grid, each component at the subsampling `spacing` gives it ("1x1:2x2:2x2:1x1"),
+// made by opj_compress.
+std::string MakeSubsampled(const TempFolder& dir, int width, int height, const std::string& spacing,
+                           const std::string& options, int& channels) {
+  // The components' own sizes: the raw file holds each one after the other.
+  std::string raw;
+  channels = 0;
+  for (size_t at = 0; at < spacing.size();) {
+    const int dx = std::atoi(spacing.c_str() + at);
+    const int dy = std::atoi(spacing.c_str() + spacing.find('x', at) + 1);
+    raw += Picture(1, (width + dx - 1) / dx, (height + dy - 1) / dy, 255, 3 + channels++);
+    const size_t next = spacing.find(':', at);
+    at = next == std::string::npos ? spacing.size() : next + 1;
+  }
+  WriteFile(dir / "sub.raw", raw);
+  if (!RunTool("opj_compress -i '" + (dir / "sub.raw") + "' -o '" + (dir / "sub.j2k") + "' -F " +
+               std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(channels) +
+               ",8,u@" + spacing + " -n 2 " + options)) {
+    return {};
+  }
+  return ReadFile(dir / "sub.j2k");
+}
+
+TEST(JpxFilter, SubsampledComponentsAreUpsampledToTheImage) {
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
-  // Chroma at half size: the components cannot be read with the first one's geometry.
-  const std::string raw = Picture(1, 16, 16) + Picture(1, 8, 8) + Picture(1, 8, 8, 255, 3);
-  WriteFile(dir / "sub.raw", raw);
-  ASSERT_TRUE(RunTool("opj_compress -i '" + (dir / "sub.raw") + "' -o '" + (dir / "sub.j2k") +
-                      "' -F 16,16,3,8,u@1x1:2x2:2x2 -n 2"));
-  int32_t code = 0;
-  EXPECT_TRUE(Decode(ReadFile(dir / "sub.j2k"), code).empty());
-  EXPECT_EQ(code, ErrorInvalidFormat);
-
-  // Every component at half size is one smaller image.
-  WriteFile(dir / "all.raw", Picture(1, 16, 16));
-  ASSERT_TRUE(RunTool("opj_compress -i '" + (dir / "all.raw") + "' -o '" + (dir / "all.j2k") +
-                      "' -F 16,16,1,8,u@2x2 -n 2"));
-  EXPECT_EQ(Decode(ReadFile(dir / "all.j2k"), code).size(), 64u);
-  EXPECT_EQ(code, 0);
+  // Three subsampled components would make opj_decompress convert them from YCC to RGB; the
+  // library (and the filter) leave colours as they are, so the cases use one, two or four.
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* spacing;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"chroma at half size", 16, 16, "1x1:2x2:2x2:1x1", ""},
+      {"second component at half width, odd size", 15, 13, "1x1:2x1", ""},
+      {"every component at half size", 16, 16, "2x2", ""},
+      // At an origin off the components' spacing, opj_decompress fills the grid positions
+      // before a component's first sample with 0, where the filter repeats that sample.
+      {"components at a third, image off the grid's origin", 17, 11, "1x1:3x3:3x3:1x1", "-d 6,3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int channels = 0;
+    const std::string data = MakeSubsampled(dir, c.width, c.height, c.spacing, c.options, channels);
+    ASSERT_FALSE(data.empty());
+    // opj_decompress writes a raw file component after component, each at the image size.
+    WriteFile(dir / "ref.j2k", data);
+    ASSERT_TRUE(
+        RunTool("opj_decompress -upsample -i '" + (dir / "ref.j2k") + "' -o '" + (dir / "ref.raw") + "'"));
+    const std::string planes = ReadFile(dir / "ref.raw");
+    const size_t pixels = size_t(c.width) * c.height;
+    ASSERT_EQ(planes.size(), pixels * channels);
+    std::string expected;
+    for (size_t i = 0; i < pixels; ++i) {
+      for (int k = 0; k < channels; ++k) expected.push_back(planes[k * pixels + i]);
+    }
+    int32_t code = 0;
+    EXPECT_TRUE(TestUtil::SameBytes(Decode(data, code), expected));
+    EXPECT_EQ(code, 0);
+  }
 
   // 12-bit samples have no packing: no output, no error.
   const std::string twelve = MakeJpx(dir, 1, 4095, "j2k");
   ASSERT_FALSE(twelve.empty());
+  int32_t code = 0;
   EXPECT_TRUE(Decode(twelve, code).empty());
+  EXPECT_EQ(code, 0);
+}
+
+TEST(JpxFilter, ComponentsOfFewerBitsAreScaledToTheLargestPrecision) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string j2k = MakeJpx(dir, 3, 255, "j2k", "-mct 0");
+  ASSERT_GT(j2k.size(), 60u);
+  // The size marker holds each component's depth less one (at 42, 45, 48 for three
+  // components): the second one becomes a 4-bit component, the third a 2-bit one.
+  ASSERT_EQ(j2k.substr(0, 4), "\xFF\x4F\xFF\x51");
+  ASSERT_EQ(j2k[42], 7);
+  j2k[45] = 3;
+  j2k[48] = 1;
+  // opj_decompress writes each component to a PGX file at its own depth: a one-line header,
+  // then a byte per sample.
+  WriteFile(dir / "mixed.j2k", j2k);
+  ASSERT_TRUE(RunTool("opj_decompress -i '" + (dir / "mixed.j2k") + "' -o '" + (dir / "mixed.pgx") + "'"));
+  const size_t pixels = size_t{kWidth} * kHeight;
+  std::string planes;
+  for (int c = 0; c < 3; ++c) {
+    const std::string pgx = ReadFile(dir / ("mixed_" + std::to_string(c) + ".pgx"));
+    ASSERT_EQ(pgx.find(c == 0 ? "+ 8 " : c == 1 ? "+ 4 " : "+ 2 "), 6u) << pgx.substr(0, 20);
+    planes += pgx.substr(pgx.find('\n') + 1);
+  }
+  ASSERT_EQ(planes.size(), pixels * 3);
+  std::string expected;
+  for (size_t i = 0; i < pixels; ++i) {
+    const auto sample = [&](int c) { return static_cast<unsigned char>(planes[c * pixels + i]); };
+    expected.push_back(static_cast<char>(sample(0)));
+    expected.push_back(static_cast<char>((sample(1) * 255 + 7) / 15));
+    expected.push_back(static_cast<char>((sample(2) * 255 + 1) / 3));
+  }
+  int32_t code = 0;
+  EXPECT_TRUE(TestUtil::SameBytes(Decode(j2k, code), expected));
+  EXPECT_EQ(code, 0);
+}
+
+TEST(JpxFilter, OwnPaletteGivesColoursUnlessTheDictionaryIsIndexed) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string grey = MakeJpx(dir, 1, 255, "jp2");
+  const std::string indices = OpjDecompress(dir, grey, "jp2", 1).samples;
+  ASSERT_EQ(indices.size(), size_t{kWidth} * kHeight);
+  const std::string paletted = WithPalette(grey);
+  ASSERT_FALSE(paletted.empty());
+  const std::string colours = OpjDecompress(dir, paletted, "jp2", 3).samples;
+  ASSERT_EQ(colours.size(), indices.size() * 3);
+  EXPECT_EQ(colours.substr(0, 3),
+            std::string({indices[0], static_cast<char>(255 - static_cast<unsigned char>(indices[0])),
+                         static_cast<char>(static_cast<unsigned char>(indices[0]) / 2)}));
+
+  int32_t code = 0;
+  EXPECT_TRUE(TestUtil::SameBytes(Decode(paletted, code), colours));
+  EXPECT_EQ(code, 0);
+  CFilterParams indexed;
+  indexed.SetInt(AString("Indexed"), 1);
+  EXPECT_TRUE(TestUtil::SameBytes(Decode(paletted, code, &indexed), indices));
   EXPECT_EQ(code, 0);
 }
 
@@ -155,28 +260,21 @@ TEST(JpxFilter, HostileDataEndsWithAnEngineError) {
     }
     return s;
   };
-  CFilterParams known;
-  known.SetInt(AString("Width"), kWidth);
-  known.SetInt(AString("Height"), kHeight);
-
   struct Case {
     const char* name;
     std::string data;
-    IFilterParams* params;
     int32_t code;
   };
   const Case cases[] = {
-      {"empty", "", nullptr, ErrorInvalidFormat},
-      {"unknown signature", "GIF89a and more bytes", nullptr, ErrorInvalidFormat},
-      {"codestream start, then garbage", "\xFF\x4F\xFF\x51" + std::string(60, '\x07'), nullptr,
-       ErrorInvalidFormat},
-      {"image claims 50000 x 50000", withSize(50000), nullptr, ErrorOutOfMemory},
-      {"image larger than the image dictionary", withSize(kWidth + 1), &known, ErrorInvalidFormat},
+      {"empty", "", ErrorInvalidFormat},
+      {"unknown signature", "GIF89a and more bytes", ErrorInvalidFormat},
+      {"codestream start, then garbage", "\xFF\x4F\xFF\x51" + std::string(60, '\x07'), ErrorInvalidFormat},
+      {"image claims 50000 x 50000", withSize(50000), ErrorOutOfMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t code = 0;
-    EXPECT_TRUE(Decode(c.data, code, c.params).empty());
+    EXPECT_TRUE(Decode(c.data, code).empty());
     EXPECT_EQ(code, c.code);
   }
 
@@ -198,6 +296,53 @@ TEST(JpxFilter, HostileDataEndsWithAnEngineError) {
     EXPECT_TRUE(code == 0 || code == ErrorInvalidFormat || code == ErrorOutOfMemory) << code;
   }
   SetDecodeLimit(0);
+}
+
+TEST(JpxFilter, ImageDictionaryAndLimitsBoundTheImage) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string rgb = MakeJpx(dir, 3, 255, "j2k");
+  const std::string bitonal = MakeJpx(dir, 1, 1, "j2k");
+  const std::string paletted = WithPalette(MakeJpx(dir, 1, 255, "jp2"));
+  ASSERT_FALSE(rgb.empty());
+  ASSERT_FALSE(bitonal.empty());
+  ASSERT_FALSE(paletted.empty());
+  const uint64_t pixels = uint64_t{kWidth} * kHeight;
+  const size_t bitonalBytes = (kWidth + 7) / 8 * size_t{kHeight};
+  struct Case {
+    const char* name;
+    const std::string& data;
+    int32_t width, height;  // the image dictionary's; 0: not known
+    uint64_t decodeLimit, pixelLimit;
+    int32_t code;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"file larger than the dictionary", rgb, 1, 1, 0, 0, 0, pixels * 3},
+      {"file smaller than the dictionary", rgb, 2000, 1000, 0, 0, 0, pixels * 3},
+      {"dictionary beyond the pixel limit", rgb, 20000, 20000, 0, 0, ErrorOutOfMemory, 0},
+      {"one pixel beyond the pixel limit", rgb, 0, 0, 0, pixels - 1, ErrorOutOfMemory, 0},
+      // The library holds 4 bytes a sample: a 1-bit image needs 32 times its output.
+      {"library samples beyond the decode limit", bitonal, 0, 0, pixels * 4 - 1, 0, ErrorOutOfMemory, 0},
+      {"library samples at the decode limit", bitonal, 0, 0, pixels * 4, 0, 0, bitonalBytes},
+      // The index component and the three colour components the palette makes of it.
+      {"palette's samples beyond the decode limit", paletted, 0, 0, pixels * 16 - 1, 0, ErrorOutOfMemory, 0},
+      {"palette's samples at the decode limit", paletted, 0, 0, pixels * 16, 0, 0, pixels * 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFilterParams params;
+    if (c.width) params.SetInt(AString("Width"), c.width);
+    if (c.height) params.SetInt(AString("Height"), c.height);
+    SetDecodeLimit(c.decodeLimit);
+    SetPixelLimit(c.pixelLimit);
+    int32_t code = -1;
+    const std::string out = Decode(c.data, code, &params);
+    SetDecodeLimit(0);
+    SetPixelLimit(0);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(out.size(), c.size);
+  }
 }
 
 CFilterParams EncodeParams(int width, int height, int components, int quality) {

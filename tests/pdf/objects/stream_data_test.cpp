@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/pdf/filters/filter.h"
+#include "engine/pdf/filters/filter_factory.h"
+#include "engine/pdf/filters/filter_params.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "tests/pdf/filters/image_tool_support.h"
 #include "tests/pdf/objects/test_dom.h"
 
 namespace TQ {
@@ -100,6 +105,27 @@ TEST_F(StreamData, FilterChainsDecodeInArrayOrderWithTheirOwnParameters) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(MakeStream(c.dict, c.data)), "abcbcd");
   }
+
+  // A DecodeParms array that is empty or ends before the chain gives the filters it does not
+  // reach no parameters.
+  struct Unreached {
+    const char* name;
+    std::string dict;
+    std::string data;
+    std::string expected;
+  } unreached[] = {
+      {"empty array, one name", "/Filter /FlateDecode /DecodeParms []", Deflate("abcbcd"), "abcbcd"},
+      {"empty array, a chain", "/Filter [/Fl /Fl] /DecodeParms []", Deflate(Deflate("abcbcd")), "abcbcd"},
+      {"empty array, a chain of three", "/Filter [/Fl /Fl /Fl] /DecodeParms []",
+       Deflate(Deflate(Deflate("abcbcd"))), "abcbcd"},
+      // The predictor's rows come out as hex digits, which the second filter reads.
+      {"array shorter than the chain", "/Filter [/FlateDecode /AHx] /DecodeParms [" + predictor + "]",
+       Deflate(rows), "\xAB\xCB\xCD"},
+  };
+  for (const Unreached& c : unreached) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(MakeStream(c.dict, c.data)), c.expected);
+  }
 }
 
 TEST_F(StreamData, EncodingRunsTheChainBackwardsAndSetsLength) {
@@ -156,6 +182,116 @@ TEST_F(StreamData, UnusableFilterEntriesAreErrors) {
       EXPECT_EQ(stream->GetData().Get(), before);
       EXPECT_EQ(stream->GetNumeric("Length")->GetUInt(), data.size());
     }
+  }
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char b : bytes) hex += {kDigits[b >> 4], kDigits[b & 15]};
+  return hex;
+}
+
+// Runs the named filter of the engine over `input` in the encode direction.
+std::string EncodeWith(const char* name, const std::string& input, Filters::CFilterParams& params) {
+  std::unique_ptr<Filters::IFilter, void (*)(Filters::IFilter*)> filter(
+      Filters::CreateFilter(AString(name)), [](Filters::IFilter* f) { f->Destroy(); });
+  filter->SetParams(&params);
+  ISmartPtr<IStream> in = MakeData(input);
+  ISmartPtr<IStream> out = MakeData("");
+  filter->Encode(in.Get(), out.Get());
+  return ReadAll(out.Get());
+}
+
+std::string Jpeg(int width, int height) {
+  Filters::CFilterParams params;
+  params.SetInt(AString("Width"), width);
+  params.SetInt(AString("Height"), height);
+  return EncodeWith("DCTDecode", std::string(size_t(width) * height * 3, '\x80'), params);
+}
+
+TEST_F(StreamData, ImageFiltersAreBoundedAndCheckedByTheImageDictionary) {
+  // 40 white rows of 16 pixels in fax coding.
+  Filters::CFilterParams fax;
+  fax.SetInt(AString("Columns"), 16);
+  fax.SetInt(AString("Rows"), 40);
+  const std::string white = EncodeWith("CCITTFaxDecode", std::string(2 * 40, '\0'), fax);
+  const std::string faxParams = " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >>";
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;
+    int32_t error;
+    size_t size;
+  } cases[] = {
+      // The file's own size decides; the dictionary's only bounds it.
+      {"JPEG larger than the dictionary", "/Width 1 /Height 1 /BitsPerComponent 8 /Filter /DCTDecode",
+       Jpeg(213, 5), 0, 213 * 5 * 3},
+      {"JPEG smaller than the dictionary", "/Width 200 /Height 100 /Filter /DCTDecode", Jpeg(1, 1), 0, 3},
+      {"JPEG at a depth of 1", "/Width 1 /Height 1 /BitsPerComponent 1 /Filter /DCTDecode", Jpeg(1, 1),
+       ErrorInvalidFormat, 0},
+      {"dictionary beyond the pixel limit", "/Width 30000 /Height 30000 /Filter /DCT", Jpeg(1, 1),
+       ErrorOutOfMemory, 0},
+      {"fax rows stop at the image's height", "/Width 16 /Height 10 /BitsPerComponent 1" + faxParams, white,
+       0, 10 * 2},
+      {"fax rows in a chain", "/Height 10 /Filter [/AHx /CCF] /DecodeParms [null << /K -1 /Columns 16 >>]",
+       Hex(white) + ">", 0, 10 * 2},
+      {"fax at a depth of 8", "/Width 16 /Height 10 /BitsPerComponent 8" + faxParams, white,
+       ErrorInvalidFormat, 0},
+      {"fax image mask of stray depth 8", "/ImageMask true /BitsPerComponent 8 /Height 10" + faxParams, white,
+       0, 10 * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IStreamObject* stream = MakeStream(c.dict, c.data);
+    std::string out;
+    int32_t error = 0;
+    try {
+      out = Decode(stream);
+    } catch (const IException& e) {
+      error = e.GetCode();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(out.size(), c.size);
+  }
+}
+
+// Encoder parameters of a grey JPEG 2000 image ("Gray" is read as a boolean).
+class CGreyJpxParams : public Filters::CFilterParams {
+ public:
+  bool GetBool(const AString& name, bool fallback) override {
+    return name == AString("Gray") ? true : Filters::CFilterParams::GetBool(name, fallback);
+  }
+};
+
+TEST_F(StreamData, JpxPaletteGivesIndicesUnderAnIndexedColourSpace) {
+  // A lossless grey JP2 of indices, with a palette of its own: index i is (i, 255 - i, i / 2).
+  std::string indices;
+  for (int i = 0; i < 32 * 32; ++i) indices.push_back(static_cast<char>(i * 7));
+  CGreyJpxParams params;
+  params.SetInt(AString("Width"), 32);
+  params.SetInt(AString("Height"), 32);
+  params.SetInt(AString("Components"), 1);
+  params.SetInt(AString("Quality"), 100);
+  const std::string jp2 = Filters::ImageTools::WithPalette(EncodeWith("JPXDecode", indices, params));
+  ASSERT_FALSE(jp2.empty());
+  std::string colours;
+  for (char c : indices) {
+    const auto i = static_cast<unsigned char>(c);
+    colours += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
+  }
+  struct Case {
+    const char* name;
+    std::string dict;
+    const std::string& expected;
+  } cases[] = {
+      {"indexed colour space", "/ColorSpace [/Indexed /DeviceRGB 255 <00>] /Filter /JPXDecode", indices},
+      {"no colour space", "/Filter /JPXDecode", colours},
+      {"device colour space", "/ColorSpace /DeviceRGB /Filter /JPXDecode", colours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(MakeStream(c.dict, jp2)), c.expected);
   }
 }
 

@@ -48,15 +48,40 @@ void RequireNames(IArray* filters) {
 }
 
 // The parameters of filter `index` of a chain: the element of a DecodeParms array, or, for a
-// chain of one filter, a DecodeParms dictionary given on its own.
+// chain of one filter, a DecodeParms dictionary given on its own. An array that ends early, or
+// holds null or anything else than a dictionary there, gives that filter no parameters.
 IDictionary* ChainParams(IObject* decodeParms, uint32_t index, uint32_t chainLength) {
   if (!decodeParms) return nullptr;
-  if (decodeParms->GetType() == ObjectArray) return static_cast<IArray*>(decodeParms)->GetDictionaryAt(index);
+  if (decodeParms->GetType() == ObjectArray) {
+    auto* array = static_cast<IArray*>(decodeParms);
+    return index < array->GetCount() ? array->GetDictionaryAt(index) : nullptr;
+  }
   if (chainLength == 1 &&
       (decodeParms->GetType() == ObjectDictionary || decodeParms->GetType() == ObjectStream)) {
     return static_cast<IDictionary*>(decodeParms);
   }
   return nullptr;
+}
+
+// The image decoders learn the image from its dictionary: the size and depth bound and check
+// what they decode, and an indexed colour space keeps the palette indices of a JPEG 2000 file
+// that brings its own palette. The size and depth are those the image layer reads: an image
+// mask has 1 bit.
+void PassImageParams(IDictionary* dict, Filters::CFilterParams& params) {
+  if (INumeric* width = dict->GetNumeric("Width")) params.SetInt("Width", width->GetInt());
+  if (INumeric* height = dict->GetNumeric("Height")) params.SetInt("Height", height->GetInt());
+  IBoolean* mask = dict->GetBoolean("ImageMask");
+  if (mask && mask->GetValue()) {
+    params.SetInt("BitsPerComponent", 1);
+  } else if (INumeric* bits = dict->GetNumeric("BitsPerComponent")) {
+    params.SetInt("BitsPerComponent", bits->GetInt());
+  }
+  IObject* space = dict->GetResolved("ColorSpace");
+  if (space && space->GetType() == ObjectArray) {
+    IName* family =
+        static_cast<IArray*>(space)->GetCount() ? static_cast<IArray*>(space)->GetNameAt(0) : nullptr;
+    if (family && family->GetValue() == "Indexed") params.SetInt("Indexed", 1);
+  }
 }
 
 struct FilterDeleter {
@@ -211,7 +236,11 @@ void CDom::ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, I
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
   if (!filter) ThrowEngineError(ErrorInvalidFormat);
   params = ResolveObject(params);
-  if (params && params->GetType() == ObjectArray) params = static_cast<IArray*>(params)->GetResolvedAt(0);
+  if (params && params->GetType() == ObjectArray) {
+    // An empty array is no parameters, as a missing entry.
+    auto* array = static_cast<IArray*>(params);
+    params = array->GetCount() ? array->GetResolvedAt(0) : nullptr;
+  }
   IDictionary* paramDict =
       params && (params->GetType() == ObjectDictionary || params->GetType() == ObjectStream)
           ? static_cast<IDictionary*>(params)
@@ -225,12 +254,7 @@ void CDom::ApplyFilter(IName* filter, IObject* params, ISmartPtr<IStream>& in, I
     instance->Encode(in.Get(), out.Get());
     return;
   }
-  if (dict && (name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "JBIG2Decode")) {
-    // The image decoders learn the image size from the image dictionary: it sizes and bounds
-    // their output.
-    if (INumeric* width = dict->GetNumeric("Width")) domParams.SetInt("Width", width->GetInt());
-    if (INumeric* height = dict->GetNumeric("Height")) domParams.SetInt("Height", height->GetInt());
-  }
+  if (dict && Filters::IsImageFilter(name)) PassImageParams(dict, domParams);
   instance->Decode(in.Get(), out.Get());
 }
 
