@@ -89,8 +89,26 @@ R Tolerant(F read, R fallback) {
   }
 }
 
-IObject* ResolveKid(IObject* element) {
-  return Tolerant([element] { return ResolveObject(element); }, static_cast<IObject*>(nullptr));
+bool IsDamageError(const IException& e) {
+  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
+}
+
+// A part of the tree that stays unreadable is kept where it is and reported: dropping it would
+// make the loss of its pages permanent with the next save.
+void LogUnreadableKid(IObject* element) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(1)) return;
+  LogLine line(log);
+  line << "TQ: "
+       << "Page tree: kid ";
+  if (element && element->GetType() == ObjectIndirect) {
+    log->WriteUInt64(static_cast<IIndirect*>(element)->GetRefObjNum());
+    line << " ";
+    log->WriteUInt64(static_cast<IIndirect*>(element)->GetRefGenNum());
+    line << " R ";
+  }
+  line << "cannot be read; kept in Kids."
+       << "\n";
 }
 
 // Copies the top-level entries of a page for a second listing: references stay references
@@ -119,6 +137,8 @@ struct WalkFrame {
   uint32_t leaves;
   bool changed;
   tq_vector<IObject*> kept;
+  // A kid below could not be read: the stated counts from here up stay.
+  bool unreadable = false;
 };
 
 bool HasInheritedMediaBox(IDictionary* leaf, const tq_vector<WalkFrame>& path) {
@@ -152,11 +172,29 @@ void CompactAttached(IDictionary* page, uint32_t flags) {
 
 }  // namespace
 
+bool ReadRepairing(IDOMService* dom, const std::function<void()>& read) {
+  for (bool repaired = false;; repaired = true) {
+    try {
+      read();
+      return true;
+    } catch (const IException& e) {
+      if (e.GetCode() == ErrorOutOfMemory) throw;
+      if (repaired || !IsDamageError(e) || !dom || !dom->RepairDamagedFile()) return false;
+    }
+  }
+}
+
 CPages::CPages(IDictionary* root) : CDocObjectT(root) {
   CUndoSuspension suspension(root->GetDOM());
   IObjectFactory* factory = root->GetObjectFactory();
 
-  if (!root->GetArray("Kids")) {
+  IArray* rootKids = nullptr;
+  if (!ReadRepairing(root->GetDOM(), [&] { rootKids = root->GetArray("Kids"); })) {
+    // Kids that cannot be read are no empty tree: the root stays as the file has it.
+    LogUnreadableKid(root->Get("Kids"));
+    return;
+  }
+  if (!rootKids) {
     if (HasName(root, "Type", "Page")) {
       // A document whose page tree is a single page: the page moves into a new leaf below a
       // proper root.
@@ -185,9 +223,10 @@ CPages::CPages(IDictionary* root) : CDocObjectT(root) {
     if (stated > 0) m_pages.reserve(std::min<uint32_t>(static_cast<uint32_t>(stated), kMaxReserve));
   }
 
-  const uint32_t found = BuildPageList();
+  bool complete = true;
+  const uint32_t found = BuildPageList(complete);
   INumeric* count = root->GetNumeric("Count");
-  if (!count || count->GetReal() != static_cast<double>(found)) {
+  if (complete && (!count || count->GetReal() != static_cast<double>(found))) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
       LogLine line(log);
       line << u"TQ: " << u"Correct page count." << u"\n";
@@ -196,9 +235,10 @@ CPages::CPages(IDictionary* root) : CDocObjectT(root) {
   }
 }
 
-uint32_t CPages::BuildPageList() {
+uint32_t CPages::BuildPageList(bool& complete) {
   IDictionary* root = GetDictionary();
   IObjectFactory* factory = root->GetObjectFactory();
+  IDOMService* dom = root->GetDOM();
   // Every node and leaf met so far: a node met again is a cycle or a shared subtree and is
   // dropped; a leaf met again is listed again, as a copy of its own.
   tq_set<IDictionary*> visited{root};
@@ -209,15 +249,26 @@ uint32_t CPages::BuildPageList() {
     WalkFrame& frame = path.back();
     if (frame.position < frame.kids->GetCount()) {
       IObject* element = frame.kids->GetAt(frame.position++);
-      IObject* resolved = ResolveKid(element);
+      IObject* resolved = nullptr;
+      IArray* grandKids = nullptr;
+      KidKind kind = KidKind::Drop;
+      const bool readable = ReadRepairing(dom, [&] {
+        resolved = ResolveObject(element);
+        if (resolved && resolved->GetType() == ObjectDictionary)
+          kind = Classify(static_cast<IDictionary*>(resolved), path, grandKids);
+      });
+      if (!readable) {
+        LogUnreadableKid(element);
+        frame.kept.push_back(element);
+        frame.unreadable = true;
+        continue;
+      }
       if (!resolved || resolved->GetType() != ObjectDictionary) {
         frame.changed = true;
         continue;
       }
       auto* kid = static_cast<IDictionary*>(resolved);
       IDictionary* node = frame.node;
-      IArray* grandKids = nullptr;
-      const KidKind kind = Tolerant([&] { return Classify(kid, path, grandKids); }, KidKind::Drop);
 
       if (kind == KidKind::Drop) {
         frame.changed = true;
@@ -259,12 +310,18 @@ uint32_t CPages::BuildPageList() {
       QuietSet(frame.node, "Kids", kids);
     }
     const uint32_t leaves = frame.leaves;
+    const bool unreadable = frame.unreadable;
     IDictionary* node = frame.node;
     path.pop_back();
-    if (path.empty()) return leaves;
+    if (path.empty()) {
+      complete = !unreadable;
+      return leaves;
+    }
     INumeric* count = node->GetNumeric("Count");
-    if (!count || count->GetUInt() != leaves) QuietSet(node, "Count", MakeNumber(factory, leaves));
+    if (!unreadable && (!count || count->GetUInt() != leaves))
+      QuietSet(node, "Count", MakeNumber(factory, leaves));
     path.back().leaves += leaves;
+    path.back().unreadable |= unreadable;
   }
 }
 
