@@ -102,10 +102,9 @@ void LogUnreadableKid(IObject* element) {
   line << "TQ: "
        << "Page tree: kid ";
   if (element && element->GetType() == ObjectIndirect) {
-    log->WriteUInt64(static_cast<IIndirect*>(element)->GetRefObjNum());
-    line << " ";
-    log->WriteUInt64(static_cast<IIndirect*>(element)->GetRefGenNum());
-    line << " R ";
+    // Numbers are written with a space after them.
+    auto* reference = static_cast<IIndirect*>(element);
+    line << reference->GetRefObjNum() << reference->GetRefGenNum() << "R ";
   }
   line << "cannot be read; kept in Kids."
        << "\n";
@@ -172,13 +171,14 @@ void CompactAttached(IDictionary* page, uint32_t flags) {
 
 }  // namespace
 
-bool ReadRepairing(IDOMService* dom, const std::function<void()>& read) {
+bool ReadRepairing(IDOMService* dom, const std::function<void()>& read, bool* failedFirst) {
   for (bool repaired = false;; repaired = true) {
     try {
       read();
       return true;
     } catch (const IException& e) {
       if (e.GetCode() == ErrorOutOfMemory) throw;
+      if (failedFirst) *failedFirst = true;
       if (repaired || !IsDamageError(e) || !dom || !dom->RepairDamagedFile()) return false;
     }
   }
@@ -252,12 +252,18 @@ uint32_t CPages::BuildPageList(bool& complete) {
       IObject* resolved = nullptr;
       IArray* grandKids = nullptr;
       KidKind kind = KidKind::Drop;
-      const bool readable = ReadRepairing(dom, [&] {
-        resolved = ResolveObject(element);
-        if (resolved && resolved->GetType() == ObjectDictionary)
-          kind = Classify(static_cast<IDictionary*>(resolved), path, grandKids);
-      });
-      if (!readable) {
+      bool failed = false;
+      const bool readable = ReadRepairing(
+          dom,
+          [&] {
+            resolved = ResolveObject(element);
+            if (resolved && resolved->GetType() == ObjectDictionary)
+              kind = Classify(static_cast<IDictionary*>(resolved), path, grandKids);
+          },
+          &failed);
+      // A kid that could not be read and that the repair did not find either is no broken part
+      // of the tree to drop: it is damage to report.
+      if (!readable || (failed && (!resolved || resolved->GetType() != ObjectDictionary))) {
         LogUnreadableKid(element);
         frame.kept.push_back(element);
         frame.unreadable = true;

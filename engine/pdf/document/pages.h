@@ -154,8 +154,9 @@ CPages* FindPageTree(IDictionary* page, bool create);
 
 // Runs `read`, a read of the document's structure from the file. When damage in the file makes
 // it fail, the document is repaired (once, IDOMService::RepairDamagedFile) and the read made
-// again; false when it still fails. Running out of memory passes through.
-bool ReadRepairing(IDOMService* dom, const std::function<void()>& read);
+// again; false when it still fails. `failedFirst`, when given, is set when the first try
+// failed. Running out of memory passes through.
+bool ReadRepairing(IDOMService* dom, const std::function<void()>& read, bool* failedFirst = nullptr);
 
 }  // namespace PDF
 }  // namespace TQ
