@@ -339,6 +339,11 @@ def salvage(outdir, m):
     loop.add(3, FONT)
     peer("salvage_kids_to_ancestor.pdf", loop.build(b"/Root 1 0 R"))
 
+    # A page whose Kids lead back to the root: it stays a page.
+    back = pages(b"3 0 R 4 0 R", 2).add(4, page()).add(5, FONT)
+    back.add(3, b"<< /Type /Page /Parent 2 0 R /Kids [2 0 R] /Count 1 >>")
+    peer("salvage_page_kids_to_root.pdf", back.build(b"/Root 1 0 R"))
+
     # A chain of nodes 3000 deep, each with one page before the next node.
     depth = 3000
     deep = pages(b"10 0 R", depth)

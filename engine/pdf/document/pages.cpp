@@ -138,6 +138,8 @@ struct WalkFrame {
   tq_vector<IObject*> kept;
   // A kid below could not be read: the stated counts from here up stay.
   bool unreadable = false;
+  // The node says it is a page.
+  bool typedPage = false;
 };
 
 bool HasInheritedMediaBox(IDictionary* leaf, const tq_vector<WalkFrame>& path) {
@@ -285,11 +287,15 @@ uint32_t CPages::BuildPageList(bool& complete) {
           frame.changed = true;
           continue;
         }
-        if (!HasName(kid, "Type", "Pages")) QuietSet(kid, "Type", factory->CreateName("Pages", true, false));
+        // A page that also has Kids is a node while they lead to pages; when they lead to none
+        // (back up the tree, for one) it stays the page it says it is.
+        const bool typedPage = Tolerant([kid] { return HasName(kid, "Type", "Page"); }, false);
+        if (!typedPage && !HasName(kid, "Type", "Pages"))
+          QuietSet(kid, "Type", factory->CreateName("Pages", true, false));
         SetParentQuietly(kid, node, factory);
         frame.kept.push_back(element);
         // `frame` is not used after this: the push may move the frames.
-        path.push_back(WalkFrame{kid, grandKids, 0, 0, false, {}});
+        path.push_back(WalkFrame{kid, grandKids, 0, 0, false, {}, false, typedPage});
         continue;
       }
 
@@ -310,6 +316,16 @@ uint32_t CPages::BuildPageList(bool& complete) {
     }
 
     // The node is done.
+    if (frame.typedPage && frame.leaves == 0 && !frame.unreadable) {
+      IDictionary* page = frame.node;
+      QuietRemove(page, "Kids");
+      QuietRemove(page, "Count");
+      m_pages.push_back(page);
+      path.pop_back();
+      ++path.back().leaves;
+      continue;
+    }
+    if (frame.typedPage) QuietSet(frame.node, "Type", factory->CreateName("Pages", true, false));
     if (frame.changed) {
       IArray* kids = factory->CreateArray(false);
       for (IObject* element : frame.kept) kids->Add(element);
