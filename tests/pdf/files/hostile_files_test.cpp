@@ -129,7 +129,8 @@ std::string OpenInChild(const std::string& name, ChildOutcome& outcome) {
   close(fds[1]);
   std::string result;
   char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   return result;
 }
@@ -165,7 +166,8 @@ TEST(HostileFiles, EachFileOpensWithItsPagesOrFailsWithItsErrorQuicklyWithinMemo
   for (const Case& c : cases) stated.insert(c.name);
   const std::vector<FixtureFile> files = FilesOf("hostile");
   ASSERT_FALSE(files.empty());
-  for (const FixtureFile& file : files) EXPECT_TRUE(stated.count(file.name)) << file.name << ": nothing stated";
+  for (const FixtureFile& file : files)
+    EXPECT_TRUE(stated.count(file.name)) << file.name << ": nothing stated";
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

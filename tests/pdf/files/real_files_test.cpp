@@ -164,10 +164,12 @@ TEST(RealFiles, DamagedFilesThatOtherReadersOpenGiveThePageCountOfOneOfThem) {
     const int mutool = std::stoi(file.Trait("mutool"));
     ASSERT_TRUE(qpdf > 0 || mutool > 0) << "no reader finds pages: not a file for this test";
     std::unique_ptr<CDom> dom;
-    ASSERT_EQ(std::string(EngineErrorText(ErrorOf([&] { dom = OpenFixture(file.name); }))), EngineErrorText(0));
-    int pages = -1;
-    ASSERT_EQ(std::string(EngineErrorText(ErrorOf([&] { pages = static_cast<int>(PageTree(*dom)->GetCount()); }))),
+    ASSERT_EQ(std::string(EngineErrorText(ErrorOf([&] { dom = OpenFixture(file.name); }))),
               EngineErrorText(0));
+    int pages = -1;
+    ASSERT_EQ(
+        std::string(EngineErrorText(ErrorOf([&] { pages = static_cast<int>(PageTree(*dom)->GetCount()); }))),
+        EngineErrorText(0));
     EXPECT_TRUE((pages == qpdf && qpdf > 0) || (pages == mutool && mutool > 0))
         << pages << " pages; qpdf " << qpdf << ", mutool " << mutool;
     EXPECT_EQ(dom->GetSecurity().GetKind(), CDocSecurity::KindNone);
