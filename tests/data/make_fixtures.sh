@@ -13,7 +13,7 @@ if [ $# -ne 1 ]; then
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
-for tool in gs qpdf pdftocairo python3; do
+for tool in gs qpdf mutool pdftocairo python3; do
   command -v "$tool" >/dev/null || { echo "make_fixtures.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 

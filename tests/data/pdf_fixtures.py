@@ -10,8 +10,10 @@
 
 Every file is listed in OUTDIR/manifest.txt, one line per file: the file name, its group and
 key=value traits the tests check. Groups: "good" (checked object by object against qpdf),
-"damaged" (opens by repair with the page count of its base=), "invalid" (refused with error=),
-"hostile" (ends quickly with a clean engine error or an open document).
+"damaged" (opens by repair with the page count of its base=), "salvage" (damaged beyond what
+the engine's own repair of the file structure expects; qpdf= and mutool= are the page counts
+those readers give, -1 for a refusal), "invalid" (refused with error=), "hostile" (ends quickly
+with a clean engine error or an open document, as the test states for each).
 """
 import concurrent.futures
 import json
@@ -287,7 +289,93 @@ def synth(outdir):
     pdf = small([(5, b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(bomb) + bomb + b"\nendstream")])
     hostile("hostile_flate_bomb.pdf", pdf.build(b"/Root 1 0 R /Bomb 5 0 R"))
 
+    salvage(outdir, m)
     append_manifest(outdir, m)
+
+
+def peer_pages(path):
+    """The page counts qpdf and mutool give for a file; -1 where a tool refuses it."""
+    q = subprocess.run(["qpdf", "--show-npages", path], capture_output=True)
+    qpdf = int(q.stdout) if q.stdout.strip().isdigit() else -1
+    mu = subprocess.run(["mutool", "info", path], capture_output=True)
+    found = re.search(rb"^Pages: (\d+)", mu.stdout, re.M)
+    return qpdf, int(found.group(1)) if found else -1
+
+
+def write_salvage(outdir, m, name, data):
+    """A damaged file that other readers open with pages; the manifest keeps their counts."""
+    path = os.path.join(outdir, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    qpdf, mutool = peer_pages(path)
+    m.append((name, "salvage", {"qpdf": qpdf, "mutool": mutool}))
+
+
+def salvage(outdir, m):
+    def peer(name, data):
+        write_salvage(outdir, m, name, data)
+
+    def pages(kids_bodies, count):
+        pdf = Pdf()
+        pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+        pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] >>" % (kids_bodies, count))
+        return pdf
+
+    def page(parent=2):
+        return b"<< /Type /Page /Parent %d 0 R /Resources << /Font << /F1 5 0 R >> >> >>" % parent
+
+    two = pages(b"3 0 R 4 0 R", 2).add(3, page()).add(4, page()).add(5, FONT)
+    two_file = two.build(b"/Root 1 0 R")
+    peer("salvage_no_header.pdf", two_file[two_file.index(b"\n") + 1:])
+    body, _ = two.body()
+    peer("salvage_objects_only.pdf", bytes(body))
+
+    # A node whose Kids lead back to an ancestor, below pages that come before the loop.
+    loop = pages(b"5 0 R 8 0 R", 3)
+    loop.add(5, b"<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 9 0 R] /Count 2 >>")
+    loop.add(9, b"<< /Type /Pages /Parent 5 0 R /Kids [7 0 R 5 0 R] /Count 1 >>")
+    for n, parent in ((6, 5), (7, 9), (8, 2)):
+        loop.add(n, page(parent))
+    loop.add(3, FONT)
+    peer("salvage_kids_to_ancestor.pdf", loop.build(b"/Root 1 0 R"))
+
+    # A page whose Kids lead back to the root: it stays a page.
+    back = pages(b"3 0 R 4 0 R", 2).add(4, page()).add(5, FONT)
+    back.add(3, b"<< /Type /Page /Parent 2 0 R /Kids [2 0 R] /Count 1 >>")
+    peer("salvage_page_kids_to_root.pdf", back.build(b"/Root 1 0 R"))
+
+    # A chain of nodes 3000 deep, each with one page before the next node.
+    depth = 3000
+    deep = pages(b"10 0 R", depth)
+    for i in range(depth):
+        node, kid = 10 + 2 * i, 11 + 2 * i
+        kids = b"%d 0 R %d 0 R" % (kid, node + 2) if i + 1 < depth else b"%d 0 R" % kid
+        deep.add(node, b"<< /Type /Pages /Parent %d 0 R /Kids [%s] /Count %d >>" %
+                 (2 if i == 0 else node - 2, kids, depth - i))
+        deep.add(kid, b"<< /Type /Page /Parent %d 0 R >>" % node)
+    deep.add(5, FONT)
+    peer("salvage_deep_tree.pdf", deep.build(b"/Root 1 0 R"))
+
+    # The cross-reference stream puts page 4 into object 6, a content stream and no object stream.
+    named = pages(b"3 0 R 4 0 R", 2).add(3, page()).add(4, page()).add(5, FONT)
+    named.stream(6, b"", content(b"Not an object stream"))
+    body, offsets = named.body()
+    at = len(body)
+    rows = {0: (0, 0, 65535), 4: (2, 6, 0), 7: (1, at, 0)}
+    rows.update({n: (1, offsets[n][0], 0) for n in (1, 2, 3, 5, 6)})
+    peer("salvage_not_object_stream.pdf",
+         bytes(body) + xref_stream_object(7, rows, b"/Size 8 /Root 1 0 R") + b"startxref\n%d\n%%%%EOF\n" % at)
+
+    # Encrypt entries that lead to no dictionary.
+    peer("salvage_encrypt_missing.pdf", two.build(b"/Root 1 0 R /Encrypt 99 0 R /ID [<01> <01>]"))
+    broken = pages(b"3 0 R", 1).add(3, page()).add(5, FONT).add(6, b"[/Standard 4]")
+    peer("salvage_encrypt_not_dictionary.pdf", broken.build(b"/Root 1 0 R /Encrypt 6 0 R /ID [<01> <01>]"))
+
+    # Stray tokens among a page's entries.
+    stray = pages(b"3 0 R 4 0 R", 2).add(4, page()).add(5, FONT)
+    stray.add(3, b"<< /Type /Page 42 /Parent 2 0 R (text) /MediaBox [0 0 300 300] junk /Contents 7 0 R >>")
+    stray.stream(7, b"", content(b"Stray"))
+    peer("salvage_stray_token.pdf", stray.build(b"/Root 1 0 R"))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -446,9 +534,19 @@ def derive(outdir):
     stream = int(re.findall(rb"(\d+) 0 obj", classic[:pos])[-1])
     damaged("damaged_no_endstream.pdf", set_startxref(classic[:pos] + classic[pos + 9:], b"0"), lost=stream)
 
+    # The table row of the third page points 10 bytes into its object.
+    third = int(re.findall(r"^page 3: (\d+) 0 R", subprocess.run(
+        ["qpdf", "--show-pages", os.path.join(outdir, "gs_classic.pdf")], capture_output=True,
+        check=True).stdout.decode(), re.M)[0])
+    at = startxref(classic)
+    row = classic.index(b"\n", classic.index(b"\n", at) + 1) + 1 + 20 * third
+    moved = int(classic[row:row + 10]) + 10
+    write_salvage(outdir, m, "salvage_page_offset_moved.pdf", classic[:row] + b"%010d" % moved + classic[row + 10:])
+
     junk = bytes((i * 37 + 11) % 256 for i in range(1100)).replace(b"%", b"#")
     write(outdir, "junk_500.pdf", junk[:500] + classic, m, "good", base="gs_classic.pdf")
-    write(outdir, "junk_1100.pdf", junk + classic, m, "invalid", error="ErrorInvalidFormat")
+    # Too far from the start to count as the header: read as a file without one.
+    write_salvage(outdir, m, "junk_1100.pdf", junk + classic)
 
     append_manifest(outdir, m)
 

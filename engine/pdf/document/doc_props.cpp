@@ -116,7 +116,10 @@ CPages* CDocProps::GetPageTree() {
   IDictionary* catalog = GetCatalog();
   if (!m_pagesRoot) {
     IObjectFactory* factory = catalog->GetObjectFactory();
-    IDictionary* root = catalog->GetDictionary("Pages");
+    IDictionary* root = nullptr;
+    // Damage that the repair scan cannot mend ends here with its error.
+    if (!ReadRepairing(catalog->GetDOM(), [&] { root = catalog->GetDictionary("Pages"); }))
+      root = catalog->GetDictionary("Pages");
     if (!root) {
       // Also a repair of a loaded file: no edit of the document.
       root = factory->CreateDictionary(nullptr, false);

@@ -89,8 +89,25 @@ R Tolerant(F read, R fallback) {
   }
 }
 
-IObject* ResolveKid(IObject* element) {
-  return Tolerant([element] { return ResolveObject(element); }, static_cast<IObject*>(nullptr));
+bool IsDamageError(const IException& e) {
+  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
+}
+
+// A part of the tree that stays unreadable is kept where it is and reported: dropping it would
+// make the loss of its pages permanent with the next save.
+void LogUnreadableKid(IObject* element) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(1)) return;
+  LogLine line(log);
+  line << "TQ: "
+       << "Page tree: kid ";
+  if (element && element->GetType() == ObjectIndirect) {
+    // Numbers are written with a space after them.
+    auto* reference = static_cast<IIndirect*>(element);
+    line << reference->GetRefObjNum() << reference->GetRefGenNum() << "R ";
+  }
+  line << "cannot be read; kept in Kids."
+       << "\n";
 }
 
 // Copies the top-level entries of a page for a second listing: references stay references
@@ -119,6 +136,10 @@ struct WalkFrame {
   uint32_t leaves;
   bool changed;
   tq_vector<IObject*> kept;
+  // A kid below could not be read: the stated counts from here up stay.
+  bool unreadable = false;
+  // The node says it is a page.
+  bool typedPage = false;
 };
 
 bool HasInheritedMediaBox(IDictionary* leaf, const tq_vector<WalkFrame>& path) {
@@ -152,11 +173,30 @@ void CompactAttached(IDictionary* page, uint32_t flags) {
 
 }  // namespace
 
+bool ReadRepairing(IDOMService* dom, const std::function<void()>& read, bool* failedFirst) {
+  for (bool repaired = false;; repaired = true) {
+    try {
+      read();
+      return true;
+    } catch (const IException& e) {
+      if (e.GetCode() == ErrorOutOfMemory) throw;
+      if (failedFirst) *failedFirst = true;
+      if (repaired || !IsDamageError(e) || !dom || !dom->RepairDamagedFile()) return false;
+    }
+  }
+}
+
 CPages::CPages(IDictionary* root) : CDocObjectT(root) {
   CUndoSuspension suspension(root->GetDOM());
   IObjectFactory* factory = root->GetObjectFactory();
 
-  if (!root->GetArray("Kids")) {
+  IArray* rootKids = nullptr;
+  if (!ReadRepairing(root->GetDOM(), [&] { rootKids = root->GetArray("Kids"); })) {
+    // Kids that cannot be read are no empty tree: the root stays as the file has it.
+    LogUnreadableKid(root->Get("Kids"));
+    return;
+  }
+  if (!rootKids) {
     if (HasName(root, "Type", "Page")) {
       // A document whose page tree is a single page: the page moves into a new leaf below a
       // proper root.
@@ -185,9 +225,10 @@ CPages::CPages(IDictionary* root) : CDocObjectT(root) {
     if (stated > 0) m_pages.reserve(std::min<uint32_t>(static_cast<uint32_t>(stated), kMaxReserve));
   }
 
-  const uint32_t found = BuildPageList();
+  bool complete = true;
+  const uint32_t found = BuildPageList(complete);
   INumeric* count = root->GetNumeric("Count");
-  if (!count || count->GetReal() != static_cast<double>(found)) {
+  if (complete && (!count || count->GetReal() != static_cast<double>(found))) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
       LogLine line(log);
       line << u"TQ: " << u"Correct page count." << u"\n";
@@ -196,9 +237,10 @@ CPages::CPages(IDictionary* root) : CDocObjectT(root) {
   }
 }
 
-uint32_t CPages::BuildPageList() {
+uint32_t CPages::BuildPageList(bool& complete) {
   IDictionary* root = GetDictionary();
   IObjectFactory* factory = root->GetObjectFactory();
+  IDOMService* dom = root->GetDOM();
   // Every node and leaf met so far: a node met again is a cycle or a shared subtree and is
   // dropped; a leaf met again is listed again, as a copy of its own.
   tq_set<IDictionary*> visited{root};
@@ -209,15 +251,32 @@ uint32_t CPages::BuildPageList() {
     WalkFrame& frame = path.back();
     if (frame.position < frame.kids->GetCount()) {
       IObject* element = frame.kids->GetAt(frame.position++);
-      IObject* resolved = ResolveKid(element);
+      IObject* resolved = nullptr;
+      IArray* grandKids = nullptr;
+      KidKind kind = KidKind::Drop;
+      bool failed = false;
+      const bool readable = ReadRepairing(
+          dom,
+          [&] {
+            resolved = ResolveObject(element);
+            if (resolved && resolved->GetType() == ObjectDictionary)
+              kind = Classify(static_cast<IDictionary*>(resolved), path, grandKids);
+          },
+          &failed);
+      // A kid that could not be read and that the repair did not find either is no broken part
+      // of the tree to drop: it is damage to report.
+      if (!readable || (failed && (!resolved || resolved->GetType() != ObjectDictionary))) {
+        LogUnreadableKid(element);
+        frame.kept.push_back(element);
+        frame.unreadable = true;
+        continue;
+      }
       if (!resolved || resolved->GetType() != ObjectDictionary) {
         frame.changed = true;
         continue;
       }
       auto* kid = static_cast<IDictionary*>(resolved);
       IDictionary* node = frame.node;
-      IArray* grandKids = nullptr;
-      const KidKind kind = Tolerant([&] { return Classify(kid, path, grandKids); }, KidKind::Drop);
 
       if (kind == KidKind::Drop) {
         frame.changed = true;
@@ -228,11 +287,15 @@ uint32_t CPages::BuildPageList() {
           frame.changed = true;
           continue;
         }
-        if (!HasName(kid, "Type", "Pages")) QuietSet(kid, "Type", factory->CreateName("Pages", true, false));
+        // A page that also has Kids is a node while they lead to pages; when they lead to none
+        // (back up the tree, for one) it stays the page it says it is.
+        const bool typedPage = Tolerant([kid] { return HasName(kid, "Type", "Page"); }, false);
+        if (!typedPage && !HasName(kid, "Type", "Pages"))
+          QuietSet(kid, "Type", factory->CreateName("Pages", true, false));
         SetParentQuietly(kid, node, factory);
         frame.kept.push_back(element);
         // `frame` is not used after this: the push may move the frames.
-        path.push_back(WalkFrame{kid, grandKids, 0, 0, false, {}});
+        path.push_back(WalkFrame{kid, grandKids, 0, 0, false, {}, false, typedPage});
         continue;
       }
 
@@ -253,18 +316,34 @@ uint32_t CPages::BuildPageList() {
     }
 
     // The node is done.
+    if (frame.typedPage && frame.leaves == 0 && !frame.unreadable) {
+      IDictionary* page = frame.node;
+      QuietRemove(page, "Kids");
+      QuietRemove(page, "Count");
+      m_pages.push_back(page);
+      path.pop_back();
+      ++path.back().leaves;
+      continue;
+    }
+    if (frame.typedPage) QuietSet(frame.node, "Type", factory->CreateName("Pages", true, false));
     if (frame.changed) {
       IArray* kids = factory->CreateArray(false);
       for (IObject* element : frame.kept) kids->Add(element);
       QuietSet(frame.node, "Kids", kids);
     }
     const uint32_t leaves = frame.leaves;
+    const bool unreadable = frame.unreadable;
     IDictionary* node = frame.node;
     path.pop_back();
-    if (path.empty()) return leaves;
+    if (path.empty()) {
+      complete = !unreadable;
+      return leaves;
+    }
     INumeric* count = node->GetNumeric("Count");
-    if (!count || count->GetUInt() != leaves) QuietSet(node, "Count", MakeNumber(factory, leaves));
+    if (!unreadable && (!count || count->GetUInt() != leaves))
+      QuietSet(node, "Count", MakeNumber(factory, leaves));
     path.back().leaves += leaves;
+    path.back().unreadable |= unreadable;
   }
 }
 

@@ -4,6 +4,7 @@
 // document order, repairs the tree while doing so, and offers the page-level edits.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
@@ -127,8 +128,10 @@ class CPages final : public CDocObjectT<IPagesEx> {
 
   ~CPages() override = default;
 
-  // The walk of the construction; returns the number of leaves found.
-  uint32_t BuildPageList();
+  // The walk of the construction; returns the number of leaves found. `complete` is false when
+  // a part of the tree could not be read: it stays in its Kids, and the counts above it stay
+  // as the file states them.
+  uint32_t BuildPageList(bool& complete);
   // Adds `delta` to the Count of `node` and of every node above it, up to the root.
   void AdjustCounts(IDictionary* node, int32_t delta);
   // Hands an insertion or removal to the transaction as one undo step.
@@ -148,6 +151,12 @@ class CPages final : public CDocObjectT<IPagesEx> {
 // to the top node, or with `create` a new one there when that node is a page-tree node. Null
 // when the page has no tree above it.
 CPages* FindPageTree(IDictionary* page, bool create);
+
+// Runs `read`, a read of the document's structure from the file. When damage in the file makes
+// it fail, the document is repaired (once, IDOMService::RepairDamagedFile) and the read made
+// again; false when it still fails. `failedFirst`, when given, is set when the first try
+// failed. Running out of memory passes through.
+bool ReadRepairing(IDOMService* dom, const std::function<void()>& read, bool* failedFirst = nullptr);
 
 }  // namespace PDF
 }  // namespace TQ

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "samples/document_walk.h"
@@ -101,50 +103,82 @@ ChildOutcome RunInChild(const std::function<int()>& body) {
   }
 }
 
-// Opens the file, walks every object and stream and asks for the pages; an engine error at
-// any point is a clean end.
-int OpenAndWalk(const std::string& name) {
-  try {
-    std::unique_ptr<CDom> dom = OpenFixture(name);
-    Sample::WalkDocument(*dom);
-    PageTree(*dom)->GetCount();
-  } catch (const IException&) {
-  }
-  return kChildDone;
+// Opens the file in a child, asks for the pages and walks every object and stream; the result
+// is "N pages" or the text of the engine error that stopped the opening. An engine error in the
+// walk after the opening is a clean end: hostile objects may well be unreadable.
+std::string OpenInChild(const std::string& name, ChildOutcome& outcome) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  outcome = RunInChild([&] {
+    close(fds[0]);
+    std::string result;
+    try {
+      std::unique_ptr<CDom> dom = OpenFixture(name);
+      result = std::to_string(PageTree(*dom)->GetCount()) + " pages";
+      try {
+        Sample::WalkDocument(*dom);
+      } catch (const IException&) {
+      }
+    } catch (const IException& e) {
+      result = EngineErrorText(e.GetCode());
+    }
+    const bool written = write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+    close(fds[1]);
+    return written ? kChildDone : kChildForeignError;
+  });
+  close(fds[1]);
+  std::string result;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  return result;
 }
 
-TEST(HostileFiles, EndQuicklyWithinMemoryWithAnEngineErrorOrAnOpenDocument) {
+// Every hostile file ends quickly within memory, and gives what is stated for it: where qpdf or
+// mutool find pages, the page count of one of them; where neither does, a clean refusal or an
+// empty document.
+TEST(HostileFiles, EachFileOpensWithItsPagesOrFailsWithItsErrorQuicklyWithinMemory) {
+  struct Case {
+    const char* name;
+    const char* result;
+  } cases[] = {
+      {"hostile_nested_arrays.pdf", "1 pages"},
+      {"hostile_nested_arrays_open.pdf", "1 pages"},
+      // The font of the leaf listed twice cannot be read: copying the page does not read it.
+      {"hostile_leaf_twice_bad_offset.pdf", "3 pages"},
+      {"hostile_prev_self.pdf", "1 pages"},
+      {"hostile_prev_loop.pdf", "1 pages"},
+      {"hostile_xrefstm_self.pdf", "1 pages"},
+      {"hostile_subsection_huge.pdf", "1 pages"},
+      {"hostile_xrefstream_size.pdf", "1 pages"},
+      {"hostile_xrefstream_w9.pdf", "1 pages"},
+      {"hostile_xrefstream_w0.pdf", "1 pages"},
+      {"hostile_xrefstream_odd_index.pdf", "1 pages"},
+      {"hostile_xrefstream_index_huge.pdf", "1 pages"},
+      {"hostile_objstm_n_huge.pdf", "ErrorInvalidFormat!"},
+      {"hostile_objstm_first_beyond.pdf", "ErrorInvalidFormat!"},
+      {"hostile_unclosed_strings.pdf", "1 pages"},
+      {"hostile_length_self.pdf", "1 pages"},
+      {"hostile_flate_bomb.pdf", "1 pages"},
+  };
+  std::set<std::string> stated;
+  for (const Case& c : cases) stated.insert(c.name);
   const std::vector<FixtureFile> files = FilesOf("hostile");
   ASSERT_FALSE(files.empty());
-  for (const FixtureFile& file : files) {
-    SCOPED_TRACE(file.name);
-    const ChildOutcome outcome = RunInChild([&] { return OpenAndWalk(file.name); });
+  for (const FixtureFile& file : files)
+    EXPECT_TRUE(stated.count(file.name)) << file.name << ": nothing stated";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOutcome outcome;
+    EXPECT_EQ(OpenInChild(c.name, outcome), c.result);
     EXPECT_FALSE(outcome.timedOut) << outcome.seconds << " s";
     EXPECT_FALSE(outcome.overMemory) << outcome.peakKb << " KB";
     EXPECT_LT(outcome.peakKb, kMemoryLimitKb);
     EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitCode, kChildDone);
-  }
-}
-
-// The named files must not merely end: the engine makes a usable document of them.
-TEST(HostileFiles, LoopingChainsAndSelfReferencesStillOpen) {
-  struct Case {
-    const char* name;
-    uint32_t pages;
-  } cases[] = {
-      {"hostile_prev_self.pdf", 1},   {"hostile_prev_loop.pdf", 1},       {"hostile_xrefstm_self.pdf", 1},
-      {"hostile_length_self.pdf", 1}, {"hostile_subsection_huge.pdf", 1}, {"hostile_unclosed_strings.pdf", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ChildOutcome outcome = RunInChild([&] {
-      std::unique_ptr<CDom> dom = OpenFixture(c.name);
-      return PageTree(*dom)->GetCount() == c.pages ? kChildDone : 1;
-    });
-    EXPECT_TRUE(outcome.exited && outcome.exitCode == kChildDone)
-        << "exit " << outcome.exitCode << ", signal " << outcome.signal << ", " << outcome.seconds << " s";
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/foundation/log.h"
 #include "engine/foundation/tq_rect.h"
 #include "tests/pdf/files/fixture_set.h"
+#include "tests/pdf/objects/test_pdf_file.h"
 
 namespace TQ {
 namespace PDF {
@@ -58,6 +60,67 @@ TEST(PageTreeFiles, ALeafListedTwiceBecomesTwoPages) {
   EXPECT_NE(pages[2]->GetObjNum(), 5u);
   ASSERT_NE(pages[2]->GetArray("MediaBox"), nullptr);
   EXPECT_EQ(pages[2]->GetArray("MediaBox")->GetNumericAt(2)->GetReal(), 612);
+}
+
+std::string SaveToBytes(CDom& dom) {
+  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
+  ISmartPtr<IStream> output(memory);
+  dom.Save(output, false);
+  return StreamText(memory.Get());
+}
+
+// One table row sends the third page 10 bytes into its object. Opening reads only the catalog;
+// the page tree meets the damage, the file is repaired once, and every page stays, also in a
+// full save.
+TEST(PageTreeFiles, APageThatCannotBeReadAtItsOffsetRepairsTheFileAndKeepsEveryPage) {
+  std::unique_ptr<CDom> dom = OpenFixture("salvage_page_offset_moved.pdf");
+  EXPECT_FALSE(dom->IsRepaired());
+  CPages* pages = PageTree(*dom);
+  ASSERT_EQ(pages->GetCount(), 5u);
+  EXPECT_TRUE(dom->IsRepaired());
+  EXPECT_TRUE(dom->GetSaveOptions().m_modified);
+  IDictionary* root = dom->GetTrailer()->GetDictionary("Root")->GetDictionary("Pages");
+  EXPECT_EQ(root->GetArray("Kids")->GetCount(), 5u);
+  EXPECT_EQ(root->GetNumeric("Count")->GetInt(), 5);
+
+  std::unique_ptr<CDom> saved = OpenBytes(SaveToBytes(*dom));
+  EXPECT_FALSE(saved->IsRepaired());
+  EXPECT_EQ(PageTree(*saved)->GetCount(), 5u);
+}
+
+// Page 4 has no object anywhere in the file (its header is gone). After the repair it is still
+// missing: it is reported and stays in Kids, and the Count keeps the file's value.
+TEST(PageTreeFiles, AKidThatStaysUnreadableAfterTheRepairIsReportedAndKeptInTheTree) {
+  PDF::Test::CPdfFile file("1.7");
+  file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R >>")
+      .Object(4, "<< /Type /Page /Parent 2 0 R >>")
+      .Object(5, "<< /Type /Page /Parent 2 0 R >>")
+      .PadTo(400)
+      .Classic("/Root 1 0 R");
+  std::string bytes = file.Bytes();
+  const size_t header = bytes.find("4 0 obj");
+  ASSERT_NE(header, std::string::npos);
+  bytes.replace(header, 7, "4 0 xbj");
+
+  auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
+  ASSERT_NE(log, nullptr);
+  const int32_t level = log->GetLevel();
+  log->SetLevel(1);
+  log->CreateLineLock();
+  testing::internal::CaptureStderr();
+  std::unique_ptr<CDom> dom = OpenBytes(bytes);
+  const uint32_t count = PageTree(*dom)->GetCount();
+  const std::string logged = testing::internal::GetCapturedStderr();
+  log->SetLevel(level);
+
+  EXPECT_EQ(count, 2u);
+  EXPECT_TRUE(dom->IsRepaired());
+  EXPECT_NE(logged.find("Page tree: kid 4 0 R cannot be read"), std::string::npos) << logged;
+  IDictionary* root = dom->GetTrailer()->GetDictionary("Root")->GetDictionary("Pages");
+  EXPECT_EQ(root->GetArray("Kids")->GetCount(), 3u);
+  EXPECT_EQ(root->GetNumeric("Count")->GetInt(), 3);
 }
 
 }  // namespace

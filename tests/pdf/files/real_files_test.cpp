@@ -152,10 +152,27 @@ TEST(RealFiles, DamagedFilesOpenWithTheObjectsAndPagesOfTheirBase) {
   }
 }
 
-TEST(RealFiles, FilesWithoutAHeaderInTheirFirstKilobyteAreRefused) {
-  for (const FixtureFile& file : FilesOf("invalid")) {
+// Files that qpdf or mutool open with pages: no header, only objects, a page tree that loops
+// back or nests thousands deep, an object said to lie in an object stream that is none, an
+// Encrypt entry that leads nowhere, stray tokens in a dictionary, a wrong table row.
+TEST(RealFiles, DamagedFilesThatOtherReadersOpenGiveThePageCountOfOneOfThem) {
+  const std::vector<FixtureFile> files = FilesOf("salvage");
+  EXPECT_GE(files.size(), 10u);
+  for (const FixtureFile& file : files) {
     SCOPED_TRACE(file.name);
-    EXPECT_EQ(EngineErrorText(ErrorOf([&] { OpenFixture(file.name); })), file.Trait("error") + "!");
+    const int qpdf = std::stoi(file.Trait("qpdf"));
+    const int mutool = std::stoi(file.Trait("mutool"));
+    ASSERT_TRUE(qpdf > 0 || mutool > 0) << "no reader finds pages: not a file for this test";
+    std::unique_ptr<CDom> dom;
+    ASSERT_EQ(std::string(EngineErrorText(ErrorOf([&] { dom = OpenFixture(file.name); }))),
+              EngineErrorText(0));
+    int pages = -1;
+    ASSERT_EQ(
+        std::string(EngineErrorText(ErrorOf([&] { pages = static_cast<int>(PageTree(*dom)->GetCount()); }))),
+        EngineErrorText(0));
+    EXPECT_TRUE((pages == qpdf && qpdf > 0) || (pages == mutool && mutool > 0))
+        << pages << " pages; qpdf " << qpdf << ", mutool " << mutool;
+    EXPECT_EQ(dom->GetSecurity().GetKind(), CDocSecurity::KindNone);
   }
 }
 

@@ -81,8 +81,8 @@ TEST(DocumentLoading, ClassicFileLoadsLazily) {
 TEST(DocumentLoading, HeaderIsFoundWithinTheFirstKilobyte) {
   struct Case {
     size_t junk;
-    int32_t error;
-  } cases[] = {{0, 0}, {500, 0}, {1019, 0}, {1100, ErrorInvalidFormat}};
+    bool found;
+  } cases[] = {{0, true}, {500, true}, {1019, true}, {1100, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.junk);
     // Junk with "%" signs and comment-looking lines must not hide the header.
@@ -90,15 +90,28 @@ TEST(DocumentLoading, HeaderIsFoundWithinTheFirstKilobyte) {
     while (junk.size() < c.junk) junk += "%%junk line\n";
     junk.resize(c.junk);
     CPdfFile file = SmallDocument("1.7", junk);
-    if (c.error) {
-      EXPECT_EQ(LoadError(file.Bytes()), c.error);
-      continue;
-    }
     auto dom = Load(file.Bytes());
-    EXPECT_EQ(dom->GetHeaderOffset(), c.junk);
-    // Offsets count from the "%" of the header, so the catalog is found without repair.
+    // Offsets count from the "%" of the header, so the catalog is found without repair. A file
+    // without a header found is read from its start: its objects are found by the repair scan.
+    EXPECT_EQ(dom->GetHeaderOffset(), c.found ? c.junk : 0u);
     ASSERT_NE(Root(*dom), nullptr);
-    EXPECT_FALSE(dom->IsRepaired());
+    EXPECT_EQ(dom->IsRepaired(), !c.found);
+  }
+  // Without a header and without objects there is nothing to read.
+  EXPECT_EQ(LoadError(std::string(2000, 'x')), ErrorInvalidFormat);
+  // An FDF file must have its header.
+  std::string fdf = SmallDocument().Bytes();
+  fdf.replace(0, 8, "%XXX-1.7");
+  CDom dom;
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(fdf.data(), static_cast<uint32_t>(fdf.size()));
+  stream->Rewind();
+  ISmartPtr<IStream> source(stream);
+  try {
+    dom.LoadFDF(source);
+    ADD_FAILURE() << "no error";
+  } catch (const IException& e) {
+    EXPECT_EQ(e.GetCode(), ErrorInvalidFormat);
   }
 }
 

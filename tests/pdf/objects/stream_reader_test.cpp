@@ -186,6 +186,29 @@ TEST(StreamReader, RefusesMalformedValues) {
   }
 }
 
+// Where a key belongs, a stray token is passed over and the entries around it stay; a
+// dictionary that never closes still fails at the next object's keywords.
+TEST(StreamReader, DropsAStrayTokenInADictionaryAndKeepsTheRest) {
+  struct Case {
+    const char* input;
+    const char* written;
+  } cases[] = {
+      {"<</Type/Page 42 /Parent 2 0 R>>", "<</Parent 2 0 R/Type/Page>>"},
+      {"<</A 1 junk /B 2>>", "<</A 1/B 2>>"},
+      {"<</A 1 (text) <41> [1 2] <</X 1>> /B 2>>", "<</A 1/B 2>>"},
+      {"<</A 1 ) } /B 2 3>>", "<</A 1/B 2>>"},
+      {"<<true /A null>>", "<</A null>>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(ParseAllAndWrite(c.input), c.written);
+  }
+  for (const char* input : {"<</A 1 2 0 obj", "<</A 1 endobj", "<</A 1\nstream\nabc"}) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(ParseError(input), ErrorInvalidFormat);
+  }
+}
+
 TEST(StreamReader, ReferenceLookAheadStopsCleanlyAtTheEndOfData) {
   struct Case {
     const char* input;

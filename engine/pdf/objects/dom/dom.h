@@ -82,6 +82,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   IBaseDocEvents* GetEventSink() override { return m_sink; }
   void AttachStringDecryption() override;
   void Load(ISmartPtr<IStream>& source) override;
+  bool RepairDamagedFile() override;
   IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
   void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
 
@@ -140,11 +141,15 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
 
  private:
   void CreateParser(IStream* stream);
-  void ReadHeader(CStreamReader& parser);
+  // False when the file has no header: offsets then count from its start.
+  bool ReadHeader(CStreamReader& parser);
   // The repair scan from the body start; leaves the parser in place.
   void Repair();
   // A trailer over the last catalog the repair scan found, or null.
   IDictionary* TrailerFromCatalog();
+  // Detects the security handler from the current trailer; false when its Encrypt entry
+  // leads to no dictionary that can be read (other errors pass through).
+  bool DetectSecurity();
   // The trailer of the table, or the one made over a catalog by the repair.
   IDictionary* CurrentTrailer() const;
   // After a repair: re-reads what decryption needs, then releases the parser. Without the

@@ -30,6 +30,16 @@ uint32_t EncryptObjNum(IDictionary* trailer) {
                                                          : 0;
 }
 
+// The trailer's Encrypt entry as a dictionary; null also when it cannot be read.
+IDictionary* EncryptDictionary(IDictionary* trailer) {
+  try {
+    return trailer ? trailer->GetDictionary("Encrypt") : nullptr;
+  } catch (const IException& e) {
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+    return nullptr;
+  }
+}
+
 // A non-negative number as an unsigned 64-bit value (negative and NaN give 0).
 uint64_t ToUInt64(const INumeric* number) { return number ? SaturateToUInt64(number->GetReal()) : 0; }
 
@@ -53,7 +63,7 @@ void CDom::CreateParser(IStream* stream) {
   m_parser = std::make_unique<CStreamReader>(stream, &m_storage);
 }
 
-void CDom::ReadHeader(CStreamReader& parser) {
+bool CDom::ReadHeader(CStreamReader& parser) {
   parser.Seek(0);
   const char* keyword = m_fdf ? "FDF-" : "PDF-";
   const uint64_t size = m_fileSize;
@@ -74,7 +84,13 @@ void CDom::ReadHeader(CStreamReader& parser) {
     }
     parser.Seek(at);
   }
-  if (!found) ThrowEngineError(ErrorInvalidFormat);
+  if (!found) {
+    // Offsets count from the start of the file then, and the body starts there.
+    m_headerOffset = 0;
+    m_bodyStart = 0;
+    parser.SetBaseOffset(0);
+    return false;
+  }
 
   m_headerOffset = parser.Tell() - 4 - 1;
   AString version;
@@ -84,6 +100,7 @@ void CDom::ReadHeader(CStreamReader& parser) {
   parser.SkipWhitespace();
   m_bodyStart = parser.Tell();
   parser.SetBaseOffset(m_headerOffset);
+  return true;
 }
 
 void CDom::Load(ISmartPtr<IStream>& source) {
@@ -96,7 +113,9 @@ void CDom::Load(ISmartPtr<IStream>& source) {
   m_fileSize = source->GetSize();
   if (m_fileSize < kMinFileSize) ThrowEngineError(ErrorInvalidFormat);
   CreateParser(source.Get());
-  ReadHeader(*m_parser);
+  // A PDF file without a header is read as other readers read it: its objects are looked for
+  // in the whole file. An FDF file must say what it is.
+  if (!ReadHeader(*m_parser) && m_fdf) ThrowEngineError(ErrorInvalidFormat);
 
   uint32_t sections = 0;
   try {
@@ -137,17 +156,21 @@ void CDom::Load(ISmartPtr<IStream>& source) {
 
   m_trailer = CurrentTrailer();
   if (!m_trailer) ThrowEngineError(ErrorInvalidFormat);
-  try {
-    m_security.Detect(m_trailer);
-  } catch (const IException& e) {
-    // An Encrypt dictionary that cannot be read where the table puts it: the offsets are wrong,
-    // and the repair scan finds it where it really is.
-    if (!IsDamageError(e) || m_repaired) throw;
-    LogText(1, "Encryption dictionary not found. Scan objects.");
-    Repair();
-    m_trailer = CurrentTrailer();
-    if (!m_trailer) ThrowEngineError(ErrorInvalidFormat);
-    m_security.Detect(m_trailer);
+  if (!DetectSecurity()) {
+    // An Encrypt dictionary that cannot be read where the table puts it: the offsets may be
+    // wrong, and the repair scan finds it where it really is.
+    if (!m_repaired) {
+      LogText(1, "Encryption dictionary not found. Scan objects.");
+      Repair();
+      m_trailer = CurrentTrailer();
+      if (!m_trailer) ThrowEngineError(ErrorInvalidFormat);
+    }
+    if (!DetectSecurity()) {
+      // Nothing says how the data would be encrypted: it is read as it stands, as other
+      // readers do.
+      LogText(1, "Encryption dictionary not found. Document read in clear.");
+      m_security.Detect(nullptr);
+    }
   }
   AttachStringDecryption();
   if (m_repaired) FinishRepair();
@@ -174,6 +197,17 @@ void CDom::Load(ISmartPtr<IStream>& source) {
   // A repaired document counts as modified from the start (without an event).
   m_saveOptions.m_modified = m_repaired;
   if (m_parser) m_source = source;
+}
+
+bool CDom::DetectSecurity() {
+  try {
+    m_security.Detect(m_trailer);
+    return true;
+  } catch (const IException& e) {
+    if (IsDamageError(e)) return false;
+    if (e.GetCode() == ErrorDocSecurity && !EncryptDictionary(m_trailer)) return false;
+    throw;
+  }
 }
 
 void CDom::CompletePendingLoad() {
@@ -223,6 +257,36 @@ void CDom::CheckEncryptedRoot() {
   m_trailer->Set("Root",
                  m_storage.CreateReferenceByNumber(reference->GetRefObjNum(), reference->GetRefGenNum()));
   if (!ResolveRoot()) ThrowEngineError(ErrorInvalidFormat);
+}
+
+bool CDom::RepairDamagedFile() {
+  // Never in the middle of loading an object or opening an object stream (the scan moves the
+  // parser and drops the readers in use), and only once.
+  if (m_repaired || !m_parser || m_completing || m_loadDepth > 0 || !m_openingStreams.empty()) return false;
+  // The objects of an encrypted file would all have to be read again with its key.
+  if (m_security.GetKind() != CDocSecurity::KindNone) return false;
+  LogText(1, "Object not found at its offset. Scan objects.");
+  CQuietEdits quiet(*this);
+  // What was handed out stays what its number resolves to; the document keeps its trailer.
+  const CXRefTable::RepairedMap loaded = m_xref.GetLoadedObjects();
+  m_saveOptions.m_revisionCount = 1;
+  m_saveOptions.m_currentRevision = 0;
+  m_saveOptions.m_linearized = false;
+  m_saveOptions.m_linearize = false;
+  m_parser->SetBaseOffset(m_headerOffset);
+  try {
+    m_xref.ScanObjects(*m_parser, m_bodyStart - m_headerOffset, m_fileSize);
+  } catch (const IException& e) {
+    // The objects found before the damage that ended the scan are kept.
+    if (!IsDamageError(e)) throw;
+  }
+  m_xref.KeepLoadedObjects(loaded);
+  m_repaired = true;
+  DropReader();
+  m_source.Reset();
+  // A repaired document counts as modified, as when the repair came with the load.
+  m_saveOptions.m_modified = true;
+  return true;
 }
 
 void CDom::LoadFDF(ISmartPtr<IStream>& source) {
@@ -325,7 +389,7 @@ uint64_t CDom::LoadLinearizedPart(ISmartPtr<IStream>& source, int32_t mode) {
   m_fileSize = source->GetSize();
   if (m_fileSize < kMinLinearizedFileSize) ThrowEngineError(ErrorInvalidFormat);
   CreateParser(source.Get());
-  ReadHeader(*m_parser);
+  if (!ReadHeader(*m_parser)) ThrowEngineError(ErrorInvalidFormat);
 
   uint32_t dictNum = 0;
   IObject* first = m_parser->ReadIndirectObjectAt(m_bodyStart - m_headerOffset, 0, 0, &dictNum);

@@ -73,6 +73,10 @@ class IDOMService {
   virtual IBaseDocEvents* GetEventSink() { return nullptr; }
   // Lets the parser decrypt strings as it reads them (nothing for an unencrypted document).
   virtual void AttachStringDecryption() {}
+  // An object the document's structure needs (a page or a node of the page tree) could not be
+  // read where the cross-reference data puts it: runs the repair scan, once per document.
+  // True when the scan ran now, so that a read which failed is worth another try.
+  virtual bool RepairDamagedFile() { return false; }
   // Loads the document from the stream in `source`.
   virtual void Load(ISmartPtr<IStream>&) { ThrowEngineError(ErrorNotImplemented); }
   // With a non-zero reason, marks the document modified first. May be null.

@@ -20,6 +20,12 @@ void CIndirect::Accept(IObjectWalker* walker, uint32_t walkFlags) {
 }
 
 IObject* CIndirect::Clone(IObjectFactory* factory, IIndirectCloner*) {
+  if (m_target && m_target->GetType() == ObjectRelay) {
+    // Not loaded yet: a copy in the same document stays a reference by number, so that
+    // copying reads nothing and an object nobody asked for cannot make it fail.
+    IIndirect* copy = factory->CreateReferenceByNumber(m_objNum, m_genNum);
+    if (auto* made = dynamic_cast<CIndirect*>(copy); made && made->m_target == m_target) return copy;
+  }
   return factory->CreateReference(Resolve());
 }
 

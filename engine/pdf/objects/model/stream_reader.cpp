@@ -277,6 +277,24 @@ IObject* CStreamReader::ParseDictionary() {
     SkipWhitespace();
     const int c = Peek();
     if (c == kEnd || c == '>') break;
+    if (c != '/') {
+      // A stray token where a key belongs: it is passed over, and the entries around it stay.
+      if (c == '(' || c == '<' || c == '[' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+        ParseObject(true);
+      } else if (kClasses.of[c] == Regular) {
+        AString word;
+        while (Peek() != kEnd && kClasses.of[Peek()] == Regular && word.size() < 16) {
+          word.push_back(static_cast<char>(Peek()));
+          Next();
+        }
+        // A dictionary that never closed, not a stray word: the object ends here.
+        if (word == "obj" || word == "endobj" || word == "stream" || word == "endstream")
+          ThrowEngineError(ErrorInvalidFormat);
+      } else {
+        Next();
+      }
+      continue;
+    }
     ReadName(key);
     IObject* value = ParseObject(true);
     if (!value) ThrowEngineError(ErrorInvalidFormat);

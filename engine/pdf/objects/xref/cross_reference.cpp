@@ -188,6 +188,30 @@ void CXRefTable::ReloadRepairedObjects(CStreamReader& parser, uint32_t keepObjNu
   CRepairScan::ExpandObjectStreams(m_repaired);
 }
 
+CXRefTable::RepairedMap CXRefTable::GetLoadedObjects() {
+  RepairedMap loaded;
+  for (size_t i = m_current; i < m_groups.size(); ++i) {
+    CXRefGroup& group = m_groups[i];
+    for (uint32_t s = 0; s < group.GetSubsectionCount(); ++s) {
+      CXRefSubsection& subsection = group.GetSubsection(s);
+      for (uint32_t k = 0; k < subsection.GetCount(); ++k) {
+        CXRefSlot& slot = subsection.GetSlot(k);
+        if (!slot.object || slot.entry.IsFree()) continue;
+        const uint32_t objNum = subsection.GetFirst() + k;
+        const uint32_t generation = slot.entry.GetGeneration();
+        // Only what the current revision shows for the number.
+        if (FindEntry(objNum, generation) != &slot) continue;
+        loaded.emplace(RepairedKey(objNum, generation), RepairedObject{slot.object, 0, true});
+      }
+    }
+  }
+  return loaded;
+}
+
+void CXRefTable::KeepLoadedObjects(const RepairedMap& loaded) {
+  for (const auto& [key, object] : loaded) m_repaired[key] = object;
+}
+
 CXRefSlot* CXRefTable::FindEntry(uint32_t objNum, uint32_t generation) {
   for (size_t i = m_current; i < m_groups.size(); ++i) {
     CXRefSlot* slot = m_groups[i].Find(objNum);

@@ -78,6 +78,11 @@ class CXRefTable final : public IXrefHelper {
   // marked as still encrypted. Objects numbered `keepObjNum` (the Encrypt dictionary, whose
   // strings are never encrypted) and cross-reference streams are kept as they are.
   void ReloadRepairedObjects(CStreamReader& parser, uint32_t keepObjNum);
+  // The objects loaded so far as the current revision shows them, keyed like the repaired
+  // objects. A repair scan made after objects were handed out takes them back with
+  // KeepLoadedObjects, so that every reference to a number still resolves to one object.
+  RepairedMap GetLoadedObjects();
+  void KeepLoadedObjects(const RepairedMap& loaded);
 
   // The slot of (objNum, generation) as the current revision sees it, or null. Revisions go
   // from the current one to older ones, and the newest revision that lists the number
