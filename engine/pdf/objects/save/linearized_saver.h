@@ -59,10 +59,15 @@ class CLinearizedSaver final : public IObjectWalker {
   struct Pieces;
 
   void Collect(IDictionary* trailer);
+  void CollectPageTree(const tq_vector<IDictionary*>& pages);
+  void PushDownInheritedAttributes(const tq_vector<IDictionary*>& pages);
   void WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
                  tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
+  void Drain(tq_vector<IObject*>& list, size_t& cursor, tq_vector<IObject*>* through = nullptr,
+             size_t* throughCursor = nullptr);
   void Layout();
   uint32_t AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject, uint8_t section);
+  void AppendOutlines(const tq_vector<IObject*>& objects, uint8_t section);
   void AssignNumbers();
   void WriteBuffers();
   void WriteBuffer(uint8_t section, const ISmartPtr<IStream>& buffer);
@@ -94,6 +99,22 @@ class CLinearizedSaver final : public IObjectWalker {
   tq_set<IObject*> m_excluded;
   tq_vector<IObject*> m_rest;
   int32_t m_pageIndex = 0;
+  // The page-tree nodes and the pages' thumbnail images: no page walk takes them.
+  tq_set<IObject*> m_pageTree;
+  tq_vector<IObject*> m_thumbnails;
+  // The first-page section's objects that come before the first page's own: the catalog, what
+  // a reader needs to open the document, and the rest of what the trailer reaches.
+  tq_vector<IObject*> m_leading;
+  // Where the first-page walk puts what it finds (the leading objects or the first page's).
+  tq_vector<IObject*>* m_firstList = nullptr;
+  // The outlines, walked apart so that they lie together: at the end, or after the first
+  // page's objects when the document opens with them shown.
+  tq_vector<IObject*> m_outlines;
+  bool m_outlinesFirst = false;
+  // Where the document-level walk puts what it finds (the outlines or the rest).
+  tq_vector<IObject*>* m_restList = nullptr;
+  // Everything the document-level walk took: a later page that reaches it leaves it there.
+  tq_set<IObject*> m_documentLevel;
 
   tq_vector<Entry> m_entries;
   // Entry indices of the shared-object hint groups; the first page's come first.
@@ -104,6 +125,12 @@ class CLinearizedSaver final : public IObjectWalker {
   uint32_t m_sharedStart = 0;
   uint32_t m_firstXRefIndex = 0;
   uint32_t m_mainXRefIndex = 0;
+  // The outline group: its first written entry (the outline dictionary's), the number of
+  // written entries and the entry range; no group when the count is 0.
+  uint32_t m_outlineEntry = 0;
+  uint32_t m_outlineCount = 0;
+  uint32_t m_outlineBegin = 0;
+  uint32_t m_outlineEnd = 0;
 
   ISmartPtr<IStream> m_buffers[2];
 
