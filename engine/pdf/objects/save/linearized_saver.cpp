@@ -1,7 +1,6 @@
 #include "engine/pdf/objects/save/linearized_saver.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -13,7 +12,9 @@
 #include "engine/pdf/objects/xref/cross_reference.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
+#include "engine/pdf/objects/save/xref_rows.h"
 
 namespace TQ {
 namespace PDF {
@@ -32,8 +33,6 @@ uint32_t BitLength(uint64_t value) {
   }
   return n;
 }
-
-uint32_t BytesFor(uint64_t value) { return std::max<uint32_t>(1, (BitLength(value) + 7) / 8); }
 
 ISmartPtr<IStream> NewBuffer() {
   ISmartPtr<CSmartStream> stream = CSmartStream::Create();
@@ -90,19 +89,6 @@ void CopyStream(IStream* from, IStreamWriter* writer) {
     if (n == 0) break;
     writer->WriteBytes(chunk, n);
   }
-}
-
-void WriteClassicLine(IStreamWriter* writer, uint64_t offset, uint32_t generation, char kind) {
-  if (offset > 9999999999ULL) ThrowEngineError(ErrorOutOfRange);
-  char line[20];
-  for (int i = 9; i >= 0; --i, offset /= 10) line[i] = static_cast<char>('0' + offset % 10);
-  line[10] = ' ';
-  for (int i = 15; i >= 11; --i, generation /= 10) line[i] = static_cast<char>('0' + generation % 10);
-  line[16] = ' ';
-  line[17] = kind;
-  line[18] = '\r';
-  line[19] = '\n';
-  writer->WriteBytes(line, sizeof line);
 }
 
 // Bits written most significant first; every table and list starts on a byte boundary.
@@ -645,38 +631,13 @@ void CLinearizedSaver::AssignNumbers() {
 
 void CLinearizedSaver::FillObjectStream(uint32_t entryIndex) {
   Entry& entry = m_entries[entryIndex];
-  auto* stream = static_cast<IStreamObject*>(entry.object);
-  ISmartPtr<IStream> header = NewBuffer();
-  ISmartPtr<IStream> body = NewBuffer();
-  {
-    CPDFStreamWriter headerWriter(header, nullptr, false, nullptr);
-    CPDFStreamWriter bodyWriter(body, nullptr, false, nullptr);
-    headerWriter.SetSeparator(false);
-    for (uint32_t member : entry.members) {
-      IObject* object = m_entries[member].object;
-      const uint64_t offset = bodyWriter.GetPosition();
-      if (offset > UINT32_MAX) ThrowEngineError(ErrorOutOfRange);
-      bodyWriter.SetSeparator(false);
-      object->Write(&bodyWriter);
-      bodyWriter.WriteChar('\n');
-      object->SetFlags(object->GetFlags() &
-                       static_cast<uint8_t>(~(FlagVisited | FlagModified | FlagCreated)));
-      headerWriter.WriteUInt(object->GetObjNum());
-      headerWriter.WriteUInt(static_cast<uint32_t>(offset));
-    }
-    headerWriter.WriteChar('\n');
-    headerWriter.Flush();
-    bodyWriter.Flush();
+  CObjectStreamPacker packer(nullptr);
+  for (uint32_t member : entry.members) {
+    IObject* object = m_entries[member].object;
+    packer.Add(object, object->GetObjNum());
+    object->SetFlags(object->GetFlags() & static_cast<uint8_t>(~(FlagVisited | FlagModified | FlagCreated)));
   }
-  const uint64_t first = header->GetSize();
-  IDictEntries* entries = stream->GetEntries();
-  entries->Set("N", Number(m_factory, entry.members.size()));
-  entries->Set("First", Number(m_factory, first));
-  header->Seek(0, SeekFromEnd);
-  body->Rewind();
-  const uint64_t size = body->GetSize();
-  if (body->CopyTo(header.Get(), size) != size) ThrowEngineError(ErrorSystem);
-  m_dom->EncodeStream(stream, header, nullptr);
+  packer.Close(static_cast<IStreamObject*>(entry.object));
 }
 
 void CLinearizedSaver::WriteBuffer(uint8_t section, const ISmartPtr<IStream>& buffer) {
@@ -869,8 +830,9 @@ void CLinearizedSaver::RenderClassicXRef(Pieces& p) {
     w.WriteUInt(mainCount + 1);
     p.mainXRefT = p.mainXRefPos + w.GetPosition() - 1;
     w.WriteChar('\n');
-    WriteClassicLine(&w, 0, 65535, 'f');
-    for (uint32_t i = m_hintIndex + 1; i < m_entries.size(); ++i) WriteClassicLine(&w, absolute(i), 0, 'n');
+    WriteClassicXRefLine(&w, 0, 65535, 'f');
+    for (uint32_t i = m_hintIndex + 1; i < m_entries.size(); ++i)
+      WriteClassicXRefLine(&w, absolute(i), 0, 'n');
     IDictionary* trailer = m_factory->CreateDictionary(nullptr, false);
     trailer->GetEntries()->Set("Size", Number(m_factory, m_linDict->GetObjNum()));
     w.WriteToken("trailer", true);
@@ -896,7 +858,7 @@ void CLinearizedSaver::RenderClassicXRef(Pieces& p) {
     w.WriteUInt(m_linDict->GetObjNum());
     w.WriteUInt(lastFirst + 1);
     w.WriteChar('\n');
-    for (uint32_t i = 0; i <= lastFirst; ++i) WriteClassicLine(&w, absolute(i), 0, 'n');
+    for (uint32_t i = 0; i <= lastFirst; ++i) WriteClassicXRefLine(&w, absolute(i), 0, 'n');
     IDictEntries* entries = m_trailerObject->GetEntries();
     entries->Set("Prev", Number(m_factory, p.mainXRefPos));
     entries->Set("Size", Number(m_factory, m_entries.size() + 1));
@@ -938,26 +900,15 @@ void CLinearizedSaver::RenderStreamXRef(Pieces& p) {
     count = static_cast<uint32_t>(order.size());
     ISmartPtr<IStream> rows = NewMemory();
     CPDFStreamWriter w(rows, nullptr, false, nullptr);
-    uint8_t row[10];
-    if (leadingFree) {
-      std::memset(row, 0, sizeof row);
-      w.WriteBytes(row, width + 2);
-    }
+    if (leadingFree) WriteXRefStreamRow(&w, 0, 0, width, 0, 1);
     for (uint32_t i : order) {
       const Entry& entry = m_entries[i];
-      uint64_t field2 = 0;
-      uint8_t field3 = 0;
       if (entry.container >= 0) {
-        row[0] = 2;
-        field2 = m_entries[static_cast<uint32_t>(entry.container)].object->GetObjNum();
-        field3 = static_cast<uint8_t>(entry.indexInStream);
+        WriteXRefStreamRow(&w, 2, m_entries[static_cast<uint32_t>(entry.container)].object->GetObjNum(),
+                           width, entry.indexInStream, 1);
       } else {
-        row[0] = 1;
-        field2 = absolute(i);
+        WriteXRefStreamRow(&w, 1, absolute(i), width, 0, 1);
       }
-      for (uint32_t b = 0; b < width; ++b) row[1 + b] = static_cast<uint8_t>(field2 >> (8 * (width - 1 - b)));
-      row[1 + width] = field3;
-      w.WriteBytes(row, width + 2);
     }
     w.Flush();
     return rows;
@@ -973,7 +924,7 @@ void CLinearizedSaver::RenderStreamXRef(Pieces& p) {
 
   // The main cross-reference stream at the end of the file.
   {
-    const uint32_t width = BytesFor(std::max(p.mainXRefPos, total));
+    const uint32_t width = XRefFieldWidth(std::max(p.mainXRefPos, total));
     uint32_t firstNum = 0, count = 0;
     ISmartPtr<IStream> rows = renderRows(1, true, width, firstNum, count);
     IDictEntries* entries = m_mainXRef->GetEntries();
@@ -1003,7 +954,7 @@ void CLinearizedSaver::RenderStreamXRef(Pieces& p) {
     for (uint32_t i = 0; i < m_entries.size(); ++i) {
       if (m_entries[i].section == 0 && m_entries[i].container < 0) largest = std::max(largest, absolute(i));
     }
-    const uint32_t width = BytesFor(largest);
+    const uint32_t width = XRefFieldWidth(largest);
     uint32_t firstNum = 0, count = 0;
     ISmartPtr<IStream> rows = renderRows(0, false, width, firstNum, count);
     IDictEntries* entries = m_trailerObject->GetEntries();
@@ -1046,7 +997,7 @@ bool CLinearizedSaver::RenderPieces(uint64_t room, uint64_t extra, Pieces& p) {
     uint64_t start = 0;
     for (int i = 0; i < 16; ++i) {
       const uint64_t n = std::max<uint64_t>(start + firstLength, m_entries.size());
-      const uint64_t next = xrefStart + (BytesFor(n) + 2) * firstCount + kStreamTrailerRoom + extra;
+      const uint64_t next = xrefStart + (XRefFieldWidth(n) + 2) * firstCount + kStreamTrailerRoom + extra;
       if (next == start) break;
       start = next;
     }

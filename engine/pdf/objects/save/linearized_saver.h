@@ -15,6 +15,7 @@
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/xref_writer.h"
 
 namespace TQ {
@@ -26,7 +27,7 @@ class IDOMService;
 
 class CLinearizedSaver final : public IObjectWalker {
  public:
-  static constexpr uint32_t kStreamCapacity = 255;
+  static constexpr uint32_t kStreamCapacity = CObjectStreamPacker::kCapacity;
   // Room reserved at first for the linearization dictionary (a line feed follows it).
   static constexpr uint32_t kDictRoom = 120;
   // Room beyond the entries for the first-page trailer (classic) or stream dictionary.
