@@ -18,7 +18,8 @@ page_roles.pdf   3 pages whose objects play every role a linearized file tells a
                  page tree whose nodes hold the MediaBox, Resources and Rotate the pages inherit;
                  page thumbnails; a form field whose widget lies on page 1 and whose default
                  font pages 2 and 3 also use; an open action; a font only pages 2 and 3 share;
-                 an annotation of page 3 that the structure tree refers to
+                 an optional content group of the catalog's that pages 2 and 3 use; an
+                 annotation of page 3 that the structure tree refers to
 """
 import os
 import subprocess
@@ -165,14 +166,15 @@ def gen1_file(xref_stream=False):
 def page_roles_file():
     pdf = Pdf(b"1.7")
     pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /AcroForm 20 0 R /OpenAction [10 0 R /Fit] "
-               b"/StructTreeRoot 30 0 R >>")
+               b"/StructTreeRoot 30 0 R /OCProperties << /OCGs [7 0 R] /D << /Order [7 0 R] >> >> >>")
     pdf.add(2, b"<< /Type /Pages /Kids [3 0 R 14 0 R] /Count 3 /MediaBox [0 0 595 842] "
                b"/Resources << /Font << /F1 4 0 R >> >> >>")
     pdf.add(3, b"<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 12 0 R] /Count 2 /Rotate 90 >>")
     pdf.add(4, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     pdf.add(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
     pdf.add(6, b"<< /Title (Page roles) >>")
-    own = b"/Resources << /Font << /F1 4 0 R /F2 5 0 R >> >>"
+    pdf.add(7, b"<< /Type /OCG /Name (Layer) >>")
+    own = b"/Resources << /Font << /F1 4 0 R /F2 5 0 R >> /Properties << /L 7 0 R >> >>"
     pdf.add(10, b"<< /Type /Page /Parent 3 0 R /Contents 11 0 R /Thumb 40 0 R /Annots [21 0 R] >>")
     pdf.stream(11, b"", page_content(1, b"F1"))
     pdf.add(12, b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Contents 13 0 R /Thumb 41 0 R " + own + b" >>")

@@ -132,8 +132,9 @@ struct CLinearizedSaver::PageRecord {
   // Shared objects whose own references the page's walk goes through.
   tq_vector<IObject*> through;
   size_t throughCursor = 0;
-  // Document-level objects the walk went through.
+  // Document-level objects the walk went through, in order.
   tq_set<IObject*> passed;
+  tq_vector<IObject*> passedOrder;
 
   bool AddSharedRef(IObject* object) {
     if (!sharedRefSet.insert(object).second) return false;
@@ -210,6 +211,7 @@ bool CLinearizedSaver::Visit(IObject* object) {
     first.own.insert(object);
     m_firstList->push_back(object);
     m_firstPageObjects.emplace(object, -1);
+    if (m_takingDocumentLevel) m_documentLevel.insert(object);
     return false;
   }
   if (m_pageIndex > 0) {
@@ -218,7 +220,10 @@ bool CLinearizedSaver::Visit(IObject* object) {
     // What the document as a whole uses stays with it; the walk goes on through it, for the
     // objects behind it that this page shares with others.
     if (m_documentLevel.count(object)) {
-      if (page.passed.insert(object).second) page.through.push_back(object);
+      if (page.passed.insert(object).second) {
+        page.through.push_back(object);
+        page.passedOrder.push_back(object);
+      }
       return true;
     }
     const bool m = m_pages[0]->own.count(object) != 0;
@@ -328,6 +333,26 @@ void CLinearizedSaver::PushDownInheritedAttributes(const tq_vector<IDictionary*>
   }
 }
 
+void CLinearizedSaver::ShareDocumentLevel() {
+  // A document-level object that two or more later pages use is shared between them all the
+  // same (the outlines excepted: they stay together).
+  tq_map<IObject*, uint32_t> users;
+  for (size_t i = 1; i < m_pages.size(); ++i) {
+    for (IObject* object : m_pages[i]->passedOrder) ++users[object];
+  }
+  const tq_set<IObject*> outlines(m_outlines.begin(), m_outlines.end());
+  for (size_t i = 1; i < m_pages.size(); ++i) {
+    PageRecord& page = *m_pages[i];
+    for (IObject* object : page.passedOrder) {
+      if (users[object] < 2 || outlines.count(object)) continue;
+      if (m_sharedObjects.emplace(object, -1).second) m_sharedOrder.push_back(object);
+      m_firstPageObjects.erase(object);
+      page.AddSharedRef(object);
+    }
+    page.passedOrder = tq_vector<IObject*>();
+  }
+}
+
 void CLinearizedSaver::Collect(IDictionary* trailer) {
   IDocCollections* collections = m_dom->GetDocCollections();
   if (!collections) ThrowEngineError(ErrorInvalidUse);
@@ -416,9 +441,13 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     WalkGroup(outlines, m_outlines, outlineCursor);
   }
 
+  // These are the document's, not needed to open it: later pages treat them as they treat
+  // the document-level objects.
   m_firstList = &m_leading;
+  m_takingDocumentLevel = true;
   WalkGroup(trailer, m_leading, leadingCursor);
   WalkGroup(m_catalog, m_leading, leadingCursor);
+  m_takingDocumentLevel = false;
 
   // The document level. The catalog belongs to the first page, so its entries are walked
   // from it explicitly: otherwise what only the catalog reaches (outlines, names, the
@@ -449,6 +478,7 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     page.passed.clear();
     page.through = tq_vector<IObject*>();
   }
+  ShareDocumentLevel();
 }
 
 uint32_t CLinearizedSaver::AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject,
@@ -549,7 +579,11 @@ void CLinearizedSaver::Layout() {
   }
 
   // The catalog and the objects around it open the first-page section; they are no page's.
-  AppendGroup(m_leading, nullptr, 0);
+  tq_vector<IObject*> leading;
+  for (IObject* object : m_leading) {
+    if (!m_sharedObjects.count(object)) leading.push_back(object);
+  }
+  AppendGroup(leading, nullptr, 0);
   // Group 0 is the first page: each of its written objects is one shared-object hint group.
   PageRecord& first = *m_pages[0];
   first.firstEntry = static_cast<uint32_t>(m_entries.size());

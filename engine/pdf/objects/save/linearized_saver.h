@@ -62,6 +62,7 @@ class CLinearizedSaver final : public IObjectWalker {
   void Collect(IDictionary* trailer);
   void CollectPageTree(const tq_vector<IDictionary*>& pages);
   void PushDownInheritedAttributes(const tq_vector<IDictionary*>& pages);
+  void ShareDocumentLevel();
   void WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
                  tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
   void Drain(tq_vector<IObject*>& list, size_t& cursor, tq_vector<IObject*>* through = nullptr,
@@ -114,8 +115,10 @@ class CLinearizedSaver final : public IObjectWalker {
   bool m_outlinesFirst = false;
   // Where the document-level walk puts what it finds (the outlines or the rest).
   tq_vector<IObject*>* m_restList = nullptr;
-  // Everything the document-level walk took: a later page that reaches it leaves it there.
+  // Everything the document-level walk and the first-page walk after the first page took: a
+  // later page that reaches it leaves it there, unless other later pages reach it too.
   tq_set<IObject*> m_documentLevel;
+  bool m_takingDocumentLevel = false;
 
   tq_vector<Entry> m_entries;
   // Entry indices of the shared-object hint groups; the first page's come first.
