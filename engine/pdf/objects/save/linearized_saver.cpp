@@ -301,7 +301,6 @@ void CLinearizedSaver::CollectPageTree(const tq_vector<IDictionary*>& pages) {
       }
     }
   }
-  // Direct nodes cannot be referred to and need no exclusion, but they still inherit.
 }
 
 void CLinearizedSaver::PushDownInheritedAttributes(const tq_vector<IDictionary*>& pages) {
@@ -402,9 +401,9 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     excludeTarget(m_catalog->Get(key));
   }
   excludePageWalks();
-  IObject* outlines = nullptr;
   if (IObject* value = m_catalog->Get("Outlines"); value && value->GetType() == ObjectIndirect)
-    outlines = static_cast<IIndirect*>(value)->Resolve();
+    m_outlineRoot = static_cast<IIndirect*>(value)->Resolve();
+  IObject* outlines = m_outlineRoot;
   if (IName* mode = m_catalog->GetName("PageMode"); outlines && mode && mode->GetValue() == "UseOutlines")
     m_outlinesFirst = true;
 
@@ -533,7 +532,7 @@ void CLinearizedSaver::AppendOutlines(const tq_vector<IObject*>& objects, uint8_
   if (!m_outlineCount) return;
   // The group is announced from the outline dictionary's entry (or its object stream's).
   for (uint32_t i = m_outlineBegin; i < m_outlineEnd; ++i) {
-    if (m_entries[i].object != m_outlines.front()) continue;
+    if (m_entries[i].object != m_outlineRoot) continue;
     m_outlineEntry = m_entries[i].container >= 0 ? static_cast<uint32_t>(m_entries[i].container) : i;
     return;
   }

@@ -1,9 +1,11 @@
 #pragma once
-// Writes a linearized file: the first page's objects come first, each later page's objects
-// follow in page order, then the objects shared between pages and the document-level ones;
-// a hint stream tells a reader where every page lies. Two cross-reference sections (classic
-// tables, or cross-reference streams with object streams in the compressed variant) and the
-// linearization dictionary complete the file.
+// Writes a linearized file: the catalog, what a reader needs to open the document and the
+// first page's objects come first, each later page's objects follow in page order, then the
+// objects shared between pages and the document-level ones; a hint stream tells a reader
+// where every page and the outlines lie. The pages first take the attributes they inherit
+// from the page tree. Two cross-reference sections (classic tables, or cross-reference
+// streams with object streams in the compressed variant) and the linearization dictionary
+// complete the file.
 //
 // The objects are written once into temporary buffers; the areas at the front (linearization
 // dictionary, first-page cross-reference section) are sized and rendered before anything
@@ -112,6 +114,7 @@ class CLinearizedSaver final : public IObjectWalker {
   // The outlines, walked apart so that they lie together: at the end, or after the first
   // page's objects when the document opens with them shown.
   tq_vector<IObject*> m_outlines;
+  IObject* m_outlineRoot = nullptr;
   bool m_outlinesFirst = false;
   // Where the document-level walk puts what it finds (the outlines or the rest).
   tq_vector<IObject*>* m_restList = nullptr;
