@@ -14,6 +14,12 @@ pages20_plain_14.pdf  pages20_14.pdf without outlines (a shared object ends the 
 long_id.pdf      one page with a file identifier of two 400-byte strings
 gen1.pdf         the information dictionary is object 4 generation 1
 gen1_xs.pdf      gen1.pdf with a cross-reference stream
+page_roles.pdf   3 pages whose objects play every role a linearized file tells apart: a two-level
+                 page tree whose nodes hold the MediaBox, Resources and Rotate the pages inherit;
+                 page thumbnails; a form field whose widget lies on page 1 and whose default
+                 font pages 2 and 3 also use; an open action; a font only pages 2 and 3 share;
+                 an optional content group of the catalog's that pages 2 and 3 use; an
+                 annotation of page 3 that the structure tree refers to
 """
 import os
 import subprocess
@@ -157,6 +163,36 @@ def gen1_file(xref_stream=False):
     return pdf.build_xref_stream(trailer) if xref_stream else pdf.build(trailer)
 
 
+def page_roles_file():
+    pdf = Pdf(b"1.7")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /AcroForm 20 0 R /OpenAction [10 0 R /Fit] "
+               b"/StructTreeRoot 30 0 R /OCProperties << /OCGs [7 0 R] /D << /Order [7 0 R] >> >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R 14 0 R] /Count 3 /MediaBox [0 0 595 842] "
+               b"/Resources << /Font << /F1 4 0 R >> >> >>")
+    pdf.add(3, b"<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 12 0 R] /Count 2 /Rotate 90 >>")
+    pdf.add(4, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+    pdf.add(6, b"<< /Title (Page roles) >>")
+    pdf.add(7, b"<< /Type /OCG /Name (Layer) >>")
+    own = b"/Resources << /Font << /F1 4 0 R /F2 5 0 R >> /Properties << /L 7 0 R >> >>"
+    pdf.add(10, b"<< /Type /Page /Parent 3 0 R /Contents 11 0 R /Thumb 40 0 R /Annots [21 0 R] >>")
+    pdf.stream(11, b"", page_content(1, b"F1"))
+    pdf.add(12, b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Contents 13 0 R /Thumb 41 0 R " + own + b" >>")
+    pdf.stream(13, b"", page_content(2, b"F2"))
+    pdf.add(14, b"<< /Type /Page /Parent 2 0 R /Contents 15 0 R /Annots [22 0 R] /StructParents 0 " + own + b" >>")
+    pdf.stream(15, b"", page_content(3, b"F2"))
+    pdf.add(20, b"<< /Fields [21 0 R] /DR << /Font << /Helv 4 0 R >> >> /DA (/Helv 0 Tf 0 g) >>")
+    pdf.add(21, b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 600 300 630] /P 10 0 R >>")
+    pdf.add(22, b"<< /Type /Annot /Subtype /Link /Rect [72 500 300 530] /Border [0 0 0] /StructParent 1 "
+                b"/A << /S /URI /URI (https://example.org/) >> >>")
+    pdf.add(30, b"<< /Type /StructTreeRoot /K [31 0 R] >>")
+    pdf.add(31, b"<< /Type /StructElem /S /Link /P 30 0 R /Pg 14 0 R /K [<< /Type /OBJR /Obj 22 0 R >>] >>")
+    for num in (40, 41):
+        pdf.stream(num, b"/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                        b"/BitsPerComponent 8", b"\x00\x80\x80\xff")
+    return pdf.build(b"/Root 1 0 R /Info 6 0 R")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_save_fixtures.py OUTDIR\n")
@@ -173,6 +209,7 @@ def main():
         "long_id.pdf": pages_file(1, long_id=True),
         "gen1.pdf": gen1_file(),
         "gen1_xs.pdf": gen1_file(xref_stream=True),
+        "page_roles.pdf": page_roles_file(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

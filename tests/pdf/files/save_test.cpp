@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "engine/foundation/errors.h"
@@ -103,18 +101,14 @@ class SaveFiles : public ::testing::Test {
     return pages;
   }
 
-  // Every file the engine wrote opens in qpdf, mutool and the engine again.
-  // A linearized file may get the linearization warnings that follow from its layout.
-  // An encrypted file is opened in the engine with the empty user password.
+  // Every file the engine wrote opens in qpdf (without a warning, linearized files included),
+  // mutool and the engine again. An encrypted file is opened in the engine with the empty
+  // user password.
   void ExpectReadable(const std::string& path, uint32_t pages, bool encrypted = false) {
     const ToolResult check = RunTool("qpdf --check '" + path + "'");
-    EXPECT_EQ(check.output.find("ERROR"), std::string::npos) << check.output;
-    if (check.output.find("File is linearized") == std::string::npos) {
-      EXPECT_EQ(check.status, 0) << check.output;
-      EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
-    } else {
-      EXPECT_TRUE(check.status == 0 || check.status == 3) << check.output;
-    }
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
     const ToolResult mutool = RunTool("mutool info '" + path + "'");
     EXPECT_EQ(mutool.status, 0) << mutool.output;
     std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
@@ -367,46 +361,6 @@ TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// The linearization warnings that the layout of our linearized files brings with it, each
-// tied to the object it must name: the first page's section also holds the catalog, the
-// information dictionary and the hint stream, and /E lies after all of them; the first page
-// lists each of its objects as a shared group 0; the page tree root, which every later page
-// reaches through /Parent, is a shared object (and may be the only one outside the first
-// page); outlines come at the end without an outline hint table. Any other warning is a fault
-// of the hint tables or the layout. `pageTreeRoot` holds the root's number and that of the
-// object stream holding it.
-std::vector<std::string> UnexpectedLinearizationWarnings(const std::string& output, uint32_t firstPage,
-                                                         const std::set<uint32_t>& pageTreeRoot) {
-  static const std::regex kEnd(
-      R"(end of first page section \(/E\) mismatch: /E = \d+; computed = \d+\.\.\d+)");
-  static const std::regex kFirstCount(
-      R"(object count mismatch for page 0: hint table = \d+; computed = \d+)");
-  static const std::regex kFirstShared(R"(page 0: shared object (\d+): in hint table but not computed list)");
-  static const std::regex kPageShared(
-      R"(page \d+: shared object (\d+): in hint table but not computed list)");
-  static const std::regex kFirstSharedNumber(
-      R"(first shared object number mismatch: hint table = (\d+); computed = \d+)");
-  std::vector<std::string> unexpected;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t at = line.find(".pdf: ");
-    if (line.compare(0, 9, "WARNING: ") != 0 || at == std::string::npos) continue;
-    const std::string text = line.substr(at + 6);
-    std::smatch m;
-    const bool allowed =
-        std::regex_match(text, kEnd) || std::regex_match(text, kFirstCount) ||
-        text == "page 0 has shared identifier entries" ||
-        text == "incorrect object count in outline hint table" ||
-        text == "part 8 is empty but nshared_total > nshared_first_page" ||
-        (std::regex_match(text, m, kFirstShared) && std::stoul(m[1]) == firstPage) ||
-        (std::regex_match(text, m, kPageShared) && pageTreeRoot.count(std::stoul(m[1]))) ||
-        (std::regex_match(text, m, kFirstSharedNumber) && pageTreeRoot.count(std::stoul(m[1])));
-    if (!allowed) unexpected.push_back(text);
-  }
-  return unexpected;
-}
-
 TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
   struct Case {
     const char* fixture;
@@ -415,11 +369,13 @@ TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
     bool encrypted;  // with an empty user password, so that every reader opens it
     bool classic = false;
   };
-  for (const Case& c : {Case{"one_page.pdf", 1, false, false}, Case{"pages20.pdf", 20, false, false},
-                        Case{"pages20_14.pdf", 20, false, false},
-                        Case{"pages20_plain_14.pdf", 20, false, false}, Case{"long_id.pdf", 1, true, false},
-                        Case{"long_id.pdf", 1, true, false, true}, Case{"objects600.pdf", 1, false, false},
-                        Case{"pages20_14.pdf", 20, false, true}, Case{"long_id.pdf", 1, true, true}}) {
+  for (const Case& c :
+       {Case{"one_page.pdf", 1, false, false}, Case{"pages20.pdf", 20, false, false},
+        Case{"pages20_14.pdf", 20, false, false}, Case{"pages20_plain_14.pdf", 20, false, false},
+        Case{"long_id.pdf", 1, true, false}, Case{"long_id.pdf", 1, true, false, true},
+        Case{"objects600.pdf", 1, false, false}, Case{"pages20_14.pdf", 20, false, true},
+        Case{"long_id.pdf", 1, true, true}, Case{"page_roles.pdf", 3, false, false},
+        Case{"page_roles.pdf", 3, false, false, true}}) {
     SCOPED_TRACE(std::string(c.fixture) + (c.keepId ? " keeping the identifier" : "") +
                  (c.encrypted ? " encrypted" : "") + (c.classic ? " classic" : ""));
     std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
@@ -441,31 +397,17 @@ TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
     ExpectReadable(out, c.pages, c.encrypted);
 
     EXPECT_NE(RunTool("pdfinfo '" + out + "'").output.find("Optimized:       yes"), std::string::npos);
+    // The hint tables agree with qpdf's own reading of the layout: no error, no warning.
     const ToolResult lin = RunTool("qpdf --check-linearization '" + out + "'");
-    // 0 clean, 3 warnings only; 2 would be an error.
-    EXPECT_TRUE(lin.status == 0 || lin.status == 3) << lin.output;
-    EXPECT_EQ(lin.output.find("ERROR"), std::string::npos) << lin.output;
+    EXPECT_EQ(lin.status, 0) << lin.output;
+    EXPECT_NE(lin.output.find("no linearization errors"), std::string::npos) << lin.output;
+    EXPECT_EQ(lin.output.find("WARNING"), std::string::npos) << lin.output;
 
     std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
     EXPECT_TRUE(saved->GetSaveOptions().m_linearized);
     if (c.encrypted) {
       ASSERT_TRUE(OpenWithEmptyPassword(*saved));
     }
-    IDictionary* catalog = saved->GetDocProps()->GetCatalog();
-    ASSERT_NE(catalog, nullptr);
-    IObject* pageTree = catalog->Get("Pages");
-    ASSERT_TRUE(pageTree && pageTree->GetType() == ObjectIndirect);
-    const uint32_t firstPage = PageTree(*saved)->GetPageDictionaries().at(0)->GetObjNum();
-    const uint32_t rootNumber = static_cast<IIndirect*>(pageTree)->Resolve()->GetObjNum();
-    std::set<uint32_t> root{rootNumber};
-    const std::map<uint32_t, std::string> xref = ShowXref(out);
-    if (xref.count(rootNumber) && xref.at(rootNumber) != "uncompressed")
-      root.insert(std::stoul(xref.at(rootNumber)));
-    // qpdf --check reports the same warnings, and any of the streams' data besides.
-    const ToolResult check = RunTool("qpdf --check '" + out + "'");
-    for (const std::string& warning :
-         UnexpectedLinearizationWarnings(lin.output + check.output, firstPage, root))
-      ADD_FAILURE() << warning;
     if (c.keepId) {
       EXPECT_EQ(FileIds(out), FileIds(SaveFixture(c.fixture)));
     }
@@ -475,18 +417,54 @@ TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
   }
 }
 
-TEST_F(SaveFiles, LinearizedOutlinesComeAfterTheFirstPage) {
-  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("pages20_14.pdf").c_str());
-  dom->GetSaveOptions().m_linearize = true;
-  const std::string out = Temp("outlines.pdf");
-  SaveFull(*dom, out);
-  const std::string bytes = ReadBytes(out);
-  std::smatch end;
-  ASSERT_TRUE(std::regex_search(bytes, end, std::regex(R"(/E (\d+))")));
-  const size_t firstPageEnd = std::stoul(end[1]);
-  const size_t outlines = bytes.find("/Type/Outlines");
-  ASSERT_NE(outlines, std::string::npos);
-  EXPECT_GT(outlines, firstPageEnd);
+// A reader takes the first page of a linearized file without the page tree: the pages carry
+// the boxes, rotation and resources they inherit, and every page looks as it did.
+TEST_F(SaveFiles, LinearizedPagesCarryWhatTheyInherit) {
+  for (const std::string& source : {FixtureDir() + "/tree_inherited.pdf", SaveFixture("page_roles.pdf")}) {
+    for (bool classic : {false, true}) {
+      SCOPED_TRACE(source + (classic ? " classic" : " compressed"));
+      std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(source.c_str());
+      dom->GetSaveOptions().m_linearize = true;
+      dom->GetSaveOptions().m_classicXRef = classic;
+      const std::string out = Temp("inherited.pdf");
+      SaveFull(*dom, out);
+      auto geometry = [](const std::string& path) {
+        const ToolResult info =
+            RunTool("pdfinfo -f 1 -l 9 '" + path + "' | grep -E '^Page +[0-9]+ (size|rot)'");
+        EXPECT_EQ(info.status, 0) << info.output;
+        return info.output;
+      };
+      const std::string expected = geometry(source);
+      EXPECT_NE(expected.find("Page    2"), std::string::npos) << expected;
+      EXPECT_EQ(geometry(out), expected);
+      const ToolResult lin = RunTool("qpdf --check-linearization '" + out + "'");
+      EXPECT_EQ(lin.status, 0) << lin.output;
+    }
+  }
+}
+
+// Outlines come at the end of the file, unless the document opens with them shown: then a
+// reader needs them with the first page.
+TEST_F(SaveFiles, LinearizedOutlinesComeWhereTheyAreNeeded) {
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "opens with the outlines" : "opens without the outlines");
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("pages20_14.pdf").c_str());
+    IDictionary* catalog = dom->GetDocProps()->GetCatalog();
+    ASSERT_NE(catalog->GetName("PageMode"), nullptr);
+    if (!shown) catalog->Remove("PageMode");
+    dom->GetSaveOptions().m_linearize = true;
+    const std::string out = Temp("outlines.pdf");
+    SaveFull(*dom, out);
+    const std::string bytes = ReadBytes(out);
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(bytes, end, std::regex(R"(/E (\d+))")));
+    const size_t firstPageEnd = std::stoul(end[1]);
+    const size_t outlines = bytes.find("/Type/Outlines");
+    ASSERT_NE(outlines, std::string::npos);
+    EXPECT_EQ(outlines < firstPageEnd, shown);
+    const ToolResult lin = RunTool("qpdf --check-linearization '" + out + "'");
+    EXPECT_EQ(lin.status, 0) << lin.output;
+  }
 }
 
 TEST_F(SaveFiles, SavingOverTheSourceFileKeepsTheDocumentUsable) {

@@ -1,18 +1,20 @@
 #include "engine/pdf/objects/save/linearized_saver.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/xref/cross_reference.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
+#include "engine/pdf/objects/save/xref_rows.h"
 
 namespace TQ {
 namespace PDF {
@@ -29,8 +31,6 @@ uint32_t BitLength(uint64_t value) {
   }
   return n;
 }
-
-uint32_t BytesFor(uint64_t value) { return std::max<uint32_t>(1, (BitLength(value) + 7) / 8); }
 
 ISmartPtr<IStream> NewBuffer() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
 
@@ -85,19 +85,6 @@ void CopyStream(IStream* from, IStreamWriter* writer) {
   }
 }
 
-void WriteClassicLine(IStreamWriter* writer, uint64_t offset, uint32_t generation, char kind) {
-  if (offset > 9999999999ULL) ThrowEngineError(ErrorOutOfRange);
-  char line[20];
-  for (int i = 9; i >= 0; --i, offset /= 10) line[i] = static_cast<char>('0' + offset % 10);
-  line[10] = ' ';
-  for (int i = 15; i >= 11; --i, generation /= 10) line[i] = static_cast<char>('0' + generation % 10);
-  line[16] = ' ';
-  line[17] = kind;
-  line[18] = '\r';
-  line[19] = '\n';
-  writer->WriteBytes(line, sizeof line);
-}
-
 // Bits written most significant first; every table and list starts on a byte boundary.
 class CBitWriter {
  public:
@@ -116,12 +103,6 @@ class CBitWriter {
   tq_vector<uint8_t> m_bytes;
   uint32_t m_fill = 0;
 };
-
-bool IsPageTreeNode(IObject* object) {
-  if (object->GetType() != ObjectDictionary) return false;
-  IName* type = static_cast<IDictionary*>(object)->GetName("Type");
-  return type && type->GetValue() == "Pages";
-}
 
 Log::ILog* SaveLog() {
   Log::ILog* log = Log::CLog::Instance();
@@ -145,6 +126,9 @@ struct CLinearizedSaver::PageRecord {
   // Shared objects whose own references the page's walk goes through.
   tq_vector<IObject*> through;
   size_t throughCursor = 0;
+  // Document-level objects the walk went through, in order.
+  tq_set<IObject*> passed;
+  tq_vector<IObject*> passedOrder;
 
   bool AddSharedRef(IObject* object) {
     if (!sharedRefSet.insert(object).second) return false;
@@ -219,13 +203,23 @@ bool CLinearizedSaver::Visit(IObject* object) {
     PageRecord& first = *m_pages[0];
     if (first.own.count(object)) return true;
     first.own.insert(object);
-    first.objects.push_back(object);
+    m_firstList->push_back(object);
     m_firstPageObjects.emplace(object, -1);
+    if (m_takingDocumentLevel) m_documentLevel.insert(object);
     return false;
   }
   if (m_pageIndex > 0) {
     PageRecord& page = *m_pages[static_cast<size_t>(m_pageIndex)];
     if (page.own.count(object)) return true;
+    // What the document as a whole uses stays with it; the walk goes on through it, for the
+    // objects behind it that this page shares with others.
+    if (m_documentLevel.count(object)) {
+      if (page.passed.insert(object).second) {
+        page.through.push_back(object);
+        page.passedOrder.push_back(object);
+      }
+      return true;
+    }
     const bool m = m_pages[0]->own.count(object) != 0;
     const bool s = m_sharedObjects.count(object) != 0;
     const bool o = m_otherPageObjects.count(object) != 0;
@@ -238,10 +232,8 @@ bool CLinearizedSaver::Visit(IObject* object) {
       // What a shared object refers to (a font's descriptor and program) is used by this page
       // too: the walk goes on through it, so that such objects are found shared as well
       // instead of staying in the section of the first later page that met them. The catalog's
-      // entries belong to the document, and the page tree is reached by every page only
-      // through /Parent.
-      if (page.AddSharedRef(object) && object != m_catalog && !IsPageTreeNode(object))
-        page.through.push_back(object);
+      // entries belong to the document.
+      if (page.AddSharedRef(object) && object != m_catalog) page.through.push_back(object);
       return true;
     }
     if (object == m_catalog) return false;
@@ -252,14 +244,16 @@ bool CLinearizedSaver::Visit(IObject* object) {
   // The document level: what no page has met yet.
   if (m_firstPageObjects.count(object) || m_otherPageObjects.count(object)) return true;
   m_otherPageObjects.insert(object);
-  if (object != m_catalog) m_rest.push_back(object);
+  if (object != m_catalog) {
+    m_restList->push_back(object);
+    m_documentLevel.insert(object);
+  }
   return false;
 }
 
-void CLinearizedSaver::WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
-                                 tq_vector<IObject*>* through, size_t* throughCursor) {
+void CLinearizedSaver::Drain(tq_vector<IObject*>& list, size_t& cursor, tq_vector<IObject*>* through,
+                             size_t* throughCursor) {
   constexpr uint32_t kWalkFlags = WalkIndirect | WalkFlushDocObjects;
-  start->Accept(this, kWalkFlags);
   // The lists grow while they are walked.
   for (;;) {
     if (cursor < list.size()) {
@@ -271,6 +265,84 @@ void CLinearizedSaver::WalkGroup(IObject* start, tq_vector<IObject*>& list, size
     } else {
       break;
     }
+  }
+}
+
+void CLinearizedSaver::WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
+                                 tq_vector<IObject*>* through, size_t* throughCursor) {
+  start->Accept(this, WalkIndirect | WalkFlushDocObjects);
+  Drain(list, cursor, through, throughCursor);
+}
+
+void CLinearizedSaver::CollectPageTree(const tq_vector<IDictionary*>& pages) {
+  // The nodes above the pages: the root, every page's ancestors and the nodes the kids lead
+  // to. Damaged trees may loop; each node is taken once.
+  tq_set<IObject*> leaves(pages.begin(), pages.end());
+  tq_vector<IDictionary*> pending;
+  auto take = [&](IDictionary* node) {
+    if (node && !leaves.count(node) && m_pageTree.insert(node).second) pending.push_back(node);
+  };
+  take(m_catalog->GetDictionary("Pages"));
+  for (IDictionary* page : pages) take(page->GetDictionary("Parent"));
+  while (!pending.empty()) {
+    IDictionary* node = pending.back();
+    pending.pop_back();
+    take(node->GetDictionary("Parent"));
+    if (IArray* kids = node->GetArray("Kids")) {
+      for (uint32_t i = 0; i < kids->GetCount(); ++i) {
+        IDictionary* kid = kids->GetDictionaryAt(i);
+        if (kid && kid->GetArray("Kids")) take(kid);
+      }
+    }
+  }
+}
+
+void CLinearizedSaver::PushDownInheritedAttributes(const tq_vector<IDictionary*>& pages) {
+  // A reader of a linearized file takes the first page without walking the page tree, and
+  // the hint tables describe pages that carry everything they use: each page gets the
+  // attributes it inherits, and the nodes of the tree give theirs up.
+  struct Attribute {
+    const char* key;
+    int32_t type;
+  };
+  static constexpr Attribute kInheritable[] = {{"MediaBox", ObjectArray},
+                                               {"CropBox", ObjectArray},
+                                               {"Rotate", ObjectNumeric},
+                                               {"Resources", ObjectDictionary}};
+  for (IDictionary* page : pages) {
+    IDictionary* parent = page->GetDictionary("Parent");
+    if (!parent) continue;
+    for (const Attribute& attribute : kInheritable) {
+      if (page->Get(attribute.key)) continue;
+      IObject* value = FindInheritedEntry(parent, attribute.key, attribute.type);
+      if (!value) continue;
+      page->Set(attribute.key, (value->GetFlags() & FlagIndirect) ? m_factory->CreateReference(value)
+                                                                  : value->Clone(m_factory, nullptr));
+    }
+  }
+  for (IObject* node : m_pageTree) {
+    auto* dictionary = static_cast<IDictionary*>(node);
+    for (const Attribute& attribute : kInheritable) dictionary->Remove(attribute.key);
+  }
+}
+
+void CLinearizedSaver::ShareDocumentLevel() {
+  // A document-level object that two or more later pages use is shared between them all the
+  // same (the outlines excepted: they stay together).
+  tq_map<IObject*, uint32_t> users;
+  for (size_t i = 1; i < m_pages.size(); ++i) {
+    for (IObject* object : m_pages[i]->passedOrder) ++users[object];
+  }
+  const tq_set<IObject*> outlines(m_outlines.begin(), m_outlines.end());
+  for (size_t i = 1; i < m_pages.size(); ++i) {
+    PageRecord& page = *m_pages[i];
+    for (IObject* object : page.passedOrder) {
+      if (users[object] < 2 || outlines.count(object)) continue;
+      if (m_sharedObjects.emplace(object, -1).second) m_sharedOrder.push_back(object);
+      m_firstPageObjects.erase(object);
+      page.AddSharedRef(object);
+    }
+    page.passedOrder = tq_vector<IObject*>();
   }
 }
 
@@ -288,14 +360,28 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     record->pageObject = page;
     m_pages.push_back(record);
   }
+  CollectPageTree(pages);
+  PushDownInheritedAttributes(pages);
+  for (IDictionary* page : pages) {
+    IObject* thumb = page->Get("Thumb");
+    if (thumb && thumb->GetType() == ObjectIndirect) {
+      if (IObject* target = static_cast<IIndirect*>(thumb)->Resolve()) m_thumbnails.push_back(target);
+    }
+  }
 
+  // No page walk takes the page tree (reached through Parent) or a thumbnail: they belong to
+  // the document as a whole.
+  auto excludePageWalks = [&] {
+    for (IDictionary* page : pages) m_excluded.insert(page);
+    m_excluded.insert(m_pageTree.begin(), m_pageTree.end());
+    m_excluded.insert(m_thumbnails.begin(), m_thumbnails.end());
+  };
   // The objects only the document as a whole needs wait for the document-level walk.
   auto excludeTarget = [&](IObject* value) {
     if (value && value->GetType() == ObjectIndirect) {
       if (IObject* target = static_cast<IIndirect*>(value)->Resolve()) m_excluded.insert(target);
     }
   };
-  excludeTarget(m_catalog->Get("Pages"));
   if (IObject* names = m_catalog->Get("Names")) {
     if (names->GetType() == ObjectIndirect) {
       excludeTarget(names);
@@ -308,25 +394,73 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
                           "Collection", "AF"}) {
     excludeTarget(m_catalog->Get(key));
   }
-  for (size_t i = 1; i < pages.size(); ++i) m_excluded.insert(pages[i]);
+  excludePageWalks();
+  if (IObject* value = m_catalog->Get("Outlines"); value && value->GetType() == ObjectIndirect)
+    m_outlineRoot = static_cast<IIndirect*>(value)->Resolve();
+  IObject* outlines = m_outlineRoot;
+  if (IName* mode = m_catalog->GetName("PageMode"); outlines && mode && mode->GetValue() == "UseOutlines")
+    m_outlinesFirst = true;
 
-  // The first page, then what the catalog and the information dictionary reach.
+  // The first-page section: the catalog and what a reader needs to open the document come
+  // first, then the first page's objects, then the rest of what the trailer reaches.
+  constexpr uint32_t kWalkFlags = WalkIndirect | WalkFlushDocObjects;
   PageRecord& first = *m_pages[0];
   m_pageIndex = 0;
+  m_firstList = &m_leading;
+  first.own.insert(m_catalog);
+  m_firstPageObjects.emplace(m_catalog, -1);
+  m_leading.push_back(m_catalog);
+  size_t leadingCursor = m_leading.size();
+  for (const char* key : {"ViewerPreferences", "PageMode", "Threads", "OpenAction", "AcroForm"}) {
+    IObject* value = m_catalog->Get(key);
+    if (!value) continue;
+    if (value->GetType() == ObjectIndirect) {
+      if (IObject* target = static_cast<IIndirect*>(value)->Resolve()) Visit(target);
+    } else if (IsContainerType(value->GetType())) {
+      value->Accept(this, kWalkFlags);
+    }
+  }
+  Drain(m_leading, leadingCursor);
+
+  m_firstList = &first.objects;
+  m_excluded.erase(first.pageObject);
   WalkGroup(first.pageObject, first.objects, first.cursor);
   m_excluded.insert(first.pageObject);
-  WalkGroup(trailer, first.objects, first.cursor);
+  // A document that opens with its outlines shown needs them with the first page.
+  if (m_outlinesFirst) {
+    m_excluded.erase(outlines);
+    m_firstList = &m_outlines;
+    size_t outlineCursor = 0;
+    WalkGroup(outlines, m_outlines, outlineCursor);
+  }
+
+  // These are the document's, not needed to open it: later pages treat them as they treat
+  // the document-level objects.
+  m_firstList = &m_leading;
+  m_takingDocumentLevel = true;
+  WalkGroup(trailer, m_leading, leadingCursor);
+  WalkGroup(m_catalog, m_leading, leadingCursor);
+  m_takingDocumentLevel = false;
 
   // The document level. The catalog belongs to the first page, so its entries are walked
   // from it explicitly: otherwise what only the catalog reaches (outlines, names, the
-  // structure tree) would never be found.
+  // structure tree) would never be found. The outlines are walked first and apart, so that
+  // they lie together.
   m_excluded.clear();
   for (IDictionary* page : pages) m_excluded.insert(page);
   m_pageIndex = -1;
+  if (outlines && !m_outlinesFirst) {
+    m_restList = &m_outlines;
+    size_t outlineCursor = 0;
+    WalkGroup(outlines, m_outlines, outlineCursor);
+  }
+  m_restList = &m_rest;
   size_t restCursor = 0;
-  trailer->Accept(this, WalkIndirect | WalkFlushDocObjects);
+  trailer->Accept(this, kWalkFlags);
   WalkGroup(m_catalog, m_rest, restCursor);
+  for (IObject* thumb : m_thumbnails) WalkGroup(thumb, m_rest, restCursor);
 
+  excludePageWalks();
   for (size_t i = 1; i < pages.size(); ++i) {
     PageRecord& page = *m_pages[i];
     m_excluded.erase(page.pageObject);
@@ -334,14 +468,10 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     WalkGroup(page.pageObject, page.objects, page.cursor, &page.through, &page.throughCursor);
     m_excluded.insert(page.pageObject);
     page.own.clear();
+    page.passed.clear();
     page.through = tq_vector<IObject*>();
   }
-
-  if (!first.own.count(m_catalog)) {
-    first.own.insert(m_catalog);
-    first.objects.push_back(m_catalog);
-    m_firstPageObjects.emplace(m_catalog, -1);
-  }
+  ShareDocumentLevel();
 }
 
 uint32_t CLinearizedSaver::AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject,
@@ -389,6 +519,20 @@ uint32_t CLinearizedSaver::AppendGroup(const tq_vector<IObject*>& objects, IObje
   return top;
 }
 
+void CLinearizedSaver::AppendOutlines(const tq_vector<IObject*>& objects, uint8_t section) {
+  m_outlineBegin = static_cast<uint32_t>(m_entries.size());
+  m_outlineCount = AppendGroup(objects, nullptr, section);
+  m_outlineEnd = static_cast<uint32_t>(m_entries.size());
+  if (!m_outlineCount) return;
+  // The group is announced from the outline dictionary's entry (or its object stream's).
+  for (uint32_t i = m_outlineBegin; i < m_outlineEnd; ++i) {
+    if (m_entries[i].object != m_outlineRoot) continue;
+    m_outlineEntry = m_entries[i].container >= 0 ? static_cast<uint32_t>(m_entries[i].container) : i;
+    return;
+  }
+  m_outlineCount = 0;
+}
+
 void CLinearizedSaver::Layout() {
   // A later page's objects that the first page or other pages use too are shared.
   for (size_t i = 1; i < m_pages.size(); ++i) {
@@ -427,10 +571,18 @@ void CLinearizedSaver::Layout() {
     m_entries.push_back(std::move(encrypt));
   }
 
+  // The catalog and the objects around it open the first-page section; they are no page's.
+  tq_vector<IObject*> leading;
+  for (IObject* object : m_leading) {
+    if (!m_sharedObjects.count(object)) leading.push_back(object);
+  }
+  AppendGroup(leading, nullptr, 0);
   // Group 0 is the first page: each of its written objects is one shared-object hint group.
   PageRecord& first = *m_pages[0];
   first.firstEntry = static_cast<uint32_t>(m_entries.size());
   first.count = AppendGroup(first.objects, first.pageObject, 0);
+  if (m_outlinesFirst) AppendOutlines(m_outlines, 0);
+  first.count += m_outlineCount;
   m_hintIndex = static_cast<uint32_t>(m_entries.size());
   Entry hint;
   hint.object = m_hintStream;
@@ -444,11 +596,16 @@ void CLinearizedSaver::Layout() {
   m_sharedStart = static_cast<uint32_t>(m_entries.size());
   AppendGroup(m_sharedOrder, nullptr, 1);
   const auto sharedEnd = static_cast<uint32_t>(m_entries.size());
-  tq_vector<IObject*> rest;
-  for (IObject* object : m_rest) {
-    if (!m_firstPageObjects.count(object) && !m_sharedObjects.count(object)) rest.push_back(object);
-  }
-  AppendGroup(rest, nullptr, 1);
+  // The document-level objects: the outlines together, then the rest.
+  auto documentLevel = [&](const tq_vector<IObject*>& objects) {
+    tq_vector<IObject*> kept;
+    for (IObject* object : objects) {
+      if (!m_firstPageObjects.count(object) && !m_sharedObjects.count(object)) kept.push_back(object);
+    }
+    return kept;
+  };
+  if (!m_outlinesFirst) AppendOutlines(documentLevel(m_outlines), 1);
+  AppendGroup(documentLevel(m_rest), nullptr, 1);
   if (m_compressed) {
     m_mainXRef = static_cast<IStreamObject*>(
         newIndirect(m_factory->CreateStream(m_factory->CreateDictEntries(), ISmartPtr<IStream>(), false)));
@@ -501,38 +658,13 @@ void CLinearizedSaver::AssignNumbers() {
 
 void CLinearizedSaver::FillObjectStream(uint32_t entryIndex) {
   Entry& entry = m_entries[entryIndex];
-  auto* stream = static_cast<IStreamObject*>(entry.object);
-  ISmartPtr<IStream> header = NewBuffer();
-  ISmartPtr<IStream> body = NewBuffer();
-  {
-    CPDFStreamWriter headerWriter(header, nullptr, false, nullptr);
-    CPDFStreamWriter bodyWriter(body, nullptr, false, nullptr);
-    headerWriter.SetSeparator(false);
-    for (uint32_t member : entry.members) {
-      IObject* object = m_entries[member].object;
-      const uint64_t offset = bodyWriter.GetPosition();
-      if (offset > UINT32_MAX) ThrowEngineError(ErrorOutOfRange);
-      bodyWriter.SetSeparator(false);
-      object->Write(&bodyWriter);
-      bodyWriter.WriteChar('\n');
-      object->SetFlags(object->GetFlags() &
-                       static_cast<uint8_t>(~(FlagVisited | FlagModified | FlagCreated)));
-      headerWriter.WriteUInt(object->GetObjNum());
-      headerWriter.WriteUInt(static_cast<uint32_t>(offset));
-    }
-    headerWriter.WriteChar('\n');
-    headerWriter.Flush();
-    bodyWriter.Flush();
+  CObjectStreamPacker packer(nullptr);
+  for (uint32_t member : entry.members) {
+    IObject* object = m_entries[member].object;
+    packer.Add(object, object->GetObjNum());
+    object->SetFlags(object->GetFlags() & static_cast<uint8_t>(~(FlagVisited | FlagModified | FlagCreated)));
   }
-  const uint64_t first = header->GetSize();
-  IDictEntries* entries = stream->GetEntries();
-  entries->Set("N", Number(m_factory, entry.members.size()));
-  entries->Set("First", Number(m_factory, first));
-  header->Seek(0, SeekFromEnd);
-  body->Rewind();
-  const uint64_t size = body->GetSize();
-  if (body->CopyTo(header.Get(), size) != size) ThrowEngineError(ErrorSystem);
-  m_dom->EncodeStream(stream, header, nullptr);
+  packer.Close(static_cast<IStreamObject*>(entry.object));
 }
 
 void CLinearizedSaver::WriteBuffer(uint8_t section, const ISmartPtr<IStream>& buffer) {
@@ -610,7 +742,7 @@ void CLinearizedSaver::BuildHints(uint64_t firstPageStart, uint64_t firstLength,
     maxObjects = std::max(maxObjects, page.count);
     minLength = std::min(minLength, page.length);
     maxLength = std::max(maxLength, page.length);
-    maxShared = std::max<uint64_t>(maxShared, i == 0 ? page.count : page.sharedIds.size());
+    if (i > 0) maxShared = std::max<uint64_t>(maxShared, page.sharedIds.size());
   }
   const uint32_t objectBits = BitLength(maxObjects - minObjects);
   const uint32_t lengthBits = BitLength(maxLength - minLength);
@@ -636,10 +768,9 @@ void CLinearizedSaver::BuildHints(uint64_t firstPageStart, uint64_t firstLength,
   bits.Align();
   for (size_t i = 0; i < pages; ++i) bits.Put(m_pages[i]->length - minLength, lengthBits);
   bits.Align();
-  for (size_t i = 0; i < pages; ++i)
-    bits.Put(i == 0 ? m_pages[i]->count : m_pages[i]->sharedIds.size(), sharedCountBits);
+  // The first page refers to no shared group: everything it uses lies in its own section.
+  for (size_t i = 0; i < pages; ++i) bits.Put(i == 0 ? 0 : m_pages[i]->sharedIds.size(), sharedCountBits);
   bits.Align();
-  for (uint32_t j = 0; j < first.count; ++j) bits.Put(0, sharedIdBits);
   for (size_t i = 1; i < pages; ++i) {
     for (uint32_t id : m_pages[i]->sharedIds) bits.Put(id, sharedIdBits);
   }
@@ -671,9 +802,25 @@ void CLinearizedSaver::BuildHints(uint64_t firstPageStart, uint64_t firstLength,
   for (size_t i = 0; i < m_sharedTable.size(); ++i) bits.Put(0, 1);
   bits.Align();
 
+  // The outline hint table: where the outlines lie, as one group.
+  size_t outlineTableOffset = 0;
+  if (m_outlineCount) {
+    outlineTableOffset = bits.Size();
+    const Entry& head = m_entries[m_outlineEntry];
+    uint64_t end = head.offset + head.length;
+    for (uint32_t i = m_outlineBegin; i < m_outlineEnd; ++i) {
+      if (m_entries[i].container < 0) end = std::max(end, m_entries[i].offset + m_entries[i].length);
+    }
+    bits.Put(head.object->GetObjNum(), 32);
+    bits.Put(location(head), 32);
+    bits.Put(m_outlineCount, 32);
+    bits.Put(end - head.offset, 32);
+  }
+
   IDictEntries* entries = m_hintStream->GetEntries();
   entries->Clear();
   entries->Set("S", Number(m_factory, sharedTableOffset));
+  if (m_outlineCount) entries->Set("O", Number(m_factory, outlineTableOffset));
   if (bits.Size() > 10) entries->Set("Filter", Name(m_factory, "FlateDecode"));
   ISmartPtr<IStream> data = NewMemory();
   if (data->Write(bits.Bytes().data(), static_cast<uint32_t>(bits.Size())) != bits.Size())
@@ -710,8 +857,9 @@ void CLinearizedSaver::RenderClassicXRef(Pieces& p) {
     w.WriteUInt(mainCount + 1);
     p.mainXRefT = p.mainXRefPos + w.GetPosition() - 1;
     w.WriteChar('\n');
-    WriteClassicLine(&w, 0, 65535, 'f');
-    for (uint32_t i = m_hintIndex + 1; i < m_entries.size(); ++i) WriteClassicLine(&w, absolute(i), 0, 'n');
+    WriteClassicXRefLine(&w, 0, 65535, 'f');
+    for (uint32_t i = m_hintIndex + 1; i < m_entries.size(); ++i)
+      WriteClassicXRefLine(&w, absolute(i), 0, 'n');
     IDictionary* trailer = m_factory->CreateDictionary(nullptr, false);
     trailer->GetEntries()->Set("Size", Number(m_factory, m_linDict->GetObjNum()));
     w.WriteToken("trailer", true);
@@ -737,7 +885,7 @@ void CLinearizedSaver::RenderClassicXRef(Pieces& p) {
     w.WriteUInt(m_linDict->GetObjNum());
     w.WriteUInt(lastFirst + 1);
     w.WriteChar('\n');
-    for (uint32_t i = 0; i <= lastFirst; ++i) WriteClassicLine(&w, absolute(i), 0, 'n');
+    for (uint32_t i = 0; i <= lastFirst; ++i) WriteClassicXRefLine(&w, absolute(i), 0, 'n');
     IDictEntries* entries = m_trailerObject->GetEntries();
     entries->Set("Prev", Number(m_factory, p.mainXRefPos));
     entries->Set("Size", Number(m_factory, m_entries.size() + 1));
@@ -779,26 +927,15 @@ void CLinearizedSaver::RenderStreamXRef(Pieces& p) {
     count = static_cast<uint32_t>(order.size());
     ISmartPtr<IStream> rows = NewMemory();
     CPDFStreamWriter w(rows, nullptr, false, nullptr);
-    uint8_t row[10];
-    if (leadingFree) {
-      std::memset(row, 0, sizeof row);
-      w.WriteBytes(row, width + 2);
-    }
+    if (leadingFree) WriteXRefStreamRow(&w, 0, 0, width, 0, 1);
     for (uint32_t i : order) {
       const Entry& entry = m_entries[i];
-      uint64_t field2 = 0;
-      uint8_t field3 = 0;
       if (entry.container >= 0) {
-        row[0] = 2;
-        field2 = m_entries[static_cast<uint32_t>(entry.container)].object->GetObjNum();
-        field3 = static_cast<uint8_t>(entry.indexInStream);
+        WriteXRefStreamRow(&w, 2, m_entries[static_cast<uint32_t>(entry.container)].object->GetObjNum(),
+                           width, entry.indexInStream, 1);
       } else {
-        row[0] = 1;
-        field2 = absolute(i);
+        WriteXRefStreamRow(&w, 1, absolute(i), width, 0, 1);
       }
-      for (uint32_t b = 0; b < width; ++b) row[1 + b] = static_cast<uint8_t>(field2 >> (8 * (width - 1 - b)));
-      row[1 + width] = field3;
-      w.WriteBytes(row, width + 2);
     }
     w.Flush();
     return rows;
@@ -814,7 +951,7 @@ void CLinearizedSaver::RenderStreamXRef(Pieces& p) {
 
   // The main cross-reference stream at the end of the file.
   {
-    const uint32_t width = BytesFor(std::max(p.mainXRefPos, total));
+    const uint32_t width = XRefFieldWidth(std::max(p.mainXRefPos, total));
     uint32_t firstNum = 0, count = 0;
     ISmartPtr<IStream> rows = renderRows(1, true, width, firstNum, count);
     IDictEntries* entries = m_mainXRef->GetEntries();
@@ -844,7 +981,7 @@ void CLinearizedSaver::RenderStreamXRef(Pieces& p) {
     for (uint32_t i = 0; i < m_entries.size(); ++i) {
       if (m_entries[i].section == 0 && m_entries[i].container < 0) largest = std::max(largest, absolute(i));
     }
-    const uint32_t width = BytesFor(largest);
+    const uint32_t width = XRefFieldWidth(largest);
     uint32_t firstNum = 0, count = 0;
     ISmartPtr<IStream> rows = renderRows(0, false, width, firstNum, count);
     IDictEntries* entries = m_trailerObject->GetEntries();
@@ -887,7 +1024,7 @@ bool CLinearizedSaver::RenderPieces(uint64_t room, uint64_t extra, Pieces& p) {
     uint64_t start = 0;
     for (int i = 0; i < 16; ++i) {
       const uint64_t n = std::max<uint64_t>(start + firstLength, m_entries.size());
-      const uint64_t next = xrefStart + (BytesFor(n) + 2) * firstCount + kStreamTrailerRoom + extra;
+      const uint64_t next = xrefStart + (XRefFieldWidth(n) + 2) * firstCount + kStreamTrailerRoom + extra;
       if (next == start) break;
       start = next;
     }
@@ -915,7 +1052,8 @@ bool CLinearizedSaver::RenderPieces(uint64_t room, uint64_t extra, Pieces& p) {
   lin->Set("L", Number(m_factory, p.fileLength));
   lin->Set("O", Number(m_factory, m_pages[0]->pageObject->GetObjNum()));
   lin->Set("N", Number(m_factory, m_pages.size()));
-  lin->Set("E", Number(m_factory, p.firstPageEnd));
+  // The first page's section ends where the hint stream that follows it begins.
+  lin->Set("E", Number(m_factory, p.hintOffset));
   lin->Set("T", Number(m_factory, p.mainXRefT));
   IArray* hint = m_factory->CreateArray(false);
   hint->Add(Number(m_factory, p.hintOffset));

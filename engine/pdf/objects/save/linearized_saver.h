@@ -1,9 +1,11 @@
 #pragma once
-// Writes a linearized file: the first page's objects come first, each later page's objects
-// follow in page order, then the objects shared between pages and the document-level ones;
-// a hint stream tells a reader where every page lies. Two cross-reference sections (classic
-// tables, or cross-reference streams with object streams in the compressed variant) and the
-// linearization dictionary complete the file.
+// Writes a linearized file: the catalog, what a reader needs to open the document and the
+// first page's objects come first, each later page's objects follow in page order, then the
+// objects shared between pages and the document-level ones; a hint stream tells a reader
+// where every page and the outlines lie. The pages first take the attributes they inherit
+// from the page tree. Two cross-reference sections (classic tables, or cross-reference
+// streams with object streams in the compressed variant) and the linearization dictionary
+// complete the file.
 //
 // The objects are written once into temporary buffers; the areas at the front (linearization
 // dictionary, first-page cross-reference section) are sized and rendered before anything
@@ -15,6 +17,7 @@
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/xref_writer.h"
 
 namespace TQ {
@@ -26,7 +29,7 @@ class IDOMService;
 
 class CLinearizedSaver final : public IObjectWalker {
  public:
-  static constexpr uint32_t kStreamCapacity = 255;
+  static constexpr uint32_t kStreamCapacity = CObjectStreamPacker::kCapacity;
   // Room reserved at first for the linearization dictionary (a line feed follows it).
   static constexpr uint32_t kDictRoom = 120;
   // Room beyond the entries for the first-page trailer (classic) or stream dictionary.
@@ -59,10 +62,16 @@ class CLinearizedSaver final : public IObjectWalker {
   struct Pieces;
 
   void Collect(IDictionary* trailer);
+  void CollectPageTree(const tq_vector<IDictionary*>& pages);
+  void PushDownInheritedAttributes(const tq_vector<IDictionary*>& pages);
+  void ShareDocumentLevel();
   void WalkGroup(IObject* start, tq_vector<IObject*>& list, size_t& cursor,
                  tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
+  void Drain(tq_vector<IObject*>& list, size_t& cursor, tq_vector<IObject*>* through = nullptr,
+             size_t* throughCursor = nullptr);
   void Layout();
   uint32_t AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject, uint8_t section);
+  void AppendOutlines(const tq_vector<IObject*>& objects, uint8_t section);
   void AssignNumbers();
   void WriteBuffers();
   void WriteBuffer(uint8_t section, const ISmartPtr<IStream>& buffer);
@@ -94,6 +103,25 @@ class CLinearizedSaver final : public IObjectWalker {
   tq_set<IObject*> m_excluded;
   tq_vector<IObject*> m_rest;
   int32_t m_pageIndex = 0;
+  // The page-tree nodes and the pages' thumbnail images: no page walk takes them.
+  tq_set<IObject*> m_pageTree;
+  tq_vector<IObject*> m_thumbnails;
+  // The first-page section's objects that come before the first page's own: the catalog, what
+  // a reader needs to open the document, and the rest of what the trailer reaches.
+  tq_vector<IObject*> m_leading;
+  // Where the first-page walk puts what it finds (the leading objects or the first page's).
+  tq_vector<IObject*>* m_firstList = nullptr;
+  // The outlines, walked apart so that they lie together: at the end, or after the first
+  // page's objects when the document opens with them shown.
+  tq_vector<IObject*> m_outlines;
+  IObject* m_outlineRoot = nullptr;
+  bool m_outlinesFirst = false;
+  // Where the document-level walk puts what it finds (the outlines or the rest).
+  tq_vector<IObject*>* m_restList = nullptr;
+  // Everything the document-level walk and the first-page walk after the first page took: a
+  // later page that reaches it leaves it there, unless other later pages reach it too.
+  tq_set<IObject*> m_documentLevel;
+  bool m_takingDocumentLevel = false;
 
   tq_vector<Entry> m_entries;
   // Entry indices of the shared-object hint groups; the first page's come first.
@@ -104,6 +132,12 @@ class CLinearizedSaver final : public IObjectWalker {
   uint32_t m_sharedStart = 0;
   uint32_t m_firstXRefIndex = 0;
   uint32_t m_mainXRefIndex = 0;
+  // The outline group: its first written entry (the outline dictionary's), the number of
+  // written entries and the entry range; no group when the count is 0.
+  uint32_t m_outlineEntry = 0;
+  uint32_t m_outlineCount = 0;
+  uint32_t m_outlineBegin = 0;
+  uint32_t m_outlineEnd = 0;
 
   ISmartPtr<IStream> m_buffers[2];
 

@@ -11,14 +11,12 @@
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
+#include "engine/pdf/objects/save/xref_rows.h"
 
 namespace TQ {
 namespace PDF {
 
 namespace {
-
-// Classic table lines have room for ten offset digits.
-constexpr uint64_t kMaxClassicOffset = 9999999999ULL;
 
 // One line of the table: an object, where it lies and with which generation.
 struct Row {
@@ -74,12 +72,6 @@ uint32_t RunLength(const tq_array<Row>& rows, uint32_t from) {
   return n;
 }
 
-uint32_t BytesFor(uint64_t value) {
-  uint32_t n = 1;
-  while (n < 8 && (value >> (8 * n)) != 0) ++n;
-  return n;
-}
-
 IObject* MakeNumber(IObjectFactory* factory, uint64_t value) {
   return value <= UINT32_MAX ? static_cast<IObject*>(factory->CreateInteger(static_cast<uint32_t>(value)))
                              : factory->CreateNumeric(static_cast<double>(value), true, false);
@@ -90,21 +82,6 @@ IObject* MakeName(IObjectFactory* factory, const char* name) {
 }
 
 ISmartPtr<IStream> NewRowStream() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
-
-// "%010llu %05u n\r\n" without a formatting routine.
-void WriteClassicLine(IStreamWriter* writer, uint64_t offset, uint32_t generation, char kind) {
-  if (offset > kMaxClassicOffset || generation > CXRefEntry::kMaxGeneration)
-    ThrowEngineError(ErrorOutOfRange);
-  char line[20];
-  for (int i = 9; i >= 0; --i, offset /= 10) line[i] = static_cast<char>('0' + offset % 10);
-  line[10] = ' ';
-  for (int i = 15; i >= 11; --i, generation /= 10) line[i] = static_cast<char>('0' + generation % 10);
-  line[16] = ' ';
-  line[17] = kind;
-  line[18] = '\r';
-  line[19] = '\n';
-  writer->WriteBytes(line, sizeof line);
-}
 
 }  // namespace
 
@@ -187,10 +164,10 @@ XRefSaveResult CXRefWriter::WriteStream(IDictionary* trailer, bool incremental, 
     max2 = std::max(max2, row.field2);
     max3 = std::max<uint64_t>(max3, row.field3);
   }
-  const uint32_t w2 = BytesFor(max2);
+  const uint32_t w2 = XRefFieldWidth(max2);
   // In-use entries carry their generation: an edited object whose generation is not 0 must
   // still be found under its references' numbers.
-  const uint32_t w3 = BytesFor(max3);
+  const uint32_t w3 = XRefFieldWidth(max3);
 
   IArray* index = factory->CreateArray(false);
   ISmartPtr<IStream> data = NewRowStream();
@@ -200,15 +177,8 @@ XRefSaveResult CXRefWriter::WriteStream(IDictionary* trailer, bool incremental, 
       const uint32_t run = RunLength(rows, i);
       index->Add(factory->CreateInteger(rows[i].objNum));
       index->Add(factory->CreateInteger(run));
-      for (const uint32_t end = i + run; i < end; ++i) {
-        uint8_t bytes[1 + 8 + 8];
-        uint32_t n = 0;
-        bytes[n++] = rows[i].kind;
-        for (uint32_t b = w2; b > 0; --b) bytes[n++] = static_cast<uint8_t>(rows[i].field2 >> (8 * (b - 1)));
-        for (uint32_t b = w3; b > 0; --b)
-          bytes[n++] = static_cast<uint8_t>(uint64_t{rows[i].field3} >> (8 * (b - 1)));
-        rowWriter.WriteBytes(bytes, n);
-      }
+      for (const uint32_t end = i + run; i < end; ++i)
+        WriteXRefStreamRow(&rowWriter, rows[i].kind, rows[i].field2, w2, rows[i].field3, w3);
     }
     rowWriter.Flush();
   }
@@ -281,7 +251,7 @@ XRefSaveResult CXRefWriter::WriteClassic(IDictionary* trailer, bool incremental,
       m_writer->WriteChar('\n');
       for (const uint32_t end = i + run; i < end; ++i) {
         const bool free = rows[i].kind == CXRefEntry::KindFree;
-        WriteClassicLine(m_writer, rows[i].field2, rows[i].field3, free ? 'f' : 'n');
+        WriteClassicXRefLine(m_writer, rows[i].field2, rows[i].field3, free ? 'f' : 'n');
       }
     }
     const uint32_t highest = rows[rows.Count() - 1].objNum;
