@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "engine/security/handlers/security_password.h"
 #include "samples/document_walk.h"
 #include "tests/pdf/files/fixture_set.h"
+#include "tests/pdf/files/peer_tools.h"
 
 namespace TQ {
 namespace PDF {
@@ -33,23 +33,6 @@ namespace Test {
 namespace {
 
 std::string SaveFixture(const std::string& name) { return std::string(TQ_SAVE_FIXTURE_DIR) + "/" + name; }
-
-struct ToolResult {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command (arguments are our own file names) and collects its standard output.
-ToolResult RunTool(const std::string& command) {
-  ToolResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 bool OpenWithEmptyPassword(CDom& dom) {
   auto* password = dynamic_cast<IPasswordSecurity*>(dom.GetSecurity().GetStandardSecurity());
@@ -363,6 +346,80 @@ TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
   const std::string out = Temp("unchanged.pdf");
   EXPECT_EQ(ErrorOf([&] { SaveIncremental(*dom, out); }), ErrorInvalidUse);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(SaveFiles, ReferencesThatLeadNowhereAreWrittenAsNull) {
+  // The catalog's /Outlines and the page's /Annots name free numbers, /Annots and /Extra a
+  // number past Size and a generation the file does not have. Renumbered, each old number
+  // would name another object of the saved file.
+  struct Case {
+    const char* name;
+    bool linearize;
+    bool classic;
+  };
+  for (const Case& c : {Case{"object streams", false, false}, Case{"classic table", false, true},
+                        Case{"linearized", true, false}, Case{"linearized with tables", true, true}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("dangling.pdf").c_str());
+    dom->GetSaveOptions().m_linearize = c.linearize;
+    dom->GetSaveOptions().m_classicXRef = c.classic;
+    const std::string out = Temp("dangling.pdf");
+    ASSERT_EQ(ErrorOf([&] { SaveFull(*dom, out); }), 0);
+    ExpectReadable(out, 1);
+
+    std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+    IObject* outlines = saved->GetDocProps()->GetCatalog()->Get("Outlines");
+    EXPECT_TRUE(outlines == nullptr || outlines->GetType() == ObjectNull) << KindName(outlines);
+    IDictionary* page = PageTree(*saved)->GetPageDictionaries().at(0);
+    for (const char* key : {"Annots", "Extra"}) {
+      IArray* array = page->GetArray(key);
+      ASSERT_NE(array, nullptr) << key;
+      ASSERT_EQ(array->GetCount(), 2u) << key;
+      for (uint32_t i = 0; i < array->GetCount(); ++i) {
+        EXPECT_EQ(array->GetAt(i)->GetType(), ObjectNull) << key << " item " << i;
+      }
+    }
+  }
+}
+
+TEST_F(SaveFiles, FilesWithSectionsOfBothKindsSaveAndReadBack) {
+  // hybrid_empty_update.pdf: the newest table is "xref 0 0" and its /XRefStm stream lists the
+  // update (the information dictionary, inside an object stream); an update continues it with
+  // a classic table. override_compressed.pdf: a classic file whose update is a
+  // cross-reference stream replacing the information dictionary and the font by objects inside
+  // an object stream; an update continues it with a stream.
+  struct Case {
+    const char* fixture;
+    uint32_t pages;
+    bool incremental;
+    bool streamUpdate;
+    const char* title;
+    const char* font;
+  };
+  for (const Case& c : {Case{"hybrid_empty_update.pdf", 3, true, false, "Appended", "Helvetica"},
+                        Case{"override_compressed.pdf", 1, true, true, "Appended", "Courier"},
+                        Case{"override_compressed.pdf", 1, false, false, "Overridden", "Courier"}}) {
+    SCOPED_TRACE(std::string(c.fixture) + (c.incremental ? " incremental" : " full"));
+    const std::string original = ReadBytes(SaveFixture(c.fixture));
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    const std::string out = Temp("both_kinds.pdf");
+    if (c.incremental) {
+      SetTitle(*dom, u"Appended");
+      ASSERT_EQ(ErrorOf([&] { SaveIncremental(*dom, out); }), 0);
+    } else {
+      ASSERT_EQ(ErrorOf([&] { SaveFull(*dom, out); }), 0);
+    }
+    ExpectReadable(out, c.pages);
+    EXPECT_NE(RunTool("pdfinfo '" + out + "'").output.find(std::string("Title:           ") + c.title),
+              std::string::npos);
+    EXPECT_NE(RunTool("pdffonts '" + out + "'").output.find(c.font), std::string::npos);
+    if (!c.incremental) continue;
+    const std::string bytes = ReadBytes(out);
+    ASSERT_EQ(bytes.compare(0, original.size(), original), 0);
+    const std::string update = bytes.substr(original.size());
+    EXPECT_EQ(update.find("/Type/XRef") != std::string::npos, c.streamUpdate) << update;
+    EXPECT_EQ(update.find("\nxref\n") != std::string::npos, !c.streamUpdate) << update;
+  }
 }
 
 // The linearization warnings that the layout of our linearized files brings with it, each

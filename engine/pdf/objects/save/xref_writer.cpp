@@ -116,7 +116,16 @@ void WriteClassicLine(IStreamWriter* writer, uint64_t offset, uint32_t generatio
 }  // namespace
 
 CXRefWriter::TableState CXRefWriter::StateOf(const CXRefTable& table) {
-  return TableState{table.GetFormat(), table.GetStartXref(), table.GetNextObjNum()};
+  uint32_t format = table.GetFormat();
+  // A file with sections of both kinds (a hybrid table with /XRefStm, or updates of another
+  // kind than the original) is continued in the kind of its newest section: a classic table
+  // after a hybrid one, which every reader follows, and a stream after a stream.
+  if (format == CXRefTable::FormatMixed && table.GetGroupCount() > 0) {
+    const IDictionary* newest = table.GetGroup(0).GetTrailer();
+    format =
+        newest && newest->GetType() == ObjectStream ? CXRefTable::FormatStream : CXRefTable::FormatClassic;
+  }
+  return TableState{format, table.GetStartXref(), table.GetNextObjNum()};
 }
 
 CXRefWriter::CXRefWriter(IStreamWriter* writer, const TableState& table) : m_writer(writer), m_table(table) {
