@@ -37,15 +37,16 @@ Log::ILog* XRefLog() {
 }
 
 // The walker's entries as rows in object-number order (an incremental save lists new objects
-// before changed ones, but a section lists its subsections in ascending order).
-tq_array<Row> SortedRows(const CSaveWalker& walker, uint32_t extra) {
+// before changed ones, but a section lists its subsections in ascending order), their offsets
+// counted from `origin`.
+tq_array<Row> SortedRows(const CSaveWalker& walker, uint32_t extra, uint64_t origin) {
   tq_array<Row> rows(0);
   rows.Resize(walker.GetCount() + extra, false);
   for (uint32_t i = 0; i < walker.GetCount(); ++i) {
     const SaveObjectEntry& e = walker.GetEntry(i);
     Row row{e.objNum, e.entry.GetKind(), 0, 0};
     if (row.kind == CXRefEntry::KindInUse) {
-      row.field2 = e.entry.GetOffset();
+      row.field2 = e.entry.GetOffset() - origin;
       row.field3 = e.entry.GetGeneration();
     } else if (row.kind == CXRefEntry::KindCompressed) {
       row.field2 = e.entry.GetStreamNum();
@@ -188,8 +189,8 @@ XRefSaveResult CXRefWriter::WriteStream(IDictionary* trailer, bool incremental, 
   // follows the line feed that starts every object.
   const uint32_t objNum = m_walker->TakeNextNumber();
   const uint64_t offset = m_writer->GetPosition() + 1;
-  tq_array<Row> rows = SortedRows(*m_walker, 2);
-  rows.Append(Row{objNum, CXRefEntry::KindInUse, offset, 0});
+  tq_array<Row> rows = SortedRows(*m_walker, 2, m_table.origin);
+  rows.Append(Row{objNum, CXRefEntry::KindInUse, offset - m_table.origin, 0});
   SortRows(rows);
   if (!incremental) {
     // Object 0 heads the free list of a complete file.
@@ -259,7 +260,7 @@ XRefSaveResult CXRefWriter::WriteStream(IDictionary* trailer, bool incremental, 
   stream->SetData(ISmartPtr<IStream>());
 
   XRefSaveResult result;
-  result.startXref = written;
+  result.startXref = written - m_table.origin;
   result.nextObjNum = objNum + 1;
   result.format = CXRefTable::FormatStream;
   return result;
@@ -273,7 +274,7 @@ XRefSaveResult CXRefWriter::WriteClassic(IDictionary* trailer, bool incremental,
                    << "Write XRef section."
                    << "\n";
     m_writer->WriteChar('\n');
-    startXref = m_writer->GetPosition();
+    startXref = m_writer->GetPosition() - m_table.origin;
     m_writer->WriteToken("xref", true);
     m_writer->WriteChar('\n');
   }
@@ -283,7 +284,7 @@ XRefSaveResult CXRefWriter::WriteClassic(IDictionary* trailer, bool incremental,
   CXRefTable::CopyTrailerKeys(newTrailer, trailer);
 
   if (!fdf) {
-    tq_array<Row> rows = SortedRows(*m_walker, 1);
+    tq_array<Row> rows = SortedRows(*m_walker, 1, m_table.origin);
     SortRows(rows);
     if (!incremental) {
       rows.Append(Row{0, CXRefEntry::KindFree, 0, CXRefEntry::kMaxGeneration});
