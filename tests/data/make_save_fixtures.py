@@ -14,8 +14,8 @@ pages20_plain_14.pdf  pages20_14.pdf without outlines (a shared object ends the 
 long_id.pdf      one page with a file identifier of two 400-byte strings
 gen1.pdf         the information dictionary is object 4 generation 1
 gen1_xs.pdf      gen1.pdf with a cross-reference stream
-dangling.pdf     one page whose references lead nowhere: the catalog's /Outlines to a free
-                 number, /Annots to a free number, a number past Size and a wrong generation
+dangling.pdf     one page whose references lead nowhere: the catalog's /Outlines and the
+                 page's /Annots to free numbers, its /Extra past Size and to a wrong generation
 hybrid_empty_update.pdf  a classic file and an update whose table is "xref 0 0": its objects
                  (the information dictionary, in an object stream) are listed by /XRefStm only
 override_compressed.pdf  a file with a classic table and an update with a cross-reference stream
@@ -181,7 +181,7 @@ def dangling_file():
 
 
 def object_stream(num, objects):
-    """An object stream holding `objects` (number -> body), in order."""
+    """An object stream holding `objects`, a list of (number, body), in order."""
     header, body = [], bytearray()
     for n, value in objects:
         header.append(b"%d %d" % (n, len(body)))

@@ -349,8 +349,8 @@ TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
 }
 
 TEST_F(SaveFiles, ReferencesThatLeadNowhereAreWrittenAsNull) {
-  // The catalog's /Outlines and the page's /Annots name free numbers, /Annots and /Extra a
-  // number past Size and a generation the file does not have. Renumbered, each old number
+  // The catalog's /Outlines and the page's /Annots name free numbers, the page's /Extra a
+  // number past Size and a generation the file does not have. Renumbered, an old number
   // would name another object of the saved file.
   struct Case {
     const char* name;
