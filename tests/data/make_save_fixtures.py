@@ -20,8 +20,17 @@ page_roles.pdf   3 pages whose objects play every role a linearized file tells a
                  font pages 2 and 3 also use; an open action; a font only pages 2 and 3 share;
                  an optional content group of the catalog's that pages 2 and 3 use; an
                  annotation of page 3 that the structure tree refers to
+dangling.pdf     one page whose references lead nowhere: the catalog's /Outlines and the
+                 page's /Annots to free numbers, its /Extra past Size and to a wrong generation
+hybrid_empty_update.pdf  a classic file and an update whose table is "xref 0 0": its objects
+                 (the information dictionary, in an object stream) are listed by /XRefStm only
+override_compressed.pdf  a file with a classic table and an update with a cross-reference stream
+                 that replaces the information dictionary and the font by objects inside an
+                 object stream
+override_compressed_xs.pdf  the same over a file with a cross-reference stream
 """
 import os
+import re
 import subprocess
 import sys
 import zlib
@@ -150,16 +159,16 @@ def objects_file(version):
     return pdf.build(b"/Root 1 0 R /Info 7 0 R")
 
 
-def gen1_file(xref_stream=False):
+def gen1_file(xref_stream=False, info_gen=1):
     pdf = Pdf(b"1.7")
     pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
     pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
     pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
                b"/Resources << /Font << /F1 6 0 R >> >> >>")
-    pdf.add(4, b"<< /Title (Generation one) >>", gen=1)
+    pdf.add(4, b"<< /Title (Generation one) >>", gen=info_gen)
     pdf.stream(5, b"", page_content(1, b"F1"))
     pdf.add(6, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    trailer = b"/Root 1 0 R /Info 4 1 R"
+    trailer = b"/Root 1 0 R /Info 4 %d R" % info_gen
     return pdf.build_xref_stream(trailer) if xref_stream else pdf.build(trailer)
 
 
@@ -193,6 +202,87 @@ def page_roles_file():
     return pdf.build(b"/Root 1 0 R /Info 6 0 R")
 
 
+def dangling_file():
+    pdf = Pdf(b"1.7")
+    # 3, 5 and 9 are free; 20 lies past Size; 6 has generation 0 only.
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>")
+    pdf.add(4, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [5 0 R 9 0 R] "
+               b"/Resources << /Font << /F1 7 0 R >> >> /Extra [20 0 R 6 1 R] >>")
+    pdf.stream(6, b"", page_content(1, b"F1"))
+    pdf.add(7, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(8, b"<< /Title (Dangling) >>")
+    pdf.add(10, b"<< /Unused true >>")
+    return pdf.build(b"/Root 1 0 R /Info 8 0 R")
+
+
+def object_stream(num, objects):
+    """An object stream holding `objects`, a list of (number, body), in order."""
+    header, body = [], bytearray()
+    for n, value in objects:
+        header.append(b"%d %d" % (n, len(body)))
+        body += value + b"\n"
+    head = b" ".join(header) + b"\n"
+    data = zlib.compress(head + bytes(body))
+    return (b"%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n" %
+            (num, len(objects), len(head), len(data)) + data + b"\nendstream\nendobj\n")
+
+
+def xref_rows(rows, width=4):
+    """Rows of a cross-reference stream with W [1 width 2] and its /Index."""
+    index, data = [], bytearray()
+    for n in sorted(rows):
+        if index and index[-1][0] + index[-1][1] == n:
+            index[-1][1] += 1
+        else:
+            index.append([n, 1])
+        kind, field2, field3 = rows[n]
+        data += bytes([kind]) + field2.to_bytes(width, "big") + field3.to_bytes(2, "big")
+    return b" ".join(b"%d %d" % (a, b) for a, b in index), zlib.compress(bytes(data))
+
+
+def xref_stream_object(num, rows, extra):
+    index, data = xref_rows(rows)
+    return (b"%d 0 obj\n<< /Type /XRef /W [1 4 2] /Index [%s] /Filter /FlateDecode /Length %d " %
+            (num, index, len(data)) + extra + b" >>\nstream\n" + data + b"\nendstream\nendobj\n")
+
+
+def last_startxref(data):
+    return int(data[data.rfind(b"startxref") + 9:].split()[0])
+
+
+def override_compressed_file(xref_stream):
+    """The second revision keeps objects 4 (Info) and 6 (the font) in object stream 8."""
+    base = gen1_file(xref_stream=xref_stream, info_gen=0)
+    out = bytearray(base)
+    stream_at = len(out)
+    out += object_stream(8, [(4, b"<< /Title (Overridden) /Producer (fixtures) >>"),
+                             (6, b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")])
+    xref_at = len(out)
+    rows = {4: (2, 8, 0), 6: (2, 8, 1), 8: (1, stream_at, 0), 9: (1, xref_at, 0)}
+    out += xref_stream_object(9, rows, b"/Size 10 /Root 1 0 R /Info 4 0 R /Prev %d" % last_startxref(base))
+    out += b"startxref\n%d\n%%%%EOF\n" % xref_at
+    return bytes(out)
+
+
+def hybrid_empty_update_file():
+    """An update that lists nothing in its table and everything through /XRefStm."""
+    base = pages_file(3)
+    out = bytearray(base)
+    size = int(re.search(rb"/Size (\d+)", base).group(1))
+    stream_num, xref_num = size, size + 1
+    stream_at = len(out)
+    out += object_stream(stream_num, [(5, b"<< /Title (Updated) /Producer (fixtures) >>")])
+    xref_at = len(out)
+    rows = {5: (2, stream_num, 0), stream_num: (1, stream_at, 0), xref_num: (1, xref_at, 0)}
+    out += xref_stream_object(xref_num, rows, b"/Size %d" % (xref_num + 1))
+    table_at = len(out)
+    out += (b"xref\n0 0\ntrailer\n<< /Size %d /Root 1 0 R /Info 5 0 R /Prev %d /XRefStm %d >>\n" %
+            (xref_num + 1, last_startxref(base), xref_at))
+    out += b"startxref\n%d\n%%%%EOF\n" % table_at
+    return bytes(out)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_save_fixtures.py OUTDIR\n")
@@ -210,6 +300,10 @@ def main():
         "gen1.pdf": gen1_file(),
         "gen1_xs.pdf": gen1_file(xref_stream=True),
         "page_roles.pdf": page_roles_file(),
+        "dangling.pdf": dangling_file(),
+        "hybrid_empty_update.pdf": hybrid_empty_update_file(),
+        "override_compressed.pdf": override_compressed_file(False),
+        "override_compressed_xs.pdf": override_compressed_file(True),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -26,6 +26,7 @@
 #include "engine/security/handlers/security_password.h"
 #include "samples/document_walk.h"
 #include "tests/pdf/files/fixture_set.h"
+#include "tests/pdf/files/peer_tools.h"
 
 namespace TQ {
 namespace PDF {
@@ -33,23 +34,6 @@ namespace Test {
 namespace {
 
 std::string SaveFixture(const std::string& name) { return std::string(TQ_SAVE_FIXTURE_DIR) + "/" + name; }
-
-struct ToolResult {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command (arguments are our own file names) and collects its standard output.
-ToolResult RunTool(const std::string& command) {
-  ToolResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 bool OpenWithEmptyPassword(CDom& dom) {
   auto* password = dynamic_cast<IPasswordSecurity*>(dom.GetSecurity().GetStandardSecurity());
@@ -359,6 +343,120 @@ TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
   const std::string out = Temp("unchanged.pdf");
   EXPECT_EQ(ErrorOf([&] { SaveIncremental(*dom, out); }), ErrorInvalidUse);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(SaveFiles, ReferencesThatLeadNowhereAreWrittenAsNull) {
+  // The catalog's /Outlines and the page's /Annots name free numbers, the page's /Extra a
+  // number past Size and a generation the file does not have. Renumbered, an old number
+  // would name another object of the saved file.
+  struct Case {
+    const char* name;
+    bool linearize;
+    bool classic;
+  };
+  for (const Case& c : {Case{"object streams", false, false}, Case{"classic table", false, true},
+                        Case{"linearized", true, false}, Case{"linearized with tables", true, true}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("dangling.pdf").c_str());
+    dom->GetSaveOptions().m_linearize = c.linearize;
+    dom->GetSaveOptions().m_classicXRef = c.classic;
+    const std::string out = Temp("dangling.pdf");
+    ASSERT_EQ(ErrorOf([&] { SaveFull(*dom, out); }), 0);
+    ExpectReadable(out, 1);
+
+    std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+    IObject* outlines = saved->GetDocProps()->GetCatalog()->Get("Outlines");
+    EXPECT_TRUE(outlines == nullptr || outlines->GetType() == ObjectNull) << KindName(outlines);
+    IDictionary* page = PageTree(*saved)->GetPageDictionaries().at(0);
+    for (const char* key : {"Annots", "Extra"}) {
+      IArray* array = page->GetArray(key);
+      ASSERT_NE(array, nullptr) << key;
+      ASSERT_EQ(array->GetCount(), 2u) << key;
+      for (uint32_t i = 0; i < array->GetCount(); ++i) {
+        EXPECT_EQ(array->GetAt(i)->GetType(), ObjectNull) << key << " item " << i;
+      }
+    }
+  }
+}
+
+TEST_F(SaveFiles, FilesWithSectionsOfBothKindsSaveAndReadBack) {
+  // hybrid_empty_update.pdf: the newest table is "xref 0 0" and its /XRefStm stream lists the
+  // update (the information dictionary, inside an object stream); an update continues it with
+  // a classic table. override_compressed.pdf: a classic file whose update is a
+  // cross-reference stream replacing the information dictionary and the font by objects inside
+  // an object stream; an update continues it with a stream.
+  struct Case {
+    const char* fixture;
+    uint32_t pages;
+    bool incremental;
+    bool streamUpdate;
+    const char* title;
+    const char* font;
+  };
+  for (const Case& c : {Case{"hybrid_empty_update.pdf", 3, true, false, "Appended", "Helvetica"},
+                        Case{"override_compressed.pdf", 1, true, true, "Appended", "Courier"},
+                        Case{"override_compressed.pdf", 1, false, false, "Overridden", "Courier"}}) {
+    SCOPED_TRACE(std::string(c.fixture) + (c.incremental ? " incremental" : " full"));
+    const std::string original = ReadBytes(SaveFixture(c.fixture));
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture(c.fixture).c_str());
+    const std::string out = Temp("both_kinds.pdf");
+    if (c.incremental) {
+      SetTitle(*dom, u"Appended");
+      ASSERT_EQ(ErrorOf([&] { SaveIncremental(*dom, out); }), 0);
+    } else {
+      ASSERT_EQ(ErrorOf([&] { SaveFull(*dom, out); }), 0);
+    }
+    ExpectReadable(out, c.pages);
+    EXPECT_NE(RunTool("pdfinfo '" + out + "'").output.find(std::string("Title:           ") + c.title),
+              std::string::npos);
+    EXPECT_NE(RunTool("pdffonts '" + out + "'").output.find(c.font), std::string::npos);
+    if (!c.incremental) continue;
+    const std::string bytes = ReadBytes(out);
+    ASSERT_EQ(bytes.compare(0, original.size(), original), 0);
+    const std::string update = bytes.substr(original.size());
+    EXPECT_EQ(update.find("/Type/XRef") != std::string::npos, c.streamUpdate) << update;
+    EXPECT_EQ(update.find("\nxref\n") != std::string::npos, !c.streamUpdate) << update;
+  }
+}
+
+// The linearization warnings that the layout of our linearized files brings with it, each
+// tied to the object it must name: the first page's section also holds the catalog, the
+// information dictionary and the hint stream, and /E lies after all of them; the first page
+// lists each of its objects as a shared group 0; the page tree root, which every later page
+// reaches through /Parent, is a shared object (and may be the only one outside the first
+// page); outlines come at the end without an outline hint table. Any other warning is a fault
+// of the hint tables or the layout. `pageTreeRoot` holds the root's number and that of the
+// object stream holding it.
+std::vector<std::string> UnexpectedLinearizationWarnings(const std::string& output, uint32_t firstPage,
+                                                         const std::set<uint32_t>& pageTreeRoot) {
+  static const std::regex kEnd(
+      R"(end of first page section \(/E\) mismatch: /E = \d+; computed = \d+\.\.\d+)");
+  static const std::regex kFirstCount(
+      R"(object count mismatch for page 0: hint table = \d+; computed = \d+)");
+  static const std::regex kFirstShared(R"(page 0: shared object (\d+): in hint table but not computed list)");
+  static const std::regex kPageShared(
+      R"(page \d+: shared object (\d+): in hint table but not computed list)");
+  static const std::regex kFirstSharedNumber(
+      R"(first shared object number mismatch: hint table = (\d+); computed = \d+)");
+  std::vector<std::string> unexpected;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(".pdf: ");
+    if (line.compare(0, 9, "WARNING: ") != 0 || at == std::string::npos) continue;
+    const std::string text = line.substr(at + 6);
+    std::smatch m;
+    const bool allowed =
+        std::regex_match(text, kEnd) || std::regex_match(text, kFirstCount) ||
+        text == "page 0 has shared identifier entries" ||
+        text == "incorrect object count in outline hint table" ||
+        text == "part 8 is empty but nshared_total > nshared_first_page" ||
+        (std::regex_match(text, m, kFirstShared) && std::stoul(m[1]) == firstPage) ||
+        (std::regex_match(text, m, kPageShared) && pageTreeRoot.count(std::stoul(m[1]))) ||
+        (std::regex_match(text, m, kFirstSharedNumber) && pageTreeRoot.count(std::stoul(m[1])));
+    if (!allowed) unexpected.push_back(text);
+  }
+  return unexpected;
 }
 
 TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {

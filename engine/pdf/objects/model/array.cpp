@@ -32,7 +32,11 @@ void CArray::Accept(IObjectWalker* walker, uint32_t walkFlags) {
     if (type == ObjectIndirect) {
       auto* ref = static_cast<IIndirect*>(child);
       IObject* target = (walkFlags & WalkLoadedOnly) ? ref->GetTargetIfLoaded() : ref->Resolve();
-      if (target) walker->Visit(target);
+      if (target) {
+        walker->Visit(target);
+      } else if (!(walkFlags & WalkLoadedOnly)) {
+        ref->SetTarget(nullptr);
+      }
     } else if (IsContainerType(type)) {
       child->Accept(walker, walkFlags);
     }

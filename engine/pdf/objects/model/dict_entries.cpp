@@ -40,7 +40,11 @@ void CDictEntries::Accept(IObjectWalker* walker, uint32_t walkFlags) {
       if (type == ObjectIndirect) {
         auto* ref = static_cast<IIndirect*>(value);
         IObject* target = (walkFlags & WalkLoadedOnly) ? ref->GetTargetIfLoaded() : ref->Resolve();
-        if (target) walker->Visit(target);
+        if (target) {
+          walker->Visit(target);
+        } else if (!(walkFlags & WalkLoadedOnly)) {
+          ref->SetTarget(nullptr);
+        }
       } else if (IsContainerType(type)) {
         value->Accept(walker, walkFlags);
       }

@@ -50,7 +50,11 @@ enum ObjectFlag : uint8_t {
 
 // Walk flags of Accept.
 enum WalkFlag : uint32_t {
-  WalkIndirect = 0x01,         // indirect mode: visit referenced objects, not direct children
+  // Indirect mode: visit referenced objects, not direct children. Without WalkLoadedOnly it is
+  // the walk of a save that renumbers: every target is loaded, and a reference whose target
+  // cannot be is cut (written as null from then on), since its old number may come to name
+  // another object of the saved file.
+  WalkIndirect = 0x01,
   WalkLoadedOnly = 0x02,       // follow only references that are already loaded
   WalkFlushDocObjects = 0x04,  // let attached document objects write their state back first
 };

@@ -195,6 +195,7 @@ void CDom::SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary
 
   CXRefWriter::TableState state = CXRefWriter::StateOf(m_xref);
   if (m_saved) state = CXRefWriter::TableState{m_savedFormat, m_savedStartXref, m_savedNextObjNum};
+  state.origin = m_headerOffset;
   IDictionary* trailer = EnsureTrailer();
   XRefSaveResult result;
   try {

@@ -34,15 +34,16 @@ Log::ILog* XRefLog() {
 }
 
 // The walker's entries as rows in object-number order (an incremental save lists new objects
-// before changed ones, but a section lists its subsections in ascending order).
-tq_array<Row> SortedRows(const CSaveWalker& walker, uint32_t extra) {
+// before changed ones, but a section lists its subsections in ascending order), their offsets
+// counted from `origin`.
+tq_array<Row> SortedRows(const CSaveWalker& walker, uint32_t extra, uint64_t origin) {
   tq_array<Row> rows(0);
   rows.Resize(walker.GetCount() + extra, false);
   for (uint32_t i = 0; i < walker.GetCount(); ++i) {
     const SaveObjectEntry& e = walker.GetEntry(i);
     Row row{e.objNum, e.entry.GetKind(), 0, 0};
     if (row.kind == CXRefEntry::KindInUse) {
-      row.field2 = e.entry.GetOffset();
+      row.field2 = e.entry.GetOffset() - origin;
       row.field3 = e.entry.GetGeneration();
     } else if (row.kind == CXRefEntry::KindCompressed) {
       row.field2 = e.entry.GetStreamNum();
@@ -86,7 +87,16 @@ ISmartPtr<IStream> NewRowStream() { return ISmartPtr<IStream>(CSmartStream::Crea
 }  // namespace
 
 CXRefWriter::TableState CXRefWriter::StateOf(const CXRefTable& table) {
-  return TableState{table.GetFormat(), table.GetStartXref(), table.GetNextObjNum()};
+  uint32_t format = table.GetFormat();
+  // A file with sections of both kinds (a hybrid table with /XRefStm, or updates of another
+  // kind than the original) is continued in the kind of its newest section: a classic table
+  // after a hybrid one, which every reader follows, and a stream after a stream.
+  if (format == CXRefTable::FormatMixed && table.GetGroupCount() > 0) {
+    const IDictionary* newest = table.GetGroup(0).GetTrailer();
+    format =
+        newest && newest->GetType() == ObjectStream ? CXRefTable::FormatStream : CXRefTable::FormatClassic;
+  }
+  return TableState{format, table.GetStartXref(), table.GetNextObjNum()};
 }
 
 CXRefWriter::CXRefWriter(IStreamWriter* writer, const TableState& table) : m_writer(writer), m_table(table) {
@@ -149,8 +159,8 @@ XRefSaveResult CXRefWriter::WriteStream(IDictionary* trailer, bool incremental, 
   // follows the line feed that starts every object.
   const uint32_t objNum = m_walker->TakeNextNumber();
   const uint64_t offset = m_writer->GetPosition() + 1;
-  tq_array<Row> rows = SortedRows(*m_walker, 2);
-  rows.Append(Row{objNum, CXRefEntry::KindInUse, offset, 0});
+  tq_array<Row> rows = SortedRows(*m_walker, 2, m_table.origin);
+  rows.Append(Row{objNum, CXRefEntry::KindInUse, offset - m_table.origin, 0});
   SortRows(rows);
   if (!incremental) {
     // Object 0 heads the free list of a complete file.
@@ -213,7 +223,7 @@ XRefSaveResult CXRefWriter::WriteStream(IDictionary* trailer, bool incremental, 
   stream->SetData(ISmartPtr<IStream>());
 
   XRefSaveResult result;
-  result.startXref = written;
+  result.startXref = written - m_table.origin;
   result.nextObjNum = objNum + 1;
   result.format = CXRefTable::FormatStream;
   return result;
@@ -227,7 +237,7 @@ XRefSaveResult CXRefWriter::WriteClassic(IDictionary* trailer, bool incremental,
                    << "Write XRef section."
                    << "\n";
     m_writer->WriteChar('\n');
-    startXref = m_writer->GetPosition();
+    startXref = m_writer->GetPosition() - m_table.origin;
     m_writer->WriteToken("xref", true);
     m_writer->WriteChar('\n');
   }
@@ -237,7 +247,7 @@ XRefSaveResult CXRefWriter::WriteClassic(IDictionary* trailer, bool incremental,
   CXRefTable::CopyTrailerKeys(newTrailer, trailer);
 
   if (!fdf) {
-    tq_array<Row> rows = SortedRows(*m_walker, 1);
+    tq_array<Row> rows = SortedRows(*m_walker, 1, m_table.origin);
     SortRows(rows);
     if (!incremental) {
       rows.Append(Row{0, CXRefEntry::KindFree, 0, CXRefEntry::kMaxGeneration});

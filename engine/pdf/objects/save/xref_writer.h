@@ -33,6 +33,9 @@ class CXRefWriter {
     uint32_t format = 0;
     uint64_t startXref = 0;
     uint32_t nextObjNum = 0;
+    // Where the file's header lies in its stream: offsets in the file count from there, so an
+    // update appended to a file with bytes before its header writes them the same way.
+    uint64_t origin = 0;
   };
   static TableState StateOf(const CXRefTable& table);
 

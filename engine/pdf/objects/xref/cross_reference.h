@@ -97,6 +97,7 @@ class CXRefTable final : public IXrefHelper {
   void SelectRevision(uint32_t revision);
   uint32_t GetGroupCount() const { return static_cast<uint32_t>(m_groups.size()); }
   CXRefGroup& GetGroup(uint32_t i) { return m_groups[i]; }
+  const CXRefGroup& GetGroup(uint32_t i) const { return m_groups[i]; }
   uint32_t GetCurrentGroup() const { return m_current; }
 
   uint32_t GetGeneration(IObject* object) override;

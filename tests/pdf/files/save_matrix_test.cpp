@@ -1,0 +1,244 @@
+// Every file of the fixture set saved in every way the engine saves: in full (the version
+// decides between a classic table and object streams), with object streams, with a classic
+// table, linearized and as an incremental update. Each saved file must pass qpdf's check,
+// have the pages qpdf finds in the source, and render its first page as the source does.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/save/file_save.h"
+#include "engine/pdf/objects/save/save_options.h"
+#include "samples/document_walk.h"
+#include "tests/pdf/files/fixture_set.h"
+#include "tests/pdf/files/peer_tools.h"
+
+namespace TQ {
+namespace PDF {
+namespace Test {
+namespace {
+
+struct SaveKind {
+  const char* name;
+  bool incremental;
+  bool linearize;
+  // 1 object streams, 0 a classic table, -1 as the document's version says.
+  int objectStreams;
+};
+
+constexpr SaveKind kSaveKinds[] = {
+    {"full", false, false, -1},      {"object streams", false, false, 1}, {"classic table", false, false, 0},
+    {"linearized", false, true, -1}, {"incremental", true, false, -1},
+};
+
+// Sources whose own faults a faithful save keeps: qpdf's check of the saved file may report
+// them too, but nothing worse than it reports on the source.
+const std::map<std::string, const char*> kFaultsOfTheSource = {
+    {"damaged_crlf.pdf", "line ends changed inside compressed content: page 2 does not decode"},
+    {"tree_bad_kids.pdf", "the page tree lists a number and a direct dictionary as kids"},
+    {"tree_cycle.pdf", "the page tree's kids refer back to an ancestor"},
+    {"tree_leaf_twice.pdf", "the page tree lists one leaf twice"},
+    {"tree_typeless_leaf.pdf", "a leaf without /Type /Page"},
+};
+
+struct MatrixFile {
+  std::string name;
+  std::string path;
+  // A file the source derives from (damaged variants), for peers that cannot read the source.
+  std::string base;
+};
+
+void PrintTo(const MatrixFile& file, std::ostream* out) { *out << file.name; }
+
+std::vector<MatrixFile> MatrixFiles() {
+  std::vector<MatrixFile> files;
+  for (const FixtureFile& file : LoadManifest()) {
+    if (file.group != "good" && file.group != "damaged") continue;
+    const std::string base = file.Trait("base");
+    files.push_back(
+        {file.name, FixtureDir() + "/" + file.name, base.empty() ? "" : FixtureDir() + "/" + base});
+  }
+  std::ifstream done(std::string(TQ_SAVE_FIXTURE_DIR) + "/done.txt");
+  std::string name;
+  while (std::getline(done, name)) {
+    if (!name.empty()) files.push_back({"save/" + name, std::string(TQ_SAVE_FIXTURE_DIR) + "/" + name, ""});
+  }
+  return files;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The pages of qpdf's page walk; mutool's count when qpdf cannot open the file.
+std::optional<uint32_t> PeerPageCount(const std::string& path) {
+  const ToolResult pages = RunTool("qpdf --show-pages " + Quoted(path));
+  static const std::regex kPage(R"(^page \d+: )");
+  uint32_t count = 0;
+  std::istringstream lines(pages.output);
+  for (std::string line; std::getline(lines, line);) count += std::regex_search(line, kPage) ? 1 : 0;
+  if (count > 0) return count;
+  const ToolResult info = RunTool("mutool info " + Quoted(path));
+  std::smatch m;
+  if (std::regex_search(info.output, m, std::regex(R"(Pages: (\d+))")) && std::stoul(m[1]) > 0)
+    return static_cast<uint32_t>(std::stoul(m[1]));
+  return std::nullopt;
+}
+
+// Page 1 rendered by pdftoppm at 36 dpi (a PPM file), or nothing when poppler cannot render it.
+std::optional<std::string> RenderFirstPage(const std::string& path, const std::string& prefix) {
+  std::filesystem::remove(prefix + ".ppm");
+  const ToolResult r = RunTool("pdftoppm -r 36 -f 1 -l 1 -singlefile " + Quoted(path) + " " + Quoted(prefix));
+  if (r.status != 0 || !std::filesystem::exists(prefix + ".ppm")) return std::nullopt;
+  return ReadBytes(prefix + ".ppm");
+}
+
+// The largest difference of one sample between two renderings of the same size.
+std::optional<int> LargestDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return std::nullopt;
+  // The header (format, size, levels) must match exactly; it ends with the third line feed.
+  size_t header = 0;
+  for (int lines = 0; lines < 3 && header != std::string::npos; ++lines) header = a.find('\n', header) + 1;
+  if (a.compare(0, header, b, 0, header) != 0) return std::nullopt;
+  int largest = 0;
+  for (size_t i = header; i < a.size(); ++i) {
+    largest = std::max(largest, std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])));
+  }
+  return largest;
+}
+
+// qpdf --check: 0 clean, 3 warnings, 2 errors. Ordered by how bad.
+int Severity(int status) { return status == 0 ? 0 : status == 3 ? 1 : status == 2 ? 2 : 3; }
+
+class SaveMatrix : public ::testing::TestWithParam<MatrixFile> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane-matrix-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::remove_all(m_dir, error);
+  }
+
+  // What the saved files are compared with: qpdf's pages and check of the source, and its
+  // first page as poppler draws it (from qpdf's copy of that page, or from the file the
+  // source derives from, when poppler cannot read the source itself).
+  void Reference(const MatrixFile& file) {
+    m_pages = PeerPageCount(file.path);
+    if (!m_pages && !file.base.empty()) m_pages = PeerPageCount(file.base);
+    m_sourceCheck = RunTool("qpdf --check " + Quoted(file.path)).status;
+    m_render = RenderFirstPage(file.path, m_dir + "/source");
+    m_sourceRenders = m_render.has_value();
+    if (!m_render) {
+      const std::string copy = m_dir + "/first_page.pdf";
+      if (RunTool("qpdf --empty --pages " + Quoted(file.path) + " 1 -- " + Quoted(copy)).status != 2)
+        m_render = RenderFirstPage(copy, m_dir + "/source");
+    }
+    if (!m_render && !file.base.empty()) m_render = RenderFirstPage(file.base, m_dir + "/source");
+  }
+
+  // Saves `file` the way `kind` says into `out`; false when this kind does not apply.
+  bool Save(const MatrixFile& file, const SaveKind& kind, const std::string& out) {
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(file.path.c_str());
+    const WString wide = Utf8ToWide(AString(out.c_str()));
+    const std::u16string path(wide.begin(), wide.end());
+    if (kind.incremental) {
+      // A repaired file has no sound table to append to: it can only be saved in full.
+      if (dom->IsRepaired()) {
+        EXPECT_EQ(ErrorOf([&] { SaveDomFileIncremental(*dom, path.c_str()); }), ErrorInvalidUse);
+        return false;
+      }
+      dom->GetDocProps()->SetInfoText(u"Title", u"Updated by the save matrix");
+      EXPECT_EQ(ErrorOf([&] { SaveDomFileIncremental(*dom, path.c_str()); }), 0);
+      return true;
+    }
+    CCommonDocProps& options = dom->GetSaveOptions();
+    options.m_linearize = kind.linearize;
+    options.m_classicXRef = kind.objectStreams == 0;
+    if (kind.objectStreams == 1 && VersionBelow(options.m_version, "1.5")) options.m_version = "1.5";
+    EXPECT_EQ(ErrorOf([&] { SaveDomFile(*dom, path.c_str(), false); }), 0);
+    return true;
+  }
+
+  std::string m_dir;
+  std::optional<uint32_t> m_pages;
+  int m_sourceCheck = 0;
+  std::optional<std::string> m_render;
+  bool m_sourceRenders = false;
+};
+
+TEST_P(SaveMatrix, EverySaveKindPassesTheChecksOfThePeers) {
+  const MatrixFile& file = GetParam();
+  Reference(file);
+  ASSERT_TRUE(m_pages.has_value()) << "no peer counts the pages of the source";
+  const auto fault = kFaultsOfTheSource.find(file.name);
+
+  for (const SaveKind& kind : kSaveKinds) {
+    SCOPED_TRACE(file.name + ", " + kind.name);
+    const std::string out = m_dir + "/saved.pdf";
+    std::filesystem::remove(out);
+    if (!Save(file, kind, out)) continue;
+    ASSERT_TRUE(std::filesystem::exists(out));
+
+    const ToolResult check = RunTool("qpdf --check " + Quoted(out));
+    if (fault != kFaultsOfTheSource.end() || kind.incremental) {
+      // An update keeps every byte of its source, and what qpdf finds wrong there.
+      EXPECT_LE(Severity(check.status), Severity(m_sourceCheck))
+          << (fault != kFaultsOfTheSource.end() ? fault->second : "") << "\n"
+          << check.output;
+    } else {
+      EXPECT_EQ(check.status, 0) << check.output;
+    }
+
+    EXPECT_EQ(PeerPageCount(out), m_pages);
+
+    // Poppler cannot read the source itself; an update keeps what stops it.
+    if (!m_render || (kind.incremental && !m_sourceRenders)) continue;
+    const std::optional<std::string> rendered = RenderFirstPage(out, m_dir + "/saved");
+    ASSERT_TRUE(rendered.has_value()) << "poppler cannot render the saved file";
+    const std::optional<int> difference = LargestDifference(*m_render, *rendered);
+    ASSERT_TRUE(difference.has_value()) << "page 1 changed its size";
+    EXPECT_LE(*difference, 2);
+  }
+}
+
+std::string ParamName(const ::testing::TestParamInfo<MatrixFile>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SaveMatrix, ::testing::ValuesIn(MatrixFiles()), ParamName);
+
+// The matrix runs over both fixture sets: a set that went missing would leave it empty.
+TEST(SaveMatrixFiles, CoverBothFixtureSets) {
+  const std::vector<MatrixFile> files = MatrixFiles();
+  EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                          [](const MatrixFile& f) { return f.name == "gs_classic.pdf"; }));
+  EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                          [](const MatrixFile& f) { return f.name == "save/one_page.pdf"; }));
+}
+
+}  // namespace
+}  // namespace Test
+}  // namespace PDF
+}  // namespace TQ
