@@ -89,10 +89,6 @@ R Tolerant(F read, R fallback) {
   }
 }
 
-bool IsDamageError(const IException& e) {
-  return e.GetCode() == ErrorInvalidFormat || e.GetCode() == ErrorOutOfRange;
-}
-
 // A part of the tree that stays unreadable is kept where it is and reported: dropping it would
 // make the loss of its pages permanent with the next save.
 void LogUnreadableKid(IObject* element) {
