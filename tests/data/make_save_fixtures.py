@@ -21,7 +21,8 @@ page_roles.pdf   3 pages whose objects play every role a linearized file tells a
                  an optional content group of the catalog's that pages 2 and 3 use; an
                  annotation of page 3 that the structure tree refers to
 dangling.pdf     one page whose references lead nowhere: the catalog's /Outlines and the
-                 page's /Annots to free numbers, its /Extra past Size and to a wrong generation
+                 page's /Annots to free numbers, its /Extra past Size and to a wrong generation,
+                 its /Deep to an object nested too deeply to be read
 hybrid_empty_update.pdf  a classic file and an update whose table is "xref 0 0": its objects
                  (the information dictionary, in an object stream) are listed by /XRefStm only
 override_compressed.pdf  a file with a classic table and an update with a cross-reference stream
@@ -208,11 +209,12 @@ def dangling_file():
     pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines >>")
     pdf.add(2, b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>")
     pdf.add(4, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [5 0 R 9 0 R] "
-               b"/Resources << /Font << /F1 7 0 R >> >> /Extra [20 0 R 6 1 R] >>")
+               b"/Resources << /Font << /F1 7 0 R >> >> /Extra [20 0 R 6 1 R] /Deep 11 0 R >>")
     pdf.stream(6, b"", page_content(1, b"F1"))
     pdf.add(7, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     pdf.add(8, b"<< /Title (Dangling) >>")
     pdf.add(10, b"<< /Unused true >>")
+    pdf.add(11, b"[" * 1000 + b"]" * 1000)
     return pdf.build(b"/Root 1 0 R /Info 8 0 R")
 
 

@@ -347,7 +347,8 @@ TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
 
 TEST_F(SaveFiles, ReferencesThatLeadNowhereAreWrittenAsNull) {
   // The catalog's /Outlines and the page's /Annots name free numbers, the page's /Extra a
-  // number past Size and a generation the file does not have. Renumbered, an old number
+  // number past Size and a generation the file does not have, its /Deep an object that cannot
+  // be read. Renumbered, an old number
   // would name another object of the saved file.
   struct Case {
     const char* name;
@@ -368,6 +369,8 @@ TEST_F(SaveFiles, ReferencesThatLeadNowhereAreWrittenAsNull) {
     IObject* outlines = saved->GetDocProps()->GetCatalog()->Get("Outlines");
     EXPECT_TRUE(outlines == nullptr || outlines->GetType() == ObjectNull) << KindName(outlines);
     IDictionary* page = PageTree(*saved)->GetPageDictionaries().at(0);
+    IObject* deep = page->Get("Deep");
+    EXPECT_TRUE(deep == nullptr || deep->GetType() == ObjectNull) << KindName(deep);
     for (const char* key : {"Annots", "Extra"}) {
       IArray* array = page->GetArray(key);
       ASSERT_NE(array, nullptr) << key;

@@ -30,13 +30,7 @@ void CArray::Accept(IObjectWalker* walker, uint32_t walkFlags) {
     }
     const int32_t type = child->GetType();
     if (type == ObjectIndirect) {
-      auto* ref = static_cast<IIndirect*>(child);
-      IObject* target = (walkFlags & WalkLoadedOnly) ? ref->GetTargetIfLoaded() : ref->Resolve();
-      if (target) {
-        walker->Visit(target);
-      } else if (!(walkFlags & WalkLoadedOnly)) {
-        ref->SetTarget(nullptr);
-      }
+      VisitReferenceTarget(static_cast<IIndirect*>(child), walker, walkFlags);
     } else if (IsContainerType(type)) {
       child->Accept(walker, walkFlags);
     }

@@ -38,13 +38,7 @@ void CDictEntries::Accept(IObjectWalker* walker, uint32_t walkFlags) {
     } else {
       const int32_t type = value->GetType();
       if (type == ObjectIndirect) {
-        auto* ref = static_cast<IIndirect*>(value);
-        IObject* target = (walkFlags & WalkLoadedOnly) ? ref->GetTargetIfLoaded() : ref->Resolve();
-        if (target) {
-          walker->Visit(target);
-        } else if (!(walkFlags & WalkLoadedOnly)) {
-          ref->SetTarget(nullptr);
-        }
+        VisitReferenceTarget(static_cast<IIndirect*>(value), walker, walkFlags);
       } else if (IsContainerType(type)) {
         value->Accept(walker, walkFlags);
       }

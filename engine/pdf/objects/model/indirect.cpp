@@ -1,5 +1,7 @@
 #include "engine/pdf/objects/model/indirect.h"
 
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/object_writer.h"
 
@@ -48,6 +50,29 @@ void CIndirect::SetTarget(IObject* target) {
 
 IObject* CIndirect::GetTargetIfLoaded() const {
   return m_target && m_target->GetType() != ObjectRelay ? m_target : nullptr;
+}
+
+void VisitReferenceTarget(IIndirect* reference, IObjectWalker* walker, uint32_t walkFlags) {
+  if (walkFlags & WalkLoadedOnly) {
+    if (IObject* target = reference->GetTargetIfLoaded()) walker->Visit(target);
+    return;
+  }
+  IObject* target = nullptr;
+  try {
+    target = reference->Resolve();
+  } catch (const IException& e) {
+    if (!IsDamageError(e)) throw;
+    Log::ILog* log = Log::CLog::Instance();
+    if (log && log->IsLevel(1)) {
+      LogLine(log) << "TQ: " << "Object " << reference->GetRefObjNum() << reference->GetRefGenNum()
+                   << "cannot be read; the reference to it is written as null.";
+    }
+  }
+  if (target) {
+    walker->Visit(target);
+  } else {
+    reference->SetTarget(nullptr);
+  }
 }
 
 IObject* ResolveObject(IObject* object) {

@@ -37,6 +37,12 @@ class CIndirect final : public IIndirect, public CArenaObject {
   uint32_t m_genNum;
 };
 
+// Indirect-mode walk step over one reference: visits its target. In the walk of a save that
+// renumbers (no WalkLoadedOnly) a target that does not exist or cannot be read as damaged
+// data cuts the reference, so it is written as null from then on: its old number may come to
+// name another object of the saved file.
+void VisitReferenceTarget(IIndirect* reference, IObjectWalker* walker, uint32_t walkFlags);
+
 // The object `object` stands for: the resolved target of a reference, else the object itself.
 IObject* ResolveObject(IObject* object);
 
