@@ -54,6 +54,8 @@ const std::map<std::string, const char*> kFaultsOfTheSource = {
     {"damaged_crlf.pdf", "line ends changed inside compressed content: page 2 does not decode"},
     {"tree_bad_kids.pdf", "the page tree lists a number and a direct dictionary as kids"},
     {"tree_cycle.pdf", "the page tree's kids refer back to an ancestor"},
+    {"salvage_kids_to_ancestor.pdf", "the page tree's kids refer back to an ancestor"},
+    {"salvage_page_kids_to_root.pdf", "a page's own Kids lead back to the root"},
     {"tree_leaf_twice.pdf", "the page tree lists one leaf twice"},
     {"tree_typeless_leaf.pdf", "a leaf without /Type /Page"},
 };
@@ -70,7 +72,7 @@ void PrintTo(const MatrixFile& file, std::ostream* out) { *out << file.name; }
 std::vector<MatrixFile> MatrixFiles() {
   std::vector<MatrixFile> files;
   for (const FixtureFile& file : LoadManifest()) {
-    if (file.group != "good" && file.group != "damaged") continue;
+    if (file.group != "good" && file.group != "damaged" && file.group != "salvage") continue;
     const std::string base = file.Trait("base");
     files.push_back(
         {file.name, FixtureDir() + "/" + file.name, base.empty() ? "" : FixtureDir() + "/" + base});

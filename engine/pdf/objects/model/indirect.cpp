@@ -57,9 +57,20 @@ void VisitReferenceTarget(IIndirect* reference, IObjectWalker* walker, uint32_t 
     if (IObject* target = reference->GetTargetIfLoaded()) walker->Visit(target);
     return;
   }
+  // Every reference is a CIndirect; while unloaded its target is the document.
+  IObject* relay = static_cast<CIndirect*>(reference)->m_target;
   IObject* target = nullptr;
   try {
-    target = reference->Resolve();
+    try {
+      target = reference->Resolve();
+    } catch (const IException& e) {
+      // Not readable where the cross-reference data puts it: the scan of the whole file (once
+      // per document) may find it elsewhere before it is given up.
+      if (!IsDamageError(e) || !relay || relay->GetType() != ObjectRelay ||
+          !static_cast<IRelay*>(relay)->RepairDamagedFile())
+        throw;
+      target = reference->Resolve();
+    }
   } catch (const IException& e) {
     if (!IsDamageError(e)) throw;
     Log::ILog* log = Log::CLog::Instance();

@@ -32,14 +32,16 @@ class CIndirect final : public IIndirect, public CArenaObject {
   uint32_t GetRefGenNum() const override { return m_genNum; }
 
  private:
+  friend void VisitReferenceTarget(IIndirect* reference, IObjectWalker* walker, uint32_t walkFlags);
   IObject* m_target;
   uint32_t m_objNum;
   uint32_t m_genNum;
 };
 
 // Indirect-mode walk step over one reference: visits its target. In the walk of a save that
-// renumbers (no WalkLoadedOnly) a target that does not exist or cannot be read as damaged
-// data cuts the reference, so it is written as null from then on: its old number may come to
+// renumbers (no WalkLoadedOnly) a target that cannot be read where the cross-reference data
+// puts it first has the document repaired (once); one that does not exist or still cannot be
+// read cuts the reference, so it is written as null from then on: its old number may come to
 // name another object of the saved file.
 void VisitReferenceTarget(IIndirect* reference, IObjectWalker* walker, uint32_t walkFlags);
 

@@ -136,6 +136,9 @@ class IIndirect : public IObject {
 class IRelay : public IObject {
  public:
   virtual IObject* ResolveReference(IIndirect* reference) = 0;
+  // Scans the whole file for its objects once, after an object could not be read where the
+  // cross-reference data puts it; false when no scan was made.
+  virtual bool RepairDamagedFile() { return false; }
 };
 
 class IDictionary;
