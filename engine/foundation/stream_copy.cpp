@@ -101,4 +101,15 @@ void CopyStreamContent(IStream* from, IStream* to) {
   to->Seek(position, SeekFromStart);
 }
 
+void AppendWholeStream(IStream* source, IStream* target, int32_t shortCopyError) {
+  source->Rewind();
+  const uint64_t size = source->GetSize();
+  uint64_t copied = 0;
+  while (copied < size) {
+    const uint64_t n = source->CopyTo(target, size - copied);
+    if (n == 0) ThrowEngineError(shortCopyError);
+    copied += n;
+  }
+}
+
 }  // namespace TQ

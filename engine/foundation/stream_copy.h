@@ -17,4 +17,8 @@ uint64_t CopyStreamRange(IStream* source, IStream* target, uint64_t count);
 // `from` had, so that `to` can stand in for `from`. An empty `from` copies nothing.
 void CopyStreamContent(IStream* from, IStream* to);
 
+// Appends the whole content of `source` (from its start) at the target's position. A copy
+// that stops short raises `shortCopyError`: a stream is never silently truncated.
+void AppendWholeStream(IStream* source, IStream* target, int32_t shortCopyError);
+
 }  // namespace TQ

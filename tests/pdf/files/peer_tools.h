@@ -16,10 +16,10 @@ struct ToolResult {
 };
 
 // Runs a shell command (arguments are our own file names) and collects its standard output
-// and error output.
-inline ToolResult RunTool(const std::string& command) {
+// and, unless `errors` is false, its error output.
+inline ToolResult RunTool(const std::string& command, bool errors = true) {
   ToolResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = popen((command + (errors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);

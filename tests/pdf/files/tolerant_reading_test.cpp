@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "engine/pdf/objects/model/object.h"
 #include "tests/pdf/files/fixture_set.h"
+#include "tests/pdf/files/peer_tools.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 
 namespace TQ {
@@ -22,24 +22,10 @@ namespace PDF {
 namespace Test {
 namespace {
 
-struct ToolResult {
-  int status;
-  std::string output;
-};
+// Peers' warnings about the slips go to their error output, which the comparisons leave out.
+ToolResult RunPeer(const std::string& command) { return Test::RunTool(command, false); }
 
-// Runs a shell command (arguments are our own file names) and collects its standard output.
-ToolResult RunTool(const std::string& command) {
-  ToolResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool HaveTools() { return RunTool("command -v qpdf && command -v mutool").status == 0; }
+bool HaveTools() { return RunPeer("command -v qpdf && command -v mutool").status == 0; }
 
 class TolerantReading : public ::testing::Test {
  protected:
@@ -61,10 +47,10 @@ class TolerantReading : public ::testing::Test {
   }
 
   static uint32_t QpdfPages(const std::string& path) {
-    return static_cast<uint32_t>(std::stoul("0" + RunTool("qpdf --show-npages '" + path + "'").output));
+    return static_cast<uint32_t>(std::stoul("0" + RunPeer("qpdf --show-npages '" + path + "'").output));
   }
   static uint32_t MutoolPages(const std::string& path) {
-    const std::string info = RunTool("mutool info '" + path + "'").output;
+    const std::string info = RunPeer("mutool info '" + path + "'").output;
     const size_t at = info.find("Pages: ");
     return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(info.substr(at + 7)));
   }
@@ -92,7 +78,7 @@ TEST_F(TolerantReading, WrongLengthKeepsContentThatHoldsTheWordEndobj) {
   });
   const std::string path = Write("endobj_in_content.pdf", file.Bytes());
 
-  const std::string peer = RunTool("mutool show -b '" + path + "' 4").output;
+  const std::string peer = RunPeer("mutool show -b '" + path + "' 4").output;
   EXPECT_EQ(peer, content);
   std::unique_ptr<CDom> dom = OpenBytes(file.Bytes());
   IObject* stream = ResolveNumber(*dom, {4, 0});

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/stream_copy.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/filters/filter.h"
@@ -20,17 +21,6 @@ namespace PDF {
 namespace {
 
 ISmartPtr<IStream> NewDataStream() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
-
-void CopyAll(IStream* source, IStream* target) {
-  source->Rewind();
-  const uint64_t size = source->GetSize();
-  uint64_t copied = 0;
-  while (copied < size) {
-    const uint64_t n = source->CopyTo(target, size - copied);
-    if (n == 0) ThrowEngineError(ErrorOutOfRange);
-    copied += n;
-  }
-}
 
 void LogUnknownFilter() {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
@@ -106,7 +96,7 @@ void CDom::GetRawStreamData(IStreamObject* stream, ISmartPtr<IStream>& out) {
     if (!out || !data) {
       out = data;
     } else {
-      CopyAll(data.Get(), out.Get());
+      AppendWholeStream(data.Get(), out.Get(), ErrorOutOfRange);
     }
     if (out) out->Rewind();
     return;
@@ -145,7 +135,7 @@ void CDom::DecodeStream(IStreamObject* stream, ISmartPtr<IStream>& out, bool cop
     // Nothing to decode: the stream's own data, unless the caller wants a copy it may change.
     if (copy) {
       if (!out) out = NewDataStream();
-      CopyAll(raw.Get(), out.Get());
+      AppendWholeStream(raw.Get(), out.Get(), ErrorOutOfRange);
       out->Rewind();
     } else {
       out = raw;
@@ -199,7 +189,7 @@ void CDom::EncodeStream(IStreamObject* stream, ISmartPtr<IStream>& data, Filters
   IArray* chain = filter && filter->GetType() == ObjectArray ? static_cast<IArray*>(filter) : nullptr;
   if (filter && !chain && filter->GetType() != ObjectName) ThrowEngineError(ErrorInvalidFormat);
   if (!filter) {
-    CopyAll(data.Get(), out.Get());
+    AppendWholeStream(data.Get(), out.Get(), ErrorOutOfRange);
   } else if (!chain) {
     ApplyFilter(static_cast<IName*>(filter), stream->GetDictionary("DecodeParms"), data, out, true, nullptr,
                 override);
@@ -209,7 +199,7 @@ void CDom::EncodeStream(IStreamObject* stream, ISmartPtr<IStream>& data, Filters
     IObject* decodeParms = stream->GetResolved("DecodeParms");
     if (n == 0) {
       // No filter to run: the data is stored as it is rather than dropped.
-      CopyAll(data.Get(), out.Get());
+      AppendWholeStream(data.Get(), out.Get(), ErrorOutOfRange);
     } else if (n == 1) {
       ApplyFilter(chain->GetNameAt(0), ChainParams(decodeParms, 0, n), data, out, true, nullptr, override);
     } else if (n == 2) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/stream_copy.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -12,23 +13,6 @@
 
 namespace TQ {
 namespace PDF {
-
-namespace {
-
-// Copies all of `source` from its start into `target`; a short copy is an error, never a
-// silently truncated stream.
-void CopyWhole(IStream* source, IStream* target) {
-  source->Rewind();
-  const uint64_t size = source->GetSize();
-  uint64_t copied = 0;
-  while (copied < size) {
-    const uint64_t n = source->CopyTo(target, size - copied);
-    if (n == 0) ThrowEngineError(ErrorOutOfRange);
-    copied += n;
-  }
-}
-
-}  // namespace
 
 CStream::CStream(IDictEntries* entries, const ISmartPtr<IStream>& data, IDOMService* dom, bool parsed)
     : CDictionaryT<IStreamObject>(entries, dom, parsed), m_data(data) {}
@@ -48,7 +32,7 @@ IObject* CStream::Clone(IObjectFactory* factory, IIndirectCloner* cloner) {
       source = m_data;
     }
     if (source) {
-      CopyWhole(source.Get(), target.Get());
+      AppendWholeStream(source.Get(), target.Get(), ErrorOutOfRange);
       copy = target;
     }
   }

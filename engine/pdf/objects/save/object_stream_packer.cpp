@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/stream_copy.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -17,17 +18,6 @@ namespace {
 // Object-stream data is gathered in scratch streams that move into a temporary file when
 // they grow large.
 ISmartPtr<IStream> NewScratchStream() { return ISmartPtr<IStream>(CSmartStream::CreateScratch()); }
-
-void AppendAll(IStream* source, IStream* target) {
-  source->Rewind();
-  const uint64_t size = source->GetSize();
-  uint64_t copied = 0;
-  while (copied < size) {
-    const uint64_t n = source->CopyTo(target, size - copied);
-    if (n == 0) ThrowEngineError(ErrorOutOfSpace);
-    copied += n;
-  }
-}
 
 }  // namespace
 
@@ -72,7 +62,7 @@ void CObjectStreamPacker::Close(IStreamObject* stream) {
     header.Flush();
   }
   if (first > UINT32_MAX) ThrowEngineError(ErrorOutOfRange);
-  AppendAll(m_body->GetOutputStream(), data.Get());
+  AppendWholeStream(m_body->GetOutputStream(), data.Get(), ErrorOutOfSpace);
 
   IObjectFactory* factory = stream->GetObjectFactory();
   IDOMService* dom = stream->GetDOM();
