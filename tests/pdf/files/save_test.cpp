@@ -422,46 +422,6 @@ TEST_F(SaveFiles, FilesWithSectionsOfBothKindsSaveAndReadBack) {
   }
 }
 
-// The linearization warnings that the layout of our linearized files brings with it, each
-// tied to the object it must name: the first page's section also holds the catalog, the
-// information dictionary and the hint stream, and /E lies after all of them; the first page
-// lists each of its objects as a shared group 0; the page tree root, which every later page
-// reaches through /Parent, is a shared object (and may be the only one outside the first
-// page); outlines come at the end without an outline hint table. Any other warning is a fault
-// of the hint tables or the layout. `pageTreeRoot` holds the root's number and that of the
-// object stream holding it.
-std::vector<std::string> UnexpectedLinearizationWarnings(const std::string& output, uint32_t firstPage,
-                                                         const std::set<uint32_t>& pageTreeRoot) {
-  static const std::regex kEnd(
-      R"(end of first page section \(/E\) mismatch: /E = \d+; computed = \d+\.\.\d+)");
-  static const std::regex kFirstCount(
-      R"(object count mismatch for page 0: hint table = \d+; computed = \d+)");
-  static const std::regex kFirstShared(R"(page 0: shared object (\d+): in hint table but not computed list)");
-  static const std::regex kPageShared(
-      R"(page \d+: shared object (\d+): in hint table but not computed list)");
-  static const std::regex kFirstSharedNumber(
-      R"(first shared object number mismatch: hint table = (\d+); computed = \d+)");
-  std::vector<std::string> unexpected;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t at = line.find(".pdf: ");
-    if (line.compare(0, 9, "WARNING: ") != 0 || at == std::string::npos) continue;
-    const std::string text = line.substr(at + 6);
-    std::smatch m;
-    const bool allowed =
-        std::regex_match(text, kEnd) || std::regex_match(text, kFirstCount) ||
-        text == "page 0 has shared identifier entries" ||
-        text == "incorrect object count in outline hint table" ||
-        text == "part 8 is empty but nshared_total > nshared_first_page" ||
-        (std::regex_match(text, m, kFirstShared) && std::stoul(m[1]) == firstPage) ||
-        (std::regex_match(text, m, kPageShared) && pageTreeRoot.count(std::stoul(m[1]))) ||
-        (std::regex_match(text, m, kFirstSharedNumber) && pageTreeRoot.count(std::stoul(m[1])));
-    if (!allowed) unexpected.push_back(text);
-  }
-  return unexpected;
-}
-
 TEST_F(SaveFiles, LinearizedFilesPassTheLinearizationChecks) {
   struct Case {
     const char* fixture;

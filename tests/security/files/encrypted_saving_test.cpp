@@ -343,8 +343,12 @@ TEST(EncryptedSaving, AWholeFileSaveRenewsAes256EntriesWhenBothPasswordsAreKnown
                  (c.incremental ? " incremental" : ""));
     const std::string out = folder.File("out.pdf");
     std::unique_ptr<CDom> dom = OpenEncrypted(file.Path());
-    if (c.user) ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
-    if (c.owner) ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+    if (c.user) {
+      ASSERT_TRUE(PasswordOf(*dom)->SetUserPassword(Utf16(file.user).c_str()));
+    }
+    if (c.owner) {
+      ASSERT_TRUE(PasswordOf(*dom)->SetOwnerPassword(Utf16(file.owner).c_str()));
+    }
     const std::string u = entry(*dom, "U"), o = entry(*dom, "O"), perms = entry(*dom, "Perms");
     if (c.incremental) {
       dom->GetDocProps()->SetInfoText(u"Title", u"Changed title");
@@ -408,9 +412,11 @@ TEST(EncryptedSaving, PasswordsOfRc4AndAes128MustFitCodePage1252) {
     ASSERT_EQ(error, c.error);
     // The refusal says why; the password itself is never logged.
     EXPECT_EQ(logged.find("code page 1252") != std::string::npos, c.error != 0) << logged;
-    for (const char16_t* password : {c.user, c.owner})
-      if (std::u16string_view(password).size() > 2)
+    for (const char16_t* password : {c.user, c.owner}) {
+      if (std::u16string_view(password).size() > 2) {
         EXPECT_EQ(logged.find(ToUtf8Text(password)), std::string::npos) << logged;
+      }
+    }
     if (c.error) continue;
     // The peer opens the file with the password as typed.
     const std::string user = ToUtf8Text(c.user);
