@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <regex>
@@ -57,6 +58,25 @@ std::string BreakCatalogEntry(const std::string& bytes) {
   return broken;
 }
 
+// The classic table's entry of the first page object points 10 bytes past it: the file opens
+// as it is, and the page tree meets the damage only once the key is known.
+std::string MovePageEntry(const std::string& bytes) {
+  std::smatch page;
+  if (!std::regex_search(bytes, page, std::regex("(\\d+) 0 obj\\s*<<(?:(?!endobj)[\\s\\S])*?/Type\\s*/Page[^s]"))) return {};
+  const size_t table = bytes.rfind("\nxref");
+  if (table == std::string::npos) return {};
+  std::smatch section;
+  const std::string rest = bytes.substr(table + 1);
+  if (!std::regex_search(rest, section, std::regex("^xref\\s+(\\d+) (\\d+)\r?\n"))) return {};
+  const uint64_t number = std::stoull(page.str(1)), first = std::stoull(section.str(1));
+  const size_t entry = table + 1 + static_cast<size_t>(section.length(0)) + (number - first) * 20;
+  char moved[11];
+  std::snprintf(moved, sizeof moved, "%010llu", std::stoull(bytes.substr(entry, 10)) + 10);
+  std::string broken = bytes;
+  broken.replace(entry, 10, moved);
+  return broken;
+}
+
 struct Damage {
   const char* name;
   std::function<std::string(const std::string&)> apply;
@@ -70,6 +90,7 @@ const Damage kDamages[] = {
     {"all offsets shifted", ShiftAll, false},
     {"objects moved under their table", MoveObjects, true},
     {"catalog entry broken", BreakCatalogEntry, true},
+    {"page entry moved", MovePageEntry, true},
 };
 
 // Classic tables (R6, R4 AES, R3 and R2 RC4) and object streams with a cross-reference stream.

@@ -263,8 +263,10 @@ bool CDom::RepairDamagedFile() {
   // Never in the middle of loading an object or opening an object stream (the scan moves the
   // parser and drops the readers in use), and only once.
   if (m_repaired || !m_parser || m_completing || m_loadDepth > 0 || !m_openingStreams.empty()) return false;
-  // The objects of an encrypted file would all have to be read again with its key.
-  if (m_security.GetKind() != CDocSecurity::KindNone) return false;
+  // The objects of an encrypted file are read with its key, so the key must be known; the
+  // scan's parser decrypts strings and marks stream data as still encrypted, as a load does.
+  if (m_security.GetKind() != CDocSecurity::KindNone && (m_reloadPending || !m_security.CanDecrypt()))
+    return false;
   LogText(1, "Object not found at its offset. Scan objects.");
   CQuietEdits quiet(*this);
   // What was handed out stays what its number resolves to; the document keeps its trailer.
