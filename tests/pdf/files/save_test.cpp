@@ -338,6 +338,18 @@ TEST_F(SaveFiles, SavesRenewTheFileIdentifierProducerAndDate) {
   EXPECT_EQ(info->GetString("ModDate")->GetValue().compare(0, 2, "D:"), 0);
 }
 
+TEST_F(SaveFiles, AppendingToTheSourceGrowsTheSizeTheDocumentKnows) {
+  const std::string path = Copy("gen1.pdf");
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
+  SetTitle(*dom, u"First");
+  SaveIncremental(*dom, path);
+  EXPECT_EQ(dom->GetFileSize(), std::filesystem::file_size(path));
+  SetTitle(*dom, u"Second");
+  SaveIncremental(*dom, path);
+  EXPECT_EQ(dom->GetFileSize(), std::filesystem::file_size(path));
+  ExpectReadable(path, 1);
+}
+
 TEST_F(SaveFiles, IncrementalSaveWithoutChangesIsRefused) {
   std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("one_page.pdf").c_str());
   const std::string out = Temp("unchanged.pdf");

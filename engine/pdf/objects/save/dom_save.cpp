@@ -167,7 +167,10 @@ void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
   for (IDictionary* signature : signatures) {
     SaveRevision(target, false, signature);
     // The following revisions append to what the first one wrote.
-    if (!IsSourceStream(target.Get())) m_source = target;
+    if (!IsSourceStream(target.Get())) {
+      m_source = target;
+      m_fileSize = target->GetSize();
+    }
   }
 }
 
@@ -215,6 +218,8 @@ void CDom::SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary
     throw;
   }
   LogSave(5, "End of revision");
+  // The source grew: a later repair scan reads up to its new end.
+  if (appending) m_fileSize = output->GetSize();
 
   if (!exportOnly) {
     m_saved = true;
