@@ -31,7 +31,10 @@ class IRegion : public IRefObject {
   virtual tq_array<tq_quad>& GetQuads() = 0;
   virtual bool IntersectsRect(const tq_rect& rect) const = 0;
   virtual bool IntersectsQuad(const tq_quad& quad) const = 0;
+  // Appends copies of the other region's quadrilaterals in order; the region itself may be given.
+  // A null region raises ErrorInvalidParam.
   virtual void AddRegion(IRegion* other) = 0;
+  // Replaces the quadrilaterals by the line boxes of neighbouring ones (see MergeQuads).
   virtual void Merge(double distanceFactor) = 0;
 
  protected:

@@ -6,7 +6,7 @@
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_quad.h"
 #include "engine/foundation/tq_rect.h"
-#include "tests/graphics/quad_list_stub.h"
+#include "engine/graphics/region_impl.h"
 
 namespace TQ {
 namespace {
@@ -231,7 +231,7 @@ TEST(Rect, CornerOrders) {
     }
   }
 
-  auto list = MakeRef<Testing::CQuadListStub>();
+  auto list = MakeRef<Graphics::CRegion>();
   tq_quad old;
   tq_rect(50, 50, 1, 1).ToQuadPoints(old, false);
   list->Add(old);

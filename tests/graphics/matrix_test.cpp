@@ -10,7 +10,7 @@
 #include "engine/foundation/tq_rect.h"
 #include "engine/graphics/angles.h"
 #include "engine/graphics/matrix_impl.h"
-#include "tests/graphics/quad_list_stub.h"
+#include "engine/graphics/region_impl.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Graphics {
@@ -148,7 +148,7 @@ TEST(MatrixService, NullArraysAndListsAreRefused) {
 }
 
 TEST(MatrixService, QuadListMapsEveryQuadrilateral) {
-  auto list = MakeRef<Testing::CQuadListStub>();
+  auto list = MakeRef<CRegion>();
   tq_quad q1, q2;
   tq_rect(0, 0, 1, 1).ToQuadPoints(q1, false);
   tq_rect(5, 5, 2, 2).ToQuadPoints(q2, false);
