@@ -196,6 +196,57 @@ TEST_F(StorageFiles, SavedStorageReopensAndPassesThePeer) {
   EXPECT_EQ(Utf8(names[1]), "mathml3");
 }
 
+// A storage file put together by hand and encrypted by qpdf: the engine reads what another
+// writer made, not only its own output.
+TEST_F(StorageFiles, StorageEncryptedByThePeerOpens) {
+  const std::string entry = Noise(5000, 3);
+  CScratch scratch;
+  const std::string raw = scratch.Write("raw.bin", entry);
+  const std::string deflated = raw + ".z";
+  // zlib-wrapped Flate, as the filter expects.
+  ASSERT_EQ(RunTool("python3 -c 'import sys,zlib; "
+                    "sys.stdout.buffer.write(zlib.compress(open(sys.argv[1],\"rb\").read()))' " +
+                    raw + " > " + deflated)
+                .status,
+            0);
+  const std::string data = ReadBytes(deflated);
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R /Storage 3 0 R >>",
+      "<< /Type /Pages /Kids [] /Count 0 >>",
+      "<< /Gr#c3#b6#c3#9fe 4 0 R >>",
+      "<< /e#e2#82#ac 5 0 R >>",
+      "<< /N /e#e2#82#ac /L 5000 /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream",
+  };
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 6\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[24];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const std::string plain = scratch.Write("plain.pdf", pdf);
+  const std::string locked = plain + ".rc4";
+  ToolResult made = RunTool(std::string("qpdf --allow-weak-crypto --encrypt '") + kPasswordA + "' '" +
+                            kPasswordA + "' 128 --use-aes=n -- " + plain + " " + locked);
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  ISmartPtr<IStorage> storage = Reopen(ReadBytes(locked));
+  ASSERT_TRUE(storage);
+  EXPECT_EQ(ListOf(*storage, u"Größe"), std::vector<std::string>{"e€"});
+  ISmartPtr<IStream> opened = storage->OpenStream(u"Größe/e€");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(ReadAll(opened.Get()), entry);
+  EXPECT_FALSE(Reopen(ReadBytes(locked), u"{11111111-2222-3333-4444-555555555555}"));
+}
+
 TEST_F(StorageFiles, PathsSplitIntoFoldersAndEntry) {
   struct Case {
     const char16_t* path;
