@@ -14,6 +14,7 @@ packages=(
   libjpeg-turbo-progs libopenjp2-tools jbig2dec ghostscript qpdf
   poppler-utils time clang libclang-rt-14-dev
   mupdf-tools
+  libxml2-dev libxml2-utils
 )
 
 missing=()
