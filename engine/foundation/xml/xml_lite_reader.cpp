@@ -285,13 +285,17 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
         if (!empty) m_stack.push_back(node);
         break;
       }
-      case Platform::XmlReaderNode::Text:
-        if (parent) parent->AppendText(m_document->CopyUtf8(m_reader->GetValue()));
-        break;
       case Platform::XmlReaderNode::Whitespace:
       case Platform::XmlReaderNode::SignificantWhitespace:
-        if (parent && (m_options & XmlKeepWhitespace))
-          parent->AppendText(m_document->CopyUtf8(m_reader->GetValue()));
+        if (!(m_options & XmlKeepWhitespace)) break;
+        [[fallthrough]];
+      case Platform::XmlReaderNode::Text:
+        if (parent) {
+          // The value goes into the arena once, straight from the parser's UTF-8.
+          Node* node = m_document->NewNode(XmlText);
+          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
+          parent->InsertChild(node, nullptr);
+        }
         break;
       case Platform::XmlReaderNode::CData:
         if (parent && (m_options & XmlKeepCData)) {
