@@ -15,6 +15,7 @@ packages=(
   poppler-utils time clang libclang-rt-14-dev
   mupdf-tools
   liblcms2-dev liblcms2-utils libgs-common
+  libxml2-dev libxml2-utils
 )
 
 missing=()

@@ -17,6 +17,7 @@
 
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/multi_language.h"
@@ -211,7 +212,7 @@ ISmartPtr<IComStream> CSystemTools::CreateComStream(Platform::IComObjectStream* 
   return ISmartPtr<IComStream>::Adopt(new CComStream(stream));
 }
 
-XML::IXmlReader* CSystemTools::NewXmlReader() { ThrowEngineError(ErrorNotImplemented); }
+XML::IXmlReader* CSystemTools::NewXmlReader() { return new XML::CXMLLiteReader(); }
 
 ICriticalSection* CSystemTools::CreateLock() { return new CCritSection(); }
 

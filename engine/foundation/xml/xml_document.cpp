@@ -1,0 +1,243 @@
+#include "engine/foundation/xml/xml_document.h"
+
+#include <new>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/xml/xml_reader.h"
+#include "engine/os/system_tools.h"
+
+namespace TQ::XML {
+
+namespace {
+
+// Texts whose copy needs more than this many bytes get a buffer of their own, so that one long
+// text does not grow the arena's clusters.
+constexpr size_t kLargeTextBytes = 8192;
+
+// The length in UTF-16 units of UTF-8 text, decoding as DecodeUtf8 does.
+template <class Sink>
+void DecodeUtf8(const uint8_t* s, Sink&& put) {
+  while (*s) {
+    uint32_t c = *s++;
+    int extra = 0;
+    if (c >= 0xF0 && c < 0xF5) {
+      extra = 3;
+      c &= 0x07;
+    } else if (c >= 0xE0 && c < 0xF0) {
+      extra = 2;
+      c &= 0x0F;
+    } else if (c >= 0xC2 && c < 0xE0) {
+      extra = 1;
+      c &= 0x1F;
+    } else if (c >= 0x80) {
+      put(0xFFFD);
+      continue;
+    }
+    bool ok = true;
+    for (int i = 0; i < extra; ++i) {
+      if ((*s & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = c << 6 | (*s++ & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      put(0xFFFD);
+    } else if (c >= 0x10000) {
+      c -= 0x10000;
+      put(static_cast<char16_t>(0xD800 + (c >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      put(static_cast<char16_t>(c));
+    }
+  }
+}
+
+}  // namespace
+
+Document::Document(INotifyMod* listener, int32_t emptyElementForm)
+    : m_listener(listener), m_numberFormat(u"%.5f"), m_emptyElementForm(emptyElementForm) {
+  m_heap = OS::CMemory::Instance().CreateClusterHeap(4);
+}
+
+Document::~Document() {
+  DestroyReader();
+  FreeLargeTexts();
+  if (m_heap) m_heap->Destroy();
+}
+
+void Document::DestroyReader() {
+  if (m_reader) m_reader->Destroy();
+  m_reader = nullptr;
+}
+
+void Document::FreeLargeTexts() {
+  for (void* text : m_largeTexts) MemFree(text);
+  m_largeTexts.clear();
+}
+
+void Document::ResetHeap() {
+  OS::IClusterHeap* heap = OS::CMemory::Instance().CreateClusterHeap(4);
+  FreeLargeTexts();
+  if (m_heap) m_heap->Destroy();
+  m_heap = heap;
+}
+
+Node* Document::NewNode(uint8_t kind) {
+  void* memory = m_heap->Alloc(sizeof(Node));
+  if (!memory) ThrowEngineError(ErrorOutOfMemory);
+  return new (memory) Node(this, kind);
+}
+
+Attribute* Document::NewAttribute() {
+  void* memory = m_heap->Alloc(sizeof(Attribute));
+  if (!memory) ThrowEngineError(ErrorOutOfMemory);
+  return new (memory) Attribute();
+}
+
+char16_t* Document::AllocText(size_t units) {
+  const size_t bytes = CheckedMul(CheckedAdd(units, 1), sizeof(char16_t));
+  void* memory;
+  if (bytes > kLargeTextBytes) {
+    m_largeTexts.reserve(m_largeTexts.size() + 1);
+    memory = MemAlloc(bytes);
+    if (!memory) ThrowEngineError(ErrorOutOfMemory);
+    m_largeTexts.push_back(memory);
+  } else {
+    memory = m_heap->Alloc(bytes);
+    if (!memory) ThrowEngineError(ErrorOutOfMemory);
+  }
+  auto* text = static_cast<char16_t*>(memory);
+  text[units] = 0;
+  return text;
+}
+
+const char16_t* Document::CopyText(const char16_t* text) {
+  return text ? CopyText(text, std::char_traits<char16_t>::length(text)) : nullptr;
+}
+
+const char16_t* Document::CopyText(const char16_t* text, size_t length) {
+  if (!text || !length) return nullptr;
+  char16_t* copy = AllocText(length);
+  std::char_traits<char16_t>::copy(copy, text, length);
+  return copy;
+}
+
+const char16_t* Document::CopyUtf8(const char* text) {
+  if (!text || !*text) return nullptr;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  size_t units = 0;
+  DecodeUtf8(bytes, [&units](char16_t) { ++units; });
+  char16_t* copy = AllocText(units);
+  char16_t* out = copy;
+  DecodeUtf8(bytes, [&out](char16_t c) { *out++ = c; });
+  return copy;
+}
+
+void Document::MarkModified() {
+  if (!m_modified && m_listener) m_listener->OnModified(true);
+  m_modified = true;
+}
+
+void Document::ClearModified() {
+  if (m_modified && m_listener) m_listener->OnModified(false);
+  m_modified = false;
+}
+
+Node* Document::CreateRoot(const char16_t* name) {
+  if (m_root || !name) return m_root;
+  m_root = NewNode(XmlElement);
+  if (!Node::CheckName(name)) ThrowEngineError(ErrorInvalidFormat);
+  m_root->m_text = CopyText(name);
+  return m_root;
+}
+
+Node* Document::GetDeclaration() {
+  if (!m_prolog) m_prolog = NewNode(XmlElement);
+  return m_prolog;
+}
+
+void Document::BeginLoad(bool headerOnly) {
+  if (m_reader) return;
+  m_root = m_prolog = m_epilog = nullptr;
+  ResetHeap();
+  m_reader = OS::CSystemTools::Instance()->NewXmlReader();
+  m_root = NewNode(XmlElement);
+  if (!headerOnly) {
+    m_prolog = NewNode(XmlElement);
+    m_epilog = NewNode(XmlElement);
+  }
+  m_reader->Init(m_root, m_prolog, m_epilog, this);
+  m_reader->SetOptions(m_options);
+}
+
+void Document::ParseStream(IStream* stream) {
+  stream->Rewind();
+  const uint64_t size = stream->GetSize();
+  if (size > 0x7FFFFFFF) ThrowEngineError(ErrorOutOfMemory);
+  uint64_t lent = 0;
+  if (uint8_t* memory = stream->GetBuffer(lent, 0); memory && lent >= size) {
+    m_reader->Parse(memory, static_cast<uint32_t>(size));
+    return;
+  }
+  std::vector<uint8_t, tq_allocator<uint8_t>> buffer(static_cast<size_t>(size));
+  uint32_t done = 0;
+  while (done < size) {
+    const uint32_t got = stream->Read(buffer.data() + done, static_cast<uint32_t>(size - done));
+    if (!got) break;
+    done += got;
+  }
+  m_reader->Parse(buffer.data(), done);
+}
+
+void Document::EndLoad() {
+  DestroyReader();
+  if (!m_root || !m_root->m_text) ThrowEngineError(ErrorInvalidFormat);
+  if (m_prolog && !m_prolog->m_firstChild) m_prolog = nullptr;
+  if (m_epilog && !m_epilog->m_firstChild) m_epilog = nullptr;
+  ClearModified();
+}
+
+void Document::Load(IStream* stream, bool headerOnly) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  BeginLoad(headerOnly);
+  ParseStream(stream);
+  EndLoad();
+}
+
+void Document::LoadFragment(IStream* stream, bool lastPiece) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  if (!m_reader) BeginLoad(false);
+  ParseStream(stream);
+  if (lastPiece) EndLoad();
+}
+
+void Document::LoadFromText(const void* bytes, uint32_t count) {
+  BeginLoad(false);
+  m_reader->Parse(static_cast<const uint8_t*>(bytes), bytes ? count : 0);
+  EndLoad();
+}
+
+void Document::CopyFrom(const Document* other, bool copyRoot) {
+  if (!other || other == this) return;
+  m_root = m_prolog = m_epilog = nullptr;
+  m_numberFormat = other->m_numberFormat;
+  m_emptyElementForm = other->m_emptyElementForm;
+  if (other->m_root) {
+    m_root = NewNode(XmlElement);
+    if (copyRoot) m_root->CopyFrom(other->m_root, true);
+  }
+  if (other->m_prolog) {
+    m_prolog = NewNode(XmlElement);
+    m_prolog->CopyFrom(other->m_prolog, true);
+  }
+  if (other->m_epilog) {
+    m_epilog = NewNode(XmlElement);
+    m_epilog->CopyFrom(other->m_epilog, true);
+  }
+  MarkModified();
+}
+
+}  // namespace TQ::XML

@@ -1,0 +1,359 @@
+#include "engine/foundation/xml/xml_lite_reader.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "platform/xml_text_reader.h"
+
+namespace TQ::XML {
+
+namespace {
+
+std::atomic<XmlResolver::PackageLookup> g_packageLookup{nullptr};
+
+const char* MathMLSystemId(uint8_t options) {
+  switch (options & XmlMathMLMask) {
+    case XmlMathML1Dtd:
+      return "http://www.w3.org/Math/DTD/mathml1/mathml.dtd";
+    case XmlMathML2Dtd:
+      return "http://www.w3.org/Math/DTD/mathml2/mathml2.dtd";
+    case XmlMathML3Dtd:
+      return "http://www.w3.org/Math/DTD/mathml3/mathml3.dtd";
+    default:
+      return nullptr;
+  }
+}
+
+// How the text starts: the byte-order mark's length and the width and order of its code units,
+// as far as the first bytes tell (an XML declaration starts with "<?").
+struct TextStart {
+  uint32_t bomLength = 0;
+  uint32_t unit = 1;
+  bool bigEndian = false;
+};
+
+TextStart DetectStart(const uint8_t* b, uint32_t n) {
+  TextStart s;
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    s.bomLength = 3;
+  } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    s = {2, 2, false};
+  } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    s = {2, 2, true};
+  } else if (n >= 4 && b[0] == '<' && b[1] == 0 && b[2] == '?' && b[3] == 0) {
+    s = {0, 2, false};
+  } else if (n >= 4 && b[0] == 0 && b[1] == '<' && b[2] == 0 && b[3] == '?') {
+    s = {0, 2, true};
+  }
+  return s;
+}
+
+// The ASCII characters of the XML declaration at the start of the text (after the byte-order
+// mark), or an empty text when the text has none. `end` receives the byte offset after "?>".
+std::string DeclarationText(const uint8_t* b, uint32_t n, const TextStart& s, uint32_t& end) {
+  std::string text;
+  for (uint32_t i = s.bomLength; i + s.unit <= n && text.size() < 1024; i += s.unit) {
+    uint32_t c = s.unit == 1 ? b[i] : s.bigEndian ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]);
+    if (c > 0x7E) break;
+    text.push_back(static_cast<char>(c));
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "?>") == 0) {
+      end = i + s.unit;
+      if (text.size() >= 7 && text.compare(0, 5, "<?xml") == 0 &&
+          (text[5] == ' ' || text[5] == '\t' || text[5] == '\r' || text[5] == '\n'))
+        return text;
+      break;
+    }
+  }
+  end = 0;
+  return {};
+}
+
+class CDtdSource final : public Platform::IXmlDtdSource {
+ public:
+  explicit CDtdSource(uint8_t options) : m_resolver(options) {}
+  bool LoadDtd(const char* publicId, const char* systemId, std::string& bytes) noexcept override {
+    // Nothing may be thrown through the parser.
+    try {
+      return m_resolver.Resolve(publicId, systemId, bytes);
+    } catch (...) {
+      return false;
+    }
+  }
+
+ private:
+  XmlResolver m_resolver;
+};
+
+}  // namespace
+
+void XmlResolver::SetPackageLookup(PackageLookup lookup) { g_packageLookup.store(lookup); }
+
+bool XmlResolver::MapPath(const char* publicId, const char* systemId, WString& path) const {
+  const char* folder = nullptr;
+  const char* file = nullptr;
+  switch (m_options & XmlMathMLMask) {
+    case XmlMathML1Dtd:
+      path = u"dtd/mathml1/mathml.dtd";
+      return true;
+    case XmlMathML2Dtd:
+      folder = "dtd/mathml2/";
+      file = "mathml2.dtd";
+      break;
+    case XmlMathML3Dtd:
+      folder = "dtd/mathml3/";
+      file = "mathml3.dtd";
+      break;
+    default:
+      return false;
+  }
+  // A module is asked for by its system identifier, which the parser has made absolute against
+  // the DTD's own; the package keeps the modules beside the DTD under their file names.
+  if (publicId && *publicId && systemId && *systemId) {
+    const char* slash = std::strrchr(systemId, '/');
+    file = slash ? slash + 1 : systemId;
+    if (!*file || std::strstr(file, "..")) return false;
+  }
+  path.clear();
+  for (const char* p = folder; *p; ++p) path.push_back(static_cast<char16_t>(*p));
+  for (const char* p = file; *p; ++p) path.push_back(static_cast<char16_t>(static_cast<uint8_t>(*p)));
+  return true;
+}
+
+bool XmlResolver::Resolve(const char* publicId, const char* systemId, std::string& bytes) const {
+  PackageLookup lookup = g_packageLookup.load();
+  WString path;
+  if (!lookup || !MapPath(publicId, systemId, path)) return false;
+  ISmartPtr<IStream> stream = lookup(u"pdf-orvane.pds", path.c_str());
+  if (!stream) return false;
+  // A DTD is small; anything claiming more is not one of ours.
+  const uint64_t size = stream->GetSize();
+  if (size > (16u << 20)) return false;
+  bytes.resize(static_cast<size_t>(size));
+  stream->Rewind();
+  uint32_t done = 0;
+  while (done < size) {
+    uint32_t got = stream->Read(bytes.data() + done, static_cast<uint32_t>(size - done));
+    if (!got) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+CXMLLiteReader::CXMLLiteReader() : m_reader(new Platform::CXmlTextReader()) { m_stack.reserve(20); }
+
+CXMLLiteReader::~CXMLLiteReader() { delete m_reader; }
+
+void CXMLLiteReader::Destroy() { delete this; }
+
+void CXMLLiteReader::Init(Node* root, Node* prolog, Node* epilog, Document* document) {
+  m_root = root;
+  m_prolog = prolog;
+  m_epilog = epilog;
+  m_document = document;
+  m_headerOnly = !prolog && !epilog;
+  m_stack.clear();
+  m_reader->Close();
+}
+
+const char16_t* CXMLLiteReader::QualifiedName() {
+  const char* prefix = m_reader->GetPrefix();
+  const char* local = m_reader->GetLocalName();
+  if (!prefix || !*prefix) return m_document->CopyUtf8(local);
+  std::string name(prefix);
+  name.push_back(':');
+  if (local) name.append(local);
+  return m_document->CopyUtf8(name.c_str());
+}
+
+Attribute* CXMLLiteReader::ReadAttributes() {
+  Attribute* head = nullptr;
+  Attribute* tail = nullptr;
+  for (bool more = m_reader->MoveToFirstAttribute(); more; more = m_reader->MoveToNextAttribute()) {
+    Attribute* attribute = m_document->NewAttribute();
+    attribute->m_name = QualifiedName();
+    attribute->m_value = m_document->CopyUtf8(m_reader->GetValue());
+    (tail ? tail->m_next : head) = attribute;
+    tail = attribute;
+  }
+  return head;
+}
+
+Node* CXMLLiteReader::Container(bool elementSeen) const {
+  if (!m_stack.empty()) return m_stack.back();
+  return elementSeen ? m_epilog : m_prolog;
+}
+
+void CXMLLiteReader::AddDeclaration(const uint8_t* bytes, uint32_t count) {
+  if (!m_prolog) return;
+  uint32_t end = 0;
+  std::string text = DeclarationText(bytes, count, DetectStart(bytes, count), end);
+  if (text.empty()) return;
+  Node* node = m_document->NewNode(XmlDeclaration);
+  node->m_text = m_document->CopyUtf8("xml");
+  Attribute* tail = nullptr;
+  size_t i = 5;
+  const size_t stop = text.size() - 2;
+  auto space = [&] {
+    while (i < stop && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  for (;;) {
+    space();
+    size_t nameStart = i;
+    while (i < stop && text[i] != '=' && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
+           text[i] != '\n')
+      ++i;
+    if (i == nameStart) break;
+    std::string name = text.substr(nameStart, i - nameStart);
+    space();
+    if (i >= stop || text[i] != '=') break;
+    ++i;
+    space();
+    if (i >= stop || (text[i] != '"' && text[i] != '\'')) break;
+    const char quote = text[i++];
+    size_t valueEnd = text.find(quote, i);
+    if (valueEnd == std::string::npos || valueEnd > stop) break;
+    Attribute* attribute = m_document->NewAttribute();
+    attribute->m_name = m_document->CopyUtf8(name.c_str());
+    attribute->m_value = m_document->CopyUtf8(text.substr(i, valueEnd - i).c_str());
+    (tail ? tail->m_next : node->m_firstAttribute) = attribute;
+    tail = attribute;
+    i = valueEnd + 1;
+  }
+  m_prolog->InsertChild(node, nullptr);
+}
+
+int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
+  if (!m_document || !m_root) ThrowEngineError(ErrorInvalidUse);
+  if (!bytes) count = 0;
+  // MathML text gets a document type line naming its DTD, placed after the byte-order mark and
+  // the XML declaration, in the text's own code units.
+  std::string withDocType;
+  const char* systemId = MathMLSystemId(m_options);
+  std::unique_ptr<CDtdSource> source;
+  if (systemId) {
+    source = std::make_unique<CDtdSource>(m_options);
+    const TextStart start = DetectStart(bytes, count);
+    uint32_t insertAt = start.bomLength;
+    uint32_t declarationEnd = 0;
+    if (!DeclarationText(bytes, count, start, declarationEnd).empty()) insertAt = declarationEnd;
+    std::string line = std::string("<!DOCTYPE math SYSTEM \"") + systemId + "\">\r";
+    withDocType.assign(reinterpret_cast<const char*>(bytes), insertAt);
+    for (char c : line) {
+      if (start.unit == 2 && start.bigEndian) withDocType.push_back(0);
+      withDocType.push_back(c);
+      if (start.unit == 2 && !start.bigEndian) withDocType.push_back(0);
+    }
+    withDocType.append(reinterpret_cast<const char*>(bytes) + insertAt, count - insertAt);
+    bytes = reinterpret_cast<const uint8_t*>(withDocType.data());
+    count = static_cast<uint32_t>(withDocType.size());
+  }
+  if (!m_reader->Open(bytes, count, source != nullptr, source.get())) return XmlReadMalformed;
+
+  bool elementSeen = false;
+  bool first = true;
+  int32_t result = XmlReadEnd;
+  for (;;) {
+    const int32_t step = m_reader->Read();
+    if (step <= 0) {
+      result = step == 0 ? XmlReadEnd : XmlReadMalformed;
+      break;
+    }
+    if (first) {
+      first = false;
+      if (!m_headerOnly) AddDeclaration(bytes, count);
+    }
+    Node* parent = m_stack.empty() ? nullptr : m_stack.back();
+    switch (m_reader->GetNodeType()) {
+      case Platform::XmlReaderNode::Element: {
+        const bool empty = m_reader->IsEmptyElement();
+        Node* node = parent ? m_document->NewNode(XmlElement) : m_root;
+        node->m_text = QualifiedName();
+        node->m_firstAttribute = ReadAttributes();
+        if (parent) parent->InsertChild(node, nullptr);
+        elementSeen = true;
+        if (m_headerOnly) {
+          m_reader->Close();
+          return XmlReadMore;
+        }
+        if (!empty) m_stack.push_back(node);
+        break;
+      }
+      case Platform::XmlReaderNode::Whitespace:
+      case Platform::XmlReaderNode::SignificantWhitespace:
+        if (!(m_options & XmlKeepWhitespace)) break;
+        [[fallthrough]];
+      case Platform::XmlReaderNode::Text:
+        if (parent) {
+          // The value goes into the arena once, straight from the parser's UTF-8.
+          Node* node = m_document->NewNode(XmlText);
+          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
+          parent->InsertChild(node, nullptr);
+        }
+        break;
+      case Platform::XmlReaderNode::CData:
+        if (parent && (m_options & XmlKeepCData)) {
+          Node* node = m_document->NewNode(XmlCData);
+          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
+          parent->InsertChild(node, nullptr);
+        }
+        break;
+      case Platform::XmlReaderNode::ProcessingInstruction: {
+        Node* container = Container(elementSeen);
+        if (m_headerOnly || !container) break;
+        Node* node = m_document->NewNode(XmlProcessingInstruction);
+        node->m_text = QualifiedName();
+        if (const char16_t* data = m_document->CopyUtf8(m_reader->GetValue())) {
+          node->m_firstAttribute = m_document->NewAttribute();
+          node->m_firstAttribute->m_value = data;
+        }
+        container->InsertChild(node, nullptr);
+        break;
+      }
+      case Platform::XmlReaderNode::Comment: {
+        Node* container = Container(elementSeen);
+        if (m_headerOnly || !container || !(m_options & XmlKeepComments)) break;
+        Node* node = m_document->NewNode(XmlComment);
+        node->m_text = m_document->CopyUtf8(m_reader->GetValue());
+        container->InsertChild(node, nullptr);
+        break;
+      }
+      case Platform::XmlReaderNode::DocumentType: {
+        if (m_headerOnly || !m_prolog || !(m_options & XmlKeepDocType)) break;
+        Node* node = m_document->NewNode(XmlDocumentType);
+        node->m_text = QualifiedName();
+        const char16_t* publicId = m_document->CopyUtf8(m_reader->GetPublicId());
+        const char16_t* systemIdText = m_document->CopyUtf8(m_reader->GetSystemId());
+        Attribute* tail = nullptr;
+        if (publicId) {
+          tail = node->m_firstAttribute = m_document->NewAttribute();
+          tail->m_name = u"PUBLIC";
+          tail->m_value = publicId;
+        }
+        if (systemIdText) {
+          Attribute* attribute = m_document->NewAttribute();
+          attribute->m_name = u"SYSTEM";
+          attribute->m_value = systemIdText;
+          (tail ? tail->m_next : node->m_firstAttribute) = attribute;
+        }
+        m_prolog->InsertChild(node, nullptr);
+        break;
+      }
+      case Platform::XmlReaderNode::EndElement:
+        if (!m_stack.empty()) m_stack.pop_back();
+        break;
+      default:
+        break;
+    }
+  }
+  m_reader->Close();
+  return result;
+}
+
+}  // namespace TQ::XML

@@ -1,0 +1,67 @@
+#pragma once
+// Fills a document's tree from XML text through the platform's pull parser.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/xml/xml_reader.h"
+
+namespace TQ {
+class IStream;
+namespace Platform {
+class CXmlTextReader;
+}
+
+namespace XML {
+
+class Attribute;
+
+// Answers the parser's requests for the MathML DTD and its modules from the resource package.
+class XmlResolver {
+ public:
+  // Finds a resource of a package ("pdf-orvane.pds") by its path; null when absent.
+  using PackageLookup = ISmartPtr<IStream> (*)(const char16_t* package, const char16_t* path);
+
+  explicit XmlResolver(uint8_t options) : m_options(options) {}
+  // The package path of a DTD file for the MathML version in the options; false for none.
+  bool MapPath(const char* publicId, const char* systemId, WString& path) const;
+  // The bytes of the DTD file; false when the options ask for no MathML or the package lacks it.
+  bool Resolve(const char* publicId, const char* systemId, std::string& bytes) const;
+
+  // The application installs its package lookup here; without one nothing is resolved.
+  static void SetPackageLookup(PackageLookup lookup);
+
+ private:
+  uint8_t m_options;
+};
+
+class CXMLLiteReader final : public IXmlReader {
+ public:
+  CXMLLiteReader();
+  void Init(Node* root, Node* prolog, Node* epilog, Document* document) override;
+  void SetOptions(uint8_t options) override { m_options = options; }
+  int32_t Parse(const uint8_t* bytes, uint32_t count) override;
+  void Destroy() override;
+
+ private:
+  ~CXMLLiteReader();
+  const char16_t* QualifiedName();
+  Attribute* ReadAttributes();
+  void AddDeclaration(const uint8_t* bytes, uint32_t count);
+  Node* Container(bool elementSeen) const;
+
+  Document* m_document = nullptr;
+  Node* m_root = nullptr;
+  Node* m_prolog = nullptr;
+  Node* m_epilog = nullptr;
+  std::vector<Node*, tq_allocator<Node*>> m_stack;
+  Platform::CXmlTextReader* m_reader = nullptr;
+  bool m_headerOnly = false;
+  uint8_t m_options = 0;
+};
+
+}  // namespace XML
+}  // namespace TQ

@@ -1,0 +1,394 @@
+// Writing a document's tree as XML text: the tree is written as UTF-16 units through a buffered
+// writer, then what was written is converted into the encoding the declaration names.
+
+#include <cstdio>
+#include <string>
+
+#include "engine/foundation/buffered_writer.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "platform/xml_text_reader.h"
+
+namespace TQ::XML {
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Units XML cannot hold at all, not even as a character reference.
+bool IsForbidden(char16_t c) {
+  return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
+}
+
+bool EqualsIgnoringCase(const char16_t* text, const char* ascii) {
+  if (!text) return false;
+  for (; *text && *ascii; ++text, ++ascii) {
+    char16_t a = *text;
+    char b = *ascii;
+    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    if (a != static_cast<char16_t>(b)) return false;
+  }
+  return !*text && !*ascii;
+}
+
+enum class OutputForm { Utf16LE, Utf16BE, Charset };
+
+OutputForm FormOf(const AString& charset) {
+  auto is = [&charset](const char* name) {
+    std::u16string wide(charset.begin(), charset.end());
+    return EqualsIgnoringCase(wide.c_str(), name);
+  };
+  if (is("UTF-16") || is("UTF-16LE") || is("UTF16") || is("UCS-2") || is("ISO-10646-UCS-2"))
+    return OutputForm::Utf16LE;
+  if (is("UTF-16BE")) return OutputForm::Utf16BE;
+  return OutputForm::Charset;
+}
+
+}  // namespace
+
+class CXmlWriter {
+ public:
+  CXmlWriter(CBufferedWriter& out, Document* document) : m_out(out), m_document(document) {}
+
+  void WriteCompact(const Node* node);
+  void WriteIndented(const Node* node, uint32_t depth, bool newlineFirst);
+  void WriteContainer(const Node* container, bool indent, bool epilog);
+  void WriteStartTag(const Node* node);
+  void Put(const char16_t* text);
+  void PutAscii(const char* text) {
+    while (*text) m_out.PutInt16(static_cast<uint8_t>(*text++));
+  }
+  void Escape(const char16_t* text, bool escapeQuotes);
+  uint32_t Dropped() const { return m_dropped; }
+
+ private:
+  void Tabs(uint32_t depth) {
+    for (uint32_t i = 0; i < depth; ++i) m_out.PutInt16(0x09);
+  }
+  void Reference(uint32_t code, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, digits == 6 ? "&#x%06X;" : "&#x%04X;", code);
+    PutAscii(text);
+  }
+
+  CBufferedWriter& m_out;
+  Document* m_document;
+  uint32_t m_dropped = 0;
+};
+
+// Names, comments and other unescaped texts are written as they are, except for the units XML
+// cannot hold: those are left out and counted.
+void CXmlWriter::Put(const char16_t* text) {
+  if (!text) return;
+  for (const char16_t* p = text; *p; ++p) {
+    const char16_t c = *p;
+    if (IsHighSurrogate(c) && IsLowSurrogate(p[1])) {
+      m_out.PutInt16(c);
+      m_out.PutInt16(*++p);
+    } else if (IsForbidden(c) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      ++m_dropped;
+    } else {
+      m_out.PutInt16(c);
+    }
+  }
+}
+
+void CXmlWriter::Escape(const char16_t* text, bool escapeQuotes) {
+  if (!text) return;
+  for (const char16_t* p = text; *p; ++p) {
+    const char16_t c = *p;
+    if (c == u'&') {
+      PutAscii("&amp;");
+    } else if (c == u'<') {
+      PutAscii("&lt;");
+    } else if (c == u'>') {
+      PutAscii("&gt;");
+    } else if (c == u'"' && escapeQuotes) {
+      PutAscii("&quot;");
+    } else if (c == u'\'' && escapeQuotes) {
+      PutAscii("&apos;");
+    } else if (IsHighSurrogate(c) && IsLowSurrogate(p[1])) {
+      const uint32_t code = (c - 0xD800u) * 0x400u + (p[1] - 0xDC00u) + 0x10000u;
+      ++p;
+      Reference(code, 6);
+    } else if (IsForbidden(c) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      ++m_dropped;
+    } else if (c >= 0x20 && c <= 0x7E) {
+      m_out.PutInt16(c);
+    } else {
+      Reference(c, 4);
+    }
+  }
+}
+
+void CXmlWriter::WriteStartTag(const Node* node) {
+  if (!node->m_text) ThrowEngineError(ErrorInvalidFormat);
+  const bool escapeQuotes = !(m_document->m_options & XmlRawQuotes);
+  PutAscii("<");
+  Put(node->m_text);
+  for (const Attribute* a = node->m_firstAttribute; a; a = a->m_next) {
+    if (!a->m_name) ThrowEngineError(ErrorInvalidFormat);
+    PutAscii(" ");
+    Put(a->m_name);
+    PutAscii("=\"");
+    Escape(a->m_value, escapeQuotes);
+    PutAscii("\"");
+  }
+}
+
+void CXmlWriter::WriteCompact(const Node* node) {
+  switch (node->m_kind) {
+    case XmlElement:
+      WriteStartTag(node);
+      if (node->m_firstChild) {
+        PutAscii(">");
+        for (const Node* c = node->m_firstChild; c; c = c->m_next) WriteCompact(c);
+        PutAscii("</");
+        Put(node->m_text);
+        PutAscii(">");
+      } else if (m_document->m_emptyElementForm) {
+        PutAscii("></");
+        Put(node->m_text);
+        PutAscii(">");
+      } else {
+        PutAscii("/>");
+      }
+      break;
+    case XmlText:
+      Escape(node->m_text, false);
+      break;
+    case XmlDeclaration:
+    case XmlProcessingInstruction:
+      PutAscii("<?");
+      Put(node->m_text);
+      for (const Attribute* a = node->m_firstAttribute; a; a = a->m_next) {
+        PutAscii(" ");
+        if (a->m_name) {
+          Put(a->m_name);
+          PutAscii("=\"");
+          Escape(a->m_value, false);
+          PutAscii("\"");
+        } else {
+          Put(a->m_value);
+        }
+      }
+      PutAscii("?>");
+      break;
+    case XmlComment:
+      PutAscii("<!--");
+      Put(node->m_text);
+      PutAscii("-->");
+      break;
+    case XmlDocumentType:
+      if (!node->m_text) ThrowEngineError(ErrorInvalidFormat);
+      PutAscii("<!DOCTYPE ");
+      Put(node->m_text);
+      if (const Attribute* first = node->m_firstAttribute) {
+        PutAscii(" ");
+        Put(first->m_name);
+        PutAscii(" \"");
+        Put(first->m_value);
+        PutAscii("\"");
+        if (const Attribute* second = first->m_next) {
+          PutAscii(" \"");
+          Put(second->m_value);
+          PutAscii("\"");
+        }
+      }
+      PutAscii(">");
+      break;
+    case XmlCData:
+      PutAscii("<![CDATA[");
+      Put(node->m_text);
+      PutAscii("]]>");
+      break;
+    default:
+      break;
+  }
+}
+
+void CXmlWriter::WriteIndented(const Node* node, uint32_t depth, bool newlineFirst) {
+  if (node->m_kind == XmlText) {
+    Escape(node->m_text, false);
+    return;
+  }
+  if (newlineFirst) PutAscii("\n");
+  Tabs(depth);
+  if (node->m_kind == XmlComment) {
+    PutAscii("<!--");
+    Put(node->m_text);
+    PutAscii("-->\n");
+    Tabs(depth);
+    return;
+  }
+  if (node->m_kind != XmlElement || !node->m_firstChild) {
+    WriteCompact(node);
+    return;
+  }
+  WriteStartTag(node);
+  PutAscii(">");
+  bool afterText = false;
+  const Node* last = nullptr;
+  for (const Node* c = node->m_firstChild; c; c = c->m_next) {
+    if (afterText) {
+      WriteIndented(c, 0, false);
+    } else {
+      WriteIndented(c, depth + 1, true);
+    }
+    afterText = c->m_kind == XmlText;
+    last = c;
+  }
+  if (last->m_kind != XmlText) {
+    PutAscii("\n");
+    Tabs(depth);
+  }
+  PutAscii("</");
+  Put(node->m_text);
+  PutAscii(">");
+}
+
+void CXmlWriter::WriteContainer(const Node* container, bool indent, bool epilog) {
+  if (!container) return;
+  if (!indent) {
+    for (const Node* c = container->m_firstChild; c; c = c->m_next) WriteCompact(c);
+    return;
+  }
+  if (epilog) PutAscii("\n");
+  for (const Node* c = container->m_firstChild; c; c = c->m_next)
+    WriteIndented(c, 0, c != container->m_firstChild);
+}
+
+AString Document::GetOutputCharset() const {
+  if (m_prolog) {
+    for (const Node* n = m_prolog->m_firstChild; n; n = n->m_next) {
+      if (n->m_kind != XmlElement && n->m_kind != XmlDeclaration) continue;
+      for (const Attribute* a = n->m_firstAttribute; a; a = a->m_next) {
+        if (!EqualsIgnoringCase(a->m_name, "encoding")) continue;
+        AString name;
+        for (const char16_t* p = a->m_value; p && *p; ++p) {
+          if (*p > 0x7E) ThrowEngineError(ErrorInvalidFormat);
+          name.push_back(static_cast<char>(*p));
+        }
+        return name.empty() ? AString("UTF-8") : name;
+      }
+    }
+  }
+  return "UTF-8";
+}
+
+// Converts the UTF-16 units written from `start` to the end of the stream into the declared
+// encoding; what the stream held before `start` is left alone.
+void Document::ConvertOutput(IStream* stream, uint64_t start, bool bom) {
+  const AString charset = GetOutputCharset();
+  const OutputForm form = FormOf(charset);
+  const uint64_t end = stream->GetSize();
+  if (end < start || end - start > 0x7FFFFFFE) ThrowEngineError(ErrorOutOfMemory);
+  std::u16string units(static_cast<size_t>((end - start) / 2), u'\0');
+  stream->Seek(start, SeekFromStart);
+  uint32_t done = 0;
+  const uint32_t bytes = static_cast<uint32_t>(units.size() * 2);
+  while (done < bytes) {
+    const uint32_t got = stream->Read(reinterpret_cast<uint8_t*>(units.data()) + done, bytes - done);
+    if (!got) break;
+    done += got;
+  }
+  std::string out;
+  switch (form) {
+    case OutputForm::Utf16LE:
+      if (bom) out = "\xFF\xFE";
+      out.append(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+      break;
+    case OutputForm::Utf16BE:
+      if (bom) out = "\xFE\xFF";
+      for (char16_t c : units) {
+        out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+      }
+      break;
+    case OutputForm::Charset: {
+      std::string encoded;
+      // Text and attribute values are ASCII with character references by now; a name or comment
+      // holding a character the encoding lacks cannot be written in it.
+      if (!Platform::EncodeXmlCharset(charset.c_str(), units.data(), units.size(), encoded))
+        ThrowEngineError(ErrorInvalidFormat);
+      if (bom && (EqualsIgnoringCase(std::u16string(charset.begin(), charset.end()).c_str(), "UTF-8") ||
+                  EqualsIgnoringCase(std::u16string(charset.begin(), charset.end()).c_str(), "UTF8")))
+        out = "\xEF\xBB\xBF";
+      out += encoded;
+      break;
+    }
+  }
+  stream->Seek(start, SeekFromStart);
+  stream->SetSize(start);
+  if (!out.empty() && stream->Write(out.data(), static_cast<uint32_t>(out.size())) != out.size())
+    ThrowEngineError(ErrorOutOfSpace);
+}
+
+void Document::Save(IStream* stream, bool indent, bool bom) {
+  if (!m_root) ThrowEngineError(ErrorInvalidUse);
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  const uint64_t start = stream->GetPosition();
+  {
+    CBufferedWriter out(stream);
+    CXmlWriter writer(out, this);
+    writer.WriteContainer(m_prolog, indent, false);
+    if (indent) {
+      if (m_prolog) writer.PutAscii("\n");
+      writer.WriteIndented(m_root, 0, false);
+    } else {
+      writer.WriteCompact(m_root);
+    }
+    writer.WriteContainer(m_epilog, indent, true);
+    out.Flush();
+    m_droppedChars = writer.Dropped();
+  }
+  ClearModified();
+  ConvertOutput(stream, start, bom);
+}
+
+void Document::SaveNode(IStream* stream, Node* node, bool indent) {
+  if (!node) ThrowEngineError(ErrorInvalidUse);
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  const uint64_t start = stream->GetPosition();
+  {
+    CBufferedWriter out(stream);
+    CXmlWriter writer(out, this);
+    if (indent) {
+      writer.WriteIndented(node, 0, false);
+    } else {
+      writer.WriteCompact(node);
+    }
+    out.Flush();
+    m_droppedChars = writer.Dropped();
+  }
+  ConvertOutput(stream, start, false);
+}
+
+void Document::SaveFragment(IStream* stream, bool opening) {
+  if (!m_root || !m_root->m_text) ThrowEngineError(ErrorInvalidFormat);
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  const uint64_t start = stream->GetPosition();
+  {
+    CBufferedWriter out(stream);
+    CXmlWriter writer(out, this);
+    if (opening) {
+      writer.WriteContainer(m_prolog, false, false);
+      writer.WriteStartTag(m_root);
+      writer.PutAscii(">");
+    } else {
+      writer.PutAscii("</");
+      writer.Put(m_root->m_text);
+      writer.PutAscii(">");
+      writer.WriteContainer(m_epilog, false, true);
+    }
+    out.Flush();
+    m_droppedChars = writer.Dropped();
+  }
+  if (!opening) ClearModified();
+  ConvertOutput(stream, start, false);
+}
+
+}  // namespace TQ::XML

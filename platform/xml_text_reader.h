@@ -1,0 +1,79 @@
+#pragma once
+// A pull parser over XML text: the platform's streaming reader behind a small interface that
+// keeps the library's types and errors out of the engine. Nothing here throws; failures come
+// back as return values.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace TQ::Platform {
+
+enum class XmlReaderNode : int32_t {
+  None = 0,
+  Element = 1,
+  Text = 3,
+  CData = 4,
+  ProcessingInstruction = 7,
+  Comment = 8,
+  DocumentType = 10,
+  Whitespace = 13,
+  SignificantWhitespace = 14,
+  EndElement = 15,
+};
+
+// Supplies the bytes of an external DTD or DTD module. It must not throw; false means "none".
+class IXmlDtdSource {
+ public:
+  virtual bool LoadDtd(const char* publicId, const char* systemId, std::string& bytes) noexcept = 0;
+
+ protected:
+  ~IXmlDtdSource() = default;
+};
+
+class CXmlTextReader {
+ public:
+  CXmlTextReader() = default;
+  ~CXmlTextReader();
+  CXmlTextReader(const CXmlTextReader&) = delete;
+  CXmlTextReader& operator=(const CXmlTextReader&) = delete;
+
+  // Starts on `count` bytes at `bytes`, which must stay valid until the next Open or the
+  // destruction. Internal entities are expanded; nothing is fetched from the network, and an
+  // external DTD or entity is read only through `dtdSource`, and only when `loadDtd` is set.
+  // False when the parser cannot be created.
+  bool Open(const uint8_t* bytes, size_t count, bool loadDtd, IXmlDtdSource* dtdSource);
+  void Close();
+
+  // 1: a node was read; 0: the end of the text; -1: the text is malformed (or over a limit).
+  int32_t Read();
+  // The parser's error number of the last failure (0 when none).
+  int32_t GetLastError() const { return m_lastError; }
+
+  XmlReaderNode GetNodeType();
+  // UTF-8, zero-terminated; null when the node has none. Valid until the next move.
+  const char* GetPrefix();
+  const char* GetLocalName();
+  const char* GetValue();
+  bool IsEmptyElement();
+  bool MoveToFirstAttribute();
+  bool MoveToNextAttribute();
+  // The identifiers of the document type node under the reader (null when absent).
+  const char* GetPublicId();
+  const char* GetSystemId();
+
+  static void SetLastErrorFromCallback(void* self, int32_t code) {
+    static_cast<CXmlTextReader*>(self)->m_lastError = code;
+  }
+
+ private:
+  void* m_reader = nullptr;
+  IXmlDtdSource* m_dtdSource = nullptr;
+  int32_t m_lastError = 0;
+};
+
+// `text` (UTF-16) in the character set named `charset`, as the XML declaration names it.
+// False when the set is unknown or a character has no code in it (nothing is replaced).
+bool EncodeXmlCharset(const char* charset, const char16_t* text, size_t count, std::string& out);
+
+}  // namespace TQ::Platform
