@@ -326,10 +326,14 @@ TEST(ColorProfile, HostileBytesOpenNothingOrStayHarmless) {
         ASSERT_NE(profile->GetHandle(), nullptr);
         std::vector<double> colour(profile->GetChannelCount(), 0.5);
         const size_t made = ToLab(*profile, colour).size();
-        if (c.outcome == NoTransform) EXPECT_EQ(made, 0u);
+        if (c.outcome == NoTransform) {
+          EXPECT_EQ(made, 0u);
+        }
       }
     });
-    if (HeapPeak::Available()) EXPECT_LT(peak, int64_t{4} * static_cast<int64_t>(bytes.size()) + (8 << 20));
+    if (HeapPeak::Available()) {
+      EXPECT_LT(peak, int64_t{4} * static_cast<int64_t>(bytes.size()) + (8 << 20));
+    }
   }
 }
 
