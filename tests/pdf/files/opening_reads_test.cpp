@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
 #include "engine/os/file_system.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 
@@ -66,20 +68,11 @@ std::string Describe(const CCountingStream& stream) {
 class OpeningReads : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-reads-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_folder = std::make_unique<Testing::CTempFolder>("orvane-reads");
+    ASSERT_TRUE(m_folder->Ok());
+    m_dir = m_folder->Path();
   }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(m_dir, error);
-  }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = m_dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& bytes) { return m_folder->Write(name, bytes); }
 
   static ISmartPtr<CCountingStream> OpenCounted(const std::string& path) {
     ISmartPtr<OS::IFile> file =
@@ -88,6 +81,7 @@ class OpeningReads : public ::testing::Test {
     return MakeRef<CCountingStream>(file.Get());
   }
 
+  std::unique_ptr<Testing::CTempFolder> m_folder;
   std::string m_dir;
 };
 

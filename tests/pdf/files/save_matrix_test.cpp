@@ -27,6 +27,7 @@
 #include "engine/pdf/objects/save/file_save.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "samples/document_walk.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/files/peer_tools.h"
 
@@ -130,15 +131,10 @@ int Severity(int status) { return status == 0 ? 0 : status == 3 ? 1 : status == 
 class SaveMatrix : public ::testing::TestWithParam<MatrixFile> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-matrix-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_folder = std::make_unique<Testing::CTempFolder>("orvane-matrix");
+    ASSERT_TRUE(m_folder->Ok());
+    m_dir = m_folder->Path();
   }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(m_dir, error);
-  }
-
   // What the saved files are compared with: qpdf's pages and check of the source, and its
   // first page as poppler draws it (from qpdf's copy of that page, or from the file the
   // source derives from, when poppler cannot read the source itself).
@@ -179,6 +175,7 @@ class SaveMatrix : public ::testing::TestWithParam<MatrixFile> {
     return true;
   }
 
+  std::unique_ptr<Testing::CTempFolder> m_folder;
   std::string m_dir;
   std::optional<uint32_t> m_pages;
   int m_sourceCheck = 0;

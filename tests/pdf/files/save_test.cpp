@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <memory>
 #include <string>
 
 #include "engine/foundation/errors.h"
@@ -25,6 +26,7 @@
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/security_password.h"
 #include "samples/document_walk.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/files/peer_tools.h"
 
@@ -43,15 +45,10 @@ bool OpenWithEmptyPassword(CDom& dom) {
 class SaveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_folder = std::make_unique<Testing::CTempFolder>("orvane-save");
+    ASSERT_TRUE(m_folder->Ok());
+    m_dir = m_folder->Path();
   }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(m_dir, error);
-  }
-
   std::string Temp(const std::string& name) const { return m_dir + "/" + name; }
   std::string Copy(const std::string& fixture) const {
     const std::string target = Temp(fixture);
@@ -105,6 +102,7 @@ class SaveFiles : public ::testing::Test {
     EXPECT_EQ(counts.failed, 0u);
   }
 
+  std::unique_ptr<Testing::CTempFolder> m_folder;
   std::string m_dir;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/security/handlers/security_handlers.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/files/peer_tools.h"
 
@@ -82,24 +83,10 @@ std::string Noise(size_t size, uint32_t seed) {
   return bytes;
 }
 
-class CScratch {
+// The storage files of one test.
+class CScratch : public Testing::CTempFolder {
  public:
-  CScratch() {
-    char pattern[] = "/tmp/tq-storage-XXXXXX";
-    if (mkdtemp(pattern)) m_path = pattern;
-  }
-  ~CScratch() {
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = m_path + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
- private:
-  std::string m_path;
+  CScratch() : CTempFolder("tq-storage") {}
 };
 
 struct Entry {

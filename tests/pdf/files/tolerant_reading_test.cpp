@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/pdf/objects/model/object.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/files/peer_tools.h"
 #include "tests/pdf/objects/test_pdf_file.h"
@@ -31,20 +33,11 @@ class TolerantReading : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTools()) GTEST_SKIP() << "qpdf and mutool are needed";
-    char pattern[] = "/tmp/orvane-tolerant-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_folder = std::make_unique<Testing::CTempFolder>("orvane-tolerant");
+    ASSERT_TRUE(m_folder->Ok());
+    m_dir = m_folder->Path();
   }
-  void TearDown() override {
-    std::error_code error;
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, error);
-  }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = m_dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& bytes) { return m_folder->Write(name, bytes); }
 
   static uint32_t QpdfPages(const std::string& path) {
     return static_cast<uint32_t>(std::stoul("0" + RunPeer("qpdf --show-npages '" + path + "'").output));
@@ -55,6 +48,7 @@ class TolerantReading : public ::testing::Test {
     return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(info.substr(at + 7)));
   }
 
+  std::unique_ptr<Testing::CTempFolder> m_folder;
   std::string m_dir;
 };
 
