@@ -1,8 +1,129 @@
 #include "engine/foundation/app/app_factory.h"
 
+#include <algorithm>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/graphics/region_impl.h"
+#include "engine/os/com_stream.h"
+#include "engine/os/file.h"
+#include "engine/os/file_system.h"
+#include "engine/os/system_tools.h"
+
 namespace TQ {
+
+namespace {
+
+// Streams handed out by the factory stay in memory up to the larger of 8 MB and 64 KB per unit
+// of the cache budget: callers fill them with whole documents and images.
+uint32_t FactoryStreamMemoryLimit() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 65536;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(0x800000, budget), UINT32_MAX));
+}
+
+// The operations of subsystems that are not part of this build.
+[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
+
+}  // namespace
 
 CAppFactory::CAppFactory() = default;
 CAppFactory::~CAppFactory() = default;
+
+ISmartPtr<ISmartStream> CAppFactory::CreateMemoryStream() {
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  stream->SetOption(FactoryStreamMemoryLimit());
+  return stream;
+}
+
+ISmartPtr<OS::IFile> CAppFactory::OpenFileForRead(const char16_t* path) {
+  return OS::CFileSystem::Instance().Open(path, OS::OpenExisting, OS::AccessRead);
+}
+
+ISmartPtr<OS::IFile> CAppFactory::OpenFileForWrite(const char16_t* path) {
+  return OS::CFileSystem::Instance().Open(path, OS::CreateOrTruncate, OS::AccessWrite);
+}
+
+ISmartPtr<IComStream> CAppFactory::CreateStreamOverComStream(Platform::IComObjectStream* stream) {
+  if (!stream) return nullptr;
+  return OS::CSystemTools::Instance()->CreateComStream(stream);
+}
+
+ISmartPtr<ICryptoCert> CAppFactory::CreateCryptoCert() { NotBuilt(); }
+ISmartPtr<ICryptoKey> CAppFactory::CreateCryptoKey() { NotBuilt(); }
+
+ISmartPtr<Graphics::IRegionEx> CAppFactory::CreateRegion() { return MakeRef<Graphics::CRegion>(); }
+
+Graphics::IColor* CAppFactory::GetColorService() { NotBuilt(); }
+
+ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::LoadImage(IStream*) { NotBuilt(); }
+ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::ConvertImage(Platform::IImageSource*) { NotBuilt(); }
+
+BitmapDataLayout CAppFactory::GetBitmapDataLayout(uint32_t width, uint32_t height, uint32_t format,
+                                                  const void* pixels) {
+  const auto signedFormat = static_cast<int32_t>(format);
+  if (width == 0 || height == 0 || format == 0 || !pixels || (signedFormat >= 0x211 && signedFormat <= 0x218))
+    ThrowEngineError(ErrorInvalidParam);
+  BitmapDataLayout layout;
+  layout.bitsPerComponent = format & 0xF;
+  layout.components = (format & 0xFF) >> 4;
+  // At most 15 x (2^32 - 1) bits, then 15 components: well inside 64 bits. Only the height can
+  // carry the product past them.
+  layout.rowSize = (uint64_t{layout.bitsPerComponent} * width + 7) / 8 * layout.components;
+  if (__builtin_mul_overflow(layout.rowSize, uint64_t{height}, &layout.dataSize))
+    ThrowEngineError(ErrorInvalidParam);
+  return layout;
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::CreateBitmap(uint32_t width, uint32_t height, uint32_t format,
+                                                             const void* pixels) {
+  GetBitmapDataLayout(width, height, format, pixels);
+  // The stream bitmap comes with the graphics foundation.
+  NotBuilt();
+}
+
+ISmartPtr<Graphics::IInkImageEx> CAppFactory::CreateInkImage(ISequentialStream*) { NotBuilt(); }
+
+ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind) {
+  switch (kind) {
+    case 1:
+      // Needs a drawing back end in the system's graphics library.
+      NotBuilt();
+    case 2:
+      return nullptr;
+    default:
+      ThrowEngineError(ErrorInvalidParam);
+  }
+}
+
+ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { NotBuilt(); }
+ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { NotBuilt(); }
+ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { NotBuilt(); }
+ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { NotBuilt(); }
+ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { NotBuilt(); }
+ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { NotBuilt(); }
+ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }
+ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }
+ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { NotBuilt(); }
+ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { NotBuilt(); }
+ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { NotBuilt(); }
+ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { NotBuilt(); }
+ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() { NotBuilt(); }
+ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { NotBuilt(); }
+ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() { NotBuilt(); }
+ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() { NotBuilt(); }
+Media::IMedia* CAppFactory::GetMedia() { NotBuilt(); }
+ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { NotBuilt(); }
+ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { NotBuilt(); }
+ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { NotBuilt(); }
+
+ISmartPtr<Barcode::IBarcode> CAppFactory::CreateBarcode(int32_t kind) {
+  if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);
+  NotBuilt();
+}
+
+ISmartPtr<ZUGFeRD::IInvoiceStream> CAppFactory::CreateInvoiceStream() { NotBuilt(); }
+ISmartPtr<Viewer::IViewer> CAppFactory::CreateViewer() { NotBuilt(); }
+Media3D::I3D* CAppFactory::GetMedia3D() { NotBuilt(); }
 
 }  // namespace TQ

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/region.h"
+#include "engine/os/com_stream.h"
+#include "engine/os/file.h"
+#include "platform/com_object_stream.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/temp_folder.h"
+
+// The engine only declares the interfaces of the subsystems that are not built yet. These
+// stand-ins complete them for this test alone, so that their create operations can be called at
+// all; no object of them is ever made (the operations raise first). The issue that builds a
+// subsystem replaces its stand-ins with the subsystem's headers and marks its rows built.
+namespace TQ {
+class ICryptoCert : public IRefObject {};
+class ICryptoKey : public IRefObject {};
+class ITextDocument : public IRefObject {};
+class IImageDocument : public IRefObject {};
+class IFragmentDocument : public IRefObject {};
+class ICompositeDocument : public IRefObject {};
+class IAcquisitionDocument : public IRefObject {};
+namespace Graphics {
+class IBitmapDataEx : public IRefObject {};
+class IInkImageEx : public IRefObject {};
+}  // namespace Graphics
+namespace PDF {
+class IDocumentEx : public IRefObject {};
+}  // namespace PDF
+namespace XPS {
+class IPackageEx : public IRefObject {};
+}  // namespace XPS
+namespace XHTML {
+class IRichTextDocumentEx : public IRefObject {};
+class ITextBoxEx : public IRefObject {};
+}  // namespace XHTML
+namespace OOXML {
+class IPackage : public IRefObject {};
+}  // namespace OOXML
+namespace OCF {
+class IPackage : public IRefObject {};
+}  // namespace OCF
+namespace PALM {
+class IPackage : public IRefObject {};
+}  // namespace PALM
+namespace FB {
+class IPackage : public IRefObject {};
+}  // namespace FB
+namespace ZIP {
+class IPackage : public IRefObject {};
+}  // namespace ZIP
+namespace Layout {
+class IDocument : public IRefObject {};
+}  // namespace Layout
+namespace ZUGFeRD {
+class IInvoiceDocument : public IRefObject {};
+class IInvoiceStream : public IRefObject {};
+}  // namespace ZUGFeRD
+namespace EInvoice {
+class IInvoiceDocument : public IRefObject {};
+}  // namespace EInvoice
+namespace NAV {
+class INavPackageEx : public IRefObject {};
+}  // namespace NAV
+namespace XMP {
+class IDocument : public IRefObject {};
+}  // namespace XMP
+namespace Barcode {
+class IBarcode : public IRefObject {};
+}  // namespace Barcode
+namespace Viewer {
+class IViewer : public IRefObject {};
+}  // namespace Viewer
+}  // namespace TQ
+
+namespace TQ {
+namespace {
+
+using ::TQ::Testing::ErrorOf;
+
+WString W(const std::string& ascii) { return WString(ascii.begin(), ascii.end()); }
+
+// The kind of a new object, which must come with exactly the caller's one reference.
+template <class I>
+int32_t KindOfNew(const ISmartPtr<I>& object) {
+  if (!object) {
+    ADD_FAILURE() << "no object";
+    return 0;
+  }
+  EXPECT_EQ(object->AddRef(), 2);
+  object->Release();
+  return object->GetType();
+}
+
+using Call = std::function<int32_t(CAppFactory&)>;
+
+// The kind of what an operation creates from the given arguments.
+template <class R, class... P, class... A>
+Call KindOf(R (CAppFactory::*operation)(P...), A... args) {
+  return [=](CAppFactory& factory) { return KindOfNew((factory.*operation)(args...)); };
+}
+
+TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
+  Testing::CTempFolder folder("tq-factory");
+  ASSERT_TRUE(folder.Ok());
+  const WString existing = W(folder.Write("existing.bin", "data"));
+  const WString created = W(folder.File("created.bin"));
+  Platform::IComObjectStream* com = nullptr;
+  ASSERT_EQ(Platform::CreateMemoryComStream(&com), Platform::kOk);
+  const uint8_t pixels[6] = {};
+
+  struct Case {
+    const char* operation;
+    int32_t kind;  // the kind of the created class, also for those not built yet
+    bool built;
+    Call call;
+  };
+  const Case cases[] = {
+      {"CreateMemoryStream", 3, true,
+       [](CAppFactory& f) {
+         ISmartPtr<ISmartStream> stream = f.CreateMemoryStream();
+         EXPECT_EQ(stream->GetSize(), 0u);
+         return KindOfNew(stream);
+       }},
+      {"OpenFileForRead", 1, true,
+       [&](CAppFactory& f) { return KindOfNew(f.OpenFileForRead(existing.c_str())); }},
+      {"OpenFileForWrite", 1, true,
+       [&](CAppFactory& f) { return KindOfNew(f.OpenFileForWrite(created.c_str())); }},
+      {"CreateStreamOverComStream", 1, true,
+       [&](CAppFactory& f) {
+         ISmartPtr<IComStream> stream = f.CreateStreamOverComStream(com);
+         EXPECT_EQ(stream->GetComStream(), com);
+         EXPECT_EQ(stream->Write("abc", 3), 3u);
+         uint64_t size = 0;
+         EXPECT_EQ(com->Stat(&size), Platform::kOk);
+         EXPECT_EQ(size, 3u);
+         return KindOfNew(stream);
+       }},
+      {"CreateCryptoCert", 5, false, KindOf(&CAppFactory::CreateCryptoCert)},
+      {"CreateCryptoKey", 4, false, KindOf(&CAppFactory::CreateCryptoKey)},
+      {"CreateRegion", 7, true,
+       [](CAppFactory& f) {
+         ISmartPtr<Graphics::IRegionEx> region = f.CreateRegion();
+         EXPECT_EQ(region->GetCount(), 0u);
+         return KindOfNew(region);
+       }},
+      {"LoadImage", 6, false, KindOf(&CAppFactory::LoadImage, static_cast<IStream*>(nullptr))},
+      {"ConvertImage", 6, false,
+       KindOf(&CAppFactory::ConvertImage, static_cast<Platform::IImageSource*>(nullptr))},
+      {"CreateBitmap", 6, false, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
+      {"CreateInkImage", 1, false,
+       KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
+      {"CreateDrawingContext", 9, false, KindOf(&CAppFactory::CreateDrawingContext, 1)},
+      {"CreateTextDocument", 47, false, KindOf(&CAppFactory::CreateTextDocument)},
+      {"CreateRichTextDocument", 52, false, KindOf(&CAppFactory::CreateRichTextDocument)},
+      {"CreateImageDocument", 41, false, KindOf(&CAppFactory::CreateImageDocument)},
+      {"CreatePDFDocument", 11, false, KindOf(&CAppFactory::CreatePDFDocument)},
+      {"CreateXPSPackage", 34, false, KindOf(&CAppFactory::CreateXPSPackage)},
+      {"CreateOOXMLPackage", 1, false, KindOf(&CAppFactory::CreateOOXMLPackage)},
+      {"CreateEPUBPackage", 1, false, KindOf(&CAppFactory::CreateEPUBPackage)},
+      {"CreatePalmPackage", 1, false, KindOf(&CAppFactory::CreatePalmPackage)},
+      {"CreateFictionBookPackage", 1, false, KindOf(&CAppFactory::CreateFictionBookPackage)},
+      {"CreateZipPackage", 1, false, KindOf(&CAppFactory::CreateZipPackage)},
+      {"CreateFragmentDocument", 42, false, KindOf(&CAppFactory::CreateFragmentDocument)},
+      {"CreateCompositeDocument", 46, false, KindOf(&CAppFactory::CreateCompositeDocument)},
+      {"CreateAcquisitionDocument", 48, false, KindOf(&CAppFactory::CreateAcquisitionDocument)},
+      {"CreateLayoutDocument", 49, false, KindOf(&CAppFactory::CreateLayoutDocument)},
+      {"CreateZUGFeRDDocument", 33, false, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
+      {"CreateEInvoiceDocument", 54, false, KindOf(&CAppFactory::CreateEInvoiceDocument)},
+      {"CreateTextBox", 1, false, KindOf(&CAppFactory::CreateTextBox)},
+      {"CreateNavigatorPackage", 1, false, KindOf(&CAppFactory::CreateNavigatorPackage)},
+      {"CreateXMPDocument", 51, false, KindOf(&CAppFactory::CreateXMPDocument)},
+      {"CreateBarcode(1)", 1, false, KindOf(&CAppFactory::CreateBarcode, 1)},
+      {"CreateBarcode(3)", 1, false, KindOf(&CAppFactory::CreateBarcode, 3)},
+      {"CreateInvoiceStream", 1, false, KindOf(&CAppFactory::CreateInvoiceStream)},
+      {"CreateViewer", 1, false, KindOf(&CAppFactory::CreateViewer)},
+  };
+
+  CAppFactory factory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    int32_t kind = 0;
+    const EngineErrorCode code = ErrorOf([&] { kind = c.call(factory); });
+    if (c.built) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(kind, c.kind);
+    } else {
+      EXPECT_EQ(code, ErrorNotImplemented);
+    }
+  }
+  com->Release();
+}
+
+TEST(AppFactoryTest, ArgumentErrorsRaiseAndNoneGivesNone) {
+  CAppFactory factory;
+  Testing::CTempFolder folder("tq-factory");
+  ASSERT_TRUE(folder.Ok());
+  const WString missing = W(folder.File("missing.bin"));
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+    EngineErrorCode code;
+  };
+  const Case cases[] = {
+      {"CreateDrawingContext(0)", [&] { factory.CreateDrawingContext(0); }, ErrorInvalidParam},
+      {"CreateDrawingContext(3)", [&] { factory.CreateDrawingContext(3); }, ErrorInvalidParam},
+      {"CreateDrawingContext(-1)", [&] { factory.CreateDrawingContext(-1); }, ErrorInvalidParam},
+      {"CreateBarcode(0)", [&] { factory.CreateBarcode(0); }, ErrorInvalidParam},
+      {"CreateBarcode(4)", [&] { factory.CreateBarcode(4); }, ErrorInvalidParam},
+      {"CreateBitmap without pixels", [&] { factory.CreateBitmap(3, 2, 0x31, nullptr); }, ErrorInvalidParam},
+      // The file service's errors pass through.
+      {"OpenFileForRead(missing)", [&] { factory.OpenFileForRead(missing.c_str()); }, ErrorPathNotFound},
+      {"OpenFileForRead(none)", [&] { factory.OpenFileForRead(nullptr); }, ErrorInvalidParam},
+      {"OpenFileForWrite(empty)", [&] { factory.OpenFileForWrite(u""); }, ErrorInvalidParam},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(ErrorOf(c.run), c.code);
+  }
+
+  EXPECT_FALSE(factory.CreateDrawingContext(2));
+  EXPECT_FALSE(factory.CreateStreamOverComStream(nullptr));
+}
+
+TEST(AppFactoryTest, BitmapArgumentsAreCheckedAndSizedIn64Bits) {
+  const uint8_t pixels[1] = {};
+  struct Case {
+    const char* what;
+    uint32_t width, height, format;
+    const void* pixels;
+    bool accepted;
+    uint64_t rowSize, dataSize;
+  };
+  const Case cases[] = {
+      {"width 0", 0, 2, 0x31, pixels, false, 0, 0},
+      {"height 0", 3, 0, 0x31, pixels, false, 0, 0},
+      {"format 0", 3, 2, 0, pixels, false, 0, 0},
+      {"no pixel data", 3, 2, 0x31, nullptr, false, 0, 0},
+      {"format 0x211", 3, 2, 0x211, pixels, false, 0, 0},
+      {"format 0x214", 3, 2, 0x214, pixels, false, 0, 0},
+      {"format 0x218", 3, 2, 0x218, pixels, false, 0, 0},
+      {"format 0x210", 3, 2, 0x210, pixels, true, 0, 0},
+      {"format 0x219", 3, 2, 0x219, pixels, true, 4, 8},
+      // Compared as signed: a negative format is not in the refused range.
+      {"format 0x80000211", 3, 2, 0x80000211, pixels, true, 1, 2},
+      // 1 bit, 3 components: every component's bits are rounded to whole bytes.
+      {"3 x 2 of 0x31", 3, 2, 0x31, pixels, true, 3, 6},
+      {"5 x 2 RGB", 5, 2, 0x438, pixels, true, 15, 30},
+      {"widest RGB row", 0xFFFFFFFF, 1, 0x438, pixels, true, 0xFFFFFFFFull * 3, 0xFFFFFFFFull * 3},
+      {"data size past 64 bits", 0xFFFFFFFF, 0xFFFFFFFF, 0xFF, pixels, false, 0, 0},
+  };
+  CAppFactory factory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitmapDataLayout layout{};
+    const EngineErrorCode code =
+        ErrorOf([&] { layout = CAppFactory::GetBitmapDataLayout(c.width, c.height, c.format, c.pixels); });
+    EXPECT_EQ(code, c.accepted ? 0 : ErrorInvalidParam);
+    if (c.accepted) {
+      EXPECT_EQ(layout.bitsPerComponent, c.format & 0xF);
+      EXPECT_EQ(layout.components, (c.format & 0xFF) >> 4);
+      EXPECT_EQ(layout.rowSize, c.rowSize);
+      EXPECT_EQ(layout.dataSize, c.dataSize);
+    }
+    // The operation itself checks first; the bitmap it would then make is not built yet.
+    EXPECT_EQ(ErrorOf([&] { factory.CreateBitmap(c.width, c.height, c.format, c.pixels); }),
+              c.accepted ? ErrorNotImplemented : ErrorInvalidParam);
+  }
+}
+
+TEST(AppFactoryTest, MemoryStreamsStayInMemoryUpToTheFactoryLimit) {
+  OS::CMemory& memory = OS::CMemory::Instance();
+  const uint32_t fraction = memory.GetCacheFraction();
+  CAppFactory factory;
+  // The default budget gives less than 8 MB; the whole memory level as budget gives more.
+  memory.SetCacheFraction(32);
+  EXPECT_EQ(factory.CreateMemoryStream()->GetOption(), 0x800000u);
+  memory.SetCacheFraction(1024);
+  EXPECT_EQ(factory.CreateMemoryStream()->GetOption(), memory.GetCacheBudget() * 65536u);
+  EXPECT_GT(memory.GetCacheBudget() * 65536u, 0x800000u);
+  memory.SetCacheFraction(fraction);
+}
+
+TEST(AppFactoryTest, FilesOpenForWritingAreTruncatedAndReadBack) {
+  Testing::CTempFolder folder("tq-factory");
+  ASSERT_TRUE(folder.Ok());
+  const WString path = W(folder.Write("file.bin", "old content"));
+  CAppFactory factory;
+  {
+    ISmartPtr<OS::IFile> file = factory.OpenFileForWrite(path.c_str());
+    EXPECT_EQ(file->GetSize(), 0u);
+    EXPECT_EQ(file->Write("new", 3), 3u);
+  }
+  ISmartPtr<OS::IFile> file = factory.OpenFileForRead(path.c_str());
+  char text[8] = {};
+  EXPECT_EQ(file->Read(text, sizeof text), 3u);
+  EXPECT_EQ(std::string(text), "new");
+}
+
+TEST(AppFactoryTest, HeldServices) {
+  CAppFactory factory;
+  Graphics::IMatrixEx* matrices = factory.GetMatrixService();
+  ASSERT_NE(matrices, nullptr);
+  EXPECT_EQ(factory.GetMatrixService(), matrices);
+  tq_matrix m(2, 0, 0, 4, 10, 20);
+  EXPECT_TRUE(matrices->Invert(m));
+  EXPECT_DOUBLE_EQ(m.a, 0.5);
+  EXPECT_DOUBLE_EQ(m.f, -5);
+
+  // The colour service and the media helpers come with their subsystems.
+  EXPECT_EQ(ErrorOf([&] { factory.GetColorService(); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { factory.GetMedia(); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { factory.GetMedia3D(); }), ErrorNotImplemented);
+}
+
+}  // namespace
+}  // namespace TQ
