@@ -25,6 +25,10 @@ function(tq_test name dir)
   target_compile_definitions(${name} PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TQ_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  # Every test runs with the resource packages of this build in place.
+  if(TARGET tq_resources)
+    add_dependencies(${name} tq_resources)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

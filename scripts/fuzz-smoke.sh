@@ -16,6 +16,10 @@ bash tests/data/make_fixtures.sh "$build/fuzz-fixtures" >/dev/null
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
 find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$seeds" \;
+# Seeds of one fuzzer only, in $build/fuzz-seeds-<fuzzer>: storage files, which the PDF test
+# files are not.
+rm -rf "$build/fuzz-seeds-storage_fuzzer"
+python3 fuzz/storage_seeds.py "$build/fuzz-seeds-storage_fuzzer"
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -24,7 +28,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_one() {
   local fuzzer=$1 corpus="$build/fuzz-corpus/$1"
   mkdir -p "$corpus"
-  if "$build/fuzz/$fuzzer" "$corpus" "$seeds" -max_total_time="$each" -timeout=25 -rss_limit_mb=2048 \
+  local inputs=("$corpus" "$seeds")
+  if [ -d "$build/fuzz-seeds-$fuzzer" ]; then inputs+=("$build/fuzz-seeds-$fuzzer"); fi
+  if "$build/fuzz/$fuzzer" "${inputs[@]}" -max_total_time="$each" -timeout=25 -rss_limit_mb=2048 \
       -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$fuzzer-" \
       >"$build/$fuzzer.log" 2>&1; then
     echo "fuzz-smoke: $fuzzer ran ${each}s, $(grep -oP '^stat::number_of_executed_units:\s*\K\d+' "$build/$fuzzer.log") inputs"

@@ -14,7 +14,7 @@ packages=(
   libjpeg-turbo-progs libopenjp2-tools jbig2dec ghostscript qpdf
   poppler-utils time clang libclang-rt-14-dev
   mupdf-tools
-  liblcms2-dev liblcms2-utils libgs-common
+  liblcms2-dev liblcms2-utils libgs-common w3c-sgml-lib
   libxml2-dev libxml2-utils
 )
 

@@ -20,6 +20,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/security/handlers/security_handlers.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/files/peer_tools.h"
@@ -354,6 +355,7 @@ TEST_F(StorageFiles, LoopingFoldersAndHugeLengthClaimsEndCleanly) {
     IDictionary* c = root->GetDictionary("b")->GetDictionary("c");
     IObjectFactory* factory = root->GetObjectFactory();
     a->Set("up", factory->CreateReference(root));  // a/up is the root again
+    c->Set("self", factory->CreateReference(c));   // b/c/self is b/c
     c->Set("back", factory->CreateReference(root->GetDictionary("b")));
     a->GetStream("big")->Set("L", factory->CreateNumeric(1099511627776.0, true, false));
     file = SaveToBytes(*storage);
@@ -362,14 +364,19 @@ TEST_F(StorageFiles, LoopingFoldersAndHugeLengthClaimsEndCleanly) {
   ASSERT_TRUE(storage);
   EXPECT_EQ(ErrorOf([&] { storage->OpenStream(u"a/up/a/big"); }), ErrorLibrary);
   EXPECT_EQ(ErrorOf([&] { storage->IsFolder(u"b/c/back/c/x"); }), ErrorLibrary);
+  EXPECT_EQ(ErrorOf([&] { storage->OpenStream(u"b/c/self/x"); }), ErrorLibrary);
+  EXPECT_TRUE(storage->IsFolder(u"b/c/self"));  // one step into the loop is still a folder
   tq_vector<WString> names;
   EXPECT_EQ(ErrorOf([&] { storage->List(u"a/up/", names); }), ErrorLibrary);
   EXPECT_EQ(ErrorOf([&] { storage->Remove(u"a/up/a/big"); }), 0);
   EXPECT_TRUE(storage->OpenStream(u"a/big"));
   const auto writeThroughLoop = [&] { storage->WriteStream(u"a/up/new", StreamOf("n").Get()); };
   EXPECT_EQ(ErrorOf(writeThroughLoop), ErrorLibrary);
-  // The claimed length is not the data: what opens is what was stored.
-  EXPECT_EQ(ReadAll(storage->OpenStream(u"a/big").Get()), "small data");
+  // The claimed length is not the data: what opens is what was stored, in memory of its size.
+  std::string opened;
+  const int64_t peak = Testing::HeapPeak::Of([&] { opened = ReadAll(storage->OpenStream(u"a/big").Get()); });
+  EXPECT_EQ(opened, "small data");
+  EXPECT_LT(peak, 1 << 20);
   EXPECT_EQ(ListOf(*storage, u"a"), (std::vector<std::string>{"big", "up"}));
 }
 

@@ -1,0 +1,37 @@
+# What the resource packages hold, shared by the build (resources/CMakeLists.txt) and by
+# write_packages.cmake, which writes them outside a build. The sources are files of Debian
+# packages (scripts/install-deps.sh installs them); the sRGB profiles are made by the tool.
+#
+# Sets TQ_PACKAGE_ENTRIES and TQ_PACKAGE_FILES: the entry names of the default package that are
+# taken from files, and those files, in the same order.
+
+# CMYK profile of libgs-common.
+find_file(TQ_CMYK_PROFILE default_cmyk.icc
+  PATHS /usr/share/color/icc PATH_SUFFIXES ghostscript
+  DOC "CMYK profile of the default resource package (libgs-common)")
+# The MathML 3 DTD and its modules (w3c-sgml-lib).
+find_path(TQ_MATHML3_DTD_FOLDER mathml3.dtd
+  PATHS /usr/share/xml/w3c-sgml-lib/schema/dtd PATH_SUFFIXES REC-MathML3-20101021
+  DOC "Folder of mathml3.dtd and its modules (w3c-sgml-lib)")
+foreach(_tq_found TQ_CMYK_PROFILE TQ_MATHML3_DTD_FOLDER)
+  if(NOT ${_tq_found})
+    message(FATAL_ERROR "${_tq_found} not found: the resource packages need libgs-common and "
+                        "w3c-sgml-lib (bash scripts/install-deps.sh)")
+  endif()
+endforeach()
+
+set(TQ_PACKAGE_ENTRIES icm/cmyk.icm)
+set(TQ_PACKAGE_FILES ${TQ_CMYK_PROFILE})
+file(GLOB _tq_mathml3 RELATIVE ${TQ_MATHML3_DTD_FOLDER}
+  ${TQ_MATHML3_DTD_FOLDER}/*.dtd ${TQ_MATHML3_DTD_FOLDER}/*.mod ${TQ_MATHML3_DTD_FOLDER}/*.ent)
+list(SORT _tq_mathml3)
+foreach(_tq_file IN LISTS _tq_mathml3)
+  list(APPEND TQ_PACKAGE_ENTRIES dtd/mathml3/${_tq_file})
+  list(APPEND TQ_PACKAGE_FILES ${TQ_MATHML3_DTD_FOLDER}/${_tq_file})
+endforeach()
+
+# The sRGB profiles the tool makes (version, entry name).
+set(TQ_PACKAGE_PROFILES 4 icm/rgb4.icm 2 icm/rgb.icm)
+
+# The packages that have no entries yet: a storage without entries is a valid package.
+set(TQ_EMPTY_PACKAGES pdf-orvane-cjk.pds pdf-orvane-en.pds pdf-orvane-de.pds)

@@ -1,0 +1,288 @@
+// The resource packages this build wrote: their security and syntax as qpdf sees them, each
+// entry against the file it came from (through the engine and through qpdf), the ICC profiles as
+// lcms2 reads them, the empty packages, the storage password they need, and the tool's failures.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/memory_stream.h"
+#include "engine/os/file_system.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/storage/storage.h"
+#include "engine/security/handlers/security_handlers.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+
+namespace TQ {
+namespace PDF {
+namespace Test {
+namespace {
+
+using Testing::ProgramResult;
+using Testing::RunProgram;
+
+const std::string kFolder = TQ_RESOURCE_DIR;
+const std::string kPassword = TQ_TEST_STORAGE_PASSWORD;
+const char* const kPackages[] = {"pdf-orvane.pds", "pdf-orvane-cjk.pds", "pdf-orvane-en.pds",
+                                 "pdf-orvane-de.pds"};
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadAll(IStream* stream) {
+  std::string bytes;
+  stream->Rewind();
+  char buffer[8192];
+  while (uint32_t n = stream->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  return bytes;
+}
+
+WString Wide(const std::string& utf8) {
+  if (utf8.empty()) return WString();
+  return OS::CSystemTools::Instance()->MultiByteToWide(utf8.data(), static_cast<int32_t>(utf8.size()),
+                                                       OS::CodePageUtf8);
+}
+
+std::string Narrow(const WString& text) {
+  const AString bytes = OS::CSystemTools::Instance()->WideToMultiByte(text.c_str(), -1, OS::CodePageUtf8);
+  return std::string(bytes.data(), bytes.size());
+}
+
+// A package opened as the application opens it: the file, through the engine's file system.
+ISmartPtr<IStorage> OpenPackage(const std::string& name, const std::string& password = kPassword) {
+  const WString path = Wide(kFolder + "/" + name);
+  ISmartPtr<IStream> file(OS::CFileSystem::Instance().Open(path.c_str(), OS::OpenExisting, OS::AccessRead));
+  return CStorage::Create(file, Wide(password).c_str());
+}
+
+std::vector<std::string> ListOf(IStorage& storage, const char16_t* path) {
+  tq_vector<WString> names;
+  storage.List(path, names);
+  std::vector<std::string> result;
+  for (const WString& name : names) result.push_back(Narrow(name));
+  return result;
+}
+
+// The default package's entries and their source files, as the build listed them.
+std::map<std::string, std::string> Manifest() {
+  std::map<std::string, std::string> entries;
+  std::istringstream lines(ReadFileBytes(TQ_PACKAGE_MANIFEST));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) entries[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return entries;
+}
+
+// The entry stream of `entry` ("a/b/c") in the storage's document, as stored.
+IStreamObject* EntryObject(IStorage& storage, const std::string& entry) {
+  CDom& dom = static_cast<CStorage&>(storage).GetDocument();
+  IDictionary* folder = dom.GetTrailer()->GetDictionary("Root")->GetDictionary("Storage");
+  size_t start = 0;
+  for (size_t slash; folder && (slash = entry.find('/', start)) != std::string::npos; start = slash + 1)
+    folder = folder->GetDictionary(entry.substr(start, slash - start));
+  return folder ? folder->GetStream(entry.substr(start)) : nullptr;
+}
+
+class Packages : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallSecurityHandlers(); }
+};
+
+TEST_F(Packages, EveryPackageIsLockedWithTheStoragePasswordAndPassesQpdf) {
+  const std::string password = "--password=" + kPassword;
+  for (const char* name : kPackages) {
+    SCOPED_TRACE(name);
+    const std::string path = kFolder + "/" + name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+
+    const ProgramResult shown = RunProgram({"qpdf", password, "--show-encryption", path});
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("R = 3\n"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("Supplied password is owner password"), std::string::npos) << shown.output;
+    // RC4 with a 128-bit key, for the file, its streams and its strings.
+    const ProgramResult json = RunProgram({"qpdf", password, "--json", "--json-key=encrypt", path});
+    ASSERT_EQ(json.status, 0) << json.output;
+    for (const char* expected : {R"("bits": 128)", R"("V": 2)", R"("filemethod": "RC4")",
+                                 R"("streammethod": "RC4")", R"("stringmethod": "RC4")"}) {
+      EXPECT_NE(json.output.find(expected), std::string::npos) << expected << "\n" << json.output;
+    }
+
+    const ProgramResult check = RunProgram({"qpdf", password, "--check", path});
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+    // Without the password qpdf cannot read it.
+    EXPECT_NE(RunProgram({"qpdf", "--check", path}).status, 0);
+  }
+}
+
+TEST_F(Packages, DefaultPackageHoldsEachSourceByteForByte) {
+  const std::map<std::string, std::string> manifest = Manifest();
+  ASSERT_TRUE(manifest.count("icm/rgb4.icm") && manifest.count("icm/rgb.icm") &&
+              manifest.count("icm/cmyk.icm") && manifest.count("dtd/mathml3/mathml3.dtd") &&
+              manifest.count("dtd/mathml3/mathml3-qname.mod"))
+      << "manifest of " << manifest.size() << " entries";
+  ISmartPtr<IStorage> storage = OpenPackage("pdf-orvane.pds");
+  ASSERT_TRUE(storage);
+
+  const std::regex date(R"(D:\d{14}([+-]\d\d'\d\d'?|Z)?)");
+  std::set<std::string> mathml;
+  for (const auto& [entry, source] : manifest) {
+    SCOPED_TRACE(entry);
+    const std::string bytes = ReadFileBytes(source);
+    ASSERT_FALSE(bytes.empty()) << source;
+    const std::string leaf = entry.substr(entry.rfind('/') + 1);
+    if (entry.rfind("dtd/mathml3/", 0) == 0) mathml.insert(leaf);
+
+    ISmartPtr<IStream> data = storage->OpenStream(Wide(entry).c_str());
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(ReadAll(data.Get()) == bytes) << "the engine reads other bytes than " << source;
+
+    IStreamObject* object = EntryObject(*storage, entry);
+    ASSERT_TRUE(object);
+    IName* ownName = object->GetName("N");
+    ASSERT_TRUE(ownName);
+    EXPECT_EQ(std::string(ownName->GetValue().data(), ownName->GetValue().size()), leaf);
+    IString* written = object->GetString("D");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(std::regex_match(std::string(written->GetValue().data(), written->GetValue().size()), date));
+    INumeric* length = object->GetNumeric("L");
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length->GetReal(), static_cast<double>(bytes.size()));
+    IName* filter = object->GetName("Filter");
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(std::string(filter->GetValue().data(), filter->GetValue().size()), "FlateDecode");
+
+    // Another reader inflates the same bytes.
+    const ProgramResult peer =
+        RunProgram({"qpdf", "--password=" + kPassword, "--show-object=" + std::to_string(object->GetObjNum()),
+                    "--filtered-stream-data", kFolder + "/pdf-orvane.pds"},
+                   false);
+    EXPECT_EQ(peer.status, 0);
+    EXPECT_TRUE(peer.output == bytes) << "qpdf reads other bytes than " << source;
+  }
+
+  // Nothing else is in it: the MathML 3 folder only, and the three profiles.
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ListOf(*storage, u""), (Names{"dtd", "icm"}));
+  EXPECT_EQ(ListOf(*storage, u"dtd"), Names{"mathml3"});
+  EXPECT_EQ(ListOf(*storage, u"icm"), (Names{"cmyk.icm", "rgb.icm", "rgb4.icm"}));
+  const Names listed = ListOf(*storage, u"dtd/mathml3");
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), mathml);
+  EXPECT_EQ(listed.size(), mathml.size());
+}
+
+TEST_F(Packages, IccEntriesOpenWithTheirColourSpaceAndVersion) {
+  struct Case {
+    const char16_t* entry;
+    cmsColorSpaceSignature space;
+    cmsUInt32Number major;
+  };
+  const Case cases[] = {
+      {u"icm/rgb4.icm", cmsSigRgbData, 4},
+      {u"icm/rgb.icm", cmsSigRgbData, 2},
+      {u"icm/cmyk.icm", cmsSigCmykData, 2},
+  };
+  ISmartPtr<IStorage> storage = OpenPackage("pdf-orvane.pds");
+  ASSERT_TRUE(storage);
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.entry));
+    ISmartPtr<IStream> data = storage->OpenStream(c.entry);
+    ASSERT_TRUE(data);
+    const std::string bytes = ReadAll(data.Get());
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(cmsGetColorSpace(profile), c.space);
+    EXPECT_EQ(cmsGetEncodedICCversion(profile) >> 24, c.major);
+    // The profile converts: white paper or full RGB white comes out light.
+    const cmsUInt32Number format = c.space == cmsSigRgbData ? TYPE_RGB_8 : TYPE_CMYK_8;
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(profile, format, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_TRUE(transform);
+    const unsigned char white[4] = {static_cast<unsigned char>(c.space == cmsSigRgbData ? 255 : 0),
+                                    static_cast<unsigned char>(c.space == cmsSigRgbData ? 255 : 0),
+                                    static_cast<unsigned char>(c.space == cmsSigRgbData ? 255 : 0), 0};
+    cmsCIELab out{};
+    cmsDoTransform(transform, white, &out, 1);
+    EXPECT_GT(out.L, 95.0);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(profile);
+  }
+  cmsCloseProfile(lab);
+}
+
+TEST_F(Packages, OtherPackagesAreEmptyStorages) {
+  for (const char* name : {"pdf-orvane-cjk.pds", "pdf-orvane-en.pds", "pdf-orvane-de.pds"}) {
+    SCOPED_TRACE(name);
+    ISmartPtr<IStorage> storage = OpenPackage(name);
+    ASSERT_TRUE(storage);
+    EXPECT_TRUE(ListOf(*storage, u"").empty());
+    EXPECT_FALSE(storage->OpenStream(u"Adobe-Japan1-UCS2"));
+  }
+}
+
+TEST_F(Packages, WrongPasswordOpensNoPackage) {
+  for (const char* name : kPackages) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(OpenPackage(name, "{00000000-0000-0000-0000-000000000000}"));
+    EXPECT_FALSE(OpenPackage(name, ""));
+    EXPECT_TRUE(OpenPackage(name));
+  }
+}
+
+// The tool reports its failures and leaves no file the build would take as finished.
+TEST_F(Packages, ToolFailsCleanlyOnBadInput) {
+  Testing::CTempFolder scratch("tq-packages");
+  ASSERT_TRUE(scratch.Ok());
+  const std::string tool = TQ_PACKAGE_TOOL;
+  const std::string output = scratch.File("out.pds");
+  const std::string source = scratch.Write("a.bin", "bytes");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"missing source", {tool, "package", output, kPassword, "x/a", scratch.File("none")}, 1},
+      {"entry name ending in a folder", {tool, "package", output, kPassword, "x/", source}, 1},
+      {"odd pairs", {tool, "package", output, kPassword, "x/a"}, 2},
+      {"unknown profile version", {tool, "srgb", "3", output}, 2},
+      {"unknown command", {tool, "unpack", output}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunProgram(c.args).status, c.status);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+  }
+  // A package written by hand with a non-ASCII entry name reads back.
+  ASSERT_EQ(RunProgram({tool, "package", output, kPassword, "Größe/€.bin", source}).status, 0);
+  ISmartPtr<IStream> file(
+      OS::CFileSystem::Instance().Open(Wide(output).c_str(), OS::OpenExisting, OS::AccessRead));
+  ISmartPtr<IStorage> storage = CStorage::Create(file, Wide(kPassword).c_str());
+  ASSERT_TRUE(storage);
+  ISmartPtr<IStream> data = storage->OpenStream(u"Größe/€.bin");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(ReadAll(data.Get()), "bytes");
+}
+
+}  // namespace
+}  // namespace Test
+}  // namespace PDF
+}  // namespace TQ
