@@ -38,7 +38,7 @@ constexpr int kUsage = 2;
 
 int Usage() {
   fprintf(stderr,
-          "usage: package_tool package OUTPUT PASSWORD [ENTRY FILE]...\n"
+          "usage: package_tool package OUTPUT PASSWORD_FILE [ENTRY FILE]...\n"
           "       package_tool srgb 2|4 OUTPUT\n");
   return kUsage;
 }
@@ -72,9 +72,23 @@ WString Wide(const char* utf8) {
                                                        OS::CodePageUtf8);
 }
 
-int WritePackage(const char* output, const char* password, int pairs, char** args) {
+// The password comes from a file (its first line), so that it never shows on a command line.
+bool ReadPassword(const char* path, std::string& password) {
+  if (!ReadFile(path, password)) return false;
+  const size_t end = password.find_first_of("\r\n");
+  if (end != std::string::npos) password.resize(end);
+  return true;
+}
+
+int WritePackage(const char* output, const char* passwordFile, int pairs, char** args) {
   PDF::InstallSecurityHandlers();
-  WString secret = Wide(password);
+  std::string password;
+  if (!ReadPassword(passwordFile, password)) {
+    fprintf(stderr, "package_tool: cannot read the password file\n");
+    return kFailed;
+  }
+  WString secret = Wide(password.c_str());
+  SecureWipe(password.data(), password.size());
   ISmartPtr<PDF::IStorage> storage = PDF::CStorage::Create(nullptr, secret.c_str());
   SecureWipe(secret);
   if (!storage) {

@@ -253,15 +253,17 @@ TEST_F(Packages, ToolFailsCleanlyOnBadInput) {
   const std::string tool = TQ_PACKAGE_TOOL;
   const std::string output = scratch.File("out.pds");
   const std::string source = scratch.Write("a.bin", "bytes");
+  const std::string passwordFile = scratch.Write("password", kPassword + "\n");
   struct Case {
     const char* what;
     std::vector<std::string> args;
     int status;
   };
   const Case cases[] = {
-      {"missing source", {tool, "package", output, kPassword, "x/a", scratch.File("none")}, 1},
-      {"entry name ending in a folder", {tool, "package", output, kPassword, "x/", source}, 1},
-      {"odd pairs", {tool, "package", output, kPassword, "x/a"}, 2},
+      {"missing source", {tool, "package", output, passwordFile, "x/a", scratch.File("none")}, 1},
+      {"entry name ending in a folder", {tool, "package", output, passwordFile, "x/", source}, 1},
+      {"odd pairs", {tool, "package", output, passwordFile, "x/a"}, 2},
+      {"missing password file", {tool, "package", output, scratch.File("nopassword")}, 1},
       {"unknown profile version", {tool, "srgb", "3", output}, 2},
       {"unknown command", {tool, "unpack", output}, 2},
   };
@@ -272,7 +274,7 @@ TEST_F(Packages, ToolFailsCleanlyOnBadInput) {
     EXPECT_FALSE(std::filesystem::exists(output + ".part"));
   }
   // A package written by hand with a non-ASCII entry name reads back.
-  ASSERT_EQ(RunProgram({tool, "package", output, kPassword, "Größe/€.bin", source}).status, 0);
+  ASSERT_EQ(RunProgram({tool, "package", output, passwordFile, "Größe/€.bin", source}).status, 0);
   ISmartPtr<IStream> file(
       OS::CFileSystem::Instance().Open(Wide(output).c_str(), OS::OpenExisting, OS::AccessRead));
   ISmartPtr<IStorage> storage = CStorage::Create(file, Wide(kPassword).c_str());
