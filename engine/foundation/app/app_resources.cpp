@@ -271,7 +271,10 @@ void CApp::GetICCProfile(ISmartPtr<Encoders::CColorProfile>& profile, int32_t ki
   ISmartPtr<IStream> stream;
   OpenStorageStream(stream, kDefaultPackage, entry);
   if (!stream) return;
-  // Profiles are not kept: each call builds a new object from the entry's whole content.
+  // A profile is handed to the colour library in one piece counted in 32 bits.
+  if (stream->GetSize() > UINT32_MAX) ThrowEngineError(ErrorInvalidUse);
+  // Profiles are not kept: each call builds a new object from the entry's whole content, read
+  // piece by piece when the entry does not sit in memory as one buffer.
   ISmartPtr<CResourceData> data = CResourceData::ReadAll(stream.Get());
   profile = MakeRef<Encoders::CColorProfile>(data->GetBytes(), static_cast<uint32_t>(data->GetSize()));
 }
