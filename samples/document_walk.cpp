@@ -8,7 +8,6 @@
 #include "engine/pdf/objects/xref/cross_reference.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
-#include "engine/security/handlers/security_handlers.h"
 
 namespace TQ {
 namespace Sample {
@@ -18,8 +17,8 @@ using PDF::CXRefTable;
 using PDF::IObject;
 
 std::unique_ptr<CDom> OpenDocument(ISmartPtr<IStream> source) {
-  // Encrypted files open with the engine's security handlers (a password comes later).
-  PDF::InstallSecurityHandlers();
+  // Encrypted files open with the engine's security handlers, which the application object
+  // installs (a password comes later).
   auto dom = std::make_unique<CDom>();
   dom->Load(source);
   return dom;

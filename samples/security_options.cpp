@@ -10,7 +10,6 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/password_security.h"
-#include "engine/security/handlers/security_handlers.h"
 #include "samples/document_walk.h"
 
 namespace TQ {
@@ -98,7 +97,6 @@ bool TakePasswordOption(int& argc, char** argv) {
 }
 
 std::unique_ptr<PDF::CDom> OpenProtectedFile(const char* path) {
-  PDF::InstallSecurityHandlers();
   std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(path);
   if (dom->GetSecurity().GetDetectedKind() != PDF::SecurityPassword) return dom;
   PDF::IPasswordSecurity* security = PasswordSecurity(*dom);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/foundation/app/app.h"
 #include "engine/os/system_time.h"
 #include "engine/os/system_tools.h"
 
@@ -67,9 +68,12 @@ int32_t DateZone::OffsetAtUtc(const DateRecord& utc) const {
 }
 
 DateZone GetSettingsDateZone() {
-  // The settings start with the local zone; an application that sets an offset of its own
-  // hands it to the date functions as a fixed zone.
-  return DateZone::Local();
+  // While the offset is the one the system reported at start-up, dates follow the local zone,
+  // so that a date in another season gets the offset in force at that date. An offset the
+  // application chose is one fixed zone.
+  CAppSettings& settings = CApp::Instance()->Settings();
+  if (settings.IsStartupTimeZone()) return DateZone::Local();
+  return DateZone::Fixed(settings.GetTimeZoneOffset());
 }
 
 DateRecord MakeDate(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,

@@ -11,7 +11,6 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/security/handlers/security_handlers.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {
@@ -22,8 +21,6 @@ using ::TQ::Testing::ErrorOf;
 
 class DocSecurityTest : public testing::Test {
  protected:
-  void SetUp() override { InstallSecurityHandlers(); }
-
   IObjectFactory* F() { return dom.GetObjectStorage(); }
 
   // A trailer whose Encrypt dictionary has the given Filter and SubFilter (empty: absent) and

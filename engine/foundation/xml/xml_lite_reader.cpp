@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
@@ -127,6 +128,11 @@ bool XmlResolver::MapPath(const char* publicId, const char* systemId, WString& p
 
 bool XmlResolver::Resolve(const char* publicId, const char* systemId, std::string& bytes) const {
   PackageLookup lookup = g_packageLookup.load();
+  if (!lookup) {
+    // The application object installs its lookup when it is made.
+    CApp::Instance();
+    lookup = g_packageLookup.load();
+  }
   WString path;
   if (!lookup || !MapPath(publicId, systemId, path)) return false;
   ISmartPtr<IStream> stream = lookup(u"pdf-orvane.pds", path.c_str());

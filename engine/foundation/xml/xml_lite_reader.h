@@ -31,7 +31,8 @@ class XmlResolver {
   // The bytes of the DTD file; false when the options ask for no MathML or the package lacks it.
   bool Resolve(const char* publicId, const char* systemId, std::string& bytes) const;
 
-  // The application installs its package lookup here; without one nothing is resolved.
+  // The application object installs its package lookup here when it is made; null uninstalls
+  // it, and nothing is resolved then.
   static void SetPackageLookup(PackageLookup lookup);
 
  private:

@@ -18,7 +18,6 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/security/handlers/security_handlers.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/temp_folder.h"
@@ -105,10 +104,7 @@ std::vector<Entry> SampleEntries() {
   };
 }
 
-class StorageFiles : public ::testing::Test {
- protected:
-  void SetUp() override { InstallSecurityHandlers(); }
-};
+class StorageFiles : public ::testing::Test {};
 
 TEST_F(StorageFiles, SavedStorageReopensAndPassesThePeer) {
   const std::vector<Entry> entries = SampleEntries();

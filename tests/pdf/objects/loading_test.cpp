@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/objects/test_pdf_file.h"
@@ -251,7 +252,14 @@ TEST(DocumentLoading, EncryptedFileReportsDocSecurity) {
       .Object(5, "<< /Filter /Standard /V 2 /R 3 /O <00> /U <00> /P -4 >>")
       .PadTo(400)
       .Classic("/Root 1 0 R /Encrypt 5 0 R");
-  EXPECT_EQ(LoadError(file.Bytes()), ErrorDocSecurity);
+  // The application object installs the security handlers; without them an encrypted file is
+  // refused.
+  ISecurityHandlerFactory* handlers = CDocSecurity::GetHandlerFactory();
+  ASSERT_NE(handlers, nullptr);
+  CDocSecurity::SetHandlerFactory(nullptr);
+  const EngineErrorCode unhandled = LoadError(file.Bytes());
+  CDocSecurity::SetHandlerFactory(handlers);
+  EXPECT_EQ(unhandled, ErrorDocSecurity);
 }
 
 TEST(DocumentLoading, IncrementalUpdatesBecomeRevisions) {

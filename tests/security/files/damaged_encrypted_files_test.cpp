@@ -97,7 +97,6 @@ const Damage kDamages[] = {
 const char* const kFiles[] = {"aes_256", "aes_128", "rc4_128", "rc4_40", "aes_256_objstm"};
 
 std::unique_ptr<CDom> OpenBytes(const std::string& bytes) {
-  InstallSecurityHandlers();
   ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
   memory->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   memory->Rewind();

@@ -20,7 +20,6 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/security/handlers/password_security.h"
-#include "engine/security/handlers/security_handlers.h"
 #include "samples/document_walk.h"
 
 namespace TQ {
@@ -99,7 +98,6 @@ inline WString Utf16(const std::string& utf8) {
 }
 
 inline std::unique_ptr<CDom> OpenEncrypted(const std::string& path) {
-  InstallSecurityHandlers();
   return Sample::OpenDocumentFile(path.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/ref_string.h"
@@ -57,7 +58,12 @@ CDocSecurity::~CDocSecurity() = default;
 
 void CDocSecurity::SetHandlerFactory(ISecurityHandlerFactory* factory) { g_factory.store(factory); }
 
-ISecurityHandlerFactory* CDocSecurity::GetHandlerFactory() { return g_factory.load(); }
+ISecurityHandlerFactory* CDocSecurity::GetHandlerFactory() {
+  if (ISecurityHandlerFactory* factory = g_factory.load()) return factory;
+  // The application object installs the handlers when it is made.
+  CApp::Instance();
+  return g_factory.load();
+}
 
 int32_t CDocSecurity::GetSecurityKind() { return m_current == kUnchanged ? m_detected : m_current; }
 

@@ -87,7 +87,8 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   CDocSecurity(const CDocSecurity&) = delete;
   CDocSecurity& operator=(const CDocSecurity&) = delete;
 
-  // Installed once by the security library; null uninstalls.
+  // Installed once by the security library, when the application object is made; null
+  // uninstalls until the next install.
   static void SetHandlerFactory(ISecurityHandlerFactory* factory);
   static ISecurityHandlerFactory* GetHandlerFactory();
 

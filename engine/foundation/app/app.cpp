@@ -1,0 +1,175 @@
+#include "engine/foundation/app/app.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "engine/foundation/app/app_resources.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_lite_reader.h"
+#include "engine/os/crit_section.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/objects/storage/storage.h"
+#include "engine/security/handlers/security_handlers.h"
+
+namespace TQ {
+
+namespace {
+
+// Published only once the object is whole; read without a lock on the fast path.
+std::atomic<CApp*> g_app{nullptr};
+// Both guarded by the system lock.
+bool g_constructing = false;
+bool g_cleanupRegistered = false;
+
+// The XML reader asks here for the packaged DTDs. Entries of the default package come from the
+// shared resource data, so every parse reads its own stream.
+ISmartPtr<IStream> PackageLookup(const char16_t* package, const char16_t* path) {
+  CApp* app = CApp::Instance();
+  ISmartPtr<IStream> stream;
+  if (WString(package ? package : u"") == CApp::kDefaultPackage)
+    app->GetResourceStream(stream, path);
+  else
+    app->OpenStorageStream(stream, package, path);
+  return stream;
+}
+
+}  // namespace
+
+CApp* CApp::Instance() {
+  if (CApp* app = g_app.load(std::memory_order_acquire)) return app;
+  OS::CCritSectionLock lock(OS::CSystemTools::Instance()->GetSystemLock());
+  if (CApp* app = g_app.load(std::memory_order_relaxed)) return app;
+  // The lock is re-entrant: code reached from the construction itself would otherwise build a
+  // second object.
+  if (g_constructing) ThrowEngineError(ErrorInvalidUse);
+  g_constructing = true;
+  CApp* app = nullptr;
+  try {
+    app = new (std::nothrow) CApp();
+  } catch (const std::bad_alloc&) {
+    app = nullptr;
+  } catch (...) {
+    g_constructing = false;
+    throw;
+  }
+  g_constructing = false;
+  if (!app) ThrowEngineError(ErrorOutOfMemory);
+  if (!g_cleanupRegistered) {
+    // Registered after the system services, the allocator and the file service were built, so
+    // it runs before they end.
+    g_cleanupRegistered = std::atexit(DestroyAtExit) == 0;
+  }
+  g_app.store(app, std::memory_order_release);
+  return app;
+}
+
+void CApp::DestroyAtExit() {
+  CApp* app = nullptr;
+  {
+    OS::CCritSectionLock lock(OS::CSystemTools::Instance()->GetSystemLock());
+    app = g_app.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  delete app;
+}
+
+CApp::CApp() : m_systemLock(OS::CSystemTools::Instance()->GetSystemLock()) {
+  m_lock = OS::CSystemTools::Instance()->CreateLock();
+  // Encrypted documents, the packages among them, need the security handlers from the start.
+  PDF::InstallSecurityHandlers();
+  XML::XmlResolver::SetPackageLookup(PackageLookup);
+}
+
+CApp::~CApp() {
+  m_winAnsiTable.clear();
+  m_umaps.clear();
+  m_cmaps.clear();
+  m_resourceStreams.clear();
+  m_storages.clear();
+  if (m_lock) m_lock->Destroy();
+}
+
+void CApp::ForwardToSystemHook(void* object) {
+  if (!object) return;
+  // This system has no hook object: nothing takes the pointer.
+  OS::CSystemTools::Instance()->GetSystemHook(object, nullptr);
+}
+
+void CApp::CreateBitmapFromStream(ISmartPtr<Graphics::CStreamBitmap>&, uint32_t, uint32_t, uint32_t,
+                                  ISequentialStream* stream) {
+  if (!dynamic_cast<IStream*>(stream)) ThrowEngineError(ErrorInvalidParam);
+  // Stream bitmaps come with the graphics subsystem.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CApp::WriteLogLine(const char16_t* text) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || log->GetLevel() == 0) return;
+  log->StartLine();
+  log->WriteWide(u"TQ# ");
+  log->WriteWide(text ? text : u"");
+  log->WriteWide(u"\n");
+  log->EndLine();
+}
+
+XML::Document* CApp::CreateXmlDocument(XML::Document* document) {
+  if (!document) return new XML::Document();
+  delete document;
+  return nullptr;
+}
+
+void CApp::CreatePrintProvider(ISmartPtr<CPrintProvider>& provider, IRefObject* document, void*) {
+  if (!document) return;
+  // Printing comes with the graphics subsystem.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>&) { ThrowEngineError(ErrorNotImplemented); }
+
+void CApp::CreateRichText(ISmartPtr<XHTML::CXHTMLText>&) { ThrowEngineError(ErrorNotImplemented); }
+
+// The font registry of the settings lands with the font layer; the application passes its
+// requests on unchanged.
+
+bool CApp::SubstituteByFullName(WString& name, uint32_t& style) {
+  return m_settings.SubstituteByFullName(name, style);
+}
+
+bool CApp::FindFontByPostScriptName(const char16_t* postScriptName, WString& family, uint32_t& style,
+                                    bool custom, bool skipMarked) {
+  return m_settings.FindFontByPostScriptName(postScriptName, family, style, custom, skipMarked);
+}
+
+bool CApp::ResolvePostScriptName(const char16_t*, WString&, uint32_t&, bool, bool&) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+int32_t CApp::RequestFont(WString& family, uint32_t& style, uint32_t flags) {
+  return m_settings.RequestFont(family, style, flags);
+}
+
+const char16_t* CApp::GetPostScriptName(const char16_t* family, uint32_t style) {
+  return m_settings.GetPostScriptName(family, style);
+}
+
+bool CApp::SelectFontForText(WString&, uint32_t&, const char16_t*, int32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+bool CApp::IsVariableFontRequest(const char16_t* family, uint32_t style) {
+  return m_settings.IsVariableFontRequest(family, style);
+}
+
+bool CApp::FontCoversText(IFontFile*, const char16_t*, int32_t) { ThrowEngineError(ErrorNotImplemented); }
+
+void CApp::GetCustomFontStream(ISmartPtr<IStream>& stream, const char16_t* family, uint32_t style) {
+  m_settings.GetCustomFontStream(stream, family, style);
+}
+
+void CApp::OpenCustomFontFile(ISmartPtr<IFontFile>& font, const char16_t* family, uint32_t style,
+                              int32_t readerFlag) {
+  m_settings.OpenCustomFontFile(font, family, style, readerFlag);
+}
+
+}  // namespace TQ

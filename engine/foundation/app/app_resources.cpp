@@ -1,0 +1,356 @@
+// The application's resource lookups: packages and their entries, colour profiles, the CJK
+// test, the WinAnsi table and the system-font streams.
+
+#include "engine/foundation/app/app_resources.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/graphics/color/color_profile.h"
+#include "engine/os/crit_section.h"
+#include "engine/os/file_system.h"
+#include "engine/os/system_tools.h"
+
+namespace TQ {
+
+// ---- shared entry data and the callers' streams
+
+ISmartPtr<CResourceData> CResourceData::ReadAll(IStream* source) {
+  const uint64_t size = source->GetSize();
+  if (size > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+  ISmartPtr<CResourceData> data = ISmartPtr<CResourceData>::Adopt(new CResourceData());
+  data->m_bytes.resize(static_cast<size_t>(size));
+  // The stream may keep only part of its data in memory (a large entry lives in a temporary
+  // file): read it piece by piece until it ends.
+  source->Seek(0, SeekFromStart);
+  uint64_t done = 0;
+  while (done < size) {
+    const uint64_t left = size - done;
+    const uint32_t got = source->Read(data->m_bytes.data() + done,
+                                      left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left));
+    if (got == 0) break;
+    done += got;
+  }
+  // A stream that ends early gives what it had.
+  data->m_bytes.resize(static_cast<size_t>(done));
+  return data;
+}
+
+int32_t CResourceData::Release() {
+  int32_t count = m_count.load(std::memory_order_relaxed);
+  if (count == 0) {
+    Detail::ReleaseOfDeadObject();
+    return 0;
+  }
+  const int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (n == 0) delete this;
+  return n;
+}
+
+ISmartPtr<IStream> CResourceStream::Create(CResourceData* data) {
+  if (!data) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<CResourceStream> stream = MakeRef<CResourceStream>(data);
+  return ISmartPtr<IStream>(stream.Get());
+}
+
+uint32_t CResourceStream::Read(void* buffer, uint32_t count) {
+  if (!buffer) ThrowEngineError(ErrorInvalidParam);
+  const uint64_t size = m_data->GetSize();
+  if (m_position >= size) return 0;
+  const uint64_t left = size - m_position;
+  if (count > left) count = static_cast<uint32_t>(left);
+  std::memcpy(buffer, m_data->GetBytes() + m_position, count);
+  m_position += count;
+  return count;
+}
+
+uint32_t CResourceStream::Write(const void*, uint32_t) { ThrowEngineError(ErrorAccessDenied); }
+
+void CResourceStream::SetSize(const uint64_t&) { ThrowEngineError(ErrorAccessDenied); }
+
+void CResourceStream::Seek(const uint64_t& offset, int32_t mode) {
+  m_position = SeekTargetPosition(m_position, m_data->GetSize(), offset, mode);
+}
+
+uint64_t CResourceStream::CopyTo(IStream* target, uint64_t count) {
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  uint64_t copied = 0;
+  while (copied < count && m_position < m_data->GetSize()) {
+    const uint64_t left = std::min(count - copied, m_data->GetSize() - m_position);
+    const uint32_t piece = left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
+    const uint32_t written = target->Write(m_data->GetBytes() + m_position, piece);
+    m_position += written;
+    copied += written;
+    if (written < piece) break;
+  }
+  return copied;
+}
+
+uint8_t* CResourceStream::GetBuffer(uint64_t& count, const uint64_t& position) {
+  count = 0;
+  if (position >= m_data->GetSize()) return nullptr;
+  count = m_data->GetSize() - position;
+  return const_cast<uint8_t*>(m_data->GetBytes()) + position;
+}
+
+// ---- shared package handle
+
+CSharedStorage::CSharedStorage(ISmartPtr<PDF::IStorage> storage, OS::ICriticalSection* lock)
+    : m_storage(std::move(storage)), m_lock(lock) {}
+
+int32_t CSharedStorage::Release() {
+  int32_t count = m_count.load(std::memory_order_relaxed);
+  if (count == 0) {
+    Detail::ReleaseOfDeadObject();
+    return 0;
+  }
+  const int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (n == 0) delete this;
+  return n;
+}
+
+ISmartPtr<IStream> CSharedStorage::OpenStream(const char16_t* path) {
+  OS::CCritSectionLock lock(m_lock);
+  return m_storage->OpenStream(path);
+}
+
+void CSharedStorage::WriteStream(const char16_t* path, IStream* source) {
+  OS::CCritSectionLock lock(m_lock);
+  m_storage->WriteStream(path, source);
+}
+
+void CSharedStorage::CreateFolder(const char16_t* path) {
+  OS::CCritSectionLock lock(m_lock);
+  m_storage->CreateFolder(path);
+}
+
+void CSharedStorage::Remove(const char16_t* path) {
+  OS::CCritSectionLock lock(m_lock);
+  m_storage->Remove(path);
+}
+
+void CSharedStorage::Save(IStream* target) {
+  OS::CCritSectionLock lock(m_lock);
+  m_storage->Save(target);
+}
+
+void CSharedStorage::List(const char16_t* path, tq_vector<WString>& names) {
+  OS::CCritSectionLock lock(m_lock);
+  m_storage->List(path, names);
+}
+
+bool CSharedStorage::IsFolder(const char16_t* path) {
+  OS::CCritSectionLock lock(m_lock);
+  return m_storage->IsFolder(path);
+}
+
+// ---- lookups of the application object
+
+namespace {
+
+void LogLineAt(int32_t level, const char16_t* text, const WString& subject) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(level)) return;
+  LogLine line(log);
+  line << u"TQ: " << text << subject << u"\n";
+}
+
+const char16_t* ProfileEntry(int32_t kind) {
+  switch (kind) {
+    case 1:
+      return u"icm/rgb4.icm";
+    case 2:
+      return u"icm/rgb.icm";
+    case 3:
+      return u"icm/cmyk.icm";
+    default:
+      return nullptr;
+  }
+}
+
+// WinAnsi codes 128 to 159 as Windows code page 1252 has them; 0 where the code page has no
+// character (those codes carry the bullet, like 127).
+constexpr char16_t kWinAnsiHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char16_t WinAnsiCharacter(uint32_t code) {
+  if (code < 32) return 0;
+  if (code == 127) return 0x2022;
+  if (code >= 128 && code < 160) return kWinAnsiHigh[code - 128] ? kWinAnsiHigh[code - 128] : 0x2022;
+  return static_cast<char16_t>(code);
+}
+
+}  // namespace
+
+void CApp::LoadStorage(ISmartPtr<PDF::IStorage>& storage, const char16_t* package) {
+  OpenPackage(storage, package, true);
+}
+
+bool CApp::OpenPackage(ISmartPtr<PDF::IStorage>& storage, const char16_t* package, bool raise) {
+  storage.Reset();
+  if (!package) ThrowEngineError(ErrorInvalidParam);
+  OS::CCritSectionLock lock(m_systemLock);
+  const WString name(package);
+  if (auto found = m_storages.find(name); found != m_storages.end()) {
+    storage = found->second;
+    return true;
+  }
+  WString path(m_settings.GetResourceFolder());
+  if (!path.empty() && path.back() != u'/') path += u'/';
+  path += name;
+  LogLineAt(3, u"LoadStorage: ", path);
+  // A file that cannot be opened leaves nothing cached: a later lookup tries again. A file that
+  // is no storage of ours gives none, which is kept.
+  ISmartPtr<IStream> file;
+  try {
+    file = OS::CFileSystem::Instance().Open(path.c_str(), OS::OpenExisting, OS::AccessRead);
+  } catch (const IException&) {
+    if (raise) throw;
+    return false;
+  }
+  ISmartPtr<PDF::IStorage> opened = PDF::CStorage::Create(std::move(file), m_settings.GetStoragePassword());
+  ISmartPtr<PDF::IStorage> shared;
+  if (opened) shared = ISmartPtr<PDF::IStorage>::Adopt(new CSharedStorage(std::move(opened), m_systemLock));
+  m_storages.emplace(name, shared);
+  storage = std::move(shared);
+  return true;
+}
+
+bool CApp::IsStorageMissing(const char16_t* package) {
+  if (!package) return false;
+  OS::CCritSectionLock lock(m_systemLock);
+  auto found = m_storages.find(WString(package));
+  return found != m_storages.end() && !found->second;
+}
+
+void CApp::OpenStorageStream(ISmartPtr<IStream>& stream, const char16_t* package, const char16_t* entry) {
+  stream.Reset();
+  if (!entry) ThrowEngineError(ErrorInvalidParam);
+  OS::CCritSectionLock lock(m_systemLock);
+  // A package that is not there gives none, as a package that holds no storage does.
+  ISmartPtr<PDF::IStorage> storage;
+  OpenPackage(storage, package, false);
+  if (!storage) return;
+  try {
+    stream = storage->OpenStream(entry);
+  } catch (const IException& e) {
+    // An entry under a folder the package lacks is just as missing.
+    if (e.GetCode() != ErrorPathNotFound) throw;
+  }
+}
+
+void CApp::GetResourceStream(ISmartPtr<IStream>& stream, const char16_t* entry) {
+  stream.Reset();
+  if (!entry) ThrowEngineError(ErrorInvalidParam);
+  OS::CCritSectionLock lock(m_systemLock);
+  const WString name(entry);
+  ISmartPtr<CResourceData> data;
+  if (auto found = m_resourceStreams.find(name); found != m_resourceStreams.end()) {
+    data = found->second;
+  } else {
+    ISmartPtr<IStream> opened;
+    OpenStorageStream(opened, kDefaultPackage, entry);
+    if (!opened) return;  // not remembered: the next call asks the package again
+    data = CResourceData::ReadAll(opened.Get());
+    m_resourceStreams.emplace(name, data);
+  }
+  stream = CResourceStream::Create(data.Get());
+}
+
+void CApp::GetICCProfile(ISmartPtr<Encoders::CColorProfile>& profile, int32_t kind) {
+  profile.Reset();
+  const char16_t* entry = ProfileEntry(kind);
+  if (!entry) return;
+  OS::CCritSectionLock lock(m_systemLock);
+  ISmartPtr<IStream> stream;
+  OpenStorageStream(stream, kDefaultPackage, entry);
+  if (!stream) return;
+  // A profile is handed to the colour library in one piece counted in 32 bits.
+  if (stream->GetSize() > UINT32_MAX) ThrowEngineError(ErrorInvalidUse);
+  // Profiles are not kept: each call builds a new object from the entry's whole content, read
+  // piece by piece when the entry does not sit in memory as one buffer.
+  ISmartPtr<CResourceData> data = CResourceData::ReadAll(stream.Get());
+  profile = MakeRef<Encoders::CColorProfile>(data->GetBytes(), static_cast<uint32_t>(data->GetSize()));
+}
+
+bool CApp::HasCJKResources() {
+  OS::CCritSectionLock lock(m_systemLock);
+  ISmartPtr<PDF::IStorage> storage;
+  OpenPackage(storage, kCJKPackage, false);
+  return static_cast<bool>(storage);
+}
+
+bool CApp::IsCJKText(const char16_t* text, int32_t length) {
+  if (!text) return false;
+  for (int32_t i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xA960 && c <= 0xA97F) ||
+        (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+        (c >= 0xFF01 && c <= 0xFFEE))
+      return true;
+  }
+  return false;
+}
+
+void CApp::BuildWinAnsiTable() {
+  OS::CCritSectionLock lock(m_systemLock);
+  if (m_winAnsiBuilt.load(std::memory_order_relaxed)) return;
+  tq_vector<std::pair<char16_t, uint8_t>> table;
+  table.reserve(224);
+  // The bullet stands at several codes; 149 is its own.
+  table.emplace_back(char16_t{0x2022}, uint8_t{149});
+  for (uint32_t code = 0; code < 256; ++code) {
+    const char16_t c = WinAnsiCharacter(code);
+    if (c && c != 0x2022) table.emplace_back(c, static_cast<uint8_t>(code));
+  }
+  std::sort(table.begin(), table.end());
+  m_winAnsiTable.swap(table);
+  m_winAnsiBuilt.store(true, std::memory_order_release);
+}
+
+uint8_t CApp::UnicodeToWinAnsi(char16_t c) {
+  if (!m_winAnsiBuilt.load(std::memory_order_acquire)) BuildWinAnsiTable();
+  auto found = std::lower_bound(
+      m_winAnsiTable.begin(), m_winAnsiTable.end(), c,
+      [](const std::pair<char16_t, uint8_t>& entry, char16_t key) { return entry.first < key; });
+  return found != m_winAnsiTable.end() && found->first == c ? found->second : 0;
+}
+
+void CApp::GetSystemFontStream(ISmartPtr<IStream>& stream, const char16_t* name, uint32_t) {
+  stream.Reset();
+  // The installed fonts come through the system's font service (GetDWriteLibrary), which offers
+  // no font files on this system yet.
+  LogLineAt(4, u"System font stream is not available: ", WString(name ? name : u""));
+}
+
+void CApp::GetSystemFontStreamByName(ISmartPtr<IStream>& stream, const char16_t*) {
+  stream.Reset();
+  // As GetSystemFontStream, without a line when nothing is found.
+}
+
+// Built with the PDF font layer.
+
+void CApp::GetStdFontStream(ISmartPtr<IStream>&, const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+
+void CApp::OpenSystemFontFile(ISmartPtr<IFontFile>&, const char16_t*, uint32_t, int32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CApp::GetCMap(ISmartPtr<CCMap>&, const char*) { ThrowEngineError(ErrorNotImplemented); }
+
+void CApp::GetUMap(ISmartPtr<CUMap>&, const char*) { ThrowEngineError(ErrorNotImplemented); }
+
+// Built with the colour transformers.
+
+void CApp::CreateRGBHelper(ISmartPtr<Graphics::CRGBHelper>&, bool, Encoders::CColorProfile*,
+                           Encoders::CColorProfile*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+}  // namespace TQ

@@ -1,0 +1,58 @@
+#pragma once
+// The store of trusted certificates: the certificates the application declares trustworthy for
+// checking digital signatures. One store per process, embedded in the settings.
+
+#include <cstdint>
+
+#include "engine/foundation/ref_object.h"
+
+namespace TQ {
+
+class CCryptoCert;
+class ISequentialStream;
+
+namespace OS {
+class ICriticalSection;
+}
+
+class ITrustedIdentities {
+ public:
+  virtual int32_t GetCount() = 0;
+  // The certificate at a 0-based index, with one reference added (through the first argument:
+  // the certificate type belongs to the cryptography layer, which callers include).
+  virtual void GetAt(ISmartPtr<CCryptoCert>& cert, int32_t index) = 0;
+  virtual void Add(CCryptoCert* cert) = 0;
+  virtual void Remove(CCryptoCert* cert) = 0;
+  // Whether the certificate is in the store or its chain ends in a stored one.
+  virtual bool IsTrusted(CCryptoCert* cert) = 0;
+  // The whole list as a resource storage, one entry per certificate.
+  virtual void Load(ISequentialStream* stream) = 0;
+  virtual void Save(ISequentialStream* stream) = 0;
+
+ protected:
+  ~ITrustedIdentities() = default;
+};
+
+// The certificate operations come with the cryptography layer; until then every operation
+// raises ErrorNotImplemented.
+class CTrustedIdentities final : public ITrustedIdentities {
+ public:
+  CTrustedIdentities();
+  ~CTrustedIdentities();
+  CTrustedIdentities(const CTrustedIdentities&) = delete;
+  CTrustedIdentities& operator=(const CTrustedIdentities&) = delete;
+
+  int32_t GetCount() override;
+  void GetAt(ISmartPtr<CCryptoCert>& cert, int32_t index) override;
+  void Add(CCryptoCert* cert) override;
+  void Remove(CCryptoCert* cert) override;
+  bool IsTrusted(CCryptoCert* cert) override;
+  void Load(ISequentialStream* stream) override;
+  void Save(ISequentialStream* stream) override;
+
+ private:
+  // Held by every operation for its whole run.
+  OS::ICriticalSection* m_lock = nullptr;
+};
+
+}  // namespace TQ

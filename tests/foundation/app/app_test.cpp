@@ -1,0 +1,237 @@
+// The application object: one instance however many threads ask at once, its small answers,
+// the operations of subsystems still to come, and what the rest of the engine gets from it
+// without asking (security handlers, the date zone, the packaged MathML DTDs).
+
+#include "engine/foundation/app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "engine/foundation/date_record.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/os/crit_section.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/doc_security.h"
+#include "tests/common/engine_error.h"
+#include "tests/foundation/app/app_fixture.h"
+
+namespace TQ::AppTest {
+namespace {
+
+using Testing::ErrorOf;
+
+// Runs in a child process of its own (re-executed, so nothing there has made the application
+// object yet): 32 threads released at once all ask for it.
+void ThirtyTwoThreadsAskAtOnce() {
+  constexpr int kThreads = 32;
+  std::atomic<int> waiting{kThreads};
+  std::vector<CApp*> seen(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      seen[i] = CApp::Instance();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (CApp* app : seen)
+    if (!app || app != seen[0]) std::exit(1);
+  // The object is whole: its settings answer as a new one does.
+  if (seen[0]->GetSettings()->GetLanguage() != 0x656E || CApp::Instance() != seen[0]) std::exit(2);
+  std::exit(0);
+}
+
+TEST(Application, ThirtyTwoThreadsGetTheOneInstance) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ThirtyTwoThreadsAskAtOnce(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Application, AnswersAndEmbeddedObjects) {
+  CApp* app = CApp::Instance();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app, CApp::Instance());
+  EXPECT_EQ(std::u16string(app->GetVersion()), u"13.4.1");
+  EXPECT_EQ(app->GetSettings(), CApp::Instance()->GetSettings());
+  EXPECT_NE(app->GetFactory(), nullptr);
+  EXPECT_EQ(app->GetFactory(), CApp::Instance()->GetFactory());
+  EXPECT_EQ(app->GetSystemLock(), OS::CSystemTools::Instance()->GetSystemLock());
+  ASSERT_NE(app->GetLock(), nullptr);
+  EXPECT_NE(app->GetLock(), app->GetSystemLock());
+  // Both locks are re-entrant for their owner.
+  {
+    OS::CCritSectionLock outer(app->GetLock());
+    OS::CCritSectionLock inner(app->GetLock());
+  }
+  app->ForwardToSystemHook(nullptr);
+  app->ForwardToSystemHook(app);
+}
+
+TEST(Application, XmlDocumentsAreMadeAndDestroyed) {
+  CApp* app = CApp::Instance();
+  XML::Document* document = app->CreateXmlDocument(nullptr);
+  ASSERT_NE(document, nullptr);
+  EXPECT_NE(document->CreateRoot(u"root"), nullptr);
+  // Destroyed (ASan reports it otherwise) and none returned.
+  EXPECT_EQ(app->CreateXmlDocument(document), nullptr);
+}
+
+// The objects of these operations are only declared so far, so their holders cannot be
+// destroyed here: each lives in static storage and is never destroyed (it stays empty).
+template <class Holder>
+Holder& Slot() {
+  alignas(Holder) static unsigned char place[sizeof(Holder)];
+  return *new (place) Holder();
+}
+
+// A sequential stream that is no IStream.
+class CSequentialOnly final : public CRefCounter<ISequentialStream> {};
+
+TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
+  CApp* app = CApp::Instance();
+  ISmartPtr<IStream> memory(CMemoryStream::Create());
+  ISmartPtr<CSequentialOnly> sequential = MakeRef<CSequentialOnly>();
+  ISmartPtr<CPrintProvider>& provider = Slot<ISmartPtr<CPrintProvider>>();
+  // No document: none, and nothing else is tried.
+  EXPECT_EQ(ErrorOf([&] { app->CreatePrintProvider(provider, nullptr, nullptr); }), 0);
+  EXPECT_FALSE(provider.Get());
+
+  WString family = u"Arial";
+  uint32_t style = 0x508;
+  bool used = false;
+  ISmartPtr<IStream> stream;
+  ISmartPtr<IFontFile>& font = Slot<ISmartPtr<IFontFile>>();
+  ISmartPtr<CCMap>& cmap = Slot<ISmartPtr<CCMap>>();
+  ISmartPtr<CUMap>& umap = Slot<ISmartPtr<CUMap>>();
+  ISmartPtr<Graphics::CStreamBitmap>& bitmap = Slot<ISmartPtr<Graphics::CStreamBitmap>>();
+  ISmartPtr<Graphics::CD2DTextDrawer>& measurer = Slot<ISmartPtr<Graphics::CD2DTextDrawer>>();
+  ISmartPtr<XHTML::CXHTMLText>& richText = Slot<ISmartPtr<XHTML::CXHTMLText>>();
+  ISmartPtr<Graphics::CRGBHelper>& helper = Slot<ISmartPtr<Graphics::CRGBHelper>>();
+  IAppSettings* settings = app->GetSettings();
+  int32_t weight = 0, slant = 0, width = 0;
+  struct Case {
+    const char* name;
+    EngineErrorCode code;
+    std::function<void()> call;
+  } cases[] = {
+      {"bitmap over a stream that is no IStream", ErrorInvalidParam,
+       [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, sequential.Get()); }},
+      {"bitmap over no stream", ErrorInvalidParam,
+       [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, nullptr); }},
+      {"bitmap", ErrorNotImplemented, [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, memory.Get()); }},
+      {"print provider", ErrorNotImplemented,
+       [&] { app->CreatePrintProvider(provider, memory.Get(), nullptr); }},
+      {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
+      {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
+      {"RGB helper", ErrorNotImplemented, [&] { app->CreateRGBHelper(helper, true, nullptr, nullptr); }},
+      {"CMap", ErrorNotImplemented, [&] { app->GetCMap(cmap, "Identity-H"); }},
+      {"UMap", ErrorNotImplemented, [&] { app->GetUMap(umap, "Adobe-Japan1-UCS2"); }},
+      {"standard font", ErrorNotImplemented, [&] { app->GetStdFontStream(stream, u"Helvetica"); }},
+      {"system font file", ErrorNotImplemented, [&] { app->OpenSystemFontFile(font, u"Arial", 0x508, 0); }},
+      {"full-name substitution", ErrorNotImplemented, [&] { app->SubstituteByFullName(family, style); }},
+      {"PostScript name lookup", ErrorNotImplemented,
+       [&] { app->FindFontByPostScriptName(u"ArialMT", family, style, false, false); }},
+      {"PostScript name resolution", ErrorNotImplemented,
+       [&] { app->ResolvePostScriptName(u"ArialMT", family, style, true, used); }},
+      {"font request", ErrorNotImplemented, [&] { app->RequestFont(family, style, 7); }},
+      {"PostScript name", ErrorNotImplemented, [&] { app->GetPostScriptName(u"Arial", 0x508); }},
+      {"font for text", ErrorNotImplemented, [&] { app->SelectFontForText(family, style, u"a", 1); }},
+      {"variable font request", ErrorNotImplemented, [&] { app->IsVariableFontRequest(u"Arial", 0x508); }},
+      {"font coverage", ErrorNotImplemented, [&] { app->FontCoversText(nullptr, u"a", 1); }},
+      {"custom font stream", ErrorNotImplemented, [&] { app->GetCustomFontStream(stream, u"Arial", 0x508); }},
+      {"custom font file", ErrorNotImplemented, [&] { app->OpenCustomFontFile(font, u"Arial", 0x508, 0); }},
+      {"refresh system fonts", ErrorNotImplemented, [&] { settings->RefreshSystemFonts(true); }},
+      {"system font info", ErrorNotImplemented,
+       [&] { settings->GetSystemFontInfo(u"ArialMT", weight, slant, width); }},
+      {"system font substitution", ErrorNotImplemented,
+       [&] { settings->AddSystemFontSubstitution(u"X", u"Arial", 400, 0, 5); }},
+      {"full-name substitution entry", ErrorNotImplemented,
+       [&] { settings->AddFullNameSubstitution(u"X", 400, 0, 5, u"Arial", 700, 0, 5); }},
+      {"custom font", ErrorNotImplemented, [&] { settings->AddCustomFont(nullptr, memory.Get()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.call), c.code);
+  }
+}
+
+TEST(Application, LogLinesGoOutOnlyWhileLoggingIsOn) {
+  CApp* app = CApp::Instance();
+  Log::ILog* log = Log::CLog::Instance();
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log->GetLevel(), 5);
+  app->WriteLogLine(u"written while on");
+  log->SetLevel(0);
+  app->WriteLogLine(u"written while off");
+  log->SetLevel(5);
+  EXPECT_EQ(CountLogLines("TQ# written while on"), 1);
+  EXPECT_EQ(CountLogLines("written while off"), 0);
+}
+
+TEST(Application, DocumentsFindTheSecurityHandlersWithoutBeingAsked) {
+  // Nothing in this program installs them; asking the documents' lookup makes the application.
+  EXPECT_NE(PDF::CDocSecurity::GetHandlerFactory(), nullptr);
+}
+
+// Restores the settings' offset however the test ends.
+class OffsetScope {
+ public:
+  OffsetScope() : m_saved(CApp::Instance()->GetSettings()->GetTimeZoneOffset()) {}
+  ~OffsetScope() { CApp::Instance()->GetSettings()->SetTimeZoneOffset(m_saved); }
+
+ private:
+  int32_t m_saved;
+};
+
+TEST(Application, DatesUseTheLocalZoneUntilTheApplicationSetsAnOffset) {
+  OffsetScope restore;
+  IAppSettings* settings = CApp::Instance()->GetSettings();
+  const int32_t startup = settings->GetTimeZoneOffset();
+  EXPECT_FALSE(GetSettingsDateZone().fixed);
+
+  settings->SetTimeZoneOffset(startup + 330);
+  const DateZone chosen = GetSettingsDateZone();
+  EXPECT_TRUE(chosen.fixed);
+  EXPECT_EQ(chosen.offset, startup + 330);
+  // The chosen zone reaches the date texts written with the default zone.
+  settings->SetTimeZoneOffset(-(3 * 60 + 30));
+  const DateRecord date = MakeDate(2024, 1, 15, 12, 0, 0);
+  EXPECT_EQ(std::string(FormatDateString(date, true).c_str()), "D:20240115120000-03'30'");
+
+  // Back at the start-up value: the local zone again, with each date's own daylight saving.
+  settings->SetTimeZoneOffset(startup);
+  EXPECT_FALSE(GetSettingsDateZone().fixed);
+}
+
+TEST(Application, MathMLDocumentsReadTheirDtdFromTheDefaultPackage) {
+  WritePackages();
+  for (const char* text : {"<math><mi>&alpha;</mi><mi>&beta;</mi></math>",
+                           "<?xml version=\"1.0\"?><math><mi>&alpha;</mi><mi>&beta;</mi></math>"}) {
+    SCOPED_TRACE(text);
+    XML::Document document;
+    document.SetOptions(XML::XmlMathML3Dtd);
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(text, static_cast<uint32_t>(std::strlen(text)));
+    stream->Rewind();
+    ASSERT_EQ(ErrorOf([&] { document.Load(stream.Get(), false); }), 0);
+    XML::Node* root = document.GetRoot();
+    ASSERT_NE(root, nullptr);
+    std::u16string values;
+    for (XML::Node* mi = root->GetFirstChild(); mi; mi = mi->GetNextSibling())
+      if (XML::Node* value = mi->GetFirstChild()) values += value->GetText();
+    EXPECT_EQ(values, u"\u03B1\u03B2");
+  }
+}
+
+}  // namespace
+}  // namespace TQ::AppTest
