@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using ::TQ::Testing::ErrorOf;
 
 // Counts ticks and remembers the thread of each; can release its own timer in a chosen tick.
-class Owner : public ITimer {
+class Owner final : public ITimer {
 public:
   void OnTimer() override {
     ++ticks;
