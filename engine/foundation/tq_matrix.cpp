@@ -2,16 +2,18 @@
 
 #include <cmath>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/graphics/angles.h"
 #include "engine/graphics/matrix_impl.h"
 
 namespace TQ {
 
 Graphics::IMatrixEx* tq_matrix::FetchService() {
-  // The service keeps no state, so one instance serves every matrix. It belongs to the
-  // application's object factory; until that lands the value type holds it here.
-  static Graphics::CMatrixImpl service;
-  return &service;
+  // The service keeps no state: the one the application's factory holds serves every matrix,
+  // and it lives as long as the process.
+  static Graphics::IMatrixEx* const service = CApp::Instance()->GetFactory()->GetMatrixService();
+  return service;
 }
 
 tq_matrix tq_matrix::MakeScaleAround(double fx, double fy, const tq_point& centre) {

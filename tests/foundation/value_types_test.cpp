@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_quad.h"
@@ -245,6 +247,15 @@ TEST(Rect, CornerOrders) {
   EXPECT_EQ(q.p[1], top1);
   EXPECT_EQ(q.p[2], bottom0);
   EXPECT_EQ(q.p[3], bottom1);
+
+  // Without a list the factory makes a new region that holds just the rectangle.
+  ISmartPtr<Graphics::IRegion> fresh = RectToQuadList(r, nullptr);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->GetType(), 7);
+  ASSERT_EQ(fresh->GetCount(), 1u);
+  fresh->GetAt(0, q);
+  EXPECT_EQ(q.p[0], top0);
+  EXPECT_EQ(q.p[3], bottom1);
 }
 
 TEST(Matrix, AppendFlagAndBuilders) {
@@ -302,6 +313,8 @@ TEST(Matrix, AppendFlagAndBuilders) {
   fromArray.SetIdentity();
   EXPECT_TRUE(fromArray.IsIdentity());
   EXPECT_EQ(fromArray.GetService(), tq_matrix().GetService());
+  // The service is the one the application's factory holds.
+  EXPECT_EQ(fromArray.GetService(), CApp::Instance()->GetFactory()->GetMatrixService());
 }
 
 TEST(Matrix, ScalesAndOrientationTests) {
