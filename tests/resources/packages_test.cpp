@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,13 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/graphics/color/color_profile.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/storage/storage.h"
-#include "engine/security/handlers/security_handlers.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -99,10 +102,36 @@ IStreamObject* EntryObject(IStorage& storage, const std::string& entry) {
   return folder ? folder->GetStream(entry.substr(start)) : nullptr;
 }
 
-class Packages : public ::testing::Test {
- protected:
-  void SetUp() override { InstallSecurityHandlers(); }
-};
+class Packages : public ::testing::Test {};
+
+// The application finds this build's packages through its default settings: the profiles open
+// with their colour spaces and the MathML DTD reads back as its source file.
+TEST_F(Packages, TheApplicationFindsThemWithItsDefaultSettings) {
+  if (std::getenv("TQ_RESOURCE_FOLDER")) GTEST_SKIP() << "the resource folder is set from outside";
+  CApp* app = CApp::Instance();
+  EXPECT_EQ(Narrow(WString(app->GetSettings()->GetResourceFolder())), kFolder);
+  const struct {
+    int32_t kind;
+    int32_t channels;
+  } profiles[] = {{1, 3}, {2, 3}, {3, 4}};
+  for (const auto& p : profiles) {
+    SCOPED_TRACE(p.kind);
+    ISmartPtr<Encoders::CColorProfile> profile;
+    app->GetICCProfile(profile, p.kind);
+    ASSERT_TRUE(profile);
+    EXPECT_NE(profile->GetHandle(), nullptr);
+    EXPECT_EQ(profile->GetChannelCount(), p.channels);
+  }
+  const std::map<std::string, std::string> manifest = Manifest();
+  const auto dtd = manifest.find("dtd/mathml3/mathml3.dtd");
+  ASSERT_NE(dtd, manifest.end());
+  ISmartPtr<IStream> stream;
+  app->GetResourceStream(stream, u"dtd/mathml3/mathml3.dtd");
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAll(stream.Get()), ReadFileBytes(dtd->second));
+  EXPECT_FALSE(app->IsStorageMissing(u"pdf-orvane.pds"));
+  EXPECT_TRUE(app->HasCJKResources());  // it holds no maps yet, but it opens
+}
 
 TEST_F(Packages, EveryPackageIsLockedWithTheStoragePasswordAndPassesQpdf) {
   const std::string password = "--password=" + kPassword;
