@@ -1,6 +1,7 @@
 #pragma once
 // Counted objects: IRefObject, the bases of engine objects, CRefCounter and ISmartPtr.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -74,6 +75,31 @@ protected:
 
 private:
   int32_t m_count = 1;
+};
+
+// The counted implementation of interface I for objects shared between threads: the count is
+// atomic, and the last Release deletes the object on whichever thread makes it.
+template <class I = IRefObject>
+class CSharedRefCounter : public I, public CBaseMemObject {
+public:
+  int32_t GetType() const override { return 1; }
+  int32_t AddRef() override { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
+  int32_t Release() override {
+    if (m_count.load(std::memory_order_relaxed) == 0) {
+      Detail::ReleaseOfDeadObject();
+      return 0;
+    }
+    const int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n == 0) delete this;
+    return n;
+  }
+
+protected:
+  CSharedRefCounter() = default;
+  ~CSharedRefCounter() override = default;
+
+private:
+  std::atomic<int32_t> m_count{1};
 };
 
 // Holder of one counted reference.

@@ -39,17 +39,6 @@ ISmartPtr<CResourceData> CResourceData::ReadAll(IStream* source) {
   return data;
 }
 
-int32_t CResourceData::Release() {
-  int32_t count = m_count.load(std::memory_order_relaxed);
-  if (count == 0) {
-    Detail::ReleaseOfDeadObject();
-    return 0;
-  }
-  const int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (n == 0) delete this;
-  return n;
-}
-
 ISmartPtr<IStream> CResourceStream::Create(CResourceData* data) {
   if (!data) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<CResourceStream> stream = MakeRef<CResourceStream>(data);
@@ -100,17 +89,6 @@ uint8_t* CResourceStream::GetBuffer(uint64_t& count, const uint64_t& position) {
 
 CSharedStorage::CSharedStorage(ISmartPtr<PDF::IStorage> storage, OS::ICriticalSection* lock)
     : m_storage(std::move(storage)), m_lock(lock) {}
-
-int32_t CSharedStorage::Release() {
-  int32_t count = m_count.load(std::memory_order_relaxed);
-  if (count == 0) {
-    Detail::ReleaseOfDeadObject();
-    return 0;
-  }
-  const int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (n == 0) delete this;
-  return n;
-}
 
 ISmartPtr<IStream> CSharedStorage::OpenStream(const char16_t* path) {
   OS::CCritSectionLock lock(m_lock);

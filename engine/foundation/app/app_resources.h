@@ -18,14 +18,10 @@ class ICriticalSection;
 }
 
 // The whole content of one entry; never changes after it is made.
-class CResourceData final : public IRefObject, public CBaseMemObject {
+class CResourceData final : public CSharedRefCounter<> {
  public:
   // Reads `source` from its start to its end. A size beyond 32 bits raises ErrorOutOfMemory.
   static ISmartPtr<CResourceData> ReadAll(IStream* source);
-
-  int32_t GetType() const override { return 1; }
-  int32_t AddRef() override { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
-  int32_t Release() override;
 
   const uint8_t* GetBytes() const { return m_bytes.data(); }
   uint64_t GetSize() const { return m_bytes.size(); }
@@ -34,7 +30,6 @@ class CResourceData final : public IRefObject, public CBaseMemObject {
   CResourceData() = default;
   ~CResourceData() override = default;
 
-  std::atomic<int32_t> m_count{1};
   tq_vector<uint8_t> m_bytes;
 };
 
@@ -68,13 +63,9 @@ class CResourceStream final : public CRefCounter<IStream> {
 
 // An opened package as the application hands it out: every operation runs under the system
 // lock, since the package's document is not made for use from several threads at once.
-class CSharedStorage final : public PDF::IStorage, public CBaseMemObject {
+class CSharedStorage final : public CSharedRefCounter<PDF::IStorage> {
  public:
   CSharedStorage(ISmartPtr<PDF::IStorage> storage, OS::ICriticalSection* lock);
-
-  int32_t GetType() const override { return 1; }
-  int32_t AddRef() override { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
-  int32_t Release() override;
 
   ISmartPtr<IStream> OpenStream(const char16_t* path) override;
   void WriteStream(const char16_t* path, IStream* source) override;
@@ -87,7 +78,6 @@ class CSharedStorage final : public PDF::IStorage, public CBaseMemObject {
  private:
   ~CSharedStorage() override = default;
 
-  std::atomic<int32_t> m_count{1};
   ISmartPtr<PDF::IStorage> m_storage;
   OS::ICriticalSection* m_lock;
 };
