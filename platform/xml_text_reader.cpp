@@ -70,19 +70,49 @@ void CXmlTextReader::Close() {
   m_dtdSource = nullptr;
 }
 
+namespace {
+
+// Without XML_PARSE_HUGE the library keeps its limits on depth, name and text sizes and entity
+// amplification; those turn hostile input into a parse error. Short texts are kept inside their
+// nodes (XML_PARSE_COMPACT), which spares the parser an allocation per text.
+int ParseOptions(bool loadDtd, IXmlDtdSource* dtdSource) {
+  int options =
+      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+  if (loadDtd && dtdSource) options |= XML_PARSE_DTDLOAD;
+  return options;
+}
+
+int ReadFromSource(void* context, char* buffer, int count) {
+  return static_cast<IXmlByteSource*>(context)->ReadBytes(reinterpret_cast<uint8_t*>(buffer), count);
+}
+
+}  // namespace
+
 bool CXmlTextReader::Open(const uint8_t* bytes, size_t count, bool loadDtd, IXmlDtdSource* dtdSource) {
   InitLibrary();
   Close();
   m_lastError = 0;
   if (count > INT_MAX) return false;
-  // Without XML_PARSE_HUGE the library keeps its limits on depth, name and text sizes and
-  // entity amplification; those turn hostile input into a parse error.
-  int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  if (loadDtd && dtdSource) options |= XML_PARSE_DTDLOAD;
   static const char empty = 0;
   const char* data = bytes ? reinterpret_cast<const char*>(bytes) : &empty;
   CSourceScope scope(dtdSource);
-  xmlTextReaderPtr reader = xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr, options);
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr, ParseOptions(loadDtd, dtdSource));
+  if (!reader) return false;
+  xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
+  m_reader = reader;
+  m_dtdSource = dtdSource;
+  return true;
+}
+
+bool CXmlTextReader::Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* dtdSource) {
+  InitLibrary();
+  Close();
+  m_lastError = 0;
+  if (!source) return false;
+  CSourceScope scope(dtdSource);
+  xmlTextReaderPtr reader =
+      xmlReaderForIO(ReadFromSource, nullptr, source, nullptr, nullptr, ParseOptions(loadDtd, dtdSource));
   if (!reader) return false;
   xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
   m_reader = reader;

@@ -31,6 +31,17 @@ class IXmlDtdSource {
   ~IXmlDtdSource() = default;
 };
 
+// Supplies the text to a reader piece by piece, so that a document of any size is read in the
+// same memory. It must not throw.
+class IXmlByteSource {
+ public:
+  // Fills up to `count` bytes; the number filled, 0 at the end, negative on a failure.
+  virtual int32_t ReadBytes(uint8_t* buffer, int32_t count) noexcept = 0;
+
+ protected:
+  ~IXmlByteSource() = default;
+};
+
 class CXmlTextReader {
  public:
   CXmlTextReader() = default;
@@ -43,6 +54,8 @@ class CXmlTextReader {
   // external DTD or entity is read only through `dtdSource`, and only when `loadDtd` is set.
   // False when the parser cannot be created.
   bool Open(const uint8_t* bytes, size_t count, bool loadDtd, IXmlDtdSource* dtdSource);
+  // The same over text pulled from `source`, which must outlive the reading.
+  bool Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* dtdSource);
   void Close();
 
   // 1: a node was read; 0: the end of the text; -1: the text is malformed (or over a limit).

@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<XmlResolver::PackageLookup> g_packageLookup{nullptr};
 
+// Distinct names shared per parse; the name table keeps at least twice as many slots.
+constexpr uint32_t kMaxSharedNames = 4096;
+
 const char* MathMLSystemId(uint8_t options) {
   switch (options & XmlMathMLMask) {
     case XmlMathML1Dtd:
@@ -165,11 +168,68 @@ void CXMLLiteReader::Init(Node* root, Node* prolog, Node* epilog, Document* docu
 const char16_t* CXMLLiteReader::QualifiedName() {
   const char* prefix = m_reader->GetPrefix();
   const char* local = m_reader->GetLocalName();
-  if (!prefix || !*prefix) return m_document->CopyUtf8(local);
-  std::string name(prefix);
-  name.push_back(':');
-  if (local) name.append(local);
-  return m_document->CopyUtf8(name.c_str());
+  if (!local) local = "";
+  if (!prefix) prefix = "";
+  const size_t prefixLength = std::strlen(prefix);
+  const size_t localLength = std::strlen(local);
+  const size_t length = prefixLength + (prefixLength ? 1 : 0) + localLength;
+  // FNV-1a over the qualified name as it is spelt.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<uint8_t>(p[i])) * 16777619u;
+  };
+  mix(prefix, prefixLength);
+  if (prefixLength) mix(":", 1);
+  mix(local, localLength);
+
+  auto matches = [&](const NameSlot& slot) {
+    if (slot.hash != hash || slot.length != length) return false;
+    const char* key = m_namePool.data() + slot.key;
+    if (!prefixLength) return std::memcmp(key, local, localLength) == 0;
+    return std::memcmp(key, prefix, prefixLength) == 0 && key[prefixLength] == ':' &&
+           std::memcmp(key + prefixLength + 1, local, localLength) == 0;
+  };
+  size_t mask = m_names.size() - 1;
+  size_t at = hash & mask;
+  for (; m_names[at].name; at = (at + 1) & mask)
+    if (matches(m_names[at])) return m_names[at].name;
+
+  const size_t key = m_namePool.size();
+  m_namePool.insert(m_namePool.end(), prefix, prefix + prefixLength);
+  if (prefixLength) m_namePool.push_back(':');
+  m_namePool.insert(m_namePool.end(), local, local + localLength);
+  const char16_t* name = m_document->CopyUtf8(m_namePool.data() + key, length);
+  // Past a bound, names are no longer shared: a document of ever new names must not grow the
+  // table, and the table stays at most half full.
+  if (!name || m_nameCount >= kMaxSharedNames) {
+    m_namePool.resize(key);
+    return name;
+  }
+  if (2 * (m_nameCount + 1) > m_names.size()) {
+    GrowNames();
+    mask = m_names.size() - 1;
+    for (at = hash & mask; m_names[at].name;) at = (at + 1) & mask;
+  }
+  m_names[at] = {hash, static_cast<uint32_t>(length), key, name};
+  ++m_nameCount;
+  return name;
+}
+
+void CXMLLiteReader::GrowNames() {
+  decltype(m_names) slots(m_names.size() * 2);
+  const size_t mask = slots.size() - 1;
+  for (const NameSlot& slot : m_names) {
+    if (!slot.name) continue;
+    size_t at = slot.hash & mask;
+    while (slots[at].name) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  m_names.swap(slots);
+}
+
+const char16_t* CXMLLiteReader::Value() {
+  const char* value = m_reader->GetValue();
+  return value ? m_document->CopyUtf8(value, std::strlen(value)) : nullptr;
 }
 
 Attribute* CXMLLiteReader::ReadAttributes() {
@@ -178,7 +238,7 @@ Attribute* CXMLLiteReader::ReadAttributes() {
   for (bool more = m_reader->MoveToFirstAttribute(); more; more = m_reader->MoveToNextAttribute()) {
     Attribute* attribute = m_document->NewAttribute();
     attribute->m_name = QualifiedName();
-    attribute->m_value = m_document->CopyUtf8(m_reader->GetValue());
+    attribute->m_value = Value();
     (tail ? tail->m_next : head) = attribute;
     tail = attribute;
   }
@@ -255,6 +315,10 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
     count = static_cast<uint32_t>(withDocType.size());
   }
   if (!m_reader->Open(bytes, count, source != nullptr, source.get())) return XmlReadMalformed;
+  // Names are shared within one parse; the document's arena may be new at the next.
+  m_names.assign(64, NameSlot{});
+  m_namePool.clear();
+  m_nameCount = 0;
 
   bool elementSeen = false;
   bool first = true;
@@ -276,7 +340,7 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
         Node* node = parent ? m_document->NewNode(XmlElement) : m_root;
         node->m_text = QualifiedName();
         node->m_firstAttribute = ReadAttributes();
-        if (parent) parent->InsertChild(node, nullptr);
+        if (parent) parent->AppendParsed(node);
         elementSeen = true;
         if (m_headerOnly) {
           m_reader->Close();
@@ -293,15 +357,15 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
         if (parent) {
           // The value goes into the arena once, straight from the parser's UTF-8.
           Node* node = m_document->NewNode(XmlText);
-          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
-          parent->InsertChild(node, nullptr);
+          node->m_text = Value();
+          parent->AppendParsed(node);
         }
         break;
       case Platform::XmlReaderNode::CData:
         if (parent && (m_options & XmlKeepCData)) {
           Node* node = m_document->NewNode(XmlCData);
-          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
-          parent->InsertChild(node, nullptr);
+          node->m_text = Value();
+          parent->AppendParsed(node);
         }
         break;
       case Platform::XmlReaderNode::ProcessingInstruction: {

@@ -49,6 +49,8 @@ class CXMLLiteReader final : public IXmlReader {
  private:
   ~CXMLLiteReader();
   const char16_t* QualifiedName();
+  const char16_t* Value();
+  void GrowNames();
   Attribute* ReadAttributes();
   void AddDeclaration(const uint8_t* bytes, uint32_t count);
   Node* Container(bool elementSeen) const;
@@ -58,6 +60,17 @@ class CXMLLiteReader final : public IXmlReader {
   Node* m_prolog = nullptr;
   Node* m_epilog = nullptr;
   std::vector<Node*, tq_allocator<Node*>> m_stack;
+  // The names of one parse, each stored once in the document: slots of an open-addressed table
+  // keyed by the UTF-8 qualified name, whose bytes are kept in the pool.
+  struct NameSlot {
+    uint32_t hash = 0;
+    uint32_t length = 0;
+    size_t key = 0;
+    const char16_t* name = nullptr;
+  };
+  std::vector<NameSlot, tq_allocator<NameSlot>> m_names;
+  std::vector<char, tq_allocator<char>> m_namePool;
+  uint32_t m_nameCount = 0;
   Platform::CXmlTextReader* m_reader = nullptr;
   bool m_headerOnly = false;
   uint8_t m_options = 0;
