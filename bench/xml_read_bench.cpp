@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -53,11 +54,11 @@ ISmartPtr<CMemoryStream> ReadIntoMemory(const std::string& path) {
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fseek(f, 0, SEEK_END);
     stream->SetSize(static_cast<uint64_t>(std::ftell(f)));
+    stream->Rewind();
     std::fseek(f, 0, SEEK_SET);
-    uint64_t lent = 0;
-    uint8_t* bytes = stream->GetBuffer(lent, 0);
-    lent = std::fread(bytes, 1, static_cast<size_t>(lent), f);
-    stream->SetSize(lent);
+    std::vector<char> piece(1u << 16);
+    while (size_t got = std::fread(piece.data(), 1, piece.size(), f))
+      stream->Write(piece.data(), static_cast<uint32_t>(got));
     std::fclose(f);
   }
   return stream;

@@ -7,6 +7,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <climits>
+#include <memory>
 #include <mutex>
 
 namespace TQ::Platform {
@@ -128,6 +129,12 @@ int32_t CXmlTextReader::Read() {
   return result > 0 ? 1 : result;
 }
 
+int32_t CXmlTextReader::Read(XmlReaderNode& type) {
+  const int32_t result = Read();
+  type = result == 1 ? GetNodeType() : XmlReaderNode::None;
+  return result;
+}
+
 XmlReaderNode CXmlTextReader::GetNodeType() {
   if (!m_reader) return XmlReaderNode::None;
   return static_cast<XmlReaderNode>(xmlTextReaderNodeType(static_cast<xmlTextReaderPtr>(m_reader)));
@@ -155,6 +162,39 @@ bool CXmlTextReader::MoveToFirstAttribute() {
 
 bool CXmlTextReader::MoveToNextAttribute() {
   return m_reader && xmlTextReaderMoveToNextAttribute(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
+}
+
+void CXmlTextReader::GetElementName(const char*& prefix, const char*& localName) {
+  prefix = localName = nullptr;
+  if (!m_reader) return;
+  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  if (!node || node->type != XML_ELEMENT_NODE) return;
+  if (node->ns) prefix = Chars(node->ns->prefix);
+  localName = Chars(node->name);
+}
+
+void CXmlTextReader::VisitAttributes(IXmlAttributeVisitor& visitor) {
+  if (!m_reader) return;
+  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  if (!node || node->type != XML_ELEMENT_NODE) return;
+  for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+    if (ns->prefix)
+      visitor.OnAttribute("xmlns", Chars(ns->prefix), Chars(ns->href));
+    else
+      visitor.OnAttribute(nullptr, "xmlns", Chars(ns->href));
+  }
+  for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+    const char* prefix = attribute->ns ? Chars(attribute->ns->prefix) : nullptr;
+    xmlNodePtr child = attribute->children;
+    // Values are single texts once entities are expanded; anything else is put together.
+    if (!child || (child->type == XML_TEXT_NODE && !child->next)) {
+      visitor.OnAttribute(prefix, Chars(attribute->name), child ? Chars(child->content) : "");
+      continue;
+    }
+    std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeListGetString(node->doc, child, 1),
+                                                    [](void* p) { xmlFree(p); });
+    visitor.OnAttribute(prefix, Chars(attribute->name), value ? Chars(value.get()) : "");
+  }
 }
 
 const char* CXmlTextReader::GetPublicId() {

@@ -42,6 +42,16 @@ class IXmlByteSource {
   ~IXmlByteSource() = default;
 };
 
+// Receives the attributes of an element, namespace declarations first, each as the reader's
+// Get functions would give it after a move to the attribute. Strings are valid during the call.
+class IXmlAttributeVisitor {
+ public:
+  virtual void OnAttribute(const char* prefix, const char* localName, const char* value) = 0;
+
+ protected:
+  ~IXmlAttributeVisitor() = default;
+};
+
 class CXmlTextReader {
  public:
   CXmlTextReader() = default;
@@ -60,6 +70,8 @@ class CXmlTextReader {
 
   // 1: a node was read; 0: the end of the text; -1: the text is malformed (or over a limit).
   int32_t Read();
+  // Read and GetNodeType in one call; `type` is None unless a node was read.
+  int32_t Read(XmlReaderNode& type);
   // The parser's error number of the last failure (0 when none).
   int32_t GetLastError() const { return m_lastError; }
 
@@ -71,6 +83,10 @@ class CXmlTextReader {
   bool IsEmptyElement();
   bool MoveToFirstAttribute();
   bool MoveToNextAttribute();
+  // The names of the element under the reader, as GetPrefix and GetLocalName give them, and its
+  // attributes, without moving the reader. Nothing for other nodes.
+  void GetElementName(const char*& prefix, const char*& localName);
+  void VisitAttributes(IXmlAttributeVisitor& visitor);
   // The identifiers of the document type node under the reader (null when absent).
   const char* GetPublicId();
   const char* GetSystemId();

@@ -166,8 +166,10 @@ void CXMLLiteReader::Init(Node* root, Node* prolog, Node* epilog, Document* docu
 }
 
 const char16_t* CXMLLiteReader::QualifiedName() {
-  const char* prefix = m_reader->GetPrefix();
-  const char* local = m_reader->GetLocalName();
+  return QualifiedName(m_reader->GetPrefix(), m_reader->GetLocalName());
+}
+
+const char16_t* CXMLLiteReader::QualifiedName(const char* prefix, const char* local) {
   if (!local) local = "";
   if (!prefix) prefix = "";
   const size_t prefixLength = std::strlen(prefix);
@@ -233,16 +235,21 @@ const char16_t* CXMLLiteReader::Value() {
 }
 
 Attribute* CXMLLiteReader::ReadAttributes() {
-  Attribute* head = nullptr;
-  Attribute* tail = nullptr;
-  for (bool more = m_reader->MoveToFirstAttribute(); more; more = m_reader->MoveToNextAttribute()) {
-    Attribute* attribute = m_document->NewAttribute();
-    attribute->m_name = QualifiedName();
-    attribute->m_value = Value();
-    (tail ? tail->m_next : head) = attribute;
-    tail = attribute;
-  }
-  return head;
+  struct CList final : Platform::IXmlAttributeVisitor {
+    CXMLLiteReader& reader;
+    Attribute* head = nullptr;
+    Attribute* tail = nullptr;
+    explicit CList(CXMLLiteReader& r) : reader(r) {}
+    void OnAttribute(const char* prefix, const char* localName, const char* value) override {
+      Attribute* attribute = reader.m_document->NewAttribute();
+      attribute->m_name = reader.QualifiedName(prefix, localName);
+      attribute->m_value = reader.m_document->CopyUtf8(value, std::strlen(value));
+      (tail ? tail->m_next : head) = attribute;
+      tail = attribute;
+    }
+  } list(*this);
+  m_reader->VisitAttributes(list);
+  return list.head;
 }
 
 Node* CXMLLiteReader::Container(bool elementSeen) const {
@@ -324,7 +331,8 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
   bool first = true;
   int32_t result = XmlReadEnd;
   for (;;) {
-    const int32_t step = m_reader->Read();
+    Platform::XmlReaderNode type;
+    const int32_t step = m_reader->Read(type);
     if (step <= 0) {
       result = step == 0 ? XmlReadEnd : XmlReadMalformed;
       break;
@@ -334,11 +342,14 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
       if (!m_headerOnly) AddDeclaration(bytes, count);
     }
     Node* parent = m_stack.empty() ? nullptr : m_stack.back();
-    switch (m_reader->GetNodeType()) {
+    switch (type) {
       case Platform::XmlReaderNode::Element: {
         const bool empty = m_reader->IsEmptyElement();
         Node* node = parent ? m_document->NewNode(XmlElement) : m_root;
-        node->m_text = QualifiedName();
+        const char* prefix;
+        const char* local;
+        m_reader->GetElementName(prefix, local);
+        node->m_text = QualifiedName(prefix, local);
         node->m_firstAttribute = ReadAttributes();
         if (parent) parent->AppendParsed(node);
         elementSeen = true;

@@ -49,6 +49,7 @@ class CXMLLiteReader final : public IXmlReader {
  private:
   ~CXMLLiteReader();
   const char16_t* QualifiedName();
+  const char16_t* QualifiedName(const char* prefix, const char* local);
   const char16_t* Value();
   void GrowNames();
   Attribute* ReadAttributes();
