@@ -20,6 +20,9 @@ std::atomic<XmlResolver::PackageLookup> g_packageLookup{nullptr};
 // Distinct names shared per parse; the name table keeps at least twice as many slots.
 constexpr uint32_t kMaxSharedNames = 4096;
 
+// Elements with more attributes keep the parser's order.
+constexpr size_t kMaxOrderedAttributes = 64;
+
 const char* MathMLSystemId(uint8_t options) {
   switch (options & XmlMathMLMask) {
     case XmlMathML1Dtd:
@@ -75,6 +78,110 @@ std::string DeclarationText(const uint8_t* b, uint32_t n, const TextStart& s, ui
   }
   end = 0;
   return {};
+}
+
+struct Span {
+  const uint8_t* at = nullptr;
+  size_t length = 0;
+};
+
+bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Finds `what` from `at`; the offset after it, or `end` when it is missing.
+size_t Skip(const uint8_t* text, size_t at, size_t end, const char* what) {
+  const size_t n = std::strlen(what);
+  for (; at + n <= end; ++at)
+    if (std::memcmp(text + at, what, n) == 0) return at + n;
+  return end;
+}
+
+// The next start tag of markup text from `at` (an ASCII-compatible encoding): its name and the
+// names of its attributes in the order written. False at the end of the text, where the markup
+// cannot be followed, and at a document type that declares entities (their elements are not in
+// the text).
+bool NextStartTag(const uint8_t* text, size_t end, size_t& at, Span& name, std::vector<Span>& attributes) {
+  attributes.clear();
+  for (;;) {
+    const void* lt = at < end ? std::memchr(text + at, '<', end - at) : nullptr;
+    if (!lt) return false;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(lt) - text) + 1;
+    if (at >= end) return false;
+    const uint8_t c = text[at];
+    if (c == '?') {
+      at = Skip(text, at, end, "?>");
+    } else if (c == '/') {
+      at = Skip(text, at, end, ">");
+    } else if (c == '!') {
+      if (end - at >= 3 && std::memcmp(text + at, "!--", 3) == 0) {
+        at = Skip(text, at + 3, end, "-->");
+      } else if (end - at >= 8 && std::memcmp(text + at, "![CDATA[", 8) == 0) {
+        at = Skip(text, at + 8, end, "]]>");
+      } else {
+        // A document type declaration, with its internal subset.
+        int depth = 0;
+        uint8_t quote = 0;
+        for (; at < end; ++at) {
+          const uint8_t d = text[at];
+          if (quote) {
+            if (d == quote) quote = 0;
+          } else if (d == '"' || d == '\'') {
+            quote = d;
+          } else if (d == '<' && end - at >= 4 && std::memcmp(text + at, "<!--", 4) == 0) {
+            at = Skip(text, at + 4, end, "-->") - 1;
+          } else if (d == '<' && end - at >= 8 && std::memcmp(text + at, "<!ENTITY", 8) == 0) {
+            return false;
+          } else if (d == '[') {
+            ++depth;
+          } else if (d == ']') {
+            --depth;
+          } else if (d == '>' && depth <= 0) {
+            ++at;
+            break;
+          }
+        }
+      }
+    } else {
+      auto nameEnd = [&](size_t i) {
+        while (i < end && !IsSpace(text[i]) && text[i] != '=' && text[i] != '>' && text[i] != '/') ++i;
+        return i;
+      };
+      size_t i = nameEnd(at);
+      name = {text + at, i - at};
+      for (;;) {
+        while (i < end && IsSpace(text[i])) ++i;
+        if (i >= end) return false;
+        if (text[i] == '>' || text[i] == '/') {
+          at = i;
+          return name.length != 0;
+        }
+        const size_t start = i;
+        i = nameEnd(i);
+        if (i == start) return false;
+        attributes.push_back({text + start, i - start});
+        while (i < end && IsSpace(text[i])) ++i;
+        if (i >= end || text[i] != '=') return false;
+        for (++i; i < end && IsSpace(text[i]);) ++i;
+        if (i >= end || (text[i] != '"' && text[i] != '\'')) return false;
+        const void* close = std::memchr(text + i + 1, text[i], end - i - 1);
+        if (!close) return false;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(close) - text) + 1;
+      }
+    }
+  }
+}
+
+// Whether an ASCII name of the tree equals the name as written.
+bool SameName(const char16_t* name, const Span& written) {
+  if (!name) return false;
+  size_t i = 0;
+  for (; name[i]; ++i)
+    if (i >= written.length || name[i] >= 0x80 || name[i] != written.at[i]) return false;
+  return i == written.length;
+}
+
+bool IsNamespaceDeclaration(const char16_t* name) {
+  return name && name[0] == u'x' && name[1] == u'm' && name[2] == u'l' && name[3] == u'n' &&
+         name[4] == u's' && (name[5] == 0 || name[5] == u':');
 }
 
 class CDtdSource final : public Platform::IXmlDtdSource {
@@ -252,6 +359,42 @@ Attribute* CXMLLiteReader::ReadAttributes() {
   return list.head;
 }
 
+Attribute* CXMLLiteReader::InDocumentOrder(const char16_t* name, Attribute* head, uint64_t element) {
+  // The parser gives namespace declarations first; the order matters only when there are both.
+  bool declarations = false;
+  bool others = false;
+  size_t count = 0;
+  for (Attribute* a = head; a; a = a->m_next, ++count)
+    (IsNamespaceDeclaration(a->m_name) ? declarations : others) = true;
+  if (!declarations || !others || !m_scanUsable || count > kMaxOrderedAttributes) return head;
+
+  // Elements and start tags match one to one; any disagreement with the tree ends the scanning
+  // for this parse, and the parser's order stands.
+  Span tag;
+  std::vector<Span> written;
+  bool found = false;
+  while (m_tagsScanned <= element) {
+    if (!NextStartTag(m_text, m_textSize, m_scanAt, tag, written)) break;
+    found = m_tagsScanned++ == element;
+  }
+  Attribute* byPosition[kMaxOrderedAttributes];
+  bool matches = found && SameName(name, tag) && written.size() == count;
+  for (size_t i = 0; matches && i < count; ++i) {
+    Attribute* a = head;
+    while (a && !SameName(a->m_name, written[i])) a = a->m_next;
+    byPosition[i] = a;
+    matches = a != nullptr;
+    for (size_t j = 0; matches && j < i; ++j) matches = byPosition[j] != a;
+  }
+  if (!matches) {
+    m_scanUsable = false;
+    return head;
+  }
+  for (size_t i = 0; i + 1 < count; ++i) byPosition[i]->m_next = byPosition[i + 1];
+  byPosition[count - 1]->m_next = nullptr;
+  return byPosition[0];
+}
+
 Node* CXMLLiteReader::Container(bool elementSeen) const {
   if (!m_stack.empty()) return m_stack.back();
   return elementSeen ? m_epilog : m_prolog;
@@ -324,6 +467,12 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
   if (!m_reader->Open(bytes, count, source != nullptr, source.get())) return XmlReadMalformed;
   // Names are shared within one parse; the document's arena may be new at the next.
   m_names.assign(64, NameSlot{});
+  m_text = bytes;
+  m_textSize = count;
+  m_scanAt = 0;
+  m_tagsScanned = 0;
+  m_scanUsable = DetectStart(bytes, count).unit == 1;
+  uint64_t elements = 0;
   m_namePool.clear();
   m_nameCount = 0;
 
@@ -350,7 +499,7 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
         const char* local;
         m_reader->GetElementName(prefix, local);
         node->m_text = QualifiedName(prefix, local);
-        node->m_firstAttribute = ReadAttributes();
+        node->m_firstAttribute = InDocumentOrder(node->m_text, ReadAttributes(), elements++);
         if (parent) parent->AppendParsed(node);
         elementSeen = true;
         if (m_headerOnly) {

@@ -53,6 +53,7 @@ class CXMLLiteReader final : public IXmlReader {
   const char16_t* Value();
   void GrowNames();
   Attribute* ReadAttributes();
+  Attribute* InDocumentOrder(const char16_t* name, Attribute* head, uint64_t element);
   void AddDeclaration(const uint8_t* bytes, uint32_t count);
   Node* Container(bool elementSeen) const;
 
@@ -72,6 +73,13 @@ class CXMLLiteReader final : public IXmlReader {
   std::vector<NameSlot, tq_allocator<NameSlot>> m_names;
   std::vector<char, tq_allocator<char>> m_namePool;
   uint32_t m_nameCount = 0;
+  // The text of the parse, scanned for start tags only when the parser's attribute order must
+  // be checked against the text (it gives namespace declarations first).
+  const uint8_t* m_text = nullptr;
+  size_t m_textSize = 0;
+  size_t m_scanAt = 0;
+  uint64_t m_tagsScanned = 0;
+  bool m_scanUsable = false;
   Platform::CXmlTextReader* m_reader = nullptr;
   bool m_headerOnly = false;
   uint8_t m_options = 0;
