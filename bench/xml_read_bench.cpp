@@ -10,6 +10,7 @@
 //                 on the document's size.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,13 +65,27 @@ ISmartPtr<CMemoryStream> ReadIntoMemory(const std::string& path) {
   return stream;
 }
 
+// Processor seconds of this process so far, in user mode and in the system (which clears the
+// fresh pages the tree is written to).
+void CpuSeconds(double& user, double& system) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+  system = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
+
 void BM_XmlLoad(benchmark::State& state) {
   ISmartPtr<CMemoryStream> stream = ReadIntoMemory(DocumentPath());
+  double user0, system0, user1, system1;
+  CpuSeconds(user0, system0);
   for (auto _ : state) {
     XML::Document doc;
     doc.Load(stream.Get(), false);
     benchmark::DoNotOptimize(doc.GetRoot());
   }
+  CpuSeconds(user1, system1);
+  state.counters["user_s"] = user1 - user0;
+  state.counters["system_s"] = system1 - system0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream->GetSize()));
 }
 BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
