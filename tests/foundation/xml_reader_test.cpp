@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +124,13 @@ struct ReaderRun {
     reader->Destroy();
   }
 };
+
+// Processor time of this thread: what a hostile text costs, whatever else the machine runs.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
   std::string path =
@@ -243,10 +251,10 @@ TEST(XmlReader, MalformedAndHostileInputEndWithTheFailureCode) {
                         {"garbage", &garbage}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     ReaderRun run(*c.bytes);
     EXPECT_LT(run.code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(ThreadTime() - start, std::chrono::seconds(1));
     EXPECT_LT(DumpTree(run.root).size(), 1u << 20);
   }
 }
@@ -277,7 +285,7 @@ TEST(XmlReader, AGigabyteAttributeMadeOfEntitiesEndsInBoundedMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     int32_t code = 0;
     std::string tree;
     const int64_t peak = Testing::HeapPeak::Of([&] {
@@ -286,7 +294,7 @@ TEST(XmlReader, AGigabyteAttributeMadeOfEntitiesEndsInBoundedMemory) {
       tree = DumpTree(run.root);
     });
     EXPECT_LT(code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(ThreadTime() - start, std::chrono::seconds(1));
     EXPECT_LT(tree.size(), 1u << 20);
     if (Testing::HeapPeak::Available()) EXPECT_LT(peak, int64_t{64} << 20);
     if (c.rootFails) {
