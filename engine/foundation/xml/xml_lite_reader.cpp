@@ -279,24 +279,29 @@ const char16_t* CXMLLiteReader::QualifiedName() {
 const char16_t* CXMLLiteReader::QualifiedName(const char* prefix, const char* local) {
   if (!local) local = "";
   if (!prefix) prefix = "";
-  const size_t prefixLength = std::strlen(prefix);
-  const size_t localLength = std::strlen(local);
-  const size_t length = prefixLength + (prefixLength ? 1 : 0) + localLength;
-  // FNV-1a over the qualified name as it is spelt.
+  // FNV-1a over the qualified name as it is spelt, measuring it on the way.
   uint32_t hash = 2166136261u;
-  auto mix = [&hash](const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<uint8_t>(p[i])) * 16777619u;
+  auto mix = [&hash](const char* p) {
+    size_t n = 0;
+    for (; p[n]; ++n) hash = (hash ^ static_cast<uint8_t>(p[n])) * 16777619u;
+    return n;
   };
-  mix(prefix, prefixLength);
-  if (prefixLength) mix(":", 1);
-  mix(local, localLength);
+  const size_t prefixLength = mix(prefix);
+  if (prefixLength) hash = (hash ^ static_cast<uint8_t>(':')) * 16777619u;
+  const size_t localLength = mix(local);
+  const size_t length = prefixLength + (prefixLength ? 1 : 0) + localLength;
 
+  auto same = [](const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  };
   auto matches = [&](const NameSlot& slot) {
     if (slot.hash != hash || slot.length != length) return false;
     const char* key = m_namePool.data() + slot.key;
-    if (!prefixLength) return std::memcmp(key, local, localLength) == 0;
-    return std::memcmp(key, prefix, prefixLength) == 0 && key[prefixLength] == ':' &&
-           std::memcmp(key + prefixLength + 1, local, localLength) == 0;
+    if (!prefixLength) return same(key, local, localLength);
+    return same(key, prefix, prefixLength) && key[prefixLength] == ':' &&
+           same(key + prefixLength + 1, local, localLength);
   };
   size_t mask = m_names.size() - 1;
   size_t at = hash & mask;
