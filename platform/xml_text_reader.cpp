@@ -177,23 +177,24 @@ void CXmlTextReader::VisitAttributes(IXmlAttributeVisitor& visitor) {
   if (!m_reader) return;
   xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
   if (!node || node->type != XML_ELEMENT_NODE) return;
+  auto text = [](const xmlChar* value) { return value ? Chars(value) : ""; };
   for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
     if (ns->prefix)
-      visitor.OnAttribute("xmlns", Chars(ns->prefix), Chars(ns->href));
+      visitor.OnAttribute("xmlns", Chars(ns->prefix), text(ns->href));
     else
-      visitor.OnAttribute(nullptr, "xmlns", Chars(ns->href));
+      visitor.OnAttribute(nullptr, "xmlns", text(ns->href));
   }
   for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
     const char* prefix = attribute->ns ? Chars(attribute->ns->prefix) : nullptr;
     xmlNodePtr child = attribute->children;
     // Values are single texts once entities are expanded; anything else is put together.
     if (!child || (child->type == XML_TEXT_NODE && !child->next)) {
-      visitor.OnAttribute(prefix, Chars(attribute->name), child ? Chars(child->content) : "");
+      visitor.OnAttribute(prefix, Chars(attribute->name), text(child ? child->content : nullptr));
       continue;
     }
     std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeListGetString(node->doc, child, 1),
                                                     [](void* p) { xmlFree(p); });
-    visitor.OnAttribute(prefix, Chars(attribute->name), value ? Chars(value.get()) : "");
+    visitor.OnAttribute(prefix, Chars(attribute->name), text(value.get()));
   }
 }
 

@@ -43,7 +43,8 @@ class IXmlByteSource {
 };
 
 // Receives the attributes of an element, namespace declarations first, each as the reader's
-// Get functions would give it after a move to the attribute. Strings are valid during the call.
+// Get functions would give it after a move to the attribute (the value never null). Strings are
+// valid during the call.
 class IXmlAttributeVisitor {
  public:
   virtual void OnAttribute(const char* prefix, const char* localName, const char* value) = 0;

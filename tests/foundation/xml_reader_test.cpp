@@ -445,6 +445,7 @@ TEST(XmlReader, NodeSequenceMatchesAnIndependentParser) {
       "<!DOCTYPE r [<!ENTITY e \"<i>in</i>\">]><r>a&e;b<![CDATA[<not>]]></r>",
       "<r>\n  <s>\tx\r\ny </s>\n</r>",
       "<r a=\"&#9;&#10;\"> <e/> </r>",
+      "<r a=\"\"><e b='' xmlns:p=\"urn:p\"/></r>",
   };
   const std::string script = std::string(TQ_SOURCE_DIR) + "/tests/foundation/xml_walk.py";
   for (size_t i = 0; i < documents.size(); ++i) {

@@ -355,7 +355,7 @@ Attribute* CXMLLiteReader::ReadAttributes() {
     void OnAttribute(const char* prefix, const char* localName, const char* value) override {
       Attribute* attribute = reader.m_document->NewAttribute();
       attribute->m_name = reader.QualifiedName(prefix, localName);
-      attribute->m_value = reader.m_document->CopyUtf8(value, std::strlen(value));
+      attribute->m_value = reader.m_document->CopyUtf8(value);
       (tail ? tail->m_next : head) = attribute;
       tail = attribute;
     }
