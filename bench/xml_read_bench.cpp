@@ -35,17 +35,22 @@ std::string MakeDocument(size_t bytes) {
   return text + "</catalog>\n";
 }
 
-// The file named by TQ_BENCH_XML, or a document made here and written to a temporary file.
+// The file named by TQ_BENCH_XML, or a document made here and written to a temporary file that
+// goes with the process.
 std::string DocumentPath() {
   if (const char* path = std::getenv("TQ_BENCH_XML")) return path;
   static const std::string made = [] {
-    std::string path = "/tmp/tq_xml_read_bench.xml";
+    char path[] = "/tmp/tq_xml_read_bench_XXXXXX";
+    const int handle = mkstemp(path);
+    if (handle < 0) return std::string();
     const std::string text = MakeDocument(50u << 20);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (FILE* f = fdopen(handle, "wb")) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
     }
-    return path;
+    static std::string removeAtExit = path;
+    std::atexit([] { std::remove(removeAtExit.c_str()); });
+    return std::string(path);
   }();
   return made;
 }
