@@ -7,6 +7,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <climits>
+#include <memory>
 #include <mutex>
 
 namespace TQ::Platform {
@@ -70,19 +71,49 @@ void CXmlTextReader::Close() {
   m_dtdSource = nullptr;
 }
 
+namespace {
+
+// Without XML_PARSE_HUGE the library keeps its limits on depth, name and text sizes and entity
+// amplification; those turn hostile input into a parse error. Short texts are kept inside their
+// nodes (XML_PARSE_COMPACT), which spares the parser an allocation per text.
+int ParseOptions(bool loadDtd, IXmlDtdSource* dtdSource) {
+  int options =
+      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+  if (loadDtd && dtdSource) options |= XML_PARSE_DTDLOAD;
+  return options;
+}
+
+int ReadFromSource(void* context, char* buffer, int count) {
+  return static_cast<IXmlByteSource*>(context)->ReadBytes(reinterpret_cast<uint8_t*>(buffer), count);
+}
+
+}  // namespace
+
 bool CXmlTextReader::Open(const uint8_t* bytes, size_t count, bool loadDtd, IXmlDtdSource* dtdSource) {
   InitLibrary();
   Close();
   m_lastError = 0;
   if (count > INT_MAX) return false;
-  // Without XML_PARSE_HUGE the library keeps its limits on depth, name and text sizes and
-  // entity amplification; those turn hostile input into a parse error.
-  int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  if (loadDtd && dtdSource) options |= XML_PARSE_DTDLOAD;
   static const char empty = 0;
   const char* data = bytes ? reinterpret_cast<const char*>(bytes) : &empty;
   CSourceScope scope(dtdSource);
-  xmlTextReaderPtr reader = xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr, options);
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr, ParseOptions(loadDtd, dtdSource));
+  if (!reader) return false;
+  xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
+  m_reader = reader;
+  m_dtdSource = dtdSource;
+  return true;
+}
+
+bool CXmlTextReader::Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* dtdSource) {
+  InitLibrary();
+  Close();
+  m_lastError = 0;
+  if (!source) return false;
+  CSourceScope scope(dtdSource);
+  xmlTextReaderPtr reader =
+      xmlReaderForIO(ReadFromSource, nullptr, source, nullptr, nullptr, ParseOptions(loadDtd, dtdSource));
   if (!reader) return false;
   xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
   m_reader = reader;
@@ -96,6 +127,12 @@ int32_t CXmlTextReader::Read() {
   int result = xmlTextReaderRead(static_cast<xmlTextReaderPtr>(m_reader));
   if (result < 0 && !m_lastError) m_lastError = -1;
   return result > 0 ? 1 : result;
+}
+
+int32_t CXmlTextReader::Read(XmlReaderNode& type) {
+  const int32_t result = Read();
+  type = result == 1 ? GetNodeType() : XmlReaderNode::None;
+  return result;
 }
 
 XmlReaderNode CXmlTextReader::GetNodeType() {
@@ -125,6 +162,40 @@ bool CXmlTextReader::MoveToFirstAttribute() {
 
 bool CXmlTextReader::MoveToNextAttribute() {
   return m_reader && xmlTextReaderMoveToNextAttribute(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
+}
+
+void CXmlTextReader::GetElementName(const char*& prefix, const char*& localName) {
+  prefix = localName = nullptr;
+  if (!m_reader) return;
+  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  if (!node || node->type != XML_ELEMENT_NODE) return;
+  if (node->ns) prefix = Chars(node->ns->prefix);
+  localName = Chars(node->name);
+}
+
+void CXmlTextReader::VisitAttributes(IXmlAttributeVisitor& visitor) {
+  if (!m_reader) return;
+  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  if (!node || node->type != XML_ELEMENT_NODE) return;
+  auto text = [](const xmlChar* value) { return value ? Chars(value) : ""; };
+  for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+    if (ns->prefix)
+      visitor.OnAttribute("xmlns", Chars(ns->prefix), text(ns->href));
+    else
+      visitor.OnAttribute(nullptr, "xmlns", text(ns->href));
+  }
+  for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+    const char* prefix = attribute->ns ? Chars(attribute->ns->prefix) : nullptr;
+    xmlNodePtr child = attribute->children;
+    // Values are single texts once entities are expanded; anything else is put together.
+    if (!child || (child->type == XML_TEXT_NODE && !child->next)) {
+      visitor.OnAttribute(prefix, Chars(attribute->name), text(child ? child->content : nullptr));
+      continue;
+    }
+    std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeListGetString(node->doc, child, 1),
+                                                    [](void* p) { xmlFree(p); });
+    visitor.OnAttribute(prefix, Chars(attribute->name), text(value.get()));
+  }
 }
 
 const char* CXmlTextReader::GetPublicId() {

@@ -31,6 +31,28 @@ class IXmlDtdSource {
   ~IXmlDtdSource() = default;
 };
 
+// Supplies the text to a reader piece by piece, so that a document of any size is read in the
+// same memory. It must not throw.
+class IXmlByteSource {
+ public:
+  // Fills up to `count` bytes; the number filled, 0 at the end, negative on a failure.
+  virtual int32_t ReadBytes(uint8_t* buffer, int32_t count) noexcept = 0;
+
+ protected:
+  ~IXmlByteSource() = default;
+};
+
+// Receives the attributes of an element, namespace declarations first, each as the reader's
+// Get functions would give it after a move to the attribute (the value never null). Strings are
+// valid during the call.
+class IXmlAttributeVisitor {
+ public:
+  virtual void OnAttribute(const char* prefix, const char* localName, const char* value) = 0;
+
+ protected:
+  ~IXmlAttributeVisitor() = default;
+};
+
 class CXmlTextReader {
  public:
   CXmlTextReader() = default;
@@ -43,10 +65,14 @@ class CXmlTextReader {
   // external DTD or entity is read only through `dtdSource`, and only when `loadDtd` is set.
   // False when the parser cannot be created.
   bool Open(const uint8_t* bytes, size_t count, bool loadDtd, IXmlDtdSource* dtdSource);
+  // The same over text pulled from `source`, which must outlive the reading.
+  bool Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* dtdSource);
   void Close();
 
   // 1: a node was read; 0: the end of the text; -1: the text is malformed (or over a limit).
   int32_t Read();
+  // Read and GetNodeType in one call; `type` is None unless a node was read.
+  int32_t Read(XmlReaderNode& type);
   // The parser's error number of the last failure (0 when none).
   int32_t GetLastError() const { return m_lastError; }
 
@@ -58,6 +84,10 @@ class CXmlTextReader {
   bool IsEmptyElement();
   bool MoveToFirstAttribute();
   bool MoveToNextAttribute();
+  // The names of the element under the reader, as GetPrefix and GetLocalName give them, and its
+  // attributes, without moving the reader. Nothing for other nodes.
+  void GetElementName(const char*& prefix, const char*& localName);
+  void VisitAttributes(IXmlAttributeVisitor& visitor);
   // The identifiers of the document type node under the reader (null when absent).
   const char* GetPublicId();
   const char* GetSystemId();

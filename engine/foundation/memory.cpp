@@ -86,6 +86,7 @@ IClusterHeap* CMemory::CreateClusterHeap(uint32_t units) {
 
 namespace {
 constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kHugePage = size_t{2} << 20;
 size_t AlignUp(size_t n) { return CheckedAdd(n, kAlign - 1) & ~(kAlign - 1); }
 }  // namespace
 
@@ -119,6 +120,9 @@ void* CClusterHeap::Alloc(size_t size) {
     MemFree(node);
     ThrowEngineError(ErrorOutOfMemory);
   }
+  // Large clusters are filled front to back with small objects: huge pages spare a page fault
+  // per 4 KB. Where the system has none, the advice changes nothing.
+  if (newSize >= kHugePage) madvise(base, newSize, MADV_HUGEPAGE);
   node->next = m_clusters;
   node->base = base;
   node->size = newSize;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/os/system_tools.h"
+#include "tests/common/heap_peak.h"
 
 using namespace TQ;
 using namespace TQ::XML;
@@ -122,6 +124,13 @@ struct ReaderRun {
     reader->Destroy();
   }
 };
+
+// Processor time of this thread: what a hostile text costs, whatever else the machine runs.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
   std::string path =
@@ -242,11 +251,56 @@ TEST(XmlReader, MalformedAndHostileInputEndWithTheFailureCode) {
                         {"garbage", &garbage}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     ReaderRun run(*c.bytes);
     EXPECT_LT(run.code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(ThreadTime() - start, std::chrono::seconds(1));
     EXPECT_LT(DumpTree(run.root).size(), 1u << 20);
+  }
+}
+
+// Entities nest so that one reference stands for 1 GB: 1 KB, then 32 references to the level
+// below, four times.
+std::string GigabyteEntities() {
+  std::string dtd = "<!ENTITY e0 \"" + std::string(1024, 'A') + "\">";
+  for (int level = 1; level <= 4; ++level) {
+    dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+    for (int i = 0; i < 32; ++i) dtd += "&e" + std::to_string(level - 1) + ";";
+    dtd += "\">";
+  }
+  return dtd;
+}
+
+TEST(XmlReader, AGigabyteAttributeMadeOfEntitiesEndsInBoundedMemory) {
+  const std::string entities = GigabyteEntities();
+  struct Case {
+    const char* name;
+    std::string text;
+    bool rootFails;  // the fault comes before the root element is complete
+  };
+  const Case cases[] = {
+      {"declared default", "<!DOCTYPE a [" + entities + "<!ATTLIST a x CDATA \"&e4;\">]><a/>", true},
+      {"in the start tag", "<!DOCTYPE a [" + entities + "]><a x=\"&e4;\"/>", true},
+      {"as text", "<!DOCTYPE a [" + entities + "]><a>&e4;</a>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = ThreadTime();
+    int32_t code = 0;
+    std::string tree;
+    const int64_t peak = Testing::HeapPeak::Of([&] {
+      ReaderRun run(c.text);
+      code = run.code;
+      tree = DumpTree(run.root);
+    });
+    EXPECT_LT(code, 0);
+    EXPECT_LT(ThreadTime() - start, std::chrono::seconds(1));
+    EXPECT_LT(tree.size(), 1u << 20);
+    if (Testing::HeapPeak::Available()) EXPECT_LT(peak, int64_t{64} << 20);
+    if (c.rootFails) {
+      Document doc;
+      EXPECT_EQ(LoadCode(doc, c.text), ErrorInvalidFormat);
+    }
   }
 }
 
@@ -346,6 +400,42 @@ TEST(XmlReader, MathMLEntitiesComeFromTheResolverAfterTheDeclaration) {
   EXPECT_FALSE(XmlResolver(XmlMathML1Dtd | XmlMathML3Dtd).MapPath(nullptr, "x", path));
 }
 
+// Every element's attributes as written: name=value, in list order, one element per line.
+std::string AttributeOrder(const Node* node) {
+  std::string out;
+  if (node->GetType() == XmlElement) {
+    out += Utf8(node->GetName()) + ":";
+    for (Attribute* a = node->GetFirstAttribute(); a; a = a->GetNext())
+      out += " " + Utf8(a->GetName()) + "=" + Utf8(a->GetValue());
+    out += "\n";
+  }
+  for (Node* c = node->GetFirstChild(); c; c = c->GetNextSibling()) out += AttributeOrder(c);
+  return out;
+}
+
+TEST(XmlReader, NamespaceDeclarationsKeepTheirPlaceAmongTheAttributes) {
+  struct Case {
+    const char* text;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"<r b=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"2\"><p:e x=\"1\" xmlns:q=\"u\"/></r>",
+       "r: b=1 xmlns=urn:d xmlns:p=urn:p a=2\np:e: x=1 xmlns:q=u\n"},
+      // Markup that only looks like start tags, and values holding '>' and "/>".
+      {"<?xml version=\"1.0\"?><!DOCTYPE r [<!ATTLIST r z CDATA \"]>\">]><!-- <r a='1' xmlns:n='x'> -->"
+       "<r a=\"x>y/>\" xmlns:n='v'><![CDATA[<s b='2' xmlns:m='w'>]]><?pi <s?><s b='2' xmlns:m=\"w\"/></r>",
+       "r: a=x>y/> xmlns:n=v\ns: b=2 xmlns:m=w\n"},
+      // Declarations first, or no ordinary attribute: nothing to move.
+      {"<r xmlns:p=\"u\" a=\"1\"><e xmlns=\"d\"/></r>", "r: xmlns:p=u a=1\ne: xmlns=d\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Document doc;
+    ASSERT_EQ(LoadCode(doc, c.text), 0);
+    EXPECT_EQ(AttributeOrder(doc.GetRoot()), c.order);
+  }
+}
+
 TEST(XmlReader, NodeSequenceMatchesAnIndependentParser) {
   const std::vector<std::string> documents = {
       "<a/>",
@@ -355,6 +445,7 @@ TEST(XmlReader, NodeSequenceMatchesAnIndependentParser) {
       "<!DOCTYPE r [<!ENTITY e \"<i>in</i>\">]><r>a&e;b<![CDATA[<not>]]></r>",
       "<r>\n  <s>\tx\r\ny </s>\n</r>",
       "<r a=\"&#9;&#10;\"> <e/> </r>",
+      "<r a=\"\"><e b='' xmlns:p=\"urn:p\"/></r>",
   };
   const std::string script = std::string(TQ_SOURCE_DIR) + "/tests/foundation/xml_walk.py";
   for (size_t i = 0; i < documents.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/xml_document.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/foundation/errors.h"
@@ -16,13 +17,29 @@ namespace {
 // text does not grow the arena's clusters.
 constexpr size_t kLargeTextBytes = 8192;
 
-// The length in UTF-16 units of UTF-8 text, decoding as DecodeUtf8 does.
+// The pieces small blocks are cut from; larger blocks come from the node heap directly.
+constexpr size_t kArenaPiece = 4096;
+constexpr size_t kArenaDirect = 512;
+
+// Decodes UTF-8 text, giving U+FFFD for each byte that does not start a well-formed sequence.
+// Runs of ASCII are widened eight bytes at a time.
 template <class Sink>
-void DecodeUtf8(const uint8_t* s, Sink&& put) {
-  while (*s) {
+void DecodeUtf8(const uint8_t* s, const uint8_t* end, Sink&& put) {
+  while (s < end) {
+    while (end - s >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, s, 8);
+      if (eight & 0x8080808080808080u) break;
+      put.Ascii8(s);
+      s += 8;
+    }
+    if (s == end) break;
     uint32_t c = *s++;
     int extra = 0;
-    if (c >= 0xF0 && c < 0xF5) {
+    if (c < 0x80) {
+      put(static_cast<char16_t>(c));
+      continue;
+    } else if (c >= 0xF0 && c < 0xF5) {
       extra = 3;
       c &= 0x07;
     } else if (c >= 0xE0 && c < 0xF0) {
@@ -31,13 +48,13 @@ void DecodeUtf8(const uint8_t* s, Sink&& put) {
     } else if (c >= 0xC2 && c < 0xE0) {
       extra = 1;
       c &= 0x1F;
-    } else if (c >= 0x80) {
+    } else {
       put(0xFFFD);
       continue;
     }
     bool ok = true;
     for (int i = 0; i < extra; ++i) {
-      if ((*s & 0xC0) != 0x80) {
+      if (s == end || (*s & 0xC0) != 0x80) {
         ok = false;
         break;
       }
@@ -54,6 +71,21 @@ void DecodeUtf8(const uint8_t* s, Sink&& put) {
     }
   }
 }
+
+struct CountUnits {
+  size_t units = 0;
+  void operator()(char16_t) { ++units; }
+  void Ascii8(const uint8_t*) { units += 8; }
+};
+
+struct WriteUnits {
+  char16_t* out;
+  void operator()(char16_t c) { *out++ = c; }
+  void Ascii8(const uint8_t* s) {
+    for (int i = 0; i < 8; ++i) out[i] = s[i];
+    out += 8;
+  }
+};
 
 }  // namespace
 
@@ -83,18 +115,28 @@ void Document::ResetHeap() {
   FreeLargeTexts();
   if (m_heap) m_heap->Destroy();
   m_heap = heap;
+  m_arenaNext = m_arenaEnd = nullptr;
+}
+
+void* Document::ArenaAllocSlow(size_t bytes, size_t align) {
+  if (bytes > kArenaDirect) {
+    void* memory = m_heap->Alloc(bytes);
+    if (!memory) ThrowEngineError(ErrorOutOfMemory);
+    return memory;
+  }
+  auto* piece = static_cast<uint8_t*>(m_heap->Alloc(kArenaPiece));
+  if (!piece) ThrowEngineError(ErrorOutOfMemory);
+  m_arenaNext = piece;
+  m_arenaEnd = piece + kArenaPiece;
+  return ArenaAlloc(bytes, align);
 }
 
 Node* Document::NewNode(uint8_t kind) {
-  void* memory = m_heap->Alloc(sizeof(Node));
-  if (!memory) ThrowEngineError(ErrorOutOfMemory);
-  return new (memory) Node(this, kind);
+  return new (ArenaAlloc(sizeof(Node), alignof(Node))) Node(this, kind);
 }
 
 Attribute* Document::NewAttribute() {
-  void* memory = m_heap->Alloc(sizeof(Attribute));
-  if (!memory) ThrowEngineError(ErrorOutOfMemory);
-  return new (memory) Attribute();
+  return new (ArenaAlloc(sizeof(Attribute), alignof(Attribute))) Attribute();
 }
 
 char16_t* Document::AllocText(size_t units) {
@@ -106,8 +148,7 @@ char16_t* Document::AllocText(size_t units) {
     if (!memory) ThrowEngineError(ErrorOutOfMemory);
     m_largeTexts.push_back(memory);
   } else {
-    memory = m_heap->Alloc(bytes);
-    if (!memory) ThrowEngineError(ErrorOutOfMemory);
+    memory = ArenaAlloc(bytes, alignof(char16_t));
   }
   auto* text = static_cast<char16_t*>(memory);
   text[units] = 0;
@@ -126,13 +167,29 @@ const char16_t* Document::CopyText(const char16_t* text, size_t length) {
 }
 
 const char16_t* Document::CopyUtf8(const char* text) {
-  if (!text || !*text) return nullptr;
+  return text ? CopyUtf8(text, std::strlen(text)) : nullptr;
+}
+
+const char16_t* Document::CopyUtf8(const char* text, size_t length) {
+  if (!text || !length) return nullptr;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  size_t units = 0;
-  DecodeUtf8(bytes, [&units](char16_t) { ++units; });
-  char16_t* copy = AllocText(units);
-  char16_t* out = copy;
-  DecodeUtf8(bytes, [&out](char16_t c) { *out++ = c; });
+  // A text never has more UTF-16 units than UTF-8 bytes. A short one is decoded straight into
+  // room for that many and the unused end handed back to the arena; a long one is measured
+  // first, since its copy may get a buffer of its own.
+  if (length < kLargeTextBytes / sizeof(char16_t)) {
+    auto* copy = static_cast<char16_t*>(ArenaAlloc((length + 1) * sizeof(char16_t), alignof(char16_t)));
+    WriteUnits sink{copy};
+    DecodeUtf8(bytes, bytes + length, sink);
+    *sink.out = 0;
+    auto* used = reinterpret_cast<uint8_t*>(sink.out + 1);
+    if (m_arenaNext == reinterpret_cast<uint8_t*>(copy + length + 1)) m_arenaNext = used;
+    return copy;
+  }
+  CountUnits count;
+  DecodeUtf8(bytes, bytes + length, count);
+  char16_t* copy = AllocText(count.units);
+  WriteUnits sink{copy};
+  DecodeUtf8(bytes, bytes + length, sink);
   return copy;
 }
 

@@ -3,6 +3,7 @@
 // comes from one arena (the node heap). Nodes are never freed one by one: a removed node stays
 // in the arena until the document is reloaded or destroyed.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -127,6 +128,8 @@ class Node {
   friend class CXMLLiteReader;
   friend class CXmlWriter;
   Node(Document* document, uint8_t kind) : m_document(document), m_kind(kind) {}
+  // Appends a node that belongs to no list, as InsertChild(node, nullptr) does, for the reader.
+  inline void AppendParsed(Node* node);
   bool IsTextKind() const { return m_kind == XmlText || m_kind == XmlComment || m_kind == XmlCData; }
   bool HasAttributes() const { return m_kind == XmlElement || m_kind == XmlDeclaration; }
   void MarkModified();
@@ -176,11 +179,23 @@ class Document {
   const char16_t* CopyText(const char16_t* text, size_t length);
   // A private UTF-16 copy of UTF-8 text; an empty or absent text gives null.
   const char16_t* CopyUtf8(const char* text);
+  const char16_t* CopyUtf8(const char* text, size_t length);
   void MarkModified();
 
  private:
   friend class Node;
   friend class CXmlWriter;
+  // Small blocks are cut from pieces of the node heap, aligned only as their type needs.
+  void* ArenaAlloc(size_t bytes, size_t align) {
+    const auto at = (reinterpret_cast<uintptr_t>(m_arenaNext) + (align - 1)) & ~uintptr_t{align - 1};
+    const auto end = reinterpret_cast<uintptr_t>(m_arenaEnd);
+    if (at <= end && bytes <= end - at) {
+      m_arenaNext = reinterpret_cast<uint8_t*>(at + bytes);
+      return reinterpret_cast<void*>(at);
+    }
+    return ArenaAllocSlow(bytes, align);
+  }
+  void* ArenaAllocSlow(size_t bytes, size_t align);
   char16_t* AllocText(size_t units);
   void BeginLoad(bool headerOnly);
   void ParseStream(IStream* stream);
@@ -202,11 +217,27 @@ class Document {
   WString m_numberFormat;
   int32_t m_emptyElementForm;
   OS::IClusterHeap* m_heap = nullptr;
+  uint8_t* m_arenaNext = nullptr;
+  uint8_t* m_arenaEnd = nullptr;
   IXmlReader* m_reader = nullptr;
   uint8_t m_options = 0;
   std::vector<void*, tq_allocator<void*>> m_largeTexts;
   uint32_t m_droppedChars = 0;
 };
+
+inline void Node::AppendParsed(Node* node) {
+  if (!m_firstChild) {
+    m_firstChild = node;
+  } else {
+    Node* last = m_lastChild;
+    if (!last)
+      for (last = m_firstChild; last->m_next;) last = last->m_next;
+    last->m_next = node;
+  }
+  m_lastChild = node;
+  node->m_parent = this;
+  if (!m_document->m_modified) m_document->MarkModified();
+}
 
 }  // namespace XML
 }  // namespace TQ

@@ -18,6 +18,12 @@ namespace {
 
 std::atomic<XmlResolver::PackageLookup> g_packageLookup{nullptr};
 
+// Distinct names shared per parse; the name table keeps at least twice as many slots.
+constexpr uint32_t kMaxSharedNames = 4096;
+
+// Elements with more attributes keep the parser's order.
+constexpr size_t kMaxOrderedAttributes = 64;
+
 const char* MathMLSystemId(uint8_t options) {
   switch (options & XmlMathMLMask) {
     case XmlMathML1Dtd:
@@ -73,6 +79,110 @@ std::string DeclarationText(const uint8_t* b, uint32_t n, const TextStart& s, ui
   }
   end = 0;
   return {};
+}
+
+struct Span {
+  const uint8_t* at = nullptr;
+  size_t length = 0;
+};
+
+bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Finds `what` from `at`; the offset after it, or `end` when it is missing.
+size_t Skip(const uint8_t* text, size_t at, size_t end, const char* what) {
+  const size_t n = std::strlen(what);
+  for (; at + n <= end; ++at)
+    if (std::memcmp(text + at, what, n) == 0) return at + n;
+  return end;
+}
+
+// The next start tag of markup text from `at` (an ASCII-compatible encoding): its name and the
+// names of its attributes in the order written. False at the end of the text, where the markup
+// cannot be followed, and at a document type that declares entities (their elements are not in
+// the text).
+bool NextStartTag(const uint8_t* text, size_t end, size_t& at, Span& name, std::vector<Span>& attributes) {
+  attributes.clear();
+  for (;;) {
+    const void* lt = at < end ? std::memchr(text + at, '<', end - at) : nullptr;
+    if (!lt) return false;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(lt) - text) + 1;
+    if (at >= end) return false;
+    const uint8_t c = text[at];
+    if (c == '?') {
+      at = Skip(text, at, end, "?>");
+    } else if (c == '/') {
+      at = Skip(text, at, end, ">");
+    } else if (c == '!') {
+      if (end - at >= 3 && std::memcmp(text + at, "!--", 3) == 0) {
+        at = Skip(text, at + 3, end, "-->");
+      } else if (end - at >= 8 && std::memcmp(text + at, "![CDATA[", 8) == 0) {
+        at = Skip(text, at + 8, end, "]]>");
+      } else {
+        // A document type declaration, with its internal subset.
+        int depth = 0;
+        uint8_t quote = 0;
+        for (; at < end; ++at) {
+          const uint8_t d = text[at];
+          if (quote) {
+            if (d == quote) quote = 0;
+          } else if (d == '"' || d == '\'') {
+            quote = d;
+          } else if (d == '<' && end - at >= 4 && std::memcmp(text + at, "<!--", 4) == 0) {
+            at = Skip(text, at + 4, end, "-->") - 1;
+          } else if (d == '<' && end - at >= 8 && std::memcmp(text + at, "<!ENTITY", 8) == 0) {
+            return false;
+          } else if (d == '[') {
+            ++depth;
+          } else if (d == ']') {
+            --depth;
+          } else if (d == '>' && depth <= 0) {
+            ++at;
+            break;
+          }
+        }
+      }
+    } else {
+      auto nameEnd = [&](size_t i) {
+        while (i < end && !IsSpace(text[i]) && text[i] != '=' && text[i] != '>' && text[i] != '/') ++i;
+        return i;
+      };
+      size_t i = nameEnd(at);
+      name = {text + at, i - at};
+      for (;;) {
+        while (i < end && IsSpace(text[i])) ++i;
+        if (i >= end) return false;
+        if (text[i] == '>' || text[i] == '/') {
+          at = i;
+          return name.length != 0;
+        }
+        const size_t start = i;
+        i = nameEnd(i);
+        if (i == start) return false;
+        attributes.push_back({text + start, i - start});
+        while (i < end && IsSpace(text[i])) ++i;
+        if (i >= end || text[i] != '=') return false;
+        for (++i; i < end && IsSpace(text[i]);) ++i;
+        if (i >= end || (text[i] != '"' && text[i] != '\'')) return false;
+        const void* close = std::memchr(text + i + 1, text[i], end - i - 1);
+        if (!close) return false;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(close) - text) + 1;
+      }
+    }
+  }
+}
+
+// Whether an ASCII name of the tree equals the name as written.
+bool SameName(const char16_t* name, const Span& written) {
+  if (!name) return false;
+  size_t i = 0;
+  for (; name[i]; ++i)
+    if (i >= written.length || name[i] >= 0x80 || name[i] != written.at[i]) return false;
+  return i == written.length;
+}
+
+bool IsNamespaceDeclaration(const char16_t* name) {
+  return name && name[0] == u'x' && name[1] == u'm' && name[2] == u'l' && name[3] == u'n' &&
+         name[4] == u's' && (name[5] == 0 || name[5] == u':');
 }
 
 class CDtdSource final : public Platform::IXmlDtdSource {
@@ -169,26 +279,131 @@ void CXMLLiteReader::Init(Node* root, Node* prolog, Node* epilog, Document* docu
 }
 
 const char16_t* CXMLLiteReader::QualifiedName() {
-  const char* prefix = m_reader->GetPrefix();
-  const char* local = m_reader->GetLocalName();
-  if (!prefix || !*prefix) return m_document->CopyUtf8(local);
-  std::string name(prefix);
-  name.push_back(':');
-  if (local) name.append(local);
-  return m_document->CopyUtf8(name.c_str());
+  return QualifiedName(m_reader->GetPrefix(), m_reader->GetLocalName());
+}
+
+const char16_t* CXMLLiteReader::QualifiedName(const char* prefix, const char* local) {
+  if (!local) local = "";
+  if (!prefix) prefix = "";
+  // FNV-1a over the qualified name as it is spelt, measuring it on the way.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](const char* p) {
+    size_t n = 0;
+    for (; p[n]; ++n) hash = (hash ^ static_cast<uint8_t>(p[n])) * 16777619u;
+    return n;
+  };
+  const size_t prefixLength = mix(prefix);
+  if (prefixLength) hash = (hash ^ static_cast<uint8_t>(':')) * 16777619u;
+  const size_t localLength = mix(local);
+  const size_t length = prefixLength + (prefixLength ? 1 : 0) + localLength;
+
+  auto same = [](const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  };
+  auto matches = [&](const NameSlot& slot) {
+    if (slot.hash != hash || slot.length != length) return false;
+    const char* key = m_namePool.data() + slot.key;
+    if (!prefixLength) return same(key, local, localLength);
+    return same(key, prefix, prefixLength) && key[prefixLength] == ':' &&
+           same(key + prefixLength + 1, local, localLength);
+  };
+  size_t mask = m_names.size() - 1;
+  size_t at = hash & mask;
+  for (; m_names[at].name; at = (at + 1) & mask)
+    if (matches(m_names[at])) return m_names[at].name;
+
+  const size_t key = m_namePool.size();
+  m_namePool.insert(m_namePool.end(), prefix, prefix + prefixLength);
+  if (prefixLength) m_namePool.push_back(':');
+  m_namePool.insert(m_namePool.end(), local, local + localLength);
+  const char16_t* name = m_document->CopyUtf8(m_namePool.data() + key, length);
+  // Past a bound, names are no longer shared: a document of ever new names must not grow the
+  // table, and the table stays at most half full.
+  if (!name || m_nameCount >= kMaxSharedNames) {
+    m_namePool.resize(key);
+    return name;
+  }
+  if (2 * (m_nameCount + 1) > m_names.size()) {
+    GrowNames();
+    mask = m_names.size() - 1;
+    for (at = hash & mask; m_names[at].name;) at = (at + 1) & mask;
+  }
+  m_names[at] = {hash, static_cast<uint32_t>(length), key, name};
+  ++m_nameCount;
+  return name;
+}
+
+void CXMLLiteReader::GrowNames() {
+  decltype(m_names) slots(m_names.size() * 2);
+  const size_t mask = slots.size() - 1;
+  for (const NameSlot& slot : m_names) {
+    if (!slot.name) continue;
+    size_t at = slot.hash & mask;
+    while (slots[at].name) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  m_names.swap(slots);
+}
+
+const char16_t* CXMLLiteReader::Value() {
+  const char* value = m_reader->GetValue();
+  return value ? m_document->CopyUtf8(value, std::strlen(value)) : nullptr;
 }
 
 Attribute* CXMLLiteReader::ReadAttributes() {
-  Attribute* head = nullptr;
-  Attribute* tail = nullptr;
-  for (bool more = m_reader->MoveToFirstAttribute(); more; more = m_reader->MoveToNextAttribute()) {
-    Attribute* attribute = m_document->NewAttribute();
-    attribute->m_name = QualifiedName();
-    attribute->m_value = m_document->CopyUtf8(m_reader->GetValue());
-    (tail ? tail->m_next : head) = attribute;
-    tail = attribute;
+  struct CList final : Platform::IXmlAttributeVisitor {
+    CXMLLiteReader& reader;
+    Attribute* head = nullptr;
+    Attribute* tail = nullptr;
+    explicit CList(CXMLLiteReader& r) : reader(r) {}
+    void OnAttribute(const char* prefix, const char* localName, const char* value) override {
+      Attribute* attribute = reader.m_document->NewAttribute();
+      attribute->m_name = reader.QualifiedName(prefix, localName);
+      attribute->m_value = reader.m_document->CopyUtf8(value);
+      (tail ? tail->m_next : head) = attribute;
+      tail = attribute;
+    }
+  } list(*this);
+  m_reader->VisitAttributes(list);
+  return list.head;
+}
+
+Attribute* CXMLLiteReader::InDocumentOrder(const char16_t* name, Attribute* head, uint64_t element) {
+  // The parser gives namespace declarations first; the order matters only when there are both.
+  bool declarations = false;
+  bool others = false;
+  size_t count = 0;
+  for (Attribute* a = head; a; a = a->m_next, ++count)
+    (IsNamespaceDeclaration(a->m_name) ? declarations : others) = true;
+  if (!declarations || !others || !m_scanUsable || count > kMaxOrderedAttributes) return head;
+
+  // Elements and start tags match one to one; any disagreement with the tree ends the scanning
+  // for this parse, and the parser's order stands.
+  Span tag;
+  std::vector<Span> written;
+  bool found = false;
+  while (m_tagsScanned <= element) {
+    if (!NextStartTag(m_text, m_textSize, m_scanAt, tag, written)) break;
+    found = m_tagsScanned++ == element;
   }
-  return head;
+  Attribute* byPosition[kMaxOrderedAttributes];
+  bool matches = found && SameName(name, tag) && written.size() == count;
+  for (size_t i = 0; matches && i < count; ++i) {
+    Attribute* a = head;
+    while (a && !SameName(a->m_name, written[i])) a = a->m_next;
+    byPosition[i] = a;
+    matches = a != nullptr;
+    for (size_t j = 0; matches && j < i; ++j) matches = byPosition[j] != a;
+  }
+  if (!matches) {
+    m_scanUsable = false;
+    return head;
+  }
+  for (size_t i = 0; i + 1 < count; ++i) byPosition[i]->m_next = byPosition[i + 1];
+  byPosition[count - 1]->m_next = nullptr;
+  return byPosition[0];
 }
 
 Node* CXMLLiteReader::Container(bool elementSeen) const {
@@ -261,12 +476,23 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
     count = static_cast<uint32_t>(withDocType.size());
   }
   if (!m_reader->Open(bytes, count, source != nullptr, source.get())) return XmlReadMalformed;
+  // Names are shared within one parse; the document's arena may be new at the next.
+  m_names.assign(64, NameSlot{});
+  m_text = bytes;
+  m_textSize = count;
+  m_scanAt = 0;
+  m_tagsScanned = 0;
+  m_scanUsable = DetectStart(bytes, count).unit == 1;
+  uint64_t elements = 0;
+  m_namePool.clear();
+  m_nameCount = 0;
 
   bool elementSeen = false;
   bool first = true;
   int32_t result = XmlReadEnd;
   for (;;) {
-    const int32_t step = m_reader->Read();
+    Platform::XmlReaderNode type;
+    const int32_t step = m_reader->Read(type);
     if (step <= 0) {
       result = step == 0 ? XmlReadEnd : XmlReadMalformed;
       break;
@@ -276,13 +502,16 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
       if (!m_headerOnly) AddDeclaration(bytes, count);
     }
     Node* parent = m_stack.empty() ? nullptr : m_stack.back();
-    switch (m_reader->GetNodeType()) {
+    switch (type) {
       case Platform::XmlReaderNode::Element: {
         const bool empty = m_reader->IsEmptyElement();
         Node* node = parent ? m_document->NewNode(XmlElement) : m_root;
-        node->m_text = QualifiedName();
-        node->m_firstAttribute = ReadAttributes();
-        if (parent) parent->InsertChild(node, nullptr);
+        const char* prefix;
+        const char* local;
+        m_reader->GetElementName(prefix, local);
+        node->m_text = QualifiedName(prefix, local);
+        node->m_firstAttribute = InDocumentOrder(node->m_text, ReadAttributes(), elements++);
+        if (parent) parent->AppendParsed(node);
         elementSeen = true;
         if (m_headerOnly) {
           m_reader->Close();
@@ -299,15 +528,15 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
         if (parent) {
           // The value goes into the arena once, straight from the parser's UTF-8.
           Node* node = m_document->NewNode(XmlText);
-          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
-          parent->InsertChild(node, nullptr);
+          node->m_text = Value();
+          parent->AppendParsed(node);
         }
         break;
       case Platform::XmlReaderNode::CData:
         if (parent && (m_options & XmlKeepCData)) {
           Node* node = m_document->NewNode(XmlCData);
-          node->m_text = m_document->CopyUtf8(m_reader->GetValue());
-          parent->InsertChild(node, nullptr);
+          node->m_text = Value();
+          parent->AppendParsed(node);
         }
         break;
       case Platform::XmlReaderNode::ProcessingInstruction: {

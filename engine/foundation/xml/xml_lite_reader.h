@@ -50,7 +50,11 @@ class CXMLLiteReader final : public IXmlReader {
  private:
   ~CXMLLiteReader();
   const char16_t* QualifiedName();
+  const char16_t* QualifiedName(const char* prefix, const char* local);
+  const char16_t* Value();
+  void GrowNames();
   Attribute* ReadAttributes();
+  Attribute* InDocumentOrder(const char16_t* name, Attribute* head, uint64_t element);
   void AddDeclaration(const uint8_t* bytes, uint32_t count);
   Node* Container(bool elementSeen) const;
 
@@ -59,6 +63,24 @@ class CXMLLiteReader final : public IXmlReader {
   Node* m_prolog = nullptr;
   Node* m_epilog = nullptr;
   std::vector<Node*, tq_allocator<Node*>> m_stack;
+  // The names of one parse, each stored once in the document: slots of an open-addressed table
+  // keyed by the UTF-8 qualified name, whose bytes are kept in the pool.
+  struct NameSlot {
+    uint32_t hash = 0;
+    uint32_t length = 0;
+    size_t key = 0;
+    const char16_t* name = nullptr;
+  };
+  std::vector<NameSlot, tq_allocator<NameSlot>> m_names;
+  std::vector<char, tq_allocator<char>> m_namePool;
+  uint32_t m_nameCount = 0;
+  // The text of the parse, scanned for start tags only when the parser's attribute order must
+  // be checked against the text (it gives namespace declarations first).
+  const uint8_t* m_text = nullptr;
+  size_t m_textSize = 0;
+  size_t m_scanAt = 0;
+  uint64_t m_tagsScanned = 0;
+  bool m_scanUsable = false;
   Platform::CXmlTextReader* m_reader = nullptr;
   bool m_headerOnly = false;
   uint8_t m_options = 0;
