@@ -25,6 +25,12 @@ function(tq_test name dir)
   target_compile_definitions(${name} PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TQ_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  # GCC 12 at -O2 reports overlapping copies and overflows inside std::string concatenation
+  # that cannot happen (its inlined length checks confuse the flow analysis); tests build
+  # strings that way throughout, so those two checks stay off for them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+  endif()
   # Every test runs with the resource packages of this build in place.
   if(TARGET tq_resources)
     add_dependencies(${name} tq_resources)

@@ -296,7 +296,9 @@ TEST(XmlReader, AGigabyteAttributeMadeOfEntitiesEndsInBoundedMemory) {
     EXPECT_LT(code, 0);
     EXPECT_LT(ThreadTime() - start, std::chrono::seconds(1));
     EXPECT_LT(tree.size(), 1u << 20);
-    if (Testing::HeapPeak::Available()) EXPECT_LT(peak, int64_t{64} << 20);
+    if (Testing::HeapPeak::Available()) {
+      EXPECT_LT(peak, int64_t{64} << 20);
+    }
     if (c.rootFails) {
       Document doc;
       EXPECT_EQ(LoadCode(doc, c.text), ErrorInvalidFormat);
@@ -404,10 +406,10 @@ TEST(XmlReader, MathMLEntitiesComeFromTheResolverAfterTheDeclaration) {
 std::string AttributeOrder(const Node* node) {
   std::string out;
   if (node->GetType() == XmlElement) {
-    out += Utf8(node->GetName()) + ":";
+    out.append(Utf8(node->GetName())).append(":");
     for (Attribute* a = node->GetFirstAttribute(); a; a = a->GetNext())
-      out += " " + Utf8(a->GetName()) + "=" + Utf8(a->GetValue());
-    out += "\n";
+      out.append(" ").append(Utf8(a->GetName())).append("=").append(Utf8(a->GetValue()));
+    out.append("\n");
   }
   for (Node* c = node->GetFirstChild(); c; c = c->GetNextSibling()) out += AttributeOrder(c);
   return out;

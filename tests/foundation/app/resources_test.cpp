@@ -177,7 +177,9 @@ TEST(Resources, ICCProfilesOpenWithTheirSpacesAndVersions) {
     EXPECT_EQ(got.space, c.space);
     EXPECT_EQ(got.space, expected.space);
     EXPECT_EQ(got.version, expected.version);
-    if (c.major) EXPECT_EQ(static_cast<int>(got.version >> 24), c.major);
+    if (c.major) {
+      EXPECT_EQ(static_cast<int>(got.version >> 24), c.major);
+    }
     // A new object on every call.
     ISmartPtr<Encoders::CColorProfile> again;
     app->GetICCProfile(again, c.kind);
