@@ -9,6 +9,9 @@ build never needs fontTools. Add further tables as further entries of TABLES.
 import os
 import sys
 
+from fontTools.cffLib import (cffExpertSubsetStrings, cffIExpertStrings, cffISOAdobeStrings,
+                              cffStandardStrings)
+from fontTools.encodings.StandardEncoding import StandardEncoding
 from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -41,7 +44,39 @@ def post_glyph_names():
             "\n\n}  // namespace TQ\n")
 
 
-TABLES = [post_glyph_names]
+def number_array(decl, values, per_line=16):
+    lines = [decl + " = {"]
+    for i in range(0, len(values), per_line):
+        lines.append("    " + ", ".join(str(v) for v in values[i:i + per_line]) + ",")
+    lines.append("};")
+    return "\n".join(lines)
+
+
+def cff_tables():
+    # The 391 standard strings of CFF programs (SIDs 0 to 390), the predefined charsets as SIDs
+    # (glyph 0, .notdef, included) and the predefined Standard encoding as code -> SID.
+    strings = list(cffStandardStrings)
+    assert len(strings) == 391
+    sid = {name: i for i, name in enumerate(strings)}
+    iso_adobe = [sid[n] for n in cffISOAdobeStrings]
+    expert = [sid[n] for n in cffIExpertStrings]
+    expert_subset = [sid[n] for n in cffExpertSubsetStrings]
+    assert (len(iso_adobe), len(expert), len(expert_subset)) == (229, 166, 87)
+    standard = [0 if n == ".notdef" else sid[n] for n in StandardEncoding]
+    assert len(standard) == 256
+    body = "\n\n".join([
+        string_array("const char* const CFFStandardStrings[391]", strings),
+        number_array("const uint16_t CFFISOAdobeCharset[229]", iso_adobe),
+        number_array("const uint16_t CFFExpertCharset[166]", expert),
+        number_array("const uint16_t CFFExpertSubsetCharset[87]", expert_subset),
+        number_array("const uint16_t CFFStandardEncoding[256]", standard),
+    ])
+    return ("cff_standard_tables.cpp",
+            HEADER + '#include "engine/fonts/programs/cff_tables.h"\n\nnamespace TQ {\n\n' + body +
+            "\n\n}  // namespace TQ\n")
+
+
+TABLES = [post_glyph_names, cff_tables]
 
 
 def main():

@@ -1,12 +1,17 @@
 #include "engine/fonts/programs/font_factory_readers.h"
 
+#include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/type1_font.h"
+
 namespace TQ {
 
-// Stand-ins until the CFF and Type 1 readers land; this file then makes their objects.
-__attribute__((weak)) ISmartPtr<IFontFile> OpenCFFFont(IStream*, uint64_t, uint32_t, const char16_t*) {
-  return nullptr;
+ISmartPtr<IFontFile> OpenCFFFont(IStream* stream, uint64_t offset, uint32_t length,
+                                 const char16_t* nameOverride) {
+  return ISmartPtr<IFontFile>::Adopt(new CCFFFont(stream, offset, length, nameOverride));
 }
 
-__attribute__((weak)) ISmartPtr<IFontFile> OpenType1Font(IStream*) { return nullptr; }
+ISmartPtr<IFontFile> OpenType1Font(IStream* stream) {
+  return ISmartPtr<IFontFile>::Adopt(new CType1Font(stream, nullptr, 0, 0));
+}
 
 }  // namespace TQ
