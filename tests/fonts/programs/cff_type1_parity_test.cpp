@@ -3,10 +3,6 @@
 // dropping lines of zero length, every point within one unit, the same glyph count and the same
 // advances.
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/fonts/programs/font_factory_readers.h"
+#include "tests/fonts/programs/freetype_compare.h"
 #include "tests/fonts/programs/outline_recorder.h"
 
 namespace TQ::OutlineTests {
@@ -22,37 +19,6 @@ namespace {
 const char* const UrwType1Dir = "/usr/share/fonts/type1/urw-base35";
 const char* const UrwPfbDir = "/usr/share/fonts/X11/Type1";
 const char* const UrwOpenTypeDir = "/usr/share/fonts/opentype/urw-base35";
-
-struct FreeTypeGlyph {
-  Outline outline;
-};
-
-int FtMove(const FT_Vector* to, void* user) {
-  Contour c;
-  c.startX = double(to->x), c.startY = double(to->y);
-  static_cast<Outline*>(user)->push_back(c);
-  return 0;
-}
-int FtLine(const FT_Vector* to, void* user) {
-  static_cast<Outline*>(user)->back().segments.push_back({'L', {double(to->x), double(to->y)}});
-  return 0;
-}
-int FtConic(const FT_Vector*, const FT_Vector* to, void* user) {
-  static_cast<Outline*>(user)->back().segments.push_back({'Q', {double(to->x), double(to->y)}});
-  return 0;
-}
-int FtCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-  static_cast<Outline*>(user)->back().segments.push_back(
-      {'C', {double(c1->x), double(c1->y), double(c2->x), double(c2->y), double(to->x), double(to->y)}});
-  return 0;
-}
-
-class FreeTypeLibrary {
- public:
-  FreeTypeLibrary() { FT_Init_FreeType(&library); }
-  ~FreeTypeLibrary() { FT_Done_FreeType(library); }
-  FT_Library library = nullptr;
-};
 
 std::vector<std::string> FilesWithExtension(const char* dir, const char* extension) {
   std::vector<std::string> files;
@@ -79,42 +45,6 @@ bool FindTable(const std::string& file, const char* tag, uint32_t& offset, uint3
     }
   }
   return false;
-}
-
-// Compares every glyph of `font` with FreeType's reading of `bytes` (from `path`); returns the
-// failures.
-int CompareWithFreeType(IFontFile* font, const std::string& bytes, const std::string& path) {
-  FreeTypeLibrary ft;
-  FT_Face face = nullptr;
-  if (FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
-                         &face) != 0) {
-    ADD_FAILURE() << "FreeType cannot open " << path;
-    return 1;
-  }
-  const double unitsPerEm = face->units_per_EM;
-  int failures = 0;
-  EXPECT_EQ(font->GetGlyphCount(), face->num_glyphs) << path;
-  const FT_Outline_Funcs funcs = {FtMove, FtLine, FtConic, FtCubic, 0, 0};
-  const long glyphs = std::min<long>(face->num_glyphs, font->GetGlyphCount());
-  for (long g = 0; g < glyphs; ++g) {
-    if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
-    Outline theirs;
-    FT_Outline_Decompose(&face->glyph->outline, &funcs, &theirs);
-    COutlineRecorder ours(unitsPerEm);
-    EXPECT_TRUE(font->BuildGlyph(static_cast<uint32_t>(g), &ours, 0));
-    const double distance = OutlineDistance(Normalised(ours.outline), Normalised(theirs));
-    const double advance = font->GetAdvanceWidth(static_cast<uint32_t>(g)) * unitsPerEm;
-    const double theirAdvance = face->glyph->metrics.horiAdvance;
-    if (distance < 0 || distance > 1 || std::fabs(advance - theirAdvance) > 0.5 || ours.begins != 1 ||
-        ours.ends != 1) {
-      if (++failures <= 5)
-        ADD_FAILURE() << path << " glyph " << g << ": distance " << distance << ", advance " << advance
-                      << " against " << theirAdvance << ", contours " << ours.outline.size() << " against "
-                      << theirs.size();
-    }
-  }
-  FT_Done_Face(face);
-  return failures;
 }
 
 ISmartPtr<IFontFile> OpenBytes(const std::string& bytes) {

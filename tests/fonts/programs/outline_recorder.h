@@ -84,23 +84,37 @@ inline Outline Normalised(Outline outline, double tolerance = 1e-9) {
   return out;
 }
 
-// The largest coordinate difference, or -1 when the shapes differ (contours, segments, kinds).
+// The largest coordinate difference between two contours, or -1 when their segments differ.
+inline double ContourDistance(const Contour& ca, const Contour& cb) {
+  if (ca.segments.size() != cb.segments.size()) return -1;
+  double worst = std::fmax(std::fabs(ca.startX - cb.startX), std::fabs(ca.startY - cb.startY));
+  for (size_t s = 0; s < ca.segments.size(); ++s) {
+    const Segment& sa = ca.segments[s];
+    const Segment& sb = cb.segments[s];
+    if (sa.kind != sb.kind || sa.points.size() != sb.points.size()) return -1;
+    for (size_t k = 0; k < sa.points.size(); ++k)
+      worst = std::fmax(worst, std::fabs(sa.points[k] - sb.points[k]));
+  }
+  return worst;
+}
+
+// The largest coordinate difference, or -1 when the shapes differ; contours may come in any
+// order (each is matched with its nearest unmatched counterpart).
 inline double OutlineDistance(const Outline& a, const Outline& b) {
   if (a.size() != b.size()) return -1;
+  std::vector<bool> used(b.size(), false);
   double worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Contour& ca = a[i];
-    const Contour& cb = b[i];
-    if (ca.segments.size() != cb.segments.size()) return -1;
-    worst = std::fmax(worst, std::fabs(ca.startX - cb.startX));
-    worst = std::fmax(worst, std::fabs(ca.startY - cb.startY));
-    for (size_t s = 0; s < ca.segments.size(); ++s) {
-      const Segment& sa = ca.segments[s];
-      const Segment& sb = cb.segments[s];
-      if (sa.kind != sb.kind || sa.points.size() != sb.points.size()) return -1;
-      for (size_t k = 0; k < sa.points.size(); ++k)
-        worst = std::fmax(worst, std::fabs(sa.points[k] - sb.points[k]));
+  for (const Contour& ca : a) {
+    double best = -1;
+    size_t bestIndex = 0;
+    for (size_t j = 0; j < b.size(); ++j) {
+      if (used[j]) continue;
+      const double d = ContourDistance(ca, b[j]);
+      if (d >= 0 && (best < 0 || d < best)) best = d, bestIndex = j;
     }
+    if (best < 0) return -1;
+    used[bestIndex] = true;
+    worst = std::fmax(worst, best);
   }
   return worst;
 }
