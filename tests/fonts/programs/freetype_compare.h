@@ -44,7 +44,8 @@ class FreeTypeLibrary {
 
 // Compares every glyph of `font` with FreeType's reading of `bytes` (from `path`); returns the
 // failures.
-inline int CompareWithFreeType(IFontFile* font, const std::string& bytes, const std::string& path) {
+inline int CompareWithFreeType(IFontFile* font, const std::string& bytes, const std::string& path,
+                               int* compared = nullptr) {
   FreeTypeLibrary ft;
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
@@ -59,6 +60,7 @@ inline int CompareWithFreeType(IFontFile* font, const std::string& bytes, const 
   const long glyphs = std::min<long>(face->num_glyphs, font->GetGlyphCount());
   for (long g = 0; g < glyphs; ++g) {
     if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
+    if (compared) ++*compared;
     Outline theirs;
     FT_Outline_Decompose(&face->glyph->outline, &funcs, &theirs);
     COutlineRecorder ours(unitsPerEm);
