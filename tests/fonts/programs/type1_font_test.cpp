@@ -169,7 +169,7 @@ TEST_F(Type1Fixture, EveryFormGivesTheSameGlyphsAsFreeType) {
     EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(2), 0.6);
     for (uint32_t g = 0; g < 10; ++g)
       EXPECT_EQ(OutlineDistance(Draw(font.Get(), g), Draw(reference.Get(), g)), 0) << "glyph " << g;
-    // FreeType refuses one of the ten glyphs (the arithmetic one); the other nine must match.
+    // FreeType refuses the blend glyph (the font is no multiple-master font); the other nine match.
     int compared = 0;
     EXPECT_EQ(CompareWithFreeType(font.Get(), c.bytes, c.what, &compared), 0);
     EXPECT_EQ(compared, 9);
