@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "engine/fonts/programs/font_factory_readers.h"
+#include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/fonts/programs/cff_builder.h"
 #include "tests/fonts/programs/freetype_compare.h"
@@ -245,6 +246,37 @@ TEST(CffFont, CharstringType1UsesHsbwWidths) {
   ASSERT_EQ(recorder.outline.size(), 1u);
   EXPECT_DOUBLE_EQ(recorder.outline[0].startX, 50);
   EXPECT_EQ(recorder.closes, 1);
+}
+
+TEST(CffFont, ProgramBytesAreWrittenAsRead) {
+  CffSpec spec;
+  spec.name = "Embedded";
+  spec.charstrings = {Op(14), Square(0, 0, 10)};
+  const std::string cff = BuildCff(spec);
+  ISmartPtr<IStream> stream = MemoryStreamOf("head" + cff + "tail");
+  ISmartPtr<IFontFile> font = OpenCFFFont(stream.Get(), 4, static_cast<uint32_t>(cff.size()), nullptr);
+  ASSERT_TRUE(font->IsValid());
+  WString name;
+  font->GetPostScriptName(name);
+  EXPECT_EQ(name, u"Embedded");
+  for (int writer = 0; writer < 2; ++writer) {
+    ISmartPtr<IStream> holder = MemoryStreamOf("");
+    ISmartPtr<IStream> target = holder;
+    if (writer == 0)
+      font->CopyFontProgram(holder);
+    else
+      font->WriteFontProgram(holder, nullptr, nullptr);
+    EXPECT_FALSE(holder);
+    uint64_t size = 0;
+    const uint8_t* bytes = target->GetBuffer(size, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), cff);
+  }
+  ISmartPtr<IStream> holder = MemoryStreamOf("");
+  EXPECT_EQ(Testing::ErrorOf([&] { font->WriteTrueType(holder, nullptr, nullptr); }), ErrorNotImplemented);
+
+  ISmartPtr<IFontFile> renamed = OpenCFFFont(stream.Get(), 4, static_cast<uint32_t>(cff.size()), u"Other");
+  renamed->GetFamilyName(name);
+  EXPECT_EQ(name, u"Other");
 }
 
 TEST(CffFont, ProgramsThatCannotBeReadAreInvalid) {

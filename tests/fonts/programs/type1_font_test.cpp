@@ -28,8 +28,8 @@ struct Type1Options {
   int extraGlyphCount = 0;
 };
 
-// The disassembled text of a small Type 1 font: flex, hint replacement, seac, arithmetic and a
-// four-master blend; .notdef is the third charstring.
+// The disassembled text of a small Type 1 font: flex, hint replacement, seac, arithmetic and
+// four-master blends (one of them of the width); .notdef is the third charstring.
 std::string Type1Source(const Type1Options& options) {
   std::ostringstream s;
   s << "%!PS-AdobeFont-1.0: TestFont 001.000\n"
@@ -52,7 +52,7 @@ std::string Type1Source(const Type1Options& options) {
        "dup 3 {\n\treturn\n\t} NP\n"
        "dup 4 {\n\t0 20 hstem\n\treturn\n\t} NP\n"
        "ND\n"
-    << "2 index /CharStrings " << 10 + options.extraGlyphCount << " dict dup begin\n"
+    << "2 index /CharStrings " << 11 + options.extraGlyphCount << " dict dup begin\n"
     << "/A {\n\t0 600 hsbw\n\t0 0 rmoveto\n\t300 700 rlineto\n\t300 -700 "
        "rlineto\n\tclosepath\n\tendchar\n\t} ND\n"
        "/B {\n\t0 500 hsbw\n\t0 1000 rmoveto\n\t100 0 rlineto\n\tclosepath\n\tendchar\n\t} ND\n"
@@ -72,6 +72,9 @@ std::string Type1Source(const Type1Options& options) {
        "\t5 neg\n\tabs\n\t7 exch\n\trlineto\n\tclosepath\n\tendchar\n\t} ND\n"
        "/blend {\n\t0 500 hsbw\n\t100 10 20 30 4 14 callothersubr\n\tpop\n\t0 rmoveto\n\t50 0 rlineto\n"
        "\tclosepath\n\tendchar\n\t} ND\n"
+       "/fitted {\n\t0 500 100 0 0 4 14 callothersubr\n\tpop\n\thsbw\n\t100 10 20 30 4 14 "
+       "callothersubr\n\tpop\n"
+       "\t0 rmoveto\n\t50 0 rlineto\n\tclosepath\n\tendchar\n\t} ND\n"
     << options.extraGlyphs
     << "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
        "mark currentfile closefile\n";
@@ -160,16 +163,16 @@ TEST_F(Type1Fixture, EveryFormGivesTheSameGlyphsAsFreeType) {
     ISmartPtr<IFontFile> font = CreateFontFile(stream, 0, nullptr, 1);
     ASSERT_TRUE(font && font->IsValid());
     EXPECT_EQ(font->GetFormat(), FontFormatType1);
-    ASSERT_EQ(font->GetGlyphCount(), 10);
+    ASSERT_EQ(font->GetGlyphCount(), 11);
     // .notdef was third: it is glyph 0 now and the first glyph took its place.
     EXPECT_EQ(GlyphNamed(font.Get(), ".notdef"), 0u);
     EXPECT_EQ(GlyphNamed(font.Get(), "A"), 2u);
     EXPECT_EQ(GlyphNamed(font.Get(), "B"), 1u);
     EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(0), 0.25);
     EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(2), 0.6);
-    for (uint32_t g = 0; g < 10; ++g)
+    for (uint32_t g = 0; g < 11; ++g)
       EXPECT_EQ(OutlineDistance(Draw(font.Get(), g), Draw(reference.Get(), g)), 0) << "glyph " << g;
-    // FreeType refuses the blend glyph (the font is no multiple-master font); the other nine match.
+    // FreeType refuses the blend glyphs (the font is no multiple-master font); the other nine match.
     int compared = 0;
     EXPECT_EQ(CompareWithFreeType(font.Get(), c.bytes, c.what, &compared), 0);
     EXPECT_EQ(compared, 9);
@@ -223,6 +226,22 @@ TEST_F(Type1Fixture, FourMasterBlendGivesTheHandComputedPoint) {
   EXPECT_NEAR(outline[0].startX, 115.6, 1e-9);
 }
 
+TEST_F(Type1Fixture, TargetWidthsFitTheWidthDesignValueAndCentreTheGlyph) {
+  ISmartPtr<IFontFile> font = OpenType1(pfb, 330);
+  // "fitted" blends its advance 500 + 100 × g·h (g = 0.2): a target of 510 needs h = 0.5, which
+  // gives master weights (0.4, 0.1, 0.4, 0.1) and the point 100 + 10 × 0.1 + 20 × 0.4 + 30 × 0.1.
+  Outline outline = Draw(font.Get(), GlyphNamed(font.Get(), "fitted"), 0.51);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_NEAR(outline[0].startX, 112, 1e-9);
+  // "blend" keeps its advance of 500 whatever the design: a target of 600 takes width design 600
+  // (h = 550 / 1400) and centres the glyph 50 units to the right.
+  const double h = 550.0 / 1400, g = 0.2;
+  const double blended = 100 + 10 * g * h + 20 * (1 - g) * h + 30 * g * (1 - h);
+  outline = Draw(font.Get(), GlyphNamed(font.Get(), "blend"), 0.6);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_NEAR(outline[0].startX, blended + 50, 1e-9);
+}
+
 TEST_F(Type1Fixture, SlantShearsUpToThreeTenths) {
   struct Case {
     double angle;
@@ -257,7 +276,7 @@ TEST_F(Type1Fixture, NamesBoxAndProgramBytes) {
   EXPECT_FALSE(font->GetBuiltinEncoding(encoding));
   tq_set<AString> names;
   EXPECT_TRUE(font->GetGlyphNames(names));
-  EXPECT_EQ(names.size(), 10u);
+  EXPECT_EQ(names.size(), 11u);
 
   ISmartPtr<IStream> holder = MemoryStreamOf("");
   ISmartPtr<IStream> target = holder;
