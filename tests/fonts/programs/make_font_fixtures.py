@@ -141,7 +141,7 @@ def collection_fixtures(out):
         return font
 
     for name, families in (("light_and_regular.ttc", ["Foo Light", "Foo"]),
-                           ("light_and_black.ttc", ["Foo Black", "Foo Light"])):
+                           ("light_and_black.ttc", ["Bar", "Foo Light", "Foo Black"])):
         ttc = TTCollection()
         ttc.fonts = [face(f) for f in families]
         ttc.save(os.path.join(out, name))
