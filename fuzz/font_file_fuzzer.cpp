@@ -7,6 +7,7 @@
 
 #include "engine/foundation/memory_stream.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/fonts/programs/truetype_font.h"
 
 using namespace TQ;
 
@@ -69,5 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   font->GetAscent(), font->GetDescent(), font->GetLineGap(), font->GetItalicAngle();
   font->GetWeight(), font->GetWidthClass(), font->IsItalic(), font->HasUnicodeCmap();
   DrawAll(font.Get());
+  // A variable sfnt font again, as its bold instance.
+  if (auto* sfnt = dynamic_cast<CTrueTypeFont*>(font.Get()); sfnt && sfnt->IsVariable()) {
+    sfnt->SelectVariation(0x050E);
+    DrawAll(font.Get());
+  }
   return 0;
 }

@@ -277,7 +277,9 @@ double CTrueTypeFont::GetAdvanceWidth(uint32_t glyph) {
   if (m_numberOfHMetrics == 0 || m_hmtx.Empty() || m_unitsPerEm == 0) return 0;
   const uint32_t index = glyph < m_numberOfHMetrics ? glyph : m_numberOfHMetrics - 1u;
   if (!m_hmtx.Has(uint64_t{index} * 4, 4)) return 0;
-  return m_hmtx.U16(uint64_t{index} * 4) / static_cast<double>(m_unitsPerEm);
+  double advance = m_hmtx.U16(uint64_t{index} * 4);
+  if (!m_coords.empty()) advance += AdvanceDelta(glyph);
+  return advance / m_unitsPerEm;
 }
 
 void CTrueTypeFont::GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const {

@@ -71,6 +71,23 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   IMathFont* GetMathFont() { return m_math.Empty() ? nullptr : this; }
   uint16_t GetUnitsPerEm() const { return m_unitsPerEm; }
 
+  // Font variations. A style word (bits 0-7 weight / 50, bits 8-11 width / 20, bits 12-13 italic)
+  // selects one instance for the life of the font; later calls change nothing. A style at the
+  // font's defaults selects none.
+  bool IsVariable() const { return !m_fvar.Empty(); }
+  bool HasVariationInstance() const { return !m_coords.empty(); }
+  void SelectVariation(uint16_t style);
+  // The normalized coordinates (F2Dot14) of the selected instance, one per fvar axis.
+  const tq_vector<int16_t>& GetVariationCoordinates() const { return m_coords; }
+  // A point of a glyph whose outline is varied.
+  struct VariedPoint {
+    int32_t x, y;
+    bool on;
+  };
+
+  // The vertical form of a glyph (GSUB 'vert' or 'vrt2'), or the glyph itself.
+  uint16_t GetVerticalGlyph(uint16_t glyph) override;
+
   // IMathFont. The math data is not read yet: every operation raises ErrorNotImplemented.
   double GetScriptPercentScaleDown() override;
   double GetScriptScriptPercentScaleDown() override;
@@ -138,11 +155,30 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
     uint32_t points = 0;
   };
 
+  struct VariationAxis {
+    uint32_t tag;
+    int32_t min, def, max;  // 16.16
+    uint16_t flags;
+    uint16_t nameId;
+    tq_vector<int32_t> segments;  // avar pairs (from, to) in 16.16, empty when unusable
+  };
   void ReadTables();
+  void ReadVariationAxes();
+  int32_t Normalize(const VariationAxis& axis, uint32_t user) const;
+  double RegionScalar(double start, double peak, double end, double coordinate) const;
+  // Moves the points (the last four phantom points) by the glyph's gvar deltas; contour ends
+  // (simple glyphs only) let untouched points follow their touched neighbours.
+  void ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& points, FontBytes ends, uint32_t contours) const;
+  double AdvanceDelta(uint32_t glyph) const;
+  bool Varied() const { return !m_coords.empty() && m_gvar.length >= 20; }
   FontBytes Table(uint32_t tag);
   WString ReadName(uint16_t nameId) const;
   bool BuildTrueTypeGlyph(uint32_t glyph, IGlyphBuilder* builder, uint32_t depth, GlyphBudget& budget);
   bool LocateGlyph(uint32_t glyph, FontBytes& bytes) const;
+  template <class Source>
+  static void EmitContours(IGlyphBuilder* builder, const FontBytes& g, int32_t contours, Source& points);
+  void DrawComponent(uint16_t component, const double (&m)[6], IGlyphBuilder* builder, uint32_t depth,
+                     GlyphBudget& budget);
   bool LeftSideBearing(uint32_t glyph, int16_t& bearing) const;
   int32_t OriginShift(uint32_t glyph, uint32_t depth) const;
 
@@ -190,6 +226,10 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   bool m_postNamesBuilt = false;
   tq_map<AString, uint16_t> m_postNames;
   ISmartPtr<IFontFile> m_cff;
+
+  tq_vector<VariationAxis> m_axes;
+  tq_map<uint32_t, uint32_t> m_axisIndex;
+  tq_vector<int16_t> m_coords;
 };
 
 }  // namespace TQ

@@ -17,8 +17,8 @@ constexpr uint32_t kMaxComponents = 4096;
 constexpr uint32_t kMaxPoints = 1u << 20;
 
 struct GlyphPoint {
-  int16_t x;
-  int16_t y;
+  int32_t x;
+  int32_t y;
   bool on;
 };
 
@@ -62,6 +62,55 @@ class PointDecoder {
   uint16_t m_px = 0;
   uint16_t m_py = 0;
 };
+
+// The points of a varied glyph, one after another.
+class PointArray {
+ public:
+  explicit PointArray(const tq_vector<CTrueTypeFont::VariedPoint>& points) : m_points(points) {}
+  GlyphPoint Next() {
+    const CTrueTypeFont::VariedPoint& p = m_points[m_next++];
+    return {p.x, p.y, p.on};
+  }
+
+ private:
+  const tq_vector<CTrueTypeFont::VariedPoint>& m_points;
+  size_t m_next = 0;
+};
+
+// One component record at pos: its flags, glyph and placement; false when it passes the end.
+bool ReadComponent(const FontBytes& g, uint64_t& pos, uint16_t& flags, uint16_t& component, double (&m)[6]) {
+  if (!g.Has(pos, 4)) return false;
+  flags = g.U16(pos);
+  component = g.U16(pos + 2);
+  pos += 4;
+  const uint32_t argBytes = (flags & 0x0001) ? 4 : 2;
+  const uint32_t scaleBytes = (flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0;
+  if (!g.Has(pos, argBytes + scaleBytes)) return false;
+  // The arguments are always an offset in font units; it is not scaled.
+  m[0] = 1, m[1] = 0, m[2] = 0, m[3] = 1;
+  if (flags & 0x0001) {
+    m[4] = g.S16(pos);
+    m[5] = g.S16(pos + 2);
+  } else {
+    m[4] = static_cast<int8_t>(g.data[pos]);
+    m[5] = static_cast<int8_t>(g.data[pos + 1]);
+  }
+  pos += argBytes;
+  constexpr double kF2Dot14 = 1.0 / 16384;
+  if (flags & 0x0008) {
+    m[0] = m[3] = g.S16(pos) * kF2Dot14;
+  } else if (flags & 0x0040) {
+    m[0] = g.S16(pos) * kF2Dot14;
+    m[3] = g.S16(pos + 2) * kF2Dot14;
+  } else if (flags & 0x0080) {
+    m[0] = g.S16(pos) * kF2Dot14;
+    m[1] = g.S16(pos + 2) * kF2Dot14;
+    m[2] = g.S16(pos + 4) * kF2Dot14;
+    m[3] = g.S16(pos + 6) * kF2Dot14;
+  }
+  pos += scaleBytes;
+  return true;
+}
 
 // Sends one contour of `count` points. The contour starts at its first on-curve point among the
 // first two, or at the midpoint of two leading off-curve points, and closes back to that start.
@@ -181,6 +230,24 @@ bool CTrueTypeFont::LocateGlyph(uint32_t glyph, FontBytes& bytes) const {
   return true;
 }
 
+template <class Source>
+void CTrueTypeFont::EmitContours(IGlyphBuilder* builder, const FontBytes& g, int32_t contours, Source& points) {
+  uint32_t done = 0;
+  for (int32_t c = 0; c < contours; ++c) {
+    const uint32_t end = g.U16(10 + 2 * c);
+    EmitContour(builder, end + 1 - done, points);
+    done = end + 1;
+  }
+}
+
+void CTrueTypeFont::DrawComponent(uint16_t component, const double (&m)[6], IGlyphBuilder* builder, uint32_t depth,
+                                  GlyphBudget& budget) {
+  if (depth >= kMaxCompositeDepth || budget.components >= kMaxComponents) return;
+  ++budget.components;
+  CTransformGlyphBuilder placed(builder, m, false);
+  BuildTrueTypeGlyph(component, &placed, depth + 1, budget);
+}
+
 bool CTrueTypeFont::BuildTrueTypeGlyph(uint32_t glyph, IGlyphBuilder* builder, uint32_t depth,
                                        GlyphBudget& budget) {
   FontBytes g;
@@ -220,12 +287,19 @@ bool CTrueTypeFont::BuildTrueTypeGlyph(uint32_t glyph, IGlyphBuilder* builder, u
     budget.points += pointCount;
 
     builder->BeginGlyph(glyph);
-    PointDecoder points(g.data + flagsStart, g.data + pos, g.data + pos + xBytes);
-    uint32_t done = 0;
-    for (int32_t c = 0; c < contours; ++c) {
-      const uint32_t end = g.U16(10 + 2 * c);
-      EmitContour(builder, end + 1 - done, points);
-      done = end + 1;
+    PointDecoder decoder(g.data + flagsStart, g.data + pos, g.data + pos + xBytes);
+    if (Varied()) {
+      // Every point and four phantom points are read first, then moved by the variation deltas.
+      tq_vector<VariedPoint> varied(pointCount + 4, VariedPoint{0, 0, true});
+      for (uint32_t i = 0; i < pointCount; ++i) {
+        const GlyphPoint p = decoder.Next();
+        varied[i] = {p.x, p.y, p.on};
+      }
+      ApplyGlyphDeltas(glyph, varied, g, static_cast<uint32_t>(contours));
+      PointArray points(varied);
+      EmitContours(builder, g, contours, points);
+    } else {
+      EmitContours(builder, g, contours, decoder);
     }
     builder->EndGlyph();
     return true;
@@ -234,43 +308,34 @@ bool CTrueTypeFont::BuildTrueTypeGlyph(uint32_t glyph, IGlyphBuilder* builder, u
   builder->BeginGlyph(glyph);
   if (contours < 0) {
     uint64_t pos = 10;
-    for (;;) {
-      if (!g.Has(pos, 4)) break;
-      const uint16_t flags = g.U16(pos);
-      const uint16_t component = g.U16(pos + 2);
-      pos += 4;
-      const uint32_t argBytes = (flags & 0x0001) ? 4 : 2;
-      const uint32_t scaleBytes = (flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0;
-      if (!g.Has(pos, argBytes + scaleBytes)) break;
-      // The arguments are always an offset in font units; it is not scaled.
-      double m[6] = {1, 0, 0, 1, 0, 0};
-      if (flags & 0x0001) {
-        m[4] = g.S16(pos);
-        m[5] = g.S16(pos + 2);
-      } else {
-        m[4] = static_cast<int8_t>(g.data[pos]);
-        m[5] = static_cast<int8_t>(g.data[pos + 1]);
+    uint16_t flags = 0, component = 0;
+    double m[6];
+    if (Varied()) {
+      // The component offsets are moved by the variation deltas before any component is drawn.
+      struct Placed {
+        uint16_t component;
+        double m[6];
+      };
+      tq_vector<Placed> placed;
+      tq_vector<VariedPoint> offsets;
+      while (ReadComponent(g, pos, flags, component, m)) {
+        Placed p{component, {m[0], m[1], m[2], m[3], m[4], m[5]}};
+        placed.push_back(p);
+        offsets.push_back({static_cast<int32_t>(m[4]), static_cast<int32_t>(m[5]), true});
+        if (!(flags & 0x0020)) break;
       }
-      pos += argBytes;
-      constexpr double kF2Dot14 = 1.0 / 16384;
-      if (flags & 0x0008) {
-        m[0] = m[3] = g.S16(pos) * kF2Dot14;
-      } else if (flags & 0x0040) {
-        m[0] = g.S16(pos) * kF2Dot14;
-        m[3] = g.S16(pos + 2) * kF2Dot14;
-      } else if (flags & 0x0080) {
-        m[0] = g.S16(pos) * kF2Dot14;
-        m[1] = g.S16(pos + 2) * kF2Dot14;
-        m[2] = g.S16(pos + 4) * kF2Dot14;
-        m[3] = g.S16(pos + 6) * kF2Dot14;
+      offsets.resize(offsets.size() + 4, VariedPoint{0, 0, true});
+      ApplyGlyphDeltas(glyph, offsets, {}, 0);
+      for (size_t i = 0; i < placed.size(); ++i) {
+        placed[i].m[4] = offsets[i].x;
+        placed[i].m[5] = offsets[i].y;
+        DrawComponent(placed[i].component, placed[i].m, builder, depth, budget);
       }
-      pos += scaleBytes;
-      if (depth < kMaxCompositeDepth && budget.components < kMaxComponents) {
-        ++budget.components;
-        CTransformGlyphBuilder placed(builder, m, false);
-        BuildTrueTypeGlyph(component, &placed, depth + 1, budget);
+    } else {
+      while (ReadComponent(g, pos, flags, component, m)) {
+        DrawComponent(component, m, builder, depth, budget);
+        if (!(flags & 0x0020)) break;
       }
-      if (!(flags & 0x0020)) break;
     }
   }
   builder->EndGlyph();

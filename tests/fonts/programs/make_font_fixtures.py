@@ -14,6 +14,7 @@ import sys
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTCollection, TTFont, newTable
+from fontTools.ttLib.tables.TupleVariation import TupleVariation
 from fontTools.ttLib.tables import ttProgram
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
 from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent, GlyphCoordinates
@@ -132,6 +133,64 @@ def dttf_fixture(out):
           extra={"dttf": dttf})
 
 
+def variable_fixtures(out):
+    # wght 100-400-900 and wdth 50-100-200. The square moves two of its points at full weight and
+    # leaves the other two to follow them; the composite moves its component's offset.
+    glyphs = [(".notdef", square(500)), ("square", square()),
+              ("placed", composite(("square", 10, 0, None)))]
+
+    def axes(avar):
+        def tweak(font):
+            fb = FontBuilder(font=font)
+            fb.setupFvar([("wght", 100, 400, 900, "Weight"), ("wdth", 50, 100, 200, "Width")], [])
+            fb.setupGvar({
+                "square": [TupleVariation({"wght": (0, 1.0, 1.0)},
+                                          [None, (0, 50), (100, 50), None, (0, 0), (0, 0), (0, 0), (0, 0)])],
+                "placed": [TupleVariation({"wght": (0, 1.0, 1.0)}, [(100, 0), (0, 0), (0, 0), (0, 0), (0, 0)])],
+            })
+            if avar is not None:
+                table = newTable("avar")
+                table.segments = {"wght": avar, "wdth": {}}
+                font["avar"] = table
+        return tweak
+
+    build(os.path.join(out, "variable.ttf"), glyphs, {0x41: "square", 0x42: "placed"},
+          {"family": "Variable Fixture"}, tweak=axes(None))
+    build(os.path.join(out, "avar.ttf"), glyphs, {0x41: "square"}, {"family": "Avar Fixture"},
+          tweak=axes({-1.0: -1.0, 0.0: 0.0, 0.5: 0.75, 1.0: 1.0}))
+    build(os.path.join(out, "avar_without_zero.ttf"), glyphs, {0x41: "square"}, {"family": "Avar Fixture"},
+          tweak=axes({-1.0: -1.0, 0.5: 0.75, 1.0: 1.0}))
+
+
+def vertical_references(ref):
+    # The 'vert' substitutes of two CJK punctuation marks, as the GSUB table lists them.
+    fonts = [("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", -1),
+             ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0),
+             ("/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", 0)]
+    with open(os.path.join(ref, "vertical.txt"), "w") as f:
+        for path, face in fonts:
+            if not os.path.exists(path):
+                continue
+            font = TTFont(path, fontNumber=face, lazy=True) if face >= 0 else TTFont(path, lazy=True)
+            order = {n: i for i, n in enumerate(font.getGlyphOrder())}
+            cmap = font.getBestCmap()
+            gsub = font["GSUB"].table
+            for code in (0x3001, 0x3002):
+                name = cmap[code]
+                result = name
+                for record in gsub.FeatureList.FeatureRecord:
+                    if record.FeatureTag not in ("vert", "vrt2") or result != name:
+                        continue
+                    for index in record.Feature.LookupListIndex:
+                        lookup = gsub.LookupList.Lookup[index]
+                        for sub in lookup.SubTable:
+                            if lookup.LookupType == 7:
+                                sub = sub.ExtSubTable
+                            if sub.LookupType == 1 and name in sub.mapping and result == name:
+                                result = sub.mapping[name]
+                f.write("%s %d %d %d %d\n" % (path, max(face, 0), code, order[name], order[result]))
+
+
 def collection_fixtures(out):
     def face(family):
         path = os.path.join(out, "face.tmp.ttf")
@@ -168,6 +227,7 @@ def references(out):
             with open(os.path.join(ref, cmap_file), "w") as f:
                 for code, glyph in sorted((sub.cmap if sub else {}).items()):
                     f.write("%d %d\n" % (code, order[glyph]))
+    vertical_references(ref)
 
 
 def main():
@@ -177,6 +237,7 @@ def main():
     symbol_fixture(out)
     dttf_fixture(out)
     collection_fixtures(out)
+    variable_fixtures(out)
     references(out)
     with open(os.path.join(out, "done.txt"), "w") as f:
         f.write("ok\n")

@@ -199,21 +199,26 @@ TEST(TrueTypeHostile, PostTablesClaimingMoreGlyphsThanTheyHold) {
 }
 
 TEST(TrueTypeHostile, TruncatedAndMutatedFontsNeverFail) {
-  const std::vector<uint8_t> original = ReadFileBytes(FixturePath("outlines.ttf"));
-  for (size_t cut = 0; cut < original.size(); cut += 37) {
-    std::vector<uint8_t> bytes(original.begin(), original.begin() + cut);
-    ISmartPtr<IStream> stream = StreamOf(bytes);
-    ISmartPtr<CTrueTypeFont> font = MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, 0, nullptr, 1, false);
-    Exercise(font.Get());
-  }
-  std::mt19937 random(1313);
-  for (int round = 0; round < 300; ++round) {
-    std::vector<uint8_t> bytes = original;
-    for (int k = 0; k < 8; ++k) bytes[random() % bytes.size()] = uint8_t(random());
-    ISmartPtr<IStream> stream = StreamOf(bytes);
-    ISmartPtr<CTrueTypeFont> font =
-        MakeRef<CTrueTypeFont>(stream.Get(), round % 2 == 0, nullptr, nullptr, 0, nullptr, 1, false);
-    Exercise(font.Get());
+  for (const char* fixture : {"outlines.ttf", "variable.ttf"}) {
+    SCOPED_TRACE(fixture);
+    const std::vector<uint8_t> original = ReadFileBytes(FixturePath(fixture));
+    auto open = [](const std::vector<uint8_t>& bytes, bool symbolic) {
+      ISmartPtr<IStream> stream = StreamOf(bytes);
+      ISmartPtr<CTrueTypeFont> font =
+          MakeRef<CTrueTypeFont>(stream.Get(), symbolic, nullptr, nullptr, 0, nullptr, 1, false);
+      Exercise(font.Get());
+      font->SelectVariation(0x050E);
+      Exercise(font.Get());
+    };
+    for (size_t cut = 0; cut < original.size(); cut += 37) {
+      open(std::vector<uint8_t>(original.begin(), original.begin() + cut), false);
+    }
+    std::mt19937 random(1313);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bytes = original;
+      for (int k = 0; k < 8; ++k) bytes[random() % bytes.size()] = uint8_t(random());
+      open(bytes, round % 2 == 0);
+    }
   }
 }
 

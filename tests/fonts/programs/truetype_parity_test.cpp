@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
+#include FT_MULTIPLE_MASTERS_H
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,10 @@ class FreeTypeLibrary {
   FT_Library m_library = nullptr;
 };
 
-// Compares every glyph of the font file; returns the number of glyphs that differ.
-int CompareWithFreeType(const std::string& path) {
+// Compares every glyph of the font file; returns the number of glyphs that differ. With a style
+// word the font's instance of that style is compared with FreeType's at the given weight (other
+// axes at their defaults), points and advances within a unit.
+int CompareWithFreeType(const std::string& path, uint16_t style = 0, double weight = 0) {
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
   ISmartPtr<IFontFile> font = OpenFont(bytes);
   EXPECT_TRUE(font) << path;
@@ -102,13 +105,28 @@ int CompareWithFreeType(const std::string& path) {
   if (!face) return -1;
   EXPECT_EQ(font->GetGlyphCount(), face->num_glyphs) << path;
   EXPECT_EQ(upem, face->units_per_EM);
+  double tolerance = 0.5 + 1e-9, advanceTolerance = 0.5;
+  if (style != 0) {
+    tt->SelectVariation(style);
+    EXPECT_TRUE(tt->HasVariationInstance());
+    FT_MM_Var* mm = nullptr;
+    EXPECT_EQ(FT_Get_MM_Var(face, &mm), 0);
+    if (!mm) return -1;
+    std::vector<FT_Fixed> coords(mm->num_axis);
+    for (FT_UInt a = 0; a < mm->num_axis; ++a) {
+      coords[a] = mm->axis[a].tag == FT_MAKE_TAG('w', 'g', 'h', 't') ? FT_Fixed(weight * 65536) : mm->axis[a].def;
+    }
+    EXPECT_EQ(FT_Set_Var_Design_Coordinates(face, mm->num_axis, coords.data()), 0);
+    FT_Done_MM_Var(library.Get(), mm);
+    tolerance = advanceTolerance = 1 + 1e-9;
+  }
 
   FT_Outline_Funcs funcs = {FtMove, FtLine, FtConic, FtCubic, 0, 0};
   int failures = 0;
   for (FT_Long g = 0; g < face->num_glyphs; ++g) {
     FT_Fixed advance = 0;
     FT_Get_Advance(face, FT_UInt(g), FT_LOAD_NO_SCALE, &advance);
-    if (std::lround(font->GetAdvanceWidth(uint32_t(g)) * upem) != advance) {
+    if (std::fabs(font->GetAdvanceWidth(uint32_t(g)) * upem - double(advance)) > advanceTolerance) {
       ADD_FAILURE() << path << " glyph " << g << ": advance " << font->GetAdvanceWidth(uint32_t(g)) * upem
                     << " against " << advance;
       ++failures;
@@ -121,7 +139,7 @@ int CompareWithFreeType(const std::string& path) {
     const bool built = font->BuildGlyph(uint32_t(g), &ours, 0);
     bool same = ours.contours.size() == theirs.contours.size();
     for (size_t c = 0; same && c < theirs.contours.size(); ++c) {
-      same = SameContour(ours.contours[c], theirs.contours[c], 0.5 + 1e-9);
+      same = SameContour(ours.contours[c], theirs.contours[c], tolerance);
     }
     // A glyph with an outline is sent between exactly one BeginGlyph and one EndGlyph.
     if (built && (ours.begins != 1 || ours.ends != 1)) same = false;
@@ -165,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TrueTypeParity,
                          [](const testing::TestParamInfo<std::string>& info) {
                            return std::filesystem::path(info.param).stem().string();
                          });
+
+TEST(TrueTypeParity, VariableFontInstanceMatchesFreeType) {
+  // Inter: wght and slnt axes, gvar with sparse point sets, HVAR with a map.
+  EXPECT_EQ(CompareWithFreeType("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf", 0x050E, 700), 0);
+  EXPECT_EQ(CompareWithFreeType(FixturePath("variable.ttf"), 0x050E, 700), 0);
+}
 
 TEST(TrueTypeParity, TheSystemFontsArePresent) {
   // Without them the parity above proves nothing (install-deps.sh installs them).
