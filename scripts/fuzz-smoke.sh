@@ -16,6 +16,9 @@ bash tests/data/make_fixtures.sh "$build/fuzz-fixtures" >/dev/null
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
 find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$seeds" \;
+# The fixture fonts (made by fontTools with the system Python).
+/usr/bin/python3 tests/fonts/programs/make_font_fixtures.py "$build/fuzz-fonts" >/dev/null
+find "$build/fuzz-fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec cp {} "$seeds" \;
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

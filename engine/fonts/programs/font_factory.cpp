@@ -1,5 +1,6 @@
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/fonts/programs/truetype_font.h"
 
 namespace TQ {
 
@@ -7,7 +8,10 @@ ISmartPtr<IFontFile> CreateFontFile(ISmartPtr<IStream>& holder, uint32_t faceInd
                                     uint16_t nameId) {
   ISmartPtr<IStream> stream = std::move(holder);
   if (!stream) return nullptr;
-  ISmartPtr<IFontFile> font = OpenType1Font(stream.Get());
+  ISmartPtr<IFontFile> font = MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, faceIndex, faceName,
+                                                     nameId, false);
+  if (font->IsValid()) return font;
+  font = OpenType1Font(stream.Get());
   if (font && font->IsValid()) return font;
   font = OpenCFFFont(stream.Get(), 0, 0, nullptr);
   if (font && font->IsValid()) return font;
