@@ -96,5 +96,39 @@ TEST(CffType1Parity, EveryUrwOpenTypeCffGlyphMatchesFreeType) {
   }
 }
 
+TEST(CffType1Parity, EveryUrwOpenTypeGlyphMatchesFreeTypeThroughTheSfntReader) {
+  const auto files = FilesWithExtension(UrwOpenTypeDir, ".otf");
+  ASSERT_EQ(files.size(), 35u);
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const std::string bytes = ReadFileBytes(path);
+    ISmartPtr<IFontFile> font = OpenBytes(bytes);
+    ASSERT_TRUE(font && font->IsValid());
+    EXPECT_EQ(font->GetFormat(), FontFormatOpenTypeCFF);
+    EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, path), 0);
+  }
+}
+
+// Faces 0 and 1 of the Regular Noto CJK collections: CID-keyed CFF with many Font DICTs.
+class NotoCjkParity : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(NotoCjkParity, EveryGlyphMatchesFreeType) {
+  const std::string path = std::string("/usr/share/fonts/opentype/noto/") + GetParam().first;
+  const int face = GetParam().second;
+  const std::string bytes = ReadFileBytes(path);
+  if (bytes.empty()) GTEST_SKIP() << "no " << path;
+  ISmartPtr<IStream> stream = MemoryStreamOf(bytes);
+  ISmartPtr<IFontFile> font = CreateFontFile(stream, face, nullptr, 1);
+  ASSERT_TRUE(font && font->IsValid());
+  EXPECT_EQ(font->GetFormat(), FontFormatOpenTypeCFF);
+  EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, path, nullptr, face), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, NotoCjkParity,
+                         ::testing::Values(std::make_pair("NotoSansCJK-Regular.ttc", 0),
+                                           std::make_pair("NotoSansCJK-Regular.ttc", 1),
+                                           std::make_pair("NotoSerifCJK-Regular.ttc", 0),
+                                           std::make_pair("NotoSerifCJK-Regular.ttc", 1)));
+
 }  // namespace
 }  // namespace TQ::OutlineTests

@@ -45,11 +45,11 @@ class FreeTypeLibrary {
 // Compares every glyph of `font` with FreeType's reading of `bytes` (from `path`); returns the
 // failures.
 inline int CompareWithFreeType(IFontFile* font, const std::string& bytes, const std::string& path,
-                               int* compared = nullptr) {
+                               int* compared = nullptr, long faceIndex = 0) {
   FreeTypeLibrary ft;
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
-                         &face) != 0) {
+  if (FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()),
+                         faceIndex, &face) != 0) {
     ADD_FAILURE() << "FreeType cannot open " << path;
     return 1;
   }
