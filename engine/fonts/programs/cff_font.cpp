@@ -159,7 +159,7 @@ CCFFFont::CCFFFont(IStream* stream, uint64_t offset, uint32_t length, const char
 
   if (topDicts.Element(d, n, 0, start, size)) ParseDict(start, start + size, DictKind::Top, m_top);
   if (m_charStringsPos != 0) m_charStrings = CFFIndex::Read(d, n, m_charStringsPos);
-  if (!m_charStrings.valid) return;
+  if (!m_charStrings.valid || m_charStrings.count == 0) return;
   m_glyphCount = static_cast<uint16_t>(m_charStrings.count);
 
   if (m_cidKeyed) {

@@ -285,6 +285,8 @@ TEST(CffFont, ProgramsThatCannotBeReadAreInvalid) {
   std::string cff2 = BuildCff(spec);
   cff2[0] = 2;
   const std::string good = BuildCff(spec);
+  CffSpec empty;
+  empty.font.privateExtra = Int5(500) + Op(20);
   struct Case {
     const char* what;
     std::string bytes;
@@ -294,6 +296,7 @@ TEST(CffFont, ProgramsThatCannotBeReadAreInvalid) {
       {"CFF2", cff2},
       {"cut in the Top DICT", good.substr(0, 30)},
       {"no CharStrings", BuildCff(CffSpec{})},
+      {"an empty CharStrings INDEX before more data", BuildCff(empty)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
