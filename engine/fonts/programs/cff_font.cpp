@@ -498,7 +498,7 @@ bool CCFFFont::BuildGlyph(uint32_t glyph, IGlyphBuilder* builder, double widthHi
 
 uint32_t CCFFFont::FindSeacGlyph(const char* name) {
   if (m_cidKeyed || !name) return 0;
-  const auto it = m_names.find(AString(name));
+  const auto it = m_names.find(name);
   return it == m_names.end() ? 0 : it->second;
 }
 
@@ -548,7 +548,7 @@ void CCFFFont::GetPostScriptName(WString& name) {
 
 uint16_t CCFFFont::GlyphIdFromName(uint32_t, const char* name, const char16_t*) {
   if (m_cidKeyed || !name) return 0;
-  const auto it = m_names.find(AString(name));
+  const auto it = m_names.find(name);
   return it == m_names.end() ? 0 : it->second;
 }
 

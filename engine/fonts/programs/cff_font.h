@@ -5,6 +5,7 @@
 // a structure that does not fit leaves its part unset.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/fonts/programs/charstring_parser.h"
 #include "engine/fonts/programs/font_file.h"
@@ -114,7 +115,7 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   WString m_nameOverride;
   bool m_hasOverride = false;
 
-  tq_map<AString, uint16_t> m_names;
+  tq_map<AString, uint16_t, std::less<>> m_names;
   uint16_t m_encoding[256] = {};
   tq_vector<uint16_t> m_cidToGlyph;
 };

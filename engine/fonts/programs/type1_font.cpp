@@ -413,7 +413,7 @@ void CType1Font::ReadPrivate(uint32_t ts, uint32_t te) {
   }
 
   // .notdef is always glyph 0.
-  const auto notdef = m_names.find(AString(".notdef"));
+  const auto notdef = m_names.find(".notdef");
   if (notdef != m_names.end() && notdef->second != 0) {
     const uint32_t k = notdef->second;
     std::swap(m_charStrings[0], m_charStrings[k]);
@@ -438,7 +438,7 @@ bool CType1Font::GetSubr(int32_t index, bool global, const uint8_t*& data, uint3
 
 uint32_t CType1Font::FindSeacGlyph(const char* name) {
   if (!name) return 0;
-  const auto it = m_names.find(AString(name));
+  const auto it = m_names.find(name);
   return it == m_names.end() ? 0 : it->second;
 }
 

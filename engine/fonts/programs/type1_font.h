@@ -4,6 +4,7 @@
 // private copy, with its Subrs and CharStrings. Segmented (.pfb) files are joined first.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/fonts/programs/charstring_parser.h"
 #include "engine/fonts/programs/font_file.h"
@@ -71,7 +72,7 @@ class CType1Font final : public CFontFile, private IPSSubrs, private ICharstring
   AString m_encoding[256];
   tq_map<int32_t, Range> m_subrs;
   tq_vector<Range> m_charStrings;
-  tq_map<AString, uint32_t> m_names;
+  tq_map<AString, uint32_t, std::less<>> m_names;
   double m_mmWeight = 0;
   double m_slantAngle = 0;
 };

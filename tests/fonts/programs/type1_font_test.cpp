@@ -226,6 +226,17 @@ TEST_F(Type1Fixture, FourMasterBlendGivesTheHandComputedPoint) {
   EXPECT_NEAR(outline[0].startX, 115.6, 1e-9);
 }
 
+TEST_F(Type1Fixture, AdobeSerifMMHasItsOwnDesignRanges) {
+  std::string source = Type1Source({});
+  source.replace(source.find("/FontName /TestFont"), 19, "/FontName /AdobeSerifMM");
+  ISmartPtr<IFontFile> font = OpenType1(Assemble(source, "-b"), 450);
+  ASSERT_TRUE(font->IsValid());
+  // Weight 450 in 110–790 and width 500 in 100–900: g = h = 0.5, every master weighs 0.25.
+  const Outline outline = Draw(font.Get(), GlyphNamed(font.Get(), "blend"), -0.5);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_NEAR(outline[0].startX, 115, 1e-9);
+}
+
 TEST_F(Type1Fixture, TargetWidthsFitTheWidthDesignValueAndCentreTheGlyph) {
   ISmartPtr<IFontFile> font = OpenType1(pfb, 330);
   // "fitted" blends its advance 500 + 100 × g·h (g = 0.2): a target of 510 needs h = 0.5, which
