@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/memory_stream.h"
 
 namespace TQ::FontTests {
 
-inline std::string FixturePath(const std::string& name) { return std::string(TQ_FONT_FIXTURE_DIR) + "/" + name; }
+inline std::string FixturePath(const std::string& name) {
+  return std::string(TQ_FONT_FIXTURE_DIR) + "/" + name;
+}
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -97,7 +99,9 @@ class CRecordingBuilder final : public CRefCounter<IGlyphBuilder> {
 // The tables of an sfnt file by tag, and back.
 using SfntTables = std::map<std::string, std::vector<uint8_t>>;
 
-inline uint32_t BE32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | p[2] << 8 | p[3]; }
+inline uint32_t BE32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | p[2] << 8 | p[3];
+}
 inline uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline void PutBE16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
   v[at] = static_cast<uint8_t>(x >> 8);

@@ -121,7 +121,8 @@ TEST(TrueTypeHostile, CompositeFanningOutHundredWideTenDeepStaysWithinItsBudget)
 
 TEST(TrueTypeHostile, ContourEndsThatDoNotIncreaseMakeTheGlyphUnreadable) {
   // Two contours ending at 3 and then 1.
-  const std::vector<uint8_t> g = {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> g = {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 1, 1,
+                                  1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   ISmartPtr<IFontFile> font = OpenFont(GlyfFont({{}, SquareGlyph(), g}));
   ASSERT_TRUE(font);
   CRecordingBuilder b;
@@ -135,7 +136,8 @@ TEST(TrueTypeHostile, UnitsPerEmZeroMakesTheFontInvalid) {
   const std::vector<uint8_t> bytes = WriteSfnt(tables);
   EXPECT_FALSE(OpenFont(bytes));
   ISmartPtr<IStream> stream = StreamOf(bytes);
-  ISmartPtr<CTrueTypeFont> font = MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, 0, nullptr, 1, false);
+  ISmartPtr<CTrueTypeFont> font =
+      MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, 0, nullptr, 1, false);
   EXPECT_FALSE(font->IsValid());
   Exercise(font.Get());
   CRecordingBuilder b;
@@ -146,7 +148,7 @@ TEST(TrueTypeHostile, UnitsPerEmZeroMakesTheFontInvalid) {
 TEST(TrueTypeHostile, ShortLocaEndsTheGlyphsItCannotLocate) {
   SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
   ASSERT_EQ(BE16(&tables["head"][50]), 0);  // short offsets
-  tables["loca"].resize(18);                 // entries 0 to 8
+  tables["loca"].resize(18);                // entries 0 to 8
   ISmartPtr<IFontFile> font = OpenFont(WriteSfnt(tables));
   ASSERT_TRUE(font);
   CRecordingBuilder seven, eight;

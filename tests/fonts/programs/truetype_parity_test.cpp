@@ -28,8 +28,7 @@ int FtMove(const FT_Vector* to, void* user) {
   return 0;
 }
 int FtLine(const FT_Vector* to, void* user) {
-  static_cast<FreeTypeOutline*>(user)->contours.back().push_back(
-      {'L', {double(to->x), double(to->y)}});
+  static_cast<FreeTypeOutline*>(user)->contours.back().push_back({'L', {double(to->x), double(to->y)}});
   return 0;
 }
 int FtConic(const FT_Vector* c, const FT_Vector* to, void* user) {
@@ -114,7 +113,8 @@ int CompareWithFreeType(const std::string& path, uint16_t style = 0, double weig
     if (!mm) return -1;
     std::vector<FT_Fixed> coords(mm->num_axis);
     for (FT_UInt a = 0; a < mm->num_axis; ++a) {
-      coords[a] = mm->axis[a].tag == FT_MAKE_TAG('w', 'g', 'h', 't') ? FT_Fixed(weight * 65536) : mm->axis[a].def;
+      coords[a] =
+          mm->axis[a].tag == FT_MAKE_TAG('w', 'g', 'h', 't') ? FT_Fixed(weight * 65536) : mm->axis[a].def;
     }
     EXPECT_EQ(FT_Set_Var_Design_Coordinates(face, mm->num_axis, coords.data()), 0);
     FT_Done_MM_Var(library.Get(), mm);

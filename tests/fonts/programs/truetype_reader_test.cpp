@@ -56,7 +56,8 @@ TEST(TrueTypeReader, NamesAndUnicodeMapsOfSystemFontsEqualFontTools) {
     while (cmap >> code >> glyph) {
       ++codes;
       if (font->GlyphIdFromCode(code, false) != glyph && ++mismatches <= 3) {
-        ADD_FAILURE() << "code " << code << ": " << font->GlyphIdFromCode(code, false) << " against " << glyph;
+        ADD_FAILURE() << "code " << code << ": " << font->GlyphIdFromCode(code, false) << " against "
+                      << glyph;
       }
     }
     EXPECT_GT(codes, 200);
@@ -249,13 +250,14 @@ TEST(TrueTypeReader, Format4Segments) {
     uint16_t glyph;
   } cases[] = {
       {"idDelta -29", Format4Cmap({{0x41, 0x41, uint16_t(-29), 0}, {0xFFFF, 0xFFFF, 1, 0}}, {}), 0x41, 36},
-      {"before the deciding segment's start", Format4Cmap({{0x50, 0x45, 0, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {}), 0x41,
-       0},
+      {"before the deciding segment's start", Format4Cmap({{0x50, 0x45, 0, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {}),
+       0x41, 0},
       // idRangeOffset 4 from the first segment's word: two words on, the glyph array.
       {"glyph array", Format4Cmap({{0x42, 0x41, 2, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0}), 0x41, 9},
-      {"glyph array zero stays zero", Format4Cmap({{0x42, 0x41, 2, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0}), 0x42, 0},
-      {"glyph array past the table", Format4Cmap({{0x42, 0x41, 2, 400}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0}), 0x41,
+      {"glyph array zero stays zero", Format4Cmap({{0x42, 0x41, 2, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0}), 0x42,
        0},
+      {"glyph array past the table", Format4Cmap({{0x42, 0x41, 2, 400}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0}),
+       0x41, 0},
       {"segCountX2 0", Format4Cmap({{0x41, 0x41, 5, 0}}, {}, 0), 0x41, 0},
       {"segCountX2 odd", Format4Cmap({{0x41, 0x41, 5, 0}}, {}, 3), 0x41, 0x46},
       {"segCount past the table", Format4Cmap({{0x41, 0x41, 5, 0}}, {}, 0xFFFE), 0x41, 0},
@@ -280,8 +282,8 @@ TEST(TrueTypeReader, CollectionFacesAreChosenByName) {
     const char16_t* name;
     uint32_t face, faces;
   } cases[] = {
-      {"light_and_regular.ttc", u"Foo", 1, 2},        // the exact name beats Foo Light before it
-      {"light_and_black.ttc", u"Foo", 1, 3},          // no exact name: the first with a weight word
+      {"light_and_regular.ttc", u"Foo", 1, 2},  // the exact name beats Foo Light before it
+      {"light_and_black.ttc", u"Foo", 1, 3},    // no exact name: the first with a weight word
       {"light_and_black.ttc", u"Bar", 0, 3},
       {"light_and_black.ttc", u"Fo", 0, 3},           // no match at all: the face asked for
       {"light_and_regular.ttc", u"Foo Light", 0, 2},  // exact
@@ -289,17 +291,18 @@ TEST(TrueTypeReader, CollectionFacesAreChosenByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ISmartPtr<CTrueTypeFont> font = OpenTrueType(ReadFileBytes(FixturePath(c.file)), false, nullptr, 0, c.name);
+    ISmartPtr<CTrueTypeFont> font =
+        OpenTrueType(ReadFileBytes(FixturePath(c.file)), false, nullptr, 0, c.name);
     EXPECT_TRUE(font->IsValid());
     EXPECT_EQ(font->GetFaceCount(), c.faces);
     EXPECT_EQ(font->GetFaceIndex(), c.face);
   }
-  ISmartPtr<CTrueTypeFont> beyond = OpenTrueType(ReadFileBytes(FixturePath("light_and_regular.ttc")), false,
-                                                 nullptr, 2);
+  ISmartPtr<CTrueTypeFont> beyond =
+      OpenTrueType(ReadFileBytes(FixturePath("light_and_regular.ttc")), false, nullptr, 2);
   EXPECT_FALSE(beyond->IsValid());
   EXPECT_EQ(beyond->GetFaceCount(), 2u);
-  ISmartPtr<CTrueTypeFont> second = OpenTrueType(ReadFileBytes(FixturePath("light_and_regular.ttc")), false,
-                                                 nullptr, 1);
+  ISmartPtr<CTrueTypeFont> second =
+      OpenTrueType(ReadFileBytes(FixturePath("light_and_regular.ttc")), false, nullptr, 1);
   WString name;
   second->GetFamilyName(name);
   EXPECT_EQ(Narrow(name), "Foo");
@@ -325,7 +328,8 @@ TEST(TrueTypeReader, ObfuscatedFontsOpenWithTheirKeyAndDrawAsTheOriginal) {
     ASSERT_EQ(a.contours.size(), b.contours.size());
     for (size_t c = 0; c < a.contours.size(); ++c) {
       ASSERT_EQ(a.contours[c].size(), b.contours[c].size());
-      for (size_t s = 0; s < a.contours[c].size(); ++s) EXPECT_EQ(a.contours[c][s].points, b.contours[c][s].points);
+      for (size_t s = 0; s < a.contours[c].size(); ++s)
+        EXPECT_EQ(a.contours[c][s].points, b.contours[c][s].points);
     }
   }
 }
@@ -351,7 +355,8 @@ TEST(TrueTypeReader, FactoryPicksTheReaderOrNone) {
 TEST(TrueTypeReader, OpenTypeFontsDrawAndMapThroughTheirTables) {
   // An OpenType font with CFF outlines is read by the TrueType reader, its outlines by the CFF
   // program inside it.
-  const std::vector<uint8_t> otf = ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  const std::vector<uint8_t> otf =
+      ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
   ASSERT_FALSE(otf.empty());
   ISmartPtr<IStream> probe = StreamOf(otf);
   if (!OpenCFFFont(probe.Get(), 0, 0, nullptr)) GTEST_SKIP() << "no CFF reader in this build";
@@ -377,7 +382,8 @@ TEST(TrueTypeReader, ProgramBytesCopyOutAsRead) {
 }
 
 TEST(TrueTypeReader, WritingAndMathDataAreNotAvailableYet) {
-  ISmartPtr<CTrueTypeFont> math = OpenTrueType(ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"));
+  ISmartPtr<CTrueTypeFont> math =
+      OpenTrueType(ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"));
   ASSERT_TRUE(math->IsValid());
   IMathFont* data = math->GetMathFont();
   ASSERT_NE(data, nullptr);

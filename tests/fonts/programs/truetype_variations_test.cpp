@@ -110,8 +110,10 @@ std::vector<uint8_t> Hvar(uint16_t glyphs, bool longWords, int mapCount) {
   AppendBE16(t, 1);
   AppendBE16(t, 0);
   for (uint16_t g = 0; g < glyphs; ++g) {
-    if (longWords) AppendBE32(t, 50);
-    else AppendBE16(t, 50);
+    if (longWords)
+      AppendBE32(t, 50);
+    else
+      AppendBE16(t, 50);
   }
   (void)store;
   if (mapCount >= 0) {
@@ -161,8 +163,10 @@ TEST(TrueTypeVariations, BrokenAxesSelectNothingAndDrawTheDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("variable.ttf")));
-    if (c.at == 10 || c.at == 8) PutBE16(tables["fvar"], c.at, uint16_t(c.value >> 16));
-    else PutBE32(tables["fvar"], c.at, c.value);
+    if (c.at == 10 || c.at == 8)
+      PutBE16(tables["fvar"], c.at, uint16_t(c.value >> 16));
+    else
+      PutBE32(tables["fvar"], c.at, c.value);
     ISmartPtr<CTrueTypeFont> font = OpenTrueType(WriteSfnt(tables));
     font->SelectVariation(0x050E);
     EXPECT_FALSE(font->HasVariationInstance());

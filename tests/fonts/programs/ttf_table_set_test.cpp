@@ -62,7 +62,9 @@ TEST(TTFTableSet, ReadFontTablesBorrowsCopiesAndFilters) {
     SCOPED_TRACE(copy);
     TTFTableSet set;
     uint32_t face = 7;
-    EXPECT_EQ(ReadFontTables(set, file.data(), uint32_t(file.size()), face, copy, nullptr, nullptr, nullptr, 1), 1u);
+    EXPECT_EQ(
+        ReadFontTables(set, file.data(), uint32_t(file.size()), face, copy, nullptr, nullptr, nullptr, 1),
+        1u);
     EXPECT_EQ(face, 0u);
     ASSERT_EQ(set.GetCount(), expected.size());
     for (const auto& [tag, bytes] : expected) {
