@@ -225,8 +225,15 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   FontBytes m_cmap31, m_cmap310, m_cmap30, m_cmap10;
 
   tq_map<uint16_t, uint16_t> m_dttf;
+  // The post names, sorted by name and then by glyph; each points into the standard name table
+  // or into the font's own post strings (which live as long as the font).
+  struct PostName {
+    const char* text;
+    uint32_t length;
+    uint16_t glyph;
+  };
   bool m_postNamesBuilt = false;
-  tq_map<AString, uint16_t> m_postNames;
+  tq_vector<PostName> m_postNames;
   ISmartPtr<IFontFile> m_cff;
 
   tq_vector<VariationAxis> m_axes;
