@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/foundation/memory_stream.h"
 #include "engine/fonts/programs/font_file.h"
 #include "engine/fonts/programs/truetype_font.h"
+#include "engine/foundation/memory_stream.h"
 
 using namespace TQ;
 

@@ -14,9 +14,7 @@ struct FontBytes {
   // True when count bytes from offset lie inside the view (computed without overflow).
   bool Has(uint64_t offset, uint64_t count) const { return offset <= length && count <= length - offset; }
   uint8_t U8(uint64_t o) const { return Has(o, 1) ? data[o] : 0; }
-  uint16_t U16(uint64_t o) const {
-    return Has(o, 2) ? static_cast<uint16_t>(data[o] << 8 | data[o + 1]) : 0;
-  }
+  uint16_t U16(uint64_t o) const { return Has(o, 2) ? static_cast<uint16_t>(data[o] << 8 | data[o + 1]) : 0; }
   int16_t S16(uint64_t o) const { return static_cast<int16_t>(U16(o)); }
   uint32_t U32(uint64_t o) const {
     return Has(o, 4) ? (uint32_t{data[o]} << 24 | uint32_t{data[o + 1]} << 16 | uint32_t{data[o + 2]} << 8 |

@@ -8,8 +8,8 @@ ISmartPtr<IFontFile> CreateFontFile(ISmartPtr<IStream>& holder, uint32_t faceInd
                                     uint16_t nameId) {
   ISmartPtr<IStream> stream = std::move(holder);
   if (!stream) return nullptr;
-  ISmartPtr<IFontFile> font = MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, faceIndex, faceName,
-                                                     nameId, false);
+  ISmartPtr<IFontFile> font =
+      MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, faceIndex, faceName, nameId, false);
   if (font->IsValid()) return font;
   font = OpenType1Font(stream.Get());
   if (font && font->IsValid()) return font;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/fonts/programs/transform_glyph_builder.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/fonts/programs/transform_glyph_builder.h"
 
 namespace TQ {
 

@@ -1,11 +1,12 @@
 // Character codes, glyph names and Unicode values to glyph ids: the cmap subtables, the dttf
 // remap and the glyph-name map of the post table.
 
+#include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/glyph_name_tables.h"
 #include "engine/fonts/programs/post_glyph_names.h"
 #include "engine/fonts/programs/truetype_font.h"
+#include "engine/foundation/glyph_name_tables.h"
 
 namespace TQ {
 
@@ -131,44 +132,67 @@ uint16_t CTrueTypeFont::SfntGlyphIdFromName(uint32_t code, const char* name, con
   return m_cmap10.Empty() ? 0 : LookupCmap(m_cmap10, code);
 }
 
+namespace {
+
+int CompareNames(const char* a, uint32_t aLength, const char* b, uint32_t bLength) {
+  const int c = std::memcmp(a, b, aLength < bLength ? aLength : bLength);
+  if (c != 0) return c;
+  return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
+}  // namespace
+
 uint16_t CTrueTypeFont::LookupPostName(const char* name) {
   if (!name) return 0;
   if (!m_postNamesBuilt) BuildPostNames();
-  auto it = m_postNames.find(AString(name));
-  return it == m_postNames.end() ? 0 : it->second;
+  const uint32_t length = static_cast<uint32_t>(std::strlen(name));
+  // The last entry of the name: a later glyph with the same name replaces an earlier one.
+  auto it = std::upper_bound(m_postNames.begin(), m_postNames.end(), 0, [&](int, const PostName& entry) {
+    return CompareNames(name, length, entry.text, entry.length) < 0;
+  });
+  if (it == m_postNames.begin()) return 0;
+  --it;
+  return CompareNames(name, length, it->text, it->length) == 0 ? it->glyph : 0;
 }
 
 void CTrueTypeFont::BuildPostNames() {
   m_postNamesBuilt = true;
   const FontBytes& post = m_post;
   const uint32_t version = post.U32(0);
+  auto standard = [&](uint32_t index, uint16_t glyph) {
+    const char* text = PostStandardGlyphNames[index];
+    if (*text) m_postNames.push_back({text, static_cast<uint32_t>(std::strlen(text)), glyph});
+  };
   if (version == 0x00010000 && post.length >= 32) {
-    for (uint16_t i = 0; i < 258; ++i) {
-      if (*PostStandardGlyphNames[i]) m_postNames[AString(PostStandardGlyphNames[i])] = i;
+    for (uint16_t i = 0; i < 258; ++i) standard(i, i);
+  } else if (version == 0x00020000 && post.length >= 34) {
+    const uint32_t count = post.U16(32);
+    const uint64_t stringsStart = 34 + uint64_t{count} * 2;
+    if (stringsStart > post.length) return;
+    // The Pascal strings are indexed in one walk; a string passing the table's end ends the list.
+    tq_vector<uint32_t> strings;
+    for (uint64_t at = stringsStart; at < post.length;) {
+      const uint32_t n = post.data[at];
+      if (!post.Has(at + 1, n)) break;
+      strings.push_back(static_cast<uint32_t>(at));
+      at += 1 + n;
     }
-    return;
-  }
-  if (version != 0x00020000 || post.length < 34) return;
-  const uint32_t count = post.U16(32);
-  const uint64_t stringsStart = 34 + uint64_t{count} * 2;
-  if (stringsStart > post.length) return;
-  // The Pascal strings are indexed in one walk; a string passing the table's end ends the list.
-  tq_vector<uint32_t> strings;
-  for (uint64_t at = stringsStart; at < post.length;) {
-    const uint32_t n = post.data[at];
-    if (!post.Has(at + 1, n)) break;
-    strings.push_back(static_cast<uint32_t>(at));
-    at += 1 + n;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint16_t index = post.U16(34 + uint64_t{i} * 2);
-    if (index < 258) {
-      if (*PostStandardGlyphNames[index]) m_postNames[AString(PostStandardGlyphNames[index])] = uint16_t(i);
-    } else if (index < 32768 && index - 258u < strings.size()) {
-      const uint32_t at = strings[index - 258];
-      m_postNames[AString(reinterpret_cast<const char*>(post.data + at + 1), post.data[at])] = uint16_t(i);
+    m_postNames.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint16_t index = post.U16(34 + uint64_t{i} * 2);
+      if (index < 258) {
+        standard(index, static_cast<uint16_t>(i));
+      } else if (index < 32768 && index - 258u < strings.size()) {
+        const uint32_t at = strings[index - 258];
+        m_postNames.push_back(
+            {reinterpret_cast<const char*>(post.data + at + 1), post.data[at], uint16_t(i)});
+      }
     }
   }
+  std::sort(m_postNames.begin(), m_postNames.end(), [](const PostName& a, const PostName& b) {
+    const int c = CompareNames(a.text, a.length, b.text, b.length);
+    return c != 0 ? c < 0 : a.glyph < b.glyph;
+  });
 }
 
 int32_t CTrueTypeFont::CountMappedCodes(const uint16_t* codes, uint32_t count) {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
-#include "engine/fonts/programs/font_factory_readers.h"
 
 namespace TQ {
 
@@ -90,9 +90,9 @@ size_t WideLength(const char16_t* s) {
 
 }  // namespace
 
-uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, uint32_t& faceIndex, bool copy,
-                        const uint8_t* key, const tq_set<uint32_t>* wanted, const char16_t* faceName,
-                        uint16_t nameId) {
+uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, uint32_t& faceIndex,
+                        bool copy, const uint8_t* key, const tq_set<uint32_t>* wanted,
+                        const char16_t* faceName, uint16_t nameId) {
   if (!data || length < 4) return 0;
   const DirectoryBytes file{{data, length}, key};
   uint32_t faceCount = 1;
@@ -107,8 +107,8 @@ uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, 
       for (uint32_t i = faceIndex; i < faceCount; ++i) {
         const uint64_t entry = 12 + uint64_t{i} * 4;
         if (!file.Has(entry, 4)) break;
-        const WString name = NameFromTable(FindDirectoryTable(file, file.U32(entry), FontTag('n', 'a', 'm', 'e')),
-                                           nameId);
+        const WString name =
+            NameFromTable(FindDirectoryTable(file, file.U32(entry), FontTag('n', 'a', 'm', 'e')), nameId);
         if (name.size() == wantedLength && name.compare(0, wantedLength, faceName, wantedLength) == 0) {
           faceIndex = i;
           exact = true;
@@ -356,8 +356,8 @@ bool CTrueTypeFont::IsExtendedShape(uint16_t) { ThrowEngineError(ErrorNotImpleme
 void CTrueTypeFont::GetMathKern(uint16_t, double, double&, double&, double&, double&) {
   ThrowEngineError(ErrorNotImplemented);
 }
-uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t, bool, double, uint32_t, uint16_t*, double*, double (&)[4],
-                                             double&) {
+uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t, bool, double, uint32_t, uint16_t*, double*,
+                                             double (&)[4], double&) {
   ThrowEngineError(ErrorNotImplemented);
 }
 

@@ -18,9 +18,9 @@ namespace TQ {
 // name is it plus a weight word); the face used is stored back. `key` (32 bytes, or null)
 // de-obfuscates the first 32 bytes of the file; `wanted` (or null) limits the tables read.
 // Returns the face count (1 for a single font); a face out of range reads no table.
-uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, uint32_t& faceIndex, bool copy,
-                        const uint8_t* key, const tq_set<uint32_t>* wanted, const char16_t* faceName,
-                        uint16_t nameId);
+uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, uint32_t& faceIndex,
+                        bool copy, const uint8_t* key, const tq_set<uint32_t>* wanted,
+                        const char16_t* faceName, uint16_t nameId);
 
 class CTrueTypeFont final : public CFontFile, public IMathFont {
  public:
@@ -142,8 +142,9 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   bool IsExtendedShape(uint16_t glyph) override;
   void GetMathKern(uint16_t glyph, double height, double& topRight, double& topLeft, double& bottomRight,
                    double& bottomLeft) override;
-  uint32_t GetGlyphConstruction(uint16_t glyph, bool vertical, double size, uint32_t maxParts, uint16_t* glyphs,
-                                double* offsets, double (&box)[4], double& italicsCorrection) override;
+  uint32_t GetGlyphConstruction(uint16_t glyph, bool vertical, double size, uint32_t maxParts,
+                                uint16_t* glyphs, double* offsets, double (&box)[4],
+                                double& italicsCorrection) override;
 
  private:
   ~CTrueTypeFont() override;
@@ -168,7 +169,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   double RegionScalar(double start, double peak, double end, double coordinate) const;
   // Moves the points (the last four phantom points) by the glyph's gvar deltas; contour ends
   // (simple glyphs only) let untouched points follow their touched neighbours.
-  void ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& points, FontBytes ends, uint32_t contours) const;
+  void ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& points, FontBytes ends,
+                        uint32_t contours) const;
   double AdvanceDelta(uint32_t glyph) const;
   bool Varied() const { return !m_coords.empty() && m_gvar.length >= 20; }
   FontBytes Table(uint32_t tag);
@@ -223,8 +225,15 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   FontBytes m_cmap31, m_cmap310, m_cmap30, m_cmap10;
 
   tq_map<uint16_t, uint16_t> m_dttf;
+  // The post names, sorted by name and then by glyph; each points into the standard name table
+  // or into the font's own post strings (which live as long as the font).
+  struct PostName {
+    const char* text;
+    uint32_t length;
+    uint16_t glyph;
+  };
   bool m_postNamesBuilt = false;
-  tq_map<AString, uint16_t> m_postNames;
+  tq_vector<PostName> m_postNames;
   ISmartPtr<IFontFile> m_cff;
 
   tq_vector<VariationAxis> m_axes;

@@ -26,13 +26,16 @@ struct GlyphPoint {
 // the caller has checked to lie inside the glyph.
 class PointDecoder {
  public:
-  PointDecoder(const uint8_t* flags, const uint8_t* xs, const uint8_t* ys) : m_flags(flags), m_x(xs), m_y(ys) {}
+  PointDecoder(const uint8_t* flags, const uint8_t* xs, const uint8_t* ys)
+      : m_flags(flags), m_x(xs), m_y(ys) {}
 
   GlyphPoint Next() {
     if (m_repeat == 0) {
       m_flag = *m_flags++;
-      if (m_flag & 0x08) m_repeat = *m_flags++ + 1;
-      else m_repeat = 1;
+      if (m_flag & 0x08)
+        m_repeat = *m_flags++ + 1;
+      else
+        m_repeat = 1;
     }
     --m_repeat;
     // Coordinates accumulate in wrapping 16-bit arithmetic.
@@ -119,8 +122,10 @@ void EmitContour(IGlyphBuilder* b, uint32_t count, Source& source) {
   const GlyphPoint first = source.Next();
   if (count == 1) {
     b->MoveTo(first.x, first.y);
-    if (first.on) b->LineTo(first.x, first.y);
-    else b->QuadTo(first.x, first.y, first.x, first.y);
+    if (first.on)
+      b->LineTo(first.x, first.y);
+    else
+      b->QuadTo(first.x, first.y, first.x, first.y);
     return;
   }
   double sx, sy;
@@ -156,8 +161,10 @@ void EmitContour(IGlyphBuilder* b, uint32_t count, Source& source) {
     prev = p;
   }
   if (prev.on) {
-    if (first.on) b->LineTo(first.x, first.y);
-    else b->QuadTo(first.x, first.y, sx, sy);
+    if (first.on)
+      b->LineTo(first.x, first.y);
+    else
+      b->QuadTo(first.x, first.y, sx, sy);
   } else if (first.on) {
     b->QuadTo(prev.x, prev.y, first.x, first.y);
   } else {
@@ -193,7 +200,10 @@ int32_t CTrueTypeFont::OriginShift(uint32_t glyph, uint32_t depth) const {
       const uint16_t flags = g.U16(pos);
       if (flags & 0x0200) metricsComponent = g.U16(pos + 2);
       pos += 4 + ((flags & 0x0001) ? 4 : 2) +
-             ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0);
+             ((flags & 0x0008)   ? 2
+              : (flags & 0x0040) ? 4
+              : (flags & 0x0080) ? 8
+                                 : 0);
       if (!(flags & 0x0020)) break;
     }
     if (metricsComponent >= 0) return OriginShift(static_cast<uint32_t>(metricsComponent), depth + 1);
@@ -231,7 +241,8 @@ bool CTrueTypeFont::LocateGlyph(uint32_t glyph, FontBytes& bytes) const {
 }
 
 template <class Source>
-void CTrueTypeFont::EmitContours(IGlyphBuilder* builder, const FontBytes& g, int32_t contours, Source& points) {
+void CTrueTypeFont::EmitContours(IGlyphBuilder* builder, const FontBytes& g, int32_t contours,
+                                 Source& points) {
   uint32_t done = 0;
   for (int32_t c = 0; c < contours; ++c) {
     const uint32_t end = g.U16(10 + 2 * c);
@@ -240,8 +251,8 @@ void CTrueTypeFont::EmitContours(IGlyphBuilder* builder, const FontBytes& g, int
   }
 }
 
-void CTrueTypeFont::DrawComponent(uint16_t component, const double (&m)[6], IGlyphBuilder* builder, uint32_t depth,
-                                  GlyphBudget& budget) {
+void CTrueTypeFont::DrawComponent(uint16_t component, const double (&m)[6], IGlyphBuilder* builder,
+                                  uint32_t depth, GlyphBudget& budget) {
   if (depth >= kMaxCompositeDepth || budget.components >= kMaxComponents) return;
   ++budget.components;
   CTransformGlyphBuilder placed(builder, m, false);

@@ -109,9 +109,12 @@ void InferContourDeltas(const tq_vector<CTrueTypeFont::VariedPoint>& points, uin
     }
     const double lo = ca < cb ? ca : cb, hi = ca < cb ? cb : ca;
     const double dlo = ca < cb ? da : db, dhi = ca < cb ? db : da;
-    if (c <= lo) d[p] = dlo;
-    else if (c >= hi) d[p] = dhi;
-    else d[p] = dlo + (c - lo) / (hi - lo) * (dhi - dlo);
+    if (c <= lo)
+      d[p] = dlo;
+    else if (c >= hi)
+      d[p] = dhi;
+    else
+      d[p] = dlo + (c - lo) / (hi - lo) * (dhi - dlo);
   };
   const uint32_t size = last - first + 1;
   uint32_t a = firstTouched;
@@ -141,8 +144,13 @@ void CTrueTypeFont::ReadVariationAxes() {
   if (count == 0 || size < 20 || !fvar.Has(axesOffset, uint64_t{count} * size)) return;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t r = axesOffset + uint64_t{i} * size;
-    m_axes.push_back({fvar.U32(r), fvar.S32(r + 4), fvar.S32(r + 8), fvar.S32(r + 12), fvar.U16(r + 16),
-                      fvar.U16(r + 18), {}});
+    m_axes.push_back({fvar.U32(r),
+                      fvar.S32(r + 4),
+                      fvar.S32(r + 8),
+                      fvar.S32(r + 12),
+                      fvar.U16(r + 16),
+                      fvar.U16(r + 18),
+                      {}});
     m_axisIndex[fvar.U32(r)] = i;
   }
 
@@ -175,8 +183,10 @@ int32_t CTrueTypeFont::Normalize(const VariationAxis& axis, uint32_t user) const
   int64_t v = int64_t{user} * kOne;
   v = std::clamp<int64_t>(v, axis.min, axis.max);
   int64_t n = 0;
-  if (v < axis.def) n = -DivideRounded(int64_t{axis.def} - v, int64_t{axis.def} - axis.min);
-  else if (v > axis.def) n = DivideRounded(v - axis.def, int64_t{axis.max} - axis.def);
+  if (v < axis.def)
+    n = -DivideRounded(int64_t{axis.def} - v, int64_t{axis.def} - axis.min);
+  else if (v > axis.def)
+    n = DivideRounded(v - axis.def, int64_t{axis.max} - axis.def);
   n = std::clamp<int64_t>(n, -kOne, kOne);
 
   const tq_vector<int32_t>& map = axis.segments;
@@ -214,8 +224,10 @@ void CTrueTypeFont::SelectVariation(uint16_t style) {
   tq_vector<int16_t> coords(m_axes.size(), 0);
   if (hasWeight) coords[wght->second] = static_cast<int16_t>(Normalize(m_axes[wght->second], m_weight));
   if (hasWidth) coords[wdth->second] = static_cast<int16_t>(Normalize(m_axes[wdth->second], m_widthClass));
-  if (hasItalic) coords[ital->second] = static_cast<int16_t>(Normalize(m_axes[ital->second], m_italic ? 1 : 0));
-  if (std::any_of(coords.begin(), coords.end(), [](int16_t c) { return c != 0; })) m_coords = std::move(coords);
+  if (hasItalic)
+    coords[ital->second] = static_cast<int16_t>(Normalize(m_axes[ital->second], m_italic ? 1 : 0));
+  if (std::any_of(coords.begin(), coords.end(), [](int16_t c) { return c != 0; }))
+    m_coords = std::move(coords);
 }
 
 double CTrueTypeFont::RegionScalar(double start, double peak, double end, double coordinate) const {
@@ -240,7 +252,8 @@ void CTrueTypeFont::ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& poi
     start = t.U32(20 + uint64_t{glyph} * 4), end = t.U32(24 + uint64_t{glyph} * 4);
   } else {
     if (!t.Has(20 + uint64_t{glyph} * 2, 4)) return;
-    start = uint64_t{t.U16(20 + uint64_t{glyph} * 2)} * 2, end = uint64_t{t.U16(22 + uint64_t{glyph} * 2)} * 2;
+    start = uint64_t{t.U16(20 + uint64_t{glyph} * 2)} * 2,
+    end = uint64_t{t.U16(22 + uint64_t{glyph} * 2)} * 2;
   }
   const uint64_t base = t.U32(16);
   if (end <= start || !t.Has(base + start, end - start)) return;
@@ -290,7 +303,8 @@ void CTrueTypeFont::ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& poi
     const FontBytes tupleData = data.Sub(serial, size);
     serial += size;
     double scalar = 1;
-    for (uint32_t a = 0; a < axisCount && scalar != 0; ++a) scalar *= RegionScalar(lo[a], peak[a], hi[a], m_coords[a]);
+    for (uint32_t a = 0; a < axisCount && scalar != 0; ++a)
+      scalar *= RegionScalar(lo[a], peak[a], hi[a], m_coords[a]);
     if (scalar == 0) continue;
 
     uint32_t at = 0;
@@ -348,9 +362,12 @@ double CTrueTypeFont::AdvanceDelta(uint32_t glyph) const {
     const FontBytes map = h.Sub(mapOffset);
     const uint8_t format = map.U8(0), entryFormat = map.U8(1);
     uint32_t mapCount = 0, entries = 0;
-    if (format == 0) mapCount = map.U16(2), entries = 4;
-    else if (format == 1) mapCount = map.U32(2), entries = 6;
-    else return 0;
+    if (format == 0)
+      mapCount = map.U16(2), entries = 4;
+    else if (format == 1)
+      mapCount = map.U32(2), entries = 6;
+    else
+      return 0;
     if (mapCount == 0) return 0;
     const uint32_t index = glyph < mapCount ? glyph : mapCount - 1;
     const uint32_t size = ((entryFormat >> 4) & 3) + 1u, bits = (entryFormat & 0x0F) + 1u;
@@ -425,7 +442,8 @@ int32_t SingleSubstitution(FontBytes sub, uint16_t glyph) {
   const int32_t index = CoverageIndex(sub.Sub(sub.U16(2)), glyph);
   if (index < 0) return -1;
   if (sub.U16(0) == 1) return static_cast<uint16_t>(glyph + sub.U16(4));
-  if (sub.U16(0) == 2 && index < sub.U16(4) && sub.Has(6 + 2 * uint64_t(index), 2)) return sub.U16(6 + 2 * index);
+  if (sub.U16(0) == 2 && index < sub.U16(4) && sub.Has(6 + 2 * uint64_t(index), 2))
+    return sub.U16(6 + 2 * index);
   return -1;
 }
 

@@ -20,7 +20,8 @@ from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
 from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent, GlyphCoordinates
 
 SYSTEM_FONTS = sorted(glob.glob("/usr/share/fonts/truetype/dejavu/*.ttf") +
-                      glob.glob("/usr/share/fonts/truetype/liberation2/*.ttf"))
+                      glob.glob("/usr/share/fonts/truetype/liberation2/*.ttf") +
+                      glob.glob("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"))
 
 
 def square(size=100, x=0, y=0):

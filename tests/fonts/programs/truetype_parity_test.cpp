@@ -156,7 +156,8 @@ int CompareWithFreeType(const std::string& path, uint16_t style = 0, double weig
 
 std::vector<std::string> SystemFonts() {
   std::vector<std::string> paths;
-  for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"}) {
+  for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
+                          "/usr/share/fonts/truetype/droid"}) {
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (entry.path().extension() == ".ttf") paths.push_back(entry.path().string());
