@@ -166,9 +166,8 @@ CCFFFont::CCFFFont(IStream* stream, uint64_t offset, uint32_t length, const char
     ReadCIDMap();
     ReadFontDicts();
   } else {
-    tq_vector<uint16_t> sids;
-    ReadCharset(sids);
-    ReadEncoding(sids);
+    ReadCharset(m_sids);
+    ReadEncoding(m_sids);
   }
 }
 
@@ -334,11 +333,18 @@ void CCFFFont::ReadCharset(tq_vector<uint16_t>& sids) {
       }
     }
   }
-  for (uint32_t glyph = 0; glyph < m_glyphCount; ++glyph) {
-    const char* text = nullptr;
-    uint32_t size = 0;
-    if (StringOfSid(sids[glyph], text, size)) m_names[AString(text, size)] = static_cast<uint16_t>(glyph);
+}
+
+const tq_map<AString, uint16_t, std::less<>>& CCFFFont::Names() {
+  if (!m_namesBuilt) {
+    m_namesBuilt = true;
+    for (uint32_t glyph = 0; glyph < m_sids.size(); ++glyph) {
+      const char* text = nullptr;
+      uint32_t size = 0;
+      if (StringOfSid(m_sids[glyph], text, size)) m_names[AString(text, size)] = static_cast<uint16_t>(glyph);
+    }
   }
+  return m_names;
 }
 
 void CCFFFont::ReadEncoding(const tq_vector<uint16_t>& sids) {
@@ -498,8 +504,9 @@ bool CCFFFont::BuildGlyph(uint32_t glyph, IGlyphBuilder* builder, double widthHi
 
 uint32_t CCFFFont::FindSeacGlyph(const char* name) {
   if (m_cidKeyed || !name) return 0;
-  const auto it = m_names.find(name);
-  return it == m_names.end() ? 0 : it->second;
+  const auto& names = Names();
+  const auto it = names.find(name);
+  return it == names.end() ? 0 : it->second;
 }
 
 bool CCFFFont::BuildSeacPart(uint32_t glyph, IGlyphBuilder* builder, double) {
@@ -548,8 +555,9 @@ void CCFFFont::GetPostScriptName(WString& name) {
 
 uint16_t CCFFFont::GlyphIdFromName(uint32_t, const char* name, const char16_t*) {
   if (m_cidKeyed || !name) return 0;
-  const auto it = m_names.find(name);
-  return it == m_names.end() ? 0 : it->second;
+  const auto& names = Names();
+  const auto it = names.find(name);
+  return it == names.end() ? 0 : it->second;
 }
 
 uint16_t CCFFFont::GlyphIdFromCode(uint32_t code, bool) {
@@ -559,7 +567,7 @@ uint16_t CCFFFont::GlyphIdFromCode(uint32_t code, bool) {
 
 bool CCFFFont::GetGlyphNames(tq_set<AString>& names) {
   if (m_cidKeyed) return false;
-  for (const auto& entry : m_names) names.insert(entry.first);
+  for (const auto& entry : Names()) names.insert(entry.first);
   return true;
 }
 

@@ -82,6 +82,8 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   void ParseDict(uint32_t start, uint32_t end, DictKind kind, FontDict& fd);
   bool StringOfSid(uint32_t sid, const char*& text, uint32_t& size) const;
   void ReadCharset(tq_vector<uint16_t>& sids);
+  // The map from glyph name to glyph, built on first use.
+  const tq_map<AString, uint16_t, std::less<>>& Names();
   void ReadEncoding(const tq_vector<uint16_t>& sids);
   void ReadCIDMap();
   void ReadFontDicts();
@@ -115,7 +117,10 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   WString m_nameOverride;
   bool m_hasOverride = false;
 
+  // Name-keyed fonts: the SID of each glyph (0xFFFF: none), and the name map made from it.
+  tq_vector<uint16_t> m_sids;
   tq_map<AString, uint16_t, std::less<>> m_names;
+  bool m_namesBuilt = false;
   uint16_t m_encoding[256] = {};
   tq_vector<uint16_t> m_cidToGlyph;
 };
