@@ -59,6 +59,16 @@ TEST(CffFont, FontMatrixScalesOutlinesAndAdvances) {
   EXPECT_EQ(CompareWithFreeType(b.Get(), doubled, "FontMatrix 0.002"), 0);
 }
 
+TEST(CffFont, TheFactoryOpensABareProgramAsCff) {
+  CffSpec spec;
+  spec.charstrings = {Op(14), Square(0, 0, 10)};
+  ISmartPtr<IStream> holder = MemoryStreamOf(BuildCff(spec));
+  ISmartPtr<IFontFile> font = CreateFontFile(holder, 0, nullptr, 1);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->GetFormat(), FontFormatCFF);
+  EXPECT_EQ(font->GetGlyphCount(), 2);
+}
+
 TEST(CffFont, WidthsComeFromTheWidthOperandOrTheDefault) {
   CffSpec spec;
   spec.charstrings = {Op(14), Square(0, 0, 100), Square(0, 0, 100, -50), N(25) + Op(14), Op(14)};
