@@ -179,6 +179,29 @@ TEST_F(Type1Fixture, EveryFormGivesTheSameGlyphsAsFreeType) {
   }
 }
 
+TEST_F(Type1Fixture, ProcedureNamesComeFromThePrivateDict) {
+  // The same font with the procedures named -| |- | instead of RD ND NP.
+  std::string source = Type1Source({});
+  auto replaceAll = [&](const std::string& from, const std::string& to) {
+    for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+      source.replace(at, from.size(), to);
+  };
+  replaceAll("/RD{", "/-|{");
+  replaceAll("/ND{", "/|-{");
+  replaceAll("/NP{", "/|{");
+  replaceAll("} ND", "} |-");
+  replaceAll("} NP", "} |");
+  replaceAll("\nND\n", "\n|-\n");
+  const std::string bytes = Assemble(source, "-b");
+  ISmartPtr<IFontFile> font = OpenType1(bytes);
+  ISmartPtr<IFontFile> reference = OpenType1(pfb);
+  ASSERT_TRUE(font->IsValid());
+  ASSERT_EQ(font->GetGlyphCount(), reference->GetGlyphCount());
+  for (uint32_t g = 0; g < font->GetGlyphCount(); ++g)
+    EXPECT_EQ(OutlineDistance(Draw(font.Get(), g), Draw(reference.Get(), g)), 0) << "glyph " << g;
+  EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, "-| |- |"), 0);
+}
+
 TEST_F(Type1Fixture, FlexIsTwoCurvesWithoutMoves) {
   ISmartPtr<IFontFile> font = OpenType1(pfb);
   COutlineRecorder recorder;
