@@ -11,6 +11,7 @@
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
+#include "tests/common/temp_folder.h"
 #include "tests/fonts/programs/cff_builder.h"
 #include "tests/fonts/programs/freetype_compare.h"
 #include "tests/fonts/programs/outline_recorder.h"
@@ -57,6 +58,58 @@ TEST(CffFont, FontMatrixScalesOutlinesAndAdvances) {
   EXPECT_DOUBLE_EQ(b->GetAdvanceWidth(1), 1.4);
   EXPECT_EQ(CompareWithFreeType(a.Get(), plain, "plain"), 0);
   EXPECT_EQ(CompareWithFreeType(b.Get(), doubled, "FontMatrix 0.002"), 0);
+}
+
+// Programs written by fontTools' fontBuilder (tests/fonts/programs/make_cff_fixtures.py).
+class FontBuilderFixtures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new Testing::CTempFolder("tq-cff");
+    const std::string command = std::string("/usr/bin/python3 ") + TQ_SOURCE_DIR +
+                                "/tests/fonts/programs/make_cff_fixtures.py " + folder->Path() +
+                                " >/dev/null 2>&1";
+    made = folder->Ok() && std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { delete folder; }
+  void SetUp() override {
+    if (!made) GTEST_SKIP() << "fontTools is not available";
+  }
+  static std::string Bytes(const char* name) { return ReadFileBytes(folder->File(name)); }
+  static Testing::CTempFolder* folder;
+  static bool made;
+};
+Testing::CTempFolder* FontBuilderFixtures::folder = nullptr;
+bool FontBuilderFixtures::made = false;
+
+TEST_F(FontBuilderFixtures, FontMatrix0002DoublesTheOutlines) {
+  const std::string bytes = Bytes("matrix_0002.cff");
+  ISmartPtr<IFontFile> font = OpenCff(bytes);
+  ASSERT_TRUE(font->IsValid());
+  // Glyph 1 is a square of 101 units at x = 10: 0.02 to 0.222 em.
+  const Outline outline = GlyphOutline(font.Get(), 1, 1);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_NEAR(outline[0].startX, 0.02, 1e-12);
+  EXPECT_NEAR(outline[0].segments[0].points[0], 0.222, 1e-12);
+  EXPECT_NEAR(font->GetAdvanceWidth(1), 1.002, 1e-12);
+  WString name;
+  font->GetFamilyName(name);
+  EXPECT_EQ(name, u"Fixture Family");
+  font->GetPostScriptName(name);
+  EXPECT_EQ(name, u"Fixture");
+  EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, "matrix_0002.cff"), 0);
+}
+
+TEST_F(FontBuilderFixtures, PredefinedCharsetNamesTheFirst229Of300Glyphs) {
+  // FreeType refuses a predefined charset shorter than the font; the reader names what it can.
+  ISmartPtr<IFontFile> font = OpenCff(Bytes("isoadobe_300.cff"));
+  ASSERT_TRUE(font->IsValid());
+  EXPECT_EQ(font->GetGlyphCount(), 300);
+  tq_set<AString> names;
+  ASSERT_TRUE(font->GetGlyphNames(names));
+  EXPECT_EQ(names.size(), 229u);
+  EXPECT_EQ(font->GlyphIdFromName(0, "zcaron", nullptr), 228);
+  EXPECT_EQ(font->GlyphIdFromName(0, "extra000", nullptr), 0);
+  EXPECT_EQ(GlyphOutline(font.Get(), 299).size(), 1u);
 }
 
 TEST(CffFont, TheFactoryOpensABareProgramAsCff) {
