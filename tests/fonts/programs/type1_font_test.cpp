@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -394,6 +395,36 @@ TEST_F(Type1Fixture, HostileProgramsEndQuicklyAndQuietly) {
   }
 }
 
+// The charstrings t1disasm lists: name → hsbw width (-1 without one), and the count that the
+// CharStrings dictionary declares.
+std::map<std::string, double> DisassembledWidths(const std::string& path, long& declared) {
+  std::map<std::string, double> widths;
+  declared = -1;
+  FILE* pipe = popen(("t1disasm " + path + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return widths;
+  std::string text, current;
+  char line[4096];
+  bool inCharStrings = false;
+  while (fgets(line, sizeof(line), pipe)) {
+    text = line;
+    const size_t at = text.find("/CharStrings ");
+    if (!inCharStrings && at != std::string::npos) {
+      inCharStrings = true;
+      declared = std::strtol(text.c_str() + at + 13, nullptr, 10);
+    }
+    if (!inCharStrings) continue;
+    if (text[0] == '/' && text.find(" {") != std::string::npos) {
+      current = text.substr(1, text.find(" {") - 1);
+      widths[current] = -1;
+    } else if (!current.empty() && widths[current] < 0 && text.find(" hsbw") != std::string::npos) {
+      double sbx = 0, wx = 0;
+      if (sscanf(text.c_str(), " %lf %lf hsbw", &sbx, &wx) == 2) widths[current] = wx;
+    }
+  }
+  pclose(pipe);
+  return widths;
+}
+
 TEST(Type1Urw, CharstringsNamesAndWidthsMatchT1disasm) {
   const char* const dir = "/usr/share/fonts/type1/urw-base35";
   int fonts = 0;
@@ -402,31 +433,17 @@ TEST(Type1Urw, CharstringsNamesAndWidthsMatchT1disasm) {
     if (entry.path().extension() != ".t1") continue;
     const std::string path = entry.path().string();
     SCOPED_TRACE(path);
-    // t1disasm loses its way in the binary section of two of the .t1 files (its output turns to
-    // binary half-way; FreeType reads them whole); the .pfb form made from the same file reads
-    // whole, so it is the reference where it exists.
-    std::string reference = "/usr/share/fonts/X11/Type1/" + entry.path().stem().string() + ".pfb";
-    if (!std::filesystem::exists(reference)) reference = path;
-    FILE* pipe = popen(("t1disasm " + reference + " 2>/dev/null").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::map<std::string, double> widths;
-    std::string text, current;
-    char line[4096];
-    bool inCharStrings = false;
-    while (fgets(line, sizeof(line), pipe)) {
-      text = line;
-      if (text.find("/CharStrings") != std::string::npos) inCharStrings = true;
-      if (!inCharStrings) continue;
-      if (text[0] == '/' && text.find(" {") != std::string::npos) {
-        current = text.substr(1, text.find(" {") - 1);
-        widths[current] = -1;
-      } else if (!current.empty() && widths[current] < 0 && text.find(" hsbw") != std::string::npos) {
-        double sbx = 0, wx = 0;
-        if (sscanf(text.c_str(), " %lf %lf hsbw", &sbx, &wx) == 2) widths[current] = wx;
-      }
-    }
-    pclose(pipe);
+    long declared = -1;
+    std::map<std::string, double> widths = DisassembledWidths(path, declared);
     if (widths.empty()) GTEST_SKIP() << "t1disasm is not available";
+    if (static_cast<long>(widths.size()) != declared) {
+      // t1disasm loses its way in the binary section of two of the .t1 files (its output turns
+      // to binary half-way; FreeType reads them whole); the .pfb made from the same file reads
+      // whole and stands in for it.
+      const std::string pfb = "/usr/share/fonts/X11/Type1/" + entry.path().stem().string() + ".pfb";
+      widths = DisassembledWidths(pfb, declared);
+      ASSERT_EQ(static_cast<long>(widths.size()), declared) << pfb;
+    }
     ++fonts;
     ISmartPtr<IFontFile> font = OpenType1(ReadFileBytes(path));
     ASSERT_TRUE(font->IsValid());
