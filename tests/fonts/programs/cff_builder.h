@@ -68,29 +68,29 @@ inline std::string CffIndex(const std::vector<std::string>& items) {
   return out;
 }
 
-struct CffFontDictSpec {
+struct CffFontDictLayout {
   std::string topExtra;      // more Font DICT entries (FontMatrix …)
   std::string privateExtra;  // Private DICT entries (defaultWidthX …)
   std::vector<std::string> subrs;
 };
 
-struct CffSpec {
+struct CffLayout {
   std::string name = "TestCFF";
   std::vector<std::string> strings;  // the String INDEX (SIDs from 391)
   std::vector<std::string> charstrings;
   std::vector<std::string> globalSubrs;
-  std::string topExtra;  // more Top DICT entries
-  std::string charset;   // the charset bytes; empty: charset offset 0 (ISOAdobe)
-  std::string encoding;  // the encoding bytes; empty: Standard
-  CffFontDictSpec font;  // name-keyed: the Top DICT's Private DICT and subroutines
+  std::string topExtra;    // more Top DICT entries
+  std::string charset;     // the charset bytes; empty: charset offset 0 (ISOAdobe)
+  std::string encoding;    // the encoding bytes; empty: Standard
+  CffFontDictLayout font;  // name-keyed: the Top DICT's Private DICT and subroutines
   bool cid = false;
-  uint32_t cidCount = 0;                   // CID-keyed: written when not 0
-  std::string fdSelect;                    // CID-keyed
-  std::vector<CffFontDictSpec> fontDicts;  // CID-keyed
+  uint32_t cidCount = 0;                     // CID-keyed: written when not 0
+  std::string fdSelect;                      // CID-keyed
+  std::vector<CffFontDictLayout> fontDicts;  // CID-keyed
 };
 
 // The Private DICT of `fd` placed at `at`, followed by its subroutines.
-inline std::string CffPrivate(const CffFontDictSpec& fd, size_t& size) {
+inline std::string CffPrivate(const CffFontDictLayout& fd, size_t& size) {
   std::string dict = fd.privateExtra;
   if (!fd.subrs.empty()) dict += Int5(static_cast<int64_t>(dict.size() + 6)) + Op(19);
   size = dict.size();
@@ -98,52 +98,52 @@ inline std::string CffPrivate(const CffFontDictSpec& fd, size_t& size) {
   return dict;
 }
 
-inline std::string BuildCff(const CffSpec& spec) {
+inline std::string BuildCff(const CffLayout& layout) {
   const std::string header{char(1), char(0), char(4), char(4)};
-  const std::string names = CffIndex({spec.name});
-  std::vector<std::string> strings = spec.strings;
-  if (spec.cid) strings.insert(strings.begin(), {"Adobe", "Identity"});
+  const std::string names = CffIndex({layout.name});
+  std::vector<std::string> strings = layout.strings;
+  if (layout.cid) strings.insert(strings.begin(), {"Adobe", "Identity"});
   const std::string stringIndex = CffIndex(strings);
-  const std::string gsubrs = CffIndex(spec.globalSubrs);
+  const std::string gsubrs = CffIndex(layout.globalSubrs);
 
   // The Top DICT's size does not depend on the offsets it holds.
   auto makeTop = [&](size_t charset, size_t encoding, size_t charStrings, size_t privateSize,
                      size_t privateAt, size_t fdSelect, size_t fdArray) {
-    std::string top = spec.topExtra;
-    if (spec.cid) {
+    std::string top = layout.topExtra;
+    if (layout.cid) {
       top += Int5(391) + Int5(392) + Int5(0) + Op2(30);
-      if (spec.cidCount) top += Int5(spec.cidCount) + Op2(34);
+      if (layout.cidCount) top += Int5(layout.cidCount) + Op2(34);
       top += Int5(static_cast<int64_t>(fdSelect)) + Op2(37) + Int5(static_cast<int64_t>(fdArray)) + Op2(36);
     }
-    if (!spec.charset.empty()) top += Int5(static_cast<int64_t>(charset)) + Op(15);
-    if (!spec.encoding.empty()) top += Int5(static_cast<int64_t>(encoding)) + Op(16);
+    if (!layout.charset.empty()) top += Int5(static_cast<int64_t>(charset)) + Op(15);
+    if (!layout.encoding.empty()) top += Int5(static_cast<int64_t>(encoding)) + Op(16);
     top += Int5(static_cast<int64_t>(charStrings)) + Op(17);
-    if (!spec.cid)
+    if (!layout.cid)
       top += Int5(static_cast<int64_t>(privateSize)) + Int5(static_cast<int64_t>(privateAt)) + Op(18);
     return top;
   };
   const size_t topSize = CffIndex({makeTop(0, 0, 0, 0, 0, 0, 0)}).size();
   size_t at = header.size() + names.size() + topSize + stringIndex.size() + gsubrs.size();
   const size_t charsetAt = at;
-  at += spec.charset.size();
+  at += layout.charset.size();
   const size_t encodingAt = at;
-  at += spec.encoding.size();
+  at += layout.encoding.size();
   const size_t fdSelectAt = at;
-  if (spec.cid) at += spec.fdSelect.size();
-  const std::string charStrings = CffIndex(spec.charstrings);
+  if (layout.cid) at += layout.fdSelect.size();
+  const std::string charStrings = CffIndex(layout.charstrings);
   const size_t charStringsAt = at;
   at += charStrings.size();
 
   std::string tail;
   size_t privateSize = 0, privateAt = 0, fdArrayAt = 0;
-  if (!spec.cid) {
+  if (!layout.cid) {
     privateAt = at;
-    tail = CffPrivate(spec.font, privateSize);
+    tail = CffPrivate(layout.font, privateSize);
   } else {
     std::vector<std::string> privates;
     std::vector<size_t> sizes, offsets;
     size_t p = at;
-    for (const CffFontDictSpec& fd : spec.fontDicts) {
+    for (const CffFontDictLayout& fd : layout.fontDicts) {
       size_t size = 0;
       privates.push_back(CffPrivate(fd, size));
       sizes.push_back(size);
@@ -153,15 +153,15 @@ inline std::string BuildCff(const CffSpec& spec) {
     for (const std::string& priv : privates) tail += priv;
     fdArrayAt = p;
     std::vector<std::string> dicts;
-    for (size_t i = 0; i < spec.fontDicts.size(); ++i)
-      dicts.push_back(spec.fontDicts[i].topExtra + Int5(static_cast<int64_t>(sizes[i])) +
+    for (size_t i = 0; i < layout.fontDicts.size(); ++i)
+      dicts.push_back(layout.fontDicts[i].topExtra + Int5(static_cast<int64_t>(sizes[i])) +
                       Int5(static_cast<int64_t>(offsets[i])) + Op(18));
     tail += CffIndex(dicts);
   }
   const std::string top = CffIndex(
       {makeTop(charsetAt, encodingAt, charStringsAt, privateSize, privateAt, fdSelectAt, fdArrayAt)});
-  std::string out = header + names + top + stringIndex + gsubrs + spec.charset + spec.encoding;
-  if (spec.cid) out += spec.fdSelect;
+  std::string out = header + names + top + stringIndex + gsubrs + layout.charset + layout.encoding;
+  if (layout.cid) out += layout.fdSelect;
   return out + charStrings + tail;
 }
 

@@ -39,12 +39,12 @@ std::string RangeCharset(int first, int count) {
 }
 
 TEST(CffFont, FontMatrixScalesOutlinesAndAdvances) {
-  CffSpec spec;
-  spec.charstrings = {Op(14), Square(100, 100, 200, 300)};
-  spec.font.privateExtra = Int5(400) + Op(21);  // nominalWidthX
-  const std::string plain = BuildCff(spec);
-  spec.topExtra = Real("0.002") + Int5(0) + Int5(0) + Real("0.002") + Int5(0) + Int5(0) + Op2(7);
-  const std::string doubled = BuildCff(spec);
+  CffLayout layout;
+  layout.charstrings = {Op(14), Square(100, 100, 200, 300)};
+  layout.font.privateExtra = Int5(400) + Op(21);  // nominalWidthX
+  const std::string plain = BuildCff(layout);
+  layout.topExtra = Real("0.002") + Int5(0) + Int5(0) + Real("0.002") + Int5(0) + Int5(0) + Op2(7);
+  const std::string doubled = BuildCff(layout);
 
   ISmartPtr<IFontFile> a = OpenCff(plain);
   ISmartPtr<IFontFile> b = OpenCff(doubled);
@@ -113,9 +113,9 @@ TEST_F(FontBuilderFixtures, PredefinedCharsetNamesTheFirst229Of300Glyphs) {
 }
 
 TEST(CffFont, TheFactoryOpensABareProgramAsCff) {
-  CffSpec spec;
-  spec.charstrings = {Op(14), Square(0, 0, 10)};
-  ISmartPtr<IStream> holder = MemoryStreamOf(BuildCff(spec));
+  CffLayout layout;
+  layout.charstrings = {Op(14), Square(0, 0, 10)};
+  ISmartPtr<IStream> holder = MemoryStreamOf(BuildCff(layout));
   ISmartPtr<IFontFile> font = CreateFontFile(holder, 0, nullptr, 1);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->GetFormat(), FontFormatCFF);
@@ -123,10 +123,10 @@ TEST(CffFont, TheFactoryOpensABareProgramAsCff) {
 }
 
 TEST(CffFont, WidthsComeFromTheWidthOperandOrTheDefault) {
-  CffSpec spec;
-  spec.charstrings = {Op(14), Square(0, 0, 100), Square(0, 0, 100, -50), N(25) + Op(14), Op(14)};
-  spec.font.privateExtra = Int5(600) + Op(20) + Int5(500) + Op(21);
-  ISmartPtr<IFontFile> font = OpenCff(BuildCff(spec));
+  CffLayout layout;
+  layout.charstrings = {Op(14), Square(0, 0, 100), Square(0, 0, 100, -50), N(25) + Op(14), Op(14)};
+  layout.font.privateExtra = Int5(600) + Op(20) + Int5(500) + Op(21);
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
   ASSERT_TRUE(font->IsValid());
   struct Case {
     uint32_t glyph;
@@ -139,19 +139,19 @@ TEST(CffFont, WidthsComeFromTheWidthOperandOrTheDefault) {
 }
 
 TEST(CffFont, CidKeyedGlyphsUseTheFontDictOfTheirFdSelectRange) {
-  CffSpec spec;
-  spec.cid = true;
+  CffLayout layout;
+  layout.cid = true;
   // FDSelect format 3: glyphs 0–99 use Font DICT 0, 100–299 Font DICT 1, sentinel 300.
-  spec.fdSelect = std::string{3, 0, 2, 0, 0, 0, 0, 100, 1, 1, 44};
-  CffFontDictSpec fd0, fd1;
+  layout.fdSelect = std::string{3, 0, 2, 0, 0, 0, 0, 100, 1, 1, 44};
+  CffFontDictLayout fd0, fd1;
   fd0.subrs = {N(0) + N(0) + Op(21) + N(100) + Op(6) + N(100) + Op(7) + Op(11)};
   fd1.subrs = {N(500) + N(500) + Op(21) + N(100) + Op(6) + N(100) + Op(7) + Op(11)};
   fd0.privateExtra = Int5(300) + Op(21);
   fd1.privateExtra = Int5(700) + Op(21);
-  spec.fontDicts = {fd0, fd1};
-  for (int g = 0; g < 300; ++g) spec.charstrings.push_back(N(100) + N(-107) + Op(10) + Op(14));
-  spec.charset = RangeCharset(1000, 300);  // glyph g has CID 999 + g
-  const std::string bytes = BuildCff(spec);
+  layout.fontDicts = {fd0, fd1};
+  for (int g = 0; g < 300; ++g) layout.charstrings.push_back(N(100) + N(-107) + Op(10) + Op(14));
+  layout.charset = RangeCharset(1000, 300);  // glyph g has CID 999 + g
+  const std::string bytes = BuildCff(layout);
   ISmartPtr<IFontFile> font = OpenCff(bytes);
   ASSERT_TRUE(font->IsValid());
   EXPECT_EQ(font->GetGlyphCount(), 300);
@@ -172,23 +172,23 @@ TEST(CffFont, CidKeyedGlyphsUseTheFontDictOfTheirFdSelectRange) {
   AString encoding[256];
   EXPECT_FALSE(font->GetBuiltinEncoding(encoding));
   // FreeType numbers the glyphs of a bare CID-keyed program by CID: compare with CID = glyph.
-  spec.charset = RangeCharset(1, 300);
-  const std::string identity = BuildCff(spec);
+  layout.charset = RangeCharset(1, 300);
+  const std::string identity = BuildCff(layout);
   ISmartPtr<IFontFile> same = OpenCff(identity);
   EXPECT_EQ(CompareWithFreeType(same.Get(), identity, "CID-keyed"), 0);
 }
 
 TEST(CffFont, FontDictMatrixFollowsTheTopDictMatrix) {
-  CffSpec spec;
-  spec.cid = true;
-  spec.fdSelect = std::string{0, 0, 0};
-  spec.topExtra = Int5(1) + Int5(0) + Int5(0) + Int5(1) + Int5(0) + Int5(0) + Op2(7);
-  CffFontDictSpec fd;
+  CffLayout layout;
+  layout.cid = true;
+  layout.fdSelect = std::string{0, 0, 0};
+  layout.topExtra = Int5(1) + Int5(0) + Int5(0) + Int5(1) + Int5(0) + Int5(0) + Op2(7);
+  CffFontDictLayout fd;
   fd.topExtra = Real("0.001") + Int5(0) + Int5(0) + Real("0.001") + Int5(0) + Int5(0) + Op2(7);
-  spec.fontDicts = {fd};
-  spec.charstrings = {Op(14), Square(100, 0, 200)};
-  spec.charset = RangeCharset(1, 2);
-  ISmartPtr<IFontFile> font = OpenCff(BuildCff(spec));
+  layout.fontDicts = {fd};
+  layout.charstrings = {Op(14), Square(100, 0, 200)};
+  layout.charset = RangeCharset(1, 2);
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
   ASSERT_TRUE(font->IsValid());
   // The identity of the Top DICT after 0.001: 200 units are 0.2 em, not 200 em.
   const Outline outline = GlyphOutline(font.Get(), 1, 1);
@@ -198,12 +198,14 @@ TEST(CffFont, FontDictMatrixFollowsTheTopDictMatrix) {
 }
 
 TEST(CffFont, SubroutineIndexesAreBiased) {
-  CffSpec spec;
-  for (int i = 0; i < 10; ++i) spec.font.subrs.push_back(N(10 * i) + N(0) + Op(21) + N(50) + Op(6) + Op(11));
-  for (int i = 0; i < 5; ++i) spec.globalSubrs.push_back(N(0) + N(20 * i) + Op(21) + N(50) + Op(7) + Op(11));
-  spec.charstrings = {Op(14), N(-107) + Op(10) + Op(14), N(-98) + Op(10) + Op(14), N(-105) + Op(29) + Op(14),
-                      N(-108) + Op(10) + N(10) + Op(10) + Op(14)};
-  const std::string bytes = BuildCff(spec);
+  CffLayout layout;
+  for (int i = 0; i < 10; ++i)
+    layout.font.subrs.push_back(N(10 * i) + N(0) + Op(21) + N(50) + Op(6) + Op(11));
+  for (int i = 0; i < 5; ++i)
+    layout.globalSubrs.push_back(N(0) + N(20 * i) + Op(21) + N(50) + Op(7) + Op(11));
+  layout.charstrings = {Op(14), N(-107) + Op(10) + Op(14), N(-98) + Op(10) + Op(14),
+                        N(-105) + Op(29) + Op(14), N(-108) + Op(10) + N(10) + Op(10) + Op(14)};
+  const std::string bytes = BuildCff(layout);
   ISmartPtr<IFontFile> font = OpenCff(bytes);
   ASSERT_TRUE(font->IsValid());
   EXPECT_DOUBLE_EQ(GlyphOutline(font.Get(), 1)[0].startX, 0);   // local subroutine 0
@@ -214,9 +216,9 @@ TEST(CffFont, SubroutineIndexesAreBiased) {
 }
 
 TEST(CffFont, PredefinedCharsetNamesOnlyItsOwnGlyphs) {
-  CffSpec spec;
-  for (int g = 0; g < 300; ++g) spec.charstrings.push_back(Op(14));
-  ISmartPtr<IFontFile> font = OpenCff(BuildCff(spec));
+  CffLayout layout;
+  for (int g = 0; g < 300; ++g) layout.charstrings.push_back(Op(14));
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
   ASSERT_TRUE(font->IsValid());
   tq_set<AString> names;
   ASSERT_TRUE(font->GetGlyphNames(names));
@@ -228,14 +230,14 @@ TEST(CffFont, PredefinedCharsetNamesOnlyItsOwnGlyphs) {
 }
 
 TEST(CffFont, CustomCharsetAndEncodingWithSupplements) {
-  CffSpec spec;
-  spec.strings = {"alpha", "beta"};
-  spec.charstrings = {Op(14), Op(14), Op(14), Op(14)};
+  CffLayout layout;
+  layout.strings = {"alpha", "beta"};
+  layout.charstrings = {Op(14), Op(14), Op(14), Op(14)};
   // Format 0: glyph 1 "A" (SID 34), 2 "alpha" (391), 3 "beta" (392).
-  spec.charset = std::string{0, 0, 34, 1, char(0x87), 1, char(0x88)};
+  layout.charset = std::string{0, 0, 34, 1, char(0x87), 1, char(0x88)};
   // Format 0 with supplements: codes 65, 97, 98 for glyphs 1–3, and code 200 → "beta".
-  spec.encoding = std::string{char(0x80), 3, 65, 97, 98, 1, char(200), 1, char(0x88)};
-  ISmartPtr<IFontFile> font = OpenCff(BuildCff(spec));
+  layout.encoding = std::string{char(0x80), 3, 65, 97, 98, 1, char(200), 1, char(0x88)};
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
   ASSERT_TRUE(font->IsValid());
   EXPECT_EQ(font->GlyphIdFromName(0, "alpha", nullptr), 2);
   EXPECT_EQ(font->GlyphIdFromName(0, "beta", nullptr), 3);
@@ -249,10 +251,10 @@ TEST(CffFont, CustomCharsetAndEncodingWithSupplements) {
 }
 
 TEST(CffFont, PredefinedEncodingsNameTheirCodes) {
-  CffSpec spec;
-  spec.charstrings = {Op(14)};
-  ISmartPtr<IFontFile> standard = OpenCff(BuildCff(spec));
-  CffSpec expert = spec;
+  CffLayout layout;
+  layout.charstrings = {Op(14)};
+  ISmartPtr<IFontFile> standard = OpenCff(BuildCff(layout));
+  CffLayout expert = layout;
   expert.topExtra = Int5(1) + Op(16);
   ISmartPtr<IFontFile> expertFont = OpenCff(BuildCff(expert));
   AString names[256];
@@ -268,13 +270,13 @@ TEST(CffFont, PredefinedEncodingsNameTheirCodes) {
 }
 
 TEST(CffFont, SeacDrawsBaseAndAccentInOneGlyph) {
-  CffSpec spec;
+  CffLayout layout;
   // ISOAdobe order: glyph 69 is "e" (SID 70), glyph 124 "acute" (SID 125).
-  for (int g = 0; g < 229; ++g) spec.charstrings.push_back(Op(14));
-  spec.charstrings[70] = Square(0, 0, 100);    // "e"
-  spec.charstrings[125] = Square(0, 500, 50);  // "acute"
-  spec.charstrings[1] = N(300) + N(200) + N(101) + N(194) + Op(14);
-  const std::string bytes = BuildCff(spec);
+  for (int g = 0; g < 229; ++g) layout.charstrings.push_back(Op(14));
+  layout.charstrings[70] = Square(0, 0, 100);    // "e"
+  layout.charstrings[125] = Square(0, 500, 50);  // "acute"
+  layout.charstrings[1] = N(300) + N(200) + N(101) + N(194) + Op(14);
+  const std::string bytes = BuildCff(layout);
   ISmartPtr<IFontFile> font = OpenCff(bytes);
   ASSERT_TRUE(font->IsValid());
   const Outline accented = GlyphOutline(font.Get(), 1);
@@ -286,22 +288,22 @@ TEST(CffFont, SeacDrawsBaseAndAccentInOneGlyph) {
 }
 
 TEST(CffFont, SeacInsideABaseGlyphIsNotFollowed) {
-  CffSpec spec;
-  for (int g = 0; g < 229; ++g) spec.charstrings.push_back(Op(14));
+  CffLayout layout;
+  for (int g = 0; g < 229; ++g) layout.charstrings.push_back(Op(14));
   // "e" (glyph 70) is itself a seac of "e" and "e": drawing it must not recurse.
-  spec.charstrings[70] = N(10) + N(10) + N(101) + N(101) + Op(14);
-  ISmartPtr<IFontFile> font = OpenCff(BuildCff(spec));
+  layout.charstrings[70] = N(10) + N(10) + N(101) + N(101) + Op(14);
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
   COutlineRecorder recorder;
   EXPECT_TRUE(font->BuildGlyph(70, &recorder, 0));
   EXPECT_EQ(recorder.begins, 1);
 }
 
 TEST(CffFont, CharstringType1UsesHsbwWidths) {
-  CffSpec spec;
-  spec.topExtra = Int5(1) + Op2(6);
-  spec.charstrings = {N(0) + N(250) + Op(13) + Op(14),
-                      N(50) + N(600) + Op(13) + N(0) + N(100) + Op(21) + N(100) + Op(6) + Op(9) + Op(14)};
-  ISmartPtr<IFontFile> font = OpenCff(BuildCff(spec));
+  CffLayout layout;
+  layout.topExtra = Int5(1) + Op2(6);
+  layout.charstrings = {N(0) + N(250) + Op(13) + Op(14),
+                        N(50) + N(600) + Op(13) + N(0) + N(100) + Op(21) + N(100) + Op(6) + Op(9) + Op(14)};
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
   ASSERT_TRUE(font->IsValid());
   EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(1), 0.6);
   COutlineRecorder recorder(1000);
@@ -312,10 +314,10 @@ TEST(CffFont, CharstringType1UsesHsbwWidths) {
 }
 
 TEST(CffFont, ProgramBytesAreWrittenAsRead) {
-  CffSpec spec;
-  spec.name = "Embedded";
-  spec.charstrings = {Op(14), Square(0, 0, 10)};
-  const std::string cff = BuildCff(spec);
+  CffLayout layout;
+  layout.name = "Embedded";
+  layout.charstrings = {Op(14), Square(0, 0, 10)};
+  const std::string cff = BuildCff(layout);
   ISmartPtr<IStream> stream = MemoryStreamOf("head" + cff + "tail");
   ISmartPtr<IFontFile> font = OpenCFFFont(stream.Get(), 4, static_cast<uint32_t>(cff.size()), nullptr);
   ASSERT_TRUE(font->IsValid());
@@ -343,12 +345,12 @@ TEST(CffFont, ProgramBytesAreWrittenAsRead) {
 }
 
 TEST(CffFont, ProgramsThatCannotBeReadAreInvalid) {
-  CffSpec spec;
-  spec.charstrings = {Op(14), Square(0, 0, 10)};
-  std::string cff2 = BuildCff(spec);
+  CffLayout layout;
+  layout.charstrings = {Op(14), Square(0, 0, 10)};
+  std::string cff2 = BuildCff(layout);
   cff2[0] = 2;
-  const std::string good = BuildCff(spec);
-  CffSpec empty;
+  const std::string good = BuildCff(layout);
+  CffLayout empty;
   empty.font.privateExtra = Int5(500) + Op(20);
   struct Case {
     const char* what;
@@ -358,7 +360,7 @@ TEST(CffFont, ProgramsThatCannotBeReadAreInvalid) {
       {"header only", good.substr(0, 4)},
       {"CFF2", cff2},
       {"cut in the Top DICT", good.substr(0, 30)},
-      {"no CharStrings", BuildCff(CffSpec{})},
+      {"no CharStrings", BuildCff(CffLayout{})},
       {"an empty CharStrings INDEX before more data", BuildCff(empty)},
   };
   for (const Case& c : cases) {
@@ -376,9 +378,9 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
   std::vector<std::pair<const char*, std::string>> cases;
   {
     // A Private DICT that names itself.
-    CffSpec spec;
-    spec.charstrings = {Op(14), Square(0, 0, 10)};
-    CffSpec self = spec;
+    CffLayout layout;
+    layout.charstrings = {Op(14), Square(0, 0, 10)};
+    CffLayout self = layout;
     self.font.privateExtra = Int5(11) + Int5(0) + Op(18);
     std::string selfBytes = BuildCff(self);
     // The Private DICT is the first thing at its offset: point its own Private entry there.
@@ -390,54 +392,54 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
   }
   {
     // Each subroutine calls the next 100 times, ten deep.
-    CffSpec spec;
+    CffLayout layout;
     for (int level = 0; level < 12; ++level) {
       std::string subr;
       for (int k = 0; k < 100; ++k) subr += N(level + 1 - 107) + Op(29);
-      spec.globalSubrs.push_back(subr + N(1) + N(1) + Op(5) + Op(11));
+      layout.globalSubrs.push_back(subr + N(1) + N(1) + Op(5) + Op(11));
     }
-    spec.charstrings = {Op(14), N(0) + N(0) + Op(21) + N(-107) + Op(29) + Op(14)};
-    cases.push_back({"subroutine tree", BuildCff(spec)});
+    layout.charstrings = {Op(14), N(0) + N(0) + Op(21) + N(-107) + Op(29) + Op(14)};
+    cases.push_back({"subroutine tree", BuildCff(layout)});
   }
   {
-    CffSpec spec;
+    CffLayout layout;
     std::string many;
     for (int i = 0; i < 100000; ++i) many += char(139 + 1);
-    spec.charstrings = {Op(14), many + Op(5) + Op(14)};
-    cases.push_back({"100,000 operands", BuildCff(spec)});
+    layout.charstrings = {Op(14), many + Op(5) + Op(14)};
+    cases.push_back({"100,000 operands", BuildCff(layout)});
   }
   {
-    CffSpec spec;
-    spec.cid = true;
-    spec.cidCount = 1;
-    spec.topExtra = Real("1E30") + Op2(34);
-    spec.fdSelect = std::string{0, 0, 0};
-    spec.fontDicts = {CffFontDictSpec{}};
-    spec.charstrings = {Op(14), Op(14)};
-    spec.charset = RangeCharset(60000, 2);
-    cases.push_back({"CIDCount 1e30", BuildCff(spec)});
+    CffLayout layout;
+    layout.cid = true;
+    layout.cidCount = 1;
+    layout.topExtra = Real("1E30") + Op2(34);
+    layout.fdSelect = std::string{0, 0, 0};
+    layout.fontDicts = {CffFontDictLayout{}};
+    layout.charstrings = {Op(14), Op(14)};
+    layout.charset = RangeCharset(60000, 2);
+    cases.push_back({"CIDCount 1e30", BuildCff(layout)});
   }
   {
     // callsubr of an index near 1e30 (repeated squaring) and of NaN (infinity minus infinity).
-    CffSpec spec;
-    spec.font.subrs = {N(5) + N(5) + Op(5) + Op(11)};
+    CffLayout layout;
+    layout.font.subrs = {N(5) + N(5) + Op(5) + Op(11)};
     std::string big = N(30000);
     for (int i = 0; i < 6; ++i) big += Op2(27) + Op2(24);
     std::string nan = N(30000);
     for (int i = 0; i < 9; ++i) nan += Op2(27) + Op2(24);
     nan += Op2(27) + Op2(11);
-    spec.charstrings = {Op(14), N(0) + N(0) + Op(21) + big + Op(10) + Op(14),
-                        N(0) + N(0) + Op(21) + nan + Op(10) + Op(14)};
-    cases.push_back({"callsubr of 1e30 and NaN", BuildCff(spec)});
+    layout.charstrings = {Op(14), N(0) + N(0) + Op(21) + big + Op(10) + Op(14),
+                          N(0) + N(0) + Op(21) + nan + Op(10) + Op(14)};
+    cases.push_back({"callsubr of 1e30 and NaN", BuildCff(layout)});
   }
   {
-    CffSpec spec;
-    spec.cid = true;
-    spec.fdSelect = std::string{3, char(0xFF), char(0xFF), 0, 0, 7};  // ranges past the end
-    spec.fontDicts = {CffFontDictSpec{}};
-    spec.charstrings = {Op(14), Square(0, 0, 10)};
-    spec.charset = std::string{0, 0, 1};
-    cases.push_back({"FDSelect ranges past the end", BuildCff(spec)});
+    CffLayout layout;
+    layout.cid = true;
+    layout.fdSelect = std::string{3, char(0xFF), char(0xFF), 0, 0, 7};  // ranges past the end
+    layout.fontDicts = {CffFontDictLayout{}};
+    layout.charstrings = {Op(14), Square(0, 0, 10)};
+    layout.charset = std::string{0, 0, 1};
+    cases.push_back({"FDSelect ranges past the end", BuildCff(layout)});
   }
   for (const auto& entry : cases) {
     const char* what = entry.first;

@@ -63,9 +63,9 @@ TEST(Type2Charstrings, DrawingOperatorsMatchFreeType) {
       N(3) + N(4) + Op2(10) + N(5) + Op2(24) + N(6) + Op2(11) + N(100) + N(4) + Op2(12) + Op(21) + N(7) +
           N(8) + N(1) + N(2) + Op2(22) + N(9) + Op2(28) + Op2(14) + Op2(9) + Op(5) + Op(14),
   };
-  CffSpec spec;
-  spec.charstrings = glyphs;
-  const std::string bytes = BuildCff(spec);
+  CffLayout layout;
+  layout.charstrings = glyphs;
+  const std::string bytes = BuildCff(layout);
   ISmartPtr<IStream> stream = MemoryStreamOf(bytes);
   ISmartPtr<IFontFile> font = OpenCFFFont(stream.Get(), 0, 0, nullptr);
   ASSERT_TRUE(font->IsValid());
