@@ -68,7 +68,8 @@ uint32_t ReadReal(const uint8_t* data, uint32_t end, uint32_t pos, double& value
     }
   }
   double v = mantissa;
-  if (exponent != 0) v *= std::pow(10.0, exponentNegative ? -exponent : exponent);
+  if (exponent != 0 && v != 0) v *= std::pow(10.0, exponentNegative ? -exponent : exponent);
+  if (!std::isfinite(v)) v = 0;
   value = negative ? -v : v;
   return pos;
 }

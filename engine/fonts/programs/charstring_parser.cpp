@@ -457,7 +457,8 @@ CCharstringParser::Step CCharstringParser::Operator(uint32_t op) {
           r = a * b;
           break;
       }
-      s[n - 2] = r;
+      // An overflow gives 0: no infinity or NaN reaches a coordinate or an index.
+      s[n - 2] = std::isfinite(r) ? r : 0;
       m_count = n - 1;
       return Step::Continue;
     }

@@ -38,7 +38,8 @@ uint32_t SkipWhite(const uint8_t* d, uint32_t pos, uint32_t end) {
   return pos;
 }
 
-// A number: optional sign, digits, a fraction and an exponent. False when no digit is found.
+// A number: optional sign, digits, a fraction and an exponent. False when no digit is found or
+// the value is not finite.
 bool ReadNumber(const uint8_t* d, uint32_t& pos, uint32_t end, double& value) {
   uint32_t p = SkipWhite(d, pos, end);
   bool negative = false;
@@ -62,10 +63,11 @@ bool ReadNumber(const uint8_t* d, uint32_t& pos, uint32_t end, double& value) {
         if (e < 10000) e = e * 10 + (d[q] - '0');
         ++q;
       }
-      v *= std::pow(10.0, expNegative ? -e : e);
+      if (v != 0) v *= std::pow(10.0, expNegative ? -e : e);
       p = q;
     }
   }
+  if (!std::isfinite(v)) return false;
   value = negative ? -v : v;
   pos = p;
   return true;

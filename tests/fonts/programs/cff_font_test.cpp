@@ -420,7 +420,8 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
     cases.push_back({"CIDCount 1e30", BuildCff(layout)});
   }
   {
-    // callsubr of an index near 1e30 (repeated squaring) and of NaN (infinity minus infinity).
+    // callsubr of an index near 1e30 (repeated squaring), and of what squaring past the double
+    // range and subtracting leaves (an overflow gives 0, never infinity or NaN).
     CffLayout layout;
     layout.font.subrs = {N(5) + N(5) + Op(5) + Op(11)};
     std::string big = N(30000);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "tests/fonts/programs/cff_builder.h"
 #include "tests/fonts/programs/freetype_compare.h"
@@ -107,6 +109,29 @@ TEST(Type2Charstrings, WidthIsTheExtraOperandOfTheFirstStackClearingOperator) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Type2Width(c.charstring, 500, 600), c.width);
   }
+}
+
+TEST(Type2Charstrings, FileValuesBecomeIntegersBySaturation) {
+  struct Case {
+    double value;
+    int32_t integer;
+  } cases[] = {{2.9, 2},
+               {-2.9, -2},
+               {1e30, INT32_MAX},
+               {-1e30, INT32_MIN},
+               {NAN, INT32_MIN},
+               {INFINITY, INT32_MAX},
+               {2147483647.5, INT32_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(SaturateToInt32(c.value), c.integer);
+  }
+  // Squaring past the double range gives 0, not infinity.
+  std::string charstring = N(0) + N(0) + Op(21) + N(30000);
+  for (int i = 0; i < 9; ++i) charstring += Op2(27) + Op2(24);
+  const Outline outline = RunType2(charstring + N(5) + Op(5) + Op(14));
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_EQ(outline[0].segments[0].points, (std::vector<double>{0, 5}));
 }
 
 TEST(Type2Charstrings, RandomIsNeverZero) {
