@@ -14,6 +14,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/document_walk.h"
+#include "samples/font_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -37,7 +38,8 @@ int Usage() {
                "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
                "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
                "                   assemble,print-high]] [--decrypt]\n"
-               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n");
+               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
+               "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n");
   return kUsageError;
 }
 
@@ -145,6 +147,7 @@ int Run(int argc, char** argv) {
   if (argc < 3) return Usage();
   if (std::strcmp(command, "save") == 0) return Sample::RunSave(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "set-info") == 0) return Sample::RunSetInfo(argc, argv) == 0 ? 0 : Usage();
+  if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
   const char* path = argv[2];
   if (std::strcmp(command, "info") == 0) return ParsePasswordOption(argc, argv) ? Info(path) : Usage();
   if (std::strcmp(command, "walk") == 0) return ParsePasswordOption(argc, argv) ? Walk(path) : Usage();

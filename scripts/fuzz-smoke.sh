@@ -20,6 +20,13 @@ find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$
 # files are not.
 rm -rf "$build/fuzz-seeds-storage_fuzzer"
 python3 fuzz/storage_seeds.py "$build/fuzz-seeds-storage_fuzzer"
+# The fixture fonts (made by fontTools with the system Python).
+/usr/bin/python3 tests/fonts/programs/make_font_fixtures.py "$build/fuzz-fonts" >/dev/null
+find "$build/fuzz-fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec cp {} "$seeds" \;
+# The two smallest URW fonts as Type 1 and as OpenType with CFF outlines.
+for f in StandardSymbolsPS D050000L; do
+  cp /usr/share/fonts/type1/urw-base35/$f.t1 /usr/share/fonts/opentype/urw-base35/$f.otf "$seeds" 2>/dev/null || true
+done
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

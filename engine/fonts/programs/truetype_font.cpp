@@ -1,0 +1,364 @@
+#include "engine/fonts/programs/truetype_font.h"
+
+#include <cstring>
+
+#include "engine/fonts/programs/font_factory_readers.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
+
+namespace TQ {
+
+namespace {
+
+// The file's bytes as the table directory sees them: with a key, each of the first 32 bytes is
+// XORed with key byte 31 − offset.
+struct DirectoryBytes {
+  FontBytes bytes;
+  const uint8_t* key;
+
+  uint8_t U8(uint64_t o) const {
+    uint8_t b = bytes.U8(o);
+    if (key && o < 32) b ^= key[31 - o];
+    return b;
+  }
+  uint16_t U16(uint64_t o) const { return static_cast<uint16_t>(U8(o) << 8 | U8(o + 1)); }
+  uint32_t U32(uint64_t o) const {
+    return uint32_t{U8(o)} << 24 | uint32_t{U8(o + 1)} << 16 | uint32_t{U8(o + 2)} << 8 | U8(o + 3);
+  }
+  bool Has(uint64_t o, uint64_t n) const { return bytes.Has(o, n); }
+};
+
+// The records of the offset table at `offset`: numTables cut to what the data can hold.
+uint32_t DirectoryCount(const DirectoryBytes& file, uint32_t offset) {
+  if (!file.Has(offset, 12)) return 0;
+  const uint32_t count = file.U16(offset + 4);
+  const uint32_t limit = (file.bytes.length - 12) / 16;
+  return count < limit ? count : limit;
+}
+
+// A table of the face at `offset`, cut to the data.
+FontBytes FindDirectoryTable(const DirectoryBytes& file, uint32_t offset, uint32_t tag) {
+  const uint32_t count = DirectoryCount(file, offset);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t record = uint64_t{offset} + 12 + uint64_t{i} * 16;
+    if (!file.Has(record, 16)) break;
+    if (file.U32(record) != tag) continue;
+    return file.bytes.Sub(file.U32(record + 8), file.U32(record + 12));
+  }
+  return {};
+}
+
+// The first platform-3 English (0x0409) record of nameId, decoded from UTF-16BE.
+WString NameFromTable(FontBytes name, uint16_t nameId) {
+  WString text;
+  if (!name.Has(0, 6)) return text;
+  uint32_t count = name.U16(2);
+  const uint32_t limit = (name.length - 6) / 12;
+  if (count > limit) count = limit;
+  const uint32_t storage = name.U16(4);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t record = 6 + i * 12;
+    if (name.U16(record) != 3 || name.U16(record + 4) != 0x0409 || name.U16(record + 6) != nameId) continue;
+    const uint32_t length = name.U16(record + 8);
+    const uint64_t start = uint64_t{storage} + name.U16(record + 10);
+    if (!name.Has(start, length)) continue;
+    text.reserve(length / 2);
+    for (uint32_t k = 0; k + 1 < length; k += 2) text.push_back(static_cast<char16_t>(name.U16(start + k)));
+    return text;
+  }
+  return text;
+}
+
+bool IsWeightSuffix(const char16_t* rest, size_t length) {
+  static const char* const kSuffixes[] = {" Extralight", " Light",    " Semilight", " Medium",
+                                          " Semibold",   " Demibold", " Extrabold", " Black"};
+  for (const char* suffix : kSuffixes) {
+    const size_t n = std::strlen(suffix);
+    if (n != length) continue;
+    size_t k = 0;
+    while (k < n && rest[k] == static_cast<char16_t>(suffix[k])) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+size_t WideLength(const char16_t* s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, uint32_t& faceIndex,
+                        bool copy, const uint8_t* key, const tq_set<uint32_t>* wanted,
+                        const char16_t* faceName, uint16_t nameId) {
+  if (!data || length < 4) return 0;
+  const DirectoryBytes file{{data, length}, key};
+  uint32_t faceCount = 1;
+  uint32_t offset = 0;
+  if (file.U32(0) == FontTag('t', 't', 'c', 'f')) {
+    if (length < 16) return 0;
+    faceCount = file.U32(8);
+    if (faceName && *faceName) {
+      const size_t wantedLength = WideLength(faceName);
+      bool exact = false;
+      uint32_t fallback = UINT32_MAX;
+      for (uint32_t i = faceIndex; i < faceCount; ++i) {
+        const uint64_t entry = 12 + uint64_t{i} * 4;
+        if (!file.Has(entry, 4)) break;
+        const WString name =
+            NameFromTable(FindDirectoryTable(file, file.U32(entry), FontTag('n', 'a', 'm', 'e')), nameId);
+        if (name.size() == wantedLength && name.compare(0, wantedLength, faceName, wantedLength) == 0) {
+          faceIndex = i;
+          exact = true;
+          break;
+        }
+        if (fallback == UINT32_MAX && name.size() > wantedLength &&
+            name.compare(0, wantedLength, faceName, wantedLength) == 0 &&
+            IsWeightSuffix(name.data() + wantedLength, name.size() - wantedLength)) {
+          fallback = i;
+        }
+      }
+      if (!exact && fallback != UINT32_MAX) faceIndex = fallback;
+    }
+    const uint64_t entry = 12 + uint64_t{faceIndex} * 4;
+    if (faceIndex >= faceCount || !file.Has(entry, 4)) return faceCount;
+    offset = file.U32(entry);
+  } else {
+    faceIndex = 0;
+  }
+
+  if (offset > length || length - offset < 12) return faceCount;
+  const uint32_t count = DirectoryCount(file, offset);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t record = uint64_t{offset} + 12 + uint64_t{i} * 16;
+    if (!file.Has(record, 16)) break;
+    const uint32_t tag = file.U32(record);
+    if (wanted && wanted->count(tag) == 0) continue;
+    const FontBytes table = file.bytes.Sub(file.U32(record + 8), file.U32(record + 12));
+    set.AddTable(tag, table.length, table.data ? table.data : data + length, copy);
+  }
+  return faceCount;
+}
+
+CTrueTypeFont::CTrueTypeFont(IStream* stream, bool symbolic, const uint8_t* key, const char16_t* nameOverride,
+                             uint32_t faceIndex, const char16_t* faceName, uint16_t nameId, bool embedded)
+    : CFontFile(stream, false, 0, 0), m_symbolic(symbolic), m_embedded(embedded), m_faceIndex(faceIndex) {
+  if (key) {
+    std::memcpy(m_key, key, sizeof(m_key));
+    m_hasKey = true;
+  }
+  if (nameOverride) m_nameOverride.assign(nameOverride);
+  m_faceCount = ReadFontTables(m_tables, m_data, m_length, m_faceIndex, false, m_hasKey ? m_key : nullptr,
+                               nullptr, faceName, nameId);
+  ReadTables();
+}
+
+CTrueTypeFont::~CTrueTypeFont() = default;
+
+FontBytes CTrueTypeFont::Table(uint32_t tag) {
+  const TTFTable* table = m_tables.FindTable(tag);
+  if (!table) return {};
+  return {table->GetData(), table->GetLength()};
+}
+
+void CTrueTypeFont::ReadTables() {
+  if (FontBytes maxp = Table(FontTag('m', 'a', 'x', 'p')); maxp.length > 5) m_numGlyphs = maxp.U16(4);
+
+  if (FontBytes head = Table(FontTag('h', 'e', 'a', 'd')); head.length > 53) {
+    m_indexToLocFormat = head.U16(50);
+    m_unitsPerEm = head.U16(18);
+    if (m_unitsPerEm != 0) {
+      const double upem = m_unitsPerEm;
+      const int32_t xMin = head.S16(36), yMin = head.S16(38), xMax = head.S16(40), yMax = head.S16(42);
+      m_bbox = tq_rect(xMin / upem, yMin / upem, (xMax - xMin) / upem, (yMax - yMin) / upem);
+    }
+  }
+  // A font without an em cannot scale anything: it stays invalid and answers no metric.
+  const double upem = m_unitsPerEm != 0 ? m_unitsPerEm : 1;
+
+  if (FontBytes hhea = Table(FontTag('h', 'h', 'e', 'a')); hhea.length > 35) {
+    m_numberOfHMetrics = hhea.U16(34);
+    m_ascent = hhea.S16(4) / upem;
+    m_descent = hhea.S16(6) / upem;
+    m_lineGap = hhea.S16(8) / upem;
+  }
+  m_loca = Table(FontTag('l', 'o', 'c', 'a'));
+  m_glyf = Table(FontTag('g', 'l', 'y', 'f'));
+
+  if (const TTFTable* cff = m_tables.FindTable(FontTag('C', 'F', 'F', ' '))) {
+    ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
+    if (cff->GetLength() != 0) copy->Write(cff->GetData(), cff->GetLength());
+    ISmartPtr<IFontFile> program =
+        OpenCFFFont(copy.Get(), 0, 0, m_nameOverride.empty() ? nullptr : m_nameOverride.c_str());
+    if (program && program->IsValid()) m_cff = std::move(program);
+  } else if (m_glyf.Empty() && m_tables.FindTable(FontTag('C', 'F', 'F', '2'))) {
+    // Outlines in a CFF2 table cannot be drawn here; callers fall back to another font.
+    m_outlinesUnreadable = true;
+  }
+
+  m_gsub = Table(FontTag('G', 'S', 'U', 'B'));
+  m_math = Table(FontTag('M', 'A', 'T', 'H'));
+  m_hmtx = Table(FontTag('h', 'm', 't', 'x'));
+
+  m_cmap = Table(FontTag('c', 'm', 'a', 'p'));
+  if (m_cmap.length >= 4) {
+    uint32_t count = m_cmap.U16(2);
+    const uint32_t limit = (m_cmap.length - 4) / 8;
+    if (count > limit) count = limit;
+    FontBytes* const slots[] = {&m_cmap31, &m_cmap310, &m_cmap30, &m_cmap10};
+    const uint16_t ids[][2] = {{3, 1}, {3, 10}, {3, 0}, {1, 0}};
+    for (int s = 0; s < 4; ++s) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t record = 4 + i * 8;
+        if (m_cmap.U16(record) != ids[s][0] || m_cmap.U16(record + 2) != ids[s][1]) continue;
+        const uint32_t offset = m_cmap.U32(record + 4);
+        if (!m_cmap.Has(offset, 2)) continue;
+        // The subtable runs to the end of the cmap table: every read stays inside the table.
+        *slots[s] = m_cmap.Sub(offset);
+        break;
+      }
+    }
+  }
+
+  m_post = Table(FontTag('p', 'o', 's', 't'));
+  if (m_post.length >= 32) {
+    m_italicAngle = m_post.S32(4) / 65536.0;
+    m_italic = m_italicAngle > 5 || m_italicAngle < -5;
+  }
+  m_name = Table(FontTag('n', 'a', 'm', 'e'));
+  m_fvar = Table(FontTag('f', 'v', 'a', 'r'));
+  m_avar = Table(FontTag('a', 'v', 'a', 'r'));
+  m_gvar = Table(FontTag('g', 'v', 'a', 'r'));
+  m_hvar = Table(FontTag('H', 'V', 'A', 'R'));
+
+  m_os2 = Table(FontTag('O', 'S', '/', '2'));
+  if (m_os2.length >= 78 && m_os2.U16(74) != 0 && m_os2.U16(76) != 0) {
+    m_ascent = m_os2.U16(74) / upem;
+    m_descent = m_os2.U16(76) / upem;
+    m_lineGap = m_os2.S16(72) / upem;
+    m_avgCharWidth = m_os2.S16(2) / upem;
+    m_strikeoutPosition = m_os2.S16(28) / upem;
+    m_strikeoutSize = m_os2.S16(26) / upem;
+    m_weight = m_os2.U16(4);
+    m_widthClass = m_os2.U16(6);
+    if (m_os2.U16(62) & 1) m_italic = true;
+  }
+
+  if (FontBytes dttf = Table(FontTag('d', 't', 't', 'f')); dttf.length >= 18 && dttf.U16(12) == 1) {
+    const uint32_t count = dttf.U16(16);
+    if (dttf.length >= (count + 9) * 2) {
+      for (uint32_t i = 0; i < count; ++i) m_dttf[dttf.U16(18 + 2 * i)] = static_cast<uint16_t>(i);
+    }
+  }
+}
+
+bool CTrueTypeFont::IsValid() { return m_numGlyphs != 0 && m_unitsPerEm != 0 && !m_outlinesUnreadable; }
+
+WString CTrueTypeFont::ReadName(uint16_t nameId) const { return NameFromTable(m_name, nameId); }
+
+void CTrueTypeFont::GetFamilyName(WString& name) {
+  name = m_nameOverride.empty() ? ReadName(1) : m_nameOverride;
+}
+
+void CTrueTypeFont::GetPostScriptName(WString& name) {
+  if (!m_nameOverride.empty()) {
+    name = m_nameOverride;
+    return;
+  }
+  name = ReadName(6);
+  if (!name.empty()) return;
+  name = ReadName(4);
+  std::erase(name, u' ');
+}
+
+double CTrueTypeFont::GetAdvanceWidth(uint32_t glyph) {
+  if (m_numberOfHMetrics == 0 || m_hmtx.Empty() || m_unitsPerEm == 0) return 0;
+  const uint32_t index = glyph < m_numberOfHMetrics ? glyph : m_numberOfHMetrics - 1u;
+  if (!m_hmtx.Has(uint64_t{index} * 4, 4)) return 0;
+  double advance = m_hmtx.U16(uint64_t{index} * 4);
+  if (!m_coords.empty()) advance += AdvanceDelta(glyph);
+  return advance / m_unitsPerEm;
+}
+
+void CTrueTypeFont::GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const {
+  for (uint32_t i = 0; i < count; ++i) codes[i] = Remap(glyphs[i]);
+}
+
+void CTrueTypeFont::WriteTrueType(ISmartPtr<IStream>&, const FontWidthMap*, const FontGlyphMap*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>&, const FontGlyphMap*, const FontWidthMap*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+// The math layout data is read by a later step; until then every query says so.
+#define TQ_MATH_NOT_IMPLEMENTED(name) \
+  double CTrueTypeFont::name() { ThrowEngineError(ErrorNotImplemented); }
+#define TQ_MATH_DISPLAY_NOT_IMPLEMENTED(name) \
+  double CTrueTypeFont::name(bool) { ThrowEngineError(ErrorNotImplemented); }
+TQ_MATH_NOT_IMPLEMENTED(GetScriptPercentScaleDown)
+TQ_MATH_NOT_IMPLEMENTED(GetScriptScriptPercentScaleDown)
+TQ_MATH_NOT_IMPLEMENTED(GetDelimitedSubFormulaMinHeight)
+TQ_MATH_NOT_IMPLEMENTED(GetDisplayOperatorMinHeight)
+TQ_MATH_NOT_IMPLEMENTED(GetMathLeading)
+TQ_MATH_NOT_IMPLEMENTED(GetAxisHeight)
+TQ_MATH_NOT_IMPLEMENTED(GetAccentBaseHeight)
+TQ_MATH_NOT_IMPLEMENTED(GetFlattenedAccentBaseHeight)
+TQ_MATH_NOT_IMPLEMENTED(GetSubscriptShiftDown)
+TQ_MATH_NOT_IMPLEMENTED(GetSubscriptTopMax)
+TQ_MATH_NOT_IMPLEMENTED(GetSubscriptBaselineDropMin)
+TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptShiftUp)
+TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptShiftUpCramped)
+TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptBottomMin)
+TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptBaselineDropMax)
+TQ_MATH_NOT_IMPLEMENTED(GetSubSuperscriptGapMin)
+TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptBottomMaxWithSubscript)
+TQ_MATH_NOT_IMPLEMENTED(GetSpaceAfterScript)
+TQ_MATH_NOT_IMPLEMENTED(GetUpperLimitGapMin)
+TQ_MATH_NOT_IMPLEMENTED(GetUpperLimitBaselineRiseMin)
+TQ_MATH_NOT_IMPLEMENTED(GetLowerLimitGapMin)
+TQ_MATH_NOT_IMPLEMENTED(GetLowerLimitBaselineDropMin)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetStackTopShiftUp)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetStackBottomShiftDown)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetStackGapMin)
+TQ_MATH_NOT_IMPLEMENTED(GetStretchStackTopShiftUp)
+TQ_MATH_NOT_IMPLEMENTED(GetStretchStackBottomShiftDown)
+TQ_MATH_NOT_IMPLEMENTED(GetStretchStackGapAboveMin)
+TQ_MATH_NOT_IMPLEMENTED(GetStretchStackGapBelowMin)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionNumeratorShiftUp)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionDenominatorShiftDown)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionNumeratorGapMin)
+TQ_MATH_NOT_IMPLEMENTED(GetFractionRuleThickness)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionDenominatorGapMin)
+TQ_MATH_NOT_IMPLEMENTED(GetSkewedFractionHorizontalGap)
+TQ_MATH_NOT_IMPLEMENTED(GetSkewedFractionVerticalGap)
+TQ_MATH_NOT_IMPLEMENTED(GetOverbarVerticalGap)
+TQ_MATH_NOT_IMPLEMENTED(GetOverbarRuleThickness)
+TQ_MATH_NOT_IMPLEMENTED(GetOverbarExtraAscender)
+TQ_MATH_NOT_IMPLEMENTED(GetUnderbarVerticalGap)
+TQ_MATH_NOT_IMPLEMENTED(GetUnderbarRuleThickness)
+TQ_MATH_NOT_IMPLEMENTED(GetUnderbarExtraDescender)
+TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetRadicalVerticalGap)
+TQ_MATH_NOT_IMPLEMENTED(GetRadicalRuleThickness)
+TQ_MATH_NOT_IMPLEMENTED(GetRadicalExtraAscender)
+TQ_MATH_NOT_IMPLEMENTED(GetRadicalKernBeforeDegree)
+TQ_MATH_NOT_IMPLEMENTED(GetRadicalKernAfterDegree)
+TQ_MATH_NOT_IMPLEMENTED(GetRadicalDegreeBottomRaisePercent)
+#undef TQ_MATH_NOT_IMPLEMENTED
+#undef TQ_MATH_DISPLAY_NOT_IMPLEMENTED
+
+double CTrueTypeFont::GetItalicsCorrection(uint16_t) { ThrowEngineError(ErrorNotImplemented); }
+double CTrueTypeFont::GetTopAccentAttachment(uint16_t) { ThrowEngineError(ErrorNotImplemented); }
+bool CTrueTypeFont::IsExtendedShape(uint16_t) { ThrowEngineError(ErrorNotImplemented); }
+void CTrueTypeFont::GetMathKern(uint16_t, double, double&, double&, double&, double&) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t, bool, double, uint32_t, uint16_t*, double*,
+                                             double (&)[4], double&) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+}  // namespace TQ

@@ -1,0 +1,204 @@
+#include "samples/font_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/fonts/programs/font_file.h"
+#include "engine/fonts/programs/truetype_font.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v == 0 ? 0.0 : v);  // no "-0"
+  return text;
+}
+
+// A JSON string of UTF-16 text.
+std::string JsonText(const WString& text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || (c >= 0xD800 && c < 0xE000)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out + "\"";
+}
+
+// An outline as path text in em units: M, L, Q, C, and Z closing each contour.
+class CPathTextBuilder final : public CRefCounter<IGlyphBuilder> {
+ public:
+  void BeginGlyph(uint32_t) override {}
+  void MoveTo(double x, double y) override {
+    Close();
+    Add("M", {x, y});
+    m_open = true;
+  }
+  void LineTo(double x, double y) override { Add("L", {x, y}); }
+  void QuadTo(double cx, double cy, double x, double y) override { Add("Q", {cx, cy, x, y}); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Add("C", {x1, y1, x2, y2, x3, y3});
+  }
+  void ClosePath() override { Close(); }
+  void EndGlyph() override { Close(); }
+
+  const std::string& Text() const { return m_text; }
+
+ private:
+  void Add(const char* op, std::initializer_list<double> values) {
+    if (!m_text.empty()) m_text += ' ';
+    m_text += op;
+    for (double v : values) m_text += ' ' + Number(v);
+  }
+  void Close() {
+    if (!m_open) return;
+    m_text += " Z";
+    m_open = false;
+  }
+
+  std::string m_text;
+  bool m_open = false;
+};
+
+const char* FormatName(int32_t format) {
+  switch (format) {
+    case FontFormatType1:
+      return "Type1";
+    case FontFormatCFF:
+      return "CFF";
+    case FontFormatTrueType:
+      return "TrueType";
+    case FontFormatOpenTypeCFF:
+      return "OpenType-CFF";
+    default:
+      return "unknown";
+  }
+}
+
+std::optional<uint32_t> ParseUnsigned(const char* text, int base) {
+  if (!*text) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, base);
+  if (*end || value > UINT32_MAX || *text == '-' || *text == '+') return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+int RunFont(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  const char* path = argv[2];
+  uint32_t face = 0;
+  const char* glyphText = nullptr;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return kUsageError;
+    if (std::strcmp(argv[i], "--face") == 0) {
+      const std::optional<uint32_t> n = ParseUnsigned(argv[i + 1], 10);
+      if (!n) return kUsageError;
+      face = *n;
+    } else if (std::strcmp(argv[i], "--glyph") == 0) {
+      glyphText = argv[i + 1];
+    } else {
+      return kUsageError;
+    }
+  }
+  // A glyph id, or a character as U+XXXX mapped through the font.
+  std::optional<uint32_t> glyphId, character;
+  if (glyphText) {
+    if (std::strncmp(glyphText, "U+", 2) == 0 || std::strncmp(glyphText, "u+", 2) == 0) {
+      character = ParseUnsigned(glyphText + 2, 16);
+      if (!character) return kUsageError;
+    } else {
+      glyphId = ParseUnsigned(glyphText, 10);
+      if (!glyphId) return kUsageError;
+    }
+  }
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", path);
+    return 1;
+  }
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() >= UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ISmartPtr<IStream> holder = stream;
+  ISmartPtr<IFontFile> font = CreateFontFile(holder, face, nullptr, 1);
+  if (!font) ThrowEngineError(ErrorInvalidFormat);
+
+  uint32_t faces = 1, faceUsed = 0;
+  bool variable = false;
+  const int32_t format = font->GetFormat();
+  if (format == FontFormatTrueType || format == FontFormatOpenTypeCFF) {
+    auto* sfnt = static_cast<CTrueTypeFont*>(font.Get());
+    faces = sfnt->GetFaceCount();
+    faceUsed = sfnt->GetFaceIndex();
+    variable = sfnt->IsVariable();
+  }
+  WString family, postscript;
+  font->GetFamilyName(family);
+  font->GetPostScriptName(postscript);
+  const tq_rect box = font->GetBBox();
+  std::string json =
+      std::string("{\"format\": \"") + FormatName(format) + "\", \"faces\": " + std::to_string(faces) +
+      ", \"face\": " + std::to_string(faceUsed) + ", \"family\": " + JsonText(family) +
+      ", \"postscript\": " + JsonText(postscript) + ", \"glyphs\": " + std::to_string(font->GetGlyphCount()) +
+      ", \"ascent\": " + Number(font->GetAscent()) + ", \"descent\": " + Number(font->GetDescent()) +
+      ", \"line_gap\": " + Number(font->GetLineGap()) + ", \"bbox\": [" + Number(box.x) + ", " +
+      Number(box.y) + ", " + Number(box.x + box.width) + ", " + Number(box.y + box.height) +
+      "], \"weight\": " + std::to_string(font->GetWeight()) +
+      ", \"width_class\": " + std::to_string(font->GetWidthClass()) +
+      ", \"italic_angle\": " + Number(font->GetItalicAngle()) +
+      ", \"variable\": " + (variable ? "true" : "false");
+  if (glyphText) {
+    const uint32_t glyph = character ? font->GlyphIdFromCode(*character, true) : *glyphId;
+    CPathTextBuilder outline;
+    font->BuildGlyph(glyph, &outline, 0);
+    json += ", \"glyph\": " + std::to_string(glyph) +
+            ", \"advance\": " + Number(font->GetAdvanceWidth(glyph)) + ", \"outline\": \"" + outline.Text() +
+            "\"";
+  }
+  json += "}\n";
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,12 @@
+#pragma once
+// The host's "font" command: what a font program file holds, as JSON.
+
+namespace TQ {
+namespace Sample {
+
+// `argv` starts with the command name: font FILE [--face N] [--glyph G]; returns the exit
+// status (2 for wrong usage).
+int RunFont(int argc, char** argv);
+
+}  // namespace Sample
+}  // namespace TQ

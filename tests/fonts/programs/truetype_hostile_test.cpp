@@ -1,0 +1,228 @@
+// Broken and hostile TrueType fonts end cleanly: invalid or partial, bounded in time and memory,
+// never raising.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "engine/fonts/programs/truetype_font.h"
+#include "tests/common/heap_peak.h"
+#include "tests/fonts/programs/font_test_support.h"
+
+namespace TQ::FontTests {
+namespace {
+
+using Testing::HeapPeak;
+
+// Runs every query and draws every glyph.
+void Exercise(IFontFile* font) {
+  WString name;
+  font->GetFamilyName(name);
+  font->GetPostScriptName(name);
+  const char16_t unicode = u'A';
+  for (uint32_t code : {0u, 0x20u, 0x41u, 0xF041u, 0x1F600u}) {
+    font->GlyphIdFromCode(code, true);
+    font->GlyphIdFromCode(code, false);
+    font->GlyphIdFromName(code, "A", &unicode);
+    font->GlyphIdFromName(code, "space", nullptr);
+  }
+  tq_vector<uint16_t> ranges;
+  font->GetCodeRanges(ranges);
+  font->GetLineHeight(12);
+  font->GetBBox();
+  const uint32_t count = font->GetGlyphCount();
+  for (uint32_t g = 0; g <= count && g < 70000; ++g) {
+    CRecordingBuilder b;
+    font->BuildGlyph(g, &b, 0);
+    font->GetAdvanceWidth(g);
+    font->GetVerticalGlyph(uint16_t(g));
+  }
+}
+
+// A font of the fixture's tables with the given glyph records (long loca).
+std::vector<uint8_t> GlyfFont(const std::vector<std::vector<uint8_t>>& glyphs) {
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  std::vector<uint8_t> loca, glyf;
+  for (const auto& g : glyphs) {
+    AppendBE32(loca, uint32_t(glyf.size()));
+    glyf.insert(glyf.end(), g.begin(), g.end());
+  }
+  AppendBE32(loca, uint32_t(glyf.size()));
+  tables["loca"] = loca;
+  tables["glyf"] = glyf;
+  PutBE16(tables["head"], 50, 1);
+  PutBE16(tables["maxp"], 4, uint16_t(glyphs.size()));
+  return WriteSfnt(tables);
+}
+
+std::vector<uint8_t> SquareGlyph() {
+  std::vector<uint8_t> g;
+  AppendBE16(g, 1);
+  for (int i = 0; i < 4; ++i) AppendBE16(g, 0);
+  AppendBE16(g, 3);  // end of the contour
+  AppendBE16(g, 0);  // no instructions
+  for (int i = 0; i < 4; ++i) g.push_back(0x01);
+  for (int16_t x : {0, 0, 100, 0}) AppendBE16(g, uint16_t(x));
+  for (int16_t y : {0, 100, 0, -100}) AppendBE16(g, uint16_t(y));
+  return g;
+}
+
+std::vector<uint8_t> CompositeGlyph(uint16_t component, int copies) {
+  std::vector<uint8_t> g;
+  AppendBE16(g, uint16_t(-1));
+  for (int i = 0; i < 4; ++i) AppendBE16(g, 0);
+  for (int i = 0; i < copies; ++i) {
+    AppendBE16(g, uint16_t(0x0002 | (i + 1 < copies ? 0x0020 : 0)));
+    AppendBE16(g, component);
+    g.push_back(uint8_t(i)), g.push_back(0);
+  }
+  return g;
+}
+
+template <class F>
+void ExpectQuickAndSmall(F&& action) {
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t peak = HeapPeak::Of(action);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(peak, int64_t{100} << 20);
+}
+
+TEST(TrueTypeHostile, CompositeThatIncludesItselfEnds) {
+  ISmartPtr<IFontFile> font = OpenFont(GlyfFont({{}, SquareGlyph(), CompositeGlyph(2, 2)}));
+  ASSERT_TRUE(font);
+  ExpectQuickAndSmall([&] {
+    CRecordingBuilder b;
+    EXPECT_TRUE(font->BuildGlyph(2, &b, 0));
+    EXPECT_EQ(b.begins, 1);
+    EXPECT_EQ(b.ends, 1);
+    EXPECT_TRUE(b.contours.empty());
+  });
+}
+
+TEST(TrueTypeHostile, CompositeFanningOutHundredWideTenDeepStaysWithinItsBudget) {
+  std::vector<std::vector<uint8_t>> glyphs = {{}, SquareGlyph()};
+  // Glyph k draws glyph k + 1 a hundred times; the last level draws the square.
+  for (uint16_t k = 2; k < 12; ++k) glyphs.push_back(CompositeGlyph(k + 1 < 12 ? k + 1 : 1, 100));
+  ISmartPtr<IFontFile> font = OpenFont(GlyfFont(glyphs));
+  ASSERT_TRUE(font);
+  ExpectQuickAndSmall([&] {
+    CRecordingBuilder b;
+    EXPECT_TRUE(font->BuildGlyph(2, &b, 0));
+    EXPECT_EQ(b.begins, 1);
+    EXPECT_EQ(b.ends, 1);
+    EXPECT_LE(b.contours.size(), 4096u);
+  });
+  // Real nesting still draws: one level of 100 squares.
+  CRecordingBuilder b;
+  EXPECT_TRUE(font->BuildGlyph(11, &b, 0));
+  EXPECT_EQ(b.contours.size(), 100u);
+}
+
+TEST(TrueTypeHostile, ContourEndsThatDoNotIncreaseMakeTheGlyphUnreadable) {
+  // Two contours ending at 3 and then 1.
+  const std::vector<uint8_t> g = {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 1, 1,
+                                  1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ISmartPtr<IFontFile> font = OpenFont(GlyfFont({{}, SquareGlyph(), g}));
+  ASSERT_TRUE(font);
+  CRecordingBuilder b;
+  EXPECT_FALSE(font->BuildGlyph(2, &b, 0));
+  EXPECT_EQ(b.begins, 0);
+}
+
+TEST(TrueTypeHostile, UnitsPerEmZeroMakesTheFontInvalid) {
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  PutBE16(tables["head"], 18, 0);
+  const std::vector<uint8_t> bytes = WriteSfnt(tables);
+  EXPECT_FALSE(OpenFont(bytes));
+  ISmartPtr<IStream> stream = StreamOf(bytes);
+  ISmartPtr<CTrueTypeFont> font =
+      MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, 0, nullptr, 1, false);
+  EXPECT_FALSE(font->IsValid());
+  Exercise(font.Get());
+  CRecordingBuilder b;
+  EXPECT_FALSE(font->BuildGlyph(1, &b, 0));
+  EXPECT_EQ(font->GetAdvanceWidth(1), 0);
+}
+
+TEST(TrueTypeHostile, ShortLocaEndsTheGlyphsItCannotLocate) {
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  ASSERT_EQ(BE16(&tables["head"][50]), 0);  // short offsets
+  tables["loca"].resize(18);                // entries 0 to 8
+  ISmartPtr<IFontFile> font = OpenFont(WriteSfnt(tables));
+  ASSERT_TRUE(font);
+  CRecordingBuilder seven, eight;
+  EXPECT_TRUE(font->BuildGlyph(7, &seven, 0));
+  EXPECT_FALSE(font->BuildGlyph(8, &eight, 0));
+  EXPECT_EQ(eight.begins, 0);
+}
+
+TEST(TrueTypeHostile, CollectionClaimingFourBillionFaces) {
+  std::vector<uint8_t> bytes = ReadFileBytes(FixturePath("light_and_regular.ttc"));
+  PutBE32(bytes, 8, 0xFFFFFFFF);
+  ExpectQuickAndSmall([&] {
+    ISmartPtr<IStream> stream = StreamOf(bytes);
+    ISmartPtr<CTrueTypeFont> named =
+        MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, 0, u"Nothing", 1, false);
+    EXPECT_TRUE(named->IsValid());  // no face of that name: the face asked for
+    ISmartPtr<CTrueTypeFont> far =
+        MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, 1000000, nullptr, 1, false);
+    EXPECT_FALSE(far->IsValid());
+  });
+}
+
+TEST(TrueTypeHostile, PostTablesClaimingMoreGlyphsThanTheyHold) {
+  struct Case {
+    const char* what;
+    bool fullIndex;
+    uint16_t expected;
+  } cases[] = {
+      {"index array past the table", false, 0},
+      {"65535 glyphs naming one string", true, 65534},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> post(32, 0);
+    PutBE32(post, 0, 0x00020000);
+    AppendBE16(post, 65535);
+    if (c.fullIndex) {
+      for (int i = 0; i < 65535; ++i) AppendBE16(post, 258);
+    } else {
+      AppendBE16(post, 258);
+    }
+    post.push_back(4);
+    post.insert(post.end(), {'o', 'n', 'l', 'y'});
+    SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+    tables["post"] = post;
+    ISmartPtr<IFontFile> font = OpenFont(WriteSfnt(tables));
+    ASSERT_TRUE(font);
+    ExpectQuickAndSmall([&] { EXPECT_EQ(font->GlyphIdFromName(0, "only", nullptr), c.expected); });
+  }
+}
+
+TEST(TrueTypeHostile, TruncatedAndMutatedFontsNeverFail) {
+  for (const char* fixture : {"outlines.ttf", "variable.ttf"}) {
+    SCOPED_TRACE(fixture);
+    const std::vector<uint8_t> original = ReadFileBytes(FixturePath(fixture));
+    auto open = [](const std::vector<uint8_t>& bytes, bool symbolic) {
+      ISmartPtr<IStream> stream = StreamOf(bytes);
+      ISmartPtr<CTrueTypeFont> font =
+          MakeRef<CTrueTypeFont>(stream.Get(), symbolic, nullptr, nullptr, 0, nullptr, 1, false);
+      Exercise(font.Get());
+      font->SelectVariation(0x050E);
+      Exercise(font.Get());
+    };
+    for (size_t cut = 0; cut < original.size(); cut += 37) {
+      open(std::vector<uint8_t>(original.begin(), original.begin() + cut), false);
+    }
+    std::mt19937 random(1313);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bytes = original;
+      for (int k = 0; k < 8; ++k) bytes[random() % bytes.size()] = uint8_t(random());
+      open(bytes, round % 2 == 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace TQ::FontTests
