@@ -45,10 +45,10 @@ class CXRefTestDom final : public IRelay, public IDOMService {
   // The object (objNum, generation) as the document would resolve it.
   IObject* Resolve(uint32_t objNum, uint32_t generation = 0) {
     if (repaired) return xref.FindRepairedObject(objNum, generation);
-    return Load(xref.FindEntry(objNum, generation), objNum);
+    return LoadSlot(xref.FindEntry(objNum, generation), objNum);
   }
 
-  IObject* Load(CXRefSlot* slot, uint32_t objNum) {
+  IObject* LoadSlot(CXRefSlot* slot, uint32_t objNum) {
     if (!slot) return nullptr;
     if (slot->object) return slot->object;
     if (slot->IsLoading()) return nullptr;
@@ -74,7 +74,7 @@ class CXRefTestDom final : public IRelay, public IDOMService {
 
   CObjectStreamReader* Reader(uint32_t streamNum) {
     if (auto it = readers.find(streamNum); it != readers.end()) return it->second.get();
-    IObject* object = Load(xref.FindEntry(streamNum, 0), streamNum);
+    IObject* object = LoadSlot(xref.FindEntry(streamNum, 0), streamNum);
     if (!object || object->GetType() != ObjectStream) ThrowEngineError(ErrorInvalidFormat);
     auto reader = std::make_unique<CObjectStreamReader>(&m_storage);
     reader->Open(static_cast<IStreamObject*>(object));
