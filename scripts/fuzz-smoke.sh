@@ -20,6 +20,9 @@ find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$
 # files are not.
 rm -rf "$build/fuzz-seeds-storage_fuzzer"
 python3 fuzz/storage_seeds.py "$build/fuzz-seeds-storage_fuzzer"
+# Calculator programs, for the calculator fuzzer.
+rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
+cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
