@@ -140,8 +140,6 @@ class CPDFFunctionStitching final : public CPDFFunction {
   bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
 
  private:
-  friend class CPDFFunction;
-
   tq_vector<CPDFFunction*> m_functions;  // owned; an entry may be null
   tq_array<float> m_bounds;
   tq_array<float> m_encode;
