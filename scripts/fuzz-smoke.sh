@@ -27,6 +27,9 @@ find "$build/fuzz-fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec 
 for f in StandardSymbolsPS D050000L; do
   cp /usr/share/fonts/type1/urw-base35/$f.t1 /usr/share/fonts/opentype/urw-base35/$f.otf "$seeds" 2>/dev/null || true
 done
+# Calculator programs, for the calculator fuzzer.
+rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
+cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -1,0 +1,161 @@
+#pragma once
+// PDF functions: m input numbers to n output numbers, as tint transforms and shading colours
+// use them. The base class is the identity function; the four function types derive from it.
+// Evaluation is in 32-bit floats.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/tq_array.h"
+#include "engine/pdf/content/colour/ps_calculator.h"
+
+namespace TQ {
+namespace PDF {
+
+class IObject;
+class IArray;
+class IDictionary;
+class IStreamObject;
+
+class CPDFFunction : public CBaseMemObject {
+ public:
+  // Function trees (stitching functions of stitching functions) deeper than this, or holding
+  // more functions than kMaxFunctions, are refused.
+  static constexpr uint32_t kMaxNesting = 64;
+  static constexpr uint32_t kMaxFunctions = 4096;
+  // A sampled function whose table (Size, outputs and bits) needs more bytes is refused.
+  static constexpr uint64_t kMaxSampleBytes = uint64_t{64} << 20;
+  // Sampled functions take at most this many inputs.
+  static constexpr uint32_t kMaxInputs = 8;
+
+  // The function of a name ("Identity"), dictionary (types 2 and 3) or stream (types 0 and 4);
+  // null for anything else, and for a function that cannot be built. The caller owns the
+  // result and destroys it with Release.
+  static CPDFFunction* Create(IObject* object);
+
+  // 0 sampled, 1 identity, 2 exponential, 3 stitching, 4 calculator.
+  virtual int32_t GetType() const { return 1; }
+  // Computes the outputs (the array is resized here). False, outputs untouched, when the
+  // function cannot be evaluated for these inputs. Calculator functions raise CException.
+  virtual bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs);
+  bool Evaluate(const tq_array<float>& inputs, tq_array<float>& outputs) {
+    return Evaluate(inputs.Data(), inputs.Count(), outputs);
+  }
+  virtual void Release() { delete this; }
+
+  uint32_t GetInputCount() const { return m_inputCount; }
+  uint32_t GetOutputCount() const { return m_outputCount; }
+
+  // Holder that releases the function.
+  struct Releaser {
+    void operator()(CPDFFunction* function) const {
+      if (function) function->Release();
+    }
+  };
+  using Ptr = std::unique_ptr<CPDFFunction, Releaser>;
+
+ protected:
+  // What one Create call has built so far, to bound the tree.
+  struct BuildState {
+    tq_vector<IObject*> path;  // the stitching functions being built, outermost first
+    uint32_t functions = 0;
+    bool refused = false;
+  };
+
+  CPDFFunction() = default;
+  ~CPDFFunction() override = default;
+  CPDFFunction(const CPDFFunction&) = delete;
+  CPDFFunction& operator=(const CPDFFunction&) = delete;
+
+  static CPDFFunction* Create(IObject* object, BuildState& state);
+  // Domain and Range; m and n from them.
+  void ReadCommon(IDictionary* dictionary);
+  // Every element of the array as a float (non-numbers 0), at most `limit` of them.
+  static void ReadFloats(IArray* array, tq_array<float>& values, uint32_t limit = UINT32_MAX);
+  // Clamps to the Domain pair of input j; NaN stays.
+  float ClampInput(float x, uint32_t j) const {
+    if (x < m_domain[2 * j]) return m_domain[2 * j];
+    if (x > m_domain[2 * j + 1]) return m_domain[2 * j + 1];
+    return x;
+  }
+  void ClampToRange(tq_array<float>& outputs) const;
+  static void SetOutputCount(tq_array<float>& outputs, uint32_t n) {
+    if (outputs.Capacity() < n) outputs.Resize(n, false);
+    outputs.SetCount(n);
+  }
+
+  uint32_t m_inputCount = 0;
+  uint32_t m_outputCount = 0;
+  tq_array<float> m_domain;
+  tq_array<float> m_range;
+};
+
+// Type 0: a table of samples, interpolated multilinearly.
+class CPDFFunctionSampled final : public CPDFFunction {
+ public:
+  // False when the table is too large (the function is not made).
+  bool Init(IStreamObject* stream);
+  int32_t GetType() const override { return 0; }
+  using CPDFFunction::Evaluate;
+  bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+
+ private:
+  // Sample p of the table, in 0..1.
+  float Sample(uint64_t p) const;
+
+  uint32_t m_bitsPerSample = 0;
+  float m_maxValue = 0;
+  bool m_hasStream = false;  // BitsPerSample was one of the supported widths
+  tq_array<uint32_t> m_size;
+  tq_array<float> m_encode;
+  tq_array<float> m_decode;
+  tq_array<uint8_t> m_sampleData;
+  uint64_t m_sampleDataLength = 0;
+};
+
+// Type 2: c0 + (c1 - c0) x^N.
+class CPDFFunctionExponential final : public CPDFFunction {
+ public:
+  void Init(IDictionary* dictionary);
+  int32_t GetType() const override { return 2; }
+  using CPDFFunction::Evaluate;
+  bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+
+ private:
+  float m_N = 1.0f;
+  tq_array<float> m_c0;
+  tq_array<float> m_c1;  // C1 - C0
+};
+
+// Type 3: one input split into segments, each mapped to a subfunction.
+class CPDFFunctionStitching final : public CPDFFunction {
+ public:
+  ~CPDFFunctionStitching() override;
+  // False when a subfunction was refused for the whole tree (cycle, depth, count).
+  bool Init(IDictionary* dictionary, BuildState& state);
+  int32_t GetType() const override { return 3; }
+  using CPDFFunction::Evaluate;
+  bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+
+ private:
+  tq_vector<CPDFFunction*> m_functions;  // owned; an entry may be null
+  tq_array<float> m_bounds;
+  tq_array<float> m_encode;
+};
+
+// Type 4: a calculator program.
+class CPDFFunctionPostScript final : public CPDFFunction {
+ public:
+  void Init(IStreamObject* stream);
+  int32_t GetType() const override { return 4; }
+  using CPDFFunction::Evaluate;
+  bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+
+ private:
+  CPSCalculator m_calculator;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/content/colour/pdf_function.h"
+#include "engine/pdf/objects/model/object.h"
+
+namespace TQ {
+namespace PDF {
+
+bool CPDFFunctionSampled::Init(IStreamObject* stream) {
+  ReadCommon(stream);
+  INumeric* bits = stream->GetNumeric("BitsPerSample");
+  m_bitsPerSample = bits ? bits->GetUInt() : 0;
+  switch (m_bitsPerSample) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 12:
+    case 16:
+    case 24:
+    case 32:
+      m_hasStream = true;
+      break;
+    default:
+      m_hasStream = false;
+      break;
+  }
+
+  IArray* size = stream->GetArray("Size");
+  const uint32_t sizeCount = size ? std::min(m_inputCount, size->GetCount()) : 0;
+  for (uint32_t j = 0; j < sizeCount; ++j) {
+    INumeric* number = size->GetNumericAt(j);
+    m_size.Append(number ? number->GetUInt() : 0);
+  }
+  m_inputCount = sizeCount;
+
+  if (IArray* encode = stream->GetArray("Encode")) {
+    ReadFloats(encode, m_encode, 2 * m_inputCount);
+  } else {
+    for (uint32_t j = 0; j < m_inputCount; ++j) {
+      m_encode.Append(0.0f);
+      m_encode.Append(m_size[j] ? static_cast<float>(m_size[j] - 1) : 0.0f);
+    }
+  }
+  m_inputCount = std::min(m_inputCount, m_encode.Count() / 2);
+
+  if (IArray* decode = stream->GetArray("Decode")) {
+    ReadFloats(decode, m_decode, 2 * m_outputCount);
+  } else {
+    m_decode = m_range;
+  }
+  m_outputCount = std::min(m_outputCount, m_decode.Count() / 2);
+
+  if (m_inputCount > kMaxInputs) return false;
+  if (!m_hasStream) return true;
+  m_maxValue = static_cast<float>((uint64_t{1} << m_bitsPerSample) - 1);
+
+  // The bytes the table takes, refused above the limit before anything is read.
+  const uint64_t maxBits = kMaxSampleBytes * 8;
+  uint64_t tableBits = uint64_t{m_outputCount} * m_bitsPerSample;
+  for (uint32_t j = 0; j < m_inputCount && tableBits; ++j) {
+    if (m_size[j] > maxBits / tableBits) return false;
+    tableBits *= m_size[j];
+  }
+  if (tableBits > maxBits) return false;
+  const uint64_t tableBytes = (tableBits + 7) / 8;
+
+  try {
+    ISmartPtr<IStream> data;
+    stream->GetDecodedData(data, false);
+    if (data) {
+      const uint64_t available = data->GetSize();
+      m_sampleDataLength = available;
+      // Bytes past the table are never read.
+      const uint64_t keep = std::min(available, tableBytes);
+      if (keep) {
+        data->Rewind();
+        m_sampleData.Resize(static_cast<uint32_t>(keep), true);
+        m_sampleData.SetCount(static_cast<uint32_t>(keep));
+        uint64_t done = 0;
+        while (done < keep) {
+          const uint32_t n = data->Read(m_sampleData.Data() + done, static_cast<uint32_t>(keep - done));
+          if (n == 0) break;
+          done += n;
+        }
+        m_sampleData.SetCount(static_cast<uint32_t>(done));
+      }
+    }
+  } catch (const IException& e) {
+    if (!IsDamageError(e) && e.GetCode() != ErrorNotImplemented) throw;
+    m_sampleData.Clear();
+    m_sampleDataLength = 0;
+  }
+  return true;
+}
+
+float CPDFFunctionSampled::Sample(uint64_t p) const {
+  const uint8_t* data = m_sampleData.Data();
+  const uint64_t length = m_sampleData.Count();
+  switch (m_bitsPerSample) {
+    case 8:
+      return p < length ? data[p] * (1.0f / 255.0f) : 0.0f;
+    case 16: {
+      const uint64_t at = 2 * p;
+      if (at >= length) return 0.0f;
+      const uint32_t hi = data[at];
+      const uint32_t lo = at + 1 < length ? data[at + 1] : 0;
+      return static_cast<float>((hi << 8 | lo) * (1.0 / 65535.0));
+    }
+    default: {
+      const uint64_t bit = p * m_bitsPerSample;
+      const uint64_t at = bit / 8;
+      if (at >= length) return 0.0f;
+      // The 32-bit big-endian word from the sample's first byte; missing bytes are zero bits.
+      uint32_t word = 0;
+      for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (at + i < length ? data[at + i] : 0);
+      const uint32_t shift = 32 - static_cast<uint32_t>(bit % 8) - m_bitsPerSample;
+      const uint32_t mask = m_bitsPerSample == 32 ? 0xFFFFFFFFu : (1u << m_bitsPerSample) - 1;
+      const uint32_t value = (word >> shift) & mask;
+      return static_cast<float>(value / static_cast<double>(mask));
+    }
+  }
+}
+
+bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
+  const uint32_t m = m_inputCount;
+  const uint32_t n = m_outputCount;
+  if (!m_hasStream || m == 0 || inputCount != m || m_sampleDataLength == 0) return false;
+  uint32_t lo[kMaxInputs];
+  uint32_t hi[kMaxInputs];
+  float f[kMaxInputs];
+  uint64_t stride[kMaxInputs];
+  for (uint32_t j = 0; j < m; ++j) {
+    if (m_size[j] == 0) return false;
+    const float x = ClampInput(inputs[j], j);
+    const float d0 = m_domain[2 * j];
+    const float d1 = m_domain[2 * j + 1];
+    const float e0 = m_encode[2 * j];
+    const float e1 = m_encode[2 * j + 1];
+    float e = e0;
+    if (d0 != d1 && e0 != e1) e = e0 + (e1 - e0) * (x - d0) / (d1 - d0);
+    // NaN lands on the first sample.
+    const float last = static_cast<float>(m_size[j] - 1);
+    if (!(e > 0.0f)) e = 0.0f;
+    if (e > last) e = last;
+    const float base = std::floor(e);
+    lo[j] = static_cast<uint32_t>(base);
+    hi[j] = static_cast<uint32_t>(std::ceil(e));
+    f[j] = e - base;
+    stride[j] = j == 0 ? n : stride[j - 1] * m_size[j - 1];
+  }
+
+  SetOutputCount(outputs, n);
+  for (uint32_t k = 0; k < n; ++k) {
+    const float dk0 = m_decode[2 * k];
+    const float dk1 = m_decode[2 * k + 1];
+    if (dk0 == dk1) {
+      outputs[k] = dk0;
+      continue;
+    }
+    float v;
+    if (m == 1) {
+      const float a = Sample(k + lo[0] * stride[0]);
+      const float b = hi[0] == lo[0] ? a : Sample(k + hi[0] * stride[0]);
+      v = a + f[0] * (b - a);
+    } else {
+      // The 2^m corners of the cell, then halved input by input, input 0 innermost.
+      float corner[1u << kMaxInputs];
+      const uint32_t corners = 1u << m;
+      for (uint32_t c = 0; c < corners; ++c) {
+        uint64_t p = k;
+        for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
+        corner[c] = Sample(p);
+      }
+      for (uint32_t j = 0; j < m; ++j) {
+        const uint32_t step = 1u << j;
+        for (uint32_t c = 0; c < corners; c += 2 * step) corner[c] += f[j] * (corner[c + step] - corner[c]);
+      }
+      v = corner[0];
+    }
+    outputs[k] = dk0 + v * (dk1 - dk0);
+  }
+  ClampToRange(outputs);
+  return true;
+}
+
+}  // namespace PDF
+}  // namespace TQ
