@@ -155,12 +155,15 @@ const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 const char* const kNimbusOtf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 const char* const kNimbusT1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+// Face 0 of a collection: CID-keyed CFF outlines.
+const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
 void Register() {
   std::vector<std::pair<std::string, std::string>> fonts = {{"DejaVuSans", kDejaVu},
                                                             {"DroidSansFallbackFull", kDroid},
                                                             {"NimbusSans.otf", kNimbusOtf},
-                                                            {"NimbusSans.t1", kNimbusT1}};
+                                                            {"NimbusSans.t1", kNimbusT1},
+                                                            {"NotoSansCJK-Regular.ttc", kNotoCjk}};
   if (const char* extra = std::getenv("TQ_BENCH_FONT")) fonts.emplace_back("TQ_BENCH_FONT", extra);
   for (const auto& [name, path] : fonts) {
     benchmark::RegisterBenchmark(("Glyphs/engine/" + name).c_str(), EngineGlyphs, path)
