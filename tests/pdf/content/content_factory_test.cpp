@@ -1,4 +1,4 @@
-#include "engine/pdf/content/content_factory.h"
+#include "engine/pdf/content/model/content_factory.h"
 
 #include <gtest/gtest.h>
 
