@@ -44,7 +44,9 @@ TEST(ContentReaderTest, ReadsOperatorsAsTheyAreMeant) {
       {"the dash phase stays a float", "[3 2] 1.7 d", "[3 2] 1.7 d\n "},
       {"integer fields truncate", "2.9 J -0.5 j 7.9 Tr", "2 J\n0 j\n7 Tr\n "},
       {"missing and mistyped operands give 0 or nothing", "w /X w 1 Tj (a) Do 1 Tf 1 TJ 1 d 5 G m",
-       "0 w\n0 w\nTj\n Do\n0 Tf\nTJ\n0 d\n5 G\n0 0 m\n "},
+       "0 w\n0 w\nTj\n Do\nnull 0 Tf\nTJ\nnull 0 d\n5 G\n0 0 m\n "},
+      {"missing fields before others hold their place", "1 Tf 2 d 1 <</A 1>> BDC /P DP",
+       "null 0 Tf\nnull 0 d\nnull<</A 1>> BDC\n/P DP\n "},
       {"strings", "(a(b)c) Tj <41 42> Tj <414> Tj (x\\061\\\ny) '",
        "(a\\(b\\)c)Tj\n(AB)Tj\n(A@)Tj\n(x1y)'\n "},
       {"the double quote operator", "1 2 (t) \"", "1 2(t)\"\n "},
@@ -59,11 +61,13 @@ TEST(ContentReaderTest, ReadsOperatorsAsTheyAreMeant) {
       {"every keyword",
        "b B b* B* BT BX c cm CS cs d d0 d1 Do DP EMC ET EX f F f* G g gs h i j J K k l m M MP n "
        "q Q re RG rg ri s S SC SCN scn sh T* Tc Td TD Tf Tj TJ TL Tm Tr Ts Tw Tz v w W W* y ' \"",
-       "b\nB\nb*\nB*\nBT\nBX\n0 0 0 0 0 0 c\n0 0 0 0 0 0 cm\n CS\n cs\n0 d\n0 0 d0\n0 0 0 0 0 0 d1\n Do\n "
+       "b\nB\nb*\nB*\nBT\nBX\n0 0 0 0 0 0 c\n0 0 0 0 0 0 cm\n CS\n cs\nnull 0 d\n0 0 d0\n0 0 0 0 0 0 d1\n "
+       "Do\n "
        "DP\n"
        "EMC\nET\nEX\nf\nF\nf*\n0 G\n0 g\n gs\nh\n0 i\n0 j\n0 J\n0 0 0 0 K\n0 0 0 0 k\n0 0 l\n0 0 m\n0 M\n "
        "MP\nn\n"
-       "q\nQ\n0 0 0 0 re\n0 0 0 RG\n0 0 0 rg\n ri\ns\nS\n SC\n SCN\n scn\n sh\nT*\n0 Tc\n0 0 Td\n0 0 TD\n0 "
+       "q\nQ\n0 0 0 0 re\n0 0 0 RG\n0 0 0 rg\n ri\ns\nS\n SC\n SCN\n scn\n sh\nT*\n0 Tc\n0 0 Td\n0 0 "
+       "TD\nnull 0 "
        "Tf\n"
        "Tj\nTJ\n0 TL\n0 0 0 0 0 0 Tm\n0 Tr\n0 Ts\n0 Tw\n0 Tz\n0 0 0 0 v\n0 w\nW\nW*\n0 0 0 0 y\n'\n0 0\"\n "},
   };

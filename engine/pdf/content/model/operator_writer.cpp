@@ -33,6 +33,16 @@ void String(IStreamWriter* writer, const COperandText& text) {
   if (text.bytes) WriteString(writer, text.bytes, text.length, false);
 }
 
+// A missing field that operands follow holds its place with null, so that the content reads
+// back with every operand in its field.
+void NameOrNull(IStreamWriter* writer, const COperandText& name) {
+  if (name.bytes) {
+    WriteName(writer, name.bytes, name.length);
+  } else {
+    writer->WriteToken("null", false);
+  }
+}
+
 void EndLine(IStreamWriter* writer) {
   writer->WriteChar('\n');
   writer->SetSeparator(false);
@@ -101,7 +111,11 @@ void Operator_sc_base<Id>::Write(IStreamWriter* writer) const {
 
 template <int32_t Id>
 void Operator_mark_base<Id>::Write(IStreamWriter* writer) const {
-  Name(writer, tag);
+  if (propertyName.bytes || properties) {
+    NameOrNull(writer, tag);
+  } else {
+    Name(writer, tag);
+  }
   Name(writer, propertyName);
   if (properties) WriteOperandDict(properties, writer);
   Keyword(writer, Id);
@@ -189,12 +203,16 @@ void Operator_Tr::Write(IStreamWriter* writer) const {
 }
 
 void Operator_d::Write(IStreamWriter* writer) const {
-  if (array) WriteOperandArray(array, writer);
+  if (array) {
+    WriteOperandArray(array, writer);
+  } else {
+    writer->WriteToken("null", false);
+  }
   Numbers(writer, kId, phase);
 }
 
 void Operator_Tf::Write(IStreamWriter* writer) const {
-  Name(writer, font);
+  NameOrNull(writer, font);
   Numbers(writer, kId, size);
 }
 
