@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/foundation/color_record.h"
 #include "tests/pdf/content/content_support.h"
 
 namespace TQ {
@@ -57,13 +58,18 @@ TEST(OperatorWriterTest, EmittersWriteOneOperatorPerLine) {
   content->AddOp_Tr(7);
   content->AddOp_ri(1);
   content->AddOp_ri(9);
+  ColorRecord colour{};
+  colour.tag = ColorTagCMYKFloat;
+  for (int i = 0; i < 4; ++i) colour.SetFloat(i, 0.25f * static_cast<float>(i));
+  content->AddOp_scn(colour, "");
+  content->AddOp_SCN(ColorRecord{}, "P0");
   content->AddOp_Do("Im1");
   content->AddOp_Q();
   EXPECT_EQ(WriteContent(*content),
             "q\n1 0 0 1 72 720 cm\n/A#20B#E9 gs\n/F1 12 Tf\n(\\(\\n)Tj\n(x)'\n[(A)0(B)-120(C)]TJ\n"
             "[-50(A)0(B)10]TJ\n[3 2] 0 d\n[] 1.5 d\n/OC/MC0 BDC\n/Span BMC\nEMC\nEMC\n1 .5 0 rg\n0 0 0 1 K\n"
             "10 20 30.5 -40 re\n1 2 m\n1 2 3 4 5 6 c\n1 2 3 4 v\n1 2 3 4 y\n2 J\n7 Tr\n/Perceptual ri\n"
-            "/RelativeColorimetric ri\n/Im1 Do\nQ\n ");
+            "/RelativeColorimetric ri\n0 .25 .5 .75 scn\n/P0 SCN\n/Im1 Do\nQ\n ");
   EXPECT_FALSE(content->IsModified()) << "writing clears the modified flag";
 }
 

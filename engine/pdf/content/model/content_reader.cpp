@@ -299,6 +299,42 @@ void CContentReader::ReadDictionary(COperandDict* dictionary, uint32_t depth) {
   m_pos += 2;
 }
 
+template <class T>
+void FillColorOperands(CContentFactory& factory, T& op, const COperandValue* slots, uint32_t count) {
+  const COperands operands(slots, count);
+  ClearColorOperands(op);
+  uint32_t n = count;
+  if (n > 0 && slots[n - 1].kind == OperandName) {
+    op.pattern = operands.Name(n - 1);
+    --n;
+  }
+  op.count = static_cast<int32_t>(n);
+  for (uint32_t i = 0; i < n && i < T::kInline; ++i) op.components[i] = operands.Number(i);
+  if (n > T::kInline) {
+    auto* more = static_cast<float*>(factory.Alloc((n - T::kInline) * sizeof(float)));
+    for (uint32_t i = T::kInline; i < n; ++i) more[i - T::kInline] = operands.Number(i);
+    op.more = more;
+  }
+}
+
+template <class T>
+void FillMarkOperands(T& op, const COperandValue* slots, uint32_t count) {
+  const COperands operands(slots, count);
+  op.tag = operands.Name(0);
+  op.propertyName = COperandText{0, nullptr};
+  op.properties = nullptr;
+  if (count >= 2) {
+    op.propertyName = operands.Name(1);
+    op.properties = operands.Dict(1);
+  }
+}
+
+template void FillColorOperands(CContentFactory&, Operator_SC&, const COperandValue*, uint32_t);
+template void FillColorOperands(CContentFactory&, Operator_SCN&, const COperandValue*, uint32_t);
+template void FillColorOperands(CContentFactory&, Operator_scn&, const COperandValue*, uint32_t);
+template void FillMarkOperands(Operator_BDC&, const COperandValue*, uint32_t);
+template void FillMarkOperands(Operator_DP&, const COperandValue*, uint32_t);
+
 namespace {
 
 template <class T>
@@ -307,31 +343,16 @@ T* NewOperator(CContentFactory* factory) {
 }
 
 template <class T>
-T* Colour(CContentFactory* factory, const COperands& operands) {
+T* Colour(CContentFactory* factory, const COperandValue* slots, uint32_t count) {
   T* op = NewOperator<T>(factory);
-  uint32_t n = operands.Count();
-  if (n > 0 && operands.Slot(n - 1).kind == OperandName) {
-    op->pattern = operands.Name(n - 1);
-    --n;
-  }
-  op->count = static_cast<int32_t>(n);
-  for (uint32_t i = 0; i < n && i < T::kInline; ++i) op->components[i] = operands.Number(i);
-  if (n > T::kInline) {
-    auto* more = static_cast<float*>(factory->Alloc((n - T::kInline) * sizeof(float)));
-    for (uint32_t i = T::kInline; i < n; ++i) more[i - T::kInline] = operands.Number(i);
-    op->more = more;
-  }
+  FillColorOperands(*factory, *op, slots, count);
   return op;
 }
 
 template <class T>
-T* Mark(CContentFactory* factory, const COperands& operands) {
+T* Mark(CContentFactory* factory, const COperandValue* slots, uint32_t count) {
   T* op = NewOperator<T>(factory);
-  op->tag = operands.Name(0);
-  if (operands.Count() >= 2) {
-    op->propertyName = operands.Name(1);
-    op->properties = operands.Dict(1);
-  }
+  FillMarkOperands(*op, slots, count);
   return op;
 }
 
@@ -420,7 +441,7 @@ IOperator* CContentReader::CreateOperator(const COperandValue* slots, uint32_t c
     case Key("B*"):
       return Bare<Operator_B_a>(f);
     case Key("BDC"):
-      return Mark<Operator_BDC>(f, o);
+      return Mark<Operator_BDC>(f, slots, count);
     case Key("BMC"):
       return Named(f, o, &Operator_BMC::tag);
     case Key("BT"):
@@ -453,7 +474,7 @@ IOperator* CContentReader::CreateOperator(const COperandValue* slots, uint32_t c
     case Key("Do"):
       return Named(f, o, &Operator_Do::name);
     case Key("DP"):
-      return Mark<Operator_DP>(f, o);
+      return Mark<Operator_DP>(f, slots, count);
     case Key("EMC"):
       return Bare<Operator_EMC>(f);
     case Key("ET"):
@@ -517,12 +538,12 @@ IOperator* CContentReader::CreateOperator(const COperandValue* slots, uint32_t c
     case Key("S"):
       return Bare<Operator_S>(f);
     case Key("SC"):
-      return Colour<Operator_SC>(f, o);
+      return Colour<Operator_SC>(f, slots, count);
     case Key("SCN"):
-      return Colour<Operator_SCN>(f, o);
+      return Colour<Operator_SCN>(f, slots, count);
     case Key("sc"):
     case Key("scn"):
-      return Colour<Operator_scn>(f, o);
+      return Colour<Operator_scn>(f, slots, count);
     case Key("sh"):
       return Named(f, o, &Operator_sh::name);
     case Key("T*"):

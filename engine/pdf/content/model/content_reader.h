@@ -67,6 +67,21 @@ class CContentReader : public CStreamReader {
   AString m_token;
 };
 
+// The fields of SC, SCN and scn from `count` operands: a last name is the pattern, the numbers
+// before it the components (all of them; a non-number gives 0).
+template <class T>
+void FillColorOperands(CContentFactory& factory, T& op, const COperandValue* slots, uint32_t count);
+// The fields of BDC and DP: a name tag, then a property-list name or an inline dictionary.
+template <class T>
+void FillMarkOperands(T& op, const COperandValue* slots, uint32_t count);
+// No components and no pattern (emitters start from here).
+template <class T>
+void ClearColorOperands(T& op) {
+  op.count = 0;
+  op.pattern = COperandText{0, nullptr};
+  op.more = nullptr;
+}
+
 // The colour components of a colour-space object (0 when unknown).
 uint32_t ColorSpaceComponents(IObject* colorSpace);
 // Whether the inline image's F (else Filter) names `full` or `abbreviation`; of an array only

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
+#include "engine/foundation/tq_matrix.h"
 #include "engine/pdf/content/model/content_reader.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
@@ -34,6 +36,11 @@ void AppendBytes(IStream* out, const void* bytes, uint64_t length) {
 }
 
 }  // namespace
+
+void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream) {
+  cursor.state = 1;
+  cursor.stream = stream;
+}
 
 ISmartPtr<IStream> OpenContentsData(IObject* contents) {
   contents = Resolved(contents);
@@ -332,8 +339,32 @@ void CContentStream::AddOp_cm6(double a, double b, double c, double d, double e,
   SetMatrix(Append<Operator_cm>(), a, b, c, d, e, f);
 }
 
-void CContentStream::AddOp_Tm(double a, double b, double c, double d, double e, double f) {
-  SetMatrix(Append<Operator_Tm>(), a, b, c, d, e, f);
+void CContentStream::AddOp_cm(const tq_matrix& m) {
+  SetMatrix(Append<Operator_cm>(), m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+void CContentStream::AddOp_Tm(const tq_matrix& m) {
+  SetMatrix(Append<Operator_Tm>(), m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+template <class T>
+static void SetColour(CContentStream& content, T* op, const ColorRecord& colour, std::string_view pattern) {
+  ClearColorOperands(*op);
+  ColorRecord components{};
+  ColorToComponentsFloat(components, &colour);
+  const int32_t count =
+      components.count < ColorRecord::kMaxComponents ? components.count : ColorRecord::kMaxComponents;
+  for (int32_t i = 0; i < count; ++i) op->components[i] = components.GetFloat(i);
+  op->count = count;
+  if (!pattern.empty()) op->pattern = content.NewString(pattern);
+}
+
+void CContentStream::AddOp_SCN(const ColorRecord& colour, std::string_view pattern) {
+  SetColour(*this, Append<Operator_SCN>(), colour, pattern);
+}
+
+void CContentStream::AddOp_scn(const ColorRecord& colour, std::string_view pattern) {
+  SetColour(*this, Append<Operator_scn>(), colour, pattern);
 }
 
 void CContentStream::AddOp_ri(int32_t intent) {

@@ -16,6 +16,8 @@
 namespace TQ {
 
 class IStream;
+struct ColorRecord;
+struct tq_matrix;
 
 namespace PDF {
 
@@ -36,6 +38,15 @@ class IContentStream {
  protected:
   ~IContentStream() = default;
 };
+
+// Where a content processor starts: the stream it walks.
+struct ContentStreamCursor {
+  int32_t state;
+  IContentStream* stream;
+};
+
+// state 1 over `stream`.
+void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream);
 
 // The raw content bytes of a Contents value: a string's bytes, a stream's decoded data, or the
 // decoded data of every stream of an array with a line feed between the pieces (a token never
@@ -110,6 +121,9 @@ class CContentStream : public CContentFactory, public IContentStream {
   void AddOp_rg(double r, double g, double b);
   void AddOp_K(double c, double m, double y, double k);
   void AddOp_k(double c, double m, double y, double k);
+  // The colour's components (up to six) and a pattern name (none when empty).
+  void AddOp_SCN(const ColorRecord& colour, std::string_view pattern);
+  void AddOp_scn(const ColorRecord& colour, std::string_view pattern);
   void AddOp_w(double value);
   void AddOp_M(double value);
   void AddOp_i(double value);
@@ -130,8 +144,9 @@ class CContentStream : public CContentFactory, public IContentStream {
   // v: the second control point and the end point; y: the first control point and the end point.
   void AddOp_v(double x2, double y2, double x3, double y3);
   void AddOp_y(double x1, double y1, double x3, double y3);
+  void AddOp_cm(const tq_matrix& matrix);
   void AddOp_cm6(double a, double b, double c, double d, double e, double f);
-  void AddOp_Tm(double a, double b, double c, double d, double e, double f);
+  void AddOp_Tm(const tq_matrix& matrix);
   void AddOp_ri(int32_t intent);
 
  protected:
