@@ -29,7 +29,10 @@ namespace PDF {
 
 class IAnnotsEx;
 class IAnnot;
+namespace Content {
 class IContentStream;
+class CContentStream;
+}  // namespace Content
 class IResources;
 class IImageObject;
 class IFormXObject;
@@ -123,7 +126,8 @@ class IPageEx : public IPage {
   virtual IRefObject* ExtractTextObject(const TextOptions& options) = 0;
   virtual IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
                            uint32_t annotFlags) = 0;
-  virtual IContentStream* GetContentStream() = 0;
+  // The page's content, parsed on the first request (with the inherited Resources) and kept.
+  virtual Content::IContentStream* GetContentStream() = 0;
   virtual IResources* GetResources(bool create, bool store) = 0;
   // The visible box: the crop box clipped to the media box, or the media box.
   virtual void GetPageBox(tq_rect& box) = 0;
@@ -220,7 +224,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   IRefObject* ExtractTextObject(const TextOptions& options) override;
   IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
                    uint32_t annotFlags) override;
-  IContentStream* GetContentStream() override;
+  Content::IContentStream* GetContentStream() override;
   IResources* GetResources(bool create, bool store) override;
   void GetPageBox(tq_rect& box) override;
   CReplies* GetReplies() override;
@@ -235,7 +239,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   IArray* GetAnnotsArray() const { return m_annots; }
 
  private:
-  ~CPage() override = default;
+  ~CPage() override;
 
   // The inherited value of `key` as a number, or null.
   INumeric* InheritedNumber(const char* key);
@@ -246,6 +250,7 @@ class CPage final : public CDocObjectT<IPageEx> {
 
   IArray* m_annots = nullptr;
   int32_t m_lastRenderStatus = 0;
+  ISmartPtr<Content::CContentStream> m_content;
 };
 
 }  // namespace PDF

@@ -82,6 +82,28 @@ TEST(ContentStreamTest, InsertMovesOperatorsToTheFrontOrTheEnd) {
   EXPECT_EQ(WriteContent(*target), " ");
 }
 
+TEST(ContentStreamTest, APageParsesItsContentOnceWithTheResourcesItInherits) {
+  // The colour space of the inline image is in the page tree's Resources; sized by it the data
+  // is 2 pixels of 4 components, " EI " inside the data included.
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/Resources<</ColorSpace<</CS1[/DeviceN[/a/b/c/d]/DeviceCMYK 5 0 "
+      "R]>>>>>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 4 0 R>>",
+      StreamObject("q BI /W 2 /H 1 /BPC 8 /CS /CS1 ID\nab EI cd\nEI Q"),
+      "<</FunctionType 2/Domain[0 1]/N 1>>",
+  });
+  std::unique_ptr<CDom> dom = OpenPdf(pdf);
+  ISmartPtr<IPageEx> page = dom->GetDocProps()->GetPageTree()->GetPage(0);
+  IContentStream* content = page->GetContentStream();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(page->GetContentStream(), content) << "parsed once and kept";
+  const tq_array<IOperator*>& ops = *content->GetOperators();
+  ASSERT_EQ(ops.Count(), 3u);
+  const auto* bi = static_cast<const Operator_BI*>(ops[1]);
+  EXPECT_EQ(std::string(bi->data.bytes, bi->data.length), "ab EI cd");
+}
+
 }  // namespace
 }  // namespace Content
 }  // namespace PDF
