@@ -9,7 +9,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/version.h"
+#include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -33,6 +35,7 @@ int Usage() {
                "       orvane show FILE NUM [GEN] [--password PW]\n"
                "       orvane stream FILE NUM [--raw] [--password PW]\n"
                "       orvane walk FILE [--password PW]\n"
+               "       orvane content FILE PAGE [--password PW]\n"
                "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
                "                  [--object-streams | --no-object-streams]\n"
                "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
@@ -132,6 +135,29 @@ int Walk(const char* path) {
   return 0;
 }
 
+// The page's content as the engine reads it and would store it: one operator per line.
+int Content(const char* path, uint32_t pageNumber) {
+  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
+  const auto& pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
+  if (pageNumber == 0 || pageNumber > pages.size()) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %zu)\n", pageNumber, pages.size());
+    return kEngineError;
+  }
+  PDF::IDictionary* page = pages[pageNumber - 1];
+  auto* resources =
+      static_cast<PDF::IDictionary*>(PDF::FindInheritedEntry(page, "Resources", PDF::ObjectDictionary));
+  ISmartPtr<PDF::Content::CContentStream> content = MakeRef<PDF::Content::CContentStream>(4u);
+  content->Parse(page->GetResolved("Contents"), resources);
+  ISmartPtr<IStream> data;
+  content->Write(data);
+  data->Rewind();
+  std::vector<char> buffer(64 * 1024);
+  while (uint32_t count = data->Read(buffer.data(), static_cast<uint32_t>(buffer.size())))
+    WriteOut(buffer.data(), count);
+  std::fflush(stdout);
+  return 0;
+}
+
 // FILE alone: "--password PW" was taken out of the arguments before (TakePasswordOption).
 bool ParsePasswordOption(int argc, char**) { return argc == 3; }
 
@@ -161,6 +187,11 @@ int Run(int argc, char** argv) {
     const std::optional<uint32_t> number = ParseNumber(argv[3]);
     if (!number || (argc == 5 && std::strcmp(argv[4], "--raw") != 0)) return Usage();
     return Stream(path, *number, argc == 5);
+  }
+  if (std::strcmp(command, "content") == 0 && argc == 4) {
+    const std::optional<uint32_t> page = ParseNumber(argv[3]);
+    if (!page || *page == 0) return Usage();
+    return Content(path, *page);
   }
   return Usage();
 }

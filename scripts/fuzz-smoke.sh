@@ -30,6 +30,15 @@ done
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
+# The content fuzzer starts from the decoded content of the first pages of those files.
+rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
+for pdf in "$build"/fuzz-fixtures/*.pdf; do
+  for page in 1 2 3; do
+    mutool show -b "$pdf" "pages/$page/Contents" >"$build/fuzz-seeds-content_fuzzer/$(basename "$pdf" .pdf)-$page" \
+      2>/dev/null || true
+  done
+done
+find "$build/fuzz-seeds-content_fuzzer" -size 0 -delete
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -45,7 +45,7 @@ class IDocCollections {
   virtual void RemovePortfolio() = 0;
   virtual CArticles* GetArticles() = 0;
   virtual COptimizer* GetOptimizer() = 0;
-  virtual Content::IRichContent* GetScratchRichContent() = 0;
+  virtual ::TQ::Content::IRichContent* GetScratchRichContent() = 0;
   virtual CLogicalStructure* GetLogicalStructure() = 0;
 
  protected:

@@ -405,8 +405,8 @@ CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented
 void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
 CArticles* CDocProps::GetArticles() { ThrowEngineError(ErrorNotImplemented); }
 COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
-Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
-bool CDocProps::ExpandAutoText(Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
+::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
+bool CDocProps::ExpandAutoText(::TQ::Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetLayer(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::PrepareSave(uint32_t mode) {
   const bool incremental = mode != 0;

@@ -93,10 +93,10 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   void RemovePortfolio() override;
   CArticles* GetArticles() override;
   COptimizer* GetOptimizer() override;
-  Content::IRichContent* GetScratchRichContent() override;
+  ::TQ::Content::IRichContent* GetScratchRichContent() override;
 
   // The values of the auto-text macros of `macro`'s pattern; true when every macro was known.
-  bool ExpandAutoText(Content::IAutoTextMacro* macro);
+  bool ExpandAutoText(::TQ::Content::IAutoTextMacro* macro);
   // The layer object of an optional-content dictionary that has none attached yet.
   IRefObject* GetLayer(IDictionary* optionalContent);
 

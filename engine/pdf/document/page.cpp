@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
@@ -26,6 +27,8 @@ int32_t NormalizeRotation(int64_t degrees) {
 }  // namespace
 
 CPage::CPage(IDictionary* page) : CDocObjectT(page) { m_annots = page->GetArray("Annots"); }
+
+CPage::~CPage() = default;
 
 INumeric* CPage::InheritedNumber(const char* key) {
   return static_cast<INumeric*>(FindInheritedEntry(GetDictionary(), key, ObjectNumeric));
@@ -222,19 +225,19 @@ IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
 }
 void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RunContentProcessor(Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::ExtractText(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetTextRegions(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
-Content::IRichContent* CPage::GetRichContent() { ThrowEngineError(ErrorNotImplemented); }
+::TQ::Content::IRichContent* CPage::GetRichContent() { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::CreateThumbnail(uint32_t, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 CActions* CPage::CreateActions(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::UpdateAutoText(Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
+void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::FlattenAnnotations(uint32_t, uint32_t, IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
@@ -251,13 +254,26 @@ IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(Erro
 IRefObject* CPage::Draw(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
-IContentStream* CPage::GetContentStream() { ThrowEngineError(ErrorNotImplemented); }
+Content::IContentStream* CPage::GetContentStream() {
+  if (!m_content) {
+    // Inline images may name colour spaces of Resources inherited from the page tree: without
+    // them their data could not be sized and would be lost on a rewrite.
+    IDictionary* page = GetDictionary();
+    auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
+    ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(4u);
+    content->Parse(page->GetResolved("Contents"), resources);
+    m_content = content;
+  }
+  return m_content.Get();
+}
 IResources* CPage::GetResources(bool, bool) { ThrowEngineError(ErrorNotImplemented); }
 CReplies* CPage::GetReplies() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ProcessContent(Content::IContentProcessor*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
 void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }

@@ -29,7 +29,10 @@ namespace PDF {
 
 class IAnnotsEx;
 class IAnnot;
+namespace Content {
 class IContentStream;
+class CContentStream;
+}  // namespace Content
 class IResources;
 class IImageObject;
 class IFormXObject;
@@ -88,19 +91,19 @@ class IPage : public IRefObject {
   virtual IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) = 0;
   virtual void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) = 0;
   virtual bool RemoveImage(const char16_t* name) = 0;
-  virtual void RunContentProcessor(Content::IContentProcessor* processor) = 0;
+  virtual void RunContentProcessor(::TQ::Content::IContentProcessor* processor) = 0;
   virtual ISmartPtr<IStr> ExtractText(const TextOptions& options) = 0;
   virtual IRefObject* GetTextRegions(const TextOptions& options) = 0;
   virtual IImageObject* GetSingleImage() = 0;
   virtual void ScaleContent(bool transformAnnots, double factorX, double factorY) = 0;
   virtual void RotateContent(int32_t angle, bool transformAnnots) = 0;
-  virtual Content::IRichContent* GetRichContent() = 0;
+  virtual ::TQ::Content::IRichContent* GetRichContent() = 0;
   virtual IRefObject* GetImages(IRefObject* target, bool includeAnnots) = 0;
   virtual IRefObject* GetPictures(const PictureOptions& options) = 0;
   virtual IRefObject* GetFonts(bool includeAnnots) = 0;
   virtual void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) = 0;
   virtual CActions* CreateActions(uint32_t triggers) = 0;
-  virtual void UpdateAutoText(Content::IAutoTextSource* source) = 0;
+  virtual void UpdateAutoText(::TQ::Content::IAutoTextSource* source) = 0;
   virtual int32_t PlaceRichObject(IRefObject* object) = 0;
   virtual void ConvertTextToOutlines(uint32_t options) = 0;
   virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
@@ -123,7 +126,8 @@ class IPageEx : public IPage {
   virtual IRefObject* ExtractTextObject(const TextOptions& options) = 0;
   virtual IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
                            uint32_t annotFlags) = 0;
-  virtual IContentStream* GetContentStream() = 0;
+  // The page's content, parsed on the first request (with the inherited Resources) and kept.
+  virtual Content::IContentStream* GetContentStream() = 0;
   virtual IResources* GetResources(bool create, bool store) = 0;
   // The visible box: the crop box clipped to the media box, or the media box.
   virtual void GetPageBox(tq_rect& box) = 0;
@@ -131,7 +135,7 @@ class IPageEx : public IPage {
   virtual void ConvertToPDFA(CConvert2PDFAContext* context) = 0;
   virtual IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) = 0;
   virtual bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) = 0;
-  virtual bool ProcessContent(Content::IContentProcessor* processor, uint32_t options) = 0;
+  virtual bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) = 0;
   virtual void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
 
@@ -187,19 +191,19 @@ class CPage final : public CDocObjectT<IPageEx> {
   IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) override;
   void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) override;
   bool RemoveImage(const char16_t* name) override;
-  void RunContentProcessor(Content::IContentProcessor* processor) override;
+  void RunContentProcessor(::TQ::Content::IContentProcessor* processor) override;
   ISmartPtr<IStr> ExtractText(const TextOptions& options) override;
   IRefObject* GetTextRegions(const TextOptions& options) override;
   IImageObject* GetSingleImage() override;
   void ScaleContent(bool transformAnnots, double factorX, double factorY) override;
   void RotateContent(int32_t angle, bool transformAnnots) override;
-  Content::IRichContent* GetRichContent() override;
+  ::TQ::Content::IRichContent* GetRichContent() override;
   IRefObject* GetImages(IRefObject* target, bool includeAnnots) override;
   IRefObject* GetPictures(const PictureOptions& options) override;
   IRefObject* GetFonts(bool includeAnnots) override;
   void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) override;
   CActions* CreateActions(uint32_t triggers) override;
-  void UpdateAutoText(Content::IAutoTextSource* source) override;
+  void UpdateAutoText(::TQ::Content::IAutoTextSource* source) override;
   int32_t PlaceRichObject(IRefObject* object) override;
   void ConvertTextToOutlines(uint32_t options) override;
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
@@ -220,14 +224,14 @@ class CPage final : public CDocObjectT<IPageEx> {
   IRefObject* ExtractTextObject(const TextOptions& options) override;
   IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
                    uint32_t annotFlags) override;
-  IContentStream* GetContentStream() override;
+  Content::IContentStream* GetContentStream() override;
   IResources* GetResources(bool create, bool store) override;
   void GetPageBox(tq_rect& box) override;
   CReplies* GetReplies() override;
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
   IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) override;
   bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) override;
-  bool ProcessContent(Content::IContentProcessor* processor, uint32_t options) override;
+  bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) override;
   void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
   bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) override;
 
@@ -235,7 +239,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   IArray* GetAnnotsArray() const { return m_annots; }
 
  private:
-  ~CPage() override = default;
+  ~CPage() override;
 
   // The inherited value of `key` as a number, or null.
   INumeric* InheritedNumber(const char* key);
@@ -246,6 +250,7 @@ class CPage final : public CDocObjectT<IPageEx> {
 
   IArray* m_annots = nullptr;
   int32_t m_lastRenderStatus = 0;
+  ISmartPtr<Content::CContentStream> m_content;
 };
 
 }  // namespace PDF

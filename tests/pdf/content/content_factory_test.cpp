@@ -1,4 +1,4 @@
-#include "engine/pdf/content/content_factory.h"
+#include "engine/pdf/content/model/content_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "tests/pdf/content/content_support.h"
+
 namespace TQ {
 namespace PDF {
 namespace Content {
 namespace {
+
+using namespace Test;
 
 TEST(ContentFactoryTest, PayloadsCarryTheirBytesAndANul) {
   CContentFactory arena;
@@ -37,6 +41,37 @@ TEST(ContentFactoryTest, BlocksAreAlignedAndDistinctAcrossClusters) {
   // A block larger than a cluster is still served whole.
   auto* big = static_cast<char*>(arena.Alloc(8u << 20));
   std::memset(big, 1, 8u << 20);
+}
+
+TEST(ContentFactoryTest, LargeByteBuffersGoToTheHeapAndAreFreedWithTheFactory) {
+  ISmartPtr<CContentFactory> factory = MakeRef<CContentFactory>();
+  const std::string bytes(193, 'b');
+  const COperandText small = factory->NewBytes(bytes.data(), 192);
+  EXPECT_EQ(factory->GetHeapBufferCount(), 0u);
+  const COperandText large = factory->NewBytes(bytes.data(), 193);
+  EXPECT_EQ(factory->GetHeapBufferCount(), 1u);  // leak checking sees it freed with the factory
+  EXPECT_EQ(std::string(small.bytes, small.length), bytes.substr(0, 192));
+  EXPECT_EQ(std::string(large.bytes, large.length), bytes);
+  const COperandText text = factory->NewString(std::string_view("a\0b", 3));
+  EXPECT_EQ(text.length, 3u);
+  EXPECT_EQ(text.bytes[3], '\0');
+  EXPECT_STREQ(factory->CopyCString(""), "");
+}
+
+TEST(ContentFactoryTest, ClonesAreDeepAndEqual) {
+  ISmartPtr<CContentStream> source =
+      ParseContent("/T <</Z [null false true 1.5 (a\\000b) /N [[2]] <</Y 1 /X 2>>] /A (x)>> BDC");
+  const auto* mark = static_cast<const Operator_BDC*>((*source->GetOperators())[0]);
+  ISmartPtr<CContentFactory> target = MakeRef<CContentFactory>();
+  COperandDict* copy = target->CloneDictionary(mark->properties);
+  EXPECT_EQ(DictText(copy), DictText(mark->properties));
+  EXPECT_EQ(DictText(copy),
+            "<</A s'x' /Z [null false true n3fc00000 s'a\\x00b' /'N' [[n40000000 ] ] "
+            "<</X n40000000 /Y n3f800000 >> ] >>");
+  source = nullptr;  // the copy does not depend on the source's arena
+  EXPECT_EQ(copy->first->value.text.bytes[0], 'x');
+  const COperandValue null = target->CloneOperand(COperandValue(OperandNull));
+  EXPECT_EQ(null.kind, OperandNull);
 }
 
 }  // namespace

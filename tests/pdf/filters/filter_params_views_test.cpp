@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/pdf/content/content_factory.h"
+#include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/filters/filter_params_dom.h"
 #include "engine/pdf/filters/filter_params_op.h"
 #include "engine/pdf/objects/model/object.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/content/content_factory.h"
+#include "engine/pdf/content/model/content_factory.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 
 namespace TQ::PDF {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/content/content_factory.h"
+#include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object_writer.h"
 #include "engine/pdf/objects/save/stream_writer.h"

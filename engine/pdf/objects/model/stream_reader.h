@@ -82,6 +82,10 @@ class CStreamReader : public CStreamIterator {
  protected:
   // Points the lexer at another iterator over `stream` (a reader that chains several sources).
   void SetActiveIterator(CStreamIterator* iterator, IStream* stream);
+  // The token readers, at a "/", a "(" and after a "<"; a content reader shares them.
+  void ReadName(AString& name);
+  void ReadLiteralString(AString& value);
+  void ReadHexString(AString& value);
 
  private:
   static constexpr int kEnd = -1;
@@ -96,9 +100,6 @@ class CStreamReader : public CStreamIterator {
   IObject* ParseDictionary();
   IObject* ParseNumberOrReference(bool isInline);
   double ReadNumber(bool& signedOrReal);
-  void ReadName(AString& name);
-  void ReadLiteralString(AString& value);
-  void ReadHexString(AString& value);
   IObject* ParseStreamAfter(IDictEntries* entries);
   uint64_t FindStreamEnd(uint64_t start);
   // Whether "N G obj" comes next (after white space); the position is kept.

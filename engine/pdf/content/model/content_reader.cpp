@@ -1,0 +1,776 @@
+#include "engine/pdf/content/model/content_reader.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/stream.h"
+#include "engine/pdf/content/model/content_factory.h"
+#include "engine/pdf/content/model/content_limits.h"
+#include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/objects/model/number_conversion.h"
+#include "engine/pdf/objects/model/object.h"
+
+namespace TQ {
+namespace PDF {
+namespace Content {
+
+namespace {
+
+enum ByteClass : uint8_t { Regular = 0, White = 1, Delimiter = 2, Eol = 3, Comment = 4 };
+
+struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    of[0x00] = of[0x09] = of[0x0C] = of[0x20] = White;
+    of[0x0A] = of[0x0D] = Eol;
+    of[static_cast<uint8_t>('%')] = Comment;
+    for (char c : {'(', ')', '/', '<', '>', '[', ']', '{', '}'}) of[static_cast<uint8_t>(c)] = Delimiter;
+  }
+};
+constexpr ByteClasses kClasses;
+
+bool IsRegular(uint8_t c) { return kClasses.of[c] == Regular; }
+bool IsSpace(uint8_t c) { return kClasses.of[c] == White || kClasses.of[c] == Eol; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// A keyword of up to three bytes packed into one value for a switch.
+constexpr uint32_t Key(const char* k) {
+  uint32_t v = 0;
+  for (int i = 0; k[i] && i < 3; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(k[i])) << (8 * i);
+  return v;
+}
+
+uint64_t SaturatingMul(uint64_t a, uint64_t b) {
+  if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
+  return a * b;
+}
+
+std::string_view TextOf(const COperandText& text) {
+  return text.bytes ? std::string_view(text.bytes, text.length) : std::string_view();
+}
+
+uint32_t DictUInt(const COperandDict* dictionary, const char* key, const char* longKey) {
+  const COperandValue* v = OperandDictGetRaw(dictionary, key);
+  if (!v) v = OperandDictGetRaw(dictionary, longKey);
+  return v && v->kind == OperandNumber ? SaturateToUInt32(v->number) : 0;
+}
+
+const COperandValue* DictEither(const COperandDict* dictionary, const char* key, const char* longKey) {
+  const COperandValue* v = OperandDictGetRaw(dictionary, key);
+  return v ? v : OperandDictGetRaw(dictionary, longKey);
+}
+
+// Reads the typed fields from the pending operands: a missing or mistyped operand gives 0 for
+// numbers and nothing for the other fields.
+class COperands {
+ public:
+  COperands(const COperandValue* slots, uint32_t count) : m_slots(slots), m_count(count) {}
+  float Number(uint32_t k) const {
+    return k < m_count && m_slots[k].kind == OperandNumber ? m_slots[k].number : 0.0f;
+  }
+  int32_t Int(uint32_t k) const { return SaturateToInt32(Number(k)); }
+  COperandText Text(uint32_t k, OperandKind kind) const {
+    return k < m_count && m_slots[k].kind == kind ? m_slots[k].text : COperandText{0, nullptr};
+  }
+  COperandText Name(uint32_t k) const { return Text(k, OperandName); }
+  COperandText String(uint32_t k) const { return Text(k, OperandString); }
+  COperandArray* Array(uint32_t k) const {
+    return k < m_count && m_slots[k].kind == OperandArray ? m_slots[k].array : nullptr;
+  }
+  COperandDict* Dict(uint32_t k) const {
+    return k < m_count && m_slots[k].kind == OperandDict ? m_slots[k].dict : nullptr;
+  }
+  uint32_t Count() const { return m_count; }
+  const COperandValue& Slot(uint32_t k) const { return m_slots[k]; }
+
+ private:
+  const COperandValue* m_slots;
+  uint32_t m_count;
+};
+
+}  // namespace
+
+CContentReader::CContentReader(IStream* data, CContentFactory* factory, IDictionary* resources)
+    : CStreamReader(data, nullptr), m_factory(factory) {
+  if (!data || !factory) ThrowEngineError(ErrorInvalidParam);
+  if (resources) m_colorSpaces = resources->GetDictionary("ColorSpace");
+  const uint64_t size = data->GetSize();
+  if (size > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+  m_size = static_cast<size_t>(size);
+  if (m_size == 0) return;
+  uint64_t available = 0;
+  if (uint8_t* bytes = data->GetBuffer(available, 0); bytes && available >= size) {
+    m_data = bytes;
+  } else {
+    // Data without memory of its own is read once into a block of ours.
+    m_copy.Resize(static_cast<uint32_t>(m_size), false);
+    data->Seek(0, SeekFromStart);
+    const uint32_t read = data->Read(m_copy.Data(), static_cast<uint32_t>(m_size));
+    m_copy.SetCount(read);
+    m_size = read;
+    m_data = m_copy.Data();
+  }
+}
+
+CContentReader::~CContentReader() = default;
+
+void CContentReader::SkipSpace() {
+  while (m_pos < m_size) {
+    const uint8_t cls = kClasses.of[m_data[m_pos]];
+    if (cls == White || cls == Eol) {
+      ++m_pos;
+    } else if (cls == Comment) {
+      while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r') ++m_pos;
+    } else {
+      return;
+    }
+  }
+}
+
+void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
+  COperandValue slots[kMaxOperands + 1];
+  uint32_t count = 0;
+  for (;;) {
+    SkipSpace();
+    if (AtEnd()) return;
+    if (ReadOperandAt(slots[count], 0)) {
+      if (++count > kMaxOperands) ThrowEngineError(ErrorInvalidFormat);
+      continue;
+    }
+    if (IOperator* op = CreateOperator(slots, count)) operators.Append(op);
+    count = 0;
+  }
+}
+
+bool CContentReader::ReadOperand(COperandValue& slot) { return ReadOperandAt(slot, 0); }
+
+bool CContentReader::ReadOperandAt(COperandValue& slot, uint32_t depth) {
+  SkipSpace();
+  if (AtEnd()) return false;
+  const uint8_t c = m_data[m_pos];
+  switch (c) {
+    case 'n':
+    case 't':
+    case 'f': {
+      // Only the whole token: "nullx" or "fill" is no operand.
+      const char* word = c == 'n' ? "null" : c == 't' ? "true" : "false";
+      const size_t length = std::strlen(word);
+      if (m_size - m_pos < length || std::memcmp(m_data + m_pos, word, length) != 0) return false;
+      if (m_pos + length < m_size && IsRegular(m_data[m_pos + length])) return false;
+      m_pos += length;
+      slot = COperandValue(c == 'n' ? OperandNull : c == 't' ? OperandTrue : OperandFalse);
+      return true;
+    }
+    case '(':
+      slot = COperandValue(OperandString);
+      slot.text = ReadLexerToken('(');
+      return true;
+    case '/':
+      slot = COperandValue(OperandName);
+      slot.text = ReadLexerToken('/');
+      return true;
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      slot = COperandValue(ReadNumber());
+      return true;
+    case '<':
+      if (m_pos + 1 < m_size && m_data[m_pos + 1] == '<') {
+        if (depth >= kMaxContentNesting) ThrowEngineError(ErrorInvalidFormat);
+        m_pos += 2;
+        COperandDict* dictionary = m_factory->NewDictionary();
+        ReadDictionary(dictionary, depth + 1);
+        slot = COperandValue(dictionary);
+        return true;
+      }
+      slot = COperandValue(OperandString);
+      slot.text = ReadLexerToken('<');
+      return true;
+    case '[': {
+      if (depth >= kMaxContentNesting) ThrowEngineError(ErrorInvalidFormat);
+      ++m_pos;
+      COperandArray* array = m_factory->NewArray();
+      ReadArray(array, depth + 1);
+      slot = COperandValue(array);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+COperandText CContentReader::ReadLexerToken(int kind) {
+  Seek(m_pos);
+  switch (kind) {
+    case '(':
+      ReadLiteralString(m_token);
+      break;
+    case '/':
+      ReadName(m_token);
+      break;
+    default:
+      Skip(1);  // the "<"
+      ReadHexString(m_token);
+      break;
+  }
+  m_pos = static_cast<size_t>(Tell());
+  return m_factory->NewString(m_token);
+}
+
+float CContentReader::ReadNumber() {
+  bool negative = false;
+  if (m_data[m_pos] == '+') {
+    ++m_pos;
+    if (m_pos < m_size && m_data[m_pos] == '-') ++m_pos;
+  } else if (m_data[m_pos] == '-') {
+    negative = true;
+    ++m_pos;
+    if (m_pos < m_size && m_data[m_pos] == '-') ++m_pos;
+  }
+  const size_t start = m_pos;
+  uint32_t small = 0;
+  while (m_pos < m_size && IsDigit(m_data[m_pos])) {
+    small = small * 10 + (m_data[m_pos] - '0');
+    ++m_pos;
+  }
+  const size_t integerDigits = m_pos - start;
+  float value = 0.0f;
+  if (m_pos < m_size && m_data[m_pos] == '.') {
+    ++m_pos;
+    while (m_pos < m_size && IsDigit(m_data[m_pos])) ++m_pos;
+  } else if (integerDigits <= 7) {
+    // Up to seven digits are exact in a float; the common case needs no conversion.
+    value = static_cast<float>(small);
+    if (value == 0.0f) return 0.0f;
+    return negative ? -value : value;
+  }
+  const char* first = reinterpret_cast<const char*>(m_data + start);
+  const char* last = reinterpret_cast<const char*>(m_data + m_pos);
+  const auto result = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond the range of a float: too large is the largest float, too small is 0.
+    value = 0.0f;
+    for (size_t i = start; i < start + integerDigits; ++i) {
+      if (m_data[i] != '0') {
+        value = FLT_MAX;
+        break;
+      }
+    }
+  } else if (result.ec != std::errc()) {
+    value = 0.0f;  // a sign or a point without digits
+  }
+  if (value == 0.0f) return 0.0f;  // never -0: it would not survive a rewrite
+  return negative ? -value : value;
+}
+
+void CContentReader::ReadArray(COperandArray* array, uint32_t depth) {
+  COperandValue value;
+  while (ReadOperandAt(value, depth)) array->Append(value, *m_factory);
+  SkipSpace();
+  if (AtEnd() || m_data[m_pos] != ']') ThrowEngineError(ErrorInvalidFormat);
+  ++m_pos;
+}
+
+void CContentReader::ReadDictionary(COperandDict* dictionary, uint32_t depth) {
+  for (;;) {
+    SkipSpace();
+    if (AtEnd() || m_data[m_pos] == '>') break;
+    if (m_data[m_pos] != '/') ThrowEngineError(ErrorInvalidFormat);
+    const COperandText key = ReadLexerToken('/');
+    COperandValue value;
+    if (!ReadOperandAt(value, depth)) ThrowEngineError(ErrorInvalidFormat);
+    OperandDictInsert(dictionary, key.bytes, value, *m_factory);
+  }
+  if (m_size - m_pos < 2 || m_data[m_pos] != '>' || m_data[m_pos + 1] != '>')
+    ThrowEngineError(ErrorInvalidFormat);
+  m_pos += 2;
+}
+
+template <class T>
+void FillColorOperands(CContentFactory& factory, T& op, const COperandValue* slots, uint32_t count) {
+  const COperands operands(slots, count);
+  ClearColorOperands(op);
+  uint32_t n = count;
+  if (n > 0 && slots[n - 1].kind == OperandName) {
+    op.pattern = operands.Name(n - 1);
+    --n;
+  }
+  op.count = static_cast<int32_t>(n);
+  for (uint32_t i = 0; i < n && i < T::kInline; ++i) op.components[i] = operands.Number(i);
+  if (n > T::kInline) {
+    auto* more = static_cast<float*>(factory.Alloc((n - T::kInline) * sizeof(float)));
+    for (uint32_t i = T::kInline; i < n; ++i) more[i - T::kInline] = operands.Number(i);
+    op.more = more;
+  }
+}
+
+template <class T>
+void FillMarkOperands(T& op, const COperandValue* slots, uint32_t count) {
+  const COperands operands(slots, count);
+  op.tag = operands.Name(0);
+  op.propertyName = COperandText{0, nullptr};
+  op.properties = nullptr;
+  if (count >= 2) {
+    op.propertyName = operands.Name(1);
+    op.properties = operands.Dict(1);
+  }
+}
+
+template void FillColorOperands(CContentFactory&, Operator_SC&, const COperandValue*, uint32_t);
+template void FillColorOperands(CContentFactory&, Operator_SCN&, const COperandValue*, uint32_t);
+template void FillColorOperands(CContentFactory&, Operator_scn&, const COperandValue*, uint32_t);
+template void FillMarkOperands(Operator_BDC&, const COperandValue*, uint32_t);
+template void FillMarkOperands(Operator_DP&, const COperandValue*, uint32_t);
+
+namespace {
+
+template <class T>
+T* NewOperator(CContentFactory* factory) {
+  return new (factory->GetArena()) T;
+}
+
+template <class T>
+T* Colour(CContentFactory* factory, const COperandValue* slots, uint32_t count) {
+  T* op = NewOperator<T>(factory);
+  FillColorOperands(*factory, *op, slots, count);
+  return op;
+}
+
+template <class T>
+T* Mark(CContentFactory* factory, const COperandValue* slots, uint32_t count) {
+  T* op = NewOperator<T>(factory);
+  FillMarkOperands(*op, slots, count);
+  return op;
+}
+
+template <class T>
+T* Six(CContentFactory* factory, const COperands& o, float T::*f0, float T::*f1, float T::*f2, float T::*f3,
+       float T::*f4, float T::*f5) {
+  T* op = NewOperator<T>(factory);
+  op->*f0 = o.Number(0);
+  op->*f1 = o.Number(1);
+  op->*f2 = o.Number(2);
+  op->*f3 = o.Number(3);
+  op->*f4 = o.Number(4);
+  op->*f5 = o.Number(5);
+  return op;
+}
+
+template <class T>
+T* Four(CContentFactory* factory, const COperands& o, float T::*f0, float T::*f1, float T::*f2,
+        float T::*f3) {
+  T* op = NewOperator<T>(factory);
+  op->*f0 = o.Number(0);
+  op->*f1 = o.Number(1);
+  op->*f2 = o.Number(2);
+  op->*f3 = o.Number(3);
+  return op;
+}
+
+template <class T>
+T* Two(CContentFactory* factory, const COperands& o, float T::*f0, float T::*f1) {
+  T* op = NewOperator<T>(factory);
+  op->*f0 = o.Number(0);
+  op->*f1 = o.Number(1);
+  return op;
+}
+
+template <class T>
+T* One(CContentFactory* factory, const COperands& o, float T::*f0) {
+  T* op = NewOperator<T>(factory);
+  op->*f0 = o.Number(0);
+  return op;
+}
+
+template <class T>
+T* Integer(CContentFactory* factory, const COperands& o, int32_t T::*f0) {
+  T* op = NewOperator<T>(factory);
+  op->*f0 = o.Int(0);
+  return op;
+}
+
+template <class T>
+T* Named(CContentFactory* factory, const COperands& o, COperandText T::*f0) {
+  T* op = NewOperator<T>(factory);
+  op->*f0 = o.Name(0);
+  return op;
+}
+
+template <class T>
+T* Bare(CContentFactory* factory) {
+  return NewOperator<T>(factory);
+}
+
+}  // namespace
+
+IOperator* CContentReader::CreateOperator(const COperandValue* slots, uint32_t count) {
+  SkipSpace();
+  if (AtEnd()) return nullptr;
+  const size_t start = m_pos;
+  if (!IsRegular(m_data[m_pos])) {
+    ++m_pos;  // a stray delimiter
+    return nullptr;
+  }
+  while (m_pos < m_size && IsRegular(m_data[m_pos])) ++m_pos;
+  const size_t length = m_pos - start;
+  if (length > 3) return nullptr;
+  char word[4] = {};
+  std::memcpy(word, m_data + start, length);
+  const COperands o(slots, count);
+  CContentFactory* f = m_factory;
+  switch (Key(word)) {
+    case Key("b"):
+      return Bare<Operator_b>(f);
+    case Key("B"):
+      return Bare<Operator_B>(f);
+    case Key("b*"):
+      return Bare<Operator_b_a>(f);
+    case Key("B*"):
+      return Bare<Operator_B_a>(f);
+    case Key("BDC"):
+      return Mark<Operator_BDC>(f, slots, count);
+    case Key("BMC"):
+      return Named(f, o, &Operator_BMC::tag);
+    case Key("BT"):
+      return Bare<Operator_BT>(f);
+    case Key("BX"):
+      return Bare<Operator_BX>(f);
+    case Key("BI"):
+      return ReadInlineImage();
+    case Key("c"):
+      return Six(f, o, &Operator_c::x1, &Operator_c::y1, &Operator_c::x2, &Operator_c::y2, &Operator_c::x3,
+                 &Operator_c::y3);
+    case Key("cm"):
+      return Six(f, o, &Operator_cm::a, &Operator_cm::b, &Operator_cm::c, &Operator_cm::d, &Operator_cm::e,
+                 &Operator_cm::f);
+    case Key("CS"):
+      return Named(f, o, &Operator_CS::name);
+    case Key("cs"):
+      return Named(f, o, &Operator_cs::name);
+    case Key("d"): {
+      auto* op = NewOperator<Operator_d>(f);
+      op->array = o.Array(0);
+      op->phase = o.Number(1);
+      return op;
+    }
+    case Key("d0"):
+      return Two(f, o, &Operator_d0::wx, &Operator_d0::wy);
+    case Key("d1"):
+      return Six(f, o, &Operator_d1::wx, &Operator_d1::wy, &Operator_d1::llx, &Operator_d1::lly,
+                 &Operator_d1::urx, &Operator_d1::ury);
+    case Key("Do"):
+      return Named(f, o, &Operator_Do::name);
+    case Key("DP"):
+      return Mark<Operator_DP>(f, slots, count);
+    case Key("EMC"):
+      return Bare<Operator_EMC>(f);
+    case Key("ET"):
+      return Bare<Operator_ET>(f);
+    case Key("EX"):
+      return Bare<Operator_EX>(f);
+    case Key("f"):
+      return Bare<Operator_f>(f);
+    case Key("F"):
+      return Bare<Operator_F>(f);
+    case Key("f*"):
+      return Bare<Operator_f_a>(f);
+    case Key("G"):
+      return One(f, o, &Operator_G::gray);
+    case Key("g"):
+      return One(f, o, &Operator_g::gray);
+    case Key("gs"):
+      return Named(f, o, &Operator_gs::name);
+    case Key("h"):
+      return Bare<Operator_h>(f);
+    case Key("i"):
+      return One(f, o, &Operator_i::flatness);
+    case Key("j"):
+      return Integer(f, o, &Operator_j::lineJoin);
+    case Key("J"):
+      return Integer(f, o, &Operator_J::lineCap);
+    case Key("K"):
+      return Four(f, o, &Operator_K::c, &Operator_K::m, &Operator_K::y, &Operator_K::k);
+    case Key("k"):
+      return Four(f, o, &Operator_k::c, &Operator_k::m, &Operator_k::y, &Operator_k::k);
+    case Key("l"):
+      return Two(f, o, &Operator_l::x, &Operator_l::y);
+    case Key("m"):
+      return Two(f, o, &Operator_m::x, &Operator_m::y);
+    case Key("M"):
+      return One(f, o, &Operator_M::miterLimit);
+    case Key("MP"):
+      return Named(f, o, &Operator_MP::tag);
+    case Key("n"):
+      return Bare<Operator_n>(f);
+    case Key("q"):
+      return Bare<Operator_q>(f);
+    case Key("Q"):
+      return Bare<Operator_Q>(f);
+    case Key("re"):
+      return Four(f, o, &Operator_re::x, &Operator_re::y, &Operator_re::width, &Operator_re::height);
+    case Key("RG"): {
+      auto* op = NewOperator<Operator_RG>(f);
+      op->r = o.Number(0), op->g = o.Number(1), op->b = o.Number(2);
+      return op;
+    }
+    case Key("rg"): {
+      auto* op = NewOperator<Operator_rg>(f);
+      op->r = o.Number(0), op->g = o.Number(1), op->b = o.Number(2);
+      return op;
+    }
+    case Key("ri"):
+      return Named(f, o, &Operator_ri::name);
+    case Key("s"):
+      return Bare<Operator_s>(f);
+    case Key("S"):
+      return Bare<Operator_S>(f);
+    case Key("SC"):
+      return Colour<Operator_SC>(f, slots, count);
+    case Key("SCN"):
+      return Colour<Operator_SCN>(f, slots, count);
+    case Key("sc"):
+    case Key("scn"):
+      return Colour<Operator_scn>(f, slots, count);
+    case Key("sh"):
+      return Named(f, o, &Operator_sh::name);
+    case Key("T*"):
+      return Bare<Operator_T_a>(f);
+    case Key("Tc"):
+      return One(f, o, &Operator_Tc::charSpacing);
+    case Key("Td"):
+      return Two(f, o, &Operator_Td::tx, &Operator_Td::ty);
+    case Key("TD"):
+      return Two(f, o, &Operator_TD::tx, &Operator_TD::ty);
+    case Key("Tf"): {
+      auto* op = NewOperator<Operator_Tf>(f);
+      op->font = o.Name(0);
+      op->size = o.Number(1);
+      return op;
+    }
+    case Key("Tj"): {
+      auto* op = NewOperator<Operator_Tj>(f);
+      op->text = o.String(0);
+      return op;
+    }
+    case Key("TJ"): {
+      auto* op = NewOperator<Operator_TJ>(f);
+      op->array = o.Array(0);
+      return op;
+    }
+    case Key("TL"):
+      return One(f, o, &Operator_TL::leading);
+    case Key("Tm"):
+      return Six(f, o, &Operator_Tm::a, &Operator_Tm::b, &Operator_Tm::c, &Operator_Tm::d, &Operator_Tm::e,
+                 &Operator_Tm::f);
+    case Key("Tr"):
+      return Integer(f, o, &Operator_Tr::renderMode);
+    case Key("Ts"):
+      return One(f, o, &Operator_Ts::rise);
+    case Key("Tw"):
+      return One(f, o, &Operator_Tw::wordSpacing);
+    case Key("Tz"):
+      return One(f, o, &Operator_Tz::horizontalScale);
+    case Key("v"):
+      return Four(f, o, &Operator_v::x2, &Operator_v::y2, &Operator_v::x3, &Operator_v::y3);
+    case Key("w"):
+      return One(f, o, &Operator_w::lineWidth);
+    case Key("W"):
+      return Bare<Operator_W>(f);
+    case Key("W*"):
+      return Bare<Operator_W_a>(f);
+    case Key("y"):
+      return Four(f, o, &Operator_y::x1, &Operator_y::y1, &Operator_y::x3, &Operator_y::y3);
+    case Key("'"): {
+      auto* op = NewOperator<Operator_q_1>(f);
+      op->text = o.String(0);
+      return op;
+    }
+    case Key("\""): {
+      auto* op = NewOperator<Operator_q_2>(f);
+      op->aw = o.Number(0);
+      op->ac = o.Number(1);
+      op->text = o.String(2);
+      return op;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+IOperator* CContentReader::ReadInlineImage() {
+  COperandDict* dictionary = m_factory->NewDictionary();
+  for (;;) {
+    SkipSpace();
+    if (AtEnd()) break;
+    if (m_data[m_pos] == 'I') {
+      ++m_pos;
+      if (AtEnd() || m_data[m_pos] != 'D') ThrowEngineError(ErrorInvalidFormat);
+      ++m_pos;
+      break;
+    }
+    COperandValue key;
+    if (!ReadOperandAt(key, 0) || key.kind != OperandName) ThrowEngineError(ErrorInvalidFormat);
+    COperandValue value;
+    if (!ReadOperandAt(value, 0)) ThrowEngineError(ErrorInvalidFormat);
+    OperandDictInsert(dictionary, key.text.bytes, value, *m_factory);
+  }
+  const COperandText data = ReadInlineImageData(dictionary);
+  if (!data.bytes) return nullptr;
+  auto* op = NewOperator<Operator_BI>(m_factory);
+  op->dictionary = dictionary;
+  op->data = data;
+  return op;
+}
+
+size_t CContentReader::SkipPastEI(size_t from) const {
+  for (size_t i = from; i + 1 < m_size; ++i) {
+    if (m_data[i] == 'E' && m_data[i + 1] == 'I') return i + 2;
+  }
+  return m_size;
+}
+
+COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary) {
+  if (!AtEnd() && IsSpace(m_data[m_pos])) ++m_pos;
+  const size_t start = m_pos;
+  const size_t left = m_size - start;
+  size_t end = m_size;  // the end of the data
+  bool found = false;
+
+  const bool filtered = OperandDictHasKey(dictionary, "F") || OperandDictHasKey(dictionary, "Filter");
+  if (!filtered) {
+    uint32_t components = 1;
+    if (const COperandValue* cs = DictEither(dictionary, "CS", "ColorSpace"); cs && cs->kind == OperandName)
+      components = InlineImageComponents(cs->text);
+    uint64_t bits = DictUInt(dictionary, "BPC", "BitsPerComponent");
+    if (const COperandValue* mask = DictEither(dictionary, "IM", "ImageMask");
+        mask && mask->kind == OperandTrue)
+      bits = 1;
+    // A colour space of unknown size leaves the length unknown: the data is then found by its
+    // end mark, as for filtered data.
+    if (components != 0) {
+      const uint64_t rowBits =
+          SaturatingMul(SaturatingMul(bits, components), DictUInt(dictionary, "W", "Width"));
+      const uint64_t rowBytes = rowBits > UINT64_MAX - 7 ? UINT64_MAX / 8 : (rowBits + 7) >> 3;
+      const uint64_t length = SaturatingMul(DictUInt(dictionary, "H", "Height"), rowBytes);
+      // Data cut short by the end of the content is no image: it is dropped.
+      if (length > left) {
+        m_pos = m_size;
+        return COperandText{0, nullptr};
+      }
+      end = start + static_cast<size_t>(length);
+      m_pos = SkipPastEI(end);
+      found = true;
+    }
+  } else if (InlineImageHasFilter(dictionary, "ASCII85Decode", "A85")) {
+    const void* tilde = std::memchr(m_data + start, '~', left);
+    if (!tilde) ThrowEngineError(ErrorInvalidFormat);
+    // The data keeps its end mark "~>", which decoders expect.
+    end = static_cast<size_t>(static_cast<const uint8_t*>(tilde) - m_data) + 1;
+    if (end < m_size && m_data[end] == '>') ++end;
+    m_pos = SkipPastEI(end);
+    found = true;
+  } else if (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")) {
+    const size_t afterEI = SkipPastEI(start);
+    const bool hasEI = afterEI >= start + 2 && m_data[afterEI - 2] == 'E' && m_data[afterEI - 1] == 'I';
+    end = hasEI ? afterEI - 2 : m_size;
+    m_pos = afterEI;
+    // The line feed the writer puts before EI is not data.
+    if (hasEI && end > start && IsSpace(m_data[end - 1])) --end;
+    found = true;
+  }
+  if (!found) {
+    // The data ends at the first EI after white space; an EI without it (binary data may well
+    // hold those bytes) ends the data only when no better one follows.
+    size_t candidate = SIZE_MAX;
+    for (size_t i = start; i + 1 < m_size; ++i) {
+      if (m_data[i] != 'E' || m_data[i + 1] != 'I') continue;
+      const uint8_t before = i > start ? m_data[i - 1] : 0;
+      if (i > start && (before == '\n' || before == '\r' || before == ' ')) {
+        end = i - 1;
+        m_pos = i + 2;
+        found = true;
+        break;
+      }
+      candidate = i;
+      ++i;
+    }
+    if (!found) {
+      end = candidate != SIZE_MAX ? candidate : m_size;
+      m_pos = end;
+    }
+  }
+  const size_t length = end - start;
+  char* bytes = m_factory->NewBuffer(length, length > 32768);
+  if (length) std::memcpy(bytes, m_data + start, length);
+  return COperandText{static_cast<uint32_t>(length), bytes};
+}
+
+uint32_t CContentReader::InlineImageComponents(const COperandText& name) {
+  const std::string_view n = TextOf(name);
+  if (n == "RGB" || n == "DeviceRGB") return 3;
+  if (n == "CMYK" || n == "DeviceCMYK") return 4;
+  if (n == "G" || n == "DeviceGray") return 1;
+  if (!m_colorSpaces || n.empty()) return 0;
+  return ColorSpaceComponents(m_colorSpaces->GetResolved(n));
+}
+
+namespace {
+IObject* Resolved(IObject* object) {
+  if (object && object->GetType() == ObjectIndirect) return static_cast<IIndirect*>(object)->Resolve();
+  return object;
+}
+}  // namespace
+
+uint32_t ColorSpaceComponents(IObject* colorSpace) {
+  colorSpace = Resolved(colorSpace);
+  if (!colorSpace) return 0;
+  IArray* array = nullptr;
+  IObject* family = colorSpace;
+  if (colorSpace->GetType() == ObjectArray) {
+    array = static_cast<IArray*>(colorSpace);
+    family = array->GetCount() > 0 ? array->GetResolvedAt(0) : nullptr;
+  }
+  if (!family || family->GetType() != ObjectName) return 0;
+  const AString& name = static_cast<IName*>(family)->GetValue();
+  if (name == "ICCBased") {
+    IStreamObject* profile = array && array->GetCount() >= 2 ? array->GetStreamAt(1) : nullptr;
+    INumeric* n = profile ? profile->GetNumeric("N") : nullptr;
+    return n ? n->GetUInt() : 0;
+  }
+  if (name == "DeviceN") {
+    IArray* names = array && array->GetCount() >= 2 ? array->GetArrayAt(1) : nullptr;
+    return names ? names->GetCount() : 0;
+  }
+  if (name == "CalGray" || name == "DeviceGray" || name == "Indexed" || name == "Separation") return 1;
+  if (name == "CalRGB" || name == "DeviceRGB" || name == "Lab") return 3;
+  if (name == "CalCMYK" || name == "DeviceCMYK") return 4;
+  return 0;
+}
+
+bool InlineImageHasFilter(const COperandDict* dictionary, const char* full, const char* abbreviation) {
+  const COperandValue* filter = DictEither(dictionary, "F", "Filter");
+  if (filter && filter->kind == OperandArray) {
+    const COperandNode* first = filter->array ? filter->array->first : nullptr;
+    filter = first ? &first->value : nullptr;
+  }
+  if (!filter || filter->kind != OperandName) return false;
+  const std::string_view name = TextOf(filter->text);
+  return name == full || name == abbreviation;
+}
+
+}  // namespace Content
+}  // namespace PDF
+}  // namespace TQ

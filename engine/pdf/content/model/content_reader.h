@@ -1,0 +1,93 @@
+#pragma once
+// The content reader: turns content-stream bytes into operator objects in a content factory's
+// arena. A keyword is the whole token up to white space or a delimiter; a token that is no
+// known keyword is dropped together with the operands before it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/tq_array.h"
+#include "engine/pdf/objects/model/operand_value.h"
+#include "engine/pdf/objects/model/stream_reader.h"
+
+namespace TQ {
+
+class IStream;
+
+namespace PDF {
+
+class IDictionary;
+class IObject;
+
+namespace Content {
+
+class CContentFactory;
+class IOperator;
+
+// At most this many operands may precede an operator.
+constexpr uint32_t kMaxOperands = 15;
+
+class CContentReader : public CStreamReader {
+ public:
+  // Reads `data` from its current position. `resources` (may be null) is the Resources
+  // dictionary whose ColorSpace entry sizes inline images with a named colour space.
+  CContentReader(IStream* data, CContentFactory* factory, IDictionary* resources);
+  ~CContentReader() override;
+
+  // Reads operators to the end of the data and appends them; operands left over at the end
+  // are dropped. Malformed content raises ErrorInvalidFormat; what was appended stays.
+  void ParseOperators(tq_array<IOperator*>& operators);
+  // One operand into `slot`; false, with nothing consumed, when the next token is none.
+  bool ReadOperand(COperandValue& slot);
+  // The operator of the next token over the pending operands, or null for an unknown token.
+  IOperator* CreateOperator(const COperandValue* slots, uint32_t count);
+
+ private:
+  bool AtEnd() const { return m_pos >= m_size; }
+  void SkipSpace();
+  float ReadNumber();
+  bool ReadOperandAt(COperandValue& slot, uint32_t depth);
+  void ReadArray(COperandArray* array, uint32_t depth);
+  void ReadDictionary(COperandDict* dictionary, uint32_t depth);
+  COperandText ReadLexerToken(int kind);
+  IOperator* ReadInlineImage();
+  COperandText ReadInlineImageData(const COperandDict* dictionary);
+  // The position just past the next "EI" from `from`, or the end of the data.
+  size_t SkipPastEI(size_t from) const;
+  uint32_t InlineImageComponents(const COperandText& name);
+
+  CContentFactory* m_factory;
+  IDictionary* m_colorSpaces = nullptr;
+  // The data as one block: the stream's own memory, or a copy of it.
+  tq_array<uint8_t> m_copy;
+  const uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_pos = 0;
+  AString m_token;
+};
+
+// The fields of SC, SCN and scn from `count` operands: a last name is the pattern, the numbers
+// before it the components (all of them; a non-number gives 0).
+template <class T>
+void FillColorOperands(CContentFactory& factory, T& op, const COperandValue* slots, uint32_t count);
+// The fields of BDC and DP: a name tag, then a property-list name or an inline dictionary.
+template <class T>
+void FillMarkOperands(T& op, const COperandValue* slots, uint32_t count);
+// No components and no pattern (emitters start from here).
+template <class T>
+void ClearColorOperands(T& op) {
+  op.count = 0;
+  op.pattern = COperandText{0, nullptr};
+  op.more = nullptr;
+}
+
+// The colour components of a colour-space object (0 when unknown).
+uint32_t ColorSpaceComponents(IObject* colorSpace);
+// Whether the inline image's F (else Filter) names `full` or `abbreviation`; of an array only
+// the first element counts.
+bool InlineImageHasFilter(const COperandDict* dictionary, const char* full, const char* abbreviation);
+
+}  // namespace Content
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,383 @@
+#include "engine/pdf/content/model/content_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/color_record.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/pdf/content/model/content_reader.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/save/pdf_stream_writer.h"
+
+namespace TQ {
+namespace PDF {
+namespace Content {
+
+namespace {
+
+constexpr uint32_t kReservedOperators = 1024;
+
+IObject* Resolved(IObject* object) {
+  if (object && object->GetType() == ObjectIndirect) return static_cast<IIndirect*>(object)->Resolve();
+  return object;
+}
+
+void AppendBytes(IStream* out, const void* bytes, uint64_t length) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  while (length > 0) {
+    const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(length, 0x40000000));
+    if (out->Write(p, run) != run) ThrowEngineError(ErrorOutOfMemory);
+    p += run;
+    length -= run;
+  }
+}
+
+}  // namespace
+
+void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream) {
+  cursor.state = 1;
+  cursor.stream = stream;
+}
+
+ISmartPtr<IStream> OpenContentsData(IObject* contents) {
+  contents = Resolved(contents);
+  if (!contents) return ISmartPtr<IStream>(CSmartStream::Create().Get());
+  switch (contents->GetType()) {
+    case ObjectString: {
+      ISmartPtr<CSmartStream> data = CSmartStream::Create();
+      const AString& bytes = static_cast<IString*>(contents)->GetValue();
+      AppendBytes(data.Get(), bytes.data(), bytes.size());
+      data->Rewind();
+      return ISmartPtr<IStream>(data.Get());
+    }
+    case ObjectStream: {
+      ISmartPtr<IStream> data;
+      static_cast<IStreamObject*>(contents)->GetDecodedData(data, false);
+      if (data) data->Rewind();
+      return data;
+    }
+    case ObjectArray: {
+      auto* array = static_cast<IArray*>(contents);
+      ISmartPtr<IStream> data(CSmartStream::Create().Get());
+      bool first = true;
+      for (uint32_t i = 0; i < array->GetCount(); ++i) {
+        IStreamObject* piece = array->GetStreamAt(i);
+        if (!piece) continue;
+        if (!first) AppendBytes(data.Get(), "\n", 1);
+        first = false;
+        piece->GetDecodedData(data, true);
+        data->Seek(0, SeekFromEnd);
+      }
+      data->Rewind();
+      return data;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+CContentStream::CContentStream(uint32_t units, OS::IClusterHeap* arena) : CContentFactory(arena, units) {
+  m_operators.Resize(kReservedOperators, false);
+}
+
+CContentStream::~CContentStream() = default;
+
+bool CContentStream::Parse(IObject* contents, IDictionary* resources) {
+  m_valid = true;
+  m_modified = false;
+  if (!contents) return m_valid;
+  ISmartPtr<IStream> data = OpenContentsData(contents);
+  if (!data || data->GetSize() == 0) return m_valid;
+  ParseData(data.Get(), resources);
+  return m_valid;
+}
+
+void CContentStream::ParseData(IStream* data, IDictionary* resources) {
+  CContentReader reader(data, this, resources);
+  reader.ParseOperators(m_operators);
+}
+
+void CContentStream::Write(ISmartPtr<IStream>& out) {
+  if (!out) {
+    ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+    const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 8192;
+    stream->SetOption(
+        static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(1u << 20, budget), UINT32_MAX)));
+    out.Assign(stream.Get());
+  }
+  {
+    CPDFStreamWriter writer(out, nullptr, false, nullptr);
+    writer.SetSeparator(false);
+    for (IOperator* op : m_operators) op->Write(&writer);
+    writer.WriteChar(' ');
+  }
+  m_modified = false;
+}
+
+void CContentStream::Insert(CContentStream& target, bool atFront, bool transfer) {
+  const uint32_t count = m_operators.Count();
+  if (count == 0) return;
+  if (!m_operators.Data()) ThrowEngineError(ErrorInvalidParam);
+  tq_array<IOperator*>& to = target.m_operators;
+  const uint32_t position = atFront ? 0 : to.Count();
+  if (position > to.Count()) ThrowEngineError(ErrorOutOfRange);
+  const uint32_t oldCount = to.Count();
+  to.Append(m_operators.Data(), count);  // grows; the pointers are then moved into place
+  if (atFront) {
+    std::memmove(to.Data() + count, to.Data(), sizeof(IOperator*) * oldCount);
+    std::memcpy(to.Data(), m_operators.Data(), sizeof(IOperator*) * count);
+  }
+  if (transfer) {
+    TransferHeapBuffers(target);
+    m_operators.Clear();
+  }
+  target.m_modified = true;
+}
+
+void CContentStream::Clear() {
+  if (m_operators.Count() > 0) m_modified = true;
+  m_operators.Clear();
+}
+
+void CContentStream::AddOperator(IOperator* op) {
+  if (!op) ThrowEngineError(ErrorInvalidParam);
+  m_operators.Append(op);
+}
+
+void CContentStream::AddOp_b() { Append<Operator_b>(); }
+void CContentStream::AddOp_B() { Append<Operator_B>(); }
+void CContentStream::AddOp_B_a() { Append<Operator_B_a>(); }
+void CContentStream::AddOp_BT() { Append<Operator_BT>(); }
+void CContentStream::AddOp_EMC() { Append<Operator_EMC>(); }
+void CContentStream::AddOp_ET() { Append<Operator_ET>(); }
+void CContentStream::AddOp_f() { Append<Operator_f>(); }
+void CContentStream::AddOp_f_a() { Append<Operator_f_a>(); }
+void CContentStream::AddOp_h() { Append<Operator_h>(); }
+void CContentStream::AddOp_n() { Append<Operator_n>(); }
+void CContentStream::AddOp_q() { Append<Operator_q>(); }
+void CContentStream::AddOp_Q() { Append<Operator_Q>(); }
+void CContentStream::AddOp_s() { Append<Operator_s>(); }
+void CContentStream::AddOp_S() { Append<Operator_S>(); }
+void CContentStream::AddOp_T_a() { Append<Operator_T_a>(); }
+void CContentStream::AddOp_W() { Append<Operator_W>(); }
+void CContentStream::AddOp_W_a() { Append<Operator_W_a>(); }
+
+void CContentStream::AddOp_BDC(std::string_view tag, std::string_view propertyName) {
+  Operator_BDC* op = NewOp_BDC();
+  op->tag = NewString(tag);
+  op->propertyName = NewString(propertyName);
+}
+
+void CContentStream::AddOp_BDC(std::string_view tag, const COperandDict* properties) {
+  Operator_BDC* op = NewOp_BDC();
+  op->tag = NewString(tag);
+  op->properties = CloneDictionary(properties);
+}
+
+void CContentStream::AddOp_DP(std::string_view tag, std::string_view propertyName) {
+  Operator_DP* op = NewOp_DP();
+  op->tag = NewString(tag);
+  op->propertyName = NewString(propertyName);
+}
+
+void CContentStream::AddOp_DP(std::string_view tag, const COperandDict* properties) {
+  Operator_DP* op = NewOp_DP();
+  op->tag = NewString(tag);
+  op->properties = CloneDictionary(properties);
+}
+
+Operator_BDC* CContentStream::NewOp_BDC() { return Append<Operator_BDC>(); }
+Operator_DP* CContentStream::NewOp_DP() { return Append<Operator_DP>(); }
+
+void CContentStream::AddOp_BMC(std::string_view tag) { Append<Operator_BMC>()->tag = NewString(tag); }
+void CContentStream::AddOp_MP(std::string_view tag) { Append<Operator_MP>()->tag = NewString(tag); }
+void CContentStream::AddOp_CS(std::string_view name) { Append<Operator_CS>()->name = NewString(name); }
+void CContentStream::AddOp_cs(std::string_view name) { Append<Operator_cs>()->name = NewString(name); }
+void CContentStream::AddOp_gs(std::string_view name) { Append<Operator_gs>()->name = NewString(name); }
+void CContentStream::AddOp_Do(std::string_view name) { Append<Operator_Do>()->name = NewString(name); }
+
+void CContentStream::AddOp_Tf(std::string_view font, double size) {
+  Operator_Tf* op = Append<Operator_Tf>();
+  op->font = NewString(font);
+  op->size = static_cast<float>(size);
+}
+
+void CContentStream::AddOp_Tj(std::string_view text) { Append<Operator_Tj>()->text = NewString(text); }
+void CContentStream::AddOp_q_1(std::string_view text) { Append<Operator_q_1>()->text = NewString(text); }
+
+void CContentStream::AddOp_TJ(const std::vector<std::pair<std::string_view, double>>& pieces) {
+  COperandArray* array = NewArray();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const auto& [text, adjustment] = pieces[i];
+    if (adjustment == 0 && text.empty()) continue;
+    if (!(i == 0 && text.empty())) array->Append(NewStringOperand(text), *this);
+    if (!(i + 1 == pieces.size() && adjustment == 0))
+      array->Append(NewNumber(static_cast<float>(adjustment)), *this);
+  }
+  Append<Operator_TJ>()->array = array;
+}
+
+void CContentStream::AddOp_G(double gray) { Append<Operator_G>()->gray = static_cast<float>(gray); }
+void CContentStream::AddOp_g(double gray) { Append<Operator_g>()->gray = static_cast<float>(gray); }
+
+template <class T>
+static void SetRGB(T* op, double r, double g, double b) {
+  op->r = static_cast<float>(r);
+  op->g = static_cast<float>(g);
+  op->b = static_cast<float>(b);
+}
+
+template <class T>
+static void SetCMYK(T* op, double c, double m, double y, double k) {
+  op->c = static_cast<float>(c);
+  op->m = static_cast<float>(m);
+  op->y = static_cast<float>(y);
+  op->k = static_cast<float>(k);
+}
+
+void CContentStream::AddOp_RG(double r, double g, double b) { SetRGB(Append<Operator_RG>(), r, g, b); }
+void CContentStream::AddOp_rg(double r, double g, double b) { SetRGB(Append<Operator_rg>(), r, g, b); }
+void CContentStream::AddOp_K(double c, double m, double y, double k) {
+  SetCMYK(Append<Operator_K>(), c, m, y, k);
+}
+void CContentStream::AddOp_k(double c, double m, double y, double k) {
+  SetCMYK(Append<Operator_k>(), c, m, y, k);
+}
+
+void CContentStream::AddOp_w(double value) { Append<Operator_w>()->lineWidth = static_cast<float>(value); }
+void CContentStream::AddOp_M(double value) { Append<Operator_M>()->miterLimit = static_cast<float>(value); }
+void CContentStream::AddOp_i(double value) { Append<Operator_i>()->flatness = static_cast<float>(value); }
+void CContentStream::AddOp_TL(double value) { Append<Operator_TL>()->leading = static_cast<float>(value); }
+void CContentStream::AddOp_Tc(double value) {
+  Append<Operator_Tc>()->charSpacing = static_cast<float>(value);
+}
+void CContentStream::AddOp_Tw(double value) {
+  Append<Operator_Tw>()->wordSpacing = static_cast<float>(value);
+}
+void CContentStream::AddOp_Tz(double value) {
+  Append<Operator_Tz>()->horizontalScale = static_cast<float>(value);
+}
+void CContentStream::AddOp_Ts(double value) { Append<Operator_Ts>()->rise = static_cast<float>(value); }
+void CContentStream::AddOp_J(int32_t value) { Append<Operator_J>()->lineCap = value; }
+void CContentStream::AddOp_j(int32_t value) { Append<Operator_j>()->lineJoin = value; }
+void CContentStream::AddOp_Tr(int32_t value) { Append<Operator_Tr>()->renderMode = value; }
+
+void CContentStream::AddOp_d(const std::vector<double>& dashes, double phase) {
+  COperandArray* array = NewArray();
+  for (double dash : dashes) array->Append(NewNumber(static_cast<float>(dash)), *this);
+  Operator_d* op = Append<Operator_d>();
+  op->array = array;
+  op->phase = static_cast<float>(phase);
+}
+
+void CContentStream::AddOp_m(double x, double y) {
+  Operator_m* op = Append<Operator_m>();
+  op->x = static_cast<float>(x);
+  op->y = static_cast<float>(y);
+}
+
+void CContentStream::AddOp_l(double x, double y) {
+  Operator_l* op = Append<Operator_l>();
+  op->x = static_cast<float>(x);
+  op->y = static_cast<float>(y);
+}
+
+void CContentStream::AddOp_Td(double x, double y) {
+  Operator_Td* op = Append<Operator_Td>();
+  op->tx = static_cast<float>(x);
+  op->ty = static_cast<float>(y);
+}
+
+void CContentStream::AddOp_re(double x, double y, double width, double height) {
+  Operator_re* op = Append<Operator_re>();
+  op->x = static_cast<float>(x);
+  op->y = static_cast<float>(y);
+  op->width = static_cast<float>(width);
+  op->height = static_cast<float>(height);
+}
+
+void CContentStream::AddOp_c(double x1, double y1, double x2, double y2, double x3, double y3) {
+  Operator_c* op = Append<Operator_c>();
+  op->x1 = static_cast<float>(x1);
+  op->y1 = static_cast<float>(y1);
+  op->x2 = static_cast<float>(x2);
+  op->y2 = static_cast<float>(y2);
+  op->x3 = static_cast<float>(x3);
+  op->y3 = static_cast<float>(y3);
+}
+
+void CContentStream::AddOp_v(double x2, double y2, double x3, double y3) {
+  Operator_v* op = Append<Operator_v>();
+  op->x2 = static_cast<float>(x2);
+  op->y2 = static_cast<float>(y2);
+  op->x3 = static_cast<float>(x3);
+  op->y3 = static_cast<float>(y3);
+}
+
+void CContentStream::AddOp_y(double x1, double y1, double x3, double y3) {
+  Operator_y* op = Append<Operator_y>();
+  op->x1 = static_cast<float>(x1);
+  op->y1 = static_cast<float>(y1);
+  op->x3 = static_cast<float>(x3);
+  op->y3 = static_cast<float>(y3);
+}
+
+template <class T>
+static void SetMatrix(T* op, double a, double b, double c, double d, double e, double f) {
+  op->a = static_cast<float>(a);
+  op->b = static_cast<float>(b);
+  op->c = static_cast<float>(c);
+  op->d = static_cast<float>(d);
+  op->e = static_cast<float>(e);
+  op->f = static_cast<float>(f);
+}
+
+void CContentStream::AddOp_cm6(double a, double b, double c, double d, double e, double f) {
+  SetMatrix(Append<Operator_cm>(), a, b, c, d, e, f);
+}
+
+void CContentStream::AddOp_cm(const tq_matrix& m) {
+  SetMatrix(Append<Operator_cm>(), m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+void CContentStream::AddOp_Tm(const tq_matrix& m) {
+  SetMatrix(Append<Operator_Tm>(), m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+template <class T>
+static void SetColour(CContentStream& content, T* op, const ColorRecord& colour, std::string_view pattern) {
+  ClearColorOperands(*op);
+  ColorRecord components{};
+  ColorToComponentsFloat(components, &colour);
+  const int32_t count =
+      components.count < ColorRecord::kMaxComponents ? components.count : ColorRecord::kMaxComponents;
+  for (int32_t i = 0; i < count; ++i) op->components[i] = components.GetFloat(i);
+  op->count = count;
+  if (!pattern.empty()) op->pattern = content.NewString(pattern);
+}
+
+void CContentStream::AddOp_SCN(const ColorRecord& colour, std::string_view pattern) {
+  SetColour(*this, Append<Operator_SCN>(), colour, pattern);
+}
+
+void CContentStream::AddOp_scn(const ColorRecord& colour, std::string_view pattern) {
+  SetColour(*this, Append<Operator_scn>(), colour, pattern);
+}
+
+void CContentStream::AddOp_ri(int32_t intent) {
+  const char* name = intent == 1   ? "Perceptual"
+                     : intent == 3 ? "Saturation"
+                     : intent == 4 ? "AbsoluteColorimetric"
+                                   : "RelativeColorimetric";
+  Append<Operator_ri>()->name = NewString(name);
+}
+
+CContentImporter::CContentImporter(CContentStream* target)
+    : CContentStream(2, target ? target->GetArena() : nullptr) {}
+
+}  // namespace Content
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,233 @@
+#include "engine/pdf/content/model/content_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ {
+namespace PDF {
+namespace Content {
+namespace {
+
+using namespace Test;
+using ::TQ::Testing::ErrorOf;
+
+std::string ReadAndWrite(std::string_view content) {
+  ISmartPtr<CContentStream> parsed = ParseContent(content);
+  return WriteContent(*parsed);
+}
+
+TEST(ContentReaderTest, ReadsOperatorsAsTheyAreMeant) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"number forms", ".5 w --5 w +-5 w - w 3.0 w 007 w", ".5 w\n-5 w\n5 w\n0 w\n3 w\n7 w\n "},
+      {"a second point starts the next number", "1.2.3 0 m", "1.2 .3 m\n "},
+      {"comments between tokens", "1%a\n2%b\rm%c\r\nh%d", "1 2 m\nh\n "},
+      {"unknown tokens go with their operands", "BX 1 0 0 RGx 1 2 xm /A nullx 3 mask EX 3 4 m",
+       "BX\nEX\n3 4 m\n "},
+      {"keywords are whole tokens", "1 2 mm 5 w", "5 w\n "},
+      {"fifteen operands are allowed", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 re", "1 2 3 4 re\n "},
+      {"sc is scn", "1 0 0 sc", "1 0 0 scn\n "},
+      {"DeviceN components are all kept", "1 2 3 4 5 scn .1 .2 .3 .4 .5 .6 scn 1 2 3 4 5 6 7 8 SCN",
+       "1 2 3 4 5 scn\n.1 .2 .3 .4 .5 .6 scn\n1 2 3 4 5 6 7 8 SCN\n "},
+      {"a pattern name ends the components", "/P0 scn 1 0 0 /P1 SCN 1 2 3 4 5 6 7 /P2 scn",
+       "/P0 scn\n1 0 0/P1 SCN\n1 2 3 4 5 6 7/P2 scn\n "},
+      {"singular matrices are kept as read", "0 0 0 0 0 0 cm 1 2 2 4 7 8 Tm",
+       "0 0 0 0 0 0 cm\n1 2 2 4 7 8 Tm\n "},
+      {"the dash phase stays a float", "[3 2] 1.7 d", "[3 2] 1.7 d\n "},
+      {"integer fields truncate", "2.9 J -0.5 j 7.9 Tr", "2 J\n0 j\n7 Tr\n "},
+      {"missing and mistyped operands give 0 or nothing", "w /X w 1 Tj (a) Do 1 Tf 1 TJ 1 d 5 G m",
+       "0 w\n0 w\nTj\n Do\nnull 0 Tf\nTJ\nnull 0 d\n5 G\n0 0 m\n "},
+      {"missing fields before others hold their place", "1 Tf 2 d 1 <</A 1>> BDC /P DP",
+       "null 0 Tf\nnull 0 d\nnull<</A 1>> BDC\n/P DP\n "},
+      {"strings", "(a(b)c) Tj <41 42> Tj <414> Tj (x\\061\\\ny) '",
+       "(a\\(b\\)c)Tj\n(AB)Tj\n(A@)Tj\n(x1y)'\n "},
+      {"the double quote operator", "1 2 (t) \"", "1 2(t)\"\n "},
+      {"marked content", "/OC /MC0 BDC /Span <</MCID 0 /Alt (x)>> BDC /Tag BMC /P DP EMC",
+       "/OC/MC0 BDC\n/Span<</Alt(x)/MCID 0>> BDC\n/Tag BMC\n/P DP\nEMC\n "},
+      {"stray delimiters are passed over", ") > } { ] q", "q\n "},
+      {"operands at the end are dropped", "q 1 2", "q\n "},
+      {"names with escapes", "/A#20B#e9 gs /F1 12 Tf", "/A#20B#E9 gs\n/F1 12 Tf\n "},
+      {"text arrays", "[(A) -120 (B)] TJ [] TJ", "[(A)-120(B)]TJ\n[]TJ\n "},
+      {"nested operands", "/X <</A [1 [2 <</B true /C null>>]] /D false>> BDC",
+       "/X<</A[1[2<</B true/C null>>]]/D false>> BDC\n "},
+      {"every keyword",
+       "b B b* B* BT BX c cm CS cs d d0 d1 Do DP EMC ET EX f F f* G g gs h i j J K k l m M MP n "
+       "q Q re RG rg ri s S SC SCN scn sh T* Tc Td TD Tf Tj TJ TL Tm Tr Ts Tw Tz v w W W* y ' \"",
+       "b\nB\nb*\nB*\nBT\nBX\n0 0 0 0 0 0 c\n0 0 0 0 0 0 cm\n CS\n cs\nnull 0 d\n0 0 d0\n0 0 0 0 0 0 d1\n "
+       "Do\n "
+       "DP\n"
+       "EMC\nET\nEX\nf\nF\nf*\n0 G\n0 g\n gs\nh\n0 i\n0 j\n0 J\n0 0 0 0 K\n0 0 0 0 k\n0 0 l\n0 0 m\n0 M\n "
+       "MP\nn\n"
+       "q\nQ\n0 0 0 0 re\n0 0 0 RG\n0 0 0 rg\n ri\ns\nS\n SC\n SCN\n scn\n sh\nT*\n0 Tc\n0 0 Td\n0 0 "
+       "TD\nnull 0 "
+       "Tf\n"
+       "Tj\nTJ\n0 TL\n0 0 0 0 0 0 Tm\n0 Tr\n0 Ts\n0 Tw\n0 Tz\n0 0 0 0 v\n0 w\nW\nW*\n0 0 0 0 y\n'\n0 0\"\n "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReadAndWrite(c.content), c.written);
+  }
+}
+
+TEST(ContentReaderTest, OperatorsCarryTheirIdsAndFields) {
+  ISmartPtr<CContentStream> content =
+      ParseContent("1 0 0 sc 1 2 3 4 5 6 7 8 /P SCN [3 2] 1.7 d 0 0 0 0 0 0 cm");
+  const tq_array<IOperator*>& ops = *content->GetOperators();
+  ASSERT_EQ(ops.Count(), 4u);
+  EXPECT_EQ(ops[0]->GetType(), OpId_scn);
+  EXPECT_EQ(static_cast<const Operator_scn*>(ops[0])->count, 3);
+  const auto* scn = static_cast<const Operator_SCN*>(ops[1]);
+  ASSERT_EQ(scn->count, 8);
+  EXPECT_EQ(scn->components[5], 6.0f) << "the first six are where colour users read them";
+  ASSERT_NE(scn->more, nullptr);
+  EXPECT_EQ(scn->more[0], 7.0f);
+  EXPECT_EQ(scn->more[1], 8.0f);
+  EXPECT_EQ(NameValueToString(&scn->pattern), "P");
+  EXPECT_EQ(static_cast<const Operator_d*>(ops[2])->phase, 1.7f);
+  EXPECT_EQ(static_cast<const Operator_cm*>(ops[3])->a, 0.0f);
+  for (int32_t id = 1; id <= OpId_q_2; ++id) EXPECT_EQ(OperatorKeyword(id) == nullptr, id == 48) << id;
+}
+
+TEST(ContentReaderTest, MalformedContentRaisesInvalidFormatAndKeepsWhatCameBefore) {
+  const char* cases[] = {
+      "q 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 re",
+      "q [1 2",
+      "q <</A 1",
+      "q <</A>> BDC",
+      "q <<1 2>> BDC",
+      "q BI /W 1 xyz ID\nabc\nEI",
+      "q BI /W 1 /H 1 /F /A85 ID\n!!!!\nEI",
+      "q BI /W 1 IX",
+      "q (unbalanced",
+  };
+  for (const char* content : cases) {
+    SCOPED_TRACE(content);
+    ISmartPtr<CContentStream> stream = MakeRef<CContentStream>(2u);
+    ISmartPtr<IStream> data = BytesStream(content);
+    EXPECT_EQ(ErrorOf([&] { stream->ParseData(data.Get(), nullptr); }), ErrorInvalidFormat);
+    ASSERT_EQ(stream->GetOperators()->Count(), 1u);
+    EXPECT_EQ((*stream->GetOperators())[0]->GetType(), OpId_q);
+  }
+}
+
+TEST(ContentReaderTest, NestingIsCappedAt64Levels) {
+  const std::string deepest = std::string(64, '[') + std::string(64, ']') + " TJ";
+  EXPECT_EQ(ReadAndWrite(deepest), deepest.substr(0, 128) + "TJ\n ");
+  const std::string tooDeep = std::string(65, '[') + std::string(65, ']') + " TJ";
+  EXPECT_EQ(ErrorOf([&] { ParseContent(tooDeep); }), ErrorInvalidFormat);
+}
+
+TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
+  struct Case {
+    const char* what;
+    std::string content;
+    EngineErrorCode error;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"100,000 nested arrays", std::string(100000, '['), ErrorInvalidFormat, ""},
+      {"100,000 nested dictionaries", std::string(200000, '<'), ErrorInvalidFormat, ""},
+      {"an inline image larger than the content", "q BI /W 65535 /H 65535 /BPC 8 /CS /RGB ID\n0123456789", 0,
+       "q\n "},
+      {"negative sizes", "BI /W -4 /H -2 /BPC 8 /CS /G ID\n\nEI Q", 0,
+       "BI /BPC 8/CS/G/H -2/W -4 ID\n\nEI\nQ\n "},
+      {"sizes beyond 64 bits", "BI /W 4294967295 /H 4294967295 /BPC 4294967295 /CS /CMYK ID\nab\nEI Q", 0,
+       " "},
+      {"a 1 MB digit run", std::string(1 << 20, '7') + " w", 0,
+       "340282346638528859811704183484516925440 w\n "},
+      {"a 1 MB fraction", "." + std::string(1 << 20, '0') + "1 w", 0, "0 w\n "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    std::string written;
+    EXPECT_EQ(ErrorOf([&] { written = ReadAndWrite(c.content); }), c.error);
+    if (c.error == 0) EXPECT_EQ(written, c.written);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
+  const std::string rgb =
+      "\x01"
+      "EI\nEI \x02"
+      "abcdefghijklmnop";  // 24 bytes holding "EI"
+  ASSERT_EQ(rgb.size(), 24u);
+  const std::string dct =
+      "\xff\xd8xxEIyy\x0a"
+      "EIz"
+      "\xff\xd9";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"raw RGB holding EI", "BI /W 4 /H 2 /BPC 8 /CS /RGB ID\n" + rgb + "\nEI Q", rgb},
+      {"long keys", "BI /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB ID " + rgb + " EI Q",
+       rgb},
+      {"ASCIIHex with E digits", "BI /W 2 /H 1 /BPC 8 /CS /G /F /AHx ID\nE0EE>\nEI Q", "E0EE>"},
+      {"ASCII85 keeps its end mark", "BI /W 1 /H 1 /BPC 8 /CS /G /F /A85 ID\n!<~>\nEI Q", "!<~>"},
+      {"DCT with EI not after white space",
+       "BI /W 1 /H 1 /BPC 8 /CS /G /F /DCT ID\n" + dct.substr(0, 8) + "z\xff\xd9\nEI Q",
+       dct.substr(0, 8) + "z\xff\xd9"},
+      {"a filter array", "BI /W 1 /H 1 /F [/Fl] ID\nxyEIab\nEI Q", "xyEIab"},
+      {"data ended by EI without white space", "BI /W 1 /H 1 /F /Fl ID\nxyzEI Q", "xyz"},
+      {"an image mask without BPC", "BI /W 16 /H 2 /IM true ID\nEIEI\nEI Q", "EIEI"},
+      {"an unknown colour space is found by its end", "BI /W 2 /H 2 /BPC 8 /CS /CS0 ID\nabc\nEI Q", "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ISmartPtr<CContentStream> content = ParseContent(c.content);
+    const tq_array<IOperator*>& ops = *content->GetOperators();
+    ASSERT_EQ(ops.Count(), 2u);
+    ASSERT_EQ(ops[0]->GetType(), OpId_BI);
+    const auto* bi = static_cast<const Operator_BI*>(ops[0]);
+    EXPECT_EQ(std::string(bi->data.bytes, bi->data.length), c.data);
+    EXPECT_EQ(ops[1]->GetType(), OpId_Q);
+    // Written back and read again, the data is the same to the byte.
+    const std::string written = WriteContent(*content);
+    EXPECT_NE(written.find("ID\n" + c.data + "\nEI\n"), std::string::npos);
+    ISmartPtr<CContentStream> again = ParseContent(written);
+    EXPECT_EQ(DescribeAll(*again), DescribeAll(*content));
+  }
+}
+
+TEST(ContentReaderTest, InlineImagesSizeNamedColourSpacesFromTheResources) {
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Resources<</ColorSpace<</CS0 4 0 R/CS1[/DeviceN[/a/b]"
+      "/DeviceCMYK 5 0 R]>>>>>>",
+      "[/ICCBased 6 0 R]",
+      "<</FunctionType 2/Domain[0 1]/N 1>>",
+      StreamObject("", "/N 3"),
+  });
+  std::unique_ptr<CDom> dom = OpenPdf(pdf);
+  IDictionary* resources = PageDictionary(*dom, 0)->GetDictionary("Resources");
+  ASSERT_NE(resources, nullptr);
+  // 2 x 1 pixels: ICCBased with 3 components is 6 bytes, DeviceN with two colourants 4.
+  ISmartPtr<CContentStream> content = ParseContent(
+      "BI /W 2 /H 1 /BPC 8 /CS /CS0 ID\nabcEIf\nEI BI /W 2 /H 1 /BPC 8 /CS /CS1 ID\nEIEI\nEI", resources);
+  const tq_array<IOperator*>& ops = *content->GetOperators();
+  ASSERT_EQ(ops.Count(), 2u);
+  EXPECT_EQ(static_cast<const Operator_BI*>(ops[0])->data.length, 6u);
+  EXPECT_EQ(static_cast<const Operator_BI*>(ops[1])->data.length, 4u);
+  EXPECT_EQ(RenderingIntentFromName("AbsoluteColorimetric"), 4);
+  EXPECT_EQ(RenderingIntentFromName("Perceptual"), 1);
+  EXPECT_EQ(RenderingIntentFromName("Saturation"), 3);
+  EXPECT_EQ(RenderingIntentFromName(""), 2);
+}
+
+}  // namespace
+}  // namespace Content
+}  // namespace PDF
+}  // namespace TQ

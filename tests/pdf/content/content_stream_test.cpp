@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ {
+namespace PDF {
+namespace Content {
+namespace {
+
+using namespace Test;
+
+std::string Keywords(CContentStream& content) {
+  std::string out;
+  for (IOperator* op : *content.GetOperators()) out += std::string(OperatorKeyword(op->GetType())) + " ";
+  return out;
+}
+
+TEST(ContentStreamTest, ParsesEveryKindOfContentsValue) {
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 4>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents[7 0 R 8 0 R 9 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents[10 0 R 11 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 12 0 R>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>",
+      StreamObject("0 0 m "),
+      StreamObject("10 10 l"),
+      StreamObject("S"),
+      StreamObject("q 10"),
+      StreamObject("20 0 m Q"),
+      StreamObject(""),
+  });
+  std::unique_ptr<CDom> dom = OpenPdf(pdf);
+  struct Case {
+    uint32_t page;
+    const char* written;
+  };
+  // A piece boundary is a token boundary: "10" and "20" stay two numbers.
+  const Case cases[] = {{0, "0 0 m\n10 10 l\nS\n "}, {1, "q\n10 20 m\nQ\n "}, {2, " "}, {3, " "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ISmartPtr<CContentStream> content = MakeRef<CContentStream>(4u);
+    IDictionary* page = PageDictionary(*dom, c.page);
+    EXPECT_TRUE(content->Parse(page->GetResolved("Contents"), page->GetDictionary("Resources")));
+    EXPECT_EQ(WriteContent(*content), c.written);
+  }
+  ISmartPtr<CContentStream> content = MakeRef<CContentStream>(2u);
+  EXPECT_TRUE(content->Parse(nullptr, nullptr));
+  EXPECT_EQ(content->GetOperators()->Count(), 0u);
+}
+
+TEST(ContentStreamTest, InsertMovesOperatorsToTheFrontOrTheEnd) {
+  ISmartPtr<CContentStream> target = ParseContent("q 1 w Q");
+  ISmartPtr<CContentStream> empty = MakeRef<CContentStream>(2u);
+  empty->Insert(*target, true, false);
+  EXPECT_FALSE(target->IsModified()) << "nothing to insert leaves the flag alone";
+
+  ISmartPtr<CContentStream> front = ParseContent("BT ET");
+  front->Insert(*target, true, false);
+  EXPECT_EQ(Keywords(*target), "BT ET q w Q ");
+  EXPECT_TRUE(target->IsModified());
+
+  // An importer builds in the target's arena and hands its heap buffers over.
+  auto importer = MakeRef<CContentImporter>(target.Get());
+  EXPECT_EQ(importer->GetArena(), target->GetArena());
+  const std::string text(300, 'x');
+  importer->AddOp_Tj("");
+  auto* tj = static_cast<Operator_Tj*>((*importer->GetOperators())[0]);
+  tj->text = importer->NewBytes(text.data(), text.size());
+  EXPECT_EQ(importer->GetHeapBufferCount(), 1u);
+  importer->Insert(*target, false, true);
+  importer = nullptr;  // the operators live on in the target's arena
+  EXPECT_EQ(Keywords(*target), "BT ET q w Q Tj ");
+  EXPECT_EQ(target->GetHeapBufferCount(), 1u);
+  EXPECT_EQ(WriteContent(*target).substr(0, 20), "BT\nET\nq\n1 w\nQ\n(xxxxx");
+
+  target->Clear();
+  EXPECT_EQ(target->GetOperators()->Count(), 0u);
+  EXPECT_TRUE(target->IsModified());
+  EXPECT_EQ(WriteContent(*target), " ");
+}
+
+TEST(ContentStreamTest, APageParsesItsContentOnceWithTheResourcesItInherits) {
+  // The colour space of the inline image is in the page tree's Resources; sized by it the data
+  // is 2 pixels of 4 components, " EI " inside the data included.
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/Resources<</ColorSpace<</CS1[/DeviceN[/a/b/c/d]/DeviceCMYK 5 0 "
+      "R]>>>>>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 4 0 R>>",
+      StreamObject("q BI /W 2 /H 1 /BPC 8 /CS /CS1 ID\nab EI cd\nEI Q"),
+      "<</FunctionType 2/Domain[0 1]/N 1>>",
+  });
+  std::unique_ptr<CDom> dom = OpenPdf(pdf);
+  ISmartPtr<IPageEx> page = dom->GetDocProps()->GetPageTree()->GetPage(0);
+  IContentStream* content = page->GetContentStream();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(page->GetContentStream(), content) << "parsed once and kept";
+  const tq_array<IOperator*>& ops = *content->GetOperators();
+  ASSERT_EQ(ops.Count(), 3u);
+  const auto* bi = static_cast<const Operator_BI*>(ops[1]);
+  EXPECT_EQ(std::string(bi->data.bytes, bi->data.length), "ab EI cd");
+}
+
+}  // namespace
+}  // namespace Content
+}  // namespace PDF
+}  // namespace TQ
