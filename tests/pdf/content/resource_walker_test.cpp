@@ -1,18 +1,27 @@
 #include "engine/pdf/content/resources/resource_walker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "tests/pdf/files/peer_tools.h"
 #include "tests/pdf/objects/test_dom.h"
 
 namespace TQ {
@@ -21,6 +30,7 @@ namespace {
 
 using Test::CTestDom;
 using Test::MakeData;
+using Test::RunTool;
 
 // Numbered objects read from PDF syntax; references between them resolve through the document.
 class CWalkDocument {
@@ -311,6 +321,71 @@ TEST(ResourceWalkerTest, TenThousandNestedFormsStopAtTheNestingCap) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(doc.Marked(), std::vector<uint32_t>{});
+}
+
+// Collects the object numbers of the fonts reported.
+class CFontCollector final : public IResourceCallback, public CResourceWalker {
+ public:
+  CFontCollector() : CResourceWalker(this, KindFont | KindXObject) {}
+  bool OnFont(IDictionary* font) override {
+    numbers.insert(font->GetObjNum());
+    return true;
+  }
+  std::set<uint32_t> numbers;
+};
+
+TEST(ResourceWalkerTest, FindsTheFontsAPeerListsOnInstalledManuals) {
+  const char* manuals[] = {
+      "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
+      "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
+      "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+  };
+  int walked = 0;
+  for (const char* manual : manuals) {
+    SCOPED_TRACE(manual);
+    if (!std::filesystem::exists(manual)) continue;
+    const std::string path = "/tmp/tq_resource_walker_" + std::to_string(getpid()) + ".pdf";
+    const std::string manualPath = manual;
+    const bool zipped = manualPath.ends_with(".gz");
+    ASSERT_EQ(RunTool((zipped ? "zcat '" : "cat '") + manualPath + "' > " + path).status, 0);
+
+    // pdffonts: one line per font, ending with its object number and generation.
+    std::set<uint32_t> expected;
+    std::istringstream lines(RunTool("pdffonts " + path, false).output);
+    std::string line;
+    bool body = false;
+    while (std::getline(lines, line)) {
+      if (line.starts_with("----")) {
+        body = true;
+      } else if (body) {
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;) tokens.push_back(word);
+        if (tokens.size() >= 2) expected.insert(static_cast<uint32_t>(std::stoul(tokens[tokens.size() - 2])));
+      }
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::filesystem::remove(path);
+    ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
+    const std::string data = bytes.str();
+    source->Write(data.data(), static_cast<uint32_t>(data.size()));
+    source->Rewind();
+    CDom dom;
+    ISmartPtr<IStream> stream(source);
+    dom.Load(stream);
+    const tq_vector<IDictionary*>& pages = dom.GetDocProps()->GetPageTree()->GetPageDictionaries();
+    ASSERT_FALSE(pages.empty());
+
+    CFontCollector collector;
+    EXPECT_TRUE(collector.WalkPages(std::span<IDictionary* const>(pages.data(), pages.size()), true));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(collector.numbers, expected);
+    ++walked;
+  }
+  if (walked == 0) GTEST_SKIP() << "no installed manual";
 }
 
 }  // namespace
