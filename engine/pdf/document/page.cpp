@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
 namespace TQ {
@@ -197,8 +199,26 @@ void CPage::FireGeometryChanged() {
   sink->FireEvent(PageEventGeometry, index);
 }
 
-void CPage::Compact(uint32_t) {
-  // Nothing parsed is kept by the page yet.
+bool CPage::IsModified() { return CDocObjectT::IsModified() || (m_content && m_content->IsModified()); }
+
+void CPage::Flush() {
+  if (!m_content || !m_content->IsModified()) return;
+  IDictionary* page = GetDictionary();
+  IDOMService* dom = page->GetDOM();
+  if (!dom) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<IStream> bytes;
+  m_content->Write(bytes);
+  IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
+  // A single stream or an array: either way the rewritten stream takes its place whole.
+  page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
+}
+
+void CPage::Compact(uint32_t flags) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3)) LogLine(log) << "TQ: Compact page\n";
+  if (flags & 1) {
+    Flush();
+    m_content = nullptr;
+  }
 }
 
 IAnnotsEx* CPage::GetAnnots() { ThrowEngineError(ErrorNotImplemented); }

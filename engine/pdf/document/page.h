@@ -209,11 +209,18 @@ class CPage final : public CDocObjectT<IPageEx> {
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;
   bool ApplyRedaction(IAnnot* redaction) override;
+  // Bit 0 writes modified content back into "Contents" and drops the parsed operators, which
+  // are parsed again on the next request.
   void Compact(uint32_t flags) override;
   ISmartPtr<IStr> GetMetadata() override;
   void SetMetadata(const char16_t* text) override;
   IRawProps* GetPieceInfo(const char16_t* application, bool create) override;
   int32_t GetLastRenderStatus() override { return m_lastRenderStatus; }
+
+  // Modified when the page object is, or when its parsed content was edited and not written back.
+  bool IsModified() override;
+  // Writes edited content as one new Flate-compressed stream, which replaces "Contents".
+  void Flush() override;
 
   // Viewports of the page's "VP" array (new references).
   CViewport* GetNextViewport(CViewport* viewport);
