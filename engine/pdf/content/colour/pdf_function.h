@@ -10,6 +10,7 @@
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/content/colour/ps_calculator.h"
+#include "engine/pdf/content/model/content_limits.h"
 
 namespace TQ {
 namespace PDF {
@@ -23,7 +24,7 @@ class CPDFFunction : public CBaseMemObject {
  public:
   // Function trees (stitching functions of stitching functions) deeper than this, or holding
   // more functions than kMaxFunctions, are refused.
-  static constexpr uint32_t kMaxNesting = 64;
+  static constexpr uint32_t kMaxNesting = Content::kMaxContentNesting;
   static constexpr uint32_t kMaxFunctions = 4096;
   // A sampled function whose table (Size, outputs and bits) needs more bytes is refused.
   static constexpr uint64_t kMaxSampleBytes = uint64_t{64} << 20;

@@ -8,6 +8,7 @@
 #include "engine/foundation/stream_iterator.h"
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/content/colour/ps_operators.h"
+#include "engine/pdf/content/model/content_limits.h"
 
 namespace TQ {
 
@@ -20,7 +21,7 @@ class CPSReader : public CStreamIterator {
  public:
   // Procedures nested deeper than this end the reading as failed, so that running the tree
   // cannot exhaust the machine stack.
-  static constexpr uint32_t kMaxNesting = 64;
+  static constexpr uint32_t kMaxNesting = Content::kMaxContentNesting;
 
   // Reads `stream` from its start.
   explicit CPSReader(IStream* stream);

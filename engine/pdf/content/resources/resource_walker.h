@@ -12,6 +12,7 @@
 #include <span>
 
 #include "engine/foundation/allocator.h"
+#include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/objects/model/dict_enumerator.h"
 
 namespace TQ {
@@ -60,7 +61,7 @@ class CResourceWalker {
 
   // The deepest nesting of forms, patterns, groups and glyph procedures a walk follows; what
   // lies deeper is skipped.
-  static constexpr uint32_t kMaxNesting = 64;
+  static constexpr uint32_t kMaxNesting = Content::kMaxContentNesting;
 
   // `callback` is borrowed, usually the derived object itself.
   CResourceWalker(IResourceCallback* callback, uint32_t mask);
