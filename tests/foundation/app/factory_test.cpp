@@ -9,6 +9,7 @@
 #include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/bitmap_data.h"
 #include "engine/graphics/region.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
@@ -29,7 +30,6 @@ class IFragmentDocument : public IRefObject {};
 class ICompositeDocument : public IRefObject {};
 class IAcquisitionDocument : public IRefObject {};
 namespace Graphics {
-class IBitmapDataEx : public IRefObject {};
 class IInkImageEx : public IRefObject {};
 }  // namespace Graphics
 namespace PDF {

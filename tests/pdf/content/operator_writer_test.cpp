@@ -3,6 +3,9 @@
 #include <string>
 
 #include "engine/foundation/color_record.h"
+#include "engine/graphics/stream_bitmap.h"
+#include "engine/pdf/filters/filter.h"
+#include "engine/pdf/filters/filter_factory.h"
 #include "tests/pdf/content/content_support.h"
 
 namespace TQ {
@@ -79,6 +82,69 @@ TEST(OperatorWriterTest, InlineImagesAndDictionariesAreWrittenInKeyOrder) {
       ParseContent("BI /W 10 /H 1 /CS /RGB /BPC 8 ID\n" + data + "\nEI /Span <</MCID 0 /Alt (a)>> BDC");
   EXPECT_EQ(WriteContent(*content),
             "BI /BPC 8/CS/RGB/H 1/W 10 ID\n" + data + "\nEI\n/Span<</Alt(a)/MCID 0>> BDC\n ");
+}
+
+ISmartPtr<Graphics::CStreamBitmap> MakeBitmap(uint32_t width, uint32_t height, uint32_t format,
+                                              const std::string& pixels) {
+  ISmartPtr<IStream> rows = BytesStream(pixels);
+  return MakeRef<Graphics::CStreamBitmap>(rows.Get(), width, height, format);
+}
+
+std::string Inflate(const std::string& packed) {
+  Filters::IFilter* flate = Filters::CreateFilter(AString("Fl"));
+  ISmartPtr<IStream> in = BytesStream(packed);
+  ISmartPtr<IStream> out = BytesStream("");
+  flate->Decode(in.Get(), out.Get());
+  flate->Destroy();
+  return StreamBytes(out.Get());
+}
+
+TEST(OperatorWriterTest, BitmapsBecomeInlineImagesDeflatedAbove40Bytes) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, format;
+    bool mask;
+    std::string head;  // the dictionary as written
+    bool deflated;
+  };
+  const Case cases[] = {
+      {"40 grey bytes stay as they are", 8, 5, Graphics::BitmapGray8, false, "BI /BPC 8/CS/G/H 5/W 8 ID\n",
+       false},
+      {"41 grey bytes are deflated", 41, 1, Graphics::BitmapGray8, false, "BI /BPC 8/CS/G/F/Fl/H 1/W 41 ID\n",
+       true},
+      {"a 1-bit mask", 320, 1, Graphics::BitmapGray1, true, "BI /BPC 1/CS/G/H 1/IM true/W 320 ID\n", false},
+      {"RGB", 2, 2, Graphics::BitmapRGB, false, "BI /BPC 8/CS/RGB/H 2/W 2 ID\n", false},
+      {"CMYK", 4, 3, Graphics::BitmapCMYK, false, "BI /BPC 8/CS/CMYK/F/Fl/H 3/W 4 ID\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t size = Graphics::CStreamBitmap::RowSize(c.format, c.width) * c.height;
+    std::string pixels;
+    for (uint64_t i = 0; i < size; ++i) pixels.push_back(static_cast<char>(i * 7 % 251));
+    ISmartPtr<CContentStream> content = MakeRef<CContentStream>(2u);
+    content->AddOp_BI(MakeBitmap(c.width, c.height, c.format, pixels).Get(), c.mask);
+    const std::string written = WriteContent(*content);
+    ASSERT_EQ(written.compare(0, c.head.size(), c.head), 0) << written;
+    ASSERT_EQ(written.substr(written.size() - 5), "\nEI\n ");
+    const std::string data = written.substr(c.head.size(), written.size() - c.head.size() - 5);
+    EXPECT_EQ(c.deflated ? Inflate(data) : data, pixels);
+    // What was written reads back as the same image.
+    ISmartPtr<CContentStream> again = ParseContent(written);
+    ASSERT_EQ(again->GetOperators()->Count(), 1u);
+    EXPECT_EQ(WriteContent(*again), written);
+  }
+}
+
+TEST(OperatorWriterTest, BitmapsWithoutAnInlineFormOrPixelsAreRefused) {
+  ISmartPtr<CContentStream> content = MakeRef<CContentStream>(2u);
+  EXPECT_EQ(Testing::ErrorOf(
+                [&] { content->AddOp_BI(MakeBitmap(2, 1, Graphics::BitmapBGR, "abcdef").Get(), false); }),
+            ErrorInvalidFormat);
+  EXPECT_EQ(Testing::ErrorOf(
+                [&] { content->AddOp_BI(MakeBitmap(2, 1, Graphics::BitmapIndexed8, "ab").Get(), false); }),
+            ErrorInvalidFormat);
+  content->AddOp_BI(MakeBitmap(2, 1, Graphics::BitmapRGB, "").Get(), false);
+  EXPECT_EQ(content->GetOperators()->Count(), 0u) << "no pixels, no image";
 }
 
 TEST(OperatorWriterTest, AnOperatorWithoutAWriterRaisesNotImplemented) {

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 #include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
+#include "engine/foundation/memory_stream.h"
 #include "engine/foundation/smart_stream.h"
 #include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/bitmap_data.h"
 #include "engine/pdf/content/model/content_reader.h"
+#include "engine/pdf/filters/filter.h"
+#include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 
@@ -373,6 +379,67 @@ void CContentStream::AddOp_ri(int32_t intent) {
                      : intent == 4 ? "AbsoluteColorimetric"
                                    : "RelativeColorimetric";
   Append<Operator_ri>()->name = NewString(name);
+}
+
+namespace {
+
+// The colour space an inline image of the pixel format is written in.
+const char* InlineColorSpace(uint32_t format) {
+  switch (format) {
+    case Graphics::BitmapGray1:
+    case Graphics::BitmapGray2:
+    case Graphics::BitmapGray4:
+    case Graphics::BitmapGray8:
+      return "G";
+    case Graphics::BitmapRGB:
+      return "RGB";
+    case Graphics::BitmapCMYK:
+      return "CMYK";
+    default:
+      ThrowEngineError(ErrorInvalidFormat);
+  }
+}
+
+struct FilterDestroyer {
+  void operator()(Filters::IFilter* filter) const { filter->Destroy(); }
+};
+
+// Up to this many bytes the Flate header and checksum outweigh what compression saves.
+constexpr uint64_t kLargestUncompressedInline = 40;
+
+}  // namespace
+
+void CContentStream::AddOp_BI(Graphics::IBitmapDataEx* bitmap, bool mask) {
+  if (!bitmap) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IStream> data(bitmap->GetStream());
+  if (!data || data->GetSize() == 0) return;
+  const char* space = InlineColorSpace(bitmap->GetFormat());
+
+  const bool deflated = data->GetSize() > kLargestUncompressedInline;
+  if (deflated) {
+    ISmartPtr<CMemoryStream> packed = CMemoryStream::Create();
+    std::unique_ptr<Filters::IFilter, FilterDestroyer> flate(Filters::CreateFilter(AString("FlateDecode")));
+    data->Rewind();
+    flate->Encode(data.Get(), packed.Get());
+    data = ISmartPtr<IStream>(packed.Get());
+  }
+  uint64_t length = 0;
+  const uint8_t* bytes = data->GetBuffer(length, 0);
+  if (!bytes || length != data->GetSize()) ThrowEngineError(ErrorInvalidFormat);
+  if (length > std::numeric_limits<uint32_t>::max()) ThrowEngineError(ErrorOutOfRange);
+
+  // Everything is made before the operator joins the list, so a failure leaves no half image.
+  const COperandText pixels = NewBytes(bytes, length);
+  COperandDict* dictionary = NewDictionary();
+  OperandDictInsert(dictionary, "CS", NewNameOperand(space), *this);
+  OperandDictInsert(dictionary, "W", NewNumber(static_cast<float>(bitmap->GetWidth())), *this);
+  OperandDictInsert(dictionary, "H", NewNumber(static_cast<float>(bitmap->GetHeight())), *this);
+  OperandDictInsert(dictionary, "BPC", NewNumber(static_cast<float>(bitmap->GetBitsPerComponent())), *this);
+  if (mask) OperandDictInsert(dictionary, "IM", NewBoolean(true), *this);
+  if (deflated) OperandDictInsert(dictionary, "F", NewNameOperand("Fl"), *this);
+  auto* op = Append<Operator_BI>();
+  op->data = pixels;
+  op->dictionary = dictionary;
 }
 
 CContentImporter::CContentImporter(CContentStream* target)

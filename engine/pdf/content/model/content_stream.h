@@ -19,6 +19,10 @@ class IStream;
 struct ColorRecord;
 struct tq_matrix;
 
+namespace Graphics {
+class IBitmapDataEx;
+}
+
 namespace PDF {
 
 class IObject;
@@ -148,6 +152,9 @@ class CContentStream : public CContentFactory, public IContentStream {
   void AddOp_cm6(double a, double b, double c, double d, double e, double f);
   void AddOp_Tm(const tq_matrix& matrix);
   void AddOp_ri(int32_t intent);
+  // An inline image of the bitmap's pixels (grey, RGB or CMYK formats), deflated when that can
+  // pay off; `mask` makes it an image mask. Empty pixel data appends nothing.
+  void AddOp_BI(Graphics::IBitmapDataEx* bitmap, bool mask);
 
  protected:
   template <class T>

@@ -1,0 +1,92 @@
+#pragma once
+// The engine's raster image: pixel rows kept in an engine stream (normally a memory stream),
+// with a format, a resolution and an inversion flag.
+
+#include <cstdint>
+
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/tq_array.h"
+#include "engine/graphics/bitmap_data.h"
+
+namespace TQ {
+namespace Graphics {
+
+class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteData {
+ public:
+  static constexpr int32_t kType = 6;
+
+  // A bitmap of `width` x `height` pixels of `format` over the rows in `stream` (a reference is
+  // kept). No stream raises ErrorInvalidParam.
+  CStreamBitmap(IStream* stream, uint32_t width, uint32_t height, uint32_t format);
+  ~CStreamBitmap() override;
+
+  // Bytes of one row of the format and width; 64-bit, so it cannot wrap.
+  static uint64_t RowSize(uint32_t format, uint32_t width);
+
+  int32_t GetType() const override { return kType; }
+
+  uint32_t GetWidth() override { return m_width; }
+  uint32_t GetHeight() override { return m_height; }
+  double GetResolution() override { return m_resolution; }
+  void SetResolution(double dpi) override;
+  uint32_t GetFormat() override { return m_format; }
+  IPaletteData* GetPalette() override { return this; }
+  uint8_t* GetBuffer() override;
+  uint8_t* GetRow(int32_t y) override;
+  ISmartPtr<IRefObject> GetAttachment() override { return m_attachment; }
+  ISmartPtr<IBitmapDataEx> ConvertTo(uint32_t format) override;
+  ISmartPtr<IBitmapDataEx> CropRect(const tq_rect& rect) override;
+  ISmartPtr<IBitmapDataEx> Rotate(int32_t angle) override;
+  ISmartPtr<IBitmapDataEx> Scale(int32_t filterKind, double factor) override;
+  void Save(IStream* stream, int32_t containerKind, int32_t quality) override;
+  void ReadBGRA(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
+                IBitmapDataEx* softMask) override;
+  void ReadGray(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
+                uint32_t step) override;
+  void ReadStencil(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
+                   const ColorRecord& colour) override;
+  ISmartPtr<IBitmapDataEx> FromRGBA(IBitmapDataEx* source, uint32_t format, bool invert, bool grey) override;
+  void SetColorKey(uint32_t key) override;
+  void SetColorKeyRanges(const tq_array<uint8_t>& ranges) override;
+  bool GetColorKey(uint32_t& key) override;
+  const tq_array<uint8_t>* GetColorKeyRanges() override;
+  bool IsInverted() override { return m_inverted; }
+  void SetInverted(bool inverted) override { m_inverted = inverted; }
+  int32_t GetTransformOption() override { return m_transformOption; }
+
+  void SetResolutionExact(double dpi) override { m_resolution = dpi; }
+  uint32_t GetBitsPerComponent() override { return GetFormat() & 0xF; }
+  IStream* GetStream() override { return m_stream.Get(); }
+  void SetAttachment(IRefObject* attachment) override { m_attachment.Assign(attachment); }
+  void GetPaletteArrays(tq_array<uint8_t>*& palette, tq_array<uint8_t>*& sourcePalette) override;
+  void SetColorConverter(CRGBHelper* converter) override;
+  ISmartPtr<IBitmapDataEx> Crop(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
+  ISmartPtr<IBitmapDataEx> ApplySoftMask(IBitmapDataEx* mask) override;
+  ISmartPtr<IBitmapDataEx> CombineWithMask(IBitmapDataEx* mask, int32_t filterKind) override;
+  int32_t PutRow(uint32_t y) override;
+
+  // A bitmap has no palette until palettes come; these answer for none.
+  uint32_t GetCount() override { return 0; }
+  uint32_t GetKind() override { return 0; }
+  const uint8_t* GetData() override { return nullptr; }
+  void SetPalette(uint32_t kind, uint32_t count, const uint8_t* bytes) override;
+
+ private:
+  // Where row y starts in the stream; checks the row and the bitmap's shape.
+  uint64_t RowOffset(uint64_t y);
+
+  ISmartPtr<IStream> m_stream;
+  uint32_t m_width;
+  uint32_t m_height;
+  uint32_t m_format;
+  uint64_t m_rowSize;
+  tq_array<uint8_t> m_row;
+  bool m_inverted = false;
+  int32_t m_transformOption = 2;
+  double m_resolution = 72;
+  ISmartPtr<IRefObject> m_attachment;
+};
+
+}  // namespace Graphics
+}  // namespace TQ
