@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
@@ -281,7 +282,12 @@ bool CResourceWalker::WalkAppearance(IObject* appearance) {
   return WalkResources(stream->GetDictionary("Resources"));
 }
 
-bool CResourceWalker::WalkDefaultAppearanceFont(IDictionary*) { return true; }
+bool CResourceWalker::WalkDefaultAppearanceFont(IDictionary* annotation) {
+  if (!(m_mask & (KindFont | KindXObject))) return true;
+  // A name the form's default resources do not hold names no font to walk.
+  IDictionary* font = CAnnotDesign(annotation).GetFontDictionary();
+  return font ? WalkFont(font) : true;
+}
 
 }  // namespace PDF
 }  // namespace TQ

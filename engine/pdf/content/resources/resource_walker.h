@@ -111,9 +111,8 @@ class CResourceWalker {
   bool Visit(IObject* object);
   bool WalkTilingPattern(IStreamObject* pattern);
   bool WalkAppearance(IObject* appearance);
-  // The font of the annotation's default appearance string, walked like any other font. The
-  // lookup needs the form layer's reading of that string, which is not wired yet: until then
-  // it walks nothing.
+  // The font that the annotation's default appearance string names in the form's default
+  // resources, walked like any other font.
   bool WalkDefaultAppearanceFont(IDictionary* annotation);
 
   IResourceCallback* m_callback;
