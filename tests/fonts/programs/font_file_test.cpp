@@ -66,7 +66,9 @@ TEST(FontFile, ProgramRangesAreClampedToTheStream) {
         ISmartPtr<CBytesProgram> font = MakeRef<CBytesProgram>(stream.Get(), privateCopy, c.offset, c.length);
         EXPECT_EQ(font->Bytes(), c.bytes);
         // A view uses the stream's own memory; a copy lives in a stream of the font's own.
-        if (!c.bytes.empty()) EXPECT_EQ(font->GetStream() == stream.Get(), buffered && !privateCopy);
+        if (!c.bytes.empty()) {
+          EXPECT_EQ(font->GetStream() == stream.Get(), buffered && !privateCopy);
+        }
         EXPECT_EQ(Written(font.Get(), false), c.bytes);
         EXPECT_EQ(Written(font.Get(), true), c.bytes);
       }

@@ -150,7 +150,9 @@ TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
     const auto start = std::chrono::steady_clock::now();
     std::string written;
     EXPECT_EQ(ErrorOf([&] { written = ReadAndWrite(c.content); }), c.error);
-    if (c.error == 0) EXPECT_EQ(written, c.written);
+    if (c.error == 0) {
+      EXPECT_EQ(written, c.written);
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   }
 }
