@@ -28,7 +28,8 @@ if [ ${#files[@]} -eq 0 ]; then
   declare -A seen=()
   while read -r size path; do
     [ ${#files[@]} -ge $wanted ] && break
-    sum="$(md5sum <"$path" | cut -d' ' -f1)"
+    # Files of other programs' scratch folders may be gone by now.
+    sum="$(md5sum <"$path" 2>/dev/null | cut -d' ' -f1)" || continue
     base="$(basename "$path")"
     [ -n "${seen[$sum]:-}${seen[$base]:-}" ] && continue
     seen[$sum]=1
