@@ -88,7 +88,11 @@ IClusterHeap* CMemory::CreateClusterHeap(uint32_t units) {
 namespace {
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t kHugePage = size_t{2} << 20;
-size_t AlignUp(size_t n) { return CheckedAdd(n, kAlign - 1) & ~(kAlign - 1); }
+size_t AlignUp(size_t n) {
+  // Inline on the allocation path: every block of an arena comes through here.
+  if (n > SIZE_MAX - (kAlign - 1)) ThrowEngineError(ErrorOutOfMemory);
+  return (n + kAlign - 1) & ~(kAlign - 1);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TQ_CLUSTER_POISON 1
