@@ -1,7 +1,12 @@
 // Reading and writing decoded content, counted in content bytes. Each read builds its operators in a
-// new arena, so the time includes mapping and first touching the arena's memory. The content is that of every
+// new arena, so the time includes getting and first touching the arena's memory. The content is that of every
 // page of the PDF files listed in TQ_BENCH_CONTENT (colon-separated), else of a made-up page mixing text,
 // paths, colours and marked content the way producers write them.
+//
+// BM_PageRoundTrip opens each listed file and, for every page, parses its content into a page
+// arena, writes it and deflates what was written (bench/content_compare.sh sets it side by side
+// with a peer that rewrites every page's content). Its counters: content_bytes (decoded content of
+// all pages), arena_bytes (clusters of all page arenas) and arena_ratio, their quotient.
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +15,15 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/foundation/memory.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/filters/flate_filter.h"
 #include "engine/pdf/objects/model/object.h"
 
 using namespace TQ;
@@ -52,17 +60,25 @@ std::string MadeUpPage() {
   return out.str();
 }
 
+std::vector<std::string> ListedFiles() {
+  std::vector<std::string> files;
+  const char* list = std::getenv("TQ_BENCH_CONTENT");
+  std::stringstream paths(list ? list : "");
+  std::string path;
+  while (std::getline(paths, path, ':')) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream file;
+    file << in.rdbuf();
+    files.push_back(file.str());
+  }
+  return files;
+}
+
 const std::string& PageContent() {
   static const std::string content = [] {
     std::string all;
-    const char* list = std::getenv("TQ_BENCH_CONTENT");
-    std::stringstream paths(list ? list : "");
-    std::string path;
-    while (std::getline(paths, path, ':')) {
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream file;
-      file << in.rdbuf();
-      ISmartPtr<IStream> source = StreamOf(file.str());
+    for (const std::string& file : ListedFiles()) {
+      ISmartPtr<IStream> source = StreamOf(file);
       CDom dom;
       dom.Load(source);
       for (IDictionary* page : dom.GetDocProps()->GetPageTree()->GetPageDictionaries()) {
@@ -101,6 +117,48 @@ void BM_WriteContent(benchmark::State& state) {
                           static_cast<int64_t>(PageContent().size()));
 }
 BENCHMARK(BM_WriteContent);
+
+void BM_PageRoundTrip(benchmark::State& state) {
+  static const std::vector<std::string> files = ListedFiles();
+  if (files.empty()) {
+    state.SkipWithError("no files in TQ_BENCH_CONTENT");
+    return;
+  }
+  uint64_t contentBytes = 0;
+  uint64_t arenaBytes = 0;
+  uint64_t outputBytes = 0;
+  for (auto _ : state) {
+    contentBytes = arenaBytes = outputBytes = 0;
+    for (const std::string& file : files) {
+      ISmartPtr<IStream> source = StreamOf(file);
+      CDom dom;
+      dom.Load(source);
+      for (IDictionary* page : dom.GetDocProps()->GetPageTree()->GetPageDictionaries()) {
+        ISmartPtr<IStream> data = PDF::Content::OpenContentsData(page->GetResolved("Contents"));
+        if (!data) continue;
+        contentBytes += data->GetSize();
+        ISmartPtr<PDF::Content::CContentStream> content = MakeRef<PDF::Content::CContentStream>(4u);
+        data->Rewind();
+        content->ParseData(data.Get(), page->GetDictionary("Resources"));
+        arenaBytes += static_cast<OS::CClusterHeap*>(content->GetArena())->GetReservedBytes();
+        ISmartPtr<IStream> written;
+        content->Write(written);
+        written->Rewind();
+        ISmartPtr<CMemoryStream> deflated = CMemoryStream::Create();
+        Filters::CFlateFilter* flate = new Filters::CFlateFilter();
+        flate->Encode(written.Get(), deflated.Get());
+        flate->Destroy();
+        outputBytes += deflated->GetSize();
+      }
+    }
+  }
+  state.counters["content_bytes"] = static_cast<double>(contentBytes);
+  state.counters["arena_bytes"] = static_cast<double>(arenaBytes);
+  state.counters["arena_ratio"] = contentBytes ? static_cast<double>(arenaBytes) / contentBytes : 0.0;
+  state.counters["deflated_bytes"] = static_cast<double>(outputBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(contentBytes));
+}
+BENCHMARK(BM_PageRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/foundation/errors.h"
@@ -87,7 +88,103 @@ IClusterHeap* CMemory::CreateClusterHeap(uint32_t units) {
 namespace {
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t kHugePage = size_t{2} << 20;
-size_t AlignUp(size_t n) { return CheckedAdd(n, kAlign - 1) & ~(kAlign - 1); }
+size_t AlignUp(size_t n) {
+  // Inline on the allocation path: every block of an arena comes through here.
+  if (n > SIZE_MAX - (kAlign - 1)) ThrowEngineError(ErrorOutOfMemory);
+  return (n + kAlign - 1) & ~(kAlign - 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ_CLUSTER_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ_CLUSTER_POISON 1
+#endif
+#endif
+#ifdef TQ_CLUSTER_POISON
+extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
+#endif
+
+// Clusters of destroyed heaps kept for the next heaps. Parsing content, XML or objects makes and
+// drops arenas all the time; mapping fresh memory costs a system call and a page fault per page
+// touched, and unmapping a TLB flush, which made up most of a short parse. A cluster handed out
+// again is cleared, so a heap sees the same zeroed memory as from a fresh mapping. The cache holds
+// at most the cache budget of the memory level and a few clusters of each size; what does not fit
+// is unmapped at once.
+class CClusterCache {
+ public:
+  static CClusterCache& Instance() {
+    // Never destroyed: heaps may be destroyed while the process ends.
+    static CClusterCache* cache = new CClusterCache();
+    return *cache;
+  }
+
+  // A cached cluster of exactly `size` bytes, cleared, or null.
+  void* Take(size_t size) {
+    void* base = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (uint32_t i = m_count; i-- > 0;) {
+        if (m_entries[i].size != size) continue;
+        base = m_entries[i].base;
+        m_bytes -= size;
+        // Keep the rest in order: the most recently released stay at the end.
+        std::memmove(&m_entries[i], &m_entries[i + 1], (m_count - i - 1) * sizeof(Entry));
+        --m_count;
+        break;
+      }
+    }
+    if (base) {
+#ifdef TQ_CLUSTER_POISON
+      __asan_unpoison_memory_region(base, size);
+#endif
+      std::memset(base, 0, size);
+    }
+    return base;
+  }
+
+  // Keeps the cluster for reuse, or unmaps it when the cache is full.
+  void Release(void* base, size_t size) {
+    const uint64_t budget = uint64_t{CMemory::Instance().GetCacheBudget()} << 20;
+    bool kept = false;
+    if (size <= budget / 4) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      // The oldest clusters make room for this one.
+      while (m_count > 0 && (m_count == kMaxEntries || m_bytes + size > budget)) {
+#ifdef TQ_CLUSTER_POISON
+        // The shadow outlives the mapping: whoever maps these addresses next must not see poison.
+        __asan_unpoison_memory_region(m_entries[0].base, m_entries[0].size);
+#endif
+        munmap(m_entries[0].base, m_entries[0].size);
+        m_bytes -= m_entries[0].size;
+        std::memmove(&m_entries[0], &m_entries[1], (m_count - 1) * sizeof(Entry));
+        --m_count;
+      }
+      if (m_bytes + size <= budget) {
+#ifdef TQ_CLUSTER_POISON
+        __asan_poison_memory_region(base, size);
+#endif
+        m_entries[m_count++] = Entry{base, size};
+        m_bytes += size;
+        kept = true;
+      }
+    }
+    if (!kept) munmap(base, size);
+  }
+
+ private:
+  struct Entry {
+    void* base;
+    size_t size;
+  };
+  static constexpr uint32_t kMaxEntries = 64;
+  std::mutex m_mutex;
+  Entry m_entries[kMaxEntries] = {};
+  uint32_t m_count = 0;
+  uint64_t m_bytes = 0;
+};
+
 }  // namespace
 
 CClusterHeap::CClusterHeap(size_t clusterSize) : m_clusterSize(AlignUp(clusterSize)) {}
@@ -115,19 +212,23 @@ void* CClusterHeap::Alloc(size_t size) {
     }
   }
   Node* node = static_cast<Node*>(MemAlloc(sizeof(Node)));
-  void* base = mmap(nullptr, newSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) {
-    MemFree(node);
-    ThrowEngineError(ErrorOutOfMemory);
+  void* base = CClusterCache::Instance().Take(newSize);
+  if (!base) {
+    base = mmap(nullptr, newSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+      MemFree(node);
+      ThrowEngineError(ErrorOutOfMemory);
+    }
+    // Large clusters are filled front to back with small objects: huge pages spare a page fault
+    // per 4 KB. Where the system has none, the advice changes nothing.
+    if (newSize >= kHugePage) madvise(base, newSize, MADV_HUGEPAGE);
   }
-  // Large clusters are filled front to back with small objects: huge pages spare a page fault
-  // per 4 KB. Where the system has none, the advice changes nothing.
-  if (newSize >= kHugePage) madvise(base, newSize, MADV_HUGEPAGE);
   node->next = m_clusters;
   node->base = base;
   node->size = newSize;
   m_clusters = node;
   ++m_clusterCount;
+  m_reservedBytes += newSize;
   m_current = static_cast<uint8_t*>(base) + size;
   m_end = static_cast<uint8_t*>(base) + newSize;
   return base;
@@ -136,7 +237,7 @@ void* CClusterHeap::Alloc(size_t size) {
 void CClusterHeap::Destroy() {
   for (Node* n = m_clusters; n;) {
     Node* next = n->next;
-    munmap(n->base, n->size);
+    CClusterCache::Instance().Release(n->base, n->size);
     MemFree(n);
     n = next;
   }

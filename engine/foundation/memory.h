@@ -70,6 +70,8 @@ public:
 
   size_t GetClusterSize() const { return m_clusterSize; }
   uint32_t GetClusterCount() const { return m_clusterCount; }
+  // Bytes of all clusters obtained so far.
+  size_t GetReservedBytes() const { return m_reservedBytes; }
 
 private:
   ~CClusterHeap();
@@ -80,6 +82,7 @@ private:
   };
   size_t m_clusterSize;
   uint32_t m_clusterCount = 0;
+  size_t m_reservedBytes = 0;
   Node* m_clusters = nullptr;
   uint8_t* m_current = nullptr;
   uint8_t* m_end = nullptr;

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/tq_array.h"
@@ -91,6 +94,48 @@ TEST(ClusterHeap, MemoryLevelUnitsSizeTheClusters) {
   auto* concrete = static_cast<OS::CClusterHeap*>(heap);
   EXPECT_EQ(concrete->GetClusterSize(), 8u * OS::CMemory::Instance().GetMemoryLevel());
   heap->Destroy();
+}
+
+// Clusters of destroyed heaps are handed to new heaps: they must come back cleared, with the
+// heap's own sizing, and never to two live heaps at once.
+TEST(ClusterHeap, ReusedClustersAreClearedAndNeverShared) {
+  constexpr size_t kSize = 8192;
+  OS::CClusterHeap* first = new OS::CClusterHeap(kSize);
+  for (int i = 0; i < 3; ++i) std::memset(first->Alloc(kSize), 0xAB, kSize);
+  first->Destroy();
+  OS::CClusterHeap* second = new OS::CClusterHeap(kSize);
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t* block = static_cast<const uint8_t*>(second->Alloc(kSize));
+    size_t dirty = 0;
+    for (size_t k = 0; k < kSize; ++k) dirty += block[k] != 0;
+    EXPECT_EQ(dirty, 0u) << "cluster " << i;
+  }
+  EXPECT_EQ(second->GetClusterCount(), 3u);
+  EXPECT_EQ(second->GetReservedBytes(), 3 * kSize);
+  second->Destroy();
+
+  // Threads make, fill, check and drop heaps side by side; a cluster handed out twice shows up
+  // as another thread's bytes.
+  std::vector<std::thread> threads;
+  std::vector<int> faults(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &faults] {
+      for (int round = 0; round < 200; ++round) {
+        OS::CClusterHeap* heap = new OS::CClusterHeap(kSize);
+        std::vector<uint8_t*> blocks;
+        for (int i = 0; i < 1 + round % 5; ++i) {
+          blocks.push_back(static_cast<uint8_t*>(heap->Alloc(kSize)));
+          std::memset(blocks.back(), t + 1, kSize);
+        }
+        std::this_thread::yield();
+        for (uint8_t* block : blocks)
+          if (block[0] != t + 1 || block[kSize - 1] != t + 1) ++faults[t];
+        heap->Destroy();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(4, 0));
 }
 
 // The expand line goes to the process logger, which reads its configuration once: run it in a

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/pdf/content/content_support.h"
 
@@ -75,6 +78,46 @@ TEST(ContentReaderTest, ReadsOperatorsAsTheyAreMeant) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ReadAndWrite(c.content), c.written);
   }
+}
+
+// Short decimals take a quicker road than long ones: both must give the float nearest the text.
+TEST(ContentReaderTest, DecimalsReadAsTheNearestFloat) {
+  std::mt19937 random(15);
+  std::vector<std::string> numbers = {"0.1", "0.7", "1.1", "3.3", "16777.22", "9999.999", ".0000001",
+                                      "0.000000", "123456.7", "1.000000", "0.3333333", "8388.607"};
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 9);
+    std::string text = std::to_string(random() % 1000000000).substr(0, digits);
+    text.insert(random() % (text.size() + 1), ".");
+    numbers.push_back(text);
+  }
+  std::string content;
+  for (size_t i = 0; i < numbers.size(); ++i) content += (i % 2 ? "-" : "") + numbers[i] + " w\n";
+  ISmartPtr<CContentStream> parsed = ParseContent(content);
+  const tq_array<IOperator*>& ops = *parsed->GetOperators();
+  ASSERT_EQ(ops.Count(), numbers.size());
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    float expected = 0.0f;
+    const std::string& text = numbers[i];
+    std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
+    EXPECT_EQ(static_cast<const Operator_w*>(ops[i])->lineWidth, i % 2 ? -expected : expected) << text;
+  }
+}
+
+TEST(ContentReaderTest, StringsAndNamesKeepTheirBytes) {
+  ISmartPtr<CContentStream> parsed =
+      ParseContent("(a\rb) Tj (c\r\nd) Tj (e(f)g) Tj (h\\)i) Tj () Tj /N#41me Do /Plain Do /# Do");
+  const tq_array<IOperator*>& ops = *parsed->GetOperators();
+  ASSERT_EQ(ops.Count(), 8u);
+  const char* texts[] = {"a\nb", "c\nd", "e(f)g", "h)i", ""};
+  for (uint32_t i = 0; i < 5; ++i) {
+    const COperandText& text = static_cast<const Operator_Tj*>(ops[i])->text;
+    EXPECT_EQ(std::string(text.bytes ? text.bytes : "", text.length), texts[i]) << i;
+    if (text.bytes) EXPECT_EQ(text.bytes[text.length], '\0') << i;
+  }
+  const char* names[] = {"NAme", "Plain", "#"};
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(NameValueToString(&static_cast<const Operator_Do*>(ops[5 + i])->name), names[i]) << i;
 }
 
 TEST(ContentReaderTest, OperatorsCarryTheirIdsAndFields) {

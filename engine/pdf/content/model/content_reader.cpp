@@ -213,6 +213,32 @@ bool CContentReader::ReadOperandAt(COperandValue& slot, uint32_t depth) {
 }
 
 COperandText CContentReader::ReadLexerToken(int kind) {
+  // Most names and strings hold no escapes and no carriage returns: their bytes are copied
+  // straight from the data. The others go through the general lexer.
+  if (kind == '/') {
+    size_t end = m_pos + 1;
+    while (end < m_size && IsRegular(m_data[end]) && m_data[end] != '#') ++end;
+    if (end == m_size || m_data[end] != '#') {
+      const std::string_view name(reinterpret_cast<const char*>(m_data + m_pos + 1), end - m_pos - 1);
+      m_pos = end;
+      return m_factory->NewString(name);
+    }
+  } else if (kind == '(') {
+    size_t depth = 1;
+    for (size_t end = m_pos + 1; end < m_size; ++end) {
+      const uint8_t c = m_data[end];
+      if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (--depth > 0) continue;
+        const std::string_view text(reinterpret_cast<const char*>(m_data + m_pos + 1), end - m_pos - 1);
+        m_pos = end + 1;
+        return m_factory->NewString(text);
+      } else if (c == '\\' || c == '\r') {
+        break;
+      }
+    }
+  }
   Seek(m_pos);
   switch (kind) {
     case '(':
@@ -254,6 +280,17 @@ float CContentReader::ReadNumber() {
   } else if (integerDigits <= 7) {
     // Up to seven digits are exact in a float; the common case needs no conversion.
     value = static_cast<float>(small);
+    if (value == 0.0f) return 0.0f;
+    return negative ? -value : value;
+  }
+  if (m_pos > start + integerDigits + 1 && m_pos - start - 1 <= 7) {
+    // Seven digits or fewer around the point: digits over a power of ten is exact in a double,
+    // and so far from the midpoint of two floats that rounding it to float gives the nearest one.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const size_t fraction = m_pos - start - integerDigits - 1;
+    uint32_t digits = small;
+    for (size_t i = start + integerDigits + 1; i < m_pos; ++i) digits = digits * 10 + (m_data[i] - '0');
+    value = static_cast<float>(static_cast<double>(digits) / kPowers[fraction]);
     if (value == 0.0f) return 0.0f;
     return negative ? -value : value;
   }
