@@ -113,7 +113,9 @@ TEST(ContentReaderTest, StringsAndNamesKeepTheirBytes) {
   for (uint32_t i = 0; i < 5; ++i) {
     const COperandText& text = static_cast<const Operator_Tj*>(ops[i])->text;
     EXPECT_EQ(std::string(text.bytes ? text.bytes : "", text.length), texts[i]) << i;
-    if (text.bytes) EXPECT_EQ(text.bytes[text.length], '\0') << i;
+    if (text.bytes) {
+      EXPECT_EQ(text.bytes[text.length], '\0') << i;
+    }
   }
   const char* names[] = {"NAme", "Plain", "#"};
   for (uint32_t i = 0; i < 3; ++i)
