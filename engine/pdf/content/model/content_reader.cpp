@@ -12,6 +12,7 @@
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/syntax_chars.h"
 
 namespace TQ {
 namespace PDF {
@@ -19,18 +20,12 @@ namespace Content {
 
 namespace {
 
-enum ByteClass : uint8_t { Regular = 0, White = 1, Delimiter = 2, Eol = 3, Comment = 4 };
-
-struct ByteClasses {
-  uint8_t of[256] = {};
-  constexpr ByteClasses() {
-    of[0x00] = of[0x09] = of[0x0C] = of[0x20] = White;
-    of[0x0A] = of[0x0D] = Eol;
-    of[static_cast<uint8_t>('%')] = Comment;
-    for (char c : {'(', ')', '/', '<', '>', '[', ']', '{', '}'}) of[static_cast<uint8_t>(c)] = Delimiter;
-  }
-};
-constexpr ByteClasses kClasses;
+using Syntax::kClasses;
+using Syntax::Regular;
+using Syntax::White;
+using Syntax::Delimiter;
+using Syntax::Eol;
+using Syntax::Comment;
 
 bool IsRegular(uint8_t c) { return kClasses.of[c] == Regular; }
 bool IsSpace(uint8_t c) { return kClasses.of[c] == White || kClasses.of[c] == Eol; }

@@ -9,6 +9,7 @@
 #include "engine/foundation/smart_stream.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/syntax_chars.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
 namespace TQ {
@@ -16,18 +17,12 @@ namespace PDF {
 
 namespace {
 
-enum CharClass : uint8_t { Regular = 0, White = 1, Delimiter = 2, Eol = 3, Comment = 4 };
-
-struct CharClasses {
-  uint8_t of[256] = {};
-  constexpr CharClasses() {
-    of[0x00] = of[0x09] = of[0x0C] = of[0x20] = White;
-    of[0x0A] = of[0x0D] = Eol;
-    of[static_cast<uint8_t>('%')] = Comment;
-    for (char c : {'(', ')', '/', '<', '>', '[', ']', '{', '}'}) of[static_cast<uint8_t>(c)] = Delimiter;
-  }
-};
-constexpr CharClasses kClasses;
+using Syntax::kClasses;
+using Syntax::Regular;
+using Syntax::White;
+using Syntax::Delimiter;
+using Syntax::Eol;
+using Syntax::Comment;
 
 bool IsSpace(int c) { return c >= 0 && (kClasses.of[c] == White || kClasses.of[c] == Eol); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
