@@ -83,15 +83,19 @@ IClusterHeap* CMemory::CreateClusterHeap(uint32_t units) {
   return new CClusterHeap(CheckedMul(units ? units : 1, m_memoryLevel));
 }
 
+IClusterHeap* CMemory::CreateCompactClusterHeap(uint32_t units) {
+  return new CClusterHeap(CheckedMul(units ? units : 1, m_memoryLevel), 8);
+}
+
 // ---------------------------------------------------------------------------------------
 
 namespace {
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t kHugePage = size_t{2} << 20;
-size_t AlignUp(size_t n) {
+size_t AlignUp(size_t n, size_t mask = kAlign - 1) {
   // Inline on the allocation path: every block of an arena comes through here.
-  if (n > SIZE_MAX - (kAlign - 1)) ThrowEngineError(ErrorOutOfMemory);
-  return (n + kAlign - 1) & ~(kAlign - 1);
+  if (n > SIZE_MAX - mask) ThrowEngineError(ErrorOutOfMemory);
+  return (n + mask) & ~mask;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -187,18 +191,34 @@ class CClusterCache {
 
 }  // namespace
 
-CClusterHeap::CClusterHeap(size_t clusterSize) : m_clusterSize(AlignUp(clusterSize)) {}
+CClusterHeap::CClusterHeap(size_t clusterSize, size_t alignment)
+    : m_clusterSize(AlignUp(clusterSize)),
+      m_alignMask(alignment && alignment <= kAlign && (alignment & (alignment - 1)) == 0 ? alignment - 1
+                                                                                        : kAlign - 1) {}
 
 CClusterHeap::~CClusterHeap() = default;
 
 void* CClusterHeap::Alloc(size_t size) {
   if (size == 0 && !m_current) return nullptr;
-  size = AlignUp(size);
+  size = AlignUp(size, m_alignMask);
   if (m_current && size <= static_cast<size_t>(m_end - m_current)) {
     void* p = m_current;
     m_current += size;
     return p;
   }
+  return AllocInNewCluster(size);
+}
+
+void* CClusterHeap::AllocBytes(size_t size) {
+  if (size == 0) return nullptr;
+  if (m_current && size <= static_cast<size_t>(m_end - m_current)) {
+    m_end -= size;
+    return m_end;
+  }
+  return AllocInNewCluster(AlignUp(size, m_alignMask));
+}
+
+void* CClusterHeap::AllocInNewCluster(size_t size) {
   if (m_clusterCount != 0 && m_clusterCount % 8 == 0) m_clusterSize = CheckedMul(m_clusterSize, 2);
   size_t newSize = m_clusterSize;
   if (size > m_clusterSize) {

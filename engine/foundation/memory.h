@@ -12,6 +12,9 @@ class IClusterHeap {
 public:
   virtual void* Alloc(size_t size) = 0;
   virtual void Destroy() = 0;
+  // `size` bytes without alignment (byte strings), taken from the far end of the current
+  // cluster so that they cost no padding between the aligned blocks; null for 0.
+  virtual void* AllocBytes(size_t size) = 0;
 
 protected:
   ~IClusterHeap() = default;
@@ -51,6 +54,9 @@ public:
   void Fill(void* block, size_t size, uint8_t value) override;
   void Copy(void* dest, const void* source, size_t size) override;
   IClusterHeap* CreateClusterHeap(uint32_t units) override;
+  // A cluster heap whose blocks are aligned to 8 bytes only: for arenas of many small records
+  // that hold nothing wider than a pointer or a double (content operators and operands).
+  IClusterHeap* CreateCompactClusterHeap(uint32_t units);
 
   // For tests: set the level as if the platform reported this limit.
   void SetMemoryLevelForLimit(uint64_t limitBytes) { m_memoryLevel = MemoryLevelFromLimit(limitBytes); }
@@ -61,12 +67,14 @@ private:
   uint32_t m_cacheFraction = 32;
 };
 
-// Arena of large clusters from virtual memory. Blocks are aligned to max_align_t.
+// Arena of large clusters from virtual memory. Blocks are aligned to max_align_t, or to the
+// smaller power of two given.
 class CClusterHeap final : public IClusterHeap {
 public:
-  explicit CClusterHeap(size_t clusterSize);
+  explicit CClusterHeap(size_t clusterSize, size_t alignment = alignof(std::max_align_t));
   void* Alloc(size_t size) override;
   void Destroy() override;
+  void* AllocBytes(size_t size) override;
 
   size_t GetClusterSize() const { return m_clusterSize; }
   uint32_t GetClusterCount() const { return m_clusterCount; }
@@ -80,7 +88,11 @@ private:
     void* base;
     size_t size;
   };
+  // A new cluster holding a first block of `size` bytes at its start.
+  void* AllocInNewCluster(size_t size);
+
   size_t m_clusterSize;
+  size_t m_alignMask;
   uint32_t m_clusterCount = 0;
   size_t m_reservedBytes = 0;
   Node* m_clusters = nullptr;

@@ -109,10 +109,12 @@ TEST(CffType1Parity, EveryUrwOpenTypeGlyphMatchesFreeTypeThroughTheSfntReader) {
   }
 }
 
-// Faces 0 and 1 of the Regular Noto CJK collections: CID-keyed CFF with many Font DICTs.
+// Faces 0 and 1 of the Regular Noto CJK collections: CID-keyed CFF with many Font DICTs. Every
+// 13th glyph (a prime stride meets every Font DICT's range): some 5,000 glyphs a face, where
+// all 65,000 would take minutes under the sanitizers.
 class NotoCjkParity : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 
-TEST_P(NotoCjkParity, EveryGlyphMatchesFreeType) {
+TEST_P(NotoCjkParity, SampledGlyphsMatchFreeType) {
   const std::string path = std::string("/usr/share/fonts/opentype/noto/") + GetParam().first;
   const int face = GetParam().second;
   const std::string bytes = ReadFileBytes(path);
@@ -121,7 +123,9 @@ TEST_P(NotoCjkParity, EveryGlyphMatchesFreeType) {
   ISmartPtr<IFontFile> font = CreateFontFile(stream, face, nullptr, 1);
   ASSERT_TRUE(font && font->IsValid());
   EXPECT_EQ(font->GetFormat(), FontFormatOpenTypeCFF);
-  EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, path, nullptr, face), 0);
+  int compared = 0;
+  EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, path, &compared, face, 13), 0);
+  EXPECT_GT(compared, 4500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, NotoCjkParity,

@@ -45,7 +45,7 @@ class FreeTypeLibrary {
 // Compares every glyph of `font` with FreeType's reading of `bytes` (from `path`); returns the
 // failures.
 inline int CompareWithFreeType(IFontFile* font, const std::string& bytes, const std::string& path,
-                               int* compared = nullptr, long faceIndex = 0) {
+                               int* compared = nullptr, long faceIndex = 0, long stride = 1) {
   FreeTypeLibrary ft;
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()),
@@ -58,7 +58,7 @@ inline int CompareWithFreeType(IFontFile* font, const std::string& bytes, const 
   EXPECT_EQ(font->GetGlyphCount(), face->num_glyphs) << path;
   const FT_Outline_Funcs funcs = {FtMove, FtLine, FtConic, FtCubic, 0, 0};
   const long glyphs = std::min<long>(face->num_glyphs, font->GetGlyphCount());
-  for (long g = 0; g < glyphs; ++g) {
+  for (long g = 0; g < glyphs; g += stride < 1 ? 1 : stride) {
     if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
     if (compared) ++*compared;
     Outline theirs;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "tests/pdf/content/content_support.h"
@@ -28,15 +29,23 @@ TEST(ContentFactoryTest, PayloadsCarryTheirBytesAndANul) {
 }
 
 TEST(ContentFactoryTest, BlocksAreAlignedAndDistinctAcrossClusters) {
+  // Records (8-byte aligned) and byte strings (unaligned, from the other end of a cluster)
+  // interleaved: every block keeps its bytes while the others are written.
   CContentFactory arena;
-  char* previous = nullptr;
+  std::vector<std::pair<char*, size_t>> blocks;
   for (int i = 0; i < 20000; ++i) {
-    auto* block = static_cast<char*>(arena.Alloc(24));
+    const bool record = i % 3 != 0;
+    const size_t size = record ? 24 : static_cast<size_t>(1 + i % 13);
+    auto* block = static_cast<char*>(record ? arena.Alloc(size) : arena.AllocBytes(size));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
-    std::memset(block, 0x5A, 24);
-    EXPECT_NE(block, previous);
-    previous = block;
+    if (record) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(double), 0u);
+    }
+    std::memset(block, i & 0xFF, size);
+    blocks.emplace_back(block, size);
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    for (size_t k = 0; k < blocks[i].second; ++k) ASSERT_EQ(static_cast<uint8_t>(blocks[i].first[k]), i & 0xFF);
   }
   // A block larger than a cluster is still served whole.
   auto* big = static_cast<char*>(arena.Alloc(8u << 20));
@@ -70,8 +79,34 @@ TEST(ContentFactoryTest, ClonesAreDeepAndEqual) {
             "<</X n40000000 /Y n3f800000 >> ] >>");
   source = nullptr;  // the copy does not depend on the source's arena
   EXPECT_EQ(copy->first->value.text.bytes[0], 'x');
+  EXPECT_EQ(DictText(copy),
+            "<</A s'x' /Z [null false true n3fc00000 s'a\\x00b' /'N' [[n40000000 ] ] "
+            "<</X n40000000 /Y n3f800000 >> ] >>");
   const COperandValue null = target->CloneOperand(COperandValue(OperandNull));
   EXPECT_EQ(null.kind, OperandNull);
+}
+
+TEST(ContentFactoryTest, ArraysGrownElementByElementKeepEveryElement) {
+  ISmartPtr<CContentFactory> arena = MakeRef<CContentFactory>();
+  COperandArray* array = arena->NewArray();
+  std::string expected = "[";
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 2) {
+      array->Append(arena->NewNumber(static_cast<float>(i)), *arena);
+      expected += ValueText(COperandValue(static_cast<float>(i))) + " ";
+    } else {
+      const std::string text(static_cast<size_t>(i % 7), static_cast<char>('a' + i % 26));
+      array->AppendText(OperandString, text, *arena);
+      expected += ValueText(arena->NewStringOperand(text)) + " ";
+    }
+  }
+  EXPECT_EQ(array->count, 3000u);
+  EXPECT_EQ(ArrayText(array), expected + "]");
+  for (const COperandValue value : *array) {
+    if (value.kind == OperandString) {
+      EXPECT_EQ(value.text.bytes[value.text.length], '\0');
+    }
+  }
 }
 
 }  // namespace

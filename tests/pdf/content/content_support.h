@@ -118,7 +118,7 @@ std::string ValueText(const COperandValue& value);
 inline std::string ArrayText(const COperandArray* array) {
   if (!array) return "-";
   std::string out = "[";
-  for (const COperandNode* node = array->first; node; node = node->next) out += ValueText(node->value) + " ";
+  for (const COperandValue value : *array) out += ValueText(value) + " ";
   return out + "]";
 }
 

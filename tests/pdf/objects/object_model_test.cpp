@@ -9,6 +9,7 @@
 #include "engine/pdf/objects/model/indirect_cloner.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/object_mark.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/common/engine_error.h"
 
@@ -80,6 +81,32 @@ TEST_F(ObjectModelTest, EditMarksTheNearestIndirectAncestorOnly) {
   EXPECT_NE(outer->GetFlags() & FlagModified, 0);
   EXPECT_EQ(middle->GetFlags() & FlagModified, 0);
   EXPECT_EQ(outer->GetFlags() & FlagIndirect, FlagIndirect) << "other flags of the ancestor stay";
+}
+
+TEST_F(ObjectModelTest, ObjectMarksAreRestoredOnEveryExit) {
+  for (const uint8_t flag : {uint8_t{FlagVisited}, uint8_t{FlagInUse}, uint8_t{FlagEditing}}) {
+    SCOPED_TRACE(static_cast<int>(flag));
+    IDictionary* form = F()->CreateDictionary(F()->CreateDictEntries(), true);
+    const uint8_t before = form->GetFlags();
+    try {
+      CObjectMark outer(form, flag);
+      EXPECT_FALSE(outer.WasSet());
+      EXPECT_NE(form->GetFlags() & flag, 0);
+      {
+        CObjectMark inner(form, flag);  // the walk meets the object again
+        EXPECT_TRUE(inner.WasSet());
+      }
+      EXPECT_NE(form->GetFlags() & flag, 0) << "an inner guard keeps the outer mark";
+      ThrowEngineError(ErrorInvalidFormat);
+    } catch (const CException&) {
+    }
+    EXPECT_EQ(form->GetFlags(), before);
+    form->SetFlags(static_cast<uint8_t>(before | flag));
+    { CObjectMark kept(form, flag); }
+    EXPECT_EQ(form->GetFlags(), before | flag) << "a mark found set stays set";
+  }
+  CObjectMark none(nullptr, FlagInUse);
+  EXPECT_FALSE(none.WasSet());
 }
 
 TEST_F(ObjectModelTest, TypedGettersResolveAndAnswerNullForOtherKinds) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
@@ -38,7 +39,7 @@ int32_t RenderingIntentFromName(const char* name) {
 CContentFactory::CContentFactory(OS::IClusterHeap* arena, uint32_t units)
     : m_arena(arena), m_containerArena(nullptr), m_ownedArena(nullptr) {
   if (!m_arena) {
-    m_ownedArena = OS::CMemory::Instance().CreateClusterHeap(units ? units : 2);
+    m_ownedArena = OS::CMemory::Instance().CreateCompactClusterHeap(units ? units : 2);
     m_arena = m_ownedArena;
   }
   m_containerArena = m_arena;
@@ -55,9 +56,14 @@ void* CContentFactory::Alloc(size_t size) {
   return m_arena->Alloc(size);
 }
 
+void* CContentFactory::AllocBytes(size_t size) {
+  if (size == 0) return nullptr;
+  return m_arena->AllocBytes(size);
+}
+
 char* CContentFactory::CopyPayload(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
-  char* block = static_cast<char*>(Alloc(CheckedAdd(bytes.size(), 1)));
+  char* block = static_cast<char*>(AllocBytes(CheckedAdd(bytes.size(), 1)));
   std::memcpy(block, bytes.data(), bytes.size());
   block[bytes.size()] = '\0';
   return block;
@@ -137,8 +143,18 @@ COperandValue CContentFactory::CloneValue(const COperandValue& source, uint32_t 
     case OperandArray: {
       if (depth >= kMaxContentNesting) ThrowEngineError(ErrorInvalidFormat);
       COperandValue copy(NewArray());
-      for (const COperandNode* node = source.array ? source.array->first : nullptr; node; node = node->next)
-        copy.array->Append(CloneValue(node->value, depth + 1), *this);
+      if (!source.array) return copy;
+      // Text is copied with the packed bytes; nested arrays and dictionaries are cloned first.
+      std::string packed;
+      packed.reserve(source.array->size);
+      for (const COperandValue element : *source.array) {
+        if (element.kind == OperandArray || element.kind == OperandDict) {
+          PackOperand(packed, CloneValue(element, depth + 1));
+        } else {
+          PackOperand(packed, element);
+        }
+      }
+      copy.array->AssignPacked(packed, source.array->count, *this);
       return copy;
     }
     case OperandDict:

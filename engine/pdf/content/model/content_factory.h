@@ -73,8 +73,10 @@ class CContentFactory : public CRefCounter<IRefObject>, public IContentFactory {
   COperandValue CloneOperand(const COperandValue& source) override;
   COperandDict* CloneDictionary(const COperandDict* source) override;
 
-  // A block of `size` bytes owned by the arena; null for 0.
+  // A block of `size` bytes owned by the arena, aligned for records; null for 0.
   void* Alloc(size_t size);
+  // `size` bytes owned by the arena without alignment (byte strings); null for 0.
+  void* AllocBytes(size_t size);
   // A copy of a string or name payload followed by a NUL (length + 1 bytes); an empty payload
   // takes no block and gives null.
   char* CopyPayload(std::string_view bytes);

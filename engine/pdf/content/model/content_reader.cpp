@@ -207,7 +207,9 @@ bool CContentReader::ReadOperandAt(COperandValue& slot, uint32_t depth) {
   }
 }
 
-COperandText CContentReader::ReadLexerToken(int kind) {
+COperandText CContentReader::ReadLexerToken(int kind) { return m_factory->NewString(ReadTokenView(kind)); }
+
+std::string_view CContentReader::ReadTokenView(int kind) {
   // Most names and strings hold no escapes and no carriage returns: their bytes are copied
   // straight from the data. The others go through the general lexer.
   if (kind == '/') {
@@ -216,7 +218,7 @@ COperandText CContentReader::ReadLexerToken(int kind) {
     if (end == m_size || m_data[end] != '#') {
       const std::string_view name(reinterpret_cast<const char*>(m_data + m_pos + 1), end - m_pos - 1);
       m_pos = end;
-      return m_factory->NewString(name);
+      return name;
     }
   } else if (kind == '(') {
     size_t depth = 1;
@@ -228,7 +230,7 @@ COperandText CContentReader::ReadLexerToken(int kind) {
         if (--depth > 0) continue;
         const std::string_view text(reinterpret_cast<const char*>(m_data + m_pos + 1), end - m_pos - 1);
         m_pos = end + 1;
-        return m_factory->NewString(text);
+        return text;
       } else if (c == '\\' || c == '\r') {
         break;
       }
@@ -248,7 +250,7 @@ COperandText CContentReader::ReadLexerToken(int kind) {
       break;
   }
   m_pos = static_cast<size_t>(Tell());
-  return m_factory->NewString(m_token);
+  return std::string_view(m_token.c_str(), m_token.size());
 }
 
 float CContentReader::ReadNumber() {
@@ -309,11 +311,29 @@ float CContentReader::ReadNumber() {
 }
 
 void CContentReader::ReadArray(COperandArray* array, uint32_t depth) {
-  COperandValue value;
-  while (ReadOperandAt(value, depth)) array->Append(value, *m_factory);
+  // The elements are packed in a buffer of this depth and copied into the arena once, at the
+  // end: text goes straight from the data into the packed bytes.
+  if (m_packed.size() <= depth) m_packed.resize(depth + 1);
+  m_packed[depth].clear();
+  uint32_t count = 0;
+  for (;;) {
+    SkipSpace();
+    if (AtEnd()) break;
+    const uint8_t c = m_data[m_pos];
+    if (c == '(' || c == '/' || (c == '<' && (m_pos + 1 == m_size || m_data[m_pos + 1] != '<'))) {
+      const std::string_view bytes = ReadTokenView(c);
+      PackOperandText(m_packed[depth], c == '/' ? OperandName : OperandString, bytes);
+    } else {
+      COperandValue value;
+      if (!ReadOperandAt(value, depth)) break;
+      PackOperand(m_packed[depth], value);
+    }
+    if (++count == UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+  }
   SkipSpace();
   if (AtEnd() || m_data[m_pos] != ']') ThrowEngineError(ErrorInvalidFormat);
   ++m_pos;
+  array->AssignPacked(m_packed[depth], count, *m_factory);
 }
 
 void CContentReader::ReadDictionary(COperandDict* dictionary, uint32_t depth) {
@@ -794,9 +814,10 @@ uint32_t ColorSpaceComponents(IObject* colorSpace) {
 
 bool InlineImageHasFilter(const COperandDict* dictionary, const char* full, const char* abbreviation) {
   const COperandValue* filter = DictEither(dictionary, "F", "Filter");
+  COperandValue first;
   if (filter && filter->kind == OperandArray) {
-    const COperandNode* first = filter->array ? filter->array->first : nullptr;
-    filter = first ? &first->value : nullptr;
+    if (filter->array && filter->array->count) first = *filter->array->begin();
+    filter = &first;
   }
   if (!filter || filter->kind != OperandName) return false;
   const std::string_view name = TextOf(filter->text);

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_array.h"
@@ -51,6 +54,9 @@ class CContentReader : public CStreamReader {
   void ReadArray(COperandArray* array, uint32_t depth);
   void ReadDictionary(COperandDict* dictionary, uint32_t depth);
   COperandText ReadLexerToken(int kind);
+  // The bytes of a string or name token: a view of the data when they need no decoding, else
+  // of m_token (valid until the next token).
+  std::string_view ReadTokenView(int kind);
   IOperator* ReadInlineImage();
   COperandText ReadInlineImageData(const COperandDict* dictionary);
   // The position just past the next "EI" from `from`, or the end of the data.
@@ -65,6 +71,8 @@ class CContentReader : public CStreamReader {
   size_t m_size = 0;
   size_t m_pos = 0;
   AString m_token;
+  // Elements of the arrays being read, one buffer a nesting depth.
+  std::vector<std::string> m_packed;
 };
 
 // The fields of SC, SCN and scn from `count` operands: a last name is the pattern, the numbers

@@ -219,7 +219,7 @@ void CContentStream::AddOp_TJ(const std::vector<std::pair<std::string_view, doub
   for (size_t i = 0; i < pieces.size(); ++i) {
     const auto& [text, adjustment] = pieces[i];
     if (adjustment == 0 && text.empty()) continue;
-    if (!(i == 0 && text.empty())) array->Append(NewStringOperand(text), *this);
+    if (!(i == 0 && text.empty())) array->AppendText(OperandString, text, *this);
     if (!(i + 1 == pieces.size() && adjustment == 0))
       array->Append(NewNumber(static_cast<float>(adjustment)), *this);
   }

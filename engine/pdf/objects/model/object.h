@@ -42,10 +42,12 @@ enum ObjectFlag : uint8_t {
   FlagIndirect = 0x01,      // the value of an "N G obj"
   FlagModified = 0x02,      // changed since load or the last save
   FlagCreated = 0x04,       // made in memory, not read from the file
-  FlagVisited = 0x08,       // reached by the save walk in progress
+  FlagVisited = 0x08,       // reached by the save walk or a resource walk in progress
+  FlagInUse = 0x10,         // content of this object is being drawn (stops self-invocation)
   FlagEncrypted = 0x20,     // stream data still encrypted exactly as read
   FlagEmbeddedFile = 0x40,  // stream data passes the embedded-file crypt filter
   FlagHexString = 0x80,     // string written in hexadecimal form
+  FlagEditing = 0x80,       // annotation dictionary being edited by a viewer tool
 };
 
 // Walk flags of Accept.

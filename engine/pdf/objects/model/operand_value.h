@@ -1,10 +1,12 @@
 #pragma once
 // The small value model of content-stream operands: a kind and a payload, allocated from the
 // content subsystem's arena (CContentFactory) and freed with it, never one by one. Strings and
-// names carry an explicit length and a terminating NUL; arrays are singly linked lists with
-// their count; dictionaries are lists kept in strcmp order of their keys.
+// names carry an explicit length and a terminating NUL; arrays pack their elements into one
+// block of bytes (text arrays of TJ are most of a page's operands); dictionaries are lists kept
+// in strcmp order of their keys.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/foundation/allocator.h"
@@ -60,18 +62,44 @@ struct COperandValue {
   static COperandValue NewArray(Content::CContentFactory& arena);
 };
 
-struct COperandNode {
-  COperandValue value;
-  COperandNode* next;
-};
-
+// An array's elements, packed one after the other: a kind byte, then for a number its float,
+// for a string or name a 32-bit length, the bytes and a NUL, for an array or dictionary its
+// pointer, and nothing for null and the booleans (the fields are unaligned). Elements are read
+// through the iterator, which hands out values whose text points into the packed bytes.
 struct COperandArray {
   uint32_t count;
-  COperandNode* first;
-  COperandNode* last;
+  uint32_t size;      // bytes used at `data`
+  uint32_t capacity;  // bytes reserved at `data`
+  uint8_t* data;
 
+  class Iterator {
+   public:
+    explicit Iterator(const uint8_t* at) : m_at(at) {}
+    COperandValue operator*() const;
+    Iterator& operator++();
+    bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+   private:
+    const uint8_t* m_at;
+  };
+  Iterator begin() const { return Iterator(data); }
+  Iterator end() const { return Iterator(data + size); }
+
+  // Appends a copy of `value`; the bytes of a string or name are copied into the array. Values
+  // read from this array before may not survive an append (their text moves with the bytes).
   void Append(const COperandValue& value, Content::CContentFactory& arena);
+  // Appends a string or name without making an operand of it first.
+  void AppendText(OperandKind kind, std::string_view bytes, Content::CContentFactory& arena);
+  // Replaces the elements by `count` elements already packed in `packed` (see PackOperand).
+  void AssignPacked(const std::string& packed, uint32_t count, Content::CContentFactory& arena);
+
+ private:
+  uint8_t* Reserve(size_t bytes, Content::CContentFactory& arena);
 };
+
+// Packs one element the way arrays hold it, onto the end of `packed`.
+void PackOperand(std::string& packed, const COperandValue& value);
+void PackOperandText(std::string& packed, OperandKind kind, std::string_view bytes);
 
 struct COperandDictNode {
   const char* key;  // NUL-terminated
