@@ -24,7 +24,8 @@ int32_t TriggerOf(int32_t eventType) {
 
 }  // namespace
 
-CDocCJKFontEvent::CDocCJKFontEvent(uint8_t option1, uint8_t option2, const char16_t* fontName, IRefObject* extra)
+CDocCJKFontEvent::CDocCJKFontEvent(uint8_t option1, uint8_t option2, const char16_t* fontName,
+                                   IRefObject* extra)
     : CDocEvent(kKind, nullptr),
       m_option1(option1),
       m_option2(option2),
@@ -32,8 +33,8 @@ CDocCJKFontEvent::CDocCJKFontEvent(uint8_t option1, uint8_t option2, const char1
       m_extra(extra) {}
 
 // The trigger has no source object: the event that holds it is not counted.
-CDocFieldEvent::CDocFieldEvent(PDF::IFormField* field, int32_t eventType, const char16_t* text, int32_t value1,
-                               int32_t value2)
+CDocFieldEvent::CDocFieldEvent(PDF::IFormField* field, int32_t eventType, const char16_t* text,
+                               int32_t value1, int32_t value2)
     : CDocEvent(kKind, nullptr),
       m_field(field),
       m_text(text ? text : u""),
@@ -75,7 +76,8 @@ int32_t CDocFieldEvent::RunScript() {
   const int32_t result = PDF::AFScriptRun(call);
   Log::ILog* log = Log::CLog::Instance();
   if (log && log->IsLevel(5)) {
-    LogLine(log) << "TQ: " << "JS Emulator(" << trigger << "):" << static_cast<uint32_t>(result) << "\n";
+    LogLine(log) << "TQ: "
+                 << "JS Emulator(" << trigger << "):" << static_cast<uint32_t>(result) << "\n";
   }
   if (!IsHandled() && result != 2) SetHandled(1);
   return result;

@@ -159,7 +159,8 @@ class CDocFieldEvent final : public CDocEvent<IDocFieldEventEx>, public IBaseDoc
   enum EventType : int32_t { EventValueCommit = 1, EventFormat = 2, EventCalculate = 3 };
 
   // `value1` and `value2` are -1 when the raiser has none; a null text is taken as empty.
-  CDocFieldEvent(PDF::IFormField* field, int32_t eventType, const char16_t* text, int32_t value1, int32_t value2);
+  CDocFieldEvent(PDF::IFormField* field, int32_t eventType, const char16_t* text, int32_t value1,
+                 int32_t value2);
 
   void SetData(IRefObject* data) override { m_data = data; }
   int32_t GetEventType() override { return m_eventType; }

@@ -1,11 +1,12 @@
 // Counted strings and the document events: what a handler reads from an event, how it answers,
 // and the field event's script run up to the form-function emulation.
 
+#include "engine/foundation/doc_event.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/foundation/doc_event.h"
 #include "engine/foundation/ref_string.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/forms/form_script.h"
@@ -104,7 +105,7 @@ TEST(DocEventTest, TriggersOnlySwitchBetweenKeystrokeAndValidate) {
     int32_t to;
     bool accepted;
   };
-  const Case cases[] = {{256, 1024, true}, {1024, 256, true}, {256, 256, true},   {512, 1024, false},
+  const Case cases[] = {{256, 1024, true}, {1024, 256, true},  {256, 256, true}, {512, 1024, false},
                         {256, 512, false}, {2048, 256, false}, {0, 1024, false}, {1024, 2048, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -203,7 +204,8 @@ TEST(DocEventTest, RunScriptWithoutAScriptToRunReturnsOneAndLeavesTheEventUnhand
 
 TEST(DocEventTest, AScriptGoesToTheFormFunctionEmulation) {
   ISmartPtr<CField> field = MakeRef<CField>();
-  field->action = MakeRef<CAction>(1, MakeRef<CScript>(0x2000, u"AFNumber_Keystroke(2, 0, 0, 0, \"\", true);"));
+  field->action =
+      MakeRef<CAction>(1, MakeRef<CScript>(0x2000, u"AFNumber_Keystroke(2, 0, 0, 0, \"\", true);"));
   CDocFieldEvent event(field.Get(), 1, u"1", -1, -1);
   // The built-in form functions arrive with the forms; until then the run reports it.
   EXPECT_EQ(ErrorOf([&] { event.RunScript(); }), ErrorNotImplemented);

@@ -44,7 +44,8 @@ std::u16string Wide(const std::string& path) {
 }
 
 ISmartPtr<IStream> FileStream(const std::string& path) {
-  return ISmartPtr<IStream>(OS::CFileSystem::Instance().Open(Wide(path).c_str(), OS::OpenExisting, OS::AccessRead));
+  return ISmartPtr<IStream>(
+      OS::CFileSystem::Instance().Open(Wide(path).c_str(), OS::OpenExisting, OS::AccessRead));
 }
 
 ISmartPtr<IStream> MemoryStream(const std::string& bytes) {
@@ -69,7 +70,8 @@ int OpenHandlesOn(const std::string& path) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     std::error_code ignored;
-    if (std::filesystem::equivalent(std::filesystem::read_symlink(entry.path(), ignored), path, ignored)) ++count;
+    if (std::filesystem::equivalent(std::filesystem::read_symlink(entry.path(), ignored), path, ignored))
+      ++count;
   }
   return count;
 }
@@ -96,7 +98,8 @@ class CObserver final : public IDocEvents {
     auto* page = dynamic_cast<IDocPageEvent*>(event);
     const ISmartPtr<IRefObject> data = event->GetData();
     seen.push_back({event->GetKind(), page ? page->GetPage() : -1, data && data.Get() == m_document});
-    if (auto* field = dynamic_cast<IDocFieldEventEx*>(event)) triggers.push_back(field->GetTrigger()->GetCode());
+    if (auto* field = dynamic_cast<IDocFieldEventEx*>(event))
+      triggers.push_back(field->GetTrigger()->GetCode());
     return handle;
   }
   std::vector<int32_t> Kinds() const {
@@ -120,7 +123,8 @@ class DocumentObject : public ::testing::Test {
   std::string Temp(const std::string& name) const { return m_folder->File(name); }
   std::string Copy(const std::string& fixture, const std::string& name) const {
     const std::string target = Temp(name);
-    std::filesystem::copy_file(SaveFixture(fixture), target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(SaveFixture(fixture), target,
+                               std::filesystem::copy_options::overwrite_existing);
     return target;
   }
 
@@ -149,7 +153,9 @@ TEST_F(DocumentObject, EventsComeInOrderWithTheirCodes) {
       {"open a file", [&] { doc->OpenFile(Wide(path).c_str(), 0); }, {{4, -1, true}, {5, -1, true}}},
       {"edit the file", [&] { SetTitle(*doc, u"Appended"); }, {{3, ModifyReasonEdit, true}}},
       {"append to it", [&] { doc->SaveIncrementalFile(Wide(path).c_str()); }, {{6, -1, true}, {7, -1, true}}},
-      {"save it whole", [&] { doc->SaveFile(Wide(Temp("whole.pdf")).c_str()); }, {{6, -1, true}, {7, -1, true}}},
+      {"save it whole",
+       [&] { doc->SaveFile(Wide(Temp("whole.pdf")).c_str()); },
+       {{6, -1, true}, {7, -1, true}}},
       {"close", [&] { doc->Close(); }, {{2, -1, true}}},
       // The document is going away: the event carries no reference to it.
       {"release", [&] { doc.Reset(); }, {{1, -1, false}}},
@@ -208,8 +214,9 @@ TEST_F(DocumentObject, WithoutAnObserverModificationsSendNothing) {
     bool detachAfterOpen;
     std::vector<int32_t> events;
   };
-  for (const Case& c : {Case{"kept", false, false, {4, 5, 3}}, Case{"detached after open", false, true, {4, 5}},
-                        Case{"detached before open", true, false, {}}}) {
+  for (const Case& c :
+       {Case{"kept", false, false, {4, 5, 3}}, Case{"detached after open", false, true, {4, 5}},
+        Case{"detached before open", true, false, {}}}) {
     SCOPED_TRACE(c.name);
     CObserver observer;
     ISmartPtr<CDoc> doc = CDoc::CreateNew();
@@ -324,7 +331,8 @@ TEST_F(DocumentObject, SavingOverTheOpenedFileWorksAndAFailedSaveLeavesItIntact)
     bool copy;
     uint64_t limit;
   };
-  const Open opens[] = {{"file kept open", false, 0}, {"file in memory", false, UINT64_MAX}, {"file copied", true, 0}};
+  const Open opens[] = {
+      {"file kept open", false, 0}, {"file in memory", false, UINT64_MAX}, {"file copied", true, 0}};
   for (const Open& open : opens) {
     for (bool incremental : {false, true}) {
       SCOPED_TRACE(std::string(open.name) + (incremental ? ", incremental" : ", full"));
@@ -352,7 +360,8 @@ TEST_F(DocumentObject, SavingOverTheOpenedFileWorksAndAFailedSaveLeavesItIntact)
       }
       EXPECT_EQ(ReadBytes(path), original);
       size_t files = 0;
-      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder->Path())) ++files;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder->Path()))
+        ++files;
       EXPECT_EQ(files, 1u) << "a temporary file was left behind";
       EXPECT_EQ(PageCount(*doc), 20u);
 
@@ -444,7 +453,8 @@ uint64_t LinearizationEntry(const std::string& path, const std::string& key) {
 
 TEST_F(DocumentObject, TheFirstPageOfALinearizedFileLoadsAlone) {
   const std::string linearized = Temp("linearized.pdf");
-  const ToolResult made = RunTool("qpdf --linearize '" + PdfFixture("gs_200_pages.pdf") + "' '" + linearized + "'");
+  const ToolResult made =
+      RunTool("qpdf --linearize '" + PdfFixture("gs_200_pages.pdf") + "' '" + linearized + "'");
   ASSERT_EQ(made.status, 0) << made.output;
   const uint64_t fileLength = LinearizationEntry(linearized, "file_size");
   const uint64_t firstPageEnd = LinearizationEntry(linearized, "first_page_end");
@@ -503,7 +513,8 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
       {"outlines", [&] { doc->GetOutlines(); }, ErrorNotImplemented},
       {"portfolio", [&] { doc->GetPortfolio(true); }, ErrorNotImplemented},
       {"EMF import", [&] { doc->ImportEMF(MemoryStream("EMF").Get(), 96, 0); }, ErrorNotImplemented},
-      {"SVG import", [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); }, ErrorNotImplemented},
+      {"SVG import", [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); },
+       ErrorNotImplemented},
       {"refresh Info", [&] { doc->RefreshDocInfo(); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {

@@ -111,7 +111,8 @@ void CDoc::OpenStream(ISmartPtr<IStream> source) {
 }
 
 void CDoc::OpenFile(const char16_t* path, uint64_t memoryLimit) {
-  ISmartPtr<IStream> file(OS::CFileSystem::Instance().Open(CheckedPath(path), OS::OpenExisting, OS::AccessRead));
+  ISmartPtr<IStream> file(
+      OS::CFileSystem::Instance().Open(CheckedPath(path), OS::OpenExisting, OS::AccessRead));
   const uint64_t size = file->GetSize();
   OpenStream(size < kLargeFile && size <= memoryLimit ? MemoryCopyOf(file.Get()) : file);
   m_path = path;

@@ -31,7 +31,12 @@ class IPDFEventEx : public IPDFEvent {
 
 class CPDFEvent final : public IPDFEventEx {
  public:
-  enum Trigger : int32_t { TriggerKeystroke = 256, TriggerFormat = 512, TriggerValidate = 1024, TriggerCalculate = 2048 };
+  enum Trigger : int32_t {
+    TriggerKeystroke = 256,
+    TriggerFormat = 512,
+    TriggerValidate = 1024,
+    TriggerCalculate = 2048
+  };
 
   CPDFEvent(IRefObject* source, int32_t code) : m_source(source), m_code(code) {}
 
