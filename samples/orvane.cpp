@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/document_walk.h"
@@ -78,24 +78,26 @@ void WriteOut(const void* data, size_t size) {
 }
 
 int Info(const char* path) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
-  const PDF::CCommonDocProps& options = dom->GetSaveOptions();
-  const uint32_t pages = dom->GetDocProps()->GetPages()->GetCount();
-  const size_t objects = Sample::ListObjects(*dom).size();
+  ISmartPtr<PDF::CDoc> doc = Sample::OpenProtectedFile(path);
+  PDF::CDom& dom = doc->GetDom();
+  const PDF::CCommonDocProps& options = dom.GetSaveOptions();
+  const uint32_t pages = doc->GetPages()->GetCount();
+  const size_t objects = Sample::ListObjects(dom).size();
   std::printf(
       "{\"version\": \"%s\", \"xref\": \"%s\", \"revisions\": %d, \"pages\": %u, \"objects\": %zu, "
       "\"encrypted\": %s, \"linearized\": %s, \"repaired\": %s}\n",
-      options.m_version.c_str(), Sample::CrossReferenceKind(*dom), options.m_revisionCount, pages, objects,
-      dom->GetSecurity().GetKind() != PDF::CDocSecurity::KindNone ? "true" : "false",
-      options.m_linearized ? "true" : "false", dom->IsRepaired() ? "true" : "false");
+      options.m_version.c_str(), Sample::CrossReferenceKind(dom), options.m_revisionCount, pages, objects,
+      dom.GetSecurity().GetKind() != PDF::CDocSecurity::KindNone ? "true" : "false",
+      options.m_linearized ? "true" : "false", dom.IsRepaired() ? "true" : "false");
   return 0;
 }
 
 int Show(const char* path, uint32_t number, std::optional<uint32_t> generation) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
-  PDF::IObject* object = FindObject(*dom, number, generation);
+  ISmartPtr<PDF::CDoc> doc = Sample::OpenProtectedFile(path);
+  PDF::CDom& dom = doc->GetDom();
+  PDF::IObject* object = FindObject(dom, number, generation);
   if (!object) return kEngineError;
-  Sample::CSyntaxWriter writer(&dom->GetXRefTable());
+  Sample::CSyntaxWriter writer(&dom.GetXRefTable());
   object->Write(&writer);
   const std::string text = writer.Text();
   WriteOut(text.data(), text.size());
@@ -104,8 +106,8 @@ int Show(const char* path, uint32_t number, std::optional<uint32_t> generation) 
 }
 
 int Stream(const char* path, uint32_t number, bool raw) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
-  PDF::IObject* object = FindObject(*dom, number, std::nullopt);
+  ISmartPtr<PDF::CDoc> doc = Sample::OpenProtectedFile(path);
+  PDF::IObject* object = FindObject(doc->GetDom(), number, std::nullopt);
   if (!object) return kEngineError;
   if (object->GetType() != PDF::ObjectStream) {
     std::fprintf(stderr, "orvane: object %u is not a stream\n", number);
@@ -128,8 +130,8 @@ int Stream(const char* path, uint32_t number, bool raw) {
 }
 
 int Walk(const char* path) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
-  const Sample::WalkCounts counts = Sample::WalkDocument(*dom);
+  ISmartPtr<PDF::CDoc> doc = Sample::OpenProtectedFile(path);
+  const Sample::WalkCounts counts = Sample::WalkDocument(doc->GetDom());
   std::printf("{\"objects\": %u, \"streams\": %u, \"decoded\": %u, \"failed\": %u}\n", counts.objects,
               counts.streams, counts.decoded, counts.failed);
   return 0;
@@ -137,8 +139,8 @@ int Walk(const char* path) {
 
 // The page's content as the engine reads it and would store it: one operator per line.
 int Content(const char* path, uint32_t pageNumber) {
-  std::unique_ptr<PDF::CDom> dom = Sample::OpenProtectedFile(path);
-  const auto& pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
+  ISmartPtr<PDF::CDoc> doc = Sample::OpenProtectedFile(path);
+  const auto& pages = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
   if (pageNumber == 0 || pageNumber > pages.size()) {
     std::fprintf(stderr, "orvane: the file has no page %u (it has %zu)\n", pageNumber, pages.size());
     return kEngineError;

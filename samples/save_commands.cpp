@@ -1,14 +1,13 @@
 #include "samples/save_commands.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "engine/pdf/document/doc_properties.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/save/file_save.h"
 #include "engine/pdf/objects/model/text_string.h"
-#include "samples/document_walk.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -63,12 +62,12 @@ std::u16string Utf16(const char* text) {
   return std::u16string(wide.begin(), wide.end());
 }
 
-void Write(PDF::CDom& dom, const SaveOptions& options) {
+void Write(PDF::CDoc& doc, const SaveOptions& options) {
   const std::u16string path = Utf16(options.output);
   if (options.incremental) {
-    PDF::SaveDomFileIncremental(dom, path.c_str());
+    doc.SaveIncrementalFile(path.c_str());
   } else {
-    PDF::SaveDomFile(dom, path.c_str(), false);
+    doc.SaveFile(path.c_str());
   }
 }
 
@@ -77,9 +76,9 @@ void Write(PDF::CDom& dom, const SaveOptions& options) {
 int RunSave(int argc, char** argv) {
   SaveOptions options;
   if (!ParseOptions(argc, argv, true, options)) return kUsageError;
-  std::unique_ptr<PDF::CDom> dom = OpenProtectedFile(options.input);
-  ApplySecurityChoice(*dom, options.security);
-  PDF::CCommonDocProps& saveOptions = dom->GetSaveOptions();
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(options.input);
+  ApplySecurityChoice(doc->GetDom(), options.security);
+  PDF::CCommonDocProps& saveOptions = doc->GetDom().GetSaveOptions();
   if (!options.incremental) {
     saveOptions.m_linearize = options.linearize;
     // Object streams need version 1.5.
@@ -87,16 +86,16 @@ int RunSave(int argc, char** argv) {
       saveOptions.m_version = "1.5";
     saveOptions.m_classicXRef = options.objectStreams == 0;
   }
-  Write(*dom, options);
+  Write(*doc, options);
   return 0;
 }
 
 int RunSetInfo(int argc, char** argv) {
   SaveOptions options;
   if (!ParseOptions(argc, argv, false, options)) return kUsageError;
-  std::unique_ptr<PDF::CDom> dom = OpenProtectedFile(options.input);
-  dom->GetDocProps()->SetInfoText(u"Title", Utf16(options.title).c_str());
-  Write(*dom, options);
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(options.input);
+  doc->GetDocProperties()->SetInfoText(u"Title", Utf16(options.title).c_str());
+  Write(*doc, options);
   return 0;
 }
 

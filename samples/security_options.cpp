@@ -5,12 +5,13 @@
 
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/password_security.h"
-#include "samples/document_walk.h"
 
 namespace TQ {
 namespace Sample {
@@ -96,22 +97,26 @@ bool TakePasswordOption(int& argc, char** argv) {
   return true;
 }
 
-std::unique_ptr<PDF::CDom> OpenProtectedFile(const char* path) {
-  std::unique_ptr<PDF::CDom> dom = OpenDocumentFile(path);
-  if (dom->GetSecurity().GetDetectedKind() != PDF::SecurityPassword) return dom;
-  PDF::IPasswordSecurity* security = PasswordSecurity(*dom);
+ISmartPtr<PDF::CDoc> OpenProtectedFile(const char* path) {
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  // A memory limit of 0: the file stays open as the document's source and is read as needed.
+  const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(path, -1, OS::CodePageUtf8);
+  doc->OpenFile(wide.c_str(), 0);
+  PDF::CDom& dom = doc->GetDom();
+  if (dom.GetSecurity().GetDetectedKind() != PDF::SecurityPassword) return doc;
+  PDF::IPasswordSecurity* security = PasswordSecurity(dom);
   const CKeptPassword& password = KeptPassword();
   if (!password.given) {
     // Files that only restrict what may be done open without a password.
     security->SetUserPassword(u"");
-    return dom;
+    return doc;
   }
   // The owner password opens with full access; when it is also the user password, both are
   // known and the file can be saved again with the same security.
   const bool owner = security->SetOwnerPassword(password.text.c_str());
   const bool user = security->SetUserPassword(password.text.c_str());
   if (!owner && !user) ThrowEngineError(ErrorDocSecurity);
-  return dom;
+  return doc;
 }
 
 SecurityChoice::~SecurityChoice() {

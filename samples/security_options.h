@@ -3,13 +3,13 @@
 // file, and the save command's "--encrypt METHOD --user-password U --owner-password O
 // [--deny LIST]" and "--decrypt". Passwords are never printed.
 
-#include <memory>
-
 #include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
 
 namespace TQ {
 namespace PDF {
 class CDom;
+class CDoc;
 }
 
 namespace Sample {
@@ -19,10 +19,10 @@ namespace Sample {
 // comes twice.
 bool TakePasswordOption(int& argc, char** argv);
 
-// Opens a file; an encrypted one is unlocked with the kept password (tried as the owner
+// Opens a file as a document object; an encrypted one is unlocked with the kept password (tried as the owner
 // password, then as the user password) or, without one, with the empty user password. A
 // password that opens neither way raises ErrorDocSecurity.
-std::unique_ptr<PDF::CDom> OpenProtectedFile(const char* path);
+ISmartPtr<PDF::CDoc> OpenProtectedFile(const char* path);
 
 struct SecurityChoice {
   // Wipes the passwords.

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/os/system_tools.h"
+
 namespace TQ {
 
 CRefString::CRefString(const char16_t* text, size_t length) : m_text(text, length) {
@@ -19,6 +21,16 @@ ISmartPtr<IStr> CRefString::CreateFromWide(const WString& text) {
   return ISmartPtr<IStr>::Adopt(new CRefString(text.data(), text.size()));
 }
 
+ISmartPtr<IStr> CRefString::CreateFromNarrow(const char* text, uint32_t codePage) {
+  if (!text || !*text) return Create(nullptr);
+  return CreateFromWide(OS::CSystemTools::Instance()->MultiByteToWide(text, -1, codePage));
+}
+
 WString GetRefStringText(IStr* str) { return str ? WString(str->GetText()) : WString(); }
+
+WString GetRefStringTextOr(IStr* str, const char16_t* fallback) {
+  if (str) return WString(str->GetText());
+  return fallback ? WString(fallback) : WString();
+}
 
 }  // namespace TQ

@@ -22,6 +22,9 @@ class CRefString final : public CRefCounter<IStr> {
   // Null is taken as the empty text.
   static ISmartPtr<IStr> Create(const char16_t* text);
   static ISmartPtr<IStr> CreateFromWide(const WString& text);
+  // `text` in `codePage` (a code page of the system services), converted to UTF-16 first; null
+  // is taken as the empty text.
+  static ISmartPtr<IStr> CreateFromNarrow(const char* text, uint32_t codePage);
 
   int32_t GetType() const override { return 2; }
   const char16_t* GetText() override { return m_text.c_str(); }
@@ -35,5 +38,7 @@ class CRefString final : public CRefCounter<IStr> {
 
 // The text of a held string; empty when none is held.
 WString GetRefStringText(IStr* str);
+// The text of a held string; `fallback` when none is held.
+WString GetRefStringTextOr(IStr* str, const char16_t* fallback);
 
 }  // namespace TQ

@@ -10,6 +10,7 @@
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/doc.h"
 
 namespace TQ {
 
@@ -99,7 +100,7 @@ ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind)
 ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { NotBuilt(); }
 ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { NotBuilt(); }
 ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { NotBuilt(); }
-ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { NotBuilt(); }
+ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { NotBuilt(); }
 ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { NotBuilt(); }
 ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }

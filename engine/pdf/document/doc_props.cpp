@@ -408,6 +408,12 @@ COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
 ::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
 bool CDocProps::ExpandAutoText(::TQ::Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetLayer(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::UpdateMetadata() { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::ConvertToPDFA(int32_t, int32_t, IStatusPDFA*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CDocProps::ImportEMF(IStream*, double, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CDocProps::ImportSVG(IStream*, uint32_t, const tq_rect*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
 void CDocProps::PrepareSave(uint32_t mode) {
   const bool incremental = mode != 0;
   IDictionary* trailer = GetTrailer();

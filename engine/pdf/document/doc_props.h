@@ -11,6 +11,8 @@
 #include "engine/pdf/document/doc_properties.h"
 
 namespace TQ {
+class IStream;
+struct tq_rect;
 namespace Content {
 class IAutoTextMacro;
 }
@@ -19,6 +21,8 @@ namespace PDF {
 class CCommonDocProps;
 class CDocSecurity;
 class CPages;
+// The caller's callback of the PDF/A conversion.
+class IStatusPDFA;
 
 class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, public IDocCollections {
  public:
@@ -110,6 +114,14 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   void PrepareSave(uint32_t mode);
   // Writes the collections back into the catalog before a save.
   void FlushCollections();
+  // Brings the XMP metadata in line with Info.
+  void UpdateMetadata();
+  // Converts the document to the PDF/A level `level` (part in the high hexadecimal digit, 0xA,
+  // 0xB or 0xC for a, b and u in the low one).
+  void ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status);
+  // A form XObject drawn from an EMF or an SVG image in `stream`, with one reference.
+  IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags);
+  IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport);
   // Releases what the object caches; the document is closing.
   void Detach();
   // Detaches the cached collection objects from their dictionaries and forgets them; the

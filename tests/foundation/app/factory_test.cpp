@@ -13,6 +13,7 @@
 #include "engine/graphics/region.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
+#include "engine/pdf/objects/dom/document.h"
 #include "platform/com_object_stream.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/temp_folder.h"
@@ -32,9 +33,6 @@ class IAcquisitionDocument : public IRefObject {};
 namespace Graphics {
 class IInkImageEx : public IRefObject {};
 }  // namespace Graphics
-namespace PDF {
-class IDocumentEx : public IRefObject {};
-}  // namespace PDF
 namespace XPS {
 class IPackageEx : public IRefObject {};
 }  // namespace XPS
@@ -162,7 +160,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateTextDocument", 47, false, KindOf(&CAppFactory::CreateTextDocument)},
       {"CreateRichTextDocument", 52, false, KindOf(&CAppFactory::CreateRichTextDocument)},
       {"CreateImageDocument", 41, false, KindOf(&CAppFactory::CreateImageDocument)},
-      {"CreatePDFDocument", 11, false, KindOf(&CAppFactory::CreatePDFDocument)},
+      {"CreatePDFDocument", 11, true, KindOf(&CAppFactory::CreatePDFDocument)},
       {"CreateXPSPackage", 34, false, KindOf(&CAppFactory::CreateXPSPackage)},
       {"CreateOOXMLPackage", 1, false, KindOf(&CAppFactory::CreateOOXMLPackage)},
       {"CreateEPUBPackage", 1, false, KindOf(&CAppFactory::CreateEPUBPackage)},

@@ -1,11 +1,15 @@
 #pragma once
 // The receiver of a document's events (its public document object). The object layer only
 // fires simple events through it: 3 when the document is first modified (the value is the
-// reason), and the page events of the document structure.
+// reason), and the page events of the document structure. The document object builds the
+// matching document event for each call, gives it to its user's handler and runs its own
+// default handling when the handler left it unhandled.
 
 #include <cstdint>
 
 namespace TQ {
+
+class IDocEvent;
 
 class IBaseDocEvents {
  public:
@@ -13,6 +17,14 @@ class IBaseDocEvents {
 
   // Fires the event `code` with one value; true when the receiver handled it.
   virtual bool FireEvent(int32_t code, int32_t value) = 0;
+  // Delivers a ready-made event, with the receiver as its source.
+  virtual bool OnEvent(IDocEvent*) { return false; }
+  // Fires the event `code` without values.
+  virtual bool FireCodeEvent(int32_t code) { return FireEvent(code, 0); }
+  // Fires the event `code` with two values and a text.
+  virtual bool FireTextEvent(int32_t code, int32_t, int32_t, const char16_t*) { return FireCodeEvent(code); }
+  // Kept for the receivers that answer a query: the document has nothing to answer.
+  virtual int32_t QueryEvent() { return -1; }
 
  protected:
   ~IBaseDocEvents() = default;

@@ -1,0 +1,20 @@
+#include "engine/pdf/forms/form_script.h"
+
+#include "engine/foundation/doc_event.h"
+#include "engine/foundation/errors.h"
+
+namespace TQ {
+namespace PDF {
+
+void AFScriptCallInit(AFScriptCall& call, CDocFieldEvent* event, const char16_t* script, int32_t trigger) {
+  call.event = event;
+  call.script = script ? WString(script) : WString();
+  call.trigger = trigger;
+  call.field = event ? event->GetField() : nullptr;
+}
+
+// The built-in form functions arrive with the forms.
+int32_t AFScriptRun(AFScriptCall&) { ThrowEngineError(ErrorNotImplemented); }
+
+}  // namespace PDF
+}  // namespace TQ
