@@ -1,4 +1,5 @@
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -56,6 +57,8 @@ CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink) {
 }
 
 CDom::~CDom() {
+  // The undo records point at objects that die with the storage.
+  if (m_undo) m_undo->DropRecords();
   ReleaseDocProps(m_trailer, false);
   DropReader();
   if (m_lock) m_lock->Destroy();
