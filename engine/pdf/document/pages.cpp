@@ -154,7 +154,7 @@ void SetParentQuietly(IDictionary* child, IDictionary* node, IObjectFactory* fac
 }
 
 void CompactAttached(IDictionary* page, uint32_t flags) {
-  if (auto* object = dynamic_cast<IDocObjectEx*>(GetAttachedDocObject(page))) object->Compact(flags);
+  if (auto* object = dynamic_cast<IDocObject*>(GetAttachedDocObject(page))) object->Compact(flags);
 }
 
 }  // namespace
@@ -452,7 +452,7 @@ int32_t CPages::IndexOfDictionary(IDictionary* page) const {
 
 int32_t CPages::IndexOf(IPage* page) {
   if (!page) ThrowEngineError(ErrorInvalidParam);
-  auto* object = dynamic_cast<IDocObjectEx*>(page);
+  auto* object = dynamic_cast<IDocObject*>(page);
   return object ? IndexOfDictionary(object->GetDictionary()) : -1;
 }
 
