@@ -1,6 +1,7 @@
 // Opens arbitrary bytes as a PDF file, resolves every object the cross-reference data (or the
-// repair scan) lists, decodes every stream, builds the page list and walks the name trees. Any engine error is an
-// acceptable answer; a crash, hang, sanitizer report or unbounded allocation is not.
+// repair scan) lists, decodes every stream, builds the page list and walks the name trees. Any
+// engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded allocation
+// is not.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@ namespace TQ {
 namespace PDF {
 class IDictionary;
 struct COperandDict;
-}
+}  // namespace PDF
 namespace Content {
 
 class IMarkPropertiesEx : public PDF::IRawProps {

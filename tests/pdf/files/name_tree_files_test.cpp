@@ -75,7 +75,8 @@ class CCollect final : public IEnumerateNameTree {
  public:
   bool OnNameTreeEntry(const AString& key, IObject* value) override {
     const AString text = WideToUtf8(PdfTextToWide(key));
-    pairs[text.c_str()] = value && value->GetObjNum() ? std::to_string(value->GetObjNum()) + " 0 R" : "direct";
+    pairs[text.c_str()] =
+        value && value->GetObjNum() ? std::to_string(value->GetObjNum()) + " 0 R" : "direct";
     return true;
   }
   Pairs pairs;
@@ -109,16 +110,21 @@ class NameTreeFiles : public ::testing::Test {
     for (int page = 0; page < 2; ++page) {
       ps << "72 700 moveto (Page " << page << ") show\n";
       for (int i = 0; i < 120; ++i) {
-        ps << "[ /Dest /p" << page << "_" << (i < 10 ? "00" : i < 100 ? "0" : "") << i << " /View [/XYZ 0 " << 700 - i
-           << " null] /DEST pdfmark\n";
+        ps << "[ /Dest /p" << page << "_"
+           << (i < 10    ? "00"
+               : i < 100 ? "0"
+                         : "")
+           << i << " /View [/XYZ 0 " << 700 - i << " null] /DEST pdfmark\n";
       }
       ps << "showpage\n";
     }
     m_folder.Write("dests.ps", ps.str());
     m_folder.Write("note.txt", "attached\n");
     const std::string dir = m_folder.Path();
-    ASSERT_EQ(RunTool("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + dir + "/dests.pdf " + dir + "/dests.ps").status,
-              0);
+    ASSERT_EQ(
+        RunTool("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + dir + "/dests.pdf " + dir + "/dests.ps")
+            .status,
+        0);
     ASSERT_EQ(RunTool("qpdf " + dir + "/dests.pdf --add-attachment " + dir + "/note.txt --key=note -- " +
                       "--add-attachment " + dir + "/note.txt --key=second -- " + dir + "/file.pdf")
                   .status,

@@ -45,14 +45,17 @@ TEST(UndoFiles, AnUndoAfterASaveIsWrittenByTheNextIncrementalSave) {
   ps << "%!PS\n/Helvetica findfont 12 scalefont setfont\n";
   for (int page = 0; page < 3; ++page) {
     ps << "72 700 moveto (Page " << page << ") show\n";
-    for (int i = 0; i < 20; ++i) ps << "[ /Dest /p" << page << "_" << i << " /View [/XYZ 0 700 null] /DEST pdfmark\n";
+    for (int i = 0; i < 20; ++i)
+      ps << "[ /Dest /p" << page << "_" << i << " /View [/XYZ 0 700 null] /DEST pdfmark\n";
     ps << "showpage\n";
   }
   folder.Write("pages.ps", ps.str());
   const std::string original = folder.File("original.pdf");
   const std::string work = folder.File("work.pdf");
-  ASSERT_EQ(RunTool("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + original + " " + folder.File("pages.ps")).status,
-            0);
+  ASSERT_EQ(
+      RunTool("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + original + " " + folder.File("pages.ps"))
+          .status,
+      0);
   std::filesystem::copy_file(original, work);
 
   ISmartPtr<Viewer::CUndoList> list = MakeRef<Viewer::CUndoList>();
@@ -69,8 +72,8 @@ TEST(UndoFiles, AnUndoAfterASaveIsWrittenByTheNextIncrementalSave) {
   ASSERT_NE(content, nullptr);
   IDictionary* dests = catalog->GetDictionary("Names")->GetDictionary("Dests");
   IDictionary* destLeaf = dests->GetArray("Kids") ? dests->GetArray("Kids")->GetDictionaryAt(0) : dests;
-  const uint32_t numbers[] = {catalog->GetObjNum(), pagesRoot->GetObjNum(), first->GetObjNum(), content->GetObjNum(),
-                              destLeaf->GetObjNum(), third->GetObjNum()};
+  const uint32_t numbers[] = {catalog->GetObjNum(), pagesRoot->GetObjNum(), first->GetObjNum(),
+                              content->GetObjNum(), destLeaf->GetObjNum(),  third->GetObjNum()};
   for (uint32_t number : numbers) ASSERT_NE(number, 0u);
 
   dom->SetUndoManager(transaction.Get());
@@ -114,9 +117,12 @@ TEST(UndoFiles, AnUndoAfterASaveIsWrittenByTheNextIncrementalSave) {
     SCOPED_TRACE(number);
     EXPECT_EQ(ShowObject(work, number), ShowObject(original, number));
   }
-  EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(numbers[3]) + " --filtered-stream-data '" + work + "'").output,
-            RunTool("qpdf --show-object=" + std::to_string(numbers[3]) + " --filtered-stream-data '" + original + "'")
-                .output);
+  EXPECT_EQ(
+      RunTool("qpdf --show-object=" + std::to_string(numbers[3]) + " --filtered-stream-data '" + work + "'")
+          .output,
+      RunTool("qpdf --show-object=" + std::to_string(numbers[3]) + " --filtered-stream-data '" + original +
+              "'")
+          .output);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ class NameTreeTest : public ::testing::Test {
     value = ResolveObject(value);
     if (!value) return UINT32_MAX;
     if (value->GetType() == ObjectArray) return static_cast<IArray*>(value)->GetNumericAt(0)->GetUInt();
-    if (value->GetType() == ObjectDictionary) return static_cast<IDictionary*>(value)->GetNumeric("N")->GetUInt();
+    if (value->GetType() == ObjectDictionary)
+      return static_cast<IDictionary*>(value)->GetNumeric("N")->GetUInt();
     return UINT32_MAX;
   }
   // Leaf Names hold n pairs; "Names" and "Kids" never both.
@@ -98,7 +99,9 @@ class NameTreeTest : public ::testing::Test {
         ASSERT_FALSE(lower.empty()) << "kid without Limits";
         EXPECT_LE(lower, kidLow);
         EXPECT_GE(upper, kidHigh);
-        if (i > 0) EXPECT_LT(previousHigh, lower) << "kids overlap";
+        if (i > 0) {
+          EXPECT_LT(previousHigh, lower) << "kids overlap";
+        }
         previousHigh = upper;
       }
     }
@@ -133,7 +136,11 @@ TEST_F(NameTreeTest, BuildFillsSixtyFourPairLeavesAndSixtyFourKidNodes) {
     uint32_t n;
     std::vector<uint32_t> kidPairs;  // empty: the root is the leaf
   };
-  const Case cases[] = {{1, {}}, {64, {}}, {65, {64, 1}}, {100, {64, 36}}, {4096, std::vector<uint32_t>(64, 64)},
+  const Case cases[] = {{1, {}},
+                        {64, {}},
+                        {65, {64, 1}},
+                        {100, {64, 36}},
+                        {4096, std::vector<uint32_t>(64, 64)},
                         {5000, {4096, 904}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
@@ -157,7 +164,9 @@ TEST_F(NameTreeTest, BuildFillsSixtyFourPairLeavesAndSixtyFourKidNodes) {
         EXPECT_EQ(kids->GetAt(i)->GetType(), ObjectIndirect);
         EXPECT_EQ(Pairs(kid), c.kidPairs[i]);
         EXPECT_EQ(LimitsOf(kid), std::make_pair(Narrow(Key(first)), Narrow(Key(first + c.kidPairs[i] - 1))));
-        if (c.kidPairs[i] > 64) EXPECT_EQ(kid->GetArray("Kids")->GetCount(), (c.kidPairs[i] + 63) / 64);
+        if (c.kidPairs[i] > 64) {
+          EXPECT_EQ(kid->GetArray("Kids")->GetCount(), (c.kidPairs[i] + 63) / 64);
+        }
         first += c.kidPairs[i];
       }
     }
@@ -279,7 +288,8 @@ TEST_F(NameTreeTest, InsertAndRemoveAtTheEdgesOfTheTree) {
   ASSERT_TRUE(tree.Insert(u"m0", NumberValue(9)));  // falls between two kids, nearer to "m1"
   EXPECT_EQ(kids->GetCount(), kidCount);
   EXPECT_EQ(ValueNumber(tree.Lookup(u"m0")), 9u);
-  std::map<std::string, uint32_t> expected{{"a", 7}, {"b1", 0}, {"b2", 0}, {"m0", 9}, {"m1", 0}, {"m2", 0}, {"zz", 8}};
+  std::map<std::string, uint32_t> expected{{"a", 7},  {"b1", 0}, {"b2", 0}, {"m0", 9},
+                                           {"m1", 0}, {"m2", 0}, {"zz", 8}};
   for (uint32_t i = 0; i < 30; ++i) expected[Narrow(Key(i))] = i;
   CheckTree(tree, expected);
   EXPECT_FALSE(tree.Insert(u"", NumberValue(1)));
@@ -365,7 +375,8 @@ TEST_F(NameTreeTest, HostileTreesEndWithAResultOrAnEngineError) {
     a->Set("Limits", names({text("z"), text("a")}));
     a->Set("Names", names({text("m"), NumberValue(1), text("n")}));
     b->Set("Limits", names({text("q")}));
-    b->Set("Names", names({F()->CreateNumeric(5, true, false), text("value"), text("r"), F()->CreateNull(false)}));
+    b->Set("Names",
+           names({F()->CreateNumeric(5, true, false), text("value"), text("r"), F()->CreateNull(false)}));
     kidsOf(root, {a, b});
     root->GetArray("Kids")->Insert(F()->CreateNumeric(3, true, false), 1);
     roots.emplace_back("disorder", root);

@@ -24,7 +24,9 @@ namespace {
 
 using Testing::ErrorOf;
 
-std::u16string Text(const ISmartPtr<IStr>& text) { return text ? std::u16string(text->GetText()) : u"<null>"; }
+std::u16string Text(const ISmartPtr<IStr>& text) {
+  return text ? std::u16string(text->GetText()) : u"<null>";
+}
 
 ISmartPtr<IStream> Data(const std::string& bytes) { return Test::MakeData(bytes); }
 
@@ -83,7 +85,8 @@ TEST_F(RawPropsTest, EveryKindIsWrittenAndReadOverArraysAndDictionaries) {
     SCOPED_TRACE(mark ? "marked-content flavour" : "plain flavour");
     IArray* array = F()->CreateArray(false);
     IDictionary* dictionary = F()->CreateDictionary(nullptr, false);
-    ISmartPtr<IRawProps> arrayView = mark ? ArrayView<Content::IMarkPropertiesEx>(array) : ArrayView<IRawProps>(array);
+    ISmartPtr<IRawProps> arrayView =
+        mark ? ArrayView<Content::IMarkPropertiesEx>(array) : ArrayView<IRawProps>(array);
     ISmartPtr<IRawProps> dictView =
         mark ? DictView<Content::IMarkPropertiesEx>(dictionary) : DictView<IRawProps>(dictionary);
     EveryKind(arrayView.Get(), arrayKeys, mark);
@@ -98,7 +101,8 @@ TEST_F(RawPropsTest, EveryKindIsWrittenAndReadOverArraysAndDictionaries) {
                               "e"),
               nullptr);
     bool keySeen = false;
-    for (uint32_t i = 0; i < dictView->GetCount(); ++i) keySeen |= Text(dictView->GetKeyAt(i)) == u"Gr\u00f6\u00dfe";
+    for (uint32_t i = 0; i < dictView->GetCount(); ++i)
+      keySeen |= Text(dictView->GetKeyAt(i)) == u"Gr\u00f6\u00dfe";
     EXPECT_TRUE(keySeen);
     // A stream under a key is a reference to a new Flate stream.
     ASSERT_EQ(dictionary->Get("Data")->GetType(), ObjectIndirect);
@@ -129,7 +133,8 @@ TEST_F(RawPropsTest, AStreamTakesItsOwnDataThroughFlate) {
   view->SetStreamData(nullptr, payload.Get());
   EXPECT_EQ(stream->GetName("Filter")->GetValue(), "FlateDecode");
   EXPECT_EQ(stream->Get("DecodeParms"), nullptr);
-  EXPECT_EQ(PDF::Test::ReadAll(view->GetStreamData(nullptr).Get()), "new stream data, long enough to be compressed");
+  EXPECT_EQ(PDF::Test::ReadAll(view->GetStreamData(nullptr).Get()),
+            "new stream data, long enough to be compressed");
   EXPECT_EQ(stream->GetNumeric("Length")->GetUInt(), stream->GetData()->GetSize());
 }
 
@@ -179,7 +184,8 @@ TEST_F(RawPropsTest, MisuseRaisesTheErrorOfItsKind) {
       {"stream data over a number", [&] { d->SetStreamData(u"Num", payload.Get()); }, ErrorInvalidUse},
       {"array stream data over a number", [&] { a->SetStreamData(u"0", payload.Get()); }, ErrorInvalidUse},
       {"array stream data beyond the end", [&] { a->SetStreamData(u"7", payload.Get()); }, ErrorInvalidParam},
-      {"own data of a plain dictionary", [&] { d->SetStreamData(nullptr, payload.Get()); }, ErrorInvalidParam},
+      {"own data of a plain dictionary", [&] { d->SetStreamData(nullptr, payload.Get()); },
+       ErrorInvalidParam},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.run), c.code) << c.what;
   EXPECT_EQ(a->GetCount(), 4u);

@@ -2,8 +2,6 @@
 // undone edits marked for the next save, recording suspended by operation scopes, records
 // closed into the undo list at the right moments, and records dropped with the objects.
 
-#include "engine/pdf/objects/undo/undo_pdf_transaction.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +16,7 @@
 #include "engine/pdf/objects/trees/name_tree.h"
 #include "engine/pdf/objects/undo/undo_pdf_dom.h"
 #include "engine/pdf/objects/undo/undo_pdf_named_dests.h"
+#include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 
@@ -82,8 +81,8 @@ class UndoTest : public ::testing::Test {
     o.dict->Set("Items", F()->CreateReference(o.array));
     o.stream = F()->CreateStream(nullptr, MakeData("old data"), true);
     o.stream->SetFlags(o.stream->GetFlags() | FlagEncrypted);
-    for (IObject* object : {static_cast<IObject*>(o.dict), static_cast<IObject*>(o.array),
-                            static_cast<IObject*>(o.stream)}) {
+    for (IObject* object :
+         {static_cast<IObject*>(o.dict), static_cast<IObject*>(o.array), static_cast<IObject*>(o.stream)}) {
       object->SetFlags(static_cast<uint8_t>(object->GetFlags() & ~FlagModified));
     }
     return o;
@@ -101,31 +100,37 @@ TEST_F(UndoTest, EveryEditUndoesAndRedoesToTheSameBytes) {
     std::function<void(UndoTest&, Objects&)> edit;
   };
   const Case cases[] = {
-      {"a key set twice", [](UndoTest& t, Objects& o) {
+      {"a key set twice",
+       [](UndoTest& t, Objects& o) {
          o.dict->Set("Count", t.Num(4));
          o.dict->Set("Count", t.Num(5));
        }},
-      {"keys added and removed", [](UndoTest& t, Objects& o) {
+      {"keys added and removed",
+       [](UndoTest& t, Objects& o) {
          o.dict->Set("New", t.Num(1));
          o.dict->Remove("Type");
          o.dict->Remove("Absent");
        }},
       {"a dictionary cleared", [](UndoTest&, Objects& o) { o.dict->Clear(); }},
-      {"an element inserted and removed", [](UndoTest& t, Objects& o) {
+      {"an element inserted and removed",
+       [](UndoTest& t, Objects& o) {
          o.array->Insert(t.Num(9), 1);
          o.array->RemoveAt(1);
        }},
-      {"elements set, inserted and removed", [](UndoTest& t, Objects& o) {
+      {"elements set, inserted and removed",
+       [](UndoTest& t, Objects& o) {
          o.array->SetAt(0, t.Num(7));
          o.array->Insert(t.Num(8), 4);
          o.array->RemoveAt(2);
        }},
       {"an array cleared", [](UndoTest&, Objects& o) { o.array->Clear(); }},
-      {"stream data replaced twice", [](UndoTest&, Objects& o) {
+      {"stream data replaced twice",
+       [](UndoTest&, Objects& o) {
          o.stream->SetData(MakeData("new data"));
          o.stream->SetData(MakeData("newer data"));
        }},
-      {"a name tree grown past a split", [](UndoTest& t, Objects& o) {
+      {"a name tree grown past a split",
+       [](UndoTest& t, Objects& o) {
          IDictionary* root = t.F()->CreateDictionary(nullptr, false);
          o.dict->Set("Names", t.F()->CreateReference(root));
          NameTree tree;
@@ -142,8 +147,8 @@ TEST_F(UndoTest, EveryEditUndoesAndRedoesToTheSameBytes) {
     c.edit(*this, o);
     const std::string after = Snapshot(o);
     // A save in between clears the marks; the undo must set them again.
-    for (IObject* object : {static_cast<IObject*>(o.dict), static_cast<IObject*>(o.array),
-                            static_cast<IObject*>(o.stream)}) {
+    for (IObject* object :
+         {static_cast<IObject*>(o.dict), static_cast<IObject*>(o.array), static_cast<IObject*>(o.stream)}) {
       object->SetFlags(static_cast<uint8_t>(object->GetFlags() & ~FlagModified));
     }
     {

@@ -1,11 +1,11 @@
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"

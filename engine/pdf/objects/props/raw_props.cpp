@@ -290,7 +290,8 @@ double CDictRawProps<I>::GetNumber(const char16_t* key) {
 
 template <class I>
 void CDictRawProps<I>::SetNumber(const char16_t* key, double value) {
-  m_dictionary->Set(AnsiBytes(RequireKey(key)), m_dictionary->GetObjectFactory()->CreateNumeric(value, true, false));
+  m_dictionary->Set(AnsiBytes(RequireKey(key)),
+                    m_dictionary->GetObjectFactory()->CreateNumeric(value, true, false));
 }
 
 template <class I>
@@ -302,7 +303,8 @@ bool CDictRawProps<I>::GetBoolean(const char16_t* key) {
 
 template <class I>
 void CDictRawProps<I>::SetBoolean(const char16_t* key, bool value) {
-  m_dictionary->Set(AnsiBytes(RequireKey(key)), m_dictionary->GetObjectFactory()->CreateBoolean(value, true, false));
+  m_dictionary->Set(AnsiBytes(RequireKey(key)),
+                    m_dictionary->GetObjectFactory()->CreateBoolean(value, true, false));
 }
 
 template <class I>
@@ -313,7 +315,8 @@ ISmartPtr<IRawProps> CDictRawProps<I>::GetChild(const char16_t* key) {
 
 template <class I>
 void CDictRawProps<I>::CreateChild(const char16_t* key, bool asDictionary) {
-  m_dictionary->Set(AnsiBytes(RequireKey(key)), ContainerValue(m_dictionary->GetObjectFactory(), asDictionary));
+  m_dictionary->Set(AnsiBytes(RequireKey(key)),
+                    ContainerValue(m_dictionary->GetObjectFactory(), asDictionary));
 }
 
 template <class I>

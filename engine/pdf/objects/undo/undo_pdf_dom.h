@@ -80,7 +80,8 @@ class CUndoPDFDom final : public CRefCounter<Viewer::IUndoOperation> {
 
   void AddArrayAtom(IArray* array, uint32_t index, IObject* oldItem, IObject* newItem);
   void AddDictAtom(IDictionary* dictionary, std::string_view key, IObject* oldValue, IObject* newValue);
-  void AddStreamAtom(IStreamObject* stream, const ISmartPtr<IStream>& oldData, const ISmartPtr<IStream>& newData);
+  void AddStreamAtom(IStreamObject* stream, const ISmartPtr<IStream>& oldData,
+                     const ISmartPtr<IStream>& newData);
 
   // The atoms' Undo, last first; their Redo, first first.
   void Undo() override;
