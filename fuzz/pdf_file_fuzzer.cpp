@@ -1,6 +1,7 @@
 // Opens arbitrary bytes as a PDF file, resolves every object the cross-reference data (or the
-// repair scan) lists, decodes every stream and builds the page list. Any engine error is an
-// acceptable answer; a crash, hang, sanitizer report or unbounded allocation is not.
+// repair scan) lists, decodes every stream, builds the page list and walks the name trees. Any
+// engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded allocation
+// is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,43 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/trees/name_tree.h"
 #include "samples/document_walk.h"
 
 using namespace TQ;
+
+namespace {
+
+class CCountPairs final : public PDF::IEnumerateNameTree {
+ public:
+  bool OnNameTreeEntry(const AString&, PDF::IObject*) override { return ++m_pairs < (1u << 20); }
+
+ private:
+  uint32_t m_pairs = 0;
+};
+
+// Every tree under the catalog's Names: counted, walked, its first and last keys looked up.
+void WalkNameTrees(PDF::CDom& dom) {
+  PDF::IDictionary* trailer = dom.GetTrailer();
+  PDF::IDictionary* catalog = trailer ? trailer->GetDictionary("Root") : nullptr;
+  PDF::IDictionary* names = catalog ? catalog->GetDictionary("Names") : nullptr;
+  for (uint32_t i = 0; names && i < names->GetCount(); ++i) {
+    try {
+      PDF::NameTree tree;
+      tree.Attach(names->GetDictionary(names->GetEntryAt(i)->first));
+      CCountPairs pairs;
+      PDF::NameTree::ForEach(&pairs, tree.root);
+      for (uint32_t index : {0u, tree.count ? tree.count - 1 : 0u}) {
+        if (PDF::IString* key = tree.GetKeyAt(index)) tree.Lookup(PDF::PdfTextToWide(key->GetValue()));
+      }
+    } catch (const IException&) {
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (64u << 20)) return 0;
@@ -23,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     std::unique_ptr<PDF::CDom> dom = Sample::OpenDocument(ISmartPtr<IStream>(stream));
     Sample::WalkDocument(*dom);
+    WalkNameTrees(*dom);
     dom->GetDocProps()->GetPages()->GetCount();
   } catch (const IException&) {
   }

@@ -14,21 +14,6 @@
 namespace TQ {
 namespace PDF {
 
-// The document-object operations beyond the modified test and the flush that the object
-// layer calls.
-class IDocObjectEx : public IDocObject {
- public:
-  // The attached dictionary (also a stream's dictionary); no reference is added.
-  virtual IDictionary* GetDictionary() const = 0;
-  virtual void SetModified(bool modified) = 0;
-  // Drops cached data that can be made again, after writing back what is pending; the flags
-  // select what is dropped and are passed on unchanged to owned objects.
-  virtual void Compact(uint32_t flags) = 0;
-
- protected:
-  ~IDocObjectEx() = default;
-};
-
 // Kind numbers (GetType) of the document objects of this folder.
 enum DocObjectKind : int32_t {
   DocObjectPage = 12,
@@ -37,7 +22,7 @@ enum DocObjectKind : int32_t {
 };
 
 template <class I>
-class CDocObjectT : public CRefCounter<I>, public IDocObjectEx {
+class CDocObjectT : public CRefCounter<I>, public IDocObject {
  public:
   CDocObjectT(const CDocObjectT&) = delete;
   CDocObjectT& operator=(const CDocObjectT&) = delete;

@@ -27,7 +27,7 @@ class CSignature;
 class IRawProps;
 class CDocParts;
 class ISaveOptions;
-class IDocObjectEx;
+class IDocObject;
 
 class IDocProperties {
  public:
@@ -74,7 +74,7 @@ class IDocProperties {
   virtual int32_t GetXFAState() = 0;
   virtual ISignatures* GetSignatures() = 0;
   virtual CSignature* GetPermsSignature(const char16_t* name) = 0;
-  virtual void SetPermsEntry(const char16_t* name, IDocObjectEx* object) = 0;
+  virtual void SetPermsEntry(const char16_t* name, IDocObject* object) = 0;
   virtual CSignature* CreatePermsSignature(const char16_t* name) = 0;
   virtual IRawProps* GetLegal(bool create) = 0;
   virtual CDocParts* GetDocParts(bool create) = 0;

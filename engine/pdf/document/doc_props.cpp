@@ -390,7 +390,7 @@ CDocReqs* CDocProps::GetRequirements() { ThrowEngineError(ErrorNotImplemented); 
 CDocScripts* CDocProps::GetScripts() { ThrowEngineError(ErrorNotImplemented); }
 ISignatures* CDocProps::GetSignatures() { ThrowEngineError(ErrorNotImplemented); }
 CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-void CDocProps::SetPermsEntry(const char16_t*, IDocObjectEx*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::SetPermsEntry(const char16_t*, IDocObject*) { ThrowEngineError(ErrorNotImplemented); }
 CSignature* CDocProps::CreatePermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 IRawProps* CDocProps::GetLegal(bool) { ThrowEngineError(ErrorNotImplemented); }
 CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }

@@ -76,7 +76,7 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   int32_t GetXFAState() override;
   ISignatures* GetSignatures() override;
   CSignature* GetPermsSignature(const char16_t* name) override;
-  void SetPermsEntry(const char16_t* name, IDocObjectEx* object) override;
+  void SetPermsEntry(const char16_t* name, IDocObject* object) override;
   CSignature* CreatePermsSignature(const char16_t* name) override;
   IRawProps* GetLegal(bool create) override;
   CDocParts* GetDocParts(bool create) override;
@@ -135,7 +135,7 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   // must still be written at save; the object stays attached to its own dictionary.
   struct CollectionSlot {
     IDictionary* holding;
-    IDocObjectEx* object;
+    IDocObject* object;
     const char* key;
     const char* parentKey;
     const char* typeName;

@@ -5,7 +5,6 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/pdf/document/document_values.h"
-#include "engine/pdf/document/undo_operation.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/model/dict_entries.h"
@@ -39,31 +38,22 @@ class CUndoSuspension {
   IUndoPDFTransaction* m_undo = nullptr;
 };
 
-// A page edit is one undo step when the document's transaction takes whole steps: the node
-// changes it makes on the way are then not recorded one by one. A transaction that only takes
-// object changes keeps recording them.
+// A page edit is one undo step: the node changes it makes on the way are not recorded one by
+// one, recording is suspended while the edit runs.
 class CPageEditScope {
  public:
-  explicit CPageEditScope(IDOMService* dom) : m_dom(dom) {
-    IUndoPDFTransaction* undo = m_dom ? m_dom->GetUndoManager(ModifyReasonNone) : nullptr;
-    m_sink = dynamic_cast<IUndoOperationSink*>(undo);
-    if (m_sink) {
-      m_undo = undo;
-      m_dom->SetUndoManager(nullptr);
-    }
-  }
-  ~CPageEditScope() {
-    if (m_undo) m_dom->SetUndoManager(m_undo);
+  explicit CPageEditScope(IDOMService* dom) {
+    m_undo = dom ? dom->GetUndoManager(ModifyReasonNone) : nullptr;
+    if (m_undo) m_suspension = m_undo->BeginOperation();
   }
   CPageEditScope(const CPageEditScope&) = delete;
   CPageEditScope& operator=(const CPageEditScope&) = delete;
 
-  IUndoOperationSink* GetSink() const { return m_sink; }
+  IUndoPDFTransaction* GetTransaction() const { return m_undo; }
 
  private:
-  IDOMService* m_dom;
   IUndoPDFTransaction* m_undo = nullptr;
-  IUndoOperationSink* m_sink = nullptr;
+  ISmartPtr<IUndoPDFOperation> m_suspension;
 };
 
 // The position of the first element of `array` that resolves to `object`, or -1.
@@ -164,7 +154,7 @@ void SetParentQuietly(IDictionary* child, IDictionary* node, IObjectFactory* fac
 }
 
 void CompactAttached(IDictionary* page, uint32_t flags) {
-  if (auto* object = dynamic_cast<IDocObjectEx*>(GetAttachedDocObject(page))) object->Compact(flags);
+  if (auto* object = dynamic_cast<IDocObject*>(GetAttachedDocObject(page))) object->Compact(flags);
 }
 
 }  // namespace
@@ -395,7 +385,7 @@ void CPages::InsertPageDictionary(IDictionary* page, uint32_t index) {
   AdjustCounts(parent, 1);
   page->Set("Parent", factory->CreateReference(parent));
   m_pages.insert(m_pages.begin() + index, page);
-  RecordEdit(scope.GetSink(), false, page, index);
+  RecordEdit(scope.GetTransaction(), false, page, index);
 }
 
 void CPages::RemovePage(uint32_t index, bool adjustCount) {
@@ -409,7 +399,7 @@ void CPages::RemovePage(uint32_t index, bool adjustCount) {
 
   CPageEditScope scope(root->GetDOM());
   m_pages.erase(m_pages.begin() + index);
-  RecordEdit(scope.GetSink(), true, page, index);
+  RecordEdit(scope.GetTransaction(), true, page, index);
   kids->RemoveAt(static_cast<uint32_t>(position));
   if (adjustCount) AdjustCounts(parent, -1);
 
@@ -462,7 +452,7 @@ int32_t CPages::IndexOfDictionary(IDictionary* page) const {
 
 int32_t CPages::IndexOf(IPage* page) {
   if (!page) ThrowEngineError(ErrorInvalidParam);
-  auto* object = dynamic_cast<IDocObjectEx*>(page);
+  auto* object = dynamic_cast<IDocObject*>(page);
   return object ? IndexOfDictionary(object->GetDictionary()) : -1;
 }
 
@@ -499,10 +489,10 @@ void CPages::RemoveFromCache(IDictionary* page) {
   if (it != m_cache.end()) m_cache.erase(it);
 }
 
-void CPages::RecordEdit(IUndoOperationSink* sink, bool removal, IDictionary* page, uint32_t index) {
-  if (m_replaying || !sink) return;
+void CPages::RecordEdit(IUndoPDFTransaction* undo, bool removal, IDictionary* page, uint32_t index) {
+  if (m_replaying || !undo) return;
   ISmartPtr<CUndoPDFPages> step = MakeRef<CUndoPDFPages>(removal, page, this, index);
-  sink->AddOperation(step.Get());
+  undo->AddOperation(step.Get());
 }
 
 void CPages::FireEvent(int32_t code, int32_t value) {

@@ -20,7 +20,7 @@ namespace PDF {
 
 class IDOMService;
 class IPageLabelRange;
-class IUndoOperationSink;
+class IUndoPDFTransaction;
 
 // Document events of the page tree and the pages (IBaseDocEvents::FireEvent codes).
 enum PageEvent : int32_t {
@@ -135,7 +135,7 @@ class CPages final : public CDocObjectT<IPagesEx> {
   // Adds `delta` to the Count of `node` and of every node above it, up to the root.
   void AdjustCounts(IDictionary* node, int32_t delta);
   // Hands an insertion or removal to the transaction as one undo step.
-  void RecordEdit(IUndoOperationSink* sink, bool removal, IDictionary* page, uint32_t index);
+  void RecordEdit(IUndoPDFTransaction* undo, bool removal, IDictionary* page, uint32_t index);
   void FireEvent(int32_t code, int32_t value);
   void EvictToLimit();
 

@@ -1,6 +1,6 @@
 #pragma once
-// One step of the viewer's undo list, and the side of a document's undo transaction that takes
-// whole steps (page inserts, deletes and moves) besides the object changes it records.
+// One step of the viewer's undo list, the open transaction that collects steps, and the call its
+// owner hears when a transaction ends.
 
 #include <cstdint>
 
@@ -22,18 +22,20 @@ class IUndoOperation : public IRefObject {
   ~IUndoOperation() = default;
 };
 
-}  // namespace Viewer
-
-namespace PDF {
-
-class IUndoOperationSink {
- public:
-  // Appends the step to the open transaction, which takes a reference.
-  virtual void AddOperation(Viewer::IUndoOperation* operation) = 0;
-
+// An open transaction; it ends when its last reference is released.
+class IUndoTransaction : public IRefObject {
  protected:
-  ~IUndoOperationSink() = default;
+  ~IUndoTransaction() = default;
 };
 
-}  // namespace PDF
+// The owner of transactions (the viewer's undo stack), told once when one of them ends.
+class IUndoTransactionEnd {
+ public:
+  virtual void EndTransaction() = 0;
+
+ protected:
+  ~IUndoTransactionEnd() = default;
+};
+
+}  // namespace Viewer
 }  // namespace TQ

@@ -1,6 +1,6 @@
 #pragma once
 // A small document for the document-structure tests: an object storage, an event sink that
-// records what it hears, an undo transaction that can take whole steps, and builders for the
+// records what it hears, the document's undo transaction, and builders for the
 // objects of a page tree as a file would give them (parsed, indirect).
 
 #include <cstdint>
@@ -10,39 +10,31 @@
 #include <vector>
 
 #include "engine/foundation/ref_object.h"
-#include "engine/pdf/document/undo_operation.h"
+#include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/object_storage.h"
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
+#include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 
 namespace TQ {
 namespace PDF {
 namespace Test {
 
-// Records object changes and whole steps.
-class CStepUndo final : public IUndoPDFTransaction, public IUndoOperationSink {
- public:
-  ~CStepUndo() {
-    for (Viewer::IUndoOperation* step : steps) step->Release();
+// The document's undo transaction and the list its records and steps join.
+struct CUndoRecorder {
+  CUndoRecorder()
+      : list(MakeRef<Viewer::CUndoList>()), transaction(MakeRef<CUndoPDFTransaction>(nullptr, list.Get())) {}
+  // Records of object changes in the list (page steps are not records).
+  int Records() const {
+    int n = 0;
+    for (uint32_t i = 0; i < list->GetCount(); ++i) n += dynamic_cast<CUndoPDFDom*>(list->GetAt(i)) ? 1 : 0;
+    return n;
   }
-  int32_t GetType() const override { return 1; }
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 1; }
-  void RecordStreamData(IStreamObject*, const ISmartPtr<IStream>&, const ISmartPtr<IStream>&) override {
-    ++atoms;
-  }
-  void RecordArrayItem(IArray*, uint32_t, IObject*, IObject*) override { ++atoms; }
-  void RecordDictEntry(IDictionary*, std::string_view, IObject*, IObject*) override { ++atoms; }
-  void AddOperation(Viewer::IUndoOperation* step) override {
-    step->AddRef();
-    steps.push_back(step);
-  }
-
-  int atoms = 0;
-  std::vector<Viewer::IUndoOperation*> steps;
+  ISmartPtr<Viewer::CUndoList> list;
+  ISmartPtr<CUndoPDFTransaction> transaction;
 };
 
 class CDocTestDom final : public IRelay, public IDOMService, public IBaseDocEvents {

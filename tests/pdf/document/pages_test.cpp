@@ -99,17 +99,18 @@ TEST(PageTree, WalkRepairsKidsCountsParentsAndTypes) {
 
 TEST(PageTree, RepairsAtOpenAreNeitherEditsNorUndoSteps) {
   CDocTestDom dom;
-  PDF::Test::CStepUndo undo;
+  PDF::Test::CUndoRecorder undo;
   IDictionary* root = dom.Dict({{"Kids", dom.Array({dom.Num(1), dom.Ref(dom.Page())})}});
-  dom.SetUndoManager(&undo);
+  dom.SetUndoManager(undo.transaction.Get());
   CPages* tree = CPages::FromDictionary(root);
   EXPECT_EQ(tree->GetCount(), 1u);
   EXPECT_FALSE(dom.modified);
-  EXPECT_EQ(undo.atoms, 0);
-  EXPECT_TRUE(undo.steps.empty());
+  undo.transaction->BeginOperation();  // closes whatever was recorded
+  EXPECT_EQ(undo.list->GetCount(), 0u);
   // The repaired objects are marked, so that a save keeps the repair.
   EXPECT_NE(root->GetFlags() & FlagModified, 0);
-  EXPECT_EQ(dom.GetUndoManager(0), &undo);
+  EXPECT_EQ(dom.GetUndoManager(0), undo.transaction.Get());
+  dom.SetUndoManager(nullptr);
 }
 
 TEST(PageTree, CyclesEndAndALeafListedTwiceIsCopied) {
@@ -196,25 +197,29 @@ TEST(PageTree, MovePagesAndUndoTheMove) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
     CDocTestDom dom;
-    PDF::Test::CStepUndo undo;
+    PDF::Test::CUndoRecorder undo;
     IDictionary* inner = dom.Node({NumberedPage(dom, 0), NumberedPage(dom, 1)});
     IDictionary* root = dom.Node({inner, NumberedPage(dom, 2), NumberedPage(dom, 3)});
     CPages* tree = CPages::FromDictionary(root);
-    dom.SetUndoManager(&undo);
+    dom.SetUndoManager(undo.transaction.Get());
 
     tree->MovePage(c.from, c.to);
     EXPECT_EQ(Order(tree), c.order);
     EXPECT_EQ(dom.events.back(), (std::pair<int32_t, int32_t>{PageEventMoved, c.finalIndex}));
     EXPECT_EQ(CountOf(root), 4u);
     // One step each for the removal and the insertion, no object changes besides.
-    ASSERT_EQ(undo.steps.size(), 2u);
-    EXPECT_EQ(undo.atoms, 0);
+    ASSERT_EQ(undo.list->GetCount(), 2u);
+    EXPECT_EQ(undo.Records(), 0);
 
-    for (auto it = undo.steps.rbegin(); it != undo.steps.rend(); ++it) (*it)->Undo();
-    EXPECT_EQ(Order(tree), (std::vector<int>{0, 1, 2, 3}));
-    for (Viewer::IUndoOperation* step : undo.steps) step->Redo();
-    EXPECT_EQ(Order(tree), c.order);
-    EXPECT_EQ(undo.steps.size(), 2u);
+    {
+      ISmartPtr<IUndoPDFOperation> replay = undo.transaction->BeginOperation();
+      undo.list->Undo();
+      EXPECT_EQ(Order(tree), (std::vector<int>{0, 1, 2, 3}));
+      undo.list->Redo();
+      EXPECT_EQ(Order(tree), c.order);
+    }
+    EXPECT_EQ(undo.list->GetCount(), 2u);
+    dom.SetUndoManager(nullptr);
   }
 }
 

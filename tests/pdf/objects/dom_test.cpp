@@ -146,8 +146,8 @@ TEST(Dom, WithoutParserNothingMoreIsLoaded) {
 
 TEST(Dom, FirstModificationIsReportedOnce) {
   CEventLog events;
+  CTestUndo undo;  // outlives the document, which tells it when its objects go
   CDom dom(&events);
-  CTestUndo undo;
   dom.SetUndoManager(&undo);
 
   EXPECT_EQ(dom.GetUndoManager(ModifyReasonNone), &undo);

@@ -245,7 +245,10 @@ TEST_F(ObjectModelTest, LoadedOnlyWalkDoesNotLoad) {
 struct FlushingDocObject final : CRefCounter<IDocObject> {
   explicit FlushingDocObject(IDictionary* d, int* released) : dict(d), releasedCount(released) {}
   ~FlushingDocObject() override { ++*releasedCount; }
+  IDictionary* GetDictionary() const override { return dict; }
   bool IsModified() override { return true; }
+  void SetModified(bool) override {}
+  void Compact(uint32_t) override {}
   void Flush() override {
     dict->GetEntries()->Set("Flushed", dict->GetDOM()->GetObjectStorage()->CreateInteger(1));
   }

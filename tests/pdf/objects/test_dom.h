@@ -48,6 +48,12 @@ class CTestUndo final : public IUndoPDFTransaction {
     reports.push_back(
         {UndoReport::Dict, dictionary, 0, std::string(key), oldValue, newValue, nullptr, nullptr});
   }
+  // Reports only: no records, no steps.
+  ISmartPtr<IUndoPDFOperation> BeginOperation() override { return nullptr; }
+  void AddOperation(Viewer::IUndoOperation*) override {}
+  void DropRecords() override { ++dropped; }
+
+  int dropped = 0;
 
   std::vector<UndoReport> reports;
 };

@@ -2,19 +2,28 @@
 // The objects that other subsystems attach to a dictionary as its document object (pages,
 // annotations, images, fonts ...). They may hold state that is not yet in the dictionary.
 
+#include <cstdint>
+
 #include "engine/foundation/ref_object.h"
 
 namespace TQ {
 namespace PDF {
 
 class IObject;
+class IDictionary;
 
 class IDocObject : public IRefObject {
  public:
+  // The attached dictionary (also a stream's dictionary); no reference is added.
+  virtual IDictionary* GetDictionary() const = 0;
   // True when the object holds state that is not yet in its dictionary.
   virtual bool IsModified() = 0;
+  virtual void SetModified(bool modified) = 0;
   // Writes that state into the dictionary through its ordinary Set and Remove.
   virtual void Flush() = 0;
+  // Drops cached data that can be made again, after writing back what is pending; the flags
+  // select what is dropped and are passed on unchanged to owned objects.
+  virtual void Compact(uint32_t flags) = 0;
 
  protected:
   ~IDocObject() = default;

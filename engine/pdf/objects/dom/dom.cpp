@@ -5,6 +5,7 @@
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"
@@ -56,6 +57,8 @@ CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink) {
 }
 
 CDom::~CDom() {
+  // The undo records point at objects that die with the storage.
+  if (m_undo) m_undo->DropRecords();
   ReleaseDocProps(m_trailer, false);
   DropReader();
   if (m_lock) m_lock->Destroy();

@@ -7,6 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/xref/object_stream_reader.h"
@@ -106,6 +107,8 @@ bool CDom::ReadHeader(CStreamReader& parser) {
 void CDom::Load(ISmartPtr<IStream>& source) {
   LogText(4, "Load document");
   if (!source) ThrowEngineError(ErrorInvalidParam);
+  // What the undo records point at is replaced by what the file holds.
+  if (m_undo) m_undo->DropRecords();
   m_repaired = false;
   m_reloadPending = false;
   m_rootCheckPending = false;

@@ -1,0 +1,37 @@
+#include "engine/pdf/document/undo_list.h"
+
+#include "engine/foundation/errors.h"
+
+namespace TQ {
+namespace Viewer {
+
+// Steps run by index over the count they had at the start: a step that adds to the list while
+// it runs cannot move the ones still to come.
+void CUndoList::Undo() {
+  for (size_t i = m_steps.size(); i-- > 0;) {
+    if (i >= m_steps.size()) continue;
+    ISmartPtr<IUndoOperation> step = m_steps[i];
+    step->Undo();
+  }
+}
+
+void CUndoList::Redo() {
+  for (size_t i = 0, n = m_steps.size(); i < n && i < m_steps.size(); ++i) {
+    ISmartPtr<IUndoOperation> step = m_steps[i];
+    step->Redo();
+  }
+}
+
+void CUndoList::Add(IUndoOperation* step) {
+  if (!step) ThrowEngineError(ErrorInvalidParam);
+  m_steps.emplace_back(step);
+}
+
+void CUndoList::Clear() {
+  // Released outside the vector: a step's destructor must not see the list half emptied.
+  tq_vector<ISmartPtr<IUndoOperation>> steps;
+  steps.swap(m_steps);
+}
+
+}  // namespace Viewer
+}  // namespace TQ

@@ -1,0 +1,37 @@
+#pragma once
+// A list of undo steps taken as one: undone from the last to the first, redone in order. The
+// PDF undo transaction appends its finished records to such a list.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/pdf/document/undo_operation.h"
+
+namespace TQ {
+namespace Viewer {
+
+class CUndoList final : public CRefCounter<IUndoOperation> {
+ public:
+  CUndoList() = default;
+
+  void Undo() override;
+  void Redo() override;
+  IRefObject* GetDetails() override { return nullptr; }
+  bool IsEmpty() override { return m_steps.empty(); }
+
+  // Appends the step; the list takes a reference.
+  void Add(IUndoOperation* step);
+  // Releases every step.
+  void Clear();
+  uint32_t GetCount() const { return static_cast<uint32_t>(m_steps.size()); }
+  IUndoOperation* GetAt(uint32_t index) const { return m_steps.at(index).Get(); }
+
+ private:
+  ~CUndoList() override = default;
+
+  tq_vector<ISmartPtr<IUndoOperation>> m_steps;
+};
+
+}  // namespace Viewer
+}  // namespace TQ
