@@ -102,7 +102,7 @@ void LogFontLine(const char16_t* text, const std::u16string& first, const char16
   if (!log || !log->IsLevel(5)) return;
   LogLine line(log);
   line << u"TQ: " << text << Engine(first) << separator << Engine(second);
-  if (style) line << u"; " << *style << u" ";
+  if (style) line << u"; " << *style;
   line << u"\n";
 }
 
@@ -127,7 +127,7 @@ void CDWriteLibrary::EnumerateSystemFonts(SystemFontMap& postScriptNames, FullNa
     if (face.postScriptName.empty() || face.family.empty()) continue;
     const WString family = Engine(face.family);
     if (known.count(family)) continue;
-    const uint32_t style = face.style | (face.variable ? FontStyleVariable : 0);
+    const uint32_t style = face.style | (face.variable ? uint32_t{FontStyleVariable} : 0u);
     const WString postScriptName = Engine(face.postScriptName);
     auto found = postScriptNames.find(postScriptName);
     if (found == postScriptNames.end()) {
