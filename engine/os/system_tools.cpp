@@ -18,6 +18,7 @@
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/multi_language.h"
