@@ -45,21 +45,24 @@ class CTestCertificates {
          "keyUsage=critical,keyCertSign,cRLSign"});
   }
 
-  // A certificate issued by `issuer`; a negative `days` makes it expired. `dns` adds a
-  // subjectAltName of DNS and IP entries (for servers).
+  // A certificate issued by `issuer`; a negative `days` makes it expired. `extensions` are
+  // extension lines of the openssl configuration syntax ("subjectAltName=IP:127.0.0.1").
   void MakeIssued(const std::string& name, const std::string& subject, const std::string& issuer,
-                  int days = 30, const std::string& altNames = "") {
+                  int days = 30, const std::string& extensions = "") {
     const std::string csr = m_folder.File(name + ".csr");
     Run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
          Key(name), "-out", csr, "-subj", subject});
     std::vector<std::string> args = {"openssl", "x509",      "-req",    "-in",       csr,
                                      "-CA",     Pem(issuer), "-CAkey",  Key(issuer), "-set_serial",
                                      Serial(),  "-out",      Pem(name), "-days",     std::to_string(days)};
-    if (!altNames.empty()) {
-      const std::string ext = m_folder.Write(name + ".ext", "subjectAltName=" + altNames + "\n");
-      args.insert(args.end(), {"-extfile", ext});
-    }
+    if (!extensions.empty())
+      args.insert(args.end(), {"-extfile", m_folder.Write(name + ".ext", extensions + "\n")});
     Run(args);
+  }
+
+  // Writes a file into the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    return m_folder.Write(name, bytes);
   }
 
   // The DER bytes of a PEM certificate of the folder.
