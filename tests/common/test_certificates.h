@@ -35,6 +35,7 @@ class CTestCertificates {
          Key(name),
          "-out",
          Pem(name),
+         "-utf8",
          "-subj",
          subject,
          "-days",
@@ -51,7 +52,7 @@ class CTestCertificates {
                   int days = 30, const std::string& extensions = "") {
     const std::string csr = m_folder.File(name + ".csr");
     Run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-         Key(name), "-out", csr, "-subj", subject});
+         Key(name), "-out", csr, "-utf8", "-subj", subject});
     std::vector<std::string> args = {"openssl", "x509",      "-req",    "-in",       csr,
                                      "-CA",     Pem(issuer), "-CAkey",  Key(issuer), "-set_serial",
                                      Serial(),  "-out",      Pem(name), "-days",     std::to_string(days)};
