@@ -155,7 +155,7 @@ bool HttpPerform(const HttpRequest& request, HttpResponse& response, const HttpB
     return false;
   }
   CURL* e = easy.get();
-  Exchange exchange{curl, e, &request, &sink};
+  Exchange exchange{curl, e, &request, &sink, false, nullptr};
   const auto set = curl->easy_setopt;
   // Only web requests: no file, FTP, mail or other scheme, neither asked for nor redirected to;
   // and servers are always verified (tests name their own authority instead of switching it
