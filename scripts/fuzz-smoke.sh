@@ -20,6 +20,9 @@ find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$
 # files are not.
 rm -rf "$build/fuzz-seeds-storage_fuzzer"
 python3 fuzz/storage_seeds.py "$build/fuzz-seeds-storage_fuzzer"
+# Saved stores of trusted certificates, made with the openssl command line.
+rm -rf "$build/fuzz-seeds-trust_store_fuzzer"
+python3 fuzz/trust_store_seeds.py "$build/fuzz-seeds-trust_store_fuzzer"
 # The fixture fonts (made by fontTools with the system Python).
 /usr/bin/python3 tests/fonts/programs/make_font_fixtures.py "$build/fuzz-fonts" >/dev/null
 find "$build/fuzz-fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec cp {} "$seeds" \;

@@ -21,6 +21,7 @@
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
+#include "engine/os/http_client.h"
 #include "engine/os/multi_language.h"
 #include "engine/os/platform_loaders.h"
 #include "engine/os/sys_locale.h"
@@ -178,6 +179,7 @@ CSystemTools::CSystemTools() { m_globalLock = new CCritSection(); }
 // the application object) may still take it while the process ends.
 CSystemTools::~CSystemTools() {
   delete m_multiLanguage.exchange(nullptr);
+  delete m_httpClient.exchange(nullptr);
   delete m_d2dLibrary.exchange(nullptr);
   delete m_d3dLibrary.exchange(nullptr);
   delete m_wicLibrary.exchange(nullptr);
@@ -205,7 +207,7 @@ Graphics::CD2DLibrary* CSystemTools::GetD2DLibrary() { return GetOrCreate(m_d2dL
 Graphics::CD3DLibrary* CSystemTools::GetD3DLibrary() { return GetOrCreate(m_d3dLibrary); }
 CDWriteLibrary* CSystemTools::GetDWriteLibrary() { return GetOrCreate(m_dwriteLibrary); }
 IMediaLibrary* CSystemTools::GetMediaLibrary() { return nullptr; }
-IHttpClient* CSystemTools::GetHttpClient() { return nullptr; }
+IHttpClient* CSystemTools::GetHttpClient() { return GetOrCreate(m_httpClient); }
 IMultiLanguage* CSystemTools::GetMultiLanguage() { return GetOrCreate(m_multiLanguage); }
 
 ISmartPtr<IComStream> CSystemTools::CreateComStream(Platform::IComObjectStream* stream) {

@@ -28,6 +28,7 @@ class CD3DLibrary;
 namespace OS {
 
 class CDWriteLibrary;
+class HttpClient;
 class CMultiLanguage;
 class ICriticalSection;
 class IHttpClient;
@@ -57,7 +58,7 @@ class ISystemTools {
   // Services this system does not have: always none.
   virtual void* GetImageFileReader() = 0;
   virtual void* GetSystemHook(void* first, void* second) = 0;
-  // None while no HTTP back end is built in.
+  // The one HTTP client of the process.
   virtual IHttpClient* GetHttpClient() = 0;
   virtual IMultiLanguage* GetMultiLanguage() = 0;
   virtual void* GetFontMerger() = 0;
@@ -220,6 +221,7 @@ class CSystemTools final : public ISystemTools, public IPrintLibrary {
   std::atomic<Graphics::CD3DLibrary*> m_d3dLibrary{nullptr};
   std::atomic<Graphics::CD2DLibrary*> m_d2dLibrary{nullptr};
   std::atomic<CMultiLanguage*> m_multiLanguage{nullptr};
+  std::atomic<HttpClient*> m_httpClient{nullptr};
   ICriticalSection* m_globalLock = nullptr;
 };
 

@@ -11,6 +11,8 @@
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/security/crypto/crypto_cert.h"
+#include "engine/security/crypto/crypto_key.h"
 
 namespace TQ {
 
@@ -50,8 +52,8 @@ ISmartPtr<IComStream> CAppFactory::CreateStreamOverComStream(Platform::IComObjec
   return OS::CSystemTools::Instance()->CreateComStream(stream);
 }
 
-ISmartPtr<ICryptoCert> CAppFactory::CreateCryptoCert() { NotBuilt(); }
-ISmartPtr<ICryptoKey> CAppFactory::CreateCryptoKey() { NotBuilt(); }
+ISmartPtr<ICryptoCert> CAppFactory::CreateCryptoCert() { return CCryptoCert::Create(); }
+ISmartPtr<ICryptoKey> CAppFactory::CreateCryptoKey() { return CCryptoKey::Create(); }
 
 ISmartPtr<Graphics::IRegionEx> CAppFactory::CreateRegion() { return MakeRef<Graphics::CRegion>(); }
 

@@ -3,7 +3,9 @@
 // checking digital signatures. One store per process, embedded in the settings.
 
 #include <cstdint>
+#include <utility>
 
+#include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
 
 namespace TQ {
@@ -13,6 +15,9 @@ class ISequentialStream;
 
 namespace OS {
 class ICriticalSection;
+}
+namespace PDF {
+class IStorage;
 }
 
 class ITrustedIdentities {
@@ -33,8 +38,9 @@ class ITrustedIdentities {
   ~ITrustedIdentities() = default;
 };
 
-// The certificate operations come with the cryptography layer; until then every operation
-// raises ErrorNotImplemented.
+// Certificates are kept in insertion order and told apart by the MD5 digest of their DER bytes.
+// The saved form is a storage with one entry per certificate, named from its position and
+// subject; loading adds every certificate of a storage or, on any error, none.
 class CTrustedIdentities final : public ITrustedIdentities {
  public:
   CTrustedIdentities();
@@ -51,6 +57,20 @@ class CTrustedIdentities final : public ITrustedIdentities {
   void Save(ISequentialStream* stream) override;
 
  private:
+  struct Entry {
+    ISmartPtr<CCryptoCert> cert;
+    AString key;  // MD5 of the DER bytes
+  };
+
+  // The certificate argument of Add and Remove.
+  static CCryptoCert* CheckArgument(CCryptoCert* cert);
+  bool Contains(const AString& key) const;
+  // Appends the valid certificates of the folder and its subfolders to `loaded`, each with the
+  // position its saved name gives.
+  void ReadFolder(PDF::IStorage& storage, const WString& path, int depth,
+                  tq_vector<std::pair<uint64_t, Entry>>& loaded);
+
+  tq_vector<Entry> m_entries;
   // Held by every operation for its whole run.
   OS::ICriticalSection* m_lock = nullptr;
 };

@@ -14,6 +14,8 @@
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/security/crypto/crypto_cert.h"
+#include "engine/security/crypto/crypto_key.h"
 #include "platform/com_object_stream.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/temp_folder.h"
@@ -23,8 +25,6 @@
 // all; no object of them is ever made (the operations raise first). The issue that builds a
 // subsystem replaces its stand-ins with the subsystem's headers and marks its rows built.
 namespace TQ {
-class ICryptoCert : public IRefObject {};
-class ICryptoKey : public IRefObject {};
 class ITextDocument : public IRefObject {};
 class IImageDocument : public IRefObject {};
 class IFragmentDocument : public IRefObject {};
@@ -142,8 +142,8 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
          EXPECT_EQ(size, 3u);
          return KindOfNew(stream);
        }},
-      {"CreateCryptoCert", 5, false, KindOf(&CAppFactory::CreateCryptoCert)},
-      {"CreateCryptoKey", 4, false, KindOf(&CAppFactory::CreateCryptoKey)},
+      {"CreateCryptoCert", 5, true, KindOf(&CAppFactory::CreateCryptoCert)},
+      {"CreateCryptoKey", 4, true, KindOf(&CAppFactory::CreateCryptoKey)},
       {"CreateRegion", 7, true,
        [](CAppFactory& f) {
          ISmartPtr<Graphics::IRegionEx> region = f.CreateRegion();

@@ -164,21 +164,5 @@ TEST(Settings, TheApplicationsSettingsAreTheSameObjectEveryTime) {
   EXPECT_EQ(Text(settings->GetResourceFolder()), Text(W(ResourceFolder()).c_str()));
 }
 
-TEST(Settings, TrustedIdentitiesAreDeclaredButNotBuiltYet) {
-  ITrustedIdentities* store = CApp::Instance()->GetSettings()->GetTrustedIdentities();
-  ASSERT_NE(store, nullptr);
-  EXPECT_EQ(ErrorOf([&] { store->GetCount(); }), ErrorNotImplemented);
-  // The certificate type is only declared so far: its holder lives in static storage and is
-  // never destroyed (it stays empty).
-  alignas(ISmartPtr<CCryptoCert>) static unsigned char place[sizeof(ISmartPtr<CCryptoCert>)];
-  ISmartPtr<CCryptoCert>& cert = *new (place) ISmartPtr<CCryptoCert>();
-  EXPECT_EQ(ErrorOf([&] { store->GetAt(cert, 0); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { store->Add(nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { store->Remove(nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { store->IsTrusted(nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { store->Load(nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { store->Save(nullptr); }), ErrorNotImplemented);
-}
-
 }  // namespace
 }  // namespace TQ::AppTest

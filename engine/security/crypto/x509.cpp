@@ -1,0 +1,63 @@
+#include "engine/security/crypto/x509.h"
+
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <climits>
+#include <memory>
+
+namespace TQ {
+namespace Encoders {
+
+namespace {
+
+X509* Cert(void* p) { return static_cast<X509*>(p); }
+
+struct StoreFree {
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+struct StoreCtxFree {
+  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
+};
+
+}  // namespace
+
+CX509::~CX509() { X509_free(Cert(m_cert)); }
+
+bool CX509::LoadDer(const void* data, size_t size) {
+  X509_free(Cert(m_cert));
+  m_cert = nullptr;
+  if (!data || size == 0 || size > static_cast<size_t>(LONG_MAX)) return false;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(size));
+  // Trailing bytes mean the data is not one certificate.
+  if (cert && p != static_cast<const unsigned char*>(data) + size) {
+    X509_free(cert);
+    cert = nullptr;
+  }
+  m_cert = cert;
+  return cert != nullptr;
+}
+
+bool CX509::Equals(const CX509& other) const {
+  if (!m_cert || !other.m_cert) return false;
+  return X509_cmp(Cert(m_cert), Cert(other.m_cert)) == 0;
+}
+
+bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted) const {
+  if (!m_cert) return false;
+  std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+  std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
+  if (!store || !ctx) return false;
+  for (const CX509* anchor : trusted) {
+    // Adding a certificate twice is harmless: the store reports it and keeps one.
+    if (anchor && anchor->m_cert) X509_STORE_add_cert(store.get(), Cert(anchor->m_cert));
+  }
+  // Every stored certificate is an anchor of its own, root or not.
+  X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  if (X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert), nullptr) != 1) return false;
+  return X509_verify_cert(ctx.get()) == 1;
+}
+
+}  // namespace Encoders
+}  // namespace TQ
