@@ -305,7 +305,9 @@ TEST(CMapLimits, LongTextsAreCut) {
     EXPECT_EQ(Text(*map, 0x01), std::u16string(CUMap::kMaxTextUnits, u'A'));
     EXPECT_EQ(Text(*map, 0x02), u"B");
   });
-  if (Testing::HeapPeak::Available()) EXPECT_LT(peak, 1 << 20);
+  if (Testing::HeapPeak::Available()) {
+    EXPECT_LT(peak, 1 << 20);
+  }
 }
 
 }  // namespace
