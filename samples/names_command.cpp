@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -68,7 +68,8 @@ class CPairPrinter final : public PDF::IEnumerateNameTree {
 int RunNames(int argc, char** argv) {
   if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--tree") == 0)) return kUsageError;
   const char* only = argc == 5 ? argv[4] : nullptr;
-  std::unique_ptr<PDF::CDom> dom = OpenProtectedFile(argv[2]);
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  PDF::CDom* dom = &doc->GetDom();
   PDF::IDictionary* trailer = dom->GetTrailer();
   PDF::IDictionary* catalog = trailer ? trailer->GetDictionary("Root") : nullptr;
   PDF::IDictionary* names = catalog ? catalog->GetDictionary("Names") : nullptr;
