@@ -30,6 +30,9 @@ done
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
+# Schemas and documents for the schema validator.
+rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
+cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$build"/fuzz-fixtures/*.pdf; do

@@ -16,6 +16,7 @@ packages=(
   mupdf-tools
   liblcms2-dev liblcms2-utils libgs-common w3c-sgml-lib
   libxml2-dev libxml2-utils
+  libxerces-c-dev
   libfreetype-dev freetype2-demos python3-fonttools fonttools t1utils
   fonts-dejavu fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-inter-variable
 )
