@@ -80,8 +80,10 @@ class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator
   void resetErrors() override {}
   xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
 
-  // The most entity references one text may expand; deeper expansion is a fatal diagnostic.
-  static constexpr uint32_t kEntityExpansionLimit = 1000;
+  // The most entity references one text may expand; more is a fatal diagnostic. The texts
+  // validated here (metadata packets, invoices) declare no entities of their own, and every
+  // expansion costs the parser a reader of about 160 KB, so the bound is kept low.
+  static constexpr uint32_t kEntityExpansionLimit = 100;
 
  private:
   class CReader;
