@@ -39,6 +39,9 @@ cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"
 for f in 90ms-RKSJ-V UniJIS-UCS2-V UniKS-UTF16-V; do
   find /usr/share/poppler/cMap -name "$f" -exec cp {} "$build/fuzz-seeds-cmap_fuzzer" \; 2>/dev/null || true
 done
+# Schemas and documents for the schema validator.
+rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
+cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$build"/fuzz-fixtures/*.pdf; do

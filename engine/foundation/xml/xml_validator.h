@@ -1,0 +1,108 @@
+#pragma once
+// Validation of XML text against W3C XML Schema documents with the Xerces-C SAX2 parser. The
+// caller registers one schema location per namespace and a callback that opens schema files and
+// receives the diagnostics; the validator builds no tree and gives no verdict: every warning and
+// error reaches the callback when the parser finds it. Only validating code includes this header.
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/xml/xml_reader.h"
+
+namespace TQ {
+class IStream;
+
+namespace XML {
+
+// One diagnostic of the parser, valid only during IXmlCallback::OnError.
+class IXmlError {
+ public:
+  // The parser's number of the message (its XML error or validation code).
+  virtual int32_t GetCode() const = 0;
+  virtual const char16_t* GetText() const = 0;
+
+ protected:
+  ~IXmlError() = default;
+};
+
+class IXmlCallback {
+ public:
+  virtual void OnError(IXmlError* error) = 0;
+  // The bytes of the schema (or other external entity) named by `systemId`, as written in the
+  // referring text; none leaves it unread.
+  virtual void ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* systemId) = 0;
+
+ protected:
+  ~IXmlCallback() = default;
+};
+
+// Init and SetOptions do nothing; Parse validates the text and answers XmlReadEnd; Destroy frees
+// the validator. Parse raises the engine error for a parser failure that is no diagnostic
+// (ErrorOutOfMemory when the parser runs out of memory, ErrorLibrary otherwise) and passes on
+// an engine error the callback raised.
+class IXmlValidator : public IXmlReader {
+ public:
+  // Not counted: the callback must outlive the validation. None silences the diagnostics.
+  virtual void SetCallback(IXmlCallback* callback) = 0;
+  // Sets the schema location of a namespace (the last call for a namespace wins); a missing
+  // argument does nothing.
+  virtual void AddSchema(const char16_t* uri, const char16_t* location) = 0;
+
+ protected:
+  ~IXmlValidator() = default;
+};
+
+class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator, public CBaseMemObject {
+ public:
+  class CXmlError;
+
+  // A new validator with no schema and no callback; it holds one use of the Xerces-C platform
+  // until Destroy. A platform that does not start raises ErrorLibrary.
+  static IXmlValidator* Create();
+
+  void Init(Node* root, Node* prolog, Node* epilog, Document* document) override;
+  void SetOptions(uint8_t options) override;
+  int32_t Parse(const uint8_t* bytes, uint32_t count) override;
+  void Destroy() override;
+  void SetCallback(IXmlCallback* callback) override { m_callback = callback; }
+  void AddSchema(const char16_t* uri, const char16_t* location) override;
+
+  // Handler of the parser: the diagnostics and the entity resolver.
+  void warning(const xercesc::SAXParseException& e) override;
+  void error(const xercesc::SAXParseException& e) override;
+  void fatalError(const xercesc::SAXParseException& e) override;
+  void resetErrors() override {}
+  xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
+
+  // The most entity references one text may expand; more is a fatal diagnostic. The texts
+  // validated here (metadata packets, invoices) declare no entities of their own, and every
+  // expansion costs the parser a reader of about 160 KB, so the bound is kept low.
+  static constexpr uint32_t kEntityExpansionLimit = 100;
+
+ private:
+  class CReader;
+  CXmlValidator() = default;
+  ~CXmlValidator() override = default;
+  void Report(const xercesc::SAXParseException& e);
+  // Runs a call of the callback; an exception it raises is kept for Parse, and the parse is
+  // stopped with the parser's own exception.
+  void CallBack(const std::function<void()>& call);
+
+  IXmlCallback* m_callback = nullptr;
+  std::map<WString, WString, std::less<WString>, tq_allocator<std::pair<const WString, WString>>> m_schemas;
+  // While a parse runs: its reader (which knows the code of the message being reported), the
+  // bytes of the schemas read so far (in a deque, so that they never move), and the exception of a
+  // failed callback.
+  CReader* m_reader = nullptr;
+  std::deque<AString, tq_allocator<AString>> m_schemaBytes;
+  std::exception_ptr m_callbackFailure;
+};
+
+}  // namespace XML
+}  // namespace TQ

@@ -1,0 +1,80 @@
+#pragma once
+// An engine stream handed to the platform as a random-access stream, in place: reads land in the
+// caller's buffer memory and writes are taken from it; position, size and data are the engine
+// stream's. Reads, writes and flushes run on the platform's thread pool. Calls on one adapter
+// must not overlap (engine streams are single-threaded): an operation has ended before the next
+// call starts.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/ref_object.h"
+#include "platform/random_access_stream.h"
+
+namespace TQ {
+class IStream;
+
+// The result code an engine error becomes at the platform boundary: the platform's own codes
+// for exhausted memory, bad arguments and missing implementations, the engine code in the
+// interface facility (0x8004xxxx) for the others.
+Platform::HResult ResultOfEngineError(EngineErrorCode code);
+
+class RandomAccessStreamOverEngineStream final : public Platform::IRandomAccessStream, public CBaseMemObject {
+ public:
+  // A new adapter holding one more reference to `stream`, with one reference for the caller.
+  static RandomAccessStreamOverEngineStream* Create(IStream* stream);
+
+  uint32_t AddRef() override;
+  // The last release closes the adapter first.
+  uint32_t Release() override;
+  // "TQ.RandomAccessStreamOverEngineStream", base trust.
+  Platform::HResult GetRuntimeClassName(const char16_t** name) override;
+  Platform::HResult GetTrustLevel(Platform::TrustLevel* level) override;
+
+  // Once closed, every call but Close raises kObjectClosed first. Engine errors of the stream
+  // raise the result code of ResultOfEngineError.
+  uint64_t GetSize() override;
+  void SetSize(uint64_t size) override;
+  // Not available: kNotImplemented.
+  Platform::IInputStream* GetInputStreamAt(uint64_t position) override;
+  Platform::IOutputStream* GetOutputStreamAt(uint64_t position) override;
+  uint64_t GetPosition() override;
+  // Moves to `position` from the start, stopping at the end.
+  void Seek(uint64_t position) override;
+  Platform::IRandomAccessStream* CloneStream() override;
+  bool CanRead() override;
+  bool CanWrite() override;
+
+  // Reads at the stream's position into the buffer's memory; the result is a new buffer attached
+  // to that memory with the bytes read (valid while the caller's buffer lives; none when it
+  // cannot be made), whose length is the count read. The caller's buffer keeps its length. A
+  // count above the buffer's capacity ends the operation with kBounds, nothing read. The read
+  // options are not used. Cancellation requests are not looked at.
+  Platform::ReadOperation* ReadAsync(Platform::IBuffer* buffer, uint32_t count, uint32_t options) override;
+  // Writes the buffer's content at the stream's position; the result is the count written.
+  Platform::WriteOperation* WriteAsync(Platform::IBuffer* buffer) override;
+  // Engine streams have nothing to flush: completes with true.
+  Platform::FlushOperation* FlushAsync() override;
+  // Releases the engine stream; a second Close does nothing.
+  void Close() override;
+
+ private:
+  explicit RandomAccessStreamOverEngineStream(IStream* stream);
+  ~RandomAccessStreamOverEngineStream() override = default;
+  void ThrowIfClosed() const;
+  template <class F>
+  auto WithStream(F&& action);
+  Platform::CRuntimePtr<Platform::IBuffer> ReadWork(Platform::IBuffer* buffer, uint32_t count);
+  uint32_t WriteWork(Platform::IBuffer* buffer);
+
+  std::atomic<uint32_t> m_count{1};
+  std::atomic<bool> m_closed{false};
+  // Held while the stream is used or let go, so that a Close made while queued work is about to
+  // start cannot free the stream under it.
+  std::mutex m_lock;
+  ISmartPtr<IStream> m_stream;
+};
+
+}  // namespace TQ
