@@ -58,6 +58,9 @@ class CUMap final : public CRefCounter<IUMap>, public CCMapBase {
   void ReadComment(std::string_view comment) override;
 
  private:
+  // Reads one destination text into the pool and maps `code` to it (dropped when the pool or
+  // the map is full); false when no text follows.
+  bool ReadText(CCMapReader& reader, uint32_t code);
   void ReadBfChars(CCMapReader& reader);
   void ReadBfRanges(CCMapReader& reader);
   void CheckIdentity();

@@ -111,8 +111,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   bool used = false;
   ISmartPtr<IStream> stream;
   ISmartPtr<IFontFile>& font = Slot<ISmartPtr<IFontFile>>();
-  ISmartPtr<CCMap>& cmap = Slot<ISmartPtr<CCMap>>();
-  ISmartPtr<CUMap>& umap = Slot<ISmartPtr<CUMap>>();
   ISmartPtr<Graphics::CStreamBitmap>& bitmap = Slot<ISmartPtr<Graphics::CStreamBitmap>>();
   ISmartPtr<Graphics::CD2DTextDrawer>& measurer = Slot<ISmartPtr<Graphics::CD2DTextDrawer>>();
   ISmartPtr<XHTML::CXHTMLText>& richText = Slot<ISmartPtr<XHTML::CXHTMLText>>();
@@ -134,8 +132,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
       {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
       {"RGB helper", ErrorNotImplemented, [&] { app->CreateRGBHelper(helper, true, nullptr, nullptr); }},
-      {"CMap", ErrorNotImplemented, [&] { app->GetCMap(cmap, "Identity-H"); }},
-      {"UMap", ErrorNotImplemented, [&] { app->GetUMap(umap, "Adobe-Japan1-UCS2"); }},
       {"standard font", ErrorNotImplemented, [&] { app->GetStdFontStream(stream, u"Helvetica"); }},
       {"system font file", ErrorNotImplemented, [&] { app->OpenSystemFontFile(font, u"Arial", 0x508, 0); }},
       {"full-name substitution", ErrorNotImplemented, [&] { app->SubstituteByFullName(family, style); }},
