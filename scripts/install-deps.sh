@@ -18,6 +18,7 @@ packages=(
   libxml2-dev libxml2-utils
   libfreetype-dev freetype2-demos python3-fonttools fonttools t1utils
   fonts-dejavu fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-inter-variable
+  libfontconfig-dev fontconfig fonts-crosextra-carlito fonts-crosextra-caladea
 )
 
 missing=()
