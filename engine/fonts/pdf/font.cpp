@@ -11,6 +11,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -788,11 +789,18 @@ namespace {
 const char* const kStretchNames[] = {"UltraCondensed", "ExtraCondensed", "Condensed",    "SemiCondensed", "Normal",
                                      "SemiExpanded",   "Expanded",       "ExtraExpanded", "UltraExpanded"};
 
-// The platform's default family for a CJK code page; empty while the platform has no font
-// service.
+// The platform's default family for a CJK code page; empty when none is installed or the
+// platform has no font service.
 WString DefaultCJKFamily(int32_t codePage) {
-  (void)codePage;
-  return WString();
+  WString family;
+  try {
+    if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary()) {
+      library->GetDefaultCjkFamily(family, static_cast<uint32_t>(codePage));
+    }
+  } catch (const CException&) {
+    family.clear();
+  }
+  return family;
 }
 
 int32_t DefaultCJKCodePage(int32_t ordering) {
