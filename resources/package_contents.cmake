@@ -31,6 +31,31 @@ foreach(_tq_file IN LISTS _tq_mathml3)
   list(APPEND TQ_PACKAGE_FILES ${TQ_MATHML3_DTD_FOLDER}/${_tq_file})
 endforeach()
 
+# The standard Type 1 fonts (fonts-urw-base35), stored as the .t1 files are, byte for byte:
+# standard name, file. "Serif" and "Sans" stand in for fonts without a program of their own.
+find_path(TQ_URW_TYPE1_FOLDER NimbusSans-Regular.t1
+  PATHS /usr/share/fonts/type1 PATH_SUFFIXES urw-base35
+  DOC "Folder of the Type 1 fonts of fonts-urw-base35")
+if(NOT TQ_URW_TYPE1_FOLDER)
+  message(FATAL_ERROR "TQ_URW_TYPE1_FOLDER not found: the resource packages need fonts-urw-base35 "
+                      "(bash scripts/install-deps.sh)")
+endif()
+set(TQ_STANDARD_FONTS
+  Helvetica NimbusSans-Regular Helvetica-Bold NimbusSans-Bold
+  Helvetica-Oblique NimbusSans-Italic Helvetica-BoldOblique NimbusSans-BoldItalic
+  Times-Roman NimbusRoman-Regular Times-Bold NimbusRoman-Bold
+  Times-Italic NimbusRoman-Italic Times-BoldItalic NimbusRoman-BoldItalic
+  Courier NimbusMonoPS-Regular Courier-Bold NimbusMonoPS-Bold
+  Courier-Oblique NimbusMonoPS-Italic Courier-BoldOblique NimbusMonoPS-BoldItalic
+  Symbol StandardSymbolsPS ZapfDingbats D050000L
+  Serif NimbusRoman-Regular Sans NimbusSans-Regular)
+set(_tq_fonts ${TQ_STANDARD_FONTS})
+while(_tq_fonts)
+  list(POP_FRONT _tq_fonts _tq_name _tq_file)
+  list(APPEND TQ_PACKAGE_ENTRIES fonts/${_tq_name}.pfb)
+  list(APPEND TQ_PACKAGE_FILES ${TQ_URW_TYPE1_FOLDER}/${_tq_file}.t1)
+endwhile()
+
 # The sRGB profiles the tool makes (version, entry name).
 set(TQ_PACKAGE_PROFILES 4 icm/rgb4.icm 2 icm/rgb.icm)
 

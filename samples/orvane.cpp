@@ -17,6 +17,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "samples/document_walk.h"
 #include "samples/font_command.h"
+#include "samples/fonts_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -42,7 +43,8 @@ int Usage() {
                "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
                "                   assemble,print-high]] [--decrypt]\n"
                "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
-               "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n");
+               "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
+               "       orvane fonts FILE [--password PW]\n");
   return kUsageError;
 }
 
@@ -174,6 +176,7 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "save") == 0) return Sample::RunSave(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "set-info") == 0) return Sample::RunSetInfo(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
+  if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
   const char* path = argv[2];
   if (std::strcmp(command, "info") == 0) return ParsePasswordOption(argc, argv) ? Info(path) : Usage();
   if (std::strcmp(command, "walk") == 0) return ParsePasswordOption(argc, argv) ? Walk(path) : Usage();

@@ -1,7 +1,8 @@
 #pragma once
-// Loaders of the platform's imaging, drawing, 3D and font services. None of these services
-// exists on this system: each loader is created and destroyed like the others but reports that
-// it has nothing to offer, and callers take their other path.
+// Loaders of the platform's imaging, drawing and 3D services. None of these services exists on
+// this system: each loader is created and destroyed like the others but reports that it has
+// nothing to offer, and callers take their other path. The font service is
+// engine/graphics/d2d/dwrite_library.h.
 
 namespace TQ {
 namespace Graphics {
@@ -24,13 +25,4 @@ class CD3DLibrary {
 };
 
 }  // namespace Graphics
-
-namespace OS {
-
-class CDWriteLibrary {
- public:
-  bool IsAvailable() const { return false; }
-};
-
-}  // namespace OS
 }  // namespace TQ

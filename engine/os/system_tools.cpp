@@ -21,6 +21,7 @@
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/multi_language.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/platform_loaders.h"
 #include "engine/os/sys_locale.h"
 #include "engine/os/timer.h"

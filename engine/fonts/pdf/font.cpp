@@ -14,7 +14,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -116,43 +116,96 @@ uint32_t CodePageOfOrdering(const AString& ordering, int32_t& code) {
 }
 
 // A memory stream that refuses to grow past its limit: the decoder writing into it stops there.
+// It grows geometrically, so a program near the limit costs a few copies, not one per chunk.
 class CBoundedStream final : public CRefCounter<IStream> {
  public:
-  CBoundedStream(uint64_t limit, bool truncate)
-      : m_data(CMemoryStream::Create()), m_limit(limit), m_truncate(truncate) {}
+  CBoundedStream(uint64_t limit, bool truncate) : m_limit(limit), m_truncate(truncate) {}
 
-  uint64_t GetSize() override { return m_data->GetSize(); }
-  void Rewind() override { m_data->Rewind(); }
-  uint32_t Read(void* buffer, uint32_t count) override { return m_data->Read(buffer, count); }
-  uint32_t Write(const void* buffer, uint32_t count) override {
-    const uint64_t position = m_data->GetPosition();
-    if (position + count > m_limit) {
-      m_overflow = true;
-      const uint64_t room = position < m_limit ? m_limit - position : 0;
-      if (m_truncate && room) m_data->Write(buffer, static_cast<uint32_t>(room));
-      ThrowEngineError(ErrorOutOfMemory);
-    }
-    return m_data->Write(buffer, count);
+  int32_t GetType() const override { return 3; }
+  uint64_t GetSize() override { return m_size; }
+  void Rewind() override { m_position = 0; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    if (!buffer) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t available = m_position < m_size ? m_size - m_position : 0;
+    if (count > available) count = static_cast<uint32_t>(available);
+    if (count) std::memcpy(buffer, m_data + m_position, count);
+    m_position += count;
+    return count;
   }
-  uint64_t GetPosition() override { return m_data->GetPosition(); }
-  void Seek(const uint64_t& offset, int32_t mode) override { m_data->Seek(offset, mode); }
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    if (!buffer) ThrowEngineError(ErrorInvalidParam);
+    uint32_t accepted = count;
+    if (m_position + count > m_limit) {
+      m_overflow = true;
+      if (!m_truncate) ThrowEngineError(ErrorOutOfMemory);
+      accepted = m_position < m_limit ? static_cast<uint32_t>(m_limit - m_position) : 0;
+    }
+    if (accepted) {
+      Grow(m_position + accepted);
+      std::memcpy(m_data + m_position, buffer, accepted);
+      m_position += accepted;
+      if (m_position > m_size) m_size = m_position;
+    }
+    // Past the limit the decoder is stopped: the caller keeps what was written.
+    if (accepted != count) ThrowEngineError(ErrorOutOfMemory);
+    return count;
+  }
+  uint64_t GetPosition() override { return m_position; }
+  void Seek(const uint64_t& offset, int32_t mode) override {
+    m_position = SeekTargetPosition(m_position, m_size, offset, mode);
+  }
   void SetSize(const uint64_t& size) override {
     if (size > m_limit) {
       m_overflow = true;
       ThrowEngineError(ErrorOutOfMemory);
     }
-    m_data->SetSize(size);
+    Grow(size);
+    if (size > m_size) std::memset(m_data + m_size, 0, static_cast<size_t>(size - m_size));
+    m_size = size;
   }
-  uint64_t CopyTo(IStream* target, uint64_t count) override { return m_data->CopyTo(target, count); }
+  uint64_t CopyTo(IStream* target, uint64_t count) override {
+    if (!target) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t available = m_position < m_size ? m_size - m_position : 0;
+    if (count > available) count = available;
+    uint64_t copied = 0;
+    while (copied < count) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count - copied, 1u << 30));
+      target->Write(m_data + m_position, n);
+      m_position += n;
+      copied += n;
+    }
+    return copied;
+  }
   uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
-    return m_data->GetBuffer(count, position);
+    if (position >= m_size) {
+      count = 0;
+      return nullptr;
+    }
+    count = m_size - position;
+    return m_data + position;
   }
 
   bool Overflowed() const { return m_overflow; }
-  ISmartPtr<IStream> TakeData() { return ISmartPtr<IStream>(m_data.Get()); }
 
  private:
-  ISmartPtr<CMemoryStream> m_data;
+  ~CBoundedStream() override { MemFree(m_data); }
+
+  // Room for `size` bytes, doubling up to the limit.
+  void Grow(uint64_t size) {
+    if (size <= m_capacity) return;
+    const uint64_t capacity = std::min<uint64_t>(std::max<uint64_t>({size, 2 * m_capacity, 4096}), m_limit);
+    auto* data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(capacity)));
+    if (!data) ThrowEngineError(ErrorOutOfMemory);
+    if (m_size) std::memcpy(data, m_data, static_cast<size_t>(m_size));
+    MemFree(m_data);
+    m_data = data;
+    m_capacity = capacity;
+  }
+
+  uint8_t* m_data = nullptr;
+  uint64_t m_size = 0;
+  uint64_t m_capacity = 0;
+  uint64_t m_position = 0;
   uint64_t m_limit;
   bool m_truncate;
   bool m_overflow = false;
@@ -507,13 +560,15 @@ ISmartPtr<IStream> CFont::DecodeFontStream(IStreamObject* stream, uint64_t limit
   } catch (const CException&) {
     if (!(truncate && bounded->Overflowed())) return nullptr;
   }
-  ISmartPtr<IStream> data = bounded->TakeData();
-  data->Rewind();
-  return data;
+  bounded->Rewind();
+  return ISmartPtr<IStream>(bounded.Get());
 }
 
-void CFont::KeepIfValid(ISmartPtr<IFontFile> program) {
-  if (program && program->IsValid()) m_program = std::move(program);
+void CFont::KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source) {
+  if (program && program->IsValid()) {
+    m_program = std::move(program);
+    m_source = source;
+  }
 }
 
 namespace {
@@ -591,7 +646,7 @@ void CFont::LoadStandardFont() {
   ISmartPtr<IStream> stream = StandardFontStream(m_name);
   if (!stream) return;
   stream->Rewind();
-  KeepIfValid(OpenType1Font(stream.Get()));
+  KeepIfValid(OpenType1Font(stream.Get()), SourceStandard);
 }
 
 void CFont::LoadSystemFont(bool symbolic) {
@@ -613,6 +668,7 @@ void CFont::LoadSystemFont(bool symbolic) {
   if (!program) return;
   if (program->IsValid()) {
     m_program = std::move(program);
+    m_source = SourceSystem;
   } else {
     m_program = nullptr;
   }
@@ -628,13 +684,15 @@ void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
   stream->Rewind();
   const double weight = (stemV > 0 ? stemV : 94) * (serif ? 2 : 5);
   const WString name = u"mm" + m_name;
-  KeepIfValid(ISmartPtr<IFontFile>::Adopt(new CType1Font(stream.Get(), name.c_str(), weight, italicAngle)));
+  KeepIfValid(ISmartPtr<IFontFile>::Adopt(new CType1Font(stream.Get(), name.c_str(), weight, italicAngle)),
+              SourceMultipleMaster);
 }
 
 void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool strict) {
   if (!m_program) {
     if (m_kind == FontKindType3) {
       m_program = ISmartPtr<IFontFile>::Adopt(new CType3Glyphs(GetDictionary(), &CFont::GlyphNameOf, this, m_name));
+      m_source = SourceEmbedded;
     } else {
       const bool symbolic = IsSymbolicForProgram();
       double italicAngle = 0;
@@ -643,7 +701,12 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
         if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
         if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
       }
-      LoadEmbeddedProgram(symbolic);
+      // An embedded program that could not be read is not decoded again by later requests.
+      if (!m_embeddedTried) {
+        m_embeddedTried = true;
+        LoadEmbeddedProgram(symbolic);
+        m_source = SourceEmbedded;
+      }
 
       if (m_kind == FontKindType1 && !(m_program && m_program->IsValid())) {
         bool hasBase = false;
@@ -678,7 +741,10 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
   result = m_program;
 }
 
-void CFont::SetFontFile(IFontFile* program) { m_program.Assign(program); }
+void CFont::SetFontFile(IFontFile* program) {
+  m_program.Assign(program);
+  if (!program) m_embeddedTried = false;
+}
 
 ISmartPtr<IStr> CFont::GetProgramName() {
   WString family;
@@ -744,11 +810,18 @@ namespace {
 const char* const kStretchNames[] = {"UltraCondensed", "ExtraCondensed", "Condensed",    "SemiCondensed", "Normal",
                                      "SemiExpanded",   "Expanded",       "ExtraExpanded", "UltraExpanded"};
 
-// The platform's default family for a CJK code page; empty while the platform has no font
-// service.
+// The platform's default family for a CJK code page; empty when none is installed or the
+// platform has no font service.
 WString DefaultCJKFamily(int32_t codePage) {
-  (void)codePage;
-  return WString();
+  WString family;
+  try {
+    if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary()) {
+      library->GetDefaultCjkFamily(family, static_cast<uint32_t>(codePage));
+    }
+  } catch (const CException&) {
+    family.clear();
+  }
+  return family;
 }
 
 int32_t DefaultCJKCodePage(int32_t ordering) {

@@ -22,6 +22,15 @@ class IStreamObject;
 
 class CFont final : public CDocObjectT<IFontEx> {
  public:
+  // Where the held program came from.
+  enum ProgramSource : int32_t {
+    SourceNone = 0,
+    SourceEmbedded = 1,
+    SourceStandard = 2,
+    SourceSystem = 3,
+    SourceMultipleMaster = 4,
+  };
+
   // The document-object kind of font objects.
   static constexpr int32_t kKind = 15;
   // A font program larger than this (decoded) is not read: the font falls back as if it had
@@ -85,6 +94,8 @@ class CFont final : public CDocObjectT<IFontEx> {
   bool HasStandardTextEncoding();
   // Set once a request with fallbacks ran: whether it left a program.
   bool IsSubstituted() const { return m_substituted; }
+  // Where the program held now came from (SourceNone before a request and without a program).
+  ProgramSource GetProgramSource() const { return m_program ? m_source : SourceNone; }
 
   // The FontStretch name of a width class (1 UltraCondensed .. 9 UltraExpanded; else Normal)
   // and the class of a FontStretch name (5 for anything unknown).
@@ -109,8 +120,8 @@ class CFont final : public CDocObjectT<IFontEx> {
   void LoadSystemFont(bool symbolic);
   void LoadStandardFont();
   void LoadMultipleMasterFont(double stemV, double italicAngle);
-  // Holds `program` when it is valid, else drops it (keeps what was held before).
-  void KeepIfValid(ISmartPtr<IFontFile> program);
+  // Holds `program` when it is valid (keeps what was held before otherwise).
+  void KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source);
   // The glyph name of a code for the Type 3 glyphs (through the simple encoding).
   static AString GlyphNameOf(void* font, uint32_t code);
   bool HasBaseEncodingOrDifferences(bool& hasBase, bool& hasDifferences, AString* baseName);
@@ -123,6 +134,8 @@ class CFont final : public CDocObjectT<IFontEx> {
   IFontEncoding* m_encoding = nullptr;
   IGlyphMetrics* m_metrics = nullptr;
   ISmartPtr<IFontFile> m_program;
+  ProgramSource m_source = SourceNone;
+  bool m_embeddedTried = false;
   bool m_substituted = false;
   bool m_forceEmbedding = false;
 

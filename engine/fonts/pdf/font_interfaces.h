@@ -20,7 +20,6 @@ class IStream;
 
 namespace PDF {
 
-class IFontBuilder;
 class IGlyphMetrics;
 class CConvert2PDFAContext;
 
@@ -50,6 +49,13 @@ enum FontOrderingCode : int32_t {
   OrderingKorea1 = 3,
   OrderingGB1 = 4,
   OrderingCNS1 = 5,
+};
+
+// Chooses the codes that text added to a page is written with, and finishes the font dictionary
+// afterwards; made by IFontEx::CreateFontBuilder. Its operations come with the font builders.
+class IFontBuilder : public IRefObject {
+ protected:
+  ~IFontBuilder() = default;
 };
 
 // Turns character codes into glyphs and Unicode text and back. Owned by its font object, which

@@ -4,18 +4,26 @@
 #include <new>
 
 #include "engine/foundation/app/app_resources.h"
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"
+#include "platform/font_service.h"
 
 namespace TQ {
 
 namespace {
+
+// The families tried, in this order, for text the requested font cannot show.
+constexpr std::pair<const char16_t*, uint32_t> kCJKFallbacks[] = {
+    {u"MS Mincho", 0x508}, {u"MS Gothic", 0x508}, {u"Gulim", 0x508}, {u"SimSun", 0x508}, {u"MingLiU", 0x508},
+};
 
 // Published only once the object is whole; read without a lock on the fast path.
 std::atomic<CApp*> g_app{nullptr};
@@ -129,8 +137,7 @@ void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>&) { ThrowEngin
 
 void CApp::CreateRichText(ISmartPtr<XHTML::CXHTMLText>&) { ThrowEngineError(ErrorNotImplemented); }
 
-// The font registry of the settings lands with the font layer; the application passes its
-// requests on unchanged.
+// The font registry is kept by the settings; the application passes most requests on.
 
 bool CApp::SubstituteByFullName(WString& name, uint32_t& style) {
   return m_settings.SubstituteByFullName(name, style);
@@ -141,8 +148,22 @@ bool CApp::FindFontByPostScriptName(const char16_t* postScriptName, WString& fam
   return m_settings.FindFontByPostScriptName(postScriptName, family, style, custom, skipMarked);
 }
 
-bool CApp::ResolvePostScriptName(const char16_t*, WString&, uint32_t&, bool, bool&) {
-  ThrowEngineError(ErrorNotImplemented);
+bool CApp::ResolvePostScriptName(const char16_t* postScriptName, WString& family, uint32_t& style, bool fallback,
+                                 bool& usedCustom) {
+  usedCustom = false;
+  if (m_settings.FindFontByPostScriptName(postScriptName, family, style, false, false)) return true;
+  const WString name(postScriptName ? postScriptName : u"");
+  Log::ILog* log = Log::CLog::Instance();
+  if (m_settings.FindFontByPostScriptName(postScriptName, family, style, true, false)) {
+    usedCustom = true;
+    if (log && log->IsLevel(5)) LogLine(log) << u"TQ: " << u"Custom font is used, PS: " << name << u", " << style << u"\n";
+    return true;
+  }
+  if (!fallback) return false;
+  family = u"Arial";
+  style = FontStyleDefault;
+  if (log && log->IsLevel(5)) LogLine(log) << u"TQ: " << u"Font subst (Arial), PS: " << name << u", " << style << u"\n";
+  return true;
 }
 
 int32_t CApp::RequestFont(WString& family, uint32_t& style, uint32_t flags) {
@@ -153,15 +174,53 @@ const char16_t* CApp::GetPostScriptName(const char16_t* family, uint32_t style) 
   return m_settings.GetPostScriptName(family, style);
 }
 
-bool CApp::SelectFontForText(WString&, uint32_t&, const char16_t*, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+bool CApp::SelectFontForText(WString& family, uint32_t& style, const char16_t* text, int32_t length) {
+  OS::CDWriteLibrary* service = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  if (!text || length <= 0 || !service) {
+    if (family.empty()) {
+      family = u"Arial";
+      style = FontStyleDefault;
+    }
+    return true;
+  }
+  int32_t covered = 0;
+  if (!family.empty()) {
+    m_settings.SubstituteByFullName(family, style);
+    covered = service->CountDisplayableCharacters(text, length, family.c_str(), style);
+  }
+  if (covered != length) {
+    const int32_t arial = service->CountDisplayableCharacters(text, length, u"Arial", style);
+    if (covered < arial || covered == 0) {
+      family = u"Arial";
+      covered = arial;
+    }
+  }
+  if (covered != length) {
+    for (const auto& [cjkFamily, cjkStyle] : kCJKFallbacks) {
+      if (Platform::CompareFolded(family.data(), family.size(), cjkFamily,
+                                  std::char_traits<char16_t>::length(cjkFamily)) == 0)
+        continue;
+      const int32_t count = service->CountDisplayableCharacters(text, length, cjkFamily, cjkStyle);
+      if (count > covered) {
+        family = cjkFamily;
+        style = cjkStyle;
+        covered = count;
+      }
+      if (covered == length) break;
+    }
+    if (covered == 0) return false;
+  }
+  return true;
 }
 
 bool CApp::IsVariableFontRequest(const char16_t* family, uint32_t style) {
   return m_settings.IsVariableFontRequest(family, style);
 }
 
-bool CApp::FontCoversText(IFontFile*, const char16_t*, int32_t) { ThrowEngineError(ErrorNotImplemented); }
+bool CApp::FontCoversText(IFontFile* font, const char16_t* text, int32_t length) {
+  if (!font || !text || length < 0) return false;
+  return font->CountMappedCodes(reinterpret_cast<const uint16_t*>(text), static_cast<uint32_t>(length)) == length;
+}
 
 void CApp::GetCustomFontStream(ISmartPtr<IStream>& stream, const char16_t* family, uint32_t style) {
   m_settings.GetCustomFontStream(stream, family, style);

@@ -188,6 +188,9 @@ class CApp final : public IApplicationEx {
   // LoadStorage; a package file that cannot be opened raises with `raise`, else gives none
   // (false). Neither is cached.
   bool OpenPackage(ISmartPtr<PDF::IStorage>& storage, const char16_t* package, bool raise);
+  // The file of an installed font (style 0: any face) in a new memory stream, with the face the
+  // font service chose in it; false when there is none.
+  bool WriteSystemFont(ISmartPtr<IStream>& stream, const char16_t* name, uint32_t style, uint32_t* faceIndex);
 
   OS::ICriticalSection* m_lock = nullptr;
   OS::ICriticalSection* m_systemLock = nullptr;

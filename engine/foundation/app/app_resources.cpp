@@ -1,5 +1,5 @@
 // The application's resource lookups: packages and their entries, colour profiles, the CJK
-// test, the WinAnsi table and the system-font streams.
+// test, the WinAnsi table, the standard fonts and the installed fonts.
 
 #include "engine/foundation/app/app_resources.h"
 
@@ -8,9 +8,12 @@
 
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
+#include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/file_system.h"
@@ -302,24 +305,71 @@ uint8_t CApp::UnicodeToWinAnsi(char16_t c) {
   return found != m_winAnsiTable.end() && found->first == c ? found->second : 0;
 }
 
-void CApp::GetSystemFontStream(ISmartPtr<IStream>& stream, const char16_t* name, uint32_t) {
+bool CApp::WriteSystemFont(ISmartPtr<IStream>& stream, const char16_t* name, uint32_t style,
+                           uint32_t* faceIndex) {
   stream.Reset();
-  // The installed fonts come through the system's font service (GetDWriteLibrary), which offers
-  // no font files on this system yet.
-  LogLineAt(4, u"System font stream is not available: ", WString(name ? name : u""));
+  if (!name || !*name) return false;
+  OS::CDWriteLibrary* service = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  if (!service) return false;
+  ISmartPtr<CSmartStream> file = CSmartStream::Create();
+  if (!service->WriteSystemFontFile(name, style, file.Get(), faceIndex)) return false;
+  file->Seek(0, SeekFromStart);
+  stream = ISmartPtr<IStream>(file.Get());
+  return true;
 }
 
-void CApp::GetSystemFontStreamByName(ISmartPtr<IStream>& stream, const char16_t*) {
-  stream.Reset();
-  // As GetSystemFontStream, without a line when nothing is found.
+void CApp::GetSystemFontStream(ISmartPtr<IStream>& stream, const char16_t* name, uint32_t style) {
+  if (!WriteSystemFont(stream, name, style, nullptr))
+    LogLineAt(4, u"System font stream is not available: ", WString(name ? name : u""));
 }
 
-// Built with the PDF font layer.
+void CApp::GetSystemFontStreamByName(ISmartPtr<IStream>& stream, const char16_t* name) {
+  WriteSystemFont(stream, name, 0, nullptr);
+}
 
-void CApp::GetStdFontStream(ISmartPtr<IStream>&, const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CApp::GetStdFontStream(ISmartPtr<IStream>& stream, const char16_t* name) {
+  stream.Reset();
+  if (!name) ThrowEngineError(ErrorInvalidParam);
+  OS::CCritSectionLock lock(m_systemLock);
+  ISmartPtr<PDF::IStorage> storage;
+  OpenPackage(storage, kDefaultPackage, false);
+  if (!storage) {
+    LogLineAt(4, u"Std font stream is not available: ", WString(name));
+    return;
+  }
+  const WString entry = WString(u"fonts/") + name + u".pfb";
+  OpenStorageStream(stream, kDefaultPackage, entry.c_str());
+}
 
-void CApp::OpenSystemFontFile(ISmartPtr<IFontFile>&, const char16_t*, uint32_t, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+void CApp::OpenSystemFontFile(ISmartPtr<IFontFile>& font, const char16_t* name, uint32_t style,
+                              int32_t readerFlag) {
+  font.Reset();
+  ISmartPtr<IStream> stream;
+  uint32_t faceIndex = 0;
+  if (!WriteSystemFont(stream, name, style, &faceIndex)) {
+    LogLineAt(4, u"System font stream is not available: ", WString(name ? name : u""));
+    return;
+  }
+  // The face the font service chose: a family served by another (MS Mincho by a CJK
+  // collection) has no face of its own name to look for.
+  ISmartPtr<CTrueTypeFont> current =
+      MakeRef<CTrueTypeFont>(stream.Get(), readerFlag != 0, nullptr, nullptr, faceIndex, nullptr, 1, false);
+  if (!current->IsValid()) return;
+  if (current->IsVariable()) current->SelectVariation(static_cast<uint16_t>(style & FontStyleMask));
+  // Further faces of a collection may hold other weights of the same family; faces of other
+  // families (the other languages of a CJK collection) are never taken for it.
+  const uint32_t weight = (style & 0xFF) * 50;
+  WString family;
+  current->GetFamilyName(family);
+  while (current->GetFaceIndex() + 1 < current->GetFaceCount() && current->GetWeight() != weight) {
+    ISmartPtr<CTrueTypeFont> next = MakeRef<CTrueTypeFont>(stream.Get(), readerFlag != 0, nullptr, nullptr,
+                                                           current->GetFaceIndex() + 1, nullptr, 1, false);
+    WString nextFamily;
+    if (next->IsValid()) next->GetFamilyName(nextFamily);
+    if (!next->IsValid() || nextFamily != family) break;
+    current = std::move(next);
+  }
+  font = ISmartPtr<IFontFile>(current.Get());
 }
 
 namespace {

@@ -95,47 +95,4 @@ void CAppSettings::SetStoragePassword(const char16_t* password) {
   SecureWipe(replaced);
 }
 
-// The font registry lands with the font layer.
-
-void CAppSettings::RefreshSystemFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
-
-const char16_t* CAppSettings::GetSystemFontInfo(const char16_t*, int32_t&, int32_t&, int32_t&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void CAppSettings::AddSystemFontSubstitution(const char16_t*, const char16_t*, int32_t, int32_t, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void CAppSettings::AddFullNameSubstitution(const char16_t*, int32_t, int32_t, int32_t, const char16_t*,
-                                           int32_t, int32_t, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void CAppSettings::AddCustomFont(const char16_t*, ISequentialStream*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-const char16_t* CAppSettings::GetPostScriptName(const char16_t*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void CAppSettings::GetCustomFontStream(ISmartPtr<IStream>&, const char16_t*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void CAppSettings::OpenCustomFontFile(ISmartPtr<IFontFile>&, const char16_t*, uint32_t, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-int32_t CAppSettings::RequestFont(WString&, uint32_t&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-
-bool CAppSettings::FindFontByPostScriptName(const char16_t*, WString&, uint32_t&, bool, bool) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-bool CAppSettings::SubstituteByFullName(WString&, uint32_t&) { ThrowEngineError(ErrorNotImplemented); }
-
-bool CAppSettings::IsVariableFontRequest(const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-
 }  // namespace TQ

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "engine/foundation/allocator.h"
+#include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/app/trusted_identities.h"
 #include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
 
 namespace TQ {
 
@@ -116,17 +118,47 @@ class CAppSettings final : public IAppSettings {
   void SetStoragePassword(const char16_t* password) override;
 
   // Font requests the application object forwards.
+  // Flags: 1 system fonts, 2 registered fonts, 4 the Arial fallback; returns the source used
+  // (1, 2 or 4) or 0. Runs under the system lock.
   int32_t RequestFont(WString& family, uint32_t& style, uint32_t flags);
   bool FindFontByPostScriptName(const char16_t* postScriptName, WString& family, uint32_t& style, bool custom,
                                 bool skipMarked);
   bool SubstituteByFullName(WString& name, uint32_t& style);
   bool IsVariableFontRequest(const char16_t* family, uint32_t style);
 
+  // Reads style words ("Bold", "Condensed", "Italic" ...) out of a family name: removes them
+  // from the name and puts them into the style. True when something was recognised (also a
+  // plain "Regular", which leaves the style as it was).
+  static bool ParseStyleWords(WString& family, uint32_t& style);
+
   // Whether the time-zone offset still is the one the system reported at start-up; dates then
   // keep following the local zone's daylight-saving rules.
   bool IsStartupTimeZone() const { return m_timeZoneOffset == m_startupTimeZoneOffset; }
 
  private:
+  struct CustomFont {
+    WString family;
+    uint32_t style = FontStyleDefault;
+    ISmartPtr<IStream> data;  // the whole font file
+    int32_t format = 0;       // as the program reports it
+  };
+  struct RequestKey {
+    WString family;
+    uint32_t style;
+  };
+  // Family ASCII case-insensitive, then style.
+  struct RequestKeyLess {
+    bool operator()(const RequestKey& a, const RequestKey& b) const;
+  };
+
+  // Fills the system font maps once (again after RefreshSystemFonts).
+  void EnsureSystemFonts();
+  void EnumerateSystemFonts(bool skipSystemService);
+  bool SystemFontLookup(const WString& family, uint32_t& style, uint32_t* extra);
+  bool CustomFontLookup(const WString& family, uint32_t& style);
+  // The first registered font of the family with the style (or a variable one), or null.
+  const CustomFont* FindCustomFont(const char16_t* family, uint32_t style);
+
   int32_t m_language = 0x656E;  // "en"
   int32_t m_timeZoneOffset = 0;
   uint8_t m_useColorManagement = 1;
@@ -134,6 +166,11 @@ class CAppSettings final : public IAppSettings {
   int32_t m_renderOption2 = 4;
   WString m_resourceFolder;
   WString m_userText;
+  uint8_t m_systemFontsLoaded = 0;
+  SystemFontMap m_systemFonts;
+  FullNameFontMap m_fullNameFonts;
+  tq_map<WString, CustomFont, FoldedLess> m_customFonts;
+  tq_map<RequestKey, FontRegistryEntry, RequestKeyLess> m_requestCache;
   CTrustedIdentities m_trustedIdentities;
   uint8_t m_renderColor[4] = {2, 0, 0, 0};
   int32_t m_startupTimeZoneOffset = 0;

@@ -106,17 +106,10 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   EXPECT_EQ(ErrorOf([&] { app->CreatePrintProvider(provider, nullptr, nullptr); }), 0);
   EXPECT_FALSE(provider.Get());
 
-  WString family = u"Arial";
-  uint32_t style = 0x508;
-  bool used = false;
-  ISmartPtr<IStream> stream;
-  ISmartPtr<IFontFile>& font = Slot<ISmartPtr<IFontFile>>();
   ISmartPtr<Graphics::CStreamBitmap>& bitmap = Slot<ISmartPtr<Graphics::CStreamBitmap>>();
   ISmartPtr<Graphics::CD2DTextDrawer>& measurer = Slot<ISmartPtr<Graphics::CD2DTextDrawer>>();
   ISmartPtr<XHTML::CXHTMLText>& richText = Slot<ISmartPtr<XHTML::CXHTMLText>>();
   ISmartPtr<Graphics::CRGBHelper>& helper = Slot<ISmartPtr<Graphics::CRGBHelper>>();
-  IAppSettings* settings = app->GetSettings();
-  int32_t weight = 0, slant = 0, width = 0;
   struct Case {
     const char* name;
     EngineErrorCode code;
@@ -132,28 +125,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
       {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
       {"RGB helper", ErrorNotImplemented, [&] { app->CreateRGBHelper(helper, true, nullptr, nullptr); }},
-      {"standard font", ErrorNotImplemented, [&] { app->GetStdFontStream(stream, u"Helvetica"); }},
-      {"system font file", ErrorNotImplemented, [&] { app->OpenSystemFontFile(font, u"Arial", 0x508, 0); }},
-      {"full-name substitution", ErrorNotImplemented, [&] { app->SubstituteByFullName(family, style); }},
-      {"PostScript name lookup", ErrorNotImplemented,
-       [&] { app->FindFontByPostScriptName(u"ArialMT", family, style, false, false); }},
-      {"PostScript name resolution", ErrorNotImplemented,
-       [&] { app->ResolvePostScriptName(u"ArialMT", family, style, true, used); }},
-      {"font request", ErrorNotImplemented, [&] { app->RequestFont(family, style, 7); }},
-      {"PostScript name", ErrorNotImplemented, [&] { app->GetPostScriptName(u"Arial", 0x508); }},
-      {"font for text", ErrorNotImplemented, [&] { app->SelectFontForText(family, style, u"a", 1); }},
-      {"variable font request", ErrorNotImplemented, [&] { app->IsVariableFontRequest(u"Arial", 0x508); }},
-      {"font coverage", ErrorNotImplemented, [&] { app->FontCoversText(nullptr, u"a", 1); }},
-      {"custom font stream", ErrorNotImplemented, [&] { app->GetCustomFontStream(stream, u"Arial", 0x508); }},
-      {"custom font file", ErrorNotImplemented, [&] { app->OpenCustomFontFile(font, u"Arial", 0x508, 0); }},
-      {"refresh system fonts", ErrorNotImplemented, [&] { settings->RefreshSystemFonts(true); }},
-      {"system font info", ErrorNotImplemented,
-       [&] { settings->GetSystemFontInfo(u"ArialMT", weight, slant, width); }},
-      {"system font substitution", ErrorNotImplemented,
-       [&] { settings->AddSystemFontSubstitution(u"X", u"Arial", 400, 0, 5); }},
-      {"full-name substitution entry", ErrorNotImplemented,
-       [&] { settings->AddFullNameSubstitution(u"X", 400, 0, 5, u"Arial", 700, 0, 5); }},
-      {"custom font", ErrorNotImplemented, [&] { settings->AddCustomFont(nullptr, memory.Get()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -343,16 +343,5 @@ TEST(Resources, UnicodeToWinAnsiFollowsCodePage1252) {
   EXPECT_EQ(answered, 218);
 }
 
-TEST(Resources, SystemFontStreamsAreNotAvailableHere) {
-  CApp* app = CApp::Instance();
-  ISmartPtr<IStream> stream;
-  app->GetSystemFontStream(stream, u"Arial", 0x508);
-  EXPECT_FALSE(stream);
-  EXPECT_EQ(CountLogLines("TQ: System font stream is not available: Arial"), 1);
-  app->GetSystemFontStreamByName(stream, u"Verdana");
-  EXPECT_FALSE(stream);
-  EXPECT_EQ(CountLogLines("Verdana"), 0);
-}
-
 }  // namespace
 }  // namespace TQ::AppTest

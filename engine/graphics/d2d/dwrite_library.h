@@ -1,0 +1,102 @@
+#pragma once
+// The system's font service: the installed fonts for the font registry (their names and styles,
+// their files, their character coverage, the default CJK family of a code page), text formats
+// and font faces for the drawing layer, bidi analysis and shaping. On this system the installed
+// fonts come from the font configuration library (platform/font_service); the drawing, layout
+// and shaping operations are not available yet and raise ErrorNotImplemented.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/app/font_maps.h"
+
+struct IDWriteFactory;
+struct IDWriteFontCollection;
+struct IDWriteFontFace;
+struct IDWriteFont;
+struct IDWriteTextFormat;
+
+namespace TQ {
+class IStream;
+
+namespace OS {
+
+class CFontCollection;
+
+class IDWriteLibrary {
+ public:
+  virtual IDWriteFactory* GetFactory() = 0;
+  virtual CFontCollection* CreateFontCollection() = 0;
+  // Adds every installed face: its PostScript name with family and style word to
+  // `postScriptNames` (0x10000 on variable fonts and on names met again with another style),
+  // its full names that differ from the family, under the face's style, to `fullNames`. Families
+  // that `postScriptNames` already holds as values are left out.
+  virtual void EnumerateSystemFonts(SystemFontMap& postScriptNames, FullNameFontMap& fullNames) = 0;
+  // Writes the file of the family's face nearest to `style` (style word; 0: any face) into
+  // `target`; `faceIndex`, when given, receives the face's index in that file. False when the
+  // family is not installed (nor any family it stands for here).
+  virtual bool WriteSystemFontFile(const char16_t* family, uint32_t style, IStream* target,
+                                   uint32_t* faceIndex) = 0;
+  virtual IDWriteFontCollection* GetSystemFontCollection() = 0;
+  virtual bool FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face, IDWriteFont** font) = 0;
+  virtual bool FindFontFaceInStream(IStream* stream, IDWriteFontFace** face, IDWriteFont** font,
+                                    const char16_t* family, uint32_t style) = 0;
+  virtual bool CreateTextFormat(const char16_t* family, double* size, uint32_t style,
+                                IDWriteTextFormat** format) = 0;
+  virtual bool CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face, const void* key,
+                                            uint32_t keySize, IDWriteTextFormat** format) = 0;
+  virtual bool CreateTextFormatForFontFace(IDWriteFontFace* face, IDWriteTextFormat** format,
+                                           IDWriteFontCollection* collection) = 0;
+  // How many code units of the text the family's face nearest to `style` shows (tab, line
+  // breaks and the direction marks always count); 0 for a family that is not installed.
+  virtual int32_t CountDisplayableCharacters(const char16_t* text, int32_t length, const char16_t* family,
+                                             uint32_t style) = 0;
+  virtual bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft, tq_vector<uint8_t>& levels) = 0;
+  virtual bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
+                         const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
+                         tq_vector<WString>* clusters) = 0;
+  virtual bool WriteClosestFontByPanose(const uint8_t* panose, IStream* target) = 0;
+  // The CJK family for code page 932, 936 or 949 that is installed; empty otherwise.
+  virtual void GetDefaultCjkFamily(WString& family, uint32_t codePage) = 0;
+
+ protected:
+  ~IDWriteLibrary() = default;
+};
+
+class CDWriteLibrary final : public IDWriteLibrary {
+ public:
+  CDWriteLibrary() = default;
+  ~CDWriteLibrary() = default;
+  CDWriteLibrary(const CDWriteLibrary&) = delete;
+  CDWriteLibrary& operator=(const CDWriteLibrary&) = delete;
+
+  IDWriteFactory* GetFactory() override;
+  CFontCollection* CreateFontCollection() override;
+  void EnumerateSystemFonts(SystemFontMap& postScriptNames, FullNameFontMap& fullNames) override;
+  bool WriteSystemFontFile(const char16_t* family, uint32_t style, IStream* target, uint32_t* faceIndex) override;
+  IDWriteFontCollection* GetSystemFontCollection() override;
+  bool FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face, IDWriteFont** font) override;
+  bool FindFontFaceInStream(IStream* stream, IDWriteFontFace** face, IDWriteFont** font, const char16_t* family,
+                            uint32_t style) override;
+  bool CreateTextFormat(const char16_t* family, double* size, uint32_t style, IDWriteTextFormat** format) override;
+  bool CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face, const void* key,
+                                    uint32_t keySize, IDWriteTextFormat** format) override;
+  bool CreateTextFormatForFontFace(IDWriteFontFace* face, IDWriteTextFormat** format,
+                                   IDWriteFontCollection* collection) override;
+  int32_t CountDisplayableCharacters(const char16_t* text, int32_t length, const char16_t* family,
+                                     uint32_t style) override;
+  bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft, tq_vector<uint8_t>& levels) override;
+  bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
+                 const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
+                 tq_vector<WString>* clusters) override;
+  bool WriteClosestFontByPanose(const uint8_t* panose, IStream* target) override;
+  void GetDefaultCjkFamily(WString& family, uint32_t codePage) override;
+
+  // The installed family that serves `family` here: the family itself when it is installed,
+  // else the one of the fixed substitution table (Arial → Liberation Sans, MS Mincho → Noto
+  // Serif CJK JP ...) when that is installed; empty otherwise.
+  WString ResolveFamily(const char16_t* family);
+};
+
+}  // namespace OS
+}  // namespace TQ
