@@ -136,6 +136,69 @@ std::string CompositeFont(const std::string& descendant, const char* encoding = 
          descendant + " >>] >>";
 }
 
+TEST(CompositeGlyphMetrics, HorizontalWidthsFromWAndDW) {
+  struct Case {
+    const char* descendant;
+    std::initializer_list<WidthCase> widths;  // by CID
+  };
+  const Case cases[] = {
+      {"/W [1 [500 600] 10 20 1000]",
+       {{1, 0.5}, {2, 0.6}, {3, 1.0}, {10, 1.0}, {20, 1.0}, {21, 1.0}, {0, 1.0}}},
+      {"/DW 800 /W [1 [500 600] 10 20 1000]", {{3, 0.8}, {15, 1.0}, {9, 0.8}}},
+      {"/DW 800 /W [1 [500 (x) 700] 5 4 300 6 6 (y) 7 7 200]",
+       {{1, 0.5}, {2, 0.8}, {3, 0.7}, {5, 0.8}, {6, 0.8}, {7, 0.2}}},
+      // Reading stops at the first element that is no CID, or a range without its width.
+      {"/DW 800 /W [1 [500] /X 2 [600]]", {{1, 0.5}, {2, 0.8}}},
+      {"/DW 800 /W [1 [500] 2 3]", {{1, 0.5}, {2, 0.8}}},
+      // CIDs are 16-bit: ranges clamp to 0 to 65,535.
+      {"/W [0 4294967295 700]", {{0, 0.7}, {0xFFFF, 0.7}}},
+      {"/W [-5 2 700 65530 [1 2 3 4 5 6 7 8 9 10]]", {{0, 0.7}, {2, 0.7}, {3, 1.0}, {65535, 0.006}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.descendant);
+    CFontFile file;
+    file.Object(3, CompositeFont(c.descendant));
+    IGlyphMetrics* metrics = file.Font(3)->GetGlyphMetrics();
+    EXPECT_FALSE(metrics->IsVertical());
+    for (const WidthCase& w : c.widths) {
+      SCOPED_TRACE(w.code);
+      EXPECT_NEAR(metrics->GetWidth(TwoByteCode(w.code)), w.width, 1e-9);
+    }
+  }
+}
+
+TEST(CompositeGlyphMetrics, VerticalWriting) {
+  struct Case {
+    const char* encoding;
+    const char* descendant;
+    uint32_t cid;
+    double advance, vx, vy;
+  };
+  const Case cases[] = {
+      {"/Identity-V", "", 5, -1.0, 0.5, 0.88},
+      {"/Identity-V", "/DW 600 /W [5 [800]]", 5, -1.0, 0.4, 0.88},
+      {"/Identity-V", "/DW2 [900 -800]", 5, -0.8, 0.5, 0.9},
+      {"/Identity-V", "/DW2 [900 -800] /W2 [5 [-700 300 850] 10 12 -600 250 800]", 5, -0.7, 0.3, 0.85},
+      {"/Identity-V", "/DW2 [900 -800] /W2 [5 [-700 300 850] 10 12 -600 250 800]", 11, -0.6, 0.25, 0.8},
+      {"/Identity-V", "/DW2 [900 -800] /W2 [5 [-700 300 850] 10 12 -600 250 800]", 6, -0.8, 0.5, 0.9},
+      {"/Identity-V", "/W2 [0 4294967295 -600 250 800]", 65535, -0.6, 0.25, 0.8},
+      // Horizontal writing reads neither W2 nor DW2.
+      {"/Identity-H", "/DW2 [900 -800] /W2 [5 [-700 300 850]]", 5, 1.0, 0.5, 0.88},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + " " + c.descendant + " " + std::to_string(c.cid));
+    CFontFile file;
+    file.Object(3, CompositeFont(c.descendant, c.encoding));
+    IGlyphMetrics* metrics = file.Font(3)->GetGlyphMetrics();
+    EXPECT_EQ(metrics->IsVertical(), c.encoding[10] == 'V');
+    EXPECT_NEAR(metrics->GetWidth(TwoByteCode(c.cid)), c.advance, 1e-9);
+    double vx = 0, vy = 0;
+    metrics->GetPositionVector(TwoByteCode(c.cid), vx, vy);
+    EXPECT_NEAR(vx, c.vx, 1e-9);
+    EXPECT_NEAR(vy, c.vy, 1e-9);
+  }
+}
+
 TEST(CompositeGlyphMetrics, HostileWidthArraysEndQuickly) {
   std::string many = "/W [";
   for (int i = 0; i < 20000; ++i) many += "0 4294967295 1000 ";
@@ -153,6 +216,17 @@ TEST(CompositeGlyphMetrics, HostileWidthArraysEndQuickly) {
     metrics->GetAverageWidth();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
+}
+
+TEST(CompositeGlyphMetrics, AverageOfTheFirstPositiveWidths) {
+  CFontFile file;
+  file.Object(3, CompositeFont("/DW 0 /W [8224 [100 300] 8226 8226 -5]"));
+  // Codes count from 32 up in the code form (first byte lowest): code 0x2020 is CID 0x2020 and
+  // code 0x2120 CID 0x2021; CID 0x2022 is negative and counts not.
+  EXPECT_NEAR(file.Font(3)->GetGlyphMetrics()->GetAverageWidth(), 0.2, 1e-12);
+  CFontFile vertical;
+  vertical.Object(3, CompositeFont("", "/Identity-V"));
+  EXPECT_EQ(vertical.Font(3)->GetGlyphMetrics()->GetAverageWidth(), 0);
 }
 
 }  // namespace

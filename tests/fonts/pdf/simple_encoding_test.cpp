@@ -174,6 +174,33 @@ TEST(SimpleEncoding, SymbolicEmbeddedTrueTypeTextIsTheCodeItself) {
   ExpectCodes(file, {{0x41, "", "0041"}, {0xE9, "", "00E9"}});
 }
 
+TEST(SimpleEncoding, ToUnicodeTextComesFirstAndIsFiltered) {
+  CFontFile file;
+  file.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 4 0 R >>");
+  file.Stream(4, "",
+              "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+              "1 begincodespacerange <00> <FF> endcodespacerange\n"
+              "5 beginbfchar\n<41> <0042>\n<42> <FB01>\n<43> <FB010066>\n<44> <06270644>\n<45> <00660069>\n"
+              "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n");
+  IFontEncoding* encoding = file.Font(3)->GetEncoding();
+  struct Case {
+    uint32_t code;
+    bool raw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x41, false, "0042"},     {0x42, false, "FB01"},      {0x42, true, "FB01"},
+      {0x43, false, "0066"},     {0x43, true, "FB01 0066"},  {0x44, false, "0627"},
+      {0x44, true, "0627 0644"}, {0x45, false, "0066 0069"}, {0x46, false, "0046"},  // not mapped: the table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    WString text;
+    EXPECT_TRUE(encoding->GetUnicode(c.code, text, c.raw));
+    EXPECT_EQ(Units(text), c.text);
+  }
+}
+
 TEST(SimpleEncoding, DamagedEntriesGiveEmptyResultsNotErrors) {
   const char* fonts[] = {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 9 0 R /Encoding 5 >>",
