@@ -247,3 +247,74 @@ TEST(CompositeEncoding, EmbeddedOpenTypeCFFMapsCIDsThroughItsCharset) {
 
 }  // namespace
 }  // namespace TQ::PDF
+
+namespace TQ::PDF {
+namespace {
+
+ISmartPtr<IFontFile> ProgramFromFile(const char* path, uint32_t face) {
+  const std::string data = CFontFile::ReadFile(path);
+  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
+  memory->Write(data.data(), static_cast<uint32_t>(data.size()));
+  memory->Rewind();
+  ISmartPtr<IStream> holder(memory.Get());
+  return CreateFontFile(holder, face, nullptr, 1);
+}
+
+TEST(CompositeEncoding, Japan1TextThroughTheUCS2MapAndSystemSubstitutes) {
+  CFontFile file;
+  file.Object(3, Type0("/FontDescriptor << /FontName /Mincho /Flags 4 >>", "/Identity-H", "", "CIDFontType2",
+                       "/Registry (Adobe) /Ordering (Japan1) /Supplement 6"));
+  CFont* font = file.Font(3);
+  CCompositeFontEncoding* encoding = static_cast<CCompositeFontEncoding*>(font->GetEncoding());
+  ASSERT_NE(encoding->GetUCS2Map(), nullptr);
+  WString text;
+  EXPECT_TRUE(encoding->GetUnicode(TwoByteCode(843), text, false));
+  EXPECT_EQ(Units(text), "3042");
+
+  // Without ToUnicode the code of a character comes from the UCS-2 map: the same as trying
+  // every CID in order.
+  for (char16_t unit : {u'\x3042', u'\x65E5', u'A', u'\xFFFF'}) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    int32_t expectedCount = 0;
+    uint32_t expected = 0;
+    for (uint32_t cid = 0; cid <= 0xFFFF; ++cid) {
+      WString found;
+      if (encoding->GetUCS2Map()->CodeToUnicode(TwoByteCode(cid), found) && found.size() == 1 &&
+          found[0] == unit) {
+        expected = TwoByteCode(cid);
+        expectedCount = 2;
+        break;
+      }
+    }
+    int32_t byteCount = -1;
+    EXPECT_EQ(encoding->FindCode(unit, byteCount, false), expected);
+    EXPECT_EQ(byteCount, expectedCount);
+  }
+  AString bytes;
+  EXPECT_TRUE(encoding->EncodeText(u"\x3042", bytes, false));
+  EXPECT_EQ(Hex(bytes), "020E");  // CID 526, the first of U+3042 in the map (843 comes later)
+
+  // A system substitute knows characters: the glyph of CID 843 is the substitute's glyph for
+  // U+3042, whether its outlines are TrueType or CFF.
+  struct Substitute {
+    const char* path;
+    uint32_t face;
+    int32_t format;
+  };
+  for (const Substitute& s :
+       {Substitute{"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", 0, FontFormatTrueType},
+        Substitute{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, FontFormatOpenTypeCFF}}) {
+    SCOPED_TRACE(s.path);
+    ISmartPtr<IFontFile> program = ProgramFromFile(s.path, s.face);
+    ASSERT_TRUE(program);
+    ASSERT_EQ(program->GetFormat(), s.format);
+    font->SetFontFile(program.Get());
+    encoding->ResetGlyphCache();
+    const uint16_t glyph = program->GlyphIdFromCode(0x3042, false);
+    EXPECT_NE(glyph, 0);
+    EXPECT_EQ(encoding->GetGlyph(TwoByteCode(843)), glyph);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::PDF

@@ -176,6 +176,7 @@ TEST(CompositeGlyphMetrics, VerticalWriting) {
   };
   const Case cases[] = {
       {"/Identity-V", "", 5, -1.0, 0.5, 0.88},
+      {"/UniJIS-UCS2-V", "/W [843 [600]]", 0x3042, -1.0, 0.3, 0.88},
       {"/Identity-V", "/DW 600 /W [5 [800]]", 5, -1.0, 0.4, 0.88},
       {"/Identity-V", "/DW2 [900 -800]", 5, -0.8, 0.5, 0.9},
       {"/Identity-V", "/DW2 [900 -800] /W2 [5 [-700 300 850] 10 12 -600 250 800]", 5, -0.7, 0.3, 0.85},
@@ -190,7 +191,7 @@ TEST(CompositeGlyphMetrics, VerticalWriting) {
     CFontFile file;
     file.Object(3, CompositeFont(c.descendant, c.encoding));
     IGlyphMetrics* metrics = file.Font(3)->GetGlyphMetrics();
-    EXPECT_EQ(metrics->IsVertical(), c.encoding[10] == 'V');
+    EXPECT_EQ(metrics->IsVertical(), std::string(c.encoding).back() == 'V');
     EXPECT_NEAR(metrics->GetWidth(TwoByteCode(c.cid)), c.advance, 1e-9);
     double vx = 0, vy = 0;
     metrics->GetPositionVector(TwoByteCode(c.cid), vx, vy);
