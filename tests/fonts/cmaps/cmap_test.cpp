@@ -232,6 +232,12 @@ TEST(CMapParent, UnmappedCodesGoToTheParent) {
   EXPECT_EQ(child->CodeToCID(0x41, 0), 7u);
   EXPECT_EQ(child->CodeToCID(0x4200, 0), 9u);
   EXPECT_EQ(child->CodeToCID(0x43, 5), 5u);
+  // A large map answers its two-byte codes from a table, and still asks the parent for the rest.
+  ISmartPtr<CCMap> large = ReadCMap("1 begincidrange <1000> <1FFF> 70000 endcidrange", parent.Get());
+  EXPECT_EQ(large->GetCodeMap().size(), 4096u);
+  EXPECT_EQ(large->CodeToCID(0x0110, 0), (70000u + 1) & 0xFFFF);
+  EXPECT_EQ(large->CodeToCID(0x41, 0), 7u);
+  EXPECT_EQ(large->CodeToCID(0x42, 3), 3u);
   // The parent's codespace splits the bytes.
   EXPECT_EQ(Codes(*child, {0x41, 0x42}), (std::vector<uint32_t>{0x41, 0x42}));
 
@@ -299,7 +305,9 @@ TEST(CMapLimits, LongTextsAreCut) {
     EXPECT_EQ(Text(*map, 0x01), std::u16string(CUMap::kMaxTextUnits, u'A'));
     EXPECT_EQ(Text(*map, 0x02), u"B");
   });
-  if (Testing::HeapPeak::Available()) EXPECT_LT(peak, 1 << 20);
+  if (Testing::HeapPeak::Available()) {
+    EXPECT_LT(peak, 1 << 20);
+  }
 }
 
 }  // namespace

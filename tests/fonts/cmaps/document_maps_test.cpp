@@ -134,5 +134,18 @@ TEST_F(DocumentMaps, LoopingAndDeepChainsEndWithoutParent) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+TEST_F(DocumentMaps, FontCreationIsNotAvailableYet) {
+  DeltaFontMerge merge;
+  const uint8_t data[4] = {};
+  IDOMService& service = m_dom;
+  EXPECT_EQ(Testing::ErrorOf([&] { service.CreateCIDFont(nullptr, true, 0, u"F", true, false, false); }),
+            ErrorNotImplemented);
+  EXPECT_EQ(Testing::ErrorOf(
+                [&] { service.CreateStandardFont(u"Helvetica", 0, 400, 0, false, false, false, true); }),
+            ErrorNotImplemented);
+  EXPECT_EQ(Testing::ErrorOf([&] { service.MergeDeltaFont(data, sizeof data, 0, merge); }),
+            ErrorNotImplemented);
+}
+
 }  // namespace
 }  // namespace TQ::PDF
