@@ -18,6 +18,7 @@
 #include "samples/document_walk.h"
 #include "samples/font_command.h"
 #include "samples/names_command.h"
+#include "samples/fonts_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -44,7 +45,8 @@ int Usage() {
                "                   assemble,print-high]] [--decrypt]\n"
                "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
                "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
-               "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n");
+               "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
+               "       orvane fonts FILE [--password PW]\n");
   return kUsageError;
 }
 
@@ -182,6 +184,7 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunNames(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
+  if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
   const char* path = argv[2];
   if (std::strcmp(command, "info") == 0) return ParsePasswordOption(argc, argv) ? Info(path) : Usage();
   if (std::strcmp(command, "walk") == 0) return ParsePasswordOption(argc, argv) ? Walk(path) : Usage();

@@ -35,10 +35,7 @@ class HeapPeak {
   template <class F>
   static int64_t Of(F&& action) {
 #ifdef TQ_TEST_HEAP_HOOKS
-    // The sanitizer keeps hooks for the life of the process: they are installed once and count
-    // only while armed.
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
-    (void)installed;
+    InstallHooks();
     State().current = 0;
     State().peak = 0;
     State().armed = true;
@@ -66,6 +63,13 @@ class HeapPeak {
   static Counters& State() {
     static Counters counters;
     return counters;
+  }
+  // The sanitizer keeps hooks for the life of the process and calls every pair installed: they
+  // are installed once per process (not once per action type, which would count twice) and
+  // count only while armed.
+  static void InstallHooks() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
+    (void)installed;
   }
   static void OnMalloc(const volatile void*, size_t size) {
     Counters& s = State();

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/fonts/programs/truetype_font.h"
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
+#include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"

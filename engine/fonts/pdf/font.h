@@ -1,0 +1,165 @@
+#pragma once
+// The font object of one PDF font dictionary (CFont) and the collection of the font dictionaries
+// a resource walk found (CFonts).
+//
+// A font object is attached to its dictionary as the dictionary's document object: it is made
+// the first time somebody asks for the dictionary's font (CFont::FromDictionary) and found
+// again afterwards, so each font program is read once per document. Its encoding, glyph
+// metrics and program are made on first request and kept.
+
+#include <cstdint>
+
+#include "engine/fonts/pdf/font_interfaces.h"
+#include "engine/foundation/allocator.h"
+#include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/pdf/document/doc_object_t.h"
+
+namespace TQ {
+namespace PDF {
+
+class IDictionary;
+class IStreamObject;
+
+class CFont final : public CDocObjectT<IFontEx> {
+ public:
+  // Where the held program came from.
+  enum ProgramSource : int32_t {
+    SourceNone = 0,
+    SourceEmbedded = 1,
+    SourceStandard = 2,
+    SourceSystem = 3,
+    SourceMultipleMaster = 4,
+  };
+
+  // The document-object kind of font objects.
+  static constexpr int32_t kKind = 15;
+  // A font program larger than this (decoded) is not read: the font falls back as if it had
+  // none.
+  static constexpr uint64_t kMaxProgramSize = uint64_t{64} << 20;
+
+  // The font of `dictionary`, made and attached on first request; null for null. No reference
+  // is added: the dictionary owns the object. A dictionary holding another kind of document
+  // object raises ErrorInvalidFormat.
+  static CFont* FromDictionary(IDictionary* dictionary);
+  // Attaches itself to `dictionary` (ErrorInvalidUse for null), which takes over the object's
+  // reference. Callers go through FromDictionary, which also sends the CJK report.
+  explicit CFont(IDictionary* dictionary);
+
+  int32_t GetType() const override { return kKind; }
+
+  // IFont
+  int32_t GetKind() override { return m_kind; }
+  int32_t GetProgramFormat() override { return m_format; }
+  bool IsEmbedded() override;
+  bool IsSubset() override;
+  bool IsSymbolic() override;
+  int32_t GetStyle() override { return m_style; }
+  ISmartPtr<IStr> GetName() override;
+  ISmartPtr<IStr> GetBaseEncodingName() override;
+  bool HasDifferences() override;
+  bool EmbedUsedGlyphs() override;
+  bool EmbedProgram() override;
+  ISmartPtr<IStr> GetProgramName() override;
+
+  // IFontEx
+  void GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool strict) override;
+  void SetFontFile(IFontFile* program) override;
+  ISmartPtr<IStream> WriteAsTrueType() override;
+  IFontEncoding* GetEncoding() override;
+  IGlyphMetrics* GetGlyphMetrics() override;
+  bool Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool subset) override;
+  bool UpdateWidths(const FontGlyphMap* usedGlyphs) override;
+  void RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* usedGlyphs) override;
+  ISmartPtr<IFontBuilder> CreateFontBuilder() override;
+  int32_t MatchSystemFont(WString& name) override;
+  bool GetAscentDescent(double& ascent, double& descent) override;
+  bool IsComposite() override { return (m_kind & (FontKindCIDType0 | FontKindCIDType2)) != 0; }
+  bool IsEmbeddingForced() override { return m_forceEmbedding; }
+  void ForceEmbedding() override { m_forceEmbedding = true; }
+
+  // What the encodings and metrics read.
+  // The first dictionary of DescendantFonts for composite fonts, else null.
+  IDictionary* GetDescendant();
+  // The descendant's FontDescriptor for composite fonts, else the dictionary's own; may be null.
+  IDictionary* GetDescriptor();
+  // The embedded program's stream (FontFile, FontFile2 or FontFile3), or null.
+  IStreamObject* GetProgramStream();
+  // The name after clean-up (subset tags and style suffix removed).
+  const WString& GetNameText() const { return m_name; }
+  int32_t GetOrderingCode() const { return m_ordering; }
+  // Registry "-" Ordering of the descendant's CIDSystemInfo (with `supplement`, "-" and the
+  // Supplement number); empty for simple fonts and when a part is missing.
+  AString GetOrderingName(bool supplement);
+  // The Encoding is one of the text encodings (MacRoman, WinAnsi, PDFDoc) without Differences.
+  bool HasStandardTextEncoding();
+  // Set once a request with fallbacks ran: whether it left a program.
+  bool IsSubstituted() const { return m_substituted; }
+  // Where the program held now came from (SourceNone before a request and without a program).
+  ProgramSource GetProgramSource() const { return m_program ? m_source : SourceNone; }
+
+  // The FontStretch name of a width class (1 UltraCondensed .. 9 UltraExpanded; else Normal)
+  // and the class of a FontStretch name (5 for anything unknown).
+  static const char* FontStretchName(uint32_t widthClass);
+  static uint32_t FontStretchClass(std::string_view name);
+
+  // The decoded data of a font stream, or null when the stream cannot be decoded or decodes to
+  // more than `limit` bytes; decoding stops at the limit (a compression bomb costs no more).
+  // With `truncate`, data beyond the limit is cut off instead of refused.
+  static ISmartPtr<IStream> DecodeFontStream(IStreamObject* stream, uint64_t limit, bool truncate);
+
+ private:
+  ~CFont() override;
+
+  void ReadKind();
+  void ReadName();
+  // The CJK report to the document's observer (made by FromDictionary and CFonts::GetFont).
+  void ReportCJK();
+  // Symbolic for program loading: a standard text encoding counts as not symbolic.
+  bool IsSymbolicForProgram();
+  void LoadEmbeddedProgram(bool symbolic);
+  void LoadSystemFont(bool symbolic);
+  void LoadStandardFont();
+  void LoadMultipleMasterFont(double stemV, double italicAngle);
+  // Holds `program` when it is valid (keeps what was held before otherwise).
+  void KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source);
+  // The glyph name of a code for the Type 3 glyphs (through the simple encoding).
+  static AString GlyphNameOf(void* font, uint32_t code);
+  bool HasBaseEncodingOrDifferences(bool& hasBase, bool& hasDifferences, AString* baseName);
+
+  int32_t m_kind = FontKindUnknown;
+  int32_t m_format = 0;
+  int32_t m_style = FontStyleNone;
+  int32_t m_ordering = OrderingNone;
+  WString m_name;
+  IFontEncoding* m_encoding = nullptr;
+  IGlyphMetrics* m_metrics = nullptr;
+  ISmartPtr<IFontFile> m_program;
+  ProgramSource m_source = SourceNone;
+  bool m_embeddedTried = false;
+  bool m_substituted = false;
+  bool m_forceEmbedding = false;
+
+  friend class CFonts;
+};
+
+// The font dictionaries a resource walk reported, in the order found; the dictionaries belong
+// to the document. Filled by walking resources with the collection as callback.
+class CFonts final : public CRefCounter<IFonts>, public IResourceCallback {
+ public:
+  CFonts() = default;
+
+  uint32_t GetCount() override { return static_cast<uint32_t>(m_fonts.size()); }
+  ISmartPtr<IFontEx> GetFont(uint32_t index) override;
+  // The dictionary at `index`, or null past the end.
+  IDictionary* GetDictionary(uint32_t index) const;
+
+  bool OnFont(IDictionary* font) override;
+
+ private:
+  ~CFonts() override = default;
+
+  tq_vector<IDictionary*> m_fonts;
+};
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,14 @@
+#pragma once
+// The host's "fonts" command: one JSON line per font dictionary that the pages of a document
+// reach (through forms, patterns, Type 3 glyphs and annotation appearances), as the engine's
+// font objects see them.
+
+namespace TQ {
+namespace Sample {
+
+// `argv` starts with the command name: fonts FILE (the password option was taken out before);
+// returns the exit status (2 for wrong usage).
+int RunFonts(int argc, char** argv);
+
+}  // namespace Sample
+}  // namespace TQ
