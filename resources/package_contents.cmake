@@ -3,7 +3,8 @@
 # packages (scripts/install-deps.sh installs them); the sRGB profiles are made by the tool.
 #
 # Sets TQ_PACKAGE_ENTRIES and TQ_PACKAGE_FILES: the entry names of the default package that are
-# taken from files, and those files, in the same order.
+# taken from files, and those files, in the same order. TQ_CJK_PACKAGE_ENTRIES and
+# TQ_CJK_PACKAGE_FILES do the same for the CJK package.
 
 # CMYK profile of libgs-common.
 find_file(TQ_CMYK_PROFILE default_cmyk.icc
@@ -58,5 +59,22 @@ endwhile()
 # The sRGB profiles the tool makes (version, entry name).
 set(TQ_PACKAGE_PROFILES 4 icm/rgb4.icm 2 icm/rgb.icm)
 
+# The CJK package: every CMap and CID-to-Unicode map of poppler-data, each under its own name.
+find_path(TQ_CMAP_FOLDER Identity-H PATHS /usr/share/poppler/cMap
+  DOC "Folder of the predefined CMaps (poppler-data)")
+if(NOT TQ_CMAP_FOLDER)
+  message(FATAL_ERROR "TQ_CMAP_FOLDER not found: the CJK package needs poppler-data "
+                      "(bash scripts/install-deps.sh)")
+endif()
+file(GLOB_RECURSE _tq_cmaps LIST_DIRECTORIES false ${TQ_CMAP_FOLDER}/*)
+list(SORT _tq_cmaps)
+set(TQ_CJK_PACKAGE_ENTRIES "")
+set(TQ_CJK_PACKAGE_FILES "")
+foreach(_tq_file IN LISTS _tq_cmaps)
+  get_filename_component(_tq_name ${_tq_file} NAME)
+  list(APPEND TQ_CJK_PACKAGE_ENTRIES ${_tq_name})
+  list(APPEND TQ_CJK_PACKAGE_FILES ${_tq_file})
+endforeach()
+
 # The packages that have no entries yet: a storage without entries is a valid package.
-set(TQ_EMPTY_PACKAGES pdf-orvane-cjk.pds pdf-orvane-en.pds pdf-orvane-de.pds)
+set(TQ_EMPTY_PACKAGES pdf-orvane-en.pds pdf-orvane-de.pds)

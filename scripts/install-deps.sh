@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   fonts-urw-base35
+  poppler-data
   libtiff-tools
   libjpeg-dev libopenjp2-7-dev libjbig2dec0-dev
   libjpeg-turbo-progs libopenjp2-tools jbig2dec ghostscript qpdf
@@ -19,6 +20,7 @@ packages=(
   libfreetype-dev freetype2-demos python3-fonttools fonttools t1utils
   fonts-dejavu fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-inter-variable
   libfontconfig-dev fontconfig fonts-crosextra-carlito fonts-crosextra-caladea
+  python3-reportlab
 )
 
 missing=()

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/fonts/pdf/composite_encoding.h"
+#include "engine/fonts/pdf/glyph_metrics.h"
+#include "engine/fonts/pdf/simple_encoding.h"
 #include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/fonts/programs/truetype_font.h"
@@ -763,9 +766,27 @@ ISmartPtr<IStr> CFont::GetProgramName() {
 // ---------------------------------------------------------------------------------------------
 // Encoding, metrics and what later parts build
 
-IFontEncoding* CFont::GetEncoding() { ThrowEngineError(ErrorNotImplemented); }
+IFontEncoding* CFont::GetEncoding() {
+  if (!m_encoding) {
+    if (IsComposite()) {
+      m_encoding = new CCompositeFontEncoding(GetDictionary());
+    } else {
+      m_encoding = new CSimpleFontEncoding(GetDictionary());
+    }
+  }
+  return m_encoding;
+}
 
-IGlyphMetrics* CFont::GetGlyphMetrics() { ThrowEngineError(ErrorNotImplemented); }
+IGlyphMetrics* CFont::GetGlyphMetrics() {
+  if (!m_metrics) {
+    if (IsComposite()) {
+      m_metrics = new CCompositeGlyphMetrics(GetDictionary());
+    } else {
+      m_metrics = new CSimpleGlyphMetrics(GetDictionary());
+    }
+  }
+  return m_metrics;
+}
 
 AString CFont::GlyphNameOf(void* context, uint32_t code) {
   (void)context;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/fonts/cmaps/cmap.h"
+#include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
@@ -370,9 +372,54 @@ void CApp::OpenSystemFontFile(ISmartPtr<IFontFile>& font, const char16_t* name, 
   font = ISmartPtr<IFontFile>(current.Get());
 }
 
-void CApp::GetCMap(ISmartPtr<CCMap>&, const char*) { ThrowEngineError(ErrorNotImplemented); }
+namespace {
 
-void CApp::GetUMap(ISmartPtr<CUMap>&, const char*) { ThrowEngineError(ErrorNotImplemented); }
+// The named map of the CJK package (or the identity map of Identity-H and Identity-V), built once
+// and kept, also when the name gave none. Runs under the system lock.
+template <class Map>
+void GetNamedMap(CApp& app, tq_map<AString, ISmartPtr<IRefObject>>& cache, ISmartPtr<Map>& map,
+                 const char* name, const char16_t* logText) {
+  map.Reset();
+  if (!name) ThrowEngineError(ErrorInvalidParam);
+  const AString key(name);
+  WString wide;
+  for (const char c : key) wide.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
+  LogLineAt(5, logText, wide);
+  if (auto found = cache.find(key); found != cache.end()) {
+    map.Assign(static_cast<Map*>(found->second.Get()));
+    return;
+  }
+  // Held as none while the map is read: a map that includes itself, directly or through
+  // others, gets no parent instead of reading itself again without end.
+  cache.emplace(key, nullptr);
+  ISmartPtr<Map> built;
+  try {
+    if (key == "Identity-H" || key == "Identity-V") {
+      built = MakeRef<Map>(nullptr, nullptr);
+    } else {
+      ISmartPtr<IStream> stream;
+      app.OpenStorageStream(stream, CApp::kCJKPackage, wide.c_str());
+      if (stream) built = MakeRef<Map>(stream.Get(), nullptr);
+    }
+  } catch (...) {
+    cache.erase(key);
+    throw;
+  }
+  cache[key] = ISmartPtr<IRefObject>(built.Get());
+  map = std::move(built);
+}
+
+}  // namespace
+
+void CApp::GetCMap(ISmartPtr<CCMap>& map, const char* name) {
+  OS::CCritSectionLock lock(m_systemLock);
+  GetNamedMap(*this, m_cmaps, map, name, u"GetCMap: ");
+}
+
+void CApp::GetUMap(ISmartPtr<CUMap>& map, const char* name) {
+  OS::CCritSectionLock lock(m_systemLock);
+  GetNamedMap(*this, m_umaps, map, name, u"GetUMap: ");
+}
 
 // Built with the colour transformers.
 

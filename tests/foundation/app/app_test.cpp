@@ -106,8 +106,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   EXPECT_EQ(ErrorOf([&] { app->CreatePrintProvider(provider, nullptr, nullptr); }), 0);
   EXPECT_FALSE(provider.Get());
 
-  ISmartPtr<CCMap>& cmap = Slot<ISmartPtr<CCMap>>();
-  ISmartPtr<CUMap>& umap = Slot<ISmartPtr<CUMap>>();
   ISmartPtr<Graphics::CStreamBitmap>& bitmap = Slot<ISmartPtr<Graphics::CStreamBitmap>>();
   ISmartPtr<Graphics::CD2DTextDrawer>& measurer = Slot<ISmartPtr<Graphics::CD2DTextDrawer>>();
   ISmartPtr<XHTML::CXHTMLText>& richText = Slot<ISmartPtr<XHTML::CXHTMLText>>();
@@ -127,8 +125,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
       {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
       {"RGB helper", ErrorNotImplemented, [&] { app->CreateRGBHelper(helper, true, nullptr, nullptr); }},
-      {"CMap", ErrorNotImplemented, [&] { app->GetCMap(cmap, "Identity-H"); }},
-      {"UMap", ErrorNotImplemented, [&] { app->GetUMap(umap, "Adobe-Japan1-UCS2"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/fonts/cmaps/cmap.h"
+#include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/os/system_tools.h"
@@ -266,6 +268,30 @@ TEST(Resources, PackagePathsJoinTheFolderOnce) {
 TEST(Resources, CJKResourcesComeWithTheirPackage) {
   WritePackages();
   EXPECT_TRUE(CApp::Instance()->HasCJKResources());
+}
+
+TEST(Resources, NamedMapsAreBuiltOnceAndMissingNamesRemembered) {
+  WritePackages();  // a CJK package without entries
+  CApp* app = CApp::Instance();
+  ISmartPtr<CCMap> first;
+  ISmartPtr<CCMap> second;
+  app->GetCMap(first, "Identity-H");
+  app->GetCMap(second, "Identity-H");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->IsIdentity());
+  EXPECT_EQ(first.Get(), second.Get());
+  // A name the package lacks gives none; the second time from the cache, without asking the
+  // package again.
+  ISmartPtr<CUMap> umap;
+  app->GetUMap(umap, "Adobe-Japan1-UCS2");
+  EXPECT_FALSE(umap);
+  const int loads = CountLogLines("TQ: LoadStorage: ");
+  app->GetUMap(umap, "Adobe-Japan1-UCS2");
+  EXPECT_FALSE(umap);
+  EXPECT_EQ(CountLogLines("TQ: LoadStorage: "), loads);
+  EXPECT_EQ(CountLogLines("TQ: GetUMap: Adobe-Japan1-UCS2"), 2);
+  EXPECT_EQ(CountLogLines("TQ: GetCMap: Identity-H"), 2);
+  EXPECT_EQ(ErrorOf([&] { app->GetCMap(first, nullptr); }), ErrorInvalidParam);
 }
 
 TEST(Resources, CJKTextIsFoundByItsRanges) {

@@ -10,6 +10,9 @@
 
 namespace TQ {
 class IBaseDocEvents;
+class ICMap;
+class IUMap;
+class IFontFile;
 namespace OS {
 class ICriticalSection;
 }
@@ -26,6 +29,16 @@ class IStreamObject;
 class IUndoPDFTransaction;
 class IDocProperties;
 class IDocCollections;
+class CFont;
+
+// What MergeDeltaFont is given and gives back: `fontKey` names the package the pieces belong
+// to, `delta` marks a piece that extends what was merged under the key before, and
+// `familyName` receives the family of the merged program.
+struct DeltaFontMerge {
+  AString fontKey;
+  bool delta = false;
+  WString familyName;
+};
 
 // Reasons given to SetModified / GetUndoManager: 0 asks without marking the document modified.
 enum ModifyReason : int32_t { ModifyReasonNone = 0, ModifyReasonEdit = 1 };
@@ -79,6 +92,28 @@ class IDOMService {
   virtual bool RepairDamagedFile() { return false; }
   // Loads the document from the stream in `source`.
   virtual void Load(ISmartPtr<IStream>&) { ThrowEngineError(ErrorNotImplemented); }
+  // The code-to-CID map of an Encoding entry: a predefined CMap name or an embedded CMap
+  // stream (whose UseCMap becomes the parent). Empty for other objects and unknown names;
+  // malformed CMap text raises ErrorInvalidFormat. Maps are cached per stream and per text.
+  virtual void LoadCMap(IObject*, ISmartPtr<ICMap>&) { ThrowEngineError(ErrorNotImplemented); }
+  // The same for Unicode maps (ToUnicode streams, registry names); empty stream data gives none.
+  virtual void LoadUMap(IObject*, ISmartPtr<IUMap>&) { ThrowEngineError(ErrorNotImplemented); }
+  // Font objects made by the document: a font over a program (composite or simple, Unicode or
+  // glyph CIDs), a standard or substituted font by family, and a font program delivered in
+  // pieces. Not available yet: they raise ErrorNotImplemented.
+  virtual CFont* CreateCIDFont(IFontFile*, bool /*composite*/, int32_t /*value*/, const char16_t* /*baseFont*/,
+                               bool /*embed*/, bool /*glyphIndexed*/, bool /*useRecords*/) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
+  virtual CFont* CreateStandardFont(const char16_t* /*family*/, int32_t /*charset*/, int32_t /*weight*/,
+                                    int32_t /*italic*/, bool /*composite*/, bool /*fallback*/,
+                                    bool /*useFontsByName*/, bool /*allowStandard14*/) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
+  virtual void MergeDeltaFont(const uint8_t* /*data*/, uint32_t /*size*/, int32_t /*programKind*/,
+                              DeltaFontMerge& /*merge*/) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
   // With a non-zero reason, marks the document modified first. May be null.
   virtual IUndoPDFTransaction* GetUndoManager(int32_t reason) = 0;
   virtual void SetUndoManager(IUndoPDFTransaction* manager) = 0;

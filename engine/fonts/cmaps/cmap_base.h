@@ -1,0 +1,82 @@
+#pragma once
+// What code-to-CID maps (CCMap) and code-to-Unicode maps (CUMap) share: the code map, the
+// codespace ranges that split byte strings into codes, and the keyword loop of the reader.
+//
+// Codes: the k bytes b0 b1 ... of a code are held as b0 + 256·b1 + 65536·b2 + 16777216·b3, the
+// first byte lowest. Every key, every range bound and every code passed in or out uses this form.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/foundation/allocator.h"
+
+namespace TQ {
+
+class IStream;
+class CCMapReader;
+
+// Code → CID (CCMap) or code → offset of the text in the Unicode pool (CUMap).
+using CMapCodeMap = tq_map<uint32_t, uint32_t>;
+
+class CCMapBase {
+ public:
+  // Limits of range expansion: one range adds at most kMaxRangeEntries entries (the largest
+  // range of the predefined maps), one map holds at most kMaxCodes entries. What a hostile
+  // map asks for beyond that is dropped.
+  static constexpr uint32_t kMaxRangeEntries = 65536;
+  static constexpr uint32_t kMaxCodes = 1u << 20;
+
+  // A codespace range of one code length, bounds in the code form.
+  struct CodeRange {
+    uint32_t low;
+    uint32_t high;
+  };
+
+  virtual ~CCMapBase();
+  CCMapBase(const CCMapBase&) = delete;
+  CCMapBase& operator=(const CCMapBase&) = delete;
+
+  const CMapCodeMap& Codes() const { return m_codes; }
+  // The ranges of codes `length` bytes long (1 to 4).
+  const tq_vector<CodeRange>& Ranges(uint32_t length) const { return m_ranges[length - 1]; }
+  uint32_t MinCodeLength() const { return m_minCodeLength; }
+  uint32_t MaxCodeLength() const { return m_maxCodeLength; }
+  bool IsFixedLength() const { return m_fixedLength; }
+
+  // Reads one code from [data, end) by the codespace ranges; null when no code can be read.
+  const uint8_t* ReadCode(const uint8_t* data, const uint8_t* end, uint32_t& code) const;
+
+ protected:
+  CCMapBase();
+
+  // Handles the section that `keyword` opens; false when the keyword opens none of ours.
+  virtual bool ReadSection(CCMapReader& reader, std::string_view keyword);
+  // Handles one "%%" comment line (without the "%%").
+  virtual void ReadComment(std::string_view comment);
+
+  // Reads the CMap text of `stream` from its start, then sets the code lengths.
+  void Read(IStream* stream);
+  // Sets an entry unless the map is full; false when it was dropped for that reason.
+  bool SetCode(uint32_t code, uint32_t value);
+  bool IsFull() const { return m_codes.size() >= kMaxCodes; }
+  // The name of a "%%IncludeResource: CMap (name)" comment line, or empty.
+  static std::string_view IncludedResource(std::string_view comment);
+
+  CMapCodeMap m_codes;
+  tq_vector<CodeRange> m_ranges[4];
+  uint32_t m_minCodeLength = 2;
+  uint32_t m_maxCodeLength = 2;
+  bool m_fixedLength = true;
+  bool m_identity = false;
+
+ private:
+  void ComputeCodeLengths();
+  bool InRange(const uint8_t* bytes, uint32_t length) const;
+};
+
+// A code of `length` bytes as the text writes it (first byte highest) turned into the code form.
+uint32_t ReverseCodeBytes(uint32_t value, uint32_t length);
+// The big-endian value of the first two bytes of a code in the code form.
+inline uint32_t FirstTwoBytesValue(uint32_t code) { return ((code & 0xFF) << 8) | ((code >> 8) & 0xFF); }
+
+}  // namespace TQ
