@@ -30,6 +30,9 @@ done
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
+# Font dictionaries with their streams, for the font object fuzzer.
+rm -rf "$build/fuzz-seeds-font_object_fuzzer"
+python3 fuzz/font_object_seeds.py "$build/fuzz-seeds-font_object_fuzzer"
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$build"/fuzz-fixtures/*.pdf; do
