@@ -607,6 +607,27 @@ TEST(FontHostile, DescendantFontsNamingTheType0FontItself) {
   ISmartPtr<IFontFile> program;
   font->GetFontFile(program, true, false);
   EXPECT_EQ(Text(font->GetName()), "Loop");
+  // Neither the encoding nor the metrics follow the loop.
+  EXPECT_EQ(font->GetEncoding()->GetGlyph(0x4100), font->GetEncoding()->GetGlyph(0x4100));
+  EXPECT_GE(font->GetGlyphMetrics()->GetWidth(0x41), 0);
+}
+
+TEST(FontHostile, FirstCharOutsideOneByteLeavesTheStandardWidths) {
+  CFontFile file;
+  std::string widths;
+  for (int i = 0; i < 81; ++i) widths += " 100";
+  file.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar -10 "
+                 "/LastChar 70 /Widths [" + widths + "] >>")
+      .Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding "
+                 "/FirstChar 2147483648 /LastChar 2147483650 /Widths [100 100 100] >>")
+      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 65 "
+                 "/LastChar 4294967295 /Widths [100 100] >>");
+  EXPECT_NEAR(file.Font(3)->GetGlyphMetrics()->GetWidth(0x41), 0.667, 1e-9);
+  EXPECT_NEAR(file.Font(4)->GetGlyphMetrics()->GetWidth(0x41), 0.722, 1e-9);
+  IGlyphMetrics* metrics = file.Font(5)->GetGlyphMetrics();
+  EXPECT_NEAR(metrics->GetWidth(0x41), 0.1, 1e-9);
+  EXPECT_NEAR(metrics->GetWidth(0x42), 0.1, 1e-9);
+  EXPECT_NEAR(metrics->GetWidth(0x43), 0.722, 1e-9);
 }
 
 }  // namespace
