@@ -223,7 +223,7 @@ IDictionary* StageParams(IObject* decodeParms, uint32_t index, uint32_t count) {
   return nullptr;
 }
 
-// Reading a resource's program must not spoil the lookups of later fonts.
+// The bytes of a name entry; empty when there is none.
 AString NameValue(IName* name) { return name ? name->GetValue() : AString(); }
 
 }  // namespace
