@@ -1,8 +1,8 @@
 #include "platform/font_service.h"
 
 #include <fontconfig/fontconfig.h>
-#include <unicode/unistr.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -75,7 +75,8 @@ std::u16string FamilyOf(FcPattern* pattern) {
 InstalledFace FaceOf(FcPattern* pattern) {
   InstalledFace face;
   FcChar8* text = nullptr;
-  if (FcPatternGetString(pattern, FC_POSTSCRIPT_NAME, 0, &text) == FcResultMatch) face.postScriptName = FromUtf8(text);
+  if (FcPatternGetString(pattern, FC_POSTSCRIPT_NAME, 0, &text) == FcResultMatch)
+    face.postScriptName = FromUtf8(text);
   face.family = FamilyOf(pattern);
   for (int i = 0; FcPatternGetString(pattern, FC_FULLNAME, i, &text) == FcResultMatch; ++i)
     face.fullNames.push_back(FromUtf8(text));

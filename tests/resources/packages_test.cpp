@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/programs/type1_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/memory_stream.h"
@@ -206,14 +207,63 @@ TEST_F(Packages, DefaultPackageHoldsEachSourceByteForByte) {
     EXPECT_TRUE(peer.output == bytes) << "qpdf reads other bytes than " << source;
   }
 
-  // Nothing else is in it: the MathML 3 folder only, and the three profiles.
+  // Nothing else is in it: the MathML 3 folder only, the three profiles and the standard fonts.
   using Names = std::vector<std::string>;
-  EXPECT_EQ(ListOf(*storage, u""), (Names{"dtd", "icm"}));
+  EXPECT_EQ(ListOf(*storage, u""), (Names{"dtd", "fonts", "icm"}));
+  const Names fonts = ListOf(*storage, u"fonts");
+  EXPECT_EQ(std::set<std::string>(fonts.begin(), fonts.end()),
+            (std::set<std::string>{"Courier.pfb", "Courier-Bold.pfb", "Courier-BoldOblique.pfb",
+                                   "Courier-Oblique.pfb", "Helvetica.pfb", "Helvetica-Bold.pfb",
+                                   "Helvetica-BoldOblique.pfb", "Helvetica-Oblique.pfb", "Sans.pfb",
+                                   "Serif.pfb", "Symbol.pfb", "Times-Bold.pfb", "Times-BoldItalic.pfb",
+                                   "Times-Italic.pfb", "Times-Roman.pfb", "ZapfDingbats.pfb"}));
   EXPECT_EQ(ListOf(*storage, u"dtd"), Names{"mathml3"});
   EXPECT_EQ(ListOf(*storage, u"icm"), (Names{"cmyk.icm", "rgb.icm", "rgb4.icm"}));
   const Names listed = ListOf(*storage, u"dtd/mathml3");
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), mathml);
   EXPECT_EQ(listed.size(), mathml.size());
+}
+
+// The standard fonts are the URW programs as fonts-urw-base35 installs them (.t1, no segment
+// headers), and each opens as a Type 1 program under its own name.
+TEST_F(Packages, StandardFontsAreTheUrwType1Programs) {
+  if (std::getenv("TQ_RESOURCE_FOLDER")) GTEST_SKIP() << "the resource folder is set from outside";
+  const std::string urw = "/usr/share/fonts/type1/urw-base35/";
+  const struct {
+    const char16_t* name;
+    const char* file;
+  } fonts[] = {
+      {u"Helvetica", "NimbusSans-Regular"},
+      {u"Helvetica-BoldOblique", "NimbusSans-BoldItalic"},
+      {u"Times-Roman", "NimbusRoman-Regular"},
+      {u"Times-Italic", "NimbusRoman-Italic"},
+      {u"Courier-Oblique", "NimbusMonoPS-Italic"},
+      {u"Courier-Bold", "NimbusMonoPS-Bold"},
+      {u"Symbol", "StandardSymbolsPS"},
+      {u"ZapfDingbats", "D050000L"},
+      {u"Serif", "NimbusRoman-Regular"},
+      {u"Sans", "NimbusSans-Regular"},
+  };
+  CApp* app = CApp::Instance();
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(f.file);
+    ISmartPtr<IStream> stream;
+    app->GetStdFontStream(stream, f.name);
+    ASSERT_TRUE(stream);
+    const std::string bytes = ReadAll(stream.Get());
+    EXPECT_TRUE(bytes == ReadFileBytes(urw + f.file + ".t1"));
+    EXPECT_EQ(bytes.compare(0, 2, "%!"), 0);
+    ISmartPtr<CType1Font> font = MakeRef<CType1Font>(stream.Get(), nullptr, 0.0, 0.0);
+    ASSERT_TRUE(font->IsValid());
+    WString name;
+    font->GetPostScriptName(name);
+    EXPECT_EQ(Narrow(name), f.file);
+    EXPECT_GT(font->GetGlyphCount(), 100);
+  }
+  // A name the package lacks gives none.
+  ISmartPtr<IStream> stream;
+  app->GetStdFontStream(stream, u"Palatino-Roman");
+  EXPECT_FALSE(stream);
 }
 
 TEST_F(Packages, IccEntriesOpenWithTheirColourSpaceAndVersion) {

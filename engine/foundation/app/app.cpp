@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/foundation/app/app_resources.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/app/app_resources.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -148,21 +148,23 @@ bool CApp::FindFontByPostScriptName(const char16_t* postScriptName, WString& fam
   return m_settings.FindFontByPostScriptName(postScriptName, family, style, custom, skipMarked);
 }
 
-bool CApp::ResolvePostScriptName(const char16_t* postScriptName, WString& family, uint32_t& style, bool fallback,
-                                 bool& usedCustom) {
+bool CApp::ResolvePostScriptName(const char16_t* postScriptName, WString& family, uint32_t& style,
+                                 bool fallback, bool& usedCustom) {
   usedCustom = false;
   if (m_settings.FindFontByPostScriptName(postScriptName, family, style, false, false)) return true;
   const WString name(postScriptName ? postScriptName : u"");
   Log::ILog* log = Log::CLog::Instance();
   if (m_settings.FindFontByPostScriptName(postScriptName, family, style, true, false)) {
     usedCustom = true;
-    if (log && log->IsLevel(5)) LogLine(log) << u"TQ: " << u"Custom font is used, PS: " << name << u", " << style << u"\n";
+    if (log && log->IsLevel(5))
+      LogLine(log) << u"TQ: " << u"Custom font is used, PS: " << name << u", " << style << u"\n";
     return true;
   }
   if (!fallback) return false;
   family = u"Arial";
   style = FontStyleDefault;
-  if (log && log->IsLevel(5)) LogLine(log) << u"TQ: " << u"Font subst (Arial), PS: " << name << u", " << style << u"\n";
+  if (log && log->IsLevel(5))
+    LogLine(log) << u"TQ: " << u"Font subst (Arial), PS: " << name << u", " << style << u"\n";
   return true;
 }
 
@@ -219,7 +221,8 @@ bool CApp::IsVariableFontRequest(const char16_t* family, uint32_t style) {
 
 bool CApp::FontCoversText(IFontFile* font, const char16_t* text, int32_t length) {
   if (!font || !text || length < 0) return false;
-  return font->CountMappedCodes(reinterpret_cast<const uint16_t*>(text), static_cast<uint32_t>(length)) == length;
+  return font->CountMappedCodes(reinterpret_cast<const uint16_t*>(text), static_cast<uint32_t>(length)) ==
+         length;
 }
 
 void CApp::GetCustomFontStream(ISmartPtr<IStream>& stream, const char16_t* family, uint32_t style) {

@@ -11,10 +11,10 @@ namespace TQ {
 // Font style word: weight / 50 in bits 0-7, width class 1-9 in bits 8-11, slant in bits 12-13.
 enum FontStyleBits : uint32_t {
   FontStyleMask = 0x3FFF,
-  FontStyleAlias = 0x4000,     // an entry added for a standard PDF font name
-  FontStyleMarked = 0x8000,    // left out of lookups that skip marked entries
-  FontStyleVariable = 0x10000, // any style can be made from the font
-  FontStyleDefault = 0x508,    // weight 400, normal width, upright
+  FontStyleAlias = 0x4000,      // an entry added for a standard PDF font name
+  FontStyleMarked = 0x8000,     // left out of lookups that skip marked entries
+  FontStyleVariable = 0x10000,  // any style can be made from the font
+  FontStyleDefault = 0x508,     // weight 400, normal width, upright
 };
 
 struct FontRegistryEntry {

@@ -7,7 +7,6 @@
 #include "engine/fonts/programs/font_file.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/fonts/programs/type1_font.h"
-#include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/app/font_tables.h"
 #include "engine/foundation/errors.h"
@@ -133,6 +132,12 @@ constexpr StyleWord kOtherWeightWords[] = {{u"heavy", 900}, {u"medium", 500}, {u
 
 bool Contains(const WString& lower, const char16_t* word) { return lower.find(word) != WString::npos; }
 
+// The maps are filled on first use and grow later: every operation that reads or changes them
+// holds the system lock (re-entrant), which also guards the request cache.
+struct SystemLock : OS::CCritSectionLock {
+  SystemLock() : OS::CCritSectionLock(OS::CSystemTools::Instance()->GetSystemLock()) {}
+};
+
 }  // namespace
 
 bool CAppSettings::RequestKeyLess::operator()(const RequestKey& a, const RequestKey& b) const {
@@ -143,6 +148,7 @@ bool CAppSettings::RequestKeyLess::operator()(const RequestKey& a, const Request
 // ---- system fonts
 
 void CAppSettings::EnsureSystemFonts() {
+  SystemLock lock;
   if (!m_systemFontsLoaded) EnumerateSystemFonts(false);
 }
 
@@ -152,17 +158,20 @@ void CAppSettings::EnumerateSystemFonts(bool skipSystemService) {
   for (const FontTableRow& row : kSystemFontTable)
     m_systemFonts[WString(row.postScriptName)] = FontRegistryEntry{WString(row.family), row.style};
   for (const FullNameTableRow& row : kFullNameTable)
-    m_fullNameFonts[WString(row.fullName)][row.requestedStyle] = FontRegistryEntry{WString(row.family), row.style};
+    m_fullNameFonts[WString(row.fullName)][row.requestedStyle] =
+        FontRegistryEntry{WString(row.family), row.style};
   if (!skipSystemService)
     OS::CSystemTools::Instance()->GetDWriteLibrary()->EnumerateSystemFonts(m_systemFonts, m_fullNameFonts);
   for (const AliasTableRow& row : kAliasTable) {
     WString alias(row.alias);
     if (!m_systemFonts.count(alias))
-      m_systemFonts.emplace(std::move(alias), FontRegistryEntry{WString(row.family), row.style | FontStyleAlias});
+      m_systemFonts.emplace(std::move(alias),
+                            FontRegistryEntry{WString(row.family), row.style | FontStyleAlias});
   }
 }
 
 void CAppSettings::RefreshSystemFonts(bool skipSystemService) {
+  SystemLock lock;
   m_systemFontsLoaded = 0;
   EnumerateSystemFonts(skipSystemService);
 }
@@ -250,13 +259,13 @@ bool CAppSettings::ParseStyleWords(WString& family, uint32_t& style) {
 }
 
 int32_t CAppSettings::RequestFont(WString& family, uint32_t& style, uint32_t flags) {
-  OS::CCritSectionLock lock(CApp::Instance()->GetSystemLock());
+  SystemLock lock;
   const RequestKey request{family, style};
   // Remembers a system-font answer under the request and under the answer itself.
   auto remember = [&](uint32_t extra) {
     m_requestCache[request] = FontRegistryEntry{family, style | extra};
-    if (family != request.family || style != request.style) m_requestCache.emplace(RequestKey{family, style},
-                                                                                   FontRegistryEntry{family, style});
+    if (family != request.family || style != request.style)
+      m_requestCache.emplace(RequestKey{family, style}, FontRegistryEntry{family, style});
   };
   uint32_t extra = 0;
   if (flags & 1) {
@@ -300,6 +309,7 @@ int32_t CAppSettings::RequestFont(WString& family, uint32_t& style, uint32_t fla
 
 bool CAppSettings::FindFontByPostScriptName(const char16_t* postScriptName, WString& family, uint32_t& style,
                                             bool custom, bool skipMarked) {
+  SystemLock lock;
   if (Empty(postScriptName)) return false;
   if (!custom) {
     EnsureSystemFonts();
@@ -318,6 +328,7 @@ bool CAppSettings::FindFontByPostScriptName(const char16_t* postScriptName, WStr
 }
 
 bool CAppSettings::SubstituteByFullName(WString& name, uint32_t& style) {
+  SystemLock lock;
   EnsureSystemFonts();
   auto found = m_fullNameFonts.find(name);
   if (found == m_fullNameFonts.end() || found->second.empty()) return false;
@@ -343,8 +354,9 @@ bool CAppSettings::SubstituteByFullName(WString& name, uint32_t& style) {
   return true;
 }
 
-const char16_t* CAppSettings::GetSystemFontInfo(const char16_t* postScriptName, int32_t& weight, int32_t& slant,
-                                                int32_t& width) {
+const char16_t* CAppSettings::GetSystemFontInfo(const char16_t* postScriptName, int32_t& weight,
+                                                int32_t& slant, int32_t& width) {
+  SystemLock lock;
   if (Empty(postScriptName)) return nullptr;
   EnsureSystemFonts();
   auto found = m_systemFonts.find(postScriptName);
@@ -358,6 +370,7 @@ const char16_t* CAppSettings::GetSystemFontInfo(const char16_t* postScriptName, 
 
 void CAppSettings::AddSystemFontSubstitution(const char16_t* postScriptName, const char16_t* family,
                                              int32_t weight, int32_t slant, int32_t width) {
+  SystemLock lock;
   if (Empty(postScriptName) || !family) ThrowEngineError(ErrorInvalidParam);
   WString resolved(family);
   uint32_t style = MakeStyle(weight, slant, width);
@@ -367,9 +380,10 @@ void CAppSettings::AddSystemFontSubstitution(const char16_t* postScriptName, con
   LogFont(3, u"SystemFontSubst: ", WString(postScriptName) + u" > " + resolved, &style, nullptr, u",");
 }
 
-void CAppSettings::AddFullNameSubstitution(const char16_t* fullName, int32_t weight, int32_t slant, int32_t width,
-                                           const char16_t* family, int32_t resultWeight, int32_t resultSlant,
-                                           int32_t resultWidth) {
+void CAppSettings::AddFullNameSubstitution(const char16_t* fullName, int32_t weight, int32_t slant,
+                                           int32_t width, const char16_t* family, int32_t resultWeight,
+                                           int32_t resultSlant, int32_t resultWidth) {
+  SystemLock lock;
   if (Empty(fullName) || Empty(family)) ThrowEngineError(ErrorInvalidParam);
   EnsureSystemFonts();
   m_fullNameFonts[WString(fullName)][MakeStyle(weight, slant, width)] =
@@ -379,6 +393,7 @@ void CAppSettings::AddFullNameSubstitution(const char16_t* fullName, int32_t wei
 // ---- registered fonts
 
 void CAppSettings::AddCustomFont(const char16_t* name, ISequentialStream* stream) {
+  SystemLock lock;
   IStream* source = dynamic_cast<IStream*>(stream);
   if (!source) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<CSmartStream> copy = CSmartStream::Create();
@@ -395,8 +410,10 @@ void CAppSettings::AddCustomFont(const char16_t* name, ISequentialStream* stream
       style |= FontStyleVariable;
   }
   WString key;
-  if (!Empty(name)) key = name;
-  else font->GetPostScriptName(key);
+  if (!Empty(name))
+    key = name;
+  else
+    font->GetPostScriptName(key);
   WString family;
   font->GetFamilyName(family);
   CustomFont& entry = m_customFonts[key];
@@ -418,6 +435,7 @@ const CAppSettings::CustomFont* CAppSettings::FindCustomFont(const char16_t* fam
 }
 
 void CAppSettings::GetCustomFontStream(ISmartPtr<IStream>& stream, const char16_t* family, uint32_t style) {
+  SystemLock lock;
   stream.Reset();
   if (const CustomFont* font = FindCustomFont(family, style)) {
     stream = CopyOf(font->data.Get());
@@ -428,6 +446,7 @@ void CAppSettings::GetCustomFontStream(ISmartPtr<IStream>& stream, const char16_
 
 void CAppSettings::OpenCustomFontFile(ISmartPtr<IFontFile>& result, const char16_t* family, uint32_t style,
                                       int32_t readerFlag) {
+  SystemLock lock;
   result.Reset();
   if (family) {
     for (const auto& [name, font] : m_customFonts) {
@@ -459,10 +478,12 @@ void CAppSettings::OpenCustomFontFile(ISmartPtr<IFontFile>& result, const char16
 }
 
 const char16_t* CAppSettings::GetPostScriptName(const char16_t* family, uint32_t style) {
+  SystemLock lock;
   if (!family) return nullptr;
   EnsureSystemFonts();
   for (const auto& [name, entry] : m_systemFonts) {
-    if (!(entry.style & FontStyleAlias) && (entry.style & FontStyleMask) == style && AsciiEqual(entry.family, family))
+    if (!(entry.style & FontStyleAlias) && (entry.style & FontStyleMask) == style &&
+        AsciiEqual(entry.family, family))
       return name.c_str();
   }
   for (const auto& [name, font] : m_customFonts) {
@@ -472,6 +493,7 @@ const char16_t* CAppSettings::GetPostScriptName(const char16_t* family, uint32_t
 }
 
 bool CAppSettings::IsVariableFontRequest(const char16_t* family, uint32_t style) {
+  SystemLock lock;
   if (!family) return false;
   auto found = m_requestCache.find(RequestKey{WString(family), style});
   return found != m_requestCache.end() && (found->second.style & FontStyleVariable);

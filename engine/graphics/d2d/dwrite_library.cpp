@@ -19,11 +19,16 @@ struct FamilySubstitute {
   const char16_t* installed;
 };
 constexpr FamilySubstitute kFamilySubstitutes[] = {
-    {u"Arial", u"Liberation Sans"},         {u"Times New Roman", u"Liberation Serif"},
-    {u"Courier New", u"Liberation Mono"},   {u"Calibri", u"Carlito"},
-    {u"Cambria", u"Caladea"},               {u"MS Mincho", u"Noto Serif CJK JP"},
-    {u"SimSun", u"Noto Serif CJK SC"},      {u"MingLiU", u"Noto Serif CJK TC"},
-    {u"MS Gothic", u"Noto Sans CJK JP"},    {u"Gulim", u"Noto Sans CJK KR"},
+    {u"Arial", u"Liberation Sans"},
+    {u"Times New Roman", u"Liberation Serif"},
+    {u"Courier New", u"Liberation Mono"},
+    {u"Calibri", u"Carlito"},
+    {u"Cambria", u"Caladea"},
+    {u"MS Mincho", u"Noto Serif CJK JP"},
+    {u"SimSun", u"Noto Serif CJK SC"},
+    {u"MingLiU", u"Noto Serif CJK TC"},
+    {u"MS Gothic", u"Noto Sans CJK JP"},
+    {u"Gulim", u"Noto Sans CJK KR"},
 };
 
 struct CjkDefault {
@@ -36,7 +41,6 @@ constexpr CjkDefault kCjkDefaults[] = {
     {949, u"Noto Sans CJK KR"},
 };
 
-std::u16string Plain(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 std::u16string Plain(const WString& text) { return std::u16string(text.data(), text.size()); }
 WString Engine(const std::u16string& text) { return WString(text.data(), text.size()); }
 
@@ -54,15 +58,17 @@ uint32_t StyleDistance(uint32_t a, uint32_t b) {
 // The family's faces in a fixed order (file, then face), so that ties always go the same way.
 std::vector<Platform::InstalledFace> SortedFaces(const std::u16string& family) {
   std::vector<Platform::InstalledFace> faces = Platform::FacesOfFamily(family);
-  std::sort(faces.begin(), faces.end(), [](const Platform::InstalledFace& a, const Platform::InstalledFace& b) {
-    return a.file != b.file ? a.file < b.file : a.index < b.index;
-  });
+  std::sort(faces.begin(), faces.end(),
+            [](const Platform::InstalledFace& a, const Platform::InstalledFace& b) {
+              return a.file != b.file ? a.file < b.file : a.index < b.index;
+            });
   return faces;
 }
 
 // The face nearest to the style: the same style, else a variable face, else the nearest.
 // Style 0 takes the first face.
-const Platform::InstalledFace* NearestFace(const std::vector<Platform::InstalledFace>& faces, uint32_t style) {
+const Platform::InstalledFace* NearestFace(const std::vector<Platform::InstalledFace>& faces,
+                                           uint32_t style) {
   if (faces.empty()) return nullptr;
   if (style == 0) return &faces.front();
   const uint32_t wanted = style & FontStyleMask;
@@ -79,7 +85,8 @@ const Platform::InstalledFace* NearestFace(const std::vector<Platform::Installed
   return best;
 }
 
-bool FindFace(CDWriteLibrary& library, const char16_t* family, uint32_t style, Platform::InstalledFace& found) {
+bool FindFace(CDWriteLibrary& library, const char16_t* family, uint32_t style,
+              Platform::InstalledFace& found) {
   const WString resolved = library.ResolveFamily(family);
   if (resolved.empty()) return false;
   const std::vector<Platform::InstalledFace> faces = SortedFaces(Plain(resolved));
@@ -95,7 +102,7 @@ void LogFontLine(const char16_t* text, const std::u16string& first, const char16
   if (!log || !log->IsLevel(5)) return;
   LogLine line(log);
   line << u"TQ: " << text << Engine(first) << separator << Engine(second);
-  if (style) line << u"; " << *style << u" ";
+  if (style) line << u"; " << *style;
   line << u"\n";
 }
 
@@ -120,7 +127,7 @@ void CDWriteLibrary::EnumerateSystemFonts(SystemFontMap& postScriptNames, FullNa
     if (face.postScriptName.empty() || face.family.empty()) continue;
     const WString family = Engine(face.family);
     if (known.count(family)) continue;
-    const uint32_t style = face.style | (face.variable ? FontStyleVariable : 0);
+    const uint32_t style = face.style | (face.variable ? uint32_t{FontStyleVariable} : 0u);
     const WString postScriptName = Engine(face.postScriptName);
     auto found = postScriptNames.find(postScriptName);
     if (found == postScriptNames.end()) {
@@ -160,8 +167,8 @@ bool CDWriteLibrary::WriteSystemFontFile(const char16_t* family, uint32_t style,
   return true;
 }
 
-int32_t CDWriteLibrary::CountDisplayableCharacters(const char16_t* text, int32_t length, const char16_t* family,
-                                                   uint32_t style) {
+int32_t CDWriteLibrary::CountDisplayableCharacters(const char16_t* text, int32_t length,
+                                                   const char16_t* family, uint32_t style) {
   if (!text || length <= 0) return 0;
   Platform::InstalledFace face;
   if (!FindFace(*this, family, style, face)) return 0;
@@ -188,7 +195,8 @@ bool CDWriteLibrary::FindFontFace(WString&, uint32_t&, IDWriteFontFace**, IDWrit
   ThrowEngineError(ErrorNotImplemented);
 }
 
-bool CDWriteLibrary::FindFontFaceInStream(IStream*, IDWriteFontFace**, IDWriteFont**, const char16_t*, uint32_t) {
+bool CDWriteLibrary::FindFontFaceInStream(IStream*, IDWriteFontFace**, IDWriteFont**, const char16_t*,
+                                          uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
@@ -201,7 +209,8 @@ bool CDWriteLibrary::CreateTextFormatInCollection(CFontCollection*, IDWriteFontF
   ThrowEngineError(ErrorNotImplemented);
 }
 
-bool CDWriteLibrary::CreateTextFormatForFontFace(IDWriteFontFace*, IDWriteTextFormat**, IDWriteFontCollection*) {
+bool CDWriteLibrary::CreateTextFormatForFontFace(IDWriteFontFace*, IDWriteTextFormat**,
+                                                 IDWriteFontCollection*) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
@@ -214,6 +223,8 @@ bool CDWriteLibrary::ShapeText(const char16_t*, uint32_t, const char16_t*, int32
   ThrowEngineError(ErrorNotImplemented);
 }
 
-bool CDWriteLibrary::WriteClosestFontByPanose(const uint8_t*, IStream*) { ThrowEngineError(ErrorNotImplemented); }
+bool CDWriteLibrary::WriteClosestFontByPanose(const uint8_t*, IStream*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
 
 }  // namespace TQ::OS

@@ -43,15 +43,17 @@ class IDWriteLibrary {
                                     const char16_t* family, uint32_t style) = 0;
   virtual bool CreateTextFormat(const char16_t* family, double* size, uint32_t style,
                                 IDWriteTextFormat** format) = 0;
-  virtual bool CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face, const void* key,
-                                            uint32_t keySize, IDWriteTextFormat** format) = 0;
+  virtual bool CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face,
+                                            const void* key, uint32_t keySize,
+                                            IDWriteTextFormat** format) = 0;
   virtual bool CreateTextFormatForFontFace(IDWriteFontFace* face, IDWriteTextFormat** format,
                                            IDWriteFontCollection* collection) = 0;
   // How many code units of the text the family's face nearest to `style` shows (tab, line
   // breaks and the direction marks always count); 0 for a family that is not installed.
   virtual int32_t CountDisplayableCharacters(const char16_t* text, int32_t length, const char16_t* family,
                                              uint32_t style) = 0;
-  virtual bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft, tq_vector<uint8_t>& levels) = 0;
+  virtual bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft,
+                           tq_vector<uint8_t>& levels) = 0;
   virtual bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
                          const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
                          tq_vector<WString>* clusters) = 0;
@@ -73,19 +75,22 @@ class CDWriteLibrary final : public IDWriteLibrary {
   IDWriteFactory* GetFactory() override;
   CFontCollection* CreateFontCollection() override;
   void EnumerateSystemFonts(SystemFontMap& postScriptNames, FullNameFontMap& fullNames) override;
-  bool WriteSystemFontFile(const char16_t* family, uint32_t style, IStream* target, uint32_t* faceIndex) override;
+  bool WriteSystemFontFile(const char16_t* family, uint32_t style, IStream* target,
+                           uint32_t* faceIndex) override;
   IDWriteFontCollection* GetSystemFontCollection() override;
   bool FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face, IDWriteFont** font) override;
-  bool FindFontFaceInStream(IStream* stream, IDWriteFontFace** face, IDWriteFont** font, const char16_t* family,
-                            uint32_t style) override;
-  bool CreateTextFormat(const char16_t* family, double* size, uint32_t style, IDWriteTextFormat** format) override;
+  bool FindFontFaceInStream(IStream* stream, IDWriteFontFace** face, IDWriteFont** font,
+                            const char16_t* family, uint32_t style) override;
+  bool CreateTextFormat(const char16_t* family, double* size, uint32_t style,
+                        IDWriteTextFormat** format) override;
   bool CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face, const void* key,
                                     uint32_t keySize, IDWriteTextFormat** format) override;
   bool CreateTextFormatForFontFace(IDWriteFontFace* face, IDWriteTextFormat** format,
                                    IDWriteFontCollection* collection) override;
   int32_t CountDisplayableCharacters(const char16_t* text, int32_t length, const char16_t* family,
                                      uint32_t style) override;
-  bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft, tq_vector<uint8_t>& levels) override;
+  bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft,
+                   tq_vector<uint8_t>& levels) override;
   bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
                  const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
                  tq_vector<WString>* clusters) override;

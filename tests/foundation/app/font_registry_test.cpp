@@ -133,7 +133,8 @@ TEST(FontRegistry, PostScriptNamesAliasesAndSystemFontInfo) {
     SCOPED_TRACE(c.name);
     WString family;
     uint32_t style = 0;
-    EXPECT_EQ(t.settings.FindFontByPostScriptName(W(c.name).c_str(), family, style, false, c.skipMarked), c.found);
+    EXPECT_EQ(t.settings.FindFontByPostScriptName(W(c.name).c_str(), family, style, false, c.skipMarked),
+              c.found);
     if (c.found) {
       EXPECT_EQ(Narrow(family), c.family);
       EXPECT_EQ(style, c.style);
@@ -177,7 +178,9 @@ TEST(FontRegistry, FullNamesGiveTheExactOrTheNearestEntry) {
     EXPECT_EQ(t.settings.SubstituteByFullName(name, style), c.found);
     EXPECT_EQ(Narrow(name), c.family);
     EXPECT_EQ(style, c.result);
-    if (c.line) EXPECT_EQ(CountLogLines(c.line), before + 1);
+    if (c.line) {
+      EXPECT_EQ(CountLogLines(c.line), before + 1);
+    }
   }
   // Japanese full names are keys as well.
   WString name = u"\uFF2D\uFF33 \u660E\u671D";
@@ -226,7 +229,8 @@ TEST(FontRegistry, SubstitutionsNeedAKnownFamily) {
   EXPECT_EQ(CountLogLines("TQ: SystemFontSubst: MyCorp-Heading > Verdana,1294"), 1);
   EXPECT_EQ(ErrorOf([&] { t.settings.AddSystemFontSubstitution(u"X", u"NoSuchFamily", 400, 0, 5); }),
             ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { t.settings.AddSystemFontSubstitution(u"", u"Verdana", 400, 0, 5); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { t.settings.AddSystemFontSubstitution(u"", u"Verdana", 400, 0, 5); }),
+            ErrorInvalidParam);
   EXPECT_FALSE(t.settings.FindFontByPostScriptName(u"X", family, style, false, false));
 
   t.settings.AddFullNameSubstitution(u"Corp Sans", 400, 0, 5, u"Tahoma", 700, 0, 5);
@@ -279,7 +283,8 @@ TEST(FontRegistry, RegisteredFontsAreCopiedAndServedByFamily) {
   EXPECT_EQ(CountLogLines("TQ: Custom font stream is not available: DejaVu Sans"), before + 2);
 
   // A name given by the caller is the key.
-  t.settings.AddCustomFont(u"Corp-Sans", MemoryOf(FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")).Get());
+  t.settings.AddCustomFont(u"Corp-Sans",
+                           MemoryOf(FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")).Get());
   ASSERT_TRUE(t.settings.FindFontByPostScriptName(u"corp-sans", family, style, true, false));
   EXPECT_EQ(style, 0x508u);
 }
