@@ -33,6 +33,12 @@ cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
 # Font dictionaries with their streams, for the font object fuzzer.
 rm -rf "$build/fuzz-seeds-font_object_fuzzer"
 python3 fuzz/font_object_seeds.py "$build/fuzz-seeds-font_object_fuzzer"
+# CMap text for the CMap fuzzer: small hand-made maps and a few predefined ones of poppler-data.
+rm -rf "$build/fuzz-seeds-cmap_fuzzer"
+cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"
+for f in 90ms-RKSJ-V UniJIS-UCS2-V UniKS-UTF16-V; do
+  find /usr/share/poppler/cMap -name "$f" -exec cp {} "$build/fuzz-seeds-cmap_fuzzer" \; 2>/dev/null || true
+done
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$build"/fuzz-fixtures/*.pdf; do

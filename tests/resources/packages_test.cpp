@@ -131,7 +131,7 @@ TEST_F(Packages, TheApplicationFindsThemWithItsDefaultSettings) {
   ASSERT_TRUE(stream);
   EXPECT_EQ(ReadAll(stream.Get()), ReadFileBytes(dtd->second));
   EXPECT_FALSE(app->IsStorageMissing(u"pdf-orvane.pds"));
-  EXPECT_TRUE(app->HasCJKResources());  // it holds no maps yet, but it opens
+  EXPECT_TRUE(app->HasCJKResources());
 }
 
 TEST_F(Packages, EveryPackageIsLockedWithTheStoragePasswordAndPassesQpdf) {
@@ -307,12 +307,30 @@ TEST_F(Packages, IccEntriesOpenWithTheirColourSpaceAndVersion) {
 }
 
 TEST_F(Packages, OtherPackagesAreEmptyStorages) {
-  for (const char* name : {"pdf-orvane-cjk.pds", "pdf-orvane-en.pds", "pdf-orvane-de.pds"}) {
+  for (const char* name : {"pdf-orvane-en.pds", "pdf-orvane-de.pds"}) {
     SCOPED_TRACE(name);
     ISmartPtr<IStorage> storage = OpenPackage(name);
     ASSERT_TRUE(storage);
     EXPECT_TRUE(ListOf(*storage, u"").empty());
     EXPECT_FALSE(storage->OpenStream(u"Adobe-Japan1-UCS2"));
+  }
+}
+
+TEST_F(Packages, CJKPackageHoldsEveryPredefinedCMapUnderItsName) {
+  std::map<std::string, std::string> files;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(TQ_CMAP_FOLDER)) {
+    if (file.is_regular_file()) files[file.path().filename().string()] = file.path().string();
+  }
+  ASSERT_EQ(files.size(), 242u);
+  ISmartPtr<IStorage> storage = OpenPackage("pdf-orvane-cjk.pds");
+  ASSERT_TRUE(storage);
+  const std::vector<std::string> entries = ListOf(*storage, u"");
+  EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()).size(), files.size());
+  for (const auto& [name, path] : files) {
+    SCOPED_TRACE(name);
+    ISmartPtr<IStream> stream = storage->OpenStream(Wide(name).c_str());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(ReadAll(stream.Get()), ReadFileBytes(path));
   }
 }
 

@@ -15,6 +15,7 @@ CCMap::CCMap(IStream* stream, ICMap* parent) : m_parent(parent) {
   }
   Read(stream);
   CheckIdentity();
+  BuildTwoByteTable();
 }
 
 CCMap::~CCMap() = default;
@@ -27,7 +28,11 @@ const uint8_t* CCMap::NextCode(const uint8_t* data, const uint8_t* end, uint32_t
 
 uint32_t CCMap::CodeToCID(uint32_t code, uint32_t defaultCID) const {
   if (m_identity) return FirstTwoBytesValue(code);
-  if (auto found = m_codes.find(code); found != m_codes.end()) return found->second & 0xFFFF;
+  if (code <= 0xFFFF && m_twoByte.Count()) {
+    if (const uint32_t entry = m_twoByte[code]) return entry & 0xFFFF;
+  } else if (auto found = m_codes.find(code); found != m_codes.end()) {
+    return found->second & 0xFFFF;
+  }
   if (m_parent) return m_parent->CodeToCID(code, defaultCID);
   return defaultCID;
 }
@@ -91,6 +96,18 @@ void CCMap::CheckIdentity() {
   }
   m_identity = true;
   CMapCodeMap().swap(m_codes);
+}
+
+void CCMap::BuildTwoByteTable() {
+  // Below this many entries a tree search is about as fast and the table would outweigh the map.
+  constexpr size_t kMinEntries = 1024;
+  if (m_codes.size() < kMinEntries) return;
+  m_twoByte.Resize(65536, true);
+  m_twoByte.SetCount(65536);
+  for (const auto& [code, cid] : m_codes) {
+    if (code > 0xFFFF) break;
+    m_twoByte[code] = 0x10000 | (cid & 0xFFFF);
+  }
 }
 
 }  // namespace TQ

@@ -5,6 +5,7 @@
 
 #include "engine/fonts/cmaps/cmap_base.h"
 #include "engine/foundation/ref_object.h"
+#include "engine/foundation/tq_array.h"
 
 namespace TQ {
 
@@ -51,8 +52,12 @@ class CCMap final : public CRefCounter<ICMap>, public CCMapBase {
   void ReadCIDRanges(CCMapReader& reader, bool notdef);
   void ReadCIDChars(CCMapReader& reader);
   void CheckIdentity();
+  // Large maps also keep their codes up to 0xFFFF in a table: one load per lookup.
+  void BuildTwoByteTable();
 
   ISmartPtr<ICMap> m_parent;
+  // Indexed by code: the CID with bit 16 set, or 0 for an unmapped code. Empty for small maps.
+  tq_array<uint32_t> m_twoByte;
 };
 
 }  // namespace TQ

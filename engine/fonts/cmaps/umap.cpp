@@ -143,7 +143,8 @@ void CUMap::ReadBfRanges(CCMapReader& reader) {
     }
     uint32_t previous = m_unicodePool.Count();
     if (!reader.ReadUnicode(m_unicodePool, kMaxTextUnits)) return;
-    if (count == 0 || m_unicodePool.Count() > kMaxPoolUnits || !SetCode(ReverseCodeBytes(low, length), previous)) {
+    if (count == 0 || m_unicodePool.Count() > kMaxPoolUnits ||
+        !SetCode(ReverseCodeBytes(low, length), previous)) {
       m_unicodePool.SetCount(previous);
       continue;
     }

@@ -1,13 +1,14 @@
 // Code-to-CID and code-to-Unicode maps read from CMap text: the reader's sections, the codespace
 // that splits byte strings into codes, and the limits that keep hostile maps small.
 
+#include "engine/fonts/cmaps/cmap.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/memory_stream.h"
 #include "tests/common/engine_error.h"
@@ -70,12 +71,16 @@ TEST(CMapCodespace, SplitsBytesIntoCodes) {
       {"a lone last byte is a code", sjis, {0x41, 0xA0}, {0x41, 0xA0}},
       {"no codespace reads two bytes", "", {0x12, 0x34, 0x56}, {0x3412}},
       {"fixed one byte", "1 begincodespacerange <00> <FF> endcodespacerange", {1, 2}, {1, 2}},
-      {"fixed four bytes", "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange",
-       {1, 2, 3, 4, 5}, {0x04030201}},
+      {"fixed four bytes",
+       "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange",
+       {1, 2, 3, 4, 5},
+       {0x04030201}},
       // A surrogate pair is one four-byte code, not two two-byte codes of the range below it.
       {"surrogate pair", utf16, {0xD8, 0x3C, 0xDD, 0x00, 0x30, 0x42}, {0x00DD3CD8, 0x4230}},
-      {"three-byte codes", "1 begincodespacerange <000000> <FFFFFF> endcodespacerange",
-       {1, 2, 3, 4, 5}, {0x030201}},
+      {"three-byte codes",
+       "1 begincodespacerange <000000> <FFFFFF> endcodespacerange",
+       {1, 2, 3, 4, 5},
+       {0x030201}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,19 +101,29 @@ TEST(CMapReader, ReadsTheCIDSections) {
   };
   const Case cases[] = {
       {"cidrange", "1 begincidrange <0000> <00FF> 100 endcidrange", {{0x0500, 105}, {0x0001, 0xFFFF}}, 256},
-      {"cidrange over the first byte", "1 begincidrange <81FE> <8201> 10 endcidrange",
-       {{0xFE81, 10}, {0xFF81, 11}, {0x0082, 12}, {0x0182, 13}}, 4},
-      {"notdefrange", "1 beginnotdefrange <00> <1F> 1 endnotdefrange", {{0x00, 1}, {0x1F, 1}, {0x20, 0xFFFF}}, 32},
+      {"cidrange over the first byte",
+       "1 begincidrange <81FE> <8201> 10 endcidrange",
+       {{0xFE81, 10}, {0xFF81, 11}, {0x0082, 12}, {0x0182, 13}},
+       4},
+      {"notdefrange",
+       "1 beginnotdefrange <00> <1F> 1 endnotdefrange",
+       {{0x00, 1}, {0x1F, 1}, {0x20, 0xFFFF}},
+       32},
       {"cidchar", "2 begincidchar <20> 1 <41> 34 endcidchar", {{0x20, 1}, {0x41, 34}}, 2},
-      {"a later entry replaces", "1 begincidrange <00> <0F> 0 endcidrange 1 begincidchar <05> 99 endcidchar",
-       {{0x05, 99}, {0x06, 6}}, 16},
+      {"a later entry replaces",
+       "1 begincidrange <00> <0F> 0 endcidrange 1 begincidchar <05> 99 endcidchar",
+       {{0x05, 99}, {0x06, 6}},
+       16},
       {"CIDs are cut to 16 bits", "1 begincidchar <01> 65537 endcidchar", {{0x01, 1}}, 1},
       {"a section keyword in a plain comment", "% begincidchar <41> 5", {{0x41, 5}}, 1},
       {"an entry of the wrong shape ends the section",
-       "1 begincidrange <00> <0001> 5 <02> <03> 7 endcidrange", {{0x00, 0xFFFF}, {0x02, 0xFFFF}}, 0},
+       "1 begincidrange <00> <0001> 5 <02> <03> 7 endcidrange",
+       {{0x00, 0xFFFF}, {0x02, 0xFFFF}},
+       0},
       {"the keyword scan goes on after it",
        "1 begincidchar <0102> 7 (x) <03> 8 endcidchar 1 begincidchar <04> 9 endcidchar",
-       {{0x0201, 7}, {0x03, 0xFFFF}, {0x04, 9}}, 2},
+       {{0x0201, 7}, {0x03, 0xFFFF}, {0x04, 9}},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,21 +140,30 @@ TEST(CMapReader, ReadsTheUnicodeSections) {
     std::vector<std::pair<uint32_t, std::u16string>> texts;
   };
   const Case cases[] = {
-      {"bfrange with a start text", "1 beginbfrange <0041> <0043> <0061> endbfrange",
+      {"bfrange with a start text",
+       "1 beginbfrange <0041> <0043> <0061> endbfrange",
        {{0x4100, u"a"}, {0x4200, u"b"}, {0x4300, u"c"}, {0x4400, u"<none>"}}},
-      {"bfrange with an array", "1 beginbfrange <01> <02> [<0041> <0042 0043>] endbfrange",
+      {"bfrange with an array",
+       "1 beginbfrange <01> <02> [<0041> <0042 0043>] endbfrange",
        {{0x01, u"A"}, {0x02, u"BC"}}},
       {"bfchar with a surrogate pair", "1 beginbfchar <01> <D835DC00> endbfchar", {{0x01, u"\U0001D400"}}},
-      {"the last unit counts up without carry", "1 beginbfrange <01> <02> <0066FFFF> endbfrange",
+      {"the last unit counts up without carry",
+       "1 beginbfrange <01> <02> <0066FFFF> endbfrange",
        {{0x01, u"f\xFFFF"}, {0x02, std::u16string(u"f") + char16_t{0}}}},
-      {"an empty start text maps only the first code", "1 beginbfrange <01> <03> <> endbfrange",
+      {"an empty start text maps only the first code",
+       "1 beginbfrange <01> <03> <> endbfrange",
        {{0x01, u""}, {0x02, u"<none>"}}},
-      {"an array shorter than the range", "1 beginbfrange <01> <05> [<0041>] endbfrange",
+      {"an array shorter than the range",
+       "1 beginbfrange <01> <05> [<0041>] endbfrange",
        {{0x01, u"A"}, {0x02, u"<none>"}}},
-      {"an array longer than the range", "1 beginbfrange <01> <01> [<0041> <0042>] endbfrange", {{0x01, u"A"}}},
-      {"a final odd byte is a unit", "1 beginbfchar <01> <004142> endbfchar",
+      {"an array longer than the range",
+       "1 beginbfrange <01> <01> [<0041> <0042>] endbfrange",
+       {{0x01, u"A"}}},
+      {"a final odd byte is a unit",
+       "1 beginbfchar <01> <004142> endbfchar",
        {{0x01, std::u16string(u"A") + char16_t{0x42}}}},
-      {"comments between entries", "1 beginbfchar % note\n<01> <0041> % more\n<02> <0042> endbfchar",
+      {"comments between entries",
+       "1 beginbfchar % note\n<01> <0041> % more\n<02> <0042> endbfchar",
        {{0x01, u"A"}, {0x02, u"B"}}},
   };
   for (const Case& c : cases) {
@@ -174,7 +198,8 @@ TEST(CMapReader, MalformedTextRaisesInvalidFormat) {
 
 TEST(CMapIdentity, FullTwoByteIdentityCollapses) {
   std::string text = "1 begincodespacerange <0000> <FFFF> endcodespacerange 256 begincidrange\n";
-  std::string utext = "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0000> <FFFF> <0000> endbfrange";
+  std::string utext =
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0000> <FFFF> <0000> endbfrange";
   char line[64];
   for (int i = 0; i < 256; ++i) {
     snprintf(line, sizeof line, "<%02X00> <%02XFF> %d\n", i, i, i * 256);
@@ -201,11 +226,18 @@ TEST(CMapIdentity, FullTwoByteIdentityCollapses) {
 }
 
 TEST(CMapParent, UnmappedCodesGoToTheParent) {
-  ISmartPtr<CCMap> parent = ReadCMap("1 begincodespacerange <00> <FF> endcodespacerange 1 begincidchar <41> 7 endcidchar");
+  ISmartPtr<CCMap> parent =
+      ReadCMap("1 begincodespacerange <00> <FF> endcodespacerange 1 begincidchar <41> 7 endcidchar");
   ISmartPtr<CCMap> child = ReadCMap("1 begincidchar <0042> 9 endcidchar", parent.Get());
   EXPECT_EQ(child->CodeToCID(0x41, 0), 7u);
   EXPECT_EQ(child->CodeToCID(0x4200, 0), 9u);
   EXPECT_EQ(child->CodeToCID(0x43, 5), 5u);
+  // A large map answers its two-byte codes from a table, and still asks the parent for the rest.
+  ISmartPtr<CCMap> large = ReadCMap("1 begincidrange <1000> <1FFF> 70000 endcidrange", parent.Get());
+  EXPECT_EQ(large->GetCodeMap().size(), 4096u);
+  EXPECT_EQ(large->CodeToCID(0x0110, 0), (70000u + 1) & 0xFFFF);
+  EXPECT_EQ(large->CodeToCID(0x41, 0), 7u);
+  EXPECT_EQ(large->CodeToCID(0x42, 3), 3u);
   // The parent's codespace splits the bytes.
   EXPECT_EQ(Codes(*child, {0x41, 0x42}), (std::vector<uint32_t>{0x41, 0x42}));
 
@@ -273,7 +305,9 @@ TEST(CMapLimits, LongTextsAreCut) {
     EXPECT_EQ(Text(*map, 0x01), std::u16string(CUMap::kMaxTextUnits, u'A'));
     EXPECT_EQ(Text(*map, 0x02), u"B");
   });
-  if (Testing::HeapPeak::Available()) EXPECT_LT(peak, 1 << 20);
+  if (Testing::HeapPeak::Available()) {
+    EXPECT_LT(peak, 1 << 20);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/run_program.h"
 
 namespace TQ {
@@ -86,6 +88,36 @@ TEST(PredefinedMaps, EveryFileParsesWithTheCountedEntries) {
     ISmartPtr<CUMap> texts = MakeRef<CUMap>(entry.Get(), nullptr);
     EXPECT_EQ(texts->GetCodeMap().size(), count.texts);
   }
+}
+
+TEST(PredefinedMaps, EveryFileParsesAsAnEmbeddedStream) {
+  const auto& counts = ScriptCounts();
+  ASSERT_EQ(counts.size(), 242u) << "count_cmap_entries.py gave no list";
+  size_t files = 0;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(TQ_CMAP_FOLDER)) {
+    if (!file.is_regular_file()) continue;
+    const std::string name = file.path().filename().string();
+    SCOPED_TRACE(name);
+    ++files;
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // A document of its own for each file, so that its caches go with it.
+    PDF::CDom dom;
+    PDF::IObjectFactory* factory = dom.GetObjectStorage();
+    ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+    data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    PDF::IStreamObject* stream =
+        factory->CreateStream(factory->CreateDictEntries(), ISmartPtr<IStream>(data.Get()), false);
+    ISmartPtr<ICMap> cids;
+    dom.LoadCMap(stream, cids);
+    ASSERT_TRUE(cids);
+    EXPECT_EQ(cids->IsIdentity() ? 65536u : cids->GetCodeMap().size(), counts.at(name).cids);
+    ISmartPtr<IUMap> texts;
+    dom.LoadUMap(stream, texts);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(static_cast<CUMap*>(texts.Get())->GetCodeMap().size(), counts.at(name).texts);
+  }
+  EXPECT_EQ(files, 242u);
 }
 
 TEST(PredefinedMaps, KnownCodesGiveTheirCIDs) {

@@ -96,7 +96,11 @@ PackageEntries MakePackages() {
                  "<!ENTITY % extra PUBLIC \"-//Test//ENTITIES Extra//EN\" \"extra.ent\">\n%extra;\n"},
                 {u"dtd/mathml3/extra.ent", "<!ENTITY beta \"&#x3B2;\">\n"}},
                password);
-  WritePackage("pdf-orvane-cjk.pds", {}, password);
+  // Two maps that include each other.
+  WritePackage("pdf-orvane-cjk.pds",
+               {{u"Loop-A", "%%IncludeResource: CMap (Loop-B)\n1 begincidchar <01> 1 endcidchar\n"},
+                {u"Loop-B", "%%IncludeResource: CMap (Loop-A)\n1 begincidchar <02> 2 endcidchar\n"}},
+               password);
   WritePackage("wrong-password.pds", {{u"text/sample.txt", entries.text}},
                u"{00000000-0000-0000-0000-000000000000}");
   std::ofstream(Folders().resources + "/not-a-pdf.pds") << "This is not a PDF file.\n";

@@ -271,7 +271,7 @@ TEST(Resources, CJKResourcesComeWithTheirPackage) {
 }
 
 TEST(Resources, NamedMapsAreBuiltOnceAndMissingNamesRemembered) {
-  WritePackages();  // a CJK package without entries
+  WritePackages();
   CApp* app = CApp::Instance();
   ISmartPtr<CCMap> first;
   ISmartPtr<CCMap> second;
@@ -292,6 +292,21 @@ TEST(Resources, NamedMapsAreBuiltOnceAndMissingNamesRemembered) {
   EXPECT_EQ(CountLogLines("TQ: GetUMap: Adobe-Japan1-UCS2"), 2);
   EXPECT_EQ(CountLogLines("TQ: GetCMap: Identity-H"), 2);
   EXPECT_EQ(ErrorOf([&] { app->GetCMap(first, nullptr); }), ErrorInvalidParam);
+}
+
+TEST(Resources, NamedMapsThatIncludeEachOtherEnd) {
+  WritePackages();
+  CApp* app = CApp::Instance();
+  ISmartPtr<CCMap> a;
+  app->GetCMap(a, "Loop-A");
+  ASSERT_TRUE(a);
+  ISmartPtr<CCMap> b;
+  app->GetCMap(b, "Loop-B");
+  // B was read while A was: its include of A gives no parent.
+  ASSERT_TRUE(b);
+  EXPECT_EQ(a->GetParent(), b.Get());
+  EXPECT_EQ(b->GetParent(), nullptr);
+  EXPECT_EQ(a->CodeToCID(0x02, 0), 2u);
 }
 
 TEST(Resources, CJKTextIsFoundByItsRanges) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/fonts/cmaps/cmap.h"
+#include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
@@ -85,6 +87,9 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   bool RepairDamagedFile() override;
   IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
   void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
+  // Character maps of the document's fonts (dom_fonts.cpp).
+  void LoadCMap(IObject* object, ISmartPtr<ICMap>& map) override;
+  void LoadUMap(IObject* object, ISmartPtr<IUMap>& map) override;
 
   // The catalog object attached to the trailer, created on first request (with an empty
   // trailer when the document has none yet).
@@ -171,6 +176,18 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   class CQuietEdits;
   void ResetFileReferences();
 
+  // The maps loaded from streams: by stream object, and by decoded text so that identical
+  // embedded maps are read once.
+  template <class Map>
+  struct MapCache {
+    tq_map<IStreamObject*, ISmartPtr<Map>> byStream;
+    tq_map<AString, ISmartPtr<Map>> byText;
+  };
+  // A map has at most this many parents through UseCMap; deeper ones are left out.
+  static constexpr uint32_t kMaxMapChain = 16;
+  template <class Map, class Impl>
+  void LoadMap(IObject* object, ISmartPtr<Map>& map, MapCache<Map>& cache);
+
   // Declared first so that it is destroyed last: it owns every object.
   CObjectStorage m_storage;
   CXRefTable m_xref;
@@ -205,6 +222,11 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   ISmartPtr<IRefObject> m_sharedObject;
   OS::ICriticalSection* m_lock = nullptr;
   IUndoPDFTransaction* m_undo = nullptr;
+  MapCache<ICMap> m_cmaps;
+  MapCache<IUMap> m_umaps;
+  // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
+  tq_set<IStreamObject*> m_mapsInProgress;
+  uint32_t m_mapDepth = 0;
   // What the last committed save wrote (dom_save.cpp): it replaces the loaded table's
   // startxref, next object number and format for later incremental saves.
   bool m_saved = false;

@@ -101,8 +101,9 @@ class IDOMService {
   // Font objects made by the document: a font over a program (composite or simple, Unicode or
   // glyph CIDs), a standard or substituted font by family, and a font program delivered in
   // pieces. Not available yet: they raise ErrorNotImplemented.
-  virtual CFont* CreateCIDFont(IFontFile*, bool /*composite*/, int32_t /*value*/, const char16_t* /*baseFont*/,
-                               bool /*embed*/, bool /*glyphIndexed*/, bool /*useRecords*/) {
+  virtual CFont* CreateCIDFont(IFontFile*, bool /*composite*/, int32_t /*value*/,
+                               const char16_t* /*baseFont*/, bool /*embed*/, bool /*glyphIndexed*/,
+                               bool /*useRecords*/) {
     ThrowEngineError(ErrorNotImplemented);
   }
   virtual CFont* CreateStandardFont(const char16_t* /*family*/, int32_t /*charset*/, int32_t /*weight*/,
