@@ -33,6 +33,9 @@ done
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
+# Font dictionaries with their streams, for the font object fuzzer.
+rm -rf "$build/fuzz-seeds-font_object_fuzzer"
+python3 fuzz/font_object_seeds.py "$build/fuzz-seeds-font_object_fuzzer"
 # CMap text for the CMap fuzzer: small hand-made maps and a few predefined ones of poppler-data.
 rm -rf "$build/fuzz-seeds-cmap_fuzzer"
 cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"

@@ -5,7 +5,8 @@ here is committed):
   mutool create: the standard 14 fonts; DejaVu (.ttf), URW (.otf) and URW (.t1) embedded; the CJK
     fonts of mutool for ja, zh-Hans, zh-Hant and ko, horizontal and vertical, with one character
     beyond U+FFFF;
-  ghostscript: Type 1C subsets, one with a Differences encoding;
+  ghostscript: Type 1C subsets, one with a Differences encoding (also encrypted by qpdf, user
+    password "user");
   by hand: Type 3 with Differences, Identity-H with a 10-byte CIDToGIDMap, W, W2 and DW2, Widths
     without LastChar, non-embedded Arial, Verdana and a symbolic TrueType, subset tags, ",Bold",
     no BaseFont, fonts in a form, a tiling pattern and an annotation appearance;
@@ -14,7 +15,7 @@ here is committed):
 
 Every content stream shows one string per line; NAME.strings lists them, one line each:
 "PAGE RESOURCE HEX" (page from 1, the font's resource name, the string's bytes). manifest.txt
-lists the files, one "NAME GROUP" line each (groups: mutool, gs, handmade, hostile).
+lists the files, one "NAME GROUP" line each (groups: mutool, gs, encrypted, handmade, hostile).
 """
 
 import os
@@ -180,6 +181,9 @@ showpage
     run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dCompressFonts=true",
          "-dSubsetFonts=true", "-sOutputFile=" + path, "-"], input=ps.encode())
     manifest.append(("gs_type1c", "gs"))
+    # The same, AES-256 encrypted with the user password "user".
+    run(["qpdf", "--encrypt", "user", "owner", "256", "--", path, os.path.join(work, "encrypted_type1c.pdf")])
+    manifest.append(("encrypted_type1c", "encrypted"))
 
 
 def read(path):
@@ -396,7 +400,7 @@ def main():
         sys.stderr.write("usage: make_font_fixtures.py OUTDIR\n")
         return 2
     out = sys.argv[1]
-    for tool in ("mutool", "gs"):
+    for tool in ("mutool", "gs", "qpdf"):
         if not shutil.which(tool):
             sys.stderr.write("make_font_fixtures.py: %s is missing (scripts/install-deps.sh)\n" % tool)
             return 1

@@ -223,7 +223,7 @@ IDictionary* StageParams(IObject* decodeParms, uint32_t index, uint32_t count) {
   return nullptr;
 }
 
-// Reading a resource's program must not spoil the lookups of later fonts.
+// The bytes of a name entry; empty when there is none.
 AString NameValue(IName* name) { return name ? name->GetValue() : AString(); }
 
 }  // namespace
@@ -691,7 +691,7 @@ void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
 void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool strict) {
   if (!m_program) {
     if (m_kind == FontKindType3) {
-      m_program = ISmartPtr<IFontFile>::Adopt(new CType3Glyphs(GetDictionary(), &CFont::GlyphNameOf, this, m_name));
+      m_program = ISmartPtr<IFontFile>::Adopt(new CType3Glyphs(GetDictionary(), &CFont::GlyphNameOf, GetDictionary(), m_name));
       m_source = SourceEmbedded;
     } else {
       const bool symbolic = IsSymbolicForProgram();
@@ -788,10 +788,13 @@ IGlyphMetrics* CFont::GetGlyphMetrics() {
   return m_metrics;
 }
 
-AString CFont::GlyphNameOf(void* context, uint32_t code) {
-  (void)context;
-  (void)code;
-  return AString();
+AString CFont::GlyphNameOf(void* dictionary, uint32_t code) {
+  // Found through the dictionary, not held: the glyphs may outlive this font object when the
+  // dictionary drops it, never the document.
+  CFont* font = FromDictionary(static_cast<IDictionary*>(dictionary));
+  if (!font || font->IsComposite()) return AString();
+  const std::string_view name = static_cast<CSimpleFontEncoding*>(font->GetEncoding())->GetGlyphName(code);
+  return AString(name);
 }
 
 bool CFont::EmbedUsedGlyphs() { ThrowEngineError(ErrorNotImplemented); }

@@ -122,8 +122,9 @@ class CFont final : public CDocObjectT<IFontEx> {
   void LoadMultipleMasterFont(double stemV, double italicAngle);
   // Holds `program` when it is valid (keeps what was held before otherwise).
   void KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source);
-  // The glyph name of a code for the Type 3 glyphs (through the simple encoding).
-  static AString GlyphNameOf(void* font, uint32_t code);
+  // The glyph name of a code of the font of `dictionary` for the Type 3 glyphs (through the
+  // simple encoding).
+  static AString GlyphNameOf(void* dictionary, uint32_t code);
   bool HasBaseEncodingOrDifferences(bool& hasBase, bool& hasDifferences, AString* baseName);
 
   int32_t m_kind = FontKindUnknown;

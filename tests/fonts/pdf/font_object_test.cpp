@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/fonts/programs/type1_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
@@ -421,6 +423,134 @@ TEST(FontProgram, SetFontFileReplacesAndDropsTheCachedProgram) {
   EXPECT_EQ(now->GetFormat(), FontFormatTrueType);
 }
 
+// Records an outline as text, so that two programs can be compared glyph by glyph.
+class COutlineText final : public IGlyphBuilder {
+ public:
+  int32_t GetType() const override { return 1; }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  void BeginGlyph(uint32_t) override { text.clear(); }
+  void MoveTo(double x, double y) override { Add("M", {x, y}); }
+  void LineTo(double x, double y) override { Add("L", {x, y}); }
+  void QuadTo(double a, double b, double x, double y) override { Add("Q", {a, b, x, y}); }
+  void CurveTo(double a, double b, double c, double d, double x, double y) override { Add("C", {a, b, c, d, x, y}); }
+  void ClosePath() override { text += "Z"; }
+  void EndGlyph() override {}
+
+  std::string text;
+
+ private:
+  void Add(const char* op, std::initializer_list<double> values) {
+    text += op;
+    for (double v : values) text += " " + std::to_string(v);
+  }
+};
+
+std::string Outline(IFontFile* program, uint32_t glyph, double width) {
+  COutlineText out;
+  program->BuildGlyph(glyph, &out, width);
+  return out.text;
+}
+
+TEST(FontProgram, StandardFontsComeFromThePackageEvenWithoutFallbacks) {
+  CFontFile file;
+  file.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+      .Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                 "/Encoding << /Differences [65 /B] >> >>")
+      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+  CFont* helvetica = file.Font(3);
+  ISmartPtr<IFontFile> program;
+  helvetica->GetFontFile(program, false, true);
+  ASSERT_TRUE(program);
+  WString name;
+  program->GetPostScriptName(name);
+  EXPECT_EQ(Narrow(name), "NimbusSans-Regular");
+  EXPECT_EQ(helvetica->GetProgramSource(), CFont::SourceStandard);
+  EXPECT_EQ(helvetica->GetProgramFormat(), FontFormatType1);
+  EXPECT_FALSE(helvetica->IsSubstituted());
+
+  // With Differences and no base encoding only a request with fallbacks finds a program, and a
+  // strict request without fallbacks does not hand it out afterwards.
+  CFont* differences = file.Font(4);
+  differences->GetFontFile(program, false, true);
+  EXPECT_FALSE(program);
+  differences->GetFontFile(program, true, false);
+  EXPECT_TRUE(program);
+  EXPECT_TRUE(differences->IsSubstituted());
+  differences->GetFontFile(program, false, true);
+  EXPECT_FALSE(program);
+  differences->GetFontFile(program, false, false);
+  EXPECT_TRUE(program);
+
+  file.Font(5)->GetFontFile(program, false, true);
+  ASSERT_TRUE(program);
+  program->GetPostScriptName(name);
+  EXPECT_EQ(Narrow(name), "D050000L");
+}
+
+TEST(FontProgram, UnknownTrueTypeFontsGetAMultipleMasterSubstituteUnlessSymbolic) {
+  CFontFile file;
+  file.Object(3, "<< /Type /Font /Subtype /TrueType /BaseFont /OrvaneUnknownSans /Encoding /WinAnsiEncoding "
+                 "/FontDescriptor << /Flags 32 /StemV 80 /ItalicAngle 0 >> >>")
+      .Object(4, "<< /Type /Font /Subtype /TrueType /BaseFont /OrvaneUnknownSerif /Encoding /WinAnsiEncoding "
+                 "/FontDescriptor << /Flags 34 /StemV 80 /ItalicAngle 0 >> >>")
+      .Object(5, "<< /Type /Font /Subtype /TrueType /BaseFont /OrvaneUnknownSymbols "
+                 "/FontDescriptor << /Flags 4 /StemV 80 >> >>");
+  struct Case {
+    uint32_t object;
+    const char16_t* package;  // the package's multiple-master program, or null for none
+    double weight;
+  } cases[] = {
+      {3, u"Sans", 5 * 80},
+      {4, u"Serif", 2 * 80},
+      {5, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    CFont* font = file.Font(c.object);
+    ISmartPtr<IFontFile> program;
+    font->GetFontFile(program, false, true);
+    EXPECT_FALSE(program);
+    font->GetFontFile(program, true, false);
+    if (!c.package) {
+      EXPECT_FALSE(program);
+      EXPECT_FALSE(font->IsSubstituted());
+      EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
+      continue;
+    }
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(program->IsMultipleMaster());
+    EXPECT_EQ(font->GetProgramSource(), CFont::SourceMultipleMaster);
+    WString name;
+    program->GetPostScriptName(name);
+    EXPECT_EQ(name, u"mm" + font->GetNameText());
+    // The same outlines as the package's program drawn at the expected weight. The package's
+    // "Sans" and "Serif" are single-master programs, so the weight itself leaves no trace in them.
+    ISmartPtr<IStream> stream;
+    CApp::Instance()->GetStdFontStream(stream, c.package);
+    ASSERT_TRUE(stream);
+    ISmartPtr<IFontFile> expected = ISmartPtr<IFontFile>::Adopt(new CType1Font(stream.Get(), u"x", c.weight, 0));
+    const uint16_t glyph = program->GlyphIdFromName(65, "A", u"A");
+    ASSERT_NE(glyph, 0);
+    EXPECT_EQ(Outline(program.Get(), glyph, 0.7), Outline(expected.Get(), glyph, 0.7));
+  }
+}
+
+TEST(FontProgram, NonEmbeddedArialOpensTheInstalledStandIn) {
+  CFontFile file;
+  file.Object(3, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding "
+                 "/FontDescriptor << /Flags 32 /StemV 80 >> >>");
+  CFont* font = file.Font(3);
+  ISmartPtr<IFontFile> program;
+  font->GetFontFile(program, true, false);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(font->GetProgramSource(), CFont::SourceSystem);
+  EXPECT_EQ(font->GetProgramFormat(), FontFormatTrueType);
+  WString family;
+  program->GetFamilyName(family);
+  EXPECT_EQ(Narrow(family), "Liberation Sans");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hostile dictionaries
 
@@ -477,6 +607,27 @@ TEST(FontHostile, DescendantFontsNamingTheType0FontItself) {
   ISmartPtr<IFontFile> program;
   font->GetFontFile(program, true, false);
   EXPECT_EQ(Text(font->GetName()), "Loop");
+  // Neither the encoding nor the metrics follow the loop.
+  EXPECT_EQ(font->GetEncoding()->GetGlyph(0x4100), font->GetEncoding()->GetGlyph(0x4100));
+  EXPECT_GE(font->GetGlyphMetrics()->GetWidth(0x41), 0);
+}
+
+TEST(FontHostile, FirstCharOutsideOneByteLeavesTheStandardWidths) {
+  CFontFile file;
+  std::string widths;
+  for (int i = 0; i < 81; ++i) widths += " 100";
+  file.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar -10 "
+                 "/LastChar 70 /Widths [" + widths + "] >>")
+      .Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding "
+                 "/FirstChar 2147483648 /LastChar 2147483650 /Widths [100 100 100] >>")
+      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 65 "
+                 "/LastChar 4294967295 /Widths [100 100] >>");
+  EXPECT_NEAR(file.Font(3)->GetGlyphMetrics()->GetWidth(0x41), 0.667, 1e-9);
+  EXPECT_NEAR(file.Font(4)->GetGlyphMetrics()->GetWidth(0x41), 0.722, 1e-9);
+  IGlyphMetrics* metrics = file.Font(5)->GetGlyphMetrics();
+  EXPECT_NEAR(metrics->GetWidth(0x41), 0.1, 1e-9);
+  EXPECT_NEAR(metrics->GetWidth(0x42), 0.1, 1e-9);
+  EXPECT_NEAR(metrics->GetWidth(0x43), 0.722, 1e-9);
 }
 
 }  // namespace

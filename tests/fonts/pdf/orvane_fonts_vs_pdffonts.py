@@ -8,6 +8,7 @@ group; files of the listed groups (all when none are given) are compared. For ev
 must list the same objects, and per object the same name, type, emb, sub and uni; the encoding
 must agree where pdffonts names a base encoding or CMap and the font's own Encoding is a name.
 Every run of orvane must end within the time limit. Files that pdffonts cannot read are only run.
+Files of the group "encrypted" are opened with the user password "user".
 """
 
 import json
@@ -24,8 +25,12 @@ KNOWN = {
 }
 
 
-def pdffonts(path):
-    result = subprocess.run(["pdffonts", path], capture_output=True, text=True, errors="replace")
+PASSWORD = "user"
+
+
+def pdffonts(path, password):
+    args = ["pdffonts"] + (["-upw", password] if password else []) + [path]
+    result = subprocess.run(args, capture_output=True, text=True, errors="replace")
     if result.returncode != 0:
         return None
     lines = result.stdout.splitlines()
@@ -48,8 +53,9 @@ def pdffonts(path):
     return fonts
 
 
-def orvane(tool, path):
-    result = subprocess.run([tool, "fonts", path], capture_output=True, text=True, timeout=TIME_LIMIT)
+def orvane(tool, path, password):
+    args = [tool, "fonts", path] + (["--password", password] if password else [])
+    result = subprocess.run(args, capture_output=True, text=True, timeout=TIME_LIMIT)
     if result.returncode != 0:
         raise RuntimeError("orvane fonts %s failed (%d): %s" % (path, result.returncode, result.stderr))
     return {font["object"]: font for font in map(json.loads, result.stdout.splitlines())}
@@ -105,12 +111,13 @@ def main():
             if wanted is not None and (len(entry) < 2 or entry[1] not in wanted):
                 continue
             path = os.path.join(folder, name)
+            password = PASSWORD if len(entry) > 1 and entry[1] == "encrypted" else None
             try:
-                ours = orvane(tool, path)
+                ours = orvane(tool, path, password)
             except (RuntimeError, subprocess.TimeoutExpired) as error:
                 failures.append("%s: %s" % (name, error))
                 continue
-            theirs = pdffonts(path)
+            theirs = pdffonts(path, password)
             if theirs is None:
                 print("%s: pdffonts cannot read it; orvane listed %d fonts" % (name, len(ours)))
                 continue
