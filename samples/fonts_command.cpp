@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "engine/fonts/pdf/font.h"
@@ -11,6 +10,7 @@
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/security_options.h"
@@ -145,8 +145,8 @@ void PrintFont(PDF::IDictionary* dictionary, uint32_t page) {
 
 int RunFonts(int argc, char** argv) {
   if (argc != 3) return 2;
-  std::unique_ptr<PDF::CDom> dom = OpenProtectedFile(argv[2]);
-  const auto& pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  const auto& pages = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
   ISmartPtr<PDF::CFonts> fonts = MakeRef<PDF::CFonts>();
   // One walker for all pages: a font is reported once, on the first page that reaches it.
   PDF::CResourceWalker walker(fonts.Get(), 0x3F);

@@ -12,7 +12,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
 #include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/foundation/doc_event.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
@@ -340,6 +342,68 @@ TEST(FontObject, CJKFontsAreReportedToTheObserverOnceWhenMade) {
   }
   EXPECT_EQ(report.hasPackage, package);
   file.Open().SetEventSink(nullptr);
+}
+
+// Through the document object, the report reaches its user as event 53.
+class CDocumentUser final : public IDocEvents {
+ public:
+  bool OnDocEvent(IDocEvent* event) override {
+    if (auto* cjk = dynamic_cast<IDocCJKFontEvent*>(event)) {
+      const std::u16string ordering(cjk->GetFontName());
+      seen.push_back({event->GetKind(), cjk->GetOption1(), cjk->GetOption2(),
+                      std::string(ordering.begin(), ordering.end()), cjk->GetExtra().Get()});
+    }
+    return false;
+  }
+  struct Seen {
+    int32_t kind;
+    uint8_t hasPackage;
+    uint8_t available;
+    std::string ordering;
+    IRefObject* font;
+  };
+  std::vector<Seen> seen;
+};
+
+TEST(FontObject, CJKFontsReachTheDocumentUserAsEvent53) {
+  ::TQ::PDF::Test::CPdfFile file;
+  file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .Object(3, "<< /Type /Font /Subtype /Type0 /BaseFont /OrvaneGothic /Encoding /UniKS-UCS2-H "
+                 "/DescendantFonts [<< /Subtype /CIDFontType0 /BaseFont /OrvaneGothic "
+                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Korea1) /Supplement 2 >> "
+                 "/FontDescriptor << /Type /FontDescriptor /FontName /OrvaneGothic /Flags 4 >> >>] >>")
+      .Classic("/Root 1 0 R");
+  ISmartPtr<CDoc> doc = CDoc::CreateNew();
+  CDocumentUser user;
+  doc->SetObserver(&user);
+  doc->Open(file.Stream().Get());
+  IObject* object = doc->GetDom().LoadObject(3, 0);
+  ASSERT_TRUE(object && object->GetType() == ObjectDictionary);
+  CFont* font = CFont::FromDictionary(static_cast<IDictionary*>(object));
+  ASSERT_TRUE(font);
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].kind, 53);
+  EXPECT_EQ(user.seen[0].ordering, "Adobe-Korea1");
+  EXPECT_EQ(user.seen[0].font, static_cast<IRefObject*>(static_cast<IFontEx*>(font)));
+  bool package = false;
+  try {
+    package = CApp::Instance()->HasCJKResources();
+  } catch (const CException&) {
+  }
+  EXPECT_EQ(user.seen[0].hasPackage, package ? 1 : 0);
+  // Not embedded: the name falls back to Gulim, which the application serves when a Korean
+  // family is installed.
+  WString family;
+  uint32_t style = 0;
+  bool custom = false;
+  bool found = false;
+  try {
+    found = CApp::Instance()->ResolvePostScriptName(font->GetNameText().c_str(), family, style, false, custom);
+  } catch (const CException&) {
+  }
+  EXPECT_EQ(user.seen[0].available, found ? 1 : 0);
+  doc->SetObserver(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -318,5 +318,11 @@ bool CDoc::FireTextEvent(int32_t code, int32_t value1, int32_t value2, const cha
   return RaiseEvent(event);
 }
 
+void CDoc::OnCJKFont(bool hasCJKPackage, bool available, const char16_t* ordering, IRefObject* font) {
+  CDocCJKFontEvent event(hasCJKPackage ? 1 : 0, available ? 1 : 0, ordering, font);
+  event.SetData(static_cast<IDocumentEx*>(this));
+  RaiseEvent(event);
+}
+
 }  // namespace PDF
 }  // namespace TQ

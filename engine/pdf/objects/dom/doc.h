@@ -85,6 +85,9 @@ class CDoc final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, public I
   bool FireCodeEvent(int32_t code) override;
   bool FireEvent(int32_t code, int32_t value) override;
   bool FireTextEvent(int32_t code, int32_t value1, int32_t value2, const char16_t* text) override;
+  // A CJK font was made: event 53 with the package and availability flags as its two options,
+  // the ordering as its font name and the font object as its extra.
+  void OnCJKFont(bool hasCJKPackage, bool available, const char16_t* ordering, IRefObject* font) override;
 
   // For the importers and the invoice embedding: the catalog object's EMF and SVG imports (a
   // form XObject with one reference), its refresh of the XMP metadata from Info, and the PDF/A
