@@ -1,64 +1,14 @@
 #include "platform/http_transport.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <cctype>
 #include <exception>
 #include <memory>
 #include <mutex>
 
+#include "platform/curl_api.h"
+
 namespace TQ::Platform {
 namespace {
-
-// libcurl is loaded on the first request, as for the URI helpers: programs that never talk to a
-// server do not load it (and its TLS stack) at all.
-struct CurlApi {
-  CURLcode (*global_init)(long);
-  CURL* (*easy_init)();
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_perform)(CURL*);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-  void (*easy_cleanup)(CURL*);
-  CURLHcode (*easy_header)(CURL*, const char*, size_t, unsigned int, int, curl_header**);
-  curl_slist* (*slist_append)(curl_slist*, const char*);
-  void (*slist_free_all)(curl_slist*);
-  CURLU* (*url)();
-  void (*url_cleanup)(CURLU*);
-  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
-  CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
-  void (*free)(void*);
-};
-
-template <class F>
-bool Bind(void* module, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(module, name));
-  return fn != nullptr;
-}
-
-const CurlApi* Curl() {
-  static const CurlApi* api = []() -> const CurlApi* {
-    void* module = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!module) return nullptr;
-    static CurlApi loaded{};
-    const bool ok = Bind(module, "curl_global_init", loaded.global_init) &&
-                    Bind(module, "curl_easy_init", loaded.easy_init) &&
-                    Bind(module, "curl_easy_setopt", loaded.easy_setopt) &&
-                    Bind(module, "curl_easy_perform", loaded.easy_perform) &&
-                    Bind(module, "curl_easy_getinfo", loaded.easy_getinfo) &&
-                    Bind(module, "curl_easy_cleanup", loaded.easy_cleanup) &&
-                    Bind(module, "curl_easy_header", loaded.easy_header) &&
-                    Bind(module, "curl_slist_append", loaded.slist_append) &&
-                    Bind(module, "curl_slist_free_all", loaded.slist_free_all) &&
-                    Bind(module, "curl_url", loaded.url) &&
-                    Bind(module, "curl_url_cleanup", loaded.url_cleanup) &&
-                    Bind(module, "curl_url_set", loaded.url_set) &&
-                    Bind(module, "curl_url_get", loaded.url_get) && Bind(module, "curl_free", loaded.free);
-    if (!ok || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
-    return &loaded;
-  }();
-  return api;
-}
 
 struct EasyCloser {
   void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }

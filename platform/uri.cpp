@@ -1,45 +1,12 @@
 #include "platform/uri.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <climits>
 #include <memory>
 
+#include "platform/curl_api.h"
+
 namespace TQ::Platform {
 namespace {
-
-// libcurl (with its TLS, Kerberos and LDAP dependencies) is loaded on the first URI operation,
-// so that programs that never need it do not pay for it at start-up.
-struct CurlApi {
-  CURLU* (*url)();
-  void (*url_cleanup)(CURLU*);
-  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
-  CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
-  void (*free)(void*);
-  char* (*easy_escape)(CURL*, const char*, int);
-  char* (*easy_unescape)(CURL*, const char*, int, int*);
-};
-
-template <class F>
-bool Bind(void* module, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(module, name));
-  return fn != nullptr;
-}
-
-const CurlApi* Curl() {
-  static const CurlApi* api = []() -> const CurlApi* {
-    void* module = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!module) return nullptr;
-    static CurlApi loaded{};
-    const bool ok = Bind(module, "curl_url", loaded.url) && Bind(module, "curl_url_cleanup", loaded.url_cleanup) &&
-                    Bind(module, "curl_url_set", loaded.url_set) && Bind(module, "curl_url_get", loaded.url_get) &&
-                    Bind(module, "curl_free", loaded.free) && Bind(module, "curl_easy_escape", loaded.easy_escape) &&
-                    Bind(module, "curl_easy_unescape", loaded.easy_unescape);
-    return ok ? &loaded : nullptr;
-  }();
-  return api;
-}
 
 struct UrlCloser {
   void operator()(CURLU* u) const { Curl()->url_cleanup(u); }
