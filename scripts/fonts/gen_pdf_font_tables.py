@@ -12,9 +12,10 @@ Outputs under engine/fonts/pdf/ (committed, so the build needs neither package):
 """
 import os
 import re
-import sys
 
 from fontTools.agl import LEGACY_AGL2UV
+
+from gen_tables import c_string, write_tables
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT_DIR = os.path.join(ROOT, "engine", "fonts", "pdf")
@@ -77,10 +78,6 @@ STANDARD_FONTS = [
     "Times-Roman", "Times-Bold", "Times-BoldItalic", "Times-Italic",
     "Symbol", "ZapfDingbats",
 ]
-
-
-def c_string(name):
-    return '"' + name.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 def c_text(units):
@@ -182,20 +179,7 @@ TABLES = [glyph_list_tables, standard_font_widths]
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    stale = []
-    for make in TABLES:
-        name, text = make()
-        path = os.path.join(OUT_DIR, name)
-        if check:
-            with open(path, encoding="utf-8") as f:
-                if f.read() != text:
-                    stale.append(name)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-    if stale:
-        sys.exit("stale generated tables: " + ", ".join(stale))
+    write_tables(TABLES, OUT_DIR)
 
 
 if __name__ == "__main__":

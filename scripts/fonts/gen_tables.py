@@ -79,12 +79,14 @@ def cff_tables():
 TABLES = [post_glyph_names, cff_tables]
 
 
-def main():
+def write_tables(tables, out_dir):
+    """Writes each (file name, text) that the makers in `tables` return into `out_dir`; with
+    --check on the command line it only fails when a written file differs."""
     check = "--check" in sys.argv[1:]
     stale = []
-    for make in TABLES:
+    for make in tables:
         name, text = make()
-        path = os.path.join(OUT_DIR, name)
+        path = os.path.join(out_dir, name)
         if check:
             with open(path, encoding="utf-8") as f:
                 if f.read() != text:
@@ -94,6 +96,10 @@ def main():
                 f.write(text)
     if stale:
         sys.exit("stale generated tables: " + ", ".join(stale))
+
+
+def main():
+    write_tables(TABLES, OUT_DIR)
 
 
 if __name__ == "__main__":

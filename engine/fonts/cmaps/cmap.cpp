@@ -7,10 +7,7 @@ namespace TQ {
 
 CCMap::CCMap(IStream* stream, ICMap* parent) : m_parent(parent) {
   if (!stream) {
-    // The two-byte identity of Identity-H and Identity-V: one codespace <0000> <FFFF>.
-    m_ranges[1].push_back({0x0000, 0xFFFF});
-    Read(nullptr);
-    m_identity = true;
+    MakeTwoByteIdentity();
     return;
   }
   Read(stream);

@@ -140,4 +140,10 @@ const uint8_t* CCMapBase::ReadCode(const uint8_t* data, const uint8_t* end, uint
   return data + i;
 }
 
+void CCMapBase::MakeTwoByteIdentity() {
+  m_ranges[1].push_back({0x0000, 0xFFFF});
+  Read(nullptr);
+  m_identity = true;
+}
+
 }  // namespace TQ

@@ -56,6 +56,9 @@ class CCMapBase {
 
   // Reads the CMap text of `stream` from its start, then sets the code lengths.
   void Read(IStream* stream);
+  // Makes this the two-byte identity of Identity-H and Identity-V: one codespace <0000> <FFFF>
+  // and no entries.
+  void MakeTwoByteIdentity();
   // Sets an entry unless the map is full; false when it was dropped for that reason.
   bool SetCode(uint32_t code, uint32_t value);
   bool IsFull() const { return m_codes.size() >= kMaxCodes; }

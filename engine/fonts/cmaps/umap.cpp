@@ -30,9 +30,7 @@ class CParentEntries final : public IUMapVisitor {
 
 CUMap::CUMap(IStream* stream, IUMap* parent) : m_parent(parent) {
   if (!stream) {
-    m_ranges[1].push_back({0x0000, 0xFFFF});
-    Read(nullptr);
-    m_identity = true;
+    MakeTwoByteIdentity();
     return;
   }
   Read(stream);
