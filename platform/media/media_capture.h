@@ -1,0 +1,82 @@
+#pragma once
+// The platform's media capture: records from capture devices (see capture_devices.h) into a
+// platform random-access stream, encoded with one of the fixed encoding profiles. Frames are
+// taken in real time on a thread of the capture's own; every step completes asynchronously.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/async_operation.h"
+#include "platform/runtime_object.h"
+
+namespace TQ::Platform {
+
+class IRandomAccessStream;
+
+enum class StreamingCaptureMode : int32_t { AudioAndVideo = 0, Audio = 1, Video = 2 };
+
+struct MediaCaptureSettings {
+  std::u16string videoDeviceId;
+  std::u16string audioDeviceId;
+  StreamingCaptureMode mode = StreamingCaptureMode::AudioAndVideo;
+};
+
+// Containers with their codecs: MP3; M4A with AAC; WAV with 16-bit PCM; WMA (ASF with WMA 2);
+// MP4 with H.264 and AAC; WMV (ASF with WMV 8 and WMA 2, the video codec the system can encode);
+// AVI with raw NV12 video and 16-bit PCM.
+enum class MediaEncodingProfile : int32_t { Mp3, M4a, Wav, Wma, Mp4, Wmv, Avi };
+
+using CaptureOperation = CAsyncOperation<bool>;
+
+class CMediaCapture final : public IRuntimeObject {
+ public:
+  // A new capture with one reference; none when it cannot be made.
+  static CMediaCapture* Create() noexcept;
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  HResult GetRuntimeClassName(const char16_t** name) override;
+  HResult GetTrustLevel(TrustLevel* level) override;
+
+  // Each returns the started operation with one reference; a failed step ends it in the error
+  // state. Pause keeps the devices open and drops their frames until resumed.
+  CaptureOperation* InitializeAsync(const MediaCaptureSettings& settings);
+  CaptureOperation* StartRecordToStreamAsync(MediaEncodingProfile profile, IRandomAccessStream* stream);
+  CaptureOperation* PauseRecordAsync();
+  CaptureOperation* ResumeRecordAsync();
+  // Ends the recording: the encoders are drained and the file is finished; the stream is let go
+  // before the operation completes.
+  CaptureOperation* StopRecordAsync();
+
+  // Percent, 0..100; the capture records at full level.
+  void SetAudioVolume(double percent);
+  double GetAudioVolume() const;
+
+  struct Session;
+
+ private:
+  template <class T, class... Args>
+  friend T* NewRuntimeObject(Args&&... args) noexcept;
+  template <class T>
+  friend void DeleteRuntimeObject(T* object) noexcept;
+  CMediaCapture();
+  ~CMediaCapture();
+  // Runs `step` on the pool with a reference to the capture, its steps one at a time.
+  CaptureOperation* Run(std::function<bool(CMediaCapture*)> step);
+  bool Initialize(const MediaCaptureSettings& settings);
+  bool StartRecording(MediaEncodingProfile profile, IRandomAccessStream* stream);
+  bool Pause();
+  bool Resume();
+  bool Stop();
+
+  std::atomic<uint32_t> m_count{1};
+  std::atomic<double> m_volume{100.0};
+  std::mutex m_stepLock;
+  std::unique_ptr<Session> m_session;
+};
+
+}  // namespace TQ::Platform

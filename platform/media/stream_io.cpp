@@ -1,0 +1,116 @@
+#include "platform/media/stream_io.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/native_buffer.h"
+#include "platform/random_access_stream.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+namespace TQ::Platform {
+namespace {
+
+constexpr int kBufferSize = 64 * 1024;
+// The stream's operations run on the pool; a day stands for "no time limit".
+constexpr std::chrono::milliseconds kNoLimit = std::chrono::hours(24);
+
+template <class TResult>
+bool WaitFor(CAsyncOperation<TResult>* operation, TResult& result) {
+  if (!operation) return false;
+  const auto adopted = CRuntimePtr<CAsyncOperation<TResult>>::Adopt(operation);
+  if (operation->Wait(kNoLimit) != AsyncStatus::Completed) return false;
+  try {
+    result = operation->GetResults();
+  } catch (const CRuntimeException&) {
+    return false;
+  }
+  return true;
+}
+
+int ReadPacket(void* opaque, uint8_t* bytes, int count) {
+  auto* stream = static_cast<IRandomAccessStream*>(opaque);
+  const auto buffer =
+      CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Attach(bytes, static_cast<uint32_t>(count)));
+  if (!buffer) return AVERROR(ENOMEM);
+  CRuntimePtr<IBuffer> read;
+  try {
+    if (!WaitFor(stream->ReadAsync(buffer.Get(), static_cast<uint32_t>(count), 0), read)) return AVERROR(EIO);
+  } catch (const CRuntimeException&) {
+    return AVERROR(EIO);
+  }
+  uint32_t length = 0;
+  if (!read || Failed(read->GetLength(&length))) return AVERROR(EIO);
+  return length == 0 ? AVERROR_EOF : static_cast<int>(length);
+}
+
+int WritePacket(void* opaque, uint8_t* bytes, int count) {
+  auto* stream = static_cast<IRandomAccessStream*>(opaque);
+  const auto buffer =
+      CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Attach(bytes, static_cast<uint32_t>(count)));
+  if (!buffer) return AVERROR(ENOMEM);
+  uint32_t written = 0;
+  try {
+    if (!WaitFor(stream->WriteAsync(buffer.Get()), written)) return AVERROR(EIO);
+  } catch (const CRuntimeException&) {
+    return AVERROR(EIO);
+  }
+  return written == static_cast<uint32_t>(count) ? count : AVERROR(EIO);
+}
+
+int64_t SeekStream(void* opaque, int64_t offset, int whence) {
+  auto* stream = static_cast<IRandomAccessStream*>(opaque);
+  try {
+    const int64_t size = static_cast<int64_t>(stream->GetSize());
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET:
+        break;
+      case SEEK_CUR:
+        target += static_cast<int64_t>(stream->GetPosition());
+        break;
+      case SEEK_END:
+        target += size;
+        break;
+      default:
+        return AVERROR(EINVAL);
+    }
+    if (target < 0) return AVERROR(EINVAL);
+    stream->Seek(static_cast<uint64_t>(target));
+    return static_cast<int64_t>(stream->GetPosition());
+  } catch (const CRuntimeException&) {
+    return AVERROR(EIO);
+  }
+}
+
+}  // namespace
+
+AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write) {
+  if (!stream) return nullptr;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  if (!buffer) return nullptr;
+  AVIOContext* io =
+      avio_alloc_context(buffer, kBufferSize, write ? 1 : 0, stream, write ? nullptr : ReadPacket,
+                         write ? WritePacket : nullptr, SeekStream);
+  if (!io) {
+    av_free(buffer);
+    return nullptr;
+  }
+  stream->AddRef();
+  return io;
+}
+
+void CloseStreamIo(AVIOContext*& io) {
+  if (!io) return;
+  if (io->write_flag) avio_flush(io);
+  static_cast<IRandomAccessStream*>(io->opaque)->Release();
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+}
+
+}  // namespace TQ::Platform

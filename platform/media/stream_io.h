@@ -1,0 +1,19 @@
+#pragma once
+// The media library's byte I/O over a platform random-access stream: the only way media bytes
+// come in or go out. Each read or write is one asynchronous operation of the stream, waited for
+// on the calling thread, which therefore must not be one of the platform's pool threads that
+// the stream's operations need.
+
+struct AVIOContext;
+
+namespace TQ::Platform {
+
+class IRandomAccessStream;
+
+// A new I/O context over the stream, for reading or for writing, seekable; it holds one
+// reference to the stream. None when it cannot be made. Free it with CloseStreamIo.
+AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write);
+// Flushes a writing context, releases the stream and frees the context; none does nothing.
+void CloseStreamIo(AVIOContext*& io);
+
+}  // namespace TQ::Platform
