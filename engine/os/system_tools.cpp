@@ -22,6 +22,7 @@
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/http_client.h"
+#include "engine/os/media/media_library.h"
 #include "engine/os/multi_language.h"
 #include "engine/os/platform_loaders.h"
 #include "engine/os/sys_locale.h"
@@ -178,6 +179,7 @@ CSystemTools::CSystemTools() { m_globalLock = new CCritSection(); }
 // The global lock is kept to the very end of the process: other static objects (the logger,
 // the application object) may still take it while the process ends.
 CSystemTools::~CSystemTools() {
+  delete m_mediaLibrary.exchange(nullptr);
   delete m_multiLanguage.exchange(nullptr);
   delete m_httpClient.exchange(nullptr);
   delete m_d2dLibrary.exchange(nullptr);
@@ -206,7 +208,7 @@ Graphics::CWICLibrary* CSystemTools::GetWICLibrary() { return GetOrCreate(m_wicL
 Graphics::CD2DLibrary* CSystemTools::GetD2DLibrary() { return GetOrCreate(m_d2dLibrary); }
 Graphics::CD3DLibrary* CSystemTools::GetD3DLibrary() { return GetOrCreate(m_d3dLibrary); }
 CDWriteLibrary* CSystemTools::GetDWriteLibrary() { return GetOrCreate(m_dwriteLibrary); }
-IMediaLibrary* CSystemTools::GetMediaLibrary() { return nullptr; }
+IMediaLibrary* CSystemTools::GetMediaLibrary() { return GetOrCreate(m_mediaLibrary); }
 IHttpClient* CSystemTools::GetHttpClient() { return GetOrCreate(m_httpClient); }
 IMultiLanguage* CSystemTools::GetMultiLanguage() { return GetOrCreate(m_multiLanguage); }
 

@@ -29,6 +29,7 @@ namespace OS {
 
 class CDWriteLibrary;
 class HttpClient;
+class CMediaLibrary;
 class CMultiLanguage;
 class ICriticalSection;
 class IHttpClient;
@@ -52,7 +53,7 @@ class ISystemTools {
   virtual Graphics::CD2DLibrary* GetD2DLibrary() = 0;
   virtual Graphics::CD3DLibrary* GetD3DLibrary() = 0;
   virtual CDWriteLibrary* GetDWriteLibrary() = 0;
-  // None while no media back end is built in.
+  // The media services: sources, recorders and capture devices.
   virtual IMediaLibrary* GetMediaLibrary() = 0;
   virtual IPrintLibrary* GetPrintLibrary() = 0;
   // Services this system does not have: always none.
@@ -220,6 +221,7 @@ class CSystemTools final : public ISystemTools, public IPrintLibrary {
   std::atomic<Graphics::CWICLibrary*> m_wicLibrary{nullptr};
   std::atomic<Graphics::CD3DLibrary*> m_d3dLibrary{nullptr};
   std::atomic<Graphics::CD2DLibrary*> m_d2dLibrary{nullptr};
+  std::atomic<CMediaLibrary*> m_mediaLibrary{nullptr};
   std::atomic<CMultiLanguage*> m_multiLanguage{nullptr};
   std::atomic<HttpClient*> m_httpClient{nullptr};
   ICriticalSection* m_globalLock = nullptr;
