@@ -14,6 +14,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/os/media/media_device.h"
 #include "engine/os/media/media_library.h"
+#include "engine/os/media/media_source.h"
 #include "engine/os/system_tools.h"
 #include "platform/media/capture_devices.h"
 #include "tests/common/engine_error.h"
@@ -117,14 +118,15 @@ TEST_F(MediaRecorderTest, FormatNamesChooseContainerAndCodecs) {
     ISmartPtr<CMediaDevice> device = c.video ? Camera() : Microphone();
     device->SetFormatName(c.format);
     ISmartPtr<CMediaDevice> sound = c.video ? Microphone() : nullptr;
-    const std::string path = Record(device.Get(), sound.Get(), c.file, 400ms);
+    const std::string path = Record(device.Get(), sound.Get(), c.file, 250ms);
     ASSERT_FALSE(path.empty());
-    const std::vector<std::string> container = Probe(path, "format=format_name");
-    ASSERT_EQ(container.size(), 1u);
-    EXPECT_EQ(container[0], c.container);
+    // ffprobe writes the streams' codecs first, then the container.
+    std::vector<std::string> probed = Probe(path, "stream=codec_name:format=format_name");
+    ASSERT_FALSE(probed.empty());
+    EXPECT_EQ(probed.back(), c.container);
+    probed.pop_back();
     std::string codecs;
-    for (const std::string& codec : Probe(path, "stream=codec_name"))
-      codecs += (codecs.empty() ? "" : " ") + codec;
+    for (const std::string& codec : probed) codecs += (codecs.empty() ? "" : " ") + codec;
     EXPECT_EQ(codecs, c.codecs);
     EXPECT_EQ(Testing::ReadFile(path).compare(c.magicAt, std::string(c.magic).size(), c.magic), 0);
     if (std::string(c.file) == "aac.m4a") {
@@ -219,6 +221,26 @@ TEST_F(MediaRecorderTest, NewRecordingGoesToANewStreamAndFailedStartsKeepTheLast
   EXPECT_FALSE(unknown->WaitForStart());
   EXPECT_EQ(unknown->GetState(), OS::MediaRecorderIdle);
   EXPECT_EQ(ErrorOf([&] { unknown->GetRecording(); }), ErrorInvalidParam);
+}
+
+TEST_F(MediaRecorderTest, RecordingThatCannotBeReadBackIsKeptWithItsMeasuredTime) {
+  // Frames wider than media sources accept: the finished file is good but cannot be reopened.
+  constexpr char16_t kWideId[] = u"test:wide";
+  Platform::RegisterCaptureSource({u"Wide camera", kWideId, true},
+                                  {"lavfi", "testsrc=size=16386x2:rate=10", true});
+  ISmartPtr<CMediaDevice> device = MakeRef<CMediaDevice>(u"Wide camera", kWideId, Media::MediaDeviceVideo);
+  device->SetFormatName(u"NV12");
+  ISmartPtr<CMediaRecorder> recorder = Library()->CreateMediaRecorder(device.Get(), nullptr);
+  ASSERT_TRUE(recorder->StartRecording());
+  ASSERT_TRUE(recorder->WaitForStart());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(recorder->StopRecording());
+  Platform::UnregisterCaptureSource(kWideId);
+  EXPECT_EQ(recorder->GetState(), OS::MediaRecorderRecorded);
+  EXPECT_NEAR(recorder->GetDuration(), 500, 150);
+  const std::string path = m_folder.Write("wide.avi", Testing::BytesOf(recorder->GetRecording().Get()));
+  EXPECT_EQ(Probe(path, "stream=width"), std::vector<std::string>{"16386"});
+  EXPECT_FALSE(Library()->CreateMediaSource(recorder->GetRecording().Get()));
 }
 
 }  // namespace
