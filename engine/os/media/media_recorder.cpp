@@ -143,6 +143,7 @@ bool CMediaRecorder::StartRecording() {
   m_newStream = std::move(stream);
   m_adapter = adapter;
   m_captureKind = static_cast<Capture>(settings.mode);
+  m_formatName = m_device->GetFormatName();
   m_starting = true;
   m_started = false;
   lock.unlock();
@@ -175,14 +176,16 @@ void CMediaRecorder::SelectEncodingProfile() {
   CRuntimePtr<Platform::CMediaCapture> capture;
   CRuntimePtr<RandomAccessStreamOverEngineStream> adapter;
   Capture kind;
+  WString formatName;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     capture = m_capture;
     adapter = m_adapter;
     kind = m_captureKind;
+    formatName = m_formatName;
   }
   if (kind != Capture::Video) capture->SetAudioVolume(100);
-  const char16_t* format = m_device->GetFormatName();
+  const char16_t* format = formatName.c_str();
   MediaEncodingProfile profile;
   if (kind == Capture::Audio) {
     profile = SameName(format, "AAC")    ? MediaEncodingProfile::M4a

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
 #include "platform/media/media_capture.h"
 
@@ -82,6 +83,7 @@ class CMediaRecorder final : public CRefCounter<IMediaRecorder> {
   bool m_starting = false;
   bool m_started = false;
   Capture m_captureKind = Capture::Audio;
+  WString m_formatName;  // the device's, as it was when the start began
   ISmartPtr<IStream> m_newStream;
   Platform::CRuntimePtr<RandomAccessStreamOverEngineStream> m_adapter;
   Platform::CRuntimePtr<Platform::CaptureOperation> m_initOperation;
