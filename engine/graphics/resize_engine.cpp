@@ -7,6 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
+#include "engine/foundation/tq_array.h"
 #include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ::Graphics {
@@ -104,10 +105,125 @@ class CWeightTable {
   CBlock m_weights;
 };
 
-inline uint8_t Sample(int64_t total, int64_t sum) {
-  if (sum == 0) return 0;
-  const int64_t v = total / sum;
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+// Exact floor(total / sum) for 0 <= total < 2^31 and 0 < sum < 2^24, by a multiplication: the
+// division would otherwise dominate both passes.
+struct CDivisor {
+  uint64_t multiplier = 0;
+  int shift = 0;
+  int64_t sum = 0;
+  explicit CDivisor(int64_t s) : sum(s) {
+    if (s <= 0 || s >= (int64_t{1} << 24)) return;
+    int l = 0;
+    while ((int64_t{1} << l) < s) ++l;
+    shift = 31 + l;
+    multiplier = (uint64_t{1} << shift) / static_cast<uint64_t>(s) + 1;
+  }
+  uint8_t Sample(int64_t total) const {
+    if (total <= 0 || sum <= 0) {
+      // Negative sums, from filters with large negative lobes, keep the plain arithmetic.
+      if (sum == 0) return 0;
+      const int64_t v = total / sum;
+      return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    const uint64_t v = multiplier ? (static_cast<uint64_t>(total) * multiplier) >> shift
+                                  : static_cast<uint64_t>(total / sum);
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+};
+
+// One pass along rows: destination columns u0..u1 of `rows` rows, reading source rows of
+// `sourceWidth` pixels whose first pixel is source column `sourceX`.
+void FilterRows(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth, uint32_t sourceX,
+                uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows, uint32_t channels) {
+  const uint64_t sourceRow = sourceWidth * channels;
+  const uint64_t destRow = uint64_t{u1 - u0} * channels;
+  tq_array<CDivisor> divisors;
+  for (uint32_t u = u0; u < u1; ++u) divisors.Append(CDivisor(table.At(u).sum));
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint8_t* in = source + y * sourceRow;
+    uint8_t* out = dest + y * destRow;
+    for (uint32_t u = u0; u < u1; ++u) {
+      const auto& range = table.At(u);
+      const CDivisor& divisor = divisors[u - u0];
+      const int32_t* weights = table.Weights(u);
+      const int32_t taps = range.right - range.left + 1;
+      const uint8_t* p = in + uint64_t(range.left - int64_t{sourceX}) * channels;
+      if (channels == 1) {
+        int32_t total = 0;
+        for (int32_t k = 0; k < taps; ++k) total += weights[k] * p[k];
+        *out++ = divisor.Sample(total);
+        continue;
+      }
+      // Sums stay below 2^31: the magnitudes of a window's weights add up to less than 8 x 65536.
+      int32_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+      for (int32_t k = 0; k < taps; ++k, p += 4) {
+        const int32_t w = weights[k];
+        t0 += w * p[0];
+        t1 += w * p[1];
+        t2 += w * p[2];
+        t3 += w * p[3];
+      }
+      out[0] = divisor.Sample(t0);
+      out[1] = divisor.Sample(t1);
+      out[2] = divisor.Sample(t2);
+      out[3] = divisor.Sample(t3);
+      out += 4;
+    }
+  }
+}
+
+// One pass along columns: destination rows v0..v1 of rows `rowBytes` long, reading source rows whose
+// first is source row `sourceY`.
+void FilterColumns(CWeightTable& table, const uint8_t* source, uint32_t sourceY, uint8_t* dest, uint32_t v0,
+                   uint32_t v1, uint64_t rowBytes) {
+  CBlock totals(rowBytes * sizeof(int32_t));
+  // As along rows, the sums stay below 2^31.
+  int32_t* sums = totals.As<int32_t>();
+  for (uint32_t v = v0; v < v1; ++v) {
+    const auto& range = table.At(v);
+    const int32_t* weights = table.Weights(v);
+    std::fill(sums, sums + rowBytes, 0);
+    for (int32_t i = range.left; i <= range.right; ++i) {
+      const int32_t w = weights[i - range.left];
+      if (w == 0) continue;
+      const uint8_t* in = source + uint64_t(i - int64_t{sourceY}) * rowBytes;
+      for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * in[x];
+    }
+    const CDivisor divisor(range.sum);
+    uint8_t* out = dest + uint64_t{v - v0} * rowBytes;
+    for (uint64_t x = 0; x < rowBytes; ++x) out[x] = divisor.Sample(sums[x]);
+  }
+}
+
+void CheckSizes(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t destWidth, uint32_t destHeight,
+                uint32_t bitsPerPixel) {
+  if (sourceWidth == 0 || sourceHeight == 0 || destWidth == 0 || destHeight == 0 ||
+      (bitsPerPixel != 8 && bitsPerPixel != 32))
+    ThrowEngineError(ErrorInvalidParam);
+  // Indexes of the weight tables are 32-bit signed.
+  if (sourceWidth > kMaxSize || sourceHeight > kMaxSize || destWidth > kMaxSize || destHeight > kMaxSize)
+    ThrowEngineError(ErrorInvalidParam);
+  const uint64_t limit = Filters::GetPixelLimit();
+  if (uint64_t{sourceWidth} * sourceHeight > limit || uint64_t{destWidth} * destHeight > limit)
+    ThrowEngineError(ErrorOutOfMemory);
+}
+
+// The source span that destination indexes first..last read.
+void Span(const CGenericResizeFilter& filter, uint32_t destSize, uint32_t sourceSize, uint32_t first,
+          uint32_t last, uint32_t& from, uint32_t& count) {
+  if (destSize == sourceSize) {
+    from = first;
+    count = last - first + 1;
+    return;
+  }
+  CWeightTable table(filter, destSize, sourceSize);
+  int32_t low = table.At(first).left, high = table.At(first).right;
+  for (uint32_t u = first; u <= last; ++u) {
+    low = std::min(low, table.At(u).left);
+    high = std::max(high, table.At(u).right);
+  }
+  from = static_cast<uint32_t>(low);
+  count = static_cast<uint32_t>(high - low + 1);
 }
 
 }  // namespace
@@ -131,102 +247,60 @@ uint8_t* CResizeEngine::Scratch(uint64_t bytes) {
 int32_t CResizeEngine::Resize(bool builtInFilter, const uint8_t* source, uint32_t sourceWidth,
                               uint32_t sourceHeight, uint8_t* dest, uint32_t destWidth, uint32_t destHeight,
                               uint32_t bitsPerPixel) {
-  if (!source || !dest || sourceWidth == 0 || sourceHeight == 0 || destWidth == 0 || destHeight == 0 ||
-      (bitsPerPixel != 8 && bitsPerPixel != 32))
-    ThrowEngineError(ErrorInvalidParam);
-  // Indexes of the weight tables are 32-bit signed.
-  if (sourceWidth > kMaxSize || sourceHeight > kMaxSize || destWidth > kMaxSize || destHeight > kMaxSize)
-    ThrowEngineError(ErrorInvalidParam);
-  const uint64_t limit = Filters::GetPixelLimit();
-  if (uint64_t{sourceWidth} * sourceHeight > limit || uint64_t{destWidth} * destHeight > limit)
-    ThrowEngineError(ErrorOutOfMemory);
-  const uint32_t channels = bitsPerPixel / 8;
-  if (sourceWidth == destWidth && sourceHeight == destHeight) {
-    std::memcpy(dest, source, uint64_t{sourceWidth} * sourceHeight * channels);
-    return 1;
-  }
-  const CGenericResizeFilter& filter = builtInFilter ? m_builtInFilter : *m_filter;
-  if (sourceWidth < destWidth) {
-    // Widening: the columns first, on the narrower image.
-    if (sourceHeight == destHeight) {
-      FilterRows(source, sourceWidth, dest, destWidth, sourceHeight, channels, filter);
-      return 1;
-    }
-    uint8_t* middle = Scratch(uint64_t{sourceWidth} * destHeight * channels);
-    FilterColumns(source, sourceHeight, middle, destHeight, sourceWidth, channels, filter);
-    FilterRows(middle, sourceWidth, dest, destWidth, destHeight, channels, filter);
-    return 1;
-  }
-  if (sourceWidth == destWidth) {
-    FilterColumns(source, sourceHeight, dest, destHeight, destWidth, channels, filter);
-    return 1;
-  }
-  if (sourceHeight == destHeight) {
-    FilterRows(source, sourceWidth, dest, destWidth, sourceHeight, channels, filter);
-    return 1;
-  }
-  uint8_t* middle = Scratch(uint64_t{destWidth} * sourceHeight * channels);
-  FilterRows(source, sourceWidth, middle, destWidth, sourceHeight, channels, filter);
-  FilterColumns(middle, sourceHeight, dest, destHeight, destWidth, channels, filter);
+  if (!source || !dest) ThrowEngineError(ErrorInvalidParam);
+  CheckSizes(sourceWidth, sourceHeight, destWidth, destHeight, bitsPerPixel);
+  const ResizePart whole = {sourceWidth, sourceHeight, destWidth, destHeight, 0, 0, destWidth, destHeight};
+  ResizeTile(builtInFilter, source, dest, whole, bitsPerPixel);
   return 1;
 }
 
-void CResizeEngine::FilterRows(const uint8_t* source, uint32_t sourceWidth, uint8_t* dest, uint32_t destWidth,
-                               uint32_t height, uint32_t channels, const CGenericResizeFilter& filter) {
-  CWeightTable table(filter, destWidth, sourceWidth);
-  const uint64_t sourceRow = uint64_t{sourceWidth} * channels;
-  const uint64_t destRow = uint64_t{destWidth} * channels;
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = source + y * sourceRow;
-    uint8_t* out = dest + y * destRow;
-    for (uint32_t u = 0; u < destWidth; ++u) {
-      const auto& range = table.At(u);
-      const int32_t* weights = table.Weights(u);
-      if (channels == 1) {
-        int64_t total = 0;
-        for (int32_t i = range.left; i <= range.right; ++i) total += int64_t{weights[i - range.left]} * in[i];
-        out[u] = Sample(total, range.sum);
-        continue;
-      }
-      int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-      const uint8_t* p = in + uint64_t(range.left) * 4;
-      for (int32_t k = 0; k <= range.right - range.left; ++k, p += 4) {
-        const int64_t w = weights[k];
-        t0 += w * p[0];
-        t1 += w * p[1];
-        t2 += w * p[2];
-        t3 += w * p[3];
-      }
-      uint8_t* o = out + uint64_t{u} * 4;
-      o[0] = Sample(t0, range.sum);
-      o[1] = Sample(t1, range.sum);
-      o[2] = Sample(t2, range.sum);
-      o[3] = Sample(t3, range.sum);
-    }
-  }
+void CResizeEngine::PartSource(const CGenericResizeFilter& filter, const ResizePart& part,
+                               uint32_t (&rect)[4]) {
+  Span(filter, part.destWidth, part.sourceWidth, part.x, part.x + part.width - 1, rect[0], rect[2]);
+  Span(filter, part.destHeight, part.sourceHeight, part.y, part.y + part.height - 1, rect[1], rect[3]);
 }
 
-void CResizeEngine::FilterColumns(const uint8_t* source, uint32_t sourceHeight, uint8_t* dest,
-                                  uint32_t destHeight, uint32_t width, uint32_t channels,
-                                  const CGenericResizeFilter& filter) {
-  CWeightTable table(filter, destHeight, sourceHeight);
-  const uint64_t row = uint64_t{width} * channels;
-  // One destination row at a time, summed over its source rows in reading order.
-  CBlock totals(row * sizeof(int64_t));
-  int64_t* sums = totals.As<int64_t>();
-  for (uint32_t v = 0; v < destHeight; ++v) {
-    const auto& range = table.At(v);
-    const int32_t* weights = table.Weights(v);
-    std::fill(sums, sums + row, int64_t{0});
-    for (int32_t i = range.left; i <= range.right; ++i) {
-      const int64_t w = weights[i - range.left];
-      if (w == 0) continue;
-      const uint8_t* in = source + uint64_t(i) * row;
-      for (uint64_t x = 0; x < row; ++x) sums[x] += w * in[x];
-    }
-    uint8_t* out = dest + uint64_t{v} * row;
-    for (uint64_t x = 0; x < row; ++x) out[x] = Sample(sums[x], range.sum);
+void CResizeEngine::ResizeTile(bool builtInFilter, const uint8_t* source, uint8_t* dest,
+                               const ResizePart& part, uint32_t bitsPerPixel) {
+  if (!source || !dest) ThrowEngineError(ErrorInvalidParam);
+  CheckSizes(part.sourceWidth, part.sourceHeight, part.destWidth, part.destHeight, bitsPerPixel);
+  if (part.width == 0 || part.height == 0 || uint64_t{part.x} + part.width > part.destWidth ||
+      uint64_t{part.y} + part.height > part.destHeight)
+    ThrowEngineError(ErrorInvalidParam);
+  const CGenericResizeFilter& filter = GetFilter(builtInFilter);
+  const uint32_t channels = bitsPerPixel / 8;
+  uint32_t span[4];
+  PartSource(filter, part, span);
+  const bool sameWidth = part.sourceWidth == part.destWidth;
+  const bool sameHeight = part.sourceHeight == part.destHeight;
+  if (sameWidth && sameHeight) {
+    std::memcpy(dest, source, uint64_t{part.width} * part.height * channels);
+    return;
   }
+  const uint32_t u0 = part.x, u1 = part.x + part.width;
+  const uint32_t v0 = part.y, v1 = part.y + part.height;
+  if (sameHeight) {
+    CWeightTable rows(filter, part.destWidth, part.sourceWidth);
+    FilterRows(rows, source, span[2], span[0], dest, u0, u1, part.height, channels);
+    return;
+  }
+  if (sameWidth) {
+    CWeightTable columns(filter, part.destHeight, part.sourceHeight);
+    FilterColumns(columns, source, span[1], dest, v0, v1, uint64_t{part.width} * channels);
+    return;
+  }
+  CWeightTable rows(filter, part.destWidth, part.sourceWidth);
+  CWeightTable columns(filter, part.destHeight, part.sourceHeight);
+  if (part.sourceWidth < part.destWidth) {
+    // Widening: the columns first, on the narrower image.
+    uint8_t* middle = Scratch(uint64_t{span[2]} * part.height * channels);
+    FilterColumns(columns, source, span[1], middle, v0, v1, uint64_t{span[2]} * channels);
+    FilterRows(rows, middle, span[2], span[0], dest, u0, u1, part.height, channels);
+    return;
+  }
+  uint8_t* middle = Scratch(uint64_t{part.width} * span[3] * channels);
+  FilterRows(rows, source, span[2], span[0], middle, u0, u1, span[3], channels);
+  FilterColumns(columns, middle, span[1], dest, v0, v1, uint64_t{part.width} * channels);
 }
 
 }  // namespace TQ::Graphics

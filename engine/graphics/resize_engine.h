@@ -11,6 +11,19 @@
 
 namespace TQ::Graphics {
 
+// A part of a resize: the whole source and destination sizes, and the rectangle of the destination
+// to fill.
+struct ResizePart {
+  uint32_t sourceWidth;
+  uint32_t sourceHeight;
+  uint32_t destWidth;
+  uint32_t destHeight;
+  uint32_t x;
+  uint32_t y;
+  uint32_t width;
+  uint32_t height;
+};
+
 class CResizeEngine {
  public:
   // The filter of `filterKind` (kinds outside 1-9 give the bilinear filter).
@@ -26,13 +39,19 @@ class CResizeEngine {
   int32_t Resize(bool builtInFilter, const uint8_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
                  uint8_t* dest, uint32_t destWidth, uint32_t destHeight, uint32_t bitsPerPixel);
 
+  // The source rectangle (x, y, width, height) that a part of a resize reads.
+  static void PartSource(const CGenericResizeFilter& filter, const ResizePart& part, uint32_t (&rect)[4]);
+  const CGenericResizeFilter& GetFilter(bool builtInFilter) const {
+    if (builtInFilter) return m_builtInFilter;
+    return *m_filter;
+  }
+  // Fills `dest` (part.width x part.height) with that part of the whole resize, exactly as Resize
+  // would; `source` holds the PartSource rectangle only. Tiles of a large image resized one by one
+  // so join without seams. Checks as Resize.
+  void ResizeTile(bool builtInFilter, const uint8_t* source, uint8_t* dest, const ResizePart& part,
+                  uint32_t bitsPerPixel);
+
  private:
-  // Along rows: width changes, height stays.
-  void FilterRows(const uint8_t* source, uint32_t sourceWidth, uint8_t* dest, uint32_t destWidth,
-                  uint32_t height, uint32_t channels, const CGenericResizeFilter& filter);
-  // Along columns: height changes, width stays.
-  void FilterColumns(const uint8_t* source, uint32_t sourceHeight, uint8_t* dest, uint32_t destHeight,
-                     uint32_t width, uint32_t channels, const CGenericResizeFilter& filter);
   uint8_t* Scratch(uint64_t bytes);
 
   std::unique_ptr<CGenericResizeFilter> m_filter;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +81,48 @@ TEST(ResizeEngineTest, BadArgumentsAndHugeSizesFailCleanly) {
     EXPECT_EQ(ErrorOf([&] { engine.Resize(false, c.source, c.sw, c.sh, c.dest, c.dw, c.dh, c.bpp); }),
               c.error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+}
+
+TEST(ResizeEngineTest, TilesJoinIntoTheWholeResize) {
+  std::vector<uint8_t> source(97 * 61 * 4);
+  uint32_t seed = 3;
+  for (uint8_t& b : source) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);  // noise: every seam would show
+  }
+  struct Case {
+    int32_t kind;
+    uint32_t dw, dh, bpp, tile;
+  };
+  const Case cases[] = {{4, 40, 25, 32, 16}, {7, 250, 140, 32, 64}, {1, 97, 30, 8, 7},
+                        {9, 150, 61, 8, 33}, {2, 31, 122, 32, 20},  {6, 45, 200, 8, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " to " << c.dw << " x " << c.dh);
+    const uint32_t channels = c.bpp / 8;
+    const std::vector<uint8_t> in(source.begin(), source.begin() + 97 * 61 * channels);
+    const std::vector<uint8_t> whole = Resize(c.kind, in, 97, 61, c.dw, c.dh, c.bpp);
+    std::vector<uint8_t> tiled(whole.size());
+    CResizeEngine engine(c.kind);
+    for (uint32_t y = 0; y < c.dh; y += c.tile) {
+      for (uint32_t x = 0; x < c.dw; x += c.tile) {
+        const ResizePart part = {
+            97, 61, c.dw, c.dh, x, y, std::min(c.tile, c.dw - x), std::min(c.tile, c.dh - y)};
+        uint32_t span[4];
+        CResizeEngine::PartSource(engine.GetFilter(false), part, span);
+        std::vector<uint8_t> window;
+        for (uint32_t j = 0; j < span[3]; ++j) {
+          const auto row = in.begin() + ((span[1] + j) * 97 + span[0]) * channels;
+          window.insert(window.end(), row, row + span[2] * channels);
+        }
+        std::vector<uint8_t> out(uint64_t{part.width} * part.height * channels);
+        engine.ResizeTile(false, window.data(), out.data(), part, c.bpp);
+        for (uint32_t j = 0; j < part.height; ++j)
+          std::copy_n(out.begin() + j * part.width * channels, part.width * channels,
+                      tiled.begin() + ((y + j) * c.dw + x) * channels);
+      }
+    }
+    EXPECT_EQ(tiled, whole);
   }
 }
 
