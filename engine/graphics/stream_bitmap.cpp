@@ -15,8 +15,7 @@ namespace Graphics {
 
 namespace {
 
-// Stencils, turns, scaling, encoding and building from R, G, B, A come with the resampler and
-// the imaging work; until then they refuse rather than answer wrongly.
+// Encoding comes with the imaging work; until then it refuses rather than answer wrongly.
 [[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
 
 // Resize sets the room only; the count follows here.
@@ -92,14 +91,7 @@ int32_t CStreamBitmap::PutRow(uint32_t y) {
   return 1;
 }
 
-ISmartPtr<IBitmapDataEx> CStreamBitmap::CropRect(const tq_rect&) { NotBuilt(); }
-ISmartPtr<IBitmapDataEx> CStreamBitmap::Rotate(int32_t) { NotBuilt(); }
-ISmartPtr<IBitmapDataEx> CStreamBitmap::Scale(int32_t, double) { NotBuilt(); }
 void CStreamBitmap::Save(IStream*, int32_t, int32_t) { NotBuilt(); }
-void CStreamBitmap::ReadStencil(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, const ColorRecord&) {
-  NotBuilt();
-}
-ISmartPtr<IBitmapDataEx> CStreamBitmap::FromRGBA(IBitmapDataEx*, uint32_t, bool, bool) { NotBuilt(); }
 
 void CStreamBitmap::SetColorConverter(CRGBHelper* converter) {
   m_converter = ISmartPtr<CRGBHelper>::Adopt(converter);
@@ -688,7 +680,11 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ApplySoftMask(IBitmapDataEx* mask) {
   if (m_format != BitmapRGB) ThrowEngineError(ErrorInvalidUse);
   if (!mask) ThrowEngineError(ErrorInvalidParam);
   // Masks of another size are brought to the image's size by the resampler.
-  if (mask->GetWidth() != m_width || mask->GetHeight() != m_height) ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IBitmapDataEx> scaled;
+  if (mask->GetWidth() != m_width || mask->GetHeight() != m_height) {
+    scaled = MaskAtImageSize(mask);
+    mask = scaled.Get();
+  }
   ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, BitmapRGBA);
   tq_array<uint8_t> alpha;
   SetLength(alpha, m_width);
@@ -707,13 +703,13 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ApplySoftMask(IBitmapDataEx* mask) {
   return target;
 }
 
-ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineWithMask(IBitmapDataEx* mask, int32_t) {
+ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineWithMask(IBitmapDataEx* mask, int32_t filterKind) {
   if (!mask) ThrowEngineError(ErrorInvalidParam);
   if (mask->GetWidth() == m_width && mask->GetHeight() == m_height) return ReadAllBGRA(mask);
   // A 1 x 1 image spread over the mask, or a 1 x 1 mask over the image.
   const bool onePixelImage = m_width == 1 && m_height == 1;
   const bool onePixelMask = mask->GetWidth() == 1 && mask->GetHeight() == 1;
-  if (!onePixelImage && !onePixelMask) ThrowEngineError(ErrorNotImplemented);
+  if (!onePixelImage && !onePixelMask) return CombineResampled(mask, filterKind);
   const uint32_t width = onePixelImage ? mask->GetWidth() : m_width;
   const uint32_t height = onePixelImage ? mask->GetHeight() : m_height;
   ISmartPtr<CStreamBitmap> target = CreateEmpty(width, height, BitmapBGRA);

@@ -110,6 +110,10 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   ISmartPtr<IBitmapDataEx> ConvertCMYK(uint32_t format);
   ISmartPtr<IBitmapDataEx> RepackIndexed(uint32_t format);
   ISmartPtr<IBitmapDataEx> ReadAllBGRA(IBitmapDataEx* softMask);
+  // A soft mask of another size scaled to this bitmap's size by an integer factor.
+  ISmartPtr<IBitmapDataEx> MaskAtImageSize(IBitmapDataEx* mask);
+  // The image and a mask of another size both resampled to the larger width and height, combined.
+  ISmartPtr<IBitmapDataEx> CombineResampled(IBitmapDataEx* mask, int32_t filterKind);
 
   ISmartPtr<CRGBHelper> m_converter;
   ISmartPtr<IStream> m_stream;

@@ -80,8 +80,6 @@ TEST(StreamBitmapTest, ResolutionAndFlagsAreKept) {
   bitmap->SetAttachment(other.Get());
   EXPECT_EQ(bitmap->GetAttachment().Get(), static_cast<IRefObject*>(other.Get()));
   EXPECT_EQ(bitmap->GetPalette()->GetCount(), 0u);
-  // The turns and scaling come with the resampler.
-  EXPECT_EQ(ErrorOf([&] { bitmap->Rotate(90); }), ErrorNotImplemented);
 }
 
 std::string Bytes(const uint8_t* data, size_t n) {
@@ -313,7 +311,8 @@ TEST(StreamBitmapTest, SoftMasksOfTheSameSizeGiveTheAlpha) {
             std::string("\x00\x40\x7F\x80\x18\x10\x08\x80", 8));
 
   ISmartPtr<CStreamBitmap> wide = MakeBitmap(3, 1, BitmapGray8, "abc");
-  EXPECT_EQ(ErrorOf([&] { rgb->ApplySoftMask(wide.Get()); }), ErrorNotImplemented);
+  // No integer factor brings 3 to 2.
+  EXPECT_EQ(ErrorOf([&] { rgb->ApplySoftMask(wide.Get()); }), ErrorLibrary);
   EXPECT_EQ(ErrorOf([&] { mask->ApplySoftMask(mask.Get()); }), ErrorInvalidUse);
 }
 
