@@ -108,15 +108,18 @@ class CWeightTable {
 // Exact floor(total / sum) for 0 <= total < 2^31 and 0 < sum < 2^24, by a multiplication: the
 // division would otherwise dominate both passes.
 struct CDivisor {
-  uint64_t multiplier = 0;
-  int shift = 0;
-  int64_t sum = 0;
-  explicit CDivisor(int64_t s) : sum(s) {
-    if (s <= 0 || s >= (int64_t{1} << 24)) return;
+  uint64_t multiplier;
+  int shift;
+  int64_t sum;
+
+  static CDivisor Of(int64_t s) {
+    CDivisor d{0, 0, s};
+    if (s <= 0 || s >= (int64_t{1} << 24)) return d;
     int l = 0;
     while ((int64_t{1} << l) < s) ++l;
-    shift = 31 + l;
-    multiplier = (uint64_t{1} << shift) / static_cast<uint64_t>(s) + 1;
+    d.shift = 31 + l;
+    d.multiplier = (uint64_t{1} << d.shift) / static_cast<uint64_t>(s) + 1;
+    return d;
   }
   uint8_t Sample(int64_t total) const {
     if (total <= 0 || sum <= 0) {
@@ -138,7 +141,7 @@ void FilterRows(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth
   const uint64_t sourceRow = sourceWidth * channels;
   const uint64_t destRow = uint64_t{u1 - u0} * channels;
   tq_array<CDivisor> divisors;
-  for (uint32_t u = u0; u < u1; ++u) divisors.Append(CDivisor(table.At(u).sum));
+  for (uint32_t u = u0; u < u1; ++u) divisors.Append(CDivisor::Of(table.At(u).sum));
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* in = source + y * sourceRow;
     uint8_t* out = dest + y * destRow;
@@ -189,7 +192,7 @@ void FilterColumns(CWeightTable& table, const uint8_t* source, uint32_t sourceY,
       const uint8_t* in = source + uint64_t(i - int64_t{sourceY}) * rowBytes;
       for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * in[x];
     }
-    const CDivisor divisor(range.sum);
+    const CDivisor divisor = CDivisor::Of(range.sum);
     uint8_t* out = dest + uint64_t{v - v0} * rowBytes;
     for (uint64_t x = 0; x < rowBytes; ++x) out[x] = divisor.Sample(sums[x]);
   }

@@ -36,6 +36,19 @@ TEST(ResizeEngineTest, EqualSizesCopyAndTheBoxRepeatsPixelsWhenDoubling) {
             (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8}));
 }
 
+TEST(ResizeEngineTest, ShrinkingWidensTheWindow) {
+  // By 4 with the tent: 2 x ceil(4) + 1 = 9 source pixels for each destination pixel.
+  CResizeEngine engine(2);
+  uint32_t span[4];
+  CResizeEngine::PartSource(engine.GetFilter(false), ResizePart{100, 100, 25, 25, 5, 5, 1, 1}, span);
+  EXPECT_EQ(span[0], 18u);
+  EXPECT_EQ(span[2], 9u);
+  EXPECT_EQ(span[3], 9u);
+  // Growing keeps the filter's own width: the tent reaches the two nearest pixels.
+  CResizeEngine::PartSource(engine.GetFilter(false), ResizePart{25, 25, 100, 100, 41, 41, 1, 1}, span);
+  EXPECT_LE(span[2], 3u);
+}
+
 TEST(ResizeEngineTest, UnknownKindsAreBilinearAndOvershootIsClamped) {
   std::vector<uint8_t> ramp(37 * 5);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i * 7 % 256);
