@@ -9,7 +9,8 @@ namespace TQ::Graphics {
 
 namespace {
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-}
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+}  // namespace
 
 double LineAngle(const tq_point& p, const tq_point& q) {
   const double dx = q.x - p.x;
@@ -37,6 +38,29 @@ double VectorAngle360(const tq_point& u, const tq_point& v) {
   if (angle == -180) return angle;
   // A negative cross product means v lies clockwise of u: take the angle the long way round.
   return u.x * v.y - u.y * v.x < 0 ? 360 - angle : angle;
+}
+
+double NormalizeAngle360(double angle) {
+  const double reduced = std::fmod(angle, 360.0);
+  return reduced < 0 ? reduced + 360 : reduced;
+}
+
+double AddAngles360(double a, double b) {
+  a = NormalizeAngle360(a);
+  b = NormalizeAngle360(b);
+  if (a > 180) a -= 360;
+  if (b > 180) b -= 360;
+  return NormalizeAngle360(a + b);
+}
+
+tq_point SnapSegmentAngle(const tq_point& start, const tq_point& end, double step) {
+  if (!(step > 0)) return end;
+  const tq_point vector = end - start;
+  const double angle = VectorAngle360(tq_point(1, 0), vector);
+  const double snapped = std::floor((angle + step / 2) / step) * step * kRadiansPerDegree;
+  const tq_point direction(std::cos(snapped), std::sin(snapped));
+  const double along = vector.x * direction.x + vector.y * direction.y;
+  return start + direction * along;
 }
 
 }  // namespace TQ::Graphics

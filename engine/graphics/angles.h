@@ -18,5 +18,16 @@ double VectorAngle(const tq_point& u, const tq_point& v);
 // The angle turning u onto v, 0 to 360 (exactly opposite vectors give −180, as VectorAngle).
 double VectorAngle360(const tq_point& u, const tq_point& v);
 
+// The angle reduced to 0 up to 360.
+double NormalizeAngle360(double angle);
+
+// The sum of two angles, each first taken to -180..180, reduced to 0 up to 360.
+double AddAngles360(double a, double b);
+
+// The end of a segment moved so that the segment's direction is a multiple of `step` degrees (the
+// nearest one): the projection of `end` on the line through `start` at that angle. A step that is
+// not positive leaves the end.
+tq_point SnapSegmentAngle(const tq_point& start, const tq_point& end, double step);
+
 }  // namespace Graphics
 }  // namespace TQ

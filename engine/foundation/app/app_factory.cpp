@@ -57,8 +57,6 @@ ISmartPtr<ICryptoKey> CAppFactory::CreateCryptoKey() { return CCryptoKey::Create
 
 ISmartPtr<Graphics::IRegionEx> CAppFactory::CreateRegion() { return MakeRef<Graphics::CRegion>(); }
 
-Graphics::IColor* CAppFactory::GetColorService() { NotBuilt(); }
-
 ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::LoadImage(IStream*) { NotBuilt(); }
 ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::ConvertImage(Platform::IImageSource*) { NotBuilt(); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/ref_object.h"
+#include "engine/graphics/color_service.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/matrix_impl.h"
 
@@ -178,7 +179,7 @@ class CAppFactory final : public IAppFactory {
   ISmartPtr<ICryptoCert> CreateCryptoCert() override;
   ISmartPtr<ICryptoKey> CreateCryptoKey() override;
   ISmartPtr<Graphics::IRegionEx> CreateRegion() override;
-  Graphics::IColor* GetColorService() override;
+  Graphics::IColor* GetColorService() override { return &m_colorService; }
   Graphics::IMatrixEx* GetMatrixService() override { return &m_matrixService; }
   ISmartPtr<Graphics::IBitmapDataEx> LoadImage(IStream* stream) override;
   ISmartPtr<Graphics::IBitmapDataEx> ConvertImage(Platform::IImageSource* source) override;
@@ -218,8 +219,9 @@ class CAppFactory final : public IAppFactory {
                                               const void* pixels);
 
  private:
-  // The colour service and the media helpers join the matrix service here when their
-  // subsystems land; until then their getters raise ErrorNotImplemented.
+  // The media helpers join the colour and matrix services here when their subsystems land;
+  // until then their getters raise ErrorNotImplemented.
+  Graphics::CColor m_colorService;
   Graphics::CMatrixImpl m_matrixService;
 };
 

@@ -313,8 +313,11 @@ TEST(AppFactoryTest, HeldServices) {
   EXPECT_DOUBLE_EQ(m.a, 0.5);
   EXPECT_DOUBLE_EQ(m.f, -5);
 
-  // The colour service and the media helpers come with their subsystems.
-  EXPECT_EQ(ErrorOf([&] { factory.GetColorService(); }), ErrorNotImplemented);
+  Graphics::IColor* colours = factory.GetColorService();
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(factory.GetColorService(), colours);
+
+  // The media helpers come with their subsystems.
   EXPECT_EQ(ErrorOf([&] { factory.GetMedia(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { factory.GetMedia3D(); }), ErrorNotImplemented);
 }

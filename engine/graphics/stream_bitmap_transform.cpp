@@ -1,0 +1,322 @@
+// The stream bitmap's operations that make new images by moving or resampling pixels: stencils,
+// crops by rectangle, quarter turns, scaling, building from R, G, B, A, and masks of another size.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/foundation/color_record.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/graphics/color_service.h"
+#include "engine/graphics/resize_engine.h"
+#include "engine/graphics/stream_bitmap.h"
+#include "engine/pdf/filters/filter_limits.h"
+
+namespace TQ {
+namespace Graphics {
+
+namespace {
+
+constexpr uint32_t kTileSize = 1000;
+// Scaled results of more pixels than this are not made.
+constexpr double kMaxScaledPixels = 100e6;
+
+bool IsGreyFormat(uint32_t format) {
+  return format >= BitmapGray1 && format <= BitmapGray8 && (format & 0xF0) == 0x10;
+}
+
+uint32_t PackedSample(const uint8_t* row, uint64_t x, uint32_t bits) {
+  switch (bits) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 2:
+      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    case 4:
+      return (x & 1) ? row[x >> 1] & 0xF : row[x >> 1] >> 4;
+    default:
+      return row[x];
+  }
+}
+
+void PutPackedSample(uint8_t* row, uint64_t x, uint32_t bits, uint32_t value) {
+  switch (bits) {
+    case 1: {
+      const int shift = 7 - static_cast<int>(x & 7);
+      row[x >> 3] = static_cast<uint8_t>((row[x >> 3] & ~(1 << shift)) | ((value & 1) << shift));
+      break;
+    }
+    case 2: {
+      const int shift = 6 - 2 * static_cast<int>(x & 3);
+      row[x >> 2] = static_cast<uint8_t>((row[x >> 2] & ~(3 << shift)) | ((value & 3) << shift));
+      break;
+    }
+    case 4:
+      row[x >> 1] = (x & 1) ? static_cast<uint8_t>((row[x >> 1] & 0xF0) | (value & 0xF))
+                            : static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((value & 0xF) << 4));
+      break;
+    default:
+      row[x] = static_cast<uint8_t>(value);
+  }
+}
+
+uint8_t Luma(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint8_t>(0.299 * r + 0.587 * g + 0.114 * b);
+}
+
+// An engine byte array of n bytes.
+void Size(tq_array<uint8_t>& bytes, uint64_t n) {
+  if (n > std::numeric_limits<uint32_t>::max()) ThrowEngineError(ErrorOutOfMemory);
+  bytes.Resize(static_cast<uint32_t>(n), false);
+  bytes.SetCount(static_cast<uint32_t>(n));
+}
+
+// A rectangle value as a pixel index: limited to the unsigned range, NaN as 0.
+uint32_t ToPixel(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(v);
+}
+
+// Source sizes of the tiles along one side and the sizes they scale to.
+struct TileSplit {
+  uint32_t count;
+  uint32_t last;    // source pixels of the last tile
+  uint32_t scaled;  // destination pixels of a full tile
+  uint32_t lastScaled;
+  uint32_t total;
+
+  TileSplit(uint32_t size, double factor) {
+    count = size <= kTileSize ? 1 : 1 + (size - 201) / kTileSize;
+    last = size - kTileSize * (count - 1);
+    scaled = std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(kTileSize * factor)));
+    lastScaled = std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(last * factor)));
+    total = scaled * (count - 1) + lastScaled;
+  }
+  uint32_t At(uint32_t i) const { return i + 1 == count ? lastScaled : scaled; }
+};
+
+// A whole mask (any grey bitmap) as 8-bit samples.
+void ReadMask(IBitmapDataEx* mask, tq_array<uint8_t>& samples) {
+  Size(samples, uint64_t{mask->GetWidth()} * mask->GetHeight());
+  if (samples.Count() != 0) mask->ReadGray(0, 0, mask->GetWidth(), mask->GetHeight(), samples.Data(), 1);
+}
+
+}  // namespace
+
+void CStreamBitmap::ReadStencil(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
+                                const ColorRecord& colour) {
+  if (!IsGreyFormat(m_format)) ThrowEngineError(ErrorInvalidUse);
+  ColorRecord rgb{};
+  rgb.tag = ColorTagRGB8;
+  CColor().Convert(colour, rgb);
+  tq_array<uint8_t> samples;
+  Size(samples, width);
+  for (uint32_t j = 0; j < height; ++j) {
+    if (width != 0) ReadGray(x, y + j, width, 1, samples.Data(), 1);
+    uint8_t* line = out + uint64_t{j} * width * 4;
+    for (uint32_t i = 0; i < width; ++i) {
+      const uint32_t v = samples[i];
+      line[4 * i] = static_cast<uint8_t>(rgb.data[2] * v >> 8);
+      line[4 * i + 1] = static_cast<uint8_t>(rgb.data[1] * v >> 8);
+      line[4 * i + 2] = static_cast<uint8_t>(rgb.data[0] * v >> 8);
+      line[4 * i + 3] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::CropRect(const tq_rect& rect) {
+  return Crop(ToPixel(rect.x), ToPixel(rect.y), ToPixel(rect.width), ToPixel(rect.height));
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::Rotate(int32_t angle) {
+  if (angle != 90 && angle != 180 && angle != 270) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t bits = m_format & 0xF;
+  const uint32_t pixelBits = bits * ((m_format & 0xF0) >> 4);
+  if (pixelBits == 0 || m_width == 0 || m_height == 0) ThrowEngineError(ErrorInvalidUse);
+  const bool turns = angle != 180;
+  ISmartPtr<CStreamBitmap> turned = CopyWithSettings(turns ? m_height : m_width, turns ? m_width : m_height);
+  // The source whole, for reading by columns.
+  tq_array<uint8_t> copy;
+  const uint8_t* pixels = GetBuffer();
+  if (!pixels) {
+    Size(copy, m_rowSize * m_height);
+    for (uint32_t j = 0; j < m_height; ++j)
+      std::memcpy(copy.Data() + j * m_rowSize, GetRow(static_cast<int32_t>(j)), m_rowSize);
+    GetRow(-1);
+    pixels = copy.Data();
+  }
+  const uint32_t W = m_width, H = m_height;
+  const uint32_t bytes = pixelBits / 8;
+  for (uint32_t r = 0; r < turned->m_height; ++r) {
+    uint8_t* out = turned->GetRow(static_cast<int32_t>(r));
+    if (pixelBits % 8 != 0) std::memset(out, 0, turned->m_rowSize);
+    for (uint32_t c = 0; c < turned->m_width; ++c) {
+      uint32_t sx, sy;
+      if (angle == 90) {
+        sx = r, sy = H - 1 - c;
+      } else if (angle == 180) {
+        sx = W - 1 - c, sy = H - 1 - r;
+      } else {
+        sx = W - 1 - r, sy = c;
+      }
+      const uint8_t* row = pixels + sy * m_rowSize;
+      if (pixelBits % 8 == 0) {
+        std::memcpy(out + uint64_t{c} * bytes, row + uint64_t{sx} * bytes, bytes);
+      } else {
+        PutPackedSample(out, c, bits, PackedSample(row, sx, bits));
+      }
+    }
+    turned->PutRow(r);
+  }
+  turned->GetRow(-1);
+  return turned;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::Scale(int32_t filterKind, double factor) {
+  const double scaledWidth = m_width * factor;
+  const double scaledHeight = m_height * factor;
+  // Written so that NaN gives no result.
+  if (!(scaledWidth >= 1) || !(scaledHeight >= 1) || !(scaledWidth * scaledHeight <= kMaxScaledPixels))
+    return nullptr;
+  const bool grey = IsGreyFormat(m_format);
+  const uint32_t bits = m_format & 0xF;
+  const TileSplit columns(m_width, factor);
+  const TileSplit rows(m_height, factor);
+  ISmartPtr<CStreamBitmap> scaled = CreateEmpty(columns.total, rows.total, grey ? m_format : BitmapRGB);
+  CResizeEngine engine(filterKind);
+  const uint32_t bpp = grey ? 8 : 32;
+  const uint32_t channels = bpp / 8;
+  const double levels = grey ? double((1u << bits) - 1) : 1;
+  tq_array<uint8_t> source;
+  tq_array<uint8_t> tile;
+  uint32_t destY = 0;
+  for (uint32_t ty = 0; ty < rows.count; destY += rows.At(ty), ++ty) {
+    uint32_t destX = 0;
+    for (uint32_t tx = 0; tx < columns.count; destX += columns.At(tx), ++tx) {
+      const ResizePart part = {m_width, m_height, columns.total,  rows.total,
+                               destX,   destY,    columns.At(tx), rows.At(ty)};
+      uint32_t span[4];
+      CResizeEngine::PartSource(engine.GetFilter(false), part, span);
+      Size(source, uint64_t{span[2]} * span[3] * channels);
+      if (grey) {
+        ReadGray(span[0], span[1], span[2], span[3], source.Data(), 1);
+      } else {
+        ReadBGRA(span[0], span[1], span[2], span[3], source.Data(), nullptr);
+      }
+      Size(tile, uint64_t{part.width} * part.height * channels);
+      engine.ResizeTile(false, source.Data(), tile.Data(), part, bpp);
+      for (uint32_t j = 0; j < part.height; ++j) {
+        uint8_t* out = scaled->GetRow(static_cast<int32_t>(destY + j));
+        const uint8_t* in = tile.Data() + uint64_t{j} * part.width * channels;
+        for (uint32_t i = 0; i < part.width; ++i) {
+          const uint64_t x = uint64_t{destX} + i;
+          if (!grey) {
+            const uint8_t* p = in + 4 * uint64_t{i};
+            out[3 * x] = static_cast<uint8_t>(p[2] * p[3] >> 8);
+            out[3 * x + 1] = static_cast<uint8_t>(p[1] * p[3] >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(p[0] * p[3] >> 8);
+          } else if (bits == 8) {
+            out[x] = in[i];
+          } else {
+            PutPackedSample(out, x, bits, static_cast<uint32_t>(std::floor(in[i] / (255 / levels) + 0.5)));
+          }
+        }
+        scaled->PutRow(destY + j);
+      }
+    }
+  }
+  GetRow(-1);
+  scaled->GetRow(-1);
+  return scaled;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::FromRGBA(IBitmapDataEx* source, uint32_t format, bool invert,
+                                                 bool grey) {
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  if (source->GetFormat() != BitmapRGBA) ThrowEngineError(ErrorInvalidUse);
+  const bool greyTarget = IsGreyFormat(format);
+  const uint32_t target = greyTarget ? format : grey ? BitmapGray8 : BitmapRGB;
+  const uint32_t width = source->GetWidth(), height = source->GetHeight();
+  ISmartPtr<CStreamBitmap> made = CreateEmpty(width, height, target);
+  const uint32_t bits = greyTarget ? format & 0xF : 8;
+  for (uint32_t j = 0; j < height; ++j) {
+    const uint8_t* in = source->GetRow(static_cast<int32_t>(j));
+    uint8_t* out = made->GetRow(static_cast<int32_t>(j));
+    if (greyTarget && bits < 8) std::memset(out, 0, made->m_rowSize);
+    for (uint64_t i = 0; i < width; ++i) {
+      const uint8_t* p = in + 4 * i;
+      if (target == BitmapRGB) {
+        std::memcpy(out + 3 * i, p, 3);
+        continue;
+      }
+      uint8_t y = Luma(p[0], p[1], p[2]);
+      if (greyTarget && invert) y = static_cast<uint8_t>(~y);
+      PutPackedSample(out, i, bits, y >> (8 - bits));
+    }
+    made->PutRow(j);
+  }
+  source->GetRow(-1);
+  made->GetRow(-1);
+  return made;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::MaskAtImageSize(IBitmapDataEx* mask) {
+  const uint32_t maskWidth = mask->GetWidth();
+  if (maskWidth == 0 || m_width == 0) ThrowEngineError(ErrorLibrary);
+  const bool grow = maskWidth < m_width;
+  const uint32_t ratio = grow ? m_width / maskWidth : maskWidth / m_width;
+  const double factor = grow ? ratio : 1.0 / ratio;
+  // The scaled mask is checked against the pixel budget before it is made.
+  const double width = std::ceil(maskWidth * factor), height = std::ceil(mask->GetHeight() * factor);
+  if (width * height > static_cast<double>(Filters::GetPixelLimit())) ThrowEngineError(ErrorOutOfMemory);
+  ISmartPtr<IBitmapDataEx> scaled = mask->Scale(4, factor);
+  if (!scaled || scaled->GetWidth() != m_width || scaled->GetHeight() != m_height)
+    ThrowEngineError(ErrorLibrary);
+  return scaled;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineResampled(IBitmapDataEx* mask, int32_t filterKind) {
+  const uint32_t width = std::max(m_width, mask->GetWidth());
+  const uint32_t height = std::max(m_height, mask->GetHeight());
+  // Checked in 64 bits before anything of that size is allocated.
+  if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  CResizeEngine engine(filterKind);
+  // The image's colours without keys: the mask decides what shows.
+  tq_array<uint8_t> colour, scratch;
+  Size(colour, uint64_t{m_width} * m_height * 4);
+  for (uint32_t j = 0; j < m_height; ++j)
+    ReadRowBGRA(GetRow(static_cast<int32_t>(j)), 0, m_width, colour.Data() + uint64_t{j} * m_width * 4,
+                scratch, false);
+  GetRow(-1);
+  if (width != m_width || height != m_height) {
+    tq_array<uint8_t> resized;
+    Size(resized, uint64_t{width} * height * 4);
+    engine.Resize(false, colour.Data(), m_width, m_height, resized.Data(), width, height, 32);
+    colour = std::move(resized);
+  }
+  tq_array<uint8_t> alpha;
+  ReadMask(mask, alpha);
+  if (width != mask->GetWidth() || height != mask->GetHeight()) {
+    tq_array<uint8_t> resized;
+    Size(resized, uint64_t{width} * height);
+    engine.Resize(false, alpha.Data(), mask->GetWidth(), mask->GetHeight(), resized.Data(), width, height, 8);
+    alpha = std::move(resized);
+  }
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(width, height, BitmapBGRA);
+  for (uint32_t j = 0; j < height; ++j) {
+    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
+    const uint8_t* c = colour.Data() + uint64_t{j} * width * 4;
+    const uint8_t* m = alpha.Data() + uint64_t{j} * width;
+    for (uint64_t i = 0; i < width; ++i) {
+      for (int k = 0; k < 3; ++k) out[4 * i + k] = static_cast<uint8_t>(c[4 * i + k] * m[i] >> 8);
+      out[4 * i + 3] = m[i];
+    }
+    target->PutRow(j);
+  }
+  target->GetRow(-1);
+  return target;
+}
+
+}  // namespace Graphics
+}  // namespace TQ
