@@ -1,9 +1,8 @@
 #include "platform/d2d/geometry_clipper.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <polyclipping/clipper.hpp>
 
 namespace TQ::Platform::D2D {
 
@@ -30,15 +29,20 @@ void FromPaths(const ClipperLib::Paths& paths, PolygonSet& out) {
   out.Clear();
   for (const ClipperLib::Path& path : paths) {
     if (path.size() < 3) continue;
-    for (const ClipperLib::IntPoint& p : path) out.points.push_back({double(p.X) / kScale, double(p.Y) / kScale});
+    for (const ClipperLib::IntPoint& p : path)
+      out.points.push_back({double(p.X) / kScale, double(p.Y) / kScale});
     out.Close();
   }
 }
 
-ClipperLib::PolyFillType Fill(bool evenOdd) { return evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero; }
+ClipperLib::PolyFillType Fill(bool evenOdd) {
+  return evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+}
 
 bool Execute(const ClipperLib::Paths& a, bool aEvenOdd, const ClipperLib::Paths* b, bool bEvenOdd,
              ClipperLib::ClipType type, ClipperLib::Paths& result) {
+  result.clear();
+  if (a.empty() && (!b || b->empty())) return true;  // nothing in, nothing out
   try {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(a, ClipperLib::ptSubject, true);

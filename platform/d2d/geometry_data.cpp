@@ -130,8 +130,8 @@ void AddQuadratic(PathFigure& f, GeoPoint c, GeoPoint p, uint8_t flags) {
   AddCubic(f, Lerp(s, c, 2.0 / 3), Lerp(p, c, 2.0 / 3), p, flags);
 }
 
-void AddArc(PathFigure& f, GeoPoint p, double rx, double ry, double rotationDegrees, bool clockwise, bool large,
-            uint8_t flags) {
+void AddArc(PathFigure& f, GeoPoint p, double rx, double ry, double rotationDegrees, bool clockwise,
+            bool large, uint8_t flags) {
   GeoPoint s = f.points.back();
   rx = std::abs(rx);
   ry = std::abs(ry);

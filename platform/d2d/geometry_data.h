@@ -91,7 +91,8 @@ struct PolygonSet {
   size_t Count() const { return ends.size(); }
   uint32_t Begin(size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
   void Close() {
-    if (ends.empty() ? !points.empty() : ends.back() != points.size()) ends.push_back(uint32_t(points.size()));
+    if (ends.empty() ? !points.empty() : ends.back() != points.size())
+      ends.push_back(uint32_t(points.size()));
   }
   void Clear() {
     points.clear();

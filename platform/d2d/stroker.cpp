@@ -380,8 +380,8 @@ bool MakeStrokeShape(CapKind startCap, CapKind endCap, CapKind dashCap, JoinKind
                      DashKind dashKind, const float* dashes, size_t dashCount, double dashOffset,
                      StrokeShape& out) {
   auto capOk = [](CapKind c) { return uint8_t(c) <= uint8_t(CapKind::Triangle); };
-  if (!capOk(startCap) || !capOk(endCap) || !capOk(dashCap) || uint8_t(join) > uint8_t(JoinKind::MiterOrBevel) ||
-      uint8_t(dashKind) > uint8_t(DashKind::Custom))
+  if (!capOk(startCap) || !capOk(endCap) || !capOk(dashCap) ||
+      uint8_t(join) > uint8_t(JoinKind::MiterOrBevel) || uint8_t(dashKind) > uint8_t(DashKind::Custom))
     return false;
   if (std::isnan(miterLimit) || !std::isfinite(dashOffset)) return false;
   StrokeShape shape;
