@@ -319,6 +319,40 @@ TEST(StrokeBridge, DashesOnBothRoutes) {
   }
 }
 
+TEST(StrokeBridge, SharpCornerJoinsOnBothRoutes) {
+  // A 20° corner at (150, 50), width 10: bevelled it ends within a pixel of the vertex, clipped
+  // at limit 2 it reaches 10 pixels on, and the whole miter 28.8.
+  double a = 10 * M_PI / 180;
+  auto corner = PolylineGeometry({{float(150 - 100 * std::cos(a)), float(50 - 100 * std::sin(a))},
+                                  {150, 50},
+                                  {float(150 - 100 * std::cos(a)), float(50 + 100 * std::sin(a))}});
+  struct Case {
+    D2D1_LINE_JOIN join;
+    float limit;
+    int covered;  // a column just inside the join's reach, and one past it
+    int empty;
+  };
+  const Case cases[] = {
+      {D2D1_LINE_JOIN_MITER_OR_BEVEL, 2, 149, 152},  // Cairo's miter falls back to a bevel
+      {D2D1_LINE_JOIN_MITER, 2, 158, 161},           // ours clips it
+      {D2D1_LINE_JOIN_MITER_OR_BEVEL, 8, 170, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.join * 100 + int(c.limit));
+    TComPtr<ID2D1StrokeStyle> style;
+    ASSERT_EQ(CreateStrokeStyle(nullptr,
+                                D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
+                                                            D2D1_CAP_STYLE_FLAT, c.join, c.limit),
+                                nullptr, 0, style.ReleaseAndGetAddressOf()),
+              S_OK);
+    Canvas canvas(200, 100);
+    ASSERT_TRUE(StrokeGeometry(canvas.cr, corner.Get(), D2D1::IdentityMatrix(), 10, style.Get()));
+    AlphaImage drawn = canvas.Read();
+    EXPECT_GT(drawn.At(c.covered, 49) + drawn.At(c.covered, 50), 400);
+    EXPECT_EQ(drawn.At(c.empty, 49) + drawn.At(c.empty, 50), 0);
+  }
+}
+
 TEST(StrokeBridge, WidthZeroIsOneDevicePixel) {
   Canvas canvas(100, 40);
   // At scale 4, y = 5.075 lands at 20.3 device pixels: the pixel's worth of ink spreads over two rows.
