@@ -140,14 +140,15 @@ bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_
   double deviceWidth = hairline ? 1 : strokeWidth * scale;
   double reach = deviceWidth * std::max(2.0, shape->miterLimit);
 
+  // Cairo strokes under the transform itself, which it must be able to invert.
+  cairo_matrix_t cm, inverse;
+  cairo_matrix_init(&cm, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+  inverse = cm;
+  bool cairoMatrix = hairline || cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
   cairo_save(cr);
-  if (CairoCanStroke(*shape) && !HasSegmentFlags(*d) &&
+  if (cairoMatrix && CairoCanStroke(*shape) && !HasSegmentFlags(*d) &&
       ControlPointsWithin(*d, m, kDeviceGuardBand - reach)) {
-    if (!hairline) {
-      cairo_matrix_t cm;
-      cairo_matrix_init(&cm, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
-      cairo_set_matrix(cr, &cm);
-    }
+    if (!hairline) cairo_set_matrix(cr, &cm);
     AddFigures(cr, *d, strokeSpace, false);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CairoCap(shape->startCap));

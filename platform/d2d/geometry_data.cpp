@@ -136,7 +136,9 @@ void AddArc(PathFigure& f, GeoPoint p, double rx, double ry, double rotationDegr
   rx = std::abs(rx);
   ry = std::abs(ry);
   if (s.x == p.x && s.y == p.y) return;
-  if (!(rx > 0 && ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(rotationDegrees)) {
+  bool finite = std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(p.x) && std::isfinite(p.y);
+  if (!(rx > 0 && ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(rotationDegrees) ||
+      !finite) {
     AddLine(f, p, flags);
     return;
   }
@@ -161,7 +163,9 @@ void AddArc(PathFigure& f, GeoPoint p, double rx, double ry, double rotationDegr
   double sweep = t2 - t1;
   if (clockwise && sweep < 0) sweep += 2 * kPi;
   if (!clockwise && sweep > 0) sweep -= 2 * kPi;
-  int n = std::max(1, int(std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9)));
+  // At most a whole turn, in quarter turns.
+  double quarters = std::ceil(std::abs(sweep) / (kPi / 2) - 1e-9);
+  int n = quarters >= 1 && quarters <= 4 ? int(quarters) : quarters > 4 ? 4 : 1;
   double step = sweep / n;
   double k = 4.0 / 3 * std::tan(step / 4);
   auto map = [&](double ux, double uy) {
@@ -337,6 +341,14 @@ void ClipPolygonsToBox(PolygonSet& s, double limit) {
     ClipAgainst(a, b, 1, limit, 1);
     ClipAgainst(b, a, 1, limit, -1);
     if (a.size() < 3) continue;
+    // Crossings of edges between huge coordinates can overflow; such a polygon is dropped.
+    bool clean = true;
+    for (GeoPoint& p : a) {
+      clean = clean && std::isfinite(p.x) && std::isfinite(p.y);
+      p.x = std::clamp(p.x, -limit, limit);
+      p.y = std::clamp(p.y, -limit, limit);
+    }
+    if (!clean) continue;
     result.points.insert(result.points.end(), a.begin(), a.end());
     result.Close();
   }
