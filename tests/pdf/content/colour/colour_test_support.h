@@ -98,9 +98,18 @@ inline Pixmap ReadPnm(const std::string& path) {
   return pixmap;
 }
 
-// Page `page` (from 0) of the file drawn by the peer at 72 dpi in RGB.
-inline Pixmap DrawPage(const std::string& pdf, int page, const std::string& out) {
-  Testing::RunProgram({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", out, pdf, std::to_string(page + 1)});
+enum class Renderer { Mutool, Poppler };
+
+// Page `page` (from 0) of the file drawn by a peer in RGB; `out` ends in ".ppm".
+inline Pixmap DrawPage(const std::string& pdf, int page, const std::string& out, Renderer renderer = Renderer::Mutool,
+                       int dpi = 72) {
+  const std::string number = std::to_string(page + 1), resolution = std::to_string(dpi);
+  if (renderer == Renderer::Mutool) {
+    Testing::RunProgram({"mutool", "draw", "-q", "-r", resolution, "-c", "rgb", "-o", out, pdf, number});
+  } else {
+    Testing::RunProgram({"pdftoppm", "-r", resolution, "-f", number, "-l", number, "-singlefile", pdf,
+                         out.substr(0, out.size() - 4)});
+  }
   return ReadPnm(out);
 }
 
