@@ -47,10 +47,12 @@ inline std::vector<float> ToRGB(ICSTransformer& transformer, const std::vector<f
   return {out.GetFloat(0), out.GetFloat(1), out.GetFloat(2)};
 }
 
-// A document whose object 3 onwards are `objects` (1 is the catalog, 2 an empty page tree).
+// A document whose object 3 onwards are `objects` (1 is the catalog, 2 an empty page tree),
+// padded with a last object to the length that loading asks of a file.
 inline std::unique_ptr<CDom> DocumentOf(const std::vector<std::string>& objects) {
   std::vector<std::string> all = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>"};
   all.insert(all.end(), objects.begin(), objects.end());
+  all.push_back("(" + std::string(200, '.') + ")");
   return OpenPdf(MakePdf(all));
 }
 
