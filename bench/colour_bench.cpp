@@ -35,10 +35,10 @@ std::string ReadFile(const std::string& path) {
 
 // A document whose object 3 is `space` and object 4 a stream of `data`.
 std::unique_ptr<CDom> Document(const std::string& space, const std::string& data) {
-  std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", space,
-                                      "<</N 4/Length " + std::to_string(data.size()) + ">>stream\n" + data +
-                                          "\nendstream",
-                                      "(" + std::string(200, '.') + ")"};
+  std::vector<std::string> objects = {
+      "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", space,
+      "<</N 4/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream",
+      "(" + std::string(200, '.') + ")"};
   std::string pdf = "%PDF-1.7\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -101,11 +101,13 @@ void CMYKBufferBareTransform(benchmark::State& state) {
   ISmartPtr<Encoders::CColorProfile> destination = dom->GetColorProfile(2);
   const std::string bytes = ReadFile(kCMYKProfile);
   cmsHPROFILE source = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
-  cmsHPROFILE target = destination && destination->GetHandle() ? static_cast<cmsHPROFILE>(destination->GetHandle())
-                                                               : cmsCreate_sRGBProfile();
-  cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_CMYK_8, target, TYPE_RGB_8,
-                                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION)
-                                   : nullptr;
+  cmsHPROFILE target = destination && destination->GetHandle()
+                           ? static_cast<cmsHPROFILE>(destination->GetHandle())
+                           : cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform =
+      source ? cmsCreateTransform(source, TYPE_CMYK_8, target, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                  cmsFLAGS_BLACKPOINTCOMPENSATION)
+             : nullptr;
   if (!transform) {
     state.SkipWithError("no transform");
     return;

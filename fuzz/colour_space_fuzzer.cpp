@@ -36,8 +36,8 @@ std::string MakeFile(std::string_view space, std::string_view data) {
   object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   object(3, space);
-  object(4, "<< /N 3 /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] /Length " + std::to_string(data.size()) +
-                " >>\nstream\n" + std::string(data) + "\nendstream");
+  object(4, "<< /N 3 /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] /Length " +
+                std::to_string(data.size()) + " >>\nstream\n" + std::string(data) + "\nendstream");
   // Room for a file of the smallest length a load takes.
   object(5, "(" + std::string(200, '.') + ")");
   const size_t xref = file.size();
@@ -58,7 +58,8 @@ void Convert(ICSTransformer& transformer, const uint8_t* data, size_t size) {
   in.count = static_cast<uint8_t>(components < 6 ? components : 6);
   for (int i = 0; i < in.count; ++i) in.SetFloat(i, size ? data[i % size] / 200.0f - 0.1f : 0.5f);
   std::vector<uint8_t> pixels(16 * (components ? components : 1));
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = size ? data[(i * 7) % size] : static_cast<uint8_t>(i);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = size ? data[(i * 7) % size] : static_cast<uint8_t>(i);
   std::vector<uint8_t> converted(16 * 4);
   for (int32_t intent = 0; intent <= 4; ++intent) {
     for (uint8_t tag : {ColorTagRGBFloat, ColorTagRGB8, ColorTagCMYKFloat}) {

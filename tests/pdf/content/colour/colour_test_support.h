@@ -41,7 +41,8 @@ inline ColorRecord FloatRGB() {
 }
 
 // The float RGB of a colour through the transformer.
-inline std::vector<float> ToRGB(ICSTransformer& transformer, const std::vector<float>& values, int32_t intent = 2) {
+inline std::vector<float> ToRGB(ICSTransformer& transformer, const std::vector<float>& values,
+                                int32_t intent = 2) {
   ColorRecord out = FloatRGB();
   transformer.ConvertColor(Components(values), out, intent);
   return {out.GetFloat(0), out.GetFloat(1), out.GetFloat(2)};
@@ -103,8 +104,8 @@ inline Pixmap ReadPnm(const std::string& path) {
 enum class Renderer { Mutool, Poppler };
 
 // Page `page` (from 0) of the file drawn by a peer in RGB; `out` ends in ".ppm".
-inline Pixmap DrawPage(const std::string& pdf, int page, const std::string& out, Renderer renderer = Renderer::Mutool,
-                       int dpi = 72) {
+inline Pixmap DrawPage(const std::string& pdf, int page, const std::string& out,
+                       Renderer renderer = Renderer::Mutool, int dpi = 72) {
   const std::string number = std::to_string(page + 1), resolution = std::to_string(dpi);
   if (renderer == Renderer::Mutool) {
     Testing::RunProgram({"mutool", "draw", "-q", "-r", resolution, "-c", "rgb", "-o", out, pdf, number});

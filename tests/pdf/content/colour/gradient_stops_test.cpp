@@ -4,6 +4,8 @@
 // pdftoppm: mutool draw (1.21) draws steep parts of a shading in flat runs (up to 5 levels off
 // the function there), while pdftoppm follows the function.
 
+#include "engine/pdf/content/colour/gradient_stops.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "engine/foundation/memory_stream.h"
-#include "engine/pdf/content/colour/gradient_stops.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/colour/colour_test_support.h"
 
@@ -55,14 +56,16 @@ TEST(GradientStops, FewStopsWhereTheFunctionsShapeIsKnown) {
       {"exponential N 1", linear, {0, 0.12f, 1}},
       {"exponential N 2", Exponential("0 0 0", "1 1 1", 2), {0, 0.3464f, 1}},
       {"one stitched exponential N 2",
-       "<< /FunctionType 3 /Domain [0 1] /Functions [" + Exponential("0 0 0", "1 1 1", 2) + "] /Bounds [] /Encode [0 1] >>",
+       "<< /FunctionType 3 /Domain [0 1] /Functions [" + Exponential("0 0 0", "1 1 1", 2) +
+           "] /Bounds [] /Encode [0 1] >>",
        {0, 0.75f, 1}},
       {"one stitched exponential N 0.5",
        "<< /FunctionType 3 /Domain [0 1] /Functions [" + Exponential("0 0 0", "1 1 1", 0.5f) +
            "] /Bounds [] /Encode [0 1] >>",
        {0, 0.25f, 1}},
       {"two stitched linear functions",
-       "<< /FunctionType 3 /Domain [0 1] /Functions [" + linear + linear + "] /Bounds [0.4] /Encode [0 1 0 1] >>",
+       "<< /FunctionType 3 /Domain [0 1] /Functions [" + linear + linear +
+           "] /Bounds [0.4] /Encode [0 1 0 1] >>",
        {0, 0.4f, 1}},
       {"two stitched exponentials N 2",
        "<< /FunctionType 3 /Domain [0 1] /Functions [" + Exponential("0 0 0", "1 1 1", 2) +
@@ -76,14 +79,16 @@ TEST(GradientStops, FewStopsWhereTheFunctionsShapeIsKnown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto dom = DocumentOf({"<< /ShadingType 2 /ColorSpace /DeviceRGB /Function " + c.function + " >>",
-                           "<< /ShadingType 2 /ColorSpace /DeviceRGB >>",
-                           StreamObject(std::string("\x00\x00\x00\xff\xff\xff", 6),
-                                        "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8")});
+    auto dom = DocumentOf(
+        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Function " + c.function + " >>",
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB >>",
+         StreamObject(std::string("\x00\x00\x00\xff\xff\xff", 6),
+                      "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8")});
     const ShadingStopList list = ReadStops(*dom, 3);
     const std::vector<float> positions = Positions(list.stops);
     ASSERT_EQ(positions.size(), c.positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) EXPECT_NEAR(positions[i], c.positions[i], 1e-4f) << "stop " << i;
+    for (size_t i = 0; i < positions.size(); ++i)
+      EXPECT_NEAR(positions[i], c.positions[i], 1e-4f) << "stop " << i;
     EXPECT_TRUE(ReadStops(*dom, 4).stops.empty());
   }
 }
@@ -128,7 +133,8 @@ TEST(GradientStops, MatchThePeersDrawingAtTheirPositions) {
     SCOPED_TRACE(testing::Message() << "page " << page);
     const ShadingStopList list = ReadStops(*dom, static_cast<uint32_t>(std::stoul(fields[3])));
     ASSERT_GE(list.stops.size(), 3u);
-    const Pixmap strip = DrawPage(kFixtures + "/shadings.pdf", page, folder.File("strip.ppm"), Renderer::Poppler);
+    const Pixmap strip =
+        DrawPage(kFixtures + "/shadings.pdf", page, folder.File("strip.ppm"), Renderer::Poppler);
     ASSERT_EQ(strip.width, 1020);
     ExpectStopsOnStrip(list.stops, strip);
   }
@@ -162,7 +168,8 @@ TEST(GradientStops, StitchingFunctionAndPatternHaveTheirEntries) {
   EXPECT_EQ(pair->GetNumeric("FunctionType")->GetInt(), 2);
   EXPECT_EQ(NumbersOf(pair->Get("C1")), "0 0 1");
 
-  IDictionary* function = CreateStitchingFunction({Stop(0, 1, 0, 0), Stop(0.5f, 0, 1, 0), Stop(1, 0, 0, 1)}, factory);
+  IDictionary* function =
+      CreateStitchingFunction({Stop(0, 1, 0, 0), Stop(0.5f, 0, 1, 0), Stop(1, 0, 0, 1)}, factory);
   ASSERT_TRUE(function);
   EXPECT_EQ(function->GetNumeric("FunctionType")->GetInt(), 3);
   EXPECT_EQ(NumbersOf(function->Get("Domain")), "0 1");
@@ -193,14 +200,15 @@ TEST(GradientStops, WrittenGradientsPassTheCheckerAndDrawTheirStops) {
   Testing::CTempFolder folder("colour-gradients");
   const std::vector<GradientStops> cases = {
       {Stop(0, 1, 0, 0), Stop(0.5f, 0, 1, 0), Stop(1, 0, 0, 1)},
-      {Stop(0, 0.1f, 0.2f, 0.3f), Stop(0.2f, 0.9f, 0.1f, 0.5f), Stop(0.45f, 1, 1, 0), Stop(0.7f, 0.2f, 0.6f, 1),
-       Stop(1, 0.4f, 0.4f, 0.4f)},
+      {Stop(0, 0.1f, 0.2f, 0.3f), Stop(0.2f, 0.9f, 0.1f, 0.5f), Stop(0.45f, 1, 1, 0),
+       Stop(0.7f, 0.2f, 0.6f, 1), Stop(1, 0.4f, 0.4f, 0.4f)},
   };
   for (const GradientStops& stops : cases) {
     SCOPED_TRACE(testing::Message() << stops.size() << " stops");
-    auto dom = OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                           "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1020 4]/Resources<</Pattern<<>>>>/Contents 4 0 R>>",
-                           StreamObject("/Pattern cs /P0 scn 0 0 1020 4 re f")}));
+    auto dom = OpenPdf(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1020 4]/Resources<</Pattern<<>>>>/Contents 4 0 R>>",
+                 StreamObject("/Pattern cs /P0 scn 0 0 1020 4 re f")}));
     IObjectFactory* factory = dom->GetObjectStorage();
     IDictionary* pattern = CreateGradientShading(2, CreateStitchingFunction(stops, factory), 1.0f, true);
     IArray* coords = factory->CreateArray(false);

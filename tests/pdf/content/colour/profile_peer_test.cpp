@@ -37,7 +37,8 @@ const Profile kProfiles[] = {{"default_cmyk.icc", 4, "cmyk"},
                              {"srgb.icc", 3, "rgb"}};
 
 bool SaveProfile(Encoders::CColorProfile* profile, const std::string& path) {
-  return profile && profile->GetHandle() && cmsSaveProfileToFile(static_cast<cmsHPROFILE>(profile->GetHandle()), path.c_str());
+  return profile && profile->GetHandle() &&
+         cmsSaveProfileToFile(static_cast<cmsHPROFILE>(profile->GetHandle()), path.c_str());
 }
 
 std::unique_ptr<CDom> IccDocument(const Profile& profile) {
@@ -49,8 +50,8 @@ std::unique_ptr<CDom> IccDocument(const Profile& profile) {
 std::vector<float> Transicc(const Testing::CTempFolder& folder, const std::string& input, int intent,
                             const std::string& source, const std::string& destination) {
   const std::string in = folder.Write("colours.txt", input);
-  Test::ToolResult result = Test::RunTool("transicc -n -b -c2 -t" + std::to_string(intent - 1) + " '-i" + source +
-                                              "' -o" + destination + " < " + in,
+  Test::ToolResult result = Test::RunTool("transicc -n -b -c2 -t" + std::to_string(intent - 1) + " '-i" +
+                                              source + "' -o" + destination + " < " + in,
                                           false);
   std::vector<float> values;
   std::istringstream numbers(result.output);
@@ -111,14 +112,16 @@ TEST(ProfilePeers, LabWithAD50WhitePointMatchesTransicc) {
     std::string input;
     for (auto& colour : colours) {
       colour = {lightness(random), ab(random), ab(random)};
-      input += std::to_string(colour[0]) + " " + std::to_string(colour[1]) + " " + std::to_string(colour[2]) + "\n";
+      input += std::to_string(colour[0]) + " " + std::to_string(colour[1]) + " " + std::to_string(colour[2]) +
+               "\n";
     }
     const std::vector<float> expected = Transicc(folder, input, intent, "*Lab", destination);
     ASSERT_EQ(expected.size(), 600u);
     for (size_t c = 0; c < colours.size(); ++c) {
       const std::vector<float> rgb = ToRGB(*lab, colours[c], intent);
       for (int i = 0; i < 3; ++i)
-        ASSERT_NEAR(rgb[i] * 255, Clamped(expected[3 * c + i]), 0.5f) << "intent " << intent << " colour " << c;
+        ASSERT_NEAR(rgb[i] * 255, Clamped(expected[3 * c + i]), 0.5f)
+            << "intent " << intent << " colour " << c;
     }
   }
 }
@@ -135,7 +138,8 @@ TEST(ProfilePeers, RGBHelperMatchesTransiccWithThePackageProfiles) {
   CApp::Instance()->CreateRGBHelper(helper, false, nullptr, nullptr);
   ColorRecord out = FloatRGB();
   helper->ConvertColor(Components({1, 0, 0, 0}), out, 2);
-  const std::vector<float> expected = Transicc(folder, "100 0 0 0\n", 2, folder.File("cmyk.icc"), folder.File("rgb.icc"));
+  const std::vector<float> expected =
+      Transicc(folder, "100 0 0 0\n", 2, folder.File("cmyk.icc"), folder.File("rgb.icc"));
   ASSERT_EQ(expected.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.GetFloat(i) * 255, Clamped(expected[i]), 0.5f);
 }
@@ -143,7 +147,9 @@ TEST(ProfilePeers, RGBHelperMatchesTransiccWithThePackageProfiles) {
 // The samples of an uncompressed little-endian TIFF (what tificc writes for such an input). The
 // tools write raw data with the bits of each byte reversed (fill order 2) and read it back so.
 std::string TiffSamples(const std::string& tiff) {
-  auto u16 = [&](size_t at) { return at + 2 <= tiff.size() ? uint32_t(uint8_t(tiff[at])) | uint32_t(uint8_t(tiff[at + 1])) << 8 : 0u; };
+  auto u16 = [&](size_t at) {
+    return at + 2 <= tiff.size() ? uint32_t(uint8_t(tiff[at])) | uint32_t(uint8_t(tiff[at + 1])) << 8 : 0u;
+  };
   auto u32 = [&](size_t at) { return at + 4 <= tiff.size() ? u16(at) | u16(at + 2) << 16 : 0u; };
   if (tiff.compare(0, 2, "II") != 0) return {};
   const uint32_t ifd = u32(4);
@@ -157,7 +163,8 @@ std::string TiffSamples(const std::string& tiff) {
     auto value = [&](uint32_t k) { return size == 2 ? u16(values + 2 * k) : u32(values + 4 * k); };
     if (tag == 259) compression = value(0);
     if (tag == 266) fillOrder = value(0);
-    for (uint32_t k = 0; k < count && (tag == 273 || tag == 279); ++k) (tag == 273 ? offsets : counts).push_back(value(k));
+    for (uint32_t k = 0; k < count && (tag == 273 || tag == 279); ++k)
+      (tag == 273 ? offsets : counts).push_back(value(k));
   }
   if (compression != 1 || offsets.size() != counts.size()) return {};
   std::string samples;
@@ -185,28 +192,31 @@ TEST(ProfilePeers, ConvertBufferIsByteIdenticalToTificc) {
     ASSERT_TRUE(SaveProfile(dom->GetColorProfile(2).Get(), destination));
     std::string raw(static_cast<size_t>(width) * height * profile.components, '\0');
     for (char& c : raw) c = static_cast<char>(random() & 0xFF);
-    const std::string rawPath = folder.Write("in.raw", raw), in = folder.File("in.tif"), out = folder.File("out.tif");
-    ASSERT_EQ(Testing::RunProgram({"raw2tiff", "-w", std::to_string(width), "-l", std::to_string(height), "-b",
-                                   std::to_string(profile.components), "-d", "byte", "-p", profile.photometric,
-                                   "-c", "none", rawPath, in})
+    const std::string rawPath = folder.Write("in.raw", raw), in = folder.File("in.tif"),
+                      out = folder.File("out.tif");
+    ASSERT_EQ(Testing::RunProgram({"raw2tiff", "-w", std::to_string(width), "-l", std::to_string(height),
+                                   "-b", std::to_string(profile.components), "-d", "byte", "-p",
+                                   profile.photometric, "-c", "none", rawPath, in})
                   .status,
               0);
     for (int intent = 1; intent <= 4; ++intent) {
       SCOPED_TRACE(testing::Message() << "intent " << intent);
       std::remove(out.c_str());
-      ASSERT_EQ(Testing::RunProgram({"tificc", "-b", "-t" + std::to_string(intent - 1), "-i" + kProfileFolder + profile.file,
-                                     "-o" + destination, in, out})
+      ASSERT_EQ(Testing::RunProgram({"tificc", "-b", "-t" + std::to_string(intent - 1),
+                                     "-i" + kProfileFolder + profile.file, "-o" + destination, in, out})
                     .status,
                 0);
       const std::string expected = TiffSamples(ReadFile(out));
       std::string converted(static_cast<size_t>(width) * height * 3, '\0');
-      transformer->ConvertBuffer(reinterpret_cast<const uint8_t*>(raw.data()), reinterpret_cast<uint8_t*>(converted.data()),
+      transformer->ConvertBuffer(reinterpret_cast<const uint8_t*>(raw.data()),
+                                 reinterpret_cast<uint8_t*>(converted.data()),
                                  static_cast<size_t>(width) * height, intent);
       ASSERT_EQ(expected.size(), converted.size());
       size_t first = 0;
       while (first < expected.size() && expected[first] == converted[first]) ++first;
-      EXPECT_EQ(first, expected.size()) << "first difference at byte " << first << ": "
-                                        << int(uint8_t(expected[first])) << " vs " << int(uint8_t(converted[first]));
+      EXPECT_EQ(first, expected.size())
+          << "first difference at byte " << first << ": " << int(uint8_t(expected[first])) << " vs "
+          << int(uint8_t(converted[first]));
     }
   }
 }

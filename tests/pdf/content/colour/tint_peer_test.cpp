@@ -74,14 +74,16 @@ TEST(TintPeers, ImagesMatchThePeer) {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     transformer->ConvertBuffer(reinterpret_cast<const uint8_t*>(samples.data()), rgb.data(),
                                static_cast<size_t>(width) * height, 2);
-    const Pixmap drawn = DrawPage(kFixtures + "/tint_images.pdf", page, folder.File("page.ppm"), Renderer::Poppler, 288);
+    const Pixmap drawn =
+        DrawPage(kFixtures + "/tint_images.pdf", page, folder.File("page.ppm"), Renderer::Poppler, 288);
     ASSERT_EQ(drawn.width, 4 * width);
     ASSERT_EQ(drawn.height, 4 * height);
     int worst = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         for (int i = 0; i < 3; ++i)
-          worst = std::max(worst, std::abs(int(rgb[3 * (size_t(y) * width + x) + i]) - int(drawn.At(4 * x + 2, 4 * y + 2)[i])));
+          worst = std::max(worst, std::abs(int(rgb[3 * (size_t(y) * width + x) + i]) -
+                                           int(drawn.At(4 * x + 2, 4 * y + 2)[i])));
     EXPECT_LE(worst, 2);
   }
 }
