@@ -370,6 +370,18 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
   TransformerOf(*dom, 4)->ConvertBuffer(tint, rgb, 2, 2);
   EXPECT_EQ(std::vector<int>(rgb, rgb + 6), std::vector<int>({0, 0, 0, 255, 255, 255}));
   EXPECT_FALSE(dynamic_cast<CIndexedTransformer*>(TransformerOf(*dom, 6).Get())->GetBase());
+
+  // Tint outputs beyond 0..1 are limited before they become bytes.
+  auto wide = DocumentOf({"[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] "
+                          "/C1 [2 -1 0.5] /N 1 >>]"});
+  const uint8_t full = 255;
+  uint8_t bytes[3] = {};
+  TransformerOf(*wide, 3)->ConvertBuffer(&full, bytes, 1, 2);
+  EXPECT_EQ(std::vector<int>(bytes, bytes + 3), std::vector<int>({255, 0, 127}));
+  ColorRecord record{};
+  record.tag = ColorTagRGB8;
+  TransformerOf(*wide, 3)->ConvertColor(Components({1}), record, 2);
+  EXPECT_EQ(std::vector<int>(record.data, record.data + 3), std::vector<int>({255, 0, 127}));
 }
 
 }  // namespace
