@@ -15,9 +15,12 @@
 #include "engine/foundation/smart_stream.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/rgb_helper.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/colour/cie_transformer.h"
+#include "engine/pdf/content/colour/device_transformer.h"
 
 namespace TQ {
 
@@ -429,11 +432,30 @@ void CApp::GetUMap(ISmartPtr<CUMap>& map, const char* name) {
   GetNamedMap(*this, m_umaps, map, name, u"GetUMap: ");
 }
 
-// Built with the colour transformers.
-
-void CApp::CreateRGBHelper(ISmartPtr<Graphics::CRGBHelper>&, bool, Encoders::CColorProfile*,
-                           Encoders::CColorProfile*) {
-  ThrowEngineError(ErrorNotImplemented);
+void CApp::CreateRGBHelper(ISmartPtr<Graphics::CRGBHelper>& helper, bool toCmyk, Encoders::CColorProfile* rgb,
+                           Encoders::CColorProfile* cmyk) {
+  helper.Reset();
+  ISmartPtr<Encoders::CColorProfile> rgbProfile(rgb), cmykProfile(cmyk);
+  ISmartPtr<PDF::ICSTransformer> transformer;
+  if (!IsStorageMissing(kDefaultPackage) && m_settings.GetUseColorManagement()) {
+    if (!rgbProfile) GetICCProfile(rgbProfile, 2);
+    if (!cmykProfile) GetICCProfile(cmykProfile, 3);
+    // A profile that did not open converts nothing: the device formulas then.
+    if (rgbProfile && rgbProfile->GetHandle() && cmykProfile && cmykProfile->GetHandle()) {
+      if (toCmyk) {
+        transformer = ISmartPtr<PDF::ICSTransformer>::Adopt(new PDF::CCIETransformer(
+            PDF::FamilyDeviceRGB, nullptr, std::move(rgbProfile), std::move(cmykProfile), PDF::OutputCMYK));
+      } else {
+        transformer = ISmartPtr<PDF::ICSTransformer>::Adopt(new PDF::CCIETransformer(
+            PDF::FamilyDeviceCMYK, nullptr, std::move(cmykProfile), std::move(rgbProfile), PDF::OutputRGB));
+      }
+    }
+  }
+  if (!transformer)
+    transformer = ISmartPtr<PDF::ICSTransformer>::Adopt(
+        toCmyk ? new PDF::CDeviceTransformer(PDF::FamilyDeviceRGB, nullptr, PDF::OutputCMYK)
+               : new PDF::CDeviceTransformer(PDF::FamilyDeviceCMYK, nullptr, PDF::OutputRGB));
+  helper = ISmartPtr<Graphics::CRGBHelper>::Adopt(new Graphics::CRGBHelper(std::move(transformer)));
 }
 
 }  // namespace TQ

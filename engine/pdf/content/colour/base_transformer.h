@@ -19,6 +19,8 @@ class CBaseTransformer : public CRefCounter<ICSTransformer> {
   static void ConvertColorFallback(const ColorRecord& in, ColorRecord& out);
   // `in` must be an N-component record and `out` one of the RGB forms (ErrorInvalidUse).
   static void CheckRGBOutput(const ColorRecord& in, const ColorRecord& out);
+  // Writes the colour channels of an RGB or RGBA record (floats as they are, bytes from 0..1).
+  static void WriteRGB(ColorRecord& out, float r, float g, float b);
 
   const int32_t m_family;
   // Used only while the transformer is built; the document may be gone later.

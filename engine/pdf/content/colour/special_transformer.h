@@ -21,6 +21,10 @@ class CSpecialTransformer final : public CBaseTransformer {
   bool HasTintFunction() const { return static_cast<bool>(m_function); }
 
  private:
+  // The tint function at `inputs` (one per colorant), its outputs made exactly `outputCount`
+  // (missing ones 0, NaN 0). False when the function could not be evaluated: all 0.
+  bool EvaluateTint(const float* inputs, tq_array<float>& outputs, uint32_t outputCount);
+
   ISmartPtr<ICSTransformer> m_alternate;
   uint32_t m_colorants = 0;
   CPDFFunction::Ptr m_function;
