@@ -173,22 +173,23 @@ def jbig2_image(shared):
         plain = os.path.join(tmp, "plain.pdf")
         run(["qpdf", "--qdf", "--object-streams=disable", "--decode-level=none", src, plain])
         text = open(plain, "rb").read()
-    for m in re.finditer(rb"\n(\d+) 0 obj\n(<<.*?>>)\s*stream\r?\n", text, re.S):
-        head = m.group(2)
-        if b"/JBIG2Decode" not in head:
-            continue
-        width = int(re.search(rb"/Width (\d+)", head).group(1))
-        height = int(re.search(rb"/Height (\d+)", head).group(1))
-        length = int(re.search(rb"/Length (\d+)", head).group(1))
-        start = m.end()
-        data = text[start:start + length]
-        globals_data = None
-        g = re.search(rb"/JBIG2Globals (\d+) 0 R", head)
-        if g:
-            gm = re.search(rb"\n%s 0 obj\n(<<.*?>>)\s*stream\r?\n" % g.group(1), text, re.S)
-            glen = int(re.search(rb"/Length (\d+)", gm.group(1)).group(1))
-            globals_data = text[gm.end():gm.end() + glen]
-        return width, height, data, globals_data
+
+    def raw(number):
+        return subprocess.run(["qpdf", "--show-object=%d" % number, "--raw-stream-data", plain],
+                              check=True, stdout=subprocess.PIPE).stdout
+
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "plain.pdf")
+        open(plain, "wb").write(text)
+        for m in re.finditer(rb"\n(\d+) 0 obj\n(<<.*?>>)\s*stream\r?\n", text, re.S):
+            head = m.group(2)
+            if b"/JBIG2Decode" not in head:
+                continue
+            width = int(re.search(rb"/Width (\d+)", head).group(1))
+            height = int(re.search(rb"/Height (\d+)", head).group(1))
+            data = raw(int(m.group(1)))
+            g = re.search(rb"/JBIG2Globals (\d+) 0 R", head)
+            return width, height, data, raw(int(g.group(1))) if g else None
     raise SystemExit("no JBIG2 image in " + src)
 
 
