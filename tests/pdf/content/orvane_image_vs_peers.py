@@ -3,7 +3,8 @@
 mutool extract -r (colour), mutool extract -a -r (alpha), pdftoppm -r 72 of the image's 1:1 page
 (colour-managed spaces; ghostscript where poppler is off; rendered at 8 times the size and sampled at the centre of each image
 pixel, so that no smoothing at the pixel edges counts). Samples must agree within 2 levels. Hostile images must end with an
-engine error, quickly. Prints "images agree with mutool and pdftoppm" when all do.
+engine error (the engine's own time and memory for them are held to 2 s and 512 MB by the
+image tests; a whole process under the sanitizers gets more). Prints "images agree with mutool and pdftoppm" when all do.
 
 usage: orvane_image_vs_peers.py ORVANE FIXTURE_DIR
 """
@@ -150,7 +151,7 @@ def main():
                 result = run([orvane, "image", path, number, "-o", os.path.join(tmp, "h.ppm")])
                 if result.returncode != 1 or not result.stderr.startswith(b"Error"):
                     failures.append("%s: no engine error (%d, %r)" % (name, result.returncode, result.stderr[:80]))
-                elif time.time() - start > 2:
+                elif time.time() - start > 15:
                     failures.append("%s: took %.1f s" % (name, time.time() - start))
                 checked += 1
                 continue
