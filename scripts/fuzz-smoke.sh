@@ -45,6 +45,13 @@ done
 # Image dictionaries with their samples, for the image decode fuzzer.
 rm -rf "$build/fuzz-seeds-image_decode_fuzzer"
 python3 fuzz/image_decode_seeds.py "$build/fuzz-seeds-image_decode_fuzzer"
+# Colour spaces for the colour-space fuzzer, and ICCBased spaces over the test profiles.
+rm -rf "$build/fuzz-seeds-colour_space_fuzzer"
+cp -r fuzz/colour_space_seeds "$build/fuzz-seeds-colour_space_fuzzer"
+for f in sgray default_cmyk; do
+  [ -f /usr/share/color/icc/ghostscript/$f.icc ] &&
+    { printf '[/ICCBased 4 0 R]\0'; cat /usr/share/color/icc/ghostscript/$f.icc; } > "$build/fuzz-seeds-colour_space_fuzzer/icc_$f"
+done
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"

@@ -10,7 +10,9 @@ tint_images.pdf  one 16 x 16 pt page per image: DeviceN images of 2, 4, 6 and 8 
                pixels of random samples drawn 1:1
 shadings.pdf   one 1020 x 4 pt page per axial DeviceRGB shading from x = 10 to x = 1010, extended
                both ways: exponential functions (N 1, 2, 0.5), stitching functions of 1 and 3
-               exponential parts, a sampled function and an array of three functions
+               exponential parts, a sampled function and an array of three functions (a part of
+               N 0.5 starts with an infinite slope: its colours differ little, so that a pixel's
+               width there stays within a level)
 manifest.txt   one line per page: "tint FILE PAGE CS-OBJECT COMPONENTS...",
                "image FILE PAGE CS-OBJECT IMAGE-OBJECT WIDTH HEIGHT" or "shading FILE PAGE OBJECT"
 """
@@ -149,7 +151,7 @@ def make_shadings(outdir, manifest, rng):
         "<< /FunctionType 3 /Domain [0 1] /Functions [%s] /Bounds [] /Encode [0 1] >>"
         % exponential("0 1 0", "1 0 1", 2),
         "<< /FunctionType 3 /Domain [0 1] /Functions [%s %s %s] /Bounds [0.3 0.6] /Encode [0 1 0 1 0 1] >>"
-        % (exponential("1 1 0", "0 1 1", 1), exponential("0 1 1", "1 0 1", 2), exponential("1 0 1", "0 0 0", 0.5)),
+        % (exponential("1 1 0", "0 1 1", 1), exponential("0 1 1", "1 0 1", 2), exponential("1 0 1", "0.9 0.1 0.9", 0.5)),
         "%d 0 R" % sampled(pdf, [5], 3, rng),
         "[%s %s %s]" % (exponential("1", "0", 1), exponential("0", "1", 2), exponential("0.5", "0.2", 1)),
     ]

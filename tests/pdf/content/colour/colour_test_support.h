@@ -41,16 +41,19 @@ inline ColorRecord FloatRGB() {
 }
 
 // The float RGB of a colour through the transformer.
-inline std::vector<float> ToRGB(ICSTransformer& transformer, const std::vector<float>& values, int32_t intent = 2) {
+inline std::vector<float> ToRGB(ICSTransformer& transformer, const std::vector<float>& values,
+                                int32_t intent = 2) {
   ColorRecord out = FloatRGB();
   transformer.ConvertColor(Components(values), out, intent);
   return {out.GetFloat(0), out.GetFloat(1), out.GetFloat(2)};
 }
 
-// A document whose object 3 onwards are `objects` (1 is the catalog, 2 an empty page tree).
+// A document whose object 3 onwards are `objects` (1 is the catalog, 2 an empty page tree),
+// padded with a last object to the length that loading asks of a file.
 inline std::unique_ptr<CDom> DocumentOf(const std::vector<std::string>& objects) {
   std::vector<std::string> all = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>"};
   all.insert(all.end(), objects.begin(), objects.end());
+  all.push_back("(" + std::string(200, '.') + ")");
   return OpenPdf(MakePdf(all));
 }
 
@@ -98,9 +101,18 @@ inline Pixmap ReadPnm(const std::string& path) {
   return pixmap;
 }
 
-// Page `page` (from 0) of the file drawn by the peer at 72 dpi in RGB.
-inline Pixmap DrawPage(const std::string& pdf, int page, const std::string& out) {
-  Testing::RunProgram({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", out, pdf, std::to_string(page + 1)});
+enum class Renderer { Mutool, Poppler };
+
+// Page `page` (from 0) of the file drawn by a peer in RGB; `out` ends in ".ppm".
+inline Pixmap DrawPage(const std::string& pdf, int page, const std::string& out,
+                       Renderer renderer = Renderer::Mutool, int dpi = 72) {
+  const std::string number = std::to_string(page + 1), resolution = std::to_string(dpi);
+  if (renderer == Renderer::Mutool) {
+    Testing::RunProgram({"mutool", "draw", "-q", "-r", resolution, "-c", "rgb", "-o", out, pdf, number});
+  } else {
+    Testing::RunProgram({"pdftoppm", "-r", resolution, "-f", number, "-l", number, "-singlefile", pdf,
+                         out.substr(0, out.size() - 4)});
+  }
   return ReadPnm(out);
 }
 

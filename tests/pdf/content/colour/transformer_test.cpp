@@ -36,18 +36,20 @@ class CColourManagement {
   bool m_saved;
 };
 
-void ExpectNear(const std::vector<float>& actual, const std::vector<float>& expected, float tolerance = 1e-5f) {
+void ExpectNear(const std::vector<float>& actual, const std::vector<float>& expected,
+                float tolerance = 1e-5f) {
   ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
+  for (size_t i = 0; i < actual.size(); ++i)
+    EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
 }
 
 TEST(ColourSpaceFamily, NamesAreExactAndArraysNameTheirFamily) {
   const struct {
     const char* name;
     int32_t family;
-  } cases[] = {{"DeviceRGB", 1}, {"DeviceGray", 2}, {"DeviceCMYK", 3}, {"CalRGB", 4},     {"CalGray", 5},
-               {"CalCMYK", 6},   {"Lab", 7},        {"ICCBased", 8},   {"Indexed", 9},    {"Separation", 10},
-               {"DeviceN", 11},  {"Pattern", 12},   {"devicergb", 0},  {"RGB", 0},        {"", 0}};
+  } cases[] = {{"DeviceRGB", 1}, {"DeviceGray", 2}, {"DeviceCMYK", 3}, {"CalRGB", 4},  {"CalGray", 5},
+               {"CalCMYK", 6},   {"Lab", 7},        {"ICCBased", 8},   {"Indexed", 9}, {"Separation", 10},
+               {"DeviceN", 11},  {"Pattern", 12},   {"devicergb", 0},  {"RGB", 0},     {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(ColorSpaceFamilyFromName(c.name), c.family) << c.name;
 
   auto dom = DocumentOf({"/DeviceCMYK", "[/Indexed /DeviceRGB 1 <000000FFFFFF>]", "[1 2]", "42"});
@@ -129,7 +131,8 @@ TEST(DeviceTransformer, ConvertsBuffersAndRefusesWrongRecords) {
   rgba.tag = ColorTagRGBA8;
   rgba.data[3] = 77;
   rgb.ConvertColor(Components({1, 0.5f, 0}), rgba, 2);
-  EXPECT_EQ(std::vector<int>({rgba.data[0], rgba.data[1], rgba.data[2], rgba.data[3]}), std::vector<int>({255, 127, 0, 77}));
+  EXPECT_EQ(std::vector<int>({rgba.data[0], rgba.data[1], rgba.data[2], rgba.data[3]}),
+            std::vector<int>({255, 127, 0, 77}));
 }
 
 TEST(RGBHelper, ConvertsCMYKThroughTheProfilesOnlyWithColourManagement) {
@@ -176,7 +179,8 @@ TEST(ProfileTransformer, EmbeddedProfilesFallBackToAlternateOrComponentCount) {
     uint32_t components;
   } cases[] = {
       {StreamObject(srgb, "/N 3"), FamilyICCBased, 3},
-      {StreamObject(garbage, "/N 3 /Alternate [/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"), FamilyCalRGB, 3},
+      {StreamObject(garbage, "/N 3 /Alternate [/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"), FamilyCalRGB,
+       3},
       {StreamObject(garbage, "/N 4"), FamilyDeviceCMYK, 4},
       {StreamObject(garbage, "/N 1"), FamilyDeviceGray, 1},
       {StreamObject(garbage, "/N 3 /Alternate /DeviceRGB"), FamilyDeviceRGB, 3},
@@ -207,7 +211,8 @@ TEST(ProfileTransformer, CIESpacesFollowTheirParameters) {
   ISmartPtr<ICSTransformer> calCmyk = TransformerOf(*dom, 5);
   ASSERT_TRUE(calCmyk);
   EXPECT_EQ(calCmyk->GetFamily(), FamilyDeviceCMYK);
-  ExpectNear(ToRGB(*calCmyk, {0.1f, 0.6f, 0.3f, 0.2f}), ToRGB(*TransformerOf(*dom, 6), {0.1f, 0.6f, 0.3f, 0.2f}));
+  ExpectNear(ToRGB(*calCmyk, {0.1f, 0.6f, 0.3f, 0.2f}),
+             ToRGB(*TransformerOf(*dom, 6), {0.1f, 0.6f, 0.3f, 0.2f}));
   // Intent 0 has no transform: three components are copied.
   ExpectNear(ToRGB(*TransformerOf(*dom, 4), {0.5f}, 0), {0, 0, 0});
   ISmartPtr<ICSTransformer> calRgb = dom->GetColorSpaceTransformer(FamilyCalRGB, nullptr);
@@ -218,9 +223,8 @@ TEST(ProfileTransformer, CIESpacesFollowTheirParameters) {
 TEST(IndexedTransformer, LooksUpEntriesWithinHival) {
   std::string table;
   for (int i = 0; i < 300; ++i) table += {static_cast<char>(i), static_cast<char>(255 - i % 256), 7};
-  auto dom = DocumentOf({"[/Indexed /DeviceRGB 300 5 0 R]",
-                         "[/Indexed /DeviceRGB 2 <FF0000 00FF00>]", StreamObject(table),
-                         "[/Indexed /DeviceCMYK 1 <00000000 FF000000>]"});
+  auto dom = DocumentOf({"[/Indexed /DeviceRGB 300 5 0 R]", "[/Indexed /DeviceRGB 2 <FF0000 00FF00>]",
+                         StreamObject(table), "[/Indexed /DeviceCMYK 1 <00000000 FF000000>]"});
   auto* wide = dynamic_cast<CIndexedTransformer*>(TransformerOf(*dom, 3).Get());
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->GetHival(), 255u);
@@ -264,8 +268,9 @@ TEST(IndexedTransformer, LooksUpEntriesWithinHival) {
 TEST(TintTransformer, SevenToThirtyTwoColorantsUseEveryColorantInBuffers) {
   // Grey = 1 − (sum of the inks) / 7.
   const std::string program = "{ add add add add add add 7 div 1 exch sub }";
-  auto dom = DocumentOf({"[/DeviceN [/A /B /C /D /E /F /G] /DeviceGray 4 0 R]",
-                         StreamObject(program, "/FunctionType 4 /Domain [0 1 0 1 0 1 0 1 0 1 0 1 0 1] /Range [0 1]")});
+  auto dom = DocumentOf(
+      {"[/DeviceN [/A /B /C /D /E /F /G] /DeviceGray 4 0 R]",
+       StreamObject(program, "/FunctionType 4 /Domain [0 1 0 1 0 1 0 1 0 1 0 1 0 1] /Range [0 1]")});
   ISmartPtr<ICSTransformer> transformer = TransformerOf(*dom, 3);
   ASSERT_TRUE(transformer);
   EXPECT_EQ(transformer->GetComponentCount(), 7u);
@@ -311,18 +316,25 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
     bool transformer;
   };
   const Case cases[] = {
-      {"ICCBased whose Alternate is itself", {"[/ICCBased 4 0 R]", StreamObject(garbage, "/N 3 /Alternate 3 0 R")}, false},
+      {"ICCBased whose Alternate is itself",
+       {"[/ICCBased 4 0 R]", StreamObject(garbage, "/N 3 /Alternate 3 0 R")},
+       false},
       {"Indexed whose base is itself", {"[/Indexed 3 0 R 1 <0000>]"}, true},
-      {"Separation whose alternate is itself", {"[/Separation /A 3 0 R << /FunctionType 2 /Domain [0 1] /N 1 >>]"}, true},
+      {"Separation whose alternate is itself",
+       {"[/Separation /A 3 0 R << /FunctionType 2 /Domain [0 1] /N 1 >>]"},
+       true},
       {"1000 chained Indexed spaces", chained, true},
       {"hival 2^31", {"[/Indexed /DeviceRGB 2147483648 <FF0000>]"}, true},
       {"tint function of no outputs",
-       {"[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [] /C1 [] /N 1 >>]"}, true},
+       {"[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [] /C1 [] /N 1 >>]"},
+       true},
       {"tint function of nine outputs",
        {"[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0 0 0 0 0 0] "
         "/C1 [1 1 1 1 1 1 1 1 1] /N 1 >>]"},
        true},
-      {"DeviceN of 33 colorants", {"[/DeviceN [" + colorants33 + "] /DeviceGray << /FunctionType 2 /N 1 >>]"}, false},
+      {"DeviceN of 33 colorants",
+       {"[/DeviceN [" + colorants33 + "] /DeviceGray << /FunctionType 2 /N 1 >>]"},
+       false},
       {"ICC profile of 10 random bytes", {"[/ICCBased 4 0 R]", StreamObject(garbage)}, false},
   };
   for (const Case& c : cases) {
@@ -344,11 +356,12 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
   }
 
   // What the broken links leave.
-  auto dom = DocumentOf({"[/Indexed /DeviceRGB 2147483648 <FF0000>]",
-                         "[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0 0 0 0 0 0] "
-                         "/C1 [1 1 1 1 1 1 1 1 1] /N 1 >>]",
-                         "[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [] /C1 [] /N 1 >>]",
-                         "[/Indexed 6 0 R 1 <0000>]"});
+  auto dom =
+      DocumentOf({"[/Indexed /DeviceRGB 2147483648 <FF0000>]",
+                  "[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0 0 0 0 0 0] "
+                  "/C1 [1 1 1 1 1 1 1 1 1] /N 1 >>]",
+                  "[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [] /C1 [] /N 1 >>]",
+                  "[/Indexed 6 0 R 1 <0000>]"});
   EXPECT_EQ(dynamic_cast<CIndexedTransformer*>(TransformerOf(*dom, 3).Get())->GetHival(), 255u);
   ExpectNear(ToRGB(*TransformerOf(*dom, 4), {0.5f}), {0.5f, 0.5f, 0.5f});
   ExpectNear(ToRGB(*TransformerOf(*dom, 5), {0.5f}), {0, 0, 0});
