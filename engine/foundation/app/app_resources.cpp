@@ -15,9 +15,12 @@
 #include "engine/foundation/smart_stream.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/rgb_helper.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/colour/cie_transformer.h"
+#include "engine/pdf/content/colour/device_transformer.h"
 
 namespace TQ {
 
@@ -194,9 +197,11 @@ bool CApp::OpenPackage(ISmartPtr<PDF::IStorage>& storage, const char16_t* packag
   try {
     file = OS::CFileSystem::Instance().Open(path.c_str(), OS::OpenExisting, OS::AccessRead);
   } catch (const IException&) {
+    m_unopenedPackages.insert(name);
     if (raise) throw;
     return false;
   }
+  m_unopenedPackages.erase(name);
   ISmartPtr<PDF::IStorage> opened = PDF::CStorage::Create(std::move(file), m_settings.GetStoragePassword());
   ISmartPtr<PDF::IStorage> shared;
   if (opened) shared = ISmartPtr<PDF::IStorage>::Adopt(new CSharedStorage(std::move(opened), m_systemLock));
@@ -210,6 +215,12 @@ bool CApp::IsStorageMissing(const char16_t* package) {
   OS::CCritSectionLock lock(m_systemLock);
   auto found = m_storages.find(WString(package));
   return found != m_storages.end() && !found->second;
+}
+
+bool CApp::IsStorageUnavailable(const char16_t* package) {
+  if (!package) return false;
+  OS::CCritSectionLock lock(m_systemLock);
+  return IsStorageMissing(package) || m_unopenedPackages.count(WString(package)) != 0;
 }
 
 void CApp::OpenStorageStream(ISmartPtr<IStream>& stream, const char16_t* package, const char16_t* entry) {
@@ -421,11 +432,30 @@ void CApp::GetUMap(ISmartPtr<CUMap>& map, const char* name) {
   GetNamedMap(*this, m_umaps, map, name, u"GetUMap: ");
 }
 
-// Built with the colour transformers.
-
-void CApp::CreateRGBHelper(ISmartPtr<Graphics::CRGBHelper>&, bool, Encoders::CColorProfile*,
-                           Encoders::CColorProfile*) {
-  ThrowEngineError(ErrorNotImplemented);
+void CApp::CreateRGBHelper(ISmartPtr<Graphics::CRGBHelper>& helper, bool toCmyk, Encoders::CColorProfile* rgb,
+                           Encoders::CColorProfile* cmyk) {
+  helper.Reset();
+  ISmartPtr<Encoders::CColorProfile> rgbProfile(rgb), cmykProfile(cmyk);
+  ISmartPtr<PDF::ICSTransformer> transformer;
+  if (!IsStorageMissing(kDefaultPackage) && m_settings.GetUseColorManagement()) {
+    if (!rgbProfile) GetICCProfile(rgbProfile, 2);
+    if (!cmykProfile) GetICCProfile(cmykProfile, 3);
+    // A profile that did not open converts nothing: the device formulas then.
+    if (rgbProfile && rgbProfile->GetHandle() && cmykProfile && cmykProfile->GetHandle()) {
+      if (toCmyk) {
+        transformer = ISmartPtr<PDF::ICSTransformer>::Adopt(new PDF::CCIETransformer(
+            PDF::FamilyDeviceRGB, nullptr, std::move(rgbProfile), std::move(cmykProfile), PDF::OutputCMYK));
+      } else {
+        transformer = ISmartPtr<PDF::ICSTransformer>::Adopt(new PDF::CCIETransformer(
+            PDF::FamilyDeviceCMYK, nullptr, std::move(cmykProfile), std::move(rgbProfile), PDF::OutputRGB));
+      }
+    }
+  }
+  if (!transformer)
+    transformer = ISmartPtr<PDF::ICSTransformer>::Adopt(
+        toCmyk ? new PDF::CDeviceTransformer(PDF::FamilyDeviceRGB, nullptr, PDF::OutputCMYK)
+               : new PDF::CDeviceTransformer(PDF::FamilyDeviceCMYK, nullptr, PDF::OutputRGB));
+  helper = ISmartPtr<Graphics::CRGBHelper>::Adopt(new Graphics::CRGBHelper(std::move(transformer)));
 }
 
 }  // namespace TQ

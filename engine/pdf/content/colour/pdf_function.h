@@ -123,6 +123,7 @@ class CPDFFunctionExponential final : public CPDFFunction {
   int32_t GetType() const override { return 2; }
   using CPDFFunction::Evaluate;
   bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+  float GetExponent() const { return m_N; }
 
  private:
   float m_N = 1.0f;
@@ -139,6 +140,10 @@ class CPDFFunctionStitching final : public CPDFFunction {
   int32_t GetType() const override { return 3; }
   using CPDFFunction::Evaluate;
   bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+  uint32_t GetFunctionCount() const { return static_cast<uint32_t>(m_functions.size()); }
+  // Subfunction i; null where the file's function could not be made.
+  CPDFFunction* GetFunction(uint32_t i) const { return m_functions[i]; }
+  const tq_array<float>& GetBounds() const { return m_bounds; }
 
  private:
   tq_vector<CPDFFunction*> m_functions;  // owned; an entry may be null
