@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -214,6 +215,35 @@ TEST(ContentResourcesTest, PageResourcesAreStoredOnlyWhenCreated) {
   IDictionary* fresh = stored->MakePrivate();
   CPage::FromDictionary(page)->GetResources(false, true);
   EXPECT_EQ(page->GetResolved("Resources"), fresh);
+}
+
+TEST(ContentResourcesTest, ColourSpacesComeFromTheDocumentWithInheritedDefaults) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 200]"
+      "/Resources<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>>>>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</ColorSpace<</Cs1[/Indexed/DeviceRGB 1<FF000000FF00>]/Cs2 7>>>>>>",
+  }));
+  IResources* resources = CPage::FromDictionary(PageDictionary(*dom, 0))->GetResources(false, false);
+  struct Case {
+    const char* name;
+    int32_t family;  // 0: none
+  };
+  const Case cases[] = {
+      {"DeviceRGB", FamilyCalRGB}, {"DeviceGray", FamilyDeviceGray}, {"DeviceCMYK", FamilyDeviceCMYK},
+      {"Cs1", FamilyIndexed},      {"Cs2", 0},                       {"Missing", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<ICSTransformer> transformer = resources->GetColorSpaceByName(c.name);
+    if (c.family == 0) {
+      EXPECT_FALSE(transformer);
+      continue;
+    }
+    ASSERT_TRUE(transformer);
+    EXPECT_EQ(transformer->GetFamily(), c.family);
+  }
+  EXPECT_EQ(resources->GetDefaultColorSpace(FamilyDeviceRGB)->GetFamily(), FamilyCalRGB);
 }
 
 TEST(ContentResourcesTest, AParentLoopEndsTheInheritedLookup) {

@@ -6,10 +6,12 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/dict_enumerator.h"
@@ -310,13 +312,42 @@ IRefObject* GetXObject(IStreamObject* stream) {
   return CXOForm::FromStream(stream)->AsRefObject();
 }
 
-// Colour-space transformers are made by the document's colour cache, which is not part of
-// this build yet.
-ICSTransformer* CContentResources::GetColorSpace(IObject*) { ThrowEngineError(ErrorNotImplemented); }
-ICSTransformer* CContentResources::GetDefaultColorSpace(int32_t) { ThrowEngineError(ErrorNotImplemented); }
-ICSTransformer* CContentResources::GetColorSpaceByName(std::string_view) {
-  ThrowEngineError(ErrorNotImplemented);
+namespace {
+
+CDom* RequireDocument(IDOMService* dom) {
+  auto* document = dynamic_cast<CDom*>(dom);
+  if (!document) ThrowEngineError(ErrorInvalidUse);
+  return document;
 }
+
+}  // namespace
+
+ISmartPtr<ICSTransformer> CContentResources::GetColorSpace(IObject* colorSpace) {
+  int32_t family = FamilyUnknown;
+  IArray* array = nullptr;
+  GetColorSpaceFamily(ResolveObject(colorSpace), family, array);
+  if (family == FamilyUnknown) return {};
+  return RequireDocument(GetDOM())->GetColorSpaceTransformer(family, array);
+}
+
+ISmartPtr<ICSTransformer> CContentResources::GetDefaultColorSpace(int32_t family) {
+  const char* key = family == FamilyDeviceRGB    ? "DefaultRGB"
+                    : family == FamilyDeviceGray ? "DefaultGray"
+                    : family == FamilyDeviceCMYK ? "DefaultCMYK"
+                                                 : nullptr;
+  if (key) {
+    if (IObject* space = GetResource(ResourceColorSpace, key)) return GetColorSpace(space);
+  }
+  return RequireDocument(GetDOM())->GetColorSpaceTransformer(family, nullptr);
+}
+
+ISmartPtr<ICSTransformer> CContentResources::GetColorSpaceByName(std::string_view name) {
+  if (const int32_t family = ColorSpaceFamilyFromName(name); family != FamilyUnknown)
+    return GetDefaultColorSpace(family);
+  return GetColorSpace(GetResource(ResourceColorSpace, name));
+}
+
+// Inline images are decoded by the image objects' decoder, which is not part of this build yet.
 void CContentResources::DecodeInlineImage(const InlineImageInfo&, uint8_t*, uint32_t, int32_t, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }

@@ -27,9 +27,9 @@ class CContentResources final : public CDocObjectT<IRefObject>, public IResource
   // IResources
   IObject* GetResource(int32_t kind, std::string_view name) override;
   IRefObject* FindXObject(std::string_view name) override;
-  ICSTransformer* GetColorSpace(IObject* colorSpace) override;
-  ICSTransformer* GetDefaultColorSpace(int32_t family) override;
-  ICSTransformer* GetColorSpaceByName(std::string_view name) override;
+  ISmartPtr<ICSTransformer> GetColorSpace(IObject* colorSpace) override;
+  ISmartPtr<ICSTransformer> GetDefaultColorSpace(int32_t family) override;
+  ISmartPtr<ICSTransformer> GetColorSpaceByName(std::string_view name) override;
   void DecodeInlineImage(const InlineImageInfo& image, uint8_t* buffer, uint32_t size, int32_t format,
                          uint32_t maskColor) override;
   CFont* GetFont(std::string_view name) override;

@@ -40,12 +40,12 @@ class IResources {
   virtual IObject* GetResource(int32_t kind, std::string_view name) = 0;
   // The document object of the named XObject stream (image or form), or null.
   virtual IRefObject* FindXObject(std::string_view name) = 0;
-  // Colour-space transformers, each with a reference for the caller; null for values that name
-  // no colour space.
-  virtual ICSTransformer* GetColorSpace(IObject* colorSpace) = 0;
+  // Colour-space transformers of the document's cache; null for values that name no colour
+  // space.
+  virtual ISmartPtr<ICSTransformer> GetColorSpace(IObject* colorSpace) = 0;
   // The family's Default colour space of these resources, else the plain one of the family.
-  virtual ICSTransformer* GetDefaultColorSpace(int32_t family) = 0;
-  virtual ICSTransformer* GetColorSpaceByName(std::string_view name) = 0;
+  virtual ISmartPtr<ICSTransformer> GetDefaultColorSpace(int32_t family) = 0;
+  virtual ISmartPtr<ICSTransformer> GetColorSpaceByName(std::string_view name) = 0;
   // Decodes an inline image whose colour space these resources name into `buffer`.
   virtual void DecodeInlineImage(const InlineImageInfo& image, uint8_t* buffer, uint32_t size, int32_t format,
                                  uint32_t maskColor) = 0;
