@@ -42,6 +42,13 @@ cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"
 for f in 90ms-RKSJ-V UniJIS-UCS2-V UniKS-UTF16-V; do
   find /usr/share/poppler/cMap -name "$f" -exec cp {} "$build/fuzz-seeds-cmap_fuzzer" \; 2>/dev/null || true
 done
+# Colour spaces for the colour-space fuzzer, and ICCBased spaces over the test profiles.
+rm -rf "$build/fuzz-seeds-colour_space_fuzzer"
+cp -r fuzz/colour_space_seeds "$build/fuzz-seeds-colour_space_fuzzer"
+for f in sgray default_cmyk; do
+  [ -f /usr/share/color/icc/ghostscript/$f.icc ] &&
+    { printf '[/ICCBased 4 0 R]\0'; cat /usr/share/color/icc/ghostscript/$f.icc; } > "$build/fuzz-seeds-colour_space_fuzzer/icc_$f"
+done
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"

@@ -181,7 +181,9 @@ class CApp final : public IApplicationEx {
   bool IsStorageUnavailable(const char16_t* package);
   // The default profile of kind 1 (RGB v4), 2 (RGB) or 3 (CMYK) of the default package, as
   // GetICCProfile gives it.
-  void GetDefaultProfile(ISmartPtr<Encoders::CColorProfile>& profile, int32_t kind) { GetICCProfile(profile, kind); }
+  void GetDefaultProfile(ISmartPtr<Encoders::CColorProfile>& profile, int32_t kind) {
+    GetICCProfile(profile, kind);
+  }
 
   CApp(const CApp&) = delete;
   CApp& operator=(const CApp&) = delete;

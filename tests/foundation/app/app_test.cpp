@@ -109,7 +109,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   ISmartPtr<Graphics::CStreamBitmap>& bitmap = Slot<ISmartPtr<Graphics::CStreamBitmap>>();
   ISmartPtr<Graphics::CD2DTextDrawer>& measurer = Slot<ISmartPtr<Graphics::CD2DTextDrawer>>();
   ISmartPtr<XHTML::CXHTMLText>& richText = Slot<ISmartPtr<XHTML::CXHTMLText>>();
-  ISmartPtr<Graphics::CRGBHelper>& helper = Slot<ISmartPtr<Graphics::CRGBHelper>>();
   struct Case {
     const char* name;
     EngineErrorCode code;
@@ -124,7 +123,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        [&] { app->CreatePrintProvider(provider, memory.Get(), nullptr); }},
       {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
       {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
-      {"RGB helper", ErrorNotImplemented, [&] { app->CreateRGBHelper(helper, true, nullptr, nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -64,6 +64,7 @@ TEST(Resources, BrokenPackagesGiveNoneAndAreNotTriedAgain) {
     app->LoadStorage(storage, name);
     EXPECT_FALSE(storage);
     EXPECT_TRUE(app->IsStorageMissing(name));
+    EXPECT_TRUE(app->IsStorageUnavailable(name));
     app->LoadStorage(storage, name);
     EXPECT_FALSE(storage);
     ISmartPtr<IStream> stream;
@@ -77,10 +78,13 @@ TEST(Resources, AMissingPackageGivesNoneAndIsTriedAgain) {
   CApp* app = CApp::Instance();
   const char16_t* name = u"arrives-later.pds";
   const std::string path = PackagePath("arrives-later.pds");
+  EXPECT_FALSE(app->IsStorageUnavailable(name));  // never asked for
   ISmartPtr<IStream> stream;
   app->OpenStorageStream(stream, name, u"text/sample.txt");
   EXPECT_FALSE(stream);
   EXPECT_FALSE(app->IsStorageMissing(name));
+  // Not cached, but known to be unavailable until a later try opens it.
+  EXPECT_TRUE(app->IsStorageUnavailable(name));
   // Asked for directly, the package's absence is the file's error.
   ISmartPtr<PDF::IStorage> storage;
   EXPECT_NE(ErrorOf([&] { app->LoadStorage(storage, name); }), 0);
@@ -90,6 +94,7 @@ TEST(Resources, AMissingPackageGivesNoneAndIsTriedAgain) {
   app->OpenStorageStream(stream, name, u"text/sample.txt");
   ASSERT_TRUE(stream);
   EXPECT_EQ(ReadAll(stream.Get()), "late");
+  EXPECT_FALSE(app->IsStorageUnavailable(name));
   std::filesystem::remove(path);
 }
 

@@ -53,9 +53,10 @@ bool CCIETransformer::EnsureTransform(int32_t index, bool eightBit) {
   if (failed) return false;
   const cmsUInt32Number flags =
       eightBit ? cmsFLAGS_BLACKPOINTCOMPENSATION : cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC;
-  slot = cmsCreateTransform(static_cast<cmsHPROFILE>(m_source->GetHandle()), SampleFormat(*m_source, eightBit),
-                            static_cast<cmsHPROFILE>(m_destination->GetHandle()),
-                            SampleFormat(*m_destination, eightBit), static_cast<cmsUInt32Number>(index), flags);
+  slot =
+      cmsCreateTransform(static_cast<cmsHPROFILE>(m_source->GetHandle()), SampleFormat(*m_source, eightBit),
+                         static_cast<cmsHPROFILE>(m_destination->GetHandle()),
+                         SampleFormat(*m_destination, eightBit), static_cast<cmsUInt32Number>(index), flags);
   failed = slot == nullptr;
   return slot != nullptr;
 }

@@ -192,7 +192,9 @@ ISmartPtr<ICSTransformer> CreateICCBased(CDom* owner, IArray* array, uint32_t de
   }
   if (INumeric* n = stream->GetNumeric("N")) {
     const int32_t components = n->GetInt();
-    const int32_t family = components == 1 ? FamilyDeviceGray : components == 3 ? FamilyDeviceRGB : FamilyDeviceCMYK;
+    const int32_t family = components == 1   ? FamilyDeviceGray
+                           : components == 3 ? FamilyDeviceRGB
+                                             : FamilyDeviceCMYK;
     return ISmartPtr<ICSTransformer>::Adopt(new CDeviceTransformer(family, owner, OutputRGB));
   }
   return nullptr;
@@ -213,9 +215,9 @@ void GetColorSpaceFamily(IObject* object, int32_t& family, IArray*& array) {
 }
 
 int32_t ColorSpaceFamilyFromName(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"",    "DeviceRGB", "DeviceGray", "DeviceCMYK", "CalRGB",
-                                                "CalGray", "CalCMYK", "Lab",      "ICCBased",   "Indexed",
-                                                "Separation", "DeviceN", "Pattern"};
+  static constexpr std::string_view kNames[] = {
+      "",    "DeviceRGB", "DeviceGray", "DeviceCMYK", "CalRGB",  "CalGray", "CalCMYK",
+      "Lab", "ICCBased",  "Indexed",    "Separation", "DeviceN", "Pattern"};
   for (int32_t family = 1; family < static_cast<int32_t>(std::size(kNames)); ++family)
     if (name == kNames[family]) return family;
   return FamilyUnknown;
@@ -281,7 +283,8 @@ bool CreateBaseTransformer(CBaseTransformer&, CDom* owner, ISmartPtr<ICSTransfor
   if (object && object->GetType() == ObjectName) {
     family = ColorSpaceFamilyFromName(static_cast<IName*>(object)->GetValue());
   } else if (object && object->GetType() == ObjectArray) {
-    IName* name = static_cast<IArray*>(object)->GetCount() > 0 ? static_cast<IArray*>(object)->GetNameAt(0) : nullptr;
+    IName* name =
+        static_cast<IArray*>(object)->GetCount() > 0 ? static_cast<IArray*>(object)->GetNameAt(0) : nullptr;
     if (name) {
       family = ColorSpaceFamilyFromName(name->GetValue());
       array = static_cast<IArray*>(object);

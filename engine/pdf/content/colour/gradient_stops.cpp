@@ -167,8 +167,8 @@ IDictionary* ExponentialFunction(IObjectFactory* factory, const GradientStop& fr
 
 }  // namespace
 
-void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransformer* transformer, int32_t intent,
-                          uint32_t sampleCount) {
+void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransformer* transformer,
+                          int32_t intent, uint32_t sampleCount) {
   list.shading = shading;
   list.transformer.Assign(transformer);
   list.intent = intent;
@@ -177,8 +177,10 @@ void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransf
   if (!object) return;
   float t0 = 0, t1 = 1;
   if (IArray* domain = shading->GetArray("Domain")) {
-    if (INumeric* n = domain->GetCount() > 0 ? domain->GetNumericAt(0) : nullptr) t0 = static_cast<float>(n->GetReal());
-    if (INumeric* n = domain->GetCount() > 1 ? domain->GetNumericAt(1) : nullptr) t1 = static_cast<float>(n->GetReal());
+    if (INumeric* n = domain->GetCount() > 0 ? domain->GetNumericAt(0) : nullptr)
+      t0 = static_cast<float>(n->GetReal());
+    if (INumeric* n = domain->GetCount() > 1 ? domain->GetNumericAt(1) : nullptr)
+      t1 = static_cast<float>(n->GetReal());
   }
   const float dt = t1 - t0;
   if (object->GetType() == ObjectArray) {
@@ -212,7 +214,8 @@ IDictionary* CreateStitchingFunction(const GradientStops& stops, IObjectFactory*
   if (stops.size() == 2) return ExponentialFunction(factory, stops[0], stops[1]);
   IDictionary* function = factory->CreateDictionary(nullptr, false);
   function->Set("FunctionType", factory->CreateInteger(3));
-  function->Set("Domain", PairArray(factory, Real(factory, stops.front().position), Real(factory, stops.back().position)));
+  function->Set("Domain", PairArray(factory, Real(factory, stops.front().position),
+                                    Real(factory, stops.back().position)));
   IArray* bounds = factory->CreateArray(false);
   IArray* encode = factory->CreateArray(false);
   IArray* functions = factory->CreateArray(false);

@@ -41,8 +41,8 @@ struct ShadingStopList {
 // Fills `list.stops` from the shading's Function: a few stops where the function's shape is
 // known (exponential, stitched exponentials), else `sampleCount` evenly spaced ones, each
 // coloured through the transformer. No stops when the function is missing or cannot be made.
-void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransformer* transformer, int32_t intent,
-                          uint32_t sampleCount);
+void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransformer* transformer,
+                          int32_t intent, uint32_t sampleCount);
 
 // The stops (in order of position) as an exponential function (two stops) or a stitching
 // function of one exponential function per pair; none for fewer than two stops.

@@ -37,8 +37,10 @@ uint32_t ReadStreamStart(IStreamObject* stream, uint8_t* bytes, uint32_t size) {
 
 }  // namespace
 
-CIndexedTransformer::CIndexedTransformer(CDom* owner, IArray* array) : CBaseTransformer(FamilyIndexed, owner) {
-  if (!array || array->GetCount() < 2 || !CreateBaseTransformer(*this, owner, m_base, array->GetAt(1))) return;
+CIndexedTransformer::CIndexedTransformer(CDom* owner, IArray* array)
+    : CBaseTransformer(FamilyIndexed, owner) {
+  if (!array || array->GetCount() < 2 || !CreateBaseTransformer(*this, owner, m_base, array->GetAt(1)))
+    return;
   if (array->GetCount() > 2)
     if (INumeric* hival = array->GetNumericAt(2)) {
       const double value = hival->GetReal();

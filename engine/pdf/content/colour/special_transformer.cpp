@@ -17,7 +17,8 @@ constexpr size_t kPixelsPerRound = 4096;
 
 }  // namespace
 
-CSpecialTransformer::CSpecialTransformer(int32_t family, CDom* owner, IArray* array) : CBaseTransformer(family, owner) {
+CSpecialTransformer::CSpecialTransformer(int32_t family, CDom* owner, IArray* array)
+    : CBaseTransformer(family, owner) {
   if (family == FamilyPattern || !array) return;
   if (family == FamilySeparation) {
     m_colorants = 1;
@@ -35,7 +36,9 @@ CSpecialTransformer::CSpecialTransformer(int32_t family, CDom* owner, IArray* ar
     m_function.reset(CPDFFunction::Create(array->GetResolvedAt(3)));
 }
 
-int32_t CSpecialTransformer::GetOutputKind() const { return m_alternate ? m_alternate->GetOutputKind() : OutputNone; }
+int32_t CSpecialTransformer::GetOutputKind() const {
+  return m_alternate ? m_alternate->GetOutputKind() : OutputNone;
+}
 
 bool CSpecialTransformer::EvaluateTint(const float* inputs, tq_array<float>& outputs, uint32_t outputCount) {
   const bool evaluated = m_function->Evaluate(inputs, m_colorants, outputs);
@@ -102,7 +105,8 @@ void CSpecialTransformer::ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t
     }
   }
   tq_array<uint8_t> samples;
-  samples.Resize(static_cast<uint32_t>(std::min(count, kPixelsPerRound) * std::max<uint32_t>(outputCount, 1)), false);
+  samples.Resize(static_cast<uint32_t>(std::min(count, kPixelsPerRound) * std::max<uint32_t>(outputCount, 1)),
+                 false);
   while (count > 0) {
     const size_t n = std::min(count, kPixelsPerRound);
     uint8_t* out = samples.Data();
