@@ -21,7 +21,9 @@ using namespace Content::Test;
 
 std::string Text(const AString& value) { return std::string(value.data(), value.size()); }
 
-IDictionary* Object(CDom& dom, uint32_t number) { return static_cast<IDictionary*>(dom.LoadObject(number, 0)); }
+IDictionary* Object(CDom& dom, uint32_t number) {
+  return static_cast<IDictionary*>(dom.LoadObject(number, 0));
+}
 
 // Page 1 has Resources of its own without F1, page 2 none; the page-tree node holds F1.
 std::string InheritingPdf() {
@@ -64,7 +66,8 @@ TEST(ContentResourcesTest, LookupsAddEmptyCategoriesAndRefuseWhatIsNoKind) {
     SCOPED_TRACE(kind);
     int32_t counter = 0;
     EXPECT_EQ(Testing::ErrorOf([&] { resources->GetResource(kind, "X"); }), ErrorInvalidParam);
-    EXPECT_EQ(Testing::ErrorOf([&] { resources->AddResource(kind, dictionary, counter); }), ErrorInvalidParam);
+    EXPECT_EQ(Testing::ErrorOf([&] { resources->AddResource(kind, dictionary, counter); }),
+              ErrorInvalidParam);
     EXPECT_EQ(Testing::ErrorOf([&] { resources->GetCategory(kind); }), ErrorInvalidParam);
   }
 }
@@ -78,9 +81,9 @@ TEST(ContentResourcesTest, AddResourceNamesByKindPrefixAndSkipsTakenNames) {
     const char* first;
   };
   const Case cases[] = {
-      {ResourceExtGState, "ExtGState", "Ex0"}, {ResourceColorSpace, "ColorSpace", "Cs0"},
-      {ResourcePattern, "Pattern", "P0"},      {ResourceShading, "Shading", "Sh0"},
-      {ResourceXObject, "XObject", "I0"},      {ResourceFont, "Font", "F0"},
+      {ResourceExtGState, "ExtGState", "Ex0"},   {ResourceColorSpace, "ColorSpace", "Cs0"},
+      {ResourcePattern, "Pattern", "P0"},        {ResourceShading, "Shading", "Sh0"},
+      {ResourceXObject, "XObject", "I0"},        {ResourceFont, "Font", "F0"},
       {ResourceProperties, "Properties", "Pr0"},
   };
   IDictionary* dictionary = factory->CreateDictionary(nullptr, false);
@@ -165,7 +168,8 @@ TEST(ContentResourcesTest, UsesBlendModesLooksIntoFormsAndIgnoresNormalAndArrays
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 200]>>",
         "<</Type/Page/Parent 2 0 R/Resources<</XObject<</Fm0 4 0 R>>>>>>",
-        StreamObject("/G0 gs", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</ExtGState<</G0 5 0 R>>>>"),
+        StreamObject("/G0 gs",
+                     "/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</ExtGState<</G0 5 0 R>>>>"),
         std::string("<</Type/ExtGState/BM ") + c.mode + ">>",
     }));
     IResources* resources = CPage::FromDictionary(PageDictionary(*dom, 0))->GetResources(false, false);
@@ -222,7 +226,8 @@ TEST(ContentResourcesTest, ColourSpacesComeFromTheDocumentWithInheritedDefaults)
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 200]"
       "/Resources<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>>>>>",
-      "<</Type/Page/Parent 2 0 R/Resources<</ColorSpace<</Cs1[/Indexed/DeviceRGB 1<FF000000FF00>]/Cs2 7>>>>>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</ColorSpace<</Cs1[/Indexed/DeviceRGB 1<FF000000FF00>]/Cs2 "
+      "7>>>>>>",
   }));
   IResources* resources = CPage::FromDictionary(PageDictionary(*dom, 0))->GetResources(false, false);
   struct Case {
@@ -230,8 +235,12 @@ TEST(ContentResourcesTest, ColourSpacesComeFromTheDocumentWithInheritedDefaults)
     int32_t family;  // 0: none
   };
   const Case cases[] = {
-      {"DeviceRGB", FamilyCalRGB}, {"DeviceGray", FamilyDeviceGray}, {"DeviceCMYK", FamilyDeviceCMYK},
-      {"Cs1", FamilyIndexed},      {"Cs2", 0},                       {"Missing", 0},
+      {"DeviceRGB", FamilyCalRGB},
+      {"DeviceGray", FamilyDeviceGray},
+      {"DeviceCMYK", FamilyDeviceCMYK},
+      {"Cs1", FamilyIndexed},
+      {"Cs2", 0},
+      {"Missing", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +269,8 @@ TEST(ContentResourcesTest, AParentLoopEndsTheInheritedLookup) {
   EXPECT_EQ(resources->GetResource(ResourceFont, "F1"), nullptr);
   // A node that is its own Parent, reached by a set whose owner is that node.
   IDictionary* self = Object(*dom, 4);
-  EXPECT_EQ(GetContentResources(self->GetDictionary("Resources"), self)->GetResource(ResourceFont, "F1"), nullptr);
+  EXPECT_EQ(GetContentResources(self->GetDictionary("Resources"), self)->GetResource(ResourceFont, "F1"),
+            nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 

@@ -22,7 +22,9 @@ using namespace Content::Test;
 
 std::string Text(const AString& value) { return std::string(value.data(), value.size()); }
 
-IStreamObject* Stream(CDom& dom, uint32_t number) { return static_cast<IStreamObject*>(dom.LoadObject(number, 0)); }
+IStreamObject* Stream(CDom& dom, uint32_t number) {
+  return static_cast<IStreamObject*>(dom.LoadObject(number, 0));
+}
 
 std::string FormPdf(const std::string& formEntries) {
   return MakePdf({
@@ -45,7 +47,9 @@ TEST(FormXObjectTest, CreateFormXObjectMakesAFormStreamWithItsBox) {
   IArray* box = stream->GetArray("BBox");
   ASSERT_NE(box, nullptr);
   const double expected[] = {0, 0, 100, 50};
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(box->GetNumericAt(i)->GetReal(), expected[i]);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(box->GetNumericAt(i)->GetReal(), expected[i]);
+  }
   EXPECT_EQ(GetXObject(stream), form->AsRefObject());
   EXPECT_FALSE(form->IsImage());
   EXPECT_EQ(form->GetContentStream()->GetOperators()->Count(), 0u) << "no data, no operators";
@@ -178,8 +182,9 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
   ASSERT_NE(duplicate, nullptr);
   EXPECT_NE(duplicate->GetDictionary(), form->GetDictionary());
   EXPECT_EQ(duplicate->GetDictionary()->GetDOM(), dom.get());
-  EXPECT_EQ(duplicate->GetDictionary()->GetDictionary("Resources")->GetDictionary("XObject")->GetResolved("Fm0"),
-            duplicate->GetDictionary())
+  EXPECT_EQ(
+      duplicate->GetDictionary()->GetDictionary("Resources")->GetDictionary("XObject")->GetResolved("Fm0"),
+      duplicate->GetDictionary())
       << "the copy draws itself, not the original";
 
   const struct {

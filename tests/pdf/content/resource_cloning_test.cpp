@@ -82,9 +82,7 @@ void SetContents(CDom& dom, IDictionary* page, const std::string& content) {
   page->Set("Contents", dom.GetObjectStorage()->CreateReference(CreateFlateStream(&dom, bytes.Get())));
 }
 
-std::string Bytes(const std::string& path) {
-  return Testing::RunProgram({"cat", path}, false).output;
-}
+std::string Bytes(const std::string& path) { return Testing::RunProgram({"cat", path}, false).output; }
 
 TEST(ResourceCloningTest, CopiesIntoANewDocumentRenderLikeTheSource) {
   for (bool deep : {false, true}) {
@@ -116,8 +114,8 @@ TEST(ResourceCloningTest, CopiesIntoANewDocumentRenderLikeTheSource) {
     int32_t counter = 0;
     const AString name = drawn->AddResource(ResourceXObject, copy->GetDictionary(), counter);
     SetContents(*target, second,
-                "0.9 0.9 0.6 rg 0 0 200 200 re f q 1 0 0 1 20 20 cm /" + std::string(name.data(), name.size()) +
-                    " Do Q");
+                "0.9 0.9 0.6 rg 0 0 200 200 re f q 1 0 0 1 20 20 cm /" +
+                    std::string(name.data(), name.size()) + " Do Q");
 
     if (deep) {
       // Rebuilt: a new indirect Resources whose nested form has rebuilt resources too.
@@ -223,13 +221,14 @@ TEST(ResourceCloningTest, AFormThatNamesItselfIsCopiedDeepOnce) {
   std::vector<std::string> objects = {
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Kids[]/Count 0>>",
-      StreamObject("/Self Do", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</Self 3 0 R>>>>"),
+      StreamObject("/Self Do",
+                   "/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</Self 3 0 R>>>>"),
   };
   const uint32_t chain = 200;
   for (uint32_t i = 0; i < chain; ++i) {
     const std::string next = i + 1 < chain ? std::to_string(5 + i) + " 0 R" : "3 0 R";
-    objects.push_back(StreamObject("/N Do", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</N " +
-                                                next + ">>>>"));
+    objects.push_back(StreamObject(
+        "/N Do", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</N " + next + ">>>>"));
   }
   std::unique_ptr<CDom> source = OpenPdf(MakePdf(objects));
   std::unique_ptr<CDom> target = OpenPdf(BlankPdf(1));
@@ -253,10 +252,12 @@ TEST(ResourceCloningTest, AFormThatNamesItselfIsCopiedDeepOnce) {
   for (uint32_t i = 1; i < chain && link; ++i)
     link = link->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("N");
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->GetDictionary("Resources")->GetDictionary("XObject")->GetResolved("N"), self->GetDictionary());
+  EXPECT_EQ(link->GetDictionary("Resources")->GetDictionary("XObject")->GetResolved("N"),
+            self->GetDictionary());
   int32_t counter = 0;
-  CPage::FromDictionary(PageDictionary(*target, 0))->GetResources(true, false)->AddResource(
-      ResourceXObject, head->GetDictionary(), counter);
+  CPage::FromDictionary(PageDictionary(*target, 0))
+      ->GetResources(true, false)
+      ->AddResource(ResourceXObject, head->GetDictionary(), counter);
   const std::string saved = Save(*target);
   EXPECT_GT(saved.size(), chain * 40u);
 }

@@ -75,7 +75,8 @@ class CContentResources::CResourceEnumerator final : public IDictEnumerator {
 
   CResourceEnumerator(Mode mode, uint32_t flags) : m_mode(mode), m_flags(flags) {}
   ~CResourceEnumerator() {
-    for (IObject* object : m_marked) object->SetFlags(object->GetFlags() & static_cast<uint8_t>(~FlagVisited));
+    for (IObject* object : m_marked)
+      object->SetFlags(object->GetFlags() & static_cast<uint8_t>(~FlagVisited));
   }
   CResourceEnumerator(const CResourceEnumerator&) = delete;
   CResourceEnumerator& operator=(const CResourceEnumerator&) = delete;
@@ -389,7 +390,9 @@ bool CContentResources::UsesBlendModes(IDictionary* resources) {
   return m_blendModes == 1;
 }
 
-void CContentResources::RemoveResource(int32_t kind, std::string_view name) { GetCategory(kind)->Remove(name); }
+void CContentResources::RemoveResource(int32_t kind, std::string_view name) {
+  GetCategory(kind)->Remove(name);
+}
 
 AString CContentResources::GetResourceName(int32_t kind, IObject* object) {
   CResourceResolver resolver(object);

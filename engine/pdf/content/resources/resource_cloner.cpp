@@ -32,7 +32,8 @@ class CCategoryCopier final : public IDictEnumerator {
 // through the cloner; any other value is copied whole.
 class CResourcesCopier final : public IDictEnumerator {
  public:
-  CResourcesCopier(IIndirectCloner* cloner, IObjectFactory* factory, IIndirectCloner* tree, IDictionary* target)
+  CResourcesCopier(IIndirectCloner* cloner, IObjectFactory* factory, IIndirectCloner* tree,
+                   IDictionary* target)
       : m_cloner(cloner), m_factory(factory), m_tree(tree), m_target(target) {}
   bool OnEntry(std::string_view key, IObject* value) override {
     IObject* object = ResolveObject(value);

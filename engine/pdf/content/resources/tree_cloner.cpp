@@ -42,7 +42,8 @@ class CResourceObjectCloner final : public IDictEnumerator {
   CResourceObjectCloner(IIndirectCloner* cloner, IDictionary* target, std::string_view skip = {})
       : m_cloner(cloner), m_target(target), m_skip(skip) {}
   bool OnEntry(std::string_view key, IObject* value) override {
-    if ((m_skip.empty() || key != m_skip) && m_cloner->AcceptKey(key)) m_target->Set(key, m_cloner->Clone(value));
+    if ((m_skip.empty() || key != m_skip) && m_cloner->AcceptKey(key))
+      m_target->Set(key, m_cloner->Clone(value));
     return true;
   }
 

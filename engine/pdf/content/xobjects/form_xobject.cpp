@@ -88,7 +88,9 @@ void SetStructEntry(IDictionary* form, const char* key, const char* other, int32
 
 }  // namespace
 
-void CXOForm::SetStructParent(int32_t value) { SetStructEntry(GetDictionary(), "StructParent", "StructParents", value); }
+void CXOForm::SetStructParent(int32_t value) {
+  SetStructEntry(GetDictionary(), "StructParent", "StructParents", value);
+}
 
 void CXOForm::SetStructParents(int32_t value) {
   SetStructEntry(GetDictionary(), "StructParents", "StructParent", value);
@@ -136,7 +138,8 @@ void CXOForm::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resoluti
   tq_rect placed = box;
   placed.Transform(matrix);
   const double s = resolution / 72.0 * zoom;
-  matrix.Multiply(tq_matrix::MakeTranslate(-(placed.x + placed.width / 2), -(placed.y + placed.height / 2)), true);
+  matrix.Multiply(tq_matrix::MakeTranslate(-(placed.x + placed.width / 2), -(placed.y + placed.height / 2)),
+                  true);
   matrix.Multiply(tq_matrix::MakeScale(s, -s), true);
   if (rotation % 360 != 0) matrix.Rotate(rotation, true);
   tq_rect device = box;
@@ -152,7 +155,9 @@ int32_t CXOForm::DrawToContext(Graphics::IDrawingContext*, IRefObject*, uint32_t
 Graphics::IBitmap* CXOForm::RenderBitmap(uint32_t, const tq_matrix*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
-void CXOForm::UpdateAutoText(IRefObject*, ::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::UpdateAutoText(IRefObject*, ::TQ::Content::IAutoTextSource*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
 ::TQ::Content::IRichContent* CXOForm::GetRichContent(int32_t) { ThrowEngineError(ErrorNotImplemented); }
 void CXOForm::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 void CXOForm::ConvertTextToOutlinesWith(IRefObject*, IResources*) { ThrowEngineError(ErrorNotImplemented); }
@@ -228,7 +233,8 @@ void CXOForm::WriteContent() {
   if (!dom) ThrowEngineError(ErrorInvalidUse);
   ISmartPtr<IStream> bytes;
   m_content->Write(bytes);
-  if (!stream->Get("Filter")) stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
+  if (!stream->Get("Filter"))
+    stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
   dom->EncodeStream(stream, bytes, nullptr);
   SetModified(true);
 }
@@ -256,9 +262,11 @@ CXOForm* CreateFormXObject(IDOMService* document, const tq_rect& box) {
   const double v[4] = {box.x, box.y, box.x + box.width, box.y + box.height};
   stream->Set("BBox", NumberArray(factory, v, 4));
   IName* type = stream->GetName("Type");
-  if (!type || type->GetValue() != "XObject") stream->Set("Type", factory->CreateName("XObject", true, false));
+  if (!type || type->GetValue() != "XObject")
+    stream->Set("Type", factory->CreateName("XObject", true, false));
   IName* subtype = stream->GetName("Subtype");
-  if (!subtype || subtype->GetValue() != "Form") stream->Set("Subtype", factory->CreateName("Form", true, false));
+  if (!subtype || subtype->GetValue() != "Form")
+    stream->Set("Subtype", factory->CreateName("Form", true, false));
   return CXOForm::FromStream(stream);
 }
 
