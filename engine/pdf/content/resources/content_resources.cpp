@@ -10,6 +10,7 @@
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
@@ -349,8 +350,12 @@ ISmartPtr<ICSTransformer> CContentResources::GetColorSpaceByName(std::string_vie
 }
 
 // Inline images are decoded by the image objects' decoder, which is not part of this build yet.
-void CContentResources::DecodeInlineImage(const InlineImageInfo&, uint8_t*, uint32_t, int32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+void CContentResources::DecodeInlineImage(const InlineImageInfo& image, uint8_t* buffer, uint32_t size,
+                                          int32_t format, uint32_t maskColor) {
+  // A mask colour of 0 (transparent black) paints nothing: it means none.
+  DecodeImageRecord(
+      image, buffer, size, static_cast<uint32_t>(format),
+      [this](std::string_view name) { return GetColorSpaceByName(name); }, maskColor ? &maskColor : nullptr);
 }
 
 CFont* CContentResources::GetFont(std::string_view name) {

@@ -9,10 +9,13 @@
 #include "engine/graphics/stream_bitmap.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/indexed_transformer.h"
+#include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
+#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/filters/jpeg2000_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
+#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
 namespace TQ {
@@ -145,14 +148,18 @@ void CXOImage::Compact(uint32_t flags) {
 
 // ---- entries --------------------------------------------------------------------------------
 
-ISmartPtr<IRefObject> CXOImage::GetOC() { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CXOImage::GetOC() { ThrowEngineError(ErrorNotImplemented); }
 void CXOImage::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CXOImage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CXOImage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
 
 int32_t CXOImage::GetStructParent() {
   IDictionary* dict = GetDictionary();
-  if (INumeric* value = dict->GetNumeric("StructParent")) return value->GetInt();
-  if (INumeric* value = dict->GetNumeric("StructParents")) return value->GetInt();
+  if (auto* value = static_cast<INumeric*>(FindInheritedEntry(dict, "StructParent", ObjectNumeric))) {
+    return value->GetInt();
+  }
+  if (auto* value = static_cast<INumeric*>(FindInheritedEntry(dict, "StructParents", ObjectNumeric))) {
+    return value->GetInt();
+  }
   return -1;
 }
 
@@ -168,11 +175,21 @@ void CXOImage::SetStructParent(int32_t value) {
   dict->Set("StructParent", dict->GetObjectFactory()->CreateNumeric(value, false, false));
 }
 
-ISmartPtr<IImageObject> CXOImage::CopyTo(CDom* document) {
-  if (!document || document == Dom()) ThrowEngineError(ErrorInvalidParam);
-  // Copies into another document go through the document cloner, which comes with resource
-  // cloning.
-  ThrowEngineError(ErrorNotImplemented);
+IImageObject* CXOImage::CopyToDocument(IDOMService* target) {
+  if (!target || target == GetDictionary()->GetDOM()) ThrowEngineError(ErrorInvalidParam);
+  CTreeCloner* cloner = target->GetTreeCloner();
+  IObjectFactory* factory = target->GetObjectStorage();
+  if (!cloner || !factory) ThrowEngineError(ErrorInvalidUse);
+  cloner->SetFlags(0);
+  IObject* copy = Stream()->Clone(factory, cloner);
+  cloner->Finish();
+  copy = ResolveObject(copy);
+  if (!copy || copy->GetType() != ObjectStream) ThrowEngineError(ErrorInvalidFormat);
+  IRefObject* object = GetOrCreateImageObject(static_cast<IStreamObject*>(copy));
+  auto* image = dynamic_cast<CXOImage*>(object);
+  if (!image) ThrowEngineError(ErrorInvalidFormat);
+  image->AsRefObject()->AddRef();
+  return image;
 }
 
 uint32_t CXOImage::GetWidth() { return GetUIntEntry(GetDictionary(), "Width"); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/ref_object.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_object_t.h"
 
 namespace TQ {
@@ -37,24 +38,6 @@ enum ImageFilterKind : int32_t {
 
 // The filter name of a kind; an unlisted kind gives the empty name.
 const char* FilterNameOfKind(int32_t kind);
-
-class IImageObject : public IRefObject {
- public:
-  // Always 1: the object is an image.
-  virtual int32_t GetImageClass() = 0;
-  // Optional content and associated files of images come with layers; they raise
-  // ErrorNotImplemented until then.
-  virtual ISmartPtr<IRefObject> GetOC() = 0;
-  virtual void SetOC(IRefObject* oc) = 0;
-  virtual int32_t GetStructParent() = 0;
-  virtual void SetStructParent(int32_t value) = 0;
-  virtual IRefObject* GetAssociatedFiles() = 0;
-  // A copy of the image in another document, with a new reference.
-  virtual ISmartPtr<IImageObject> CopyTo(CDom* document) = 0;
-
- protected:
-  ~IImageObject() = default;
-};
 
 class IRasterImage : public IImageObject {
  public:
@@ -119,13 +102,15 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   // Flag 4 drops the decoded raster.
   void Compact(uint32_t flags) override;
 
-  int32_t GetImageClass() override { return 1; }
-  ISmartPtr<IRefObject> GetOC() override;
+  bool IsImage() override { return true; }
+  // Optional content and associated files of images come with layers: ErrorNotImplemented.
+  IRefObject* GetOC() override;
   void SetOC(IRefObject* oc) override;
   int32_t GetStructParent() override;
   void SetStructParent(int32_t value) override;
-  IRefObject* GetAssociatedFiles() override;
-  ISmartPtr<IImageObject> CopyTo(CDom* document) override;
+  CAssociatedFiles* GetAssociatedFiles() override;
+  // The image stream cloned into `target`; its image object, with a reference for the caller.
+  IImageObject* CopyToDocument(IDOMService* target) override;
 
   uint32_t GetWidth() override;
   uint32_t GetHeight() override;

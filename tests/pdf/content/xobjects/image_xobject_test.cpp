@@ -19,6 +19,7 @@
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/filters/filter_limits.h"
@@ -146,7 +147,32 @@ TEST(ImageXObjectTest, EntriesGiveTheirKindsAndDefaults) {
   image->SetImageMask(false);
   EXPECT_FALSE(image->IsImageMask());
   EXPECT_EQ(ErrorOf([&] { image->ReplaceRaster(nullptr, 4, 90); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { image->CopyTo(dom.get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { image->CopyToDocument(dom.get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { image->CopyToDocument(nullptr); }), ErrorInvalidParam);
+}
+
+// A copy in another document decodes to the same pixels, its soft mask with it.
+TEST(ImageXObjectTest, CopiesIntoAnotherDocumentDecodeAlike) {
+  auto source = OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 0/Kids[]>>",
+                                 StreamObject("\x10\x20\x30\x40\x50\x60",
+                                              "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                              "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 4 0 R"),
+                                 StreamObject("\x80\xFF",
+                                              "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                              "/ColorSpace/DeviceGray/BitsPerComponent 8")}));
+  auto target = ImageFile("/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "x");
+  CXOImage* image = ImageOf(*source, 3);
+  IImageObject* copied = image->CopyToDocument(target.get());
+  ASSERT_NE(copied, nullptr);
+  ISmartPtr<IImageObject> copy = ISmartPtr<IImageObject>::Adopt(copied);
+  auto* twin = dynamic_cast<CXOImage*>(copy.Get());
+  ASSERT_NE(twin, nullptr);
+  EXPECT_NE(twin->GetDictionary()->GetDOM(), image->GetDictionary()->GetDOM());
+  const auto pixels = [](CXOImage* i) {
+    ISmartPtr<Graphics::IBitmapDataEx> rgba = i->GetRasterWithAlpha();
+    return std::string(reinterpret_cast<char*>(rgba->GetRow(0)), 8);
+  };
+  EXPECT_EQ(pixels(twin), pixels(image));
 }
 
 // The samples as the raster holds them once Decode, depths and device data are applied.
@@ -342,6 +368,13 @@ TEST(InlineImageTest, InlineImagesDecodeLikeTheirXObjects) {
     inlined.op->DecodeImage(info);
     std::vector<uint8_t> decoded(size_t{4} * info.width * info.height);
     DecodeImageRecord(info, decoded.data(), decoded.size(), Graphics::BitmapBGRA, lookup, nullptr);
+    // The page's resources decode it the same way.
+    IDictionary* pageDict = Content::Test::PageDictionary(*dom, page - 1);
+    std::vector<uint8_t> viaResources(decoded.size());
+    CContentResources::FromDictionary(pageDict->GetDictionary("Resources"), pageDict)
+        ->DecodeInlineImage(info, viaResources.data(), static_cast<uint32_t>(viaResources.size()),
+                            Graphics::BitmapBGRA, 0);
+    EXPECT_EQ(viaResources, decoded);
     const std::vector<uint8_t> xobject = BGRA(ImageOf(*dom, e.number)->GetRaster().Get());
     ASSERT_EQ(decoded.size(), xobject.size());
     int worst = 0;
