@@ -70,15 +70,15 @@ void Exercise(Graphics::IBitmapDataEx* raster) {
 
 void DecodeInline(std::string_view entries, std::string_view data, CDom& dom) {
   std::string content = "BI " + std::string(entries) + " ID " + std::string(data) + " EI";
-  ISmartPtr<Content::CContentStream> stream = MakeRef<Content::CContentStream>(2u);
+  ISmartPtr<PDF::Content::CContentStream> stream = MakeRef<PDF::Content::CContentStream>(2u);
   ISmartPtr<CMemoryStream> bytes = CMemoryStream::Create();
   bytes->Write(content.data(), static_cast<uint32_t>(content.size()));
   bytes->Rewind();
   stream->ParseData(bytes.Get(), nullptr);
-  for (Content::IOperator* op : *stream->GetOperators()) {
-    if (op->GetType() != Content::OpId_BI) continue;
+  for (PDF::Content::IOperator* op : *stream->GetOperators()) {
+    if (op->GetType() != PDF::Content::OpId_BI) continue;
     InlineImageInfo info;
-    static_cast<const Content::Operator_BI*>(op)->DecodeImage(info);
+    static_cast<const PDF::Content::Operator_BI*>(op)->DecodeImage(info);
     if (uint64_t{info.width} * info.height > (1u << 20)) return;
     std::vector<uint8_t> out(size_t{4} * info.width * info.height);
     const ColorSpaceLookup lookup = [&](std::string_view name) {

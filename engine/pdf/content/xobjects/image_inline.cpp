@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -56,16 +57,16 @@ struct InlinePalette {
 // the lookup string.
 int32_t ReadIndexedColorSpace(const COperandArray* array, InlineImageInfo& info, InlinePalette& palette) {
   if (!array || array->count == 0) return FamilyUnknown;
-  tq_array<COperandValue> elements;
-  for (COperandValue value : *array) elements.Append(value);
+  std::vector<COperandValue> elements;
+  for (COperandValue value : *array) elements.push_back(value);
   const AString first = ExpandColorSpaceAbbreviation(NameOf(elements[0]));
   info.colorSpace = first;
   if (first != "Indexed") return ColorSpaceFamilyFromName(first);
-  const AString base = elements.Count() > 1 ? ExpandColorSpaceAbbreviation(NameOf(elements[1])) : AString();
+  const AString base = elements.size() > 1 ? ExpandColorSpaceAbbreviation(NameOf(elements[1])) : AString();
   info.colorSpace = base;
   const int32_t family = ColorSpaceFamilyFromName(base);
   int64_t hival = -1;
-  if (elements.Count() >= 3 && elements[2].kind == OperandNumber) {
+  if (elements.size() >= 3 && elements[2].kind == OperandNumber) {
     const float v = elements[2].number;
     hival = !(v > 0) ? 0 : v > 255 ? 255 : static_cast<int64_t>(v);
   }
@@ -73,7 +74,7 @@ int32_t ReadIndexedColorSpace(const COperandArray* array, InlineImageInfo& info,
   palette.family = family;
   palette.entries.Resize(static_cast<uint32_t>(hival + 1), true);
   palette.entries.SetCount(static_cast<uint32_t>(hival + 1));
-  if (elements.Count() > 3 && elements[3].kind == OperandString) {
+  if (elements.size() > 3 && elements[3].kind == OperandString) {
     const uint32_t size = family == FamilyDeviceRGB    ? 3
                           : family == FamilyDeviceGray ? 1
                           : family == FamilyDeviceCMYK ? 4

@@ -410,7 +410,8 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
   const int32_t intent = GetIntent();
   NormalizeImageSamples(samples, transformer.Get(), intent, false);
   bits = samples.bits;
-  const int32_t format = IsConvertedFamily(tfamily) ? Graphics::BitmapRGB : RasterFormatOf(tfamily, bits);
+  const int32_t format =
+      IsConvertedFamily(tfamily) ? static_cast<int32_t>(Graphics::BitmapRGB) : RasterFormatOf(tfamily, bits);
   if (format == 0) ThrowEngineError(ErrorInvalidFormat);
 
   auto bitmap =
