@@ -17,6 +17,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "samples/document_walk.h"
 #include "samples/font_command.h"
+#include "samples/image_command.h"
 #include "samples/names_command.h"
 #include "samples/fonts_command.h"
 #include "samples/save_commands.h"
@@ -46,7 +47,8 @@ int Usage() {
                "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
                "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
-               "       orvane fonts FILE [--password PW]\n");
+               "       orvane fonts FILE [--password PW]\n"
+               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n");
   return kUsageError;
 }
 
@@ -185,6 +187,10 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
+  if (std::strcmp(command, "image") == 0) {
+    const int status = Sample::RunImage(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   const char* path = argv[2];
   if (std::strcmp(command, "info") == 0) return ParsePasswordOption(argc, argv) ? Info(path) : Usage();
   if (std::strcmp(command, "walk") == 0) return ParsePasswordOption(argc, argv) ? Walk(path) : Usage();

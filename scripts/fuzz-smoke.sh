@@ -42,6 +42,9 @@ cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"
 for f in 90ms-RKSJ-V UniJIS-UCS2-V UniKS-UTF16-V; do
   find /usr/share/poppler/cMap -name "$f" -exec cp {} "$build/fuzz-seeds-cmap_fuzzer" \; 2>/dev/null || true
 done
+# Image dictionaries with their samples, for the image decode fuzzer.
+rm -rf "$build/fuzz-seeds-image_decode_fuzzer"
+python3 fuzz/image_decode_seeds.py "$build/fuzz-seeds-image_decode_fuzzer"
 # Colour spaces for the colour-space fuzzer, and ICCBased spaces over the test profiles.
 rm -rf "$build/fuzz-seeds-colour_space_fuzzer"
 cp -r fuzz/colour_space_seeds "$build/fuzz-seeds-colour_space_fuzzer"

@@ -78,6 +78,8 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   static ISmartPtr<CStreamBitmap> CreateEmpty(uint32_t width, uint32_t height, uint32_t format);
   // Sets the palette kind without touching the palette arrays (filled through GetPaletteArrays).
   void SetPaletteKind(uint32_t kind) { m_paletteKind = kind; }
+  // The option handed to the CMYK colour converter (a rendering intent).
+  void SetTransformOption(int32_t option) { m_transformOption = option; }
 
  private:
   // Where row y starts in the stream; checks the row and the bitmap's shape.

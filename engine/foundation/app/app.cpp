@@ -12,6 +12,7 @@
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"
 #include "platform/font_service.h"
@@ -86,6 +87,8 @@ CApp::CApp() : m_systemLock(OS::CSystemTools::Instance()->GetSystemLock()) {
   m_lock = OS::CSystemTools::Instance()->CreateLock();
   // Encrypted documents, the packages among them, need the security handlers from the start.
   PDF::InstallSecurityHandlers();
+  // Image streams reached through resources become image objects.
+  PDF::InstallImageObjects();
   XML::XmlResolver::SetPackageLookup(PackageLookup);
 }
 

@@ -56,6 +56,17 @@ class CDocObjectT : public CRefCounter<I>, public IDocObject {
     }
   }
 
+  // Moves the object to another dictionary: detached from the old one, attached to
+  // `dictionary`, which takes over the old one's reference.
+  void Reattach(IDictionary* dictionary) {
+    RequireDictionary(dictionary);
+    // Held across the swap, so that the old dictionary's release cannot end the object.
+    AsRefObject()->AddRef();
+    m_dictionary->SetDocObject(nullptr);
+    m_dictionary = dictionary;
+    m_dictionary->SetDocObject(AsRefObject());
+  }
+
  private:
   static IDictionary* RequireDictionary(IDictionary* dictionary) {
     if (!dictionary) ThrowEngineError(ErrorInvalidUse);

@@ -5,6 +5,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
@@ -199,18 +200,23 @@ void CPage::FireGeometryChanged() {
   sink->FireEvent(PageEventGeometry, index);
 }
 
-bool CPage::IsModified() { return CDocObjectT::IsModified() || (m_content && m_content->IsModified()); }
+bool CPage::IsModified() {
+  return CDocObjectT::IsModified() || (m_content && m_content->IsModified()) ||
+         (m_resources && m_resources->IsModified());
+}
 
 void CPage::Flush() {
-  if (!m_content || !m_content->IsModified()) return;
-  IDictionary* page = GetDictionary();
-  IDOMService* dom = page->GetDOM();
-  if (!dom) ThrowEngineError(ErrorInvalidUse);
-  ISmartPtr<IStream> bytes;
-  m_content->Write(bytes);
-  IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
-  // A single stream or an array: either way the rewritten stream takes its place whole.
-  page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
+  if (m_content && m_content->IsModified()) {
+    IDictionary* page = GetDictionary();
+    IDOMService* dom = page->GetDOM();
+    if (!dom) ThrowEngineError(ErrorInvalidUse);
+    ISmartPtr<IStream> bytes;
+    m_content->Write(bytes);
+    IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
+    // A single stream or an array: either way the rewritten stream takes its place whole.
+    page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
+  }
+  if (m_resources) m_resources->Flush();
 }
 
 void CPage::Compact(uint32_t flags) {
@@ -219,6 +225,7 @@ void CPage::Compact(uint32_t flags) {
     Flush();
     m_content = nullptr;
   }
+  if (m_resources && (flags & 0x0E)) m_resources->Compact(flags);
 }
 
 IAnnotsEx* CPage::GetAnnots() { ThrowEngineError(ErrorNotImplemented); }
@@ -286,7 +293,27 @@ Content::IContentStream* CPage::GetContentStream() {
   }
   return m_content.Get();
 }
-IResources* CPage::GetResources(bool, bool) { ThrowEngineError(ErrorNotImplemented); }
+IResources* CPage::GetResources(bool create, bool store) {
+  IDictionary* page = GetDictionary();
+  if (!m_resources) {
+    auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
+    if (!resources) {
+      IObjectFactory* factory = page->GetObjectFactory();
+      if (!factory) ThrowEngineError(ErrorInvalidUse);
+      // A page whose Resources is not a dictionary gets a new one only when asked to create.
+      resources = factory->CreateDictionary(nullptr, false);
+      if (create) page->Set("Resources", factory->CreateReference(resources));
+    }
+    m_resources = ISmartPtr<CContentResources>(CContentResources::FromDictionary(resources, page));
+  }
+  // A set made private holds a dictionary of its own, which the page must name.
+  if (store && m_resources->IsPrivate() && page->GetResolved("Resources") != m_resources->GetDictionary()) {
+    IObjectFactory* factory = page->GetObjectFactory();
+    if (!factory) ThrowEngineError(ErrorInvalidUse);
+    page->Set("Resources", factory->CreateReference(m_resources->GetDictionary()));
+  }
+  return m_resources.Get();
+}
 CReplies* CPage::GetReplies() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }

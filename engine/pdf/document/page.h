@@ -34,6 +34,7 @@ class IContentStream;
 class CContentStream;
 }  // namespace Content
 class IResources;
+class CContentResources;
 class IImageObject;
 class IFormXObject;
 class IXObject;
@@ -258,6 +259,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   IArray* m_annots = nullptr;
   int32_t m_lastRenderStatus = 0;
   ISmartPtr<Content::CContentStream> m_content;
+  ISmartPtr<CContentResources> m_resources;
 };
 
 }  // namespace PDF

@@ -419,6 +419,15 @@ TEST_F(ObjectModelTest, ContainersHandTheirChildrenToTheCloner) {
   EXPECT_EQ(cloner.calls, 2);
   EXPECT_EQ(copy->GetAt(0)->GetType(), ObjectNull);
   EXPECT_EQ(copy->GetAt(1)->GetType(), ObjectNull);
+
+  // A dictionary leaves out the keys the cloner refuses.
+  IDictionary* d = F()->CreateDictionary(nullptr, true);
+  d->Set("Keep", Num(1));
+  d->Set("Skip", Num(2));
+  auto* dictCopy = static_cast<IDictionary*>(d->Clone(F(), &cloner));
+  EXPECT_EQ(cloner.calls, 3);
+  EXPECT_NE(dictCopy->Get("Keep"), nullptr);
+  EXPECT_EQ(dictCopy->Get("Skip"), nullptr);
 }
 
 TEST_F(ObjectModelTest, CloningStillEncryptedStreamGivesDecryptedData) {

@@ -10,9 +10,11 @@
 #include "engine/pdf/objects/model/operand_value.h"
 
 namespace TQ {
+class IStream;
 namespace PDF {
 
 class IStreamWriter;
+struct InlineImageInfo;
 
 namespace Content {
 
@@ -394,6 +396,12 @@ class Operator_Tr final : public Operator<OpId_Tr> {
 class Operator_BI final : public Operator<OpId_BI> {
  public:
   void Write(IStreamWriter* writer) const override;
+  // Fills `info` (which starts empty) from the parameters and the data: size, bits, colour
+  // space, intent, Decode, pixel format and the samples after the filters; an indexed space
+  // with a palette array gives its base colours as 8-bit samples.
+  void DecodeImage(InlineImageInfo& info) const;
+  // The image data after its filters, in a new stream.
+  void DecodeData(ISmartPtr<IStream>& out) const;
   // The image parameters as written (abbreviated keys stay abbreviated).
   COperandDict* dictionary = nullptr;
   // The image bytes as stored in the content.

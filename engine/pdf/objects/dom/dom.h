@@ -94,6 +94,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void Load(ISmartPtr<IStream>& source) override;
   bool RepairDamagedFile() override;
   IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
+  CTreeCloner* GetTreeCloner() override;
   void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
   // Character maps of the document's fonts (dom_fonts.cpp).
   void LoadCMap(IObject* object, ISmartPtr<ICMap>& map) override;
@@ -266,6 +267,12 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   };
   std::unique_ptr<CColourCache, ColourCacheDeleter> m_colour;
   CColourCache& Colour();
+  // The copier of object trees into this document (dom_cloner.cpp), made on first request;
+  // last here, so that it goes before the objects it refers to.
+  struct CTreeClonerDeleter {
+    void operator()(CTreeCloner* cloner) const;
+  };
+  std::unique_ptr<CTreeCloner, CTreeClonerDeleter> m_treeCloner;
 };
 
 }  // namespace PDF

@@ -30,6 +30,7 @@ class IUndoPDFTransaction;
 class IDocProperties;
 class IDocCollections;
 class CFont;
+class CTreeCloner;
 
 // What MergeDeltaFont is given and gives back: `fontKey` names the package the pieces belong
 // to, `delta` marks a piece that extends what was merged under the key before, and
@@ -115,6 +116,9 @@ class IDOMService {
                               DeltaFontMerge& /*merge*/) {
     ThrowEngineError(ErrorNotImplemented);
   }
+  // The document's own copier of object trees into it, made on first request and kept with the
+  // document, so that what several copies share is copied once.
+  virtual CTreeCloner* GetTreeCloner() { ThrowEngineError(ErrorNotImplemented); }
   // With a non-zero reason, marks the document modified first. May be null.
   virtual IUndoPDFTransaction* GetUndoManager(int32_t reason) = 0;
   virtual void SetUndoManager(IUndoPDFTransaction* manager) = 0;

@@ -145,12 +145,14 @@ IDictEntries* CloneDictEntries(IDictEntries* source, IObjectFactory* factory, II
   const uint32_t count = source->GetCount();
   if (source->GetType() == ObjectDictEntries) {
     for (const auto& [key, value] : static_cast<CDictEntries*>(source)->GetMap()) {
+      if (cloner && !cloner->AcceptKey(key)) continue;
       copy->Set(key, cloner ? cloner->Clone(value) : value->Clone(factory, nullptr));
     }
     return copy;
   }
   for (uint32_t i = 0; i < count; ++i) {
     const DictEntry* entry = source->GetEntryAt(i);
+    if (cloner && !cloner->AcceptKey(entry->first)) continue;
     copy->Set(entry->first, cloner ? cloner->Clone(entry->second) : entry->second->Clone(factory, nullptr));
   }
   return copy;

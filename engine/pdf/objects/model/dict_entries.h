@@ -76,7 +76,7 @@ class CDictEntries final : public IDictEntries, public CArenaObject {
 bool ForEachDictEntry(IDictEnumerator* enumerator, IDictEntries* dictionary);
 
 // Copies every entry of `source` into a new entries object of `factory`, each value through
-// `cloner` when one is given, else by its own Clone.
+// `cloner` when one is given (only the keys it accepts), else by its own Clone.
 IDictEntries* CloneDictEntries(IDictEntries* source, IObjectFactory* factory, IIndirectCloner* cloner);
 
 }  // namespace PDF

@@ -1,6 +1,7 @@
 #pragma once
 // The copier used when object trees are copied, for example from one document into another.
 
+#include <cstdint>
 #include <string_view>
 
 namespace TQ {
@@ -14,6 +15,10 @@ class IIndirectCloner {
   virtual IObject* Clone(IObject* source) = 0;
   // True when the dictionary entry under `key` is to be copied.
   virtual bool AcceptKey(std::string_view key) = 0;
+  // Options of the copy job; a cloner without options ignores them.
+  virtual void SetFlags(uint32_t /*flags*/) {}
+  // Completes the copy: whatever was left for later is copied now.
+  virtual void Finish() {}
 
  protected:
   ~IIndirectCloner() = default;

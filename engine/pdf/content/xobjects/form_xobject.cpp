@@ -1,0 +1,274 @@
+#include "engine/pdf/content/xobjects/form_xobject.h"
+
+#include <cmath>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/resources/tree_cloner.h"
+#include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/indirect.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+IDictionary* RequireStream(IDictionary* dictionary) {
+  if (dictionary && dictionary->GetType() != ObjectStream) ThrowEngineError(ErrorInvalidParam);
+  return dictionary;
+}
+
+// `count` numbers of an array; false when the array is shorter or holds anything else.
+bool ReadNumbers(IArray* array, double* values, uint32_t count) {
+  if (!array || array->GetCount() < count) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    INumeric* number = array->GetNumericAt(i);
+    if (!number) return false;
+    values[i] = number->GetReal();
+  }
+  return true;
+}
+
+IArray* NumberArray(IObjectFactory* factory, const double* values, uint32_t count) {
+  IArray* array = factory->CreateArray(false);
+  for (uint32_t i = 0; i < count; ++i) array->Add(factory->CreateNumeric(values[i], true, false));
+  return array;
+}
+
+IObjectFactory* RequireFactory(IDictionary* dictionary) {
+  IObjectFactory* factory = dictionary->GetObjectFactory();
+  if (!factory) ThrowEngineError(ErrorInvalidUse);
+  return factory;
+}
+
+}  // namespace
+
+CXOForm* CXOForm::FromStream(IStreamObject* stream) { return DocObjectFromDictionary<CXOForm>(stream); }
+
+CXOForm::CXOForm(IDictionary* stream) : CDocObjectT(RequireStream(stream)) {}
+
+CXOForm::~CXOForm() = default;
+
+IStreamObject* CXOForm::GetStream() const { return static_cast<IStreamObject*>(GetDictionary()); }
+
+// Optional content, associated files and piece data of forms come with layers and associated
+// files.
+IRefObject* CXOForm::GetOC() { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CXOForm::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CXOForm::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
+
+int32_t CXOForm::GetStructParent() {
+  IDictionary* form = GetDictionary();
+  if (auto* number = static_cast<INumeric*>(FindInheritedEntry(form, "StructParent", ObjectNumeric)))
+    return number->GetInt();
+  if (INumeric* number = form->GetNumeric("StructParents")) return number->GetInt();
+  return -1;
+}
+
+namespace {
+
+// Removes `other`; -1 removes `key`, any other value is stored when it differs.
+void SetStructEntry(IDictionary* form, const char* key, const char* other, int32_t value) {
+  form->Remove(other);
+  if (value == -1) {
+    form->Remove(key);
+    return;
+  }
+  INumeric* current = form->GetNumeric(key);
+  if (current && current->GetReal() == value) return;
+  form->Set(key, RequireFactory(form)->CreateNumeric(value, true, false));
+}
+
+}  // namespace
+
+void CXOForm::SetStructParent(int32_t value) {
+  SetStructEntry(GetDictionary(), "StructParent", "StructParents", value);
+}
+
+void CXOForm::SetStructParents(int32_t value) {
+  SetStructEntry(GetDictionary(), "StructParents", "StructParent", value);
+}
+
+IImageObject* CXOForm::CopyToDocument(IDOMService* target) {
+  if (!target || target == GetDictionary()->GetDOM()) ThrowEngineError(ErrorInvalidParam);
+  return CopyTo(target, false);
+}
+
+bool CXOForm::GetBBox(tq_rect& box) {
+  double v[4];
+  if (!ReadNumbers(GetDictionary()->GetArray("BBox"), v, 4)) return false;
+  box = tq_rect(std::fmin(v[0], v[2]), std::fmin(v[1], v[3]), std::fabs(v[2] - v[0]), std::fabs(v[3] - v[1]));
+  return true;
+}
+
+void CXOForm::SetBBox(const tq_rect& box) {
+  const double v[4] = {box.x, box.y, box.x + box.width, box.y + box.height};
+  IDictionary* form = GetDictionary();
+  form->Set("BBox", NumberArray(RequireFactory(form), v, 4));
+}
+
+void CXOForm::GetMatrix(tq_matrix& matrix) {
+  double v[6];
+  if (ReadNumbers(GetDictionary()->GetArray("Matrix"), v, 6)) {
+    matrix = tq_matrix(v);
+  } else {
+    matrix = tq_matrix();
+  }
+}
+
+void CXOForm::SetMatrix(const tq_matrix& matrix) {
+  double v[6];
+  matrix.GetValues(v);
+  IDictionary* form = GetDictionary();
+  form->Set("Matrix", NumberArray(RequireFactory(form), v, 6));
+}
+
+void CXOForm::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double dx,
+                            double dy) {
+  tq_rect box;
+  if (!GetBBox(box)) box = tq_rect(0, 0, 0, 0);
+  GetMatrix(matrix);
+  tq_rect placed = box;
+  placed.Transform(matrix);
+  const double s = resolution / 72.0 * zoom;
+  matrix.Multiply(tq_matrix::MakeTranslate(-(placed.x + placed.width / 2), -(placed.y + placed.height / 2)),
+                  true);
+  matrix.Multiply(tq_matrix::MakeScale(s, -s), true);
+  if (rotation % 360 != 0) matrix.Rotate(rotation, true);
+  tq_rect device = box;
+  device.Transform(matrix);
+  matrix.Multiply(tq_matrix::MakeTranslate(device.width / 2 + dx, device.height / 2 + dy), true);
+}
+
+// Drawing, rich content, text to outlines, auto text and PDF/A conversion of forms come with
+// the renderer and the content rewriting.
+int32_t CXOForm::DrawToContext(Graphics::IDrawingContext*, IRefObject*, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+Graphics::IBitmap* CXOForm::RenderBitmap(uint32_t, const tq_matrix*, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+void CXOForm::UpdateAutoText(IRefObject*, ::TQ::Content::IAutoTextSource*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+::TQ::Content::IRichContent* CXOForm::GetRichContent(int32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::ConvertTextToOutlinesWith(IRefObject*, IResources*) { ThrowEngineError(ErrorNotImplemented); }
+::TQ::Content::IRichContent* CXOForm::CreateRichContent() { ThrowEngineError(ErrorNotImplemented); }
+int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoTextSource*, IResources*, IRefObject*) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+void CXOForm::CStoRC(::TQ::Content::IRichContent*, int32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::RCtoCS(::TQ::Content::IRichContent*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+
+// Without rich content there is nothing to commit.
+int32_t CXOForm::CommitRichContent(uint32_t) { return 0; }
+
+ICompositeImage* CXOForm::Duplicate(bool deep) {
+  IDOMService* own = GetDictionary()->GetDOM();
+  if (!own) ThrowEngineError(ErrorInvalidUse);
+  return CopyTo(own, deep);
+}
+
+IXOFormEx* CXOForm::CopyTo(IDOMService* target, bool deep) {
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  Flush();
+  CTreeCloner* cloner = target->GetTreeCloner();
+  IObjectFactory* factory = target->GetObjectStorage();
+  if (!cloner || !factory) ThrowEngineError(ErrorInvalidUse);
+  cloner->SetFlags(deep ? CTreeCloner::CopyForms : 0);
+  IStreamObject* stream = GetStream();
+  IObject* copy = deep ? cloner->Clone(stream) : stream->Clone(factory, cloner);
+  cloner->Finish();
+  copy = ResolveObject(copy);
+  if (!copy || copy->GetType() != ObjectStream) ThrowEngineError(ErrorInvalidFormat);
+  return FromStream(static_cast<IStreamObject*>(copy));
+}
+
+void CXOForm::SetPageBox(double width, double height, double dx, double dy) {
+  tq_rect box;
+  if (!GetBBox(box)) box = tq_rect(0, 0, 0, 0);
+  SetBBox(tq_rect(box.x + dx, box.y - ((height - box.height) + dy), width, height));
+}
+
+IResources* CXOForm::GetResources(bool create) {
+  if (m_resources) return m_resources.Get();
+  IDictionary* form = GetDictionary();
+  IDictionary* resources = form->GetDictionary("Resources");
+  if (!resources) {
+    if (!create) return nullptr;
+    resources = RequireFactory(form)->CreateDictionary(nullptr, false);
+  }
+  m_resources = ISmartPtr<CContentResources>(CContentResources::FromDictionary(resources, form));
+  return m_resources.Get();
+}
+
+Content::IContentStream* CXOForm::GetContentStream() {
+  if (!m_content) {
+    ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(2u);
+    IStreamObject* stream = GetStream();
+    if (stream->GetData()) content->Parse(stream, stream->GetDictionary("Resources"));
+    m_content = content;
+  }
+  return m_content.Get();
+}
+
+bool CXOForm::IsModified() {
+  if (m_content && m_content->IsModified()) return true;
+  return m_resources && m_resources->IsModified();
+}
+
+void CXOForm::WriteContent() {
+  if (!m_content || !m_content->IsModified()) return;
+  IStreamObject* stream = GetStream();
+  IDOMService* dom = stream->GetDOM();
+  if (!dom) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<IStream> bytes;
+  m_content->Write(bytes);
+  if (!stream->Get("Filter"))
+    stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
+  dom->EncodeStream(stream, bytes, nullptr);
+  SetModified(true);
+}
+
+void CXOForm::Flush() {
+  CommitRichContent(0);
+  WriteContent();
+  if (m_resources) m_resources->Flush();
+}
+
+void CXOForm::Compact(uint32_t flags) {
+  CommitRichContent(0);
+  if (!(flags & 0x02)) return;
+  if (flags & 0x01) {
+    WriteContent();
+    m_content = nullptr;
+  }
+  if (m_resources) m_resources->Compact(flags);
+}
+
+CXOForm* CreateFormXObject(IDOMService* document, const tq_rect& box) {
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  IObjectFactory* factory = document->GetObjectStorage();
+  IStreamObject* stream = factory->CreateStream(factory->CreateDictEntries(), ISmartPtr<IStream>(), false);
+  const double v[4] = {box.x, box.y, box.x + box.width, box.y + box.height};
+  stream->Set("BBox", NumberArray(factory, v, 4));
+  IName* type = stream->GetName("Type");
+  if (!type || type->GetValue() != "XObject")
+    stream->Set("Type", factory->CreateName("XObject", true, false));
+  IName* subtype = stream->GetName("Subtype");
+  if (!subtype || subtype->GetValue() != "Form")
+    stream->Set("Subtype", factory->CreateName("Form", true, false));
+  return CXOForm::FromStream(stream);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,99 @@
+#pragma once
+// The document object of a form XObject: box, matrix, parsed content and resource set of a
+// form stream, and copies of the form within and between documents.
+
+#include <cstdint>
+
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/doc_object_t.h"
+
+namespace TQ {
+struct tq_rect;
+namespace PDF {
+
+class IStreamObject;
+class CContentResources;
+namespace Content {
+class CContentStream;
+}
+
+class CXOForm final : public CDocObjectT<IXOFormEx> {
+ public:
+  static constexpr int32_t kKind = 13;
+
+  // The form object of `stream`, made and attached on first request; null for null. No
+  // reference is added.
+  static CXOForm* FromStream(IStreamObject* stream);
+  // Attaches itself to `stream` (ErrorInvalidParam for a dictionary that is no stream);
+  // callers go through FromStream.
+  explicit CXOForm(IDictionary* stream);
+
+  int32_t GetType() const override { return kKind; }
+  IDictionary* GetDictionary() const override { return CDocObjectT::GetDictionary(); }
+  IStreamObject* GetStream() const;
+
+  // IImageObject
+  bool IsImage() override { return false; }
+  IRefObject* GetOC() override;
+  void SetOC(IRefObject* layer) override;
+  int32_t GetStructParent() override;
+  void SetStructParent(int32_t value) override;
+  CAssociatedFiles* GetAssociatedFiles() override;
+  IImageObject* CopyToDocument(IDOMService* target) override;
+
+  // ICompositeImage
+  bool GetBBox(tq_rect& box) override;
+  void SetBBox(const tq_rect& box) override;
+  void GetMatrix(tq_matrix& matrix) override;
+  void SetMatrix(const tq_matrix& matrix) override;
+  void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double dx,
+                     double dy) override;
+  int32_t DrawToContext(Graphics::IDrawingContext* context, IRefObject* options, uint32_t flags) override;
+  Graphics::IBitmap* RenderBitmap(uint32_t background, const tq_matrix* matrix, uint32_t flags) override;
+  ICompositeImage* Duplicate(bool deep) override;
+  void UpdateAutoText(IRefObject* values, ::TQ::Content::IAutoTextSource* source) override;
+  ::TQ::Content::IRichContent* GetRichContent(int32_t mode) override;
+  void ConvertTextToOutlines(uint32_t options) override;
+  IRawProps* GetPieceInfo(const char16_t* application, bool create) override;
+  void SetStructParents(int32_t value) override;
+
+  // IXOForm
+  IResources* GetResources(bool create) override;
+  Content::IContentStream* GetContentStream() override;
+
+  // IXOFormEx
+  void ConvertTextToOutlinesWith(IRefObject* parameters, IResources* resources) override;
+  ::TQ::Content::IRichContent* CreateRichContent() override;
+  IXOFormEx* CopyTo(IDOMService* target, bool deep) override;
+  int32_t CommitRichContent(uint32_t arguments) override;
+  int32_t ConvertToPDFA(CConvert2PDFAContext* context) override;
+  bool UpdateAutoTextWith(::TQ::Content::IAutoTextSource* source, IResources* fallback,
+                          IRefObject* values) override;
+  void CStoRC(::TQ::Content::IRichContent* richContent, int32_t mode) override;
+  void RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options) override;
+  void SetPageBox(double width, double height, double dx, double dy) override;
+
+  // IDocObject: the parsed content and the resource set.
+  bool IsModified() override;
+  // Writes modified content back (FlateDecode unless the form names filters), then flushes
+  // the resource set.
+  void Flush() override;
+  // Nothing without 0x02; with 0x01 modified content is written back and dropped; then the
+  // resource set is compacted with the same flags.
+  void Compact(uint32_t flags) override;
+
+ private:
+  ~CXOForm() override;
+
+  void WriteContent();
+
+  ISmartPtr<Content::CContentStream> m_content;
+  ISmartPtr<CContentResources> m_resources;
+};
+
+// A new empty form XObject in `document` with the box `box` ("Type" /XObject, "Subtype"
+// /Form). No reference is added: the stream keeps the object.
+CXOForm* CreateFormXObject(IDOMService* document, const tq_rect& box);
+
+}  // namespace PDF
+}  // namespace TQ

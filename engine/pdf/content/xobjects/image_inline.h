@@ -1,0 +1,36 @@
+#pragma once
+// The decoded description of an inline image (BI ... ID ... EI): what Operator_BI::DecodeImage
+// fills from the operator's parameters and data.
+
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/tq_array.h"
+
+namespace TQ {
+namespace PDF {
+
+struct InlineImageInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bitsPerComponent = 0;
+  // The full colour-space name (abbreviations expanded); for an indexed space with its palette
+  // the base's name, the samples being the palette's colours.
+  AString colorSpace;
+  // 1 perceptual, 2 relative colorimetric, 3 saturation, 4 absolute colorimetric.
+  int32_t intent = 0;
+  bool isMask = false;
+  tq_array<float> decode;
+  // 273 to 280 grey, 1080 RGB, 32840 CMYK, 0 none of these.
+  int32_t pixelFormat = 0;
+  // The samples after the filters.
+  ISmartPtr<IStream> data;
+};
+
+// CMYK, G, I and RGB as their full names; other names unchanged.
+AString ExpandColorSpaceAbbreviation(const AString& name);
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,158 @@
+#pragma once
+// Image XObjects: the document object of an image stream. It gives typed access to the image
+// entries, resolves the colour space to a transformer and decodes the samples (after the
+// stream's filters) into a bitmap, kept until the data changes.
+
+#include <cstdint>
+
+#include "engine/foundation/ref_object.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/doc_object_t.h"
+
+namespace TQ {
+namespace Graphics {
+class IBitmapDataEx;
+}
+namespace PDF {
+
+class CDom;
+class IArray;
+class ICSTransformer;
+class IStreamObject;
+
+// Filter kinds: the last filter of an image.
+enum ImageFilterKind : int32_t {
+  ImageFilterNone = 0,
+  ImageFilterASCIIHex = 1,
+  ImageFilterASCII85 = 2,
+  ImageFilterLZW = 3,
+  ImageFilterFlate = 4,
+  ImageFilterRunLength = 5,
+  ImageFilterCCITTFax = 6,
+  ImageFilterJBIG2 = 7,
+  ImageFilterDCT = 8,
+  ImageFilterJPX = 9,
+  ImageFilterCrypt = 0xF0,
+  ImageFilterOther = 0xFF,
+};
+
+// The filter name of a kind; an unlisted kind gives the empty name.
+const char* FilterNameOfKind(int32_t kind);
+
+class IRasterImage : public IImageObject {
+ public:
+  virtual uint32_t GetWidth() = 0;
+  virtual uint32_t GetHeight() = 0;
+  virtual uint32_t GetBitsPerComponent() = 0;
+  virtual int32_t GetColorFamily() = 0;
+  virtual int32_t GetIntent() = 0;
+  virtual int32_t GetFilter() = 0;
+  // The soft mask or mask image, with a new reference; none without one.
+  virtual ISmartPtr<IRasterImage> GetSoftMask() = 0;
+  virtual void SetSoftMask(IRasterImage* mask) = 0;
+  virtual bool GetInterpolate() = 0;
+  virtual void SetInterpolate(bool interpolate) = 0;
+  // The decoded image (made once and kept), with a new reference.
+  virtual ISmartPtr<Graphics::IBitmapDataEx> GetRaster() = 0;
+  // Writing new data comes with the rewriting of page content: ErrorNotImplemented until then.
+  virtual void ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind, int32_t quality) = 0;
+  virtual void ReplaceWithEncodedImage(IStream* stream) = 0;
+  virtual void Encode(int32_t filterKind, int32_t outerFilterKind, int32_t quality) = 0;
+  // The raster with the mask image's samples as alpha (R, G, B, A), or the raster without one.
+  virtual ISmartPtr<Graphics::IBitmapDataEx> GetRasterWithAlpha() = 0;
+
+ protected:
+  ~IRasterImage() = default;
+};
+
+class IXOImage : public IRasterImage {
+ public:
+  virtual ICSTransformer* GetTransformer() = 0;
+  // The soft mask or mask image; no reference for the caller.
+  virtual IRasterImage* GetMaskImage() = 0;
+  // "Mask" when it is an array of colour-key ranges.
+  virtual IArray* GetMaskArray() = 0;
+  virtual bool IsImageMask() = 0;
+  virtual bool IsDCTEncoded() = 0;
+  virtual void SetImageMask(bool mask) = 0;
+  // The raster combined with the mask image (B, G, R, A multiplied by the mask).
+  virtual ISmartPtr<Graphics::IBitmapDataEx> GetMaskedRaster(int32_t option) = 0;
+
+ protected:
+  ~IXOImage() = default;
+};
+
+class IXOImageEx : public IXOImage {
+ public:
+  // The PDF/A fix-up of images comes with the PDF/A conversion: ErrorNotImplemented.
+  virtual void ConvertToPDFA(void* context) = 0;
+
+ protected:
+  ~IXOImageEx() = default;
+};
+
+class CXOImage final : public CDocObjectT<IXOImageEx> {
+ public:
+  static constexpr int32_t kKind = 13;
+
+  // Attaches itself to `stream` as its document object; no stream raises ErrorInvalidUse.
+  explicit CXOImage(IDictionary* stream);
+
+  int32_t GetType() const override { return kKind; }
+  // Flag 4 drops the decoded raster.
+  void Compact(uint32_t flags) override;
+
+  bool IsImage() override { return true; }
+  // Optional content and associated files of images come with layers: ErrorNotImplemented.
+  IRefObject* GetOC() override;
+  void SetOC(IRefObject* oc) override;
+  int32_t GetStructParent() override;
+  void SetStructParent(int32_t value) override;
+  CAssociatedFiles* GetAssociatedFiles() override;
+  // The image stream cloned into `target`; its image object, with a reference for the caller.
+  IImageObject* CopyToDocument(IDOMService* target) override;
+
+  uint32_t GetWidth() override;
+  uint32_t GetHeight() override;
+  uint32_t GetBitsPerComponent() override;
+  int32_t GetColorFamily() override;
+  int32_t GetIntent() override;
+  int32_t GetFilter() override;
+  ISmartPtr<IRasterImage> GetSoftMask() override;
+  void SetSoftMask(IRasterImage* mask) override;
+  bool GetInterpolate() override;
+  void SetInterpolate(bool interpolate) override;
+  ISmartPtr<Graphics::IBitmapDataEx> GetRaster() override;
+  void ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind, int32_t quality) override;
+  void ReplaceWithEncodedImage(IStream* stream) override;
+  void Encode(int32_t filterKind, int32_t outerFilterKind, int32_t quality) override;
+  ISmartPtr<Graphics::IBitmapDataEx> GetRasterWithAlpha() override;
+
+  ICSTransformer* GetTransformer() override;
+  IRasterImage* GetMaskImage() override;
+  IArray* GetMaskArray() override;
+  bool IsImageMask() override;
+  bool IsDCTEncoded() override;
+  void SetImageMask(bool mask) override;
+  ISmartPtr<Graphics::IBitmapDataEx> GetMaskedRaster(int32_t option) override;
+  void ConvertToPDFA(void* context) override;
+
+  // The family and colour-space array of the image; JPEG 2000 data whose components do not
+  // fit the named space falls back to the device space of its component count.
+  void ResolveImageColorSpace(int32_t& family, IArray*& array);
+
+ private:
+  ~CXOImage() override;
+  IStreamObject* Stream() const;
+  CDom* Dom() const;
+  ISmartPtr<Graphics::IBitmapDataEx> DecodeRaster();
+
+  ISmartPtr<Graphics::IBitmapDataEx> m_raster;
+  ISmartPtr<ICSTransformer> m_transformer;
+};
+
+// Installs the maker of image objects for image streams (once; later calls change nothing).
+void InstallImageObjects();
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,132 @@
+// An image XObject over a fuzzed image dictionary and fuzzed data: the input is the dictionary's
+// entries (text between "<<" and ">>"), a NUL byte, then the image data. The raster is decoded,
+// read as pixels and converted; the mask image, when the entries name object 4 (a small grey
+// image), is combined. The same entries and data also run as an inline image. Any engine error
+// is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/xobjects/image_decode.h"
+#include "engine/pdf/content/xobjects/image_inline.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/image_object.h"
+#include "engine/pdf/objects/model/object.h"
+
+using namespace TQ;
+using namespace TQ::PDF;
+
+namespace {
+
+std::string MakeFile(std::string_view entries, std::string_view data) {
+  std::string file = "%PDF-1.7\n";
+  uint32_t offsets[5] = {};
+  auto object = [&](uint32_t number, std::string_view body) {
+    offsets[number] = static_cast<uint32_t>(file.size());
+    file += std::to_string(number) + " 0 obj\n";
+    file += body;
+    file += "\nendobj\n";
+  };
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  object(3, "<< /Type /XObject /Subtype /Image " + std::string(entries) + " /Length " +
+                std::to_string(data.size()) + " >>\nstream\n" + std::string(data) + "\nendstream");
+  object(4,
+         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+         "/Length 4 >>\nstream\n\x10\x80\xC0\xFF\nendstream");
+  const size_t xref = file.size();
+  file += "xref\n0 5\n0000000000 65535 f \n";
+  for (uint32_t i = 1; i < 5; ++i) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010u 00000 n \n", offsets[i]);
+    file += line;
+  }
+  file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+void Exercise(Graphics::IBitmapDataEx* raster) {
+  if (!raster) return;
+  const uint32_t width = raster->GetWidth();
+  const uint32_t height = raster->GetHeight();
+  if (uint64_t{width} * height > (1u << 20)) return;
+  std::vector<uint8_t> pixels(size_t{4} * width);
+  for (uint32_t y = 0; y < height; ++y) raster->ReadBGRA(0, y, width, 1, pixels.data(), nullptr);
+  raster->ConvertTo(Graphics::BitmapRGB);
+  raster->Crop(0, 0, width, height);
+}
+
+void DecodeInline(std::string_view entries, std::string_view data, CDom& dom) {
+  std::string content = "BI " + std::string(entries) + " ID " + std::string(data) + " EI";
+  ISmartPtr<PDF::Content::CContentStream> stream = MakeRef<PDF::Content::CContentStream>(2u);
+  ISmartPtr<CMemoryStream> bytes = CMemoryStream::Create();
+  bytes->Write(content.data(), static_cast<uint32_t>(content.size()));
+  bytes->Rewind();
+  stream->ParseData(bytes.Get(), nullptr);
+  for (PDF::Content::IOperator* op : *stream->GetOperators()) {
+    if (op->GetType() != PDF::Content::OpId_BI) continue;
+    InlineImageInfo info;
+    static_cast<const PDF::Content::Operator_BI*>(op)->DecodeImage(info);
+    if (uint64_t{info.width} * info.height > (1u << 20)) return;
+    std::vector<uint8_t> out(size_t{4} * info.width * info.height);
+    const ColorSpaceLookup lookup = [&](std::string_view name) {
+      return dom.GetColorSpaceTransformer(ColorSpaceFamilyFromName(name), nullptr);
+    };
+    const uint32_t grey = 0xFF000000u;
+    DecodeImageRecord(info, out.data(), out.size(), Graphics::BitmapBGRA, lookup, nullptr);
+    DecodeImageRecord(info, out.data(), out.size() / 2, Graphics::BitmapGray8, lookup, &grey);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  // Keep single inputs small: the budget of a decoded image, not the fuzzer, bounds the work.
+  Filters::SetPixelLimit(1u << 22);
+  const std::string_view input(reinterpret_cast<const char*>(bytes), size);
+  const size_t split = input.find('\0');
+  if (split == std::string_view::npos) return 0;
+  const std::string_view entries = input.substr(0, split);
+  const std::string_view data = input.substr(split + 1);
+  InstallImageObjects();
+  try {
+    CDom dom;
+    ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
+    const std::string file = MakeFile(entries, data);
+    source->Write(file.data(), static_cast<uint32_t>(file.size()));
+    source->Rewind();
+    ISmartPtr<IStream> holder(source.Get());
+    dom.Load(holder);
+    auto* stream = dynamic_cast<IStreamObject*>(dom.LoadObject(3, 0));
+    if (!stream) return 0;
+    auto* image = dynamic_cast<CXOImage*>(GetOrCreateImageObject(stream));
+    if (!image) return 0;
+    try {
+      image->GetWidth();
+      image->GetFilter();
+      image->GetIntent();
+      Exercise(image->GetRaster().Get());
+      Exercise(image->GetRasterWithAlpha().Get());
+      Exercise(image->GetMaskedRaster(4).Get());
+    } catch (const IException&) {
+    }
+    try {
+      DecodeInline(entries, data, dom);
+    } catch (const IException&) {
+    }
+  } catch (const IException&) {
+  }
+  return 0;
+}

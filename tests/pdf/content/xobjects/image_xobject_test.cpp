@@ -1,0 +1,489 @@
+// Image XObjects and inline images decoded by the engine: the fixture files (made by
+// tests/data/make_image_fixtures.py), small files written here, and hostile images.
+#include "engine/pdf/content/xobjects/image_xobject.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
+#include "engine/graphics/stream_bitmap.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/xobjects/image_decode.h"
+#include "engine/pdf/content/xobjects/image_inline.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/image_object.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Content::Test::BytesStream;
+using Content::Test::MakePdf;
+using Content::Test::OpenPdf;
+using Content::Test::StreamBytes;
+using Content::Test::StreamObject;
+using Testing::ErrorOf;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Fixture(const std::string& name) { return std::string(TQ_IMAGE_FIXTURE_DIR) + "/" + name; }
+
+struct ManifestEntry {
+  std::string file;
+  uint32_t number;
+  std::string name, peer;
+};
+
+std::vector<ManifestEntry> Manifest() {
+  std::vector<ManifestEntry> entries;
+  std::ifstream in(Fixture("manifest.txt"));
+  ManifestEntry e;
+  while (in >> e.file >> e.number >> e.name >> e.peer) entries.push_back(e);
+  return entries;
+}
+
+CXOImage* ImageOf(CDom& dom, uint32_t number) {
+  InstallImageObjects();
+  auto* stream = dynamic_cast<IStreamObject*>(dom.LoadObject(number, 0));
+  if (!stream) return nullptr;
+  return dynamic_cast<CXOImage*>(GetOrCreateImageObject(stream));
+}
+
+// B, G, R, A of every pixel of a raster.
+std::vector<uint8_t> BGRA(Graphics::IBitmapDataEx* raster) {
+  std::vector<uint8_t> out(size_t{4} * raster->GetWidth() * raster->GetHeight());
+  raster->ReadBGRA(0, 0, raster->GetWidth(), raster->GetHeight(), out.data(), nullptr);
+  return out;
+}
+
+// A one-image file: object 4 is the image with `entries` and `data`.
+std::unique_ptr<CDom> ImageFile(const std::string& entries, const std::string& data) {
+  return OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 4 4]>>",
+                          StreamObject(data, "/Type/XObject/Subtype/Image" + entries)}));
+}
+
+class ColourManagementOff {
+ public:
+  ColourManagementOff()
+      : m_settings(CApp::Instance()->Settings()), m_was(m_settings.GetUseColorManagement()) {
+    m_settings.SetUseColorManagement(false);
+  }
+  ~ColourManagementOff() { m_settings.SetUseColorManagement(m_was); }
+
+ private:
+  CAppSettings& m_settings;
+  bool m_was;
+};
+
+TEST(ImageXObjectTest, EntriesGiveTheirKindsAndDefaults) {
+  struct Case {
+    std::string entries;
+    int32_t filter, intent;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {"/Filter/FlateDecode/Intent/Perceptual/BitsPerComponent 4", ImageFilterFlate, IntentPerceptual, 4},
+      {"/Filter[/ASCII85Decode/DCTDecode]/Intent/Saturation", ImageFilterDCT, IntentSaturation, 0},
+      {"/Filter/ASCIIHexDecode/Intent/AbsoluteColorimetric", ImageFilterASCIIHex, IntentAbsoluteColorimetric,
+       0},
+      {"/Filter/AHx", ImageFilterOther, IntentRelativeColorimetric, 0},
+      {"/Filter/CCITTFaxDecode/Intent 3", ImageFilterCCITTFax, IntentRelativeColorimetric, 0},
+      {"/Filter/JBIG2Decode/ImageMask true/BitsPerComponent 8", ImageFilterJBIG2, IntentRelativeColorimetric,
+       1},
+      {"/Filter/Fl", ImageFilterNone, IntentRelativeColorimetric, 0},
+      {"/Filter/Crypt", ImageFilterCrypt, IntentRelativeColorimetric, 0},
+      {"/Filter/Whatever", ImageFilterOther, IntentRelativeColorimetric, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    auto dom = ImageFile(c.entries, "x");
+    CXOImage* image = ImageOf(*dom, 4);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetType(), 13);
+    EXPECT_EQ(image->GetFilter(), c.filter);
+    EXPECT_EQ(image->GetIntent(), c.intent);
+    EXPECT_EQ(image->GetBitsPerComponent(), c.bits);
+    // Found again through the stream.
+    EXPECT_EQ(ImageOf(*dom, 4), image);
+  }
+  EXPECT_STREQ(FilterNameOfKind(ImageFilterJPX), "JPXDecode");
+  EXPECT_STREQ(FilterNameOfKind(77), "");
+
+  auto dom = ImageFile("/StructParents 7", "x");
+  CXOImage* image = ImageOf(*dom, 4);
+  EXPECT_EQ(image->GetStructParent(), 7);
+  image->SetStructParent(3);
+  EXPECT_EQ(image->GetStructParent(), 3);
+  image->SetStructParent(-1);
+  EXPECT_EQ(image->GetStructParent(), -1);
+  image->SetInterpolate(true);
+  EXPECT_TRUE(image->GetInterpolate());
+  image->SetImageMask(true);
+  EXPECT_TRUE(image->IsImageMask());
+  image->SetImageMask(false);
+  EXPECT_FALSE(image->IsImageMask());
+  EXPECT_EQ(ErrorOf([&] { image->ReplaceRaster(nullptr, 4, 90); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { image->CopyToDocument(dom.get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { image->CopyToDocument(nullptr); }), ErrorInvalidParam);
+}
+
+// A copy in another document decodes to the same pixels, its soft mask with it.
+TEST(ImageXObjectTest, CopiesIntoAnotherDocumentDecodeAlike) {
+  auto source = OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 0/Kids[]>>",
+                                 StreamObject("\x10\x20\x30\x40\x50\x60",
+                                              "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                              "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 4 0 R"),
+                                 StreamObject("\x80\xFF",
+                                              "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                              "/ColorSpace/DeviceGray/BitsPerComponent 8")}));
+  auto target = ImageFile("/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "x");
+  CXOImage* image = ImageOf(*source, 3);
+  IImageObject* copied = image->CopyToDocument(target.get());
+  ASSERT_NE(copied, nullptr);
+  ISmartPtr<IImageObject> copy = ISmartPtr<IImageObject>::Adopt(copied);
+  auto* twin = dynamic_cast<CXOImage*>(copy.Get());
+  ASSERT_NE(twin, nullptr);
+  EXPECT_NE(twin->GetDictionary()->GetDOM(), image->GetDictionary()->GetDOM());
+  const auto pixels = [](CXOImage* i) {
+    ISmartPtr<Graphics::IBitmapDataEx> rgba = i->GetRasterWithAlpha();
+    return std::string(reinterpret_cast<char*>(rgba->GetRow(0)), 8);
+  };
+  EXPECT_EQ(pixels(twin), pixels(image));
+}
+
+// The samples as the raster holds them once Decode, depths and device data are applied.
+TEST(ImageXObjectTest, DecodeArraysDepthsAndKeysReachTheRaster) {
+  struct Case {
+    const char* what;
+    std::string entries, data;
+    uint32_t format;
+    std::vector<uint8_t> bgra;  // first pixels
+  };
+  const std::string lookup =
+      "<FF0000 00FF00 0000FF 101010 202020 303030 404040 505050 "
+      "606060 707070 808080 909090 A0A0A0 B0B0B0 C0C0C0 D0D0D0>";
+  const Case cases[] = {
+      {"1-bit grey, Decode [1 0]",
+       "/Width 4/Height 1/ColorSpace/DeviceGray/BitsPerComponent 1/Decode[1 0]",
+       "\x50",
+       Graphics::BitmapGray1,
+       {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255}},
+      {"4-bit indexed, Decode [15 0]",
+       "/Width 2/Height 1/ColorSpace[/Indexed/DeviceRGB 15 " + lookup + "]/BitsPerComponent 4/Decode[15 0]",
+       "\xF0",
+       Graphics::BitmapIndexed4,
+       {0, 0, 255, 255, 0xD0, 0xD0, 0xD0, 255}},
+      {"RGB, Decode [0 0.5 0 1 0 1]",
+       "/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Decode[0 0.5 0 1 0 1]",
+       "\xC8\x64\x32",
+       Graphics::BitmapRGB,
+       {0x32, 0x64, 100, 255}},
+      {"RGB, Decode [1 0 1 0 1 0]",
+       "/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Decode[1 0 1 0 1 0]",
+       "\xC8\x64\x32",
+       Graphics::BitmapRGB,
+       {0xCD, 0x9B, 0x37, 255}},
+      {"RGB, a Decode of one number keeps the missing pairs",
+       "/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Decode[1]",
+       "\xC8\x64\x32",
+       Graphics::BitmapRGB,
+       {0x32, 0x64, 0xC8, 255}},
+      {"16-bit RGB keeps the high bytes",
+       "/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 16",
+       std::string("\x12\x34\x56\x78\x9A\xBC", 6),
+       Graphics::BitmapRGB,
+       {0x9A, 0x56, 0x12, 255}},
+      {"2-bit RGB is widened",
+       "/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 2",
+       "\x1B",
+       Graphics::BitmapRGB,
+       {0xAA, 0x55, 0x00, 255}},
+      {"Indexed data of three samples a pixel is RGB",
+       "/Width 2/Height 1/ColorSpace[/Indexed/DeviceRGB 1<000000FFFFFF>]/BitsPerComponent 8",
+       "\x01\x02\x03\x04\x05\x06",
+       Graphics::BitmapRGB,
+       {3, 2, 1, 255, 6, 5, 4, 255}},
+      {"indices past the palette take its last entry",
+       "/Width 3/Height 1/ColorSpace[/Indexed/DeviceRGB 1<FF0000 00FF00>]/BitsPerComponent 8",
+       std::string("\x00\x01\xFF", 3),
+       Graphics::BitmapIndexed8,
+       {0, 0, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255}},
+      {"short data is padded with zeros",
+       "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+       "\x10\x20\x30\x40",
+       Graphics::BitmapRGB,
+       {0x30, 0x20, 0x10, 255, 0, 0, 0x40, 255}},
+      {"a key colour is the upper values of the pairs",
+       "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[0 0 255 255 0 0]",
+       std::string("\x00\xFF\x00\x01\x02\x03", 6),
+       Graphics::BitmapRGB,
+       {0, 0, 0, 0, 3, 2, 1, 255}},
+      {"key ranges",
+       "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[0 10 0 10 0 10]",
+       std::string("\x0A\x05\x00\x0B\x05\x00", 6),
+       Graphics::BitmapRGB,
+       {0, 0, 0, 0, 0, 5, 11, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dom = ImageFile(c.entries, c.data);
+    CXOImage* image = ImageOf(*dom, 4);
+    ISmartPtr<Graphics::IBitmapDataEx> raster = image->GetRaster();
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(raster->GetFormat(), c.format);
+    std::vector<uint8_t> pixels = BGRA(raster.Get());
+    pixels.resize(c.bgra.size());
+    EXPECT_EQ(pixels, c.bgra);
+    // Decoded once and kept until compacted.
+    EXPECT_EQ(image->GetRaster().Get(), raster.Get());
+    image->Compact(4);
+    EXPECT_NE(image->GetRaster().Get(), raster.Get());
+  }
+  auto dom =
+      ImageFile("/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[0 0 255 255 0 0]", "abc");
+  uint32_t key = 0;
+  EXPECT_TRUE(ImageOf(*dom, 4)->GetRaster()->GetColorKey(key));
+  EXPECT_EQ(key, 0xFF00FF00u);
+}
+
+// Hostile images end with a clean engine error, fast and without large allocations.
+TEST(ImageXObjectTest, HostileImagesEndWithAnEngineError) {
+  auto dom = OpenPdf(ReadFile(Fixture("hostile.pdf")));
+  const std::map<std::string, int32_t> expected = {
+      {"huge_rgb_10_bytes", ErrorOutOfMemory}, {"bpc_7", ErrorInvalidFormat},
+      {"bpc_64", ErrorInvalidFormat},          {"no_colour_space", ErrorInvalidFormat},
+      {"width_0", ErrorInvalidFormat},         {"indexed_base_itself", ErrorInvalidFormat},
+      {"pattern_space", ErrorInvalidFormat},
+  };
+  size_t seen = 0;
+  for (const ManifestEntry& e : Manifest()) {
+    if (e.peer != "hostile") continue;
+    SCOPED_TRACE(e.name);
+    ++seen;
+    CXOImage* image = ImageOf(*dom, e.number);
+    ASSERT_NE(image, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    int32_t error = 0;
+    const int64_t peak = Testing::HeapPeak::Of([&] { error = ErrorOf([&] { image->GetRaster(); }); });
+    EXPECT_EQ(error, expected.at(e.name));
+    EXPECT_LT(peak, int64_t{512} << 20);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+  EXPECT_EQ(seen, expected.size());
+
+  // The pixel budget is the process-wide one.
+  auto small = ImageFile("/Width 100/Height 100/ColorSpace/DeviceGray/BitsPerComponent 8", "x");
+  Filters::SetPixelLimit(9999);
+  EXPECT_EQ(ErrorOf([&] { ImageOf(*small, 4)->GetRaster(); }), ErrorOutOfMemory);
+  Filters::SetPixelLimit(0);
+  EXPECT_TRUE(ImageOf(*small, 4)->GetRaster());
+}
+
+TEST(ImageXObjectTest, WideImagesAndSoftMasksDecode) {
+  auto dom = OpenPdf(ReadFile(Fixture("odd.pdf")));
+  for (const ManifestEntry& e : Manifest()) {
+    if (e.name != "wide_40000") continue;
+    ISmartPtr<Graphics::IBitmapDataEx> raster = ImageOf(*dom, e.number)->GetRaster();
+    EXPECT_EQ(raster->GetWidth(), 40000u);
+    uint8_t grey[3];
+    raster->ReadGray(39997, 0, 3, 1, grey, 1);
+    EXPECT_EQ(grey[0], (39997 % 256));
+    EXPECT_EQ(grey[2], (39999 % 256));
+  }
+  // A soft mask of the same size becomes the alpha.
+  auto masked = OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 0/Kids[]>>",
+                                 StreamObject("\x10\x20\x30\x40\x50\x60",
+                                              "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                              "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 4 0 R"),
+                                 StreamObject("\x80\xFF",
+                                              "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                              "/ColorSpace/DeviceGray/BitsPerComponent 8/Decode[1 0]")}));
+  CXOImage* image = ImageOf(*masked, 3);
+  ASSERT_NE(image->GetMaskImage(), nullptr);
+  ISmartPtr<Graphics::IBitmapDataEx> rgba = image->GetRasterWithAlpha();
+  EXPECT_EQ(rgba->GetFormat(), uint32_t{Graphics::BitmapRGBA});
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rgba->GetRow(0)), 8),
+            std::string("\x10\x20\x30\x7F\x40\x50\x60\x00", 8));
+  EXPECT_EQ(image->GetMaskedRaster(4)->GetFormat(), uint32_t{Graphics::BitmapBGRA});
+}
+
+// The first BI operator of a page's content.
+struct InlineImage {
+  ISmartPtr<Content::CContentStream> content;
+  const Content::Operator_BI* op = nullptr;
+};
+
+InlineImage FirstInlineImage(CDom& dom, uint32_t page) {
+  IDictionary* dict = Content::Test::PageDictionary(dom, page);
+  ISmartPtr<IStream> data;
+  dict->GetStream("Contents")->GetDecodedData(data, true);
+  InlineImage image;
+  image.content = Content::Test::ParseContent(StreamBytes(data.Get()));
+  for (Content::IOperator* op : *image.content->GetOperators()) {
+    if (op->GetType() == Content::OpId_BI) {
+      image.op = static_cast<const Content::Operator_BI*>(op);
+      break;
+    }
+  }
+  return image;
+}
+
+// Inline images decode to what the same samples give as an XObject.
+TEST(InlineImageTest, InlineImagesDecodeLikeTheirXObjects) {
+  auto dom = OpenPdf(ReadFile(Fixture("inline.pdf")));
+  const ColorSpaceLookup lookup = [&](std::string_view name) {
+    return dom->GetColorSpaceTransformer(ColorSpaceFamilyFromName(name), nullptr);
+  };
+  uint32_t page = 0;
+  for (const ManifestEntry& e : Manifest()) {
+    if (e.peer != "inline") continue;
+    SCOPED_TRACE(e.name);
+    InlineImage inlined = FirstInlineImage(*dom, page++);
+    ASSERT_NE(inlined.op, nullptr);
+    InlineImageInfo info;
+    inlined.op->DecodeImage(info);
+    std::vector<uint8_t> decoded(size_t{4} * info.width * info.height);
+    DecodeImageRecord(info, decoded.data(), decoded.size(), Graphics::BitmapBGRA, lookup, nullptr);
+    // The page's resources decode it the same way.
+    IDictionary* pageDict = Content::Test::PageDictionary(*dom, page - 1);
+    std::vector<uint8_t> viaResources(decoded.size());
+    CContentResources::FromDictionary(pageDict->GetDictionary("Resources"), pageDict)
+        ->DecodeInlineImage(info, viaResources.data(), static_cast<uint32_t>(viaResources.size()),
+                            Graphics::BitmapBGRA, 0);
+    EXPECT_EQ(viaResources, decoded);
+    const std::vector<uint8_t> xobject = BGRA(ImageOf(*dom, e.number)->GetRaster().Get());
+    ASSERT_EQ(decoded.size(), xobject.size());
+    int worst = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - xobject[i]));
+    EXPECT_LE(worst, 2);
+  }
+  EXPECT_EQ(page, 7u);
+}
+
+TEST(InlineImageTest, RecordsDescribeTheImageAndRefuseWhatTheyCannotDecode) {
+  struct Case {
+    std::string dict, data;
+    int32_t error;
+    uint32_t width, bits;
+    int32_t format;
+    std::string colorSpace;
+  };
+  const Case cases[] = {
+      {"/W 2 /H 1 /CS /G /BPC 8 /D [1 0]", "ab", 0, 2, 8, 280, "DeviceGray"},
+      {"/Width 3 /Height 1 /ImageMask true", "\xE0", 0, 3, 1, 273, "DeviceGray"},
+      {"/W 1 /H 1 /CS /CMYK /BPC 8 /Intent /Perceptual", "abcd", 0, 1, 8, 32840, "DeviceCMYK"},
+      // Palettes give 8-bit base colours; hival past 255 keeps 256 entries.
+      {"/W 2 /H 1 /CS [/I /RGB 999 <FF000000FF00>] /BPC 8", std::string("\x00\x01", 2), 0, 2, 8, 1080,
+       "DeviceRGB"},
+      {"/W 1 /H 1 /CS /I /BPC 8", "a", ErrorNotImplemented, 0, 0, 0, ""},
+      {"/W 1 /H 1 /CS /G /BPC 8 /F /AHx /DP [1]", "61>", ErrorInvalidFormat, 0, 0, 0, ""},
+      {"/W 1 /H 1 /CS /G /BPC 8 /F 7", "a", ErrorInvalidParam, 0, 0, 0, ""},
+      {"/W 1 /H 1 /CS /G /BPC 8 /F [/AHx /Nope]", "61>", ErrorNotImplemented, 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    auto content = Content::Test::ParseContent("BI " + c.dict + " ID " + c.data + " EI");
+    const auto* op = static_cast<const Content::Operator_BI*>((*content->GetOperators())[0]);
+    InlineImageInfo info;
+    if (c.error) {
+      EXPECT_EQ(ErrorOf([&] { op->DecodeImage(info); }), c.error);
+      continue;
+    }
+    op->DecodeImage(info);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.bitsPerComponent, c.bits);
+    EXPECT_EQ(info.pixelFormat, c.format);
+    EXPECT_EQ(std::string(info.colorSpace.c_str()), c.colorSpace);
+  }
+  // Decode maps palette samples linearly, clamped to the last entry.
+  auto content =
+      Content::Test::ParseContent("BI /W 4 /H 1 /CS [/I /G 3 <00406080>] /BPC 2 /D [3 0] ID \x1B EI");
+  const auto* op = static_cast<const Content::Operator_BI*>((*content->GetOperators())[0]);
+  InlineImageInfo info;
+  op->DecodeImage(info);
+  EXPECT_EQ(StreamBytes(info.data.Get()), std::string("\x80\x60\x40\x00", 4));
+
+  InlineImageInfo empty;
+  uint8_t out[4];
+  EXPECT_EQ(ErrorOf([&] { DecodeImageRecord(empty, out, 4, 0, nullptr, nullptr); }), ErrorInvalidParam);
+  // A mask colour is painted with the grey samples as coverage.
+  InlineImageInfo mask;
+  mask.width = 2;
+  mask.height = 1;
+  mask.bitsPerComponent = 1;
+  mask.colorSpace = "DeviceGray";
+  mask.isMask = true;
+  mask.data = BytesStream("\x40");
+  const uint32_t red = 0xFF0000FFu;  // B, G, R, A in memory: 0xFF, 0, 0, 0xFF
+  uint8_t painted[8];
+  DecodeImageRecord(mask, painted, sizeof painted, Graphics::BitmapBGRA, nullptr, &red);
+  EXPECT_EQ(std::vector<uint8_t>(painted, painted + 8), (std::vector<uint8_t>{0xFE, 0, 0, 255, 0, 0, 0, 0}));
+  // Nothing is written past the buffer.
+  uint8_t tight[5] = {1, 2, 3, 4, 0xEE};
+  DecodeImageRecord(mask, tight, 4, Graphics::BitmapBGRA, nullptr, &red);
+  EXPECT_EQ(tight[4], 0xEE);
+}
+
+// CMYK images with colour management off agree with mutool's rendering without ICC.
+TEST(ImageXObjectTest, CMYKImagesWithoutColourManagementAgreeWithMutool) {
+  ColourManagementOff off;
+  auto dom = OpenPdf(ReadFile(Fixture("images.pdf")));
+  Testing::CTempFolder folder("images");
+  uint32_t page = 0, checked = 0;
+  for (const ManifestEntry& e : Manifest()) {
+    if (e.file != "images.pdf") continue;
+    ++page;
+    if (e.peer != "cmyk") continue;
+    SCOPED_TRACE(e.name);
+    const std::string out = folder.Path() + "/page.ppm";
+    Testing::RunProgram({"mutool", "draw", "-N", "-r", "576", "-c", "rgb", "-o", out, Fixture("images.pdf"),
+                         std::to_string(page)});
+    const std::string ppm = ReadFile(out);
+    uint32_t width = 0, height = 0, maxval = 0;
+    int header = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %u %u %u%n", &width, &height, &maxval, &header), 3);
+    const uint8_t* big = reinterpret_cast<const uint8_t*>(ppm.data()) + header + 1;
+    ISmartPtr<Graphics::IBitmapDataEx> raster = ImageOf(*dom, e.number)->GetRaster();
+    ISmartPtr<Graphics::IBitmapDataEx> rgb = raster->ConvertTo(Graphics::BitmapRGB);
+    ASSERT_EQ(rgb->GetWidth() * 8, width);
+    int worst = 0;
+    for (uint32_t y = 0; y < rgb->GetHeight(); ++y) {
+      const uint8_t* row = rgb->GetRow(static_cast<int32_t>(y));
+      for (uint32_t x = 0; x < rgb->GetWidth(); ++x) {
+        const uint8_t* peer = big + (size_t{8 * y + 4} * width + 8 * x + 4) * 3;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(row[3 * x + c] - peer[c]));
+      }
+    }
+    EXPECT_LE(worst, 2);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5u);
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
