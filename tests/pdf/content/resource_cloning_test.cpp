@@ -93,7 +93,7 @@ TEST(ResourceCloningTest, CopiesIntoANewDocumentRenderLikeTheSource) {
 
     // Page 1: the page's resources and its content.
     CResourceCloner cloner(factory);
-    cloner.SetFlags(deep ? CTreeCloner::CopyForms : 0);
+    cloner.SetFlags(deep ? uint32_t{CTreeCloner::CopyForms} : 0u);
     IDictionary* first = PageDictionary(*target, 0);
     IDictionary* resources = cloner.CloneResourcesInto(Dict(*source, 5), first);
     ASSERT_NE(resources, nullptr);

@@ -184,7 +184,7 @@ IXOFormEx* CXOForm::CopyTo(IDOMService* target, bool deep) {
   CTreeCloner* cloner = target->GetTreeCloner();
   IObjectFactory* factory = target->GetObjectStorage();
   if (!cloner || !factory) ThrowEngineError(ErrorInvalidUse);
-  cloner->SetFlags(deep ? CTreeCloner::CopyForms : 0);
+  cloner->SetFlags(deep ? uint32_t{CTreeCloner::CopyForms} : 0u);
   IStreamObject* stream = GetStream();
   IObject* copy = deep ? cloner->Clone(stream) : stream->Clone(factory, cloner);
   cloner->Finish();
