@@ -97,7 +97,11 @@ TEST_F(TimerTest, TicksPilingUpWhileTheThreadIsBusyRunOnce) {
 TEST_F(TimerTest, ReleasedWithATickQueuedNeverCallsItsOwner) {
   auto owner = std::make_unique<Owner>();
   owner->timer = CTimer::Create(owner.get(), 5);
-  std::this_thread::sleep_for(60ms);
+  // Wait for the first tick to be queued; a loaded machine can take far longer than the period.
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (dispatcher->GetPendingCount() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
   ASSERT_EQ(dispatcher->GetPendingCount(), 1u);
   owner->timer.Reset();
   owner.reset();  // a late tick would now reach freed memory
