@@ -54,9 +54,14 @@ class CSolidBrush final : public TBrush<ID2D1SolidColorBrush> {
 
   // The transform does not matter to a plain colour (a singular one still paints).
   cairo_pattern_t* MakePattern(const cairo_matrix_t&, const cairo_rectangle_int_t&) override {
-    if (!IsOpacity(Opacity()) || !IsFinite(m_color)) return nullptr;
-    D2D1_COLOR_F c = Clamped(m_color);
-    return cairo_pattern_create_rgba(c.r, c.g, c.b, c.a * Opacity());
+    D2D1_COLOR_F c;
+    return SolidColour(&c) ? cairo_pattern_create_rgba(c.r, c.g, c.b, c.a) : nullptr;
+  }
+  bool SolidColour(D2D1_COLOR_F* colour) override {
+    if (!IsOpacity(Opacity()) || !IsFinite(m_color)) return false;
+    *colour = Clamped(m_color);
+    colour->a *= Opacity();
+    return true;
   }
 
  protected:
@@ -208,6 +213,7 @@ class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
   D2D1_EXTEND_MODE GetExtendModeY() override { return m_properties.extendModeY; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override { return m_properties.interpolationMode; }
   void GetBitmap(ID2D1Bitmap** bitmap) override { m_bitmap.CopyTo(bitmap); }
+  bool NeedsDeviceArea() const override { return m_properties.extendModeX != m_properties.extendModeY; }
 
  protected:
   cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,

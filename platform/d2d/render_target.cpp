@@ -359,19 +359,36 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   bool SetSource(ID2D1Brush* brush) {
     IBrushSource* source = brush ? BrushSourceOf(brush) : nullptr;
     if (!source) return false;
-    cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), DeviceArea());
-    if (!pattern) return false;
+    D2D1_COLOR_F colour;
+    if (source->SolidColour(&colour)) {
+      cairo_set_source_rgba(m_cr, colour.r, colour.g, colour.b, colour.a);
+    } else {
+      cairo_rectangle_int_t area = {0, 0, 0, 0};
+      if (source->NeedsDeviceArea()) area = DeviceArea();
+      cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), area);
+      if (!pattern) return false;
+      cairo_set_source(m_cr, pattern);
+      cairo_pattern_destroy(pattern);
+    }
     cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
     cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source(m_cr, pattern);
-    cairo_pattern_destroy(pattern);
     return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
   }
   // Adds a world-space quadrilateral (a rectangle under the world transform) to the path.
   void AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice) {
-    std::vector<DevicePoint> points = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    for (auto& p : points) cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
-    points = ClipToGuardBand(std::move(points));
+    DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    bool inside = true;
+    for (auto& p : corners) {
+      cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
+      inside = inside && std::fabs(p.x) <= kDeviceGuardBand && std::fabs(p.y) <= kDeviceGuardBand;
+    }
+    if (inside) {
+      cairo_move_to(m_cr, corners[0].x, corners[0].y);
+      for (int i = 1; i < 4; ++i) cairo_line_to(m_cr, corners[i].x, corners[i].y);
+      cairo_close_path(m_cr);
+      return;
+    }
+    std::vector<DevicePoint> points = ClipToGuardBand({corners, corners + 4});
     for (size_t i = 0; i < points.size(); ++i) {
       if (i == 0) {
         cairo_move_to(m_cr, points[i].x, points[i].y);

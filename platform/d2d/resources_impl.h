@@ -112,6 +112,11 @@ class IBrushSource {
   // brush draws nothing (bad values, a singular transform, zero opacity).
   virtual cairo_pattern_t* MakePattern(const cairo_matrix_t& brushToDevice,
                                        const cairo_rectangle_int_t& deviceArea) = 0;
+  // A plain colour (premultiplication left to Cairo), so that the targets need no pattern; false
+  // for every other brush, and for a colour that draws nothing.
+  virtual bool SolidColour(D2D1_COLOR_F* colour) { return false; }
+  // Whether MakePattern reads the device area (finding it costs a query of the clips).
+  virtual bool NeedsDeviceArea() const { return false; }
 
  protected:
   ~IBrushSource() = default;
@@ -164,7 +169,7 @@ class CBlendEffect final : public TComObject<ID2D1Effect> {
   void GetInput(uint32_t index, ID2D1Image** input) override;
   uint32_t GetInputCount() override { return 2; }
   HRESULT SetValue(uint32_t index, uint32_t value) override;
-  uint32_t GetValue(uint32_t index) override { return index == D2D1_BLEND_PROP_MODE ? m_mode : 0; }
+  uint32_t GetValue(uint32_t index) override { return index == D2D1_BLEND_PROP_MODE ? static_cast<uint32_t>(m_mode) : 0u; }
   void GetOutput(ID2D1Image** outputImage) override;
 
   ID2D1Image* Input(uint32_t index) const { return index < 2 ? m_inputs[index].Get() : nullptr; }
