@@ -200,15 +200,10 @@ class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
       : TBrush(factory, properties), m_bitmap(bitmap) {
     if (bitmapProperties) m_properties = *bitmapProperties;
   }
-  ~CBitmapBrush() override { DropFaded(); }
-
   void SetExtendModeX(D2D1_EXTEND_MODE mode) override { m_properties.extendModeX = mode; }
   void SetExtendModeY(D2D1_EXTEND_MODE mode) override { m_properties.extendModeY = mode; }
   void SetInterpolationMode(D2D1_BITMAP_INTERPOLATION_MODE mode) override { m_properties.interpolationMode = mode; }
-  void SetBitmap(ID2D1Bitmap* bitmap) override {
-    m_bitmap = bitmap;
-    DropFaded();
-  }
+  void SetBitmap(ID2D1Bitmap* bitmap) override { m_bitmap = bitmap; }
   D2D1_EXTEND_MODE GetExtendModeX() override { return m_properties.extendModeX; }
   D2D1_EXTEND_MODE GetExtendModeY() override { return m_properties.extendModeY; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override { return m_properties.interpolationMode; }
@@ -220,33 +215,24 @@ class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
                         const cairo_rectangle_int_t& area) override;
 
  private:
-  void DropFaded() {
-    if (m_faded) cairo_surface_destroy(m_faded);
-    m_faded = nullptr;
-  }
   cairo_surface_t* Source(CPixelStore* store);
 
   TComPtr<ID2D1Bitmap> m_bitmap;
   D2D1_BITMAP_BRUSH_PROPERTIES m_properties = D2D1::BitmapBrushProperties();
-  // The bitmap with the brush opacity applied, kept while the opacity stays.
-  cairo_surface_t* m_faded = nullptr;
-  float m_fadedOpacity = 1;
 };
 
-// The bitmap as a Cairo surface; below full opacity a copy with every pixel faded.
+// The bitmap as a Cairo surface; below full opacity a copy with every pixel faded (made for each
+// drawing, since the bitmap may have been drawn into since).
 cairo_surface_t* CBitmapBrush::Source(CPixelStore* store) {
   if (Opacity() >= 1) return cairo_surface_reference(store->Surface());
-  if (!m_faded || m_fadedOpacity != Opacity()) {
-    DropFaded();
-    cairo_format_t format = cairo_image_surface_get_format(store->Surface());
-    m_faded = cairo_image_surface_create(format, static_cast<int>(store->Width()), static_cast<int>(store->Height()));
-    cairo_t* cr = cairo_create(m_faded);
-    cairo_set_source_surface(cr, store->Surface(), 0, 0);
-    cairo_paint_with_alpha(cr, Opacity());
-    cairo_destroy(cr);
-    m_fadedOpacity = Opacity();
-  }
-  return cairo_surface_reference(m_faded);
+  cairo_format_t format = cairo_image_surface_get_format(store->Surface());
+  cairo_surface_t* faded =
+      cairo_image_surface_create(format, static_cast<int>(store->Width()), static_cast<int>(store->Height()));
+  cairo_t* cr = cairo_create(faded);
+  cairo_set_source_surface(cr, store->Surface(), 0, 0);
+  cairo_paint_with_alpha(cr, Opacity());
+  cairo_destroy(cr);
+  return faded;
 }
 
 cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,

@@ -331,6 +331,28 @@ TEST(DrawingBitmap, BitmapBrushesExtendEachAxisByItsOwnMode) {
   }
 }
 
+// A faded bitmap brush shows the bitmap as it is at each drawing.
+TEST(DrawingBitmap, AFadedBitmapBrushFollowsChangesOfItsBitmap) {
+  Canvas canvas(4, 4);
+  uint32_t red = 0xffff0000u, blue = 0xff0000ffu;
+  TComPtr<ID2D1Bitmap> bitmap;
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmap({1, 1}, &red, 4, D2D1::BitmapProperties(), bitmap.ReleaseAndGetAddressOf()));
+  TComPtr<ID2D1BitmapBrush> brush;
+  auto properties = D2D1::BrushProperties(0.5f);
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmapBrush(bitmap.Get(), nullptr, &properties, brush.ReleaseAndGetAddressOf()));
+  for (uint32_t colour : {red, blue}) {
+    ASSERT_EQ(S_OK, bitmap->CopyFromMemory(nullptr, &colour, 4));
+    canvas.target->BeginDraw();
+    canvas.target->Clear();
+    canvas.target->FillRectangle({0, 0, 4, 4}, brush.Get());
+    ASSERT_EQ(S_OK, canvas.target->EndDraw());
+    std::vector<uint8_t> pixels = canvas.Pixels();
+    EXPECT_NEAR(128, canvas.At(pixels, 2, 2, 3), 1);
+    EXPECT_NEAR(colour == red ? 128 : 0, canvas.At(pixels, 2, 2, 2), 1);
+    EXPECT_NEAR(colour == blue ? 128 : 0, canvas.At(pixels, 2, 2, 0), 1);
+  }
+}
+
 // Scaled bitmaps keep their edge pixels up to the destination's edge: tiles drawn side by side
 // leave no seam, and nothing is drawn outside the destination.
 TEST(DrawingBitmap, DrawBitmapPadsItsEdgesAndStaysInsideTheDestination) {
