@@ -35,9 +35,11 @@ std::vector<Glyph> Glyphs() {
     for (int i = 0; i < 8; ++i) {
       double a0 = i * M_PI / 4, a1 = (i + 1) * M_PI / 4;
       auto at = [&](double a, double r) {
-        return D2D1_POINT_2F{static_cast<float>(5 + r * std::cos(a)), static_cast<float>(5 + r * std::sin(a))};
+        return D2D1_POINT_2F{static_cast<float>(5 + r * std::cos(a)),
+                             static_cast<float>(5 + r * std::sin(a))};
       };
-      g.curves.push_back({at(a0 + 0.26, 5.5 + wobble(random)), at(a1 - 0.26, 5.5 + wobble(random)), at(a1, 5)});
+      g.curves.push_back(
+          {at(a0 + 0.26, 5.5 + wobble(random)), at(a1 - 0.26, 5.5 + wobble(random)), at(a1, 5)});
     }
   }
   return glyphs;
@@ -51,7 +53,8 @@ std::vector<std::vector<D2D1_POINT_2F>> Polygons() {
   for (auto& polygon : polygons) {
     for (int i = 0; i < kPolygonVertices; ++i) {
       double a = 2 * M_PI * i / kPolygonVertices, r = radius(random);
-      polygon.push_back({static_cast<float>(512 + r * std::cos(a)), static_cast<float>(512 + r * std::sin(a))});
+      polygon.push_back(
+          {static_cast<float>(512 + r * std::cos(a)), static_cast<float>(512 + r * std::sin(a))});
     }
   }
   return polygons;
@@ -68,7 +71,8 @@ struct Target {
     WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, wic.ReleaseAndGetAddressOf());
     wic->CreateBitmap(kSize, kSize, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnDemand,
                       bitmap.ReleaseAndGetAddressOf());
-    factory->CreateWicBitmapRenderTarget(bitmap.Get(), D2D1::RenderTargetProperties(), target.ReleaseAndGetAddressOf());
+    factory->CreateWicBitmapRenderTarget(bitmap.Get(), D2D1::RenderTargetProperties(),
+                                         target.ReleaseAndGetAddressOf());
     target->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 0.5f), nullptr, brush.ReleaseAndGetAddressOf());
   }
 };

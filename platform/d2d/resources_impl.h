@@ -56,7 +56,8 @@ class CBitmap final : public TResource<ID2D1Bitmap1>, public IPixelStoreOwner {
   D2D1_SIZE_U GetPixelSize() override { return {m_store->Width(), m_store->Height()}; }
   D2D1_PIXEL_FORMAT GetPixelFormat() override { return {m_store->Format(), m_alphaMode}; }
   void GetDpi(float* dpiX, float* dpiY) override;
-  HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) override;
+  HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                         const D2D1_RECT_U* srcRect) override;
   HRESULT CopyFromRenderTarget(const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
                                const D2D1_RECT_U* srcRect) override;
   HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, uint32_t pitch) override;
@@ -124,8 +125,8 @@ class IBrushSource {
 
 IBrushSource* BrushSourceOf(ID2D1Brush* brush);
 
-HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES* properties,
-                         ID2D1SolidColorBrush** brush);
+HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color,
+                         const D2D1_BRUSH_PROPERTIES* properties, ID2D1SolidColorBrush** brush);
 HRESULT CreateLinearBrush(ID2D1Factory* factory, const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& geometry,
                           const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                           ID2D1LinearGradientBrush** brush);
@@ -135,7 +136,8 @@ HRESULT CreateRadialBrush(ID2D1Factory* factory, const D2D1_RADIAL_GRADIENT_BRUS
 HRESULT CreateTwoCircleBrush(ID2D1Factory* factory, const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& geometry,
                              const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                              ID2D1RadialGradientBrush** brush);
-HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties,
+HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap,
+                          const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties,
                           const D2D1_BRUSH_PROPERTIES* properties, ID2D1BitmapBrush** brush);
 
 class CLayer final : public TResource<ID2D1Layer> {
@@ -155,7 +157,9 @@ class CDrawingStateBlock final : public TResource<ID2D1DrawingStateBlock> {
   void GetDescription(D2D1_DRAWING_STATE_DESCRIPTION* description) override {
     if (description) *description = m_description;
   }
-  void SetDescription(const D2D1_DRAWING_STATE_DESCRIPTION& description) override { m_description = description; }
+  void SetDescription(const D2D1_DRAWING_STATE_DESCRIPTION& description) override {
+    m_description = description;
+  }
 
  private:
   D2D1_DRAWING_STATE_DESCRIPTION m_description;
@@ -169,7 +173,9 @@ class CBlendEffect final : public TComObject<ID2D1Effect> {
   void GetInput(uint32_t index, ID2D1Image** input) override;
   uint32_t GetInputCount() override { return 2; }
   HRESULT SetValue(uint32_t index, uint32_t value) override;
-  uint32_t GetValue(uint32_t index) override { return index == D2D1_BLEND_PROP_MODE ? static_cast<uint32_t>(m_mode) : 0u; }
+  uint32_t GetValue(uint32_t index) override {
+    return index == D2D1_BLEND_PROP_MODE ? static_cast<uint32_t>(m_mode) : 0u;
+  }
   void GetOutput(ID2D1Image** outputImage) override;
 
   ID2D1Image* Input(uint32_t index) const { return index < 2 ? m_inputs[index].Get() : nullptr; }

@@ -50,9 +50,9 @@ Pt Apply(const D2D1_MATRIX_3X2_F& m, Pt p) {
 
 struct Shape {
   const char* name;
-  std::vector<Pt> corners;                    // straight edges
-  std::vector<D2D1_BEZIER_SEGMENT> curves;    // or cubic segments from corners[0]
-  D2D1_ELLIPSE ellipse = {{0, 0}, 0, 0};      // or an ellipse
+  std::vector<Pt> corners;                  // straight edges
+  std::vector<D2D1_BEZIER_SEGMENT> curves;  // or cubic segments from corners[0]
+  D2D1_ELLIPSE ellipse = {{0, 0}, 0, 0};    // or an ellipse
   bool evenOdd = false;
 };
 
@@ -88,7 +88,8 @@ Outline OutlineOf(const Shape& shape) {
 TComPtr<ID2D1Geometry> GeometryOf(ID2D1Factory* factory, const Shape& shape) {
   if (shape.ellipse.radiusX > 0) {
     TComPtr<ID2D1EllipseGeometry> ellipse;
-    if (FAILED(factory->CreateEllipseGeometry(shape.ellipse, ellipse.ReleaseAndGetAddressOf()))) return nullptr;
+    if (FAILED(factory->CreateEllipseGeometry(shape.ellipse, ellipse.ReleaseAndGetAddressOf())))
+      return nullptr;
     return TComPtr<ID2D1Geometry>(ellipse.Get());
   }
   TComPtr<ID2D1PathGeometry> path;
@@ -101,7 +102,8 @@ TComPtr<ID2D1Geometry> GeometryOf(ID2D1Factory* factory, const Shape& shape) {
   auto point = [](Pt p) { return D2D1_POINT_2F{static_cast<float>(p.x), static_cast<float>(p.y)}; };
   sink->BeginFigure(point(shape.corners[0]), D2D1_FIGURE_BEGIN_FILLED);
   for (size_t i = 1; i < shape.corners.size(); ++i) sink->AddLine(point(shape.corners[i]));
-  if (!shape.curves.empty()) sink->AddBeziers(shape.curves.data(), static_cast<uint32_t>(shape.curves.size()));
+  if (!shape.curves.empty())
+    sink->AddBeziers(shape.curves.data(), static_cast<uint32_t>(shape.curves.size()));
   sink->EndFigure(D2D1_FIGURE_END_CLOSED);
   if (FAILED(sink->Close())) return nullptr;
   return TComPtr<ID2D1Geometry>(path.Get());
@@ -121,9 +123,10 @@ std::vector<Shape> Shapes() {
   Shape ellipse{"ellipse", {}, {}};
   ellipse.ellipse = {{21, 20}, 17.3f, 11.6f};
   shapes.push_back(ellipse);
-  shapes.push_back({"cubic blob",
-                    {{5, 20}},
-                    {{{5, 0}, {30, -2}, {36, 14}}, {{42, 30}, {20, 44}, {12, 36}}, {{6, 31}, {5, 27}, {5, 20}}}});
+  shapes.push_back(
+      {"cubic blob",
+       {{5, 20}},
+       {{{5, 0}, {30, -2}, {36, 14}}, {{42, 30}, {20, 44}, {12, 36}}, {{6, 31}, {5, 27}, {5, 20}}}});
   return shapes;
 }
 
