@@ -259,6 +259,7 @@ cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_
   cairo_matrix_t brushToPixel = pixelToBrush;
   cairo_matrix_invert(&brushToPixel);
   cairo_matrix_t deviceToPixel = Multiply(toBrush, brushToPixel);
+  if (!ImageMatrixFits(deviceToPixel)) return nullptr;
   cairo_filter_t filter = m_properties.interpolationMode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                               ? CAIRO_FILTER_NEAREST
                               : CAIRO_FILTER_BILINEAR;

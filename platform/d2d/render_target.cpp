@@ -881,7 +881,8 @@ cairo_pattern_t* CRenderTarget::BitmapPattern(CBitmap* bitmap, double originX, d
   cairo_matrix_t pixelToWorld;
   cairo_matrix_init(&pixelToWorld, 96.0 / bitmap->DpiX(), 0, 0, 96.0 / bitmap->DpiY(), originX, originY);
   cairo_matrix_t deviceToPixel = Multiply(pixelToWorld, WorldToDevice());
-  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS) return nullptr;
+  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS || !ImageMatrixFits(deviceToPixel))
+    return nullptr;
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(bitmap->PixelStore()->Surface());
   cairo_pattern_set_matrix(pattern, &deviceToPixel);
   cairo_pattern_set_filter(pattern, filter);
@@ -927,7 +928,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   cairo_matrix_t place;
   cairo_matrix_init_translate(&place, dst.left, dst.top);
   cairo_matrix_t deviceToPixel = Multiply(Multiply(Multiply(shift, pixelToWorld), place), WorldToDevice());
-  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS || !ImageMatrixFits(deviceToPixel)) {
     if (cut) cairo_surface_destroy(cut);
     return;
   }

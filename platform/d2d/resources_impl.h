@@ -28,6 +28,14 @@ bool IsInvertible(const D2D1_MATRIX_3X2_F& m);
 inline bool IsOpacity(float v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 cairo_matrix_t ToCairo(const D2D1_MATRIX_3X2_F& m);
+// Whether Cairo can sample an image through this device → image matrix: its image library keeps
+// the scale in 16.16 fixed point. A bitmap shrunk past that covers less than a pixel and is not
+// drawn.
+inline bool ImageMatrixFits(const cairo_matrix_t& m) {
+  constexpr double kScale = 16384, kOffset = 1 << 24;
+  return std::fabs(m.xx) < kScale && std::fabs(m.yx) < kScale && std::fabs(m.xy) < kScale &&
+         std::fabs(m.yy) < kScale && std::fabs(m.x0) < kOffset && std::fabs(m.y0) < kOffset;
+}
 // a applied first, then b, in double precision.
 cairo_matrix_t Multiply(const cairo_matrix_t& a, const cairo_matrix_t& b);
 // Colour components clamped to 0..1 (they are finite here).
