@@ -53,7 +53,8 @@ struct Session {
 };
 
 TComPtr<ID2D1GradientStopCollection> Stops(Session& s, CReader& in) {
-  D2D1_GRADIENT_STOP stops[3] = {{in.Number(), in.Colour()}, {in.Number(), in.Colour()}, {in.Number(), in.Colour()}};
+  D2D1_GRADIENT_STOP stops[3] = {
+      {in.Number(), in.Colour()}, {in.Number(), in.Colour()}, {in.Number(), in.Colour()}};
   TComPtr<ID2D1GradientStopCollection> collection;
   s.target->CreateGradientStopCollection(stops, 1 + in.Byte() % 3, static_cast<D2D1_GAMMA>(in.Byte() % 3),
                                          static_cast<D2D1_EXTEND_MODE>(in.Byte() % 4),
@@ -83,8 +84,8 @@ void MakeBrush(Session& s, CReader& in) {
     case 2: {
       auto stops = Stops(s, in);
       TComPtr<ID2D1RadialGradientBrush> b;
-      s.target->CreateRadialGradientBrush({in.Point(), in.Point(), in.Number(), in.Number()}, &properties, stops.Get(),
-                                          b.ReleaseAndGetAddressOf());
+      s.target->CreateRadialGradientBrush({in.Point(), in.Point(), in.Number(), in.Number()}, &properties,
+                                          stops.Get(), b.ReleaseAndGetAddressOf());
       made = b.Get();
       break;
     }
@@ -97,9 +98,9 @@ void MakeBrush(Session& s, CReader& in) {
       break;
     }
     default: {
-      auto bitmapProperties = D2D1::BitmapBrushProperties(static_cast<D2D1_EXTEND_MODE>(in.Byte() % 4),
-                                                          static_cast<D2D1_EXTEND_MODE>(in.Byte() % 4),
-                                                          static_cast<D2D1_BITMAP_INTERPOLATION_MODE>(in.Byte() % 3));
+      auto bitmapProperties = D2D1::BitmapBrushProperties(
+          static_cast<D2D1_EXTEND_MODE>(in.Byte() % 4), static_cast<D2D1_EXTEND_MODE>(in.Byte() % 4),
+          static_cast<D2D1_BITMAP_INTERPOLATION_MODE>(in.Byte() % 3));
       TComPtr<ID2D1BitmapBrush> b;
       s.target->CreateBitmapBrush(s.bitmap.Get(), &bitmapProperties, &properties, b.ReleaseAndGetAddressOf());
       made = b.Get();
@@ -121,8 +122,12 @@ void Step(Session& s, CReader& in) {
       s.drawing = false;
       s.stack.clear();
       break;
-    case 2: t->SetTransform(in.Matrix()); break;
-    case 3: t->FillRectangle(in.Rect(), s.brush.Get()); break;
+    case 2:
+      t->SetTransform(in.Matrix());
+      break;
+    case 3:
+      t->FillRectangle(in.Rect(), s.brush.Get());
+      break;
     case 4: {
       D2D1_COLOR_F c = in.Colour();
       if (in.Byte() & 1) c.r = in.Number();
@@ -141,8 +146,8 @@ void Step(Session& s, CReader& in) {
       TComPtr<ID2D1RectangleGeometry> mask;
       if (in.Byte() & 1) s.factory->CreateRectangleGeometry(in.Rect(), mask.ReleaseAndGetAddressOf());
       auto params = D2D1::LayerParameters(in.Byte() & 1 ? in.Rect() : D2D1::InfiniteRect(), mask.Get(),
-                                          static_cast<D2D1_ANTIALIAS_MODE>(in.Byte() % 2), in.Matrix(), in.Number(),
-                                          in.Byte() & 1 ? s.brush.Get() : nullptr,
+                                          static_cast<D2D1_ANTIALIAS_MODE>(in.Byte() % 2), in.Matrix(),
+                                          in.Number(), in.Byte() & 1 ? s.brush.Get() : nullptr,
                                           in.Byte() & 1 ? D2D1_LAYER_OPTIONS_GROUP : D2D1_LAYER_OPTIONS_NONE);
       t->PushLayer(params, nullptr);
       s.stack.push_back(true);
@@ -159,12 +164,17 @@ void Step(Session& s, CReader& in) {
       if (!s.stack.empty() && s.stack.back()) s.stack.pop_back();
       break;
     }
-    case 10: t->SetAntialiasMode(static_cast<D2D1_ANTIALIAS_MODE>(in.Byte() % 3)); break;
-    case 11: MakeBrush(s, in); break;
+    case 10:
+      t->SetAntialiasMode(static_cast<D2D1_ANTIALIAS_MODE>(in.Byte() % 3));
+      break;
+    case 11:
+      MakeBrush(s, in);
+      break;
     case 12: {
       D2D1_RECT_F destination = in.Rect(), source = in.Rect();
       t->DrawBitmap(s.bitmap.Get(), in.Byte() & 1 ? &destination : nullptr, in.Number(),
-                    static_cast<D2D1_BITMAP_INTERPOLATION_MODE>(in.Byte() % 3), in.Byte() & 1 ? &source : nullptr);
+                    static_cast<D2D1_BITMAP_INTERPOLATION_MODE>(in.Byte() % 3),
+                    in.Byte() & 1 ? &source : nullptr);
       break;
     }
     case 13: {
@@ -195,9 +205,15 @@ void Step(Session& s, CReader& in) {
       s.context->DrawGradientMesh(mesh.Get());
       break;
     }
-    case 15: t->DrawLine(in.Point(), in.Point(), s.brush.Get(), in.Number()); break;
-    case 16: t->DrawRectangle(in.Rect(), s.brush.Get(), in.Number()); break;
-    case 17: t->FillEllipse({in.Point(), in.Number(), in.Number()}, s.brush.Get()); break;
+    case 15:
+      t->DrawLine(in.Point(), in.Point(), s.brush.Get(), in.Number());
+      break;
+    case 16:
+      t->DrawRectangle(in.Rect(), s.brush.Get(), in.Number());
+      break;
+    case 17:
+      t->FillEllipse({in.Point(), in.Number(), in.Number()}, s.brush.Get());
+      break;
     case 18: {
       TComPtr<ID2D1RectangleGeometry> geometry;
       s.factory->CreateRectangleGeometry(in.Rect(), geometry.ReleaseAndGetAddressOf());
@@ -208,12 +224,15 @@ void Step(Session& s, CReader& in) {
                       in.Byte() & 1 ? s.brush.Get() : nullptr);
       break;
     }
-    case 19: t->SetDpi(in.Number(), in.Number()); break;
+    case 19:
+      t->SetDpi(in.Number(), in.Number());
+      break;
     case 20: {
       // A compatible target drawn into and taken as the bitmap of later calls.
       D2D1_SIZE_F size = {in.Byte() / 4.0f, in.Byte() / 4.0f};
       TComPtr<ID2D1BitmapRenderTarget> compatible;
-      if (SUCCEEDED(t->CreateCompatibleRenderTarget(&size, nullptr, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+      if (SUCCEEDED(t->CreateCompatibleRenderTarget(&size, nullptr, nullptr,
+                                                    D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
                                                     compatible.ReleaseAndGetAddressOf()))) {
         compatible->BeginDraw();
         compatible->SetTransform(in.Matrix());
@@ -240,7 +259,8 @@ void Step(Session& s, CReader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session s;
-  if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, s.factory.ReleaseAndGetAddressOf()))) return 0;
+  if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, s.factory.ReleaseAndGetAddressOf())))
+    return 0;
   TComPtr<IWICImagingFactory> wic;
   TComPtr<IWICBitmap> pixels;
   WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, wic.ReleaseAndGetAddressOf());
@@ -248,10 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool alpha = in.Byte() & 1;
   wic->CreateBitmap(48, 40, alpha ? GUID_WICPixelFormat8bppAlpha : GUID_WICPixelFormat32bppPBGRA,
                     WICBitmapCacheOnDemand, pixels.ReleaseAndGetAddressOf());
-  s.factory->CreateWicBitmapRenderTarget(pixels.Get(), D2D1::RenderTargetProperties(), s.target.ReleaseAndGetAddressOf());
+  s.factory->CreateWicBitmapRenderTarget(pixels.Get(), D2D1::RenderTargetProperties(),
+                                         s.target.ReleaseAndGetAddressOf());
   if (!s.target || FAILED(s.target.As(&s.context))) return 0;
   TComPtr<ID2D1SolidColorBrush> solid;
-  s.target->CreateSolidColorBrush(D2D1::ColorF(0.2f, 0.4f, 0.6f, 0.8f), nullptr, solid.ReleaseAndGetAddressOf());
+  s.target->CreateSolidColorBrush(D2D1::ColorF(0.2f, 0.4f, 0.6f, 0.8f), nullptr,
+                                  solid.ReleaseAndGetAddressOf());
   s.brush = solid.Get();
   uint32_t texels[6] = {0xff0000ffu, 0x80008000u, 0xffff0000u, 0u, 0x40404040u, 0xffffffffu};
   s.target->CreateBitmap({3, 2}, texels, 12, D2D1::BitmapProperties(), s.bitmap.ReleaseAndGetAddressOf());

@@ -20,7 +20,8 @@ class TBrush : public TResource<I>, public IBrushSource {
     if (transform) *transform = m_transform;
   }
 
-  cairo_pattern_t* MakePattern(const cairo_matrix_t& worldToDevice, const cairo_rectangle_int_t& area) override {
+  cairo_pattern_t* MakePattern(const cairo_matrix_t& worldToDevice,
+                               const cairo_rectangle_int_t& area) override {
     if (!IsOpacity(m_opacity) || m_opacity == 0 || !IsInvertible(m_transform)) return nullptr;
     cairo_matrix_t toDevice = Multiply(ToCairo(m_transform), worldToDevice);
     cairo_matrix_t toBrush = toDevice;
@@ -54,9 +55,14 @@ class CSolidBrush final : public TBrush<ID2D1SolidColorBrush> {
 
   // The transform does not matter to a plain colour (a singular one still paints).
   cairo_pattern_t* MakePattern(const cairo_matrix_t&, const cairo_rectangle_int_t&) override {
-    if (!IsOpacity(Opacity()) || !IsFinite(m_color)) return nullptr;
-    D2D1_COLOR_F c = Clamped(m_color);
-    return cairo_pattern_create_rgba(c.r, c.g, c.b, c.a * Opacity());
+    D2D1_COLOR_F c;
+    return SolidColour(&c) ? cairo_pattern_create_rgba(c.r, c.g, c.b, c.a) : nullptr;
+  }
+  bool SolidColour(D2D1_COLOR_F* colour) override {
+    if (!IsOpacity(Opacity()) || !IsFinite(m_color)) return false;
+    *colour = Clamped(m_color);
+    colour->a *= Opacity();
+    return true;
   }
 
  protected:
@@ -72,7 +78,9 @@ class CSolidBrush final : public TBrush<ID2D1SolidColorBrush> {
 template <class I>
 class TGradientBrush : public TBrush<I> {
  public:
-  void GetGradientStopCollection(ID2D1GradientStopCollection** collection) override { m_stops.CopyTo(collection); }
+  void GetGradientStopCollection(ID2D1GradientStopCollection** collection) override {
+    m_stops.CopyTo(collection);
+  }
 
  protected:
   TGradientBrush(ID2D1Factory* factory, const D2D1_BRUSH_PROPERTIES* properties, CGradientStops* stops)
@@ -111,11 +119,13 @@ class CLinearBrush final : public TGradientBrush<ID2D1LinearGradientBrush> {
   D2D1_POINT_2F GetEndPoint() override { return m_geometry.endPoint; }
 
  protected:
-  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush, const cairo_rectangle_int_t&) override {
+  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush,
+                        const cairo_rectangle_int_t&) override {
     const auto& g = m_geometry;
     if (!IsFinite(g.startPoint) || !IsFinite(g.endPoint)) return nullptr;
     if (g.startPoint.x == g.endPoint.x && g.startPoint.y == g.endPoint.y) return Finish(nullptr, toBrush);
-    return Finish(cairo_pattern_create_linear(g.startPoint.x, g.startPoint.y, g.endPoint.x, g.endPoint.y), toBrush);
+    return Finish(cairo_pattern_create_linear(g.startPoint.x, g.startPoint.y, g.endPoint.x, g.endPoint.y),
+                  toBrush);
   }
 
  private:
@@ -147,17 +157,19 @@ class CRadialBrush final : public TGradientBrush<ID2D1RadialGradientBrush> {
   float GetRadiusY() override { return m_geometry.radiusY; }
 
  protected:
-  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush, const cairo_rectangle_int_t&) override {
+  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush,
+                        const cairo_rectangle_int_t&) override {
     const auto& g = m_geometry;
-    if (!IsFinite(g.center) || !IsFinite(g.gradientOriginOffset) || !IsFinite(g.radiusX) || !IsFinite(g.radiusY) ||
-        g.radiusX < 0 || g.radiusY < 0) {
+    if (!IsFinite(g.center) || !IsFinite(g.gradientOriginOffset) || !IsFinite(g.radiusX) ||
+        !IsFinite(g.radiusY) || g.radiusX < 0 || g.radiusY < 0) {
       return nullptr;
     }
     if (m_twoCircles) {
       if (!IsFinite(m_startRadius) || m_startRadius < 0) return nullptr;
       double sx = g.center.x + g.gradientOriginOffset.x, sy = g.center.y + g.gradientOriginOffset.y;
       if (m_startRadius == g.radiusX && sx == g.center.x && sy == g.center.y) return Finish(nullptr, toBrush);
-      return Finish(cairo_pattern_create_radial(sx, sy, m_startRadius, g.center.x, g.center.y, g.radiusX), toBrush);
+      return Finish(cairo_pattern_create_radial(sx, sy, m_startRadius, g.center.x, g.center.y, g.radiusX),
+                    toBrush);
     }
     if (g.radiusX == 0 || g.radiusY == 0) return Finish(nullptr, toBrush);
     // In the unit circle of the ellipse; the focus stays just inside it.
@@ -182,65 +194,57 @@ class CRadialBrush final : public TGradientBrush<ID2D1RadialGradientBrush> {
 
 cairo_extend_t CairoExtend(D2D1_EXTEND_MODE mode) {
   switch (mode) {
-    case D2D1_EXTEND_MODE_WRAP: return CAIRO_EXTEND_REPEAT;
-    case D2D1_EXTEND_MODE_MIRROR: return CAIRO_EXTEND_REFLECT;
-    default: return CAIRO_EXTEND_PAD;
+    case D2D1_EXTEND_MODE_WRAP:
+      return CAIRO_EXTEND_REPEAT;
+    case D2D1_EXTEND_MODE_MIRROR:
+      return CAIRO_EXTEND_REFLECT;
+    default:
+      return CAIRO_EXTEND_PAD;
   }
 }
 
 class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
  public:
-  CBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties,
-               const D2D1_BRUSH_PROPERTIES* properties)
+  CBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap,
+               const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties, const D2D1_BRUSH_PROPERTIES* properties)
       : TBrush(factory, properties), m_bitmap(bitmap) {
     if (bitmapProperties) m_properties = *bitmapProperties;
   }
-  ~CBitmapBrush() override { DropFaded(); }
-
   void SetExtendModeX(D2D1_EXTEND_MODE mode) override { m_properties.extendModeX = mode; }
   void SetExtendModeY(D2D1_EXTEND_MODE mode) override { m_properties.extendModeY = mode; }
-  void SetInterpolationMode(D2D1_BITMAP_INTERPOLATION_MODE mode) override { m_properties.interpolationMode = mode; }
-  void SetBitmap(ID2D1Bitmap* bitmap) override {
-    m_bitmap = bitmap;
-    DropFaded();
+  void SetInterpolationMode(D2D1_BITMAP_INTERPOLATION_MODE mode) override {
+    m_properties.interpolationMode = mode;
   }
+  void SetBitmap(ID2D1Bitmap* bitmap) override { m_bitmap = bitmap; }
   D2D1_EXTEND_MODE GetExtendModeX() override { return m_properties.extendModeX; }
   D2D1_EXTEND_MODE GetExtendModeY() override { return m_properties.extendModeY; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override { return m_properties.interpolationMode; }
   void GetBitmap(ID2D1Bitmap** bitmap) override { m_bitmap.CopyTo(bitmap); }
+  bool NeedsDeviceArea() const override { return m_properties.extendModeX != m_properties.extendModeY; }
 
  protected:
   cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                         const cairo_rectangle_int_t& area) override;
 
  private:
-  void DropFaded() {
-    if (m_faded) cairo_surface_destroy(m_faded);
-    m_faded = nullptr;
-  }
   cairo_surface_t* Source(CPixelStore* store);
 
   TComPtr<ID2D1Bitmap> m_bitmap;
   D2D1_BITMAP_BRUSH_PROPERTIES m_properties = D2D1::BitmapBrushProperties();
-  // The bitmap with the brush opacity applied, kept while the opacity stays.
-  cairo_surface_t* m_faded = nullptr;
-  float m_fadedOpacity = 1;
 };
 
-// The bitmap as a Cairo surface; below full opacity a copy with every pixel faded.
+// The bitmap as a Cairo surface; below full opacity a copy with every pixel faded (made for each
+// drawing, since the bitmap may have been drawn into since).
 cairo_surface_t* CBitmapBrush::Source(CPixelStore* store) {
   if (Opacity() >= 1) return cairo_surface_reference(store->Surface());
-  if (!m_faded || m_fadedOpacity != Opacity()) {
-    DropFaded();
-    cairo_format_t format = cairo_image_surface_get_format(store->Surface());
-    m_faded = cairo_image_surface_create(format, static_cast<int>(store->Width()), static_cast<int>(store->Height()));
-    cairo_t* cr = cairo_create(m_faded);
-    cairo_set_source_surface(cr, store->Surface(), 0, 0);
-    cairo_paint_with_alpha(cr, Opacity());
-    cairo_destroy(cr);
-    m_fadedOpacity = Opacity();
-  }
-  return cairo_surface_reference(m_faded);
+  cairo_format_t format = cairo_image_surface_get_format(store->Surface());
+  cairo_surface_t* faded =
+      cairo_image_surface_create(format, static_cast<int>(store->Width()), static_cast<int>(store->Height()));
+  cairo_t* cr = cairo_create(faded);
+  cairo_set_source_surface(cr, store->Surface(), 0, 0);
+  cairo_paint_with_alpha(cr, Opacity());
+  cairo_destroy(cr);
+  return faded;
 }
 
 cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
@@ -255,6 +259,7 @@ cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_
   cairo_matrix_t brushToPixel = pixelToBrush;
   cairo_matrix_invert(&brushToPixel);
   cairo_matrix_t deviceToPixel = Multiply(toBrush, brushToPixel);
+  if (!ImageMatrixFits(deviceToPixel)) return nullptr;
   cairo_filter_t filter = m_properties.interpolationMode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                               ? CAIRO_FILTER_NEAREST
                               : CAIRO_FILTER_BILINEAR;
@@ -274,12 +279,13 @@ cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_
   bool clampY = m_properties.extendModeY == D2D1_EXTEND_MODE_CLAMP;
   cairo_extend_t along = CairoExtend(clampX ? m_properties.extendModeY : m_properties.extendModeX);
   if (!clampX && !clampY) along = CAIRO_EXTEND_REPEAT;  // wrap against mirror: the band is the bitmap
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(area.width, 1), std::max(area.height, 1));
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(area.width, 1), std::max(area.height, 1));
   cairo_t* cr = cairo_create(image);
   cairo_translate(cr, -area.x, -area.y);
   int w = static_cast<int>(store->Width()), h = static_cast<int>(store->Height());
-  auto paintBand = [&](cairo_surface_t* band, double bx, double by, double bw, double bh, double ox, double oy,
-                       const cairo_matrix_t& bandMatrix) {
+  auto paintBand = [&](cairo_surface_t* band, double bx, double by, double bw, double bh, double ox,
+                       double oy, const cairo_matrix_t& bandMatrix) {
     cairo_save(cr);
     cairo_transform(cr, &toDevice);
     cairo_transform(cr, &pixelToBrush);
@@ -358,8 +364,8 @@ HRESULT Hand(T* brush, I** out) {
 
 IBrushSource* BrushSourceOf(ID2D1Brush* brush) { return dynamic_cast<IBrushSource*>(brush); }
 
-HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES* properties,
-                         ID2D1SolidColorBrush** brush) {
+HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color,
+                         const D2D1_BRUSH_PROPERTIES* properties, ID2D1SolidColorBrush** brush) {
   if (!brush) return E_POINTER;
   *brush = nullptr;
   if (HRESULT fault = Fault(); FAILED(fault)) return fault;
@@ -400,8 +406,8 @@ HRESULT CreateTwoCircleBrush(ID2D1Factory* factory, const D2D1_TWO_CIRCLE_GRADIE
 }
 
 HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap,
-                          const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties, const D2D1_BRUSH_PROPERTIES* properties,
-                          ID2D1BitmapBrush** brush) {
+                          const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties,
+                          const D2D1_BRUSH_PROPERTIES* properties, ID2D1BitmapBrush** brush) {
   if (!brush) return E_POINTER;
   *brush = nullptr;
   if (bitmap && !dynamic_cast<CBitmap*>(bitmap)) return E_INVALIDARG;

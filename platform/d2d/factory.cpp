@@ -56,11 +56,14 @@ class CFactory final : public TComObject<ID2D1Factory1> {
   }
   HRESULT CreateTransformedGeometry(ID2D1Geometry* source, const D2D1_MATRIX_3X2_F* transform,
                                     ID2D1TransformedGeometry** geometry) override {
-    return D2D::CreateTransformedGeometry(this, source, transform ? *transform : D2D1::IdentityMatrix(), geometry);
+    return D2D::CreateTransformedGeometry(this, source, transform ? *transform : D2D1::IdentityMatrix(),
+                                          geometry);
   }
-  HRESULT CreatePathGeometry(ID2D1PathGeometry** geometry) override { return D2D::CreatePathGeometry(this, geometry); }
-  HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& properties, const float* dashes, uint32_t count,
-                            ID2D1StrokeStyle** style) override {
+  HRESULT CreatePathGeometry(ID2D1PathGeometry** geometry) override {
+    return D2D::CreatePathGeometry(this, geometry);
+  }
+  HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& properties, const float* dashes,
+                            uint32_t count, ID2D1StrokeStyle** style) override {
     return D2D::CreateStrokeStyle(this, properties, dashes, count, style);
   }
   HRESULT CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION* description, IDWriteRenderingParams*,
@@ -75,14 +78,17 @@ class CFactory final : public TComObject<ID2D1Factory1> {
                                       ID2D1RenderTarget** renderTarget) override {
     if (!renderTarget) return E_POINTER;
     *renderTarget = nullptr;
-    if (HRESULT fault = TakeStandInFault(StandInCall::CreateWicBitmapRenderTarget); FAILED(fault)) return fault;
+    if (HRESULT fault = TakeStandInFault(StandInCall::CreateWicBitmapRenderTarget); FAILED(fault))
+      return fault;
     return MakeTarget(PixelStoreOf(target), properties, nullptr, renderTarget);
   }
-  HRESULT CreateDxgiSurfaceRenderTarget(IDXGISurface* surface, const D2D1_RENDER_TARGET_PROPERTIES& properties,
+  HRESULT CreateDxgiSurfaceRenderTarget(IDXGISurface* surface,
+                                        const D2D1_RENDER_TARGET_PROPERTIES& properties,
                                         ID2D1RenderTarget** renderTarget) override {
     if (!renderTarget) return E_POINTER;
     *renderTarget = nullptr;
-    if (HRESULT fault = TakeStandInFault(StandInCall::CreateDxgiSurfaceRenderTarget); FAILED(fault)) return fault;
+    if (HRESULT fault = TakeStandInFault(StandInCall::CreateDxgiSurfaceRenderTarget); FAILED(fault))
+      return fault;
     return MakeTarget(PixelStoreOf(surface), properties, nullptr, renderTarget);
   }
   HRESULT CreateDevice(IDXGIDevice* dxgiDevice, ID2D1Device** device) override {
@@ -115,11 +121,13 @@ class CFactory final : public TComObject<ID2D1Factory1> {
 }  // namespace
 }  // namespace TQ::Platform::D2D
 
-HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid, const D2D1_FACTORY_OPTIONS*, void** factory) {
+HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid, const D2D1_FACTORY_OPTIONS*,
+                          void** factory) {
   if (!factory) return E_POINTER;
   *factory = nullptr;
   if (factoryType > D2D1_FACTORY_TYPE_MULTI_THREADED) return E_INVALIDARG;
-  if (HRESULT fault = TQ::Platform::TakeStandInFault(TQ::Platform::StandInCall::CreateFactory); FAILED(fault)) {
+  if (HRESULT fault = TQ::Platform::TakeStandInFault(TQ::Platform::StandInCall::CreateFactory);
+      FAILED(fault)) {
     return fault;
   }
   auto* made = new TQ::Platform::D2D::CFactory();

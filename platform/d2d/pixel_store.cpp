@@ -18,7 +18,8 @@ HRESULT CPixelStore::Create(uint32_t width, uint32_t height, DXGI_FORMAT format,
   int stride = cairo_format_stride_for_width(cairoFormat, static_cast<int>(width));
   if (stride < 0) return E_INVALIDARG;
   if (static_cast<uint64_t>(stride) * height > (uint64_t{1} << 31)) return E_OUTOFMEMORY;
-  cairo_surface_t* surface = cairo_image_surface_create(cairoFormat, static_cast<int>(width), static_cast<int>(height));
+  cairo_surface_t* surface =
+      cairo_image_surface_create(cairoFormat, static_cast<int>(width), static_cast<int>(height));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return E_OUTOFMEMORY;

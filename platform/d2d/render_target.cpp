@@ -33,10 +33,14 @@ std::vector<DevicePoint> ClipToGuardBand(std::vector<DevicePoint> polygon) {
   for (int side = 0; side < 4 && !polygon.empty(); ++side) {
     auto inside = [&](const DevicePoint& p) {
       switch (side) {
-        case 0: return p.x >= -limit;
-        case 1: return p.x <= limit;
-        case 2: return p.y >= -limit;
-        default: return p.y <= limit;
+        case 0:
+          return p.x >= -limit;
+        case 1:
+          return p.x <= limit;
+        case 2:
+          return p.y >= -limit;
+        default:
+          return p.y <= limit;
       }
     };
     auto cross = [&](const DevicePoint& a, const DevicePoint& b) {
@@ -70,23 +74,48 @@ cairo_antialias_t CairoAntialias(D2D1_ANTIALIAS_MODE mode) {
 
 bool CompositeOperator(D2D1_COMPOSITE_MODE mode, cairo_operator_t* op) {
   switch (mode) {
-    case D2D1_COMPOSITE_MODE_SOURCE_OVER: *op = CAIRO_OPERATOR_OVER; return true;
-    case D2D1_COMPOSITE_MODE_DESTINATION_OVER: *op = CAIRO_OPERATOR_DEST_OVER; return true;
-    case D2D1_COMPOSITE_MODE_SOURCE_IN: *op = CAIRO_OPERATOR_IN; return true;
-    case D2D1_COMPOSITE_MODE_DESTINATION_IN: *op = CAIRO_OPERATOR_DEST_IN; return true;
-    case D2D1_COMPOSITE_MODE_SOURCE_OUT: *op = CAIRO_OPERATOR_OUT; return true;
-    case D2D1_COMPOSITE_MODE_DESTINATION_OUT: *op = CAIRO_OPERATOR_DEST_OUT; return true;
-    case D2D1_COMPOSITE_MODE_SOURCE_ATOP: *op = CAIRO_OPERATOR_ATOP; return true;
-    case D2D1_COMPOSITE_MODE_DESTINATION_ATOP: *op = CAIRO_OPERATOR_DEST_ATOP; return true;
-    case D2D1_COMPOSITE_MODE_XOR: *op = CAIRO_OPERATOR_XOR; return true;
-    case D2D1_COMPOSITE_MODE_PLUS: *op = CAIRO_OPERATOR_ADD; return true;
+    case D2D1_COMPOSITE_MODE_SOURCE_OVER:
+      *op = CAIRO_OPERATOR_OVER;
+      return true;
+    case D2D1_COMPOSITE_MODE_DESTINATION_OVER:
+      *op = CAIRO_OPERATOR_DEST_OVER;
+      return true;
+    case D2D1_COMPOSITE_MODE_SOURCE_IN:
+      *op = CAIRO_OPERATOR_IN;
+      return true;
+    case D2D1_COMPOSITE_MODE_DESTINATION_IN:
+      *op = CAIRO_OPERATOR_DEST_IN;
+      return true;
+    case D2D1_COMPOSITE_MODE_SOURCE_OUT:
+      *op = CAIRO_OPERATOR_OUT;
+      return true;
+    case D2D1_COMPOSITE_MODE_DESTINATION_OUT:
+      *op = CAIRO_OPERATOR_DEST_OUT;
+      return true;
+    case D2D1_COMPOSITE_MODE_SOURCE_ATOP:
+      *op = CAIRO_OPERATOR_ATOP;
+      return true;
+    case D2D1_COMPOSITE_MODE_DESTINATION_ATOP:
+      *op = CAIRO_OPERATOR_DEST_ATOP;
+      return true;
+    case D2D1_COMPOSITE_MODE_XOR:
+      *op = CAIRO_OPERATOR_XOR;
+      return true;
+    case D2D1_COMPOSITE_MODE_PLUS:
+      *op = CAIRO_OPERATOR_ADD;
+      return true;
     case D2D1_COMPOSITE_MODE_SOURCE_COPY:
-    case D2D1_COMPOSITE_MODE_BOUNDED_SOURCE_COPY: *op = CAIRO_OPERATOR_SOURCE; return true;
-    default: return false;
+    case D2D1_COMPOSITE_MODE_BOUNDED_SOURCE_COPY:
+      *op = CAIRO_OPERATOR_SOURCE;
+      return true;
+    default:
+      return false;
   }
 }
 
-bool SameMatrix(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameMatrix(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool ValidPixelFormat(DXGI_FORMAT format, D2D1_ALPHA_MODE alpha) {
   if (format == DXGI_FORMAT_B8G8R8A8_UNORM) {
@@ -106,8 +135,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   // Bitmaps.
   HRESULT CreateBitmap(D2D1_SIZE_U size, const void* srcData, uint32_t pitch,
                        const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap) override {
-    D2D1_BITMAP_PROPERTIES1 p1 = {properties.pixelFormat, properties.dpiX, properties.dpiY, D2D1_BITMAP_OPTIONS_NONE,
-                                  nullptr};
+    D2D1_BITMAP_PROPERTIES1 p1 = {properties.pixelFormat, properties.dpiX, properties.dpiY,
+                                  D2D1_BITMAP_OPTIONS_NONE, nullptr};
     return MakeBitmap(size, srcData, pitch, p1, reinterpret_cast<ID2D1Bitmap1**>(bitmap));
   }
   HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, uint32_t pitch,
@@ -132,20 +161,24 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     return CreateSolidBrush(Factory(), color, brushProperties, brush);
   }
   HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, uint32_t count, D2D1_GAMMA gamma,
-                                       D2D1_EXTEND_MODE extend, ID2D1GradientStopCollection** collection) override;
+                                       D2D1_EXTEND_MODE extend,
+                                       ID2D1GradientStopCollection** collection) override;
   HRESULT CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& properties,
-                                    const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1GradientStopCollection* stops,
+                                    const D2D1_BRUSH_PROPERTIES* brushProperties,
+                                    ID2D1GradientStopCollection* stops,
                                     ID2D1LinearGradientBrush** brush) override {
     return CreateLinearBrush(Factory(), properties, brushProperties, stops, brush);
   }
   HRESULT CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES& properties,
-                                    const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1GradientStopCollection* stops,
+                                    const D2D1_BRUSH_PROPERTIES* brushProperties,
+                                    ID2D1GradientStopCollection* stops,
                                     ID2D1RadialGradientBrush** brush) override {
     return CreateRadialBrush(Factory(), properties, brushProperties, stops, brush);
   }
   HRESULT CreateTwoCircleGradientBrush(const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& properties,
                                        const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                       ID2D1GradientStopCollection* stops, ID2D1RadialGradientBrush** brush) override {
+                                       ID2D1GradientStopCollection* stops,
+                                       ID2D1RadialGradientBrush** brush) override {
     return CreateTwoCircleBrush(Factory(), properties, brushProperties, stops, brush);
   }
 
@@ -183,8 +216,12 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
                 D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) override {
     Ready();
   }
-  void DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D1_DRAW_TEXT_OPTIONS) override { Ready(); }
-  void DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) override { Ready(); }
+  void DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D1_DRAW_TEXT_OPTIONS) override {
+    Ready();
+  }
+  void DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) override {
+    Ready();
+  }
   void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset, const D2D1_RECT_F* imageRectangle,
                  D2D1_INTERPOLATION_MODE interpolationMode, D2D1_COMPOSITE_MODE compositeMode) override;
   void DrawGradientMesh(ID2D1GradientMesh* mesh) override;
@@ -254,7 +291,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   }
   D2D1_SIZE_F GetSize() override {
     D2D1_SIZE_U pixels = GetPixelSize();
-    return {static_cast<float>(pixels.width * 96.0 / m_dpiX), static_cast<float>(pixels.height * 96.0 / m_dpiY)};
+    return {static_cast<float>(pixels.width * 96.0 / m_dpiX),
+            static_cast<float>(pixels.height * 96.0 / m_dpiY)};
   }
   D2D1_SIZE_U GetPixelSize() override {
     CPixelStore* store = Store();
@@ -286,8 +324,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     bool layer = false;
     bool group = false;
     TComPtr<ID2D1Layer> layerObject;
-    cairo_surface_t* mask = nullptr;          // geometric mask in device pixels, applied at the pop
-    cairo_pattern_t* opacityMask = nullptr;   // opacity brush in device pixels
+    cairo_surface_t* mask = nullptr;         // geometric mask in device pixels, applied at the pop
+    cairo_pattern_t* opacityMask = nullptr;  // opacity brush in device pixels
     double opacity = 1;
   };
   struct CachedMask {
@@ -359,19 +397,36 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   bool SetSource(ID2D1Brush* brush) {
     IBrushSource* source = brush ? BrushSourceOf(brush) : nullptr;
     if (!source) return false;
-    cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), DeviceArea());
-    if (!pattern) return false;
+    D2D1_COLOR_F colour;
+    if (source->SolidColour(&colour)) {
+      cairo_set_source_rgba(m_cr, colour.r, colour.g, colour.b, colour.a);
+    } else {
+      cairo_rectangle_int_t area = {0, 0, 0, 0};
+      if (source->NeedsDeviceArea()) area = DeviceArea();
+      cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), area);
+      if (!pattern) return false;
+      cairo_set_source(m_cr, pattern);
+      cairo_pattern_destroy(pattern);
+    }
     cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
     cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source(m_cr, pattern);
-    cairo_pattern_destroy(pattern);
     return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
   }
   // Adds a world-space quadrilateral (a rectangle under the world transform) to the path.
   void AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice) {
-    std::vector<DevicePoint> points = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    for (auto& p : points) cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
-    points = ClipToGuardBand(std::move(points));
+    DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    bool inside = true;
+    for (auto& p : corners) {
+      cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
+      inside = inside && std::fabs(p.x) <= kDeviceGuardBand && std::fabs(p.y) <= kDeviceGuardBand;
+    }
+    if (inside) {
+      cairo_move_to(m_cr, corners[0].x, corners[0].y);
+      for (int i = 1; i < 4; ++i) cairo_line_to(m_cr, corners[i].x, corners[i].y);
+      cairo_close_path(m_cr);
+      return;
+    }
+    std::vector<DevicePoint> points = ClipToGuardBand({corners, corners + 4});
     for (size_t i = 0; i < points.size(); ++i) {
       if (i == 0) {
         cairo_move_to(m_cr, points[i].x, points[i].y);
@@ -401,13 +456,15 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     CheckCairo();
   }
   // Strokes a geometry made for one call; `made` is the creation's result.
-  void StrokeMade(HRESULT made, ID2D1Geometry* geometry, ID2D1Brush* brush, float width, ID2D1StrokeStyle* style) {
+  void StrokeMade(HRESULT made, ID2D1Geometry* geometry, ID2D1Brush* brush, float width,
+                  ID2D1StrokeStyle* style) {
     if (SUCCEEDED(made) && geometry) DrawGeometry(geometry, brush, width, style);
   }
   void FillMade(HRESULT made, ID2D1Geometry* geometry, ID2D1Brush* brush) {
     if (SUCCEEDED(made) && geometry) FillGeometry(geometry, brush, nullptr);
   }
-  cairo_surface_t* MaskFor(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, D2D1_ANTIALIAS_MODE antialias);
+  cairo_surface_t* MaskFor(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
+                           D2D1_ANTIALIAS_MODE antialias);
   void ClipOutEverything() {
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, 0, 0, 0, 0);
@@ -415,8 +472,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   }
   void Pop(bool layer, int blendMode);
   void PopEntry(Entry& entry, int blendMode);
-  HRESULT MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t pitch, const D2D1_BITMAP_PROPERTIES1& properties,
-                     ID2D1Bitmap1** bitmap);
+  HRESULT MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t pitch,
+                     const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap);
   // The bitmap as a source of device pixels from its DIP rectangle at `origin` in world space.
   cairo_pattern_t* BitmapPattern(CBitmap* bitmap, double originX, double originY, cairo_filter_t filter);
 
@@ -564,8 +621,8 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
   // Content bounds, in world space at the time of the push.
   const D2D1_RECT_F& b = p.contentBounds;
   if (b.left > -kUnbounded || b.top > -kUnbounded || b.right < kUnbounded || b.bottom < kUnbounded) {
-    D2D1_RECT_F bounded = {std::max(b.left, -kUnbounded), std::max(b.top, -kUnbounded), std::min(b.right, kUnbounded),
-                           std::min(b.bottom, kUnbounded)};
+    D2D1_RECT_F bounded = {std::max(b.left, -kUnbounded), std::max(b.top, -kUnbounded),
+                           std::min(b.right, kUnbounded), std::min(b.bottom, kUnbounded)};
     cairo_new_path(m_cr);
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_DEFAULT);
     AddQuad(bounded, toDevice);
@@ -627,7 +684,8 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
 cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
                                         D2D1_ANTIALIAS_MODE antialias) {
   for (auto& cached : m_masks) {
-    if (cached.geometry.Get() == geometry && cached.antialias == antialias && SameMatrix(cached.toDevice, toDevice)) {
+    if (cached.geometry.Get() == geometry && cached.antialias == antialias &&
+        SameMatrix(cached.toDevice, toDevice)) {
       cached.lastUse = ++m_maskClock;
       return cairo_surface_reference(cached.mask);
     }
@@ -664,8 +722,9 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
     return nullptr;
   }
   if (m_masks.size() >= kMaskCacheSize) {
-    auto oldest = std::min_element(m_masks.begin(), m_masks.end(),
-                                   [](const CachedMask& a, const CachedMask& b) { return a.lastUse < b.lastUse; });
+    auto oldest =
+        std::min_element(m_masks.begin(), m_masks.end(),
+                         [](const CachedMask& a, const CachedMask& b) { return a.lastUse < b.lastUse; });
     cairo_surface_destroy(oldest->mask);
     m_masks.erase(oldest);
   }
@@ -740,7 +799,8 @@ void CRenderTarget::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
   FillPath(CAIRO_FILL_RULE_WINDING, nullptr);
 }
 
-void CRenderTarget::DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, float width, ID2D1StrokeStyle* style) {
+void CRenderTarget::DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, float width,
+                                  ID2D1StrokeStyle* style) {
   if (!Ready()) return;
   TComPtr<ID2D1RectangleGeometry> geometry;
   HRESULT made = CreateRectangleGeometry(Factory(), rect, geometry.ReleaseAndGetAddressOf());
@@ -762,7 +822,8 @@ void CRenderTarget::FillRoundedRectangle(const D2D1_ROUNDED_RECT& rect, ID2D1Bru
   FillMade(made, geometry.Get(), brush);
 }
 
-void CRenderTarget::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, float width, ID2D1StrokeStyle* style) {
+void CRenderTarget::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, float width,
+                                ID2D1StrokeStyle* style) {
   if (!Ready()) return;
   TComPtr<ID2D1EllipseGeometry> geometry;
   HRESULT made = CreateEllipseGeometry(Factory(), ellipse, geometry.ReleaseAndGetAddressOf());
@@ -790,7 +851,8 @@ void CRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Br
   DrawGeometry(path.Get(), brush, width, style);
 }
 
-void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, float width, ID2D1StrokeStyle* style) {
+void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, float width,
+                                 ID2D1StrokeStyle* style) {
   if (!Ready() || !geometry || !std::isfinite(width) || width < 0 || !WorldOk()) return;
   if (!SetSource(brush)) return;
   cairo_new_path(m_cr);
@@ -814,11 +876,13 @@ void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2
 
 // Bitmaps, images and meshes.
 
-cairo_pattern_t* CRenderTarget::BitmapPattern(CBitmap* bitmap, double originX, double originY, cairo_filter_t filter) {
+cairo_pattern_t* CRenderTarget::BitmapPattern(CBitmap* bitmap, double originX, double originY,
+                                              cairo_filter_t filter) {
   cairo_matrix_t pixelToWorld;
   cairo_matrix_init(&pixelToWorld, 96.0 / bitmap->DpiX(), 0, 0, 96.0 / bitmap->DpiY(), originX, originY);
   cairo_matrix_t deviceToPixel = Multiply(pixelToWorld, WorldToDevice());
-  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS) return nullptr;
+  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS || !ImageMatrixFits(deviceToPixel))
+    return nullptr;
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(bitmap->PixelStore()->Surface());
   cairo_pattern_set_matrix(pattern, &deviceToPixel);
   cairo_pattern_set_filter(pattern, filter);
@@ -833,23 +897,26 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   CPixelStore* store = bitmap->PixelStore();
   D2D1_SIZE_F dipSize = bitmap->GetSize();
   D2D1_RECT_F dst = destination ? *destination : D2D1_RECT_F{0, 0, dipSize.width, dipSize.height};
-  D2D1_RECT_F src = source ? *source
-                           : D2D1_RECT_F{0, 0, static_cast<float>(store->Width()), static_cast<float>(store->Height())};
+  D2D1_RECT_F src =
+      source ? *source
+             : D2D1_RECT_F{0, 0, static_cast<float>(store->Width()), static_cast<float>(store->Height())};
   if (!IsFinite(dst) || !IsFinite(src)) return;
   // The source is kept inside the bitmap.
   src.left = std::max(src.left, 0.0f);
   src.top = std::max(src.top, 0.0f);
   src.right = std::min(src.right, static_cast<float>(store->Width()));
   src.bottom = std::min(src.bottom, static_cast<float>(store->Height()));
-  if (src.right <= src.left || src.bottom <= src.top || dst.right == dst.left || dst.bottom == dst.top) return;
+  if (src.right <= src.left || src.bottom <= src.top || dst.right == dst.left || dst.bottom == dst.top)
+    return;
   // Source pixels → destination (world) → device. A whole-pixel source is cut out, so that the
   // padding repeats its own edge pixels and no seam shows between tiles.
   cairo_surface_t* surface = store->Surface();
   cairo_surface_t* cut = nullptr;
   double sx = src.left, sy = src.top;
-  if (src.left == std::floor(src.left) && src.top == std::floor(src.top) && src.right == std::floor(src.right) &&
-      src.bottom == std::floor(src.bottom)) {
-    cut = cairo_surface_create_for_rectangle(surface, src.left, src.top, src.right - src.left, src.bottom - src.top);
+  if (src.left == std::floor(src.left) && src.top == std::floor(src.top) &&
+      src.right == std::floor(src.right) && src.bottom == std::floor(src.bottom)) {
+    cut = cairo_surface_create_for_rectangle(surface, src.left, src.top, src.right - src.left,
+                                             src.bottom - src.top);
     surface = cut;
     sx = sy = 0;
   }
@@ -861,7 +928,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   cairo_matrix_t place;
   cairo_matrix_init_translate(&place, dst.left, dst.top);
   cairo_matrix_t deviceToPixel = Multiply(Multiply(Multiply(shift, pixelToWorld), place), WorldToDevice());
-  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS || !ImageMatrixFits(deviceToPixel)) {
     if (cut) cairo_surface_destroy(cut);
     return;
   }
@@ -889,15 +956,17 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   CheckCairo();
 }
 
-void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset, const D2D1_RECT_F* imageRectangle,
-                              D2D1_INTERPOLATION_MODE interpolationMode, D2D1_COMPOSITE_MODE compositeMode) {
+void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,
+                              const D2D1_RECT_F* imageRectangle, D2D1_INTERPOLATION_MODE interpolationMode,
+                              D2D1_COMPOSITE_MODE compositeMode) {
   if (!Ready() || !image || !WorldOk()) return;
   cairo_operator_t op;
   if (!CompositeOperator(compositeMode, &op)) return;
   D2D1_POINT_2F offset = targetOffset ? *targetOffset : D2D1_POINT_2F{0, 0};
   if (!IsFinite(offset) || (imageRectangle && !IsFinite(*imageRectangle))) return;
-  cairo_filter_t filter =
-      interpolationMode == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR;
+  cairo_filter_t filter = interpolationMode == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+                              ? CAIRO_FILTER_NEAREST
+                              : CAIRO_FILTER_BILINEAR;
   // The inputs, and the image's extent in its own DIPs.
   CBitmap* inputs[2] = {nullptr, nullptr};
   cairo_operator_t blend = CAIRO_OPERATOR_OVER;
@@ -924,9 +993,11 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
   }
   if (extent.right <= extent.left || extent.bottom <= extent.top) return;
   // Image point p is drawn at p − extent's corner + offset.
-  double originX = offset.x - (imageRectangle ? extent.left : 0), originY = offset.y - (imageRectangle ? extent.top : 0);
+  double originX = offset.x - (imageRectangle ? extent.left : 0),
+         originY = offset.y - (imageRectangle ? extent.top : 0);
   D2D1_RECT_F region = {static_cast<float>(extent.left + originX), static_cast<float>(extent.top + originY),
-                        static_cast<float>(extent.right + originX), static_cast<float>(extent.bottom + originY)};
+                        static_cast<float>(extent.right + originX),
+                        static_cast<float>(extent.bottom + originY)};
   cairo_save(m_cr);
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_new_path(m_cr);
@@ -1018,7 +1089,8 @@ HRESULT CRenderTarget::MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t p
   } else if (dpiX == 0 || dpiY == 0) {
     return E_INVALIDARG;
   }
-  if (size.width > MaximumBitmapSize() || size.height > MaximumBitmapSize()) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+  if (size.width > MaximumBitmapSize() || size.height > MaximumBitmapSize())
+    return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
   if (HRESULT fault = TakeStandInFault(StandInCall::CreateBitmap); FAILED(fault)) return fault;
   CPixelStore* store = nullptr;
   if (HRESULT hr = CPixelStore::Create(size.width, size.height, format.format, &store); FAILED(hr)) return hr;
@@ -1028,8 +1100,8 @@ HRESULT CRenderTarget::MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t p
     if (pitch < rowBytes) return E_INVALIDARG;
     uint8_t* to = store->Data();
     for (uint32_t y = 0; y < size.height; ++y) {
-      std::memcpy(to + static_cast<size_t>(y) * store->Stride(), static_cast<const uint8_t*>(data) + size_t{y} * pitch,
-                  rowBytes);
+      std::memcpy(to + static_cast<size_t>(y) * store->Stride(),
+                  static_cast<const uint8_t*>(data) + size_t{y} * pitch, rowBytes);
     }
     store->MarkDirty();
   }
@@ -1038,14 +1110,15 @@ HRESULT CRenderTarget::MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t p
   return S_OK;
 }
 
-HRESULT CRenderTarget::CreateBitmapFromWicBitmap(IWICBitmapSource* source, const D2D1_BITMAP_PROPERTIES* properties,
+HRESULT CRenderTarget::CreateBitmapFromWicBitmap(IWICBitmapSource* source,
+                                                 const D2D1_BITMAP_PROPERTIES* properties,
                                                  ID2D1Bitmap** bitmap) {
   if (!bitmap) return E_POINTER;
   *bitmap = nullptr;
   CPixelStore* from = PixelStoreOf(source);
   if (!from) return E_INVALIDARG;
-  D2D1_BITMAP_PROPERTIES1 p1 = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_NONE,
-                                                       D2D1::PixelFormat(from->Format(), D2D1_ALPHA_MODE_PREMULTIPLIED));
+  D2D1_BITMAP_PROPERTIES1 p1 = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(from->Format(), D2D1_ALPHA_MODE_PREMULTIPLIED));
   if (properties) {
     p1.pixelFormat = properties->pixelFormat;
     p1.dpiX = properties->dpiX;
@@ -1074,16 +1147,19 @@ HRESULT CRenderTarget::CreateSharedBitmap(REFIID riid, void* data, const D2D1_BI
   CPixelStore* store = PixelStoreOf(static_cast<IUnknown*>(data));
   if (!store) return E_INVALIDARG;
   D2D1_PIXEL_FORMAT format = properties ? properties->pixelFormat : D2D1_PIXEL_FORMAT{};
-  if (format.format != DXGI_FORMAT_UNKNOWN && format.format != store->Format()) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
+  if (format.format != DXGI_FORMAT_UNKNOWN && format.format != store->Format())
+    return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
   float dpiX = properties && properties->dpiX > 0 ? properties->dpiX : 96;
   float dpiY = properties && properties->dpiY > 0 ? properties->dpiY : 96;
   if (!std::isfinite(dpiX) || !std::isfinite(dpiY)) return E_INVALIDARG;
   if (HRESULT fault = TakeStandInFault(StandInCall::CreateBitmap); FAILED(fault)) return fault;
-  *bitmap = new CBitmap(Factory(), store, dpiX, dpiY, D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_NONE);
+  *bitmap =
+      new CBitmap(Factory(), store, dpiX, dpiY, D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_NONE);
   return S_OK;
 }
 
-HRESULT CRenderTarget::CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* properties,
+HRESULT CRenderTarget::CreateBitmapFromDxgiSurface(IDXGISurface* surface,
+                                                   const D2D1_BITMAP_PROPERTIES1* properties,
                                                    ID2D1Bitmap1** bitmap) {
   if (!bitmap) return E_POINTER;
   *bitmap = nullptr;
@@ -1100,8 +1176,8 @@ HRESULT CRenderTarget::CreateBitmapFromDxgiSurface(IDXGISurface* surface, const 
   return S_OK;
 }
 
-HRESULT CRenderTarget::CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, uint32_t count, D2D1_GAMMA gamma,
-                                                    D2D1_EXTEND_MODE extend,
+HRESULT CRenderTarget::CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, uint32_t count,
+                                                    D2D1_GAMMA gamma, D2D1_EXTEND_MODE extend,
                                                     ID2D1GradientStopCollection** collection) {
   if (!collection) return E_POINTER;
   *collection = nullptr;
@@ -1153,9 +1229,11 @@ HRESULT CRenderTarget::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desiredSi
   if (format.format == DXGI_FORMAT_UNKNOWN) format.format = GetPixelFormat().format;
   if (format.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) format.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
   if (!ValidPixelFormat(format.format, format.alphaMode)) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateCompatibleRenderTarget); FAILED(fault)) return fault;
+  if (HRESULT fault = TakeStandInFault(StandInCall::CreateCompatibleRenderTarget); FAILED(fault))
+    return fault;
   CPixelStore* store = nullptr;
-  if (HRESULT hr = CPixelStore::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), format.format, &store);
+  if (HRESULT hr = CPixelStore::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                       format.format, &store);
       FAILED(hr)) {
     return hr;
   }

@@ -48,14 +48,20 @@ bool IsFinite(const D2D1_GRADIENT_MESH_PATCH& p) {
 
 CBitmap::CBitmap(ID2D1Factory* factory, CPixelStore* store, float dpiX, float dpiY, D2D1_ALPHA_MODE alphaMode,
                  D2D1_BITMAP_OPTIONS options)
-    : TResource(factory), m_store(store), m_dpiX(dpiX), m_dpiY(dpiY), m_alphaMode(alphaMode), m_options(options) {}
+    : TResource(factory),
+      m_store(store),
+      m_dpiX(dpiX),
+      m_dpiY(dpiY),
+      m_alphaMode(alphaMode),
+      m_options(options) {}
 
 CBitmap::~CBitmap() {
   if (m_mapped) m_store->Unlock(false);
 }
 
 D2D1_SIZE_F CBitmap::GetSize() {
-  return {static_cast<float>(m_store->Width() * 96.0 / m_dpiX), static_cast<float>(m_store->Height() * 96.0 / m_dpiY)};
+  return {static_cast<float>(m_store->Width() * 96.0 / m_dpiX),
+          static_cast<float>(m_store->Height() * 96.0 / m_dpiY)};
 }
 
 void CBitmap::GetDpi(float* dpiX, float* dpiY) {
@@ -85,7 +91,8 @@ HRESULT CBitmap::CopyPixels(const D2D1_POINT_2U* destPoint, CPixelStore* source,
   return S_OK;
 }
 
-HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) {
+HRESULT CBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                                const D2D1_RECT_U* srcRect) {
   return CopyPixels(destPoint, PixelStoreOf(bitmap), srcRect);
 }
 
@@ -170,8 +177,8 @@ double Distance(const Rgba& a, const Rgba& b) {
 
 // Stops between t0 and t1 (exclusive) until straight interpolation in stored values is within a
 // third of a level of the linear-light curve.
-void Subdivide(cairo_pattern_t* gradient, const D2D1_GRADIENT_STOP& s0, const D2D1_GRADIENT_STOP& s1, double t0,
-               const Rgba& c0, double t1, const Rgba& c1, float opacity, int depth) {
+void Subdivide(cairo_pattern_t* gradient, const D2D1_GRADIENT_STOP& s0, const D2D1_GRADIENT_STOP& s1,
+               double t0, const Rgba& c0, double t1, const Rgba& c1, float opacity, int depth) {
   double tm = (t0 + t1) / 2;
   Rgba cm = MixLinear(s0.color, s1.color, tm);
   if (depth >= 10 || Distance(cm, MixStored(c0, c1)) <= 1.0 / (3 * 255)) return;
@@ -186,8 +193,9 @@ void Subdivide(cairo_pattern_t* gradient, const D2D1_GRADIENT_STOP& s0, const D2
 CGradientStops::CGradientStops(ID2D1Factory* factory, std::vector<D2D1_GRADIENT_STOP> stops, D2D1_GAMMA gamma,
                                D2D1_EXTEND_MODE extend)
     : TResource(factory), m_stops(std::move(stops)), m_gamma(gamma), m_extend(extend) {
-  std::stable_sort(m_stops.begin(), m_stops.end(),
-                   [](const D2D1_GRADIENT_STOP& a, const D2D1_GRADIENT_STOP& b) { return a.position < b.position; });
+  std::stable_sort(
+      m_stops.begin(), m_stops.end(),
+      [](const D2D1_GRADIENT_STOP& a, const D2D1_GRADIENT_STOP& b) { return a.position < b.position; });
   for (auto& stop : m_stops) stop.color = Clamped(stop.color);
 }
 
@@ -198,9 +206,12 @@ void CGradientStops::GetGradientStops(D2D1_GRADIENT_STOP* stops, uint32_t count)
 
 cairo_extend_t CGradientStops::CairoExtend() const {
   switch (m_extend) {
-    case D2D1_EXTEND_MODE_WRAP: return CAIRO_EXTEND_REPEAT;
-    case D2D1_EXTEND_MODE_MIRROR: return CAIRO_EXTEND_REFLECT;
-    default: return CAIRO_EXTEND_PAD;
+    case D2D1_EXTEND_MODE_WRAP:
+      return CAIRO_EXTEND_REPEAT;
+    case D2D1_EXTEND_MODE_MIRROR:
+      return CAIRO_EXTEND_REFLECT;
+    default:
+      return CAIRO_EXTEND_PAD;
   }
 }
 
@@ -212,7 +223,8 @@ void CGradientStops::AddTo(cairo_pattern_t* gradient, float opacity) const {
       Subdivide(gradient, p, s, 0, {p.color.r, p.color.g, p.color.b, p.color.a}, 1,
                 {s.color.r, s.color.g, s.color.b, s.color.a}, opacity, 0);
     }
-    cairo_pattern_add_color_stop_rgba(gradient, s.position, s.color.r, s.color.g, s.color.b, s.color.a * opacity);
+    cairo_pattern_add_color_stop_rgba(gradient, s.position, s.color.r, s.color.g, s.color.b,
+                                      s.color.a * opacity);
   }
 }
 
@@ -220,22 +232,53 @@ void CGradientStops::AddTo(cairo_pattern_t* gradient, float opacity) const {
 
 bool BlendOperator(uint32_t mode, cairo_operator_t* op) {
   switch (mode) {
-    case D2D1_BLEND_MODE_MULTIPLY: *op = CAIRO_OPERATOR_MULTIPLY; return true;
-    case D2D1_BLEND_MODE_SCREEN: *op = CAIRO_OPERATOR_SCREEN; return true;
-    case D2D1_BLEND_MODE_DARKEN: *op = CAIRO_OPERATOR_DARKEN; return true;
-    case D2D1_BLEND_MODE_LIGHTEN: *op = CAIRO_OPERATOR_LIGHTEN; return true;
-    case D2D1_BLEND_MODE_COLOR_BURN: *op = CAIRO_OPERATOR_COLOR_BURN; return true;
-    case D2D1_BLEND_MODE_COLOR_DODGE: *op = CAIRO_OPERATOR_COLOR_DODGE; return true;
-    case D2D1_BLEND_MODE_OVERLAY: *op = CAIRO_OPERATOR_OVERLAY; return true;
-    case D2D1_BLEND_MODE_SOFT_LIGHT: *op = CAIRO_OPERATOR_SOFT_LIGHT; return true;
-    case D2D1_BLEND_MODE_HARD_LIGHT: *op = CAIRO_OPERATOR_HARD_LIGHT; return true;
-    case D2D1_BLEND_MODE_DIFFERENCE: *op = CAIRO_OPERATOR_DIFFERENCE; return true;
-    case D2D1_BLEND_MODE_EXCLUSION: *op = CAIRO_OPERATOR_EXCLUSION; return true;
-    case D2D1_BLEND_MODE_HUE: *op = CAIRO_OPERATOR_HSL_HUE; return true;
-    case D2D1_BLEND_MODE_SATURATION: *op = CAIRO_OPERATOR_HSL_SATURATION; return true;
-    case D2D1_BLEND_MODE_COLOR: *op = CAIRO_OPERATOR_HSL_COLOR; return true;
-    case D2D1_BLEND_MODE_LUMINOSITY: *op = CAIRO_OPERATOR_HSL_LUMINOSITY; return true;
-    default: return false;
+    case D2D1_BLEND_MODE_MULTIPLY:
+      *op = CAIRO_OPERATOR_MULTIPLY;
+      return true;
+    case D2D1_BLEND_MODE_SCREEN:
+      *op = CAIRO_OPERATOR_SCREEN;
+      return true;
+    case D2D1_BLEND_MODE_DARKEN:
+      *op = CAIRO_OPERATOR_DARKEN;
+      return true;
+    case D2D1_BLEND_MODE_LIGHTEN:
+      *op = CAIRO_OPERATOR_LIGHTEN;
+      return true;
+    case D2D1_BLEND_MODE_COLOR_BURN:
+      *op = CAIRO_OPERATOR_COLOR_BURN;
+      return true;
+    case D2D1_BLEND_MODE_COLOR_DODGE:
+      *op = CAIRO_OPERATOR_COLOR_DODGE;
+      return true;
+    case D2D1_BLEND_MODE_OVERLAY:
+      *op = CAIRO_OPERATOR_OVERLAY;
+      return true;
+    case D2D1_BLEND_MODE_SOFT_LIGHT:
+      *op = CAIRO_OPERATOR_SOFT_LIGHT;
+      return true;
+    case D2D1_BLEND_MODE_HARD_LIGHT:
+      *op = CAIRO_OPERATOR_HARD_LIGHT;
+      return true;
+    case D2D1_BLEND_MODE_DIFFERENCE:
+      *op = CAIRO_OPERATOR_DIFFERENCE;
+      return true;
+    case D2D1_BLEND_MODE_EXCLUSION:
+      *op = CAIRO_OPERATOR_EXCLUSION;
+      return true;
+    case D2D1_BLEND_MODE_HUE:
+      *op = CAIRO_OPERATOR_HSL_HUE;
+      return true;
+    case D2D1_BLEND_MODE_SATURATION:
+      *op = CAIRO_OPERATOR_HSL_SATURATION;
+      return true;
+    case D2D1_BLEND_MODE_COLOR:
+      *op = CAIRO_OPERATOR_HSL_COLOR;
+      return true;
+    case D2D1_BLEND_MODE_LUMINOSITY:
+      *op = CAIRO_OPERATOR_HSL_LUMINOSITY;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -28,6 +28,14 @@ bool IsInvertible(const D2D1_MATRIX_3X2_F& m);
 inline bool IsOpacity(float v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 cairo_matrix_t ToCairo(const D2D1_MATRIX_3X2_F& m);
+// Whether Cairo can sample an image through this device → image matrix: its image library keeps
+// the scale in 16.16 fixed point. A bitmap shrunk past that covers less than a pixel and is not
+// drawn.
+inline bool ImageMatrixFits(const cairo_matrix_t& m) {
+  constexpr double kScale = 16384, kOffset = 1 << 24;
+  return std::fabs(m.xx) < kScale && std::fabs(m.yx) < kScale && std::fabs(m.xy) < kScale &&
+         std::fabs(m.yy) < kScale && std::fabs(m.x0) < kOffset && std::fabs(m.y0) < kOffset;
+}
 // a applied first, then b, in double precision.
 cairo_matrix_t Multiply(const cairo_matrix_t& a, const cairo_matrix_t& b);
 // Colour components clamped to 0..1 (they are finite here).
@@ -56,7 +64,8 @@ class CBitmap final : public TResource<ID2D1Bitmap1>, public IPixelStoreOwner {
   D2D1_SIZE_U GetPixelSize() override { return {m_store->Width(), m_store->Height()}; }
   D2D1_PIXEL_FORMAT GetPixelFormat() override { return {m_store->Format(), m_alphaMode}; }
   void GetDpi(float* dpiX, float* dpiY) override;
-  HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) override;
+  HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                         const D2D1_RECT_U* srcRect) override;
   HRESULT CopyFromRenderTarget(const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
                                const D2D1_RECT_U* srcRect) override;
   HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, uint32_t pitch) override;
@@ -112,6 +121,11 @@ class IBrushSource {
   // brush draws nothing (bad values, a singular transform, zero opacity).
   virtual cairo_pattern_t* MakePattern(const cairo_matrix_t& brushToDevice,
                                        const cairo_rectangle_int_t& deviceArea) = 0;
+  // A plain colour (premultiplication left to Cairo), so that the targets need no pattern; false
+  // for every other brush, and for a colour that draws nothing.
+  virtual bool SolidColour(D2D1_COLOR_F* colour) { return false; }
+  // Whether MakePattern reads the device area (finding it costs a query of the clips).
+  virtual bool NeedsDeviceArea() const { return false; }
 
  protected:
   ~IBrushSource() = default;
@@ -119,8 +133,8 @@ class IBrushSource {
 
 IBrushSource* BrushSourceOf(ID2D1Brush* brush);
 
-HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES* properties,
-                         ID2D1SolidColorBrush** brush);
+HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color,
+                         const D2D1_BRUSH_PROPERTIES* properties, ID2D1SolidColorBrush** brush);
 HRESULT CreateLinearBrush(ID2D1Factory* factory, const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& geometry,
                           const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                           ID2D1LinearGradientBrush** brush);
@@ -130,7 +144,8 @@ HRESULT CreateRadialBrush(ID2D1Factory* factory, const D2D1_RADIAL_GRADIENT_BRUS
 HRESULT CreateTwoCircleBrush(ID2D1Factory* factory, const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& geometry,
                              const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                              ID2D1RadialGradientBrush** brush);
-HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties,
+HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap,
+                          const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapProperties,
                           const D2D1_BRUSH_PROPERTIES* properties, ID2D1BitmapBrush** brush);
 
 class CLayer final : public TResource<ID2D1Layer> {
@@ -150,7 +165,9 @@ class CDrawingStateBlock final : public TResource<ID2D1DrawingStateBlock> {
   void GetDescription(D2D1_DRAWING_STATE_DESCRIPTION* description) override {
     if (description) *description = m_description;
   }
-  void SetDescription(const D2D1_DRAWING_STATE_DESCRIPTION& description) override { m_description = description; }
+  void SetDescription(const D2D1_DRAWING_STATE_DESCRIPTION& description) override {
+    m_description = description;
+  }
 
  private:
   D2D1_DRAWING_STATE_DESCRIPTION m_description;
@@ -164,7 +181,9 @@ class CBlendEffect final : public TComObject<ID2D1Effect> {
   void GetInput(uint32_t index, ID2D1Image** input) override;
   uint32_t GetInputCount() override { return 2; }
   HRESULT SetValue(uint32_t index, uint32_t value) override;
-  uint32_t GetValue(uint32_t index) override { return index == D2D1_BLEND_PROP_MODE ? m_mode : 0; }
+  uint32_t GetValue(uint32_t index) override {
+    return index == D2D1_BLEND_PROP_MODE ? static_cast<uint32_t>(m_mode) : 0u;
+  }
   void GetOutput(ID2D1Image** outputImage) override;
 
   ID2D1Image* Input(uint32_t index) const { return index < 2 ? m_inputs[index].Get() : nullptr; }

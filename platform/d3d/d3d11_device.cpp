@@ -18,8 +18,8 @@ class CTexture final : public TComObject<ID3D11Texture2D, IDXGISurface>, public 
 
   void GetDesc(D3D11_TEXTURE2D_DESC* desc) override {
     if (!desc) return;
-    *desc = {m_store->Width(), m_store->Height(), 1,           1, m_store->Format(), {1, 0}, D3D11_USAGE_DEFAULT,
-             m_bindFlags,      0,                 m_miscFlags};
+    *desc = {m_store->Width(), m_store->Height(),   1,           1, m_store->Format(),
+             {1, 0},           D3D11_USAGE_DEFAULT, m_bindFlags, 0, m_miscFlags};
   }
   HRESULT GetDesc(DXGI_SURFACE_DESC* desc) override {
     if (!desc) return E_INVALIDARG;
@@ -76,7 +76,8 @@ class CD3DDevice final : public TComObject<ID3D11Device, IDXGIDevice3, ID3D10Mul
       return E_INVALIDARG;
     }
     CPixelStore* store = nullptr;
-    if (HRESULT hr = CPixelStore::Create(desc->Width, desc->Height, desc->Format, &store); FAILED(hr)) return hr;
+    if (HRESULT hr = CPixelStore::Create(desc->Width, desc->Height, desc->Format, &store); FAILED(hr))
+      return hr;
     CPixelStoreRef held(store, true);
     if (initialData) {
       if (!initialData->pSysMem) return E_INVALIDARG;
@@ -146,18 +147,28 @@ void RemoveD3DDevice(ID3D11Device* device) {
 
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, uint32_t,
                           const D3D_FEATURE_LEVEL* featureLevels, uint32_t featureLevelCount, uint32_t,
-                          ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel, ID3D11DeviceContext** context) {
+                          ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                          ID3D11DeviceContext** context) {
   using TQ::Platform::StandInCall;
   if (device) *device = nullptr;
   if (context) *context = nullptr;
   if (adapter || software) return E_INVALIDARG;
   StandInCall call;
   switch (driverType) {
-    case D3D_DRIVER_TYPE_HARDWARE: call = StandInCall::CreateD3DHardware; break;
-    case D3D_DRIVER_TYPE_WARP: call = StandInCall::CreateD3DWarp; break;
-    case D3D_DRIVER_TYPE_SOFTWARE: call = StandInCall::CreateD3DSoftware; break;
-    case D3D_DRIVER_TYPE_REFERENCE: call = StandInCall::CreateD3DReference; break;
-    default: return E_INVALIDARG;
+    case D3D_DRIVER_TYPE_HARDWARE:
+      call = StandInCall::CreateD3DHardware;
+      break;
+    case D3D_DRIVER_TYPE_WARP:
+      call = StandInCall::CreateD3DWarp;
+      break;
+    case D3D_DRIVER_TYPE_SOFTWARE:
+      call = StandInCall::CreateD3DSoftware;
+      break;
+    case D3D_DRIVER_TYPE_REFERENCE:
+      call = StandInCall::CreateD3DReference;
+      break;
+    default:
+      return E_INVALIDARG;
   }
   if (HRESULT fault = TQ::Platform::TakeStandInFault(call); FAILED(fault)) return fault;
   // The CPU device offers every level up to 11.1.

@@ -23,7 +23,8 @@ bool FormatOf(REFWICPixelFormatGUID format, DXGI_FORMAT* dxgi) {
 }
 
 const WICPixelFormatGUID& WicFormatOf(const CPixelStore* store) {
-  return store->Format() == DXGI_FORMAT_A8_UNORM ? GUID_WICPixelFormat8bppAlpha : GUID_WICPixelFormat32bppPBGRA;
+  return store->Format() == DXGI_FORMAT_A8_UNORM ? GUID_WICPixelFormat8bppAlpha
+                                                 : GUID_WICPixelFormat32bppPBGRA;
 }
 
 // The rectangle (null: all) inside the store, or false.
@@ -43,7 +44,8 @@ bool ResolveRect(const CPixelStore* store, const WICRect* rect, WICRect* out) {
 
 class CWicBitmapLock final : public TComObject<IWICBitmapLock>, public IPixelStoreOwner {
  public:
-  CWicBitmapLock(CPixelStore* store, const WICRect& rect, bool write) : m_store(store), m_rect(rect), m_write(write) {}
+  CWicBitmapLock(CPixelStore* store, const WICRect& rect, bool write)
+      : m_store(store), m_rect(rect), m_write(write) {}
   ~CWicBitmapLock() override {
     if (m_write) m_store->MarkDirty();
     m_store->Unlock(m_write);
@@ -69,7 +71,8 @@ class CWicBitmapLock final : public TComObject<IWICBitmapLock>, public IPixelSto
       *bufferSize = 0;
       return S_OK;
     }
-    *data = base + static_cast<size_t>(m_rect.Y) * stride + static_cast<size_t>(m_rect.X) * m_store->BytesPerPixel();
+    *data = base + static_cast<size_t>(m_rect.Y) * stride +
+            static_cast<size_t>(m_rect.X) * m_store->BytesPerPixel();
     *bufferSize = stride * static_cast<uint32_t>(m_rect.Height - 1) +
                   static_cast<uint32_t>(m_rect.Width) * m_store->BytesPerPixel();
     return S_OK;
@@ -121,7 +124,8 @@ class CWicBitmap final : public TComObject<IWICBitmap>, public IPixelStoreOwner 
     uint32_t sourceStride = m_store->Stride();
     for (int32_t y = 0; y < r.Height; ++y) {
       std::memcpy(buffer + static_cast<size_t>(y) * stride,
-                  data + static_cast<size_t>(r.Y + y) * sourceStride + static_cast<size_t>(r.X) * m_store->BytesPerPixel(),
+                  data + static_cast<size_t>(r.Y + y) * sourceStride +
+                      static_cast<size_t>(r.X) * m_store->BytesPerPixel(),
                   rowBytes);
     }
     return S_OK;
@@ -155,12 +159,13 @@ class CWicBitmap final : public TComObject<IWICBitmap>, public IPixelStoreOwner 
 
 class CWicImagingFactory final : public TComObject<IWICImagingFactory> {
  public:
-  HRESULT CreateBitmap(uint32_t width, uint32_t height, REFWICPixelFormatGUID format, WICBitmapCreateCacheOption,
-                       IWICBitmap** bitmap) override {
+  HRESULT CreateBitmap(uint32_t width, uint32_t height, REFWICPixelFormatGUID format,
+                       WICBitmapCreateCacheOption, IWICBitmap** bitmap) override {
     return Make(width, height, format, 0, 0, nullptr, bitmap);
   }
-  HRESULT CreateBitmapFromMemory(uint32_t width, uint32_t height, REFWICPixelFormatGUID format, uint32_t stride,
-                                 uint32_t bufferSize, const uint8_t* buffer, IWICBitmap** bitmap) override {
+  HRESULT CreateBitmapFromMemory(uint32_t width, uint32_t height, REFWICPixelFormatGUID format,
+                                 uint32_t stride, uint32_t bufferSize, const uint8_t* buffer,
+                                 IWICBitmap** bitmap) override {
     if (!buffer) return E_INVALIDARG;
     return Make(width, height, format, stride, bufferSize, buffer, bitmap);
   }
@@ -184,7 +189,8 @@ class CWicImagingFactory final : public TComObject<IWICImagingFactory> {
     if (buffer) {
       uint8_t* data = store->Data();
       for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(data + static_cast<size_t>(y) * store->Stride(), buffer + static_cast<size_t>(y) * stride, rowBytes);
+        std::memcpy(data + static_cast<size_t>(y) * store->Stride(), buffer + static_cast<size_t>(y) * stride,
+                    rowBytes);
       }
       store->MarkDirty();
     }
@@ -199,7 +205,8 @@ class CWicImagingFactory final : public TComObject<IWICImagingFactory> {
 HRESULT WICCreateImagingFactory_Proxy(uint32_t, IWICImagingFactory** factory) {
   if (!factory) return E_INVALIDARG;
   *factory = nullptr;
-  if (HRESULT fault = TQ::Platform::TakeStandInFault(TQ::Platform::StandInCall::CreateImagingFactory); FAILED(fault)) {
+  if (HRESULT fault = TQ::Platform::TakeStandInFault(TQ::Platform::StandInCall::CreateImagingFactory);
+      FAILED(fault)) {
     return fault;
   }
   *factory = new TQ::Platform::D2D::CWicImagingFactory();

@@ -54,34 +54,52 @@ Rgb Blend(D2D1_BLEND_MODE mode, const Rgb& b, const Rgb& s) {
     return cs <= 0.5 ? cb * 2 * cs : cb + (2 * cs - 1) - cb * (2 * cs - 1);
   };
   switch (mode) {
-    case D2D1_BLEND_MODE_MULTIPLY: return each([](double cb, double cs) { return cb * cs; });
-    case D2D1_BLEND_MODE_SCREEN: return each([](double cb, double cs) { return cb + cs - cb * cs; });
-    case D2D1_BLEND_MODE_DARKEN: return each([](double cb, double cs) { return std::min(cb, cs); });
-    case D2D1_BLEND_MODE_LIGHTEN: return each([](double cb, double cs) { return std::max(cb, cs); });
+    case D2D1_BLEND_MODE_MULTIPLY:
+      return each([](double cb, double cs) { return cb * cs; });
+    case D2D1_BLEND_MODE_SCREEN:
+      return each([](double cb, double cs) { return cb + cs - cb * cs; });
+    case D2D1_BLEND_MODE_DARKEN:
+      return each([](double cb, double cs) { return std::min(cb, cs); });
+    case D2D1_BLEND_MODE_LIGHTEN:
+      return each([](double cb, double cs) { return std::max(cb, cs); });
     case D2D1_BLEND_MODE_COLOR_DODGE:
-      return each([](double cb, double cs) { return cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs)); });
+      return each([](double cb, double cs) {
+        return cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
+      });
     case D2D1_BLEND_MODE_COLOR_BURN:
-      return each([](double cb, double cs) { return cb >= 1 ? 1 : cs <= 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs); });
-    case D2D1_BLEND_MODE_HARD_LIGHT: return each(hard);
-    case D2D1_BLEND_MODE_OVERLAY: return each([&](double cb, double cs) { return hard(cs, cb); });
+      return each([](double cb, double cs) {
+        return cb >= 1 ? 1 : cs <= 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
+      });
+    case D2D1_BLEND_MODE_HARD_LIGHT:
+      return each(hard);
+    case D2D1_BLEND_MODE_OVERLAY:
+      return each([&](double cb, double cs) { return hard(cs, cb); });
     case D2D1_BLEND_MODE_SOFT_LIGHT:
       return each([](double cb, double cs) {
         return cs <= 0.5 ? cb - (1 - 2 * cs) * cb * (1 - cb) : cb + (2 * cs - 1) * (SoftLightD(cb) - cb);
       });
-    case D2D1_BLEND_MODE_DIFFERENCE: return each([](double cb, double cs) { return std::fabs(cb - cs); });
-    case D2D1_BLEND_MODE_EXCLUSION: return each([](double cb, double cs) { return cb + cs - 2 * cb * cs; });
-    case D2D1_BLEND_MODE_HUE: return SetLum(SetSat(s, Sat(b)), Lum(b));
-    case D2D1_BLEND_MODE_SATURATION: return SetLum(SetSat(b, Sat(s)), Lum(b));
-    case D2D1_BLEND_MODE_COLOR: return SetLum(s, Lum(b));
-    case D2D1_BLEND_MODE_LUMINOSITY: return SetLum(b, Lum(s));
-    default: return s;
+    case D2D1_BLEND_MODE_DIFFERENCE:
+      return each([](double cb, double cs) { return std::fabs(cb - cs); });
+    case D2D1_BLEND_MODE_EXCLUSION:
+      return each([](double cb, double cs) { return cb + cs - 2 * cb * cs; });
+    case D2D1_BLEND_MODE_HUE:
+      return SetLum(SetSat(s, Sat(b)), Lum(b));
+    case D2D1_BLEND_MODE_SATURATION:
+      return SetLum(SetSat(b, Sat(s)), Lum(b));
+    case D2D1_BLEND_MODE_COLOR:
+      return SetLum(s, Lum(b));
+    case D2D1_BLEND_MODE_LUMINOSITY:
+      return SetLum(b, Lum(s));
+    default:
+      return s;
   }
 }
 
 const D2D1_BLEND_MODE kModes[] = {
-    D2D1_BLEND_MODE_MULTIPLY,   D2D1_BLEND_MODE_SCREEN,     D2D1_BLEND_MODE_DARKEN,     D2D1_BLEND_MODE_LIGHTEN,
-    D2D1_BLEND_MODE_COLOR_BURN, D2D1_BLEND_MODE_COLOR_DODGE, D2D1_BLEND_MODE_OVERLAY,   D2D1_BLEND_MODE_SOFT_LIGHT,
-    D2D1_BLEND_MODE_HARD_LIGHT, D2D1_BLEND_MODE_DIFFERENCE, D2D1_BLEND_MODE_EXCLUSION,  D2D1_BLEND_MODE_HUE,
+    D2D1_BLEND_MODE_MULTIPLY,   D2D1_BLEND_MODE_SCREEN,     D2D1_BLEND_MODE_DARKEN,
+    D2D1_BLEND_MODE_LIGHTEN,    D2D1_BLEND_MODE_COLOR_BURN, D2D1_BLEND_MODE_COLOR_DODGE,
+    D2D1_BLEND_MODE_OVERLAY,    D2D1_BLEND_MODE_SOFT_LIGHT, D2D1_BLEND_MODE_HARD_LIGHT,
+    D2D1_BLEND_MODE_DIFFERENCE, D2D1_BLEND_MODE_EXCLUSION,  D2D1_BLEND_MODE_HUE,
     D2D1_BLEND_MODE_SATURATION, D2D1_BLEND_MODE_COLOR,      D2D1_BLEND_MODE_LUMINOSITY,
 };
 const std::pair<Rgb, Rgb> kPairs[] = {
@@ -102,7 +120,8 @@ Rgb Expected(D2D1_BLEND_MODE mode, const Rgb& b, const Rgb& s, double alpha) {
 Rgb StoredColour(ID2D1DeviceContext* context, ID2D1Bitmap* bitmap, double* alpha) {
   TComPtr<ID2D1Bitmap1> copy;
   auto properties = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
-  EXPECT_EQ(S_OK, context->CreateBitmap(bitmap->GetPixelSize(), nullptr, 0, &properties, copy.ReleaseAndGetAddressOf()));
+  EXPECT_EQ(S_OK, context->CreateBitmap(bitmap->GetPixelSize(), nullptr, 0, &properties,
+                                        copy.ReleaseAndGetAddressOf()));
   EXPECT_EQ(S_OK, copy->CopyFromBitmap(nullptr, bitmap, nullptr));
   D2D1_MAPPED_RECT mapped;
   EXPECT_EQ(S_OK, copy->Map(D2D1_MAP_OPTIONS_READ, &mapped));
@@ -116,23 +135,24 @@ Rgb StoredColour(ID2D1DeviceContext* context, ID2D1Bitmap* bitmap, double* alpha
 void ExpectPixel(Canvas& canvas, const Rgb& expected) {
   std::vector<uint8_t> pixels = canvas.Pixels();
   EXPECT_EQ(255, canvas.At(pixels, 2, 2, 3));
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(expected[i] * 255, canvas.At(pixels, 2, 2, 2 - i), 2) << "channel " << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(expected[i] * 255, canvas.At(pixels, 2, 2, 2 - i), 2) << "channel " << i;
 }
 
 TEST(DrawingBlend, TheBlendEffectFollowsTheFormulasOfEveryMode) {
   for (D2D1_BLEND_MODE mode : kModes) {
     for (const auto& [backdrop, source] : kPairs) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << " backdrop " << backdrop[0] << "," << backdrop[1] << ","
-                                      << backdrop[2]);
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " backdrop " << backdrop[0] << "," << backdrop[1]
+                                      << "," << backdrop[2]);
       Canvas canvas(4, 4);
       // Backdrop and source drawn in their own targets, then blended as two images.
       TComPtr<ID2D1BitmapRenderTarget> under, over;
       ASSERT_EQ(S_OK, canvas.target->CreateCompatibleRenderTarget(nullptr, nullptr, nullptr,
-                                                                 D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
-                                                                 under.ReleaseAndGetAddressOf()));
+                                                                  D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                                                  under.ReleaseAndGetAddressOf()));
       ASSERT_EQ(S_OK, canvas.target->CreateCompatibleRenderTarget(nullptr, nullptr, nullptr,
-                                                                 D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
-                                                                 over.ReleaseAndGetAddressOf()));
+                                                                  D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                                                  over.ReleaseAndGetAddressOf()));
       under->BeginDraw();
       under->Clear(D2D1::ColorF(backdrop[0], backdrop[1], backdrop[2]));
       ASSERT_EQ(S_OK, under->EndDraw());
@@ -239,8 +259,8 @@ TEST(DrawingGradient, GammaPicksTheColourSpaceOfTheMidpoint) {
     ASSERT_EQ(S_OK, canvas.target->CreateGradientStopCollection(stops, 2, c.gamma, D2D1_EXTEND_MODE_CLAMP,
                                                                 collection.ReleaseAndGetAddressOf()));
     TComPtr<ID2D1LinearGradientBrush> brush;
-    ASSERT_EQ(S_OK, canvas.target->CreateLinearGradientBrush({{0.5f, 0}, {100.5f, 0}}, nullptr, collection.Get(),
-                                                             brush.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, canvas.target->CreateLinearGradientBrush(
+                        {{0.5f, 0}, {100.5f, 0}}, nullptr, collection.Get(), brush.ReleaseAndGetAddressOf()));
     canvas.target->BeginDraw();
     canvas.target->FillRectangle({0, 0, 101, 1}, brush.Get());
     ASSERT_EQ(S_OK, canvas.target->EndDraw());
@@ -261,13 +281,15 @@ TEST(DrawingGradient, RadialBrushesRunFromFocusOrStartCircleToTheEdge) {
   Canvas canvas(64, 64);
   D2D1_GRADIENT_STOP stops[] = {{0, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}};
   TComPtr<ID2D1GradientStopCollection> collection;
-  ASSERT_EQ(S_OK, canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
-                                                              collection.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK, canvas.target->CreateGradientStopCollection(
+                      stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, collection.ReleaseAndGetAddressOf()));
   TComPtr<ID2D1RadialGradientBrush> focused, circles;
-  ASSERT_EQ(S_OK, canvas.target->CreateRadialGradientBrush({{32, 32}, {10, 0}, 30, 15}, nullptr, collection.Get(),
-                                                           focused.ReleaseAndGetAddressOf()));
-  ASSERT_EQ(S_OK, canvas.context->CreateTwoCircleGradientBrush({{32, 32}, 10, {32, 32}, 30}, nullptr,
-                                                               collection.Get(), circles.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK,
+            canvas.target->CreateRadialGradientBrush({{32, 32}, {10, 0}, 30, 15}, nullptr, collection.Get(),
+                                                     focused.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK,
+            canvas.context->CreateTwoCircleGradientBrush({{32, 32}, 10, {32, 32}, 30}, nullptr,
+                                                         collection.Get(), circles.ReleaseAndGetAddressOf()));
   canvas.target->BeginDraw();
   canvas.target->FillRectangle({0, 0, 64, 32}, focused.Get());
   canvas.target->FillRectangle({0, 32, 64, 64}, circles.Get());
@@ -295,16 +317,19 @@ TEST(DrawingBitmap, BitmapBrushesExtendEachAxisByItsOwnMode) {
   // A 4 × 4 bitmap: the green channel holds 60·x + 10, the red channel 60·y + 10.
   uint32_t texels[16];
   for (uint32_t y = 0; y < 4; ++y) {
-    for (uint32_t x = 0; x < 4; ++x) texels[y * 4 + x] = 0xff000000u | ((60 * y + 10) << 16) | ((60 * x + 10) << 8);
+    for (uint32_t x = 0; x < 4; ++x)
+      texels[y * 4 + x] = 0xff000000u | ((60 * y + 10) << 16) | ((60 * x + 10) << 8);
   }
   auto expected = [](D2D1_EXTEND_MODE mode, int v) {
     switch (mode) {
-      case D2D1_EXTEND_MODE_WRAP: return ((v % 4) + 4) % 4;
+      case D2D1_EXTEND_MODE_WRAP:
+        return ((v % 4) + 4) % 4;
       case D2D1_EXTEND_MODE_MIRROR: {
         int m = ((v % 8) + 8) % 8;
         return m < 4 ? m : 7 - m;
       }
-      default: return std::clamp(v, 0, 3);
+      default:
+        return std::clamp(v, 0, 3);
     }
   };
   for (const Case& c : cases) {
@@ -314,7 +339,8 @@ TEST(DrawingBitmap, BitmapBrushesExtendEachAxisByItsOwnMode) {
     ASSERT_EQ(S_OK, canvas.target->CreateBitmap({4, 4}, texels, 16, D2D1::BitmapProperties(),
                                                 bitmap.ReleaseAndGetAddressOf()));
     TComPtr<ID2D1BitmapBrush> brush;
-    auto bitmapProperties = D2D1::BitmapBrushProperties(c.x, c.y, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    auto bitmapProperties =
+        D2D1::BitmapBrushProperties(c.x, c.y, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     auto brushProperties = D2D1::BrushProperties(1, D2D1::TranslationMatrix(8, 8));
     ASSERT_EQ(S_OK, canvas.target->CreateBitmapBrush(bitmap.Get(), &bitmapProperties, &brushProperties,
                                                      brush.ReleaseAndGetAddressOf()));
@@ -331,13 +357,38 @@ TEST(DrawingBitmap, BitmapBrushesExtendEachAxisByItsOwnMode) {
   }
 }
 
+// A faded bitmap brush shows the bitmap as it is at each drawing.
+TEST(DrawingBitmap, AFadedBitmapBrushFollowsChangesOfItsBitmap) {
+  Canvas canvas(4, 4);
+  uint32_t red = 0xffff0000u, blue = 0xff0000ffu;
+  TComPtr<ID2D1Bitmap> bitmap;
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmap({1, 1}, &red, 4, D2D1::BitmapProperties(),
+                                              bitmap.ReleaseAndGetAddressOf()));
+  TComPtr<ID2D1BitmapBrush> brush;
+  auto properties = D2D1::BrushProperties(0.5f);
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmapBrush(bitmap.Get(), nullptr, &properties,
+                                                   brush.ReleaseAndGetAddressOf()));
+  for (uint32_t colour : {red, blue}) {
+    ASSERT_EQ(S_OK, bitmap->CopyFromMemory(nullptr, &colour, 4));
+    canvas.target->BeginDraw();
+    canvas.target->Clear();
+    canvas.target->FillRectangle({0, 0, 4, 4}, brush.Get());
+    ASSERT_EQ(S_OK, canvas.target->EndDraw());
+    std::vector<uint8_t> pixels = canvas.Pixels();
+    EXPECT_NEAR(128, canvas.At(pixels, 2, 2, 3), 1);
+    EXPECT_NEAR(colour == red ? 128 : 0, canvas.At(pixels, 2, 2, 2), 1);
+    EXPECT_NEAR(colour == blue ? 128 : 0, canvas.At(pixels, 2, 2, 0), 1);
+  }
+}
+
 // Scaled bitmaps keep their edge pixels up to the destination's edge: tiles drawn side by side
 // leave no seam, and nothing is drawn outside the destination.
 TEST(DrawingBitmap, DrawBitmapPadsItsEdgesAndStaysInsideTheDestination) {
   Canvas canvas(40, 20);
   uint32_t grey[4] = {0xff808080u, 0xff808080u, 0xff808080u, 0xff808080u};
   TComPtr<ID2D1Bitmap> tile;
-  ASSERT_EQ(S_OK, canvas.target->CreateBitmap({2, 2}, grey, 8, D2D1::BitmapProperties(), tile.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmap({2, 2}, grey, 8, D2D1::BitmapProperties(),
+                                              tile.ReleaseAndGetAddressOf()));
   canvas.target->BeginDraw();
   canvas.target->SetTransform(D2D1::ScaleMatrix(1.37f, 1.37f));
   // Tiles are drawn aliased, so that neighbours meet without blending their shared edge.
@@ -356,7 +407,9 @@ TEST(DrawingBitmap, DrawBitmapPadsItsEdgesAndStaysInsideTheDestination) {
         ASSERT_EQ(0x80, canvas.At(pixels, x, y, 0)) << x << "," << y;
         ASSERT_EQ(0xff, canvas.At(pixels, x, y, 3)) << x << "," << y;
       }
-      if (outside) ASSERT_EQ(0, canvas.At(pixels, x, y, 3)) << x << "," << y;
+      if (outside) {
+        ASSERT_EQ(0, canvas.At(pixels, x, y, 3)) << x << "," << y;
+      }
     }
   }
 }
@@ -366,7 +419,8 @@ TEST(DrawingMesh, ATensorPatchInterpolatesItsCornerColours) {
   D2D1_GRADIENT_MESH_PATCH patch = {};
   D2D1_POINT_2F* points = &patch.point00;
   for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) points[row * 4 + column] = {column * 32 / 3.0f, row * 32 / 3.0f};
+    for (int column = 0; column < 4; ++column)
+      points[row * 4 + column] = {column * 32 / 3.0f, row * 32 / 3.0f};
   }
   patch.color00 = {1, 0, 0, 1};
   patch.color03 = {1, 0, 0, 1};

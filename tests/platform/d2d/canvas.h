@@ -24,19 +24,23 @@ struct Canvas {
   Canvas(uint32_t w, uint32_t h, float dpi = 96, bool alpha = false) : width(w), height(h), alphaOnly(alpha) {
     EXPECT_EQ(S_OK, D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, factory.ReleaseAndGetAddressOf()));
     EXPECT_EQ(S_OK, WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, wic.ReleaseAndGetAddressOf()));
-    EXPECT_EQ(S_OK, wic->CreateBitmap(w, h, alpha ? GUID_WICPixelFormat8bppAlpha : GUID_WICPixelFormat32bppPBGRA,
-                                      WICBitmapCacheOnDemand, bitmap.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK,
+              wic->CreateBitmap(w, h, alpha ? GUID_WICPixelFormat8bppAlpha : GUID_WICPixelFormat32bppPBGRA,
+                                WICBitmapCacheOnDemand, bitmap.ReleaseAndGetAddressOf()));
     auto props = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT,
-        D2D1::PixelFormat(alpha ? DXGI_FORMAT_A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        D2D1::PixelFormat(alpha ? DXGI_FORMAT_A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
+                          D2D1_ALPHA_MODE_PREMULTIPLIED),
         dpi, dpi);
-    EXPECT_EQ(S_OK, factory->CreateWicBitmapRenderTarget(bitmap.Get(), props, target.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK,
+              factory->CreateWicBitmapRenderTarget(bitmap.Get(), props, target.ReleaseAndGetAddressOf()));
     EXPECT_EQ(S_OK, target.As(&context));
   }
 
   TComPtr<ID2D1SolidColorBrush> Brush(float r, float g, float b, float a = 1) {
     TComPtr<ID2D1SolidColorBrush> brush;
-    EXPECT_EQ(S_OK, target->CreateSolidColorBrush(D2D1::ColorF(r, g, b, a), nullptr, brush.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, target->CreateSolidColorBrush(D2D1::ColorF(r, g, b, a), nullptr,
+                                                  brush.ReleaseAndGetAddressOf()));
     return brush;
   }
 
@@ -44,7 +48,8 @@ struct Canvas {
   std::vector<uint8_t> Pixels() {
     uint32_t bpp = alphaOnly ? 1 : 4;
     std::vector<uint8_t> pixels(size_t{width} * height * bpp);
-    EXPECT_EQ(S_OK, bitmap->CopyPixels(nullptr, width * bpp, static_cast<uint32_t>(pixels.size()), pixels.data()));
+    EXPECT_EQ(S_OK,
+              bitmap->CopyPixels(nullptr, width * bpp, static_cast<uint32_t>(pixels.size()), pixels.data()));
     return pixels;
   }
   // Channel c (0 blue, 1 green, 2 red, 3 alpha) of pixel (x, y).

@@ -50,7 +50,8 @@ std::vector<Pt> DeviceQuad(const D2D1_RECT_F& r, const D2D1_MATRIX_3X2_F& m) {
   std::vector<Pt> quad;
   for (D2D1_POINT_2F p : {D2D1_POINT_2F{r.left, r.top}, D2D1_POINT_2F{r.right, r.top},
                           D2D1_POINT_2F{r.right, r.bottom}, D2D1_POINT_2F{r.left, r.bottom}}) {
-    quad.push_back({p.x * double{m._11} + p.y * double{m._21} + m._31, p.x * double{m._12} + p.y * double{m._22} + m._32});
+    quad.push_back({p.x * double{m._11} + p.y * double{m._21} + m._31,
+                    p.x * double{m._12} + p.y * double{m._22} + m._32});
   }
   return quad;
 }
@@ -122,16 +123,30 @@ TEST(DrawingFill, BadValuesDrawNothingAndLeaveTheTargetWorking) {
          c.target->FillRectangle({0, 0, 10, 10}, b);
          c.target->SetTransform(D2D1::IdentityMatrix());
        }},
-      {"NaN coordinates", [](Canvas& c, ID2D1Brush* b) { c.target->FillRectangle({std::nanf(""), 0, 10, 10}, b); }},
+      {"NaN coordinates",
+       [](Canvas& c, ID2D1Brush* b) {
+         c.target->FillRectangle({std::nanf(""), 0, 10, 10}, b);
+       }},
       {"infinite coordinates",
        [](Canvas& c, ID2D1Brush* b) {
          c.target->FillRectangle({0, 0, std::numeric_limits<float>::infinity(), 10}, b);
        }},
-      {"width NaN", [](Canvas& c, ID2D1Brush* b) { c.target->DrawRectangle({2, 2, 10, 10}, b, std::nanf("")); }},
-      {"width -1", [](Canvas& c, ID2D1Brush* b) { c.target->DrawLine({2, 2}, {10, 10}, b, -1); }},
-      {"radius -1", [](Canvas& c, ID2D1Brush* b) { c.target->FillEllipse({{10, 10}, -1, 4}, b); }},
+      {"width NaN",
+       [](Canvas& c, ID2D1Brush* b) {
+         c.target->DrawRectangle({2, 2, 10, 10}, b, std::nanf(""));
+       }},
+      {"width -1",
+       [](Canvas& c, ID2D1Brush* b) {
+         c.target->DrawLine({2, 2}, {10, 10}, b, -1);
+       }},
+      {"radius -1",
+       [](Canvas& c, ID2D1Brush* b) {
+         c.target->FillEllipse({{10, 10}, -1, 4}, b);
+       }},
       {"rounded radius NaN",
-       [](Canvas& c, ID2D1Brush* b) { c.target->FillRoundedRectangle({{2, 2, 20, 20}, std::nanf(""), 2}, b); }},
+       [](Canvas& c, ID2D1Brush* b) {
+         c.target->FillRoundedRectangle({{2, 2, 20, 20}, std::nanf(""), 2}, b);
+       }},
       {"opacity NaN",
        [](Canvas& c, ID2D1Brush*) {
          auto brush = c.Brush(1, 1, 1);
@@ -247,9 +262,10 @@ TEST(DrawingLayer, AMaskKeepsTheTransformOfItsPush) {
     ASSERT_EQ(S_OK, canvas.target->CreateLayer(nullptr, layer.ReleaseAndGetAddressOf()));
     canvas.target->BeginDraw();
     canvas.target->SetTransform(D2D1::TranslationMatrix(30, 4));
-    canvas.target->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), mask.Get(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                                   D2D1::ScaleMatrix(2, 1), opacity),
-                             layer.Get());
+    canvas.target->PushLayer(
+        D2D1::LayerParameters(D2D1::InfiniteRect(), mask.Get(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                              D2D1::ScaleMatrix(2, 1), opacity),
+        layer.Get());
     canvas.target->SetTransform(D2D1::IdentityMatrix());
     canvas.target->FillRectangle({0, 0, 64, 32}, brush.Get());
     canvas.target->PopLayer();
@@ -286,15 +302,16 @@ TEST(DrawingLayer, AGradientOpacityBrushFadesTheContent) {
   auto brush = canvas.Brush(1, 0, 0);
   D2D1_GRADIENT_STOP stops[] = {{0, {0, 0, 0, 0}}, {1, {0, 0, 0, 1}}};
   TComPtr<ID2D1GradientStopCollection> collection;
-  ASSERT_EQ(S_OK, canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
-                                                              collection.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK, canvas.target->CreateGradientStopCollection(
+                      stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, collection.ReleaseAndGetAddressOf()));
   TComPtr<ID2D1LinearGradientBrush> ramp;
   ASSERT_EQ(S_OK, canvas.target->CreateLinearGradientBrush({{0, 0}, {100, 0}}, nullptr, collection.Get(),
                                                            ramp.ReleaseAndGetAddressOf()));
   canvas.target->BeginDraw();
-  canvas.target->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                                 D2D1::IdentityMatrix(), 1, ramp.Get()),
-                           nullptr);
+  canvas.target->PushLayer(
+      D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                            D2D1::IdentityMatrix(), 1, ramp.Get()),
+      nullptr);
   canvas.target->FillRectangle({0, 0, 100, 4}, brush.Get());
   canvas.target->PopLayer();
   ASSERT_EQ(S_OK, canvas.target->EndDraw());
@@ -316,7 +333,9 @@ TEST(DrawingLayer, MisuseFailsEndDrawAndKeepsThePixels) {
       {"layer left open", [](ID2D1RenderTarget* t) { t->PushLayer(D2D1::LayerParameters(), nullptr); },
        D2DERR_PUSH_POP_UNBALANCED},
       {"clip left open",
-       [](ID2D1RenderTarget* t) { t->PushAxisAlignedClip({0, 0, 5, 5}, D2D1_ANTIALIAS_MODE_ALIASED); },
+       [](ID2D1RenderTarget* t) {
+         t->PushAxisAlignedClip({0, 0, 5, 5}, D2D1_ANTIALIAS_MODE_ALIASED);
+       },
        D2DERR_PUSH_POP_UNBALANCED},
       {"layer popped as a clip",
        [](ID2D1RenderTarget* t) {

@@ -39,10 +39,19 @@ TEST(StandInCom, QueryInterfaceWalksTheInterfaceChainAndCountsReferences) {
 TEST(StandInObjects, OnePixelStoreIsSharedByTextureSurfaceBitmapAndTarget) {
   TComPtr<ID3D11Device> d3d;
   D3D_FEATURE_LEVEL level;
-  ASSERT_EQ(S_OK, D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
-                                    nullptr, 0, D3D11_SDK_VERSION, d3d.ReleaseAndGetAddressOf(), &level, nullptr));
-  D3D11_TEXTURE2D_DESC desc = {7, 5, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                               D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  ASSERT_EQ(S_OK,
+            D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                              nullptr, 0, D3D11_SDK_VERSION, d3d.ReleaseAndGetAddressOf(), &level, nullptr));
+  D3D11_TEXTURE2D_DESC desc = {7,
+                               5,
+                               1,
+                               1,
+                               DXGI_FORMAT_B8G8R8A8_UNORM,
+                               {1, 0},
+                               D3D11_USAGE_DEFAULT,
+                               D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                               0,
+                               0};
   TComPtr<ID3D11Texture2D> texture;
   ASSERT_EQ(S_OK, d3d->CreateTexture2D(&desc, nullptr, texture.ReleaseAndGetAddressOf()));
   TComPtr<IDXGISurface> surface;
@@ -52,14 +61,18 @@ TEST(StandInObjects, OnePixelStoreIsSharedByTextureSurfaceBitmapAndTarget) {
   TComPtr<ID2D1Device> device;
   ASSERT_EQ(S_OK, D2D1CreateDevice(dxgi.Get(), nullptr, device.ReleaseAndGetAddressOf()));
   TComPtr<ID2D1DeviceContext> context;
-  ASSERT_EQ(S_OK, device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, context.ReleaseAndGetAddressOf()));
-  auto properties = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
-                                            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  ASSERT_EQ(S_OK,
+            device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, context.ReleaseAndGetAddressOf()));
+  auto properties =
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
+                              D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
   TComPtr<ID2D1Bitmap1> targetBitmap;
-  ASSERT_EQ(S_OK, context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, targetBitmap.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK, context->CreateBitmapFromDxgiSurface(surface.Get(), &properties,
+                                                       targetBitmap.ReleaseAndGetAddressOf()));
   context->SetTarget(targetBitmap.Get());
   TComPtr<ID2D1SolidColorBrush> brush;
-  ASSERT_EQ(S_OK, context->CreateSolidColorBrush(D2D1::ColorF(0, 1, 0), nullptr, brush.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK,
+            context->CreateSolidColorBrush(D2D1::ColorF(0, 1, 0), nullptr, brush.ReleaseAndGetAddressOf()));
   context->BeginDraw();
   context->FillRectangle({2, 1, 4, 3}, brush.Get());
   ASSERT_EQ(S_OK, context->EndDraw());
@@ -112,7 +125,8 @@ TEST(StandInObjects, SizesInDipsFollowTheResolution) {
     uint32_t white[16];
     std::fill(std::begin(white), std::end(white), 0xffffffffu);
     TComPtr<ID2D1Bitmap> bitmap;
-    ASSERT_EQ(S_OK, canvas.target->CreateBitmap({4, 4}, white, 16, D2D1::BitmapProperties(D2D1::PixelFormat(), 192, 192),
+    ASSERT_EQ(S_OK, canvas.target->CreateBitmap({4, 4}, white, 16,
+                                                D2D1::BitmapProperties(D2D1::PixelFormat(), 192, 192),
                                                 bitmap.ReleaseAndGetAddressOf()));
     EXPECT_EQ(2.0f, bitmap->GetSize().width);
   }
@@ -120,7 +134,8 @@ TEST(StandInObjects, SizesInDipsFollowTheResolution) {
   uint32_t white[16];
   std::fill(std::begin(white), std::end(white), 0xffffffffu);
   TComPtr<ID2D1Bitmap> bitmap;
-  ASSERT_EQ(S_OK, canvas.target->CreateBitmap({4, 4}, white, 16, D2D1::BitmapProperties(D2D1::PixelFormat(), 192, 192),
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmap({4, 4}, white, 16,
+                                              D2D1::BitmapProperties(D2D1::PixelFormat(), 192, 192),
                                               bitmap.ReleaseAndGetAddressOf()));
   canvas.target->BeginDraw();
   canvas.target->DrawBitmap(bitmap.Get());
@@ -149,7 +164,8 @@ TEST(StandInObjects, AnAlphaTargetFivePixelsWideReadsBackUnshifted) {
   }
   // A write lock waits for the readers.
   TComPtr<IWICBitmapLock> writer;
-  EXPECT_EQ(WINCODEC_ERR_ALREADYLOCKED, canvas.bitmap->Lock(nullptr, WICBitmapLockWrite, writer.ReleaseAndGetAddressOf()));
+  EXPECT_EQ(WINCODEC_ERR_ALREADYLOCKED,
+            canvas.bitmap->Lock(nullptr, WICBitmapLockWrite, writer.ReleaseAndGetAddressOf()));
   lock = nullptr;
   EXPECT_EQ(S_OK, canvas.bitmap->Lock(nullptr, WICBitmapLockWrite, writer.ReleaseAndGetAddressOf()));
 }
@@ -178,8 +194,8 @@ TEST(StandInObjects, CompatibleTargetsTakeTheResolutionAndTheMaximumSizeIsASetti
   TComPtr<ID2D1BitmapRenderTarget> compatible;
   D2D1_SIZE_F size = {10, 20};
   ASSERT_EQ(S_OK, canvas.target->CreateCompatibleRenderTarget(&size, nullptr, nullptr,
-                                                             D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
-                                                             compatible.ReleaseAndGetAddressOf()));
+                                                              D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                                              compatible.ReleaseAndGetAddressOf()));
   EXPECT_EQ(20u, compatible->GetPixelSize().width);
   EXPECT_EQ(40u, compatible->GetPixelSize().height);
   EXPECT_EQ(16384u, canvas.target->GetMaximumBitmapSize());
@@ -187,13 +203,14 @@ TEST(StandInObjects, CompatibleTargetsTakeTheResolutionAndTheMaximumSizeIsASetti
   EXPECT_EQ(64u, canvas.target->GetMaximumBitmapSize());
   TComPtr<ID2D1Bitmap> bitmap;
   EXPECT_EQ(D2DERR_MAX_TEXTURE_SIZE_EXCEEDED,
-            canvas.target->CreateBitmap({65, 1}, nullptr, 0, D2D1::BitmapProperties(), bitmap.ReleaseAndGetAddressOf()));
+            canvas.target->CreateBitmap({65, 1}, nullptr, 0, D2D1::BitmapProperties(),
+                                        bitmap.ReleaseAndGetAddressOf()));
   SetMaximumBitmapSize(0);
   EXPECT_EQ(16384u, canvas.target->GetMaximumBitmapSize());
   // Pixel stores beyond what one image can hold are refused, not attempted.
   TComPtr<IWICBitmap> huge;
-  EXPECT_TRUE(FAILED(canvas.wic->CreateBitmap(40000, 40000, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnDemand,
-                                              huge.ReleaseAndGetAddressOf())));
+  EXPECT_TRUE(FAILED(canvas.wic->CreateBitmap(40000, 40000, GUID_WICPixelFormat32bppPBGRA,
+                                              WICBitmapCacheOnDemand, huge.ReleaseAndGetAddressOf())));
   EXPECT_EQ(WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT,
             canvas.wic->CreateBitmap(4, 4, GUID_WICPixelFormat24bppRGB, WICBitmapCacheOnDemand,
                                      huge.ReleaseAndGetAddressOf()));
@@ -219,8 +236,8 @@ TEST(StandInHooks, InjectedFaultsFailTheirCallOnce) {
       {StandInCall::CreateD3DHardware,
        [] {
          TComPtr<ID3D11Device> d;
-         return D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                  d.ReleaseAndGetAddressOf(), nullptr, nullptr);
+         return D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                  D3D11_SDK_VERSION, d.ReleaseAndGetAddressOf(), nullptr, nullptr);
        }},
       {StandInCall::CreateD3DWarp,
        [] {
@@ -231,8 +248,8 @@ TEST(StandInHooks, InjectedFaultsFailTheirCallOnce) {
       {StandInCall::CreateD3DSoftware,
        [] {
          TComPtr<ID3D11Device> d;
-         return D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_SOFTWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                  d.ReleaseAndGetAddressOf(), nullptr, nullptr);
+         return D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_SOFTWARE, nullptr, 0, nullptr, 0,
+                                  D3D11_SDK_VERSION, d.ReleaseAndGetAddressOf(), nullptr, nullptr);
        }},
       {StandInCall::CreateWicBitmapRenderTarget,
        [] {
