@@ -1,17 +1,30 @@
 #include "engine/graphics/stream_bitmap.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/graphics/rgb_helper.h"
 
 namespace TQ {
 namespace Graphics {
 
 namespace {
 
-// Palettes, colour keys, conversions and the pixel readers come with the colour and imaging
-// work; until then they refuse rather than answer wrongly.
+// Stencils, turns, scaling, encoding and building from R, G, B, A come with the resampler and
+// the imaging work; until then they refuse rather than answer wrongly.
 [[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
+
+// Resize sets the room only; the count follows here.
+void SetLength(tq_array<uint8_t>& array, uint64_t n) {
+  if (n > std::numeric_limits<uint32_t>::max()) ThrowEngineError(ErrorOutOfMemory);
+  array.Resize(static_cast<uint32_t>(n), false);
+  array.SetCount(static_cast<uint32_t>(n));
+}
 
 }  // namespace
 
@@ -63,7 +76,7 @@ uint8_t* CStreamBitmap::GetRow(int32_t y) {
   // A row the stream cannot read in one call is not a row this bitmap can hand out.
   if (m_rowSize > std::numeric_limits<uint32_t>::max()) ThrowEngineError(ErrorInvalidUse);
   const auto size = static_cast<uint32_t>(m_rowSize);
-  if (m_row.Count() != size) m_row.Resize(size, false);
+  if (m_row.Count() != size) SetLength(m_row, size);
   m_stream->Seek(offset, SeekFromStart);
   if (m_stream->Read(m_row.Data(), size) != size) ThrowEngineError(ErrorInvalidUse);
   return m_row.Data();
@@ -79,27 +92,655 @@ int32_t CStreamBitmap::PutRow(uint32_t y) {
   return 1;
 }
 
-ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertTo(uint32_t) { NotBuilt(); }
 ISmartPtr<IBitmapDataEx> CStreamBitmap::CropRect(const tq_rect&) { NotBuilt(); }
 ISmartPtr<IBitmapDataEx> CStreamBitmap::Rotate(int32_t) { NotBuilt(); }
 ISmartPtr<IBitmapDataEx> CStreamBitmap::Scale(int32_t, double) { NotBuilt(); }
 void CStreamBitmap::Save(IStream*, int32_t, int32_t) { NotBuilt(); }
-void CStreamBitmap::ReadBGRA(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, IBitmapDataEx*) { NotBuilt(); }
-void CStreamBitmap::ReadGray(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t) { NotBuilt(); }
 void CStreamBitmap::ReadStencil(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, const ColorRecord&) {
   NotBuilt();
 }
 ISmartPtr<IBitmapDataEx> CStreamBitmap::FromRGBA(IBitmapDataEx*, uint32_t, bool, bool) { NotBuilt(); }
-void CStreamBitmap::SetColorKey(uint32_t) { NotBuilt(); }
-void CStreamBitmap::SetColorKeyRanges(const tq_array<uint8_t>&) { NotBuilt(); }
-bool CStreamBitmap::GetColorKey(uint32_t&) { NotBuilt(); }
-const tq_array<uint8_t>* CStreamBitmap::GetColorKeyRanges() { NotBuilt(); }
-void CStreamBitmap::GetPaletteArrays(tq_array<uint8_t>*&, tq_array<uint8_t>*&) { NotBuilt(); }
-void CStreamBitmap::SetColorConverter(CRGBHelper*) { NotBuilt(); }
-ISmartPtr<IBitmapDataEx> CStreamBitmap::Crop(uint32_t, uint32_t, uint32_t, uint32_t) { NotBuilt(); }
-ISmartPtr<IBitmapDataEx> CStreamBitmap::ApplySoftMask(IBitmapDataEx*) { NotBuilt(); }
-ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineWithMask(IBitmapDataEx*, int32_t) { NotBuilt(); }
-void CStreamBitmap::SetPalette(uint32_t, uint32_t, const uint8_t*) { NotBuilt(); }
+
+void CStreamBitmap::SetColorConverter(CRGBHelper* converter) {
+  m_converter = ISmartPtr<CRGBHelper>::Adopt(converter);
+}
+
+void CStreamBitmap::ConvertCMYKRow(const uint8_t* source, uint8_t* target, uint32_t count, bool toCmyk) {
+  ISmartPtr<CRGBHelper> other;
+  ISmartPtr<CRGBHelper>& converter = toCmyk ? other : m_converter;
+  if (!converter) CApp::Instance()->CreateRGBHelper(converter, toCmyk, nullptr, nullptr);
+  if (!converter) ThrowEngineError(ErrorNotImplemented);
+  converter->ConvertBuffer(source, target, count, m_transformOption);
+}
+
+namespace {
+
+bool IsGrey(uint32_t format) {
+  return format >= BitmapGray1 && format <= BitmapGray8 && (format & 0xF0) == 0x10;
+}
+bool IsIndexed(uint32_t format) {
+  return format >= BitmapIndexed1 && format <= BitmapIndexed8 && (format & 0xF0) == 0x10;
+}
+bool IsPacked(uint32_t format) {
+  const uint32_t bits = format & 0xF;
+  return (IsGrey(format) || IsIndexed(format)) && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+}
+bool IsKnown(uint32_t format) {
+  switch (format) {
+    case BitmapRGB:
+    case BitmapRGBA:
+    case BitmapBGR:
+    case BitmapBGRA:
+    case BitmapCMYK:
+      return true;
+    default:
+      return IsPacked(format);
+  }
+}
+
+// Sample x of a row packed most significant bits first.
+uint32_t Sample(const uint8_t* row, uint32_t x, uint32_t bits) {
+  switch (bits) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 2:
+      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    case 4:
+      return (x & 1) ? row[x >> 1] & 0xF : row[x >> 1] >> 4;
+    default:
+      return row[x];
+  }
+}
+
+void PutSample(uint8_t* row, uint32_t x, uint32_t bits, uint32_t value) {
+  switch (bits) {
+    case 1: {
+      const int shift = 7 - static_cast<int>(x & 7);
+      row[x >> 3] = static_cast<uint8_t>((row[x >> 3] & ~(1 << shift)) | ((value & 1) << shift));
+      break;
+    }
+    case 2: {
+      const int shift = 6 - 2 * static_cast<int>(x & 3);
+      row[x >> 2] = static_cast<uint8_t>((row[x >> 2] & ~(3 << shift)) | ((value & 3) << shift));
+      break;
+    }
+    case 4:
+      row[x >> 1] = (x & 1) ? static_cast<uint8_t>((row[x >> 1] & 0xF0) | (value & 0xF))
+                            : static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((value & 0xF) << 4));
+      break;
+    default:
+      row[x] = static_cast<uint8_t>(value);
+  }
+}
+
+uint8_t Luminance(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint8_t>(0.299 * r + 0.587 * g + 0.114 * b);
+}
+
+uint32_t Components(uint32_t format) { return (format & 0xF0) >> 4; }
+
+// Colour entries are 4 bytes, grey entries 1.
+uint32_t EntrySize(uint32_t kind) { return kind == BitmapGray8 ? 1 : 4; }
+
+void SwapFirstAndThird(const uint8_t* source, uint8_t* target, uint32_t count, uint32_t step) {
+  for (uint32_t i = 0; i < count; ++i, source += step, target += step) {
+    const uint8_t first = source[0];
+    std::memcpy(target, source, step);
+    target[0] = source[2];
+    target[2] = first;
+  }
+}
+
+// The larger of 8 MB and 64 KB per unit of the cache budget stays in memory.
+uint32_t MemoryLimit() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 65536;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(budget, 8u << 20), 0x7FFFFFFF));
+}
+
+}  // namespace
+
+ISmartPtr<CStreamBitmap> CStreamBitmap::CreateEmpty(uint32_t width, uint32_t height, uint32_t format) {
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  stream->SetOption(MemoryLimit());
+  stream->SetSize(RowSize(format, width) * height);
+  return MakeRef<CStreamBitmap>(stream.Get(), width, height, format);
+}
+
+void CStreamBitmap::CheckRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) const {
+  if (uint64_t{x} + width > m_width || uint64_t{y} + height > m_height) ThrowEngineError(ErrorInvalidParam);
+}
+
+// ---- palette --------------------------------------------------------------------------------
+
+uint32_t CStreamBitmap::PaletteEntries() const {
+  if (m_paletteKind == 0) return 0;
+  return m_palette.Count() / EntrySize(m_paletteKind);
+}
+
+bool CStreamBitmap::PaletteBGRA(uint32_t index, uint8_t bgra[4]) const {
+  const uint32_t entries = PaletteEntries();
+  if (entries == 0) return false;
+  if (index >= entries) index = entries - 1;
+  if (m_paletteKind == BitmapGray8) {
+    bgra[0] = bgra[1] = bgra[2] = m_palette[index];
+    bgra[3] = 255;
+  } else {
+    std::memcpy(bgra, m_palette.Data() + 4 * index, 4);
+  }
+  return true;
+}
+
+bool CStreamBitmap::PaletteGrey(uint32_t index, uint8_t& grey) const {
+  uint8_t bgra[4];
+  if (!PaletteBGRA(index, bgra)) return false;
+  grey = m_paletteKind == BitmapGray8 ? bgra[0] : Luminance(bgra[2], bgra[1], bgra[0]);
+  return true;
+}
+
+uint8_t CStreamBitmap::GreyLevel(uint32_t sample) const {
+  uint8_t grey;
+  if (PaletteGrey(sample, grey)) return grey;
+  const uint32_t bits = m_format & 0xF;
+  return static_cast<uint8_t>(bits >= 8 ? sample : sample * 255 / ((1u << bits) - 1));
+}
+
+uint32_t CStreamBitmap::GetCount() {
+  const tq_array<uint8_t>& shown = m_sourcePalette.Count() ? m_sourcePalette : m_palette;
+  switch (m_paletteKind) {
+    case BitmapGray8:
+      return shown.Count();
+    case BitmapBGRA:
+    case BitmapCMYK:
+      return shown.Count() / 4;
+    default:
+      return 0;
+  }
+}
+
+const uint8_t* CStreamBitmap::GetData() {
+  if (m_sourcePalette.Count()) return m_sourcePalette.Data();
+  return m_palette.Count() ? m_palette.Data() : nullptr;
+}
+
+void CStreamBitmap::SetPalette(uint32_t kind, uint32_t count, const uint8_t* bytes) {
+  if (count < 2 || count > 256) ThrowEngineError(ErrorInvalidParam);
+  tq_array<uint8_t> palette;
+  if (kind == BitmapGray8) {
+    SetLength(palette, count);
+    if (bytes) {
+      std::memcpy(palette.Data(), bytes, count);
+    } else {
+      if (count != 2 && count != 4 && count != 16 && count != 256) ThrowEngineError(ErrorInvalidParam);
+      for (uint32_t i = 0; i < count; ++i) palette[i] = static_cast<uint8_t>(i * 255 / (count - 1));
+    }
+  } else if (kind == BitmapBGRA || kind == BitmapCMYK) {
+    if (!bytes) ThrowEngineError(ErrorInvalidParam);
+    SetLength(palette, 4 * count);
+    std::memcpy(palette.Data(), bytes, 4 * count);
+  } else {
+    ThrowEngineError(ErrorInvalidParam);
+  }
+  m_sourcePalette.Clear();
+  if (kind == BitmapCMYK) {
+    // Drawn as B, G, R, A; the C, M, Y, K entries stay as the palette's source form.
+    tq_array<uint8_t> rgb;
+    SetLength(rgb, 3 * count);
+    ConvertCMYKRow(palette.Data(), rgb.Data(), count, false);
+    m_sourcePalette = std::move(palette);
+    SetLength(palette, 4 * count);
+    for (uint32_t i = 0; i < count; ++i) {
+      palette[4 * i] = rgb[3 * i + 2];
+      palette[4 * i + 1] = rgb[3 * i + 1];
+      palette[4 * i + 2] = rgb[3 * i];
+      palette[4 * i + 3] = 255;
+    }
+  }
+  m_palette = std::move(palette);
+  m_paletteKind = kind;
+}
+
+void CStreamBitmap::GetPaletteArrays(tq_array<uint8_t>*& palette, tq_array<uint8_t>*& sourcePalette) {
+  palette = &m_palette;
+  sourcePalette = &m_sourcePalette;
+}
+
+// ---- colour keys ----------------------------------------------------------------------------
+
+void CStreamBitmap::SetColorKey(uint32_t key) {
+  m_keyed = true;
+  m_key = key;
+}
+
+void CStreamBitmap::SetColorKeyRanges(const tq_array<uint8_t>& ranges) {
+  if (ranges.Count() != 2 * Components(m_format)) return;
+  m_keyRanges = ranges;
+}
+
+bool CStreamBitmap::GetColorKey(uint32_t& key) {
+  key = m_key;
+  return m_keyed;
+}
+
+const tq_array<uint8_t>* CStreamBitmap::GetColorKeyRanges() { return &m_keyRanges; }
+
+bool CStreamBitmap::IsKeyed(const uint8_t* row, uint32_t x) const {
+  const uint32_t bits = m_format & 0xF;
+  const uint32_t components = Components(m_format);
+  if (m_keyed) {
+    uint32_t value;
+    if (IsPacked(m_format)) {
+      value = Sample(row, x, bits);
+    } else {
+      const uint8_t* p = row + uint64_t{x} * components;
+      switch (m_format) {
+        case BitmapRGB:
+        case BitmapRGBA:
+          value = 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+          break;
+        case BitmapBGR:
+        case BitmapBGRA:
+          value = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+          break;
+        case BitmapCMYK:
+          value = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+          break;
+        default:
+          return false;
+      }
+    }
+    return value == m_key;
+  }
+  if (m_keyRanges.Count() == 0 || m_keyRanges.Count() != 2 * components) return false;
+  for (uint32_t i = 0; i < components; ++i) {
+    uint32_t v;
+    if (IsPacked(m_format)) {
+      v = Sample(row, x, bits);
+    } else {
+      // Ranges follow the colour's own order: R, G, B also for B, G, R pixels.
+      const uint32_t at = (m_format == BitmapBGR || m_format == BitmapBGRA) && i < 3 ? 2 - i : i;
+      v = row[uint64_t{x} * components + at];
+    }
+    if (v < m_keyRanges[2 * i] || v > m_keyRanges[2 * i + 1]) return false;
+  }
+  return true;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, uint8_t* out,
+                                tq_array<uint8_t>& scratch, bool keys) {
+  const uint32_t bits = m_format & 0xF;
+  if (m_format == BitmapCMYK) {
+    if (scratch.Count() < 3 * width) SetLength(scratch, uint64_t{3} * width);
+    ConvertCMYKRow(row + uint64_t{x} * 4, scratch.Data(), width, false);
+  }
+  for (uint32_t i = 0; i < width; ++i, out += 4) {
+    const uint32_t px = x + i;
+    if (keys && (m_keyed || m_keyRanges.Count()) && IsKeyed(row, px)) {
+      std::memset(out, 0, 4);
+      continue;
+    }
+    if (IsGrey(m_format)) {
+      out[0] = out[1] = out[2] = GreyLevel(Sample(row, px, bits));
+      out[3] = 255;
+    } else if (IsIndexed(m_format)) {
+      if (!PaletteBGRA(Sample(row, px, bits), out)) {
+        out[0] = out[1] = out[2] = 0;
+        out[3] = 255;
+      }
+    } else {
+      const uint8_t* p = row + uint64_t{px} * Components(m_format);
+      switch (m_format) {
+        case BitmapRGB:
+          out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
+          break;
+        case BitmapBGR:
+          out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
+          break;
+        case BitmapRGBA:
+          out[0] = static_cast<uint8_t>(p[2] * p[3] >> 8);
+          out[1] = static_cast<uint8_t>(p[1] * p[3] >> 8);
+          out[2] = static_cast<uint8_t>(p[0] * p[3] >> 8);
+          out[3] = p[3];
+          break;
+        case BitmapBGRA:
+          std::memcpy(out, p, 4);
+          break;
+        case BitmapCMYK:
+          out[0] = scratch[3 * i + 2], out[1] = scratch[3 * i + 1], out[2] = scratch[3 * i], out[3] = 255;
+          break;
+        default:
+          ThrowEngineError(ErrorNotImplemented);
+      }
+    }
+  }
+}
+
+void CStreamBitmap::ReadBGRA(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
+                             IBitmapDataEx* softMask) {
+  CheckRect(x, y, width, height);
+  if (width == 0 || height == 0) return;
+  tq_array<uint8_t> scratch;
+  tq_array<uint8_t> alpha;
+  if (softMask) {
+    if (softMask->GetWidth() != m_width || softMask->GetHeight() != m_height)
+      ThrowEngineError(ErrorInvalidParam);
+    SetLength(alpha, width);
+  }
+  for (uint32_t j = 0; j < height; ++j) {
+    const uint8_t* row = GetRow(static_cast<int32_t>(y + j));
+    uint8_t* line = out + uint64_t{j} * width * 4;
+    if (!softMask) {
+      ReadRowBGRA(row, x, width, line, scratch, true);
+      continue;
+    }
+    // Colour keys give way to the mask.
+    ReadRowBGRA(row, x, width, line, scratch, false);
+    softMask->ReadGray(x, y + j, width, 1, alpha.Data(), 1);
+    for (uint32_t i = 0; i < width; ++i) {
+      const uint32_t a = alpha[i];
+      for (int c = 0; c < 3; ++c) line[4 * i + c] = static_cast<uint8_t>(line[4 * i + c] * a >> 8);
+      line[4 * i + 3] = static_cast<uint8_t>(a);
+    }
+  }
+  GetRow(-1);
+}
+
+void CStreamBitmap::ReadGray(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
+                             uint32_t step) {
+  if (!IsGrey(m_format)) ThrowEngineError(ErrorInvalidUse);
+  CheckRect(x, y, width, height);
+  if (step == 0) step = 1;
+  const uint32_t bits = m_format & 0xF;
+  for (uint64_t j = 0; j < height; j += step) {
+    const uint8_t* row = GetRow(static_cast<int32_t>(y + j));
+    for (uint64_t i = 0; i < width; i += step) {
+      const uint8_t v = GreyLevel(Sample(row, static_cast<uint32_t>(x + i), bits));
+      *out++ = m_inverted ? static_cast<uint8_t>(255 - v) : v;
+    }
+  }
+  GetRow(-1);
+}
+
+// ---- conversions ----------------------------------------------------------------------------
+
+ISmartPtr<CStreamBitmap> CStreamBitmap::CopyWithSettings(uint32_t width, uint32_t height) {
+  ISmartPtr<CStreamBitmap> copy = CreateEmpty(width, height, m_format);
+  copy->m_converter = m_converter;
+  copy->m_paletteKind = m_paletteKind;
+  copy->m_palette = m_palette;
+  copy->m_sourcePalette = m_sourcePalette;
+  copy->m_inverted = m_inverted;
+  copy->m_keyed = m_keyed;
+  copy->m_key = m_key;
+  copy->m_keyRanges = m_keyRanges;
+  copy->m_transformOption = m_transformOption;
+  copy->m_resolution = m_resolution;
+  return copy;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::Crop(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  CheckRect(x, y, width, height);
+  ISmartPtr<CStreamBitmap> crop = CopyWithSettings(width, height);
+  if (width == 0 || height == 0) return crop;
+  const uint32_t bits = m_format & 0xF;
+  const uint32_t pixelBits = bits * Components(m_format);
+  for (uint32_t j = 0; j < height; ++j) {
+    const uint8_t* source = GetRow(static_cast<int32_t>(y + j));
+    uint8_t* target = crop->GetRow(static_cast<int32_t>(j));
+    if (pixelBits % 8 == 0) {
+      std::memcpy(target, source + uint64_t{x} * (pixelBits / 8), uint64_t{width} * (pixelBits / 8));
+    } else {
+      std::memset(target, 0, crop->m_rowSize);
+      for (uint32_t i = 0; i < width; ++i) PutSample(target, i, bits, Sample(source, x + i, bits));
+    }
+    crop->PutRow(j);
+  }
+  GetRow(-1);
+  crop->GetRow(-1);
+  return crop;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertByRows(uint32_t format,
+                                                      void (*convert)(const uint8_t*, uint8_t*, uint32_t)) {
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
+  for (uint32_t j = 0; j < m_height; ++j) {
+    const uint8_t* source = GetRow(static_cast<int32_t>(j));
+    convert(source, target->GetRow(static_cast<int32_t>(j)), m_width);
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertToRGB() {
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, BitmapRGB);
+  const uint32_t bits = m_format & 0xF;
+  const bool grey = IsGrey(m_format);
+  for (uint32_t j = 0; j < m_height; ++j) {
+    const uint8_t* source = GetRow(static_cast<int32_t>(j));
+    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
+    for (uint32_t i = 0; i < m_width; ++i, out += 3) {
+      const uint32_t v = Sample(source, i, bits);
+      uint8_t bgra[4];
+      if (grey) {
+        out[0] = out[1] = out[2] = GreyLevel(v);
+      } else if (PaletteBGRA(v, bgra)) {
+        out[0] = bgra[2], out[1] = bgra[1], out[2] = bgra[0];
+      } else {
+        out[0] = out[1] = out[2] = static_cast<uint8_t>(bits >= 8 ? v : v * 255 / ((1u << bits) - 1));
+      }
+    }
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  if (m_keyed) {
+    uint8_t bgra[4];
+    if (PaletteBGRA(m_key, bgra)) {
+      target->SetColorKey(m_paletteKind == BitmapGray8
+                              ? 0xFF000000u + bgra[0] * 0x10101u
+                              : (uint32_t{bgra[3]} << 24) | (uint32_t{bgra[2]} << 16) |
+                                    (uint32_t{bgra[1]} << 8) | bgra[0]);
+    } else {
+      target->SetColorKey(0xFF000000u + GreyLevel(m_key) * 0x10101u);
+    }
+  }
+  if (m_keyRanges.Count()) {
+    tq_array<uint8_t> ranges = m_keyRanges;
+    for (uint8_t& v : ranges) {
+      uint8_t bgra[4];
+      if (PaletteBGRA(v, bgra)) v = bgra[0];
+    }
+    target->SetColorKeyRanges(ranges);
+  }
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertRGBToGrey8() {
+  ISmartPtr<IBitmapDataEx> target = ConvertByRows(BitmapGray8, [](const uint8_t* s, uint8_t* t, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i, s += 3) t[i] = Luminance(s[0], s[1], s[2]);
+  });
+  target->GetPalette()->SetPalette(BitmapGray8, 256, nullptr);
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertCMYK(uint32_t format) {
+  const bool toCmyk = format == BitmapCMYK;
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
+  target->m_transformOption = m_transformOption;
+  if (!toCmyk) target->m_converter = m_converter;
+  for (uint32_t j = 0; j < m_height; ++j) {
+    const uint8_t* source = GetRow(static_cast<int32_t>(j));
+    ConvertCMYKRow(source, target->GetRow(static_cast<int32_t>(j)), m_width, toCmyk);
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::RepackIndexed(uint32_t format) {
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
+  const uint32_t bits = m_format & 0xF;
+  const uint32_t targetBits = format & 0xF;
+  // An 8-bit grey target holds the grey levels themselves under the identity ramp; any other
+  // target keeps the values with the palette that gives their meaning.
+  const bool levels = format == BitmapGray8;
+  for (uint32_t j = 0; j < m_height; ++j) {
+    const uint8_t* source = GetRow(static_cast<int32_t>(j));
+    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
+    std::memset(out, 0, target->m_rowSize);
+    for (uint32_t i = 0; i < m_width; ++i) {
+      const uint32_t v = Sample(source, i, bits);
+      PutSample(out, i, targetBits, levels ? GreyLevel(v) : v);
+    }
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  if (levels) {
+    target->SetPalette(BitmapGray8, 256, nullptr);
+  } else if (IsIndexed(m_format) && IsGrey(format) && PaletteEntries()) {
+    // Grey targets take the palette's grey levels.
+    const uint32_t entries = std::min<uint32_t>(PaletteEntries(), 1u << targetBits);
+    SetLength(target->m_palette, entries);
+    for (uint32_t i = 0; i < entries; ++i) PaletteGrey(i, target->m_palette[i]);
+    target->m_paletteKind = BitmapGray8;
+  } else {
+    target->m_paletteKind = m_paletteKind;
+    target->m_palette = m_palette;
+    target->m_sourcePalette = m_sourcePalette;
+  }
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ReadAllBGRA(IBitmapDataEx* softMask) {
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, BitmapBGRA);
+  for (uint32_t j = 0; j < m_height; ++j) {
+    ReadBGRA(0, j, m_width, 1, target->GetRow(static_cast<int32_t>(j)), softMask);
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertTo(uint32_t format) {
+  if (!IsKnown(format) || !IsKnown(m_format)) ThrowEngineError(ErrorNotImplemented);
+  if (format == m_format) return Crop(0, 0, m_width, m_height);
+  const bool packedSource = IsPacked(m_format);
+  if (format == BitmapRGB) {
+    if (packedSource) return ConvertToRGB();
+    switch (m_format) {
+      case BitmapRGBA:
+      case BitmapBGRA:
+        return ConvertByRows(BitmapRGB, m_format == BitmapRGBA ? [](const uint8_t* s, uint8_t* t, uint32_t n) {
+          for (uint32_t i = 0; i < n; ++i, s += 4, t += 3) {
+            const int a = s[3];
+            for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(a < 251 ? s[c] * a / 256 - a + 255 : s[c]);
+          }
+        } : [](const uint8_t* s, uint8_t* t, uint32_t n) {
+          for (uint32_t i = 0; i < n; ++i, s += 4, t += 3) {
+            const int a = s[3];
+            for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(a < 251 ? s[2 - c] * a / 256 - a + 255 : s[2 - c]);
+          }
+        });
+      case BitmapBGR:
+        return ConvertByRows(BitmapRGB,
+                             [](const uint8_t* s, uint8_t* t, uint32_t n) { SwapFirstAndThird(s, t, n, 3); });
+      case BitmapCMYK:
+        return ConvertCMYK(BitmapRGB);
+      default:
+        break;
+    }
+  }
+  if (m_format == BitmapRGB && format == BitmapBGR) {
+    return ConvertByRows(BitmapBGR,
+                         [](const uint8_t* s, uint8_t* t, uint32_t n) { SwapFirstAndThird(s, t, n, 3); });
+  }
+  if ((m_format == BitmapRGBA && format == BitmapBGRA) || (m_format == BitmapBGRA && format == BitmapRGBA)) {
+    return ConvertByRows(format,
+                         [](const uint8_t* s, uint8_t* t, uint32_t n) { SwapFirstAndThird(s, t, n, 4); });
+  }
+  if (m_format == BitmapRGB && format == BitmapRGBA) {
+    return ConvertByRows(BitmapRGBA, [](const uint8_t* s, uint8_t* t, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i, s += 3, t += 4) t[0] = s[0], t[1] = s[1], t[2] = s[2], t[3] = 255;
+    });
+  }
+  if (format == BitmapBGRA) return ReadAllBGRA(nullptr);
+  if (m_format == BitmapRGB && format == BitmapCMYK) return ConvertCMYK(BitmapCMYK);
+  if (m_format == BitmapRGB && format == BitmapGray8) return ConvertRGBToGrey8();
+  if (packedSource && IsPacked(format)) {
+    // Fewer bits need the colour quantizer.
+    if ((format & 0xF) < (m_format & 0xF)) ThrowEngineError(ErrorNotImplemented);
+    return RepackIndexed(format);
+  }
+  if (m_format != BitmapRGB) return ConvertTo(BitmapRGB)->ConvertTo(format);
+  // R, G, B to grey or palette formats of fewer bits: the colour quantizer's work.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+// ---- masks ----------------------------------------------------------------------------------
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ApplySoftMask(IBitmapDataEx* mask) {
+  if (m_format != BitmapRGB) ThrowEngineError(ErrorInvalidUse);
+  if (!mask) ThrowEngineError(ErrorInvalidParam);
+  // Masks of another size are brought to the image's size by the resampler.
+  if (mask->GetWidth() != m_width || mask->GetHeight() != m_height) ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, BitmapRGBA);
+  tq_array<uint8_t> alpha;
+  SetLength(alpha, m_width);
+  for (uint32_t j = 0; j < m_height; ++j) {
+    const uint8_t* source = GetRow(static_cast<int32_t>(j));
+    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
+    mask->ReadGray(0, j, m_width, 1, alpha.Data(), 1);
+    for (uint32_t i = 0; i < m_width; ++i) {
+      std::memcpy(out + 4 * uint64_t{i}, source + 3 * uint64_t{i}, 3);
+      out[4 * uint64_t{i} + 3] = alpha[i];
+    }
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineWithMask(IBitmapDataEx* mask, int32_t) {
+  if (!mask) ThrowEngineError(ErrorInvalidParam);
+  if (mask->GetWidth() == m_width && mask->GetHeight() == m_height) return ReadAllBGRA(mask);
+  // A 1 x 1 image spread over the mask, or a 1 x 1 mask over the image.
+  const bool onePixelImage = m_width == 1 && m_height == 1;
+  const bool onePixelMask = mask->GetWidth() == 1 && mask->GetHeight() == 1;
+  if (!onePixelImage && !onePixelMask) ThrowEngineError(ErrorNotImplemented);
+  const uint32_t width = onePixelImage ? mask->GetWidth() : m_width;
+  const uint32_t height = onePixelImage ? mask->GetHeight() : m_height;
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(width, height, BitmapBGRA);
+  tq_array<uint8_t> colour;
+  tq_array<uint8_t> alpha;
+  SetLength(colour, uint64_t{4} * width);
+  SetLength(alpha, width);
+  tq_array<uint8_t> scratch;
+  // Colour keys give way to the mask.
+  if (onePixelImage) ReadRowBGRA(GetRow(0), 0, 1, colour.Data(), scratch, false);
+  if (onePixelMask) mask->ReadGray(0, 0, 1, 1, alpha.Data(), 1);
+  for (uint32_t j = 0; j < height; ++j) {
+    if (!onePixelImage) ReadRowBGRA(GetRow(static_cast<int32_t>(j)), 0, width, colour.Data(), scratch, false);
+    if (!onePixelMask) mask->ReadGray(0, j, width, 1, alpha.Data(), 1);
+    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
+    for (uint32_t i = 0; i < width; ++i) {
+      const uint8_t* c = colour.Data() + (onePixelImage ? 0 : 4 * uint64_t{i});
+      const uint32_t m = alpha[onePixelMask ? 0 : i];
+      for (int k = 0; k < 3; ++k) out[4 * uint64_t{i} + k] = static_cast<uint8_t>(c[k] * m >> 8);
+      out[4 * uint64_t{i} + 3] = static_cast<uint8_t>(m);
+    }
+    target->PutRow(j);
+  }
+  GetRow(-1);
+  target->GetRow(-1);
+  return target;
+}
 
 }  // namespace Graphics
 }  // namespace TQ

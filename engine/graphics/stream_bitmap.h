@@ -1,6 +1,7 @@
 #pragma once
 // The engine's raster image: pixel rows kept in an engine stream (normally a memory stream),
-// with a format, a resolution and an inversion flag.
+// with a format, a palette, transparency by colour key or key ranges, a resolution and an
+// inversion flag.
 
 #include <cstdint>
 
@@ -66,23 +67,64 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   ISmartPtr<IBitmapDataEx> CombineWithMask(IBitmapDataEx* mask, int32_t filterKind) override;
   int32_t PutRow(uint32_t y) override;
 
-  // A bitmap has no palette until palettes come; these answer for none.
-  uint32_t GetCount() override { return 0; }
-  uint32_t GetKind() override { return 0; }
-  const uint8_t* GetData() override { return nullptr; }
+  uint32_t GetCount() override;
+  uint32_t GetKind() override { return m_paletteKind; }
+  const uint8_t* GetData() override;
+  // Kind 32840 takes C, M, Y, K entries: they are kept as the source palette and drawn through
+  // the CMYK colour converter.
   void SetPalette(uint32_t kind, uint32_t count, const uint8_t* bytes) override;
+
+  // A new, empty bitmap whose rows live in a smart stream sized for the format.
+  static ISmartPtr<CStreamBitmap> CreateEmpty(uint32_t width, uint32_t height, uint32_t format);
+  // Sets the palette kind without touching the palette arrays (filled through GetPaletteArrays).
+  void SetPaletteKind(uint32_t kind) { m_paletteKind = kind; }
 
  private:
   // Where row y starts in the stream; checks the row and the bitmap's shape.
   uint64_t RowOffset(uint64_t y);
+  // A rectangle that does not lie inside the bitmap raises ErrorInvalidParam.
+  void CheckRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) const;
+  // Entries of the drawn palette; every palette read goes through PaletteBGRA or PaletteGrey,
+  // which take an index past the count as the last entry.
+  uint32_t PaletteEntries() const;
+  // B, G, R, A of an entry (grey entries repeated); false without a palette.
+  bool PaletteBGRA(uint32_t index, uint8_t bgra[4]) const;
+  // The grey level of an entry (colour entries by their luminance); false without a palette.
+  bool PaletteGrey(uint32_t index, uint8_t& grey) const;
+  // A grey sample through the palette, or scaled to 0..255 without one.
+  uint8_t GreyLevel(uint32_t sample) const;
+  // Converts `count` pixels between C, M, Y, K and R, G, B bytes through the CMYK colour
+  // converter (the cached one for CMYK to RGB).
+  void ConvertCMYKRow(const uint8_t* source, uint8_t* target, uint32_t count, bool toCmyk);
+  bool IsKeyed(const uint8_t* row, uint32_t x) const;
+  // One row of B, G, R, A without a mask, colour keys applied when asked; `scratch` holds a
+  // converted CMYK row.
+  void ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, uint8_t* out, tq_array<uint8_t>& scratch,
+                   bool keys);
+  // A bitmap of the same size and these pixels' format with every setting of this one.
+  ISmartPtr<CStreamBitmap> CopyWithSettings(uint32_t width, uint32_t height);
+  ISmartPtr<IBitmapDataEx> ConvertToRGB();
+  ISmartPtr<IBitmapDataEx> ConvertByRows(uint32_t format,
+                                         void (*convert)(const uint8_t*, uint8_t*, uint32_t));
+  ISmartPtr<IBitmapDataEx> ConvertRGBToGrey8();
+  ISmartPtr<IBitmapDataEx> ConvertCMYK(uint32_t format);
+  ISmartPtr<IBitmapDataEx> RepackIndexed(uint32_t format);
+  ISmartPtr<IBitmapDataEx> ReadAllBGRA(IBitmapDataEx* softMask);
 
+  ISmartPtr<CRGBHelper> m_converter;
   ISmartPtr<IStream> m_stream;
   uint32_t m_width;
   uint32_t m_height;
   uint32_t m_format;
   uint64_t m_rowSize;
+  uint32_t m_paletteKind = 0;
+  tq_array<uint8_t> m_palette;
+  tq_array<uint8_t> m_sourcePalette;
   tq_array<uint8_t> m_row;
   bool m_inverted = false;
+  bool m_keyed = false;
+  uint32_t m_key = 0;
+  tq_array<uint8_t> m_keyRanges;
   int32_t m_transformOption = 2;
   double m_resolution = 72;
   ISmartPtr<IRefObject> m_attachment;

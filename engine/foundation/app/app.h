@@ -176,6 +176,12 @@ class CApp final : public IApplicationEx {
 
   // The settings with the operations that only the engine uses.
   CAppSettings& Settings() { return m_settings; }
+  // True when an earlier open of the package failed: its file could not be opened, or held no
+  // storage. False when it opened and when it was never asked for.
+  bool IsStorageUnavailable(const char16_t* package);
+  // The default profile of kind 1 (RGB v4), 2 (RGB) or 3 (CMYK) of the default package, as
+  // GetICCProfile gives it.
+  void GetDefaultProfile(ISmartPtr<Encoders::CColorProfile>& profile, int32_t kind) { GetICCProfile(profile, kind); }
 
   CApp(const CApp&) = delete;
   CApp& operator=(const CApp&) = delete;
@@ -196,6 +202,8 @@ class CApp final : public IApplicationEx {
   OS::ICriticalSection* m_systemLock = nullptr;
   // Package name to its storage; a package whose file held no storage is kept as none.
   tq_map<WString, ISmartPtr<PDF::IStorage>> m_storages;
+  // Packages whose file could not be opened at the last try (not cached: tried again).
+  tq_set<WString> m_unopenedPackages;
   // Entry name of the default package to its bytes; only entries that were found.
   tq_map<WString, ISmartPtr<CResourceData>> m_resourceStreams;
   // Map name to the character map built from it (none kept for names that gave none).

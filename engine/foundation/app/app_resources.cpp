@@ -194,9 +194,11 @@ bool CApp::OpenPackage(ISmartPtr<PDF::IStorage>& storage, const char16_t* packag
   try {
     file = OS::CFileSystem::Instance().Open(path.c_str(), OS::OpenExisting, OS::AccessRead);
   } catch (const IException&) {
+    m_unopenedPackages.insert(name);
     if (raise) throw;
     return false;
   }
+  m_unopenedPackages.erase(name);
   ISmartPtr<PDF::IStorage> opened = PDF::CStorage::Create(std::move(file), m_settings.GetStoragePassword());
   ISmartPtr<PDF::IStorage> shared;
   if (opened) shared = ISmartPtr<PDF::IStorage>::Adopt(new CSharedStorage(std::move(opened), m_systemLock));
@@ -210,6 +212,12 @@ bool CApp::IsStorageMissing(const char16_t* package) {
   OS::CCritSectionLock lock(m_systemLock);
   auto found = m_storages.find(WString(package));
   return found != m_storages.end() && !found->second;
+}
+
+bool CApp::IsStorageUnavailable(const char16_t* package) {
+  if (!package) return false;
+  OS::CCritSectionLock lock(m_systemLock);
+  return IsStorageMissing(package) || m_unopenedPackages.count(WString(package)) != 0;
 }
 
 void CApp::OpenStorageStream(ISmartPtr<IStream>& stream, const char16_t* package, const char16_t* entry) {

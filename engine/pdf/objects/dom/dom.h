@@ -20,8 +20,16 @@
 #include "engine/pdf/objects/save/save_options.h"
 
 namespace TQ {
+namespace Encoders {
+class CColorProfile;
+}
+namespace Graphics {
+class CRGBHelper;
+}
 namespace PDF {
 
+class ICSTransformer;
+class CColourCache;
 class CStreamReader;
 class CObjectStreamReader;
 class CDocProps;
@@ -128,6 +136,24 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   // The resource-package entry of a stock appearance id; empty for ids that have none.
   static const char* StockAppearanceName(int32_t id);
 
+  // Colour (dom_colour.cpp). The document keeps one transformer per colour-space array, and
+  // one per family for the families 1 to 7 and 12 given without an array; a miss makes it with
+  // CreateColorSpaceTransformer. Chains of base and alternate spaces that reach a space being
+  // built, or nest too deep, give none.
+  ISmartPtr<ICSTransformer> GetColorSpaceTransformer(int32_t family, IArray* array);
+  ISmartPtr<ICSTransformer> GetColorTransformer(int32_t family, IArray* array);
+  // The application's default profile of kind 1 (RGB v4), 2 (RGB) or 3 (CMYK), asked once and
+  // kept; none for other kinds and when there is none.
+  ISmartPtr<Encoders::CColorProfile> GetColorProfile(int32_t kind);
+  ISmartPtr<Encoders::CColorProfile> GetDefaultProfile(int32_t kind);
+  // The document's DeviceRGB-to-CMYK transformer, made on first request and kept.
+  ISmartPtr<ICSTransformer> GetRGBToCMYKTransformer();
+  ISmartPtr<ICSTransformer> GetDeviceTransformer();
+  // The document's RGB/CMYK converters (RGB to CMYK with `toCmyk`, else CMYK to RGB), made once
+  // each by the application from the document's profiles of kinds 2 and 3.
+  ISmartPtr<Graphics::CRGBHelper> GetOutputTransform(bool toCmyk);
+  ISmartPtr<Graphics::CRGBHelper> GetRGBHelper();
+
   void SetEventSink(IBaseDocEvents* sink) { m_sink = sink; }
   CObjectStorage& GetStorage() { return m_storage; }
   CXRefTable& GetXRefTable() { return m_xref; }
@@ -233,6 +259,13 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   uint32_t m_savedFormat = 0;
   uint64_t m_savedStartXref = 0;
   uint32_t m_savedNextObjNum = 0;
+  // Transformers, profiles and converters of the document (dom_colour.cpp); after the storage,
+  // so that it goes first.
+  struct ColourCacheDeleter {
+    void operator()(CColourCache* cache) const;
+  };
+  std::unique_ptr<CColourCache, ColourCacheDeleter> m_colour;
+  CColourCache& Colour();
 };
 
 }  // namespace PDF

@@ -1,0 +1,41 @@
+#pragma once
+// What the four transformer classes share: the family and the owner document.
+
+#include "engine/pdf/content/colour/cs_transformer.h"
+
+namespace TQ {
+namespace PDF {
+
+class CBaseTransformer : public CRefCounter<ICSTransformer> {
+ public:
+  int32_t GetFamily() const override { return m_family; }
+
+ protected:
+  CBaseTransformer(int32_t family, CDom* owner) : m_family(family), m_owner(owner) {}
+  ~CBaseTransformer() override = default;
+
+  // Without a profile transform or a base: a three-component colour is copied, anything else
+  // leaves `out` as it is.
+  static void ConvertColorFallback(const ColorRecord& in, ColorRecord& out);
+  // `in` must be an N-component record and `out` one of the RGB forms (ErrorInvalidUse).
+  static void CheckRGBOutput(const ColorRecord& in, const ColorRecord& out);
+
+  const int32_t m_family;
+  // Used only while the transformer is built; the document may be gone later.
+  CDom* const m_owner;
+};
+
+// The transformer of a base or alternate space (a name, or an array that starts with one) from
+// the owner's cache, into `slot`. True when the slot holds a transformer afterwards.
+bool CreateBaseTransformer(CBaseTransformer& transformer, CDom* owner, ISmartPtr<ICSTransformer>& slot,
+                           IObject* object);
+
+// A 0..1 value as a byte: clamped, NaN as 0, then truncated.
+inline uint8_t UnitToByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<uint8_t>(v * 255.0f);
+}
+
+}  // namespace PDF
+}  // namespace TQ
