@@ -2,11 +2,11 @@
 // Render targets, device contexts, devices and the factory of the drawing stand-in.
 //
 // A target draws into one CPU pixel store (a WIC bitmap, a texture, a bitmap of its own) through
-// Cairo. Drawing calls are valid between BeginDraw and EndDraw only; a call made outside a pass,
-// a pop that does not match the last push, a layer or clip left open, or a bad value (non-finite
-// numbers, singular matrices, bad dashes, negative radii or widths) is not drawn and the first
-// such failure is reported by EndDraw. The world transform is in DIPs; device pixels are DIPs ×
-// dpi / 96.
+// Cairo. Drawing calls are valid between BeginDraw and EndDraw only; a call made outside a pass, a
+// pop that does not match the last push or a layer or clip left open is misuse, reported by the
+// next EndDraw. A call with a bad value (non-finite numbers, singular matrices, bad dashes,
+// negative radii or widths, opacities outside 0..1 or NaN) draws nothing and leaves the target as
+// it was. The world transform is in DIPs; device pixels are DIPs × dpi / 96.
 
 #include <cstdint>
 
@@ -181,7 +181,7 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   virtual HRESULT CreateGradientMesh(const D2D1_GRADIENT_MESH_PATCH* patches, uint32_t patchesCount,
                                      ID2D1GradientMesh** gradientMesh) = 0;
   // A radial gradient between two circles (position 0 on the start circle). The extend mode of
-  // the stops applies beyond either end; clamp draws nothing outside the cone of the two circles.
+  // the stops applies beyond either end.
   virtual HRESULT CreateTwoCircleGradientBrush(const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& properties,
                                                const D2D1_BRUSH_PROPERTIES* brushProperties,
                                                ID2D1GradientStopCollection* gradientStopCollection,
@@ -209,7 +209,8 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   }
   virtual void DrawGradientMesh(ID2D1GradientMesh* gradientMesh) = 0;
   // Pops the last layer, composing its content onto what lies under it with a blend mode (one of
-  // the fifteen of D2D1_BLEND_MODE that the stand-in draws) instead of plain source-over.
+  // the fifteen of D2D1_BLEND_MODE that the stand-in draws) instead of plain source-over. The
+  // layer must have been pushed with D2D1_LAYER_OPTIONS_GROUP (else D2DERR_WRONG_STATE).
   virtual void PopLayerWithBlend(D2D1_BLEND_MODE blendMode) = 0;
 
  protected:

@@ -393,6 +393,9 @@ struct D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES {
 enum D2D1_LAYER_OPTIONS : uint32_t {
   D2D1_LAYER_OPTIONS_NONE = 0,
   D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE = 1,
+  // Keeps the layer's content apart until the pop even when it has only a geometric mask (which
+  // is otherwise drawn as a clip), so that it can be popped with a blend mode.
+  D2D1_LAYER_OPTIONS_GROUP = 0x100,
 };
 struct ID2D1Geometry;
 struct ID2D1Brush;

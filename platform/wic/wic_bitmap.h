@@ -97,7 +97,7 @@ struct IWICBitmap : IWICBitmapSource {
 };
 
 // Makes bitmaps in GUID_WICPixelFormat32bppPBGRA or GUID_WICPixelFormat8bppAlpha (other formats:
-// WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT). Sizes are checked against the process's pixel budget.
+// WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT). Edges are limited to 32767 pixels and a bitmap to 2 GiB.
 struct IWICImagingFactory : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x204);
