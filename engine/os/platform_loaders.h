@@ -1,8 +1,12 @@
 #pragma once
-// Loaders of the platform's imaging, drawing and 3D services. None of these services exists on
-// this system: each loader is created and destroyed like the others but reports that it has
-// nothing to offer, and callers take their other path. The font service is
+// Loaders of the platform's imaging, drawing and 3D services. The imaging service does not exist
+// on this system yet: its loader is created and destroyed like the others but reports that it has
+// nothing to offer, and callers take their other path. The drawing and 3D loaders are
+// engine/graphics/d2d/d2d_library.h and d3d_library.h, the font service
 // engine/graphics/d2d/dwrite_library.h.
+
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/d2d/d3d_library.h"
 
 namespace TQ {
 namespace Graphics {
@@ -11,16 +15,6 @@ class CWICLibrary {
  public:
   // Logs that no imaging factory could be made.
   CWICLibrary();
-  bool IsAvailable() const { return false; }
-};
-
-class CD2DLibrary {
- public:
-  bool IsAvailable() const { return false; }
-};
-
-class CD3DLibrary {
- public:
   bool IsAvailable() const { return false; }
 };
 
