@@ -89,6 +89,11 @@ void ArcToBeziers(const tq_point& start, const tq_point& end, bool largeArc, boo
   const double x1 = cosPhi * dx + sinPhi * dy;
   const double y1 = cosPhi * dy - sinPhi * dx;
 
+  // Radii whose squares overflow describe an arc indistinguishable from the chord.
+  if (!std::isfinite(rx * rx * ry * ry)) {
+    output.Append(end);
+    return;
+  }
   double factor = 0;
   const double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
   if (lambda > 1) {

@@ -147,6 +147,7 @@ TEST(EllipticalArc, ArcToBeziersDegenerateArcsAreLines) {
       {"rx zero", {100, 0}, 0, 50},
       {"ry zero", {100, 0}, 50, 0},
       {"equal end points", {0, 0}, 50, 50},
+      {"radii whose squares overflow", {100, 0}, 1e200, 1e200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
