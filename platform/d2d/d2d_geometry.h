@@ -68,37 +68,44 @@ struct ID2D1Geometry : ID2D1Resource {
                                       bool* contains) = 0;
   virtual HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform,
                                     float flatteningTolerance, bool* contains) = 0;
-  virtual HRESULT CompareWithGeometry(ID2D1Geometry* inputGeometry, const D2D1_MATRIX_3X2_F* inputGeometryTransform,
+  virtual HRESULT CompareWithGeometry(ID2D1Geometry* inputGeometry,
+                                      const D2D1_MATRIX_3X2_F* inputGeometryTransform,
                                       float flatteningTolerance, D2D1_GEOMETRY_RELATION* relation) = 0;
-  virtual HRESULT Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION option, const D2D1_MATRIX_3X2_F* worldTransform,
-                           float flatteningTolerance, ID2D1SimplifiedGeometrySink* sink) = 0;
+  virtual HRESULT Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION option,
+                           const D2D1_MATRIX_3X2_F* worldTransform, float flatteningTolerance,
+                           ID2D1SimplifiedGeometrySink* sink) = 0;
   virtual HRESULT CombineWithGeometry(ID2D1Geometry* inputGeometry, D2D1_COMBINE_MODE combineMode,
-                                      const D2D1_MATRIX_3X2_F* inputGeometryTransform, float flatteningTolerance,
-                                      ID2D1SimplifiedGeometrySink* sink) = 0;
+                                      const D2D1_MATRIX_3X2_F* inputGeometryTransform,
+                                      float flatteningTolerance, ID2D1SimplifiedGeometrySink* sink) = 0;
   virtual HRESULT Outline(const D2D1_MATRIX_3X2_F* worldTransform, float flatteningTolerance,
                           ID2D1SimplifiedGeometrySink* sink) = 0;
-  virtual HRESULT ComputeArea(const D2D1_MATRIX_3X2_F* worldTransform, float flatteningTolerance, float* area) = 0;
+  virtual HRESULT ComputeArea(const D2D1_MATRIX_3X2_F* worldTransform, float flatteningTolerance,
+                              float* area) = 0;
   virtual HRESULT ComputeLength(const D2D1_MATRIX_3X2_F* worldTransform, float flatteningTolerance,
                                 float* length) = 0;
-  virtual HRESULT Widen(float strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
-                        float flatteningTolerance, ID2D1SimplifiedGeometrySink* sink) = 0;
+  virtual HRESULT Widen(float strokeWidth, ID2D1StrokeStyle* strokeStyle,
+                        const D2D1_MATRIX_3X2_F* worldTransform, float flatteningTolerance,
+                        ID2D1SimplifiedGeometrySink* sink) = 0;
 
   // The same calls at the default tolerance.
-  HRESULT GetWidenedBounds(float strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
-                           D2D1_RECT_F* bounds) {
-    return GetWidenedBounds(strokeWidth, strokeStyle, worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, bounds);
+  HRESULT GetWidenedBounds(float strokeWidth, ID2D1StrokeStyle* strokeStyle,
+                           const D2D1_MATRIX_3X2_F* worldTransform, D2D1_RECT_F* bounds) {
+    return GetWidenedBounds(strokeWidth, strokeStyle, worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE,
+                            bounds);
   }
   HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform, bool* contains) {
     return FillContainsPoint(point, worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, contains);
   }
   HRESULT CompareWithGeometry(ID2D1Geometry* inputGeometry, const D2D1_MATRIX_3X2_F* inputGeometryTransform,
                               D2D1_GEOMETRY_RELATION* relation) {
-    return CompareWithGeometry(inputGeometry, inputGeometryTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, relation);
+    return CompareWithGeometry(inputGeometry, inputGeometryTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE,
+                               relation);
   }
   HRESULT CombineWithGeometry(ID2D1Geometry* inputGeometry, D2D1_COMBINE_MODE combineMode,
-                              const D2D1_MATRIX_3X2_F* inputGeometryTransform, ID2D1SimplifiedGeometrySink* sink) {
-    return CombineWithGeometry(inputGeometry, combineMode, inputGeometryTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE,
-                               sink);
+                              const D2D1_MATRIX_3X2_F* inputGeometryTransform,
+                              ID2D1SimplifiedGeometrySink* sink) {
+    return CombineWithGeometry(inputGeometry, combineMode, inputGeometryTransform,
+                               D2D1_DEFAULT_FLATTENING_TOLERANCE, sink);
   }
   HRESULT ComputeArea(const D2D1_MATRIX_3X2_F* worldTransform, float* area) {
     return ComputeArea(worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, area);

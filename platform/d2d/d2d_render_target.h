@@ -2,11 +2,11 @@
 // Render targets, device contexts, devices and the factory of the drawing stand-in.
 //
 // A target draws into one CPU pixel store (a WIC bitmap, a texture, a bitmap of its own) through
-// Cairo. Drawing calls are valid between BeginDraw and EndDraw only; a call made outside a pass,
-// a pop that does not match the last push, a layer or clip left open, or a bad value (non-finite
-// numbers, singular matrices, bad dashes, negative radii or widths) is not drawn and the first
-// such failure is reported by EndDraw. The world transform is in DIPs; device pixels are DIPs ×
-// dpi / 96.
+// Cairo. Drawing calls are valid between BeginDraw and EndDraw only; a call made outside a pass, a
+// pop that does not match the last push or a layer or clip left open is misuse, reported by the
+// next EndDraw. A call with a bad value (non-finite numbers, singular matrices, bad dashes,
+// negative radii or widths, opacities outside 0..1 or NaN) draws nothing and leaves the target as
+// it was. The world transform is in DIPs; device pixels are DIPs × dpi / 96.
 
 #include <cstdint>
 
@@ -46,36 +46,41 @@ struct ID2D1RenderTarget : ID2D1Resource {
                                      ID2D1Bitmap** bitmap) = 0;
 
   // Brushes; brush properties may be null (opacity 1, identity transform).
-  virtual HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
+  virtual HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap,
+                                    const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
                                     const D2D1_BRUSH_PROPERTIES* brushProperties,
                                     ID2D1BitmapBrush** bitmapBrush) = 0;
-  virtual HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES* brushProperties,
+  virtual HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color,
+                                        const D2D1_BRUSH_PROPERTIES* brushProperties,
                                         ID2D1SolidColorBrush** solidColorBrush) = 0;
   // Stops are sorted by position; with D2D1_GAMMA_1_0 the colours are interpolated in linear light.
-  virtual HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* gradientStops, uint32_t gradientStopsCount,
-                                               D2D1_GAMMA colorInterpolationGamma, D2D1_EXTEND_MODE extendMode,
+  virtual HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* gradientStops,
+                                               uint32_t gradientStopsCount,
+                                               D2D1_GAMMA colorInterpolationGamma,
+                                               D2D1_EXTEND_MODE extendMode,
                                                ID2D1GradientStopCollection** gradientStopCollection) = 0;
-  virtual HRESULT CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& linearGradientBrushProperties,
-                                            const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                            ID2D1GradientStopCollection* gradientStopCollection,
-                                            ID2D1LinearGradientBrush** linearGradientBrush) = 0;
-  virtual HRESULT CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES& radialGradientBrushProperties,
-                                            const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                            ID2D1GradientStopCollection* gradientStopCollection,
-                                            ID2D1RadialGradientBrush** radialGradientBrush) = 0;
+  virtual HRESULT CreateLinearGradientBrush(
+      const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& linearGradientBrushProperties,
+      const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1GradientStopCollection* gradientStopCollection,
+      ID2D1LinearGradientBrush** linearGradientBrush) = 0;
+  virtual HRESULT CreateRadialGradientBrush(
+      const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES& radialGradientBrushProperties,
+      const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1GradientStopCollection* gradientStopCollection,
+      ID2D1RadialGradientBrush** radialGradientBrush) = 0;
 
   // A target with its own bitmap, of the same kind and DPI. Sizes may be null: the DIP size
   // gives the pixel size at this target's DPI, the pixel size alone keeps the DPI, both set the
   // DPI from their ratio; none takes this target's size.
-  virtual HRESULT CreateCompatibleRenderTarget(const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
+  virtual HRESULT CreateCompatibleRenderTarget(const D2D1_SIZE_F* desiredSize,
+                                               const D2D1_SIZE_U* desiredPixelSize,
                                                const D2D1_PIXEL_FORMAT* desiredFormat,
                                                D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
                                                ID2D1BitmapRenderTarget** bitmapRenderTarget) = 0;
   virtual HRESULT CreateLayer(const D2D1_SIZE_F* size, ID2D1Layer** layer) = 0;
 
   // Drawing. A null stroke style is solid with flat caps and miter joins (limit 10).
-  virtual void DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, float strokeWidth = 1.0f,
-                        ID2D1StrokeStyle* strokeStyle = nullptr) = 0;
+  virtual void DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush,
+                        float strokeWidth = 1.0f, ID2D1StrokeStyle* strokeStyle = nullptr) = 0;
   virtual void DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, float strokeWidth = 1.0f,
                              ID2D1StrokeStyle* strokeStyle = nullptr) = 0;
   virtual void FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) = 0;
@@ -87,20 +92,22 @@ struct ID2D1RenderTarget : ID2D1Resource {
   virtual void FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) = 0;
   virtual void DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, float strokeWidth = 1.0f,
                             ID2D1StrokeStyle* strokeStyle = nullptr) = 0;
-  virtual void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush = nullptr) = 0;
+  virtual void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush,
+                            ID2D1Brush* opacityBrush = nullptr) = 0;
   // Destination in DIPs (null: the bitmap's DIP size at the origin), source in pixels (null: all).
   // The edges are padded, not blended with transparent black, and nothing is drawn outside the
   // destination.
-  virtual void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle = nullptr,
-                          float opacity = 1.0f,
-                          D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-                          const D2D1_RECT_F* sourceRectangle = nullptr) = 0;
+  virtual void DrawBitmap(
+      ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle = nullptr, float opacity = 1.0f,
+      D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+      const D2D1_RECT_F* sourceRectangle = nullptr) = 0;
   // Text and glyph runs come with the text services; until then they draw nothing.
   virtual void DrawText(const char16_t* string, uint32_t stringLength, IDWriteTextFormat* textFormat,
                         const D2D1_RECT_F& layoutRect, ID2D1Brush* defaultFillBrush,
                         D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE,
                         DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) = 0;
-  virtual void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* defaultFillBrush,
+  virtual void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
+                              ID2D1Brush* defaultFillBrush,
                               D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE) = 0;
   virtual void DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
                             ID2D1Brush* foregroundBrush,
@@ -172,7 +179,8 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   virtual HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, uint32_t pitch,
                                const D2D1_BITMAP_PROPERTIES1* bitmapProperties, ID2D1Bitmap1** bitmap) = 0;
   // A bitmap over the surface's pixels (shared).
-  virtual HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
+  virtual HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface,
+                                              const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
                                               ID2D1Bitmap1** bitmap) = 0;
   // Only CLSID_D2D1Blend is known.
   virtual HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) = 0;
@@ -181,7 +189,7 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   virtual HRESULT CreateGradientMesh(const D2D1_GRADIENT_MESH_PATCH* patches, uint32_t patchesCount,
                                      ID2D1GradientMesh** gradientMesh) = 0;
   // A radial gradient between two circles (position 0 on the start circle). The extend mode of
-  // the stops applies beyond either end; clamp draws nothing outside the cone of the two circles.
+  // the stops applies beyond either end.
   virtual HRESULT CreateTwoCircleGradientBrush(const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& properties,
                                                const D2D1_BRUSH_PROPERTIES* brushProperties,
                                                ID2D1GradientStopCollection* gradientStopCollection,
@@ -209,7 +217,8 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   }
   virtual void DrawGradientMesh(ID2D1GradientMesh* gradientMesh) = 0;
   // Pops the last layer, composing its content onto what lies under it with a blend mode (one of
-  // the fifteen of D2D1_BLEND_MODE that the stand-in draws) instead of plain source-over.
+  // the fifteen of D2D1_BLEND_MODE that the stand-in draws) instead of plain source-over. The
+  // layer must have been pushed with D2D1_LAYER_OPTIONS_GROUP (else D2DERR_WRONG_STATE).
   virtual void PopLayerWithBlend(D2D1_BLEND_MODE blendMode) = 0;
 
  protected:
@@ -219,9 +228,11 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
 struct ID2D1Device : ID2D1Resource {
   using Base = ID2D1Resource;
   static constexpr IID kIID = StandInGuid(0x144);
-  virtual HRESULT CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options, ID2D1DeviceContext** deviceContext) = 0;
+  virtual HRESULT CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options,
+                                      ID2D1DeviceContext** deviceContext) = 0;
   // E_NOTIMPL until printing comes.
-  virtual HRESULT CreatePrintControl(void* wicFactory, void* documentTarget, const void* printControlProperties,
+  virtual HRESULT CreatePrintControl(void* wicFactory, void* documentTarget,
+                                     const void* printControlProperties,
                                      ID2D1PrintControl** printControl) = 0;
   virtual void ClearResources(uint32_t millisecondsSinceUse = 0) = 0;
 
@@ -248,17 +259,20 @@ struct ID2D1Factory : IUnknown {
   virtual void GetDesktopDpi(float* dpiX, float* dpiY) = 0;
   virtual HRESULT CreateRectangleGeometry(const D2D1_RECT_F& rectangle,
                                           ID2D1RectangleGeometry** rectangleGeometry) = 0;
-  virtual HRESULT CreateRoundedRectangleGeometry(const D2D1_ROUNDED_RECT& roundedRectangle,
-                                                 ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) = 0;
-  virtual HRESULT CreateEllipseGeometry(const D2D1_ELLIPSE& ellipse, ID2D1EllipseGeometry** ellipseGeometry) = 0;
-  virtual HRESULT CreateGeometryGroup(D2D1_FILL_MODE fillMode, ID2D1Geometry** geometries, uint32_t geometriesCount,
-                                      ID2D1GeometryGroup** geometryGroup) = 0;
+  virtual HRESULT CreateRoundedRectangleGeometry(
+      const D2D1_ROUNDED_RECT& roundedRectangle,
+      ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) = 0;
+  virtual HRESULT CreateEllipseGeometry(const D2D1_ELLIPSE& ellipse,
+                                        ID2D1EllipseGeometry** ellipseGeometry) = 0;
+  virtual HRESULT CreateGeometryGroup(D2D1_FILL_MODE fillMode, ID2D1Geometry** geometries,
+                                      uint32_t geometriesCount, ID2D1GeometryGroup** geometryGroup) = 0;
   virtual HRESULT CreateTransformedGeometry(ID2D1Geometry* sourceGeometry, const D2D1_MATRIX_3X2_F* transform,
                                             ID2D1TransformedGeometry** transformedGeometry) = 0;
   virtual HRESULT CreatePathGeometry(ID2D1PathGeometry** pathGeometry) = 0;
   // Dashes (in stroke widths) are read with D2D1_DASH_STYLE_CUSTOM only.
-  virtual HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& strokeStyleProperties, const float* dashes,
-                                    uint32_t dashesCount, ID2D1StrokeStyle** strokeStyle) = 0;
+  virtual HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& strokeStyleProperties,
+                                    const float* dashes, uint32_t dashesCount,
+                                    ID2D1StrokeStyle** strokeStyle) = 0;
   virtual HRESULT CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION* drawingStateDescription,
                                           IDWriteRenderingParams* textRenderingParams,
                                           ID2D1DrawingStateBlock** drawingStateBlock) = 0;
@@ -295,8 +309,8 @@ struct D2D1_CREATION_PROPERTIES {
 };
 
 // A new factory (it answers ID2D1Factory and ID2D1Factory1). The factory test hook makes it fail.
-HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid, const D2D1_FACTORY_OPTIONS* factoryOptions,
-                          void** factory);
+HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,
+                          const D2D1_FACTORY_OPTIONS* factoryOptions, void** factory);
 template <class Factory>
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, Factory** factory) {
   return D2D1CreateFactory(factoryType, Factory::kIID, nullptr, reinterpret_cast<void**>(factory));

@@ -42,7 +42,8 @@ struct ID2D1Bitmap : ID2D1Image {
   virtual void GetDpi(float* dpiX, float* dpiY) = 0;
   // Copies pixels into this bitmap at destPoint (null: the origin) from the source's srcRect (null:
   // all). Formats must agree; rectangles are clipped to both bitmaps.
-  virtual HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) = 0;
+  virtual HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                                 const D2D1_RECT_U* srcRect) = 0;
   virtual HRESULT CopyFromRenderTarget(const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
                                        const D2D1_RECT_U* srcRect) = 0;
   virtual HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, uint32_t pitch) = 0;

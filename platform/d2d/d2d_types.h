@@ -393,6 +393,9 @@ struct D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES {
 enum D2D1_LAYER_OPTIONS : uint32_t {
   D2D1_LAYER_OPTIONS_NONE = 0,
   D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE = 1,
+  // Keeps the layer's content apart until the pop even when it has only a geometric mask (which
+  // is otherwise drawn as a clip), so that it can be popped with a blend mode.
+  D2D1_LAYER_OPTIONS_GROUP = 0x100,
 };
 struct ID2D1Geometry;
 struct ID2D1Brush;
@@ -463,7 +466,9 @@ constexpr D2D1_RECT_U RectU(uint32_t left = 0, uint32_t top = 0, uint32_t right 
   return {left, top, right, bottom};
 }
 // The largest rectangle: content bounds of a layer that bounds nothing.
-constexpr D2D1_RECT_F InfiniteRect() { return {-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f}; }
+constexpr D2D1_RECT_F InfiniteRect() {
+  return {-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+}
 constexpr D2D1_COLOR_F ColorF(float r, float g, float b, float a = 1) { return {r, g, b, a}; }
 constexpr D2D1_MATRIX_3X2_F IdentityMatrix() { return {1, 0, 0, 1, 0, 0}; }
 constexpr D2D1_MATRIX_3X2_F Matrix3x2F(float m11, float m12, float m21, float m22, float dx, float dy) {
@@ -477,8 +482,8 @@ constexpr D2D1_MATRIX_3X2_F ScaleMatrix(float sx, float sy, D2D1_POINT_2F center
 D2D1_MATRIX_3X2_F RotationMatrix(float degrees, D2D1_POINT_2F center = {0, 0});
 // a applied first, then b.
 constexpr D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
-  return {a._11 * b._11 + a._12 * b._21,           a._11 * b._12 + a._12 * b._22,
-          a._21 * b._11 + a._22 * b._21,           a._21 * b._12 + a._22 * b._22,
+  return {a._11 * b._11 + a._12 * b._21,         a._11 * b._12 + a._12 * b._22,
+          a._21 * b._11 + a._22 * b._21,         a._21 * b._12 + a._22 * b._22,
           a._31 * b._11 + a._32 * b._21 + b._31, a._31 * b._12 + a._32 * b._22 + b._32};
 }
 constexpr D2D1_POINT_2F TransformPoint(const D2D1_MATRIX_3X2_F& m, D2D1_POINT_2F p) {
@@ -526,7 +531,8 @@ constexpr D2D1_LAYER_PARAMETERS LayerParameters(
     D2D1_ANTIALIAS_MODE maskAntialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
     const D2D1_MATRIX_3X2_F& maskTransform = IdentityMatrix(), float opacity = 1,
     ID2D1Brush* opacityBrush = nullptr, D2D1_LAYER_OPTIONS layerOptions = D2D1_LAYER_OPTIONS_NONE) {
-  return {contentBounds, geometricMask, maskAntialiasMode, maskTransform, opacity, opacityBrush, layerOptions};
+  return {contentBounds, geometricMask, maskAntialiasMode, maskTransform,
+          opacity,       opacityBrush,  layerOptions};
 }
 constexpr D2D1_DRAWING_STATE_DESCRIPTION DrawingStateDescription(
     D2D1_ANTIALIAS_MODE antialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,

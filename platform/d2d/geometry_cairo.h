@@ -23,15 +23,16 @@ HRESULT CreateRectangleGeometry(ID2D1Factory* factory, const D2D1_RECT_F& rectan
                                 ID2D1RectangleGeometry** geometry);
 HRESULT CreateRoundedRectangleGeometry(ID2D1Factory* factory, const D2D1_ROUNDED_RECT& roundedRectangle,
                                        ID2D1RoundedRectangleGeometry** geometry);
-HRESULT CreateEllipseGeometry(ID2D1Factory* factory, const D2D1_ELLIPSE& ellipse, ID2D1EllipseGeometry** geometry);
+HRESULT CreateEllipseGeometry(ID2D1Factory* factory, const D2D1_ELLIPSE& ellipse,
+                              ID2D1EllipseGeometry** geometry);
 // Every source must come from the stand-in (E_INVALIDARG otherwise).
 HRESULT CreateGeometryGroup(ID2D1Factory* factory, D2D1_FILL_MODE fillMode, ID2D1Geometry* const* geometries,
                             uint32_t count, ID2D1GeometryGroup** group);
-HRESULT CreateTransformedGeometry(ID2D1Factory* factory, ID2D1Geometry* source, const D2D1_MATRIX_3X2_F& transform,
-                                  ID2D1TransformedGeometry** geometry);
+HRESULT CreateTransformedGeometry(ID2D1Factory* factory, ID2D1Geometry* source,
+                                  const D2D1_MATRIX_3X2_F& transform, ID2D1TransformedGeometry** geometry);
 HRESULT CreatePathGeometry(ID2D1Factory* factory, ID2D1PathGeometry** geometry);
-HRESULT CreateStrokeStyle(ID2D1Factory* factory, const D2D1_STROKE_STYLE_PROPERTIES& properties, const float* dashes,
-                          uint32_t dashCount, ID2D1StrokeStyle** strokeStyle);
+HRESULT CreateStrokeStyle(ID2D1Factory* factory, const D2D1_STROKE_STYLE_PROPERTIES& properties,
+                          const float* dashes, uint32_t dashCount, ID2D1StrokeStyle** strokeStyle);
 
 // Whether the object is a geometry made by the functions above (foreign objects are not drawn).
 bool IsStandInGeometry(ID2D1Geometry* geometry);
@@ -51,7 +52,7 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
 // solid, flat caps, miter joins at limit 10. Uses cairo_stroke where Cairo can draw the style
 // (equal caps that it has, its joins), else fills our own outline non-zero. False when nothing was
 // drawn (bad width, foreign geometry or style). The path of `cr` is left empty.
-bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, float strokeWidth,
-                    ID2D1StrokeStyle* strokeStyle);
+bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
+                    float strokeWidth, ID2D1StrokeStyle* strokeStyle);
 
 }  // namespace TQ::Platform::D2D

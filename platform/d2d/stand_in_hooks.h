@@ -17,9 +17,9 @@ uint32_t MaximumBitmapSize();
 
 // The calls a test can make fail.
 enum class StandInCall : uint32_t {
-  CreateFactory,                // D2D1CreateFactory
-  CreateImagingFactory,         // WICCreateImagingFactory_Proxy
-  CreateD3DHardware,            // D3D11CreateDevice, per driver type
+  CreateFactory,         // D2D1CreateFactory
+  CreateImagingFactory,  // WICCreateImagingFactory_Proxy
+  CreateD3DHardware,     // D3D11CreateDevice, per driver type
   CreateD3DWarp,
   CreateD3DSoftware,
   CreateD3DReference,
@@ -28,19 +28,19 @@ enum class StandInCall : uint32_t {
   CreateWicBitmapRenderTarget,  // ID2D1Factory::CreateWicBitmapRenderTarget
   CreateDxgiSurfaceRenderTarget,
   CreateCompatibleRenderTarget,
-  CreateBitmap,                 // every bitmap of a target or device context
-  CreateWICBitmap,              // IWICImagingFactory::CreateBitmap and CreateBitmapFromMemory
-  CreateTexture,                // ID3D11Device::CreateTexture2D
-  CreateBrush,                  // brushes and gradient stop collections
-  CreateGeometry,               // every geometry of a factory
+  CreateBitmap,     // every bitmap of a target or device context
+  CreateWICBitmap,  // IWICImagingFactory::CreateBitmap and CreateBitmapFromMemory
+  CreateTexture,    // ID3D11Device::CreateTexture2D
+  CreateBrush,      // brushes and gradient stop collections
+  CreateGeometry,   // every geometry of a factory
   CreateStrokeStyle,
   CreateLayer,
   CreateEffect,
   CreateGradientMesh,
   CreateDrawingStateBlock,
-  MapBitmap,                    // ID2D1Bitmap1::Map, IDXGISurface::Map, IWICBitmap::Lock
-  EndDraw,                      // ID2D1RenderTarget::EndDraw (the pass still ends)
-  CloseSink,                    // ID2D1SimplifiedGeometrySink::Close
+  MapBitmap,  // ID2D1Bitmap1::Map, IDXGISurface::Map, IWICBitmap::Lock
+  EndDraw,    // ID2D1RenderTarget::EndDraw (the pass still ends)
+  CloseSink,  // ID2D1SimplifiedGeometrySink::Close
   Count
 };
 

@@ -150,5 +150,6 @@ struct ID3D11Device : IUnknown {
 // Makes a CPU device. The adapter and software module must be null; the first supported feature
 // level of the list (11.1 and below) is reported. `context` receives null.
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, uint32_t flags,
-                          const D3D_FEATURE_LEVEL* featureLevels, uint32_t featureLevelCount, uint32_t sdkVersion,
-                          ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel, ID3D11DeviceContext** context);
+                          const D3D_FEATURE_LEVEL* featureLevels, uint32_t featureLevelCount,
+                          uint32_t sdkVersion, ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                          ID3D11DeviceContext** context);

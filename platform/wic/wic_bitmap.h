@@ -28,10 +28,10 @@ constexpr WICPixelFormatGUID GUID_WICPixelFormat24bppBGR = WicPixelFormatGuid(0x
 constexpr WICPixelFormatGUID GUID_WICPixelFormat32bppBGRA = WicPixelFormatGuid(0x0f);
 constexpr WICPixelFormatGUID GUID_WICPixelFormat32bppPBGRA = WicPixelFormatGuid(0x10);
 constexpr WICPixelFormatGUID GUID_WICPixelFormat32bppCMYK = WicPixelFormatGuid(0x1c);
-constexpr WICPixelFormatGUID GUID_WICPixelFormat32bppRGBA = GUID{
-    0xf5c7ad2d, 0x6a8d, 0x43dd, {0xa7, 0xa8, 0xa2, 0x99, 0x35, 0x26, 0x1a, 0xe9}};
-constexpr WICPixelFormatGUID GUID_WICPixelFormat8bppAlpha = GUID{
-    0xe6cd0116, 0xeeba, 0x4161, {0xaa, 0x85, 0x27, 0xdd, 0x9f, 0xb3, 0xa8, 0x95}};
+constexpr WICPixelFormatGUID GUID_WICPixelFormat32bppRGBA =
+    GUID{0xf5c7ad2d, 0x6a8d, 0x43dd, {0xa7, 0xa8, 0xa2, 0x99, 0x35, 0x26, 0x1a, 0xe9}};
+constexpr WICPixelFormatGUID GUID_WICPixelFormat8bppAlpha =
+    GUID{0xe6cd0116, 0xeeba, 0x4161, {0xaa, 0x85, 0x27, 0xdd, 0x9f, 0xb3, 0xa8, 0x95}};
 
 constexpr HRESULT WINCODEC_ERR_WRONGSTATE = static_cast<HRESULT>(0x88982F04u);
 constexpr HRESULT WINCODEC_ERR_ALREADYLOCKED = static_cast<HRESULT>(0x88982F0Du);
@@ -97,7 +97,7 @@ struct IWICBitmap : IWICBitmapSource {
 };
 
 // Makes bitmaps in GUID_WICPixelFormat32bppPBGRA or GUID_WICPixelFormat8bppAlpha (other formats:
-// WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT). Sizes are checked against the process's pixel budget.
+// WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT). Edges are limited to 32767 pixels and a bitmap to 2 GiB.
 struct IWICImagingFactory : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x204);
