@@ -5,7 +5,10 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
+#include "engine/graphics/d2d/d2d_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/region_impl.h"
+#include "engine/graphics/stream_bitmap.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
@@ -78,9 +81,19 @@ BitmapDataLayout CAppFactory::GetBitmapDataLayout(uint32_t width, uint32_t heigh
 
 ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::CreateBitmap(uint32_t width, uint32_t height, uint32_t format,
                                                              const void* pixels) {
-  GetBitmapDataLayout(width, height, format, pixels);
-  // The stream bitmap comes with the graphics foundation.
-  NotBuilt();
+  const BitmapDataLayout layout = GetBitmapDataLayout(width, height, format, pixels);
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  stream->SetOption(FactoryStreamMemoryLimit());
+  // Written in pieces: a stream write takes at most 4 GB.
+  const auto* bytes = static_cast<const uint8_t*>(pixels);
+  for (uint64_t done = 0; done < layout.dataSize;) {
+    const auto piece = static_cast<uint32_t>(std::min<uint64_t>(layout.dataSize - done, 0x40000000));
+    if (stream->Write(bytes + done, piece) != piece) ThrowEngineError(ErrorOutOfSpace);
+    done += piece;
+  }
+  auto bitmap = MakeRef<Graphics::CStreamBitmap>(stream.Get(), width, height, format);
+  if (layout.bitsPerComponent <= 8) bitmap->SetPalette(0x118, 1u << layout.bitsPerComponent, nullptr);
+  return bitmap;
 }
 
 ISmartPtr<Graphics::IInkImageEx> CAppFactory::CreateInkImage(ISequentialStream*) { NotBuilt(); }
@@ -88,8 +101,7 @@ ISmartPtr<Graphics::IInkImageEx> CAppFactory::CreateInkImage(ISequentialStream*)
 ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind) {
   switch (kind) {
     case 1:
-      // Needs a drawing back end in the system's graphics library.
-      NotBuilt();
+      return OS::CSystemTools::Instance()->GetD2DLibrary()->CreateContext();
     case 2:
       return nullptr;
     default:

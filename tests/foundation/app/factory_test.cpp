@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
@@ -153,10 +155,10 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"LoadImage", 6, false, KindOf(&CAppFactory::LoadImage, static_cast<IStream*>(nullptr))},
       {"ConvertImage", 6, false,
        KindOf(&CAppFactory::ConvertImage, static_cast<Platform::IImageSource*>(nullptr))},
-      {"CreateBitmap", 6, false, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
+      {"CreateBitmap", 6, true, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
       {"CreateInkImage", 1, false,
        KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
-      {"CreateDrawingContext", 9, false, KindOf(&CAppFactory::CreateDrawingContext, 1)},
+      {"CreateDrawingContext", 9, true, KindOf(&CAppFactory::CreateDrawingContext, 1)},
       {"CreateTextDocument", 47, false, KindOf(&CAppFactory::CreateTextDocument)},
       {"CreateRichTextDocument", 52, false, KindOf(&CAppFactory::CreateRichTextDocument)},
       {"CreateImageDocument", 41, false, KindOf(&CAppFactory::CreateImageDocument)},
@@ -268,9 +270,44 @@ TEST(AppFactoryTest, BitmapArgumentsAreCheckedAndSizedIn64Bits) {
       EXPECT_EQ(layout.rowSize, c.rowSize);
       EXPECT_EQ(layout.dataSize, c.dataSize);
     }
-    // The operation itself checks first; the bitmap it would then make is not built yet.
-    EXPECT_EQ(ErrorOf([&] { factory.CreateBitmap(c.width, c.height, c.format, c.pixels); }),
-              c.accepted ? ErrorNotImplemented : ErrorInvalidParam);
+    // The operation itself checks first (the accepted sizes here are more than the pixels).
+    if (!c.accepted) {
+      EXPECT_EQ(ErrorOf([&] { factory.CreateBitmap(c.width, c.height, c.format, c.pixels); }), ErrorInvalidParam);
+    }
+  }
+}
+
+TEST(AppFactoryTest, BitmapsCopyThePixelsAndGetAGreyPalette) {
+  CAppFactory factory;
+  struct Case {
+    uint32_t width, height, format;
+    std::vector<uint8_t> pixels;
+    uint32_t paletteEntries;
+  };
+  const Case cases[] = {
+      {3, 2, 0x31, {0xA0, 0x40, 0xE0, 0x20, 0x60, 0x80}, 2},
+      {2, 2, 0x118, {1, 2, 3, 4}, 256},
+      {2, 1, 0x438, {9, 8, 7, 6, 5, 4}, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<uint8_t> pixels = c.pixels;
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = factory.CreateBitmap(c.width, c.height, c.format, pixels.data());
+    ASSERT_TRUE(bitmap);
+    // A copy: the caller's pixels may go.
+    std::fill(pixels.begin(), pixels.end(), 0);
+    EXPECT_EQ(bitmap->GetWidth(), c.width);
+    EXPECT_EQ(bitmap->GetHeight(), c.height);
+    EXPECT_EQ(bitmap->GetFormat(), c.format);
+    EXPECT_EQ(bitmap->GetResolution(), 72.0);
+    EXPECT_EQ(bitmap->GetTransformOption(), 2);
+    EXPECT_EQ(bitmap->GetPalette()->GetCount(), c.paletteEntries);
+    IStream* stream = bitmap->GetStream();
+    ASSERT_EQ(stream->GetSize(), c.pixels.size());
+    std::vector<uint8_t> stored(c.pixels.size());
+    stream->Seek(0, SeekFromStart);
+    EXPECT_EQ(stream->Read(stored.data(), static_cast<uint32_t>(stored.size())), stored.size());
+    EXPECT_EQ(stored, c.pixels);
   }
 }
 

@@ -1,0 +1,343 @@
+#include "engine/graphics/d2d/bitmap_context.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/stream_bitmap.h"
+#include "engine/os/system_tools.h"
+
+namespace TQ::Graphics {
+
+namespace {
+
+// Bit 0: the platform refused a render target over a memory bitmap for lack of a device; no
+// later context tries one again.
+std::atomic<uint32_t> g_wicFlags{0};
+
+// The CPU copy keeps its pixels in memory up to the larger of 8 MB and 64 KB per unit of the
+// cache budget.
+uint32_t CopyMemoryLimit() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 65536;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(0x800000, budget), UINT32_MAX));
+}
+
+// An engine bitmap of premultiplied B, G, R, A pixels (or of alpha bytes, black) with the colours
+// unpremultiplied: R, G, B or B, G, R, with alpha unless `opaque`; a pixel without alpha is white.
+ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32_t width, uint32_t height,
+                                    bool alphaOnly, bool opaque, bool blueFirst) {
+  const uint32_t bytes = opaque ? 3 : 4;
+  const uint32_t format =
+      opaque ? (blueFirst ? BitmapBGR : BitmapRGB) : (blueFirst ? BitmapBGRA : BitmapRGBA);
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  stream->SetOption(CopyMemoryLimit());
+  const uint64_t rowSize = uint64_t{width} * bytes;
+  if (rowSize > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+  tq_vector<uint8_t> row(static_cast<size_t>(rowSize));
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = bits + uint64_t{y} * stride;
+    uint8_t* out = row.data();
+    for (uint32_t x = 0; x < width; ++x, out += bytes) {
+      uint8_t b = 0, g = 0, r = 0, a;
+      if (alphaOnly) {
+        a = in[x];
+      } else {
+        b = in[4 * x], g = in[4 * x + 1], r = in[4 * x + 2], a = in[4 * x + 3];
+      }
+      if (!opaque) {
+        if (a == 0) {
+          r = g = b = 255;
+        } else if (a != 255) {
+          auto straight = [a](uint8_t c) { return static_cast<uint8_t>(std::min(255u, c * 255u / a)); };
+          r = straight(r), g = straight(g), b = straight(b);
+        }
+        out[3] = a;
+      }
+      out[0] = blueFirst ? b : r;
+      out[1] = g;
+      out[2] = blueFirst ? r : b;
+    }
+    if (stream->Write(row.data(), static_cast<uint32_t>(rowSize)) != rowSize)
+      ThrowEngineError(ErrorOutOfSpace);
+  }
+  return MakeRef<CStreamBitmap>(stream.Get(), width, height, format);
+}
+
+D2D1_RECT_F RectF(double left, double top, double right, double bottom) {
+  return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+          static_cast<float>(bottom)};
+}
+
+// Sets the target's transform to m × current for the life of the scope.
+class CTransformScope {
+ public:
+  CTransformScope(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F& m) : m_target(target) {
+    target->GetTransform(&m_saved);
+    D2D1_MATRIX_3X2_F combined;
+    D2DMatrixMultiply(combined, m, m_saved);
+    target->SetTransform(combined);
+  }
+  ~CTransformScope() { m_target->SetTransform(m_saved); }
+  CTransformScope(const CTransformScope&) = delete;
+  CTransformScope& operator=(const CTransformScope&) = delete;
+
+ private:
+  ID2D1RenderTarget* m_target;
+  D2D1_MATRIX_3X2_F m_saved;
+};
+
+}  // namespace
+
+uint32_t CD2DBitmapContext::GetWICFlags() { return g_wicFlags.load(); }
+void CD2DBitmapContext::SetWICFlags(uint32_t flags) { g_wicFlags.store(flags); }
+
+CD2DBitmapContext::CD2DBitmapContext(ID2D1Factory* factory, uint32_t width, uint32_t height, float dpiX,
+                                     float dpiY, bool alphaOnly, ID3D11Device* device)
+    : CD2DDrawingContextT(factory), m_alphaOnly(alphaOnly) {
+  if (device) {
+    TComPtr<ID2D1DeviceContext> texture =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateTextureContext(width, height, device, false);
+    if (texture) m_target = texture;
+  }
+  if (!m_target && (GetWICFlags() & 1) == 0) MakeWICTarget(width, height, dpiX, dpiY, alphaOnly);
+}
+
+CD2DBitmapContext::~CD2DBitmapContext() {
+  m_lock.Reset();
+  m_wicBitmap.Reset();
+  m_targetBitmap.Reset();
+}
+
+void CD2DBitmapContext::MakeWICTarget(uint32_t width, uint32_t height, float dpiX, float dpiY,
+                                      bool alphaOnly) {
+  TComPtr<IWICImagingFactory> imaging;
+  TComPtr<IWICBitmap> bitmap;
+  if (SUCCEEDED(WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, imaging.ReleaseAndGetAddressOf())) &&
+      imaging) {
+    imaging->CreateBitmap(width, height,
+                          alphaOnly ? GUID_WICPixelFormat8bppAlpha : GUID_WICPixelFormat32bppPBGRA,
+                          WICBitmapCacheOnDemand, bitmap.ReleaseAndGetAddressOf());
+  }
+  if (!bitmap || !m_factory) {
+    LogD2D(2, "D2D RT bitmap is null");
+    return;
+  }
+  bitmap->SetResolution(dpiX, dpiY);
+  const D2D1_RENDER_TARGET_PROPERTIES properties = {
+      D2D1_RENDER_TARGET_TYPE_DEFAULT,
+      {alphaOnly ? DXGI_FORMAT_A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
+      dpiX,
+      dpiY,
+      D2D1_RENDER_TARGET_USAGE_NONE,
+      D2D1_FEATURE_LEVEL_DEFAULT};
+  TComPtr<ID2D1RenderTarget> target;
+  const HRESULT hr =
+      m_factory->CreateWicBitmapRenderTarget(bitmap.Get(), properties, target.ReleaseAndGetAddressOf());
+  if (FAILED(hr) || !target) {
+    if (hr == D2DERR_NO_HARDWARE_DEVICE) g_wicFlags.fetch_or(1);
+    LogD2DCode(2, "D2D WIC RT is null: ", hr);
+    return;
+  }
+  m_wicBitmap = bitmap;
+  m_target = target;
+}
+
+TComPtr<ID2D1Bitmap1> CD2DBitmapContext::TargetBitmap() {
+  if (m_targetBitmap) return m_targetBitmap;
+  TComPtr<ID2D1DeviceContext> context;
+  AsD2DDeviceContext(context, m_target.Get());
+  if (!context) return nullptr;
+  TComPtr<ID2D1Image> image;
+  context->GetTarget(image.ReleaseAndGetAddressOf());
+  TComPtr<ID2D1Bitmap1> bitmap;
+  if (image) image.As(&bitmap);
+  return bitmap;
+}
+
+ID2D1Bitmap* CD2DBitmapContext::CopyTargetBitmap(ID2D1RenderTarget* other) {
+  if (m_wicBitmap || !other) return nullptr;
+  TComPtr<ID2D1Bitmap1> bitmap = TargetBitmap();
+  TComPtr<IDXGISurface> surface;
+  if (!bitmap || FAILED(bitmap->GetSurface(surface.ReleaseAndGetAddressOf())) || !surface) return nullptr;
+  // Opened at this context's DPI, so that it draws at its size in DIPs.
+  float dpiX = 96, dpiY = 96;
+  bitmap->GetDpi(&dpiX, &dpiY);
+  const D2D1_BITMAP_PROPERTIES properties = {
+      {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpiX, dpiY};
+  ID2D1Bitmap* shared = nullptr;
+  if (FAILED(other->CreateSharedBitmap(IDXGISurface::kIID, surface.Get(), &properties, &shared)))
+    return nullptr;
+  return shared;
+}
+
+void CD2DBitmapContext::DrawToContext(IDrawingContext* target, const tq_matrix* matrix, bool reuseTile,
+                                      double dx, double dy) {
+  auto* other = dynamic_cast<IDrawingContextEx*>(target);
+  if (!other) return;
+  ID2D1RenderTarget* otherTarget = other->GetD2DTarget();
+  if (!otherTarget) return;
+  tq_matrix m = matrix ? *matrix : tq_matrix();
+  m.Translate(dx, dy, true);
+  const bool opened = target->BeginDraw();
+  try {
+    if (m_wicBitmap)
+      DrawTilesTo(otherTarget, m, reuseTile, matrix != nullptr);
+    else
+      DrawTextureTo(otherTarget, ToD2DMatrix(m));
+  } catch (...) {
+    if (opened) target->EndDraw();
+    throw;
+  }
+  if (opened) target->EndDraw();
+}
+
+void CD2DBitmapContext::DrawTextureTo(ID2D1RenderTarget* other, const D2D1_MATRIX_3X2_F& m) {
+  TComPtr<ID2D1Bitmap> bitmap = TComPtr<ID2D1Bitmap>::Adopt(CopyTargetBitmap(other));
+  if (!bitmap) return;
+  CTransformScope transform(other, m);
+  other->DrawBitmap(bitmap.Get(), nullptr, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+}
+
+void CD2DBitmapContext::DrawTilesTo(ID2D1RenderTarget* other, const tq_matrix& m, bool reuseTile,
+                                    bool smooth) {
+  uint32_t w = 0, h = 0;
+  if (FAILED(m_wicBitmap->GetSize(&w, &h)) || w == 0 || h == 0) return;
+  // Tiles are drawn at this context's size in DIPs.
+  double dpiX = 96, dpiY = 96;
+  if (FAILED(m_wicBitmap->GetResolution(&dpiX, &dpiY)) || !(dpiX > 0) || !(dpiY > 0)) dpiX = dpiY = 96;
+  float otherDpiX = 96, otherDpiY = 96;
+  other->GetDpi(&otherDpiX, &otherDpiY);
+  const double sx = 96.0 / dpiX, sy = 96.0 / dpiY;
+  const D2D1_SIZE_U pixels = other->GetPixelSize();
+  const uint32_t maximum = other->GetMaximumBitmapSize();
+  uint32_t tile = maximum;
+  if (pixels.width != 0) tile = std::min(maximum / 2, 400u);
+  tile = std::min({tile, w, h});
+  if (tile == 0) return;
+  const D2D1_PIXEL_FORMAT format = {m_alphaOnly ? DXGI_FORMAT_A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
+                                    D2D1_ALPHA_MODE_PREMULTIPLIED};
+  const D2D1_BITMAP_PROPERTIES properties = {format, static_cast<float>(dpiX), static_cast<float>(dpiY)};
+
+  CTransformScope transform(other, ToD2DMatrix(m));
+  const D2D1_ANTIALIAS_MODE savedMode = other->GetAntialiasMode();
+  other->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+  TComPtr<ID2D1Bitmap> reused;
+  for (uint32_t y = 0; y < h; y += tile) {
+    for (uint32_t x = 0; x < w; x += tile) {
+      const uint32_t tw = std::min(tile, w - x), th = std::min(tile, h - y);
+      const D2D1_RECT_F destination = RectF(x * sx, y * sy, (x + tw) * sx, (y + th) * sy);
+      if (pixels.width != 0) {
+        // Tiles wholly outside the other target are skipped.
+        tq_rect bounds(destination.left, destination.top, destination.right - destination.left,
+                       destination.bottom - destination.top);
+        m.TransformRect(bounds);
+        const double kx = otherDpiX / 96.0, ky = otherDpiY / 96.0;
+        if ((bounds.y + bounds.height) * ky <= 0 || bounds.y * ky >= pixels.height ||
+            (bounds.x + bounds.width) * kx <= 0 || bounds.x * kx >= pixels.width)
+          continue;
+      }
+      const WICRect area = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(tw),
+                            static_cast<int32_t>(th)};
+      TComPtr<IWICBitmapLock> lock;
+      if (FAILED(m_wicBitmap->Lock(&area, WICBitmapLockRead, lock.ReleaseAndGetAddressOf())) || !lock)
+        continue;
+      uint32_t stride = 0, size = 0;
+      uint8_t* data = nullptr;
+      if (FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&size, &data)) || !data) continue;
+      TComPtr<ID2D1Bitmap> bitmap;
+      if (reuseTile) {
+        if (!reused)
+          other->CreateBitmap({tile, tile}, nullptr, 0, properties, reused.ReleaseAndGetAddressOf());
+        bitmap = reused;
+      } else {
+        other->CreateBitmap({tw, th}, nullptr, 0, properties, bitmap.ReleaseAndGetAddressOf());
+      }
+      if (!bitmap) continue;
+      const D2D1_RECT_U copied = {0, 0, tw, th};
+      if (FAILED(bitmap->CopyFromMemory(&copied, data, stride))) continue;
+      lock.Reset();
+      const D2D1_RECT_F source = RectF(0, 0, tw, th);
+      other->DrawBitmap(
+          bitmap.Get(), &destination, 1.0f,
+          smooth ? D2D1_BITMAP_INTERPOLATION_MODE_LINEAR : D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+          &source);
+    }
+  }
+  other->SetAntialiasMode(savedMode);
+}
+
+ISmartPtr<CStreamBitmap> CD2DBitmapContext::CreateStreamBitmap(bool blueFirst) {
+  if (m_wicBitmap) {
+    uint32_t w = 0, h = 0;
+    TComPtr<IWICBitmapLock> lock;
+    if (FAILED(m_wicBitmap->GetSize(&w, &h)) ||
+        FAILED(m_wicBitmap->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf())) || !lock)
+      return nullptr;
+    uint32_t stride = 0, size = 0;
+    uint8_t* data = nullptr;
+    if (FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&size, &data)) || !data)
+      return nullptr;
+    try {
+      return ReadPixels(data, stride, w, h, m_alphaOnly, m_opaque, blueFirst);
+    } catch (const IException&) {
+      return nullptr;
+    }
+  }
+  TComPtr<ID2D1DeviceContext> context;
+  AsD2DDeviceContext(context, m_target.Get());
+  TComPtr<ID2D1Bitmap1> copy = OS::CSystemTools::Instance()->GetD2DLibrary()->CopyToCPUBitmap(context.Get());
+  if (!copy) return nullptr;
+  D2D1_MAPPED_RECT mapped{};
+  const HRESULT hr = copy->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+  if (FAILED(hr)) {
+    LogD2DCode(3, "Can't map CPU bitmap data: ", hr);
+    return nullptr;
+  }
+  LogD2D(5, "Map CPU bitmap data");
+  const D2D1_SIZE_U size = copy->GetPixelSize();
+  ISmartPtr<CStreamBitmap> result;
+  try {
+    result = ReadPixels(mapped.bits, mapped.pitch, size.width, size.height, false, m_opaque, blueFirst);
+  } catch (const IException&) {
+    result = nullptr;
+  }
+  copy->Unmap();
+  return result;
+}
+
+void CD2DBitmapContext::ReleaseResources(bool stopRendering, bool releaseTarget) {
+  if (!m_wicBitmap && releaseTarget && !m_targetBitmap) {
+    // Kept so that CopyTargetBitmap still finds the texture.
+    TComPtr<ID2D1Bitmap1> bitmap = TargetBitmap();
+    TComPtr<IDXGISurface> surface;
+    if (bitmap && SUCCEEDED(bitmap->GetSurface(surface.ReleaseAndGetAddressOf())) && surface)
+      m_targetBitmap = bitmap;
+  }
+  CD2DDrawingContextT::ReleaseResources(stopRendering, releaseTarget);
+}
+
+const uint8_t* CD2DBitmapContext::LockPixels(uint32_t& width, uint32_t& height) {
+  if (!m_wicBitmap) return nullptr;
+  m_wicBitmap->GetSize(&width, &height);
+  m_lock.Reset();
+  if (FAILED(m_wicBitmap->Lock(nullptr, WICBitmapLockRead, m_lock.ReleaseAndGetAddressOf())) || !m_lock)
+    return nullptr;
+  uint32_t size = 0;
+  uint8_t* data = nullptr;
+  if (FAILED(m_lock->GetDataPointer(&size, &data))) return nullptr;
+  return data;
+}
+
+void CD2DBitmapContext::UnlockPixels() { m_lock.Reset(); }
+
+}  // namespace TQ::Graphics

@@ -1,0 +1,69 @@
+#include "engine/graphics/d2d/d2d_helpers.h"
+
+#include "engine/foundation/color_record.h"
+#include "engine/foundation/tq_matrix.h"
+
+namespace TQ::Graphics {
+
+namespace {
+
+template <class I>
+void QueryInto(TComPtr<I>& out, IUnknown* object) {
+  out.Reset();
+  if (!object) return;
+  const HRESULT hr = object->QueryInterface(I::kIID, reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
+  if (hr == E_NOINTERFACE) {
+    out.Reset();
+    return;
+  }
+  if (FAILED(hr)) ThrowPlatformError(hr);
+}
+
+}  // namespace
+
+void ThrowPlatformError(HRESULT code) { throw CPlatformError(code); }
+
+void AsD2DRenderTarget(TComPtr<ID2D1RenderTarget>& out, IUnknown* object) { QueryInto(out, object); }
+void AsD2DBitmapRenderTarget(TComPtr<ID2D1BitmapRenderTarget>& out, IUnknown* object) {
+  QueryInto(out, object);
+}
+void AsD2DDeviceContext(TComPtr<ID2D1DeviceContext>& out, IUnknown* object) { QueryInto(out, object); }
+
+void D2DMatrixMultiply(D2D1_MATRIX_3X2_F& out, const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
+  const D2D1_MATRIX_3X2_F p = {
+      a._11 * b._11 + a._12 * b._21,         a._11 * b._12 + a._12 * b._22,
+      a._21 * b._11 + a._22 * b._21,         a._21 * b._12 + a._22 * b._22,
+      a._31 * b._11 + a._32 * b._21 + b._31, a._31 * b._12 + a._32 * b._22 + b._32,
+  };
+  out = p;
+}
+
+D2D1_MATRIX_3X2_F ToD2DMatrix(const tq_matrix& m) {
+  return {static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+          static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
+}
+
+void FromD2DMatrix(const D2D1_MATRIX_3X2_F& d, tq_matrix& m) {
+  m.a = d._11, m.b = d._12, m.c = d._21, m.d = d._22, m.e = d._31, m.f = d._32;
+}
+
+D2D1_COLOR_F ToD2DColor(const ColorRecord& colour, float alpha) {
+  return {colour.data[0] / 255.0f, colour.data[1] / 255.0f, colour.data[2] / 255.0f, alpha};
+}
+
+D2D1_DASH_STYLE DashStyleOf(int32_t lineStyle) {
+  switch (lineStyle) {
+    case 2:
+      return D2D1_DASH_STYLE_DOT;
+    case 3:
+      return D2D1_DASH_STYLE_DASH;
+    case 4:
+      return D2D1_DASH_STYLE_DASH_DOT;
+    case 5:
+      return D2D1_DASH_STYLE_DASH_DOT_DOT;
+    default:
+      return D2D1_DASH_STYLE_SOLID;
+  }
+}
+
+}  // namespace TQ::Graphics

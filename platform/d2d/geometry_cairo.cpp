@@ -1,0 +1,180 @@
+// The bridge from the stand-in's geometries to Cairo: fills as device-space paths, strokes through
+// cairo_stroke where Cairo draws the style as we do, else through our stroker's outline.
+
+#include "platform/d2d/geometry_cairo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/d2d/geometry_impl.h"
+
+namespace TQ::Platform::D2D {
+
+namespace {
+
+// Curves reach Cairo flattened to this many device pixels where we flatten them ourselves.
+constexpr double kDeviceTolerance = 0.1;
+
+bool DataIsFinite(const PathData& d) {
+  for (const PathFigure& f : d.figures)
+    for (const GeoPoint& p : f.points)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
+// Whether every control point lands within `limit` of the origin through `m`: the hull of each
+// curve then does too, and the figures can go to Cairo as they are.
+bool ControlPointsWithin(const PathData& d, const GeoMatrix& m, double limit) {
+  for (const PathFigure& f : d.figures)
+    for (const GeoPoint& p : f.points) {
+      GeoPoint q = m.Map(p);
+      if (!(std::abs(q.x) <= limit && std::abs(q.y) <= limit)) return false;
+    }
+  return true;
+}
+
+bool HasSegmentFlags(const PathData& d) {
+  for (const PathFigure& f : d.figures)
+    for (uint8_t seg : f.segments)
+      if (PathFigure::Flags(seg)) return true;
+  return false;
+}
+
+// Adds the figures through `m`, curves kept; `filledOnly` leaves hollow figures out.
+bool AddFigures(cairo_t* cr, const PathData& d, const GeoMatrix& m, bool filledOnly) {
+  bool any = false;
+  for (const PathFigure& f : d.figures) {
+    if (f.points.empty() || (filledOnly && !f.filled)) continue;
+    GeoPoint p = m.Map(f.points[0]);
+    cairo_move_to(cr, p.x, p.y);
+    size_t k = 1;
+    for (uint8_t seg : f.segments) {
+      if (PathFigure::Kind(seg) == 1) {
+        p = m.Map(f.points[k++]);
+        cairo_line_to(cr, p.x, p.y);
+      } else {
+        GeoPoint a = m.Map(f.points[k]), b = m.Map(f.points[k + 1]), c = m.Map(f.points[k + 2]);
+        k += 3;
+        cairo_curve_to(cr, a.x, a.y, b.x, b.y, c.x, c.y);
+      }
+    }
+    if (f.closed || filledOnly) cairo_close_path(cr);
+    any = true;
+  }
+  return any;
+}
+
+bool AddPolygons(cairo_t* cr, const PolygonSet& s) {
+  for (size_t i = 0; i < s.Count(); ++i) {
+    uint32_t begin = s.Begin(i);
+    cairo_move_to(cr, s.points[begin].x, s.points[begin].y);
+    for (uint32_t j = begin + 1; j < s.ends[i]; ++j) cairo_line_to(cr, s.points[j].x, s.points[j].y);
+    cairo_close_path(cr);
+  }
+  return s.Count() > 0;
+}
+
+cairo_line_cap_t CairoCap(CapKind cap) {
+  switch (cap) {
+    case CapKind::Square:
+      return CAIRO_LINE_CAP_SQUARE;
+    case CapKind::Round:
+      return CAIRO_LINE_CAP_ROUND;
+    default:
+      return CAIRO_LINE_CAP_BUTT;
+  }
+}
+
+cairo_line_join_t CairoJoin(JoinKind join) {
+  switch (join) {
+    case JoinKind::Round:
+      return CAIRO_LINE_JOIN_ROUND;
+    case JoinKind::Bevel:
+      return CAIRO_LINE_JOIN_BEVEL;
+    default:
+      return CAIRO_LINE_JOIN_MITER;  // miter-or-bevel: Cairo's own miter
+  }
+}
+
+}  // namespace
+
+bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
+                        cairo_fill_rule_t* fillRule) {
+  cairo_new_path(cr);
+  const PathData* d = GeometryData(geometry);
+  GeoMatrix m = ToGeoMatrix(toDevice);
+  if (!d || !DataIsFinite(*d) || !m.IsFinite()) return false;
+  if (fillRule) *fillRule = d->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+  bool any;
+  if (ControlPointsWithin(*d, m, kDeviceGuardBand)) {
+    any = AddFigures(cr, *d, m, true);
+  } else {
+    // Far outside the target: flattened and cut to the guard band, which keeps the fill inside it.
+    std::vector<Polyline> lines;
+    FlattenPath(*d, m, kDeviceTolerance, lines);
+    PolygonSet fill;
+    PolylinesToPolygons(lines, fill);
+    ClipPolygonsToBox(fill, kDeviceGuardBand);
+    any = AddPolygons(cr, fill);
+  }
+  if (!any) cairo_new_path(cr);
+  return any;
+}
+
+bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
+                    float strokeWidth, ID2D1StrokeStyle* strokeStyle) {
+  cairo_new_path(cr);
+  const PathData* d = GeometryData(geometry);
+  const StrokeShape* shape = strokeStyle ? StrokeShapeOf(strokeStyle) : &DefaultStrokeShape();
+  GeoMatrix m = ToGeoMatrix(toDevice);
+  if (!d || !shape || !DataIsFinite(*d) || !m.IsFinite() || !std::isfinite(strokeWidth) || strokeWidth < 0)
+    return false;
+  double scale = m.MaxScale();
+  if (!(scale > 0) || d->IsEmpty()) return false;
+  // A hairline is one device pixel wide, whatever the transform: it is stroked in device space.
+  bool hairline = strokeWidth == 0;
+  double width = hairline ? 1 : strokeWidth;
+  GeoMatrix strokeSpace = hairline ? m : GeoMatrix{};
+  GeoMatrix toOutput = hairline ? GeoMatrix{} : m;
+  double deviceWidth = hairline ? 1 : strokeWidth * scale;
+  double reach = deviceWidth * std::max(2.0, shape->miterLimit);
+
+  cairo_save(cr);
+  if (CairoCanStroke(*shape) && !HasSegmentFlags(*d) &&
+      ControlPointsWithin(*d, m, kDeviceGuardBand - reach)) {
+    if (!hairline) {
+      cairo_matrix_t cm;
+      cairo_matrix_init(&cm, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+      cairo_set_matrix(cr, &cm);
+    }
+    AddFigures(cr, *d, strokeSpace, false);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CairoCap(shape->startCap));
+    cairo_set_line_join(cr, CairoJoin(shape->join));
+    cairo_set_miter_limit(cr, shape->miterLimit);
+    if (!shape->dashes.empty()) {
+      std::vector<double> dashes(shape->dashes);
+      for (double& v : dashes) v *= width;
+      cairo_set_dash(cr, dashes.data(), int(dashes.size()), shape->dashOffset * width);
+    }
+    cairo_stroke(cr);
+  } else {
+    std::vector<Polyline> lines;
+    double tolerance = hairline ? kDeviceTolerance : kDeviceTolerance / scale;
+    FlattenPath(*d, strokeSpace, tolerance, lines);
+    PolygonSet outline;
+    StrokePolylines(lines, *shape, width, tolerance, outline);
+    if (!toOutput.IsIdentity())
+      for (GeoPoint& p : outline.points) p = toOutput.Map(p);
+    ClipPolygonsToBox(outline, kDeviceGuardBand);
+    AddPolygons(cr, outline);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+  cairo_new_path(cr);
+  return true;
+}
+
+}  // namespace TQ::Platform::D2D

@@ -1,0 +1,464 @@
+#include "platform/d2d/stroker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace TQ::Platform::D2D {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// Beyond this many dashes along one figure the pattern is finer than anything drawn and the
+// figure is stroked solid; it also bounds the work for hostile patterns.
+constexpr double kMaxDashesPerFigure = double(1 << 20);
+constexpr int kMaxArcSteps = 4096;
+
+// One stretch of stroke between two ends: a dash, or a whole figure.
+struct Piece {
+  std::vector<GeoPoint> points;
+  std::vector<uint8_t> round;  // per point: the join there is round whatever the style
+  CapKind startCap = CapKind::Flat;
+  CapKind endCap = CapKind::Flat;
+  GeoPoint direction{1, 0};  // for a piece of one point
+  bool closed = false;
+  bool dot = false;  // made by a zero-length dash: drawn even with one point
+
+  void Clear() {
+    points.clear();
+    round.clear();
+    closed = dot = false;
+  }
+  void Add(GeoPoint p, uint8_t r) {
+    if (!points.empty() && points.back().x == p.x && points.back().y == p.y) {
+      round.back() |= r;
+      return;
+    }
+    points.push_back(p);
+    round.push_back(r);
+  }
+};
+
+GeoPoint Unit(GeoPoint a, GeoPoint b, double& length) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  length = std::hypot(dx, dy);
+  if (!(length > 0)) return {1, 0};
+  return {dx / length, dy / length};
+}
+
+class CEmitter {
+ public:
+  CEmitter(const StrokeShape& shape, double width, double tolerance, PolygonSet& out)
+      : m_shape(shape), m_h(width / 2), m_out(out) {
+    double ratio = tolerance < m_h ? 1 - tolerance / m_h : -1;
+    m_step = ratio > -1 ? 2 * std::acos(ratio) : kPi / 2;
+    if (!(m_step > 0)) m_step = kPi / 2;
+  }
+
+  void Emit(const Piece& piece) {
+    const std::vector<GeoPoint>& p = piece.points;
+    if (p.empty()) return;
+    if (p.size() == 1) {
+      if (piece.closed) return;
+      Cap(p[0], {-piece.direction.x, -piece.direction.y}, piece.startCap);
+      Cap(p[0], piece.direction, piece.endCap);
+      return;
+    }
+    size_t n = p.size();
+    size_t edges = piece.closed ? n : n - 1;
+    double len;
+    GeoPoint firstDir = Unit(p[0], p[1], len), prevDir = firstDir;
+    for (size_t i = 0; i < edges; ++i) {
+      GeoPoint a = p[i], b = p[(i + 1) % n];
+      GeoPoint d = Unit(a, b, len);
+      if (i > 0) Join(a, prevDir, d, piece.round[i]);
+      Band(a, b, d);
+      prevDir = d;
+    }
+    if (piece.closed) {
+      Join(p[0], prevDir, firstDir, piece.round[0]);
+    } else {
+      Cap(p[0], {-firstDir.x, -firstDir.y}, piece.startCap);
+      Cap(p[n - 1], prevDir, piece.endCap);
+    }
+  }
+
+ private:
+  void Finish(size_t begin) {
+    // Every piece winds positively, so that their non-zero fill is their union.
+    std::vector<GeoPoint>& pts = m_out.points;
+    double area = 0;
+    size_t n = pts.size() - begin;
+    for (size_t i = 0; i < n; ++i) {
+      const GeoPoint& a = pts[begin + i];
+      const GeoPoint& b = pts[begin + (i + 1) % n];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (!(area != 0)) {
+      pts.resize(begin);
+      return;
+    }
+    if (area < 0) std::reverse(pts.begin() + long(begin), pts.end());
+    m_out.ends.push_back(uint32_t(pts.size()));
+  }
+
+  void Polygon(std::initializer_list<GeoPoint> points) {
+    size_t begin = m_out.points.size();
+    m_out.points.insert(m_out.points.end(), points);
+    Finish(begin);
+  }
+
+  void Band(GeoPoint a, GeoPoint b, GeoPoint d) {
+    GeoPoint n{-d.y * m_h, d.x * m_h};
+    Polygon({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
+  }
+
+  // A fan around `c` from `c + from` turning by `sweep` radians.
+  void Fan(GeoPoint c, GeoPoint from, double sweep) {
+    size_t begin = m_out.points.size();
+    int steps = int(std::min<double>(kMaxArcSteps, std::ceil(std::abs(sweep) / m_step)));
+    steps = std::max(1, steps);
+    double a0 = std::atan2(from.y, from.x);
+    m_out.points.push_back(c);
+    for (int i = 0; i <= steps; ++i) {
+      double a = a0 + sweep * i / steps;
+      m_out.points.push_back({c.x + m_h * std::cos(a), c.y + m_h * std::sin(a)});
+    }
+    Finish(begin);
+  }
+
+  void Join(GeoPoint v, GeoPoint d1, GeoPoint d2, bool forceRound) {
+    double cross = d1.x * d2.y - d1.y * d2.x;
+    double dot = d1.x * d2.x + d1.y * d2.y;
+    if (std::abs(cross) < 1e-12 && dot > 0) return;
+    JoinKind kind = forceRound ? JoinKind::Round : m_shape.join;
+    double h = m_h;
+    if (std::abs(cross) < 1e-12) {
+      // A turn back on itself: both sides are outside, the join reaches forward.
+      GeoPoint n1{-d1.y * h, d1.x * h};
+      if (kind == JoinKind::Round) {
+        Fan(v, n1, -kPi);
+      } else if (kind == JoinKind::Miter) {
+        double l = m_shape.miterLimit * h;
+        Polygon({{v.x + n1.x, v.y + n1.y},
+                 {v.x + n1.x + d1.x * l, v.y + n1.y + d1.y * l},
+                 {v.x - n1.x + d1.x * l, v.y - n1.y + d1.y * l},
+                 {v.x - n1.x, v.y - n1.y}});
+      }
+      return;
+    }
+    double s = cross > 0 ? -h : h;
+    GeoPoint p1{v.x - d1.y * s, v.y + d1.x * s}, p2{v.x - d2.y * s, v.y + d2.x * s};
+    if (kind == JoinKind::Round) {
+      double turn = std::atan2(cross, dot);
+      Fan(v, {p1.x - v.x, p1.y - v.y}, turn);
+      return;
+    }
+    if (kind == JoinKind::Bevel) {
+      Polygon({v, p1, p2});
+      return;
+    }
+    double c = std::sqrt(std::max(0.0, (1 + dot) / 2));  // cosine of half the turn
+    double limit = m_shape.miterLimit;
+    // The tip lies 1/c half-widths from the vertex along the bisector.
+    double k = s / (1 + dot);
+    GeoPoint tip{v.x + (-d1.y - d2.y) * k, v.y + (d1.x + d2.x) * k};
+    if (c * limit >= 1) {
+      Polygon({v, p1, tip, p2});
+    } else if (kind == JoinKind::MiterOrBevel) {
+      Polygon({v, p1, p2});
+    } else {
+      // Cut square across the bisector at the limit.
+      double t = (limit - c) / (1 / c - c);
+      Polygon({v,
+               p1,
+               {p1.x + (tip.x - p1.x) * t, p1.y + (tip.y - p1.y) * t},
+               {p2.x + (tip.x - p2.x) * t, p2.y + (tip.y - p2.y) * t},
+               p2});
+    }
+  }
+
+  // A cap at end point `e`, `d` pointing out of the stroke.
+  void Cap(GeoPoint e, GeoPoint d, CapKind kind) {
+    double h = m_h;
+    GeoPoint n{-d.y * h, d.x * h};
+    switch (kind) {
+      case CapKind::Flat:
+        return;
+      case CapKind::Square:
+        Polygon({{e.x + n.x, e.y + n.y},
+                 {e.x + n.x + d.x * h, e.y + n.y + d.y * h},
+                 {e.x - n.x + d.x * h, e.y - n.y + d.y * h},
+                 {e.x - n.x, e.y - n.y}});
+        return;
+      case CapKind::Triangle:
+        Polygon({{e.x + n.x, e.y + n.y}, {e.x + d.x * h, e.y + d.y * h}, {e.x - n.x, e.y - n.y}});
+        return;
+      case CapKind::Round:
+        Fan(e, n, -kPi);
+        return;
+    }
+  }
+
+  const StrokeShape& m_shape;
+  double m_h;
+  double m_step;
+  PolygonSet& m_out;
+};
+
+// One run of stroked edges of a figure, its repeated points merged.
+struct Run {
+  std::vector<GeoPoint> points;
+  std::vector<uint8_t> round;
+  bool closed = false;
+};
+
+void SplitRuns(const Polyline& line, const StrokeShape& shape, std::vector<Run>& runs) {
+  size_t n = line.points.size();
+  size_t edges = line.stroked.size();
+  auto roundAt = [&](size_t i) -> uint8_t {
+    return line.roundJoin[i] || !line.corner[i] || shape.join == JoinKind::Round ? 1 : 0;
+  };
+  auto add = [](Run& r, GeoPoint p, uint8_t round) {
+    if (!r.points.empty() && r.points.back().x == p.x && r.points.back().y == p.y) {
+      r.round.back() |= round;
+      return;
+    }
+    r.points.push_back(p);
+    r.round.push_back(round);
+  };
+  bool all = std::all_of(line.stroked.begin(), line.stroked.end(), [](uint8_t s) { return s != 0; });
+  if (all) {
+    Run& r = runs.emplace_back();
+    for (size_t i = 0; i < n; ++i) add(r, line.points[i], roundAt(i));
+    if (line.closed && r.points.size() > 1 && r.points.back().x == r.points[0].x &&
+        r.points.back().y == r.points[0].y) {
+      r.round[0] |= r.round.back();
+      r.points.pop_back();
+      r.round.pop_back();
+    }
+    r.closed = line.closed && r.points.size() > 1;
+    return;
+  }
+  // Unstroked edges cut the figure into open runs; a closed figure starts after one of them.
+  size_t start = 0;
+  if (line.closed)
+    for (size_t i = 0; i < edges; ++i)
+      if (!line.stroked[i]) start = (i + 1) % n;
+  Run* current = nullptr;
+  for (size_t k = 0; k < edges; ++k) {
+    size_t i = (start + k) % n;
+    size_t j = (i + 1) % n;
+    if (!line.stroked[i]) {
+      current = nullptr;
+      continue;
+    }
+    if (!current) {
+      current = &runs.emplace_back();
+      add(*current, line.points[i], roundAt(i));
+    }
+    add(*current, line.points[j], roundAt(j));
+  }
+}
+
+void EmitSolid(CEmitter& emitter, const Run& run, const StrokeShape& shape, Piece& piece) {
+  piece.Clear();
+  piece.points = run.points;
+  piece.round = run.round;
+  piece.closed = run.closed;
+  piece.startCap = shape.startCap;
+  piece.endCap = shape.endCap;
+  emitter.Emit(piece);
+}
+
+void EmitDashed(CEmitter& emitter, const Run& run, const StrokeShape& shape, double width, Piece& piece) {
+  const std::vector<GeoPoint>& p = run.points;
+  size_t n = p.size();
+  size_t edges = run.closed ? n : n - 1;
+  double total = 0, len;
+  for (size_t i = 0; i < edges; ++i) {
+    Unit(p[i], p[(i + 1) % n], len);
+    total += len;
+  }
+  size_t count = shape.dashes.size();
+  double period = 0;
+  for (double d : shape.dashes) period += d * width;
+  if (!(total / period < kMaxDashesPerFigure)) {
+    EmitSolid(emitter, run, shape, piece);
+    return;
+  }
+  // Where the pattern stands at the start of the figure.
+  double offset = std::fmod(shape.dashOffset * width, period);
+  if (offset < 0) offset += period;
+  size_t entry = 0;
+  while (offset > shape.dashes[entry] * width || (offset > 0 && offset == shape.dashes[entry] * width)) {
+    offset -= shape.dashes[entry] * width;
+    entry = (entry + 1) % count;
+  }
+  double remaining = shape.dashes[entry] * width - offset;
+  bool on = entry % 2 == 0;
+
+  Piece first;  // of a closed figure: the dash that starts on its first point
+  bool firstOpen = false;
+  piece.Clear();
+  auto startPiece = [&](GeoPoint at, GeoPoint dir, CapKind cap, uint8_t round, bool dot) {
+    piece.Clear();
+    piece.points.push_back(at);
+    piece.round.push_back(round);
+    piece.startCap = cap;
+    piece.direction = dir;
+    piece.dot = dot;
+  };
+  if (on) {
+    double l0;
+    startPiece(p[0], Unit(p[0], p[1], l0), run.closed ? shape.dashCap : shape.startCap, run.round[0],
+               remaining == 0);
+    firstOpen = run.closed;
+  }
+  for (size_t i = 0; i < edges; ++i) {
+    GeoPoint a = p[i], b = p[(i + 1) % n];
+    GeoPoint d = Unit(a, b, len);
+    double pos = 0;
+    while (remaining <= len - pos) {
+      pos += remaining;
+      GeoPoint at{a.x + d.x * pos, a.y + d.y * pos};
+      if (pos >= len) at = b;
+      if (on) {
+        piece.Add(at, 0);
+        piece.endCap = shape.dashCap;
+        if (firstOpen) {
+          first = piece;
+          firstOpen = false;
+        } else {
+          emitter.Emit(piece);
+        }
+        piece.Clear();
+      }
+      entry = (entry + 1) % count;
+      remaining = shape.dashes[entry] * width;
+      on = !on;
+      if (on) startPiece(at, d, shape.dashCap, pos >= len ? run.round[(i + 1) % n] : 0, remaining == 0);
+      if (pos >= len && remaining > 0) break;
+    }
+    if (remaining > len - pos) {
+      remaining -= len - pos;
+      if (on) piece.Add(b, run.round[(i + 1) % n]);
+    }
+  }
+  if (!on || piece.points.empty()) return;
+  if (!run.closed) {
+    if (piece.points.size() == 1 && !piece.dot) return;
+    piece.endCap = shape.endCap;
+    emitter.Emit(piece);
+    return;
+  }
+  if (firstOpen) {
+    // The pattern never broke: the figure is one closed stroke.
+    piece.points.pop_back();
+    piece.round.pop_back();
+    piece.closed = piece.points.size() > 1;
+    emitter.Emit(piece);
+    return;
+  }
+  if (!first.points.empty()) {
+    // The last dash runs into the first one across the start point.
+    piece.round.back() = run.round[0];
+    for (size_t k = 1; k < first.points.size(); ++k) piece.Add(first.points[k], first.round[k]);
+    piece.endCap = first.endCap;
+    emitter.Emit(piece);
+    return;
+  }
+  if (piece.points.size() > 1 || piece.dot) {
+    piece.endCap = shape.dashCap;
+    emitter.Emit(piece);
+  }
+}
+
+}  // namespace
+
+bool MakeStrokeShape(CapKind startCap, CapKind endCap, CapKind dashCap, JoinKind join, double miterLimit,
+                     DashKind dashKind, const float* dashes, size_t dashCount, double dashOffset,
+                     StrokeShape& out) {
+  auto capOk = [](CapKind c) { return uint8_t(c) <= uint8_t(CapKind::Triangle); };
+  if (!capOk(startCap) || !capOk(endCap) || !capOk(dashCap) ||
+      uint8_t(join) > uint8_t(JoinKind::MiterOrBevel) || uint8_t(dashKind) > uint8_t(DashKind::Custom))
+    return false;
+  if (std::isnan(miterLimit) || !std::isfinite(dashOffset)) return false;
+  StrokeShape shape;
+  shape.startCap = startCap;
+  shape.endCap = endCap;
+  shape.dashCap = dashCap;
+  shape.join = join;
+  shape.miterLimit = std::max(1.0, miterLimit);
+  shape.dashOffset = dashOffset;
+  switch (dashKind) {
+    case DashKind::Solid:
+      break;
+    case DashKind::Dash:
+      shape.dashes = {2, 2};
+      break;
+    case DashKind::Dot:
+      shape.dashes = {0, 2};
+      break;
+    case DashKind::DashDot:
+      shape.dashes = {2, 2, 0, 2};
+      break;
+    case DashKind::DashDotDot:
+      shape.dashes = {2, 2, 0, 2, 0, 2};
+      break;
+    case DashKind::Custom: {
+      if (dashCount > 0 && !dashes) return false;
+      double sum = 0;
+      for (size_t i = 0; i < dashCount; ++i) {
+        double v = dashes[i];
+        if (!std::isfinite(v) || v < 0) return false;
+        sum += v;
+      }
+      if (!(sum > 0) || !std::isfinite(sum)) break;
+      shape.dashes.assign(dashes, dashes + dashCount);
+      if (dashCount % 2) shape.dashes.insert(shape.dashes.end(), dashes, dashes + dashCount);
+      break;
+    }
+  }
+  out = std::move(shape);
+  return true;
+}
+
+void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shape, double width,
+                     double tolerance, PolygonSet& out) {
+  if (!(width > 0) || !std::isfinite(width)) return;
+  if (!(tolerance > 0)) tolerance = 0.25;
+  CEmitter emitter(shape, width, tolerance, out);
+  std::vector<Run> runs;
+  Piece piece;
+  for (const Polyline& line : lines) {
+    runs.clear();
+    if (line.points.empty()) continue;
+    SplitRuns(line, shape, runs);
+    for (const Run& run : runs) {
+      if (run.points.size() == 1) {
+        // A figure without extent: a dot, capped at both sides when it is open.
+        if (line.closed) continue;
+        piece.Clear();
+        piece.points = run.points;
+        piece.round = run.round;
+        piece.startCap = shape.startCap;
+        piece.endCap = shape.endCap;
+        piece.direction = {1, 0};
+        emitter.Emit(piece);
+      } else if (shape.dashes.empty()) {
+        EmitSolid(emitter, run, shape, piece);
+      } else {
+        EmitDashed(emitter, run, shape, width, piece);
+      }
+    }
+  }
+}
+
+bool CairoCanStroke(const StrokeShape& shape) {
+  if (shape.startCap != shape.endCap || shape.startCap == CapKind::Triangle) return false;
+  if (!shape.dashes.empty() && shape.dashCap != shape.startCap) return false;
+  return shape.join != JoinKind::Miter;
+}
+
+}  // namespace TQ::Platform::D2D
