@@ -1,7 +1,6 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "engine/foundation/allocator.h"
@@ -15,15 +14,12 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/wic_library.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::Graphics {
 
 namespace {
-
-// Bit 0: the platform refused a render target over a memory bitmap for lack of a device; no
-// later context tries one again.
-std::atomic<uint32_t> g_wicFlags{0};
 
 // The CPU copy keeps its pixels in memory up to the larger of 8 MB and 64 KB per unit of the
 // cache budget.
@@ -98,8 +94,12 @@ class CTransformScope {
 
 }  // namespace
 
-uint32_t CD2DBitmapContext::GetWICFlags() { return g_wicFlags.load(); }
-void CD2DBitmapContext::SetWICFlags(uint32_t flags) { g_wicFlags.store(flags); }
+uint32_t CD2DBitmapContext::GetWICFlags() {
+  return OS::CSystemTools::Instance()->GetWICLibrary()->GetFlags();
+}
+void CD2DBitmapContext::SetWICFlags(uint32_t flags) {
+  OS::CSystemTools::Instance()->GetWICLibrary()->SetFlags(flags);
+}
 
 CD2DBitmapContext::CD2DBitmapContext(ID2D1Factory* factory, uint32_t width, uint32_t height, float dpiX,
                                      float dpiY, bool alphaOnly, ID3D11Device* device)
@@ -109,7 +109,8 @@ CD2DBitmapContext::CD2DBitmapContext(ID2D1Factory* factory, uint32_t width, uint
         OS::CSystemTools::Instance()->GetD2DLibrary()->CreateTextureContext(width, height, device, false);
     if (texture) m_target = texture;
   }
-  if (!m_target && (GetWICFlags() & 1) == 0) MakeWICTarget(width, height, dpiX, dpiY, alphaOnly);
+  if (!m_target && (GetWICFlags() & OS::kWICFlagNoBitmapTarget) == 0)
+    MakeWICTarget(width, height, dpiX, dpiY, alphaOnly);
 }
 
 CD2DBitmapContext::~CD2DBitmapContext() {
@@ -120,14 +121,8 @@ CD2DBitmapContext::~CD2DBitmapContext() {
 
 void CD2DBitmapContext::MakeWICTarget(uint32_t width, uint32_t height, float dpiX, float dpiY,
                                       bool alphaOnly) {
-  TComPtr<IWICImagingFactory> imaging;
-  TComPtr<IWICBitmap> bitmap;
-  if (SUCCEEDED(WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, imaging.ReleaseAndGetAddressOf())) &&
-      imaging) {
-    imaging->CreateBitmap(width, height,
-                          alphaOnly ? GUID_WICPixelFormat8bppAlpha : GUID_WICPixelFormat32bppPBGRA,
-                          WICBitmapCacheOnDemand, bitmap.ReleaseAndGetAddressOf());
-  }
+  CWICLibrary* wic = OS::CSystemTools::Instance()->GetWICLibrary();
+  TComPtr<IWICBitmap> bitmap = wic->CreateWICBitmap(width, height, alphaOnly);
   if (!bitmap || !m_factory) {
     LogD2D(2, "D2D RT bitmap is null");
     return;
@@ -144,7 +139,7 @@ void CD2DBitmapContext::MakeWICTarget(uint32_t width, uint32_t height, float dpi
   const HRESULT hr =
       m_factory->CreateWicBitmapRenderTarget(bitmap.Get(), properties, target.ReleaseAndGetAddressOf());
   if (FAILED(hr) || !target) {
-    if (hr == D2DERR_NO_HARDWARE_DEVICE) g_wicFlags.fetch_or(1);
+    if (hr == D2DERR_NO_HARDWARE_DEVICE) wic->SetFlags(wic->GetFlags() | OS::kWICFlagNoBitmapTarget);
     LogD2DCode(2, "D2D WIC RT is null: ", hr);
     return;
   }

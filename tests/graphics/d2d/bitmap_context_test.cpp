@@ -20,6 +20,7 @@
 #include "engine/graphics/d2d/d3d_library.h"
 #include "engine/graphics/region_impl.h"
 #include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/wic_library.h"
 #include "engine/os/system_tools.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/engine_error.h"
@@ -250,6 +251,8 @@ TEST(BitmapContextTest, ARefusedMemoryTargetSwitchesThemOffForTheProcess) {
   Platform::InjectStandInFault(Platform::StandInCall::CreateWicBitmapRenderTarget, D2DERR_NO_HARDWARE_DEVICE);
   EXPECT_EQ(ErrorOf([] { NewContext(8, 8); }), ErrorInvalidParam);
   EXPECT_EQ(CD2DBitmapContext::GetWICFlags() & 1, 1u);
+  // The imaging library's flags word is the one the context reads.
+  EXPECT_EQ(OS::CSystemTools::Instance()->GetWICLibrary()->GetFlags() & OS::kWICFlagNoBitmapTarget, 1u);
   // No later context tries one.
   EXPECT_EQ(ErrorOf([] { NewContext(8, 8); }), ErrorInvalidParam);
   Platform::ClearStandInFaults();
