@@ -14,6 +14,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "engine/pdf/objects/model/object.h"
+#include "samples/arguments.h"
 #include "samples/document_walk.h"
 #include "samples/security_options.h"
 
@@ -21,17 +22,6 @@ namespace TQ {
 namespace Sample {
 
 namespace {
-
-std::optional<uint32_t> Number(const char* text) {
-  if (!*text || std::strlen(text) > 10) return std::nullopt;
-  uint64_t value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-  }
-  if (value > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(value);
-}
 
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -109,11 +99,11 @@ int RunImage(int argc, char** argv) {
   // orvane image FILE NUM [GEN] -o OUT
   if (argc != 6 && argc != 7) return 2;
   const char* path = argv[2];
-  const std::optional<uint32_t> number = Number(argv[3]);
+  const std::optional<uint32_t> number = ParseNumber(argv[3]);
   std::optional<uint32_t> generation;
   int at = 4;
   if (argc == 7) {
-    generation = Number(argv[4]);
+    generation = ParseNumber(argv[4]);
     if (!generation) return 2;
     at = 5;
   }

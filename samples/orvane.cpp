@@ -15,6 +15,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "samples/arguments.h"
 #include "samples/document_walk.h"
 #include "samples/font_command.h"
 #include "samples/image_command.h"
@@ -50,18 +51,6 @@ int Usage() {
                "       orvane fonts FILE [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n");
   return kUsageError;
-}
-
-// A decimal object or generation number; nothing for anything else.
-std::optional<uint32_t> ParseNumber(const char* text) {
-  if (!*text || std::strlen(text) > 10) return std::nullopt;
-  uint64_t value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-  }
-  if (value > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(value);
 }
 
 // The generation the document lists for `number` (0 when it lists none).
@@ -195,18 +184,18 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "info") == 0) return ParsePasswordOption(argc, argv) ? Info(path) : Usage();
   if (std::strcmp(command, "walk") == 0) return ParsePasswordOption(argc, argv) ? Walk(path) : Usage();
   if (std::strcmp(command, "show") == 0 && (argc == 4 || argc == 5)) {
-    const std::optional<uint32_t> number = ParseNumber(argv[3]);
-    const std::optional<uint32_t> generation = argc == 5 ? ParseNumber(argv[4]) : std::nullopt;
+    const std::optional<uint32_t> number = Sample::ParseNumber(argv[3]);
+    const std::optional<uint32_t> generation = argc == 5 ? Sample::ParseNumber(argv[4]) : std::nullopt;
     if (!number || (argc == 5 && !generation)) return Usage();
     return Show(path, *number, generation);
   }
   if (std::strcmp(command, "stream") == 0 && (argc == 4 || argc == 5)) {
-    const std::optional<uint32_t> number = ParseNumber(argv[3]);
+    const std::optional<uint32_t> number = Sample::ParseNumber(argv[3]);
     if (!number || (argc == 5 && std::strcmp(argv[4], "--raw") != 0)) return Usage();
     return Stream(path, *number, argc == 5);
   }
   if (std::strcmp(command, "content") == 0 && argc == 4) {
-    const std::optional<uint32_t> page = ParseNumber(argv[3]);
+    const std::optional<uint32_t> page = Sample::ParseNumber(argv[3]);
     if (!page || *page == 0) return Usage();
     return Content(path, *page);
   }

@@ -8,6 +8,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
 #include "engine/foundation/smart_stream.h"
+#include "engine/graphics/packed_samples.h"
 #include "engine/graphics/rgb_helper.h"
 
 namespace TQ {
@@ -130,45 +131,6 @@ bool IsKnown(uint32_t format) {
   }
 }
 
-// Sample x of a row packed most significant bits first.
-uint32_t Sample(const uint8_t* row, uint32_t x, uint32_t bits) {
-  switch (bits) {
-    case 1:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 2:
-      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-    case 4:
-      return (x & 1) ? row[x >> 1] & 0xF : row[x >> 1] >> 4;
-    default:
-      return row[x];
-  }
-}
-
-void PutSample(uint8_t* row, uint32_t x, uint32_t bits, uint32_t value) {
-  switch (bits) {
-    case 1: {
-      const int shift = 7 - static_cast<int>(x & 7);
-      row[x >> 3] = static_cast<uint8_t>((row[x >> 3] & ~(1 << shift)) | ((value & 1) << shift));
-      break;
-    }
-    case 2: {
-      const int shift = 6 - 2 * static_cast<int>(x & 3);
-      row[x >> 2] = static_cast<uint8_t>((row[x >> 2] & ~(3 << shift)) | ((value & 3) << shift));
-      break;
-    }
-    case 4:
-      row[x >> 1] = (x & 1) ? static_cast<uint8_t>((row[x >> 1] & 0xF0) | (value & 0xF))
-                            : static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((value & 0xF) << 4));
-      break;
-    default:
-      row[x] = static_cast<uint8_t>(value);
-  }
-}
-
-uint8_t Luminance(uint32_t r, uint32_t g, uint32_t b) {
-  return static_cast<uint8_t>(0.299 * r + 0.587 * g + 0.114 * b);
-}
-
 uint32_t Components(uint32_t format) { return (format & 0xF0) >> 4; }
 
 // Colour entries are 4 bytes, grey entries 1.
@@ -225,7 +187,7 @@ bool CStreamBitmap::PaletteBGRA(uint32_t index, uint8_t bgra[4]) const {
 bool CStreamBitmap::PaletteGrey(uint32_t index, uint8_t& grey) const {
   uint8_t bgra[4];
   if (!PaletteBGRA(index, bgra)) return false;
-  grey = m_paletteKind == BitmapGray8 ? bgra[0] : Luminance(bgra[2], bgra[1], bgra[0]);
+  grey = m_paletteKind == BitmapGray8 ? bgra[0] : Luma(bgra[2], bgra[1], bgra[0]);
   return true;
 }
 
@@ -321,7 +283,7 @@ bool CStreamBitmap::IsKeyed(const uint8_t* row, uint32_t x) const {
   if (m_keyed) {
     uint32_t value;
     if (IsPacked(m_format)) {
-      value = Sample(row, x, bits);
+      value = PackedSample(row, x, bits);
     } else {
       const uint8_t* p = row + uint64_t{x} * components;
       switch (m_format) {
@@ -346,7 +308,7 @@ bool CStreamBitmap::IsKeyed(const uint8_t* row, uint32_t x) const {
   for (uint32_t i = 0; i < components; ++i) {
     uint32_t v;
     if (IsPacked(m_format)) {
-      v = Sample(row, x, bits);
+      v = PackedSample(row, x, bits);
     } else {
       // Ranges follow the colour's own order: R, G, B also for B, G, R pixels.
       const uint32_t at = (m_format == BitmapBGR || m_format == BitmapBGRA) && i < 3 ? 2 - i : i;
@@ -373,10 +335,10 @@ void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, 
       continue;
     }
     if (IsGrey(m_format)) {
-      out[0] = out[1] = out[2] = GreyLevel(Sample(row, px, bits));
+      out[0] = out[1] = out[2] = GreyLevel(PackedSample(row, px, bits));
       out[3] = 255;
     } else if (IsIndexed(m_format)) {
-      if (!PaletteBGRA(Sample(row, px, bits), out)) {
+      if (!PaletteBGRA(PackedSample(row, px, bits), out)) {
         out[0] = out[1] = out[2] = 0;
         out[3] = 255;
       }
@@ -447,7 +409,7 @@ void CStreamBitmap::ReadGray(uint32_t x, uint32_t y, uint32_t width, uint32_t he
   for (uint64_t j = 0; j < height; j += step) {
     const uint8_t* row = GetRow(static_cast<int32_t>(y + j));
     for (uint64_t i = 0; i < width; i += step) {
-      const uint8_t v = GreyLevel(Sample(row, static_cast<uint32_t>(x + i), bits));
+      const uint8_t v = GreyLevel(PackedSample(row, static_cast<uint32_t>(x + i), bits));
       *out++ = m_inverted ? static_cast<uint8_t>(255 - v) : v;
     }
   }
@@ -484,7 +446,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::Crop(uint32_t x, uint32_t y, uint32_t wi
       std::memcpy(target, source + uint64_t{x} * (pixelBits / 8), uint64_t{width} * (pixelBits / 8));
     } else {
       std::memset(target, 0, crop->m_rowSize);
-      for (uint32_t i = 0; i < width; ++i) PutSample(target, i, bits, Sample(source, x + i, bits));
+      for (uint32_t i = 0; i < width; ++i) PutPackedSample(target, i, bits, PackedSample(source, x + i, bits));
     }
     crop->PutRow(j);
   }
@@ -514,7 +476,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertToRGB() {
     const uint8_t* source = GetRow(static_cast<int32_t>(j));
     uint8_t* out = target->GetRow(static_cast<int32_t>(j));
     for (uint32_t i = 0; i < m_width; ++i, out += 3) {
-      const uint32_t v = Sample(source, i, bits);
+      const uint32_t v = PackedSample(source, i, bits);
       uint8_t bgra[4];
       if (grey) {
         out[0] = out[1] = out[2] = GreyLevel(v);
@@ -552,7 +514,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertToRGB() {
 
 ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertRGBToGrey8() {
   ISmartPtr<IBitmapDataEx> target = ConvertByRows(BitmapGray8, [](const uint8_t* s, uint8_t* t, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i, s += 3) t[i] = Luminance(s[0], s[1], s[2]);
+    for (uint32_t i = 0; i < n; ++i, s += 3) t[i] = Luma(s[0], s[1], s[2]);
   });
   target->GetPalette()->SetPalette(BitmapGray8, 256, nullptr);
   return target;
@@ -585,8 +547,8 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::RepackIndexed(uint32_t format) {
     uint8_t* out = target->GetRow(static_cast<int32_t>(j));
     std::memset(out, 0, target->m_rowSize);
     for (uint32_t i = 0; i < m_width; ++i) {
-      const uint32_t v = Sample(source, i, bits);
-      PutSample(out, i, targetBits, levels ? GreyLevel(v) : v);
+      const uint32_t v = PackedSample(source, i, bits);
+      PutPackedSample(out, i, targetBits, levels ? GreyLevel(v) : v);
     }
     target->PutRow(j);
   }

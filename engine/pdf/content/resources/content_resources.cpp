@@ -8,6 +8,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_limits.h"
+#include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
@@ -24,14 +25,6 @@ namespace TQ {
 namespace PDF {
 
 namespace {
-
-IDictionary* AsDictionary(IObject* object) {
-  return object && object->GetType() == ObjectDictionary ? static_cast<IDictionary*>(object) : nullptr;
-}
-
-IStreamObject* AsStream(IObject* object) {
-  return object && object->GetType() == ObjectStream ? static_cast<IStreamObject*>(object) : nullptr;
-}
 
 IObjectFactory* RequireFactory(IDictionary* dictionary) {
   IObjectFactory* factory = dictionary->GetObjectFactory();

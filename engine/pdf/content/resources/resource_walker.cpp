@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/model/dict_entries.h"
@@ -12,14 +13,6 @@ namespace TQ {
 namespace PDF {
 
 namespace {
-
-IDictionary* AsDictionary(IObject* object) {
-  return object && object->GetType() == ObjectDictionary ? static_cast<IDictionary*>(object) : nullptr;
-}
-
-IStreamObject* AsStream(IObject* object) {
-  return object && object->GetType() == ObjectStream ? static_cast<IStreamObject*>(object) : nullptr;
-}
 
 // Dictionaries and streams.
 IDictionary* AsDictionaryOrStream(IObject* object) {
