@@ -26,6 +26,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The smallest gap (in units of the font size) that counts as a word space. Tightly justified
+// lines set their spaces at less than a fifth of the size, and leader dots are drawn closer
+// still; a tenth keeps them apart while kerning stays well below it.
+constexpr double kMinimumWordGap = 0.1;
+
 struct Ligature {
   const char16_t* letters;
   char16_t character;
@@ -184,9 +189,10 @@ bool CTextExtractor::Process(tq_array<IOperator*>* operators, IResources* resour
 
 bool CTextExtractor::ProcessForm(std::string_view name, IResources* resources) {
   IStreamObject* stream = AsStream(resources->GetResource(ResourceXObject, name));
+  // Images share the form's object kind: only the class tells them apart.
   IRefObject* object = stream ? GetXObject(stream) : nullptr;
-  if (!object || object->GetType() != CXOForm::kKind) return true;
-  CXOForm* form = CXOForm::FromStream(stream);
+  auto* form = object ? dynamic_cast<CXOForm*>(object) : nullptr;
+  if (!form) return true;
   IDictionary* dictionary = form->GetDictionary();
   // A form already being walked (it draws itself, directly or through others) is not entered
   // again, and nesting stops at the limit every content walk shares.
@@ -555,7 +561,7 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
     upright.Rotate(-degrees, true);
     geometry.box = box;
     upright.TransformRect(geometry.box);
-    tq_point threshold{std::max(0.2, state.averageWidth * 0.25), 0};
+    tq_point threshold{std::max(kMinimumWordGap, state.averageWidth * 0.25), 0};
     upright.TransformVector(threshold);
     const double length = std::hypot(threshold.x, threshold.y);
     if (!IsMeasurable(geometry.box) || !std::isfinite(length)) {
@@ -585,17 +591,14 @@ bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry
   int32_t level = 0;
   double cx = 0, cy = 0;
   if (!DuplicateCell(geometry.box, level, cx, cy)) return false;
-  const double area = geometry.box.width * geometry.box.height;
-  (void)area;
-  // An earlier glyph that covers this one closely has a centre within a box size or two and a
-  // size of the same order: its cell is near this one's on a neighbouring level.
+  // An earlier glyph that covers most of this one has its centre within about one box size and
+  // a size of the same order: its cell is next to this one's, on this level or a neighbouring one.
   for (int32_t l = level - 1; l <= level + 1; ++l) {
     const double scale = std::ldexp(1.0, level - l);
     const int64_t ix = static_cast<int64_t>(std::floor(cx * scale));
     const int64_t iy = static_cast<int64_t>(std::floor(cy * scale));
-    const int64_t reach = l < level ? 3 : 2;
-    for (int64_t dx = -reach; dx <= reach; ++dx) {
-      for (int64_t dy = -reach; dy <= reach; ++dy) {
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      for (int64_t dy = -1; dy <= 1; ++dy) {
         const DuplicateKey key{static_cast<uint64_t>(ix + dx), static_cast<uint64_t>(iy + dy), character, l};
         auto found = m_duplicates.find(key);
         if (found == m_duplicates.end()) continue;

@@ -69,10 +69,19 @@ void RegroupWords(CTextLine& line, uint32_t flags) {
     rects[i] = quad.GetBounds();
     if (!std::isfinite(rects[i].x)) rects[i] = tq_rect(0, 0, 0, 0);
   }
-  // Reading order by position; a stable sort keeps glyphs at one x in content order.
+  // Reading order by position; a stable sort keeps glyphs at one x in content order. The further
+  // characters of one glyph (an expanded ligature) sit on its trailing edge and go with it, even
+  // where the next glyph is kerned under that edge.
+  std::vector<double> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    const tq_quad& q = line.quads[i];
+    const bool attached = i > 0 && line.quads[i - 1].p[1] == q.p[0] && line.quads[i - 1].p[3] == q.p[2] &&
+                          q.p[0] == q.p[1] && q.p[2] == q.p[3];
+    keys[i] = attached ? keys[i - 1] : rects[i].x;
+  }
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rects[a].x < rects[b].x; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   WString text(count, u'\0');
   std::vector<tq_quad> quads(count);
   std::vector<double> thresholds(count);
@@ -84,7 +93,18 @@ void RegroupWords(CTextLine& line, uint32_t flags) {
     sorted[i] = rects[order[i]];
   }
   if (flags & (TextWordSpaces | TextTabs)) {
-    for (size_t i = count - 1; i-- > 0;) {
+    // Built afresh rather than inserted into, so that a long line costs one pass.
+    WString spaced;
+    std::vector<tq_quad> spacedQuads;
+    std::vector<double> spacedThresholds;
+    spaced.reserve(count + count / 4);
+    spacedQuads.reserve(count + count / 4);
+    spacedThresholds.reserve(count + count / 4);
+    for (size_t i = 0; i < count; ++i) {
+      spaced.push_back(text[i]);
+      spacedQuads.push_back(quads[i]);
+      spacedThresholds.push_back(thresholds[i]);
+      if (i + 1 == count) break;
       const tq_rect& r = sorted[i];
       const double gap = sorted[i + 1].x - (r.x + r.width);
       char16_t inserted = 0;
@@ -101,11 +121,13 @@ void RegroupWords(CTextLine& line, uint32_t flags) {
       if (inserted == u' ' && (text[i] == u' ' || text[i + 1] == u' ')) inserted = 0;
       if (!inserted) continue;
       const tq_quad& q = quads[i];
-      const tq_quad edge{{q.p[1], q.p[1], q.p[3], q.p[3]}};
-      text.insert(text.begin() + static_cast<std::ptrdiff_t>(i + 1), inserted);
-      quads.insert(quads.begin() + static_cast<std::ptrdiff_t>(i + 1), edge);
-      thresholds.insert(thresholds.begin() + static_cast<std::ptrdiff_t>(i + 1), thresholds[i]);
+      spaced.push_back(inserted);
+      spacedQuads.push_back(tq_quad{{q.p[1], q.p[1], q.p[3], q.p[3]}});
+      spacedThresholds.push_back(thresholds[i]);
     }
+    text.swap(spaced);
+    quads.swap(spacedQuads);
+    thresholds.swap(spacedThresholds);
   }
   line.text.swap(text);
   line.quads.swap(quads);
