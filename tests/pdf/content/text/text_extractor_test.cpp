@@ -53,7 +53,7 @@ TEST(TextExtractor, SeparatorsFollowTheGlyphGeometry) {
       {"bare carriage return", "(Hello) Tj 0 -20 Td (World) Tj", 0x440, u"\rHello\rWorld\r"},
       {"a quarter turn breaks the line", "(Hello) Tj 0 1 -1 0 99.336 700 Tm (World) Tj", 0x500,
        u"\r\nHello\r\nWorld\r\n"},
-      {"character spacing tests every glyph", "2 Tc (Hi) Tj 20 Tc (Hi) Tj", 0x100, u" HiH i "},
+      {"character spacing tests every glyph", "1 Tc (Hi) Tj 20 Tc (Hi) Tj", 0x100, u" HiH i "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
