@@ -7,7 +7,9 @@
   `--quads`: at least 99% of our character centres lie inside a `mutool draw -F stext` char quad of
     the same character, or inside a `pdftotext -bbox` word box holding it.
 
-usage: orvane_text_vs_peers.py ORVANE FILE... (a FILE may carry ":text" or ":quads" to run one half)
+usage: orvane_text_vs_peers.py ORVANE FILE... (a FILE may carry ":text" or ":quads" to run one half,
+or ":mutool" to leave pdftotext's text out: it reads vertical text a character at a time and gives
+Type 3 glyphs no text from their names)
 """
 
 import collections
@@ -159,10 +161,11 @@ def main():
             ours = run([orvane, "text", path, "--flags", "1000500"]).decode("utf-8")
             theirs = run(["pdftotext", "-raw", "-enc", "UTF-8", path, "-"]).decode("utf-8", errors="replace")
             checks.append(compare_words("pdftotext -raw", ours, theirs))
+        if part in ("", "text", "mutool"):
             ours = run([orvane, "text", path, "--flags", "1003500"]).decode("utf-8")
             theirs = run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", path]).decode("utf-8", errors="replace")
             checks.append(compare_words("mutool txt", ours, theirs))
-        if part in ("", "quads"):
+        if part in ("", "quads", "mutool"):
             checks.append(compare_quads(orvane, path))
         for ok, message in checks:
             print("%s %s: %s" % ("ok  " if ok else "FAIL", path, message))
