@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 #include "engine/content/text_region.h"
@@ -26,28 +27,63 @@ bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 double Distance(const tq_point& a, const tq_point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// Lines sharing a baseline become one (the nearest earlier line takes a later one), then the
-// lines run top to bottom.
+// The height class of a line: lines of one class differ in height by less than a factor of two.
+int32_t HeightClass(double height) {
+  return std::clamp(static_cast<int32_t>(std::floor(std::log2(height))), -1100, 1100);
+}
+
+// Lines sharing a baseline become one (the nearest earlier line whose baseline lies within half
+// its height takes a later one), then the lines run top to bottom. Earlier lines are indexed by
+// height class and baseline: within one class, lines that stayed apart lie at least half the
+// class height from each other, so each class gives a handful of candidates and a page of many
+// lines is never compared line against line.
 void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
-  for (size_t i = 1; i < lines.size();) {
-    CTextLine& line = *lines[i];
-    CTextLine* target = nullptr;
-    for (size_t j = i; j-- > 0;) {
-      if (std::fabs(line.origin.y - lines[j]->origin.y) < lines[j]->height * 0.5) {
-        target = lines[j].get();
-        break;
+  using Index = std::multimap<double, size_t>;
+  std::vector<std::unique_ptr<CTextLine>> kept;
+  kept.reserve(lines.size());
+  std::map<int32_t, Index> classes;
+  // Where each kept line is indexed (its class and entry), when it is.
+  std::vector<std::pair<int32_t, Index::iterator>> entries;
+  auto index = [&](size_t k) {
+    const CTextLine& line = *kept[k];
+    if (!(line.height > 0) || !std::isfinite(line.height) || !std::isfinite(line.origin.y)) return;
+    const int32_t c = HeightClass(line.height);
+    entries[k] = {c, classes[c].emplace(line.origin.y, k)};
+  };
+  for (std::unique_ptr<CTextLine>& line : lines) {
+    const double y = line->origin.y;
+    bool found = false;
+    size_t target = 0;
+    if (std::isfinite(y)) {
+      for (auto& [c, byBaseline] : classes) {
+        // Heights of the class are below 2^(c+1): their half lies below 2^c.
+        const double reach = std::ldexp(1.0, c);
+        const auto end = byBaseline.upper_bound(y + reach);
+        for (auto it = byBaseline.lower_bound(y - reach); it != end; ++it) {
+          const CTextLine& earlier = *kept[it->second];
+          if (std::fabs(y - earlier.origin.y) < earlier.height * 0.5 && (!found || it->second > target)) {
+            target = it->second;
+            found = true;
+          }
+        }
       }
     }
-    if (!target) {
-      ++i;
+    if (!found) {
+      kept.push_back(std::move(line));
+      entries.emplace_back(0, Index::iterator());
+      index(kept.size() - 1);
       continue;
     }
-    target->text += line.text;
-    target->quads.insert(target->quads.end(), line.quads.begin(), line.quads.end());
-    target->thresholds.insert(target->thresholds.end(), line.thresholds.begin(), line.thresholds.end());
-    target->height = line.height;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    CTextLine& into = *kept[target];
+    into.text += line->text;
+    into.quads.insert(into.quads.end(), line->quads.begin(), line->quads.end());
+    into.thresholds.insert(into.thresholds.end(), line->thresholds.begin(), line->thresholds.end());
+    // The line takes the height of the one it took in, which may move it to another class.
+    classes[entries[target].first].erase(entries[target].second);
+    into.height = line->height;
+    index(target);
   }
+  lines.swap(kept);
   // Stable, so that lines on one height keep their content order and the output is the same
   // on every run.
   std::stable_sort(lines.begin(), lines.end(),

@@ -85,5 +85,17 @@ TEST(TextLines, LongLineIsAssembledPromptly) {
   EXPECT_GE(region->GetLength(), 200000u);
 }
 
+TEST(TextLines, ManyLinesUnderATallOneAreMergedPromptly) {
+  // 50,000 short lines 0.6 apart (never within half a line of each other), all within reach of
+  // one tall line. The tall line takes the first short line below it and with it that line's
+  // height, so afterwards only the two short lines on its own baseline join it: three breaks go.
+  std::string content = "BT /F1 1000 Tf 0 0 Td (X) Tj /F1 1 Tf 0.6 TL 300 0 Td";
+  for (int k = 0; k < 50000; ++k) content += " (a)'";
+  content += " ET";
+  CTextPage page(content);
+  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x2400);
+  EXPECT_EQ(region->GetLength(), 3u * 50001 - 3 * 2);
+}
+
 }  // namespace
 }  // namespace TQ::PDF::Content
