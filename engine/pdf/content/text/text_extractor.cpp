@@ -225,7 +225,7 @@ void CTextExtractor::ApplyLigatures(WString& text) const {
   }
   if ((m_flags & TextExpandLigatures) && text.size() == 1) {
     if (text[0] == 0) {
-      text = u" ";
+      text[0] = u' ';
       return;
     }
     for (const Ligature& row : kLigatures) {
@@ -661,7 +661,7 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
     }
     const bool checkDuplicate = (m_flags & TextSkipDuplicates) && glyphText.size() == 1;
     if (!(checkDuplicate && m_output.size() > 1 && IsDuplicate(glyphText[0], geometry))) {
-      if (m_quadMode && glyphText.empty()) glyphText = u"?";
+      if (m_quadMode && glyphText.empty()) glyphText.push_back(u'?');
       m_lastGlyphText = glyphText;
       const uint32_t position = static_cast<uint32_t>(cursor - begin);
       OnGlyph(text, position, false);
@@ -726,11 +726,12 @@ void CTextGeometryExtractor::SeparatorText(int32_t kind, uint32_t flags, const W
                                            WString& text) {
   text.clear();
   if (kind == SeparatorLine && (flags & TextLineBreaks)) {
-    text = (flags & TextBareCarriageReturn) ? u"\r" : u"\r\n";
+    text.push_back(u'\r');
+    if (!(flags & TextBareCarriageReturn)) text.push_back(u'\n');
   } else if (kind == SeparatorTab && (flags & TextTabs)) {
-    text = u"\t";
+    text.push_back(u'\t');
   } else if ((flags & TextWordSpaces) && (output.empty() || output.back() != u' ')) {
-    text = u" ";
+    text.push_back(u' ');
   }
 }
 

@@ -118,52 +118,42 @@ void RegroupWords(CTextLine& line, uint32_t flags) {
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  WString text(count, u'\0');
-  std::vector<tq_quad> quads(count);
-  std::vector<double> thresholds(count);
-  std::vector<tq_rect> sorted(count);
-  for (size_t i = 0; i < count; ++i) {
-    text[i] = line.text[order[i]];
-    quads[i] = line.quads[order[i]];
-    thresholds[i] = line.thresholds[order[i]];
-    sorted[i] = rects[order[i]];
-  }
-  if (flags & (TextWordSpaces | TextTabs)) {
-    // Built afresh rather than inserted into, so that a long line costs one pass.
-    WString spaced;
-    std::vector<tq_quad> spacedQuads;
-    std::vector<double> spacedThresholds;
-    spaced.reserve(count + count / 4);
-    spacedQuads.reserve(count + count / 4);
-    spacedThresholds.reserve(count + count / 4);
-    for (size_t i = 0; i < count; ++i) {
-      spaced.push_back(text[i]);
-      spacedQuads.push_back(quads[i]);
-      spacedThresholds.push_back(thresholds[i]);
-      if (i + 1 == count) break;
-      const tq_rect& r = sorted[i];
-      const double gap = sorted[i + 1].x - (r.x + r.width);
-      char16_t inserted = 0;
-      if (gap > 4 * r.height) {
-        if (flags & TextTabs) {
-          inserted = u'\t';
-        } else if (flags & TextWordSpaces) {
-          inserted = u' ';
-        }
-      } else if (r.width != 0 && gap > thresholds[i] && (flags & TextWordSpaces)) {
+  // Built afresh in reading order, word gaps included, so that a long line costs one pass and
+  // one copy.
+  const bool gaps = (flags & (TextWordSpaces | TextTabs)) != 0;
+  WString text;
+  std::vector<tq_quad> quads;
+  std::vector<double> thresholds;
+  const size_t room = gaps ? count + count / 4 : count;
+  text.reserve(room);
+  quads.reserve(room);
+  thresholds.reserve(room);
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = order[k];
+    text.push_back(line.text[i]);
+    quads.push_back(line.quads[i]);
+    thresholds.push_back(line.thresholds[i]);
+    if (!gaps || k + 1 == count) continue;
+    const size_t next = order[k + 1];
+    const tq_rect& r = rects[i];
+    const double gap = rects[next].x - (r.x + r.width);
+    char16_t inserted = 0;
+    if (gap > 4 * r.height) {
+      if (flags & TextTabs) {
+        inserted = u'\t';
+      } else if (flags & TextWordSpaces) {
         inserted = u' ';
       }
-      // Never two blanks side by side.
-      if (inserted == u' ' && (text[i] == u' ' || text[i + 1] == u' ')) inserted = 0;
-      if (!inserted) continue;
-      const tq_quad& q = quads[i];
-      spaced.push_back(inserted);
-      spacedQuads.push_back(tq_quad{{q.p[1], q.p[1], q.p[3], q.p[3]}});
-      spacedThresholds.push_back(thresholds[i]);
+    } else if (r.width != 0 && gap > line.thresholds[i] && (flags & TextWordSpaces)) {
+      inserted = u' ';
     }
-    text.swap(spaced);
-    quads.swap(spacedQuads);
-    thresholds.swap(spacedThresholds);
+    // Never two blanks side by side.
+    if (inserted == u' ' && (line.text[i] == u' ' || line.text[next] == u' ')) inserted = 0;
+    if (!inserted) continue;
+    const tq_quad& q = line.quads[i];
+    text.push_back(inserted);
+    quads.push_back(tq_quad{{q.p[1], q.p[1], q.p[3], q.p[3]}});
+    thresholds.push_back(line.thresholds[i]);
   }
   line.text.swap(text);
   line.quads.swap(quads);
@@ -256,6 +246,9 @@ TextLineList SplitIntoLines(CTextGeometryExtractor& extractor, uint32_t flags) {
 
 void PostProcessLines(TextLineList& list) {
   CTextGeometryExtractor& extractor = *list.extractor;
+  // The lines hold their own copies: the walk's quads are not needed while they are reordered.
+  extractor.GetQuadSink()->GetQuads().Clear();
+  std::vector<double>().swap(extractor.GetCharThresholdsForUpdate());
   if (list.flags & TextMergeLines) MergeAndSortLines(list.lines);
   if (list.flags & TextRegroupLines)
     for (auto& line : list.lines) RegroupWords(*line, list.flags);
@@ -267,7 +260,7 @@ void PostProcessLines(TextLineList& list) {
   tq_array<tq_quad>& quads = extractor.GetQuadSink()->GetQuads();
   output.clear();
   thresholds.clear();
-  quads.SetCount(0);
+  quads.Clear();
   WString separator;
   for (const auto& line : list.lines) {
     output += line->text;
