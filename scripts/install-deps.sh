@@ -26,6 +26,7 @@ packages=(
   libcairo2-dev libpolyclipping-dev imagemagick libpng-dev
   libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libswresample-dev ffmpeg
   librsvg2-bin img2pdf hyperfine
+  bzip2-doc
 )
 
 missing=()

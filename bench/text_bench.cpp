@@ -1,0 +1,153 @@
+// Text extraction of whole documents, counted per document. The files are those listed in
+// TQ_BENCH_TEXT (colon-separated); each run opens the document from memory, as the peers open
+// theirs from the file.
+//
+// BM_DocumentText/FLAGS: every page's text through the page's text query (0x500 and 0x3500).
+// BM_AllGlyphQuads: every glyph's quad of every page, as the renderer collects them (flag 0x10,
+//   one quad per glyph, no text assembly).
+// BM_LongLine: one line of 200,000 glyphs in words of five, with 0x3500.
+// bench/text_compare.sh sets them side by side with pdftotext -raw, mutool draw -F txt and
+// mutool trace on the same files.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/ref_string.h"
+#include "engine/graphics/region.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/text/text_extractor.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_text.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+
+using namespace TQ;
+
+namespace {
+
+ISmartPtr<IStream> StreamOf(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> s = CMemoryStream::Create();
+  s->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  s->Rewind();
+  return ISmartPtr<IStream>(s.Get());
+}
+
+std::vector<std::string> ListedFiles() {
+  std::vector<std::string> files;
+  const char* list = std::getenv("TQ_BENCH_TEXT");
+  if (!list) return files;
+  std::stringstream paths(list);
+  std::string path;
+  while (std::getline(paths, path, ':')) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// One page showing `glyphs` glyphs on one line, in words of five.
+std::string LongLinePdf(uint32_t glyphs) {
+  std::string content = "BT /F1 1 Tf 0 400 Td (";
+  for (uint32_t k = 0; k < glyphs / 5; ++k) content += "abcd ";
+  content += ") Tj ET";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents "
+      "4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+size_t DocumentText(const std::string& file, uint32_t flags) {
+  ISmartPtr<IStream> source = StreamOf(file);
+  PDF::CDom dom;
+  dom.Load(source);
+  size_t characters = 0;
+  for (PDF::IDictionary* dictionary : dom.GetDocProps()->GetPageTree()->GetPageDictionaries()) {
+    PDF::CPage* page = PDF::CPage::FromDictionary(dictionary);
+    ISmartPtr<IStr> text = page->ExtractText(PDF::TextOptions{flags});
+    characters += GetRefStringText(text.Get()).size();
+  }
+  return characters;
+}
+
+void BM_DocumentText(benchmark::State& state) {
+  static const std::vector<std::string> files = ListedFiles();
+  if (files.empty()) {
+    state.SkipWithError("no files in TQ_BENCH_TEXT");
+    return;
+  }
+  size_t characters = 0;
+  for (auto _ : state) {
+    characters = 0;
+    for (const std::string& file : files)
+      characters += DocumentText(file, static_cast<uint32_t>(state.range(0)));
+  }
+  state.counters["characters"] = static_cast<double>(characters);
+}
+BENCHMARK(BM_DocumentText)->Arg(0x500)->Arg(0x3500)->Unit(benchmark::kMillisecond);
+
+void BM_AllGlyphQuads(benchmark::State& state) {
+  static const std::vector<std::string> files = ListedFiles();
+  if (files.empty()) {
+    state.SkipWithError("no files in TQ_BENCH_TEXT");
+    return;
+  }
+  size_t quads = 0;
+  for (auto _ : state) {
+    quads = 0;
+    for (const std::string& file : files) {
+      ISmartPtr<IStream> source = StreamOf(file);
+      PDF::CDom dom;
+      dom.Load(source);
+      for (PDF::IDictionary* dictionary : dom.GetDocProps()->GetPageTree()->GetPageDictionaries()) {
+        PDF::CPage* page = PDF::CPage::FromDictionary(dictionary);
+        ISmartPtr<Graphics::IRegionEx> sink = CApp::Instance()->GetFactory()->CreateRegion();
+        PDF::Content::CTextGeometryExtractor extractor(0x10);
+        tq_matrix identity;
+        extractor.BeginPage(sink.Get(), page->GetContentStream()->GetOperators(),
+                            page->GetResources(false, false), identity);
+        quads += sink->GetCount();
+      }
+    }
+  }
+  state.counters["quads"] = static_cast<double>(quads);
+}
+BENCHMARK(BM_AllGlyphQuads)->Unit(benchmark::kMillisecond);
+
+void BM_LongLine(benchmark::State& state) {
+  const std::string file = LongLinePdf(200000);
+  size_t characters = 0;
+  for (auto _ : state) characters = DocumentText(file, 0x3500);
+  state.counters["characters"] = static_cast<double>(characters);
+}
+BENCHMARK(BM_LongLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
