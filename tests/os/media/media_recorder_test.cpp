@@ -233,11 +233,16 @@ TEST_F(MediaRecorderTest, RecordingThatCannotBeReadBackIsKeptWithItsMeasuredTime
   ISmartPtr<CMediaRecorder> recorder = Library()->CreateMediaRecorder(device.Get(), nullptr);
   ASSERT_TRUE(recorder->StartRecording());
   ASSERT_TRUE(recorder->WaitForStart());
+  const auto started = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(recorder->StopRecording());
+  const double elapsed =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   Platform::UnregisterCaptureSource(kWideId);
   EXPECT_EQ(recorder->GetState(), OS::MediaRecorderRecorded);
-  EXPECT_NEAR(recorder->GetDuration(), 500, 150);
+  // The time measured lies between the pause and the wall-clock time the stop took to come.
+  EXPECT_GE(recorder->GetDuration(), 500 - 150);
+  EXPECT_LE(recorder->GetDuration(), elapsed + 150);
   const std::string path = m_folder.Write("wide.avi", Testing::BytesOf(recorder->GetRecording().Get()));
   EXPECT_EQ(Probe(path, "stream=width"), std::vector<std::string>{"16386"});
   EXPECT_FALSE(Library()->CreateMediaSource(recorder->GetRecording().Get()));
