@@ -15,6 +15,11 @@
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_rect.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/renderers/blender.h"
+#include "engine/graphics/renderers/d2d_blocks.h"
+#include "engine/graphics/renderers/d2d_path.h"
+#include "engine/graphics/renderers/pdf_graphics_state.h"
+#include "engine/graphics/renderers/render_context.h"
 #include "platform/d2d/d2d1.h"
 
 namespace TQ {
@@ -24,7 +29,7 @@ struct tq_matrix;
 namespace PDF {
 class IObject;
 class IDictionary;
-class IDocumentEx;
+class IDOMService;
 class IAnnotsEx;
 class IResources;
 class ICSTransformer;
@@ -47,11 +52,6 @@ class IBitmapData;
 class IRegion;
 class CResizeEngine;
 class CPDFFonts;
-class RenderContext;
-class PDFGraphicsState;
-struct D2DPath;
-struct PageClip;
-struct Blender;
 
 // Draw-status bits, accumulated in the renderer's status word and read by the drawing context
 // after the last block.
@@ -118,7 +118,7 @@ class CD2DRendererPDF : public IRenderer {
   // Annotation appearances come with a later piece of work: annotations with a non-zero mask
   // raise ErrorNotImplemented.
   CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content::IContentStream* content,
-                  PDF::IResources* resources, const RenderSettings& settings, PDF::IDocumentEx* document,
+                  PDF::IResources* resources, const RenderSettings& settings, PDF::IDOMService* document,
                   PDF::IAnnotsEx* annotations, uint32_t annotationMask, IRefObject* owner);
   ~CD2DRendererPDF() override;
   CD2DRendererPDF(const CD2DRendererPDF&) = delete;
@@ -186,8 +186,8 @@ class CD2DRendererPDF : public IRenderer {
   bool DoXObject(PDF::Content::Operator_Do* op, uint32_t& counter);
   void SyncBlendMode();
   // The paint's brush with its opacity and pattern transform. A shading pattern with a BBox
-  // pushes a layer limited to it and sets `layerPushed`: the caller pops it after painting.
-  TComPtr<ID2D1Brush> GetPaintBrush(bool stroke, bool& layerPushed);
+  // opens a layer limited to it in `layer`, which the caller ends after painting.
+  TComPtr<ID2D1Brush> GetPaintBrush(bool stroke, LayerScope& layer);
   ID2D1Brush* GetTextBrush();
   // The renderer's DeviceRGB (1), DeviceGray (2) or DeviceCMYK (3) space, made once.
   PDF::ICSTransformer* StandardColorSpace(int32_t family);
@@ -241,13 +241,13 @@ class CD2DRendererPDF : public IRenderer {
   // Where everything is drawn; the blender's offscreen target while it is active.
   TComPtr<ID2D1DeviceContext> m_deviceContext;
   TComPtr<ID2D1DrawingStateBlock> m_savedDrawingState;
-  ISmartPtr<PDFGraphicsState> m_state;
-  std::vector<ISmartPtr<PDFGraphicsState>> m_savedStates;
+  // The current state and the states saved by q.
+  PDFStateStack m_states;
   std::vector<ISmartPtr<RenderContext>> m_contexts;
   // The in-use object entered for each context (parallel to m_contexts), or null.
   std::vector<const void*> m_contextKeys;
-  std::unique_ptr<D2DPath> m_path;
-  std::unique_ptr<PageClip> m_pageClip;
+  D2DPath m_path;
+  PageClip m_pageClip;
   D2D1_MATRIX_3X2_F m_patternBase = {1, 0, 0, 1, 0, 0};
   D2D1_MATRIX_3X2_F m_deviceMatrix = {1, 0, 0, 1, 0, 0};
   uint32_t m_blockBudget = 0xFFFFFFFFu;
@@ -260,10 +260,10 @@ class CD2DRendererPDF : public IRenderer {
   int32_t m_hiddenDepth = 0;
   int32_t m_queueIndex = 0;
   uint32_t m_flags = 0;
-  std::unique_ptr<Blender> m_blender;
+  Blender m_blender;
   RenderSettings m_settings;
   std::unique_ptr<CResizeEngine> m_resampler;
-  ISmartPtr<PDF::IDocumentEx> m_document;
+  PDF::IDOMService* m_document = nullptr;
   PDF::IResources* m_pageResources = nullptr;
   uint32_t m_status = 0;
   bool m_annotationContent = false;
