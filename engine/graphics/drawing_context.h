@@ -29,7 +29,9 @@ class IInkImageEx;
 
 namespace PDF {
 class IAnnotsEx;
+namespace Content {
 class IContentStream;
+}
 class IDocumentEx;
 class IResources;
 class IRichContent;
@@ -127,7 +129,7 @@ class IDrawingContextEx {
  public:
   virtual ID2D1RenderTarget* GetD2DTarget() = 0;
   // New renderers owned by the caller until it passes them to StartRendering.
-  virtual IRenderer* CreatePDFRenderer(PDF::IContentStream* content, PDF::IResources* resources,
+  virtual IRenderer* CreatePDFRenderer(PDF::Content::IContentStream* content, PDF::IResources* resources,
                                        PDF::IDocumentEx* document, PDF::IAnnotsEx* annotations,
                                        uint32_t annotationMask, IRefObject* owner) = 0;
   virtual IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,

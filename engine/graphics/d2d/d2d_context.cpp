@@ -140,7 +140,7 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
   return CGraphicContext::StartRendering(renderer, matrix, clip, flags);
 }
 
-IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::IContentStream*, PDF::IResources*,
+IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream*, PDF::IResources*,
                                                                PDF::IDocumentEx*, PDF::IAnnotsEx*, uint32_t,
                                                                IRefObject*) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
