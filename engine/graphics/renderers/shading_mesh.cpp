@@ -361,13 +361,15 @@ bool FunctionShadingGeometry(IDictionary* shading, float domain[4], D2D1_MATRIX_
   return domain[1] > domain[0] && domain[3] > domain[2];
 }
 
-void SampleFunctionShading(IDictionary* shading, CShadingColours& colours, uint32_t columns, uint32_t rows,
-                           SampledShading& out) {
+void SampleFunctionShading(IDictionary* shading, CShadingColours& colours, const float area[4], uint32_t columns,
+                           uint32_t rows, SampledShading& out) {
   out = SampledShading{};
-  float domain[4];
+  float whole[4];
   D2D1_MATRIX_3X2_F matrix;
-  if (!colours.HasFunction() || columns == 0 || rows == 0 || !FunctionShadingGeometry(shading, domain, matrix))
+  if (!colours.HasFunction() || columns == 0 || rows == 0 || !FunctionShadingGeometry(shading, whole, matrix))
     return;
+  const float domain[4] = {area[0], area[1], area[2], area[3]};
+  if (!(domain[1] > domain[0]) || !(domain[3] > domain[2])) return;
   out.width = columns + 2;
   out.height = rows + 2;
   out.pixels.assign(size_t{out.width} * out.height * 4, 0);

@@ -55,8 +55,9 @@ struct SampledShading {
 // The Domain rectangle under the shading's Matrix (x0, y0, x1, y1 in shading space, as a
 // parallelogram's four corners) and the Matrix itself.
 bool FunctionShadingGeometry(PDF::IDictionary* shading, float domain[4], D2D1_MATRIX_3X2_F& matrix);
-void SampleFunctionShading(PDF::IDictionary* shading, CShadingColours& colours, uint32_t columns, uint32_t rows,
-                           SampledShading& out);
+// `area` (x0, x1, y0, y1) is the part of the Domain sampled.
+void SampleFunctionShading(PDF::IDictionary* shading, CShadingColours& colours, const float area[4], uint32_t columns,
+                           uint32_t rows, SampledShading& out);
 
 // The patches of a mesh shading (types 4 to 7) from its stream, at most `maxPatches` of them;
 // triangles become patches with one collapsed edge. Damaged or truncated data ends the mesh
