@@ -32,7 +32,7 @@ class IAnnotsEx;
 namespace Content {
 class IContentStream;
 }
-class IDocumentEx;
+class IDOMService;
 class IResources;
 class IRichContent;
 }  // namespace PDF
@@ -130,7 +130,7 @@ class IDrawingContextEx {
   virtual ID2D1RenderTarget* GetD2DTarget() = 0;
   // New renderers owned by the caller until it passes them to StartRendering.
   virtual IRenderer* CreatePDFRenderer(PDF::Content::IContentStream* content, PDF::IResources* resources,
-                                       PDF::IDocumentEx* document, PDF::IAnnotsEx* annotations,
+                                       PDF::IDOMService* document, PDF::IAnnotsEx* annotations,
                                        uint32_t annotationMask, IRefObject* owner) = 0;
   virtual IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                        IRefObject* owner) = 0;

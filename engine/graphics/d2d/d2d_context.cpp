@@ -141,7 +141,7 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream*, PDF::IResources*,
-                                                               PDF::IDocumentEx*, PDF::IAnnotsEx*, uint32_t,
+                                                               PDF::IDOMService*, PDF::IAnnotsEx*, uint32_t,
                                                                IRefObject*) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   NotBuilt();

@@ -15,6 +15,11 @@
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_rect.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/renderers/blender.h"
+#include "engine/graphics/renderers/d2d_blocks.h"
+#include "engine/graphics/renderers/d2d_path.h"
+#include "engine/graphics/renderers/pdf_graphics_state.h"
+#include "engine/graphics/renderers/render_context.h"
 #include "platform/d2d/d2d1.h"
 
 namespace TQ {
@@ -24,16 +29,16 @@ struct tq_matrix;
 namespace PDF {
 class IObject;
 class IDictionary;
-class IDocumentEx;
+class IDOMService;
 class IAnnotsEx;
 class IResources;
 class ICSTransformer;
 class IXOForm;
 class IXOImageEx;
+struct COperandText;
 namespace Content {
 class IContentStream;
 class IOperator;
-struct COperandText;
 class Operator_BI;
 class Operator_TJ;
 class Operator_sh;
@@ -47,11 +52,6 @@ class IBitmapData;
 class IRegion;
 class CResizeEngine;
 class CPDFFonts;
-class RenderContext;
-class PDFGraphicsState;
-struct D2DPath;
-struct PageClip;
-struct Blender;
 
 // Draw-status bits, accumulated in the renderer's status word and read by the drawing context
 // after the last block.
@@ -118,7 +118,7 @@ class CD2DRendererPDF : public IRenderer {
   // Annotation appearances come with a later piece of work: annotations with a non-zero mask
   // raise ErrorNotImplemented.
   CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content::IContentStream* content,
-                  PDF::IResources* resources, const RenderSettings& settings, PDF::IDocumentEx* document,
+                  PDF::IResources* resources, const RenderSettings& settings, PDF::IDOMService* document,
                   PDF::IAnnotsEx* annotations, uint32_t annotationMask, IRefObject* owner);
   ~CD2DRendererPDF() override;
   CD2DRendererPDF(const CD2DRendererPDF&) = delete;
@@ -173,7 +173,7 @@ class CD2DRendererPDF : public IRenderer {
   // neither exists.
   PDF::IResources* CurrentResources();
   // The named resource of a kind, through CurrentResources.
-  PDF::IObject* LookupResource(int32_t kind, const PDF::Content::COperandText& name);
+  PDF::IObject* LookupResource(int32_t kind, const PDF::COperandText& name);
   bool IsPainting() const { return m_visible && !m_suppressed; }
   // Whether an optional-content group or membership dictionary is visible.
   bool IsContentVisible(PDF::IObject* optionalContent);
@@ -185,18 +185,18 @@ class CD2DRendererPDF : public IRenderer {
   void StrokePath(bool close);
   void StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, bool isSegment, bool outlineMode);
   void Clip(bool evenOdd);
-  void SetGraphicsState(const PDF::Content::COperandText& name);
+  void SetGraphicsState(const PDF::COperandText& name);
   void BeginMarkedContent(PDF::Content::IOperator* op);
   void EndMarkedContent();
   bool DoXObject(PDF::Content::Operator_Do* op, uint32_t& counter);
   void SyncBlendMode();
   // The paint's brush with its opacity and pattern transform. A shading pattern with a BBox
-  // pushes a layer limited to it and sets `layerPushed`: the caller pops it after painting.
-  TComPtr<ID2D1Brush> GetPaintBrush(bool stroke, bool& layerPushed);
+  // opens a layer limited to it in `layer`, which the caller ends after painting.
+  TComPtr<ID2D1Brush> GetPaintBrush(bool stroke, LayerScope& layer);
   ID2D1Brush* GetTextBrush();
   // The renderer's DeviceRGB (1), DeviceGray (2) or DeviceCMYK (3) space, made once.
   PDF::ICSTransformer* StandardColorSpace(int32_t family);
-  void SetColorSpace(bool stroke, const PDF::Content::COperandText& name);
+  void SetColorSpace(bool stroke, const PDF::COperandText& name);
   void SetDeviceColor(bool stroke, int32_t family, const float* components, int32_t count);
   void SetColor(bool stroke, PDF::Content::IOperator* op);
   void SetBlendMode(int32_t mode);
@@ -204,7 +204,7 @@ class CD2DRendererPDF : public IRenderer {
   // --- text (pdf_renderer_text.cpp) ---
   void CreateFonts();
   // Tj, ' and " (after their moves): shows the string; a long string adds codes / 16 of weight.
-  void ShowText(const PDF::Content::COperandText& text);
+  void ShowText(const PDF::COperandText& text);
   void ShowTextArray(const PDF::Content::Operator_TJ& op);
   // ET: the clip of the clipping text modes.
   void EndText();
@@ -246,13 +246,13 @@ class CD2DRendererPDF : public IRenderer {
   // Where everything is drawn; the blender's offscreen target while it is active.
   TComPtr<ID2D1DeviceContext> m_deviceContext;
   TComPtr<ID2D1DrawingStateBlock> m_savedDrawingState;
-  ISmartPtr<PDFGraphicsState> m_state;
-  std::vector<ISmartPtr<PDFGraphicsState>> m_savedStates;
+  // The current state and the states saved by q.
+  PDFStateStack m_states;
   std::vector<ISmartPtr<RenderContext>> m_contexts;
   // The in-use object entered for each context (parallel to m_contexts), or null.
   std::vector<const void*> m_contextKeys;
-  std::unique_ptr<D2DPath> m_path;
-  std::unique_ptr<PageClip> m_pageClip;
+  D2DPath m_path;
+  PageClip m_pageClip;
   D2D1_MATRIX_3X2_F m_patternBase = {1, 0, 0, 1, 0, 0};
   D2D1_MATRIX_3X2_F m_deviceMatrix = {1, 0, 0, 1, 0, 0};
   uint32_t m_blockBudget = 0xFFFFFFFFu;
@@ -265,10 +265,10 @@ class CD2DRendererPDF : public IRenderer {
   int32_t m_hiddenDepth = 0;
   int32_t m_queueIndex = 0;
   uint32_t m_flags = 0;
-  std::unique_ptr<Blender> m_blender;
+  Blender m_blender;
   RenderSettings m_settings;
   std::unique_ptr<CResizeEngine> m_resampler;
-  ISmartPtr<PDF::IDocumentEx> m_document;
+  PDF::IDOMService* m_document = nullptr;
   PDF::IResources* m_pageResources = nullptr;
   uint32_t m_status = 0;
   bool m_annotationContent = false;
