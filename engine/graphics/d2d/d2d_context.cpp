@@ -141,8 +141,8 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
   return CGraphicContext::StartRendering(renderer, matrix, clip, flags);
 }
 
-IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::IContentStream*, PDF::IResources*,
-                                                               PDF::IDocumentEx*, PDF::IAnnotsEx*, uint32_t,
+IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream*, PDF::IResources*,
+                                                               PDF::IDOMService*, PDF::IAnnotsEx*, uint32_t,
                                                                IRefObject*) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   NotBuilt();
