@@ -36,10 +36,10 @@ class ICSTransformer;
 class IXOForm;
 class IXOImageEx;
 class IRasterImage;
+struct COperandText;
 namespace Content {
 class IContentStream;
 class IOperator;
-struct COperandText;
 class Operator_BI;
 class Operator_TJ;
 class Operator_sh;
@@ -169,7 +169,7 @@ class CD2DRendererPDF : public IRenderer {
   // neither exists.
   PDF::IResources* CurrentResources();
   // The named resource of a kind, through CurrentResources.
-  PDF::IObject* LookupResource(int32_t kind, const PDF::Content::COperandText& name);
+  PDF::IObject* LookupResource(int32_t kind, const PDF::COperandText& name);
   bool IsPainting() const { return m_visible && !m_suppressed; }
   // Whether an optional-content group or membership dictionary is visible.
   bool IsContentVisible(PDF::IObject* optionalContent);
@@ -181,7 +181,7 @@ class CD2DRendererPDF : public IRenderer {
   void StrokePath(bool close);
   void StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, bool isSegment, bool outlineMode);
   void Clip(bool evenOdd);
-  void SetGraphicsState(const PDF::Content::COperandText& name);
+  void SetGraphicsState(const PDF::COperandText& name);
   void BeginMarkedContent(PDF::Content::IOperator* op);
   void EndMarkedContent();
   bool DoXObject(PDF::Content::Operator_Do* op, uint32_t& counter);
@@ -192,7 +192,7 @@ class CD2DRendererPDF : public IRenderer {
   ID2D1Brush* GetTextBrush();
   // The renderer's DeviceRGB (1), DeviceGray (2) or DeviceCMYK (3) space, made once.
   PDF::ICSTransformer* StandardColorSpace(int32_t family);
-  void SetColorSpace(bool stroke, const PDF::Content::COperandText& name);
+  void SetColorSpace(bool stroke, const PDF::COperandText& name);
   void SetDeviceColor(bool stroke, int32_t family, const float* components, int32_t count);
   void SetColor(bool stroke, PDF::Content::IOperator* op);
   void SetBlendMode(int32_t mode);
@@ -200,7 +200,7 @@ class CD2DRendererPDF : public IRenderer {
   // --- text (pdf_renderer_text.cpp) ---
   void CreateFonts();
   // Tj, ' and " (after their moves): shows the string; a long string adds codes / 16 of weight.
-  void ShowText(const PDF::Content::COperandText& text);
+  void ShowText(const PDF::COperandText& text);
   void ShowTextArray(const PDF::Content::Operator_TJ& op);
   // ET: the clip of the clipping text modes.
   void EndText();
