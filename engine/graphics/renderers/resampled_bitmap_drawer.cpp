@@ -23,7 +23,7 @@ bool IsGreyFormat(uint32_t format) { return (format & 0xF00) == 0x100; }
 // Alpha bytes of a rectangle: the grey samples of a grey bitmap, else the alpha of its B, G, R,
 // A reading.
 void ReadAlpha(IBitmapData* mask, uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
-               tq_array<uint8_t>& row) {
+               std::vector<uint8_t>& row) {
   if (IsGreyFormat(mask->GetFormat())) {
     mask->ReadGray(x, y, width, height, out, 1);
     return;
@@ -80,10 +80,10 @@ uint64_t ImageTilePixels() {
   return std::max<uint64_t>(0x40000, units * 2048);
 }
 
-uint8_t* GrowPixelBuffer(tq_array<uint8_t>& buffer, uint64_t bytes) {
-  if (bytes > std::numeric_limits<uint32_t>::max()) ThrowEngineError(ErrorOutOfMemory);
-  if (bytes > buffer.Capacity()) buffer.Resize(static_cast<uint32_t>(bytes), false);
-  return buffer.Data();
+uint8_t* GrowPixelBuffer(std::vector<uint8_t>& buffer, uint64_t bytes) {
+  if (bytes / 4 > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  if (bytes > buffer.size()) buffer.resize(static_cast<size_t>(bytes));
+  return buffer.data();
 }
 
 bool IsResampleScale(double k, bool noEnlarge) { return (k > 0.01 && k < 0.99) || (!noEnlarge && k > 1.01); }
@@ -98,7 +98,7 @@ void DeviceExtent(const tq_matrix& device, double width, double height, double d
 }
 
 void ReadScaledMask(IBitmapData* mask, uint32_t width, uint32_t height, int32_t filterKind,
-                    tq_array<uint8_t>& strip, tq_array<uint8_t>& out) {
+                    std::vector<uint8_t>& strip, std::vector<uint8_t>& out) {
   const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
   if (mw == 0 || mh == 0) ThrowEngineError(ErrorInvalidParam);
   width = std::clamp<uint32_t>(width, 1, mw);
@@ -106,7 +106,7 @@ void ReadScaledMask(IBitmapData* mask, uint32_t width, uint32_t height, int32_t 
   if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
   uint8_t* result = GrowPixelBuffer(out, uint64_t{width} * height);
   const uint64_t budget = ImageTilePixels();
-  tq_array<uint8_t> row;
+  std::vector<uint8_t> row;
   if (width == mw && height == mh) {
     const uint32_t rows = static_cast<uint32_t>(std::clamp<uint64_t>(budget / mw, 1, mh));
     for (uint32_t y = 0; y < mh; y += rows)
@@ -166,7 +166,7 @@ void MakeMaskBrush(ResampledBitmapDrawer& drawer, TComPtr<ID2D1BitmapBrush>& bru
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
   ID2D1RenderTarget* target = drawer.device.Get();
-  if (FAILED(target->CreateBitmap({width, height}, drawer.destination.Data(), width, properties,
+  if (FAILED(target->CreateBitmap({width, height}, drawer.destination.data(), width, properties,
                                   bitmap.ReleaseAndGetAddressOf())) ||
       !bitmap)
     return;

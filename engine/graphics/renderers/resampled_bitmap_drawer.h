@@ -5,9 +5,9 @@
 // drawing contexts' DrawBitmap and the PDF renderer's images share these pieces.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
 #include "platform/d2d/d2d1.h"
 
 namespace TQ {
@@ -23,9 +23,9 @@ class IDrawingContext;
 // budget when that is more. Read afresh each time, so a changed budget applies to the next image.
 uint64_t ImageTilePixels();
 
-// Grows `buffer` to hold at least `bytes` (it never shrinks) and gives its data. More than a
-// 32-bit count raises ErrorOutOfMemory.
-uint8_t* GrowPixelBuffer(tq_array<uint8_t>& buffer, uint64_t bytes);
+// Grows `buffer` to hold at least `bytes` (it never shrinks) and gives its data. More than the
+// pixel budget of images in 32-bit pixels raises ErrorOutOfMemory.
+uint8_t* GrowPixelBuffer(std::vector<uint8_t>& buffer, uint64_t bytes);
 
 // Whether a scale factor (device pixels per image pixel) is one the engine resamples for:
 // shrinking clearly (0.01 < k < 0.99) or, unless `noEnlarge`, enlarging clearly (k > 1.01).
@@ -41,7 +41,7 @@ void DeviceExtent(const tq_matrix& device, double width, double height, double d
 // large mask never costs its own size again. ErrorOutOfMemory when the result passes the pixel
 // budget of images.
 void ReadScaledMask(IBitmapData* mask, uint32_t width, uint32_t height, int32_t filterKind,
-                    tq_array<uint8_t>& strip, tq_array<uint8_t>& out);
+                    std::vector<uint8_t>& strip, std::vector<uint8_t>& out);
 
 // The state of one bitmap drawing call; it lives on the caller's stack.
 struct ResampledBitmapDrawer {
@@ -51,8 +51,8 @@ struct ResampledBitmapDrawer {
   ISmartPtr<IDrawingContext> context;
   TComPtr<ID2D1DeviceContext> device;
   // Tile pixels as read, and as resampled; both only grow.
-  tq_array<uint8_t> source;
-  tq_array<uint8_t> destination;
+  std::vector<uint8_t> source;
+  std::vector<uint8_t> destination;
   bool noResample;
 };
 
