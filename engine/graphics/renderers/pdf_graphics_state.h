@@ -141,7 +141,7 @@ class PDFGraphicsState : public CRefCounter<IRefObject> {
 };
 
 // Pushes the state's clip entries in order, or pops them last first.
-void WalkClips(const PDFGraphicsState& state, ID2D1RenderTarget* deviceContext, bool pop);
+void WalkClips(PDFGraphicsState& state, ID2D1RenderTarget* deviceContext, bool pop);
 
 // The current state and the states saved by q.
 struct PDFStateStack {
