@@ -145,6 +145,11 @@ class CD2DRendererPDF : public IRenderer {
   CContentInUse* GetContentInUse() const { return m_inUse.Get(); }
   // Status bits of a nested renderer or of a failed object; the known bits are logged once.
   void AddStatus(uint32_t bits);
+  // What pattern tiles and soft-mask groups need to start a nested renderer like this one.
+  PDFGraphicsState* GetCurrentState() const { return m_states.current.Get(); }
+  PDF::IDOMService* GetDocument() const { return m_document; }
+  uint32_t GetRenderFlags() const { return m_flags; }
+  const RenderSettings& GetSettings() const { return m_settings; }
 
  protected:
   // --- frame (pdf_renderer.cpp) ---
