@@ -35,6 +35,7 @@ class IResources;
 class ICSTransformer;
 class IXOForm;
 class IXOImageEx;
+class IRasterImage;
 struct COperandText;
 namespace Content {
 class IContentStream;
@@ -216,7 +217,7 @@ class CD2DRendererPDF : public IRenderer {
   void DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageEx* image, const ColorRecord* colour);
   void DrawImageMask(PDF::IXOImageEx* image);
   void DrawInlineImage(const PDF::Content::Operator_BI& op, uint32_t& counter);
-  TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IXOImageEx* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
+  TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IRasterImage* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
                                                 float a, float b);
   bool NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                           const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge);
