@@ -43,6 +43,9 @@ struct PaintParams {
   float groupOpacity = 1;
   int32_t renderingIntent = PDF::IntentRelativeColorimetric;
   D2D1_MATRIX_3X2_F patternMatrix = D2D1::IdentityMatrix();
+  // Brush space to pattern space, set with a pattern brush (bitmap pixels of a sampled shading or
+  // a tile; identity for gradients); the paint's transform is this × patternMatrix × base × D.
+  D2D1_MATRIX_3X2_F brushMatrix = D2D1::IdentityMatrix();
   // Highlight appearances drawn without the blender paint at half opacity.
   bool halfOpacity = false;
   // Device offset of a tiling pattern's bitmap brush.
@@ -141,7 +144,7 @@ class PDFGraphicsState : public CRefCounter<IRefObject> {
 };
 
 // Pushes the state's clip entries in order, or pops them last first.
-void WalkClips(const PDFGraphicsState& state, ID2D1RenderTarget* deviceContext, bool pop);
+void WalkClips(PDFGraphicsState& state, ID2D1RenderTarget* deviceContext, bool pop);
 
 // The current state and the states saved by q.
 struct PDFStateStack {

@@ -35,6 +35,7 @@ class IResources;
 class ICSTransformer;
 class IXOForm;
 class IXOImageEx;
+class IRasterImage;
 struct COperandText;
 namespace Content {
 class IContentStream;
@@ -144,6 +145,11 @@ class CD2DRendererPDF : public IRenderer {
   CContentInUse* GetContentInUse() const { return m_inUse.Get(); }
   // Status bits of a nested renderer or of a failed object; the known bits are logged once.
   void AddStatus(uint32_t bits);
+  // What pattern tiles and soft-mask groups need to start a nested renderer like this one.
+  PDFGraphicsState* GetCurrentState() const { return m_states.current.Get(); }
+  PDF::IDOMService* GetDocument() const { return m_document; }
+  uint32_t GetRenderFlags() const { return m_flags; }
+  const RenderSettings& GetSettings() const { return m_settings; }
 
  protected:
   // --- frame (pdf_renderer.cpp) ---
@@ -211,7 +217,7 @@ class CD2DRendererPDF : public IRenderer {
   void DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageEx* image, const ColorRecord* colour);
   void DrawImageMask(PDF::IXOImageEx* image);
   void DrawInlineImage(const PDF::Content::Operator_BI& op, uint32_t& counter);
-  TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IXOImageEx* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
+  TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IRasterImage* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
                                                 float a, float b);
   bool NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                           const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge);

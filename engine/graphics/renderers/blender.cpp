@@ -1,0 +1,157 @@
+#include "engine/graphics/renderers/blender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/graphics/d2d/d2d_helpers.h"
+
+namespace TQ::Graphics {
+
+namespace {
+
+constexpr D2D1_COLOR_F kTransparent = {0, 0, 0, 0};
+
+TComPtr<ID2D1DeviceContext> MakeLayerTarget(ID2D1RenderTarget* source, D2D1_SIZE_U pixelSize, D2D1_SIZE_F size,
+                                            TComPtr<ID2D1Bitmap>* bitmap) {
+  TComPtr<ID2D1BitmapRenderTarget> target;
+  const D2D1_PIXEL_FORMAT format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
+  source->CreateCompatibleRenderTarget(&size, &pixelSize, &format, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                       target.ReleaseAndGetAddressOf());
+  TComPtr<ID2D1DeviceContext> context;
+  AsD2DDeviceContext(context, target.Get());
+  if (!context) return context;
+  context->BeginDraw();
+  context->Clear(kTransparent);
+  context->EndDraw();
+  if (bitmap) target->GetBitmap(bitmap->ReleaseAndGetAddressOf());
+  return context;
+}
+
+}  // namespace
+
+ID2D1RenderTarget* Blender::Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U pixelSize, D2D1_SIZE_F size) {
+  if (!deviceContext) ThrowPlatformError(E_POINTER);
+  AsD2DDeviceContext(destination, deviceContext);
+  if (!destination) return deviceContext;
+  destination->GetFactory(factory.ReleaseAndGetAddressOf());
+  TComPtr<ID2D1DrawingStateBlock> state;
+  if (factory) factory->CreateDrawingStateBlock(state.ReleaseAndGetAddressOf());
+  if (state) destination->SaveDrawingState(state.Get());
+
+  firstAccumulator = MakeLayerTarget(destination.Get(), pixelSize, size, &firstAccumulatorBitmap);
+  secondAccumulator = MakeLayerTarget(destination.Get(), pixelSize, size, &secondAccumulatorBitmap);
+  drawingTarget = MakeLayerTarget(destination.Get(), pixelSize, size, &drawingBitmap);
+  if (!firstAccumulator || !secondAccumulator || !drawingTarget || !firstAccumulatorBitmap ||
+      !secondAccumulatorBitmap || !drawingBitmap) {
+    firstAccumulatorBitmap = nullptr;
+    return deviceContext;
+  }
+  // What the destination holds already (the paper) is the backdrop of the first blend, as it
+  // is for content drawn straight onto it.
+  secondAccumulatorBitmap->CopyFromRenderTarget(nullptr, destination.Get(), nullptr);
+  if (state) drawingTarget->RestoreDrawingState(state.Get());
+  const D2D1_TEXT_ANTIALIAS_MODE text = drawingTarget->GetTextAntialiasMode();
+  if (text == D2D1_TEXT_ANTIALIAS_MODE_DEFAULT || text == D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE)
+    drawingTarget->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+  accumulatorIndex = 0;
+  blendMode = kNormal;
+  drawingTarget->BeginDraw();
+  return drawingTarget.Get();
+}
+
+void Blender::Compose(int32_t mode, const D2D1_RECT_F* deviceRect) {
+  ID2D1DeviceContext* result = accumulatorIndex == 0 ? firstAccumulator.Get() : secondAccumulator.Get();
+  ID2D1Bitmap* backdrop = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
+  TComPtr<ID2D1Effect> effect;
+  if (mode != kNormal) {
+    destination->CreateEffect(CLSID_D2D1Blend, effect.ReleaseAndGetAddressOf());
+    if (effect) {
+      effect->SetInput(0, backdrop);
+      effect->SetInput(1, drawingBitmap.Get());
+      // A mode the platform cannot draw composes normally rather than losing the content.
+      if (FAILED(effect->SetValue(D2D1_BLEND_PROP_MODE, static_cast<uint32_t>(mode)))) effect = nullptr;
+    }
+  }
+  result->BeginDraw();
+  result->SetTransform(D2D1::IdentityMatrix());
+  if (deviceRect) result->PushAxisAlignedClip(*deviceRect, D2D1_ANTIALIAS_MODE_ALIASED);
+  result->Clear(kTransparent);
+  if (effect) {
+    result->DrawImage(effect.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                      D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  } else {
+    result->DrawImage(backdrop, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    result->DrawImage(drawingBitmap.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                      D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  }
+  if (deviceRect) result->PopAxisAlignedClip();
+  result->EndDraw();
+}
+
+void Blender::Flush(int32_t mode) {
+  if (!IsActive()) return;
+  drawingTarget->EndDraw();
+  Compose(mode, nullptr);
+  D2D1_MATRIX_3X2_F transform;
+  drawingTarget->GetTransform(&transform);
+  drawingTarget->BeginDraw();
+  drawingTarget->SetTransform(D2D1::IdentityMatrix());
+  drawingTarget->Clear(kTransparent);
+  drawingTarget->SetTransform(transform);
+  accumulatorIndex ^= 1;
+}
+
+void Blender::FlushAfterPaint(const D2D1_RECT_F* deviceRect) {
+  if (!IsActive() || blendMode == kNormal) return;
+  // Whole pixels of the drawing target, in its device-independent units.
+  float dpiX = 96, dpiY = 96;
+  drawingTarget->GetDpi(&dpiX, &dpiY);
+  const D2D1_SIZE_U pixels = drawingBitmap->GetPixelSize();
+  D2D1_RECT_U area = {0, 0, pixels.width, pixels.height};
+  if (deviceRect) {
+    auto clampX = [&](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, double(pixels.width))); };
+    auto clampY = [&](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, double(pixels.height))); };
+    const double sx = dpiX / 96.0, sy = dpiY / 96.0;
+    if (!(deviceRect->left <= deviceRect->right) || !(deviceRect->top <= deviceRect->bottom)) return;
+    area = {clampX(std::floor(deviceRect->left * sx)), clampY(std::floor(deviceRect->top * sy)),
+            clampX(std::ceil(deviceRect->right * sx)), clampY(std::ceil(deviceRect->bottom * sy))};
+  }
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  const D2D1_RECT_F dips = {float(area.left * 96.0 / dpiX), float(area.top * 96.0 / dpiY),
+                            float(area.right * 96.0 / dpiX), float(area.bottom * 96.0 / dpiY)};
+  // What was painted must be in the drawing bitmap before it is read.
+  drawingTarget->Flush();
+  // The blend goes into the other accumulator inside the area and is copied back, so the
+  // accumulator written last stays whole without copying the rest of the page.
+  Compose(blendMode, &dips);
+  ID2D1Bitmap* scratch = accumulatorIndex == 0 ? firstAccumulatorBitmap.Get() : secondAccumulatorBitmap.Get();
+  ID2D1Bitmap* current = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
+  const D2D1_POINT_2U corner = {area.left, area.top};
+  current->CopyFromBitmap(&corner, scratch, &area);
+  // The painted object is composed: the drawing target starts empty again there.
+  D2D1_MATRIX_3X2_F transform;
+  drawingTarget->GetTransform(&transform);
+  drawingTarget->SetTransform(D2D1::IdentityMatrix());
+  drawingTarget->PushAxisAlignedClip(dips, D2D1_ANTIALIAS_MODE_ALIASED);
+  drawingTarget->Clear(kTransparent);
+  drawingTarget->PopAxisAlignedClip();
+  drawingTarget->SetTransform(transform);
+}
+
+void Blender::Finish() {
+  if (!IsActive()) return;
+  drawingTarget->EndDraw();
+  ID2D1Bitmap* last = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
+  destination->SetTransform(D2D1::IdentityMatrix());
+  // The result holds the destination's own pixels under everything: it replaces them.
+  destination->DrawImage(last, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+  firstAccumulatorBitmap = nullptr;
+  secondAccumulatorBitmap = nullptr;
+  drawingBitmap = nullptr;
+  firstAccumulator = nullptr;
+  secondAccumulator = nullptr;
+  drawingTarget = nullptr;
+  blendMode = kNormal;
+}
+
+}  // namespace TQ::Graphics
