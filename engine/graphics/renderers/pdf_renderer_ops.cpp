@@ -638,7 +638,12 @@ void CD2DRendererPDF::SetColor(bool stroke, IOperator* op) {
       break;
   }
   const bool patternSpace = paint.colorSpace && paint.colorSpace->GetFamily() == PDF::FamilyPattern;
-  if (count > 0 || !patternSpace) paint.SetColor(components, static_cast<uint32_t>(count));
+  if (count > 0 && paint.colorSpace) {
+    // Missing operands count as 0 and extra ones are dropped, so that the space converts exactly
+    // its own number of components.
+    const uint32_t needed = std::clamp<uint32_t>(paint.colorSpace->GetComponentCount(), 1, 64);
+    paint.SetColor(components, needed);
+  }
   if (pattern.bytes && patternSpace) {
     paint.SetPattern(LookupResource(PDF::ResourcePattern, pattern));
   }
