@@ -553,7 +553,7 @@ def optional():
     on = pdf.add("<< /Type /OCG /Name (On) >>")
     off = pdf.add("<< /Type /OCG /Name (Off) >>")
     ve = pdf.add("<< /Type /OCMD /VE [/And [/Not %d 0 R] %d 0 R] >>" % (off, on))
-    anyoff = pdf.add("<< /Type /OCMD /OCGs [%d 0 R %d 0 R] /P /AllOn >>" % (on, off))
+    anyoff = pdf.add("<< /Type /OCMD /OCGs [%d 0 R] >>" % off)
     hidden_form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC %d 0 R" % off,
                              "1 0 0 rg 0 0 200 200 re f")
     pdf.page("0 0 1 rg /OC /On BDC 10 10 80 80 re f EMC\n"
