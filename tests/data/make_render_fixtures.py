@@ -35,6 +35,7 @@ MANIFEST = []
 
 FONT_TTF = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 FONT_CJK = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+FONT_T1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"
 
 
 def run(*args):
@@ -171,6 +172,26 @@ def embedded_truetype(pdf):
                    % (widths, descriptor))
 
 
+def embedded_type1(pdf):
+    """The URW Type 1 program as a FontFile: clear text, the binary eexec part, the trailer."""
+    data = open(FONT_T1, "rb").read()
+    at = data.index(b"eexec") + len(b"eexec")
+    while data[at:at + 1] in (b"\r", b"\n"):
+        at += 1
+    clear, rest = data[:at], data[at:]
+    end = rest.index(b"0000000000")
+    binary = rest[:end]
+    trailer = rest[end:]
+    program = pdf.stream("/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(binary), len(trailer)),
+                         clear + binary + trailer)
+    descriptor = pdf.add("<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 "
+                         "/FontBBox [-210 -299 1032 1075] /ItalicAngle 0 /Ascent 729 /Descent -218 "
+                         "/CapHeight 729 /StemV 85 /FontFile %d 0 R >>" % program)
+    widths = " ".join(["556"] * 95)
+    return pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 32 /LastChar 126 "
+                   "/Widths [%s] /FontDescriptor %d 0 R >>" % (widths, descriptor))
+
+
 def text():
     ops = ("BT /F1 18 Tf 10 170 Td (Plain text) Tj ET\n"
            "BT /F1 18 Tf 10 145 Td 150 Tz (Wide Tz) Tj ET\n"
@@ -198,6 +219,9 @@ def text():
              "/LastChar 126 /Widths [%s] /FontDescriptor << /Type /FontDescriptor /FontName /Arial,Bold "
              "/Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
              "/StemV 120 >> /Encoding /WinAnsiEncoding >> >>" % " ".join(["600"] * 95))
+    one_page("text_type1_embedded.pdf", "text",
+             "BT /F1 20 Tf 10 150 Td (Embedded Type 1) Tj 2 Tr 0 0 1 rg 0.5 w 0 -40 Td (stroked) Tj ET",
+             build=lambda pdf: "/Font << /F1 %d 0 R >>" % embedded_type1(pdf))
     type3_d1()
     identity_v()
 
@@ -681,7 +705,7 @@ def from_svg():
     for name, kind in (("svg_text_truetype.pdf", "TrueType"), ("svg_text_cff.pdf", "Type 1C")):
         listing = subprocess.run(["pdffonts", os.path.join(OUT, name)], capture_output=True, text=True).stdout
         if kind not in listing:
-            sys.stderr.write("warning: %s has no %s font:\n%s" % (name, kind, listing))
+            raise SystemExit("%s has no %s font:\n%s" % (name, kind, listing))
 
 
 # ---------------------------------------------------------------------------------------------
