@@ -64,7 +64,8 @@ CContentInUseScope::~CContentInUseScope() {
 CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content::IContentStream* content,
                                  PDF::IResources* resources, const RenderSettings& settings,
                                  PDF::IDOMService* document, PDF::IAnnotsEx* annotations, uint32_t annotationMask,
-                                 IRefObject* owner) {
+                                 IRefObject* owner)
+    : CPDFFonts(settings.fontMode) {
   if (!deviceContext) ThrowPlatformError(E_POINTER);
   // Annotation appearances are drawn by later work.
   if (annotations && annotationMask != 0) ThrowEngineError(ErrorNotImplemented);
@@ -79,7 +80,7 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
 
   deviceContext->GetFactory(m_factory.ReleaseAndGetAddressOf());
   if (!m_factory) ThrowPlatformError(E_POINTER);
-  CreateFonts();
+  SetFactory(m_factory.Get());
   m_factory->CreateDrawingStateBlock(nullptr, nullptr, m_savedDrawingState.ReleaseAndGetAddressOf());
   if (m_savedDrawingState) deviceContext->SaveDrawingState(m_savedDrawingState.Get());
   deviceContext->GetTransform(&m_pageClip.matrix);
