@@ -16,6 +16,7 @@
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ::Graphics {
@@ -353,9 +354,9 @@ PDF::IObject* CD2DRendererPDF::LookupResource(int32_t kind, const PDF::COperandT
   return resources->GetResource(kind, std::string_view(name.bytes, name.length));
 }
 
-bool CD2DRendererPDF::IsContentVisible(PDF::IObject*) {
-  // Every group counts as visible until the document answers optional-content questions.
-  return true;
+bool CD2DRendererPDF::IsContentVisible(PDF::IObject* optionalContent) {
+  // Without a document (content drawn on its own) every group is visible.
+  return !m_document || PDF::IsOptionalContentVisible(m_document, optionalContent);
 }
 
 }  // namespace TQ::Graphics

@@ -35,9 +35,9 @@ OS::ID2DLibrary* Library() { return OS::CSystemTools::Instance()->GetD2DLibrary(
 // from 5 (1 catalog, 2 pages, 3 page, 4 content).
 struct TestPage {
   TestPage(const std::string& content, const std::string& resources = "",
-           const std::vector<std::string>& extra = {}) {
+           const std::vector<std::string>& extra = {}, const std::string& catalog = "") {
     std::vector<std::string> objects = {
-        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Catalog/Pages 2 0 R" + catalog + ">>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<<" + resources + ">>/Contents 4 0 R>>",
         StreamObject(content),
@@ -303,6 +303,22 @@ TEST(PDFRendererTest, FormsDrawOnceThroughCyclesAndClipToTheirBox) {
   EXPECT_EQ(boxed.At(40, 60), kRed);
   EXPECT_EQ(boxed.At(60, 40), kWhite) << "outside the box";
   EXPECT_EQ(boxed.At(95, 5), 0x0000FFu) << "the page goes on after the form, unclipped";
+}
+
+TEST(PDFRendererTest, HiddenOptionalContentIsSkippedToItsOwnEnd) {
+  TestPage page(
+      "/OC /Off BDC /Tag BMC 1 0 0 rg 0 0 50 50 re f EMC 0 0 1 rg 0 50 50 50 re f EMC "
+      "0 1 0 rg 50 0 50 50 re f /OC /On BDC 50 50 50 50 re f EMC /F Do",
+      "/Properties<</On 5 0 R/Off 6 0 R>>/XObject<</F 7 0 R>>",
+      {"<</Type/OCG/Name(On)>>", "<</Type/OCG/Name(Off)>>",
+       StreamObject("1 0 0 rg 0 0 100 100 re f", "/Subtype/Form/BBox[0 0 100 100]/OC 6 0 R")},
+      "/OCProperties<</OCGs[5 0 R 6 0 R]/D<</OFF[6 0 R]>>>>");
+  Pixels p = Render(page);
+  EXPECT_EQ(p.At(25, 75), kWhite) << "inside the hidden group";
+  EXPECT_EQ(p.At(25, 25), kWhite) << "after the nested EMC, still hidden";
+  EXPECT_EQ(p.At(75, 75), 0x00FF00u) << "after the group's own EMC";
+  EXPECT_EQ(p.At(75, 25), 0x00FF00u) << "a visible group";
+  EXPECT_EQ(p.Count(kRed), 0) << "a form of a hidden group";
 }
 
 TEST(PDFRendererTest, TheBlockBudgetSplitsThePageWithoutChangingPixels) {
