@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/color_record.h"
@@ -209,6 +210,13 @@ class CD2DRendererPDF : public IRenderer {
   void ShowTextArray(const PDF::Content::Operator_TJ& op);
   // ET: the clip of the clipping text modes.
   void EndText();
+  // The string drawn from glyph outlines, or through the glyph procedures of a Type 3 font.
+  void ShowOutlineText(std::string_view string);
+  void ShowType3Text(std::string_view string);
+  // A glyph outline placed by `matrix` (thickened for a synthetic bold); null when it cannot be.
+  TComPtr<ID2D1Geometry> PlaceGlyph(ID2D1PathGeometry* outline, const D2D1_MATRIX_3X2_F& matrix, bool bold);
+  // Fills and strokes glyph geometry with the text's paints.
+  void PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke);
 
   // --- images (pdf_renderer_images.cpp) ---
   // Do of an image XObject, after the visibility, blend-mode and optional-content tests; adds the
