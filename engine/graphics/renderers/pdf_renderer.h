@@ -19,6 +19,7 @@
 #include "engine/graphics/renderers/blender.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/d2d_path.h"
+#include "engine/graphics/renderers/pdf_fonts.h"
 #include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/render_context.h"
 #include "platform/d2d/d2d1.h"
@@ -53,7 +54,6 @@ namespace Graphics {
 class IBitmapData;
 class IRegion;
 class CResizeEngine;
-class CPDFFonts;
 
 // Draw-status bits, accumulated in the renderer's status word and read by the drawing context
 // after the last block.
@@ -113,7 +113,7 @@ class CContentInUseScope {
   bool m_entered;
 };
 
-class CD2DRendererPDF : public IRenderer {
+class CD2DRendererPDF : public IRenderer, public CPDFFonts {
  public:
   // `deviceContext` is required (E_POINTER). `content` and `resources` may be null; `owner`
   // is the object whose content this is (the page), handed to the first render context.
@@ -204,7 +204,6 @@ class CD2DRendererPDF : public IRenderer {
   void SetBlendMode(int32_t mode);
 
   // --- text (pdf_renderer_text.cpp) ---
-  void CreateFonts();
   // Tj, ' and " (after their moves): shows the string; a long string adds codes / 16 of weight.
   void ShowText(const PDF::COperandText& text);
   void ShowTextArray(const PDF::Content::Operator_TJ& op);
@@ -245,12 +244,7 @@ class CD2DRendererPDF : public IRenderer {
   // mask) drawn whole into a layer; false when the form is left to PushForm.
   bool DrawTransparencyGroup(PDF::IXOForm* form);
 
-  struct FontsDeleter {
-    void operator()(CPDFFonts* fonts) const;
-  };
-
   // --- fields ---
-  std::unique_ptr<CPDFFonts, FontsDeleter> m_fonts;
   TComPtr<ID2D1Factory> m_factory;
   // Where everything is drawn; the blender's offscreen target while it is active.
   TComPtr<ID2D1DeviceContext> m_deviceContext;
