@@ -14,8 +14,9 @@ namespace {
 const Rgba kWhite = {255, 255, 255, 255};
 const Rgba kRed = {255, 0, 0, 255};
 
-std::string Form(const std::string& content, const std::string& entries = "/Group<</S/Transparency>>") {
-  return PDF::Content::Test::StreamObject(content, "/Type/XObject/Subtype/Form/BBox[0 0 100 20]" + entries);
+std::string Form(const std::string& content, const std::string& entries = "/Group<</S/Transparency>>",
+                 const std::string& box = "[0 0 100 20]") {
+  return PDF::Content::Test::StreamObject(content, "/Type/XObject/Subtype/Form/BBox" + box + entries);
 }
 
 // A red page-wide fill under a mask whose group (object 5) paints the left half.
@@ -39,6 +40,10 @@ TEST(SoftMasks, MaskLetsThroughWhereItsGroupSays) {
       {"alpha through an inverting transfer function",
        "<</S/Alpha/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>>>", Form("0 0 1 rg 0 0 50 20 re f"),
        "/M gs", kWhite, kRed},
+      {"luminosity of a group smaller than the fill: black outside its box", "<</S/Luminosity/G 5 0 R>>",
+       Form("1 g 0 0 100 20 re f", "/Group<</S/Transparency>>", "[0 0 50 20]"), "/M gs", kRed, kWhite},
+      {"alpha of a group smaller than the fill: transparent outside its box", "<</S/Alpha/G 5 0 R>>",
+       Form("0 0 1 rg 0 0 100 20 re f", "/Group<</S/Transparency>>", "[0 0 50 20]"), "/M gs", kRed, kWhite},
       {"cleared by /None", "<</S/Luminosity/G 5 0 R>>", Form("1 g 0 0 50 20 re f"), "/M gs /N gs", kRed, kRed},
   };
   for (const Case& c : cases) {
