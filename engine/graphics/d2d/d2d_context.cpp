@@ -14,6 +14,7 @@
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/region.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/stream_bitmap.h"
 
 namespace TQ::Graphics {
@@ -521,9 +522,11 @@ void CD2DDrawingContextT<ID2DContext>::StrokeOutline(IPathSource*, const tq_matr
                                                      const double&, const double&, int32_t) {
   NotBuilt();
 }
-void CD2DDrawingContextT<ID2DContext>::DrawBitmap(IBitmapData*, const tq_matrix*, IBitmapData*, double,
-                                                  bool) {
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawBitmap(IBitmapData* bitmap, const tq_matrix* matrix,
+                                                  IBitmapData* mask, double opacity, bool noResample) {
+  Target();
+  ResampledBitmapDrawer drawer(this, noResample);
+  DrawBitmapResampled(drawer, bitmap, matrix, mask, opacity);
 }
 
 ISmartPtr<CStreamBitmap> CD2DDrawingContextT<ID2DContext>::CreateStreamBitmap(bool) { return nullptr; }

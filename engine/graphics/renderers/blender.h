@@ -1,8 +1,8 @@
 #pragma once
 // Blender: blend modes over offscreen bitmaps. While it is active everything is drawn into its
 // drawing target; a flush composes what the drawing target holds onto the backdrop (the
-// accumulated result so far) under the blend mode it was drawn with, and the final result goes
-// onto the device context the renderer was given.
+// accumulated result so far, starting from what the device context held) under the blend mode
+// it was drawn with, and the final result replaces the device context's pixels.
 
 #include <cstdint>
 

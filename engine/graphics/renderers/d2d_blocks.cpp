@@ -104,8 +104,10 @@ void ClipEntry::Push(ID2D1RenderTarget* deviceContext) {
     deviceContext->GetTransform(&saved);
     deviceContext->SetTransform(bitmapTransform);
     TComPtr<ID2D1BitmapBrush> brush;
-    const D2D1_BITMAP_BRUSH_PROPERTIES bitmapProperties =
-        D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    // A mask covers its group's box once: beyond it the edge pixels (the mask's value outside the
+    // group) go on, the mask is not repeated across the page.
+    const D2D1_BITMAP_BRUSH_PROPERTIES bitmapProperties = D2D1::BitmapBrushProperties(
+        D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     const D2D1_BRUSH_PROPERTIES brushProperties = D2D1::BrushProperties(1, brushTransform);
     deviceContext->CreateBitmapBrush(opacityBitmap.Get(), &bitmapProperties, &brushProperties,
                                      brush.ReleaseAndGetAddressOf());

@@ -16,6 +16,7 @@
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ::Graphics {
@@ -64,7 +65,8 @@ CContentInUseScope::~CContentInUseScope() {
 CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content::IContentStream* content,
                                  PDF::IResources* resources, const RenderSettings& settings,
                                  PDF::IDOMService* document, PDF::IAnnotsEx* annotations, uint32_t annotationMask,
-                                 IRefObject* owner) {
+                                 IRefObject* owner)
+    : CPDFFonts(settings.fontMode) {
   if (!deviceContext) ThrowPlatformError(E_POINTER);
   // Annotation appearances are drawn by later work.
   if (annotations && annotationMask != 0) ThrowEngineError(ErrorNotImplemented);
@@ -79,7 +81,7 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
 
   deviceContext->GetFactory(m_factory.ReleaseAndGetAddressOf());
   if (!m_factory) ThrowPlatformError(E_POINTER);
-  CreateFonts();
+  SetFactory(m_factory.Get());
   m_factory->CreateDrawingStateBlock(nullptr, nullptr, m_savedDrawingState.ReleaseAndGetAddressOf());
   if (m_savedDrawingState) deviceContext->SaveDrawingState(m_savedDrawingState.Get());
   deviceContext->GetTransform(&m_pageClip.matrix);
@@ -352,9 +354,9 @@ PDF::IObject* CD2DRendererPDF::LookupResource(int32_t kind, const PDF::COperandT
   return resources->GetResource(kind, std::string_view(name.bytes, name.length));
 }
 
-bool CD2DRendererPDF::IsContentVisible(PDF::IObject*) {
-  // Every group counts as visible until the document answers optional-content questions.
-  return true;
+bool CD2DRendererPDF::IsContentVisible(PDF::IObject* optionalContent) {
+  // Without a document (content drawn on its own) every group is visible.
+  return !m_document || PDF::IsOptionalContentVisible(m_document, optionalContent);
 }
 
 }  // namespace TQ::Graphics

@@ -18,6 +18,7 @@
 #include "engine/graphics/renderers/blender.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/d2d_path.h"
+#include "engine/graphics/renderers/pdf_fonts.h"
 #include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/render_context.h"
 #include "platform/d2d/d2d1.h"
@@ -35,6 +36,7 @@ class IResources;
 class ICSTransformer;
 class IXOForm;
 class IXOImageEx;
+class IRasterImage;
 struct COperandText;
 namespace Content {
 class IContentStream;
@@ -51,7 +53,6 @@ namespace Graphics {
 class IBitmapData;
 class IRegion;
 class CResizeEngine;
-class CPDFFonts;
 
 // Draw-status bits, accumulated in the renderer's status word and read by the drawing context
 // after the last block.
@@ -111,7 +112,7 @@ class CContentInUseScope {
   bool m_entered;
 };
 
-class CD2DRendererPDF : public IRenderer {
+class CD2DRendererPDF : public IRenderer, public CPDFFonts {
  public:
   // `deviceContext` is required (E_POINTER). `content` and `resources` may be null; `owner`
   // is the object whose content this is (the page), handed to the first render context.
@@ -202,7 +203,6 @@ class CD2DRendererPDF : public IRenderer {
   void SetBlendMode(int32_t mode);
 
   // --- text (pdf_renderer_text.cpp) ---
-  void CreateFonts();
   // Tj, ' and " (after their moves): shows the string; a long string adds codes / 16 of weight.
   void ShowText(const PDF::COperandText& text);
   void ShowTextArray(const PDF::Content::Operator_TJ& op);
@@ -216,7 +216,7 @@ class CD2DRendererPDF : public IRenderer {
   void DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageEx* image, const ColorRecord* colour);
   void DrawImageMask(PDF::IXOImageEx* image);
   void DrawInlineImage(const PDF::Content::Operator_BI& op, uint32_t& counter);
-  TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IXOImageEx* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
+  TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IRasterImage* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
                                                 float a, float b);
   bool NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                           const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge);
@@ -236,12 +236,7 @@ class CD2DRendererPDF : public IRenderer {
   // mask) drawn whole into a layer; false when the form is left to PushForm.
   bool DrawTransparencyGroup(PDF::IXOForm* form);
 
-  struct FontsDeleter {
-    void operator()(CPDFFonts* fonts) const;
-  };
-
   // --- fields ---
-  std::unique_ptr<CPDFFonts, FontsDeleter> m_fonts;
   TComPtr<ID2D1Factory> m_factory;
   // Where everything is drawn; the blender's offscreen target while it is active.
   TComPtr<ID2D1DeviceContext> m_deviceContext;

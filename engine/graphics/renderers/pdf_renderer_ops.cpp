@@ -542,15 +542,15 @@ TComPtr<ID2D1Brush> CD2DRendererPDF::GetPaintBrush(bool stroke, LayerScope& laye
   brush->SetOpacity(paint.EffectiveOpacity());
   PDF::IObject* pattern = paint.pattern;
   if (!pattern) return brush;
-  D2D1_MATRIX_3X2_F brushTransform = D2D1::IdentityMatrix();
-  brush->GetTransform(&brushTransform);
+  // The brush is cached with the paint: its transform is made afresh from the brush's own space
+  // each time, never from what an earlier painting left on it.
   D2D1_MATRIX_3X2_F device = D2D1::IdentityMatrix();
   dc->GetTransform(&device);
   const D2D1_MATRIX_3X2_F inverse = MatrixToD2D(InvertD2DMatrix(device));
+  const D2D1_MATRIX_3X2_F transform =
+      Multiply(Multiply(Multiply(paint.brushMatrix, paint.patternMatrix), m_patternBase), inverse);
+  brush->SetTransform(transform);
   if (PDF::IDictionary* shadingPattern = PDF::AsDictionary(pattern)) {
-    const D2D1_MATRIX_3X2_F transform =
-        Multiply(Multiply(Multiply(brushTransform, paint.patternMatrix), m_patternBase), inverse);
-    brush->SetTransform(transform);
     PDF::IDictionary* shading = PDF::AsDictionary(shadingPattern->GetResolved("Shading"));
     PDF::IArray* box = shading ? shading->GetArray("BBox") : nullptr;
     if (box && box->GetCount() >= 4) {
@@ -558,13 +558,10 @@ TComPtr<ID2D1Brush> CD2DRendererPDF::GetPaintBrush(bool stroke, LayerScope& laye
       for (uint32_t i = 0; i < 4; ++i) NumberOf(box->GetResolvedAt(i), v[i]);
       const D2D1_RECT_F rect = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
                                 std::max(v[1], v[3])};
-      layer = LayerScope(dc, nullptr, transform, &rect);
+      // The box lies in shading space: under the pattern matrix, not the brush's own space.
+      const D2D1_MATRIX_3X2_F boxTransform = Multiply(Multiply(paint.patternMatrix, m_patternBase), inverse);
+      layer = LayerScope(dc, nullptr, boxTransform, &rect);
     }
-  } else {
-    D2D1_MATRIX_3X2_F offset = D2D1::IdentityMatrix();
-    offset._31 = static_cast<float>(paint.tileOffsetX);
-    offset._32 = static_cast<float>(paint.tileOffsetY);
-    brush->SetTransform(Multiply(Multiply(brushTransform, offset), inverse));
   }
   return brush;
 }
@@ -638,7 +635,12 @@ void CD2DRendererPDF::SetColor(bool stroke, IOperator* op) {
       break;
   }
   const bool patternSpace = paint.colorSpace && paint.colorSpace->GetFamily() == PDF::FamilyPattern;
-  if (count > 0 || !patternSpace) paint.SetColor(components, static_cast<uint32_t>(count));
+  if (count > 0 && paint.colorSpace) {
+    // Missing operands count as 0 and extra ones are dropped, so that the space converts exactly
+    // its own number of components.
+    const uint32_t needed = std::clamp<uint32_t>(paint.colorSpace->GetComponentCount(), 1, 64);
+    paint.SetColor(components, needed);
+  }
   if (pattern.bytes && patternSpace) {
     paint.SetPattern(LookupResource(PDF::ResourcePattern, pattern));
   }

@@ -4,8 +4,6 @@
 
 namespace TQ::Graphics {
 
-void CD2DRendererPDF::FontsDeleter::operator()(CPDFFonts*) const {}
-void CD2DRendererPDF::CreateFonts() {}
 void CD2DRendererPDF::ShowText(const PDF::COperandText&) {}
 void CD2DRendererPDF::ShowTextArray(const PDF::Content::Operator_TJ&) {}
 void CD2DRendererPDF::EndText() {}

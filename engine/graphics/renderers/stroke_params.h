@@ -52,8 +52,9 @@ struct StrokeParams {
   // whole; empty (solid) when there are none, any is negative or not finite, they add up to
   // nothing, or the width is 0.
   static tq_vector<float> PlatformDashes(const tq_vector<float>& dashes, float width);
-  // The platform measures the miter from the vertex in half widths; content measures the whole
-  // miter length in widths.
+  // The platform measures the miter from the vertex to its tip in half widths, content the whole
+  // miter (inner corner to tip) in widths: both are 1 / sin(half the angle between the lines),
+  // so the limit passes as it is (twice it would mitre corners that content bevels).
   static float PlatformMiterLimit(float miterLimit);
 };
 
