@@ -286,6 +286,15 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   uint64_t m_opWeight = 0;
   // Depth of RunContentAtOnce calls: Next's budget is not looked at inside them.
   int32_t m_atOnceDepth = 0;
+  // Soft masks already made in this render, by mask dictionary, device transform and visible
+  // rectangle (pdf_renderer_paint.cpp).
+  struct MaskCacheEntry {
+    const void* mask;
+    D2D1_MATRIX_3X2_F transform;
+    D2D1_RECT_F visible;
+    ISmartPtr<D2DSMask> softMask;
+  };
+  std::vector<MaskCacheEntry> m_maskCache;
 };
 
 }  // namespace Graphics
