@@ -133,7 +133,7 @@ void ReadInlineTile(IStream* data, uint64_t rowBytes, uint32_t bitsPerPixel, uin
     const uint64_t offset = (uint64_t{y} + j) * rowBytes + firstBit / 8;
     std::memset(segment, 0, readBytes + 1);
     if (offset < size) {
-      data->Seek(offset, 0);
+      data->Seek(offset, SeekFromStart);
       const uint64_t available = std::min(readBytes, size - offset);
       data->Read(segment, static_cast<uint32_t>(available));
     }
