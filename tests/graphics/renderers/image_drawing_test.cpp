@@ -21,6 +21,7 @@
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -203,6 +204,26 @@ TEST(ImageDrawingTest, ImagesOneToOneShowTheirSamples) {
            "0 0 1 rg 0 0 4 1 re f 0 g q 4 0 0 1 0 0 cm BI /W 4 /H 1 /IM true ID\n" + Bytes({0x30}) + "\nEI Q",
            ""),
        {kBlack, kBlack, {0, 0, 255}, {0, 0, 255}}},
+      // Image masks filled with a tiling pattern of plain red cells, over blue.
+      {"image mask filled with a pattern",
+       OnePage(
+           4, 1, "0 0 1 rg 0 0 4 1 re f /Pattern cs /P scn q 4 0 0 1 0 0 cm /Im Do Q",
+           "/XObject<</Im 5 0 R>>/Pattern<</P 6 0 R>>",
+           {StreamObject(Bytes({0x50}), "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true"),
+            StreamObject(
+                "1 0 0 rg 0 0 10 10 re f",
+                "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>")}),
+       {kRed, {0, 0, 255}, kRed, {0, 0, 255}}},
+      {"inline image mask filled with a pattern",
+       OnePage(
+           4, 1,
+           "0 0 1 rg 0 0 4 1 re f /Pattern cs /P scn q 4 0 0 1 0 0 cm BI /W 4 /H 1 /IM true ID\n" +
+               Bytes({0x30}) + "\nEI Q",
+           "/Pattern<</P 5 0 R>>",
+           {StreamObject(
+               "1 0 0 rg 0 0 10 10 re f",
+               "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>")}),
+       {kRed, kRed, {0, 0, 255}, {0, 0, 255}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,9 +233,16 @@ TEST(ImageDrawingTest, ImagesOneToOneShowTheirSamples) {
       w = static_cast<uint32_t>(std::stoul(c.pdf.substr(at)));
       h = static_cast<uint32_t>(std::stoul(c.pdf.substr(c.pdf.find(' ', at) + 1)));
     }
-    const Rendered page = Render(c.pdf, w, h);
-    EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
-    ExpectPixels(page, c.expected, 2);
+    // Whole, and in tiles of at most 3 × 3 pixels (a device limit of 6), which cut packed
+    // samples inside a byte.
+    for (const uint32_t limit : {0u, 6u}) {
+      SCOPED_TRACE(limit);
+      Platform::SetMaximumBitmapSize(limit);
+      const Rendered page = Render(c.pdf, w, h);
+      Platform::SetMaximumBitmapSize(0);
+      EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+      ExpectPixels(page, c.expected, 2);
+    }
   }
 }
 
