@@ -104,13 +104,6 @@ void ReadType3Geometry(PDF::IDictionary* font, D2D1_MATRIX_3X2_F& matrix, double
 
 }  // namespace
 
-void CD2DRendererPDF::FontsDeleter::operator()(CPDFFonts* fonts) const { delete fonts; }
-
-void CD2DRendererPDF::CreateFonts() {
-  if (!m_fonts) m_fonts.reset(new CPDFFonts(m_settings.fontMode));
-  m_fonts->SetFactory(m_factory.Get());
-}
-
 void CD2DRendererPDF::EndText() {
   if (m_states.current) m_states.current->text.EndText(m_deviceContext.Get(), *m_states.current);
 }
@@ -145,8 +138,7 @@ void CD2DRendererPDF::ShowText(const PDF::COperandText& text) {
   }
 
   SyncBlendMode();
-  if (!m_fonts) CreateFonts();
-  if (m_fonts->GetFactory() != m_factory.Get()) m_fonts->SetFactory(m_factory.Get());
+  if (GetFactory() != m_factory.Get()) SetFactory(m_factory.Get());
   LayerScope maskScope(m_deviceContext.Get(), state.softMask.Get());
 
   if (font->GetKind() == PDF::FontKindType3) {
@@ -169,7 +161,7 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
   PDF::IFontEncoding* encoding = nullptr;
   try {
     const bool outlineWanted = mode != 0 || m_states.current->fill.pattern != nullptr;
-    m_fonts->ChooseFace(font, outlineWanted, nullptr, program);
+    ChooseFace(font, outlineWanted, nullptr, program);
     encoding = font->GetEncoding();
   } catch (const CException& e) {
     if (e.GetCode() == ErrorNotImplemented) throw;
@@ -202,7 +194,7 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
       if (!IsSingular(glyphMatrix) && !MissesClip(&m_pageClip, box, Multiply(glyphMatrix, ctm))) {
         uint16_t glyph = encoding->GetGlyph(cursor.code);
         if (cursor.IsVertical()) glyph = program->GetVerticalGlyph(glyph);
-        ID2D1PathGeometry* outline = m_fonts->GetGlyphGeometry(program.Get(), glyph, cursor.advance).Get();
+        ID2D1PathGeometry* outline = GetGlyphGeometry(program.Get(), glyph, cursor.advance).Get();
         if (outline) {
           TComPtr<ID2D1Geometry> placed = PlaceGlyph(outline, glyphMatrix, (cursor.styleFlags & 1) != 0);
           if (placed) batch.push_back(std::move(placed));
@@ -319,7 +311,7 @@ void CD2DRendererPDF::ShowType3Text(std::string_view string) {
       if (procedure && !IsSingular(glyphMatrix) && !(hasBox && MissesClip(&m_pageClip, box, toDevice))) {
         PDF::Content::IContentStream* content = nullptr;
         try {
-          content = m_fonts->GetGlyphProcedure(procedure);
+          content = GetGlyphProcedure(procedure);
         } catch (const CException& e) {
           if (e.GetCode() == ErrorNotImplemented) throw;
           AddStatus(DrawStatusFont);
