@@ -283,6 +283,39 @@ TEST(TextDrawingTest, TextThatCannotBeDrawnIsReportedAndTheRestOfThePageIsDrawn)
   }
 }
 
+// The right-most column with ink, or -1.
+int RightmostInk(const Grey& g) {
+  for (int x = static_cast<int>(g.width) - 1; x >= 0; --x) {
+    for (uint32_t y = 0; y < g.height; ++y) {
+      if (g.At(static_cast<uint32_t>(x), y) < 128) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(TextDrawingTest, PatternFilledTextKeepsItsPlaceForTheTextAfterIt) {
+  // Cells of 80 units are drawn one by one, each between a save and a restore of the state;
+  // the string after the pattern-filled one still starts where that one ends.
+  const std::string font = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>";
+  const std::string pattern =
+      StreamObject("0 0 1 rg 0 0 80 80 re f",
+                   "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 80 80]/XStep 80/YStep 80/Resources<<>>");
+  const std::string resources = "/Font<</F1 5 0 R>>/Pattern<</P 6 0 R>>";
+  Rendered patterned = RenderOurs(
+      OnePage("/Pattern cs /P scn BT /F1 30 Tf 2 40 Td (AB) Tj 0 g (CD) Tj ET", resources, {font, pattern}),
+      72);
+  Rendered plain =
+      RenderOurs(OnePage("BT /F1 30 Tf 2 40 Td (AB) Tj 0 g (CD) Tj ET", resources, {font, pattern}), 72);
+  ASSERT_EQ(patterned.grey.width, 100u);
+  EXPECT_EQ(patterned.status, 0u);
+  EXPECT_GT(RightmostInk(plain.grey), 60);
+  EXPECT_EQ(RightmostInk(patterned.grey), RightmostInk(plain.grey));
+  // The pattern's blue, in grey, fills the first glyphs.
+  uint64_t blue = 0;
+  for (uint8_t v : patterned.grey.v) blue += v > 20 && v < 60;
+  EXPECT_GT(blue, 50u);
+}
+
 TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
   // A million codes of a Type 1 standard font, most of them far off the page, at the smallest
   // block size; the rectangle after the string is drawn in a later block.
