@@ -156,6 +156,10 @@ void CD2DRendererPDF::AddStatus(uint32_t bits) {
 // --- Begin ---
 
 void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) {
+  // Hiding or outlining what lies under text needs the text regions of later work.
+  if (flags & (RenderFlagHideTextBackground | RenderFlagOutlineTextBackground)) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
   m_flags = flags;
   if (qualityLevel != 0) {
     const int32_t level = std::clamp(qualityLevel, 12, 18);
