@@ -168,15 +168,17 @@ void MeshShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDictionar
   if (!std::isfinite(w) || !std::isfinite(h)) return;
   const uint32_t columns = static_cast<uint32_t>(std::clamp(w, 1.0, static_cast<double>(limit)));
   const uint32_t rows = static_cast<uint32_t>(std::clamp(h, 1.0, static_cast<double>(limit)));
-  // Shading space to the tile's pixels, with a transparent border of one pixel.
+  // Shading space to the tile's pixels, with a transparent border that the clamped brush
+  // spreads outside the mesh; the mesh's edges may colour the first pixel beyond them.
+  constexpr uint32_t kBorder = 2;
   const D2D1_MATRIX_3X2_F toTile = D2D1::Multiply(
       toDevice, D2D1::Matrix3x2F(static_cast<float>(columns / (seen.right - seen.left)), 0, 0,
                                  static_cast<float>(rows / (seen.bottom - seen.top)),
-                                 static_cast<float>(1 - seen.left * columns / (seen.right - seen.left)),
-                                 static_cast<float>(1 - seen.top * rows / (seen.bottom - seen.top))));
+                                 static_cast<float>(kBorder - seen.left * columns / (seen.right - seen.left)),
+                                 static_cast<float>(kBorder - seen.top * rows / (seen.bottom - seen.top))));
   D2D1_MATRIX_3X2_F toShading = toTile;
   if (!D2D1::InvertMatrix(&toShading)) return;
-  const D2D1_SIZE_U size = D2D1::SizeU(columns + 2, rows + 2);
+  const D2D1_SIZE_U size = D2D1::SizeU(columns + 2 * kBorder, rows + 2 * kBorder);
   const D2D1_SIZE_F dips = D2D1::SizeF(static_cast<float>(size.width), static_cast<float>(size.height));
   const D2D1_PIXEL_FORMAT format = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
   TComPtr<ID2D1BitmapRenderTarget> tile;

@@ -4,6 +4,8 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ::Graphics {
 
@@ -175,6 +177,18 @@ TComPtr<ID2D1PathGeometry>& CPDFFonts::GetGlyphGeometry(IFontFile* program, uint
 D2DGlyphCache* CPDFFonts::FindGlyphCache(IFontFile* program) const {
   auto it = m_glyphCaches.find(program);
   return it == m_glyphCaches.end() ? nullptr : it->second.cache.Get();
+}
+
+PDF::Content::IContentStream* CPDFFonts::GetGlyphProcedure(PDF::IStreamObject* procedure) {
+  if (!procedure) return nullptr;
+  auto found = m_glyphProcedures.find(procedure);
+  if (found != m_glyphProcedures.end()) return found->second.Get();
+  // Entered empty first: a procedure whose data raises is not read again.
+  ISmartPtr<PDF::Content::CContentStream>& slot = m_glyphProcedures[procedure];
+  ISmartPtr<PDF::Content::CContentStream> content = MakeRef<PDF::Content::CContentStream>(2u);
+  if (procedure->GetData()) content->Parse(procedure, procedure->GetDictionary("Resources"));
+  slot = std::move(content);
+  return slot.Get();
 }
 
 // Faces and collections are made by the text layer's factory; where it has none, no installed

@@ -26,6 +26,11 @@ namespace PDF {
 class CFont;
 class IDictionary;
 class IDocument;
+class IStreamObject;
+namespace Content {
+class CContentStream;
+class IContentStream;
+}  // namespace Content
 }  // namespace PDF
 
 namespace Graphics {
@@ -113,6 +118,10 @@ class CPDFFonts {
   // The glyph cache of a program, or null when none was made yet.
   D2DGlyphCache* FindGlyphCache(IFontFile* program) const;
 
+  // The operators of a Type 3 glyph procedure, read once per renderer. Errors of the data pass
+  // on from the first request; later requests for that procedure answer null.
+  PDF::Content::IContentStream* GetGlyphProcedure(PDF::IStreamObject* procedure);
+
  private:
   int32_t m_fontMode;
   // Faces and text formats keyed by the font's dictionary. No face exists on this system, so
@@ -127,6 +136,8 @@ class CPDFFonts {
     ISmartPtr<D2DGlyphCache> cache;
   };
   tq_map<IFontFile*, GlyphCacheEntry> m_glyphCaches;
+  // Null for a procedure whose data could not be read.
+  tq_map<PDF::IStreamObject*, ISmartPtr<PDF::Content::CContentStream>> m_glyphProcedures;
   TComPtr<ID2D1Factory> m_factory;
 };
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/color_record.h"
@@ -208,6 +209,13 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void ShowTextArray(const PDF::Content::Operator_TJ& op);
   // ET: the clip of the clipping text modes.
   void EndText();
+  // The string drawn from glyph outlines, or through the glyph procedures of a Type 3 font.
+  void ShowOutlineText(std::string_view string);
+  void ShowType3Text(std::string_view string);
+  // A glyph outline placed by `matrix` (thickened for a synthetic bold); null when it cannot be.
+  TComPtr<ID2D1Geometry> PlaceGlyph(ID2D1PathGeometry* outline, const D2D1_MATRIX_3X2_F& matrix, bool bold);
+  // Fills and strokes glyph geometry with the text's paints.
+  void PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke);
 
   // --- images (pdf_renderer_images.cpp) ---
   // Do of an image XObject, after the visibility, blend-mode and optional-content tests; adds the
@@ -278,6 +286,15 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   uint64_t m_opWeight = 0;
   // Depth of RunContentAtOnce calls: Next's budget is not looked at inside them.
   int32_t m_atOnceDepth = 0;
+  // Soft masks already made in this render, by mask dictionary, device transform and visible
+  // rectangle (pdf_renderer_paint.cpp).
+  struct MaskCacheEntry {
+    const void* mask;
+    D2D1_MATRIX_3X2_F transform;
+    D2D1_RECT_F visible;
+    ISmartPtr<D2DSMask> softMask;
+  };
+  std::vector<MaskCacheEntry> m_maskCache;
 };
 
 }  // namespace Graphics

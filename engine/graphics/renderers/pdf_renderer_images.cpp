@@ -133,7 +133,7 @@ void ReadInlineTile(IStream* data, uint64_t rowBytes, uint32_t bitsPerPixel, uin
     const uint64_t offset = (uint64_t{y} + j) * rowBytes + firstBit / 8;
     std::memset(segment, 0, readBytes + 1);
     if (offset < size) {
-      data->Seek(offset, 0);
+      data->Seek(offset, SeekFromStart);
       const uint64_t available = std::min(readBytes, size - offset);
       data->Read(segment, static_cast<uint32_t>(available));
     }
@@ -334,7 +334,7 @@ TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage
   dc->GetDpi(&dpiX, &dpiY);
   const double lx = std::hypot(deviceMatrix._11 * a, deviceMatrix._12 * a) * dpiX / 96;
   const double ly = std::hypot(deviceMatrix._21 * b, deviceMatrix._22 * b) * dpiY / 96;
-  const uint32_t limit = m_tileLimit ? m_tileLimit : std::max<uint32_t>(1, dc->GetMaximumBitmapSize() / 2);
+  const uint32_t limit = std::max<uint32_t>(1, dc->GetMaximumBitmapSize());
   auto fit = [limit](double device, uint32_t own) {
     uint32_t n = own;
     if (std::isfinite(device) && device < n) n = static_cast<uint32_t>(std::max(1.0, std::ceil(device)));

@@ -2,6 +2,7 @@
 // dictionaries and transparency groups drawn whole and composited once.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/foundation/errors.h"
 #include "engine/graphics/d2d/bitmap_context.h"
@@ -23,6 +24,7 @@ constexpr double kMinCellStep = 0.01;    // device pixels
 constexpr uint64_t kMaxCells = 65536;    // cells drawn one by one for one fill
 constexpr double kCellByCellSize = 64;   // device pixels of a step from which cells are drawn directly
 constexpr uint32_t kMaxGroupSize = 4096;  // pixels a side of a transparency group's bitmap
+constexpr size_t kMaxCachedMasks = 16;
 
 PDF::IDictionary* DictionaryOf(PDF::IObject* object) {
   if (!object) return nullptr;
@@ -210,9 +212,25 @@ void CD2DRendererPDF::SetSoftMask(PDF::IObject* value) {
     const D2D1_RECT_F visible = VisibleDeviceRect(m_deviceContext.Get(), m_pageClip);
     const tq_rect clip(visible.left, visible.top, std::max(0.0f, visible.right - visible.left),
                        std::max(0.0f, visible.bottom - visible.top));
+    D2D1_MATRIX_3X2_F transform;
+    m_deviceContext->GetTransform(&transform);
+    const auto same = [&](const MaskCacheEntry& e) {
+      return e.mask == mask && std::memcmp(&e.transform, &transform, sizeof transform) == 0 &&
+             std::memcmp(&e.visible, &visible, sizeof visible) == 0;
+    };
+    if (auto hit = std::find_if(m_maskCache.begin(), m_maskCache.end(), same); hit != m_maskCache.end()) {
+      state.softMask = hit->softMask;
+      return;
+    }
     ISmartPtr<D2DSMask> created = D2DSMask::Create(m_deviceContext.Get(), mask, CurrentResources(), this, clip);
     // A group that is being drawn already (a mask that reaches itself) leaves the mask as it is.
-    if (created) state.softMask = created;
+    if (!created) return;
+    state.softMask = created;
+    if (m_maskCache.size() >= kMaxCachedMasks) m_maskCache.erase(m_maskCache.begin());
+    m_maskCache.push_back({mask, transform, visible, created});
+    // The group's operators count against the block like the operators of the page.
+    if (PDF::CXOForm* group = PDF::CXOForm::FromStream(mask->GetStream("G")))
+      if (PDF::Content::IContentStream* content = group->GetContentStream()) AddWeight(content->GetOperators()->Count());
     return;
   }
   if (value && value->GetType() == PDF::ObjectName && static_cast<PDF::IName*>(value)->GetValue() == "None")
