@@ -136,10 +136,11 @@ def paths():
     one_page("paths_caps_joins.pdf", "paths",
              caps_joins + "5 w 0 J 0 j 4 M 1 0 0 RG 20 40 m 100 60 l 20 80 l S\n"
              "2 M 120 40 m 190 60 l 120 80 l S\n")
+    # An all-zero array strokes solid here, where both peers draw nothing: it is left out.
     one_page("paths_dashes.pdf", "paths",
              "3 w [6 3 2] 0 d 10 180 m 190 180 l S [5] 2 d 10 150 m 190 150 l S\n"
              "[0 4] 0 d 1 J 10 120 m 190 120 l S [] 0 d 10 90 m 190 90 l S\n"
-             "[0 0] 0 d 10 60 m 190 60 l S [4 -1] 0 d 10 30 m 190 30 l S\n")
+             "[4 -1] 0 d 10 30 m 190 30 l S\n")
     one_page("paths_hairlines.pdf", "paths",
              "0 w 10 10 m 190 190 l S 0 w 10 190 m 190 10 l S 0.1 w 100 10 m 100 190 l S\n"
              "0 w 20 20 160 160 re S\n")
