@@ -20,6 +20,7 @@
 #include "samples/font_command.h"
 #include "samples/image_command.h"
 #include "samples/names_command.h"
+#include "samples/render_command.h"
 #include "samples/fonts_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
@@ -51,7 +52,9 @@ int Usage() {
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
-               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n");
+               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+               "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
+               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
   return kUsageError;
 }
 
@@ -184,6 +187,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "render") == 0) {
+    const int status = Sample::RunRender(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];

@@ -29,8 +29,10 @@ class IInkImageEx;
 
 namespace PDF {
 class IAnnotsEx;
+namespace Content {
 class IContentStream;
-class IDocumentEx;
+}
+class IDOMService;
 class IResources;
 class IRichContent;
 }  // namespace PDF
@@ -127,8 +129,8 @@ class IDrawingContextEx {
  public:
   virtual ID2D1RenderTarget* GetD2DTarget() = 0;
   // New renderers owned by the caller until it passes them to StartRendering.
-  virtual IRenderer* CreatePDFRenderer(PDF::IContentStream* content, PDF::IResources* resources,
-                                       PDF::IDocumentEx* document, PDF::IAnnotsEx* annotations,
+  virtual IRenderer* CreatePDFRenderer(PDF::Content::IContentStream* content, PDF::IResources* resources,
+                                       PDF::IDOMService* document, PDF::IAnnotsEx* annotations,
                                        uint32_t annotationMask, IRefObject* owner) = 0;
   virtual IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                        IRefObject* owner) = 0;

@@ -13,6 +13,8 @@
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/region.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/stream_bitmap.h"
 
 namespace TQ::Graphics {
@@ -140,11 +142,15 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
   return CGraphicContext::StartRendering(renderer, matrix, clip, flags);
 }
 
-IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::IContentStream*, PDF::IResources*,
-                                                               PDF::IDocumentEx*, PDF::IAnnotsEx*, uint32_t,
-                                                               IRefObject*) {
+IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream* content,
+                                                               PDF::IResources* resources, PDF::IDOMService* document,
+                                                               PDF::IAnnotsEx* annotations, uint32_t annotationMask,
+                                                               IRefObject* owner) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
-  NotBuilt();
+  TComPtr<ID2D1DeviceContext> deviceContext;
+  if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
+  return new CD2DRendererPDF(deviceContext.Get(), content, resources, m_settings, document, annotations,
+                             annotationMask, owner);
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSRenderer(IRefObject*, IRefObject*, const char16_t*,
@@ -516,9 +522,11 @@ void CD2DDrawingContextT<ID2DContext>::StrokeOutline(IPathSource*, const tq_matr
                                                      const double&, const double&, int32_t) {
   NotBuilt();
 }
-void CD2DDrawingContextT<ID2DContext>::DrawBitmap(IBitmapData*, const tq_matrix*, IBitmapData*, double,
-                                                  bool) {
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawBitmap(IBitmapData* bitmap, const tq_matrix* matrix,
+                                                  IBitmapData* mask, double opacity, bool noResample) {
+  Target();
+  ResampledBitmapDrawer drawer(this, noResample);
+  DrawBitmapResampled(drawer, bitmap, matrix, mask, opacity);
 }
 
 ISmartPtr<CStreamBitmap> CD2DDrawingContextT<ID2DContext>::CreateStreamBitmap(bool) { return nullptr; }

@@ -35,8 +35,8 @@ class CD2DDrawingContextT<ID2DContext> : public CGraphicContext<ID2DContext> {
   virtual void DrawEllipticArc(const tq_rect& bounds, const double& start, const double& sweep, double width,
                                bool fill, const ColorRecord& strokeColour, const ColorRecord& fillColour);
 
-  IRenderer* CreatePDFRenderer(PDF::IContentStream* content, PDF::IResources* resources,
-                               PDF::IDocumentEx* document, PDF::IAnnotsEx* annotations,
+  IRenderer* CreatePDFRenderer(PDF::Content::IContentStream* content, PDF::IResources* resources,
+                               PDF::IDOMService* document, PDF::IAnnotsEx* annotations,
                                uint32_t annotationMask, IRefObject* owner) override;
   IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                IRefObject* owner) override;

@@ -43,6 +43,9 @@ struct PaintParams {
   float groupOpacity = 1;
   int32_t renderingIntent = PDF::IntentRelativeColorimetric;
   D2D1_MATRIX_3X2_F patternMatrix = D2D1::IdentityMatrix();
+  // Brush space to pattern space, set with a pattern brush (bitmap pixels of a sampled shading or
+  // a tile; identity for gradients); the paint's transform is this × patternMatrix × base × D.
+  D2D1_MATRIX_3X2_F brushMatrix = D2D1::IdentityMatrix();
   // Highlight appearances drawn without the blender paint at half opacity.
   bool halfOpacity = false;
   // Device offset of a tiling pattern's bitmap brush.

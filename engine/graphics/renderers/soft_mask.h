@@ -2,14 +2,38 @@
 // D2DSMask: a soft mask of the graphics state, rendered from its transparency group into an
 // alpha bitmap, with the transforms that place it on the device.
 
+#include <cstdint>
+
+#include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
+#include "engine/foundation/tq_rect.h"
 #include "platform/d2d/d2d1.h"
 
-namespace TQ::Graphics {
+struct IWICBitmap;
+
+namespace TQ {
+namespace PDF {
+class CPDFFunction;
+class IDictionary;
+class IResources;
+}  // namespace PDF
+
+namespace Graphics {
+
+class CD2DRendererPDF;
 
 class D2DSMask : public CRefCounter<IRefObject> {
  public:
   D2DSMask() = default;
+
+  // The mask of an SMask dictionary, rendered under the device's current transform: its group
+  // (G, a form) is drawn by a nested renderer of `renderer` over the part of its box inside
+  // `deviceClip` (device DIPs), at device resolution up to kMaxMaskSize pixels a side, on the
+  // backdrop BC for a luminosity mask. Null when the group is being drawn already (a mask that
+  // reaches itself). ErrorInvalidFormat for a mask that is not a dictionary or whose G is not a
+  // form; ErrorLibrary when no offscreen target can be made.
+  static ISmartPtr<D2DSMask> Create(ID2D1RenderTarget* deviceContext, PDF::IDictionary* mask,
+                                    PDF::IResources* resources, CD2DRendererPDF* renderer, const tq_rect& deviceClip);
 
   // The mask: the rendered group (its alpha channel) or an 8-bit alpha bitmap.
   TComPtr<ID2D1Bitmap> bitmap;
@@ -21,4 +45,15 @@ class D2DSMask : public CRefCounter<IRefObject> {
   ~D2DSMask() override = default;
 };
 
-}  // namespace TQ::Graphics
+constexpr uint32_t kMaxMaskSize = 2000;
+
+// The mask bitmap of a rendered group: its own alpha channel (an alpha mask without a transfer
+// function) or an 8-bit alpha bitmap of ComputeMaskAlpha at the DPI.
+TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, float dpiX,
+                                    float dpiY, ID2D1RenderTarget* deviceContext);
+// One alpha byte a pixel, rows packed: the luminosity (0.299 R + 0.587 G + 0.114 B) or the
+// alpha of each premultiplied BGRA pixel, through the transfer function when there is one.
+void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, tq_vector<uint8_t>& alpha);
+
+}  // namespace Graphics
+}  // namespace TQ

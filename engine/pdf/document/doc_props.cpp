@@ -7,11 +7,12 @@
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/pdf/objects/save/save_options.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/save/save_options.h"
 
 namespace TQ {
 namespace PDF {
@@ -395,7 +396,21 @@ CSignature* CDocProps::CreatePermsSignature(const char16_t*) { ThrowEngineError(
 IRawProps* CDocProps::GetLegal(bool) { ThrowEngineError(ErrorNotImplemented); }
 CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
-CLayers* CDocProps::GetLayers() { ThrowEngineError(ErrorNotImplemented); }
+CLayers* CDocProps::GetLayers() {
+  CollectionSlot& slot = m_slots[SlotOCProperties];
+  if (slot.object) return static_cast<CLayers*>(slot.object);
+  IDictionary* catalog = GetCatalog();
+  IDictionary* properties = catalog->GetDictionary(slot.key);
+  if (!properties) {
+    // A collection over a dictionary of its own, which reaches the catalog at save only when
+    // it gets groups.
+    slot.holding = catalog;
+    properties = catalog->GetObjectFactory()->CreateDictionary(nullptr, false);
+  }
+  CLayers* layers = CLayers::FromDictionary(properties);
+  slot.object = layers;
+  return layers;
+}
 CFormFields* CDocProps::GetFormFields() { ThrowEngineError(ErrorNotImplemented); }
 CNamedDests* CDocProps::GetNamedDests() { ThrowEngineError(ErrorNotImplemented); }
 COutlineItem* CDocProps::GetOutlines() { ThrowEngineError(ErrorNotImplemented); }
@@ -407,7 +422,11 @@ CArticles* CDocProps::GetArticles() { ThrowEngineError(ErrorNotImplemented); }
 COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
 ::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
 bool CDocProps::ExpandAutoText(::TQ::Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CDocProps::GetLayer(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
+  if (!optionalContent) return nullptr;
+  if (IRefObject* attached = optionalContent->GetDocObject()) return attached;
+  return GetLayers()->GetLayer(optionalContent);
+}
 void CDocProps::UpdateMetadata() { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::ConvertToPDFA(int32_t, int32_t, IStatusPDFA*) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::ImportEMF(IStream*, double, uint32_t) { ThrowEngineError(ErrorNotImplemented); }

@@ -234,18 +234,6 @@ CPageTransition* CPage::GetTransition() { ThrowEngineError(ErrorNotImplemented);
 CAssociatedFiles* CPage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
 CDocPart* CPage::GetDocPart() { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPage::DrawPage(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-IRefObject* CPage::DrawPageMarked(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-Graphics::IBitmap* CPage::RenderToBitmap(const ColorRecord&, const tq_matrix*, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-Graphics::IBitmap* CPage::RenderToBitmapWhite(const tq_matrix*, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
 IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
   ThrowEngineError(ErrorNotImplemented);
@@ -276,9 +264,6 @@ CViewport* CPage::AddViewport() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RemoveViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }
 OGC::CMapFrames* CPage::GetMapFrames() { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPage::Draw(Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
 Content::IContentStream* CPage::GetContentStream() {
   if (!m_content) {
     // Inline images may name colour spaces of Resources inherited from the page tree: without

@@ -15,6 +15,7 @@ namespace TQ {
 struct ColorRecord;
 namespace Graphics {
 class IBitmap;
+class IBitmapDataEx;
 class IDrawingContext;
 }  // namespace Graphics
 namespace Content {
@@ -80,14 +81,14 @@ class IPage : public IRefObject {
   virtual bool GetContentBBox(tq_rect& box, uint32_t analyserFlags) = 0;
   virtual void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom,
                              double offsetX, double offsetY) = 0;
-  virtual IRefObject* DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
-                               uint32_t annotFlags) = 0;
-  virtual IRefObject* DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix,
-                                     uint32_t flags, uint32_t annotFlags) = 0;
-  virtual Graphics::IBitmap* RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
-                                            uint32_t flags, uint32_t annotFlags) = 0;
-  virtual Graphics::IBitmap* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
-                                                 uint32_t annotFlags) = 0;
+  virtual bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                        uint32_t annotFlags) = 0;
+  virtual bool DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                              uint32_t annotFlags) = 0;
+  virtual Graphics::IBitmapDataEx* RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+                                                  uint32_t flags, uint32_t annotFlags) = 0;
+  virtual Graphics::IBitmapDataEx* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
+                                                       uint32_t annotFlags) = 0;
   virtual IFormXObject* ToFormXObject(IDocumentEx* target) = 0;
   virtual IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) = 0;
   virtual void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) = 0;
@@ -125,8 +126,8 @@ class IPageEx : public IPage {
   virtual void RemoveViewport(CViewport* viewport) = 0;
   virtual OGC::CMapFrames* GetMapFrames() = 0;
   virtual IRefObject* ExtractTextObject(const TextOptions& options) = 0;
-  virtual IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
-                           uint32_t annotFlags) = 0;
+  virtual bool Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                    uint32_t annotFlags) = 0;
   // The page's content, parsed on the first request (with the inherited Resources) and kept.
   virtual Content::IContentStream* GetContentStream() = 0;
   virtual IResources* GetResources(bool create, bool store) = 0;
@@ -180,14 +181,14 @@ class CPage final : public CDocObjectT<IPageEx> {
   bool GetContentBBox(tq_rect& box, uint32_t analyserFlags) override;
   void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
                      double offsetY) override;
-  IRefObject* DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
-                       uint32_t annotFlags) override;
-  IRefObject* DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
-                             uint32_t annotFlags) override;
-  Graphics::IBitmap* RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix, uint32_t flags,
-                                    uint32_t annotFlags) override;
-  Graphics::IBitmap* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
-                                         uint32_t annotFlags) override;
+  bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                uint32_t annotFlags) override;
+  bool DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                      uint32_t annotFlags) override;
+  Graphics::IBitmapDataEx* RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+                                          uint32_t flags, uint32_t annotFlags) override;
+  Graphics::IBitmapDataEx* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
+                                               uint32_t annotFlags) override;
   IFormXObject* ToFormXObject(IDocumentEx* target) override;
   IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) override;
   void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) override;
@@ -230,8 +231,8 @@ class CPage final : public CDocObjectT<IPageEx> {
   void RemoveViewport(CViewport* viewport) override;
   OGC::CMapFrames* GetMapFrames() override;
   IRefObject* ExtractTextObject(const TextOptions& options) override;
-  IRefObject* Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
-                   uint32_t annotFlags) override;
+  bool Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+            uint32_t annotFlags) override;
   Content::IContentStream* GetContentStream() override;
   IResources* GetResources(bool create, bool store) override;
   void GetPageBox(tq_rect& box) override;

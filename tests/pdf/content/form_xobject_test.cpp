@@ -9,8 +9,10 @@
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_point.h"
 #include "engine/foundation/tq_rect.h"
+#include "engine/graphics/bitmap_data.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -195,8 +197,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
       {"SetOC", [&] { form->SetOC(nullptr); }},
       {"GetAssociatedFiles", [&] { form->GetAssociatedFiles(); }},
       {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
-      {"DrawToContext", [&] { form->DrawToContext(nullptr, nullptr, 0); }},
-      {"RenderBitmap", [&] { form->RenderBitmap(0xFFFFFFFF, nullptr, 0); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},
       {"ConvertTextToOutlines", [&] { form->ConvertTextToOutlines(0); }},
       {"UpdateAutoText", [&] { form->UpdateAutoText(nullptr, nullptr); }},
@@ -206,6 +206,48 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Testing::ErrorOf(c.action), ErrorNotImplemented);
   }
+}
+
+TEST(FormXObjectTest, RenderBitmapOfAnEmptyFormIsItsBackground) {
+  std::unique_ptr<CDom> dom = OpenPdf(FormPdf("/BBox[0 0 10 10]"));
+  CXOForm* empty = CreateFormXObject(dom.get(), tq_rect(0, 0, 30, 20));
+  EXPECT_EQ(Testing::ErrorOf([&] { empty->DrawToContext(nullptr, nullptr, 0); }), ErrorInvalidUse);
+
+  struct Case {
+    const char* name;
+    uint32_t background;
+    uint32_t flags;
+    uint32_t format;
+  };
+  // Opaque backgrounds give 8-bit RGB unless the caller keeps the alpha.
+  const Case cases[] = {
+      {"opaque", 0xFF336699u, 0, Graphics::BitmapRGB},
+      {"opaque, alpha kept", 0xFF336699u, RenderFlagAlphaBitmap, Graphics::BitmapRGBA},
+      {"transparent", 0x00000000u, 0, Graphics::BitmapRGBA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap =
+        ISmartPtr<Graphics::IBitmapDataEx>::Adopt(empty->RenderBitmap(c.background, nullptr, c.flags));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 30u);
+    EXPECT_EQ(bitmap->GetHeight(), 20u);
+    EXPECT_EQ(bitmap->GetFormat(), c.format);
+    if (c.format == Graphics::BitmapRGB) {
+      const uint8_t* row = bitmap->GetRow(5);
+      EXPECT_EQ(row[0], 0x33);
+      EXPECT_EQ(row[1], 0x66);
+      EXPECT_EQ(row[2], 0x99);
+      bitmap->GetRow(-1);
+    }
+  }
+  // Twice the size under a matrix of scale 2.
+  const tq_matrix scale(2, 0, 0, -2, 0, 40);
+  ISmartPtr<Graphics::IBitmapDataEx> scaled =
+      ISmartPtr<Graphics::IBitmapDataEx>::Adopt(empty->RenderBitmap(0xFFFFFFFFu, &scale, 0));
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->GetWidth(), 60u);
+  EXPECT_EQ(scaled->GetHeight(), 40u);
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_rect.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/drawing_context.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
@@ -147,14 +152,48 @@ void CXOForm::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resoluti
   matrix.Multiply(tq_matrix::MakeTranslate(device.width / 2 + dx, device.height / 2 + dy), true);
 }
 
-// Drawing, rich content, text to outlines, auto text and PDF/A conversion of forms come with
-// the renderer and the content rewriting.
-int32_t CXOForm::DrawToContext(Graphics::IDrawingContext*, IRefObject*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+int32_t CXOForm::DrawToContext(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags) {
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing) ThrowEngineError(ErrorInvalidUse);
+  auto* content = static_cast<Content::CContentStream*>(GetContentStream());
+  if (content->GetOperators()->Count() == 0) return 0;
+  tq_rect box;
+  if (!GetBBox(box)) box = tq_rect(0, 0, 0, 0);
+  IDictionary* form = GetDictionary();
+  Graphics::IRenderer* renderer =
+      drawing->CreatePDFRenderer(content, GetResources(true), form->GetDOM(), nullptr, 0, AsRefObject());
+  return drawing->StartRendering(renderer, matrix, &box, flags) ? 1 : 0;
 }
-Graphics::IBitmap* CXOForm::RenderBitmap(uint32_t, const tq_matrix*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+
+Graphics::IBitmapDataEx* CXOForm::RenderBitmap(uint32_t background, const tq_matrix* matrix, uint32_t flags) {
+  tq_matrix device;
+  if (matrix) {
+    device = *matrix;
+  } else {
+    GetPageMatrix(device, 0, 72, 1, 0, 0);
+  }
+  tq_rect box;
+  if (!GetBBox(box)) box = tq_rect(0, 0, 0, 0);
+  box.Transform(device);
+  uint32_t width = 0, height = 0;
+  BitmapExtent(box, width, height);
+
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  const ColorRecord colour = ColorFromARGB(background);
+  const uint8_t alpha = BackgroundAlpha(colour);
+  context->BeginDraw();
+  context->Clear(colour, true, alpha / 255.0);
+  context->EndDraw();
+  if (DrawToContext(context.Get(), &device, flags)) {
+    while (context->RenderStep(false)) {
+    }
+  }
+  return TakeRenderedBitmap(context.Get(), alpha, flags);
 }
+
+// Rich content, text to outlines, auto text and PDF/A conversion of forms come with the
+// content rewriting.
 void CXOForm::UpdateAutoText(IRefObject*, ::TQ::Content::IAutoTextSource*) {
   ThrowEngineError(ErrorNotImplemented);
 }

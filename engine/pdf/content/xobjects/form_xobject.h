@@ -48,8 +48,9 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   void SetMatrix(const tq_matrix& matrix) override;
   void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double dx,
                      double dy) override;
-  int32_t DrawToContext(Graphics::IDrawingContext* context, IRefObject* options, uint32_t flags) override;
-  Graphics::IBitmap* RenderBitmap(uint32_t background, const tq_matrix* matrix, uint32_t flags) override;
+  int32_t DrawToContext(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags) override;
+  Graphics::IBitmapDataEx* RenderBitmap(uint32_t background, const tq_matrix* matrix,
+                                        uint32_t flags) override;
   ICompositeImage* Duplicate(bool deep) override;
   void UpdateAutoText(IRefObject* values, ::TQ::Content::IAutoTextSource* source) override;
   ::TQ::Content::IRichContent* GetRichContent(int32_t mode) override;

@@ -12,7 +12,7 @@ struct tq_rect;
 struct tq_matrix;
 namespace Graphics {
 class IDrawingContext;
-class IBitmap;
+class IBitmapDataEx;
 }  // namespace Graphics
 namespace Content {
 class IRichContent;
@@ -62,9 +62,13 @@ class ICompositeImage : public IImageObject {
   // resolution / 72 × zoom with y downwards, rotated, and moved to start at (dx, dy).
   virtual void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double dx,
                              double dy) = 0;
-  virtual int32_t DrawToContext(Graphics::IDrawingContext* context, IRefObject* options, uint32_t flags) = 0;
-  // `background` is 0xAARRGGBB; `matrix` may be null.
-  virtual Graphics::IBitmap* RenderBitmap(uint32_t background, const tq_matrix* matrix, uint32_t flags) = 0;
+  // Starts rendering the form's content under `matrix` (form space to device), clipped to its box;
+  // 1 while the context has work left, 0 when nothing is to be drawn or the first step drew all.
+  virtual int32_t DrawToContext(Graphics::IDrawingContext* context, const tq_matrix* matrix,
+                                uint32_t flags) = 0;
+  // `background` is 0xAARRGGBB; `matrix` may be null (72 dpi). A bitmap with one reference, or null.
+  virtual Graphics::IBitmapDataEx* RenderBitmap(uint32_t background, const tq_matrix* matrix,
+                                                uint32_t flags) = 0;
   // A copy in the same document; `deep` also copies nested forms with rebuilt resources.
   virtual ICompositeImage* Duplicate(bool deep) = 0;
   virtual void UpdateAutoText(IRefObject* values, ::TQ::Content::IAutoTextSource* source) = 0;

@@ -1,0 +1,145 @@
+#pragma once
+// How the PDF renderers draw text: from the outlines of the font program, kept as one path
+// geometry per glyph (D2DGlyphCache), or through a font face of the text layer. CPDFFonts makes
+// that choice per font and keeps the caches for the renderer's lifetime.
+//
+// The text layer here has no factory, so no font face is ever found: every font draws from
+// outlines, and only GetTextFace (which needs a face) refuses.
+
+#include <cstdint>
+
+#include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "platform/d2d/d2d1.h"
+
+struct IDWriteFontFace;
+struct IDWriteTextFormat;
+
+namespace TQ {
+
+namespace OS {
+class CFontCollection;
+}
+
+namespace PDF {
+class CFont;
+class IDictionary;
+class IDocument;
+class IStreamObject;
+namespace Content {
+class CContentStream;
+class IContentStream;
+}  // namespace Content
+}  // namespace PDF
+
+namespace Graphics {
+
+// The outlines of one font program as path geometries, one per glyph id, built once each. The
+// program sends a glyph through the builder operations; coordinates are in em units.
+class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
+ public:
+  static constexpr int32_t kKind = 0x500;
+
+  // `factory` makes the path geometries (ErrorInvalidParam for null).
+  explicit D2DGlyphCache(ID2D1Factory* factory);
+
+  int32_t GetType() const override { return kKind; }
+
+  // IGlyphBuilder. BeginGlyph raises ErrorLibrary when no path geometry can be made.
+  void BeginGlyph(uint32_t glyph) override;
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void QuadTo(double cx, double cy, double x, double y) override;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  void ClosePath() override;
+  void EndGlyph() override;
+
+  // The slot of a glyph that was built (possibly empty), or null when it never was.
+  TComPtr<ID2D1PathGeometry>* Find(uint16_t glyph);
+  // The slot of a glyph, made empty when missing.
+  TComPtr<ID2D1PathGeometry>& Slot(uint16_t glyph) { return m_geometries[glyph]; }
+  size_t GetCount() const { return m_geometries.size(); }
+
+ private:
+  ~D2DGlyphCache() override;
+
+  // Ends the open figure (closed) before a new one or the end of the glyph.
+  void EndFigure();
+  // Drops a half-built glyph.
+  void Abandon();
+
+  TComPtr<ID2D1Factory> m_factory;
+  TComPtr<ID2D1PathGeometry> m_path;
+  TComPtr<ID2D1GeometrySink> m_sink;
+  bool m_figureOpen = false;
+  uint16_t m_glyph = 0;
+  tq_map<uint16_t, TComPtr<ID2D1PathGeometry>> m_geometries;
+};
+
+// The font part of the PDF renderer: chooses between outlines and font faces, and caches the
+// faces, the text formats and the glyph geometries. Not copyable; one thread at a time.
+class CPDFFonts {
+ public:
+  // `fontMode` 0: always outlines; 2: outlines only for stroked, clipped or pattern-filled
+  // text; anything else: outlines for embedded fonts and for such text.
+  explicit CPDFFonts(int32_t fontMode);
+  ~CPDFFonts();
+  CPDFFonts(const CPDFFonts&) = delete;
+  CPDFFonts& operator=(const CPDFFonts&) = delete;
+
+  // The factory of the device context, for the glyph geometries.
+  void SetFactory(ID2D1Factory* factory);
+  ID2D1Factory* GetFactory() const { return m_factory.Get(); }
+  int32_t GetFontMode() const { return m_fontMode; }
+
+  // 1 when the font is drawn from outlines, with the program (possibly none) in `program`; 0
+  // when a face is given in `face` (or nothing at all could be found).
+  int32_t ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontFace** face,
+                     ISmartPtr<IFontFile>& program);
+  // The cached geometry slot of a glyph of `program`, built on first request; an empty slot when
+  // the program has no outline for it. `advance` is passed to programs whose glyphs depend on
+  // the width. Raises ErrorInvalidUse without a factory.
+  TComPtr<ID2D1PathGeometry>& GetGlyphGeometry(IFontFile* program, uint16_t glyph, double advance);
+  // The face of an installed or application-supplied font with the font's name; false when there
+  // is none.
+  bool FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFontFace** face, bool& custom);
+  // The custom font collection shared by the document's renderers; null when the text layer
+  // makes none.
+  void GetCollection(OS::CFontCollection*& collection, PDF::IDocument* document);
+  // Add the font's embedded program, or the application's font `name`, to the collection under
+  // the font object's key; true when a stream was added.
+  bool RegisterEmbeddedFont(OS::CFontCollection* collection, PDF::CFont* font);
+  bool RegisterCustomFont(OS::CFontCollection* collection, const char16_t* name, uint32_t faceIndex,
+                          PDF::CFont* font);
+  // The text format of a font that has a face (ErrorInvalidFormat when it has none).
+  IDWriteTextFormat* GetTextFace(PDF::CFont* font);
+
+  // The glyph cache of a program, or null when none was made yet.
+  D2DGlyphCache* FindGlyphCache(IFontFile* program) const;
+
+  // The operators of a Type 3 glyph procedure, read once per renderer. Errors of the data pass
+  // on from the first request; later requests for that procedure answer null.
+  PDF::Content::IContentStream* GetGlyphProcedure(PDF::IStreamObject* procedure);
+
+ private:
+  int32_t m_fontMode;
+  // Faces and text formats keyed by the font's dictionary. No face exists on this system, so
+  // both stay empty; the maps keep the shape the face path fills.
+  tq_map<PDF::IDictionary*, uint8_t> m_faces;
+  tq_map<PDF::IDictionary*, uint8_t> m_textFaces;
+  OS::CFontCollection* m_collection = nullptr;
+  // Keyed by the program's address; the entry holds the program so that the address cannot be
+  // reused by another program while the renderer lives.
+  struct GlyphCacheEntry {
+    ISmartPtr<IFontFile> program;
+    ISmartPtr<D2DGlyphCache> cache;
+  };
+  tq_map<IFontFile*, GlyphCacheEntry> m_glyphCaches;
+  // Null for a procedure whose data could not be read.
+  tq_map<PDF::IStreamObject*, ISmartPtr<PDF::Content::CContentStream>> m_glyphProcedures;
+  TComPtr<ID2D1Factory> m_factory;
+};
+
+}  // namespace Graphics
+}  // namespace TQ

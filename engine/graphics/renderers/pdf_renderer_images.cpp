@@ -1,0 +1,543 @@
+// Raster images of the PDF renderer: image XObjects, image masks painted with the fill paint,
+// images with a soft mask or a mask image, and inline images. Pixels are read in tiles that fit
+// the device's bitmap limit and the tile pixel budget, resampled to the device resolution where
+// the device would scale them badly, and drawn into the image's unit square.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/resampled_bitmap_drawer.h"
+#include "engine/graphics/resize_engine.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
+#include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/image_inline.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/model/operand_value.h"
+
+namespace TQ::Graphics {
+
+namespace {
+
+// Image space: y runs down from the first row.
+constexpr D2D1_MATRIX_3X2_F kFlip = {1, 0, 0, -1, 0, 1};
+constexpr D2D1_RECT_F kUnitSquare = {0, 0, 1, 1};
+
+void LogSize(const char* text, uint32_t width, uint32_t height) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(6)) return;
+  LogLine(log) << "TQ: " << text << width << " x " << height << "\n";
+}
+
+// Adds an image's weight to the block counter without wrapping.
+void AddImageWeight(uint32_t& counter, uint64_t weight) {
+  const uint64_t sum = uint64_t{counter} + weight;
+  counter = sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                       : static_cast<uint32_t>(sum);
+}
+
+// Whether `rect` under `matrix` lies outside the page clip's device rectangle (never without
+// one). A rectangle that maps to nothing finite is outside.
+bool MissesPageClip(const PageClip& clip, const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& matrix) {
+  if (!clip.hasRect) return false;
+  const D2D1_RECT_F r = TransformRectF(rect, matrix);
+  if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom))
+    return true;
+  const tq_rect& c = clip.deviceRect;
+  return r.right < c.x || r.left > c.x + c.width || r.bottom < c.y || r.top > c.y + c.height;
+}
+
+// The decoded pixels of an image, or null when they cannot be had.
+ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image) {
+  try {
+    return image->GetRaster();
+  } catch (const CException&) {
+    return nullptr;
+  }
+}
+
+// An opacity-brush layer popped when the scope ends.
+class CMaskLayer {
+ public:
+  explicit CMaskLayer(ID2D1RenderTarget* target) : m_target(target) {}
+  ~CMaskLayer() { Pop(); }
+  CMaskLayer(const CMaskLayer&) = delete;
+  CMaskLayer& operator=(const CMaskLayer&) = delete;
+
+  void Push(ID2D1Brush* brush, const D2D1_RECT_F& bounds = D2D1::InfiniteRect()) {
+    Pop();
+    m_target->PushLayer(D2D1::LayerParameters(bounds, nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                              D2D1::IdentityMatrix(), 1.0f, brush),
+                        nullptr);
+    m_pushed = true;
+  }
+  void Pop() {
+    if (m_pushed) m_target->PopLayer();
+    m_pushed = false;
+  }
+
+ private:
+  ID2D1RenderTarget* m_target;
+  bool m_pushed = false;
+};
+
+// Tile size of a width × height image: within the tile limit on each side and the pixel budget
+// in area.
+void TileSize(uint32_t width, uint32_t height, uint32_t limit, uint32_t& tw, uint32_t& th) {
+  const uint64_t budget = ImageTilePixels();
+  tw = std::min(width, limit);
+  th = std::min(height, limit);
+  if (th >= budget / tw) th = static_cast<uint32_t>(std::max<uint64_t>(1, budget / tw));
+}
+
+D2D1_RECT_F TileRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t width, uint32_t height) {
+  return {static_cast<float>(x) / width, static_cast<float>(y) / height, static_cast<float>(x + w) / width,
+          static_cast<float>(y + h) / height};
+}
+
+// Samples per pixel of an inline image's colour space (its base after an indexed palette).
+uint32_t InlineComponents(const PDF::InlineImageInfo& info, PDF::IResources* resources) {
+  if (info.isMask) return 1;
+  const std::string_view name(info.colorSpace.data(), info.colorSpace.size());
+  if (name == "DeviceGray" || name == "CalGray") return 1;
+  if (name == "DeviceRGB" || name == "CalRGB" || name == "Lab") return 3;
+  if (name == "DeviceCMYK") return 4;
+  ISmartPtr<PDF::ICSTransformer> space = resources->GetColorSpaceByName(name);
+  if (!space || space->GetComponentCount() == 0) ThrowEngineError(ErrorInvalidFormat);
+  return space->GetComponentCount();
+}
+
+// The samples of columns x … x + w and rows y … y + h of an inline image whose rows hold
+// `rowBytes` bytes, as rows of their own starting on a byte; data missing at the end reads as 0.
+void ReadInlineTile(IStream* data, uint64_t rowBytes, uint32_t bitsPerPixel, uint32_t x, uint32_t y,
+                    uint32_t w, uint32_t h, std::vector<uint8_t>& row, std::vector<uint8_t>& out) {
+  const uint64_t firstBit = uint64_t{x} * bitsPerPixel;
+  const uint32_t shift = static_cast<uint32_t>(firstBit % 8);
+  const uint64_t tileRowBytes = (uint64_t{w} * bitsPerPixel + 7) / 8;
+  const uint64_t readBytes = (shift + uint64_t{w} * bitsPerPixel + 7) / 8;
+  uint8_t* tile = GrowPixelBuffer(out, tileRowBytes * h);
+  uint8_t* segment = GrowPixelBuffer(row, readBytes + 1);
+  const uint64_t size = data ? data->GetSize() : 0;
+  for (uint32_t j = 0; j < h; ++j) {
+    const uint64_t offset = (uint64_t{y} + j) * rowBytes + firstBit / 8;
+    std::memset(segment, 0, readBytes + 1);
+    if (offset < size) {
+      data->Seek(offset, SeekFromStart);
+      const uint64_t available = std::min(readBytes, size - offset);
+      data->Read(segment, static_cast<uint32_t>(available));
+    }
+    uint8_t* target = tile + j * tileRowBytes;
+    if (shift == 0) {
+      std::memcpy(target, segment, tileRowBytes);
+    } else {
+      for (uint64_t i = 0; i < tileRowBytes; ++i)
+        target[i] = static_cast<uint8_t>((segment[i] << shift) | (segment[i + 1] >> (8 - shift)));
+    }
+  }
+}
+
+}  // namespace
+
+void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter) {
+  if (!m_deviceContext) ThrowPlatformError(E_POINTER);
+  ID2D1DeviceContext* dc = m_deviceContext.Get();
+  PDFGraphicsState& state = *m_states.current;
+  if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
+  {
+    LayerScope softMask(dc, state.softMask.Get());
+    TransformScope flip(dc, kFlip);
+    TransformScope snap(dc);
+    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) {
+      D2D1_MATRIX_3X2_F device;
+      dc->GetTransform(&device);
+      D2D1_RECT_F snapped = kUnitSquare;
+      if (SnapRect(snapped, device)) {
+        const D2D1_MATRIX_3X2_F place = {
+            snapped.right - snapped.left, 0, 0, snapped.bottom - snapped.top, snapped.left, snapped.top};
+        snap.Set(D2D1::Multiply(place, device));
+      }
+    }
+    try {
+      if (image->IsImageMask()) {
+        ID2D1Brush* brush = state.fill.GetBrush(dc, CurrentResources(), m_patternBase, this, m_settings);
+        TComPtr<ID2D1SolidColorBrush> solid;
+        if ((m_flags & RenderFlagFlattenMasks) && brush)
+          brush->QueryInterface(solid.ReleaseAndGetAddressOf());
+        if (solid) {
+          const D2D1_COLOR_F c = solid->GetColor();
+          ColorRecord colour{};
+          colour.tag = ColorTagRGB8;
+          colour.data[0] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255);
+          colour.data[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255);
+          colour.data[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255);
+          colour.data[3] = static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255);
+          DrawImage(dc, image, &colour);
+        } else {
+          DrawImageMask(image);
+        }
+      } else {
+        DrawImage(dc, image, nullptr);
+      }
+    } catch (const CException&) {
+      // One image that cannot be prepared is left out; the page goes on.
+      AddStatus(DrawStatusImage);
+    }
+  }
+  const int32_t family = image->GetColorFamily();
+  const uint32_t shift = family == PDF::FamilyDeviceCMYK || family == PDF::FamilyCalCMYK ? 4 : 6;
+  AddImageWeight(counter, ((uint64_t{image->GetWidth()} * image->GetHeight()) >> shift) + 4);
+}
+
+void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageEx* image,
+                                const ColorRecord* colour) {
+  if (!deviceContext) ThrowPlatformError(E_POINTER);
+  uint32_t width = image->GetWidth(), height = image->GetHeight();
+  if (width == 0 || height == 0) return;
+  LogSize("Tile PDF image: ", width, height);
+  AntialiasScope antialias(deviceContext, D2D1_ANTIALIAS_MODE_ALIASED, m_glyphProcDepth == 0);
+  D2D1_MATRIX_3X2_F device;
+  deviceContext->GetTransform(&device);
+
+  ISmartPtr<IBitmapDataEx> tileMask;
+  ISmartPtr<IBitmapDataEx> bitmap;
+  bool flattened = false;
+  CMaskLayer maskLayer(deviceContext);
+  if (PDF::IRasterImage* mask = image->GetMaskImage()) {
+    ISmartPtr<IBitmapDataEx> maskBitmap = RasterOf(mask);
+    const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+    if (!maskBitmap) {
+      AddStatus(DrawStatusMask);
+    } else if (mw == width && mh == height) {
+      tileMask = maskBitmap;
+    } else if ((m_flags & RenderFlagFlattenMasks) &&
+               uint64_t{std::max(width, mw)} * std::max(height, mh) <= Filters::GetPixelLimit()) {
+      // The combined bitmap has the larger width and the larger height of the two; past the
+      // pixel budget the mask goes through a layer instead.
+      try {
+        bitmap = image->GetMaskedRaster(m_settings.filterKind);
+      } catch (const CException&) {
+        bitmap = nullptr;
+      }
+      if (bitmap) {
+        flattened = true;
+        width = bitmap->GetWidth();
+        height = bitmap->GetHeight();
+        LogSize("Flatten PDF image & mask: ", width, height);
+      }
+    } else {
+      TComPtr<ID2D1BitmapBrush> brush = MakeMaskBitmapBrush(mask, device, 1, 1);
+      if (!brush) {
+        AddStatus(DrawStatusMask);
+      } else {
+        maskLayer.Push(brush.Get());
+      }
+    }
+  }
+  if (!flattened) bitmap = RasterOf(image);
+  if (!bitmap || bitmap->GetWidth() != width || bitmap->GetHeight() != height) {
+    AddStatus(DrawStatusImage);
+    return;
+  }
+  LogSize("Draw PDF image: ", width, height);
+
+  double kx = 1, ky = 1;
+  const bool resample = NeedsImageResample(width, height, kx, ky, device, !image->GetInterpolate());
+  uint32_t tw = 0, th = 0;
+  const uint32_t limit =
+      m_tileLimit ? m_tileLimit : std::max<uint32_t>(1, deviceContext->GetMaximumBitmapSize() / 2);
+  TileSize(width, height, limit, tw, th);
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(6)) {
+    char scales[80];
+    std::snprintf(scales, sizeof scales, ", Sx=%g, Sy=%g", kx, ky);
+    LogLine(log) << "TQ: Draw PDF image part: " << tw << " x " << th << scales
+                 << "ip= " << m_settings.filterKind << "\n";
+  }
+  uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
+  const D2D1_BITMAP_INTERPOLATION_MODE interpolation =
+      ImageInterpolation(resample || !image->GetInterpolate());
+  const float opacity = m_states.current->fill.EffectiveOpacity();
+  const D2D1_BITMAP_PROPERTIES properties =
+      D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  for (uint32_t y = 0; y < height; y += th) {
+    const uint32_t h = std::min(th, height - y);
+    for (uint32_t x = 0; x < width; x += tw) {
+      const uint32_t w = std::min(tw, width - x);
+      const D2D1_RECT_F rect = TileRect(x, y, w, h, width, height);
+      if (MissesPageClip(m_pageClip, rect, device)) continue;
+      if (!ReadTile(bitmap.Get(), buffer, x, y, w, h, tileMask.Get(), false, colour)) return;
+      uint32_t pw = w, ph = h;
+      const uint8_t* pixels = buffer;
+      if (resample) {
+        ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, true);
+        pixels = m_resampleBuffer.data();
+      }
+      TComPtr<ID2D1Bitmap> tile;
+      if (FAILED(deviceContext->CreateBitmap({pw, ph}, pixels, pw * 4, properties,
+                                             tile.ReleaseAndGetAddressOf())) ||
+          !tile)
+        continue;
+      deviceContext->DrawBitmap(tile.Get(), &rect, opacity, interpolation, nullptr);
+    }
+  }
+}
+
+void CD2DRendererPDF::DrawImageMask(PDF::IXOImageEx* image) {
+  if (!m_deviceContext) ThrowPlatformError(E_POINTER);
+  ID2D1DeviceContext* dc = m_deviceContext.Get();
+  if (image->GetWidth() == 0 || image->GetHeight() == 0) return;
+  D2D1_MATRIX_3X2_F device;
+  dc->GetTransform(&device);
+  // A mask that cannot be decoded or made into a bitmap paints nothing, rather than the whole
+  // unit square.
+  TComPtr<ID2D1BitmapBrush> maskBrush = MakeMaskBitmapBrush(image, device, 1, 1);
+  if (!maskBrush) return;
+  CMaskLayer maskLayer(dc);
+  maskLayer.Push(maskBrush.Get());
+  LayerScope paintLayer;
+  TComPtr<ID2D1Brush> brush = GetPaintBrush(false, paintLayer);
+  {
+    AntialiasScope antialias(
+        dc, m_glyphProcDepth ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE : D2D1_ANTIALIAS_MODE_ALIASED,
+        dc->GetAntialiasMode() !=
+            (m_glyphProcDepth ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE : D2D1_ANTIALIAS_MODE_ALIASED));
+    if (brush) dc->FillRectangle(kUnitSquare, brush.Get());
+  }
+  paintLayer.End();
+}
+
+TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage* mask,
+                                                               const D2D1_MATRIX_3X2_F& deviceMatrix, float a,
+                                                               float b) {
+  if (!m_deviceContext) ThrowPlatformError(E_POINTER);
+  ID2D1DeviceContext* dc = m_deviceContext.Get();
+  const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+  if (mw == 0 || mh == 0) return nullptr;
+  ISmartPtr<IBitmapDataEx> raster = RasterOf(mask);
+  if (!raster) {
+    AddStatus(DrawStatusImage);
+    return nullptr;
+  }
+  // The mask is kept no finer than the device pixels it covers and within the device's bitmap
+  // limit: a large mask never costs its own size again.
+  float dpiX = 96, dpiY = 96;
+  dc->GetDpi(&dpiX, &dpiY);
+  const double lx = std::hypot(deviceMatrix._11 * a, deviceMatrix._12 * a) * dpiX / 96;
+  const double ly = std::hypot(deviceMatrix._21 * b, deviceMatrix._22 * b) * dpiY / 96;
+  const uint32_t limit = std::max<uint32_t>(1, dc->GetMaximumBitmapSize());
+  auto fit = [limit](double device, uint32_t own) {
+    uint32_t n = own;
+    if (std::isfinite(device) && device < n) n = static_cast<uint32_t>(std::max(1.0, std::ceil(device)));
+    return std::min(n, limit);
+  };
+  const uint32_t n = fit(lx, mw), d = fit(ly, mh);
+  ReadScaledMask(raster.Get(), n, d, m_settings.filterKind, m_decodeBuffer, m_resampleBuffer);
+  TComPtr<ID2D1Bitmap> bitmap;
+  const D2D1_BITMAP_PROPERTIES properties =
+      D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  if (FAILED(dc->CreateBitmap({n, d}, m_resampleBuffer.data(), n, properties,
+                              bitmap.ReleaseAndGetAddressOf())) ||
+      !bitmap)
+    return nullptr;
+  const bool resampled = n != mw || d != mh;
+  const D2D1_BITMAP_BRUSH_PROPERTIES brushProperties =
+      D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                  ImageInterpolation(resampled || !mask->GetInterpolate()));
+  const D2D1_BRUSH_PROPERTIES placement = D2D1::BrushProperties(1.0f, D2D1::ScaleMatrix(a / n, b / d));
+  TComPtr<ID2D1BitmapBrush> brush;
+  if (FAILED(
+          dc->CreateBitmapBrush(bitmap.Get(), &brushProperties, &placement, brush.ReleaseAndGetAddressOf())))
+    return nullptr;
+  return brush;
+}
+
+bool CD2DRendererPDF::NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
+                                         const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge) {
+  if (m_tinyScale || m_settings.filterKind == 1 || width == 0 || height == 0) return false;
+  if (m_flags & RenderFlagPrint) noEnlarge = true;
+  const double lx = std::hypot(deviceMatrix._11, deviceMatrix._12);
+  const double ly = std::hypot(deviceMatrix._21, deviceMatrix._22);
+  float dpiX = 96, dpiY = 96;
+  if (m_deviceContext) m_deviceContext->GetDpi(&dpiX, &dpiY);
+  scaleX = dpiX * lx / (static_cast<double>(width) * 96);
+  scaleY = dpiY * ly / (static_cast<double>(height) * 96);
+  const double area = lx * ly + 0.5;
+  if (!(area <= static_cast<double>(8 * ImageTilePixels()))) return false;
+  return IsResampleScale(scaleX, noEnlarge) && IsResampleScale(scaleY, noEnlarge);
+}
+
+void CD2DRendererPDF::ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY,
+                                   const uint8_t* source, std::vector<uint8_t>& destination, bool bgra) {
+  auto pixels = [](double v) -> uint32_t {
+    if (!(v >= 1)) return 1;
+    if (v >= 2147483647.0) ThrowEngineError(ErrorOutOfMemory);
+    return static_cast<uint32_t>(std::ceil(v));
+  };
+  const uint32_t n = pixels(width * scaleX), d = pixels(height * scaleY);
+  const uint32_t bytes = bgra ? 4 : 1;
+  if (uint64_t{n} * d > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  uint8_t* out = GrowPixelBuffer(destination, uint64_t{n} * d * bytes);
+  if (!m_resampler) m_resampler = std::make_unique<CResizeEngine>(m_settings.filterKind);
+  m_resampler->Resize(false, source, width, height, out, n, d, bgra ? 32 : 8);
+  width = n;
+  height = d;
+}
+
+bool CD2DRendererPDF::ReadTile(IBitmapData* bitmap, uint8_t* buffer, uint32_t x, uint32_t y, uint32_t width,
+                               uint32_t height, IBitmapData* mask, bool gray, const ColorRecord* colour) {
+  if (!bitmap) {
+    AddStatus(DrawStatusImage);
+    return false;
+  }
+  if (colour) {
+    bitmap->ReadStencil(x, y, width, height, buffer, *colour);
+  } else if (gray) {
+    bitmap->ReadGray(x, y, width, height, buffer, 1);
+  } else {
+    bitmap->ReadBGRA(x, y, width, height, buffer, dynamic_cast<IBitmapDataEx*>(mask));
+  }
+  return true;
+}
+
+D2D1_BITMAP_INTERPOLATION_MODE CD2DRendererPDF::ImageInterpolation(bool flag) {
+  if (m_tinyScale) return D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
+  if ((flag || m_settings.filterKind == 1) &&
+      D2DMatrixToDoubles(m_states.current->ctm).IsRightAngleRotation())
+    return D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+  return D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
+}
+
+void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint32_t& counter) {
+  if (!IsPainting()) return;
+  if (!m_deviceContext) ThrowPlatformError(E_POINTER);
+  ID2D1DeviceContext* dc = m_deviceContext.Get();
+  SyncBlendMode();
+  PDFGraphicsState& state = *m_states.current;
+  if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
+  uint64_t drawnPixels = 0;
+  {
+    LayerScope softMask(dc, state.softMask.Get());
+    TransformScope flip(dc, kFlip);
+    try {
+      PDF::InlineImageInfo info;
+      op.DecodeImage(info);
+      const uint32_t width = info.width, height = info.height;
+      if (width == 0 || height == 0) ThrowEngineError(ErrorInvalidFormat);
+      // Checked before anything is decoded: the pixels against the budget of images, the bits
+      // against what the samples can be.
+      if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+      const uint32_t bits = info.bitsPerComponent;
+      if (bits != 1 && bits != 2 && bits != 4 && bits != 8) ThrowEngineError(ErrorNotImplemented);
+      PDF::IResources* resources = CurrentResources();
+      const uint32_t bitsPerPixel = InlineComponents(info, resources) * bits;
+      const uint64_t rowBytes = (uint64_t{width} * bitsPerPixel + 7) / 8;
+      const bool interpolate =
+          op.dictionary && (PDF::OperandDictGetBoolean(op.dictionary, "I", false) ||
+                            PDF::OperandDictGetBoolean(op.dictionary, "Interpolate", false));
+      // An image mask filled with a pattern is drawn through its coverage, everything else
+      // directly as colour.
+      const bool coverage = info.isMask && state.fill.pattern;
+      const uint32_t bytesPerPixel = coverage ? 1 : 4;
+      // The stencil colour as B, G, R with an opaque alpha byte, so that black is a colour too.
+      uint32_t stencil = 0;
+      if (info.isMask && !coverage) {
+        auto byte = [](float c) { return static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255); };
+        stencil = 0xFF000000u | (byte(state.fill.color.r) << 16) | (byte(state.fill.color.g) << 8) |
+                  byte(state.fill.color.b);
+      }
+      D2D1_MATRIX_3X2_F device;
+      dc->GetTransform(&device);
+      AntialiasScope antialias(dc, D2D1_ANTIALIAS_MODE_ALIASED, m_glyphProcDepth == 0);
+      double kx = 1, ky = 1;
+      const bool resample = NeedsImageResample(width, height, kx, ky, device, false);
+      const D2D1_BITMAP_INTERPOLATION_MODE interpolation = ImageInterpolation(resample || !interpolate);
+      const uint32_t limit =
+          m_tileLimit ? m_tileLimit : std::max<uint32_t>(1, dc->GetMaximumBitmapSize() / 2);
+      uint32_t tw = 0, th = 0;
+      TileSize(width, height, limit, tw, th);
+      uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * bytesPerPixel);
+      float dpiX = 96, dpiY = 96;
+      dc->GetDpi(&dpiX, &dpiY);
+      const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
+          D2D1::PixelFormat(coverage ? DXGI_FORMAT_A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
+                            D2D1_ALPHA_MODE_PREMULTIPLIED),
+          dpiX, dpiY);
+      const float opacity = state.fill.EffectiveOpacity();
+      std::vector<uint8_t> samples, row;
+      PDF::InlineImageInfo tileInfo;
+      tileInfo.bitsPerComponent = info.bitsPerComponent;
+      tileInfo.colorSpace = info.colorSpace;
+      tileInfo.intent = info.intent;
+      tileInfo.isMask = info.isMask;
+      tileInfo.decode = info.decode;
+      tileInfo.pixelFormat = info.pixelFormat;
+      for (uint32_t y = 0; y < height; y += th) {
+        const uint32_t h = std::min(th, height - y);
+        for (uint32_t x = 0; x < width; x += tw) {
+          const uint32_t w = std::min(tw, width - x);
+          const D2D1_RECT_F rect = TileRect(x, y, w, h, width, height);
+          if (MissesPageClip(m_pageClip, rect, device)) continue;
+          ReadInlineTile(info.data.Get(), rowBytes, bitsPerPixel, x, y, w, h, row, samples);
+          ISmartPtr<CMemoryStream> tileData = CMemoryStream::Create();
+          tileData->Write(samples.data(), static_cast<uint32_t>((uint64_t{w} * bitsPerPixel + 7) / 8 * h));
+          tileData->Rewind();
+          tileInfo.width = w;
+          tileInfo.height = h;
+          tileInfo.data = ISmartPtr<IStream>(tileData.Get());
+          resources->DecodeInlineImage(tileInfo, buffer,
+                                       static_cast<uint32_t>(uint64_t{w} * h * bytesPerPixel),
+                                       coverage ? BitmapGray8 : BitmapBGRA, stencil);
+          uint32_t pw = w, ph = h;
+          const uint8_t* pixels = buffer;
+          if (resample) {
+            ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, !coverage);
+            pixels = m_resampleBuffer.data();
+          }
+          drawnPixels += uint64_t{pw} * ph;
+          TComPtr<ID2D1Bitmap> tile;
+          if (FAILED(dc->CreateBitmap({pw, ph}, pixels, pw * bytesPerPixel, properties,
+                                      tile.ReleaseAndGetAddressOf())) ||
+              !tile)
+            continue;
+          if (!coverage) {
+            dc->DrawBitmap(tile.Get(), &rect, opacity, interpolation, nullptr);
+            continue;
+          }
+          // The tile's coverage as the opacity of a layer in which the fill paint covers the tile.
+          const D2D1_BITMAP_BRUSH_PROPERTIES brushProperties =
+              D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, interpolation);
+          const D2D1_MATRIX_3X2_F place = {(rect.right - rect.left) / pw, 0,         0,
+                                           (rect.bottom - rect.top) / ph, rect.left, rect.top};
+          const D2D1_BRUSH_PROPERTIES placement = D2D1::BrushProperties(1.0f, place);
+          TComPtr<ID2D1BitmapBrush> maskBrush;
+          if (FAILED(dc->CreateBitmapBrush(tile.Get(), &brushProperties, &placement,
+                                           maskBrush.ReleaseAndGetAddressOf())) ||
+              !maskBrush)
+            continue;
+          CMaskLayer maskLayer(dc);
+          maskLayer.Push(maskBrush.Get(), rect);
+          LayerScope paintLayer;
+          TComPtr<ID2D1Brush> brush = GetPaintBrush(false, paintLayer);
+          if (brush) dc->FillRectangle(rect, brush.Get());
+          paintLayer.End();
+        }
+      }
+    } catch (const CException&) {
+      // An inline image that cannot be decoded is left out; the page goes on.
+      AddStatus(DrawStatusImage);
+    }
+  }
+  AddImageWeight(counter, (drawnPixels >> 12) + 10);
+}
+
+}  // namespace TQ::Graphics

@@ -1,0 +1,42 @@
+#pragma once
+// What pages and forms share when they render into a bitmap of their own: the render flags the
+// document adds, the bitmap's size, the background and the hand-over of the pixels.
+
+#include <cstdint>
+
+#include "engine/foundation/color_record.h"
+
+namespace TQ {
+struct tq_rect;
+namespace Graphics {
+class CD2DBitmapContext;
+class IBitmapDataEx;
+}  // namespace Graphics
+namespace PDF {
+
+enum DocumentRenderFlags : uint32_t {
+  // The bitmap keeps its alpha and its own pixel format.
+  RenderFlagAlphaBitmap = 0x2000000,
+  // Added by DrawPageMarked.
+  RenderFlagMarked = 0x4000000,
+};
+
+// Pixels of a device box: each side rounded, none for a side that is not positive. More pixels
+// than the process-wide pixel budget raise ErrorOutOfMemory before anything is allocated.
+void BitmapExtent(const tq_rect& box, uint32_t& width, uint32_t& height);
+
+// The alpha byte of a background: the fourth byte of an RGBA record, opaque for any other.
+uint8_t BackgroundAlpha(const ColorRecord& background);
+// RGBA 255, 255, 255, 255.
+ColorRecord OpaqueWhite();
+// 0xAARRGGBB as an RGBA record.
+ColorRecord ColorFromARGB(uint32_t argb);
+
+// The context's pixels as an engine bitmap with one reference for the caller, or null when the
+// context has none: 8-bit RGB after an opaque background, RGBA with RenderFlagAlphaBitmap or a
+// background that is not opaque.
+Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context, uint8_t alpha,
+                                            uint32_t flags);
+
+}  // namespace PDF
+}  // namespace TQ

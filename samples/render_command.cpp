@@ -1,0 +1,221 @@
+#include "samples/render_command.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "samples/arguments.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+// Resolutions beyond this draw pages of gigapixels: refused as a usage error.
+constexpr double kMaxResolution = 9600;
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// "A-B" or "A", 1-based and in order.
+bool ParsePages(const char* text, uint32_t& first, uint32_t& last) {
+  const char* dash = std::strchr(text, '-');
+  if (!dash) {
+    const std::optional<uint32_t> page = ParseNumber(text);
+    if (!page || *page == 0) return false;
+    first = last = *page;
+    return true;
+  }
+  const std::string head(text, dash);
+  const std::optional<uint32_t> a = ParseNumber(head.c_str());
+  const std::optional<uint32_t> b = ParseNumber(dash + 1);
+  if (!a || !b || *a == 0 || *b < *a) return false;
+  first = *a;
+  last = *b;
+  return true;
+}
+
+std::optional<double> ParseResolution(const char* text) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (!*text || *end || !std::isfinite(value) || value <= 0 || value > kMaxResolution) return std::nullopt;
+  return value;
+}
+
+// Every "%d" of the pattern replaced by the page number.
+std::string OutputPath(const std::string& pattern, uint32_t page) {
+  std::string path;
+  const std::string number = std::to_string(page);
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "%d") == 0) {
+      path += number;
+      ++i;
+    } else {
+      path += pattern[i];
+    }
+  }
+  return path;
+}
+
+class CFile {
+ public:
+  explicit CFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {}
+  ~CFile() {
+    if (m_file) std::fclose(m_file);
+  }
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  FILE* Get() const { return m_file; }
+  // Closes the file; false when anything written was lost.
+  bool Close() {
+    FILE* file = m_file;
+    m_file = nullptr;
+    return file && std::fclose(file) == 0;
+  }
+
+ private:
+  FILE* m_file;
+};
+
+void WritePNM(FILE* file, Graphics::IBitmapDataEx* rgb) {
+  const uint32_t width = rgb->GetWidth();
+  const uint32_t height = rgb->GetHeight();
+  std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rgb->GetRow(static_cast<int32_t>(y));
+    if (!row || std::fwrite(row, 3, width, file) != width) {
+      rgb->GetRow(-1);
+      ThrowEngineError(ErrorSystem);
+    }
+  }
+  rgb->GetRow(-1);
+}
+
+// libpng reports errors through a long jump; no C++ object with a destructor lives between the
+// setjmp and the calls that may jump.
+bool WritePNG(FILE* file, Graphics::IBitmapDataEx* rgb) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  const uint32_t width = rgb->GetWidth();
+  const uint32_t height = rgb->GetHeight();
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    rgb->GetRow(-1);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Pages are mostly flat colour: fast compression loses little.
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = rgb->GetRow(static_cast<int32_t>(y));
+    if (!row) png_error(png, "missing row");
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  rgb->GetRow(-1);
+  return true;
+}
+
+}  // namespace
+
+int RunRender(int argc, char** argv) {
+  // orvane render FILE [--pages A-B] [-r DPI] -o OUT
+  if (argc < 5) return 2;
+  const char* path = argv[2];
+  std::optional<std::string> out;
+  std::optional<uint32_t> first, last;
+  double resolution = 150;
+  bool haveResolution = false;
+  for (int i = 3; i < argc; ++i) {
+    const char* option = argv[i];
+    if (i + 1 >= argc) return 2;
+    const char* value = argv[++i];
+    if (std::strcmp(option, "-o") == 0 && !out) {
+      out = value;
+    } else if (std::strcmp(option, "--pages") == 0 && !first) {
+      uint32_t a = 0, b = 0;
+      if (!ParsePages(value, a, b)) return 2;
+      first = a;
+      last = b;
+    } else if (std::strcmp(option, "-r") == 0 && !haveResolution) {
+      const std::optional<double> dpi = ParseResolution(value);
+      if (!dpi) return 2;
+      resolution = *dpi;
+      haveResolution = true;
+    } else {
+      return 2;
+    }
+  }
+  if (!out || out->empty()) return 2;
+  const bool png = EndsWith(*out, ".png");
+  if (!png && !EndsWith(*out, ".ppm") && !EndsWith(*out, ".pnm")) return 2;
+
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(path);
+  PDF::CPages* tree = doc->GetDom().GetDocProps()->GetPageTree();
+  const uint32_t count = tree->GetCount();
+  const uint32_t from = first ? *first : 1;
+  const uint32_t to = last ? *last : count;
+  if (count == 0 || to > count) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", count == 0 ? from : to, count);
+    return 1;
+  }
+  // Outlines for every font, the way the peers draw.
+  CApp::Instance()->GetSettings()->SetRenderOption1(0);
+
+  for (uint32_t number = from; number <= to; ++number) {
+    ISmartPtr<PDF::IPageEx> page = tree->GetPage(number - 1);
+    tq_matrix matrix;
+    page->GetPageMatrix(matrix, 0, resolution, 1, 0, 0);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+        page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0));
+    if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
+    if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
+
+    const std::string target = OutputPath(*out, number);
+    CFile file(target);
+    if (!file.Get()) {
+      std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
+      return 1;
+    }
+    if (png) {
+      if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
+    } else {
+      WritePNM(file.Get(), bitmap.Get());
+    }
+    if (!file.Close()) ThrowEngineError(ErrorSystem);
+    std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": %d}\n", number, bitmap->GetWidth(),
+                bitmap->GetHeight(), page->GetLastRenderStatus());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,14 @@
+#pragma once
+// orvane render FILE [--pages A-B] [-r DPI] -o OUT: pages drawn at DPI (default 150) on white
+// and written as PNG (.png) or binary PNM (P6, .ppm or .pnm); "%d" in OUT is the page number.
+// One JSON line a page: number, pixel size and the page's last render status.
+
+namespace TQ {
+namespace Sample {
+
+// argv as the host has it ("--password PW" already taken out). 0 done, 1 engine error, 2 wrong
+// usage.
+int RunRender(int argc, char** argv);
+
+}  // namespace Sample
+}  // namespace TQ

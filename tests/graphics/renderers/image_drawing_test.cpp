@@ -1,0 +1,385 @@
+// Images drawn by the PDF renderer into a bitmap context, against pixels worked out by hand from
+// the samples: every bit depth, Decode, Indexed, DeviceN, image masks both ways (black too),
+// colour keys, soft masks of the image's size and of another size, inline images; enlarged with
+// and without Interpolate, shrunk, rotated; and images that cannot be drawn, which are left out
+// while the rest of the page is drawn.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "platform/d2d/stand_in_hooks.h"
+#include "tests/common/heap_peak.h"
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ::Graphics {
+namespace {
+
+using PDF::Content::Test::MakePdf;
+using PDF::Content::Test::OpenPdf;
+using PDF::Content::Test::StreamObject;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One page of w × h units; `resources` and `objects` (numbered from 5) as PDF text.
+std::string OnePage(uint32_t w, uint32_t h, const std::string& content, const std::string& resources,
+                    const std::vector<std::string>& objects = {}) {
+  std::vector<std::string> all = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(w) + " " +
+                                      std::to_string(h) + "]/Contents 4 0 R/Resources<<" + resources + ">>>>",
+                                  StreamObject(content)};
+  all.insert(all.end(), objects.begin(), objects.end());
+  return MakePdf(all);
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+struct Rendered {
+  uint32_t width = 0, height = 0, stride = 0, status = 0;
+  std::vector<uint8_t> pixels;
+  Rgb At(uint32_t x, uint32_t y) const {
+    const uint8_t* p = &pixels[y * stride + x * 4];
+    return {p[2], p[1], p[0]};
+  }
+};
+
+// The page drawn over white at `scale` device pixels per unit.
+Rendered Render(const std::string& pdf, uint32_t w, uint32_t h, double scale = 1, uint32_t flags = 0) {
+  CApp::Instance();
+  Rendered out;
+  std::unique_ptr<PDF::CDom> dom = OpenPdf(pdf);
+  ISmartPtr<PDF::IPageEx> page = dom->GetDocProps()->GetPages()->GetPage(0);
+  out.width = static_cast<uint32_t>(w * scale);
+  out.height = static_cast<uint32_t>(h * scale);
+  ISmartPtr<CD2DBitmapContext> context = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
+      out.width, out.height, 96, 96, false);
+  ColorRecord white{};
+  white.tag = ColorTagRGB8;
+  white.data[0] = white.data[1] = white.data[2] = 255;
+  EXPECT_TRUE(context->BeginDraw());
+  context->Clear(white, true, 1.0);
+  context->EndDraw();
+  IRenderer* renderer = context->CreatePDFRenderer(page->GetContentStream(), page->GetResources(false, false),
+                                                   dom.get(), nullptr, 0, page.Get());
+  const tq_matrix matrix(scale, 0, 0, -scale, 0, h * scale);
+  bool more = context->StartRendering(renderer, &matrix, nullptr, flags);
+  while (more) more = context->RenderStep(false);
+  out.status = context->GetStatus();
+  TComPtr<IWICBitmapLock> lock;
+  EXPECT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
+  uint32_t size = 0;
+  uint8_t* data = nullptr;
+  lock->GetStride(&out.stride);
+  lock->GetDataPointer(&size, &data);
+  out.pixels.assign(data, data + size);
+  return out;
+}
+
+// The image named /Im drawn over the whole page.
+std::string ImagePage(uint32_t w, uint32_t h, const std::string& entries, const std::string& data,
+                      const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {StreamObject(data, "/Type/XObject/Subtype/Image" + entries)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return OnePage(w, h, "q " + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0 cm /Im Do Q",
+                 "/XObject<</Im 5 0 R>>", objects);
+}
+
+void ExpectPixels(const Rendered& page, const std::vector<Rgb>& expected, int tolerance) {
+  ASSERT_EQ(expected.size(), size_t{page.width} * page.height);
+  for (uint32_t y = 0; y < page.height; ++y)
+    for (uint32_t x = 0; x < page.width; ++x) {
+      const Rgb e = expected[y * page.width + x], a = page.At(x, y);
+      EXPECT_NEAR(a.r, e.r, tolerance) << x << "," << y;
+      EXPECT_NEAR(a.g, e.g, tolerance) << x << "," << y;
+      EXPECT_NEAR(a.b, e.b, tolerance) << x << "," << y;
+    }
+}
+
+constexpr Rgb kWhite = {255, 255, 255}, kBlack = {0, 0, 0}, kRed = {255, 0, 0};
+
+TEST(ImageDrawingTest, ImagesOneToOneShowTheirSamples) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::vector<Rgb> expected;
+  };
+  const std::string rgb8 =
+      Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 255, 255, 255, 0, 0, 0, 128, 64, 32, 1, 2, 3});
+  const Case cases[] = {
+      {"RGB 8",
+       ImagePage(4, 2, "/Width 4/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8", rgb8),
+       {{255, 0, 0},
+        {0, 255, 0},
+        {0, 0, 255},
+        {10, 20, 30},
+        {255, 255, 255},
+        {0, 0, 0},
+        {128, 64, 32},
+        {1, 2, 3}}},
+      {"RGB 16",
+       ImagePage(2, 1, "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 16",
+                 Bytes({0xFF, 0x00, 0x80, 0xFF, 0x00, 0x10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC})),
+       {{255, 128, 0}, {18, 86, 154}}},
+      {"Gray 1",
+       ImagePage(4, 1, "/Width 4/Height 1/ColorSpace/DeviceGray/BitsPerComponent 1", Bytes({0xA0})),
+       {kWhite, kBlack, kWhite, kBlack}},
+      {"Gray 2",
+       ImagePage(4, 1, "/Width 4/Height 1/ColorSpace/DeviceGray/BitsPerComponent 2", Bytes({0x1B})),
+       {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, kWhite}},
+      {"Gray 4",
+       ImagePage(2, 1, "/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 4", Bytes({0x5F})),
+       {{85, 85, 85}, kWhite}},
+      {"Gray Decode 1 0",
+       ImagePage(2, 1, "/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Decode[1 0]",
+                 Bytes({0, 200})),
+       {kWhite, {55, 55, 55}}},
+      {"Indexed",
+       ImagePage(3, 1,
+                 "/Width 3/Height 1/ColorSpace[/Indexed/DeviceRGB 2<FF000000FF000000FF>]/BitsPerComponent 8",
+                 Bytes({2, 0, 1})),
+       {{0, 0, 255}, kRed, {0, 255, 0}}},
+      {"DeviceN",
+       ImagePage(2, 1,
+                 "/Width 2/Height 1/BitsPerComponent 8/ColorSpace[/DeviceN[/Ink]/DeviceGray"
+                 "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]",
+                 Bytes({0, 255})),
+       {kWhite, kBlack}},
+      {"ImageMask paints zeros",
+       OnePage(4, 1, "1 0 0 rg q 4 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+               {StreamObject(Bytes({0x50}), "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true")}),
+       {kRed, kWhite, kRed, kWhite}},
+      {"ImageMask with Decode 1 0 paints ones",
+       OnePage(4, 1, "1 0 0 rg q 4 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+               {StreamObject(Bytes({0x50}),
+                             "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true/Decode[1 0]")}),
+       {kWhite, kRed, kWhite, kRed}},
+      {"colour key",
+       ImagePage(3, 1, "/Width 3/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[0 0 0 0 0 0]",
+                 Bytes({0, 0, 0, 0, 0, 255, 0, 0, 0})),
+       {kWhite, {0, 0, 255}, kWhite}},
+      {"soft mask of the same size",
+       ImagePage(
+           3, 1, "/Width 3/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/SMask 6 0 R", Bytes({0, 0, 0}),
+           {StreamObject(
+               Bytes({255, 128, 0}),
+               "/Type/XObject/Subtype/Image/Width 3/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8")}),
+       {kBlack, {127, 127, 127}, kWhite}},
+      {"soft mask of another size",
+       ImagePage(
+           4, 2, "/Width 4/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8/SMask 6 0 R",
+           std::string(8, '\0'),
+           {StreamObject(
+               Bytes({255, 0}),
+               "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8")}),
+       {kBlack, kBlack, kWhite, kWhite, kBlack, kBlack, kWhite, kWhite}},
+      {"inline RGB",
+       OnePage(
+           2, 1,
+           "q 2 0 0 1 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID\n" + Bytes({0, 0, 255, 255, 0, 0}) + "\nEI Q",
+           ""),
+       {{0, 0, 255}, kRed}},
+      // Over blue, so that unpainted pixels show.
+      {"inline image mask in black",
+       OnePage(
+           4, 1,
+           "0 0 1 rg 0 0 4 1 re f 0 g q 4 0 0 1 0 0 cm BI /W 4 /H 1 /IM true ID\n" + Bytes({0x30}) + "\nEI Q",
+           ""),
+       {kBlack, kBlack, {0, 0, 255}, {0, 0, 255}}},
+      // Image masks filled with a tiling pattern of plain red cells, over blue.
+      {"image mask filled with a pattern",
+       OnePage(
+           4, 1, "0 0 1 rg 0 0 4 1 re f /Pattern cs /P scn q 4 0 0 1 0 0 cm /Im Do Q",
+           "/XObject<</Im 5 0 R>>/Pattern<</P 6 0 R>>",
+           {StreamObject(Bytes({0x50}), "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true"),
+            StreamObject(
+                "1 0 0 rg 0 0 10 10 re f",
+                "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>")}),
+       {kRed, {0, 0, 255}, kRed, {0, 0, 255}}},
+      {"inline image mask filled with a pattern",
+       OnePage(
+           4, 1,
+           "0 0 1 rg 0 0 4 1 re f /Pattern cs /P scn q 4 0 0 1 0 0 cm BI /W 4 /H 1 /IM true ID\n" +
+               Bytes({0x30}) + "\nEI Q",
+           "/Pattern<</P 5 0 R>>",
+           {StreamObject(
+               "1 0 0 rg 0 0 10 10 re f",
+               "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>")}),
+       {kRed, kRed, {0, 0, 255}, {0, 0, 255}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t w = 0, h = 0;
+    for (const char* key : {"/MediaBox[0 0 "}) {
+      const size_t at = c.pdf.find(key) + std::string(key).size();
+      w = static_cast<uint32_t>(std::stoul(c.pdf.substr(at)));
+      h = static_cast<uint32_t>(std::stoul(c.pdf.substr(c.pdf.find(' ', at) + 1)));
+    }
+    // Whole, and in tiles of at most 3 × 3 pixels (a device limit of 6), which cut packed
+    // samples inside a byte.
+    for (const uint32_t limit : {0u, 6u}) {
+      SCOPED_TRACE(limit);
+      Platform::SetMaximumBitmapSize(limit);
+      const Rendered page = Render(c.pdf, w, h);
+      Platform::SetMaximumBitmapSize(0);
+      EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+      ExpectPixels(page, c.expected, 2);
+    }
+  }
+}
+
+TEST(ImageDrawingTest, FlattenedMasksDrawLikeLayeredOnes) {
+  // With the flag a plain-coloured image mask is drawn as stencil tiles, and a soft mask of
+  // another size is combined with the image at the larger size.
+  const std::string stencil =
+      OnePage(4, 1, "1 0 0 rg q 4 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+              {StreamObject(Bytes({0x50}), "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true")});
+  const std::string masked = ImagePage(
+      8, 1, "/Width 8/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/SMask 6 0 R", std::string(8, '\0'),
+      {StreamObject(
+          Bytes({255, 0}),
+          "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8")});
+  for (const uint32_t flags : {0u, uint32_t{RenderFlagFlattenMasks}}) {
+    SCOPED_TRACE(flags);
+    ExpectPixels(Render(stencil, 4, 1, 1, flags), {kRed, kWhite, kRed, kWhite}, 2);
+    const Rendered page = Render(masked, 8, 1, 1, flags);
+    EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+    EXPECT_LE(page.At(0, 0).r, 2);
+    EXPECT_GE(page.At(7, 0).r, 253);
+  }
+}
+
+TEST(ImageDrawingTest, ScaledImagesKeepOrSmoothTheirPixels) {
+  // Two pixels, red and blue, drawn 4 times larger: hard edges without Interpolate, a ramp with.
+  const std::string two = Bytes({255, 0, 0, 0, 0, 255});
+  for (const bool interpolate : {false, true}) {
+    SCOPED_TRACE(interpolate);
+    const Rendered page =
+        Render(ImagePage(2, 1,
+                         std::string("/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8") +
+                             (interpolate ? "/Interpolate true" : ""),
+                         two),
+               2, 1, 4);
+    int between = 0;
+    for (uint32_t x = 0; x < 8; ++x) {
+      const Rgb p = page.At(x, 2);
+      if (p.r > 20 && p.r < 235) ++between;
+    }
+    if (interpolate) {
+      EXPECT_GT(between, 0);
+    } else {
+      EXPECT_EQ(between, 0);
+      EXPECT_EQ(page.At(3, 2).r, 255);
+      EXPECT_EQ(page.At(4, 2).b, 255);
+    }
+  }
+  // Alternating black and white columns drawn at a third are averaged, not sampled.
+  std::string stripes;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 36; ++x) stripes += static_cast<char>(x % 2 ? 255 : 0);
+  const Rendered third = Render(
+      OnePage(12, 1, "q 12 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+              {StreamObject(
+                  stripes,
+                  "/Type/XObject/Subtype/Image/Width 36/Height 3/ColorSpace/DeviceGray/BitsPerComponent 8")}),
+      12, 1);
+  for (uint32_t x = 1; x < 11; ++x) {
+    const int v = third.At(x, 0).r;
+    EXPECT_TRUE(v > 40 && v < 215) << x << ": " << v;
+  }
+}
+
+TEST(ImageDrawingTest, RotatedImageLandsWhereItsMatrixPutsIt) {
+  // Red then blue along x, turned a quarter counter-clockwise: red at the bottom, blue on top.
+  const Rendered page =
+      Render(OnePage(1, 2, "q 0 2 -1 0 1 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+                     {StreamObject(Bytes({255, 0, 0, 0, 0, 255}),
+                                   "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/"
+                                   "DeviceRGB/BitsPerComponent 8")}),
+             1, 2, 8);
+  EXPECT_EQ(page.At(4, 12).r, 255);
+  EXPECT_EQ(page.At(4, 3).b, 255);
+}
+
+TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
+  // Each page ends with a red square in its lower right corner, which must be drawn.
+  const std::string square = " 1 0 0 rg 6 0 2 2 re f";
+  std::string tall(20000, '\0');
+  for (int i = 0; i < 10000; ++i) tall[i] = static_cast<char>(255);
+  struct Case {
+    const char* name;
+    std::string pdf;
+    uint32_t status;
+    // A pixel of the image's area and its colour.
+    uint32_t x, y;
+    Rgb inside;
+  };
+  const Case cases[] = {
+      // Hex data so that the image ends at EI, however short it is for its size.
+      {"inline 65535 x 65535 with 10 bytes",
+       OnePage(
+           8, 8,
+           "q 8 0 0 8 0 0 cm BI /W 65535 /H 65535 /CS /RGB /BPC 8 /F /AHx ID\n30313233343536373839>\nEI Q" +
+               square,
+           ""),
+       DrawStatusImage, 20, 20, kWhite},
+      {"inline indexed",
+       OnePage(8, 8,
+               "q 8 0 0 8 0 0 cm BI /W 1 /H 1 /CS [/I /RGB 0 <FF0000>] /BPC 8 ID\n" + Bytes({0}) + "\nEI Q" +
+                   square,
+               ""),
+       0, 20, 20, kRed},
+      {"7 bits per component",
+       OnePage(8, 8, "q 8 0 0 8 0 0 cm /Im Do Q" + square, "/XObject<</Im 5 0 R>>",
+               {StreamObject(std::string(16, '\0'),
+                             "/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray/"
+                             "BitsPerComponent 7")}),
+       DrawStatusImage, 20, 20, kWhite},
+      {"20000 x 1 under a 1 x 20000 soft mask",
+       OnePage(8, 8, "q 8 0 0 8 0 0 cm /Im Do Q" + square, "/XObject<</Im 5 0 R>>",
+               {StreamObject(std::string(20000, '\x40'),
+                             "/Type/XObject/Subtype/Image/Width 20000/Height 1/ColorSpace/"
+                             "DeviceGray/BitsPerComponent 8/SMask 6 0 R"),
+                StreamObject(tall,
+                             "/Type/XObject/Subtype/Image/Width 1/Height 20000/ColorSpace/DeviceGray/"
+                             "BitsPerComponent 8")}),
+       0, 20, 60, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rendered page;
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t peak = Testing::HeapPeak::Of([&] { page = Render(c.pdf, 8, 8, 10); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    if (Testing::HeapPeak::Available()) EXPECT_LT(peak, int64_t{1} << 30);
+    EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), c.status);
+    const Rgb inside = page.At(c.x, c.y);
+    EXPECT_NEAR(inside.r, c.inside.r, 2);
+    EXPECT_NEAR(inside.g, c.inside.g, 2);
+    EXPECT_NEAR(inside.b, c.inside.b, 2);
+    const Rgb corner = page.At(75, 75);
+    EXPECT_EQ(corner.r, 255);
+    EXPECT_EQ(corner.g, 0);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Graphics

@@ -1,0 +1,336 @@
+// Text drawn by the PDF renderer into a memory bitmap context: every embedded font kind, the
+// render modes with the text clip, the spacing operators, Type 3 glyph procedures and
+// substituted fonts, compared with pdftoppm's and mutool's pages of the same files
+// (tests/graphics/renderers/make_text_fixtures.py); and the failures a page must survive: a font
+// without any program, a Type 3 glyph that shows its own font, a megabyte-long string.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ::Graphics {
+namespace {
+
+using PDF::Content::Test::MakePdf;
+using PDF::Content::Test::OpenPdf;
+using PDF::Content::Test::PageDictionary;
+using PDF::Content::Test::StreamObject;
+
+std::string FixtureDir() {
+  if (const char* dir = std::getenv("TQ_TEXT_FIXTURES")) return dir;
+  return TQ_TEXT_FIXTURE_DIR;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Grey pixels, one byte each, rows from the top.
+struct Grey {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> v;
+  uint8_t At(uint32_t x, uint32_t y) const { return v[size_t{y} * width + x]; }
+};
+
+struct Rendered {
+  Grey grey;
+  uint32_t status = 0;
+  int steps = 0;
+};
+
+// The first page of a PDF file (given as bytes) drawn over white at `dpi`, block by block at
+// the quality level.
+Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0) {
+  Rendered out;
+  std::unique_ptr<PDF::CDom> dom = OpenPdf(pdf);
+  PDF::IDictionary* page = PageDictionary(*dom, 0);
+  if (!page) {
+    ADD_FAILURE() << "no page";
+    return out;
+  }
+  PDF::IArray* box = page->GetArray("MediaBox");
+  const double width = box ? box->GetNumericAt(2)->GetReal() : 612;
+  const double height = box ? box->GetNumericAt(3)->GetReal() : 792;
+  const double scale = dpi / 72;
+  const uint32_t w = static_cast<uint32_t>(std::ceil(width * scale - 0.01));
+  const uint32_t h = static_cast<uint32_t>(std::ceil(height * scale - 0.01));
+  PDF::IDictionary* dictionary = page->GetDictionary("Resources");
+  PDF::IResources* resources = PDF::GetContentResources(dictionary, page);
+  ISmartPtr<PDF::Content::CContentStream> operators = MakeRef<PDF::Content::CContentStream>(2u);
+  operators->Parse(page->GetResolved("Contents"), dictionary);
+
+  ISmartPtr<CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(w, h, 96, 96, false);
+  if (!context || !context->GetD2DTarget()) {
+    ADD_FAILURE() << "no bitmap context";
+    return out;
+  }
+  context->BeginDraw();
+  const ColorRecord white = {ColorTagRGB8, {255, 255, 255}, 0};
+  context->Clear(white, true, 1.0);
+  context->EndDraw();
+  context->SetQualityLevel(level);
+  IRenderer* renderer =
+      context->CreatePDFRenderer(operators.Get(), resources, dom.get(), nullptr, 0, nullptr);
+  const tq_matrix matrix(scale, 0, 0, -scale, 0, height * scale);
+  const tq_rect clip(0, 0, width, height);
+  out.steps = 1;
+  for (bool more = context->StartRendering(renderer, &matrix, &clip, 0); more;
+       more = context->RenderStep(false))
+    ++out.steps;
+  out.status = context->GetStatus();
+  uint32_t pw = 0, ph = 0;
+  const uint8_t* bytes = context->LockPixels(pw, ph);
+  out.grey.width = pw;
+  out.grey.height = ph;
+  if (bytes) {
+    for (size_t i = 0; i < size_t{pw} * ph; ++i) {
+      const uint8_t* p = bytes + i * 4;
+      out.grey.v.push_back(static_cast<uint8_t>((p[2] * 299 + p[1] * 587 + p[0] * 114 + 500) / 1000));
+    }
+  }
+  context->UnlockPixels();
+  return out;
+}
+
+// A binary PGM (P5, 8 bits) as grey pixels; empty when it is not one.
+Grey ReadPgm(const std::string& path) {
+  Grey g;
+  const std::string data = ReadFile(path);
+  std::istringstream in(data);
+  std::string magic;
+  uint32_t maxValue = 0;
+  in >> magic >> g.width >> g.height >> maxValue;
+  if (magic != "P5" || maxValue != 255) return {};
+  in.get();
+  const size_t at = static_cast<size_t>(in.tellg());
+  if (data.size() < at + size_t{g.width} * g.height) return {};
+  g.v.assign(data.begin() + at, data.begin() + at + size_t{g.width} * g.height);
+  return g;
+}
+
+// The peers' pages of a file at `dpi`; empty when the peer is missing.
+Grey RenderPdftoppm(const std::string& path, double dpi, const Testing::CTempFolder& folder) {
+  const std::string prefix = folder.File("poppler");
+  Testing::RunProgram(
+      {"pdftoppm", "-r", std::to_string(static_cast<int>(dpi)), "-gray", "-singlefile", path, prefix});
+  return ReadPgm(prefix + ".pgm");
+}
+
+Grey RenderMutool(const std::string& path, double dpi, const Testing::CTempFolder& folder) {
+  const std::string out = folder.File("mupdf.pgm");
+  Testing::RunProgram({"mutool", "draw", "-q", "-r", std::to_string(static_cast<int>(dpi)), "-c", "gray",
+                       "-o", out, path, "1"});
+  return ReadPgm(out);
+}
+
+struct Agreement {
+  double psnr = 0;
+  // The share of pixels that differ by more than the fuzz.
+  double differing = 1;
+};
+
+// Over the area both pages share.
+Agreement Compare(const Grey& a, const Grey& b, double fuzz) {
+  Agreement r;
+  const uint32_t w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+  if (w == 0 || h == 0) return r;
+  double squares = 0;
+  uint64_t off = 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const double d = double(a.At(x, y)) - b.At(x, y);
+      squares += d * d;
+      off += std::fabs(d) > fuzz * 255;
+    }
+  }
+  const double mse = squares / (double(w) * h);
+  r.psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  r.differing = double(off) / (double(w) * h);
+  return r;
+}
+
+// Pixels darker than mid grey.
+uint64_t Ink(const Grey& g) {
+  return static_cast<uint64_t>(std::count_if(g.v.begin(), g.v.end(), [](uint8_t v) { return v < 128; }));
+}
+
+TEST(TextDrawingTest, FontKindsAndTextOperatorsAgreeWithThePeers) {
+  // Floors at 72 and 150 dpi; the substitutes of fonts that are not embedded only have to stay
+  // within a wider band (the peers substitute other fonts).
+  struct Case {
+    const char* name;
+    double psnr72, psnr150, bound, fuzz;
+  } cases[] = {
+      {"truetype", 24, 26, 0.01, 0.25},     {"type1c", 24, 26, 0.01, 0.25},
+      {"cidtype0c", 24, 26, 0.01, 0.25},    {"type1", 24, 26, 0.01, 0.25},
+      {"cidtype2", 24, 26, 0.01, 0.25},     {"identity_v", 24, 26, 0.01, 0.25},
+      {"render_modes", 24, 26, 0.01, 0.25}, {"spacing", 24, 26, 0.01, 0.25},
+      {"type3", 24, 26, 0.01, 0.25},        {"overlap", 24, 26, 0.01, 0.25},
+      {"standard14", 0, 0, 0.03, 0.30},
+  };
+  Testing::CTempFolder folder("text_drawing");
+  ASSERT_TRUE(folder.Ok());
+  for (const Case& c : cases) {
+    const std::string path = FixtureDir() + "/" + c.name + ".pdf";
+    const std::string pdf = ReadFile(path);
+    ASSERT_FALSE(pdf.empty()) << path;
+    for (double dpi : {72.0, 150.0}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(dpi)) + " dpi");
+      Rendered ours = RenderOurs(pdf, dpi);
+      EXPECT_EQ(ours.status, 0u);
+      const Grey poppler = RenderPdftoppm(path, dpi, folder);
+      const Grey mupdf = RenderMutool(path, dpi, folder);
+      ASSERT_FALSE(poppler.v.empty());
+      ASSERT_FALSE(mupdf.v.empty());
+      // Blank output would pass a loose comparison: the page must carry the ink the peers show.
+      EXPECT_GE(Ink(ours.grey), Ink(mupdf) / 2);
+      const double floor = dpi < 100 ? c.psnr72 : c.psnr150;
+      const Agreement peers = Compare(poppler, mupdf, c.fuzz);
+      const Agreement withPoppler = Compare(ours.grey, poppler, c.fuzz);
+      const Agreement withMupdf = Compare(ours.grey, mupdf, c.fuzz);
+      const double psnr = std::max(withPoppler.psnr, withMupdf.psnr);
+      const double differing = std::min(withPoppler.differing, withMupdf.differing);
+      EXPECT_TRUE(psnr >= floor || psnr >= peers.psnr - 1.5)
+          << "PSNR " << withPoppler.psnr << " / " << withMupdf.psnr << ", peers " << peers.psnr;
+      EXPECT_LE(differing, std::max(c.bound, 1.5 * peers.differing))
+          << "differing " << withPoppler.differing << " / " << withMupdf.differing << ", peers "
+          << peers.differing;
+    }
+  }
+}
+
+TEST(TextDrawingTest, OverlappingContoursOfAGlyphFillWithTheNonZeroRule) {
+  // The glyph's two squares overlap between (400, 300) and (600, 500) in glyph units: at 120 pt
+  // from (40, 40) that is the square from (88, 76) to (112, 100) in page space.
+  Rendered ours = RenderOurs(ReadFile(FixtureDir() + "/overlap.pdf"), 72);
+  ASSERT_EQ(ours.grey.height, 200u);
+  EXPECT_LT(ours.grey.At(100, 200 - 88), 64) << "the overlap is ink, not a hole";
+  EXPECT_LT(ours.grey.At(60, 200 - 60), 64);
+}
+
+// A one-page document with the content and resources given, and more objects from number 5.
+std::string OnePage(const std::string& content, const std::string& resources,
+                    const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> objects = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<<" + resources + ">>/Contents 4 0 R>>",
+      StreamObject(content),
+  };
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return MakePdf(objects);
+}
+
+TEST(TextDrawingTest, TextThatCannotBeDrawnIsReportedAndTheRestOfThePageIsDrawn) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> objects;
+    uint32_t status;
+  } cases[] = {
+      {"a symbolic font with no program and no installed font of its name",
+       "BT /F1 20 Tf 10 50 Td (ABC) Tj ET 60 10 30 30 re f",
+       {"<</Type/Font/Subtype/TrueType/BaseFont/NoSuchSymbols/FontDescriptor 6 0 R>>",
+        "<</Type/FontDescriptor/FontName/NoSuchSymbols/Flags 4/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent "
+        "800"
+        "/Descent -200/StemV 80>>"},
+       DrawStatusFont},
+      {"a Type 3 glyph that shows its own font",
+       "BT /F1 20 Tf 10 50 Td (AA) Tj ET 60 10 30 30 re f",
+       {"<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+        "/CharProcs<</a 6 0 R>>/Encoding<</Differences[65/a]>>/FirstChar 65/LastChar 65/Widths[1000]"
+        "/Resources<</Font<</F1 5 0 R>>>>>>",
+        StreamObject("1000 0 0 0 1000 1000 d1 0 0 500 500 re f BT /F1 1000 Tf (AAAA) Tj ET")},
+       0},
+      {"a Type 3 font without CharProcs",
+       "BT /F1 20 Tf 10 50 Td (A) Tj ET 60 10 30 30 re f",
+       {"<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+        "/Encoding<</Differences[65/a]>>/FirstChar 65/LastChar 65/Widths[1000]>>"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rendered ours = RenderOurs(OnePage(c.content, "/Font<</F1 5 0 R>>", c.objects), 72);
+    ASSERT_EQ(ours.grey.width, 100u);
+    EXPECT_EQ(ours.status & DrawStatusFont, c.status);
+    EXPECT_LT(ours.grey.At(75, 75), 64) << "the rectangle after the text is drawn";
+  }
+}
+
+// The right-most column with ink, or -1.
+int RightmostInk(const Grey& g) {
+  for (int x = static_cast<int>(g.width) - 1; x >= 0; --x) {
+    for (uint32_t y = 0; y < g.height; ++y) {
+      if (g.At(static_cast<uint32_t>(x), y) < 128) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(TextDrawingTest, PatternFilledTextKeepsItsPlaceForTheTextAfterIt) {
+  // Cells of 80 units are drawn one by one, each between a save and a restore of the state;
+  // the string after the pattern-filled one still starts where that one ends.
+  const std::string font = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>";
+  const std::string pattern =
+      StreamObject("0 0 1 rg 0 0 80 80 re f",
+                   "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 80 80]/XStep 80/YStep 80/Resources<<>>");
+  const std::string resources = "/Font<</F1 5 0 R>>/Pattern<</P 6 0 R>>";
+  Rendered patterned = RenderOurs(
+      OnePage("/Pattern cs /P scn BT /F1 30 Tf 2 40 Td (AB) Tj 0 g (CD) Tj ET", resources, {font, pattern}),
+      72);
+  Rendered plain =
+      RenderOurs(OnePage("BT /F1 30 Tf 2 40 Td (AB) Tj 0 g (CD) Tj ET", resources, {font, pattern}), 72);
+  ASSERT_EQ(patterned.grey.width, 100u);
+  EXPECT_EQ(patterned.status, 0u);
+  EXPECT_GT(RightmostInk(plain.grey), 60);
+  EXPECT_EQ(RightmostInk(patterned.grey), RightmostInk(plain.grey));
+  // The pattern's blue, in grey, fills the first glyphs.
+  uint64_t blue = 0;
+  for (uint8_t v : patterned.grey.v) blue += v > 20 && v < 60;
+  EXPECT_GT(blue, 50u);
+}
+
+TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
+  // A million codes of a Type 1 standard font, most of them far off the page, at the smallest
+  // block size; the rectangle after the string is drawn in a later block.
+  const std::string text(1 << 20, 'A');
+  const std::string pdf =
+      OnePage("BT /F1 12 Tf 10 50 Td (" + text + ") Tj ET 60 10 30 30 re f", "/Font<</F1 5 0 R>>",
+              {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"});
+  const auto start = std::chrono::steady_clock::now();
+  Rendered ours = RenderOurs(pdf, 72, 12);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_GE(ours.steps, 2) << "the string's weight ends the block";
+  EXPECT_LT(ours.grey.At(75, 75), 64);
+  EXPECT_LT(ours.grey.At(12, 47), 128) << "the first glyphs are drawn";
+}
+
+}  // namespace
+}  // namespace TQ::Graphics

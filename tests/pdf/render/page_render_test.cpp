@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/foundation/color_record.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/render_bitmap.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "tests/common/engine_error.h"
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Content::Test::MakePdf;
+using Content::Test::OpenPdf;
+using Content::Test::PageDictionary;
+using Content::Test::StreamObject;
+
+// One page with the given page entries and content.
+std::unique_ptr<CDom> OnePage(const std::string& pageEntries, const std::string& content = "") {
+  return OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R" + pageEntries + "/Contents 4 0 R>>",
+      StreamObject(content),
+  }));
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> RenderWhite(CPage* page, const tq_matrix* matrix, uint32_t flags = 0) {
+  return ISmartPtr<Graphics::IBitmapDataEx>::Adopt(page->RenderToBitmapWhite(matrix, flags, 0));
+}
+
+TEST(PageRender, BitmapSizeFollowsThePageMatrix) {
+  struct Case {
+    const char* name;
+    std::string entries;
+    double dpi;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"letter at 72 dpi", "/MediaBox[0 0 612 792]", 72, 612, 792},
+      {"150 dpi", "/MediaBox[0 0 144 72]", 150, 300, 150},
+      {"rotated a quarter turn", "/MediaBox[0 0 144 72]/Rotate 90", 72, 72, 144},
+      {"rotated 270", "/MediaBox[0 0 144 72]/Rotate -90", 72, 72, 144},
+      {"user unit 2", "/MediaBox[0 0 100 50]/UserUnit 2", 72, 200, 100},
+      {"crop box", "/MediaBox[0 0 300 300]/CropBox[10 10 110 60]", 72, 100, 50},
+      {"half pixels round", "/MediaBox[0 0 10.5 10.4]", 72, 11, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDom> dom = OnePage(c.entries);
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    tq_matrix matrix;
+    page->GetPageMatrix(matrix, 0, c.dpi, 1, 0, 0);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), c.width);
+    EXPECT_EQ(bitmap->GetHeight(), c.height);
+  }
+}
+
+TEST(PageRender, EmptyPageGivesItsBackgroundInTheAskedFormat) {
+  std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 20 10]");
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  ISmartPtr<Graphics::IBitmapDataEx> white = RenderWhite(page, nullptr);
+  ASSERT_NE(white, nullptr);
+  EXPECT_EQ(white->GetFormat(), Graphics::BitmapRGB);
+  const uint8_t* row = white->GetRow(4);
+  for (int i = 0; i < 20 * 3; ++i) EXPECT_EQ(row[i], 255) << i;
+  white->GetRow(-1);
+  EXPECT_EQ(page->GetLastRenderStatus(), 0);
+
+  EXPECT_EQ(RenderWhite(page, nullptr, RenderFlagAlphaBitmap)->GetFormat(), Graphics::BitmapRGBA);
+  // A background that is not opaque keeps the alpha.
+  ColorRecord clear = ColorFromARGB(0x80102030u);
+  ISmartPtr<Graphics::IBitmapDataEx> tinted =
+      ISmartPtr<Graphics::IBitmapDataEx>::Adopt(page->RenderToBitmap(clear, nullptr, 0, 0));
+  ASSERT_NE(tinted, nullptr);
+  EXPECT_EQ(tinted->GetFormat(), Graphics::BitmapRGBA);
+}
+
+TEST(PageRender, DrawNeedsADrawingContextAndSkipsAnEmptyPage) {
+  std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 20 10]");
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  const tq_matrix identity;
+  EXPECT_EQ(Testing::ErrorOf([&] { page->Draw(nullptr, identity, 0, 0); }), ErrorInvalidUse);
+
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(20, 10, 96, 96, false);
+  // Nothing to draw: no renderer is made and nothing is left to step.
+  EXPECT_FALSE(page->DrawPage(context.Get(), identity, 0, 0));
+  EXPECT_FALSE(page->DrawPageMarked(context.Get(), identity, 0, 0));
+  EXPECT_FALSE(context->RenderStep(false));
+}
+
+// The status the page keeps is the clear's with the drawing's ORed in: an image whose data is
+// damaged is skipped, the rest of the page drawn, and the page tells of it.
+TEST(PageRender, LastRenderStatusTellsWhatTheDrawingFound) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Resources<</XObject<</Im 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("q 20 0 0 20 0 0 cm /Im Do Q 0 g 0 0 5 5 re f"),
+      StreamObject("not flate data",
+                   "/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 7"
+                   "/Filter/FlateDecode"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_NE(page->GetLastRenderStatus() & Graphics::DrawStatusImage, 0);
+  // The square after the image is drawn: bottom-left corner, black.
+  const uint8_t* row = bitmap->GetRow(18);
+  EXPECT_LT(row[3], 64);
+  bitmap->GetRow(-1);
+}
+
+TEST(PageRender, OversizedBitmapsAreRefusedBeforeAllocation) {
+  std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 14400 14400]");
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 7200, 1, 0, 0);
+  EXPECT_EQ(Testing::ErrorOf([&] { RenderWhite(page, &matrix); }), ErrorOutOfMemory);
+  const tq_matrix huge(1e300, 0, 0, 1e300, 0, 0);
+  EXPECT_EQ(Testing::ErrorOf([&] { RenderWhite(page, &huge); }), ErrorOutOfMemory);
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
