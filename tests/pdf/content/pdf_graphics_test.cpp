@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/pdf/content/font_fixture.h"
 
 namespace TQ {
 namespace PDF {
@@ -24,66 +23,6 @@ namespace Content {
 namespace {
 
 using namespace Test;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// CIDs are the ASCII codes; the map sends each to its glyph in DejaVu Sans, whose printable
-// ASCII glyphs follow the code order from the space (glyph 3) on.
-std::string CidToGidMap() {
-  std::string map;
-  for (uint32_t cid = 0; cid < 127; ++cid) {
-    const uint32_t gid = cid >= 32 ? cid - 29 : 0;
-    map.push_back(static_cast<char>(gid >> 8));
-    map.push_back(static_cast<char>(gid & 0xFF));
-  }
-  return map;
-}
-
-const char kToUnicode[] =
-    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-    "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-    "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-    "1 beginbfrange <0020> <007E> <0020> endbfrange\n"
-    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-
-// One empty page, and the fonts, form, image and property list the tests draw with; the page's
-// Resources start empty, so every name in them was registered by the drawing object.
-std::string DrawingPdf() {
-  const std::string program = ReadFile(kDejaVu);
-  std::string widths = "[";
-  for (int i = 32; i <= 126; ++i) widths += " 600";
-  widths += "]";
-  return MakePdf({
-      "<</Type/Catalog/Pages 2 0 R>>",
-      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Resources 4 0 R/Contents 5 0 R>>",
-      "<<>>",
-      StreamObject(""),
-      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
-      "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 32/LastChar 126/Widths " + widths +
-          "/Encoding/WinAnsiEncoding/FontDescriptor 8 0 R>>",
-      "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]/ItalicAngle 0"
-      "/Ascent 928/Descent -236/CapHeight 729/StemV 80/FontFile2 9 0 R>>",
-      StreamObject(program, "/Length1 " + std::to_string(program.size())),
-      "<</Type/Font/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-H/DescendantFonts[11 0 R]"
-      "/ToUnicode 12 0 R>>",
-      "<</Type/Font/Subtype/CIDFontType2/BaseFont/DejaVuSans/CIDSystemInfo<</Registry(Adobe)"
-      "/Ordering(Identity)/Supplement 0>>/FontDescriptor 8 0 R/DW 600/CIDToGIDMap 13 0 R>>",
-      StreamObject(kToUnicode),
-      StreamObject(CidToGidMap()),
-      StreamObject("0 0 1 rg 0 0 10 10 re f", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]"),
-      StreamObject(std::string("\x00\xff\xff\x00", 4),
-                   "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8"),
-      "<</MCID 0>>",
-      "<</Type/ExtGState/LW 3>>",
-  });
-}
 
 struct Drawing {
   std::unique_ptr<CDom> dom = OpenPdf(DrawingPdf());
