@@ -24,6 +24,7 @@
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
+#include "samples/text_command.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ int Usage() {
                "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
-               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n");
+               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n");
   return kUsageError;
 }
 
@@ -178,6 +180,10 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
   if (std::strcmp(command, "image") == 0) {
     const int status = Sample::RunImage(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "text") == 0) {
+    const int status = Sample::RunText(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];

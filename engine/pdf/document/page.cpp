@@ -253,8 +253,6 @@ IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
 void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
-ISmartPtr<IStr> CPage::ExtractText(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPage::GetTextRegions(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }

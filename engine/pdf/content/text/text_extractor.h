@@ -1,0 +1,253 @@
+#pragma once
+// Text of content streams. CTextExtractor decodes the strings that show-text operators draw, in
+// content order, through each font's encoding and ToUnicode map. CTextGeometryExtractor also
+// follows the text state and the transformation matrix, measures every glyph, decides from the
+// geometry where line breaks, word spaces and tabs belong, drops duplicated glyphs and can
+// deliver one quadrilateral per output character.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/allocator.h"
+#include "engine/foundation/ref_object.h"
+#include "engine/foundation/tq_array.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_quad.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/pdf/objects/model/operand_value.h"
+
+namespace TQ {
+namespace Graphics {
+class IRegion;
+}
+namespace OS {
+class ILocale;
+}
+namespace PDF {
+
+class IResources;
+class IFontEncoding;
+class IGlyphMetrics;
+class IFontEx;
+class IDictionary;
+
+namespace Content {
+
+class IContentStream;
+class IOperator;
+
+// Behaviour bits of the extractors.
+enum TextExtractFlag : uint32_t {
+  TextSkipInvisible = 0x10,
+  TextComposeLigatures = 0x20,
+  TextBareCarriageReturn = 0x40,
+  TextFilterUnicode = 0x80,
+  TextWordSpaces = 0x100,
+  TextTabs = 0x200,
+  TextLineBreaks = 0x400,
+  TextSkipDuplicates = 0x800,
+  TextRegroupLines = 0x1000,
+  TextMergeLines = 0x2000,
+  TextRightToLeft = 0x4000,
+  TextExpandLigatures = 0x1000000,
+};
+
+// Flags that need the geometry walk, and those that need one quadrilateral per character.
+constexpr uint32_t kTextGeometryFlags = 0xFF5F;
+constexpr uint32_t kTextQuadModeFlags = 0x7800;
+
+// Separator kinds.
+enum TextSeparator : int32_t {
+  SeparatorLine = 0,
+  SeparatorWord = 1,
+  SeparatorTab = 2,
+};
+
+// The text part of one graphics-state level.
+struct TextGState {
+  IGlyphMetrics* metrics = nullptr;
+  IFontEncoding* encoding = nullptr;
+  IFontEx* font = nullptr;
+  bool vertical = false;
+  bool syntheticOblique = false;
+  float charSpacing = 0;
+  float wordSpacing = 0;
+  float horizontalScale = 1;
+  float leading = 0;
+  float fontSize = 0;
+  float rise = 0;
+  double averageWidth = 0;
+  int32_t renderMode = 0;
+  AString fontName;
+  bool type3 = false;
+  tq_rect type3Box{0, 0, 1, 1};
+  tq_matrix type3Matrix;
+
+  // A null font clears metrics and encoding (strings are then skipped).
+  void SetFont(std::string_view name, IFontEx* font, double size);
+};
+
+class CTextExtractor {
+ public:
+  explicit CTextExtractor(uint32_t flags);
+  CTextExtractor(const CTextExtractor&) = delete;
+  CTextExtractor& operator=(const CTextExtractor&) = delete;
+  virtual ~CTextExtractor();
+
+  // The decoded text of the content, without separators.
+  const WString& ExtractPlain(IContentStream* content, IResources* resources);
+  // The geometry walk over the content with `pageMatrix` as the starting transformation; the
+  // flags of 0x7800 turn quad mode on (with a sink of its own, released at the end).
+  const WString& ExtractWithGeometry(IContentStream* content, IResources* resources,
+                                     const tq_matrix& pageMatrix);
+  // The geometry walk into `sink` (may be null); lines are assembled afterwards with 0x1000 or
+  // 0x2000 when there is one quadrilateral per character.
+  const WString& BeginPage(Graphics::IRegion* sink, tq_array<IOperator*>* operators, IResources* resources,
+                           const tq_matrix& pageMatrix);
+  // Positions start .. end - 1 (glyphs in quad mode, else characters) are delivered;
+  // ErrorInvalidParam when end < start.
+  void SetRange(uint32_t start, uint32_t end, bool quadMode);
+
+  // False for an empty list or without resources.
+  virtual bool Process(tq_array<IOperator*>* operators, IResources* resources);
+  // False stops the walk.
+  virtual bool OnOperator(IOperator* op, IResources* resources);
+
+  const WString& GetOutput() const { return m_output; }
+  WString& GetOutputForUpdate() { return m_output; }
+  uint32_t GetFlags() const { return m_flags; }
+  uint32_t GetOperatorIndex() const { return m_operatorIndex; }
+
+ protected:
+  // Resets what a geometry walk starts from; the plain extractor has nothing to reset.
+  virtual void StartGeometryWalk(Graphics::IRegion* sink, const tq_matrix& pageMatrix);
+  // Line assembly once the walk is over.
+  virtual void FinishGeometryWalk(uint32_t callerFlags);
+  virtual void AddTrailingSeparator() {}
+
+  // The ligature rules of the flags applied to one glyph's text.
+  void ApplyLigatures(WString& text) const;
+  // Walks a form XObject drawn by Do: false stops the walk. `enter` runs around the form's
+  // operators (the geometry walk saves its state there).
+  bool ProcessForm(std::string_view name, IResources* resources);
+  virtual void EnterForm(const tq_matrix& /*formMatrix*/) {}
+  virtual void LeaveForm() {}
+  // SetRange starts the counting again.
+  virtual void OnRangeReset() {}
+
+  WString m_output;
+  std::vector<IFontEncoding*> m_encodings;
+  uint32_t m_flags;
+  uint32_t m_operatorIndex = 0;
+  uint32_t m_rangeStart = 0;
+  uint32_t m_rangeEnd = 0xFFFFFFFF;
+  bool m_quadMode = false;
+  uint32_t m_counter = 0;
+  // Forms being walked: each counts against the shared content nesting limit.
+  uint32_t m_formDepth = 0;
+  // Receives the quads; not owned.
+  Graphics::IRegion* m_sink = nullptr;
+
+ private:
+  void DecodePlain(const COperandText& text);
+};
+
+class CTextGeometryExtractor : public CTextExtractor {
+ public:
+  explicit CTextGeometryExtractor(uint32_t flags);
+  ~CTextGeometryExtractor() override;
+
+  bool OnOperator(IOperator* op, IResources* resources) override;
+  // Appends the separator text of `kind` as the flags ask for it.
+  virtual void AddSeparator(int32_t kind);
+  // Called around each glyph: `position` is the byte offset of its code in `text` (after: the
+  // offset after it). True ends the walk.
+  virtual bool OnGlyph(const COperandText& text, uint32_t position, bool after);
+
+  // The text state in force (the top level).
+  const TextGState& GetTextState() const { return m_states.back(); }
+  const tq_matrix& GetTransformation() const { return m_ctm; }
+  Graphics::IRegion* GetQuadSink() const { return m_sink; }
+  const std::vector<double>& GetCharThresholds() const { return m_thresholds; }
+  std::vector<double>& GetCharThresholdsForUpdate() { return m_thresholds; }
+  const WString& GetLastGlyphText() const { return m_lastGlyphText; }
+  bool SawRightToLeft() const { return m_rightToLeft; }
+  // The layout classes of `text` (OS::CharLayoutClass values).
+  void GetCharTypes(const char16_t* text, uint32_t count, tq_array<uint16_t>& types);
+  // The separator text of `kind` for `flags`, given what the output ends with.
+  static void SeparatorText(int32_t kind, uint32_t flags, const WString& output, WString& text);
+
+ protected:
+  void StartGeometryWalk(Graphics::IRegion* sink, const tq_matrix& pageMatrix) override;
+  void FinishGeometryWalk(uint32_t callerFlags) override;
+  void AddTrailingSeparator() override { AddSeparator(SeparatorLine); }
+  void EnterForm(const tq_matrix& formMatrix) override;
+  void LeaveForm() override;
+  void OnRangeReset() override;
+
+  // Shows one string: false ends the walk.
+  bool ShowGlyphString(const COperandText& text);
+  // Appends a glyph's (or separator's) text with its quad bookkeeping.
+  void AppendGlyphText(WString& text, bool separator);
+
+ private:
+  struct GlyphGeometry {
+    tq_rect box;
+    tq_quad quad;
+    double angle = 0;
+    double spaceThreshold = 0;
+    bool degenerate = false;
+  };
+  struct DuplicateKey {
+    uint64_t cellX;
+    uint64_t cellY;
+    uint32_t character;
+    int32_t level;
+    bool operator==(const DuplicateKey& o) const {
+      return cellX == o.cellX && cellY == o.cellY && character == o.character && level == o.level;
+    }
+  };
+  struct DuplicateKeyHash {
+    size_t operator()(const DuplicateKey& k) const;
+  };
+  struct DuplicateEntry {
+    tq_rect box;
+    double angle;
+  };
+
+  void MeasureGlyph(uint32_t code, bool spaceCode, GlyphGeometry& geometry);
+  void NextLine(double tx, double ty);
+  bool IsDuplicate(char16_t character, const GlyphGeometry& geometry);
+  void RememberGlyph(char16_t character, const GlyphGeometry& geometry);
+  bool DuplicateCell(const tq_rect& box, int32_t& level, double& cx, double& cy) const;
+
+  tq_matrix m_textMatrix;
+  tq_matrix m_lineMatrix;
+  tq_matrix m_parameterMatrix;
+  tq_rect m_previousBox{0, 0, 0, 0};
+  double m_previousAngle = 0;
+  double m_spaceThreshold = 0;
+  tq_matrix m_ctm;
+  std::vector<tq_matrix> m_savedMatrices;
+  tq_matrix m_inversePage;
+  WString m_lastGlyphText;
+  std::vector<TextGState> m_states;
+  std::vector<double> m_thresholds;
+  bool m_rightToLeft = false;
+  // The state and matrix stack depths below which Q pops nothing (raised inside forms).
+  size_t m_stateFloor = 1;
+  size_t m_matrixFloor = 0;
+  // The floors outside each form being walked.
+  std::vector<std::pair<size_t, size_t>> m_formFloors;
+  ISmartPtr<OS::ILocale> m_locale;
+  tq_array<uint16_t> m_types;
+  std::unordered_map<DuplicateKey, std::vector<DuplicateEntry>, DuplicateKeyHash> m_duplicates;
+};
+
+}  // namespace Content
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,186 @@
+#include "samples/text_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/content/text_region.h"
+#include "engine/foundation/ref_string.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_quad.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_text.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "samples/arguments.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kEngineError = 1;
+// Line breaks, word spaces, regrouped lines, ligatures expanded.
+constexpr uint32_t kDefaultFlags = 0x1003500;
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 as UTF-8; a unit of a broken surrogate pair becomes U+FFFD.
+std::string ToUtf8(const WString& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+// Every unit that is not printable ASCII as \uXXXX, so that units and quads stay one to one.
+std::string JsonText(const WString& text) {
+  std::string out = "\"";
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool ParseHex(const char* text, uint32_t& value) {
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+  if (!*text || std::strlen(text) > 8) return false;
+  value = 0;
+  for (const char* p = text; *p; ++p) {
+    const char c = *p;
+    uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    value = value * 16 + digit;
+  }
+  return true;
+}
+
+// "A-B" or "N", 1-based and inclusive.
+bool ParsePages(const char* text, uint32_t& first, uint32_t& last) {
+  std::string value(text);
+  const size_t dash = value.find('-');
+  const auto a = ParseNumber(value.substr(0, dash).c_str());
+  const auto b = dash == std::string::npos ? a : ParseNumber(value.substr(dash + 1).c_str());
+  if (!a || !b || *a == 0 || *b < *a) return false;
+  first = *a;
+  last = *b;
+  return true;
+}
+
+void WriteOut(const std::string& text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    ThrowEngineError(ErrorSystem);
+}
+
+std::string QuadsJson(PDF::IPageEx& page, ::TQ::Content::CTextRegion& region) {
+  tq_matrix display;
+  page.GetPageMatrix(display, 0, 72, 1, 0, 0);
+  std::string out = "[";
+  char number[40];
+  for (uint32_t k = 0; k < region.GetLength(); ++k) {
+    tq_quad quad;
+    region.GetCharQuad(k, quad);
+    display.TransformQuad(quad);
+    out += k ? ", [" : "[";
+    for (int c = 0; c < 4; ++c) {
+      std::snprintf(number, sizeof number, "%s%.3f, %.3f", c ? ", " : "", quad.p[c].x, quad.p[c].y);
+      out += number;
+    }
+    out += "]";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+int RunText(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  const char* path = argv[2];
+  uint32_t flags = kDefaultFlags;
+  uint32_t first = 1, last = UINT32_MAX;
+  bool quads = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quads") == 0) {
+      quads = true;
+    } else if (std::strcmp(argv[i], "--flags") == 0 && i + 1 < argc) {
+      if (!ParseHex(argv[++i], flags)) return kUsageError;
+    } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      if (!ParsePages(argv[++i], first, last)) return kUsageError;
+    } else {
+      return kUsageError;
+    }
+  }
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(path);
+  PDF::IPagesEx* pages = doc->GetPages();
+  const uint32_t count = pages->GetCount();
+  if (last == UINT32_MAX) last = count;
+  if (first > count || last > count) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last,
+                 count);
+    return kEngineError;
+  }
+  for (uint32_t number = first; number <= last; ++number) {
+    ISmartPtr<PDF::IPageEx> page = pages->GetPage(number - 1);
+    if (quads) {
+      auto region = ISmartPtr<::TQ::Content::CTextRegion>::Adopt(
+          static_cast<::TQ::Content::CTextRegion*>(page->GetTextRegions(PDF::TextOptions{flags})));
+      WriteOut("{\"page\": " + std::to_string(number) + ", \"text\": " + JsonText(region->GetTextValue()) +
+               ", \"quads\": " + QuadsJson(*page, *region) + "}\n");
+    } else {
+      if (number != first) WriteOut("\f");
+      ISmartPtr<IStr> text = page->ExtractText(PDF::TextOptions{flags});
+      WriteOut(ToUtf8(GetRefStringText(text.Get())));
+    }
+    // The parsed content of a page is not needed once its text is out.
+    page->Compact(1);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,276 @@
+// The extractors over pages written in the test: decoding through encodings and ToUnicode maps,
+// the separators the geometry decides, duplicates, ligatures, quads, forms and hostile content.
+
+#include "engine/pdf/content/text/text_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/errors.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "tests/common/engine_error.h"
+#include "tests/pdf/content/text/text_test_file.h"
+
+namespace TQ::PDF::Content {
+namespace {
+
+using Test::CTextPage;
+using Test::QuadIsFinite;
+using ::TQ::Testing::ErrorOf;
+
+std::u16string AsText(const WString& text) { return std::u16string(text.begin(), text.end()); }
+
+TEST(TextExtractor, DecodesStringsThroughEncodingsAndToUnicode) {
+  CTextPage page(
+      "BT /F1 12 Tf 72 700 Td (Hello) Tj [(W) 120 (orld)] TJ /F2 12 Tf <004100420043> Tj /F4 10 Tf (ab) Tj "
+      "/G1 gs (X) Tj /Missing 12 Tf (lost) Tj ET");
+  // The ExtGState's font stands in after gs; a missing font shows nothing.
+  EXPECT_EQ(page.Text(0), u"HelloWorldABCabX");
+}
+
+TEST(TextExtractor, GeometryStartsAndEndsWithALineSeparator) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET");
+  EXPECT_EQ(page.Text(0x500), u"\r\nHello\r\n");
+}
+
+TEST(TextExtractor, SeparatorsFollowTheGlyphGeometry) {
+  struct Case {
+    const char* name;
+    const char* content;
+    uint32_t flags;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"wide gap gives a tab", "(Hello) Tj 200 0 Td (World) Tj", 0x300, u" Hello\tWorld "},
+      {"wide gap without tabs is a word gap", "(Hello) Tj 200 0 Td (World) Tj", 0x100, u" Hello World "},
+      {"small gap is a word gap", "(Hello) Tj 32.336 0 Td (World) Tj", 0x100, u" Hello World "},
+      {"touching strings stay one word", "(Hello) Tj 27.336 0 Td (World) Tj", 0x100, u" HelloWorld "},
+      {"no second space", "(Hello ) Tj 200 0 Td (World) Tj", 0x100, u" Hello World "},
+      {"line above starts a new line", "(Hello) Tj 0 -20 Td (World) Tj", 0x400, u"\r\nHello\r\nWorld\r\n"},
+      {"bare carriage return", "(Hello) Tj 0 -20 Td (World) Tj", 0x440, u"\rHello\rWorld\r"},
+      {"a quarter turn breaks the line", "(Hello) Tj 0 1 -1 0 99.336 700 Tm (World) Tj", 0x500,
+       u"\r\nHello\r\nWorld\r\n"},
+      {"character spacing tests every glyph", "1 Tc (Hi) Tj 20 Tc (Hi) Tj", 0x100, u" HiH i "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(std::string("BT /F1 12 Tf 72 700 Td ") + c.content + " ET");
+    EXPECT_EQ(page.Text(c.flags), c.expected);
+  }
+}
+
+TEST(TextExtractor, DuplicatedGlyphsAreDroppedWith0x800) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET BT /F1 12 Tf 72.2 700 Td (Hello) Tj ET");
+  EXPECT_EQ(page.Text(0x500), u"\r\nHelloHello\r\n");
+  // Quad mode: the first glyph gets no separator.
+  EXPECT_EQ(page.Text(0xD00), u"Hello\r\n");
+  // Moved by a whole glyph, the copy is text of its own.
+  CTextPage apart("BT /F1 12 Tf 72 700 Td (Hello) Tj ET BT /F1 12 Tf 72 680 Td (Hello) Tj ET");
+  EXPECT_EQ(apart.Text(0xD00), u"Hello\r\nHello\r\n");
+}
+
+TEST(TextExtractor, LigaturesAreExpandedOrComposed) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (\226) Tj /F2 12 Tf <0061> Tj ET");
+  EXPECT_EQ(page.Text(0), u"\uFB01fi");
+  EXPECT_EQ(page.Text(0x1000000), u"fifi");
+  EXPECT_EQ(page.Text(0x20), u"\uFB01\uFB01");
+}
+
+TEST(TextExtractor, QuadModeGivesOneQuadPerCharacter) {
+  // 0062 has no Unicode text: a "?" with its quad. The ligature expands to two characters, the
+  // second with a zero-width quad at the trailing edge of the first.
+  CTextPage page("BT /F2 12 Tf 72 700 Td <00410062> Tj /F1 12 Tf 0 -20 Td (H\226) Tj ET");
+  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x1000D00);
+  EXPECT_EQ(AsText(region->GetTextValue()), u"A?\r\nHfi");
+  ASSERT_EQ(region->GetRegion()->GetCount(), region->GetLength());
+  tq_quad a, question, f, i;
+  region->GetCharQuad(0, a);
+  region->GetCharQuad(1, question);
+  region->GetCharQuad(5, f);
+  region->GetCharQuad(6, i);
+  // The composite font's width of 600: 7.2 units at 12 points.
+  EXPECT_NEAR(a.p[1].x - a.p[0].x, 7.2, 1e-6);
+  EXPECT_NEAR(question.p[0].x, 79.2, 1e-6);
+  EXPECT_NEAR(i.p[0].x, f.p[1].x, 1e-9);
+  EXPECT_NEAR(i.p[1].x, i.p[0].x, 1e-9);
+}
+
+TEST(TextExtractor, QuadsFollowTheFontWidthsAndTheMatrices) {
+  // Helvetica: H 722, i 222; Type 3 glyphs are FontBBox through FontMatrix; forms add their
+  // Matrix and the cm in force.
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Hi) Tj /F4 10 Tf 100 0 Td (a) Tj ET q 1 0 0 1 100 0 cm /X1 Do Q",
+                 "/X1 20 0 R",
+                 {"stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 0 -100] "
+                  "/Resources << /Font << /F1 6 0 R >> >>|BT /F1 12 Tf 0 700 Td (D) Tj ET"});
+  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x800);
+  ASSERT_EQ(AsText(region->GetTextValue()), u"HiaD");
+  tq_quad h, i, a, d;
+  region->GetCharQuad(0, h);
+  region->GetCharQuad(1, i);
+  region->GetCharQuad(2, a);
+  region->GetCharQuad(3, d);
+  EXPECT_NEAR(h.p[1].x - h.p[0].x, 8.664, 1e-6);
+  EXPECT_NEAR(i.p[0].x, 80.664, 1e-6);
+  EXPECT_NEAR(i.p[1].x - i.p[0].x, 2.664, 1e-6);
+  // Corner 0 is the upper left: the rows are swapped.
+  EXPECT_GT(h.p[0].y, h.p[2].y);
+  EXPECT_NEAR(h.p[0].y - h.p[2].y, 12, 1e-6);
+  EXPECT_NEAR(a.p[0].x, 172, 1e-6);
+  EXPECT_NEAR(a.p[1].x - a.p[0].x, 8, 1e-6);
+  EXPECT_NEAR(a.p[2].y, 698, 1e-6);
+  EXPECT_NEAR(a.p[0].y, 707, 1e-6);
+  EXPECT_NEAR(d.p[0].x, 100, 1e-6);
+  EXPECT_NEAR(d.p[0].y - d.p[2].y, 12, 1e-6);
+  EXPECT_LT(d.p[2].y, 600);
+  EXPECT_GT(d.p[0].y, 600);
+}
+
+TEST(TextExtractor, VerticalTextRunsDownTheColumn) {
+  CTextPage page("BT /F3 20 Tf 100 700 Td <00410042> Tj ET");
+  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x800);
+  ASSERT_EQ(AsText(region->GetTextValue()), u"AB");
+  tq_quad a, b;
+  region->GetCharQuad(0, a);
+  region->GetCharQuad(1, b);
+  const tq_point ca = ::TQ::PDF::Test::QuadCentre(a), cb = ::TQ::PDF::Test::QuadCentre(b);
+  EXPECT_NEAR(ca.x, cb.x, 1e-6);
+  EXPECT_NEAR(ca.y - cb.y, 20, 1e-6);
+  // Centred on the pen: half the glyph's width either side.
+  EXPECT_NEAR(ca.x, 100, 1e-6);
+  EXPECT_EQ(page.Text(0x500), u"\r\nAB\r\n");
+}
+
+TEST(TextExtractor, RotatedPageKeepsPageSpaceQuadsAndOneLine) {
+  const char* content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  CTextPage upright(content);
+  CTextPage turned(content, {}, {}, "/Rotate 90");
+  EXPECT_EQ(turned.Text(0x500), u"\r\nHello\r\n");
+  ISmartPtr<::TQ::Content::CTextRegion> a = upright.Regions(0x800), b = turned.Regions(0x800);
+  ASSERT_EQ(a->GetLength(), b->GetLength());
+  for (uint32_t k = 0; k < a->GetLength(); ++k) {
+    tq_quad qa, qb;
+    a->GetCharQuad(k, qa);
+    b->GetCharQuad(k, qb);
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_NEAR(qa.p[c].x, qb.p[c].x, 1e-6);
+      EXPECT_NEAR(qa.p[c].y, qb.p[c].y, 1e-6);
+    }
+  }
+}
+
+TEST(TextExtractor, InvisibleTextGoesOnlyWith0x10) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Seen) Tj 3 Tr 0 -20 Td (Hidden) Tj ET");
+  EXPECT_EQ(page.Text(0x500), u"\r\nSeen\r\nHidden\r\n");
+  EXPECT_EQ(page.Text(0x510), u"\r\nSeen\r\n");
+}
+
+TEST(TextExtractor, ExtraRestoreBeforeTextIsIgnored) {
+  CTextPage page("Q Q q Q Q BT /F1 12 Tf 72 700 Td (Hello) Tj ET Q");
+  EXPECT_EQ(page.Text(0), u"Hello");
+  EXPECT_EQ(page.Text(0x500), u"\r\nHello\r\n");
+  // The bottom level keeps its font after the extra Q.
+  CTextPage inside("BT /F1 12 Tf 72 700 Td Q (Hello) Tj ET");
+  EXPECT_EQ(inside.Text(0), u"Hello");
+  EXPECT_EQ(inside.Text(0x500), u"\r\nHello\r\n");
+}
+
+TEST(TextExtractor, FormThatDrawsItselfIsWalkedOnce) {
+  CTextPage page(
+      "/X1 Do /X1 Do", "/X1 20 0 R",
+      {"stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> "
+       "/XObject << /X1 20 0 R >> >>|BT /F1 12 Tf 72 700 Td (Self) Tj ET /X1 Do"});
+  // Drawn twice by the page, but never from inside itself; the mark is gone after each walk.
+  EXPECT_EQ(page.Text(0), u"SelfSelf");
+  EXPECT_EQ(page.Text(0x500), u"\r\nSelfSelf\r\n");
+}
+
+TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
+  // 10,000 forms, each drawing the next; the first three show text.
+  std::vector<std::string> forms;
+  const uint32_t count = 10000;
+  for (uint32_t k = 0; k < count; ++k) {
+    const std::string next = k + 1 < count ? "/X " + std::to_string(21 + k) + " 0 R" : "";
+    const std::string text = k < 3 ? "BT /F1 12 Tf 72 700 Td (L" + std::to_string(k) + ") Tj ET " : "";
+    forms.push_back(
+        "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> "
+        "/XObject << " +
+        next + " >> >>|" + text + "/X Do");
+  }
+  CTextPage page("/X Do", "/X 20 0 R", forms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(page.Text(0), u"L0L1L2");
+  EXPECT_EQ(page.Text(0x500), u"\r\nL0L1L2\r\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::u16string text;
+    bool matrix;
+  };
+  const std::string big = "1000000000000000000000000000000";
+  const Case cases[] = {
+      {"collapsed cm", "0 0 0 0 0 0 cm BT /F1 12 Tf 72 700 Td (AB) Tj ET", u"AB", true},
+      {"Tz 0", "BT /F1 12 Tf 0 Tz 72 700 Td (AB) Tj ET", u"AB", true},
+      {"size 0", "BT /F1 0 Tf 72 700 Td (AB) Tj ET", u"AB", true},
+      {"huge Tm", "BT /F1 12 Tf " + big + " 0 0 " + big + " " + big + " " + big + " Tm (AB) Tj ET", u"AB",
+       false},
+      {"Type 3 FontMatrix of zeros", "BT /F4 12 Tf 72 700 Td (ab) Tj ET", u"ab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(
+        c.content, {}, {}, {},
+        c.name == std::string("Type 3 FontMatrix of zeros") ? "[0 0 0 0 0 0]" : "[0.001 0 0 0.001 0 0]");
+    for (uint32_t flags : {0x1007F00u, 0x800u}) {
+      SCOPED_TRACE(flags);
+      ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(flags);
+      EXPECT_NE(AsText(region->GetTextValue()).find(c.text), std::u16string::npos);
+      ASSERT_EQ(region->GetRegion()->GetCount(), region->GetLength());
+      for (uint32_t k = 0; k < region->GetLength(); ++k) {
+        tq_quad q;
+        region->GetCharQuad(k, q);
+        EXPECT_TRUE(QuadIsFinite(q));
+      }
+      if (c.matrix) {
+        // A point at the glyph origin.
+        tq_quad q;
+        region->GetCharQuad(0, q);
+        EXPECT_EQ(q.GetBounds().width, 0);
+        EXPECT_EQ(q.GetBounds().height, 0);
+      }
+    }
+    EXPECT_NE(page.Text(0x500).find(c.text), std::u16string::npos);
+  }
+}
+
+TEST(TextExtractor, LongStringEndsPromptly) {
+  std::string content = "BT /F1 12 Tf 72 700 Td (";
+  content.append(1 << 20, 'a');
+  content += ") Tj ET";
+  CTextPage page(content);
+  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x1007F00);
+  EXPECT_GE(region->GetLength(), 1u << 20);
+  EXPECT_EQ(region->GetRegion()->GetCount(), region->GetLength());
+}
+
+TEST(TextExtractor, RangeLimitsTheDeliveredGlyphs) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj (World) Tj ET");
+  CTextGeometryExtractor extractor(0);
+  EXPECT_EQ(ErrorOf([&] { extractor.SetRange(5, 2, true); }), ErrorInvalidParam);
+  ISmartPtr<Graphics::IRegionEx> sink = CApp::Instance()->GetFactory()->CreateRegion();
+  extractor.SetRange(0, 7, true);
+  tq_matrix identity;
+  extractor.BeginPage(sink.Get(), page.Page()->GetContentStream()->GetOperators(),
+                      page.Page()->GetResources(false, false), identity);
+  EXPECT_EQ(AsText(extractor.GetOutput()), u"HelloWo");
+  EXPECT_EQ(sink->GetCount(), 7u);
+}
+
+}  // namespace
+}  // namespace TQ::PDF::Content
