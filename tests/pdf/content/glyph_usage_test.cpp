@@ -9,7 +9,10 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/page.h"
 #include "tests/pdf/content/font_fixture.h"
 
 namespace TQ {
@@ -74,6 +77,48 @@ TEST(GlyphUsageTest, GlyphsFollowTheCurrentFont) {
     InitResourceNameSet(set, nullptr);
     if (!c.addFonts) set.fonts[scan.Font(7)];  // F2 was met before
     EXPECT_EQ(scan.Run(set, c.content, c.addFonts), c.want);
+  }
+}
+
+// The glyphs of the codes the text extractor walks, by font dictionary.
+class CGlyphWalker final : public Content::CTextGeometryExtractor {
+ public:
+  CGlyphWalker() : CTextGeometryExtractor(0) {}
+  bool OnGlyph(const COperandText& text, uint32_t position, bool after) override {
+    const Content::TextGState& state = GetTextState();
+    auto* font = dynamic_cast<CFont*>(state.font);
+    if (!after && font && state.encoding) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text.bytes);
+      uint32_t code = 0;
+      if (state.encoding->NextCode(bytes + position, bytes + text.length, code)) {
+        glyphs[font->GetDictionary()].insert(state.encoding->GetGlyph(code));
+      }
+    }
+    return CTextGeometryExtractor::OnGlyph(text, position, after);
+  }
+  std::map<IDictionary*, std::set<uint16_t>> glyphs;
+};
+
+TEST(GlyphUsageTest, GlyphsAreThoseTheExtractorWalks) {
+  const std::string content =
+      "BT /F2 11 Tf 20 300 Td (Glyph usage) Tj q /F3 9 Tf <0048 0069> Tj Q [(xyz) -200 (w)] TJ ET "
+      "BT 3 Tr /F3 8 Tf 20 200 Td <0049006E0076> Tj /G1 gs (hidden) ' 2 1 (q) \" ET";
+  std::unique_ptr<CDom> dom = OpenPdf(DrawingPdf(content, kResources));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  IResources* resources = page->GetResources(false, false);
+  Content::IContentStream* parsed = page->GetContentStream();
+
+  GlyphUsageSet set;
+  InitResourceNameSet(set, nullptr);
+  CollectUsedResourceNames(set, parsed, resources->GetDictionary(), true);
+  CGlyphWalker walker;
+  walker.SetRange(0, 0xFFFFFFFF, false);
+  walker.BeginPage(nullptr, parsed->GetOperators(), resources, tq_matrix());
+  ASSERT_EQ(walker.glyphs.size(), 2u);
+  EXPECT_EQ(set.fonts.size(), 2u);
+  for (const auto& [font, glyphs] : walker.glyphs) {
+    ASSERT_TRUE(set.fonts.count(font));
+    EXPECT_EQ(std::set<uint16_t>(set.fonts.at(font).begin(), set.fonts.at(font).end()), glyphs);
   }
 }
 

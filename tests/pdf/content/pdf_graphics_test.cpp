@@ -11,6 +11,7 @@
 #include "engine/graphics/bitmap_data.h"
 #include "engine/graphics/stream_bitmap.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/document/page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -362,6 +363,14 @@ TEST(PDFGraphicsTest, PeersReadAndDrawTheContent) {
     g.EndText();
     g.EndMarkedContent();
   }
+
+  // Our extractor reads the lines back.
+  CTextGeometryExtractor extractor(0x500);
+  const WString& extracted = extractor.ExtractWithGeometry(d.content, d.resources, tq_matrix());
+  std::string ours;
+  for (char16_t c : extracted) ours.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  ours.erase(0, ours.find_first_not_of("\r\n"));
+  EXPECT_EQ(ours.rfind("Simple font\r\nTrueType font\r\nIdentity font", 0), 0u) << ours;
 
   Testing::CTempFolder folder("pdf-graphics");
   ASSERT_TRUE(folder.Ok());

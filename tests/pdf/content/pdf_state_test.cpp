@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/graphics/region.h"
 #include "engine/pdf/content/colour/device_transformer.h"
+#include "engine/pdf/content/text/text_extractor.h"
+#include "engine/pdf/document/page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/font_fixture.h"
@@ -125,8 +131,9 @@ TEST(PDFStateTest, ColoursReachRGB) {
   }
 }
 
-// The advance of shown strings against the glyph positions mutool reports for the same
-// content: each string is followed by one more glyph, whose origin is where the pen went.
+// The advance of shown strings against the glyph positions mutool reports and the glyph quads our
+// extractor measures for the same content: each string is followed by one more glyph, whose
+// origin is where the pen went.
 TEST(PDFStateTest, TextAdvanceMatchesTheGlyphPositionsOfMutool) {
   struct Case {
     uint32_t font;
@@ -163,6 +170,22 @@ TEST(PDFStateTest, TextAdvanceMatchesTheGlyphPositionsOfMutool) {
   }
 
   std::unique_ptr<CDom> dom = OpenPdf(pdf);
+  // The extractor's glyph quads over the same page: each starts at its glyph's origin.
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  Content::CTextGeometryExtractor extractor(0);
+  ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
+  extractor.SetRange(0, 0xFFFFFFFF, true);
+  extractor.BeginPage(quads.Get(), page->GetContentStream()->GetOperators(), page->GetResources(false, false),
+                      tq_matrix());
+  ASSERT_EQ(quads->GetCount(), glyphs.size());
+  const auto start = [&](size_t index, bool vertical) {
+    tq_quad quad;
+    quads->GetAt(static_cast<uint32_t>(index), quad);
+    double low = vertical ? quad.p[0].y : quad.p[0].x;
+    for (const tq_point& p : quad.p) low = std::min(low, vertical ? p.y : p.x);
+    return low;
+  };
+
   size_t next = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resource);
@@ -178,11 +201,14 @@ TEST(PDFStateTest, TextAdvanceMatchesTheGlyphPositionsOfMutool) {
     const tq_point advance = text.GetTextAdvance(c.bytes);
     const auto& first = glyphs[next];
     const auto& after = glyphs[next + codes];
+    const double measured = start(next + codes, c.vertical) - start(next, c.vertical);
     if (c.vertical) {
       EXPECT_NEAR(advance.x, 0, 1e-9);
       EXPECT_NEAR(advance.y, after.second - first.second, 1e-4);
+      EXPECT_NEAR(advance.y, measured, 1e-4);
     } else {
       EXPECT_NEAR(advance.x, after.first - first.first, 1e-4);
+      EXPECT_NEAR(advance.x, measured, 1e-4);
       EXPECT_NEAR(advance.y, 0, 1e-9);
     }
     next += codes + 1;
