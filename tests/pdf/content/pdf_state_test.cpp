@@ -127,7 +127,9 @@ TEST(PDFStateTest, ColoursReachRGB) {
     ExpectRGB(record, c.r, c.g, c.b);
     EXPECT_EQ(record.converted, c.converted);
     EXPECT_EQ(record.pattern, nullptr);
-    if (c.family) EXPECT_EQ(record.components.count, c.color.count);
+    if (c.family) {
+      EXPECT_EQ(record.components.count, c.color.count);
+    }
   }
 }
 
