@@ -13,6 +13,9 @@
 namespace TQ {
 class IStream;
 struct tq_rect;
+namespace Graphics {
+class IBitmapDataEx;
+}
 namespace Content {
 class IAutoTextMacro;
 }
@@ -122,6 +125,10 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   // A form XObject drawn from an EMF or an SVG image in `stream`, with one reference.
   IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags);
   IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport);
+  // A new image XObject of the document filled from `bitmap`, with one reference for the caller.
+  // Compression: 0 none, 4 Flate, 6 fax (1-bit images), 8 JPEG, 255 chosen from the bitmap's
+  // format; any other code, or no bitmap, raises ErrorInvalidParam.
+  ISmartPtr<IRefObject> CreateImage(Graphics::IBitmapDataEx* bitmap, int32_t compression, int32_t quality);
   // Releases what the object caches; the document is closing.
   void Detach();
   // Detaches the cached collection objects from their dictionaries and forgets them; the

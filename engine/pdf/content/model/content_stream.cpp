@@ -356,8 +356,9 @@ void CContentStream::AddOp_Tm(const tq_matrix& m) {
 template <class T>
 static void SetColour(CContentStream& content, T* op, const ColorRecord& colour, std::string_view pattern) {
   ClearColorOperands(*op);
-  ColorRecord components{};
-  ColorToComponentsFloat(components, &colour);
+  // A colour already in components is taken as it is; the others are converted to them.
+  ColorRecord components = colour;
+  if (colour.tag != ColorTagN) ColorToComponentsFloat(components, &colour);
   const int32_t count =
       components.count < ColorRecord::kMaxComponents ? components.count : ColorRecord::kMaxComponents;
   for (int32_t i = 0; i < count; ++i) op->components[i] = components.GetFloat(i);
