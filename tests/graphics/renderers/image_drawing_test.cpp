@@ -291,6 +291,18 @@ TEST(ImageDrawingTest, ScaledImagesKeepOrSmoothTheirPixels) {
       EXPECT_EQ(page.At(4, 2).b, 255);
     }
   }
+  // Image masks without Interpolate keep hard sample edges too, as XObjects and inline.
+  const Rendered mask = Render(
+      OnePage(2, 1, "1 0 0 rg q 2 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+              {StreamObject(Bytes({0x40}), "/Type/XObject/Subtype/Image/Width 2/Height 1/ImageMask true")}),
+      2, 1, 8);
+  const Rendered inlineMask = Render(
+      OnePage(2, 1, "1 0 0 rg q 2 0 0 1 0 0 cm BI /W 2 /H 1 /IM true ID\n" + Bytes({0x40}) + "\nEI Q", ""), 2,
+      1, 8);
+  for (uint32_t x = 0; x < 16; ++x) {
+    EXPECT_EQ(mask.At(x, 4).g, x < 8 ? 0 : 255) << x;
+    EXPECT_EQ(inlineMask.At(x, 4).g, x < 8 ? 0 : 255) << x;
+  }
   // Alternating black and white columns drawn at a third are averaged, not sampled.
   std::string stripes;
   for (int y = 0; y < 3; ++y)
