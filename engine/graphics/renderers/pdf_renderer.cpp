@@ -294,6 +294,9 @@ void CD2DRendererPDF::PopContext(bool extraRestore) {
   context = nullptr;
   // Undoes the save made before a form was pushed; for the page content there is nothing left.
   if (extraRestore) Restore();
+  if (m_states.current) {
+    m_suppressed = (m_flags & RenderFlagSkipBlendModes) && m_states.current->blendMode != Blender::kNormal;
+  }
 }
 
 bool CD2DRendererPDF::RunContentAtOnce(ISmartPtr<RenderContext> context, const void* inUseKey) {

@@ -420,11 +420,14 @@ TEST(PDFRendererTest, TheBlenderComposesBlendModesOverTheWholePage) {
 }
 
 TEST(PDFRendererTest, ALongStringWeighsOnTheBudgetAndEndsItsBlock) {
-  // One Tj of 64 KB counts as 4,097 operators: with the budget of 4,096 the block ends after it.
-  const std::string text(65536, 'a');
+  // One Tj of 1 MB counts as 65,537 operators: the block ends right after it, and the rest of
+  // the page comes in the next one.
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text(1 << 20, 'a');
   Pixels p = Render("BT /F0 12 Tf (" + text + ") Tj ET 0 0 10 10 re f", "", {}, 1, 12);
   EXPECT_EQ(p.steps, 2);
-  EXPECT_EQ(p.At(5, 95), kBlack) << "the rest of the page is drawn in the next block";
+  EXPECT_EQ(p.At(5, 95), kBlack);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(PDFRendererTest, BlendModesWithoutBlenderSetTheStatusOrAreSkipped) {
@@ -438,6 +441,12 @@ TEST(PDFRendererTest, BlendModesWithoutBlenderSetTheStatusOrAreSkipped) {
                           RenderFlagSkipBlendModes);
   EXPECT_EQ(skipped.At(25, 75), kWhite);
   EXPECT_EQ(skipped.At(75, 25), kRed);
+  // Back to Normal inside a form counts too.
+  Pixels form = Render("/F Do", resources + "/XObject<</F 5 0 R>>",
+                       {StreamObject("/M gs /N gs 1 0 0 rg 0 0 50 50 re f",
+                                     "/Subtype/Form/BBox[0 0 100 100]/Resources<<" + resources + ">>")},
+                       1, 0, RenderFlagSkipBlendModes);
+  EXPECT_EQ(form.At(25, 75), kRed);
   // Q brings back the Normal of the saved state.
   Pixels restored = Render("q /H gs Q 1 0 0 rg 0 0 50 50 re f", resources, {}, 1, 0, RenderFlagSkipBlendModes);
   EXPECT_EQ(restored.At(25, 75), kRed);
