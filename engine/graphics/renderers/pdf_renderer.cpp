@@ -71,7 +71,8 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
   // Annotation appearances are drawn by later work.
   if (annotations && annotationMask != 0) ThrowEngineError(ErrorNotImplemented);
   m_deviceContext = deviceContext;
-  m_path.Init(false);
+  // After h the current point is the start of the closed subpath, as a following l expects.
+  m_path.Init(true);
   m_tileLimit = deviceContext->GetMaximumBitmapSize() / 2;
   m_settings = settings;
   m_resampler = std::make_unique<CResizeEngine>(settings.filterKind);

@@ -443,7 +443,7 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
 void CD2DRendererPDF::StrokePath(bool close) {
   if (m_path.sink) {
     if (close) m_path.Close(true);
-    m_path.End(false, true);
+    m_path.End(false, false);
   }
   const bool rightAngle =
       !m_annotationContent && D2DMatrixToDoubles(m_states.current->ctm).IsRightAngleRotation();
@@ -516,7 +516,7 @@ void CD2DRendererPDF::StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, 
 
 void CD2DRendererPDF::Clip(bool evenOdd) {
   if (m_path.pathEnded || !m_path.sink) return;
-  m_path.End(evenOdd, true);
+  m_path.End(evenOdd, false);
   PDFGraphicsState& state = *m_states.current;
   ID2D1DeviceContext* dc = m_deviceContext.Get();
   if (!m_path.geometry) return;

@@ -253,6 +253,8 @@ TEST(PDFRendererTest, StrokesFollowWidthCapsJoinsAndDashes) {
       {"2 w 20 20 60 60 re S", {{20, 50}, {80, 50}, {50, 20}}, {{50, 50}}},
       // s closes the figure before stroking.
       {"4 w 20 20 m 80 20 l 80 80 l s", {{50, 50}}, {{20, 50}}},
+      // After h a line starts again from the start of the closed subpath.
+      {"4 w 20 20 m 80 20 l 80 80 l h 20 80 l S", {{50, 50}, {20, 50}}, {{50, 80}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
