@@ -316,6 +316,27 @@ TEST(TextDrawingTest, PatternFilledTextKeepsItsPlaceForTheTextAfterIt) {
   EXPECT_GT(blue, 50u);
 }
 
+TEST(TextDrawingTest, SubstitutesImitateTheBoldAndItalicStylesOfTheirName) {
+  // No installed font has these names: the substitute is the regular sans program, thickened
+  // for ",Bold" and slanted for ",Italic".
+  auto draw = [](const std::string& name) {
+    const std::string font =
+        "<</Type/Font/Subtype/TrueType/BaseFont/" + name + "/Encoding/WinAnsiEncoding/FontDescriptor 6 0 R>>";
+    const std::string descriptor = "<</Type/FontDescriptor/FontName/" + name +
+                                   "/Flags 32/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900/Descent -200"
+                                   "/StemV 80>>";
+    return RenderOurs(OnePage("BT /F1 40 Tf 2 40 Td (Hml) Tj ET", "/Font<</F1 5 0 R>>", {font, descriptor}),
+                      72);
+  };
+  Rendered regular = draw("NoSuchSans");
+  Rendered bold = draw("NoSuchSans,Bold");
+  Rendered italic = draw("NoSuchSans,Italic");
+  ASSERT_GT(Ink(regular.grey), 100u);
+  EXPECT_GT(Ink(bold.grey), Ink(regular.grey) * 11 / 10);
+  EXPECT_GT(RightmostInk(italic.grey), RightmostInk(regular.grey) + 2);
+  EXPECT_EQ(regular.status | bold.status | italic.status, 0u);
+}
+
 TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
   // A million codes of a Type 1 standard font, most of them far off the page, at the smallest
   // block size; the rectangle after the string is drawn in a later block.
