@@ -458,8 +458,10 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
       D2D1_MATRIX_3X2_F device;
       dc->GetTransform(&device);
       AntialiasScope antialias(dc, D2D1_ANTIALIAS_MODE_ALIASED, m_glyphProcDepth == 0);
+      // Enlarged only when the image asks for interpolation, like image XObjects: sample edges
+      // stay hard otherwise.
       double kx = 1, ky = 1;
-      const bool resample = NeedsImageResample(width, height, kx, ky, device, false);
+      const bool resample = NeedsImageResample(width, height, kx, ky, device, !interpolate);
       const D2D1_BITMAP_INTERPOLATION_MODE interpolation = ImageInterpolation(resample || !interpolate);
       const uint32_t limit =
           m_tileLimit ? m_tileLimit : std::max<uint32_t>(1, dc->GetMaximumBitmapSize() / 2);

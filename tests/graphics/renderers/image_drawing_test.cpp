@@ -246,6 +246,27 @@ TEST(ImageDrawingTest, ImagesOneToOneShowTheirSamples) {
   }
 }
 
+TEST(ImageDrawingTest, FlattenedMasksDrawLikeLayeredOnes) {
+  // With the flag a plain-coloured image mask is drawn as stencil tiles, and a soft mask of
+  // another size is combined with the image at the larger size.
+  const std::string stencil =
+      OnePage(4, 1, "1 0 0 rg q 4 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+              {StreamObject(Bytes({0x50}), "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true")});
+  const std::string masked = ImagePage(
+      8, 1, "/Width 8/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/SMask 6 0 R", std::string(8, '\0'),
+      {StreamObject(
+          Bytes({255, 0}),
+          "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8")});
+  for (const uint32_t flags : {0u, uint32_t{RenderFlagFlattenMasks}}) {
+    SCOPED_TRACE(flags);
+    ExpectPixels(Render(stencil, 4, 1, 1, flags), {kRed, kWhite, kRed, kWhite}, 2);
+    const Rendered page = Render(masked, 8, 1, 1, flags);
+    EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+    EXPECT_LE(page.At(0, 0).r, 2);
+    EXPECT_GE(page.At(7, 0).r, 253);
+  }
+}
+
 TEST(ImageDrawingTest, ScaledImagesKeepOrSmoothTheirPixels) {
   // Two pixels, red and blue, drawn 4 times larger: hard edges without Interpolate, a ramp with.
   const std::string two = Bytes({255, 0, 0, 0, 0, 255});
@@ -269,6 +290,18 @@ TEST(ImageDrawingTest, ScaledImagesKeepOrSmoothTheirPixels) {
       EXPECT_EQ(page.At(3, 2).r, 255);
       EXPECT_EQ(page.At(4, 2).b, 255);
     }
+  }
+  // Image masks without Interpolate keep hard sample edges too, as XObjects and inline.
+  const Rendered mask = Render(
+      OnePage(2, 1, "1 0 0 rg q 2 0 0 1 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+              {StreamObject(Bytes({0x40}), "/Type/XObject/Subtype/Image/Width 2/Height 1/ImageMask true")}),
+      2, 1, 8);
+  const Rendered inlineMask = Render(
+      OnePage(2, 1, "1 0 0 rg q 2 0 0 1 0 0 cm BI /W 2 /H 1 /IM true ID\n" + Bytes({0x40}) + "\nEI Q", ""), 2,
+      1, 8);
+  for (uint32_t x = 0; x < 16; ++x) {
+    EXPECT_EQ(mask.At(x, 4).g, x < 8 ? 0 : 255) << x;
+    EXPECT_EQ(inlineMask.At(x, 4).g, x < 8 ? 0 : 255) << x;
   }
   // Alternating black and white columns drawn at a third are averaged, not sampled.
   std::string stripes;
