@@ -156,6 +156,10 @@ void CD2DRendererPDF::AddStatus(uint32_t bits) {
 // --- Begin ---
 
 void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) {
+  // Hiding or outlining what lies under text needs the text regions of later work.
+  if (flags & (RenderFlagHideTextBackground | RenderFlagOutlineTextBackground)) {
+    ThrowEngineError(ErrorNotImplemented);
+  }
   m_flags = flags;
   if (qualityLevel != 0) {
     const int32_t level = std::clamp(qualityLevel, 12, 18);
@@ -290,6 +294,9 @@ void CD2DRendererPDF::PopContext(bool extraRestore) {
   context = nullptr;
   // Undoes the save made before a form was pushed; for the page content there is nothing left.
   if (extraRestore) Restore();
+  if (m_states.current) {
+    m_suppressed = (m_flags & RenderFlagSkipBlendModes) && m_states.current->blendMode != Blender::kNormal;
+  }
 }
 
 bool CD2DRendererPDF::RunContentAtOnce(ISmartPtr<RenderContext> context, const void* inUseKey) {

@@ -636,9 +636,10 @@ void CD2DRendererPDF::SetColor(bool stroke, IOperator* op) {
   }
   const bool patternSpace = paint.colorSpace && paint.colorSpace->GetFamily() == PDF::FamilyPattern;
   if (count > 0 && paint.colorSpace) {
-    // Missing operands count as 0 and extra ones are dropped, so that the space converts exactly
-    // its own number of components.
-    const uint32_t needed = std::clamp<uint32_t>(paint.colorSpace->GetComponentCount(), 1, 64);
+    // Missing operands count as 0 and extra ones are dropped, so that a space converts exactly
+    // its own number of components. The colour of an uncoloured pattern keeps what it was given.
+    const uint32_t own = paint.colorSpace->GetComponentCount();
+    const uint32_t needed = patternSpace || own == 0 ? static_cast<uint32_t>(count) : std::min<uint32_t>(own, 64);
     paint.SetColor(components, needed);
   }
   if (pattern.bytes && patternSpace) {

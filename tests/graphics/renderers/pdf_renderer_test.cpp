@@ -82,38 +82,60 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRed = 0xFF0000;
 
-// Draws the page at `scale` device pixels per unit (y up on the page, down on the bitmap) over
-// white, step by step at the quality level, and reads the pixels back.
-Pixels Render(TestPage& page, double scale = 1, int32_t level = 0, uint32_t flags = 0) {
-  const uint32_t side = static_cast<uint32_t>(100 * scale);
-  ISmartPtr<CD2DBitmapContext> context = Library()->CreateBitmapContext(side, side, 96, 96, false);
-  Pixels result;
-  if (!context || !context->GetD2DTarget()) {
-    ADD_FAILURE() << "no bitmap context";
+// A bitmap context of the page at `scale` device pixels per unit (y up on the page, down on the
+// bitmap), cleared to white, with a renderer of the page started in it at the quality level.
+struct Drawing {
+  Drawing(TestPage& page, double scale, int32_t level, uint32_t flags) {
+    const uint32_t side = static_cast<uint32_t>(100 * scale);
+    context = Library()->CreateBitmapContext(side, side, 96, 96, false);
+    if (!context || !context->GetD2DTarget()) {
+      ADD_FAILURE() << "no bitmap context";
+      return;
+    }
+    context->BeginDraw();
+    ColorRecord white = {ColorTagRGB8, {255, 255, 255}, 0};
+    context->Clear(white, true, 1.0);
+    context->EndDraw();
+    context->SetQualityLevel(level);
+    IRenderer* renderer = context->CreatePDFRenderer(page.operators.Get(), page.resources_, page.dom.get(),
+                                                     nullptr, 0, nullptr);
+    const tq_matrix matrix(scale, 0, 0, -scale, 0, side);
+    const tq_rect clip(0, 0, 100, 100);
+    steps = 1;
+    more = context->StartRendering(renderer, &matrix, &clip, flags);
+  }
+  // One more block; false once the page is finished.
+  bool Step() {
+    if (more) {
+      more = context->RenderStep(false);
+      ++steps;
+    }
+    return more;
+  }
+  Pixels Finish() {
+    while (Step()) {
+    }
+    Pixels result;
+    result.steps = steps;
+    result.status = context->GetStatus();
+    uint32_t w = 0, h = 0;
+    const uint8_t* bytes = context->LockPixels(w, h);
+    if (bytes) result.bgra.assign(bytes, bytes + size_t{w} * h * 4);
+    context->UnlockPixels();
+    result.width = w;
+    result.height = h;
     return result;
   }
-  context->BeginDraw();
-  ColorRecord white = {ColorTagRGB8, {255, 255, 255}, 0};
-  context->Clear(white, true, 1.0);
-  context->EndDraw();
-  context->SetQualityLevel(level);
-  IRenderer* renderer = context->CreatePDFRenderer(page.operators.Get(), page.resources_, page.dom.get(), nullptr,
-                                                   0, nullptr);
-  const tq_matrix matrix(scale, 0, 0, -scale, 0, side);
-  const tq_rect clip(0, 0, 100, 100);
-  result.steps = 1;
-  for (bool more = context->StartRendering(renderer, &matrix, &clip, flags); more;
-       more = context->RenderStep(false)) {
-    ++result.steps;
-  }
-  result.status = context->GetStatus();
-  uint32_t w = 0, h = 0;
-  const uint8_t* bytes = context->LockPixels(w, h);
-  if (bytes) result.bgra.assign(bytes, bytes + size_t{w} * h * 4);
-  context->UnlockPixels();
-  result.width = w;
-  result.height = h;
-  return result;
+
+  ISmartPtr<CD2DBitmapContext> context;
+  bool more = false;
+  int steps = 0;
+};
+
+Pixels Render(TestPage& page, double scale = 1, int32_t level = 0, uint32_t flags = 0) {
+  Drawing drawing(page, scale, level, flags);
+  if (!drawing.context) return {};
+  return drawing.Finish();
 }
 
 Pixels Render(const std::string& content, const std::string& resources = "",
@@ -349,12 +371,63 @@ TEST(PDFRendererTest, TheBlockBudgetSplitsThePageWithoutChangingPixels) {
   EXPECT_EQ(one.At(15, 85), kWhite) << "outside the inner clip";
 }
 
+TEST(PDFRendererTest, AFormSuspendedInOneRendererIsDrawnByAnother) {
+  // The form outlasts one block at level 12, so the first renderer is inside it when the second
+  // one, on another bitmap, meets it.
+  std::string squares;
+  for (int i = 0; i < 3000; ++i) squares += "0 0 50 50 re f ";
+  TestPage page("/F Do 0 0 1 rg 90 90 10 10 re f", "/XObject<</F 5 0 R>>",
+                {StreamObject("1 0 0 rg " + squares, "/Subtype/Form/BBox[0 0 100 100]")});
+  Drawing first(page, 1, 12, 0);
+  ASSERT_TRUE(first.more);
+  Pixels second = Drawing(page, 1, 12, 0).Finish();
+  Pixels firstPixels = first.Finish();
+  for (const Pixels* p : {&firstPixels, &second}) {
+    EXPECT_EQ(p->At(25, 75), kRed);
+    EXPECT_EQ(p->At(95, 5), 0x0000FFu);
+  }
+}
+
+TEST(PDFRendererTest, ABrokenImageLosesOnlyItself) {
+  Pixels p = Render("q 50 0 0 50 0 0 cm /Im Do Q 1 0 0 rg 60 60 10 10 re f", "/XObject<</Im 5 0 R>>",
+                    {StreamObject("not deflated data",
+                                  "/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray/BitsPerComponent 8"
+                                  "/Filter/DCTDecode")});
+  EXPECT_TRUE(p.status & DrawStatusImage) << p.status;
+  EXPECT_EQ(p.At(25, 75), kWhite);
+  // The same image with good data is drawn.
+  Pixels good = Render("q 50 0 0 50 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+                    {StreamObject(std::string(16, '\0'),
+                                  "/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray/BitsPerComponent 8")});
+  EXPECT_EQ(good.At(25, 75), kBlack);
+  EXPECT_EQ(p.At(65, 35), kRed);
+}
+
+TEST(PDFRendererTest, TheBlenderComposesBlendModesOverTheWholePage) {
+  const std::string resources = "/ExtGState<</M<</BM/Multiply>>>>";
+  const std::string content = "1 0 0 rg 0 0 60 60 re f /M gs 1 1 0 rg 40 40 60 60 re f";
+  // Multiply of yellow over red keeps red; over white, yellow.
+  Pixels blended = Render(content, resources, {}, 1, 12, RenderFlagBlend);
+  EXPECT_EQ(blended.status, 0u);
+  EXPECT_EQ(blended.steps, 1) << "the blender draws the page in one block";
+  EXPECT_EQ(blended.At(50, 50), kRed);
+  EXPECT_EQ(blended.At(80, 20), 0xFFFF00u);
+  EXPECT_EQ(blended.At(20, 80), kRed);
+  // Without the blender the yellow is simply painted over, and the page says so.
+  Pixels plain = Render(content, resources);
+  EXPECT_EQ(plain.At(50, 50), 0xFFFF00u);
+  EXPECT_EQ(plain.status, static_cast<uint32_t>(DrawStatusBlend));
+}
+
 TEST(PDFRendererTest, ALongStringWeighsOnTheBudgetAndEndsItsBlock) {
-  // One Tj of 64 KB counts as 4,097 operators: with the budget of 4,096 the block ends after it.
-  const std::string text(65536, 'a');
+  // One Tj of 1 MB counts as 65,537 operators: the block ends right after it, and the rest of
+  // the page comes in the next one.
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text(1 << 20, 'a');
   Pixels p = Render("BT /F0 12 Tf (" + text + ") Tj ET 0 0 10 10 re f", "", {}, 1, 12);
   EXPECT_EQ(p.steps, 2);
-  EXPECT_EQ(p.At(5, 95), kBlack) << "the rest of the page is drawn in the next block";
+  EXPECT_EQ(p.At(5, 95), kBlack);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(PDFRendererTest, BlendModesWithoutBlenderSetTheStatusOrAreSkipped) {
@@ -368,6 +441,12 @@ TEST(PDFRendererTest, BlendModesWithoutBlenderSetTheStatusOrAreSkipped) {
                           RenderFlagSkipBlendModes);
   EXPECT_EQ(skipped.At(25, 75), kWhite);
   EXPECT_EQ(skipped.At(75, 25), kRed);
+  // Back to Normal inside a form counts too.
+  Pixels form = Render("/F Do", resources + "/XObject<</F 5 0 R>>",
+                       {StreamObject("/M gs /N gs 1 0 0 rg 0 0 50 50 re f",
+                                     "/Subtype/Form/BBox[0 0 100 100]/Resources<<" + resources + ">>")},
+                       1, 0, RenderFlagSkipBlendModes);
+  EXPECT_EQ(form.At(25, 75), kRed);
   // Q brings back the Normal of the saved state.
   Pixels restored = Render("q /H gs Q 1 0 0 rg 0 0 50 50 re f", resources, {}, 1, 0, RenderFlagSkipBlendModes);
   EXPECT_EQ(restored.At(25, 75), kRed);
