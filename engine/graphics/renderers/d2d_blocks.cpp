@@ -48,9 +48,11 @@ bool IsRightAngle(const D2D1_MATRIX_3X2_F& m) { return D2DMatrixToDoubles(m).IsR
 
 }  // namespace
 
-ClipEntry ClipEntry::FromRect(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& transform) {
+ClipEntry ClipEntry::FromRect(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& transform,
+                              D2D1_ANTIALIAS_MODE antialias) {
   ClipEntry entry;
   entry.rect = rect;
+  entry.antialias = antialias;
   entry.transform = transform;
   entry.axisAligned = true;
   return entry;
@@ -89,7 +91,7 @@ void ClipEntry::Push(ID2D1RenderTarget* deviceContext) {
     const float vx = transform._21;
     const float vy = transform._22;
     if (std::fabs(vx) < 0.001f || std::fabs(vy) < 0.001f) {
-      deviceContext->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+      deviceContext->PushAxisAlignedClip(rect, antialias);
       return;
     }
     TComPtr<ID2D1RectangleGeometry> shape;

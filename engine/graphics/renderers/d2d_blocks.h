@@ -32,8 +32,12 @@ struct ClipEntry {
   D2D1_RECT_F rect = {0, 0, 0, 0};
   bool axisAligned = false;
   TComPtr<ID2D1Brush> opacityBrush;
+  // Edges of an axis-aligned clip: a clip first pushed aliased (the page clip) is pushed the same
+  // way again after a pause, so blocks join without seams.
+  D2D1_ANTIALIAS_MODE antialias = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
 
-  static ClipEntry FromRect(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& transform);
+  static ClipEntry FromRect(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& transform,
+                            D2D1_ANTIALIAS_MODE antialias = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
   static ClipEntry FromGeometry(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& transform);
   static ClipEntry FromOpacityBrush(ID2D1Brush* brush, const D2D1_MATRIX_3X2_F& transform);
   static ClipEntry FromOpacityBitmap(ID2D1Bitmap* bitmap, const D2D1_MATRIX_3X2_F& transform,

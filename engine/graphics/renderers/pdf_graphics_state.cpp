@@ -235,7 +235,7 @@ void ApplyPageClip(PageClip& clip, ID2D1RenderTarget* deviceContext, PDFGraphics
   deviceContext->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_ALIASED);
   D2D1_MATRIX_3X2_F transform;
   deviceContext->GetTransform(&transform);
-  state.clips.push_back(ClipEntry::FromRect(rect, transform));
+  state.clips.push_back(ClipEntry::FromRect(rect, transform, D2D1_ANTIALIAS_MODE_ALIASED));
   clip.matrix = transform;
   clip.applied = mark;
   if (mark) {

@@ -232,6 +232,40 @@ TEST_F(GraphicsStateTest, ClipsOfThreeLevelsSurviveSuspendAndResume) {
   EXPECT_EQ(S_OK, canvas.target->EndDraw());
 }
 
+// A soft mask placed on the device covers its own box once; beyond it the mask's edge values go
+// on.
+TEST(LayerScope, SoftMaskIsPlacedOnceAndClampedAtItsEdges) {
+  Platform::Test::Canvas canvas(40, 4);
+  ISmartPtr<D2DSMask> mask = ISmartPtr<D2DSMask>::Adopt(new D2DSMask());
+  const uint8_t alpha[4] = {0, 0, 255, 255};
+  ASSERT_EQ(S_OK, canvas.target->CreateBitmap(
+                      {4, 1}, alpha, 4,
+                      D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                      mask->bitmap.ReleaseAndGetAddressOf()));
+  mask->placement = D2D1::TranslationMatrix(20, 0);
+  canvas.target->BeginDraw();
+  canvas.target->SetTransform(D2D1::ScaleMatrix(2, 2));
+  {
+    LayerScope scope(canvas.target.Get(), mask.Get());
+    EXPECT_TRUE(scope.IsPushed());
+    D2D1_MATRIX_3X2_F transform;
+    canvas.target->GetTransform(&transform);
+    EXPECT_EQ(transform._11, 2) << "drawing goes on under the caller's transform";
+    canvas.target->FillRectangle({0, 0, 20, 2}, canvas.Brush(1, 0, 0).Get());
+  }
+  LayerScope none(canvas.target.Get(), static_cast<const D2DSMask*>(nullptr));
+  EXPECT_FALSE(none.IsPushed());
+  ASSERT_EQ(S_OK, canvas.target->EndDraw());
+  const auto pixels = canvas.Pixels();
+  struct Probe {
+    uint32_t x;
+    bool painted;
+  } probes[] = {{2, false}, {10, false}, {20, false}, {21, false}, {23, true}, {30, true}, {38, true}};
+  for (const Probe& p : probes) {
+    EXPECT_EQ(canvas.At(pixels, p.x, 1) > 128, p.painted) << p.x;
+  }
+}
+
 // A rectangle under a rotation that is not a right angle is clipped as a geometry, for good.
 TEST(ClipEntry, TiltedRectangleBecomesAGeometricClip) {
   Platform::Test::Canvas canvas(40, 40);
@@ -275,6 +309,30 @@ TEST_F(GraphicsStateTest, PageClipIsRecordedAsAClipOfTheState) {
   ExpectPainted(canvas, {{{10, 5}, true}, {{3, 5}, false}, {{10, 20}, false}});
   WalkClips(*state, canvas.target.Get(), true);
   EXPECT_EQ(S_OK, canvas.target->EndDraw());
+
+  // A page clip with an edge inside a pixel cuts the same pixels after a pause between passes.
+  {
+    Platform::Test::Canvas strip(20, 4);
+    PDFStateStack stack;
+    strip.target->BeginDraw();
+    stack.current = NewState(strip.target.Get());
+    PageClip page;
+    page.hasRect = true;
+    page.rect = {0, 0, 10.3, 4};
+    ApplyPageClip(page, strip.target.Get(), *stack.current, true);
+    ExpectPainted(strip, {{{9, 1}, true}, {{10, 1}, false}});
+    const uint8_t edge = strip.At(strip.Pixels(), 10, 1);
+    EXPECT_EQ(edge, 0) << "the page clip is aliased";
+    stack.Suspend(strip.target.Get());
+    ASSERT_EQ(S_OK, strip.target->EndDraw());
+    strip.target->BeginDraw();
+    strip.target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    stack.Resume(strip.target.Get());
+    ExpectPainted(strip, {{{9, 1}, true}, {{10, 1}, false}});
+    EXPECT_EQ(strip.At(strip.Pixels(), 10, 1), edge);
+    stack.Suspend(strip.target.Get());
+    EXPECT_EQ(S_OK, strip.target->EndDraw());
+  }
 
   // Without the mark the clip is pushed again next time.
   PageClip again;
