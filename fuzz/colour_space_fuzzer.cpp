@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/mini_pdf.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
@@ -23,33 +24,6 @@ using namespace TQ;
 using namespace TQ::PDF;
 
 namespace {
-
-std::string MakeFile(std::string_view space, std::string_view data) {
-  std::string file = "%PDF-1.7\n";
-  uint32_t offsets[6] = {};
-  auto object = [&](uint32_t number, std::string_view body) {
-    offsets[number] = static_cast<uint32_t>(file.size());
-    file += std::to_string(number) + " 0 obj\n";
-    file += body;
-    file += "\nendobj\n";
-  };
-  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  object(3, space);
-  object(4, "<< /N 3 /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] /Length " +
-                std::to_string(data.size()) + " >>\nstream\n" + std::string(data) + "\nendstream");
-  // Room for a file of the smallest length a load takes.
-  object(5, "(" + std::string(200, '.') + ")");
-  const size_t xref = file.size();
-  file += "xref\n0 6\n0000000000 65535 f \n";
-  for (uint32_t i = 1; i < 6; ++i) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010u 00000 n \n", offsets[i]);
-    file += line;
-  }
-  file += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return file;
-}
 
 void Convert(ICSTransformer& transformer, const uint8_t* data, size_t size) {
   const uint32_t components = transformer.GetComponentCount();
@@ -90,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t spaceLength = nul ? static_cast<const uint8_t*>(nul) - data : size;
   const std::string_view space(text, spaceLength);
   const std::string_view stream = nul ? std::string_view(text + spaceLength + 1, size - spaceLength - 1) : "";
-  const std::string file = MakeFile(space, stream);
+  const std::string file = Fuzz::MiniPdf(
+      {std::string(space),
+       Fuzz::StreamObject("/N 3 /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", stream),
+       // Room for a file of the smallest length a load takes.
+       "(" + std::string(200, '.') + ")"});
   try {
     ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
     source->Write(file.data(), static_cast<uint32_t>(file.size()));

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/mini_pdf.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/errors.h"
@@ -23,32 +24,6 @@ using namespace TQ;
 using namespace TQ::PDF;
 
 namespace {
-
-std::string MakeFile(std::string_view dictionary, std::string_view data) {
-  std::string file = "%PDF-1.7\n";
-  uint32_t offsets[6] = {};
-  auto object = [&](uint32_t number, std::string_view body) {
-    offsets[number] = static_cast<uint32_t>(file.size());
-    file += std::to_string(number) + " 0 obj\n";
-    file += body;
-    file += "\nendobj\n";
-  };
-  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  object(3, dictionary);
-  object(4, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + std::string(data) + "\nendstream");
-  object(5, "<< /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + std::string(data) +
-                "\nendstream");
-  const size_t xref = file.size();
-  file += "xref\n0 6\n0000000000 65535 f \n";
-  for (uint32_t i = 1; i < 6; ++i) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010u 00000 n \n", offsets[i]);
-    file += line;
-  }
-  file += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return file;
-}
 
 void Exercise(CFont* font, std::string_view data) {
   font->GetKind();
@@ -129,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const size_t split = all.find('\0');
   const std::string_view dictionary = all.substr(0, split);
   const std::string_view data = split == std::string_view::npos ? std::string_view() : all.substr(split + 1);
-  const std::string file = MakeFile(dictionary, data);
+  const std::string file = Fuzz::MiniPdf(
+      {std::string(dictionary), Fuzz::StreamObject("", data), Fuzz::StreamObject("/Filter /FlateDecode", data)});
   ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
   memory->Write(file.data(), static_cast<uint32_t>(file.size()));
   memory->Rewind();

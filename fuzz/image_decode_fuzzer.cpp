@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/mini_pdf.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/graphics/bitmap_data.h"
@@ -29,33 +30,6 @@ using namespace TQ;
 using namespace TQ::PDF;
 
 namespace {
-
-std::string MakeFile(std::string_view entries, std::string_view data) {
-  std::string file = "%PDF-1.7\n";
-  uint32_t offsets[5] = {};
-  auto object = [&](uint32_t number, std::string_view body) {
-    offsets[number] = static_cast<uint32_t>(file.size());
-    file += std::to_string(number) + " 0 obj\n";
-    file += body;
-    file += "\nendobj\n";
-  };
-  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
-  object(3, "<< /Type /XObject /Subtype /Image " + std::string(entries) + " /Length " +
-                std::to_string(data.size()) + " >>\nstream\n" + std::string(data) + "\nendstream");
-  object(4,
-         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-         "/Length 4 >>\nstream\n\x10\x80\xC0\xFF\nendstream");
-  const size_t xref = file.size();
-  file += "xref\n0 5\n0000000000 65535 f \n";
-  for (uint32_t i = 1; i < 5; ++i) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010u 00000 n \n", offsets[i]);
-    file += line;
-  }
-  file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return file;
-}
 
 void Exercise(Graphics::IBitmapDataEx* raster) {
   if (!raster) return;
@@ -104,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   try {
     CDom dom;
     ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
-    const std::string file = MakeFile(entries, data);
+    const std::string file = Fuzz::MiniPdf(
+        {Fuzz::StreamObject("/Type /XObject /Subtype /Image " + std::string(entries), data),
+         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+         "/Length 4 >>\nstream\n\x10\x80\xC0\xFF\nendstream"});
     source->Write(file.data(), static_cast<uint32_t>(file.size()));
     source->Rewind();
     ISmartPtr<IStream> holder(source.Get());

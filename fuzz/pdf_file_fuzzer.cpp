@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a PDF file, resolves every object the cross-reference data (or the
-// repair scan) lists, decodes every stream, builds the page list and walks the name trees. Any
+// repair scan) lists, decodes every stream, builds the page list, walks the name trees and
+// renders the first page at 18 dpi. Any
 // engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded allocation
 // is not.
 
@@ -9,7 +10,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -48,6 +53,14 @@ void WalkNameTrees(PDF::CDom& dom) {
   }
 }
 
+void RenderFirstPage(PDF::CDom& dom) {
+  ISmartPtr<PDF::IPageEx> page = dom.GetDocProps()->GetPages()->GetPage(0);
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 18, 1, 0, 0);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+      page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<PDF::CDom> dom = Sample::OpenDocument(ISmartPtr<IStream>(stream));
     Sample::WalkDocument(*dom);
     WalkNameTrees(*dom);
-    dom->GetDocProps()->GetPages()->GetCount();
+    if (dom->GetDocProps()->GetPages()->GetCount() > 0) RenderFirstPage(*dom);
   } catch (const IException&) {
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
+#include "samples/json_text.h"
 
 namespace TQ {
 namespace Sample {
@@ -20,46 +21,6 @@ namespace Sample {
 namespace {
 
 constexpr int kUsageError = 2;
-
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v == 0 ? 0.0 : v);  // no "-0"
-  return text;
-}
-
-// A JSON string of UTF-16 text.
-std::string JsonText(const WString& text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || (c >= 0xD800 && c < 0xE000)) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out + "\"";
-}
 
 // An outline as path text in em units: M, L, Q, C, and Z closing each contour.
 class CPathTextBuilder final : public CRefCounter<IGlyphBuilder> {
@@ -84,7 +45,7 @@ class CPathTextBuilder final : public CRefCounter<IGlyphBuilder> {
   void Add(const char* op, std::initializer_list<double> values) {
     if (!m_text.empty()) m_text += ' ';
     m_text += op;
-    for (double v : values) m_text += ' ' + Number(v);
+    for (double v : values) m_text += ' ' + JsonNumber(v);
   }
   void Close() {
     if (!m_open) return;
@@ -180,19 +141,19 @@ int RunFont(int argc, char** argv) {
       std::string("{\"format\": \"") + FormatName(format) + "\", \"faces\": " + std::to_string(faces) +
       ", \"face\": " + std::to_string(faceUsed) + ", \"family\": " + JsonText(family) +
       ", \"postscript\": " + JsonText(postscript) + ", \"glyphs\": " + std::to_string(font->GetGlyphCount()) +
-      ", \"ascent\": " + Number(font->GetAscent()) + ", \"descent\": " + Number(font->GetDescent()) +
-      ", \"line_gap\": " + Number(font->GetLineGap()) + ", \"bbox\": [" + Number(box.x) + ", " +
-      Number(box.y) + ", " + Number(box.x + box.width) + ", " + Number(box.y + box.height) +
+      ", \"ascent\": " + JsonNumber(font->GetAscent()) + ", \"descent\": " + JsonNumber(font->GetDescent()) +
+      ", \"line_gap\": " + JsonNumber(font->GetLineGap()) + ", \"bbox\": [" + JsonNumber(box.x) + ", " +
+      JsonNumber(box.y) + ", " + JsonNumber(box.x + box.width) + ", " + JsonNumber(box.y + box.height) +
       "], \"weight\": " + std::to_string(font->GetWeight()) +
       ", \"width_class\": " + std::to_string(font->GetWidthClass()) +
-      ", \"italic_angle\": " + Number(font->GetItalicAngle()) +
+      ", \"italic_angle\": " + JsonNumber(font->GetItalicAngle()) +
       ", \"variable\": " + (variable ? "true" : "false");
   if (glyphText) {
     const uint32_t glyph = character ? font->GlyphIdFromCode(*character, true) : *glyphId;
     CPathTextBuilder outline;
     font->BuildGlyph(glyph, &outline, 0);
     json += ", \"glyph\": " + std::to_string(glyph) +
-            ", \"advance\": " + Number(font->GetAdvanceWidth(glyph)) + ", \"outline\": \"" + outline.Text() +
+            ", \"advance\": " + JsonNumber(font->GetAdvanceWidth(glyph)) + ", \"outline\": \"" + outline.Text() +
             "\"";
   }
   json += "}\n";

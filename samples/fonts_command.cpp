@@ -13,6 +13,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "samples/json_text.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -21,42 +22,7 @@ namespace {
 
 using PDF::CFont;
 
-// Bytes as a JSON string: printable ASCII as it is, every other byte as \u00XX.
-std::string JsonBytes(const AString& bytes) {
-  std::string out = "\"";
-  for (unsigned char c : bytes) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonWide(const WString& text) {
-  std::string out = "\"";
-  for (char16_t c : text) {
-    if (c == u'"' || c == u'\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonText(ISmartPtr<IStr> text) { return text ? JsonWide(GetRefStringText(text.Get())) : "null"; }
+std::string JsonOptionalText(ISmartPtr<IStr> text) { return text ? JsonText(GetRefStringText(text.Get()), true) : "null"; }
 
 // The first bytes of the embedded program (for the OpenType kinds), decoded no further.
 bool ProgramIsCFF(PDF::IStreamObject* stream) {
@@ -103,7 +69,7 @@ std::string EncodingName(CFont& font) {
   if (encoding->GetType() == PDF::ObjectDictionary) {
     if (font.HasDifferences()) return "\"Differences\"";
     ISmartPtr<IStr> base = font.GetBaseEncodingName();
-    return JsonText(base);
+    return JsonOptionalText(base);
   }
   return "null";
 }
@@ -130,7 +96,7 @@ void PrintFont(PDF::IDictionary* dictionary, uint32_t page) {
   PDF::IName* baseFont = dictionary->GetName("BaseFont");
   const std::string name = baseFont ? JsonBytes(baseFont->GetValue()) : "null";
   PDF::IStreamObject* toUnicode = dictionary->GetStream("ToUnicode");
-  const std::string program = JsonText(font->GetProgramName());
+  const std::string program = JsonOptionalText(font->GetProgramName());
   ISmartPtr<IFontFile> file;
   font->GetFontFile(file, true, false);
   std::printf(

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "samples/json_text.h"
+
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -18,23 +20,6 @@ namespace Sample {
 namespace {
 
 constexpr int kUsageError = 2;
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 // Prints each pair as ["key", "value"]: the key as text, an indirect value as "N G R", any
 // other value in PDF syntax.

@@ -52,6 +52,9 @@ for f in sgray default_cmyk; do
   [ -f /usr/share/color/icc/ghostscript/$f.icc ] &&
     { printf '[/ICCBased 4 0 R]\0'; cat /usr/share/color/icc/ghostscript/$f.icc; } > "$build/fuzz-seeds-colour_space_fuzzer/icc_$f"
 done
+# Content over the page render fuzzer's fixed resources.
+rm -rf "$build/fuzz-seeds-page_render_fuzzer"
+cp -r fuzz/page_render_seeds "$build/fuzz-seeds-page_render_fuzzer"
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"

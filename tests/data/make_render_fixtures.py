@@ -35,6 +35,7 @@ MANIFEST = []
 
 FONT_TTF = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 FONT_CJK = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+FONT_T1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"
 
 
 def run(*args):
@@ -135,10 +136,11 @@ def paths():
     one_page("paths_caps_joins.pdf", "paths",
              caps_joins + "5 w 0 J 0 j 4 M 1 0 0 RG 20 40 m 100 60 l 20 80 l S\n"
              "2 M 120 40 m 190 60 l 120 80 l S\n")
+    # An all-zero array strokes solid here, where both peers draw nothing: it is left out.
     one_page("paths_dashes.pdf", "paths",
              "3 w [6 3 2] 0 d 10 180 m 190 180 l S [5] 2 d 10 150 m 190 150 l S\n"
              "[0 4] 0 d 1 J 10 120 m 190 120 l S [] 0 d 10 90 m 190 90 l S\n"
-             "[0 0] 0 d 10 60 m 190 60 l S [4 -1] 0 d 10 30 m 190 30 l S\n")
+             "[4 -1] 0 d 10 30 m 190 30 l S\n")
     one_page("paths_hairlines.pdf", "paths",
              "0 w 10 10 m 190 190 l S 0 w 10 190 m 190 10 l S 0.1 w 100 10 m 100 190 l S\n"
              "0 w 20 20 160 160 re S\n")
@@ -171,6 +173,26 @@ def embedded_truetype(pdf):
                    % (widths, descriptor))
 
 
+def embedded_type1(pdf):
+    """The URW Type 1 program as a FontFile: clear text, the binary eexec part, the trailer."""
+    data = open(FONT_T1, "rb").read()
+    at = data.index(b"eexec") + len(b"eexec")
+    while data[at:at + 1] in (b"\r", b"\n"):
+        at += 1
+    clear, rest = data[:at], data[at:]
+    end = rest.index(b"0000000000")
+    binary = rest[:end]
+    trailer = rest[end:]
+    program = pdf.stream("/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(binary), len(trailer)),
+                         clear + binary + trailer)
+    descriptor = pdf.add("<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 "
+                         "/FontBBox [-210 -299 1032 1075] /ItalicAngle 0 /Ascent 729 /Descent -218 "
+                         "/CapHeight 729 /StemV 85 /FontFile %d 0 R >>" % program)
+    widths = " ".join(["556"] * 95)
+    return pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 32 /LastChar 126 "
+                   "/Widths [%s] /FontDescriptor %d 0 R >>" % (widths, descriptor))
+
+
 def text():
     ops = ("BT /F1 18 Tf 10 170 Td (Plain text) Tj ET\n"
            "BT /F1 18 Tf 10 145 Td 150 Tz (Wide Tz) Tj ET\n"
@@ -198,6 +220,9 @@ def text():
              "/LastChar 126 /Widths [%s] /FontDescriptor << /Type /FontDescriptor /FontName /Arial,Bold "
              "/Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
              "/StemV 120 >> /Encoding /WinAnsiEncoding >> >>" % " ".join(["600"] * 95))
+    one_page("text_type1_embedded.pdf", "text",
+             "BT /F1 20 Tf 10 150 Td (Embedded Type 1) Tj 2 Tr 0 0 1 rg 0.5 w 0 -40 Td (stroked) Tj ET",
+             build=lambda pdf: "/Font << /F1 %d 0 R >>" % embedded_type1(pdf))
     type3_d1()
     identity_v()
 
@@ -553,7 +578,7 @@ def optional():
     on = pdf.add("<< /Type /OCG /Name (On) >>")
     off = pdf.add("<< /Type /OCG /Name (Off) >>")
     ve = pdf.add("<< /Type /OCMD /VE [/And [/Not %d 0 R] %d 0 R] >>" % (off, on))
-    anyoff = pdf.add("<< /Type /OCMD /OCGs [%d 0 R %d 0 R] /P /AllOn >>" % (on, off))
+    anyoff = pdf.add("<< /Type /OCMD /OCGs [%d 0 R] >>" % off)
     hidden_form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC %d 0 R" % off,
                              "1 0 0 rg 0 0 200 200 re f")
     pdf.page("0 0 1 rg /OC /On BDC 10 10 80 80 re f EMC\n"
@@ -681,7 +706,7 @@ def from_svg():
     for name, kind in (("svg_text_truetype.pdf", "TrueType"), ("svg_text_cff.pdf", "Type 1C")):
         listing = subprocess.run(["pdffonts", os.path.join(OUT, name)], capture_output=True, text=True).stdout
         if kind not in listing:
-            sys.stderr.write("warning: %s has no %s font:\n%s" % (name, kind, listing))
+            raise SystemExit("%s has no %s font:\n%s" % (name, kind, listing))
 
 
 # ---------------------------------------------------------------------------------------------

@@ -172,6 +172,38 @@ TEST(ResourceCloningTest, SharedObjectsAreCopiedOnceAndCyclesCloseAtFinish) {
   EXPECT_EQ(pageCopy->GetResolved("Resources"), Target(first)) << "reached twice, copied once";
 }
 
+// The document's own cloner serves every copy into it: forms copied from one source share what
+// they share there, and nothing copied from one source is taken for an object of another, even
+// when that object lies where a closed document's object lay.
+TEST(ResourceCloningTest, TheDocumentsClonerRemembersCopiesPerSource) {
+  std::unique_ptr<CDom> first = OpenPdf(SourcePdf());
+  std::unique_ptr<CDom> second = OpenPdf(SourcePdf());
+  std::unique_ptr<CDom> target = OpenPdf(BlankPdf(1));
+  ASSERT_NE(first->GetInstanceSerial(), second->GetInstanceSerial());
+  auto form = [](CDom& dom, uint32_t number) {
+    return CXOForm::FromStream(static_cast<IStreamObject*>(Object(dom, number)));
+  };
+  auto font = [](IXOFormEx* copy) {
+    return copy->GetDictionary()->GetDictionary("Resources")->GetDictionary("Font")->GetResolved("F1");
+  };
+  IXOFormEx* nested = form(*first, 11)->CopyTo(target.get(), false);
+  IXOFormEx* again = form(*first, 11)->CopyTo(target.get(), false);
+  IXOFormEx* other = form(*second, 11)->CopyTo(target.get(), false);
+  ASSERT_NE(font(nested), nullptr);
+  EXPECT_EQ(font(nested), font(again)) << "one copy of the font per source";
+  EXPECT_NE(font(nested), font(other)) << "another source's font is copied anew";
+
+  // The lookup itself is scoped: an object is found only under the serial it was copied from.
+  CTreeCloner* cloner = target->GetTreeCloner();
+  IObject* sourceFont = Object(*first, 8);
+  cloner->SetSource(second->GetInstanceSerial());
+  EXPECT_EQ(cloner->FindCopy(sourceFont), nullptr);
+  cloner->SetSource(0);
+  EXPECT_EQ(cloner->FindCopy(sourceFont), nullptr);
+  cloner->SetSource(first->GetInstanceSerial());
+  EXPECT_EQ(cloner->FindCopy(sourceFont), font(nested));
+}
+
 TEST(ResourceCloningTest, ScalarsAreCopiedAtOnceAndMappedObjectsAreReplaced) {
   std::unique_ptr<CDom> source = OpenPdf(MakePdf({
       "<</Type/Catalog/Pages 2 0 R>>",

@@ -9,6 +9,7 @@
 #include "engine/graphics/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/render_bitmap.h"
@@ -100,6 +101,30 @@ TEST(PageRender, DrawNeedsADrawingContextAndSkipsAnEmptyPage) {
   EXPECT_FALSE(page->DrawPage(context.Get(), identity, 0, 0));
   EXPECT_FALSE(page->DrawPageMarked(context.Get(), identity, 0, 0));
   EXPECT_FALSE(context->RenderStep(false));
+}
+
+// The status the page keeps is the clear's with the drawing's ORed in: an image whose data is
+// damaged is skipped, the rest of the page drawn, and the page tells of it.
+TEST(PageRender, LastRenderStatusTellsWhatTheDrawingFound) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Resources<</XObject<</Im 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("q 20 0 0 20 0 0 cm /Im Do Q 0 g 0 0 5 5 re f"),
+      StreamObject("not flate data",
+                   "/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 7"
+                   "/Filter/FlateDecode"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_NE(page->GetLastRenderStatus() & Graphics::DrawStatusImage, 0);
+  // The square after the image is drawn: bottom-left corner, black.
+  const uint8_t* row = bitmap->GetRow(18);
+  EXPECT_LT(row[3], 64);
+  bitmap->GetRow(-1);
 }
 
 TEST(PageRender, OversizedBitmapsAreRefusedBeforeAllocation) {

@@ -55,8 +55,14 @@ class CResourceObjectCloner final : public IDictEnumerator {
 
 }  // namespace
 
-CTreeCloner::CTreeCloner(IObjectFactory* target) : m_factory(target) {
+CTreeCloner::CTreeCloner(IObjectFactory* target) : m_factory(target), m_copies(&m_copiesBySource[0]) {
   if (!target) ThrowEngineError(ErrorInvalidParam);
+}
+
+void CTreeCloner::SetSource(uint64_t sourceSerial) {
+  if (m_next < m_pending.size()) ThrowEngineError(ErrorInvalidUse);
+  m_copies = &m_copiesBySource[sourceSerial];
+  if (sourceSerial == 0) m_copies->clear();
 }
 
 CTreeCloner::~CTreeCloner() {
@@ -69,12 +75,12 @@ CTreeCloner::~CTreeCloner() {
 
 void CTreeCloner::AddMapping(IObject* source, IObject* copy) {
   if (!source || !copy) ThrowEngineError(ErrorInvalidParam);
-  m_copies[source] = copy;
+  (*m_copies)[source] = copy;
 }
 
 IObject* CTreeCloner::FindCopy(IObject* source) const {
-  auto it = m_copies.find(source);
-  return it == m_copies.end() ? nullptr : it->second;
+  auto it = m_copies->find(source);
+  return it == m_copies->end() ? nullptr : it->second;
 }
 
 IObject* CTreeCloner::Clone(IObject* source) {
@@ -108,7 +114,7 @@ IObject* CTreeCloner::Clone(IObject* source) {
       return placeholder;
     }
     copy = object->Clone(m_factory, this);
-    m_copies[object] = copy;
+    (*m_copies)[object] = copy;
   }
   return viaReference ? m_factory->CreateReference(copy) : copy;
 }
@@ -149,7 +155,7 @@ IStreamObject* CTreeCloner::CopyFormXObject(IStreamObject* form) {
   IStreamObject* copy = m_factory->CreateStream(m_factory->CreateDictEntries(), CopyStoredData(form), false);
   // Known before anything of the form is copied, so that whatever reaches the form again (its
   // own resources, a cycle through its entries) finds this copy.
-  m_copies[form] = copy;
+  (*m_copies)[form] = copy;
   ++m_formDepth;
   const uint32_t flags = m_flags;
   m_flags = 0;

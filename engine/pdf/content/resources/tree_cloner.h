@@ -1,7 +1,9 @@
 #pragma once
 // Copies object graphs into a target document: every source object is copied once, shared
 // objects stay shared, and cycles are closed through placeholder references that Finish
-// fills. One cloner serves one copy job; several top-level Clone calls may share it.
+// fills. One cloner serves one copy job; several top-level Clone calls may share it. A cloner
+// kept with its target document serves many jobs: what it copied is remembered per source
+// document, so that a job never takes the copy of another document's object.
 
 #include <cstdint>
 #include <string_view>
@@ -33,6 +35,11 @@ class CTreeCloner : public IIndirectCloner {
   // Finishes the job first.
   virtual ~CTreeCloner();
 
+  // Starts a job from the document with this serial (IDOMService::GetInstanceSerial): later
+  // lookups see only what was copied from it. Serial 0 remembers nothing of earlier jobs.
+  // ErrorInvalidUse while placeholders are pending.
+  void SetSource(uint64_t sourceSerial);
+
   // Decides in advance what `source` becomes wherever it is reached (a null object of the
   // target drops it).
   void AddMapping(IObject* source, IObject* copy);
@@ -59,7 +66,9 @@ class CTreeCloner : public IIndirectCloner {
   void CopyEntries(IDictionary* source, IDictionary* target);
 
   IObjectFactory* m_factory;
-  tq_map<IObject*, IObject*> m_copies;
+  // What was copied from each source document, by its serial; m_copies is the current one.
+  tq_map<uint64_t, tq_map<IObject*, IObject*>> m_copiesBySource;
+  tq_map<IObject*, IObject*>* m_copies;
   // (placeholder, source) in the order they arose; entries before m_next are done.
   tq_vector<std::pair<IIndirect*, IObject*>> m_pending;
   size_t m_next = 0;

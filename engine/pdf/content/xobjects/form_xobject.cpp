@@ -223,6 +223,8 @@ IXOFormEx* CXOForm::CopyTo(IDOMService* target, bool deep) {
   CTreeCloner* cloner = target->GetTreeCloner();
   IObjectFactory* factory = target->GetObjectStorage();
   if (!cloner || !factory) ThrowEngineError(ErrorInvalidUse);
+  IDOMService* source = GetDictionary()->GetDOM();
+  cloner->SetSource(source ? source->GetInstanceSerial() : 0);
   cloner->SetFlags(deep ? uint32_t{CTreeCloner::CopyForms} : 0u);
   IStreamObject* stream = GetStream();
   IObject* copy = deep ? cloner->Clone(stream) : stream->Clone(factory, cloner);

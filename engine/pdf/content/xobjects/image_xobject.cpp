@@ -180,6 +180,8 @@ IImageObject* CXOImage::CopyToDocument(IDOMService* target) {
   CTreeCloner* cloner = target->GetTreeCloner();
   IObjectFactory* factory = target->GetObjectStorage();
   if (!cloner || !factory) ThrowEngineError(ErrorInvalidUse);
+  IDOMService* source = GetDictionary()->GetDOM();
+  cloner->SetSource(source ? source->GetInstanceSerial() : 0);
   cloner->SetFlags(0);
   IObject* copy = Stream()->Clone(factory, cloner);
   cloner->Finish();

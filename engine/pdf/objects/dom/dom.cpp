@@ -1,5 +1,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 
+#include <atomic>
+
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/os/crit_section.h"
@@ -14,6 +16,11 @@ namespace TQ {
 namespace PDF {
 
 namespace {
+
+uint64_t NextInstanceSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 // Marks a slot (or an object stream) as being loaded for the length of one load, so that a
 // request that comes back to it while it loads resolves to nothing instead of recursing.
@@ -51,7 +58,7 @@ class COpeningMark {
 
 }  // namespace
 
-CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink) {
+CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink), m_instanceSerial(NextInstanceSerial()) {
   m_security.SetDocumentService(this);
   m_lock = OS::CSystemTools::Instance()->CreateLock();
 }

@@ -95,6 +95,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   bool RepairDamagedFile() override;
   IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
   CTreeCloner* GetTreeCloner() override;
+  uint64_t GetInstanceSerial() const override { return m_instanceSerial; }
   void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
   // Character maps of the document's fonts (dom_fonts.cpp).
   void LoadCMap(IObject* object, ISmartPtr<ICMap>& map) override;
@@ -273,6 +274,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
     void operator()(CTreeCloner* cloner) const;
   };
   std::unique_ptr<CTreeCloner, CTreeClonerDeleter> m_treeCloner;
+  const uint64_t m_instanceSerial;
 };
 
 }  // namespace PDF

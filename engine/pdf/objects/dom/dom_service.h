@@ -119,6 +119,9 @@ class IDOMService {
   // The document's own copier of object trees into it, made on first request and kept with the
   // document, so that what several copies share is copied once.
   virtual CTreeCloner* GetTreeCloner() { ThrowEngineError(ErrorNotImplemented); }
+  // A number no other document of the process has had or will have; 0 when the document has
+  // none, and then nothing copied from it is remembered past one copy.
+  virtual uint64_t GetInstanceSerial() const { return 0; }
   // With a non-zero reason, marks the document modified first. May be null.
   virtual IUndoPDFTransaction* GetUndoManager(int32_t reason) = 0;
   virtual void SetUndoManager(IUndoPDFTransaction* manager) = 0;

@@ -1,0 +1,106 @@
+#pragma once
+// JSON values of the host's one-line reports.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "engine/foundation/allocator.h"
+
+namespace TQ {
+namespace Sample {
+
+// A number in at most six significant digits, never "-0".
+inline std::string JsonNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v == 0 ? 0.0 : v);
+  return text;
+}
+
+namespace Detail {
+
+inline void AppendEscape(std::string& out, uint32_t unit) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04X", unit);
+  out += escape;
+}
+
+// Quote and backslash escaped, control characters as \u00XX; true when the character was written.
+inline bool AppendSimple(std::string& out, uint32_t c) {
+  if (c == '"' || c == '\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+    return true;
+  }
+  if (c < 0x20) {
+    AppendEscape(out, c);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace Detail
+
+// UTF-8 text as a JSON string.
+inline std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (!Detail::AppendSimple(out, c)) out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+// Bytes of unknown encoding: printable ASCII as it is, every other byte as \u00XX.
+inline std::string JsonBytes(std::string_view bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (Detail::AppendSimple(out, c)) continue;
+    if (c >= 0x7F) {
+      Detail::AppendEscape(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// UTF-16 text as a JSON string in UTF-8; lone surrogates are escaped. With asciiOnly every unit
+// past ASCII is escaped instead.
+inline std::string JsonText(std::u16string_view text, bool asciiOnly = false) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (Detail::AppendSimple(out, c)) continue;
+    if (c < (asciiOnly ? 0x7Fu : 0x80u)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (asciiOnly) {
+      Detail::AppendEscape(out, c);
+      continue;
+    }
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c >= 0xD800 && c < 0xE000) {
+      Detail::AppendEscape(out, c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace Sample
+}  // namespace TQ
