@@ -337,11 +337,16 @@ void CD2DRendererPDF::ShowType3Text(std::string_view string) {
           if (!resources) resources = fontResources;
           if (!resources) resources = CurrentResources();
           Save();
-          m_states.current->Concat(m_deviceContext.Get(), glyphMatrix);
-          ISmartPtr<RenderContext> context = MakeRef<RenderContext>(
-              content, resources, m_patternBase, static_cast<int32_t>(m_states.Depth()), nullptr);
-          // A glyph that shows its own font again is left out: the font is in use.
-          RunContentAtOnce(std::move(context), fontDictionary);
+          try {
+            m_states.current->Concat(m_deviceContext.Get(), glyphMatrix);
+            ISmartPtr<RenderContext> context = MakeRef<RenderContext>(
+                content, resources, m_patternBase, static_cast<int32_t>(m_states.Depth()), nullptr);
+            // A glyph that shows its own font again is left out: the font is in use.
+            RunContentAtOnce(std::move(context), fontDictionary);
+          } catch (...) {
+            Restore();
+            throw;
+          }
           Restore();
         }
       }

@@ -225,13 +225,18 @@ TEST(TextDrawingTest, FontKindsAndTextOperatorsAgreeWithThePeers) {
   }
 }
 
-TEST(TextDrawingTest, OverlappingContoursOfAGlyphFillWithTheNonZeroRule) {
+TEST(TextDrawingTest, OverlappingContoursOfAGlyphFillAndClipByTheNonZeroRule) {
   // The glyph's two squares overlap between (400, 300) and (600, 500) in glyph units: at 120 pt
-  // from (40, 40) that is the square from (88, 76) to (112, 100) in page space.
+  // from (40, 40) that is the square from (88, 76) to (112, 100) in page space. The same text
+  // 200 units higher is a clip that a blue fill shows through.
   Rendered ours = RenderOurs(ReadFile(FixtureDir() + "/overlap.pdf"), 72);
-  ASSERT_EQ(ours.grey.height, 200u);
-  EXPECT_LT(ours.grey.At(100, 200 - 88), 64) << "the overlap is ink, not a hole";
-  EXPECT_LT(ours.grey.At(60, 200 - 60), 64);
+  ASSERT_EQ(ours.grey.height, 400u);
+  const uint32_t h = ours.grey.height;
+  EXPECT_LT(ours.grey.At(100, h - 88), 64) << "the overlap is ink, not a hole";
+  EXPECT_LT(ours.grey.At(60, h - 60), 64);
+  EXPECT_LT(ours.grey.At(100, h - 288), 64) << "the overlap is inside the clip";
+  EXPECT_LT(ours.grey.At(60, h - 260), 64);
+  EXPECT_EQ(ours.grey.At(20, h - 300), 255) << "outside the glyphs the fill is clipped away";
 }
 
 // A one-page document with the content and resources given, and more objects from number 5.
