@@ -59,6 +59,8 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   TComPtr<ID2D1PathGeometry>* Find(uint16_t glyph);
   // The slot of a glyph, made empty when missing.
   TComPtr<ID2D1PathGeometry>& Slot(uint16_t glyph) { return m_geometries[glyph]; }
+  // The slot of a glyph's outline thickened for a synthetic bold (filled by the caller).
+  TComPtr<ID2D1Geometry>& BoldSlot(uint16_t glyph) { return m_bold[glyph]; }
   size_t GetCount() const { return m_geometries.size(); }
 
  private:
@@ -75,6 +77,7 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   bool m_figureOpen = false;
   uint16_t m_glyph = 0;
   tq_map<uint16_t, TComPtr<ID2D1PathGeometry>> m_geometries;
+  tq_map<uint16_t, TComPtr<ID2D1Geometry>> m_bold;
 };
 
 // The font part of the PDF renderer: chooses between outlines and font faces, and caches the

@@ -212,8 +212,6 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // The string drawn from glyph outlines, or through the glyph procedures of a Type 3 font.
   void ShowOutlineText(std::string_view string);
   void ShowType3Text(std::string_view string);
-  // A glyph outline placed by `matrix` (thickened for a synthetic bold); null when it cannot be.
-  TComPtr<ID2D1Geometry> PlaceGlyph(ID2D1PathGeometry* outline, const D2D1_MATRIX_3X2_F& matrix, bool bold);
   // Fills and strokes glyph geometry with the text's paints.
   void PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke);
 

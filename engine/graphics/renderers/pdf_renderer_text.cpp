@@ -102,6 +102,26 @@ void ReadType3Geometry(PDF::IDictionary* font, D2D1_MATRIX_3X2_F& matrix, double
   }
 }
 
+// The outline thickened for a synthetic bold: the union of the glyph and its outline widened by
+// a fortieth of an em; the plain outline when the platform cannot make it.
+TComPtr<ID2D1Geometry> Embolden(ID2D1Factory* factory, ID2D1PathGeometry* outline) {
+  TComPtr<ID2D1PathGeometry> widened;
+  TComPtr<ID2D1GeometrySink> sink;
+  TComPtr<ID2D1PathGeometry> united;
+  TComPtr<ID2D1GeometrySink> unitedSink;
+  if (SUCCEEDED(factory->CreatePathGeometry(widened.GetAddressOf())) &&
+      SUCCEEDED(widened->Open(sink.GetAddressOf())) &&
+      SUCCEEDED(outline->Widen(0.025f, nullptr, nullptr, 0.001f, sink.Get())) && SUCCEEDED(sink->Close()) &&
+      SUCCEEDED(factory->CreatePathGeometry(united.GetAddressOf())) &&
+      SUCCEEDED(united->Open(unitedSink.GetAddressOf())) &&
+      SUCCEEDED(outline->CombineWithGeometry(widened.Get(), D2D1_COMBINE_MODE_UNION, nullptr, 0.001f,
+                                             unitedSink.Get())) &&
+      SUCCEEDED(unitedSink->Close())) {
+    return TComPtr<ID2D1Geometry>(united.Get());
+  }
+  return TComPtr<ID2D1Geometry>(outline);
+}
+
 }  // namespace
 
 void CD2DRendererPDF::EndText() {
@@ -195,9 +215,17 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
         uint16_t glyph = encoding->GetGlyph(cursor.code);
         if (cursor.IsVertical()) glyph = program->GetVerticalGlyph(glyph);
         ID2D1PathGeometry* outline = GetGlyphGeometry(program.Get(), glyph, cursor.advance).Get();
-        if (outline) {
-          TComPtr<ID2D1Geometry> placed = PlaceGlyph(outline, glyphMatrix, (cursor.styleFlags & 1) != 0);
-          if (placed) batch.push_back(std::move(placed));
+        ID2D1Geometry* source = outline;
+        if (outline && (cursor.styleFlags & 1)) {
+          // A bold face the substitute lacks is imitated by thickening the regular outline.
+          TComPtr<ID2D1Geometry>& bold = FindGlyphCache(program.Get())->BoldSlot(glyph);
+          if (!bold) bold = Embolden(m_factory.Get(), outline);
+          source = bold.Get();
+        }
+        TComPtr<ID2D1TransformedGeometry> placed;
+        if (source &&
+            SUCCEEDED(m_factory->CreateTransformedGeometry(source, &glyphMatrix, placed.GetAddressOf()))) {
+          batch.push_back(TComPtr<ID2D1Geometry>(placed.Get()));
           if (batch.size() >= kGlyphBatch) flush();
         }
       }
@@ -205,32 +233,6 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
     cursor.Advance(*m_states.current);
   }
   flush();
-}
-
-TComPtr<ID2D1Geometry> CD2DRendererPDF::PlaceGlyph(ID2D1PathGeometry* outline,
-                                                   const D2D1_MATRIX_3X2_F& matrix, bool bold) {
-  TComPtr<ID2D1Geometry> source(outline);
-  if (bold) {
-    // A bold face that is not installed is imitated by thickening the regular outline.
-    TComPtr<ID2D1PathGeometry> widened;
-    TComPtr<ID2D1GeometrySink> sink;
-    TComPtr<ID2D1PathGeometry> united;
-    TComPtr<ID2D1GeometrySink> unitedSink;
-    if (SUCCEEDED(m_factory->CreatePathGeometry(widened.GetAddressOf())) &&
-        SUCCEEDED(widened->Open(sink.GetAddressOf())) &&
-        SUCCEEDED(outline->Widen(0.025f, nullptr, nullptr, 0.001f, sink.Get())) && SUCCEEDED(sink->Close()) &&
-        SUCCEEDED(m_factory->CreatePathGeometry(united.GetAddressOf())) &&
-        SUCCEEDED(united->Open(unitedSink.GetAddressOf())) &&
-        SUCCEEDED(outline->CombineWithGeometry(widened.Get(), D2D1_COMBINE_MODE_UNION, nullptr, 0.001f,
-                                               unitedSink.Get())) &&
-        SUCCEEDED(unitedSink->Close())) {
-      source = united;
-    }
-  }
-  TComPtr<ID2D1TransformedGeometry> placed;
-  if (FAILED(m_factory->CreateTransformedGeometry(source.Get(), &matrix, placed.GetAddressOf())))
-    return nullptr;
-  return TComPtr<ID2D1Geometry>(placed.Get());
 }
 
 void CD2DRendererPDF::PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke) {
@@ -335,11 +337,16 @@ void CD2DRendererPDF::ShowType3Text(std::string_view string) {
           if (!resources) resources = fontResources;
           if (!resources) resources = CurrentResources();
           Save();
-          m_states.current->Concat(m_deviceContext.Get(), glyphMatrix);
-          ISmartPtr<RenderContext> context = MakeRef<RenderContext>(
-              content, resources, m_patternBase, static_cast<int32_t>(m_states.Depth()), nullptr);
-          // A glyph that shows its own font again is left out: the font is in use.
-          RunContentAtOnce(std::move(context), fontDictionary);
+          try {
+            m_states.current->Concat(m_deviceContext.Get(), glyphMatrix);
+            ISmartPtr<RenderContext> context = MakeRef<RenderContext>(
+                content, resources, m_patternBase, static_cast<int32_t>(m_states.Depth()), nullptr);
+            // A glyph that shows its own font again is left out: the font is in use.
+            RunContentAtOnce(std::move(context), fontDictionary);
+          } catch (...) {
+            Restore();
+            throw;
+          }
           Restore();
         }
       }

@@ -9,7 +9,8 @@ argument (a build folder; nothing here is committed):
   spacing: Tz, Tc, Tw, TJ adjustments and Ts;
   type3, type3_masks: Type 3 fonts with a skewed FontMatrix, whose glyphs are d1 paths and a d0
     coloured glyph, or d1 image masks (an XObject and an inline image);
-  overlap: a TrueType font whose glyph is two overlapping contours drawn in the same direction;
+  overlap: a TrueType font whose glyph is two overlapping contours drawn in the same direction,
+    filled and as a text clip;
   standard14: fonts that are not embedded (Helvetica, Times-Bold, Courier-Oblique), drawn from
     the substitutes.
 
@@ -317,7 +318,10 @@ def make_overlap(work):
     w.add(11, descriptor("Overlap", "FontFile2", "10 0 R", flags=4))
     w.add(12, "<< /Type /Font /Subtype /TrueType /BaseFont /Overlap /FirstChar 88 /LastChar 88 /Widths [1000] "
               "/FontDescriptor 11 0 R >>")
-    w.page("<< /Font << /F1 12 0 R >> >>", "BT /F1 120 Tf 40 40 Td (XX) Tj ET\n")
+    # Filled, then (above) as a clip that a blue fill shows through.
+    w.page("<< /Font << /F1 12 0 R >> >>",
+           "BT /F1 120 Tf 40 40 Td (XX) Tj ET\n"
+           "q BT /F1 120 Tf 7 Tr 40 240 Td (XX) Tj ET 0 0 1 rg 0 200 300 200 re f Q\n", height=400)
     w.save(os.path.join(work, "overlap.pdf"))
 
 

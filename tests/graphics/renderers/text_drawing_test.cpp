@@ -225,13 +225,18 @@ TEST(TextDrawingTest, FontKindsAndTextOperatorsAgreeWithThePeers) {
   }
 }
 
-TEST(TextDrawingTest, OverlappingContoursOfAGlyphFillWithTheNonZeroRule) {
+TEST(TextDrawingTest, OverlappingContoursOfAGlyphFillAndClipByTheNonZeroRule) {
   // The glyph's two squares overlap between (400, 300) and (600, 500) in glyph units: at 120 pt
-  // from (40, 40) that is the square from (88, 76) to (112, 100) in page space.
+  // from (40, 40) that is the square from (88, 76) to (112, 100) in page space. The same text
+  // 200 units higher is a clip that a blue fill shows through.
   Rendered ours = RenderOurs(ReadFile(FixtureDir() + "/overlap.pdf"), 72);
-  ASSERT_EQ(ours.grey.height, 200u);
-  EXPECT_LT(ours.grey.At(100, 200 - 88), 64) << "the overlap is ink, not a hole";
-  EXPECT_LT(ours.grey.At(60, 200 - 60), 64);
+  ASSERT_EQ(ours.grey.height, 400u);
+  const uint32_t h = ours.grey.height;
+  EXPECT_LT(ours.grey.At(100, h - 88), 64) << "the overlap is ink, not a hole";
+  EXPECT_LT(ours.grey.At(60, h - 60), 64);
+  EXPECT_LT(ours.grey.At(100, h - 288), 64) << "the overlap is inside the clip";
+  EXPECT_LT(ours.grey.At(60, h - 260), 64);
+  EXPECT_EQ(ours.grey.At(20, h - 300), 255) << "outside the glyphs the fill is clipped away";
 }
 
 // A one-page document with the content and resources given, and more objects from number 5.
@@ -314,6 +319,27 @@ TEST(TextDrawingTest, PatternFilledTextKeepsItsPlaceForTheTextAfterIt) {
   uint64_t blue = 0;
   for (uint8_t v : patterned.grey.v) blue += v > 20 && v < 60;
   EXPECT_GT(blue, 50u);
+}
+
+TEST(TextDrawingTest, SubstitutesImitateTheBoldAndItalicStylesOfTheirName) {
+  // No installed font has these names: the substitute is the regular sans program, thickened
+  // for ",Bold" and slanted for ",Italic".
+  auto draw = [](const std::string& name) {
+    const std::string font =
+        "<</Type/Font/Subtype/TrueType/BaseFont/" + name + "/Encoding/WinAnsiEncoding/FontDescriptor 6 0 R>>";
+    const std::string descriptor = "<</Type/FontDescriptor/FontName/" + name +
+                                   "/Flags 32/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900/Descent -200"
+                                   "/StemV 80>>";
+    return RenderOurs(OnePage("BT /F1 40 Tf 2 40 Td (Hml) Tj ET", "/Font<</F1 5 0 R>>", {font, descriptor}),
+                      72);
+  };
+  Rendered regular = draw("NoSuchSans");
+  Rendered bold = draw("NoSuchSans,Bold");
+  Rendered italic = draw("NoSuchSans,Italic");
+  ASSERT_GT(Ink(regular.grey), 100u);
+  EXPECT_GT(Ink(bold.grey), Ink(regular.grey) * 11 / 10);
+  EXPECT_GT(RightmostInk(italic.grey), RightmostInk(regular.grey) + 2);
+  EXPECT_EQ(regular.status | bold.status | italic.status, 0u);
 }
 
 TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
