@@ -199,6 +199,21 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
   AddImageWeight(counter, ((uint64_t{image->GetWidth()} * image->GetHeight()) >> shift) + 4);
 }
 
+namespace {
+
+// True when the image's samples are drawn larger than a device pixel but less than four device
+// pixels wide and high.
+bool EnlargedLessThanFourTimes(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F& device, uint32_t width,
+                               uint32_t height) {
+  float dpiX = 96, dpiY = 96;
+  target->GetDpi(&dpiX, &dpiY);
+  const double sx = std::hypot(device._11, device._12) * dpiX / (96.0 * width);
+  const double sy = std::hypot(device._21, device._22) * dpiY / (96.0 * height);
+  return sx > 1 && sy > 1 && sx < 4 && sy < 4;
+}
+
+}  // namespace
+
 void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageEx* image,
                                 const ColorRecord* colour) {
   if (!deviceContext) ThrowPlatformError(E_POINTER);
@@ -264,8 +279,11 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
                  << "ip= " << m_settings.filterKind << "\n";
   }
   uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
+  // Colour images enlarged less than four times are smoothed even without Interpolate, as
+  // the other renderers of PDF do; larger enlargements keep their hard sample edges.
+  const bool smoothed = !colour && !resample && EnlargedLessThanFourTimes(deviceContext, device, width, height);
   const D2D1_BITMAP_INTERPOLATION_MODE interpolation =
-      ImageInterpolation(resample || !image->GetInterpolate());
+      ImageInterpolation(resample || (!image->GetInterpolate() && !smoothed));
   const float opacity = m_states.current->fill.EffectiveOpacity();
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
