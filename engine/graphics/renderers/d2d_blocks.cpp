@@ -229,12 +229,25 @@ AntialiasScope::~AntialiasScope() {
   if (m_changed) m_deviceContext->SetAntialiasMode(m_saved);
 }
 
-bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm) {
+bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
   if (!IsRightAngle(ctm)) return false;
   D2D1_MATRIX_3X2_F inverse = ctm;
   if (!D2D1::InvertMatrix(&inverse)) return false;
   D2D1_RECT_F device = TransformRectF(rect, ctm);
-  device = {std::floor(device.left), std::floor(device.top), std::ceil(device.right), std::ceil(device.bottom)};
+  auto snap = [nearest](float& low, float& high) {
+    if (nearest) {
+      const float l = std::floor(low + 0.5f), h = std::floor(high + 0.5f);
+      if (h > l) {
+        low = l;
+        high = h;
+        return;
+      }
+    }
+    low = std::floor(low);
+    high = std::ceil(high);
+  };
+  snap(device.left, device.right);
+  snap(device.top, device.bottom);
   const D2D1_RECT_F back = TransformRectF(device, inverse);
   if (!std::isfinite(back.left) || !std::isfinite(back.top) || !std::isfinite(back.right) ||
       !std::isfinite(back.bottom))

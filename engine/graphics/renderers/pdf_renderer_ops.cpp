@@ -424,7 +424,7 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
       if (brush && isRectangle) {
         D2D1_RECT_F bounds = {};
         geometry->GetBounds(nullptr, &bounds);
-        if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm);
+        if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm, true);
         AntialiasScope aliased(dc, D2D1_ANTIALIAS_MODE_ALIASED, true);
         dc->FillRectangle(bounds, brush.Get());
       } else if (brush) {
@@ -523,7 +523,7 @@ void CD2DRendererPDF::Clip(bool evenOdd) {
   if (m_path.IsRectangle() && D2DMatrixToDoubles(state.ctm).IsRightAngleRotation()) {
     D2D1_RECT_F bounds = {};
     m_path.geometry->GetBounds(nullptr, &bounds);
-    if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm);
+    if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm, true);
     state.AddClip(dc, ClipEntry::FromRect(bounds, state.ctm));
   } else {
     state.AddClip(dc, ClipEntry::FromGeometry(m_path.geometry.Get(), state.ctm));

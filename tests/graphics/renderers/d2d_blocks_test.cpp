@@ -37,6 +37,27 @@ TEST(Snapping, RectanglesGrowToWholeDevicePixelsUnderRightAngles) {
   }
 }
 
+// Fills and clips take the nearest pixel edges; a side thinner than a pixel still covers one.
+TEST(Snapping, NearestEdgesKeepAtLeastOnePixel) {
+  struct Case {
+    const char* name;
+    D2D1_RECT_F rect;
+    D2D1_RECT_F expected;
+  } cases[] = {
+      {"edges round", {0.3f, 0.2f, 2.2f, 2.3f}, {0.5f, 0, 2, 2.5f}},
+      {"thin side grows", {0.1f, 0.3f, 0.2f, 2.2f}, {0, 0.5f, 0.5f, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D2D1_RECT_F rect = c.rect;
+    EXPECT_TRUE(SnapRect(rect, D2D1::ScaleMatrix(2, 2), true));
+    EXPECT_NEAR(rect.left, c.expected.left, 1e-5);
+    EXPECT_NEAR(rect.top, c.expected.top, 1e-5);
+    EXPECT_NEAR(rect.right, c.expected.right, 1e-5);
+    EXPECT_NEAR(rect.bottom, c.expected.bottom, 1e-5);
+  }
+}
+
 TEST(Snapping, StrokePointsGoToPixelEdgesOrCentres) {
   struct Case {
     D2D1_MATRIX_3X2_F ctm;
