@@ -46,9 +46,9 @@ ID2D1RenderTarget* Blender::Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U 
     firstAccumulatorBitmap = nullptr;
     return deviceContext;
   }
-  // What the destination holds already (the paper) is the backdrop of the first blend, as it
-  // is for content drawn straight onto it.
-  secondAccumulatorBitmap->CopyFromRenderTarget(nullptr, destination.Get(), nullptr);
+  // The content starts on a transparent backdrop, not on the paper: where nothing was painted
+  // yet, an object under any mode shows its own colour, and the result goes over the paper at
+  // the end.
   if (state) drawingTarget->RestoreDrawingState(state.Get());
   const D2D1_TEXT_ANTIALIAS_MODE text = drawingTarget->GetTextAntialiasMode();
   if (text == D2D1_TEXT_ANTIALIAS_MODE_DEFAULT || text == D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE)
@@ -143,8 +143,7 @@ void Blender::Finish() {
   drawingTarget->EndDraw();
   ID2D1Bitmap* last = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
   destination->SetTransform(D2D1::IdentityMatrix());
-  // The result holds the destination's own pixels under everything: it replaces them.
-  destination->DrawImage(last, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+  destination->DrawImage(last, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   firstAccumulatorBitmap = nullptr;
   secondAccumulatorBitmap = nullptr;
   drawingBitmap = nullptr;

@@ -56,12 +56,16 @@ TEST(Blender, OverlappingMultiplyObjectsEachBlendWithTheirBackdrop) {
 
 // The first blend sees the paper the device was cleared to, and content under Normal after a
 // blend mode is painted over the result as it was drawn.
-TEST(Blender, BlendsStartFromThePaperAndNormalContentPaintsOver) {
+// The paper is not a backdrop: where nothing was painted an object under any mode shows its own
+// colour; over painted content it blends; the result then goes over the paper.
+TEST(Blender, BlendsStartFromATransparentBackdropAndEndOverThePaper) {
   Platform::Test::Canvas canvas(40, 10);
   canvas.target->BeginDraw();
   canvas.target->Clear(D2D1::ColorF(1, 1, 1));
   Blender blender;
   ID2D1RenderTarget* target = blender.Setup(canvas.target.Get(), {40, 10}, {40, 10});
+  target->FillRectangle({0, 0, 10, 10}, canvas.Brush(0.5f, 0.5f, 0.5f).Get());
+  blender.FlushCurrent();
   blender.blendMode = D2D1_BLEND_MODE_SCREEN;
   target->FillRectangle({0, 0, 40, 10}, canvas.Brush(0, 0, 1).Get());
   blender.FlushAfterPaint(nullptr);
@@ -73,11 +77,16 @@ TEST(Blender, BlendsStartFromThePaperAndNormalContentPaintsOver) {
   blender.Finish();
   ASSERT_EQ(S_OK, canvas.target->EndDraw());
   const auto pixels = canvas.Pixels();
-  // Screen of blue over white is white; half red over white is pink.
-  EXPECT_NEAR(canvas.At(pixels, 5, 5, 2), 255, 2);
-  EXPECT_NEAR(canvas.At(pixels, 5, 5, 1), 255, 2);
-  EXPECT_NEAR(canvas.At(pixels, 30, 5, 2), 255, 2);
-  EXPECT_NEAR(canvas.At(pixels, 30, 5, 1), 128, 2);
+  // Screen of blue over grey lightens the grey; over nothing it is blue; half red over blue.
+  EXPECT_NEAR(canvas.At(pixels, 5, 5, 2), 128, 2);
+  EXPECT_NEAR(canvas.At(pixels, 5, 5, 1), 128, 2);
+  EXPECT_NEAR(canvas.At(pixels, 5, 5, 0), 255, 2);
+  EXPECT_NEAR(canvas.At(pixels, 15, 5, 2), 0, 2);
+  EXPECT_NEAR(canvas.At(pixels, 15, 5, 1), 0, 2);
+  EXPECT_NEAR(canvas.At(pixels, 15, 5, 0), 255, 2);
+  EXPECT_NEAR(canvas.At(pixels, 30, 5, 2), 128, 2);
+  EXPECT_NEAR(canvas.At(pixels, 30, 5, 1), 0, 2);
+  EXPECT_NEAR(canvas.At(pixels, 30, 5, 0), 128, 2);
 }
 
 }  // namespace
