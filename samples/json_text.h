@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/foundation/allocator.h"
+#include "engine/foundation/utf8.h"
 
 namespace TQ {
 namespace Sample {
@@ -68,35 +69,25 @@ inline std::string JsonBytes(std::string_view bytes) {
 // UTF-16 text as a JSON string in UTF-8; lone surrogates are escaped. With asciiOnly every unit
 // past ASCII is escaped instead.
 inline std::string JsonText(std::u16string_view text, bool asciiOnly = false) {
+  constexpr uint32_t kBroken = 0xFFFFFFFF;
   std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (Detail::AppendSimple(out, c)) continue;
-    if (c < (asciiOnly ? 0x7Fu : 0x80u)) {
-      out += static_cast<char>(c);
+  for (size_t i = 0; i < text.size();) {
+    const uint32_t unit = text[i];
+    if (unit < 0x80 || asciiOnly) {
+      ++i;
+      if (Detail::AppendSimple(out, unit)) continue;
+      if (unit < (asciiOnly ? 0x7Fu : 0x80u)) {
+        out += static_cast<char>(unit);
+      } else {
+        Detail::AppendEscape(out, unit);
+      }
       continue;
     }
-    if (asciiOnly) {
-      Detail::AppendEscape(out, c);
-      continue;
-    }
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c >= 0xD800 && c < 0xE000) {
-      Detail::AppendEscape(out, c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    const uint32_t c = NextCodePoint(text, i, kBroken);
+    if (c == kBroken) {
+      Detail::AppendEscape(out, unit);
     } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      AppendUtf8(out, c);
     }
   }
   return out + "\"";

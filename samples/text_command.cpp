@@ -8,6 +8,7 @@
 #include "engine/foundation/ref_string.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_quad.h"
+#include "engine/foundation/utf8.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/page_text.h"
 #include "engine/pdf/document/pages.h"
@@ -24,41 +25,7 @@ constexpr int kEngineError = 1;
 // Line breaks, word spaces, regrouped lines, ligatures expanded.
 constexpr uint32_t kDefaultFlags = 0x1003500;
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// UTF-16 as UTF-8; a unit of a broken surrogate pair becomes U+FFFD.
-std::string ToUtf8(const WString& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out;
-}
+std::string ToUtf8(const WString& text) { return Utf16ToUtf8(text); }
 
 // Every unit that is not printable ASCII as \uXXXX, so that units and quads stay one to one.
 std::string JsonText(const WString& text) {

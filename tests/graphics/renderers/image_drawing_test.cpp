@@ -381,7 +381,9 @@ TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
     const auto start = std::chrono::steady_clock::now();
     const int64_t peak = Testing::HeapPeak::Of([&] { page = Render(c.pdf, 8, 8, 10); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    if (Testing::HeapPeak::Available()) EXPECT_LT(peak, int64_t{1} << 30);
+    if (Testing::HeapPeak::Available()) {
+      EXPECT_LT(peak, int64_t{1} << 30);
+    }
     EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), c.status);
     const Rgb inside = page.At(c.x, c.y);
     EXPECT_NEAR(inside.r, c.inside.r, 2);

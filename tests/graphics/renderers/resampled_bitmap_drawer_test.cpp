@@ -139,7 +139,9 @@ TEST(ResampledBitmapDrawerTest, WideBitmapWithTallMaskStaysWithinItsDeviceSize) 
   std::vector<uint8_t> p;
   const int64_t peak =
       Testing::HeapPeak::Of([&] { p = DrawInto(100, 100, wide.Get(), &fit, tall.Get(), false, stride); });
-  if (Testing::HeapPeak::Available()) EXPECT_LT(peak, 16 << 20);
+  if (Testing::HeapPeak::Available()) {
+    EXPECT_LT(peak, 16 << 20);
+  }
   EXPECT_GE(p[10 * stride + 50 * 4 + 3], 250);
   EXPECT_LE(p[90 * stride + 50 * 4 + 3], 5);
 }
