@@ -360,6 +360,17 @@ HRESULT Hand(T* brush, I** out) {
   return S_OK;
 }
 
+// The checks every gradient brush makes before it is built from its stops.
+template <class I, class Make>
+HRESULT HandGradientBrush(ID2D1GradientStopCollection* stops, I** brush, Make make) {
+  if (!brush) return E_POINTER;
+  *brush = nullptr;
+  auto* collection = dynamic_cast<CGradientStops*>(stops);
+  if (!collection) return E_INVALIDARG;
+  if (HRESULT fault = Fault(); FAILED(fault)) return fault;
+  return Hand(make(collection), brush);
+}
+
 }  // namespace
 
 IBrushSource* BrushSourceOf(ID2D1Brush* brush) { return dynamic_cast<IBrushSource*>(brush); }
@@ -375,34 +386,25 @@ HRESULT CreateSolidBrush(ID2D1Factory* factory, const D2D1_COLOR_F& color,
 HRESULT CreateLinearBrush(ID2D1Factory* factory, const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& geometry,
                           const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                           ID2D1LinearGradientBrush** brush) {
-  if (!brush) return E_POINTER;
-  *brush = nullptr;
-  auto* collection = dynamic_cast<CGradientStops*>(stops);
-  if (!collection) return E_INVALIDARG;
-  if (HRESULT fault = Fault(); FAILED(fault)) return fault;
-  return Hand(new CLinearBrush(factory, geometry, properties, collection), brush);
+  return HandGradientBrush(stops, brush, [&](CGradientStops* collection) {
+    return new CLinearBrush(factory, geometry, properties, collection);
+  });
 }
 
 HRESULT CreateRadialBrush(ID2D1Factory* factory, const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES& geometry,
                           const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                           ID2D1RadialGradientBrush** brush) {
-  if (!brush) return E_POINTER;
-  *brush = nullptr;
-  auto* collection = dynamic_cast<CGradientStops*>(stops);
-  if (!collection) return E_INVALIDARG;
-  if (HRESULT fault = Fault(); FAILED(fault)) return fault;
-  return Hand(new CRadialBrush(factory, geometry, properties, collection), brush);
+  return HandGradientBrush(stops, brush, [&](CGradientStops* collection) {
+    return new CRadialBrush(factory, geometry, properties, collection);
+  });
 }
 
 HRESULT CreateTwoCircleBrush(ID2D1Factory* factory, const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& geometry,
                              const D2D1_BRUSH_PROPERTIES* properties, ID2D1GradientStopCollection* stops,
                              ID2D1RadialGradientBrush** brush) {
-  if (!brush) return E_POINTER;
-  *brush = nullptr;
-  auto* collection = dynamic_cast<CGradientStops*>(stops);
-  if (!collection) return E_INVALIDARG;
-  if (HRESULT fault = Fault(); FAILED(fault)) return fault;
-  return Hand(new CRadialBrush(factory, geometry, properties, collection), brush);
+  return HandGradientBrush(stops, brush, [&](CGradientStops* collection) {
+    return new CRadialBrush(factory, geometry, properties, collection);
+  });
 }
 
 HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap,
