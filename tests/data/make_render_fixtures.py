@@ -22,6 +22,7 @@ every P units across the page), "pages=N".
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -475,6 +476,64 @@ def images():
 # Shadings, soft masks, groups and blend modes
 
 
+def fax_images():
+    """CCITT G4 from ghostscript's fax device and JBIG2 data lifted from a shared test file, each
+    drawn at 1:1 (the fax page and the JBIG2 bitmap are black and white)."""
+    ps = os.path.join(WORK, "fax.ps")
+    with open(ps, "w") as f:
+        f.write("%!PS\n<< /PageSize [100 60] >> setpagedevice\n"
+                "/Helvetica-Bold findfont 20 scalefont setfont 8 20 moveto (G4 ok) show\n"
+                "4 setlinewidth 5 5 moveto 95 55 lineto stroke showpage\n")
+    g4 = os.path.join(WORK, "fax.g4")
+    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=faxg4", "-r72", "-sOutputFile=" + g4, ps)
+    jbig2 = jbig2_image()
+    jw, jh = (jbig2[0], jbig2[1]) if jbig2 else (0, 0)
+    box = (0, 0, max(200, jw + 20), max(200, jh + 90))
+    pdf = Pdf()
+    fax = pdf.stream("/Type /XObject /Subtype /Image /Width 100 /Height 60 /ColorSpace /DeviceGray "
+                     "/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 100 /Rows 60 "
+                     "/BlackIs1 false >>", open(g4, "rb").read(), flate=False)
+    xobjects, content = ["/G %d 0 R" % fax], ["q 100 0 0 60 10 %d cm /G Do Q" % (box[3] - 70)]
+    if jbig2:
+        data, globals_ = jbig2[2], jbig2[3]
+        parms = ""
+        if globals_:
+            parms = "/DecodeParms << /JBIG2Globals %d 0 R >>" % pdf.stream("", globals_, flate=False)
+        num = pdf.stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 1 /Filter /JBIG2Decode %s" % (jw, jh, parms), data, flate=False)
+        xobjects.append("/J %d 0 R" % num)
+        content.append("q %d 0 0 %d 10 10 cm /J Do Q" % (jw, jh))
+    pdf.page("\n".join(content), "/XObject << %s >>" % " ".join(xobjects), box=box)
+    pdf.write("images_fax.pdf")
+    note("images_fax.pdf", "images")
+
+
+def jbig2_image():
+    """The first JBIG2 image of the shared test files beside the checkout (None when absent): its
+    size, data and globals."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    src = os.path.join(here, "..", "..", "..", "shared", "fixtures", "jbig2", "bitmap-mmr.pdf")
+    if not os.path.exists(src):
+        return None
+    plain = os.path.join(WORK, "jbig2-plain.pdf")
+    run("qpdf", "--qdf", "--object-streams=disable", "--decode-level=none", src, plain)
+    text = open(plain, "rb").read()
+
+    def raw(number):
+        return subprocess.run(["qpdf", "--show-object=%d" % number, "--raw-stream-data", plain],
+                              check=True, stdout=subprocess.PIPE).stdout
+
+    for m in re.finditer(rb"\n(\d+) 0 obj\n(<<.*?>>)\s*stream\r?\n", text, re.S):
+        head = m.group(2)
+        if b"/JBIG2Decode" not in head:
+            continue
+        width = int(re.search(rb"/Width (\d+)", head).group(1))
+        height = int(re.search(rb"/Height (\d+)", head).group(1))
+        g = re.search(rb"/JBIG2Globals (\d+) 0 R", head)
+        return width, height, raw(int(m.group(1))), raw(int(g.group(1))) if g else None
+    return None
+
+
 def shadings():
     pdf = Pdf()
     fn = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"
@@ -690,20 +749,23 @@ SVGS = {
                           '<text x="10" y="150" font-family="DejaVu Sans" font-size="20" fill="#a00">glyphs 123</text>'),
     "svg_text_cff": ("text", '<text x="10" y="80" font-family="Nimbus Sans" font-size="28">CFF font</text>'
                      '<text x="10" y="150" font-family="Nimbus Sans" font-size="20" fill="#00a">Type1C 456</text>'),
+    "svg_text_cid_cff": ("text", '<text x="10" y="80" font-family="Noto Sans CJK JP" font-size="28">\u6f22\u5b57\u304b\u306a</text>'
+                         '<text x="10" y="150" font-family="Noto Sans CJK JP" font-size="20" fill="#060">CID 789</text>'),
 }
 
 
 def from_svg():
     for name, (kind, body) in SVGS.items():
         svg = os.path.join(WORK, name + ".svg")
-        with open(svg, "w") as f:
+        with open(svg, "w", encoding="utf-8") as f:
             f.write(SVG_HEAD + body + "</svg>")
         target = os.path.join(OUT, name + ".pdf")
         run("rsvg-convert", "-f", "pdf", "-o", target, svg)
         traits = ("blend",) if name == "svg_blend" else ()
         note(name + ".pdf", kind, *traits)
     # The text files must hold the font kinds they stand for.
-    for name, kind in (("svg_text_truetype.pdf", "TrueType"), ("svg_text_cff.pdf", "Type 1C")):
+    for name, kind in (("svg_text_truetype.pdf", "TrueType"), ("svg_text_cff.pdf", "Type 1C"),
+                       ("svg_text_cid_cff.pdf", "CID Type 0C")):
         listing = subprocess.run(["pdffonts", os.path.join(OUT, name)], capture_output=True, text=True).stdout
         if kind not in listing:
             raise SystemExit("%s has no %s font:\n%s" % (name, kind, listing))
@@ -814,6 +876,7 @@ def main():
         paths()
         text()
         images()
+        fax_images()
         shadings()
         masks()
         tiling()
