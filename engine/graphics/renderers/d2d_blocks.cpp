@@ -236,15 +236,19 @@ bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
   D2D1_RECT_F device = TransformRectF(rect, ctm);
   auto snap = [nearest](float& low, float& high) {
     if (nearest) {
-      const float l = std::floor(low + 0.5f), h = std::floor(high + 0.5f);
+      // An edge through pixel centres takes those pixels in, as the peers fill them.
+      const float l = std::ceil(low - 0.5f), h = std::floor(high + 0.5f);
       if (h > l) {
         low = l;
         high = h;
         return;
       }
     }
-    low = std::floor(low);
-    high = std::ceil(high);
+    // Rounding noise beside a pixel edge does not take in a whole pixel more.
+    constexpr float kNoise = 1e-3f;
+    const float l = std::floor(low + kNoise), h = std::ceil(high - kNoise);
+    low = h > l ? l : std::floor(low);
+    high = h > l ? h : std::ceil(high);
   };
   snap(device.left, device.right);
   snap(device.top, device.bottom);

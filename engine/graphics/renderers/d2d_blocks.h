@@ -136,7 +136,8 @@ class AntialiasScope {
 // Snapping to device pixels. A rectangle (left, top, right, bottom in user space) under a
 // right-angle rotation grows outward to whole device pixels; false and unchanged otherwise.
 // With nearest, its edges go to the nearest pixel edges instead (as the peers' coverage of
-// aliased fills comes out), and only a side that would vanish grows outward.
+// aliased fills comes out), an edge through pixel centres takes those pixels in, and only a side
+// that would vanish grows outward.
 bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest = false);
 // A stroke point goes to a pixel edge for an even device width and to a pixel centre for an
 // odd one, so that thin lines cover whole pixels.

@@ -163,19 +163,23 @@ void MeshShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDictionar
   // The mesh is drawn at device resolution over the visible part of its device box.
   D2D1_RECT_F device = TransformRectF(bounds, toDevice), seen;
   if (!Intersect(device, visible, seen)) return;
+  // The tile lies on the device's pixel grid, one tile pixel to a device pixel, so that the brush
+  // copies the mesh's pixels as they were drawn instead of resampling (and blurring) them. A
+  // mesh larger than the tile limit is drawn smaller and stretched.
   const uint32_t limit = BitmapLimit(deviceContext, kMaxShadingBitmap);
-  const double w = std::ceil((seen.right - seen.left) * px), h = std::ceil((seen.bottom - seen.top) * py);
+  const double x0 = std::floor(seen.left * px), y0 = std::floor(seen.top * py);
+  const double w = std::ceil(seen.right * px) - x0, h = std::ceil(seen.bottom * py) - y0;
   if (!std::isfinite(w) || !std::isfinite(h)) return;
   const uint32_t columns = static_cast<uint32_t>(std::clamp(w, 1.0, static_cast<double>(limit)));
   const uint32_t rows = static_cast<uint32_t>(std::clamp(h, 1.0, static_cast<double>(limit)));
+  const double sx = px * columns / std::max(w, 1.0), sy = py * rows / std::max(h, 1.0);
   // Shading space to the tile's pixels, with a transparent border that the clamped brush
   // spreads outside the mesh; the mesh's edges may colour the first pixel beyond them.
   constexpr uint32_t kBorder = 2;
-  const D2D1_MATRIX_3X2_F toTile = D2D1::Multiply(
-      toDevice, D2D1::Matrix3x2F(static_cast<float>(columns / (seen.right - seen.left)), 0, 0,
-                                 static_cast<float>(rows / (seen.bottom - seen.top)),
-                                 static_cast<float>(kBorder - seen.left * columns / (seen.right - seen.left)),
-                                 static_cast<float>(kBorder - seen.top * rows / (seen.bottom - seen.top))));
+  const D2D1_MATRIX_3X2_F toTile =
+      D2D1::Multiply(toDevice, D2D1::Matrix3x2F(static_cast<float>(sx), 0, 0, static_cast<float>(sy),
+                                                static_cast<float>(kBorder - x0 * sx / px),
+                                                static_cast<float>(kBorder - y0 * sy / py)));
   D2D1_MATRIX_3X2_F toShading = toTile;
   if (!D2D1::InvertMatrix(&toShading)) return;
   const D2D1_SIZE_U size = D2D1::SizeU(columns + 2 * kBorder, rows + 2 * kBorder);

@@ -523,7 +523,9 @@ void CD2DRendererPDF::Clip(bool evenOdd) {
   if (m_path.IsRectangle() && D2DMatrixToDoubles(state.ctm).IsRightAngleRotation()) {
     D2D1_RECT_F bounds = {};
     m_path.geometry->GetBounds(nullptr, &bounds);
-    if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm, true);
+    // A clip takes in every pixel it touches, whole, as the peers clip; fills keep the nearest
+    // edges.
+    if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm);
     state.AddClip(dc, ClipEntry::FromRect(bounds, state.ctm));
   } else {
     state.AddClip(dc, ClipEntry::FromGeometry(m_path.geometry.Get(), state.ctm));

@@ -23,6 +23,12 @@ TEST(Snapping, RectanglesGrowToWholeDevicePixelsUnderRightAngles) {
       {"page flip", D2D1::Matrix3x2F(1, 0, 0, -1, 0, 10), {1.2f, 1.2f, 3.7f, 3.7f}, true, {1, 1, 4, 4}},
       {"quarter turn", D2D1::Matrix3x2F(0, 1, -1, 0, 10, 0), {0.5f, 0.5f, 2.5f, 2.5f}, true, {0, 0, 3, 3}},
       {"already whole", D2D1::IdentityMatrix(), {1, 2, 3, 4}, true, {1, 2, 3, 4}},
+      {"noise at whole edges",
+       D2D1::IdentityMatrix(),
+       {1.0001f, 1.9999f, 3.0001f, 3.9999f},
+       true,
+       {1, 2, 3, 4}},
+      {"thinner than the noise", D2D1::IdentityMatrix(), {1.0001f, 2, 1.0002f, 4}, true, {1, 2, 2, 4}},
       {"tilted", D2D1::RotationMatrix(30), {0.3f, 0.3f, 2.2f, 2.2f}, false, {0.3f, 0.3f, 2.2f, 2.2f}},
       {"singular", D2D1::ScaleMatrix(0, 0), {0.3f, 0.3f, 2.2f, 2.2f}, false, {0.3f, 0.3f, 2.2f, 2.2f}},
   };
@@ -46,6 +52,7 @@ TEST(Snapping, NearestEdgesKeepAtLeastOnePixel) {
   } cases[] = {
       {"edges round", {0.3f, 0.2f, 2.2f, 2.3f}, {0.5f, 0, 2, 2.5f}},
       {"thin side grows", {0.1f, 0.3f, 0.2f, 2.2f}, {0, 0.5f, 0.5f, 2}},
+      {"edges through pixel centres take those pixels in", {0.25f, 0.75f, 1.25f, 1.75f}, {0, 0.5f, 1.5f, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -224,6 +224,11 @@ TEST(PDFRendererTest, ClipsLimitPaintingAndEndWithTheirSaveLevel) {
     EXPECT_EQ(p.At(10, 50), c.outside);
     EXPECT_EQ(p.At(90, 10), c.later);
   }
+  // A rectangle clip of fractional device extent (20.4 to 60.4 on both axes) lets through every
+  // pixel it touches, whole.
+  Pixels clipped = Render("10.2 10.2 20 20 re W n 1 0 0 rg 0 0 100 100 re f", "", {}, 2);
+  EXPECT_EQ(clipped.Count(kRed), 41 * 41);
+  EXPECT_EQ(clipped.Count(kRed) + clipped.Count(kWhite), 200 * 200);
 }
 
 TEST(PDFRendererTest, StrokesFollowWidthCapsJoinsAndDashes) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -124,6 +125,42 @@ TEST(Shadings, PatternMatrixPlacesTheGradient) {
     EXPECT_TRUE(Near(page.AtPoint(40, 10, scale), kWhite, 2));
     EXPECT_TRUE(Near(page.AtPoint(70, 10, scale), {128, 0, 128, 255}, 12));
     EXPECT_TRUE(Near(page.AtPoint(95, 10, scale), kWhite, 2));
+  }
+}
+
+// A mesh is drawn on the device's own pixel grid: at a scale that puts its edges between pixel
+// edges, every pixel is the mesh's colour or the page's, never a blend of the two, and the
+// mesh still covers its whole square.
+TEST(Shadings, MeshEdgesStaySharpAtFractionalPositions) {
+  const Rgba kRed = {255, 0, 0, 255};
+  const std::string lattice =
+      Mesh(5, Bytes({10, 10, 255, 0, 0, 90, 10, 255, 0, 0, 10, 90, 255, 0, 0, 90, 90, 255, 0, 0}),
+           "/VerticesPerRow 2");
+  for (bool asPattern : {false, true}) {
+    for (double scale : {1.37, 2.5}) {
+      SCOPED_TRACE(std::string(asPattern ? "as a pattern" : "by sh") + " at " + std::to_string(scale));
+      CPaintPage page(100, 100, asPattern ? "/Pattern cs /P scn 0 0 100 100 re f" : "/Sh sh",
+                      "<</Shading<</Sh 5 0 R>>/Pattern<</P 6 0 R>>>>",
+                      {lattice, "<</PatternType 2/Shading 5 0 R>>"});
+      page.Render(scale);
+      uint32_t blended = 0, red = 0;
+      for (uint32_t y = 0; y < page.PixelHeight(); ++y) {
+        for (uint32_t x = 0; x < page.PixelWidth(); ++x) {
+          const Rgba c = page.At(x, y);
+          if (c.r >= 254 && c.g <= 1 && c.b <= 1) {
+            ++red;
+          } else if (c.r < 254 || c.g < 254 || c.b < 254) {
+            ++blended;
+          }
+        }
+      }
+      EXPECT_EQ(blended, 0u);
+      const double side = 80 * scale;
+      EXPECT_GE(red, static_cast<uint32_t>(std::floor(side) * std::floor(side)));
+      EXPECT_LE(red, static_cast<uint32_t>((std::ceil(side) + 1) * (std::ceil(side) + 1)));
+      EXPECT_TRUE(Near(page.AtPoint(10.5, 10.5, scale), kRed, 1));
+      EXPECT_TRUE(Near(page.AtPoint(89.5, 89.5, scale), kRed, 1));
+    }
   }
 }
 
