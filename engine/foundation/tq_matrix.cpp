@@ -70,9 +70,17 @@ bool tq_matrix::IsRotated() const {
 }
 
 bool tq_matrix::IsRightAngleRotation() const {
-  const double r = std::fmod(Graphics::MatrixRotationAngle(*this) + 360, 90);
   // Measured round the circle: 89.9999 is as close to a right angle as 0.0001.
-  return r < 0.001 || 90 - r < 0.001;
+  auto rightAngle = [](double angle) {
+    const double r = std::fmod(angle + 360, 90);
+    return r < 0.001 || 90 - r < 0.001;
+  };
+  // Both axes must land on axes: a skew keeps (1, 0) where it was but tilts (0, 1), and a
+  // rectangle under it is no longer one.
+  tq_point up(0, 1);
+  TransformVector(up);
+  return rightAngle(Graphics::MatrixRotationAngle(*this)) &&
+         rightAngle(Graphics::VectorAngle360(tq_point(1, 0), up));
 }
 
 bool tq_matrix::IsUpsideDown() const {

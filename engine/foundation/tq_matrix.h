@@ -80,7 +80,8 @@ struct tq_matrix {
 
   // False only when (1, 0) maps to a vector pointing along the positive x axis.
   bool IsRotated() const;
-  // The rotation is a multiple of 90 degrees (0.001 degrees either way).
+  // The rotation is a multiple of 90 degrees (0.001 degrees either way) and there is no skew:
+  // both axes map onto axes.
   bool IsRightAngleRotation() const;
   // (0, 1) is turned by 180 whole degrees.
   bool IsUpsideDown() const;

@@ -225,6 +225,7 @@ def text():
              "BT /F1 20 Tf 10 150 Td (Embedded Type 1) Tj 2 Tr 0 0 1 rg 0.5 w 0 -40 Td (stroked) Tj ET",
              build=lambda pdf: "/Font << /F1 %d 0 R >>" % embedded_type1(pdf))
     type3_d1()
+    type3_masks()
     identity_v()
 
 
@@ -244,6 +245,35 @@ def type3_d1():
              "/Font << /T %d 0 R >>" % font)
     pdf.write("text_type3_d1.pdf")
     note("text_type3_d1.pdf", "text")
+
+
+def type3_masks():
+    # Every glyph is an image mask under d1: 'a' inline, 'b' an XObject from the font's resources,
+    # 'c' an inline mask with the polarity turned. The FontMatrix turns and stretches; the text
+    # is shown upright, rotated and skewed, so the masks are enlarged under matrices that are
+    # not axis-aligned.
+    pdf = Pdf()
+    ring = bytes([0b00111100, 0b01111110, 0b11100111, 0b11000011,
+                  0b11000011, 0b11100111, 0b01111110, 0b00111100])
+    arrow = bytes([0b00011000, 0b00111100, 0b01111110, 0b11111111,
+                   0b00011000, 0b00011000, 0b00011000, 0b00011000])
+    xmask = pdf.stream("/Type /XObject /Subtype /Image /ImageMask true /Width 8 /Height 8 "
+                       "/BitsPerComponent 1", arrow)
+    a = pdf.stream("", "130 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 "
+                   "ID ".encode() + ring + b" EI Q")
+    b = pdf.stream("", "130 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /M Do Q")
+    c = pdf.stream("", "130 0 0 0 100 100 d1 q 80 0 0 100 10 0 cm BI /IM true /W 8 /H 8 /BPC 1 "
+                   "/D [1 0] ID ".encode() + ring + b" EI Q")
+    font = pdf.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] "
+                   "/FontMatrix [0.009 0.002 -0.003 0.011 0 0] /CharProcs << /a %d 0 R /b %d 0 R /c %d 0 R >> "
+                   "/Encoding << /Differences [97 /a /b /c] >> /FirstChar 97 /LastChar 99 /Widths [130 130 130] "
+                   "/Resources << /XObject << /M %d 0 R >> >> >>" % (a, b, c, xmask))
+    pdf.page("BT /T 30 Tf 20 150 Td 0 0 0.8 rg (abc) Tj ET\n"
+             "BT /T 26 Tf 0.866 0.5 -0.5 0.866 40 60 Tm 0.7 0 0 rg (bca) Tj ET\n"
+             "BT /T 24 Tf 1 0 0.4 1 90 15 Tm 0 0.5 0 rg (cab) Tj ET",
+             "/Font << /T %d 0 R >>" % font)
+    pdf.write("text_type3_masks.pdf")
+    note("text_type3_masks.pdf", "text")
 
 
 def identity_v():

@@ -328,6 +328,9 @@ TEST(Matrix, ScalesAndOrientationTests) {
       {"tiny tilt", {1, 0.00001, 0, 1, 0, 0}, false, true, false},
       {"small tilt", {1, 0.0005, 0, 1, 0, 0}, false, false, false},
       {"y flip", {1, 0, 0, -1, 0, 0}, false, true, true},
+      // A skew keeps the x axis but tilts the y axis: rectangles become parallelograms.
+      {"skew", {30, 0, 10, 30, 0, 0}, false, false, false},
+      {"tiny skew", {1, 0, 0.00001, 1, 0, 0}, false, true, false},
       {"x flip", {-1, 0, 0, 1, 0, 0}, true, true, false},
       {"30 degrees", {}, true, false, false},
       {"90 degrees", {}, true, true, false},
@@ -342,8 +345,8 @@ TEST(Matrix, ScalesAndOrientationTests) {
       {"0.002 degrees", {}, false, false, false},
       {"-0.002 degrees", {}, false, false, false},
   };
-  const double rotations[] = {0,   0,       0,      0,       0,       0,       30,    90,    180,
-                              270, -0.0001, 0.0005, -0.0005, 90.0005, 89.9995, 0.002, -0.002};
+  const double rotations[] = {0,   0,   0,       0,      0,       0,       0,       0,     30,    90,
+                              180, 270, -0.0001, 0.0005, -0.0005, 90.0005, 89.9995, 0.002, -0.002};
   int i = 0;
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

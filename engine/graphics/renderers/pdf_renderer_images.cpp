@@ -368,9 +368,12 @@ TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage
       !bitmap)
     return nullptr;
   const bool resampled = n != mw || d != mh;
+  // An enlarged mask keeps its hard sample edges under any matrix, turned and skewed ones too.
+  const D2D1_BITMAP_INTERPOLATION_MODE interpolation = !resampled && !mask->GetInterpolate() && !m_tinyScale
+                                                           ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+                                                           : ImageInterpolation(resampled);
   const D2D1_BITMAP_BRUSH_PROPERTIES brushProperties =
-      D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
-                                  ImageInterpolation(resampled || !mask->GetInterpolate()));
+      D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, interpolation);
   const D2D1_BRUSH_PROPERTIES placement = D2D1::BrushProperties(1.0f, D2D1::ScaleMatrix(a / n, b / d));
   TComPtr<ID2D1BitmapBrush> brush;
   if (FAILED(
@@ -480,7 +483,11 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
       // stay hard otherwise.
       double kx = 1, ky = 1;
       const bool resample = NeedsImageResample(width, height, kx, ky, device, !interpolate);
-      const D2D1_BITMAP_INTERPOLATION_MODE interpolation = ImageInterpolation(resample || !interpolate);
+      // Masks keep hard sample edges under any matrix; colour samples only when axis-aligned.
+      const D2D1_BITMAP_INTERPOLATION_MODE interpolation =
+          info.isMask && !resample && !interpolate && !m_tinyScale
+              ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+              : ImageInterpolation(resample || !interpolate);
       const uint32_t limit =
           m_tileLimit ? m_tileLimit : std::max<uint32_t>(1, dc->GetMaximumBitmapSize() / 2);
       uint32_t tw = 0, th = 0;

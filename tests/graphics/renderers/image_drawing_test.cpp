@@ -303,6 +303,30 @@ TEST(ImageDrawingTest, ScaledImagesKeepOrSmoothTheirPixels) {
     EXPECT_EQ(mask.At(x, 4).g, x < 8 ? 0 : 255) << x;
     EXPECT_EQ(inlineMask.At(x, 4).g, x < 8 ? 0 : 255) << x;
   }
+  // Turned and skewed, a 2 × 2 checkerboard mask keeps hard sample edges as well: every pixel is
+  // paint or paper, none in between.
+  for (const char* matrix : {"20.78 12 -12 20.78 20 4", "24 0 12 24 2 8"}) {
+    SCOPED_TRACE(matrix);
+    const std::string cm = std::string("1 0 0 rg q ") + matrix + " cm ";
+    const Rendered turned =
+        Render(OnePage(48, 48, cm + "/Im Do Q", "/XObject<</Im 5 0 R>>",
+                       {StreamObject(Bytes({0x40, 0x80}),
+                                     "/Type/XObject/Subtype/Image/Width 2/Height 2/ImageMask true")}),
+               48, 48);
+    const Rendered turnedInline = Render(
+        OnePage(48, 48, cm + "BI /W 2 /H 2 /IM true ID\n" + Bytes({0x40, 0x80}) + "\nEI Q", ""), 48, 48);
+    for (const Rendered* page : {&turned, &turnedInline}) {
+      int paint = 0, between = 0;
+      for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 48; ++x) {
+          const int g = page->At(x, y).g;
+          paint += g == 0;
+          between += g > 0 && g < 255;
+        }
+      EXPECT_GT(paint, 200);
+      EXPECT_EQ(between, 0);
+    }
+  }
   // Alternating black and white columns drawn at a third are averaged, not sampled.
   std::string stripes;
   for (int y = 0; y < 3; ++y)

@@ -166,6 +166,8 @@ TEST(PDFRendererTest, FillsAreSnappedRectanglesOrGeometriesAndFollowTheWindingRu
       {"10 10 m 90 10 l 90 90 l 10 90 l f", kBlack, kBlack},
       // A rotated square is a geometry: its centre is filled, the corner of its box is not.
       {"1 0 0 rg 0.866 0.5 -0.5 0.866 50 50 cm -20 -20 40 40 re f", kRed, kWhite},
+      // So is a skewed one: at (25, 50) lies its box but not the parallelogram.
+      {"1 0 0 rg 1 0 1 1 0 0 cm -20 40 40 20 re f", kRed, kWhite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
