@@ -137,8 +137,8 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // Pushes the form's content as the next content level; false when it is skipped (in use,
   // empty, outside the page clip, or drawn whole as a transparency group).
   bool PushForm(ID2D1RenderTarget* deviceContext, PDF::IXOForm* form);
-  // Copies the colour space and colour of both paints of `state` into the current state.
-  void CopyPaints(const PDFGraphicsState& state);
+  // Copies the colour spaces and colours of `fill` and `stroke` into the current state's paints.
+  void CopyPaints(const PaintParams& fill, const PaintParams& stroke);
 
   // Nested renderers (soft-mask groups, pattern cells) share the in-use set of the renderer that
   // starts them; set before Begin.
