@@ -294,7 +294,7 @@ ISmartPtr<CD2DBitmapContext> CreateOffscreenContext(ID2D1RenderTarget* deviceCon
 
 void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IXOForm* form,
                   PDF::IResources* fallbackResources, const tq_matrix* placements, uint32_t placementCount,
-                  const tq_rect& clip, const D2D1_COLOR_F* background, const PaintParams* fill,
+                  const tq_rect& clip, const D2D1_COLOR_F* background, bool group, const PaintParams* fill,
                   const PaintParams* stroke) {
   ID2D1RenderTarget* target = offscreen->GetD2DTarget();
   TComPtr<ID2D1DeviceContext> context;
@@ -313,6 +313,7 @@ void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IX
       CD2DRendererPDF nested(context.Get(), content, resources, settings, parent ? parent->GetDocument() : nullptr,
                              nullptr, 0, nullptr);
       if (parent) nested.SetContentInUse(parent->GetContentInUse());
+      nested.SetPartialEdges(group);
       nested.Begin(0, &placements[i], &clip, flags);
       if (fill && stroke) nested.CopyPaints(*fill, *stroke);
       while (nested.Next()) {
@@ -371,7 +372,7 @@ void MakeTilingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, PDF::IStrea
   const bool uncoloured = IntegerEntry(pattern, "PaintType", 1) == 2;
   const PaintParams* cellPaint = uncoloured ? &paint : nullptr;
   RenderNested(offscreen.Get(), renderer, form, resources, placements.data(),
-               static_cast<uint32_t>(placements.size()), box, nullptr, cellPaint, cellPaint);
+               static_cast<uint32_t>(placements.size()), box, nullptr, false, cellPaint, cellPaint);
   TComPtr<ID2D1Bitmap> bitmap = BitmapFromWicBitmap(deviceContext, offscreen->GetWICBitmap(), 1, 1);
   if (!bitmap) return;
   const D2D1_BITMAP_BRUSH_PROPERTIES properties = {D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,

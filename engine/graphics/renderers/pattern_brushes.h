@@ -60,16 +60,17 @@ PDF::IResources* GetFontResources(PDF::CFont* font);
 ISmartPtr<CD2DBitmapContext> CreateOffscreenContext(ID2D1RenderTarget* deviceContext, uint32_t width,
                                                     uint32_t height, float dpiX, float dpiY);
 
-// Draws a form's content (a tiling cell, a soft-mask group) whole into the offscreen context
-// with a nested renderer of `parent`'s kind: the parent's settings (ClearType and default text
+// Draws a form's content (a tiling cell, a group) whole into the offscreen context with a
+// nested renderer of `parent`'s kind: the parent's settings (ClearType and default text
 // antialiasing become grayscale), its in-use set and document, level 0, no annotations. The
 // target is first cleared to `background` (null: transparent); with `fill` and `stroke` the
-// nested paints start from their colours. Each matrix of `placements` (at least one) draws the content once,
-// clipped to `clip` in content space. The nested status bits go to the parent.
+// nested paints start from their colours. A group's layer (`group`) keeps rectangle edges that
+// fall inside pixels. Each matrix of `placements` (at least one) draws the content once, clipped
+// to `clip` in content space. The nested status bits go to the parent.
 void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IXOForm* form,
                   PDF::IResources* fallbackResources, const tq_matrix* placements, uint32_t placementCount,
-                  const tq_rect& clip, const D2D1_COLOR_F* background, const PaintParams* fill = nullptr,
-                  const PaintParams* stroke = nullptr);
+                  const tq_rect& clip, const D2D1_COLOR_F* background, bool group,
+                  const PaintParams* fill = nullptr, const PaintParams* stroke = nullptr);
 
 }  // namespace Graphics
 }  // namespace TQ

@@ -144,6 +144,10 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // starts them; set before Begin.
   void SetContentInUse(CContentInUse* inUse);
   CContentInUse* GetContentInUse() const { return m_inUse.Get(); }
+  // A renderer drawing a transparency group or a soft-mask group into its own layer leaves the
+  // edges of filled and clipping rectangles where they fall inside pixels, covering those pixels
+  // in part, as the peers draw groups; on the page the edges snap. Set before Begin.
+  void SetPartialEdges(bool partial) { m_partialEdges = partial; }
   // Status bits of a nested renderer or of a failed object; the known bits are logged once.
   void AddStatus(uint32_t bits);
   // What pattern tiles and soft-mask groups need to start a nested renderer like this one.
@@ -273,6 +277,7 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   PDF::IResources* m_pageResources = nullptr;
   uint32_t m_status = 0;
   bool m_annotationContent = false;
+  bool m_partialEdges = false;
   bool m_tinyScale = false;
   int32_t m_glyphProcDepth = 0;
   std::vector<tq_rect> m_textRects;

@@ -424,8 +424,14 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
       if (brush && isRectangle) {
         D2D1_RECT_F bounds = {};
         geometry->GetBounds(nullptr, &bounds);
-        if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm, true);
-        AntialiasScope aliased(dc, D2D1_ANTIALIAS_MODE_ALIASED, true);
+        bool whole = true;
+        if (m_flags & RenderFlagNoSnap) {
+        } else if (m_partialEdges) {
+          whole = SnapFillRect(bounds, state.ctm);
+        } else {
+          SnapRect(bounds, state.ctm, true);
+        }
+        AntialiasScope aliased(dc, D2D1_ANTIALIAS_MODE_ALIASED, whole);
         dc->FillRectangle(bounds, brush.Get());
       } else if (brush) {
         dc->FillGeometry(geometry.Get(), brush.Get(), nullptr);
@@ -523,7 +529,12 @@ void CD2DRendererPDF::Clip(bool evenOdd) {
   if (m_path.IsRectangle() && D2DMatrixToDoubles(state.ctm).IsRightAngleRotation()) {
     D2D1_RECT_F bounds = {};
     m_path.geometry->GetBounds(nullptr, &bounds);
-    if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm, true);
+    if (m_flags & RenderFlagNoSnap) {
+    } else if (m_partialEdges) {
+      SnapFillRect(bounds, state.ctm);
+    } else {
+      SnapRect(bounds, state.ctm, true);
+    }
     state.AddClip(dc, ClipEntry::FromRect(bounds, state.ctm));
   } else {
     state.AddClip(dc, ClipEntry::FromGeometry(m_path.geometry.Get(), state.ctm));

@@ -277,8 +277,8 @@ bool CD2DRendererPDF::DrawTransparencyGroup(PDF::IXOForm* form) {
       D2DMatrixToDoubles(D2D1::Multiply(toDevice, D2D1::TranslationMatrix(-area.left, -area.top)));
   try {
     ISmartPtr<CD2DBitmapContext> offscreen = CreateOffscreenContext(dc, width, height, groupDpiX, groupDpiY);
-    RenderNested(offscreen.Get(), this, form, CurrentResources(), &placement, 1, box, nullptr, &state.fill,
-                 &state.strokePaint);
+    RenderNested(offscreen.Get(), this, form, CurrentResources(), &placement, 1, box, nullptr, true,
+                 &state.fill, &state.strokePaint);
     TComPtr<ID2D1Bitmap> bitmap = BitmapFromWicBitmap(dc, offscreen->GetWICBitmap(), 1, 1);
     if (PDF::Content::IContentStream* content = form->GetContentStream())
       AddWeight(content->GetOperators()->Count());
