@@ -229,12 +229,37 @@ AntialiasScope::~AntialiasScope() {
   if (m_changed) m_deviceContext->SetAntialiasMode(m_saved);
 }
 
-bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
+namespace {
+
+// The rectangle's device sides (low, high) moved by `snap`, mapped back to user space; false and
+// unchanged when the transform is no right-angle one or cannot be undone.
+template <typename Snap>
+bool SnapDeviceSides(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, Snap snap) {
   if (!IsRightAngle(ctm)) return false;
   D2D1_MATRIX_3X2_F inverse = ctm;
   if (!D2D1::InvertMatrix(&inverse)) return false;
   D2D1_RECT_F device = TransformRectF(rect, ctm);
-  auto snap = [nearest](float& low, float& high) {
+  snap(device.left, device.right);
+  snap(device.top, device.bottom);
+  const D2D1_RECT_F back = TransformRectF(device, inverse);
+  if (!std::isfinite(back.left) || !std::isfinite(back.top) || !std::isfinite(back.right) ||
+      !std::isfinite(back.bottom))
+    return false;
+  // Keep the rectangle's own orientation: a flipped rectangle stays flipped.
+  const bool flipX = rect.left > rect.right;
+  const bool flipY = rect.top > rect.bottom;
+  rect = {flipX ? back.right : back.left, flipY ? back.bottom : back.top, flipX ? back.left : back.right,
+          flipY ? back.top : back.bottom};
+  return true;
+}
+
+// Edges this close to a pixel edge are taken as lying on it.
+constexpr float kPixelEdgeSlack = 0.05f;
+
+}  // namespace
+
+bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
+  return SnapDeviceSides(rect, ctm, [nearest](float& low, float& high) {
     if (nearest) {
       // An edge through pixel centres takes those pixels in, as the peers fill them.
       const float l = std::ceil(low - 0.5f), h = std::floor(high + 0.5f);
@@ -249,19 +274,29 @@ bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
     const float l = std::floor(low + kNoise), h = std::ceil(high - kNoise);
     low = h > l ? l : std::floor(low);
     high = h > l ? h : std::ceil(high);
-  };
-  snap(device.left, device.right);
-  snap(device.top, device.bottom);
-  const D2D1_RECT_F back = TransformRectF(device, inverse);
-  if (!std::isfinite(back.left) || !std::isfinite(back.top) || !std::isfinite(back.right) ||
-      !std::isfinite(back.bottom))
-    return false;
-  // Keep the rectangle's own orientation: a flipped rectangle stays flipped.
-  const bool flipX = rect.left > rect.right;
-  const bool flipY = rect.top > rect.bottom;
-  rect = {flipX ? back.right : back.left, flipY ? back.bottom : back.top, flipX ? back.left : back.right,
-          flipY ? back.top : back.bottom};
-  return true;
+  });
+}
+
+bool SnapFillRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm) {
+  bool whole = true;
+  const bool snapped = SnapDeviceSides(rect, ctm, [&whole](float& low, float& high) {
+    const float l = std::floor(low + 0.5f), h = std::floor(high + 0.5f);
+    if (!(h > l)) {
+      low = std::floor(low);
+      high = std::ceil(high);
+      return;
+    }
+    const auto settle = [&whole](float& edge, float pixel) {
+      if (std::fabs(edge - pixel) <= kPixelEdgeSlack) {
+        edge = pixel;
+      } else {
+        whole = false;
+      }
+    };
+    settle(low, l);
+    settle(high, h);
+  });
+  return snapped && whole;
 }
 
 void SnapStrokePoint(D2D1_POINT_2F& point, const D2D1_MATRIX_3X2_F& ctm, float deviceWidth) {

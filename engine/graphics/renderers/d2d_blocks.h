@@ -139,6 +139,10 @@ class AntialiasScope {
 // aliased fills comes out), an edge through pixel centres takes those pixels in, and only a side
 // that would vanish grows outward.
 bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest = false);
+// Partial snapping: edges within a twentieth of a pixel of a pixel edge go onto it and a side
+// thinner than a pixel grows to cover one; the other edges stay where they are, to be covered in
+// part. True when every edge lies on a pixel edge afterwards, so that a fill may be drawn aliased.
+bool SnapFillRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm);
 // A stroke point goes to a pixel edge for an even device width and to a pixel centre for an
 // odd one, so that thin lines cover whole pixels.
 void SnapStrokePoint(D2D1_POINT_2F& point, const D2D1_MATRIX_3X2_F& ctm, float deviceWidth);

@@ -298,7 +298,8 @@ ISmartPtr<CD2DBitmapContext> CreateOffscreenContext(ID2D1RenderTarget* deviceCon
 
 void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IXOForm* form,
                   PDF::IResources* fallbackResources, const tq_matrix* placements, uint32_t placementCount,
-                  const tq_rect& clip, const D2D1_COLOR_F* background, const PDFGraphicsState* paints) {
+                  const tq_rect& clip, const D2D1_COLOR_F* background, bool group, const PaintParams* fill,
+                  const PaintParams* stroke) {
   ID2D1RenderTarget* target = offscreen->GetD2DTarget();
   TComPtr<ID2D1DeviceContext> context;
   if (!target || FAILED(target->QueryInterface(context.ReleaseAndGetAddressOf()))) ThrowEngineError(ErrorLibrary);
@@ -316,8 +317,9 @@ void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IX
       CD2DRendererPDF nested(context.Get(), content, resources, settings, parent ? parent->GetDocument() : nullptr,
                              nullptr, 0, nullptr);
       if (parent) nested.SetContentInUse(parent->GetContentInUse());
+      nested.SetPartialEdges(group);
       nested.Begin(0, &placements[i], &clip, flags);
-      if (paints) nested.CopyPaints(*paints);
+      if (fill && stroke) nested.CopyPaints(*fill, *stroke);
       while (nested.Next()) {
       }
       if (parent) parent->AddStatus(nested.GetStatus());
@@ -331,7 +333,7 @@ void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IX
 
 void MakeTilingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, PDF::IStreamObject* pattern,
                      ID2D1RenderTarget* deviceContext, PDF::IResources* resources,
-                     const D2D1_MATRIX_3X2_F& patternBase, const PDFGraphicsState* outer, CD2DRendererPDF* renderer) {
+                     const D2D1_MATRIX_3X2_F& patternBase, CD2DRendererPDF* renderer) {
   brush.Reset();
   PDF::CXOForm* form = PDF::CXOForm::FromStream(pattern);
   if (!form) ThrowEngineError(ErrorInvalidFormat);
@@ -370,9 +372,11 @@ void MakeTilingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, PDF::IStrea
     }
   }
   ISmartPtr<CD2DBitmapContext> offscreen = CreateOffscreenContext(deviceContext, tileW, tileH, 96, 96);
+  // An uncoloured cell fills and strokes in the colour the pattern is painted with.
   const bool uncoloured = IntegerEntry(pattern, "PaintType", 1) == 2;
-  RenderNested(offscreen.Get(), renderer, form, resources, placements.data(), static_cast<uint32_t>(placements.size()),
-               box, nullptr, uncoloured ? outer : nullptr);
+  const PaintParams* cellPaint = uncoloured ? &paint : nullptr;
+  RenderNested(offscreen.Get(), renderer, form, resources, placements.data(),
+               static_cast<uint32_t>(placements.size()), box, nullptr, false, cellPaint, cellPaint);
   TComPtr<ID2D1Bitmap> bitmap = BitmapFromWicBitmap(deviceContext, offscreen->GetWICBitmap(), 1, 1);
   if (!bitmap) return;
   const D2D1_BITMAP_BRUSH_PROPERTIES properties = {D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
@@ -405,8 +409,8 @@ ID2D1Brush* PaintParams::GetBrush(ID2D1RenderTarget* deviceContext, PDF::IResour
       switch (IntegerEntry(dictionary, "PatternType", 0)) {
         case 1:
           if (dictionary->GetType() == PDF::ObjectStream)
-            MakeTilingBrush(*this, brush, static_cast<PDF::IStreamObject*>(dictionary), deviceContext, resources,
-                            patternBase, renderer ? renderer->GetCurrentState() : nullptr, renderer);
+            MakeTilingBrush(*this, brush, static_cast<PDF::IStreamObject*>(dictionary), deviceContext,
+                            resources, patternBase, renderer);
           break;
         case 2: {
           const D2D1_SIZE_F size = deviceContext->GetSize();

@@ -23,7 +23,6 @@ namespace Graphics {
 
 class CD2DBitmapContext;
 class CD2DRendererPDF;
-class PDFGraphicsState;
 struct PaintParams;
 struct RenderSettings;
 
@@ -46,12 +45,12 @@ void MakeShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, PDF::IDict
 
 // A wrapping bitmap brush of the pattern's cell rendered once at device resolution, mapping the
 // tile onto exactly one cell (the paint's brush matrix maps tile pixels to pattern space). An
-// uncoloured pattern paints with the colours of `outer`. A cell in use already (a pattern that
+// uncoloured cell fills and strokes in the paint's own colour. A cell in use already (a pattern that
 // reaches itself) gives no brush; a pattern that is not a form or has a zero step raises
 // ErrorInvalidFormat.
 void MakeTilingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, PDF::IStreamObject* pattern,
                      ID2D1RenderTarget* deviceContext, PDF::IResources* resources,
-                     const D2D1_MATRIX_3X2_F& patternBase, const PDFGraphicsState* outer, CD2DRendererPDF* renderer);
+                     const D2D1_MATRIX_3X2_F& patternBase, CD2DRendererPDF* renderer);
 
 // The resources of a Type 3 font's Resources, or null.
 PDF::IResources* GetFontResources(PDF::CFont* font);
@@ -61,15 +60,17 @@ PDF::IResources* GetFontResources(PDF::CFont* font);
 ISmartPtr<CD2DBitmapContext> CreateOffscreenContext(ID2D1RenderTarget* deviceContext, uint32_t width,
                                                     uint32_t height, float dpiX, float dpiY);
 
-// Draws a form's content (a tiling cell, a soft-mask group) whole into the offscreen context
-// with a nested renderer of `parent`'s kind: the parent's settings (ClearType and default text
+// Draws a form's content (a tiling cell, a group) whole into the offscreen context with a
+// nested renderer of `parent`'s kind: the parent's settings (ClearType and default text
 // antialiasing become grayscale), its in-use set and document, level 0, no annotations. The
-// target is first cleared to `background` (null: transparent); with `paints` both paints are
-// taken from that state. Each matrix of `placements` (at least one) draws the content once,
-// clipped to `clip` in content space. The nested status bits go to the parent.
+// target is first cleared to `background` (null: transparent); with `fill` and `stroke` the
+// nested paints start from their colours. A group's layer (`group`) keeps rectangle edges that
+// fall inside pixels. Each matrix of `placements` (at least one) draws the content once, clipped
+// to `clip` in content space. The nested status bits go to the parent.
 void RenderNested(CD2DBitmapContext* offscreen, CD2DRendererPDF* parent, PDF::IXOForm* form,
                   PDF::IResources* fallbackResources, const tq_matrix* placements, uint32_t placementCount,
-                  const tq_rect& clip, const D2D1_COLOR_F* background, const PDFGraphicsState* paints);
+                  const tq_rect& clip, const D2D1_COLOR_F* background, bool group,
+                  const PaintParams* fill = nullptr, const PaintParams* stroke = nullptr);
 
 }  // namespace Graphics
 }  // namespace TQ

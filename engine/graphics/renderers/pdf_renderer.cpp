@@ -342,12 +342,12 @@ void CD2DRendererPDF::SetActive(bool active) {
   }
 }
 
-void CD2DRendererPDF::CopyPaints(const PDFGraphicsState& state) {
+void CD2DRendererPDF::CopyPaints(const PaintParams& fill, const PaintParams& stroke) {
   PDFGraphicsState& current = *m_states.current;
-  current.fill.SetColorSpace(state.fill.colorSpace);
-  current.fill.color = state.fill.color;
-  current.strokePaint.SetColorSpace(state.strokePaint.colorSpace);
-  current.strokePaint.color = state.strokePaint.color;
+  current.fill.SetColorSpace(fill.colorSpace);
+  current.fill.color = fill.color;
+  current.strokePaint.SetColorSpace(stroke.colorSpace);
+  current.strokePaint.color = stroke.color;
 }
 
 PDF::IResources* CD2DRendererPDF::CurrentResources() {

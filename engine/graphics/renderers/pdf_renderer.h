@@ -137,13 +137,17 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // Pushes the form's content as the next content level; false when it is skipped (in use,
   // empty, outside the page clip, or drawn whole as a transparency group).
   bool PushForm(ID2D1RenderTarget* deviceContext, PDF::IXOForm* form);
-  // Copies the colour space and colour of both paints of `state` into the current state.
-  void CopyPaints(const PDFGraphicsState& state);
+  // Copies the colour spaces and colours of `fill` and `stroke` into the current state's paints.
+  void CopyPaints(const PaintParams& fill, const PaintParams& stroke);
 
   // Nested renderers (soft-mask groups, pattern cells) share the in-use set of the renderer that
   // starts them; set before Begin.
   void SetContentInUse(CContentInUse* inUse);
   CContentInUse* GetContentInUse() const { return m_inUse.Get(); }
+  // A renderer drawing a transparency group or a soft-mask group into its own layer leaves the
+  // edges of filled and clipping rectangles where they fall inside pixels, covering those pixels
+  // in part, as the peers draw groups; on the page the edges snap. Set before Begin.
+  void SetPartialEdges(bool partial) { m_partialEdges = partial; }
   // Status bits of a nested renderer or of a failed object; the known bits are logged once.
   void AddStatus(uint32_t bits);
   // What pattern tiles and soft-mask groups need to start a nested renderer like this one.
@@ -273,6 +277,7 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   PDF::IResources* m_pageResources = nullptr;
   uint32_t m_status = 0;
   bool m_annotationContent = false;
+  bool m_partialEdges = false;
   bool m_tinyScale = false;
   int32_t m_glyphProcDepth = 0;
   std::vector<tq_rect> m_textRects;

@@ -424,8 +424,14 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
       if (brush && isRectangle) {
         D2D1_RECT_F bounds = {};
         geometry->GetBounds(nullptr, &bounds);
-        if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm, true);
-        AntialiasScope aliased(dc, D2D1_ANTIALIAS_MODE_ALIASED, true);
+        bool whole = true;
+        if (m_flags & RenderFlagNoSnap) {
+        } else if (m_partialEdges) {
+          whole = SnapFillRect(bounds, state.ctm);
+        } else {
+          SnapRect(bounds, state.ctm, true);
+        }
+        AntialiasScope aliased(dc, D2D1_ANTIALIAS_MODE_ALIASED, whole);
         dc->FillRectangle(bounds, brush.Get());
       } else if (brush) {
         dc->FillGeometry(geometry.Get(), brush.Get(), nullptr);
@@ -523,9 +529,14 @@ void CD2DRendererPDF::Clip(bool evenOdd) {
   if (m_path.IsRectangle() && D2DMatrixToDoubles(state.ctm).IsRightAngleRotation()) {
     D2D1_RECT_F bounds = {};
     m_path.geometry->GetBounds(nullptr, &bounds);
-    // A clip takes in every pixel it touches, whole, as the peers clip; fills keep the nearest
-    // edges.
-    if (!(m_flags & RenderFlagNoSnap)) SnapRect(bounds, state.ctm);
+    // A clip on the page takes in every pixel it touches, whole, as the peers clip; fills keep
+    // the nearest edges. Inside groups, edges within pixels cover them in part.
+    if (m_flags & RenderFlagNoSnap) {
+    } else if (m_partialEdges) {
+      SnapFillRect(bounds, state.ctm);
+    } else {
+      SnapRect(bounds, state.ctm);
+    }
     state.AddClip(dc, ClipEntry::FromRect(bounds, state.ctm));
   } else {
     state.AddClip(dc, ClipEntry::FromGeometry(m_path.geometry.Get(), state.ctm));

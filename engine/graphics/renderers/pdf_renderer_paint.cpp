@@ -164,9 +164,13 @@ bool CD2DRendererPDF::FillTilingPattern(PDF::IObject* pattern, ID2D1Geometry* ge
   Save();
   PDFGraphicsState& fillState = *m_states.current;
   fillState.AddClip(dc, ClipEntry::FromGeometry(geometry, fillState.ctm));
-  // The mask of the fill is around the whole pattern already; an uncoloured cell paints in the
-  // current colours, a coloured one starts from black.
+  // The mask of the fill is around the whole pattern already; an uncoloured cell fills and strokes
+  // in the fill's colour, a coloured one starts from black.
   fillState.softMask = nullptr;
+  if (uncoloured) {
+    fillState.strokePaint.SetColorSpace(fillState.fill.colorSpace);
+    fillState.strokePaint.color = fillState.fill.color;
+  }
   for (PaintParams* paint : {&fillState.fill, &fillState.strokePaint}) {
     paint->pattern = nullptr;
     paint->brush.Reset();
@@ -273,7 +277,8 @@ bool CD2DRendererPDF::DrawTransparencyGroup(PDF::IXOForm* form) {
       D2DMatrixToDoubles(D2D1::Multiply(toDevice, D2D1::TranslationMatrix(-area.left, -area.top)));
   try {
     ISmartPtr<CD2DBitmapContext> offscreen = CreateOffscreenContext(dc, width, height, groupDpiX, groupDpiY);
-    RenderNested(offscreen.Get(), this, form, CurrentResources(), &placement, 1, box, nullptr, &state);
+    RenderNested(offscreen.Get(), this, form, CurrentResources(), &placement, 1, box, nullptr, true,
+                 &state.fill, &state.strokePaint);
     TComPtr<ID2D1Bitmap> bitmap = BitmapFromWicBitmap(dc, offscreen->GetWICBitmap(), 1, 1);
     if (PDF::Content::IContentStream* content = form->GetContentStream())
       AddWeight(content->GetOperators()->Count());

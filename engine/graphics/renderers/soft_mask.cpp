@@ -167,7 +167,7 @@ ISmartPtr<D2DSMask> D2DSMask::Create(ID2D1RenderTarget* deviceContext, IDictiona
   const tq_matrix placement = D2DMatrixToDoubles(place);
   const D2D1_COLOR_F backdrop = Backdrop(mask, group, resources);
   RenderNested(offscreen.Get(), renderer, form, resources, &placement, w > 0 && h > 0 ? 1 : 0, box,
-               luminosity ? &backdrop : nullptr, nullptr);
+               luminosity ? &backdrop : nullptr, true);
 
   PDF::CPDFFunction::Ptr transfer;
   if (PDF::IObject* tr = mask->GetResolved("TR")) {

@@ -65,6 +65,31 @@ TEST(Snapping, NearestEdgesKeepAtLeastOnePixel) {
   }
 }
 
+// Partial snapping moves only edges that all but lie on a pixel edge; it answers whether every
+// edge now does.
+TEST(Snapping, PartialSnappingKeepsEdgesInsidePixels) {
+  struct Case {
+    const char* name;
+    D2D1_RECT_F rect;  // user space, device = 2 × user
+    D2D1_RECT_F expected;
+    bool whole;
+  } cases[] = {
+      {"edges inside pixels stay", {0.25f, 1, 2.2f, 3}, {0.25f, 1, 2.2f, 3}, false},
+      {"edges a fortieth of a pixel off snap", {0.0125f, 0.9875f, 2.0125f, 3}, {0, 1, 2, 3}, true},
+      {"one edge snaps, the other stays", {0.01f, 0, 1.25f, 1}, {0, 0, 1.25f, 1}, false},
+      {"thin side grows", {0.1f, 0, 0.2f, 1}, {0, 0, 0.5f, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D2D1_RECT_F rect = c.rect;
+    EXPECT_EQ(SnapFillRect(rect, D2D1::ScaleMatrix(2, 2)), c.whole);
+    EXPECT_NEAR(rect.left, c.expected.left, 1e-5);
+    EXPECT_NEAR(rect.top, c.expected.top, 1e-5);
+    EXPECT_NEAR(rect.right, c.expected.right, 1e-5);
+    EXPECT_NEAR(rect.bottom, c.expected.bottom, 1e-5);
+  }
+}
+
 TEST(Snapping, StrokePointsGoToPixelEdgesOrCentres) {
   struct Case {
     D2D1_MATRIX_3X2_F ctm;

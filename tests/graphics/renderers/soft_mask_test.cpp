@@ -128,5 +128,34 @@ TEST(TransparencyGroups, SelfReferenceEnds) {
   EXPECT_TRUE(Near(page.AtPoint(25, 10), {255, 128, 128, 255}, 3));
 }
 
+// A rectangle edge halfway across pixel column 50: inside a group's layer or a mask's group the
+// fill or clip covers that column in part; on the page the edge snaps to a pixel edge.
+TEST(TransparencyGroups, RectangleEdgesInsidePixelsAreCoveredInPartInGroups) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string resources;
+    std::vector<std::string> objects;
+    Rgba edge;
+  } cases[] = {
+      {"page fill snaps", "1 0 0 rg 0 0 50.5 20 re f", "<<>>", {}, kRed},
+      {"fill in a group at half opacity", "/A gs /F Do", "<</ExtGState<</A<</ca .5>>>>/XObject<</F 5 0 R>>>>",
+       {Form("1 0 0 rg 0 0 50.5 20 re f")}, {255, 191, 191, 255}},
+      {"fill in a luminosity mask's group", "/M gs 1 0 0 rg 0 0 100 20 re f",
+       "<</ExtGState<</M<</SMask<</S/Luminosity/G 5 0 R>>>>>>>>", {Form("1 g 0 0 50.5 20 re f")},
+       {255, 128, 128, 255}},
+      {"clip in a luminosity mask's group", "/M gs 1 0 0 rg 0 0 100 20 re f",
+       "<</ExtGState<</M<</SMask<</S/Luminosity/G 5 0 R>>>>>>>>", {Form("0 0 50.5 20 re W n 1 g 0 0 100 20 re f")},
+       {255, 128, 128, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPaintPage page(100, 20, c.content, c.resources, c.objects);
+    page.Render();
+    EXPECT_TRUE(Near(page.AtPoint(50.5, 10), c.edge, 8));
+    EXPECT_TRUE(Near(page.AtPoint(51.5, 10), kWhite, 3));
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Graphics::Test
