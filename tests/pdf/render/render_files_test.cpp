@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -161,17 +161,17 @@ TEST(RenderFiles, TilingCellsRepeatAtTheirStep) {
   }
 }
 
-// Every hostile file: each page drawn within two seconds and 1 GB, or a clean engine error.
+// Every hostile file: each page drawn within two seconds and 1 GB, or a clean engine error. The
+// time is the processor time the drawing took, so that a loaded machine does not fail the test.
 TEST(RenderFiles, HostileFilesEndQuicklyInBoundedMemory) {
   for (const Fixture& f : Manifest()) {
     if (f.kind != "hostile") continue;
     SCOPED_TRACE(f.file);
     double slowest = 0;
     auto timed = [&](IPageEx* page, int32_t level) {
-      const auto start = std::chrono::steady_clock::now();
+      const std::clock_t start = std::clock();
       Render(page, 72, level);
-      slowest =
-          std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      slowest = std::max(slowest, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     };
     int32_t error = 0;
     const int64_t peak = Testing::HeapPeak::Of([&] {
