@@ -3,6 +3,7 @@
 # set and resolution: every page to PNM on tmpfs, one thread each, the median of 5 runs, and the
 # peak resident memory of one run of each (GNU time). The figures are reported, never judged.
 #   render_bench.sh ORVANE [FIXTURE_DIR]
+# RENDER_BENCH_SETS="text vector" measures only the sets named.
 # Sets: "mixed" (the rendering test files of FIXTURE_DIR, hostile ones aside, when given), and
 # three made here: "text" (pages of more than 3,000 glyphs), "vector" (pages of more than 10^5
 # path operators) and "masks" (soft masks, group opacity and blend modes on every page).
@@ -112,7 +113,7 @@ peak_kb() { /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -1; }
 
 printf '%-7s %4s %12s %12s %12s %9s %9s %10s %10s %10s\n' set dpi orvane_ms mutool_ms pdftoppm_ms vs_mutool \
   vs_poppler orvane_kb mutool_kb poppler_kb
-for set in mixed text vector masks; do
+for set in ${RENDER_BENCH_SETS:-mixed text vector masks}; do
   [ -d "$sets/$set" ] || continue
   for dpi in 150 72; do
     mkdir -p "$tmp/out"

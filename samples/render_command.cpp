@@ -1,5 +1,6 @@
 #include "samples/render_command.h"
 
+#include <malloc.h>
 #include <png.h>
 
 #include <cmath>
@@ -188,6 +189,11 @@ int RunRender(int argc, char** argv) {
   }
   // Outlines for every font, the way the peers draw.
   CApp::Instance()->GetSettings()->SetRenderOption1(0);
+  // Every page needs buffers of the same few sizes (its pixels, their RGB copy): the freed ones
+  // stay with the allocator for the next page instead of going back to the system and being
+  // faulted in again.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   for (uint32_t number = from; number <= to; ++number) {
     ISmartPtr<PDF::IPageEx> page = tree->GetPage(number - 1);

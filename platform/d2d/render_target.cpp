@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d2d/geometry_cairo.h"
+#include "platform/d2d/glyph_coverage.h"
 #include "platform/d2d/resources_impl.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "platform/d3d/d3d11_device.h"
@@ -492,6 +493,7 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   std::vector<Entry> m_stack;
   std::vector<CachedMask> m_masks;
   uint64_t m_maskClock = 0;
+  CGlyphCoverage m_glyphs;
 };
 
 CRenderTarget::~CRenderTarget() {
@@ -864,6 +866,13 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
 void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) {
   if (!Ready() || !geometry || !WorldOk()) return;
   if (!SetSource(brush)) return;
+  // Runs of glyphs in a plain colour come from their cached coverage.
+  D2D1_COLOR_F colour;
+  if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE &&
+      BrushSourceOf(brush)->SolidColour(&colour) && m_glyphs.FillRun(m_cr, geometry, WorldToDeviceF())) {
+    CheckCairo();
+    return;
+  }
   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
   cairo_new_path(m_cr);
   if (!AppendGeometryPath(m_cr, geometry, WorldToDeviceF(), &rule)) {

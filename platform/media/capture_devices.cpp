@@ -3,12 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/media/media_api.h"
 #include "platform/media/media_log.h"
-
-extern "C" {
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-}
 
 namespace TQ::Platform {
 namespace {
@@ -56,20 +52,22 @@ std::u16string IdOf(const char* format, const char* device) {
 // Devices of the device library's inputs of one kind.
 template <class F>
 void ForEachLibraryDevice(bool video, F&& visit) {
+  if (!Media()) return;
   static std::once_flag once;
-  std::call_once(once, [] { avdevice_register_all(); });
+  std::call_once(once, [] { Media()->avdevice_register_all(); });
   const AVInputFormat* format = nullptr;
-  while ((format = video ? av_input_video_device_next(format) : av_input_audio_device_next(format))) {
+  while ((format = video ? Media()->av_input_video_device_next(format)
+                         : Media()->av_input_audio_device_next(format))) {
     // Generated sources are devices only when registered.
     if (std::string(format->name) == "lavfi") continue;
     AVDeviceInfoList* list = nullptr;
-    if (avdevice_list_input_sources(format, nullptr, nullptr, &list) >= 0 && list) {
+    if (Media()->avdevice_list_input_sources(format, nullptr, nullptr, &list) >= 0 && list) {
       for (int i = 0; i < list->nb_devices; ++i) {
         const AVDeviceInfo* info = list->devices[i];
         if (info && info->device_name) visit(format->name, *info);
       }
     }
-    avdevice_free_list_devices(&list);
+    Media()->avdevice_free_list_devices(&list);
   }
 }
 

@@ -7,20 +7,10 @@
 #include <vector>
 
 #include "platform/media/capture_devices.h"
+#include "platform/media/media_api.h"
 #include "platform/media/media_log.h"
 #include "platform/media/stream_io.h"
 #include "platform/random_access_stream.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 namespace TQ::Platform {
 
@@ -49,22 +39,25 @@ struct Input {
   AVFrame* converted = nullptr;
   int64_t nextPts = 0;
 
+  // Without the media libraries nothing was ever opened.
   void CloseEncoder() {
-    avcodec_free_context(&encoder);
+    if (!Media()) return;
+    Media()->avcodec_free_context(&encoder);
     out = nullptr;
-    sws_freeContext(scaler);
+    Media()->sws_freeContext(scaler);
     scaler = nullptr;
-    swr_free(&resampler);
-    if (fifo) av_audio_fifo_free(fifo);
+    Media()->swr_free(&resampler);
+    if (fifo) Media()->av_audio_fifo_free(fifo);
     fifo = nullptr;
-    av_frame_free(&converted);
+    Media()->av_frame_free(&converted);
     nextPts = 0;
   }
   void Close() {
     CloseEncoder();
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
+    if (!Media()) return;
+    Media()->av_packet_free(&packet);
+    Media()->avcodec_free_context(&decoder);
+    Media()->avformat_close_input(&format);
   }
 };
 
@@ -95,28 +88,30 @@ Codecs CodecsOf(MediaEncodingProfile profile) {
 }
 
 bool OpenInput(const std::u16string& id, bool video, Input& input) {
+  if (!Media()) return false;
   CaptureSource source;
   if (!FindCaptureSource(id, source) || source.video != video) {
-    av_log(nullptr, AV_LOG_ERROR, "Unknown capture device\n");
+    Media()->av_log(nullptr, AV_LOG_ERROR, "Unknown capture device\n");
     return false;
   }
-  avdevice_register_all();
-  const AVInputFormat* format = av_find_input_format(source.format.c_str());
+  Media()->avdevice_register_all();
+  const AVInputFormat* format = Media()->av_find_input_format(source.format.c_str());
   if (!format) return false;
   input.video = video;
-  if (avformat_open_input(&input.format, source.url.c_str(), format, nullptr) < 0) return false;
-  if (avformat_find_stream_info(input.format, nullptr) < 0) return false;
+  if (Media()->avformat_open_input(&input.format, source.url.c_str(), format, nullptr) < 0) return false;
+  if (Media()->avformat_find_stream_info(input.format, nullptr) < 0) return false;
   const AVCodec* codec = nullptr;
-  input.stream =
-      av_find_best_stream(input.format, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  input.stream = Media()->av_find_best_stream(input.format, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO,
+                                              -1, -1, &codec, 0);
   if (input.stream < 0 || !codec) return false;
-  input.decoder = avcodec_alloc_context3(codec);
+  input.decoder = Media()->avcodec_alloc_context3(codec);
   if (!input.decoder) return false;
-  if (avcodec_parameters_to_context(input.decoder, input.format->streams[input.stream]->codecpar) < 0)
+  if (Media()->avcodec_parameters_to_context(input.decoder, input.format->streams[input.stream]->codecpar) <
+      0)
     return false;
   input.decoder->thread_count = 1;
-  if (avcodec_open2(input.decoder, codec, nullptr) < 0) return false;
-  input.packet = av_packet_alloc();
+  if (Media()->avcodec_open2(input.decoder, codec, nullptr) < 0) return false;
+  input.packet = Media()->av_packet_alloc();
   return input.packet != nullptr;
 }
 
@@ -129,9 +124,9 @@ AVRational FrameRateOf(const Input& input) {
 }
 
 bool OpenVideoEncoder(AVFormatContext* output, const char* name, Input& input) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  const AVCodec* codec = Media()->avcodec_find_encoder_by_name(name);
   if (!codec) return false;
-  AVCodecContext* encoder = input.encoder = avcodec_alloc_context3(codec);
+  AVCodecContext* encoder = input.encoder = Media()->avcodec_alloc_context3(codec);
   if (!encoder) return false;
   encoder->width = input.decoder->width;
   encoder->height = input.decoder->height;
@@ -144,19 +139,19 @@ bool OpenVideoEncoder(AVFormatContext* output, const char* name, Input& input) {
   if (codec->id != AV_CODEC_ID_RAWVIDEO) encoder->bit_rate = 1000000;
   if (output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  if (codec->id == AV_CODEC_ID_H264) av_dict_set(&options, "preset", "ultrafast", 0);
-  const int opened = avcodec_open2(encoder, codec, &options);
-  av_dict_free(&options);
+  if (codec->id == AV_CODEC_ID_H264) Media()->av_dict_set(&options, "preset", "ultrafast", 0);
+  const int opened = Media()->avcodec_open2(encoder, codec, &options);
+  Media()->av_dict_free(&options);
   if (opened < 0) return false;
-  input.out = avformat_new_stream(output, nullptr);
-  if (!input.out || avcodec_parameters_from_context(input.out->codecpar, encoder) < 0) return false;
+  input.out = Media()->avformat_new_stream(output, nullptr);
+  if (!input.out || Media()->avcodec_parameters_from_context(input.out->codecpar, encoder) < 0) return false;
   input.out->time_base = encoder->time_base;
-  input.converted = av_frame_alloc();
+  input.converted = Media()->av_frame_alloc();
   if (!input.converted) return false;
   input.converted->format = encoder->pix_fmt;
   input.converted->width = encoder->width;
   input.converted->height = encoder->height;
-  return av_frame_get_buffer(input.converted, 0) >= 0;
+  return Media()->av_frame_get_buffer(input.converted, 0) >= 0;
 }
 
 int SampleRateFor(const AVCodec* codec, int wanted) {
@@ -170,36 +165,36 @@ int SampleRateFor(const AVCodec* codec, int wanted) {
 }
 
 bool OpenAudioEncoder(AVFormatContext* output, const char* name, Input& input) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  const AVCodec* codec = Media()->avcodec_find_encoder_by_name(name);
   if (!codec) return false;
-  AVCodecContext* encoder = input.encoder = avcodec_alloc_context3(codec);
+  AVCodecContext* encoder = input.encoder = Media()->avcodec_alloc_context3(codec);
   if (!encoder) return false;
   AVChannelLayout in = {};
   if (input.decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
       input.decoder->ch_layout.nb_channels <= 0) {
-    av_channel_layout_default(
+    Media()->av_channel_layout_default(
         &in, input.decoder->ch_layout.nb_channels > 0 ? input.decoder->ch_layout.nb_channels : 1);
-  } else if (av_channel_layout_copy(&in, &input.decoder->ch_layout) < 0) {
+  } else if (Media()->av_channel_layout_copy(&in, &input.decoder->ch_layout) < 0) {
     return false;
   }
-  av_channel_layout_default(&encoder->ch_layout, in.nb_channels > 1 ? 2 : 1);
+  Media()->av_channel_layout_default(&encoder->ch_layout, in.nb_channels > 1 ? 2 : 1);
   encoder->sample_rate = SampleRateFor(codec, input.decoder->sample_rate);
   encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
   encoder->time_base = {1, encoder->sample_rate};
   encoder->thread_count = 1;
   if (codec->id != AV_CODEC_ID_PCM_S16LE) encoder->bit_rate = 128000;
   if (output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  bool ok = avcodec_open2(encoder, codec, nullptr) >= 0;
-  ok = ok &&
-       swr_alloc_set_opts2(&input.resampler, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate,
-                           &in, input.decoder->sample_fmt, input.decoder->sample_rate, 0, nullptr) >= 0;
-  av_channel_layout_uninit(&in);
-  if (!ok || swr_init(input.resampler) < 0) return false;
-  input.fifo = av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, 4096);
-  input.converted = av_frame_alloc();
+  bool ok = Media()->avcodec_open2(encoder, codec, nullptr) >= 0;
+  ok = ok && Media()->swr_alloc_set_opts2(&input.resampler, &encoder->ch_layout, encoder->sample_fmt,
+                                          encoder->sample_rate, &in, input.decoder->sample_fmt,
+                                          input.decoder->sample_rate, 0, nullptr) >= 0;
+  Media()->av_channel_layout_uninit(&in);
+  if (!ok || Media()->swr_init(input.resampler) < 0) return false;
+  input.fifo = Media()->av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, 4096);
+  input.converted = Media()->av_frame_alloc();
   if (!input.fifo || !input.converted) return false;
-  input.out = avformat_new_stream(output, nullptr);
-  if (!input.out || avcodec_parameters_from_context(input.out->codecpar, encoder) < 0) return false;
+  input.out = Media()->avformat_new_stream(output, nullptr);
+  if (!input.out || Media()->avcodec_parameters_from_context(input.out->codecpar, encoder) < 0) return false;
   input.out->time_base = encoder->time_base;
   return true;
 }
@@ -223,31 +218,31 @@ struct CMediaCapture::Session {
 
   // Writes the encoder's packets; false on a failed write.
   bool Drain(Input& input) {
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = Media()->av_packet_alloc();
     if (!packet) return false;
     bool ok = true;
-    while (avcodec_receive_packet(input.encoder, packet) >= 0) {
-      av_packet_rescale_ts(packet, input.encoder->time_base, input.out->time_base);
+    while (Media()->avcodec_receive_packet(input.encoder, packet) >= 0) {
+      Media()->av_packet_rescale_ts(packet, input.encoder->time_base, input.out->time_base);
       packet->stream_index = input.out->index;
-      if (av_interleaved_write_frame(output, packet) < 0) ok = false;
+      if (Media()->av_interleaved_write_frame(output, packet) < 0) ok = false;
     }
-    av_packet_free(&packet);
+    Media()->av_packet_free(&packet);
     return ok;
   }
 
   bool Encode(Input& input, AVFrame* frame) {
-    if (avcodec_send_frame(input.encoder, frame) < 0) return false;
+    if (Media()->avcodec_send_frame(input.encoder, frame) < 0) return false;
     return Drain(input);
   }
 
   bool EncodeVideo(Input& input, const AVFrame* frame) {
-    input.scaler = sws_getCachedContext(input.scaler, frame->width, frame->height,
-                                        static_cast<AVPixelFormat>(frame->format), input.encoder->width,
-                                        input.encoder->height, input.encoder->pix_fmt, SWS_BILINEAR, nullptr,
-                                        nullptr, nullptr);
-    if (!input.scaler || av_frame_make_writable(input.converted) < 0) return false;
-    sws_scale(input.scaler, frame->data, frame->linesize, 0, frame->height, input.converted->data,
-              input.converted->linesize);
+    input.scaler = Media()->sws_getCachedContext(
+        input.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+        input.encoder->width, input.encoder->height, input.encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
+        nullptr);
+    if (!input.scaler || Media()->av_frame_make_writable(input.converted) < 0) return false;
+    Media()->sws_scale(input.scaler, frame->data, frame->linesize, 0, frame->height, input.converted->data,
+                       input.converted->linesize);
     input.converted->pts = input.nextPts++;
     return Encode(input, input.converted);
   }
@@ -259,17 +254,18 @@ struct CMediaCapture::Session {
         encoder->frame_size <= 0 || (encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     const int frameSize = encoder->frame_size > 0 ? encoder->frame_size : 1024;
     const bool smallLast = anySize || (encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    while (av_audio_fifo_size(input.fifo) >= frameSize ||
-           (last && smallLast && av_audio_fifo_size(input.fifo) > 0)) {
-      const int count = std::min(frameSize, av_audio_fifo_size(input.fifo));
+    while (Media()->av_audio_fifo_size(input.fifo) >= frameSize ||
+           (last && smallLast && Media()->av_audio_fifo_size(input.fifo) > 0)) {
+      const int count = std::min(frameSize, Media()->av_audio_fifo_size(input.fifo));
       AVFrame* frame = input.converted;
-      av_frame_unref(frame);
+      Media()->av_frame_unref(frame);
       frame->nb_samples = count;
       frame->format = encoder->sample_fmt;
       frame->sample_rate = encoder->sample_rate;
-      if (av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout) < 0) return false;
-      if (av_frame_get_buffer(frame, 0) < 0) return false;
-      if (av_audio_fifo_read(input.fifo, reinterpret_cast<void**>(frame->data), count) != count) return false;
+      if (Media()->av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout) < 0) return false;
+      if (Media()->av_frame_get_buffer(frame, 0) < 0) return false;
+      if (Media()->av_audio_fifo_read(input.fifo, reinterpret_cast<void**>(frame->data), count) != count)
+        return false;
       frame->pts = input.nextPts;
       input.nextPts += count;
       if (!Encode(input, frame)) return false;
@@ -278,41 +274,43 @@ struct CMediaCapture::Session {
   }
 
   bool EncodeAudio(Input& input, const AVFrame* frame) {
-    const int room = swr_get_out_samples(input.resampler, frame->nb_samples);
+    const int room = Media()->swr_get_out_samples(input.resampler, frame->nb_samples);
     if (room < 0) return false;
     uint8_t** samples = nullptr;
-    if (av_samples_alloc_array_and_samples(&samples, nullptr, input.encoder->ch_layout.nb_channels, room + 1,
-                                           input.encoder->sample_fmt, 0) < 0) {
+    if (Media()->av_samples_alloc_array_and_samples(&samples, nullptr, input.encoder->ch_layout.nb_channels,
+                                                    room + 1, input.encoder->sample_fmt, 0) < 0) {
       return false;
     }
-    const int count = swr_convert(input.resampler, samples, room + 1,
-                                  const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-    const bool ok =
-        count >= 0 && av_audio_fifo_write(input.fifo, reinterpret_cast<void**>(samples), count) == count;
-    av_freep(&samples[0]);
-    av_freep(&samples);
+    const int count =
+        Media()->swr_convert(input.resampler, samples, room + 1,
+                             const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const bool ok = count >= 0 && Media()->av_audio_fifo_write(input.fifo, reinterpret_cast<void**>(samples),
+                                                               count) == count;
+    Media()->av_freep(&samples[0]);
+    Media()->av_freep(&samples);
     return ok && EncodeQueuedAudio(input, false);
   }
 
   // Decodes one packet; its frames are recorded unless the capture is paused.
   bool Take(Input& input) {
-    if (avcodec_send_packet(input.decoder, input.packet) < 0) return true;  // a damaged frame is skipped
-    AVFrame* frame = av_frame_alloc();
+    if (Media()->avcodec_send_packet(input.decoder, input.packet) < 0)
+      return true;  // a damaged frame is skipped
+    AVFrame* frame = Media()->av_frame_alloc();
     if (!frame) return false;
     bool ok = true;
-    while (ok && avcodec_receive_frame(input.decoder, frame) >= 0) {
+    while (ok && Media()->avcodec_receive_frame(input.decoder, frame) >= 0) {
       if (!paused.load()) ok = input.video ? EncodeVideo(input, frame) : EncodeAudio(input, frame);
-      av_frame_unref(frame);
+      Media()->av_frame_unref(frame);
     }
-    av_frame_free(&frame);
+    Media()->av_frame_free(&frame);
     return ok;
   }
 
   // Reads the next packet of an input and the device time it belongs at.
   void Fetch(Input& input) {
     while (!input.pending && !input.ended) {
-      av_packet_unref(input.packet);
-      if (av_read_frame(input.format, input.packet) < 0) {
+      Media()->av_packet_unref(input.packet);
+      if (Media()->av_read_frame(input.format, input.packet) < 0) {
         input.ended = true;
         return;
       }
@@ -352,7 +350,7 @@ struct CMediaCapture::Session {
       if (ok && !input.video) ok = EncodeQueuedAudio(input, true);
       if (ok) ok = Encode(input, nullptr);
     }
-    if (ok) ok = av_write_trailer(output) >= 0;
+    if (ok) ok = Media()->av_write_trailer(output) >= 0;
     failed = !ok;
   }
 
@@ -365,7 +363,7 @@ struct CMediaCapture::Session {
     recording = false;
     for (Input& input : inputs) input.CloseEncoder();
     if (output) output->pb = nullptr;
-    avformat_free_context(output);
+    Media()->avformat_free_context(output);
     output = nullptr;
     CloseStreamIo(io);
     return ok;
@@ -462,7 +460,7 @@ bool CMediaCapture::StartRecording(MediaEncodingProfile profile, IRandomAccessSt
   Session* session = m_session.get();
   if (!session || session->recording) return false;
   const Codecs codecs = CodecsOf(profile);
-  avformat_alloc_output_context2(&session->output, nullptr, codecs.muxer, nullptr);
+  Media()->avformat_alloc_output_context2(&session->output, nullptr, codecs.muxer, nullptr);
   session->io = OpenStreamIo(stream, true);
   bool ok = session->output && session->io;
   if (ok) {
@@ -476,7 +474,7 @@ bool CMediaCapture::StartRecording(MediaEncodingProfile profile, IRandomAccessSt
     ok = input.video ? OpenVideoEncoder(session->output, codecs.video, input)
                      : OpenAudioEncoder(session->output, codecs.audio, input);
   }
-  ok = ok && session->output->nb_streams > 0 && avformat_write_header(session->output, nullptr) >= 0;
+  ok = ok && session->output->nb_streams > 0 && Media()->avformat_write_header(session->output, nullptr) >= 0;
   session->recording = true;
   if (!ok) {
     session->EndRecording();

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "platform/media/media_api.h"
 
 namespace TQ::Platform {
 namespace {
@@ -20,7 +18,7 @@ void Forward(void* context, int level, const char* format, va_list args) {
   if (!sink) return;
   char line[1024];
   int prefix = 1;
-  av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+  Media()->av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
   size_t length = std::strlen(line);
   while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
   if (length > 0) sink(level <= AV_LOG_ERROR, line);
@@ -30,7 +28,9 @@ void Forward(void* context, int level, const char* format, va_list args) {
 
 void InitMediaLog() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(Forward); });
+  std::call_once(once, [] {
+    if (const MediaApi* media = Media()) media->av_log_set_callback(Forward);
+  });
 }
 
 void SetMediaLogSink(MediaLogSink sink) {

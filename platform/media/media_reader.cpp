@@ -3,13 +3,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/media/media_api.h"
 #include "platform/media/media_log.h"
 #include "platform/media/stream_io.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
 
 namespace TQ::Platform {
 
@@ -32,8 +28,8 @@ bool StreamsAccepted(const AVFormatContext* format) {
   if (format->nb_streams > kMaxMediaStreams) return false;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (!FrameSizeAccepted(format->streams[i]->codecpar)) {
-      av_log(nullptr, AV_LOG_ERROR, "Frame of %dx%d refused\n", format->streams[i]->codecpar->width,
-             format->streams[i]->codecpar->height);
+      Media()->av_log(nullptr, AV_LOG_ERROR, "Frame of %dx%d refused\n", format->streams[i]->codecpar->width,
+                      format->streams[i]->codecpar->height);
       return false;
     }
   }
@@ -44,11 +40,11 @@ bool StreamsAccepted(const AVFormatContext* format) {
 HResult FindStreamInfo(AVFormatContext* format) {
   std::vector<AVDictionary*> options(format->nb_streams, nullptr);
   for (AVDictionary*& dictionary : options) {
-    av_dict_set_int(&dictionary, "max_pixels", kMaxFramePixels, 0);
-    av_dict_set(&dictionary, "threads", "1", 0);
+    Media()->av_dict_set_int(&dictionary, "max_pixels", kMaxFramePixels, 0);
+    Media()->av_dict_set(&dictionary, "threads", "1", 0);
   }
-  const int result = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
-  for (AVDictionary*& dictionary : options) av_dict_free(&dictionary);
+  const int result = Media()->avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
+  for (AVDictionary*& dictionary : options) Media()->av_dict_free(&dictionary);
   return result < 0 ? kUnsupportedByteStream : kOk;
 }
 
@@ -66,11 +62,13 @@ CMediaReader* CMediaReader::Open(IRandomAccessStream* stream, HResult* result) {
   if (!result) result = &ignored;
   *result = kInvalidPointer;
   if (!stream) return nullptr;
+  *result = kUnsupportedByteStream;
+  if (!Media()) return nullptr;
   InitMediaLog();
   *result = kOutOfMemory;
   AVIOContext* io = OpenStreamIo(stream, false);
   if (!io) return nullptr;
-  AVFormatContext* format = avformat_alloc_context();
+  AVFormatContext* format = Media()->avformat_alloc_context();
   if (!format) {
     CloseStreamIo(io);
     return nullptr;
@@ -81,17 +79,17 @@ CMediaReader* CMediaReader::Open(IRandomAccessStream* stream, HResult* result) {
   format->max_streams = kMaxMediaStreams;
   format->probesize = 4 << 20;
   format->max_analyze_duration = 5 * AV_TIME_BASE;
-  format->format_whitelist = av_strdup(kMediaContainers);
-  format->protocol_whitelist = av_strdup("");
-  format->protocol_blacklist = av_strdup("ALL");
+  format->format_whitelist = Media()->av_strdup(kMediaContainers);
+  format->protocol_whitelist = Media()->av_strdup("");
+  format->protocol_blacklist = Media()->av_strdup("ALL");
   if (!format->format_whitelist || !format->protocol_whitelist || !format->protocol_blacklist) {
-    avformat_free_context(format);
+    Media()->avformat_free_context(format);
     CloseStreamIo(io);
     return nullptr;
   }
 
   CMediaReader* reader = nullptr;
-  if (avformat_open_input(&format, "", nullptr, nullptr) < 0) {
+  if (Media()->avformat_open_input(&format, "", nullptr, nullptr) < 0) {
     // The context is freed by the failed open.
     *result = kUnsupportedByteStream;
   } else {
@@ -110,10 +108,10 @@ CMediaReader* CMediaReader::Open(IRandomAccessStream* stream, HResult* result) {
         if (codec->codec_type == AVMEDIA_TYPE_VIDEO) info.majorType = MediaMajorType::Video;
         info.selected = (s->disposition & AV_DISPOSITION_DEFAULT) != 0;
         if (info.selected) defaultOf[static_cast<int>(info.majorType)] = true;
-        if (const AVDictionaryEntry* language = av_dict_get(s->metadata, "language", nullptr, 0)) {
+        if (const AVDictionaryEntry* language = Media()->av_dict_get(s->metadata, "language", nullptr, 0)) {
           info.language = Utf16Of(language->value);
         }
-        info.codec = avcodec_get_name(codec->codec_id);
+        info.codec = Media()->avcodec_get_name(codec->codec_id);
         info.width = codec->width;
         info.height = codec->height;
         info.sampleRate = codec->sample_rate;
@@ -134,7 +132,7 @@ CMediaReader* CMediaReader::Open(IRandomAccessStream* stream, HResult* result) {
       reader->m_duration = format->duration == AV_NOPTS_VALUE ? -1 : format->duration;
       reader->m_container = format->iformat->name;
     }
-    avformat_close_input(&format);
+    Media()->avformat_close_input(&format);
   }
   CloseStreamIo(io);
   return reader;

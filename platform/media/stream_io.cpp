@@ -3,14 +3,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/media/media_api.h"
 #include "platform/native_buffer.h"
 #include "platform/random_access_stream.h"
-
-extern "C" {
-#include <libavformat/avio.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-}
 
 namespace TQ::Platform {
 namespace {
@@ -91,14 +86,14 @@ int64_t SeekStream(void* opaque, int64_t offset, int whence) {
 }  // namespace
 
 AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write) {
-  if (!stream) return nullptr;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  if (!stream || !Media()) return nullptr;
+  auto* buffer = static_cast<unsigned char*>(Media()->av_malloc(kBufferSize));
   if (!buffer) return nullptr;
   AVIOContext* io =
-      avio_alloc_context(buffer, kBufferSize, write ? 1 : 0, stream, write ? nullptr : ReadPacket,
-                         write ? WritePacket : nullptr, SeekStream);
+      Media()->avio_alloc_context(buffer, kBufferSize, write ? 1 : 0, stream, write ? nullptr : ReadPacket,
+                                  write ? WritePacket : nullptr, SeekStream);
   if (!io) {
-    av_free(buffer);
+    Media()->av_free(buffer);
     return nullptr;
   }
   stream->AddRef();
@@ -107,10 +102,10 @@ AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write) {
 
 void CloseStreamIo(AVIOContext*& io) {
   if (!io) return;
-  if (io->write_flag) avio_flush(io);
+  if (io->write_flag) Media()->avio_flush(io);
   static_cast<IRandomAccessStream*>(io->opaque)->Release();
-  av_freep(&io->buffer);
-  avio_context_free(&io);
+  Media()->av_freep(&io->buffer);
+  Media()->avio_context_free(&io);
 }
 
 }  // namespace TQ::Platform

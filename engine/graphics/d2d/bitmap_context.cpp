@@ -40,6 +40,9 @@ ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32
   const uint64_t rowSize = uint64_t{width} * bytes;
   if (rowSize > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
   tq_vector<uint8_t> row(static_cast<size_t>(rowSize));
+  // Sized once, so that a page of pixels is not copied again each time the stream grows.
+  stream->SetSize(rowSize * height);
+  stream->Rewind();
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* in = bits + uint64_t{y} * stride;
     uint8_t* out = row.data();
