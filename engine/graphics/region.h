@@ -1,6 +1,7 @@
 #pragma once
 // A counted list of quadrilaterals (text selections, highlight and hit areas).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/foundation/ref_object.h"
@@ -45,6 +46,11 @@ class IRegionEx : public IRegion {
  protected:
   ~IRegionEx() = default;
 };
+
+// Makes room for `count` quadrilaterals in a region's array. Without a grow step of its own the
+// array grows by at least a quarter, so that a region built one quadrilateral at a time costs
+// linear time however long it gets.
+void ReserveQuads(tq_array<tq_quad>& quads, size_t count);
 
 }  // namespace Graphics
 }  // namespace TQ

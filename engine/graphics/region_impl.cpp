@@ -1,5 +1,6 @@
 #include "engine/graphics/region_impl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/errors.h"
@@ -50,6 +51,16 @@ bool IsCollapsed(const tq_quad& quad) {
 }
 
 }  // namespace
+
+void ReserveQuads(tq_array<tq_quad>& quads, size_t count) {
+  if (count <= quads.Capacity()) return;
+  if (count > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+  // A step the owner set is kept. The array's own steps stop growing at half a million
+  // entries; past that it grows by a quarter.
+  const size_t quarter = quads.GrowStep() ? 0 : size_t{quads.Capacity()} + quads.Capacity() / 4;
+  const size_t grown = std::max<size_t>(quads.NextCapacity(), quarter);
+  quads.Resize(static_cast<uint32_t>(std::min<size_t>(UINT32_MAX, std::max(count, grown))), false);
+}
 
 void CRegion::GetAt(uint32_t index, tq_quad& quad) const {
   if (index >= m_quads.Count()) ThrowEngineError(ErrorOutOfRange);

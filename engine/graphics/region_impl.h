@@ -19,7 +19,10 @@ class CRegion final : public CRefCounter<IRegionEx> {
 
   uint32_t GetCount() const override { return m_quads.Count(); }
   void GetAt(uint32_t index, tq_quad& quad) const override;
-  void Add(const tq_quad& quad) override { m_quads.Append(quad); }
+  void Add(const tq_quad& quad) override {
+    if (m_quads.Count() == m_quads.Capacity()) ReserveQuads(m_quads, size_t{m_quads.Count()} + 1);
+    m_quads.Append(quad);
+  }
   void GetBounds(tq_rect& bounds) const override;
   int32_t HitTest(double x, double y) const override;
   bool Contains(double x, double y) const override { return HitTest(x, y) != -1; }

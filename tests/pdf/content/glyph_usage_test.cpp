@@ -22,9 +22,12 @@ namespace {
 using namespace Content::Test;
 
 // F2 is the TrueType DejaVu Sans (7), F3 its Identity-H form (10); G1 selects F2 through a
-// graphics state. In both, the glyph of a printable ASCII code c is c - 29.
+// graphics state. In both, the glyph of a printable ASCII code c is c - 29. F5 is DejaVu Sans
+// again with code 5 named after a glyph the font does not have.
 const char kResources[] =
-    "<</Font<</F1 6 0 R/F2 7 0 R/F3 10 0 R>>/ExtGState<</G1<</Font[7 0 R 12]>>/G2<</LW 2>>>>>>";
+    "<</Font<</F1 6 0 R/F2 7 0 R/F3 10 0 R/F5<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 5"
+    "/LastChar 5/Widths[600]/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[5/nosuchglyph]>>"
+    "/FontDescriptor 8 0 R>>>>/ExtGState<</G1<</Font[7 0 R 12]>>/G2<</LW 2>>>>>>";
 
 uint16_t Glyph(char c) { return static_cast<uint16_t>(c - 29); }
 
@@ -155,6 +158,11 @@ TEST(GlyphUsageTest, CodesWithoutGlyphsAreReportedToTheConversion) {
   scan.Run(set, "/F2 9 Tf (A\x05) Tj", true);
   EXPECT_EQ(status.codes, (std::vector<int32_t>{0x203D, 0x202D}));
   EXPECT_EQ(set.fonts.at(scan.Font(7)), (tq_set<uint16_t>{0, Glyph('A')}));
+
+  // A named code the font has no glyph for: only the missing glyph is reported.
+  status.codes.clear();
+  scan.Run(set, "/F5 9 Tf (\x05) Tj", true);
+  EXPECT_EQ(status.codes, (std::vector<int32_t>{0x202D}));
 
   // CID 5 has no glyph in the composite font: an error, which ends the conversion.
   status.codes.clear();

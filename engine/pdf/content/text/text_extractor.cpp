@@ -316,13 +316,6 @@ CTextGeometryExtractor::CTextGeometryExtractor(uint32_t flags) : CTextExtractor(
 
 CTextGeometryExtractor::~CTextGeometryExtractor() = default;
 
-size_t CTextGeometryExtractor::DuplicateKeyHash::operator()(const DuplicateKey& k) const {
-  uint64_t h = k.cellX * 0x9E3779B97F4A7C15ull;
-  h ^= (k.cellY + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
-  h ^= (uint64_t{k.character} << 8) ^ static_cast<uint64_t>(static_cast<uint32_t>(k.level));
-  return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull);
-}
-
 void CTextGeometryExtractor::StartGeometryWalk(Graphics::IRegion* sink, const tq_matrix& pageMatrix) {
   m_states.assign(1, TextGState());
   m_savedMatrices.clear();
@@ -335,6 +328,7 @@ void CTextGeometryExtractor::StartGeometryWalk(Graphics::IRegion* sink, const tq
   m_sink = sink;
   m_textMatrix = tq_matrix();
   m_lineMatrix = tq_matrix();
+  m_duplicates.Clear();
 }
 
 void CTextGeometryExtractor::OnRangeReset() {
@@ -576,57 +570,12 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
   m_textMatrix.Translate(tx, ty, false);
 }
 
-bool CTextGeometryExtractor::DuplicateCell(const tq_rect& box, int32_t& level, double& cx, double& cy) const {
-  const double size = std::max(std::fabs(box.width), std::fabs(box.height));
-  if (!(size > 0) || !std::isfinite(size)) return false;
-  level = std::clamp(static_cast<int32_t>(std::ceil(std::log2(size))), -40, 60);
-  const double cell = std::ldexp(1.0, level);
-  cx = (box.x + box.width / 2) / cell;
-  cy = (box.y + box.height / 2) / cell;
-  return std::fabs(cx) < 1e15 && std::fabs(cy) < 1e15;
-}
-
-bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry) {
-  if (geometry.degenerate || m_duplicates.empty()) return false;
-  int32_t level = 0;
-  double cx = 0, cy = 0;
-  if (!DuplicateCell(geometry.box, level, cx, cy)) return false;
-  // An earlier glyph that covers most of this one has its centre within about one box size and
-  // a size of the same order: its cell is next to this one's, on this level or a neighbouring one.
-  for (int32_t l = level - 1; l <= level + 1; ++l) {
-    const double scale = std::ldexp(1.0, level - l);
-    const int64_t ix = static_cast<int64_t>(std::floor(cx * scale));
-    const int64_t iy = static_cast<int64_t>(std::floor(cy * scale));
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        const DuplicateKey key{static_cast<uint64_t>(ix + dx), static_cast<uint64_t>(iy + dy), character, l};
-        auto found = m_duplicates.find(key);
-        if (found == m_duplicates.end()) continue;
-        for (const DuplicateEntry& earlier : found->second) {
-          if (std::fabs(earlier.angle - geometry.angle) > 1) continue;
-          tq_rect overlap = geometry.box.GetOverlap(earlier.box);
-          if (overlap.width <= 0 || overlap.height <= 0) continue;
-          const double ratio = overlap.width * overlap.height / (earlier.box.width * earlier.box.height);
-          if (ratio > 0.6 && ratio <= 1.2) return true;
-        }
-      }
-    }
-  }
-  return false;
+bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry) const {
+  return !geometry.degenerate && m_duplicates.Covers(character, geometry.box, geometry.angle);
 }
 
 void CTextGeometryExtractor::RememberGlyph(char16_t character, const GlyphGeometry& geometry) {
-  int32_t level = 0;
-  double cx = 0, cy = 0;
-  if (geometry.degenerate || !DuplicateCell(geometry.box, level, cx, cy)) return;
-  const DuplicateKey key{static_cast<uint64_t>(static_cast<int64_t>(std::floor(cx))),
-                         static_cast<uint64_t>(static_cast<int64_t>(std::floor(cy))), character, level};
-  std::vector<DuplicateEntry>& entries = m_duplicates[key];
-  // Glyphs piled on one spot are compared with the latest ones only, so a hostile pile costs
-  // no more than a bounded scan per glyph.
-  constexpr size_t kKept = 32;
-  if (entries.size() >= 2 * kKept) entries.erase(entries.begin(), entries.end() - kKept);
-  entries.push_back({geometry.box, geometry.angle});
+  if (!geometry.degenerate) m_duplicates.Add(character, geometry.box, geometry.angle);
 }
 
 bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
@@ -635,6 +584,7 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
   if (!state.encoding || !text.bytes) return true;
   if (state.renderMode == 3 && (m_flags & TextSkipInvisible)) return true;
   m_parameterMatrix = tq_matrix(state.fontSize * state.horizontalScale, 0, 0, state.fontSize, 0, state.rise);
+  ReserveForGlyphs(std::min<size_t>(text.length, m_rangeEnd - m_counter));
   const auto* begin = reinterpret_cast<const uint8_t*>(text.bytes);
   const uint8_t* end = begin + text.length;
   const uint8_t* cursor = begin;
@@ -701,6 +651,19 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
   return m_counter < m_rangeEnd;
 }
 
+void CTextGeometryExtractor::ReserveForGlyphs(size_t glyphs) {
+  // Room for a line separator or two after the string as well.
+  const size_t count = glyphs + 4;
+  if (m_output.size() + count > m_output.capacity())
+    m_output.reserve(std::max(m_output.size() + count, m_output.capacity() * 2));
+  if (m_thresholds.size() + count > m_thresholds.capacity())
+    m_thresholds.reserve(std::max(m_thresholds.size() + count, m_thresholds.capacity() * 2));
+  if (m_sink) {
+    tq_array<tq_quad>& quads = m_sink->GetQuads();
+    Graphics::ReserveQuads(quads, size_t{quads.Count()} + count);
+  }
+}
+
 void CTextGeometryExtractor::AppendGlyphText(WString& text, bool separator) {
   ApplyLigatures(text);
   if (m_counter >= m_rangeStart || m_sink) {
@@ -744,6 +707,8 @@ void CTextGeometryExtractor::AddSeparator(int32_t kind) {
 bool CTextGeometryExtractor::OnGlyph(const COperandText&, uint32_t, bool) { return false; }
 
 void CTextGeometryExtractor::FinishGeometryWalk(uint32_t callerFlags) {
+  // The walk is over: no glyph is compared with the earlier ones any more.
+  m_duplicates.Clear();
   // Lines need one quadrilateral per character; a walk without them keeps its order.
   if (!m_sink || m_sink->GetCount() != m_output.size() || m_thresholds.size() != m_output.size()) return;
   TextLineList lines = SplitIntoLines(*this, callerFlags);

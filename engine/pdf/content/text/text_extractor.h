@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_quad.h"
 #include "engine/foundation/tq_rect.h"
+#include "engine/pdf/content/text/glyph_duplicate_index.h"
 #include "engine/pdf/objects/model/operand_value.h"
 
 namespace TQ {
@@ -191,6 +191,8 @@ class CTextGeometryExtractor : public CTextExtractor {
 
   // Shows one string: false ends the walk.
   bool ShowGlyphString(const COperandText& text);
+  // Makes room for a string of up to `glyphs` glyphs in the output, thresholds and quads at once.
+  void ReserveForGlyphs(size_t glyphs);
   // Appends a glyph's (or separator's) text with its quad bookkeeping.
   void AppendGlyphText(WString& text, bool separator);
 
@@ -202,28 +204,10 @@ class CTextGeometryExtractor : public CTextExtractor {
     double spaceThreshold = 0;
     bool degenerate = false;
   };
-  struct DuplicateKey {
-    uint64_t cellX;
-    uint64_t cellY;
-    uint32_t character;
-    int32_t level;
-    bool operator==(const DuplicateKey& o) const {
-      return cellX == o.cellX && cellY == o.cellY && character == o.character && level == o.level;
-    }
-  };
-  struct DuplicateKeyHash {
-    size_t operator()(const DuplicateKey& k) const;
-  };
-  struct DuplicateEntry {
-    tq_rect box;
-    double angle;
-  };
-
   void MeasureGlyph(uint32_t code, bool spaceCode, GlyphGeometry& geometry);
   void NextLine(double tx, double ty);
-  bool IsDuplicate(char16_t character, const GlyphGeometry& geometry);
+  bool IsDuplicate(char16_t character, const GlyphGeometry& geometry) const;
   void RememberGlyph(char16_t character, const GlyphGeometry& geometry);
-  bool DuplicateCell(const tq_rect& box, int32_t& level, double& cx, double& cy) const;
 
   tq_matrix m_textMatrix;
   tq_matrix m_lineMatrix;
@@ -245,7 +229,7 @@ class CTextGeometryExtractor : public CTextExtractor {
   std::vector<std::pair<size_t, size_t>> m_formFloors;
   ISmartPtr<OS::ILocale> m_locale;
   tq_array<uint16_t> m_types;
-  std::unordered_map<DuplicateKey, std::vector<DuplicateEntry>, DuplicateKeyHash> m_duplicates;
+  CGlyphDuplicateIndex m_duplicates;
 };
 
 }  // namespace Content

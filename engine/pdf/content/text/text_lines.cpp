@@ -76,7 +76,8 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
     }
     CTextLine& into = *kept[target];
     into.text += line->text;
-    into.quads.insert(into.quads.end(), line->quads.begin(), line->quads.end());
+    Graphics::ReserveQuads(into.quads, size_t{into.quads.Count()} + line->quads.Count());
+    into.quads.Append(line->quads.Data(), line->quads.Count());
     into.thresholds.insert(into.thresholds.end(), line->thresholds.begin(), line->thresholds.end());
     // The line takes the height of the one it took in, which may move it to another class.
     classes[entries[target].first].erase(entries[target].second);
@@ -92,51 +93,79 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
                    });
 }
 
+// The bounding rectangle of a quad turned upright.
+tq_rect UprightBounds(const tq_matrix& upright, const tq_quad& quad) {
+  tq_quad turned = quad;
+  upright.TransformQuad(turned);
+  tq_rect r = turned.GetBounds();
+  if (!std::isfinite(r.x)) r = tq_rect(0, 0, 0, 0);
+  return r;
+}
+
+// Puts the characters, quads and thresholds of a line in the order `order` gives (position k
+// takes what was at order[k]), following each cycle of the permutation in place.
+void Permute(CTextLine& line, std::vector<uint32_t>& order) {
+  constexpr uint32_t kDone = 0xFFFFFFFF;
+  for (uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == kDone) continue;
+    const char16_t c = line.text[start];
+    const tq_quad q = line.quads[start];
+    const double t = line.thresholds[start];
+    uint32_t k = start;
+    for (;;) {
+      const uint32_t from = order[k];
+      order[k] = kDone;
+      if (from == start) {
+        line.text[k] = c;
+        line.quads[k] = q;
+        line.thresholds[k] = t;
+        break;
+      }
+      line.text[k] = line.text[from];
+      line.quads[k] = line.quads[from];
+      line.thresholds[k] = line.thresholds[from];
+      k = from;
+    }
+  }
+}
+
 void RegroupWords(CTextLine& line, uint32_t flags) {
   const size_t count = line.text.size();
   if (count < 2) return;
   const tq_point pivot = line.quads[0].p[0];
   tq_matrix upright = tq_matrix::MakeTranslate(-pivot.x, -pivot.y);
   upright.Rotate(-QuadDirection(line.quads[0]), true);
-  std::vector<tq_rect> rects(count);
-  for (size_t i = 0; i < count; ++i) {
-    tq_quad quad = line.quads[i];
-    upright.TransformQuad(quad);
-    rects[i] = quad.GetBounds();
-    if (!std::isfinite(rects[i].x)) rects[i] = tq_rect(0, 0, 0, 0);
-  }
   // Reading order by position; a stable sort keeps glyphs at one x in content order. The further
   // characters of one glyph (an expanded ligature) sit on its trailing edge and go with it, even
   // where the next glyph is kerned under that edge.
   std::vector<double> keys(count);
+  bool sorted = true;
   for (size_t i = 0; i < count; ++i) {
-    const tq_quad& q = line.quads[i];
-    const bool attached = i > 0 && line.quads[i - 1].p[1] == q.p[0] && line.quads[i - 1].p[3] == q.p[2] &&
-                          q.p[0] == q.p[1] && q.p[2] == q.p[3];
-    keys[i] = attached ? keys[i - 1] : rects[i].x;
+    const tq_quad& q = line.quads[static_cast<uint32_t>(i)];
+    const bool attached = i > 0 && line.quads[static_cast<uint32_t>(i - 1)].p[1] == q.p[0] &&
+                          line.quads[static_cast<uint32_t>(i - 1)].p[3] == q.p[2] && q.p[0] == q.p[1] &&
+                          q.p[2] == q.p[3];
+    keys[i] = attached ? keys[i - 1] : UprightBounds(upright, q).x;
+    sorted = sorted && (i == 0 || !(keys[i] < keys[i - 1]));
   }
-  std::vector<size_t> order(count);
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  // Built afresh in reading order, word gaps included, so that a long line costs one pass and
-  // one copy.
-  const bool gaps = (flags & (TextWordSpaces | TextTabs)) != 0;
-  WString text;
-  std::vector<tq_quad> quads;
-  std::vector<double> thresholds;
-  const size_t room = gaps ? count + count / 4 : count;
-  text.reserve(room);
-  quads.reserve(room);
-  thresholds.reserve(room);
-  for (size_t k = 0; k < count; ++k) {
-    const size_t i = order[k];
-    text.push_back(line.text[i]);
-    quads.push_back(line.quads[i]);
-    thresholds.push_back(line.thresholds[i]);
-    if (!gaps || k + 1 == count) continue;
-    const size_t next = order[k + 1];
-    const tq_rect& r = rects[i];
-    const double gap = rects[next].x - (r.x + r.width);
+  // Most lines are drawn in reading order already and keep their order untouched.
+  if (!sorted) {
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<double>().swap(keys);
+    Permute(line, order);
+  }
+  if (!(flags & (TextWordSpaces | TextTabs))) return;
+
+  // The gap after each character, decided on the ordered line.
+  std::vector<char16_t> gaps(count, 0);
+  size_t added = 0;
+  tq_rect next = UprightBounds(upright, line.quads[0]);
+  for (size_t i = 0; i + 1 < count; ++i) {
+    const tq_rect r = next;
+    next = UprightBounds(upright, line.quads[static_cast<uint32_t>(i + 1)]);
+    const double gap = next.x - (r.x + r.width);
     char16_t inserted = 0;
     if (gap > 4 * r.height) {
       if (flags & TextTabs) {
@@ -148,16 +177,32 @@ void RegroupWords(CTextLine& line, uint32_t flags) {
       inserted = u' ';
     }
     // Never two blanks side by side.
-    if (inserted == u' ' && (line.text[i] == u' ' || line.text[next] == u' ')) inserted = 0;
-    if (!inserted) continue;
-    const tq_quad& q = line.quads[i];
-    text.push_back(inserted);
-    quads.push_back(tq_quad{{q.p[1], q.p[1], q.p[3], q.p[3]}});
-    thresholds.push_back(line.thresholds[i]);
+    if (inserted == u' ' && (line.text[i] == u' ' || line.text[i + 1] == u' ')) inserted = 0;
+    gaps[i] = inserted;
+    if (inserted) ++added;
   }
-  line.text.swap(text);
-  line.quads.swap(quads);
-  line.thresholds.swap(thresholds);
+  if (added == 0) return;
+  // The gaps go in from the end backwards, so every character moves once.
+  const size_t total = count + added;
+  line.text.resize(total);
+  line.thresholds.resize(total);
+  Graphics::ReserveQuads(line.quads, total);
+  line.quads.SetCount(static_cast<uint32_t>(total));
+  size_t to = total;
+  for (size_t i = count; i-- > 0 && to > i + 1;) {
+    const uint32_t from = static_cast<uint32_t>(i);
+    const tq_quad q = line.quads[from];
+    if (gaps[i]) {
+      --to;
+      line.text[to] = gaps[i];
+      line.quads[static_cast<uint32_t>(to)] = tq_quad{{q.p[1], q.p[1], q.p[3], q.p[3]}};
+      line.thresholds[to] = line.thresholds[i];
+    }
+    --to;
+    line.text[to] = line.text[i];
+    line.quads[static_cast<uint32_t>(to)] = q;
+    line.thresholds[to] = line.thresholds[i];
+  }
 }
 
 void ReorderRightToLeft(CTextLine& line, CTextGeometryExtractor& extractor) {
@@ -208,47 +253,82 @@ void CTextLine::Measure() {
     const double h = Distance(q.p[0], q.p[2]);
     if (std::isfinite(h)) height = std::max(height, h);
   }
-  if (!quads.empty()) origin = quads[0].p[2];
+  if (quads.Count() != 0) origin = quads[0].p[2];
 }
 
 TextLineList SplitIntoLines(CTextGeometryExtractor& extractor, uint32_t flags) {
   TextLineList list;
   list.extractor = &extractor;
   list.flags = flags;
-  const WString& text = extractor.GetOutput();
+  WString& text = extractor.GetOutputForUpdate();
   Graphics::IRegion* sink = extractor.GetQuadSink();
-  const std::vector<double>& thresholds = extractor.GetCharThresholds();
+  std::vector<double>& thresholds = extractor.GetCharThresholdsForUpdate();
   if (!sink || sink->GetCount() < text.size() || thresholds.size() < text.size())
     ThrowEngineError(ErrorInvalidParam);
-  const tq_array<tq_quad>& quads = sink->GetQuads();
-  auto makeLine = [&](size_t start, size_t end, size_t breakAt) {
-    auto line = std::make_unique<CTextLine>();
-    line->text.assign(text, start, end - start);
-    line->quads.assign(quads.begin() + start, quads.begin() + end);
-    line->thresholds.assign(thresholds.begin() + static_cast<std::ptrdiff_t>(start),
-                            thresholds.begin() + static_cast<std::ptrdiff_t>(end));
-    line->Measure();
-    // An empty line stands where its break is.
-    if (line->quads.empty() && breakAt < quads.Count())
-      line->origin = quads[static_cast<uint32_t>(breakAt)].p[2];
-    list.lines.push_back(std::move(line));
+  tq_array<tq_quad>& quads = sink->GetQuads();
+  struct Span {
+    size_t start;
+    size_t end;
+    // Where the break after the line is (the text's length for a last line without one).
+    size_t breakAt;
   };
+  std::vector<Span> spans;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (!IsBreak(text[i])) continue;
-    makeLine(start, i, i);
+    spans.push_back({start, i, i});
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) makeLine(start, text.size(), text.size());
+  if (start < text.size()) spans.push_back({start, text.size(), text.size()});
+  if (spans.empty()) return list;
+  list.lines.resize(spans.size());
+  auto finish = [&](CTextLine& line, const Span& span) {
+    line.Measure();
+    // An empty line stands where its break is.
+    if (line.quads.Count() == 0 && span.breakAt < quads.Count())
+      line.origin = quads[static_cast<uint32_t>(span.breakAt)].p[2];
+  };
+  // Every line but the first copies its characters; the first then takes the extractor's own
+  // storage, so a page of one long line is never copied.
+  for (size_t k = spans.size(); k-- > 1;) {
+    const Span& span = spans[k];
+    auto line = std::make_unique<CTextLine>();
+    line->text.assign(text, span.start, span.end - span.start);
+    const uint32_t count = static_cast<uint32_t>(span.end - span.start);
+    if (count != 0) {
+      // Exactly the line's quads: a page of many short lines holds no spare room per line.
+      line->quads.Resize(count, false);
+      line->quads.Append(quads.Data() + span.start, count);
+    }
+    line->thresholds.assign(thresholds.begin() + static_cast<std::ptrdiff_t>(span.start),
+                            thresholds.begin() + static_cast<std::ptrdiff_t>(span.end));
+    finish(*line, span);
+    list.lines[k] = std::move(line);
+  }
+  auto first = std::make_unique<CTextLine>();
+  const Span& span = spans[0];
+  const uint32_t available = quads.Count();
+  first->text = std::move(text);
+  first->text.resize(span.end);
+  first->quads = std::move(quads);
+  first->quads.SetCount(static_cast<uint32_t>(span.end));
+  first->thresholds = std::move(thresholds);
+  first->thresholds.resize(span.end);
+  first->Measure();
+  if (span.end == 0 && span.breakAt < available) {
+    // The break's quad is still in the storage just past the (empty) line.
+    first->origin = first->quads.Data()[span.breakAt].p[2];
+  }
+  list.lines[0] = std::move(first);
+  text.clear();
+  quads.Clear();
+  thresholds.clear();
   return list;
 }
 
 void PostProcessLines(TextLineList& list) {
   CTextGeometryExtractor& extractor = *list.extractor;
-  // The lines hold their own copies: the walk's quads are not needed while they are reordered.
-  extractor.GetQuadSink()->GetQuads().Clear();
-  std::vector<double>().swap(extractor.GetCharThresholdsForUpdate());
   if (list.flags & TextMergeLines) MergeAndSortLines(list.lines);
   if (list.flags & TextRegroupLines)
     for (auto& line : list.lines) RegroupWords(*line, list.flags);
@@ -262,20 +342,33 @@ void PostProcessLines(TextLineList& list) {
   thresholds.clear();
   quads.Clear();
   WString separator;
-  for (const auto& line : list.lines) {
-    output += line->text;
-    thresholds.insert(thresholds.end(), line->thresholds.begin(), line->thresholds.end());
-    quads.Append(line->quads.data(), static_cast<uint32_t>(line->quads.size()));
-    if (!(list.flags & TextLineBreaks)) continue;
-    CTextGeometryExtractor::SeparatorText(SeparatorLine, list.flags, output, separator);
+  CTextGeometryExtractor::SeparatorText(SeparatorLine, list.flags, WString(), separator);
+  const bool breaks = (list.flags & TextLineBreaks) != 0;
+  for (auto& line : list.lines) {
+    if (quads.Count() == 0 && output.empty()) {
+      // The first line's storage becomes the output's.
+      output = std::move(line->text);
+      thresholds = std::move(line->thresholds);
+      quads = std::move(line->quads);
+    } else {
+      output += line->text;
+      thresholds.insert(thresholds.end(), line->thresholds.begin(), line->thresholds.end());
+      Graphics::ReserveQuads(quads, size_t{quads.Count()} + line->quads.Count());
+      quads.Append(line->quads.Data(), line->quads.Count());
+    }
+    // Each line is freed as soon as it is written back.
+    line.reset();
+    if (!breaks) continue;
     output += separator;
     const double threshold = thresholds.empty() ? 0 : thresholds.back();
     thresholds.insert(thresholds.end(), separator.size(), threshold);
     if (quads.Count() == 0) continue;
     const tq_quad last = quads[quads.Count() - 1];
     const tq_quad edge{{last.p[1], last.p[1], last.p[3], last.p[3]}};
+    Graphics::ReserveQuads(quads, size_t{quads.Count()} + separator.size());
     for (size_t i = 0; i < separator.size(); ++i) quads.Append(edge);
   }
+  list.lines.clear();
 }
 
 ISmartPtr<::TQ::Content::CTextRegion> BuildTextRegions(IPageEx* page, uint32_t flags) {

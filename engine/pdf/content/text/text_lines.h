@@ -9,6 +9,7 @@
 
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
+#include "engine/foundation/tq_array.h"
 #include "engine/foundation/tq_point.h"
 #include "engine/foundation/tq_quad.h"
 
@@ -28,7 +29,7 @@ class CTextLine : public CBaseMemObject {
  public:
   WString text;
   // One per character, in page space.
-  std::vector<tq_quad> quads;
+  tq_array<tq_quad> quads;
   std::vector<double> thresholds;
   // The largest distance between corners 0 and 2 over the quads; 0 for an empty line.
   double height = 0;
@@ -45,7 +46,8 @@ struct TextLineList {
 };
 
 // The extractor's output cut at its line breaks; needs one quadrilateral per character
-// (ErrorInvalidParam otherwise).
+// (ErrorInvalidParam otherwise). The lines take over the extractor's text, quadrilaterals and
+// thresholds (the first line keeps their storage), which PostProcessLines writes back.
 TextLineList SplitIntoLines(CTextGeometryExtractor& extractor, uint32_t flags);
 // Reorders the lines as the list's flags ask and writes them back into the extractor.
 void PostProcessLines(TextLineList& list);

@@ -12,6 +12,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/pdf/content/text/text_test_file.h"
 
 namespace TQ::PDF::Content {
@@ -20,6 +21,7 @@ namespace {
 using Test::CTextPage;
 using Test::QuadIsFinite;
 using ::TQ::Testing::ErrorOf;
+using ::TQ::Testing::HeapPeak;
 
 std::u16string AsText(const WString& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -250,13 +252,39 @@ TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
 }
 
 TEST(TextExtractor, LongStringEndsPromptly) {
-  std::string content = "BT /F1 12 Tf 72 700 Td (";
-  content.append(1 << 20, 'a');
-  content += ") Tj ET";
-  CTextPage page(content);
-  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x1007F00);
-  EXPECT_GE(region->GetLength(), 1u << 20);
-  EXPECT_EQ(region->GetRegion()->GetCount(), region->GetLength());
+  // One string of a million glyphs, in letters that never repeat side by side and in one letter
+  // throughout: every glyph gets a quad, is tested against the earlier ones and the whole line is
+  // regrouped, within a bounded time and heap.
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool mixed;
+  };
+  const Case cases[] = {
+      {"one letter, everything on", 0x1007F00, false},
+      {"mixed letters, everything on", 0x1007F00, true},
+      {"mixed letters, regrouped lines", 0x1003500, true},
+  };
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "BT /F1 12 Tf 72 700 Td (";
+    for (size_t k = 0; k < (size_t{1} << 20); ++k) content += c.mixed ? alphabet[k % alphabet.size()] : 'a';
+    content += ") Tj ET";
+    CTextPage page(content);
+    uint32_t length = 0, quads = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t peak = HeapPeak::Of([&] {
+      ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(c.flags);
+      length = region->GetLength();
+      quads = region->GetRegion()->GetCount();
+    });
+    // Generous for sanitizer builds; a release build takes about a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_GE(length, 1u << 20);
+    EXPECT_EQ(quads, length);
+    EXPECT_LT(peak, int64_t{256} << 20);
+  }
 }
 
 TEST(TextExtractor, RangeLimitsTheDeliveredGlyphs) {
