@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -349,10 +349,10 @@ TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
   const std::string pdf =
       OnePage("BT /F1 12 Tf 10 50 Td (" + text + ") Tj ET 60 10 30 30 re f", "/Font<</F1 5 0 R>>",
               {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"});
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, so that a loaded machine does not fail the test.
+  const std::clock_t start = std::clock();
   Rendered ours = RenderOurs(pdf, 72, 12);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
   EXPECT_GE(ours.steps, 2) << "the string's weight ends the block";
   EXPECT_LT(ours.grey.At(75, 75), 64);
   EXPECT_LT(ours.grey.At(12, 47), 128) << "the first glyphs are drawn";
