@@ -2,9 +2,11 @@
 // The document-level collections of a PDF document, each created on first request and kept by
 // the catalog object: the catalog itself, the page tree, layers, form fields, named
 // destinations, outlines, page labels, embedded files and the auxiliary objects. No getter adds
-// a reference for the caller.
+// a reference for the caller. The document's resources come first.
 
 #include <cstdint>
+
+#include "engine/pdf/document/doc_resources.h"
 
 namespace TQ {
 namespace Content {
@@ -27,7 +29,7 @@ class CArticles;
 class COptimizer;
 class CLogicalStructure;
 
-class IDocCollections {
+class IDocCollections : public IDocResources {
  public:
   // The catalog dictionary ("Root"), created for a new document.
   virtual IDictionary* GetCatalog() = 0;

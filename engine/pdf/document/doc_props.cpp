@@ -5,9 +5,7 @@
 #include "engine/foundation/date_record.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/version.h"
-#include "engine/graphics/bitmap_data.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages.h"
@@ -367,10 +365,13 @@ void CDocProps::ResetCaches() {
   }
   m_pagesRoot = nullptr;
   m_catalog = nullptr;
+  // Images made for the old revision are not objects of the new one.
+  m_imageCache.clear();
 }
 
 void CDocProps::Detach() {
   // Nothing of the document is held by reference yet; forget what points into it.
+  m_imageCache.clear();
   for (CollectionSlot& slot : m_slots) {
     slot.object = nullptr;
     slot.holding = nullptr;
@@ -436,28 +437,6 @@ IRefObject* CDocProps::ImportSVG(IStream*, uint32_t, const tq_rect*) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-ISmartPtr<IRefObject> CDocProps::CreateImage(Graphics::IBitmapDataEx* bitmap, int32_t compression,
-                                             int32_t quality) {
-  if (!bitmap) ThrowEngineError(ErrorInvalidParam);
-  if (compression != 0 && compression != 4 && compression != 6 && compression != 8 && compression != 255) {
-    ThrowEngineError(ErrorInvalidParam);
-  }
-  if (compression == 255) {
-    // Without JPEG switched on for any kind of pixel, the automatic choice is lossless.
-    constexpr int32_t kDefaultJpegQuality = 75;
-    compression = 4;
-    quality = kDefaultJpegQuality;
-  }
-  IObjectFactory* factory = GetTrailer()->GetObjectFactory();
-  IStreamObject* stream = factory->CreateStream(nullptr, ISmartPtr<IStream>(), false);
-  stream->Set("Type", factory->CreateName("XObject", true, false));
-  stream->Set("Subtype", factory->CreateName("Image", true, false));
-  // The stream keeps the image object; the caller gets a reference of its own.
-  auto* image = new CXOImage(stream);
-  ISmartPtr<IRefObject> held(image->AsRefObject());
-  image->ReplaceRaster(bitmap, compression, quality);
-  return held;
-}
 void CDocProps::PrepareSave(uint32_t mode) {
   const bool incremental = mode != 0;
   IDictionary* trailer = GetTrailer();

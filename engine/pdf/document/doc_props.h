@@ -4,11 +4,14 @@
 // document-structure object is reached through it.
 
 #include <cstdint>
+#include <map>
 
+#include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/doc_properties.h"
+#include "engine/pdf/document/raster_options.h"
 
 namespace TQ {
 class IStream;
@@ -23,11 +26,15 @@ namespace PDF {
 
 class CCommonDocProps;
 class CDocSecurity;
+class CFont;
 class CPages;
 // The caller's callback of the PDF/A conversion.
 class IStatusPDFA;
 
-class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, public IDocCollections {
+class CDocProps final : public CDocObjectT<IRefObject>,
+                        public IDocProperties,
+                        public IDocCollections,
+                        public IRasterOptions {
  public:
   static constexpr int32_t kKind = DocObjectCatalog;
 
@@ -102,6 +109,59 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   COptimizer* GetOptimizer() override;
   ::TQ::Content::IRichContent* GetScratchRichContent() override;
 
+  // IDocResources
+  IRasterOptions* GetRasterOptions() override { return this; }
+  bool GetImageDedup() override { return m_imageDedup; }
+  void SetImageDedup(bool dedup) override { m_imageDedup = dedup; }
+  ISmartPtr<IRefObject> CreateImage(Graphics::IBitmapDataEx* bitmap, int32_t compression,
+                                    int32_t quality) override;
+  ISmartPtr<IRefObject> CreateImageFromStream(IStream* stream) override;
+  ISmartPtr<IRefObject> CreateFormFromImage(IRefObject* image) override;
+  ISmartPtr<IRefObject> CreateForm(double width, double height) override;
+  ISmartPtr<IRefObject> CreateFormFromBitmapFrame(IImageDocument* source, uint32_t frame, int32_t compression,
+                                                  int32_t quality) override;
+  ISmartPtr<IRefObject> GetImages(bool withAnnotations) override;
+  ISmartPtr<IRefObject> CreateTableAppearance(IRefObject* table, double width, double height,
+                                              uint32_t options) override;
+  ISmartPtr<IRefObject> ImportPage(IBaseDocument* document, uint32_t pageIndex) override;
+  ISmartPtr<IRefObject> CreateFormFromRichContent(::TQ::Content::IRichContent* content) override;
+  ISmartPtr<IRefObject> ImportInk(IStream* stream, uint32_t options) override;
+  // A form XObject drawn from an EMF or an SVG image in `stream`, with one reference.
+  IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags) override;
+  IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport) override;
+  ISmartPtr<IRefObject> ImportMathML(IStream* stream, uint32_t options) override;
+  ISmartPtr<IRefObject> ImportDXF(IStream* stream, uint32_t options) override;
+  bool EmbedFontsWithOption(uint32_t option) override;
+  bool EmbedFonts() override;
+  ISmartPtr<CFont> CreateFontByName(const char16_t* name, int32_t weight, bool italic, int32_t charset,
+                                    bool composite) override;
+  ISmartPtr<CFont> CreateFont(IStream* stream, uint32_t options) override;
+  ISmartPtr<IRefObject> GetFonts(bool withAnnotations) override;
+  ISmartPtr<IRefObject> CreateFileSpec() override;
+
+  // IRasterOptions
+  bool GetJpegForColour() override { return m_jpegForColour; }
+  void SetJpegForColour(bool jpeg) override { m_jpegForColour = jpeg; }
+  bool GetJpegForCmyk() override { return m_jpegForCmyk; }
+  void SetJpegForCmyk(bool jpeg) override { m_jpegForCmyk = jpeg; }
+  bool GetJpegForGrey() override { return m_jpegForGrey; }
+  void SetJpegForGrey(bool jpeg) override { m_jpegForGrey = jpeg; }
+  uint32_t GetMinJpegSize() override { return m_minJpegSize; }
+  void SetMinJpegSize(uint32_t size) override;
+  uint32_t GetJpegQuality() override { return m_jpegQuality; }
+  void SetJpegQuality(uint32_t quality) override;
+  bool GetRatioCheck() override { return m_ratioCheck; }
+  void SetRatioCheck(bool check) override { m_ratioCheck = check; }
+
+  // The compression code that CreateImage uses for `bitmap` when asked for `compression`:
+  // automatic mode (255) follows the raster options and takes their quality into `quality`,
+  // and a JPEG choice becomes Flate when the ratio check finds Flate far better. Checks the
+  // arguments as CreateImage does; a bitmap without pixels raises ErrorInvalidFormat there.
+  int32_t ChooseImageCompression(Graphics::IBitmapDataEx* bitmap, int32_t compression, int32_t& quality);
+  // The key under which an image made from `bitmap` is found again: SHA-1 over the size, the
+  // pixel format, the pixels and the palette.
+  static AString ImageDigest(Graphics::IBitmapDataEx* bitmap);
+
   // The values of the auto-text macros of `macro`'s pattern; true when every macro was known.
   bool ExpandAutoText(::TQ::Content::IAutoTextMacro* macro);
   // The layer object of an optional-content dictionary that has none attached yet.
@@ -122,13 +182,6 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   // Converts the document to the PDF/A level `level` (part in the high hexadecimal digit, 0xA,
   // 0xB or 0xC for a, b and u in the low one).
   void ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status);
-  // A form XObject drawn from an EMF or an SVG image in `stream`, with one reference.
-  IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags);
-  IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport);
-  // A new image XObject of the document filled from `bitmap`, with one reference for the caller.
-  // Compression: 0 none, 4 Flate, 6 fax (1-bit images), 8 JPEG, 255 chosen from the bitmap's
-  // format; any other code, or no bitmap, raises ErrorInvalidParam.
-  ISmartPtr<IRefObject> CreateImage(Graphics::IBitmapDataEx* bitmap, int32_t compression, int32_t quality);
   // Releases what the object caches; the document is closing.
   void Detach();
   // Detaches the cached collection objects from their dictionaries and forgets them; the
@@ -173,6 +226,18 @@ class CDocProps final : public CDocObjectT<IRefObject>, public IDocProperties, p
   IDictionary* m_pagesRoot = nullptr;
   CollectionSlot m_slots[SlotCount];
   bool m_fdf;
+
+  bool m_jpegForColour = false;
+  bool m_jpegForCmyk = false;
+  bool m_jpegForGrey = false;
+  uint32_t m_minJpegSize = 100;
+  uint32_t m_jpegQuality = 75;
+  bool m_ratioCheck = true;
+  bool m_imageDedup = false;
+  // Images by the digest of what they were made from, while de-duplication is on. The stream
+  // dictionary is kept rather than its image object: the dictionary lives as long as the
+  // document, and its image object is made again should it have been dropped.
+  std::map<AString, IDictionary*> m_imageCache;
 };
 
 }  // namespace PDF

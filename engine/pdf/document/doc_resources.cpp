@@ -1,0 +1,305 @@
+// The catalog object's resources: images and forms made for page content, the raster options
+// that decide how bitmaps are compressed, and the image cache behind de-duplication.
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "engine/fonts/pdf/font.h"
+#include "engine/foundation/byte_buffer.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_access.h"
+#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/tq_rect.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/filters/filter.h"
+#include "engine/pdf/filters/filter_factory.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/crypto/encoder_sha.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+constexpr int32_t kCompressionNone = 0;
+constexpr int32_t kCompressionFlate = 4;
+constexpr int32_t kCompressionFax = 6;
+constexpr int32_t kCompressionJpeg = 8;
+constexpr int32_t kCompressionAuto = 255;
+
+// Below these ratios of Flate output to pixel bytes the pixels are flat enough that lossless
+// compression beats JPEG; at high JPEG qualities the larger bound applies.
+constexpr double kFlateBetter = 0.02;
+constexpr double kFlateBetterAtHighQuality = 0.05;
+constexpr uint32_t kHighJpegQuality = 90;
+
+// Bytes of all pixel rows: each row is (bits x components x width + 7) / 8 bytes. A size that
+// no memory could hold is a bitmap that is not what it says.
+uint64_t PixelBytes(Graphics::IBitmapDataEx* bitmap) {
+  const uint32_t format = bitmap->GetFormat();
+  const uint64_t bits = uint64_t{format & 0xF} * ((format >> 4) & 0xF) * bitmap->GetWidth();
+  const uint64_t row = (bits + 7) / 8;
+  const uint64_t height = bitmap->GetHeight();
+  if (height && row > std::numeric_limits<uint64_t>::max() / height) ThrowEngineError(ErrorInvalidFormat);
+  return row * height;
+}
+
+// The size of the pieces in which data without one contiguous buffer is read: the cache budget
+// in KiB, at least 32 KiB, and never more than the data.
+uint32_t ReadPieceSize(uint64_t total) {
+  const uint64_t budget =
+      std::max<uint64_t>(uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 1024, 0x8000);
+  return static_cast<uint32_t>(std::min<uint64_t>({budget, total, 0x40000000}));
+}
+
+// Feeds the first `count` bytes of `stream` to `sha` without copying when the stream has its
+// bytes in memory.
+void DigestStream(Encoders::CEncoderSHA& sha, IStream* stream, uint64_t count) {
+  CStreamAccess access(stream, ReadPieceSize(count));
+  uint64_t piece = 0;
+  while (count) {
+    const uint8_t* bytes = access.GetData(piece);
+    if (!bytes || piece == 0) break;
+    const uint64_t used = std::min(piece, count);
+    sha.Update(bytes, static_cast<size_t>(used));
+    count -= used;
+  }
+}
+
+void DigestUInt32(Encoders::CEncoderSHA& sha, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  sha.Update(bytes, sizeof bytes);
+}
+
+AString FinalDigest(Encoders::CEncoderSHA& sha) {
+  ByteBuffer digest;
+  sha.Final(digest);
+  return AString(reinterpret_cast<const char*>(digest.Data()), digest.Size());
+}
+
+// Output bytes of Flate over the bitmap's pixel rows.
+uint64_t FlateSize(IStream* rows) {
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  std::unique_ptr<Filters::IFilter, void (*)(Filters::IFilter*)> flate(
+      Filters::CreateFilter("FlateDecode"), [](Filters::IFilter* filter) { filter->Destroy(); });
+  flate->SetParams(nullptr);
+  rows->Seek(0, SeekFromStart);
+  flate->Encode(rows, out.Get());
+  return out->GetSize();
+}
+
+}  // namespace
+
+void CDocProps::SetMinJpegSize(uint32_t size) { m_minJpegSize = std::max(size, 1u); }
+
+void CDocProps::SetJpegQuality(uint32_t quality) { m_jpegQuality = std::clamp(quality, 1u, 100u); }
+
+int32_t CDocProps::ChooseImageCompression(Graphics::IBitmapDataEx* bitmap, int32_t compression,
+                                          int32_t& quality) {
+  if (!bitmap) ThrowEngineError(ErrorInvalidParam);
+  if (compression != kCompressionNone && compression != kCompressionFlate && compression != kCompressionFax &&
+      compression != kCompressionJpeg && compression != kCompressionAuto) {
+    ThrowEngineError(ErrorInvalidParam);
+  }
+  if (compression == kCompressionAuto) {
+    quality = static_cast<int32_t>(m_jpegQuality);
+    bool jpeg = false;
+    if (bitmap->GetWidth() >= m_minJpegSize && bitmap->GetHeight() >= m_minJpegSize) {
+      switch (bitmap->GetFormat()) {
+        case Graphics::BitmapGray8:
+          jpeg = m_jpegForGrey;
+          break;
+        case Graphics::BitmapRGB:
+        case Graphics::BitmapRGBA:
+          jpeg = m_jpegForColour;
+          break;
+        case Graphics::BitmapCMYK:
+          jpeg = m_jpegForCmyk;
+          break;
+        default:
+          break;
+      }
+    }
+    compression = jpeg ? kCompressionJpeg : kCompressionFlate;
+  }
+  if (compression == kCompressionJpeg && m_ratioCheck) {
+    const uint64_t raw = PixelBytes(bitmap);
+    IStream* rows = bitmap->GetStream();
+    if (raw == 0 || !rows || rows->GetSize() == 0) ThrowEngineError(ErrorInvalidFormat);
+    const double ratio = static_cast<double>(FlateSize(rows)) / static_cast<double>(raw);
+    if (ratio < kFlateBetter || (ratio < kFlateBetterAtHighQuality && m_jpegQuality > kHighJpegQuality))
+      compression = kCompressionFlate;
+  }
+  return compression;
+}
+
+AString CDocProps::ImageDigest(Graphics::IBitmapDataEx* bitmap) {
+  if (!bitmap) ThrowEngineError(ErrorInvalidParam);
+  Encoders::CEncoderSHA sha(1);
+  DigestUInt32(sha, bitmap->GetWidth());
+  DigestUInt32(sha, bitmap->GetHeight());
+  DigestUInt32(sha, bitmap->GetFormat());
+  const uint64_t pixels = PixelBytes(bitmap);
+  if (const uint8_t* buffer = bitmap->GetBuffer()) {
+    sha.Update(buffer, static_cast<size_t>(pixels));
+  } else if (IStream* rows = bitmap->GetStream()) {
+    DigestStream(sha, rows, pixels);
+  }
+  Graphics::IPaletteData* palette = bitmap->GetPalette();
+  const uint32_t entries = palette ? palette->GetCount() : 0;
+  if (entries) {
+    DigestUInt32(sha, entries);
+    // Grey entries are one byte, colour and CMYK entries four.
+    const uint32_t entryBytes = palette->GetKind() == Graphics::BitmapGray8 ? 1 : 4;
+    if (const uint8_t* data = palette->GetData()) sha.Update(data, size_t{entries} * entryBytes);
+  }
+  return FinalDigest(sha);
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateImage(Graphics::IBitmapDataEx* bitmap, int32_t compression,
+                                             int32_t quality) {
+  compression = ChooseImageCompression(bitmap, compression, quality);
+  AString digest;
+  if (m_imageDedup) {
+    digest = ImageDigest(bitmap);
+    auto found = m_imageCache.find(digest);
+    if (found != m_imageCache.end())
+      return ISmartPtr<IRefObject>(DocObjectFromDictionary<CXOImage>(found->second)->AsRefObject());
+  }
+  IObjectFactory* factory = GetTrailer()->GetObjectFactory();
+  IStreamObject* stream = factory->CreateStream(nullptr, ISmartPtr<IStream>(), false);
+  stream->Set("Type", factory->CreateName("XObject", true, false));
+  stream->Set("Subtype", factory->CreateName("Image", true, false));
+  // The stream keeps the image object; the caller gets a reference of its own.
+  auto* image = new CXOImage(stream);
+  ISmartPtr<IRefObject> held(image->AsRefObject());
+  image->ReplaceRaster(bitmap, compression, quality);
+  if (m_imageDedup) m_imageCache[digest] = stream;
+  return held;
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateImageFromStream(IStream* stream) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IStream> keep(stream);
+  AString digest;
+  if (m_imageDedup) {
+    Encoders::CEncoderSHA sha(1);
+    DigestStream(sha, stream, stream->GetSize());
+    digest = FinalDigest(sha);
+    auto found = m_imageCache.find(digest);
+    if (found != m_imageCache.end())
+      return ISmartPtr<IRefObject>(DocObjectFromDictionary<CXOImage>(found->second)->AsRefObject());
+  }
+  IObjectFactory* factory = GetTrailer()->GetObjectFactory();
+  IStreamObject* target = factory->CreateStream(nullptr, ISmartPtr<IStream>(), false);
+  target->Set("Type", factory->CreateName("XObject", true, false));
+  target->Set("Subtype", factory->CreateName("Image", true, false));
+  auto* image = new CXOImage(target);
+  ISmartPtr<IRefObject> held(image->AsRefObject());
+  image->ReplaceWithEncodedImage(stream);
+  if (m_imageDedup) m_imageCache[digest] = target;
+  return held;
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateForm(double width, double height) {
+  if (!(width > 1) || !(height > 1)) ThrowEngineError(ErrorInvalidParam);
+  IDOMService* dom = GetTrailer()->GetDOM();
+  CXOForm* form = CreateFormXObject(dom, tq_rect(0, 0, width, height));
+  return ISmartPtr<IRefObject>(form->AsRefObject());
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateFormFromImage(IRefObject* image) {
+  auto* object = dynamic_cast<IDocObject*>(image);
+  auto* raster = dynamic_cast<IRasterImage*>(image);
+  if (!object || !raster || !object->GetDictionary()) ThrowEngineError(ErrorInvalidParam);
+  IDOMService* dom = GetTrailer()->GetDOM();
+  if (object->GetDictionary()->GetDOM() != dom) ThrowEngineError(ErrorInvalidUse);
+  const double width = raster->GetWidth();
+  const double height = raster->GetHeight();
+  CXOForm* form = CreateFormXObject(dom, tq_rect(0, 0, width, height));
+  ISmartPtr<IRefObject> held(form->AsRefObject());
+  // The form's own resource set, which names the image.
+  IDictionary* stream = form->GetDictionary();
+  stream->Set("Resources", stream->GetObjectFactory()->CreateDictionary(nullptr, false));
+  auto* content = static_cast<Content::CContentStream*>(form->GetContentStream());
+  ISmartPtr<Content::CPDFGraphics> graphics =
+      MakeRef<Content::CPDFGraphics>(form->GetResources(true), content);
+  // The image's unit square, stretched to one unit per pixel.
+  const tq_matrix scale(width, 0, 0, height, 0, 0);
+  graphics->DrawXObject(image, &scale, nullptr, true);
+  content->SetModified();
+  form->Flush();
+  return held;
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateFormFromBitmapFrame(IImageDocument* source, uint32_t, int32_t,
+                                                           int32_t) {
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  // Frames of image documents come with the image documents.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::GetImages(bool withAnnotations) {
+  return ISmartPtr<IRefObject>::Adopt(GetPageTree()->GetImages(nullptr, withAnnotations));
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateTableAppearance(IRefObject* table, double, double, uint32_t) {
+  if (!table) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::ImportPage(IBaseDocument*, uint32_t) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::CreateFormFromRichContent(::TQ::Content::IRichContent* content) {
+  if (!content) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::ImportInk(IStream* stream, uint32_t) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::ImportMathML(IStream* stream, uint32_t) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::ImportDXF(IStream* stream, uint32_t) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+bool CDocProps::EmbedFontsWithOption(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+
+bool CDocProps::EmbedFonts() { ThrowEngineError(ErrorNotImplemented); }
+
+ISmartPtr<CFont> CDocProps::CreateFontByName(const char16_t* name, int32_t, bool, int32_t, bool) {
+  if (!name) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<CFont> CDocProps::CreateFont(IStream* stream, uint32_t) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRefObject> CDocProps::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
+
+ISmartPtr<IRefObject> CDocProps::CreateFileSpec() { ThrowEngineError(ErrorNotImplemented); }
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/fonts/pdf/font.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
+#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/stream_bitmap.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Content::Test::MakePdf;
+using Content::Test::OpenPdf;
+using Content::Test::StreamBytes;
+using Content::Test::StreamObject;
+using Graphics::CStreamBitmap;
+using ::TQ::Testing::ErrorOf;
+
+// One page that shows nothing yet, and a 4 by 2 grey image (object 5) the page does not use.
+std::string ImagePdf() {
+  return MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Contents 4 0 R>>",
+      StreamObject(""),
+      StreamObject(std::string("\x00\x40\x80\xff\xff\x80\x40\x00", 8),
+                   "/Type/XObject/Subtype/Image/Width 4/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray"),
+  });
+}
+
+struct Document {
+  std::unique_ptr<CDom> dom = OpenPdf(ImagePdf());
+  CDocProps* props = dom->GetDocProps();
+
+  IStreamObject* ImageStream() { return static_cast<IStreamObject*>(dom->LoadObject(5, 0)); }
+  ISmartPtr<IRefObject> Image() {
+    return ISmartPtr<IRefObject>(DocObjectFromDictionary<CXOImage>(ImageStream())->AsRefObject());
+  }
+};
+
+// A bitmap over `pixels`; a palette of `palette` bytes (B, G, R, A per entry) when not empty.
+ISmartPtr<CStreamBitmap> Bitmap(uint32_t width, uint32_t height, uint32_t format, const std::string& pixels,
+                                const std::string& palette = "") {
+  ISmartPtr<CMemoryStream> rows = CMemoryStream::Create();
+  if (!pixels.empty()) rows->Write(pixels.data(), static_cast<uint32_t>(pixels.size()));
+  rows->Rewind();
+  auto bitmap = MakeRef<CStreamBitmap>(rows.Get(), width, height, format);
+  if (!palette.empty()) {
+    bitmap->SetPalette(Graphics::BitmapBGRA, static_cast<uint32_t>(palette.size() / 4),
+                       reinterpret_cast<const uint8_t*>(palette.data()));
+  }
+  return bitmap;
+}
+
+uint32_t BytesPerPixel(uint32_t format) { return ((format >> 4) & 0xF) * (format & 0xF) / 8; }
+
+// Pixels that no compressor shrinks, so that the ratio check keeps a JPEG choice.
+ISmartPtr<CStreamBitmap> Noisy(uint32_t width, uint32_t height, uint32_t format, uint32_t seed = 1) {
+  std::mt19937 random(seed);
+  std::string pixels(size_t{width} * height * BytesPerPixel(format), '\0');
+  for (char& c : pixels) c = static_cast<char>(random());
+  return Bitmap(width, height, format, pixels);
+}
+
+ISmartPtr<CStreamBitmap> Flat(uint32_t width, uint32_t height, uint32_t format) {
+  return Bitmap(width, height, format, std::string(size_t{width} * height * BytesPerPixel(format), '\x5a'));
+}
+
+std::string Numbers(IArray* array) {
+  std::string text;
+  for (uint32_t i = 0; array && i < array->GetCount(); ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", array->GetNumericAt(i)->GetReal());
+    text += (i ? " " : "") + std::string(number);
+  }
+  return text;
+}
+
+std::string Name(IDictionary* dictionary, const char* key) {
+  IName* name = dictionary->GetName(key);
+  return name ? std::string(name->GetValue()) : std::string();
+}
+
+TEST(DocResources, RasterOptionsStartAtTheirDefaultsAndClampSizes) {
+  Document doc;
+  IRasterOptions* options = doc.props->GetRasterOptions();
+  EXPECT_FALSE(options->GetJpegForColour());
+  EXPECT_FALSE(options->GetJpegForCmyk());
+  EXPECT_FALSE(options->GetJpegForGrey());
+  EXPECT_EQ(options->GetMinJpegSize(), 100u);
+  EXPECT_EQ(options->GetJpegQuality(), 75u);
+  EXPECT_TRUE(options->GetRatioCheck());
+  EXPECT_FALSE(doc.props->GetImageDedup());
+
+  struct Case {
+    const char* name;
+    std::function<void(uint32_t)> set;
+    std::function<uint32_t()> get;
+    uint32_t value;
+    uint32_t stored;
+  };
+  auto setQuality = [&](uint32_t v) { options->SetJpegQuality(v); };
+  auto getQuality = [&] { return options->GetJpegQuality(); };
+  auto setSize = [&](uint32_t v) { options->SetMinJpegSize(v); };
+  auto getSize = [&] { return options->GetMinJpegSize(); };
+  const Case cases[] = {
+      {"quality 0", setQuality, getQuality, 0, 1},
+      {"quality 1", setQuality, getQuality, 1, 1},
+      {"quality 100", setQuality, getQuality, 100, 100},
+      {"quality 101", setQuality, getQuality, 101, 100},
+      {"quality 250", setQuality, getQuality, 250, 100},
+      {"quality max", setQuality, getQuality, 0xFFFFFFFFu, 100},
+      {"size 0", setSize, getSize, 0, 1},
+      {"size 1", setSize, getSize, 1, 1},
+      {"size 5000", setSize, getSize, 5000, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(c.value);
+    EXPECT_EQ(c.get(), c.stored);
+  }
+  options->SetJpegForCmyk(true);
+  options->SetRatioCheck(false);
+  doc.props->SetImageDedup(true);
+  EXPECT_TRUE(options->GetJpegForCmyk());
+  EXPECT_FALSE(options->GetJpegForColour());
+  EXPECT_FALSE(options->GetRatioCheck());
+  EXPECT_TRUE(doc.props->GetImageDedup());
+}
+
+TEST(DocResources, AutomaticCompressionFollowsFormatSwitchAndSize) {
+  using namespace Graphics;
+  struct Case {
+    const char* name;
+    uint32_t format;
+    uint32_t width, height;
+    bool colour, grey, cmyk;
+    uint32_t minSize;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"defaults: colour stays lossless", BitmapRGB, 200, 200, false, false, false, 100, 4},
+      {"colour", BitmapRGB, 100, 100, true, false, false, 100, 8},
+      {"colour with alpha", BitmapRGBA, 120, 100, true, false, false, 100, 8},
+      {"narrower than the minimum", BitmapRGB, 99, 500, true, false, false, 100, 4},
+      {"lower than the minimum", BitmapRGB, 500, 99, true, false, false, 100, 4},
+      {"blue first is not on the list", BitmapBGR, 100, 100, true, true, true, 100, 4},
+      {"grey without its switch", BitmapGray8, 100, 100, true, false, true, 100, 4},
+      {"grey", BitmapGray8, 100, 100, false, true, false, 100, 8},
+      {"CMYK without its switch", BitmapCMYK, 100, 100, true, true, false, 100, 4},
+      {"CMYK", BitmapCMYK, 100, 100, false, false, true, 100, 8},
+      {"palette", BitmapIndexed8, 100, 100, true, true, true, 100, 4},
+      {"1-bit grey", BitmapGray1, 128, 128, true, true, true, 100, 4},
+      // Too small for the image object's JPEG encoder; the choice is still made.
+      {"minimum 1", BitmapRGB, 20, 20, true, false, false, 1, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    doc.props->SetJpegForColour(c.colour);
+    doc.props->SetJpegForGrey(c.grey);
+    doc.props->SetJpegForCmyk(c.cmyk);
+    doc.props->SetMinJpegSize(c.minSize);
+    doc.props->SetJpegQuality(60);
+    auto bitmap =
+        c.format == BitmapGray1 ? Flat(c.width, c.height, c.format) : Noisy(c.width, c.height, c.format);
+    int32_t quality = 20;
+    EXPECT_EQ(doc.props->ChooseImageCompression(bitmap.Get(), 255, quality), c.expected);
+    EXPECT_EQ(quality, 60);
+  }
+}
+
+TEST(DocResources, ExplicitCodesPassAndOthersAreRefused) {
+  Document doc;
+  doc.props->SetRatioCheck(false);
+  auto bitmap = Noisy(64, 64, Graphics::BitmapRGB);
+  for (int32_t code : {0, 4, 6, 8}) {
+    SCOPED_TRACE(code);
+    int32_t quality = 33;
+    EXPECT_EQ(doc.props->ChooseImageCompression(bitmap.Get(), code, quality), code);
+    EXPECT_EQ(quality, 33);
+  }
+  for (int32_t code : {-1, 1, 7, 9, 254, 256}) {
+    SCOPED_TRACE(code);
+    int32_t quality = 50;
+    EXPECT_EQ(ErrorOf([&] { doc.props->ChooseImageCompression(bitmap.Get(), code, quality); }),
+              ErrorInvalidParam);
+    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(bitmap.Get(), code, 50); }), ErrorInvalidParam);
+  }
+  int32_t quality = 50;
+  EXPECT_EQ(ErrorOf([&] { doc.props->ChooseImageCompression(nullptr, 4, quality); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(nullptr, 255, 50); }), ErrorInvalidParam);
+}
+
+TEST(DocResources, RatioCheckTurnsJpegOfFlatPixelsIntoFlate) {
+  // Random bytes over the first 3% of the pixels and a flat rest: Flate gives about 0.03 of the
+  // raw size, between the two bounds, so the JPEG quality decides.
+  std::string partly(200 * 200 * 3, '\0');
+  std::mt19937 random(7);
+  for (size_t i = 0; i < partly.size() * 3 / 100; ++i) partly[i] = static_cast<char>(random());
+  struct Case {
+    const char* name;
+    ISmartPtr<CStreamBitmap> bitmap;
+    bool check;
+    uint32_t quality;
+    int32_t requested;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"flat", Flat(1000, 1000, Graphics::BitmapRGB), true, 75, 255, 4},
+      {"flat without the check", Flat(1000, 1000, Graphics::BitmapRGB), false, 75, 255, 8},
+      {"flat, JPEG asked for", Flat(300, 300, Graphics::BitmapRGB), true, 75, 8, 4},
+      {"noisy", Noisy(200, 200, Graphics::BitmapRGB), true, 100, 255, 8},
+      {"partly flat at quality 90", Bitmap(200, 200, Graphics::BitmapRGB, partly), true, 90, 255, 8},
+      {"partly flat at quality 91", Bitmap(200, 200, Graphics::BitmapRGB, partly), true, 91, 255, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    doc.props->SetJpegForColour(true);
+    doc.props->SetRatioCheck(c.check);
+    doc.props->SetJpegQuality(c.quality);
+    int32_t quality = 50;
+    EXPECT_EQ(doc.props->ChooseImageCompression(c.bitmap.Get(), c.requested, quality), c.expected);
+  }
+}
+
+TEST(DocResources, RatioCheckOfABitmapWithoutPixelsIsAFormatError) {
+  Document doc;
+  auto empty = Bitmap(40, 40, Graphics::BitmapRGB, "");
+  int32_t quality = 50;
+  EXPECT_EQ(ErrorOf([&] { doc.props->ChooseImageCompression(empty.Get(), 8, quality); }), ErrorInvalidFormat);
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(empty.Get(), 8, 50); }), ErrorInvalidFormat);
+  // Without JPEG nothing is compressed ahead.
+  EXPECT_EQ(doc.props->ChooseImageCompression(empty.Get(), 255, quality), 4);
+}
+
+TEST(DocResources, ImageDigestTellsPixelsSizesAndPalettesApart) {
+  using namespace Graphics;
+  const std::string pixels = StreamBytes(Noisy(8, 4, BitmapRGB)->GetStream());
+  const std::string indexes(64, '\x01');
+  const std::string greyRed("\x00\x00\x00\xff\x00\x00\xff\xff", 8);
+  const std::string greyGreen("\x00\x00\x00\xff\x00\xff\x00\xff", 8);
+  const AString base = CDocProps::ImageDigest(Bitmap(8, 4, BitmapRGB, pixels).Get());
+  EXPECT_EQ(base.size(), 20u);
+  EXPECT_EQ(CDocProps::ImageDigest(Bitmap(8, 4, BitmapRGB, pixels).Get()), base);
+
+  std::string changed = pixels;
+  changed[50] ^= 1;
+  EXPECT_NE(CDocProps::ImageDigest(Bitmap(8, 4, BitmapRGB, changed).Get()), base);
+  EXPECT_NE(CDocProps::ImageDigest(Bitmap(4, 8, BitmapRGB, pixels).Get()), base);
+  EXPECT_NE(CDocProps::ImageDigest(Bitmap(8, 4, BitmapBGR, pixels).Get()), base);
+
+  const AString red = CDocProps::ImageDigest(Bitmap(8, 8, BitmapIndexed8, indexes, greyRed).Get());
+  EXPECT_EQ(CDocProps::ImageDigest(Bitmap(8, 8, BitmapIndexed8, indexes, greyRed).Get()), red);
+  EXPECT_NE(CDocProps::ImageDigest(Bitmap(8, 8, BitmapIndexed8, indexes, greyGreen).Get()), red);
+  EXPECT_NE(CDocProps::ImageDigest(Bitmap(8, 8, BitmapIndexed8, indexes, greyRed + greyGreen).Get()), red);
+}
+
+TEST(DocResources, ImagesAreWrittenByTheImageObjectWhichIsNotThereYet) {
+  Document doc;
+  auto bitmap = Noisy(40, 40, Graphics::BitmapRGB);
+  for (bool dedup : {false, true}) {
+    SCOPED_TRACE(dedup);
+    doc.props->SetImageDedup(dedup);
+    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(bitmap.Get(), 255, 50); }), ErrorNotImplemented);
+    // Nothing was cached: the second try fails the same way rather than handing out a half image.
+    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(bitmap.Get(), 255, 50); }), ErrorNotImplemented);
+    ISmartPtr<IStream> jpeg = Content::Test::BytesStream("\xff\xd8\xff\xd9");
+    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImageFromStream(jpeg.Get()); }), ErrorNotImplemented);
+  }
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateImageFromStream(nullptr); }), ErrorInvalidParam);
+}
+
+TEST(DocResources, CreateFormNeedsBothSidesAboveOne) {
+  Document doc;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double sizes[][2] = {{1, 100}, {100, 1}, {0, 0}, {-5, 100}, {nan, 100}, {100, nan}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+    EXPECT_EQ(ErrorOf([&] { doc.props->CreateForm(size[0], size[1]); }), ErrorInvalidParam);
+  }
+  ISmartPtr<IRefObject> form = doc.props->CreateForm(1.5, 100);
+  auto* object = dynamic_cast<CXOForm*>(form.Get());
+  ASSERT_NE(object, nullptr);
+  IDictionary* stream = object->GetDictionary();
+  EXPECT_EQ(Numbers(stream->GetArray("BBox")), "0 0 1.5 100");
+  EXPECT_EQ(Name(stream, "Type"), "XObject");
+  EXPECT_EQ(Name(stream, "Subtype"), "Form");
+}
+
+TEST(DocResources, FormFromImageDrawsItAtOneUnitPerPixel) {
+  Document doc;
+  ISmartPtr<IRefObject> image = doc.Image();
+  ISmartPtr<IRefObject> form = doc.props->CreateFormFromImage(image.Get());
+  auto* object = dynamic_cast<CXOForm*>(form.Get());
+  ASSERT_NE(object, nullptr);
+  IStreamObject* stream = object->GetStream();
+  EXPECT_EQ(Numbers(stream->GetArray("BBox")), "0 0 4 2");
+  EXPECT_EQ(Name(stream, "Subtype"), "Form");
+  IDictionary* xobjects = stream->GetDictionary("Resources")->GetDictionary("XObject");
+  ASSERT_NE(xobjects, nullptr);
+  ASSERT_EQ(xobjects->GetCount(), 1u);
+  const AString name(xobjects->GetEntryAt(0)->first);
+  EXPECT_EQ(xobjects->GetStream(name), doc.ImageStream());
+  ISmartPtr<IStream> decoded;
+  doc.dom->DecodeStream(stream, decoded, false);
+  std::string text = StreamBytes(decoded.Get());
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  EXPECT_EQ(text, "q\n4 0 0 2 0 0 cm\n/" + std::string(name) + " Do\nQ");
+
+  // Put on the page, the form shows the image to the peers.
+  CPage* page = CPage::FromDictionary(Content::Test::PageDictionary(*doc.dom, 0));
+  auto* content = static_cast<Content::CContentStream*>(page->GetContentStream());
+  auto graphics = MakeRef<Content::CPDFGraphics>(page->GetResources(true, true), content);
+  const tq_matrix place(10, 0, 0, 10, 50, 50);
+  graphics->DrawXObject(form.Get(), &place, nullptr, true);
+  content->SetModified();
+  page->Compact(1);
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  doc.dom->Save(output, false);
+  Testing::CTempFolder folder("doc-resources");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.Write("form.pdf", StreamBytes(saved.Get()));
+  const Testing::ProgramResult check = Testing::RunProgram({"qpdf", "--check", path});
+  EXPECT_EQ(check.status, 0) << check.output;
+  const Testing::ProgramResult images = Testing::RunProgram({"pdfimages", "-list", path});
+  EXPECT_EQ(images.status, 0) << images.output;
+  // One row below the two header lines: page 1, 4 by 2 grey samples of 8 bits, unfiltered, and
+  // 7 pixels per inch both ways: 4 pixels over the form's 4 units, placed 10 times as large.
+  std::istringstream rows(images.output);
+  std::string line;
+  std::vector<std::string> fields;
+  int lines = 0;
+  while (lines < 3 && std::getline(rows, line)) ++lines;
+  for (std::istringstream row(line); row >> line;) fields.push_back(line);
+  ASSERT_GE(fields.size(), 14u) << images.output;
+  const std::vector<std::string> expected = {"1", "0", "image", "4", "2", "gray", "1", "8", "image"};
+  EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 9), expected) << images.output;
+  EXPECT_EQ(fields[12], "7");
+  EXPECT_EQ(fields[13], "7");
+}
+
+TEST(DocResources, FormFromImageRefusesWhatIsNoImageOfThisDocument) {
+  Document doc;
+  Document other;
+  ISmartPtr<IRefObject> foreign = other.Image();
+  ISmartPtr<IRefObject> form = doc.props->CreateForm(10, 10);
+  ISmartPtr<CMemoryStream> notAnObject = CMemoryStream::Create();
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromImage(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromImage(notAnObject.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromImage(form.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromImage(foreign.Get()); }), ErrorInvalidUse);
+}
+
+TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
+  Document doc;
+  ISmartPtr<IStream> data = Content::Test::BytesStream("data");
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"frame of nothing", [&] { doc.props->CreateFormFromBitmapFrame(nullptr, 0, 255, 50); },
+       ErrorInvalidParam},
+      {"table of nothing", [&] { doc.props->CreateTableAppearance(nullptr, 10, 10, 0); }, ErrorInvalidParam},
+      {"rich content of nothing", [&] { doc.props->CreateFormFromRichContent(nullptr); }, ErrorInvalidParam},
+      {"ink of nothing", [&] { doc.props->ImportInk(nullptr, 0); }, ErrorInvalidParam},
+      {"MathML of nothing", [&] { doc.props->ImportMathML(nullptr, 0); }, ErrorInvalidParam},
+      {"DXF of nothing", [&] { doc.props->ImportDXF(nullptr, 0); }, ErrorInvalidParam},
+      {"font without a name", [&] { doc.props->CreateFontByName(nullptr, 400, false, 0, false); },
+       ErrorInvalidParam},
+      {"font of nothing", [&] { doc.props->CreateFont(nullptr, 0); }, ErrorInvalidParam},
+      {"images", [&] { doc.props->GetImages(false); }, ErrorNotImplemented},
+      {"page import", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorNotImplemented},
+      {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
+      {"EMF", [&] { doc.props->ImportEMF(data.Get(), 96, 0); }, ErrorNotImplemented},
+      {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
+      {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
+      {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
+      {"embedding", [&] { doc.props->EmbedFonts(); }, ErrorNotImplemented},
+      {"embedding with option", [&] { doc.props->EmbedFontsWithOption(1); }, ErrorNotImplemented},
+      {"font by name", [&] { doc.props->CreateFontByName(u"Helvetica", 400, false, 5, false); },
+       ErrorNotImplemented},
+      {"font program", [&] { doc.props->CreateFont(data.Get(), 0); }, ErrorNotImplemented},
+      {"fonts", [&] { doc.props->GetFonts(false); }, ErrorNotImplemented},
+      {"file specification", [&] { doc.props->CreateFileSpec(); }, ErrorNotImplemented},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.run), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
