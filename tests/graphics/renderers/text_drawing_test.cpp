@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
@@ -349,10 +349,9 @@ TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
   const std::string pdf =
       OnePage("BT /F1 12 Tf 10 50 Td (" + text + ") Tj ET 60 10 30 30 re f", "/Font<</F1 5 0 R>>",
               {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"});
-  // Processor time, so that a loaded machine does not fail the test.
-  const std::clock_t start = std::clock();
-  Rendered ours = RenderOurs(pdf, 72, 12);
-  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
+  Rendered ours;
+  const double seconds = Testing::CpuSeconds([&] { ours = RenderOurs(pdf, 72, 12); });
+  EXPECT_LT(seconds, 2.0 * Testing::kSanitizerSlowdown);
   EXPECT_GE(ours.steps, 2) << "the string's weight ends the block";
   EXPECT_LT(ours.grey.At(75, 75), 64);
   EXPECT_LT(ours.grey.At(12, 47), 128) << "the first glyphs are drawn";

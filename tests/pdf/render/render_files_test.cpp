@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -29,6 +28,7 @@
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "samples/document_walk.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 
 namespace TQ {
@@ -161,17 +161,14 @@ TEST(RenderFiles, TilingCellsRepeatAtTheirStep) {
   }
 }
 
-// Every hostile file: each page drawn within two seconds and 1 GB, or a clean engine error. The
-// time is the processor time the drawing took, so that a loaded machine does not fail the test.
+// Every hostile file: each page drawn within two seconds and 1 GB, or a clean engine error.
 TEST(RenderFiles, HostileFilesEndQuicklyInBoundedMemory) {
   for (const Fixture& f : Manifest()) {
     if (f.kind != "hostile") continue;
     SCOPED_TRACE(f.file);
     double slowest = 0;
     auto timed = [&](IPageEx* page, int32_t level) {
-      const std::clock_t start = std::clock();
-      Render(page, 72, level);
-      slowest = std::max(slowest, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      slowest = std::max(slowest, Testing::CpuSeconds([&] { Render(page, 72, level); }));
     };
     int32_t error = 0;
     const int64_t peak = Testing::HeapPeak::Of([&] {
@@ -187,7 +184,7 @@ TEST(RenderFiles, HostileFilesEndQuicklyInBoundedMemory) {
         error = e.GetCode();
       }
     });
-    EXPECT_LT(slowest, 2.0);
+    EXPECT_LT(slowest, 2.0 * Testing::kSanitizerSlowdown);
     EXPECT_LT(peak, int64_t{1} << 30);
     if (error) std::printf("%s: engine error %d\n", f.file.c_str(), error);
   }
