@@ -196,6 +196,11 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void EndMarkedContent();
   bool DoXObject(PDF::Content::Operator_Do* op, uint32_t& counter);
   void SyncBlendMode();
+  // After a painting operator under a blend mode: composes what it painted inside `deviceBounds`
+  // (DIPs, the object's box under the device transform; null: the whole page).
+  void FlushPainted(const D2D1_RECT_F* deviceBounds);
+  // The device box a painting of `geometry` (in user space) can touch; false when unknown.
+  bool PathDeviceBounds(ID2D1Geometry* geometry, bool stroke, D2D1_RECT_F& bounds) const;
   // The paint's brush with its opacity and pattern transform. A shading pattern with a BBox
   // opens a layer limited to it in `layer`, which the caller ends after painting.
   TComPtr<ID2D1Brush> GetPaintBrush(bool stroke, LayerScope& layer);

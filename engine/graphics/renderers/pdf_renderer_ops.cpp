@@ -263,8 +263,8 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
         Shade(*static_cast<Operator_sh*>(op));
       } catch (const IException&) {
         // A shading that cannot be made is left out; the rest of the page goes on.
+        FlushPainted(nullptr);
       }
-      if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
       break;
     case OpId_Do:
       DoXObject(static_cast<Operator_Do*>(op), counter);
@@ -276,7 +276,11 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
       } catch (const IException&) {
         AddStatus(DrawStatusImage);
       }
-      if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+      if (m_blender.IsActive()) {
+        // An image fills the unit square of its user space.
+        const D2D1_RECT_F box = TransformRectF(D2D1::RectF(0, 0, 1, 1), m_states.current->ctm);
+        FlushPainted(&box);
+      }
       break;
     case OpId_BMC:
     case OpId_BDC:
@@ -378,7 +382,7 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
         AddStatus(DrawStatusFont);
       }
       AddWeight(bytes / 16);
-      if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+      FlushPainted(nullptr);
       break;
     }
     case OpId_d0: {
@@ -443,7 +447,10 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
   }
   if (stroke) StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
   maskScope.End();
-  if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+  if (m_blender.IsActive()) {
+    D2D1_RECT_F painted;
+    FlushPainted(PathDeviceBounds(geometry.Get(), stroke, painted) ? &painted : nullptr);
+  }
 }
 
 void CD2DRendererPDF::StrokePath(bool close) {
@@ -460,7 +467,10 @@ void CD2DRendererPDF::StrokePath(bool close) {
   if (!geometry || !IsPainting()) return;
   SyncBlendMode();
   StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
-  if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+  if (m_blender.IsActive()) {
+    D2D1_RECT_F painted;
+    FlushPainted(PathDeviceBounds(geometry.Get(), true, painted) ? &painted : nullptr);
+  }
 }
 
 void CD2DRendererPDF::StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, bool isSegment, bool outlineMode) {
@@ -795,7 +805,10 @@ bool CD2DRendererPDF::DoXObject(Operator_Do* op, uint32_t& counter) {
     // Damaged image data loses that image, not the page.
     AddStatus(DrawStatusImage);
   }
-  if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+  if (m_blender.IsActive()) {
+    const D2D1_RECT_F box = TransformRectF(D2D1::RectF(0, 0, 1, 1), m_states.current->ctm);
+    FlushPainted(&box);
+  }
   return false;
 }
 

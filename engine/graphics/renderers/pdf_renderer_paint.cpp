@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "engine/foundation/errors.h"
 #include "engine/graphics/d2d/bitmap_context.h"
@@ -75,6 +76,50 @@ static D2D1_RECT_F VisibleDeviceRect(ID2D1RenderTarget* deviceContext, const Pag
   return target;
 }
 
+void CD2DRendererPDF::FlushPainted(const D2D1_RECT_F* deviceBounds) {
+  if (!m_blender.IsActive()) return;
+  ID2D1DeviceContext* dc = m_deviceContext.Get();
+  if (!deviceBounds || !IsFinite(*deviceBounds)) {
+    m_blender.FlushAfterPaint(nullptr);
+    return;
+  }
+  // Antialiased and snapped edges reach into the pixel next to the box: two pixels are kept
+  // around it.
+  float dpiX = 96, dpiY = 96;
+  dc->GetDpi(&dpiX, &dpiY);
+  const float marginX = 2 * 96 / dpiX, marginY = 2 * 96 / dpiY;
+  const D2D1_RECT_F widened = {deviceBounds->left - marginX, deviceBounds->top - marginY,
+                               deviceBounds->right + marginX, deviceBounds->bottom + marginY};
+  const D2D1_RECT_F area = Intersection(widened, VisibleDeviceRect(dc, m_pageClip));
+  if (!IsFinite(area)) {
+    m_blender.FlushAfterPaint(nullptr);
+  } else if (!IsEmpty(area)) {
+    m_blender.FlushAfterPaint(&area);
+  }
+}
+
+bool CD2DRendererPDF::PathDeviceBounds(ID2D1Geometry* geometry, bool stroke, D2D1_RECT_F& bounds) const {
+  const PDFGraphicsState& state = *m_states.current;
+  if (!geometry || !IsFinite(state.ctm) || FAILED(geometry->GetBounds(&state.ctm, &bounds))) return false;
+  if (!IsFinite(bounds)) return false;
+  if (stroke) {
+    // Half the line width in device units (the CTM's largest stretch is at most its Frobenius
+    // norm), beyond which only a miter or a square cap reaches.
+    const D2D1_MATRIX_3X2_F& m = state.ctm;
+    const double stretch = std::sqrt(double(m._11) * m._11 + double(m._12) * m._12 + double(m._21) * m._21 +
+                                     double(m._22) * m._22);
+    double reach = std::numbers::sqrt2;
+    const D2D1_LINE_JOIN join = state.stroke.lineJoin;
+    if (join == D2D1_LINE_JOIN_MITER || join == D2D1_LINE_JOIN_MITER_OR_BEVEL)
+      reach = std::max<double>(reach, state.stroke.miterLimit);
+    const double half = 0.5 * std::fabs(double(state.stroke.effectiveWidth)) * stretch * reach + 1;
+    if (!std::isfinite(half)) return false;
+    bounds = {static_cast<float>(bounds.left - half), static_cast<float>(bounds.top - half),
+              static_cast<float>(bounds.right + half), static_cast<float>(bounds.bottom + half)};
+  }
+  return IsFinite(bounds);
+}
+
 void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
   if (!IsPainting()) return;
   SyncBlendMode();
@@ -103,6 +148,7 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
   brush->SetOpacity(state.fill.EffectiveOpacity());
   LayerScope maskScope(dc, state.softMask.Get());
   PDF::IArray* box = shading->GetArray("BBox");
+  D2D1_RECT_F painted = visible;
   if (box && box->GetCount() >= 4) {
     float v[4];
     for (uint32_t i = 0; i < 4; ++i) {
@@ -111,6 +157,7 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
     }
     const D2D1_RECT_F rect = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
     if (IsFinite(rect)) dc->FillRectangle(rect, brush.Get());
+    painted = TransformRectF(rect, state.ctm);
   } else {
     // Everything the clip lets through: the visible device rectangle back in user space.
     TComPtr<ID2D1RectangleGeometry> rectangle;
@@ -121,7 +168,7 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
       dc->FillGeometry(transformed.Get(), brush.Get(), nullptr);
   }
   maskScope.End();
-  if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+  FlushPainted(&painted);
 }
 
 bool CD2DRendererPDF::FillTilingPattern(PDF::IObject* pattern, ID2D1Geometry* geometry) {
@@ -292,7 +339,7 @@ bool CD2DRendererPDF::DrawTransparencyGroup(PDF::IXOForm* form) {
     AddStatus(DrawStatusMask);
     return true;
   }
-  if (m_blender.IsActive()) m_blender.FlushAfterPaint(nullptr);
+  FlushPainted(&area);
   return true;
 }
 

@@ -428,6 +428,32 @@ TEST(PDFRendererTest, TheBlenderComposesBlendModesOverTheWholePage) {
   EXPECT_EQ(plain.status, static_cast<uint32_t>(DrawStatusBlend));
 }
 
+// Each object under a blend mode is composed before the next one is painted, all of what it
+// painted: a square cap or an image reaches beyond the path's points, and a blue rectangle over
+// that part multiplies with it (black) instead of covering it (blue).
+TEST(PDFRendererTest, EveryPaintedPixelBlendsBeforeTheNextObject) {
+  const std::string resources = "/ExtGState<</M<</BM/Multiply>>>>/XObject<</Im 5 0 R>>";
+  const std::vector<std::string> image = {
+      StreamObject(std::string("\xFF\x00\x00", 3), "/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8")};
+  const std::string blue = " 0 0 1 rg 74 30 10 40 re f";
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"stroke with square caps", "/M gs 1 0 0 RG 20 w 2 J 30 50 m 70 50 l S" + blue},
+      {"image", "/M gs q 50 0 0 20 30 40 cm /Im Do Q" + blue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixels p = Render(c.content, resources, image, 1, 12, RenderFlagBlend);
+    EXPECT_EQ(p.status, 0u);
+    EXPECT_EQ(p.At(50, 50), kRed);
+    EXPECT_EQ(p.At(77, 50), kBlack);
+    EXPECT_EQ(p.At(82, 50), 0x0000FFu);
+    EXPECT_EQ(p.At(77, 65), 0x0000FFu);
+  }
+}
+
 TEST(PDFRendererTest, ALongStringWeighsOnTheBudgetAndEndsItsBlock) {
   // One Tj of 1 MB counts as 65,537 operators: the block ends right after it, and the rest of
   // the page comes in the next one.
