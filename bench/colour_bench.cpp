@@ -20,6 +20,7 @@
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "tests/common/make_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -39,21 +40,7 @@ std::unique_ptr<CDom> Document(const std::string& space, const std::string& data
       "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", space,
       "<</N 4/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream",
       "(" + std::string(200, '.') + ")"};
-  std::string pdf = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  const std::string pdf = Testing::MakePdf(objects);
   ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
   source->Write(pdf.data(), static_cast<uint32_t>(pdf.size()));
   source->Rewind();
