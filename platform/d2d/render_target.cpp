@@ -367,9 +367,14 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     return Multiply(ToCairo(m_world), scale);
   }
   // Cairo's errors are sticky; every call is checked in debug and test builds, where one is a
-  // fault of the stand-in.
+  // fault of the stand-in. Running out of memory (which Cairo also reports for images it cannot
+  // sample under extreme transforms) is a failure of the drawing, not a fault.
   void CheckCairo() {
     if (!m_cr || cairo_status(m_cr) == CAIRO_STATUS_SUCCESS) return;
+    if (cairo_status(m_cr) == CAIRO_STATUS_NO_MEMORY) {
+      Fail(E_OUTOFMEMORY);
+      return;
+    }
 #ifndef NDEBUG
     std::fprintf(stderr, "drawing stand-in: Cairo failed: %s\n", cairo_status_to_string(cairo_status(m_cr)));
     std::abort();
