@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/graphics/d2d/d2d_helpers.h"
 
@@ -55,6 +56,7 @@ ID2D1RenderTarget* Blender::Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U 
     drawingTarget->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
   accumulatorIndex = 0;
   blendMode = kNormal;
+  pending = {0, 0, 0, 0};
   drawingTarget->BeginDraw();
   return drawingTarget.Get();
 }
@@ -88,8 +90,19 @@ void Blender::Compose(int32_t mode, const D2D1_RECT_F* deviceRect) {
   result->EndDraw();
 }
 
+bool Blender::IsWhole(const D2D1_RECT_U& area) const {
+  const D2D1_SIZE_U pixels = drawingBitmap->GetPixelSize();
+  return area.left == 0 && area.top == 0 && area.right >= pixels.width && area.bottom >= pixels.height;
+}
+
 void Blender::Flush(int32_t mode) {
   if (!IsActive()) return;
+  const D2D1_RECT_U area = std::exchange(pending, D2D1_RECT_U{0, 0, 0, 0});
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  if (!IsWhole(area)) {
+    ComposeArea(mode, area);
+    return;
+  }
   drawingTarget->EndDraw();
   Compose(mode, nullptr);
   D2D1_MATRIX_3X2_F transform;
@@ -101,8 +114,32 @@ void Blender::Flush(int32_t mode) {
   accumulatorIndex ^= 1;
 }
 
+void Blender::ComposeArea(int32_t mode, const D2D1_RECT_U& area) {
+  float dpiX = 96, dpiY = 96;
+  drawingTarget->GetDpi(&dpiX, &dpiY);
+  const D2D1_RECT_F dips = {float(area.left * 96.0 / dpiX), float(area.top * 96.0 / dpiY),
+                            float(area.right * 96.0 / dpiX), float(area.bottom * 96.0 / dpiY)};
+  // What was painted must be in the drawing bitmap before it is read.
+  drawingTarget->Flush();
+  // The blend goes into the other accumulator inside the area and is copied back, so the
+  // accumulator written last stays whole without copying the rest of the page.
+  Compose(mode, &dips);
+  ID2D1Bitmap* scratch = accumulatorIndex == 0 ? firstAccumulatorBitmap.Get() : secondAccumulatorBitmap.Get();
+  ID2D1Bitmap* current = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
+  const D2D1_POINT_2U corner = {area.left, area.top};
+  current->CopyFromBitmap(&corner, scratch, &area);
+  // The painted content is composed: the drawing target starts empty again there.
+  D2D1_MATRIX_3X2_F transform;
+  drawingTarget->GetTransform(&transform);
+  drawingTarget->SetTransform(D2D1::IdentityMatrix());
+  drawingTarget->PushAxisAlignedClip(dips, D2D1_ANTIALIAS_MODE_ALIASED);
+  drawingTarget->Clear(kTransparent);
+  drawingTarget->PopAxisAlignedClip();
+  drawingTarget->SetTransform(transform);
+}
+
 void Blender::FlushAfterPaint(const D2D1_RECT_F* deviceRect) {
-  if (!IsActive() || blendMode == kNormal) return;
+  if (!IsActive()) return;
   // Whole pixels of the drawing target, in its device-independent units.
   float dpiX = 96, dpiY = 96;
   drawingTarget->GetDpi(&dpiX, &dpiY);
@@ -117,25 +154,16 @@ void Blender::FlushAfterPaint(const D2D1_RECT_F* deviceRect) {
             clampX(std::ceil(deviceRect->right * sx)), clampY(std::ceil(deviceRect->bottom * sy))};
   }
   if (area.right <= area.left || area.bottom <= area.top) return;
-  const D2D1_RECT_F dips = {float(area.left * 96.0 / dpiX), float(area.top * 96.0 / dpiY),
-                            float(area.right * 96.0 / dpiX), float(area.bottom * 96.0 / dpiY)};
-  // What was painted must be in the drawing bitmap before it is read.
-  drawingTarget->Flush();
-  // The blend goes into the other accumulator inside the area and is copied back, so the
-  // accumulator written last stays whole without copying the rest of the page.
-  Compose(blendMode, &dips);
-  ID2D1Bitmap* scratch = accumulatorIndex == 0 ? firstAccumulatorBitmap.Get() : secondAccumulatorBitmap.Get();
-  ID2D1Bitmap* current = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
-  const D2D1_POINT_2U corner = {area.left, area.top};
-  current->CopyFromBitmap(&corner, scratch, &area);
-  // The painted object is composed: the drawing target starts empty again there.
-  D2D1_MATRIX_3X2_F transform;
-  drawingTarget->GetTransform(&transform);
-  drawingTarget->SetTransform(D2D1::IdentityMatrix());
-  drawingTarget->PushAxisAlignedClip(dips, D2D1_ANTIALIAS_MODE_ALIASED);
-  drawingTarget->Clear(kTransparent);
-  drawingTarget->PopAxisAlignedClip();
-  drawingTarget->SetTransform(transform);
+  if (blendMode == kNormal) {
+    if (pending.right <= pending.left || pending.bottom <= pending.top) {
+      pending = area;
+    } else {
+      pending = {std::min(pending.left, area.left), std::min(pending.top, area.top),
+                 std::max(pending.right, area.right), std::max(pending.bottom, area.bottom)};
+    }
+    return;
+  }
+  ComposeArea(blendMode, area);
 }
 
 void Blender::Finish() {
@@ -151,6 +179,7 @@ void Blender::Finish() {
   secondAccumulator = nullptr;
   drawingTarget = nullptr;
   blendMode = kNormal;
+  pending = {0, 0, 0, 0};
 }
 
 }  // namespace TQ::Graphics

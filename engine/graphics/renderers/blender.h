@@ -26,17 +26,21 @@ struct Blender {
   uint32_t accumulatorIndex = 0;
   // The mode the content now in the drawing target was drawn under.
   int32_t blendMode = kNormal;
+  // Device pixels of the drawing target painted under Normal and not composed yet (empty: none).
+  D2D1_RECT_U pending = {0, 0, 0, 0};
 
   // Makes the accumulators and the drawing target (pixel size, size in DIPs) and begins drawing
   // on the drawing target, which is returned: the renderer draws there until Finish. A device
   // context without blending support is returned as it is and the blender stays inactive.
   ID2D1RenderTarget* Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U pixelSize, D2D1_SIZE_F size);
-  // Composes the drawing target onto the backdrop under `mode` and clears it.
+  // Composes what was painted into the drawing target onto the backdrop under `mode` and clears
+  // it there; nothing to do when nothing was painted since the last compose.
   void Flush(int32_t mode);
   void FlushCurrent() { Flush(blendMode); }
-  // After each painting operation: under a mode other than Normal the painted object is
-  // composed at once, inside `deviceRect` (device pixels; null: everywhere), so overlapping
-  // objects under one mode each blend with what lies under them.
+  // After each painting operation, with what it covers (`deviceRect` in device DIPs; null:
+  // everywhere). Under a mode other than Normal the painted object is composed at once inside
+  // it, so overlapping objects under one mode each blend with what lies under them; under Normal
+  // the area is kept for the next flush.
   void FlushAfterPaint(const D2D1_RECT_F* deviceRect);
   // Draws the result onto the destination and makes the blender inactive.
   void Finish();
@@ -45,6 +49,10 @@ struct Blender {
 
  private:
   void Compose(int32_t mode, const D2D1_RECT_F* deviceRect);
+  // Composes the drawing target inside `area` (pixels) into the other accumulator, copies that
+  // back into the current one and clears the drawing target there.
+  void ComposeArea(int32_t mode, const D2D1_RECT_U& area);
+  bool IsWhole(const D2D1_RECT_U& area) const;
 };
 
 }  // namespace TQ::Graphics

@@ -46,6 +46,10 @@ D2D1_POINT_2F Map(const D2D1_MATRIX_3X2_F& m, double x, double y) {
 
 bool IsRightAngle(const D2D1_MATRIX_3X2_F& m) { return D2DMatrixToDoubles(m).IsRightAngleRotation(); }
 
+bool IsFiniteRect(const D2D1_RECT_F& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
+}
+
 }  // namespace
 
 ClipEntry ClipEntry::FromRect(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& transform,
@@ -151,11 +155,29 @@ LayerMask::~LayerMask() {
   if (m_deviceContext) m_deviceContext->PopLayer();
 }
 
-LayerScope::LayerScope(ID2D1RenderTarget* deviceContext, const D2DSMask* softMask) : m_deviceContext(deviceContext) {
+LayerScope::LayerScope(ID2D1RenderTarget* deviceContext, const D2DSMask* softMask, const D2D1_RECT_F* deviceBounds)
+    : m_deviceContext(deviceContext) {
   if (!softMask || !softMask->bitmap) return;
   RequireDevice(deviceContext);
   D2D1_MATRIX_3X2_F transform;
   deviceContext->GetTransform(&transform);
+  if (deviceBounds && IsFiniteRect(*deviceBounds) && deviceBounds->left <= deviceBounds->right &&
+      deviceBounds->top <= deviceBounds->bottom) {
+    // Whole pixels around the bounds, with one pixel to spare for antialiased edges.
+    float dpiX = 96, dpiY = 96;
+    deviceContext->GetDpi(&dpiX, &dpiY);
+    const double sx = dpiX / 96.0, sy = dpiY / 96.0;
+    const D2D1_RECT_F pixels = {static_cast<float>((std::floor(deviceBounds->left * sx) - 1) / sx),
+                                static_cast<float>((std::floor(deviceBounds->top * sy) - 1) / sy),
+                                static_cast<float>((std::ceil(deviceBounds->right * sx) + 1) / sx),
+                                static_cast<float>((std::ceil(deviceBounds->bottom * sy) + 1) / sy)};
+    if (IsFiniteRect(pixels)) {
+      deviceContext->SetTransform(D2D1::IdentityMatrix());
+      deviceContext->PushAxisAlignedClip(pixels, D2D1_ANTIALIAS_MODE_ALIASED);
+      deviceContext->SetTransform(transform);
+      m_clipped = true;
+    }
+  }
   ClipEntry entry = ClipEntry::FromOpacityBitmap(softMask->bitmap.Get(), transform, softMask->placement,
                                                  softMask->maskMatrix);
   entry.Push(deviceContext);
@@ -178,20 +200,25 @@ LayerScope::LayerScope(ID2D1RenderTarget* deviceContext, ID2D1Geometry* geometry
 }
 
 LayerScope::LayerScope(LayerScope&& other) noexcept
-    : m_deviceContext(other.m_deviceContext), m_pushed(std::exchange(other.m_pushed, false)) {}
+    : m_deviceContext(other.m_deviceContext),
+      m_pushed(std::exchange(other.m_pushed, false)),
+      m_clipped(std::exchange(other.m_clipped, false)) {}
 
 LayerScope& LayerScope::operator=(LayerScope&& other) noexcept {
   if (this != &other) {
     End();
     m_deviceContext = other.m_deviceContext;
     m_pushed = std::exchange(other.m_pushed, false);
+    m_clipped = std::exchange(other.m_clipped, false);
   }
   return *this;
 }
 
 void LayerScope::End() {
   if (m_pushed && m_deviceContext) m_deviceContext->PopLayer();
+  if (m_clipped && m_deviceContext) m_deviceContext->PopAxisAlignedClip();
   m_pushed = false;
+  m_clipped = false;
 }
 
 TransformScope::TransformScope(ID2D1RenderTarget* deviceContext) : m_deviceContext(deviceContext) {

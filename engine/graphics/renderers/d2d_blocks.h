@@ -76,8 +76,9 @@ class LayerScope {
  public:
   LayerScope() = default;
   // The state's soft mask as an opacity-bitmap layer under the current device transform; nothing
-  // without a mask.
-  LayerScope(ID2D1RenderTarget* deviceContext, const D2DSMask* softMask);
+  // without a mask. With `deviceBounds` (device DIPs: what the drawing inside can reach) the layer
+  // covers that rectangle only, not the whole page.
+  LayerScope(ID2D1RenderTarget* deviceContext, const D2DSMask* softMask, const D2D1_RECT_F* deviceBounds = nullptr);
   LayerScope(ID2D1RenderTarget* deviceContext, ID2D1Brush* opacityBrush, const D2D1_MATRIX_3X2_F& maskTransform,
              const D2D1_RECT_F* rect = nullptr);
   // A geometric mask in the current user space.
@@ -95,6 +96,8 @@ class LayerScope {
  private:
   ID2D1RenderTarget* m_deviceContext = nullptr;
   bool m_pushed = false;
+  // An axis-aligned clip pushed under the layer.
+  bool m_clipped = false;
 };
 
 // Keeps the device transform and sets it back at the end when it was changed through the scope.

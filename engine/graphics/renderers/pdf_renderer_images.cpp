@@ -155,7 +155,8 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
   PDFGraphicsState& state = *m_states.current;
   if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
   {
-    LayerScope softMask(dc, state.softMask.Get());
+    const D2D1_RECT_F reach = TransformRectF(kUnitSquare, state.ctm);
+    LayerScope softMask(dc, state.softMask.Get(), &reach);
     TransformScope flip(dc, kFlip);
     TransformScope snap(dc);
     if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) {
@@ -447,7 +448,8 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
   if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
   uint64_t drawnPixels = 0;
   {
-    LayerScope softMask(dc, state.softMask.Get());
+    const D2D1_RECT_F reach = TransformRectF(kUnitSquare, state.ctm);
+    LayerScope softMask(dc, state.softMask.Get(), &reach);
     TransformScope flip(dc, kFlip);
     try {
       PDF::InlineImageInfo info;

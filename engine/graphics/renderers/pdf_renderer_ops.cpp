@@ -419,7 +419,9 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
 
   SyncBlendMode();
   ID2D1DeviceContext* dc = m_deviceContext.Get();
-  LayerScope maskScope(dc, state.softMask.Get());
+  D2D1_RECT_F reach;
+  const bool bounded = state.softMask && PathDeviceBounds(geometry.Get(), false, reach);
+  LayerScope maskScope(dc, state.softMask.Get(), bounded ? &reach : nullptr);
   PDF::IObject* tiling = state.fill.TilingPattern();
   try {
     if (!tiling || !FillTilingPattern(tiling, geometry.Get())) {
@@ -445,8 +447,9 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
     // A pattern that cannot be made leaves its fill out; plain colours have nothing to fail.
     if (!state.fill.pattern) throw;
   }
-  if (stroke) StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
+  // The stroke takes the soft mask on its own, once.
   maskScope.End();
+  if (stroke) StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
   if (m_blender.IsActive()) {
     D2D1_RECT_F painted;
     FlushPainted(PathDeviceBounds(geometry.Get(), stroke, painted) ? &painted : nullptr);
@@ -477,7 +480,9 @@ void CD2DRendererPDF::StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, 
   PDFGraphicsState& state = *m_states.current;
   ID2D1DeviceContext* dc = m_deviceContext.Get();
   ID2D1StrokeStyle* style = state.stroke.GetStrokeStyle(m_factory.Get(), dc, static_cast<float>(m_hairlineWidth));
-  LayerScope maskScope(dc, state.softMask.Get());
+  D2D1_RECT_F reach;
+  const bool bounded = state.softMask && PathDeviceBounds(geometry, true, reach);
+  LayerScope maskScope(dc, state.softMask.Get(), bounded ? &reach : nullptr);
   LayerScope brushLayer;
   TComPtr<ID2D1Brush> brush;
   try {

@@ -146,7 +146,6 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
   if (!brush) return;
   brush->SetTransform(paint.brushMatrix);
   brush->SetOpacity(state.fill.EffectiveOpacity());
-  LayerScope maskScope(dc, state.softMask.Get());
   PDF::IArray* box = shading->GetArray("BBox");
   D2D1_RECT_F painted = visible;
   if (box && box->GetCount() >= 4) {
@@ -156,9 +155,11 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
       v[i] = n ? static_cast<float>(n->GetReal()) : 0;
     }
     const D2D1_RECT_F rect = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
-    if (IsFinite(rect)) dc->FillRectangle(rect, brush.Get());
     painted = TransformRectF(rect, state.ctm);
+    LayerScope maskScope(dc, state.softMask.Get(), &painted);
+    if (IsFinite(rect)) dc->FillRectangle(rect, brush.Get());
   } else {
+    LayerScope maskScope(dc, state.softMask.Get(), &visible);
     // Everything the clip lets through: the visible device rectangle back in user space.
     TComPtr<ID2D1RectangleGeometry> rectangle;
     TComPtr<ID2D1TransformedGeometry> transformed;
@@ -167,7 +168,6 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
         SUCCEEDED(m_factory->CreateTransformedGeometry(rectangle.Get(), &back, transformed.ReleaseAndGetAddressOf())))
       dc->FillGeometry(transformed.Get(), brush.Get(), nullptr);
   }
-  maskScope.End();
   FlushPainted(&painted);
 }
 
@@ -330,7 +330,7 @@ bool CD2DRendererPDF::DrawTransparencyGroup(PDF::IXOForm* form) {
     if (PDF::Content::IContentStream* content = form->GetContentStream())
       AddWeight(content->GetOperators()->Count());
     if (!bitmap) return true;
-    LayerScope maskScope(dc, state.softMask.Get());
+    LayerScope maskScope(dc, state.softMask.Get(), &area);
     TransformScope device(dc);
     device.Set(D2D1::IdentityMatrix());
     dc->DrawBitmap(bitmap.Get(), &area, opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);

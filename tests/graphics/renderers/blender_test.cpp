@@ -64,8 +64,11 @@ TEST(Blender, BlendsStartFromATransparentBackdropAndEndOverThePaper) {
   canvas.target->Clear(D2D1::ColorF(1, 1, 1));
   Blender blender;
   ID2D1RenderTarget* target = blender.Setup(canvas.target.Get(), {40, 10}, {40, 10});
-  target->FillRectangle({0, 0, 10, 10}, canvas.Brush(0.5f, 0.5f, 0.5f).Get());
+  const D2D1_RECT_F grey = {0, 0, 10, 10};
+  target->FillRectangle(grey, canvas.Brush(0.5f, 0.5f, 0.5f).Get());
+  blender.FlushAfterPaint(&grey);  // Normal: kept for the flush, composed there only
   blender.FlushCurrent();
+  blender.FlushCurrent();  // nothing painted since: nothing changes
   blender.blendMode = D2D1_BLEND_MODE_SCREEN;
   target->FillRectangle({0, 0, 40, 10}, canvas.Brush(0, 0, 1).Get());
   blender.FlushAfterPaint(nullptr);

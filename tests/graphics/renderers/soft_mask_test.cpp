@@ -61,6 +61,35 @@ TEST(SoftMasks, MaskLetsThroughWhereItsGroupSays) {
   }
 }
 
+// Painting under a half-grey mask: each painted object takes the mask once, inside what it covers
+// and nowhere else, including the stroke of a path that is filled and stroked.
+TEST(SoftMasks, EachPaintTakesTheMaskOnceWhereItPaints) {
+  const Rgba half = {255, 128, 128, 255};
+  struct Case {
+    const char* name;
+    std::string content;  // after /M gs
+    double inside, outside;
+  } cases[] = {
+      {"fill of a part of the page", "1 0 0 rg 30 0 40 20 re f", 50, 10},
+      {"stroke", "1 0 0 RG 8 w 30 10 m 70 10 l S", 50, 10},
+      {"stroke of B over an empty fill", "1 0 0 RG 0 0 1 rg 8 w 30 10 m 70 10 l B", 50, 10},
+      {"shading inside its box", "/S sh", 50, 10},
+  };
+  for (const Case& c : cases) {
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+      CPaintPage page(100, 20, "/M gs " + c.content,
+                      "<</ExtGState<</M<</SMask<</S/Luminosity/G 5 0 R>>>>>>/Shading<</S<</ShadingType 2"
+                      "/ColorSpace/DeviceRGB/Coords[0 0 100 0]/BBox[30 0 70 20]/Function<</FunctionType 2"
+                      "/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>>>>>>>",
+                      {Form(".5 g 0 0 100 20 re f")});
+      page.Render(scale);
+      EXPECT_TRUE(Near(page.AtPoint(c.inside, 10, scale), half, 3));
+      EXPECT_TRUE(Near(page.AtPoint(c.outside, 10, scale), kWhite, 3));
+    }
+  }
+}
+
 // Masks that cannot be made leave the page drawn and say so in the status.
 TEST(SoftMasks, BrokenMasksSetTheMaskStatusAndPaintOn) {
   for (const char* mask : {"<</S/Luminosity>>", "<</S/Luminosity/G 6 0 R>>", "<</S/Alpha/G 5 0 R>>"}) {
