@@ -78,7 +78,10 @@ std::string OutputPath(const std::string& pattern, uint32_t page) {
 
 class CFile {
  public:
-  explicit CFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {}
+  explicit CFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {
+    // Rows go out in large writes rather than a page's worth of small ones.
+    if (m_file) std::setvbuf(m_file, nullptr, _IOFBF, 1 << 18);
+  }
   ~CFile() {
     if (m_file) std::fclose(m_file);
   }

@@ -2,7 +2,62 @@
 
 #include "platform/d2d/pixel_store.h"
 
+#include <sys/mman.h>
+
 namespace TQ::Platform::D2D {
+
+namespace {
+
+// Stores this large (a page at print or screen resolution) take their memory straight from the
+// system in huge pages where it allows them: a page's pixels are then mapped in a few faults
+// instead of thousands, and they come zeroed.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedFrom = kHugePage;
+
+const cairo_user_data_key_t kMappingKey = {};
+
+struct Mapping {
+  void* address;
+  size_t length;
+};
+
+void Unmap(void* data) {
+  auto* mapping = static_cast<Mapping*>(data);
+  munmap(mapping->address, mapping->length);
+  delete mapping;
+}
+
+// A surface over mapped memory, or null when the memory is not there (the caller falls back
+// to Cairo's own allocation).
+cairo_surface_t* MappedSurface(cairo_format_t format, int width, int height, int stride) {
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  const size_t length = (bytes + 4095) / 4096 * 4096;
+  // Mapped with room to start on a huge-page boundary; what lies before and after is given back,
+  // and the tail that does not fill a huge page stays in small pages.
+  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const size_t after = start + length + kHugePage - (aligned + length);
+  if (after > 0) munmap(reinterpret_cast<void*>(aligned + length), after);
+  void* address = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(address, length, MADV_HUGEPAGE);
+#endif
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), format, width, height, stride);
+  auto* mapping = new Mapping{address, length};
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    Unmap(mapping);
+    return nullptr;
+  }
+  return surface;
+}
+
+}  // namespace
 
 HRESULT CPixelStore::Create(uint32_t width, uint32_t height, DXGI_FORMAT format, CPixelStore** store) {
   *store = nullptr;
@@ -18,8 +73,11 @@ HRESULT CPixelStore::Create(uint32_t width, uint32_t height, DXGI_FORMAT format,
   int stride = cairo_format_stride_for_width(cairoFormat, static_cast<int>(width));
   if (stride < 0) return E_INVALIDARG;
   if (static_cast<uint64_t>(stride) * height > (uint64_t{1} << 31)) return E_OUTOFMEMORY;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(cairoFormat, static_cast<int>(width), static_cast<int>(height));
+  cairo_surface_t* surface = nullptr;
+  if (static_cast<uint64_t>(stride) * height >= kMappedFrom)
+    surface = MappedSurface(cairoFormat, static_cast<int>(width), static_cast<int>(height), stride);
+  if (!surface)
+    surface = cairo_image_surface_create(cairoFormat, static_cast<int>(width), static_cast<int>(height));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return E_OUTOFMEMORY;

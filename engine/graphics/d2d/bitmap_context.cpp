@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
@@ -39,13 +40,16 @@ ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32
   stream->SetOption(CopyMemoryLimit());
   const uint64_t rowSize = uint64_t{width} * bytes;
   if (rowSize > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
-  tq_vector<uint8_t> row(static_cast<size_t>(rowSize));
-  // Sized once, so that a page of pixels is not copied again each time the stream grows.
-  stream->SetSize(rowSize * height);
-  stream->Rewind();
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = bits + uint64_t{y} * stride;
-    uint8_t* out = row.data();
+  auto convertRow = [&](const uint8_t* in, uint8_t* out) {
+    if (opaque && !alphaOnly) {
+      // The common case (a page on paper): a plain reorder, no alpha to divide by.
+      if (blueFirst) {
+        for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[0], out[1] = in[1], out[2] = in[2];
+      } else {
+        for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+      }
+      return;
+    }
     for (uint32_t x = 0; x < width; ++x, out += bytes) {
       uint8_t b = 0, g = 0, r = 0, a;
       if (alphaOnly) {
@@ -66,11 +70,78 @@ ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32
       out[1] = g;
       out[2] = blueFirst ? r : b;
     }
-    if (stream->Write(row.data(), static_cast<uint32_t>(rowSize)) != rowSize)
-      ThrowEngineError(ErrorOutOfSpace);
+  };
+  // Sized once, so that a page of pixels is not copied again each time the stream grows; in
+  // memory the rows are converted in place, otherwise through one row of scratch.
+  const uint64_t total = rowSize * height;
+  stream->SetSize(total);
+  stream->Rewind();
+  uint64_t available = 0;
+  uint8_t* direct = total ? stream->GetBuffer(available, 0) : nullptr;
+  if (direct && available >= total) {
+    for (uint32_t y = 0; y < height; ++y) convertRow(bits + uint64_t{y} * stride, direct + y * rowSize);
+  } else {
+    tq_vector<uint8_t> row(static_cast<size_t>(rowSize));
+    for (uint32_t y = 0; y < height; ++y) {
+      convertRow(bits + uint64_t{y} * stride, row.data());
+      if (stream->Write(row.data(), static_cast<uint32_t>(rowSize)) != rowSize) ThrowEngineError(ErrorOutOfSpace);
+    }
   }
   return MakeRef<CStreamBitmap>(stream.Get(), width, height, format);
 }
+
+// Read-only bytes inside a memory bitmap's pixels, which it keeps alive.
+class CPixelsStream final : public CRefCounter<IStream> {
+ public:
+  CPixelsStream(IWICBitmap* bitmap, uint8_t* data, uint64_t size) : m_bitmap(bitmap), m_data(data), m_size(size) {}
+
+  uint64_t GetSize() override { return m_size; }
+  void Rewind() override { m_position = 0; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    if (!buffer) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t available = m_size - m_position;
+    if (count > available) count = static_cast<uint32_t>(available);
+    if (count == 0) return 0;
+    std::memcpy(buffer, m_data + m_position, count);
+    m_position += count;
+    return count;
+  }
+  uint32_t Write(const void*, uint32_t) override { ThrowEngineError(ErrorInvalidUse); }
+  uint64_t GetPosition() override { return m_position; }
+  void Seek(const uint64_t& offset, int32_t mode) override {
+    m_position = SeekTargetPosition(m_position, m_size, offset, mode);
+  }
+  void SetSize(const uint64_t&) override { ThrowEngineError(ErrorInvalidUse); }
+  uint64_t CopyTo(IStream* target, uint64_t count) override {
+    if (!target) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t available = m_size - m_position;
+    if (count > available) count = available;
+    uint64_t copied = 0;
+    while (copied < count) {
+      const auto part = static_cast<uint32_t>(std::min<uint64_t>(count - copied, UINT32_MAX));
+      const uint32_t written = target->Write(m_data + m_position + copied, part);
+      copied += written;
+      if (written < part) break;
+    }
+    return copied;
+  }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
+    if (position >= m_size) {
+      count = 0;
+      return nullptr;
+    }
+    count = m_size - position;
+    return m_data + position;
+  }
+
+ private:
+  ~CPixelsStream() override = default;
+
+  TComPtr<IWICBitmap> m_bitmap;
+  uint8_t* m_data;
+  uint64_t m_size;
+  uint64_t m_position = 0;
+};
 
 D2D1_RECT_F RectF(double left, double top, double right, double bottom) {
   return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
@@ -310,6 +381,38 @@ ISmartPtr<CStreamBitmap> CD2DBitmapContext::CreateStreamBitmap(bool blueFirst) {
     result = nullptr;
   }
   copy->Unmap();
+  return result;
+}
+
+ISmartPtr<CStreamBitmap> CD2DBitmapContext::TakeStreamBitmap(bool blueFirst) {
+  if (!m_wicBitmap || m_alphaOnly || !m_opaque) return CreateStreamBitmap(blueFirst);
+  uint32_t w = 0, h = 0, stride = 0, size = 0;
+  uint8_t* data = nullptr;
+  {
+    TComPtr<IWICBitmapLock> lock;
+    if (FAILED(m_wicBitmap->GetSize(&w, &h)) ||
+        FAILED(m_wicBitmap->Lock(nullptr, WICBitmapLockWrite, lock.ReleaseAndGetAddressOf())) || !lock ||
+        FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&size, &data)) || !data ||
+        uint64_t{stride} < uint64_t{w} * 4 || uint64_t{size} < uint64_t{stride} * h)
+      return CreateStreamBitmap(blueFirst);
+    // Rows move down to 3 bytes a pixel: every byte is written at or before where it was read.
+    uint8_t* out = data;
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* in = data + uint64_t{y} * stride;
+      for (uint32_t x = 0; x < w; ++x, in += 4, out += 3) {
+        const uint8_t b = in[0], g = in[1], r = in[2];
+        out[0] = blueFirst ? b : r;
+        out[1] = g;
+        out[2] = blueFirst ? r : b;
+      }
+    }
+  }
+  ISmartPtr<IStream> stream = MakeRef<CPixelsStream>(m_wicBitmap.Get(), data, uint64_t{w} * 3 * h);
+  ISmartPtr<CStreamBitmap> result =
+      MakeRef<CStreamBitmap>(stream.Get(), w, h, blueFirst ? BitmapBGR : BitmapRGB);
+  // The pixels are the bitmap's now.
+  ReleaseResources(true, true);
+  m_wicBitmap = nullptr;
   return result;
 }
 

@@ -26,6 +26,9 @@ class CD2DBitmapContext final : public CD2DDrawingContextT<ID2DContext>, public 
   // Unpremultiplied R, G, B (A) bytes, blue first on request, without alpha after an opaque Clear;
   // 72 dpi.
   ISmartPtr<CStreamBitmap> CreateStreamBitmap(bool blueFirst) override;
+  // The same bitmap, made from the context's own pixels where it can (an opaque memory bitmap
+  // becomes R, G, B or B, G, R in place, without a copy); the context draws nothing after this.
+  ISmartPtr<CStreamBitmap> TakeStreamBitmap(bool blueFirst);
   void ReleaseResources(bool stopRendering, bool releaseTarget) override;
 
   const uint8_t* LockPixels(uint32_t& width, uint32_t& height) override;

@@ -47,7 +47,7 @@ ColorRecord ColorFromARGB(uint32_t argb) {
 
 Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context, uint8_t alpha,
                                             uint32_t flags) {
-  ISmartPtr<Graphics::IBitmapDataEx> bitmap(context->CreateStreamBitmap(false));
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap(context->TakeStreamBitmap(false));
   if (!bitmap) return nullptr;
   if (flags & RenderFlagAlphaBitmap) {
     // An opaque clear leaves the alpha out of the copy: the caller asked for it all the same.

@@ -89,6 +89,38 @@ TEST(PageRender, EmptyPageGivesItsBackgroundInTheAskedFormat) {
   EXPECT_EQ(tinted->GetFormat(), Graphics::BitmapRGBA);
 }
 
+// The page's pixels come out as rows of red, green, blue from the top, and convert on from there.
+TEST(PageRender, PixelsComeOutAsRowsOfRedGreenBlue) {
+  // Red in the top left quarter, blue in the bottom right one, on white.
+  std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 20 10]", "1 0 0 rg 0 5 10 5 re f 0 0 1 rg 10 0 10 5 re f");
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  for (const bool convert : {false, true}) {
+    SCOPED_TRACE(convert ? "converted to RGBA" : "as rendered");
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->GetFormat(), Graphics::BitmapRGB);
+    if (convert) bitmap = bitmap->ConvertTo(Graphics::BitmapRGBA);
+    const int bytes = convert ? 4 : 3;
+    struct Probe {
+      int x, y;
+      uint8_t r, g, b;
+    } probes[] = {{2, 2, 255, 0, 0}, {15, 2, 255, 255, 255}, {2, 7, 255, 255, 255}, {15, 7, 0, 0, 255}};
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+      const uint8_t* pixel = bitmap->GetRow(p.y) + p.x * bytes;
+      EXPECT_EQ(pixel[0], p.r);
+      EXPECT_EQ(pixel[1], p.g);
+      EXPECT_EQ(pixel[2], p.b);
+      if (convert) {
+        EXPECT_EQ(pixel[3], 255);
+      }
+    }
+    bitmap->GetRow(-1);
+  }
+}
+
 TEST(PageRender, DrawNeedsADrawingContextAndSkipsAnEmptyPage) {
   std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 20 10]");
   CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
