@@ -39,11 +39,10 @@ ID2D1RenderTarget* Blender::Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U 
   if (factory) factory->CreateDrawingStateBlock(state.ReleaseAndGetAddressOf());
   if (state) destination->SaveDrawingState(state.Get());
 
+  // Blends are composed in place on the one accumulator: the second stays unmade.
   firstAccumulator = MakeLayerTarget(destination.Get(), pixelSize, size, &firstAccumulatorBitmap);
-  secondAccumulator = MakeLayerTarget(destination.Get(), pixelSize, size, &secondAccumulatorBitmap);
   drawingTarget = MakeLayerTarget(destination.Get(), pixelSize, size, &drawingBitmap);
-  if (!firstAccumulator || !secondAccumulator || !drawingTarget || !firstAccumulatorBitmap ||
-      !secondAccumulatorBitmap || !drawingBitmap) {
+  if (!firstAccumulator || !drawingTarget || !firstAccumulatorBitmap || !drawingBitmap) {
     firstAccumulatorBitmap = nullptr;
     return deviceContext;
   }
@@ -54,7 +53,6 @@ ID2D1RenderTarget* Blender::Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U 
   const D2D1_TEXT_ANTIALIAS_MODE text = drawingTarget->GetTextAntialiasMode();
   if (text == D2D1_TEXT_ANTIALIAS_MODE_DEFAULT || text == D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE)
     drawingTarget->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-  accumulatorIndex = 0;
   blendMode = kNormal;
   pending = {0, 0, 0, 0};
   drawingTarget->BeginDraw();
@@ -62,31 +60,26 @@ ID2D1RenderTarget* Blender::Setup(ID2D1RenderTarget* deviceContext, D2D1_SIZE_U 
 }
 
 void Blender::Compose(int32_t mode, const D2D1_RECT_F* deviceRect) {
-  ID2D1DeviceContext* result = accumulatorIndex == 0 ? firstAccumulator.Get() : secondAccumulator.Get();
-  ID2D1Bitmap* backdrop = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
-  TComPtr<ID2D1Effect> effect;
-  if (mode != kNormal) {
-    destination->CreateEffect(CLSID_D2D1Blend, effect.ReleaseAndGetAddressOf());
-    if (effect) {
-      effect->SetInput(0, backdrop);
-      effect->SetInput(1, drawingBitmap.Get());
-      // A mode the platform cannot draw composes normally rather than losing the content.
-      if (FAILED(effect->SetValue(D2D1_BLEND_PROP_MODE, static_cast<uint32_t>(mode)))) effect = nullptr;
-    }
-  }
+  ID2D1DeviceContext* result = firstAccumulator.Get();
   result->BeginDraw();
   result->SetTransform(D2D1::IdentityMatrix());
   if (deviceRect) result->PushAxisAlignedClip(*deviceRect, D2D1_ANTIALIAS_MODE_ALIASED);
-  result->Clear(kTransparent);
-  if (effect) {
-    result->DrawImage(effect.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
-                      D2D1_COMPOSITE_MODE_SOURCE_OVER);
-  } else {
-    result->DrawImage(backdrop, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  if (mode == kNormal) {
     result->DrawImage(drawingBitmap.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
                       D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  } else {
+    // The drawing goes into a layer over the clip's extent that is blended onto the accumulator
+    // when it is popped.
+    D2D1_LAYER_PARAMETERS parameters = D2D1::LayerParameters();
+    parameters.layerOptions = D2D1_LAYER_OPTIONS_GROUP;
+    result->PushLayer(parameters, nullptr);
+    result->DrawImage(drawingBitmap.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                      D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    result->PopLayerWithBlend(static_cast<D2D1_BLEND_MODE>(mode));
   }
   if (deviceRect) result->PopAxisAlignedClip();
+  // A mode the platform cannot draw is composed normally rather than losing the content; the
+  // failure it reports here changes nothing else.
   result->EndDraw();
 }
 
@@ -111,7 +104,6 @@ void Blender::Flush(int32_t mode) {
   drawingTarget->SetTransform(D2D1::IdentityMatrix());
   drawingTarget->Clear(kTransparent);
   drawingTarget->SetTransform(transform);
-  accumulatorIndex ^= 1;
 }
 
 void Blender::ComposeArea(int32_t mode, const D2D1_RECT_U& area) {
@@ -121,13 +113,7 @@ void Blender::ComposeArea(int32_t mode, const D2D1_RECT_U& area) {
                             float(area.right * 96.0 / dpiX), float(area.bottom * 96.0 / dpiY)};
   // What was painted must be in the drawing bitmap before it is read.
   drawingTarget->Flush();
-  // The blend goes into the other accumulator inside the area and is copied back, so the
-  // accumulator written last stays whole without copying the rest of the page.
   Compose(mode, &dips);
-  ID2D1Bitmap* scratch = accumulatorIndex == 0 ? firstAccumulatorBitmap.Get() : secondAccumulatorBitmap.Get();
-  ID2D1Bitmap* current = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
-  const D2D1_POINT_2U corner = {area.left, area.top};
-  current->CopyFromBitmap(&corner, scratch, &area);
   // The painted content is composed: the drawing target starts empty again there.
   D2D1_MATRIX_3X2_F transform;
   drawingTarget->GetTransform(&transform);
@@ -169,14 +155,11 @@ void Blender::FlushAfterPaint(const D2D1_RECT_F* deviceRect) {
 void Blender::Finish() {
   if (!IsActive()) return;
   drawingTarget->EndDraw();
-  ID2D1Bitmap* last = accumulatorIndex == 0 ? secondAccumulatorBitmap.Get() : firstAccumulatorBitmap.Get();
   destination->SetTransform(D2D1::IdentityMatrix());
-  destination->DrawImage(last, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  destination->DrawImage(firstAccumulatorBitmap.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   firstAccumulatorBitmap = nullptr;
-  secondAccumulatorBitmap = nullptr;
   drawingBitmap = nullptr;
   firstAccumulator = nullptr;
-  secondAccumulator = nullptr;
   drawingTarget = nullptr;
   blendMode = kNormal;
   pending = {0, 0, 0, 0};

@@ -1,8 +1,8 @@
 #pragma once
 // Blender: blend modes over offscreen bitmaps. While it is active everything is drawn into its
 // drawing target; a flush composes what the drawing target holds onto the backdrop (the
-// accumulated result so far, starting from what the device context held) under the blend mode
-// it was drawn with, and the final result replaces the device context's pixels.
+// accumulator: the result so far, starting transparent) under the blend mode it was drawn with,
+// in place, and the final result goes over the device context's pixels.
 
 #include <cstdint>
 
@@ -20,10 +20,6 @@ struct Blender {
   TComPtr<ID2D1DeviceContext> drawingTarget;
   TComPtr<ID2D1DeviceContext> firstAccumulator;
   TComPtr<ID2D1Factory> factory;
-  TComPtr<ID2D1DeviceContext> secondAccumulator;
-  TComPtr<ID2D1Bitmap> secondAccumulatorBitmap;
-  // The accumulator the next flush writes.
-  uint32_t accumulatorIndex = 0;
   // The mode the content now in the drawing target was drawn under.
   int32_t blendMode = kNormal;
   // Device pixels of the drawing target painted under Normal and not composed yet (empty: none).
@@ -49,8 +45,8 @@ struct Blender {
 
  private:
   void Compose(int32_t mode, const D2D1_RECT_F* deviceRect);
-  // Composes the drawing target inside `area` (pixels) into the other accumulator, copies that
-  // back into the current one and clears the drawing target there.
+  // Composes the drawing target inside `area` (pixels) onto the accumulator and clears the
+  // drawing target there.
   void ComposeArea(int32_t mode, const D2D1_RECT_U& area);
   bool IsWhole(const D2D1_RECT_U& area) const;
 };
