@@ -178,4 +178,29 @@ bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_
   return true;
 }
 
+bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, float strokeWidth,
+                   ID2D1StrokeStyle* strokeStyle, PolygonSet& outline) {
+  const PathData* d = GeometryData(geometry);
+  const StrokeShape* shape = strokeStyle ? StrokeShapeOf(strokeStyle) : &DefaultStrokeShape();
+  GeoMatrix m = ToGeoMatrix(toDevice);
+  if (!d || !shape || !DataIsFinite(*d) || !m.IsFinite() || !std::isfinite(strokeWidth) || strokeWidth < 0)
+    return false;
+  const double scale = m.MaxScale();
+  if (!(scale > 0) || d->IsEmpty()) return false;
+  // A hairline is one device pixel wide, whatever the transform: it is stroked in device space.
+  const bool hairline = strokeWidth == 0;
+  const double width = hairline ? 1 : strokeWidth;
+  const GeoMatrix strokeSpace = hairline ? m : GeoMatrix{};
+  const GeoMatrix toOutput = hairline ? GeoMatrix{} : m;
+  std::vector<Polyline> lines;
+  const double tolerance = hairline ? kDeviceTolerance : kDeviceTolerance / scale;
+  FlattenPath(*d, strokeSpace, tolerance, lines);
+  const size_t first = outline.points.size();
+  StrokePolylines(lines, *shape, width, tolerance, outline);
+  if (!toOutput.IsIdentity())
+    for (size_t i = first; i < outline.points.size(); ++i) outline.points[i] = toOutput.Map(outline.points[i]);
+  ClipPolygonsToBox(outline, kDeviceGuardBand);
+  return true;
+}
+
 }  // namespace TQ::Platform::D2D

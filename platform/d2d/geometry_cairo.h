@@ -55,4 +55,10 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
 bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
                     float strokeWidth, ID2D1StrokeStyle* strokeStyle);
 
+struct PolygonSet;
+// The outline StrokeGeometry fills where Cairo cannot stroke, in device pixels (non-zero),
+// appended to `outline`. False when nothing is to be drawn.
+bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, float strokeWidth,
+                   ID2D1StrokeStyle* strokeStyle, PolygonSet& outline);
+
 }  // namespace TQ::Platform::D2D

@@ -4,11 +4,13 @@
 // effects and meshes drawn through it.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/glyph_coverage.h"
 #include "platform/d2d/resources_impl.h"
@@ -443,6 +445,54 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     cairo_close_path(m_cr);
   }
   // Fills the current path with the source, through an opacity brush when given.
+  // Fills `outline` (device pixels, non-zero) in `colour` source-over straight into the pixels
+  // being drawn: false when that cannot be done here (a clip that is not one whole-pixel
+  // rectangle, a target that is not ARGB32 in memory, a large area) and Cairo must draw it.
+  bool FillByCoverage(const PolygonSet& outline, const D2D1_COLOR_F& colour) {
+    cairo_surface_t* target = cairo_get_group_target(m_cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+      return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(m_cr, &ctm);
+    if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(m_cr);
+    if (!clips) return false;
+    const bool single = clips->status == CAIRO_STATUS_SUCCESS && clips->num_rectangles <= 1;
+    const cairo_rectangle_t clip = single && clips->num_rectangles == 1 ? clips->rectangles[0] : cairo_rectangle_t{};
+    const bool none = single && clips->num_rectangles == 0;
+    cairo_rectangle_list_destroy(clips);
+    if (!single) return false;
+    if (none) return true;
+    auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
+    if (!whole(clip.x) || !whole(clip.y) || !whole(clip.width) || !whole(clip.height)) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (!whole(ox) || !whole(oy)) return false;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    PixelWindow window;
+    window.x0 = static_cast<int>(std::max(0.0, clip.x + ox));
+    window.y0 = static_cast<int>(std::max(0.0, clip.y + oy));
+    window.x1 = static_cast<int>(std::min<double>(width, clip.x + clip.width + ox));
+    window.y1 = static_cast<int>(std::min<double>(height, clip.y + clip.height + oy));
+    switch (m_coverage.Rasterize(outline, window, ox, oy)) {
+      case CoverageRasterizer::kNothing:
+        return true;
+      case CoverageRasterizer::kTooLarge:
+        return false;
+      case CoverageRasterizer::kDone:
+        break;
+    }
+    cairo_surface_flush(target);
+    unsigned char* pixels = cairo_image_surface_get_data(target);
+    if (!pixels) return false;
+    m_coverage.Compose(pixels, cairo_image_surface_get_stride(target), colour.r, colour.g, colour.b, colour.a);
+    const PixelWindow& drawn = m_coverage.Window();
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(drawn.x0 - ox), static_cast<int>(drawn.y0 - oy),
+                                       drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+    return true;
+  }
+
   void FillPath(cairo_fill_rule_t rule, ID2D1Brush* opacityBrush) {
     cairo_set_fill_rule(m_cr, rule);
     if (!opacityBrush) {
@@ -499,6 +549,9 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   std::vector<CachedMask> m_masks;
   uint64_t m_maskClock = 0;
   CGlyphCoverage m_glyphs;
+  // Small stroke outlines in a plain colour are filled here rather than through Cairo.
+  CoverageRasterizer m_coverage;
+  PolygonSet m_outline;
 };
 
 CRenderTarget::~CRenderTarget() {
@@ -862,6 +915,14 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
                                  ID2D1StrokeStyle* style) {
   if (!Ready() || !geometry || !std::isfinite(width) || width < 0 || !WorldOk()) return;
   if (!SetSource(brush)) return;
+  D2D1_COLOR_F colour;
+  if (m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && BrushSourceOf(brush)->SolidColour(&colour)) {
+    m_outline.Clear();
+    if (StrokeOutline(geometry, WorldToDeviceF(), width, style, m_outline) && FillByCoverage(m_outline, colour)) {
+      CheckCairo();
+      return;
+    }
+  }
   cairo_new_path(m_cr);
   StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style);
   cairo_new_path(m_cr);

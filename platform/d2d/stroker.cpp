@@ -345,7 +345,11 @@ void EmitDashed(CEmitter& emitter, const Run& run, const StrokeShape& shape, dou
       if (on) piece.Add(b, run.round[(i + 1) % n]);
     }
   }
-  if (!on || piece.points.empty()) return;
+  if (!on || piece.points.empty()) {
+    // A closed figure that ends between dashes still has the dash it started with.
+    if (!first.points.empty()) emitter.Emit(first);
+    return;
+  }
   if (!run.closed) {
     if (piece.points.size() == 1 && !piece.dot) return;
     piece.endCap = shape.endCap;

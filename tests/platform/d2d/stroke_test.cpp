@@ -196,6 +196,12 @@ TEST(Stroker, ClosedFiguresJoinAtTheirStartAndDashesRunAcrossIt) {
   StrokeShape dashed = Shape(CapKind::Flat, CapKind::Flat, CapKind::Flat, JoinKind::Miter, 10, {3, 1}, 0.5);
   PolygonSet across = Stroke(square, dashed, 10);
   EXPECT_TRUE(PolygonsContain(across, false, {15.5, 15.5}, 0));
+  // Dashed so that the figure ends between dashes (25 on, 25 off over 240: the last 15 are off),
+  // the dash it started with is still drawn, and the gap before the start stays empty.
+  PolygonSet gapAtEnd =
+      Stroke(square, Shape(CapKind::Flat, CapKind::Flat, CapKind::Flat, JoinKind::Miter, 10, {2.5f}, 0), 10);
+  EXPECT_TRUE(PolygonsContain(gapAtEnd, false, {30, 20}, 0));
+  EXPECT_FALSE(PolygonsContain(gapAtEnd, false, {20, 30}, 0));
 }
 
 TEST(Stroker, StrokeStyleValuesAreCheckedFirst) {

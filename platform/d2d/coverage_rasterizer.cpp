@@ -1,0 +1,172 @@
+// Exact-area coverage: every edge adds, to the cells of the rows it crosses, the change of
+// covered area it makes from that cell on; a running sum along a row gives each pixel's signed
+// coverage.
+
+#include "platform/d2d/coverage_rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TQ::Platform::D2D {
+
+CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polygons, const PixelWindow& clip,
+                                                         double dx, double dy) {
+  m_window = {};
+  if (polygons.points.empty() || clip.Empty()) return kNothing;
+  double minX = polygons.points[0].x, maxX = minX, minY = polygons.points[0].y, maxY = minY;
+  for (const GeoPoint& p : polygons.points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return kTooLarge;
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  minX += dx, maxX += dx, minY += dy, maxY += dy;
+  if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return kTooLarge;
+  PixelWindow w;
+  w.x0 = static_cast<int>(std::max<double>(clip.x0, std::floor(minX)));
+  w.y0 = static_cast<int>(std::max<double>(clip.y0, std::floor(minY)));
+  w.x1 = static_cast<int>(std::min<double>(clip.x1, std::ceil(maxX)));
+  w.y1 = static_cast<int>(std::min<double>(clip.y1, std::ceil(maxY)));
+  if (w.Empty()) return kNothing;
+  const int64_t area = int64_t{w.x1 - w.x0} * (w.y1 - w.y0);
+  if (area > kMaxArea) return kTooLarge;
+  m_window = w;
+  m_width = w.x1 - w.x0;
+  m_height = w.y1 - w.y0;
+  m_cells.assign(static_cast<size_t>(m_width + 2) * m_height, 0.0f);
+  m_rowBegin.assign(static_cast<size_t>(m_height), m_width + 2);
+  m_rowEnd.assign(static_cast<size_t>(m_height), 0);
+  const double ox = dx - w.x0, oy = dy - w.y0;
+  for (size_t i = 0; i < polygons.Count(); ++i) {
+    const uint32_t begin = polygons.Begin(i), end = polygons.ends[i];
+    if (end - begin < 3) continue;
+    for (uint32_t k = begin; k < end; ++k) {
+      const GeoPoint& a = polygons.points[k];
+      const GeoPoint& b = polygons.points[k + 1 < end ? k + 1 : begin];
+      AddClampedLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+    }
+  }
+  return kDone;
+}
+
+// Parts of an edge left of the window act as a vertical edge on its left side (they cover every
+// pixel to their right in the rows they cross); parts right of it change nothing inside.
+void CoverageRasterizer::AddClampedLine(double x0, double y0, double x1, double y1) {
+  const double right = m_width;
+  double xs[4] = {x0, 0, 0, x1}, ys[4] = {y0, 0, 0, y1};
+  int n = 1;
+  // Split where the edge crosses x = 0 and x = width, in order along it.
+  double ts[2];
+  int cuts = 0;
+  for (double edge : {0.0, right}) {
+    if ((x0 < edge && x1 > edge) || (x0 > edge && x1 < edge)) ts[cuts++] = (edge - x0) / (x1 - x0);
+  }
+  if (cuts == 2 && ts[0] > ts[1]) std::swap(ts[0], ts[1]);
+  for (int c = 0; c < cuts; ++c) {
+    xs[n] = x0 + (x1 - x0) * ts[c];
+    ys[n] = y0 + (y1 - y0) * ts[c];
+    ++n;
+  }
+  xs[n] = x1, ys[n] = y1;
+  for (int i = 0; i < n; ++i) {
+    AddLine(std::clamp(xs[i], 0.0, right), ys[i], std::clamp(xs[i + 1], 0.0, right), ys[i + 1]);
+  }
+}
+
+void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
+  if (y0 == y1) return;
+  double dir = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1;
+  }
+  const double height = m_height;
+  if (y1 <= 0 || y0 >= height) return;
+  const double dxdy = (x1 - x0) / (y1 - y0);
+  double x = x0;
+  if (y0 < 0) {
+    x -= y0 * dxdy;
+    y0 = 0;
+  }
+  y1 = std::min(y1, height);
+  const size_t stride = static_cast<size_t>(m_width) + 2;
+  const double right = m_width;
+  for (int y = static_cast<int>(y0); y < height && y < y1; ++y) {
+    float* row = m_cells.data() + stride * static_cast<size_t>(y);
+    const double dy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
+    const double xnext = std::clamp(x + dxdy * dy, 0.0, right);
+    const double d = dy * dir;
+    const double left = std::min(x, xnext), rightX = std::max(x, xnext);
+    const double leftFloor = std::floor(left);
+    const int i0 = static_cast<int>(leftFloor);
+    const int i1 = static_cast<int>(std::ceil(rightX));
+    m_rowBegin[static_cast<size_t>(y)] = std::min(m_rowBegin[static_cast<size_t>(y)], i0);
+    m_rowEnd[static_cast<size_t>(y)] = std::max(m_rowEnd[static_cast<size_t>(y)], std::max(i1, i0 + 1) + 1);
+    if (i1 <= i0 + 1) {
+      // Within one pixel: the part of it right of the edge's middle is covered.
+      const double middle = 0.5 * (x + xnext) - leftFloor;
+      row[i0] += static_cast<float>(d - d * middle);
+      row[i0 + 1] += static_cast<float>(d * middle);
+    } else {
+      const double s = 1 / (rightX - left);
+      const double f0 = left - leftFloor;
+      const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+      const double f1 = rightX - i1 + 1;
+      const double am = 0.5 * s * f1 * f1;
+      row[i0] += static_cast<float>(d * a0);
+      if (i1 == i0 + 2) {
+        row[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
+      } else {
+        const double a1 = s * (1.5 - f0);
+        row[i0 + 1] += static_cast<float>(d * (a1 - a0));
+        for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += static_cast<float>(d * s);
+        const double a2 = a1 + (i1 - i0 - 3) * s;
+        row[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
+      }
+      row[i1] += static_cast<float>(d * am);
+    }
+    x = xnext;
+  }
+}
+
+double CoverageRasterizer::Coverage(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
+  const float* row = m_cells.data() + (static_cast<size_t>(m_width) + 2) * y;
+  double sum = 0;
+  for (int i = 0; i <= x; ++i) sum += row[i];
+  return std::min(1.0, std::fabs(sum));
+}
+
+void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g, double b, double a) const {
+  if (m_window.Empty() || !(a > 0)) return;
+  // Premultiplied source in 0..255.
+  const double alpha = std::clamp(a, 0.0, 1.0);
+  auto level = [alpha](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * alpha * 255)); };
+  const uint32_t sr = level(r), sg = level(g), sb = level(b), sa = level(1);
+  // x / 255, rounded, for x up to 255 · 255.
+  auto div255 = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+  const size_t cells = static_cast<size_t>(m_width) + 2;
+  for (int y = 0; y < m_height; ++y) {
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
+    if (begin >= end) continue;
+    const float* row = m_cells.data() + cells * y;
+    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y)) +
+                m_window.x0;
+    float sum = 0;
+    for (int x = begin; x < end; ++x) {
+      sum += row[x];
+      const float magnitude = std::fabs(sum);
+      if (magnitude < 1.0f / 512) continue;
+      // Coverage in 0..255.
+      const uint32_t coverage = magnitude >= 1 ? 255 : static_cast<uint32_t>(magnitude * 255 + 0.5f);
+      const uint32_t keep = 255 - div255(sa * coverage);
+      const uint32_t p = out[x];
+      auto mix = [&](uint32_t shift, uint32_t source) {
+        return std::min<uint32_t>(255, div255(source * coverage) + div255(((p >> shift) & 0xFF) * keep)) << shift;
+      };
+      out[x] = mix(0, sb) | mix(8, sg) | mix(16, sr) | mix(24, sa);
+    }
+  }
+}
+
+}  // namespace TQ::Platform::D2D

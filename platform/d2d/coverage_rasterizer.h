@@ -1,0 +1,50 @@
+#pragma once
+// Inside the drawing stand-in: antialiased filling of small polygon sets in one plain colour,
+// straight into an ARGB32 image. Each pixel's coverage is the exact area of the polygons over it
+// (signed by direction, so non-zero winding; overlapping parts count once), which is what Cairo's
+// sampled coverage approximates, without Cairo's cost per call. Stroke outlines of thin paths are
+// what it is for: many small shapes, each a few hundred pixels.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d2d/geometry_data.h"
+
+namespace TQ::Platform::D2D {
+
+struct PixelWindow {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) × [y0, y1)
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+class CoverageRasterizer {
+ public:
+  // Largest window, in pixels, that one fill may cover: beyond it the caller leaves the work to
+  // Cairo (large areas are Cairo's strength and the buffer would grow with them).
+  static constexpr int64_t kMaxArea = 1 << 18;
+
+  enum Result { kNothing, kDone, kTooLarge };
+  // Accumulates `polygons` (device pixels, moved by dx, dy) over their bounding box inside
+  // `clip`. kNothing when nothing lies inside; kTooLarge when the box is larger than kMaxArea or a
+  // point is not finite (the caller draws it otherwise). The window is empty unless kDone.
+  Result Rasterize(const PolygonSet& polygons, const PixelWindow& clip, double dx = 0, double dy = 0);
+  const PixelWindow& Window() const { return m_window; }
+  // Composes the colour (straight, components 0..1) source-over into `pixels` (premultiplied
+  // B, G, R, A in 32-bit words; `stride` bytes a row; the window's coordinates are pixels of it).
+  void Compose(uint8_t* pixels, int stride, double r, double g, double b, double a) const;
+  // Coverage of the window's pixel (x, y) in window coordinates, 0..1 (tests).
+  double Coverage(int x, int y) const;
+
+ private:
+  void AddLine(double x0, double y0, double x1, double y1);
+  void AddClampedLine(double x0, double y0, double x1, double y1);
+
+  PixelWindow m_window;
+  int m_width = 0, m_height = 0;
+  // Per row m_width + 2 cells of area change, summed from the left.
+  std::vector<float> m_cells;
+  // Per row the first cell touched and one past the last: the sum is 0 outside.
+  std::vector<int> m_rowBegin, m_rowEnd;
+};
+
+}  // namespace TQ::Platform::D2D

@@ -1,0 +1,222 @@
+// The coverage rasterizer: exact areas against a sampled oracle, winding, clip windows, the
+// colour it composes, and strokes drawn through a render target against Cairo's.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/d2d/coverage_rasterizer.h"
+#include "platform/d2d/d2d1.h"
+#include "platform/d2d/geometry_cairo.h"
+#include "tests/platform/d2d/canvas.h"
+#include "tests/platform/d2d/geometry_oracle.h"
+
+namespace TQ::Platform::D2D {
+namespace {
+
+using Testing::AlphaImage;
+
+PolygonSet Polygons(const std::vector<std::vector<GeoPoint>>& polygons) {
+  PolygonSet set;
+  for (const auto& polygon : polygons) {
+    set.points.insert(set.points.end(), polygon.begin(), polygon.end());
+    set.Close();
+  }
+  return set;
+}
+
+AlphaImage Rasterized(const PolygonSet& set, int width, int height, PixelWindow clip = {}) {
+  if (clip.Empty()) clip = {0, 0, width, height};
+  CoverageRasterizer rasterizer;
+  AlphaImage image{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
+  if (rasterizer.Rasterize(set, clip) != CoverageRasterizer::kDone) return image;
+  const PixelWindow& w = rasterizer.Window();
+  for (int y = w.y0; y < w.y1; ++y) {
+    for (int x = w.x0; x < w.x1; ++x) {
+      image.alpha[size_t(y) * size_t(width) + size_t(x)] =
+          uint8_t(std::lround(255 * rasterizer.Coverage(x - w.x0, y - w.y0)));
+    }
+  }
+  return image;
+}
+
+// Point in polygon by winding number.
+int Winding(const std::vector<GeoPoint>& polygon, double x, double y) {
+  int winding = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const GeoPoint& a = polygon[i];
+    const GeoPoint& b = polygon[(i + 1) % polygon.size()];
+    const double side = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
+    if (a.y <= y && b.y > y && side > 0) ++winding;
+    if (a.y > y && b.y <= y && side < 0) --winding;
+  }
+  return winding;
+}
+
+TEST(CoverageRasterizer, PixelsCoverTheirExactArea) {
+  struct Probe {
+    int x, y;
+    double coverage;
+  };
+  struct Case {
+    const char* name;
+    std::vector<GeoPoint> polygon;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"square on half pixels", {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
+       {{2, 4, 0.5}, {4, 2, 0.5}, {2, 2, 0.25}, {4, 4, 1}, {7, 7, 0.25}, {8, 4, 0}}},
+      {"the same square turned the other way", {{2.5, 2.5}, {2.5, 7.5}, {7.5, 7.5}, {7.5, 2.5}},
+       {{2, 4, 0.5}, {4, 4, 1}, {7, 7, 0.25}}},
+      {"triangle halving pixels on its diagonal", {{0, 0}, {8, 0}, {0, 8}}, {{3, 4, 0.5}, {1, 1, 1}, {5, 5, 0}}},
+      {"a sliver narrower than a pixel", {{1.25, 0}, {1.5, 0}, {1.5, 8}, {1.25, 8}}, {{1, 3, 0.25}, {0, 3, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoverageRasterizer rasterizer;
+    ASSERT_EQ(rasterizer.Rasterize(Polygons({c.polygon}), {0, 0, 10, 10}), CoverageRasterizer::kDone);
+    const PixelWindow& w = rasterizer.Window();
+    for (const Probe& p : c.probes) {
+      SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+      EXPECT_NEAR(rasterizer.Coverage(p.x - w.x0, p.y - w.y0), p.coverage, 1e-4);
+    }
+  }
+}
+
+// Random star-shaped polygons of either direction match the oracle; where polygons overlap the
+// non-zero rule holds: the same direction counts once, opposite directions cancel.
+TEST(CoverageRasterizer, PolygonsMatchTheOracleAndOverlapsFollowNonZero) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<GeoPoint> polygon;
+    const int corners = 3 + round % 9;
+    for (int i = 0; i < corners; ++i) {
+      const double angle = (i + unit(random) * 0.9) * 2 * M_PI / corners, radius = 3 + 20 * unit(random);
+      polygon.push_back({20.3 + radius * std::cos(angle), 19.7 + radius * std::sin(angle)});
+    }
+    if (round % 2) std::reverse(polygon.begin(), polygon.end());
+    const AlphaImage oracle =
+        Testing::CoverageOracle(40, 40, [&](double x, double y) { return Winding(polygon, x, y) != 0; });
+    EXPECT_GT(Testing::Psnr(Rasterized(Polygons({polygon}), 40, 40), oracle), 40);
+  }
+  const std::vector<GeoPoint> a = {{2, 2}, {12, 2}, {12, 12}, {2, 12}};
+  const std::vector<GeoPoint> b = {{6.5, 6.5}, {16.5, 6.5}, {16.5, 16.5}, {6.5, 16.5}};
+  const std::vector<GeoPoint> reversed(b.rbegin(), b.rend());
+  const AlphaImage same = Rasterized(Polygons({a, b}), 20, 20);
+  const AlphaImage opposite = Rasterized(Polygons({a, reversed}), 20, 20);
+  EXPECT_EQ(same.At(9, 9), 255);
+  EXPECT_EQ(same.At(6, 9), 255);  // inside a, across b's edge: covered once
+  EXPECT_EQ(opposite.At(9, 9), 0);
+  EXPECT_EQ(opposite.At(6, 9), 128);  // the half beyond b's edge cancels
+  EXPECT_EQ(opposite.At(4, 4), 255);
+  EXPECT_EQ(opposite.At(14, 14), 255);
+}
+
+// A clip window cuts the picture without changing what lies inside it, whatever the polygon
+// does outside (edges left of it still cover the pixels to their right).
+TEST(CoverageRasterizer, ClipWindowsKeepTheCoverageInside) {
+  const PolygonSet set = Polygons({{{-20, 3.3}, {35.7, -10}, {30.2, 28.9}, {4.1, 33}}});
+  const AlphaImage whole = Rasterized(set, 30, 30);
+  const PixelWindow clip = {7, 5, 19, 22};
+  const AlphaImage clipped = Rasterized(set, 30, 30, clip);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      const bool inside = x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1;
+      ASSERT_NEAR(clipped.At(x, y), inside ? whole.At(x, y) : 0, 1) << x << "," << y;
+    }
+  }
+  CoverageRasterizer rasterizer;
+  EXPECT_EQ(rasterizer.Rasterize(set, {40, 40, 50, 50}), CoverageRasterizer::kNothing);
+  PolygonSet huge = Polygons({{{0, 0}, {4000, 0}, {4000, 4000}}});
+  EXPECT_EQ(rasterizer.Rasterize(huge, {0, 0, 4000, 4000}), CoverageRasterizer::kTooLarge);
+  PolygonSet bad = Polygons({{{0, 0}, {NAN, 0}, {4, 4}}});
+  EXPECT_EQ(rasterizer.Rasterize(bad, {0, 0, 10, 10}), CoverageRasterizer::kTooLarge);
+}
+
+TEST(CoverageRasterizer, ComposesSourceOverPremultipliedPixels) {
+  // White opaque, transparent, and half-transparent black pixels under a half-covered pixel of
+  // red at alpha 0.5 (so 0.25 of red over each).
+  const uint32_t under[] = {0xFFFFFFFFu, 0x00000000u, 0x80000000u};
+  const uint32_t expected[] = {0xFFFFBFBFu, 0x40400000u, 0xA0400000u};
+  CoverageRasterizer rasterizer;
+  ASSERT_EQ(rasterizer.Rasterize(Polygons({{{0, 0}, {3, 0}, {3, 0.5}, {0, 0.5}}}), {0, 0, 3, 1}),
+            CoverageRasterizer::kDone);
+  uint32_t pixels[3] = {under[0], under[1], under[2]};
+  rasterizer.Compose(reinterpret_cast<uint8_t*>(pixels), sizeof pixels, 1, 0, 0, 0.5);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    for (int shift : {0, 8, 16, 24}) {
+      EXPECT_NEAR(int((pixels[i] >> shift) & 0xFF), int((expected[i] >> shift) & 0xFF), 1) << shift;
+    }
+  }
+}
+
+// Thin curves stroked through a render target, clipped to a rectangle and inside a layer, come
+// out as Cairo strokes them.
+TEST(CoverageRasterizer, StrokesThroughATargetMatchCairo) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> u(10, 190);
+  std::vector<TComPtr<ID2D1PathGeometry>> paths;
+  for (int i = 0; i < 40; ++i) {
+    TComPtr<ID2D1PathGeometry> path;
+    ASSERT_EQ(CreatePathGeometry(nullptr, path.ReleaseAndGetAddressOf()), S_OK);
+    TComPtr<ID2D1GeometrySink> sink;
+    path->Open(sink.ReleaseAndGetAddressOf());
+    const float x = u(random), y = u(random);
+    sink->BeginFigure({x, y}, D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLine({x + u(random) / 8, y + u(random) / 8});
+    sink->AddBezier({{x + 9, y - 15}, {x - 12, y + 4}, {x + 5, y + 20}});
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    sink->Close();
+    paths.push_back(path);
+  }
+  for (const bool layer : {false, true}) {
+    SCOPED_TRACE(layer ? "in a layer" : "on the target");
+    Platform::Test::Canvas canvas(200, 200);
+    canvas.target->BeginDraw();
+    canvas.target->Clear(D2D1::ColorF(1, 1, 1));
+    canvas.target->PushAxisAlignedClip({20, 15, 170, 180}, D2D1_ANTIALIAS_MODE_ALIASED);
+    if (layer) canvas.target->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr,
+                                                              D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                                              D2D1::IdentityMatrix(), 0.5f),
+                                        nullptr);
+    TComPtr<ID2D1SolidColorBrush> brush = canvas.Brush(0.2f, 0.1f, 0.6f, 0.9f);
+    for (const auto& path : paths) canvas.target->DrawGeometry(path.Get(), brush.Get(), 0.7f, nullptr);
+    if (layer) canvas.target->PopLayer();
+    canvas.target->PopAxisAlignedClip();
+    ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+
+    // The same strokes by Cairo on a surface of the same pixels.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 20, 15, 150, 165);
+    cairo_clip(cr);
+    if (layer) cairo_push_group(cr);
+    cairo_set_source_rgba(cr, 0.2, 0.1, 0.6, 0.9);
+    for (const auto& path : paths) StrokeGeometry(cr, path.Get(), D2D1::IdentityMatrix(), 0.7f, nullptr);
+    if (layer) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, 0.5);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const std::vector<uint8_t> ours = canvas.Pixels();
+    const uint8_t* theirs = cairo_image_surface_get_data(surface);
+    std::vector<double> reference(ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) reference[i] = theirs[i];
+    EXPECT_GT(Platform::Test::Psnr(ours, reference), 34);
+    // Nothing outside the clip.
+    EXPECT_EQ(canvas.At(ours, 10, 100, 0), 255);
+    EXPECT_EQ(canvas.At(ours, 180, 100, 0), 255);
+    cairo_surface_destroy(surface);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Platform::D2D
