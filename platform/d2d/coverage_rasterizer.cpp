@@ -82,15 +82,17 @@ void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
   }
   const double height = m_height;
   if (y1 <= 0 || y0 >= height) return;
-  const double dxdy = (x1 - x0) / (y1 - y0);
+  // An edge so flat that its slope overflows covers a negligible height: taken as upright.
+  double dxdy = (x1 - x0) / (y1 - y0);
+  if (!std::isfinite(dxdy)) dxdy = 0;
+  const double right = m_width;
   double x = x0;
   if (y0 < 0) {
-    x -= y0 * dxdy;
+    x = std::clamp(x - y0 * dxdy, 0.0, right);
     y0 = 0;
   }
   y1 = std::min(y1, height);
   const size_t stride = static_cast<size_t>(m_width) + 2;
-  const double right = m_width;
   for (int y = static_cast<int>(y0); y < height && y < y1; ++y) {
     float* row = m_cells.data() + stride * static_cast<size_t>(y);
     const double dy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);

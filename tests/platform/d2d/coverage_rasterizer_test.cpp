@@ -135,6 +135,15 @@ TEST(CoverageRasterizer, ClipWindowsKeepTheCoverageInside) {
   EXPECT_EQ(rasterizer.Rasterize(huge, {0, 0, 4000, 4000}), CoverageRasterizer::kTooLarge);
   PolygonSet bad = Polygons({{{0, 0}, {NAN, 0}, {4, 4}}});
   EXPECT_EQ(rasterizer.Rasterize(bad, {0, 0, 10, 10}), CoverageRasterizer::kTooLarge);
+  // Far corners and an edge whose slope overflows stay inside the window's cells.
+  PolygonSet far = Polygons({{{-1e6, -1e6}, {1e6, 5}, {5, 5 + 1e-300}, {3, 1e6}}});
+  ASSERT_EQ(rasterizer.Rasterize(far, {0, 0, 10, 10}), CoverageRasterizer::kDone);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const double c = rasterizer.Coverage(x, y);
+      EXPECT_TRUE(c >= 0 && c <= 1) << x << "," << y;
+    }
+  }
 }
 
 TEST(CoverageRasterizer, ComposesSourceOverPremultipliedPixels) {
