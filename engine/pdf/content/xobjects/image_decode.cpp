@@ -223,8 +223,8 @@ void NormalizeImageSamples(ImageSamples& samples, ICSTransformer* transformer, i
   uint8_t* out = rgb.Bytes();
   const uint64_t pixels = uint64_t{samples.width} * samples.height;
   for (uint32_t y = 0; y < samples.height; ++y) {
-    ConvertImagePixels(transformer, in + y * samples.RowBytes(), out + y * rgb.RowBytes(), samples.width, intent,
-                       pixels);
+    ConvertImagePixels(transformer, in + y * samples.RowBytes(), out + y * rgb.RowBytes(), samples.width,
+                       intent, pixels);
   }
   samples = rgb;
 }

@@ -250,8 +250,8 @@ TEST(ProfileTransformer, SmallCMYKImagesConvertLikeSingleColoursLargeOnesThrough
   for (const auto& ink : inks) {
     SCOPED_TRACE(testing::Message() << int(ink[0]) << " " << int(ink[1]) << " " << int(ink[2]) << " "
                                     << int(ink[3]));
-    const std::vector<float> exact = ToRGB(*cmyk, {ink[0] / 255.0f, ink[1] / 255.0f, ink[2] / 255.0f,
-                                                   ink[3] / 255.0f});
+    const std::vector<float> exact =
+        ToRGB(*cmyk, {ink[0] / 255.0f, ink[1] / 255.0f, ink[2] / 255.0f, ink[3] / 255.0f});
     const std::vector<int> small = CMYKImagePixel(cmyk.Get(), ink, 3, 2);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(small[i], exact[i] * 255, 1.0) << "channel " << i;
     // A large image takes the table, row by row as ConvertBuffer gives it.
