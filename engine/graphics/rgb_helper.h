@@ -8,6 +8,7 @@
 
 #include "engine/foundation/color_record.h"
 #include "engine/foundation/ref_object.h"
+#include "engine/pdf/content/colour/base_transformer.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 
 namespace TQ {
@@ -32,6 +33,17 @@ class CRGBHelper final : public CRefCounter<IRGBHelper> {
   }
   void ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent) override {
     if (m_transformer) m_transformer->ConvertBuffer(src, dst, count, intent);
+  }
+
+  // ConvertBuffer for `count` pixels of an image of `imagePixels` pixels, which small images
+  // may convert by a path that costs less to set up.
+  void ConvertImagePixels(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent,
+                          uint64_t imagePixels) {
+    if (auto* ours = dynamic_cast<PDF::CBaseTransformer*>(m_transformer.Get())) {
+      ours->ConvertImagePixels(src, dst, count, intent, imagePixels);
+    } else if (m_transformer) {
+      m_transformer->ConvertBuffer(src, dst, count, intent);
+    }
   }
 
   PDF::ICSTransformer* GetTransformer() const { return m_transformer.Get(); }

@@ -98,12 +98,13 @@ void CStreamBitmap::SetColorConverter(CRGBHelper* converter) {
   m_converter = ISmartPtr<CRGBHelper>::Adopt(converter);
 }
 
-void CStreamBitmap::ConvertCMYKRow(const uint8_t* source, uint8_t* target, uint32_t count, bool toCmyk) {
+void CStreamBitmap::ConvertCMYKRow(const uint8_t* source, uint8_t* target, uint32_t count, bool toCmyk,
+                                   uint64_t imagePixels) {
   ISmartPtr<CRGBHelper> other;
   ISmartPtr<CRGBHelper>& converter = toCmyk ? other : m_converter;
   if (!converter) CApp::Instance()->CreateRGBHelper(converter, toCmyk, nullptr, nullptr);
   if (!converter) ThrowEngineError(ErrorNotImplemented);
-  converter->ConvertBuffer(source, target, count, m_transformOption);
+  converter->ConvertImagePixels(source, target, count, m_transformOption, imagePixels);
 }
 
 namespace {
@@ -239,7 +240,7 @@ void CStreamBitmap::SetPalette(uint32_t kind, uint32_t count, const uint8_t* byt
     // Drawn as B, G, R, A; the C, M, Y, K entries stay as the palette's source form.
     tq_array<uint8_t> rgb;
     SetLength(rgb, 3 * count);
-    ConvertCMYKRow(palette.Data(), rgb.Data(), count, false);
+    ConvertCMYKRow(palette.Data(), rgb.Data(), count, false, count);
     m_sourcePalette = std::move(palette);
     SetLength(palette, 4 * count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -326,11 +327,29 @@ void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, 
   const uint32_t bits = m_format & 0xF;
   if (m_format == BitmapCMYK) {
     if (scratch.Count() < 3 * width) SetLength(scratch, uint64_t{3} * width);
-    ConvertCMYKRow(row + uint64_t{x} * 4, scratch.Data(), width, false);
+    // Every row goes the way the whole image does, whichever rows are asked for.
+    ConvertCMYKRow(row + uint64_t{x} * 4, scratch.Data(), width, false, uint64_t{m_width} * m_height);
+  }
+  const bool keyed = keys && (m_keyed || m_keyRanges.Count());
+  if (IsPacked(m_format) && !keyed && uint64_t{width} * 4 >= (uint64_t{1} << bits)) {
+    // Grey and palette samples take one of at most 256 values: each is looked up once a row.
+    uint8_t table[256][4];
+    const uint32_t values = 1u << bits;
+    for (uint32_t v = 0; v < values; ++v) {
+      if (IsGrey(m_format)) {
+        table[v][0] = table[v][1] = table[v][2] = GreyLevel(v);
+        table[v][3] = 255;
+      } else if (!PaletteBGRA(v, table[v])) {
+        table[v][0] = table[v][1] = table[v][2] = 0;
+        table[v][3] = 255;
+      }
+    }
+    for (uint32_t i = 0; i < width; ++i, out += 4) std::memcpy(out, table[PackedSample(row, x + i, bits)], 4);
+    return;
   }
   for (uint32_t i = 0; i < width; ++i, out += 4) {
     const uint32_t px = x + i;
-    if (keys && (m_keyed || m_keyRanges.Count()) && IsKeyed(row, px)) {
+    if (keyed && IsKeyed(row, px)) {
       std::memset(out, 0, 4);
       continue;
     }
@@ -527,7 +546,8 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertCMYK(uint32_t format) {
   if (!toCmyk) target->m_converter = m_converter;
   for (uint32_t j = 0; j < m_height; ++j) {
     const uint8_t* source = GetRow(static_cast<int32_t>(j));
-    ConvertCMYKRow(source, target->GetRow(static_cast<int32_t>(j)), m_width, toCmyk);
+    ConvertCMYKRow(source, target->GetRow(static_cast<int32_t>(j)), m_width, toCmyk,
+                   uint64_t{m_width} * m_height);
     target->PutRow(j);
   }
   GetRow(-1);

@@ -96,8 +96,9 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   // A grey sample through the palette, or scaled to 0..255 without one.
   uint8_t GreyLevel(uint32_t sample) const;
   // Converts `count` pixels between C, M, Y, K and R, G, B bytes through the CMYK colour
-  // converter (the cached one for CMYK to RGB).
-  void ConvertCMYKRow(const uint8_t* source, uint8_t* target, uint32_t count, bool toCmyk);
+  // converter (the cached one for CMYK to RGB), as part of `imagePixels` converted alike.
+  void ConvertCMYKRow(const uint8_t* source, uint8_t* target, uint32_t count, bool toCmyk,
+                      uint64_t imagePixels);
   bool IsKeyed(const uint8_t* row, uint32_t x) const;
   // One row of B, G, R, A without a mask, colour keys applied when asked; `scratch` holds a
   // converted CMYK row.

@@ -10,6 +10,14 @@ class CBaseTransformer : public CRefCounter<ICSTransformer> {
  public:
   int32_t GetFamily() const override { return m_family; }
 
+  // ConvertBuffer for `count` pixels of an image of `imagePixels` pixels in all. Converting a
+  // small image may take a path that is slower per pixel but much cheaper to set up.
+  virtual void ConvertImagePixels(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent,
+                                  uint64_t imagePixels) {
+    (void)imagePixels;
+    ConvertBuffer(src, dst, count, intent);
+  }
+
  protected:
   CBaseTransformer(int32_t family, CDom* owner) : m_family(family), m_owner(owner) {}
   ~CBaseTransformer() override = default;
@@ -26,6 +34,10 @@ class CBaseTransformer : public CRefCounter<ICSTransformer> {
   // Used only while the transformer is built; the document may be gone later.
   CDom* const m_owner;
 };
+
+// ConvertImagePixels when `transformer` is one of ours, else ConvertBuffer.
+void ConvertImagePixels(ICSTransformer* transformer, const uint8_t* src, uint8_t* dst, size_t count,
+                        int32_t intent, uint64_t imagePixels);
 
 // The transformer of a base or alternate space (a name, or an array that starts with one) from
 // the owner's cache, into `slot`. True when the slot holds a transformer afterwards.

@@ -36,6 +36,8 @@ CCIETransformer::~CCIETransformer() {
     if (transform) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
   for (void* transform : m_byteTransforms)
     if (transform) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
+  for (void* transform : m_exactTransforms)
+    if (transform) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
 }
 
 uint32_t CCIETransformer::GetComponentCount() const {
@@ -59,6 +61,12 @@ bool CCIETransformer::EnsureTransform(int32_t index, bool eightBit) {
                          SampleFormat(*m_destination, eightBit), static_cast<cmsUInt32Number>(index), flags);
   failed = slot == nullptr;
   return slot != nullptr;
+}
+
+bool CCIETransformer::CanConvert() {
+  const int32_t index = IntentRelativeColorimetric - 1;
+  if (ExactImagePixels(GetComponentCount()) > 0) return EnsureExactTransform(index) != nullptr;
+  return EnsureTransform(index, true);
 }
 
 void CCIETransformer::ConvertColor(const ColorRecord& in, ColorRecord& out, int32_t intent) {
@@ -105,17 +113,51 @@ void CCIETransformer::ConvertColor(const ColorRecord& in, ColorRecord& out, int3
 void CCIETransformer::ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent) {
   if (count == 0) return;
   if (!src || !dst) ThrowEngineError(ErrorInvalidParam);
-  const size_t inSize = GetComponentCount();
   const size_t outSize = m_outputKind == OutputCMYK ? 4 : 3;
   if (!EnsureTransform(intent - 1, true)) {
     // Nothing to convert with: the pixels are black rather than whatever the buffer held.
     std::fill(dst, dst + count * outSize, uint8_t{0});
     return;
   }
-  auto transform = static_cast<cmsHTRANSFORM>(m_byteTransforms[intent - 1]);
+  Transform(m_byteTransforms[intent - 1], src, dst, count);
+}
+
+void CCIETransformer::ConvertImagePixels(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent,
+                                         uint64_t imagePixels) {
+  if (count == 0) return;
+  if (!src || !dst) ThrowEngineError(ErrorInvalidParam);
+  if (imagePixels > ExactImagePixels(GetComponentCount())) {
+    ConvertBuffer(src, dst, count, intent);
+    return;
+  }
+  void* exact = EnsureExactTransform(intent - 1);
+  if (!exact) {
+    ConvertBuffer(src, dst, count, intent);
+    return;
+  }
+  Transform(exact, src, dst, count);
+}
+
+void* CCIETransformer::EnsureExactTransform(int32_t index) {
+  if (index < 0 || index > 3) return nullptr;
+  if (m_exactTransforms[index] || m_exactFailed[index]) return m_exactTransforms[index];
+  if (!m_source || !m_destination || !m_source->GetHandle() || !m_destination->GetHandle() ||
+      m_source->GetChannelCount() <= 0)
+    return nullptr;
+  m_exactTransforms[index] = cmsCreateTransform(
+      static_cast<cmsHPROFILE>(m_source->GetHandle()), SampleFormat(*m_source, true),
+      static_cast<cmsHPROFILE>(m_destination->GetHandle()), SampleFormat(*m_destination, true),
+      static_cast<cmsUInt32Number>(index), cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+  m_exactFailed[index] = m_exactTransforms[index] == nullptr;
+  return m_exactTransforms[index];
+}
+
+void CCIETransformer::Transform(void* transform, const uint8_t* src, uint8_t* dst, size_t count) const {
+  const size_t inSize = GetComponentCount();
+  const size_t outSize = m_outputKind == OutputCMYK ? 4 : 3;
   while (count > 0) {
     const size_t n = std::min(count, kMaxPixelsPerCall);
-    cmsDoTransform(transform, src, dst, static_cast<cmsUInt32Number>(n));
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), src, dst, static_cast<cmsUInt32Number>(n));
     src += n * inSize;
     dst += n * outSize;
     count -= n;

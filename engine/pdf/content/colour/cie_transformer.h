@@ -20,6 +20,18 @@ class CCIETransformer final : public CBaseTransformer {
   uint32_t GetComponentCount() const override;
   void ConvertColor(const ColorRecord& in, ColorRecord& out, int32_t intent) override;
   void ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent) override;
+  // Small images go through the profiles' own stages pixel by pixel: building the precomputed
+  // table of the 8-bit transform costs more than they do (tens of milliseconds for CMYK).
+  void ConvertImagePixels(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent,
+                          uint64_t imagePixels) override;
+
+  // Images of at most this many pixels are converted without the precomputed table. Only four
+  // and more channels pay for it: the tables of fewer cost little next to reading the profiles.
+  static uint64_t ExactImagePixels(uint32_t channels) { return channels >= 4 ? 65536 : 0; }
+
+  // Whether the profiles make a transform at all. Makes the transform that images of the
+  // default intent go through, so that checking costs nothing more.
+  bool CanConvert();
 
   // Makes (once) the transform of intent index 0..3 for float or 8-bit samples; false when it
   // cannot be made.
@@ -34,12 +46,20 @@ class CCIETransformer final : public CBaseTransformer {
   ISmartPtr<Encoders::CColorProfile> m_source;
   ISmartPtr<Encoders::CColorProfile> m_destination;
   const int32_t m_outputKind;
-  // Colour-library transform handles by intent index: float samples, then 8-bit samples.
+  // The 8-bit transform of intent index 0..3 that evaluates every pixel through the profiles'
+  // stages; null when it cannot be made.
+  void* EnsureExactTransform(int32_t index);
+  void Transform(void* transform, const uint8_t* src, uint8_t* dst, size_t count) const;
+
+  // Colour-library transform handles by intent index: float samples, 8-bit samples, and 8-bit
+  // samples without the precomputed table.
   void* m_floatTransforms[4] = {};
   void* m_byteTransforms[4] = {};
+  void* m_exactTransforms[4] = {};
   // A creation that failed is not tried again.
   bool m_floatFailed[4] = {};
   bool m_byteFailed[4] = {};
+  bool m_exactFailed[4] = {};
 };
 
 }  // namespace PDF

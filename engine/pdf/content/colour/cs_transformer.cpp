@@ -176,7 +176,7 @@ ISmartPtr<ICSTransformer> CreateICCBased(CDom* owner, IArray* array, uint32_t de
     if (IsUsable(source)) {
       ISmartPtr<CCIETransformer> transformer = ISmartPtr<CCIETransformer>::Adopt(
           new CCIETransformer(FamilyICCBased, owner, std::move(source), RGBDestination(owner, 2), OutputRGB));
-      if (transformer->GetComponentCount() != 0 && transformer->EnsureTransform(0, true))
+      if (transformer->GetComponentCount() != 0 && transformer->CanConvert())
         return ISmartPtr<ICSTransformer>(transformer.Get());
     }
   }
@@ -273,6 +273,15 @@ void CBaseTransformer::WriteRGB(ColorRecord& out, float r, float g, float b) {
 void CBaseTransformer::ConvertColorFallback(const ColorRecord& in, ColorRecord& out) {
   if (in.count != 3) return;
   WriteRGB(out, in.GetFloat(0), in.GetFloat(1), in.GetFloat(2));
+}
+
+void ConvertImagePixels(ICSTransformer* transformer, const uint8_t* src, uint8_t* dst, size_t count,
+                        int32_t intent, uint64_t imagePixels) {
+  if (auto* ours = dynamic_cast<CBaseTransformer*>(transformer)) {
+    ours->ConvertImagePixels(src, dst, count, intent, imagePixels);
+  } else {
+    transformer->ConvertBuffer(src, dst, count, intent);
+  }
 }
 
 bool CreateBaseTransformer(CBaseTransformer&, CDom* owner, ISmartPtr<ICSTransformer>& slot, IObject* object) {

@@ -73,7 +73,8 @@ void CIndexedTransformer::ConvertLookup(tq_array<uint8_t>& rgb, int32_t intent) 
   tq_array<uint8_t> converted;
   converted.Resize(entries * outSize, true);
   converted.SetCount(entries * outSize);
-  m_base->ConvertBuffer(m_lookup.Data(), converted.Data(), entries, intent);
+  // The palette is converted once, like a small image.
+  PDF::ConvertImagePixels(m_base.Get(), m_lookup.Data(), converted.Data(), entries, intent, entries);
   if (outSize == 3) {
     rgb = std::move(converted);
     return;

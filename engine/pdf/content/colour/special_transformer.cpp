@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/model/object.h"
@@ -75,6 +76,11 @@ void CSpecialTransformer::ConvertColor(const ColorRecord& in, ColorRecord& out, 
 }
 
 void CSpecialTransformer::ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent) {
+  ConvertImagePixels(src, dst, count, intent, std::numeric_limits<uint64_t>::max());
+}
+
+void CSpecialTransformer::ConvertImagePixels(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent,
+                                             uint64_t imagePixels) {
   if (!m_alternate || m_colorants == 0) ThrowEngineError(ErrorNotImplemented);
   if (count == 0) return;
   if (!src || !dst) ThrowEngineError(ErrorInvalidParam);
@@ -120,7 +126,7 @@ void CSpecialTransformer::ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t
       EvaluateTint(inputs, outputs, outputCount);
       for (uint32_t i = 0; i < outputCount; ++i) *out++ = toByte(outputs[i], i);
     }
-    m_alternate->ConvertBuffer(samples.Data(), dst, n, intent);
+    PDF::ConvertImagePixels(m_alternate.Get(), samples.Data(), dst, n, intent, imagePixels);
     dst += n * outSize;
     count -= n;
   }

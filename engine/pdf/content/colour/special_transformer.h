@@ -16,6 +16,8 @@ class CSpecialTransformer final : public CBaseTransformer {
   uint32_t GetComponentCount() const override { return m_colorants; }
   void ConvertColor(const ColorRecord& in, ColorRecord& out, int32_t intent) override;
   void ConvertBuffer(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent) override;
+  void ConvertImagePixels(const uint8_t* src, uint8_t* dst, size_t count, int32_t intent,
+                          uint64_t imagePixels) override;
 
   ICSTransformer* GetAlternate() const { return m_alternate.Get(); }
   bool HasTintFunction() const { return static_cast<bool>(m_function); }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/content/colour/base_transformer.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/content/xobjects/image_inline.h"
@@ -220,8 +221,10 @@ void NormalizeImageSamples(ImageSamples& samples, ICSTransformer* transformer, i
   rgb.data = NewSampleBlock(rgb.Size());
   const uint8_t* in = samples.Bytes();
   uint8_t* out = rgb.Bytes();
+  const uint64_t pixels = uint64_t{samples.width} * samples.height;
   for (uint32_t y = 0; y < samples.height; ++y) {
-    transformer->ConvertBuffer(in + y * samples.RowBytes(), out + y * rgb.RowBytes(), samples.width, intent);
+    ConvertImagePixels(transformer, in + y * samples.RowBytes(), out + y * rgb.RowBytes(), samples.width,
+                       intent, pixels);
   }
   samples = rgb;
 }

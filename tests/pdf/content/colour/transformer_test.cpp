@@ -14,6 +14,7 @@
 #include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/content/colour/special_transformer.h"
+#include "engine/pdf/content/xobjects/image_decode.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/colour/colour_test_support.h"
 
@@ -218,6 +219,55 @@ TEST(ProfileTransformer, CIESpacesFollowTheirParameters) {
   ISmartPtr<ICSTransformer> calRgb = dom->GetColorSpaceTransformer(FamilyCalRGB, nullptr);
   ASSERT_TRUE(calRgb);
   ExpectNear(ToRGB(*calRgb, {0.3f, 0.6f, 0.9f}, 0), {0.3f, 0.6f, 0.9f});
+}
+
+// The RGB bytes of a DeviceCMYK image of width × height pixels that all hold `ink`, after
+// decoding with colour management: the first pixel.
+std::vector<int> CMYKImagePixel(ICSTransformer* transformer, const uint8_t (&ink)[4], uint32_t width,
+                                uint32_t height) {
+  ImageSamples samples;
+  samples.width = width;
+  samples.height = height;
+  samples.components = 4;
+  samples.bits = 8;
+  samples.data = CMemoryStream::Create();
+  std::vector<uint8_t> bytes(samples.Size());
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = ink[i % 4];
+  samples.data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  NormalizeImageSamples(samples, transformer, IntentRelativeColorimetric, true);
+  const uint8_t* rgb = samples.Bytes();
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
+TEST(ProfileTransformer, SmallCMYKImagesConvertLikeSingleColoursLargeOnesThroughTheTable) {
+  CColourManagement on(true);
+  auto dom = DocumentOf({"/DeviceCMYK", "[/Indexed /DeviceCMYK 1 <B4002D00 A5000096>]"});
+  ISmartPtr<ICSTransformer> cmyk = TransformerOf(*dom, 3);
+  ASSERT_TRUE(cmyk);
+  // Inks where the precomputed 8-bit table strays from the profiles (red 22 instead of 0 for the
+  // first), and plain ones.
+  const uint8_t inks[][4] = {{180, 0, 45, 0}, {165, 0, 0, 150}, {0, 0, 0, 0}, {20, 200, 90, 10}};
+  for (const auto& ink : inks) {
+    SCOPED_TRACE(testing::Message() << int(ink[0]) << " " << int(ink[1]) << " " << int(ink[2]) << " "
+                                    << int(ink[3]));
+    const std::vector<float> exact =
+        ToRGB(*cmyk, {ink[0] / 255.0f, ink[1] / 255.0f, ink[2] / 255.0f, ink[3] / 255.0f});
+    const std::vector<int> small = CMYKImagePixel(cmyk.Get(), ink, 3, 2);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(small[i], exact[i] * 255, 1.0) << "channel " << i;
+    // A large image takes the table, row by row as ConvertBuffer gives it.
+    uint8_t table[3] = {};
+    cmyk->ConvertBuffer(ink, table, 1, IntentRelativeColorimetric);
+    EXPECT_EQ(CMYKImagePixel(cmyk.Get(), ink, 400, 200), std::vector<int>(table, table + 3));
+  }
+
+  // A palette is converted like a small image.
+  auto* indexed = dynamic_cast<CIndexedTransformer*>(TransformerOf(*dom, 4).Get());
+  ASSERT_TRUE(indexed);
+  tq_array<uint32_t> palette;
+  indexed->GetPalette(palette, IntentRelativeColorimetric);
+  ASSERT_EQ(palette.Count(), 2u);
+  const std::vector<float> first = ToRGB(*cmyk, {180 / 255.0f, 0, 45 / 255.0f, 0});
+  EXPECT_NEAR(static_cast<int>((palette[0] >> 16) & 0xFF), first[0] * 255, 1.0);
 }
 
 TEST(IndexedTransformer, LooksUpEntriesWithinHival) {
