@@ -33,6 +33,11 @@ constexpr size_t kMaxKnown = size_t{1} << 16;
 // glyph instead of through one mask over the whole box.
 constexpr int64_t kSparseRatio = 16;
 constexpr uint32_t kNoOutline = UINT32_MAX;
+// Masks are added to runs this many bytes at a time.
+constexpr int32_t kChunk = 16;
+using Chunk = uint8_t __attribute__((vector_size(kChunk)));
+
+int32_t RoundUp(int32_t value, int32_t step) { return (value + step - 1) / step * step; }
 
 // Steps of the scale's magnitude, doubled, with the sign in the low bit: mirrored glyphs differ.
 int32_t QuantisedScale(double scale) {
@@ -197,7 +202,8 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
       mask.top = static_cast<int32_t>(std::floor(bounds.top)) - 1;
       mask.width = static_cast<int32_t>(std::ceil(bounds.right)) + 1 - mask.left;
       mask.height = static_cast<int32_t>(std::ceil(bounds.bottom)) + 1 - mask.top;
-      mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
+      // Rows are padded with zeros to whole chunks, which runs add without a tail.
+      mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, RoundUp(mask.width, kChunk), mask.height);
       cairo_t* cr = cairo_create(mask.surface);
       D2D1_MATRIX_3X2_F toMask = placed;
       toMask._31 -= static_cast<float>(mask.left);
@@ -226,16 +232,34 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
   return drawable ? &stored.mask : nullptr;
 }
 
-// Adds `mask` at (x, y) to a run of `width` × `height` bytes, rows `stride` apart, whose origin
-// is (runX, runY), saturating.
+// Adds `mask` at (x, y) to a run of `width` × `height` bytes, rows `runStride` apart, whose
+// origin is (runX, runY), saturating. A mask that starts inside the run and whose padded rows end
+// within the run's stride is added chunk by chunk: its padding is zero, and what lands between the
+// run's width and its stride is never shown.
 void AddMask(uint8_t* run, int32_t runX, int32_t runY, int32_t width, int32_t height, int32_t runStride,
              cairo_surface_t* mask, int32_t x, int32_t y) {
   const int32_t maskWidth = cairo_image_surface_get_width(mask);
   const int32_t maskHeight = cairo_image_surface_get_height(mask);
   const int32_t stride = cairo_image_surface_get_stride(mask);
   const uint8_t* source = cairo_image_surface_get_data(mask);
-  const int32_t left = std::max(x, runX), right = std::min(x + maskWidth, runX + width);
   const int32_t top = std::max(y, runY), bottom = std::min(y + maskHeight, runY + height);
+  if (x >= runX && maskWidth % kChunk == 0 && stride >= maskWidth && x - runX + maskWidth <= runStride) {
+    for (int32_t row = top; row < bottom; ++row) {
+      const uint8_t* from = source + int64_t{row - y} * stride;
+      uint8_t* to = run + int64_t{row - runY} * runStride + (x - runX);
+      for (int32_t i = 0; i < maskWidth; i += kChunk) {
+        Chunk a, b;
+        std::memcpy(&a, to + i, kChunk);
+        std::memcpy(&b, from + i, kChunk);
+        Chunk sum = a + b;
+        // Lanes that wrapped around are full.
+        sum |= reinterpret_cast<Chunk>(sum < a);
+        std::memcpy(to + i, &sum, kChunk);
+      }
+    }
+    return;
+  }
+  const int32_t left = std::max(x, runX), right = std::min(x + maskWidth, runX + width);
   for (int32_t row = top; row < bottom; ++row) {
     const uint8_t* from = source + int64_t{row - y} * stride + (left - x);
     uint8_t* to = run + int64_t{row - runY} * runStride + (left - runX);
@@ -323,7 +347,8 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
     return true;
   }
   const int32_t width = right - left, height = bottom - top;
-  const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  // Room after each row for the padding of the masks that end there.
+  const int32_t stride = RoundUp(width, kChunk) + kChunk;
   m_run.assign(size_t(stride) * size_t(height), 0);
   for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, p.mask->surface, p.x, p.y);
   cairo_surface_t* run =
