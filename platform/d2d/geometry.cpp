@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "platform/d2d/d2d_render_target.h"
 #include "platform/d2d/geometry_cairo.h"
@@ -293,6 +294,7 @@ class CTransformedGeometry final : public TGeometry<ID2D1TransformedGeometry> {
       : TGeometry(factory), m_source(source), m_transform(m) {}
   void GetSourceGeometry(ID2D1Geometry** source) override { m_source.CopyTo(source); }
   void GetTransform(D2D1_MATRIX_3X2_F* transform) override { *transform = m_transform; }
+  ID2D1Geometry* Source() const { return m_source.Get(); }
   const PathData* Data() override {
     if (m_ready) return &m_data;
     const PathData* source = GeometryData(m_source.Get());
@@ -543,9 +545,44 @@ bool StartCreate(I** out, HRESULT& hr) {
 
 }  // namespace
 
+namespace {
+
+// The stand-in part of a geometry, null for a foreign object. Text hands over thousands of path
+// and transformed geometries a page: those two are recognised by their exact type, which costs
+// far less than the general cast.
+CStandInGeometry* StandInOf(ID2D1Geometry* geometry) {
+  if (!geometry) return nullptr;
+  const std::type_info& type = typeid(*geometry);
+  if (type == typeid(CTransformedGeometry)) return static_cast<CTransformedGeometry*>(geometry);
+  if (type == typeid(CPathGeometry)) return static_cast<CPathGeometry*>(geometry);
+  return dynamic_cast<CStandInGeometry*>(geometry);
+}
+
+}  // namespace
+
 const PathData* GeometryData(ID2D1Geometry* geometry) {
-  auto* g = dynamic_cast<CStandInGeometry*>(geometry);
+  CStandInGeometry* g = StandInOf(geometry);
   return g ? g->Data() : nullptr;
+}
+
+bool IsStandInPathGeometry(ID2D1Geometry* geometry) {
+  return geometry && typeid(*geometry) == typeid(CPathGeometry);
+}
+
+bool TransformedGeometryParts(ID2D1Geometry* geometry, ID2D1Geometry*& source, D2D1_MATRIX_3X2_F& transform) {
+  if (!geometry || typeid(*geometry) != typeid(CTransformedGeometry)) return false;
+  auto* transformed = static_cast<CTransformedGeometry*>(geometry);
+  source = transformed->Source();
+  transformed->GetTransform(&transform);
+  return true;
+}
+
+const std::vector<TComPtr<ID2D1Geometry>>* GeometryGroupSources(ID2D1Geometry* geometry,
+                                                                D2D1_FILL_MODE& fillMode) {
+  if (!geometry || typeid(*geometry) != typeid(CGeometryGroup)) return nullptr;
+  auto* group = static_cast<CGeometryGroup*>(geometry);
+  fillMode = group->GetFillMode();
+  return &group->m_sources;
 }
 
 bool GeometryIsFinite(ID2D1Geometry* geometry) {
@@ -553,9 +590,7 @@ bool GeometryIsFinite(ID2D1Geometry* geometry) {
   return d && DataIsFinite(*d);
 }
 
-bool IsStandInGeometry(ID2D1Geometry* geometry) {
-  return dynamic_cast<CStandInGeometry*>(geometry) != nullptr;
-}
+bool IsStandInGeometry(ID2D1Geometry* geometry) { return StandInOf(geometry) != nullptr; }
 
 HRESULT CreateRectangleGeometry(ID2D1Factory* factory, const D2D1_RECT_F& r,
                                 ID2D1RectangleGeometry** geometry) {

@@ -9,17 +9,35 @@
 
 namespace TQ::Platform::D2D {
 
+// A glyph's coverage, placed relative to the device pixel that holds its origin. A glyph without
+// outline has no surface.
+struct GlyphMask {
+  cairo_surface_t* surface = nullptr;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 namespace {
 
 // Scales are kept in steps of 1/1024 of a binary order of magnitude (0.07 %), positions in
 // quarters of a pixel.
 constexpr double kScaleSteps = 1024;
 constexpr int32_t kPhases = 4;
-// Past this many bytes of masks the cache starts again, before the next run.
+// Past this many bytes of masks and outlines the store starts again, before the next run.
 constexpr size_t kMaxBytes = size_t{32} << 20;
+// A target forgets the geometries it has seen past this many (they are held while known).
+constexpr size_t kMaxKnown = size_t{1} << 16;
 // A run whose box is much larger than its glyphs (a few glyphs far apart) is composited glyph by
 // glyph instead of through one mask over the whole box.
 constexpr int64_t kSparseRatio = 16;
+constexpr uint32_t kNoOutline = UINT32_MAX;
+// Masks are added to runs this many bytes at a time.
+constexpr int32_t kChunk = 16;
+using Chunk = uint8_t __attribute__((vector_size(kChunk)));
+
+int32_t RoundUp(int32_t value, int32_t step) { return (value + step - 1) / step * step; }
 
 // Steps of the scale's magnitude, doubled, with the sign in the low bit: mirrored glyphs differ.
 int32_t QuantisedScale(double scale) {
@@ -38,16 +56,210 @@ bool IsUpright(const D2D1_MATRIX_3X2_F& m) {
          std::isfinite(m._31) && std::isfinite(m._32) && std::fabs(m._31) < 1e7 && std::fabs(m._32) < 1e7;
 }
 
-// Adds `mask` at (x, y) to a run of `width` × `height` bytes, rows `stride` apart, whose origin
-// is (runX, runY), saturating.
+uint64_t Mix(uint64_t hash, uint64_t value) {
+  hash = (hash ^ value) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 29);
+}
+
+// What an outline holds, bit for bit, so that outlines that hash alike are told apart exactly.
+uint64_t HashOf(const PathData& data) {
+  uint64_t hash = Mix(data.figures.size(), data.evenOdd);
+  for (const PathFigure& f : data.figures) {
+    hash = Mix(hash, (f.points.size() << 2) | (f.filled ? 2 : 0) | (f.closed ? 1 : 0));
+    for (const GeoPoint& p : f.points) {
+      uint64_t x, y;
+      std::memcpy(&x, &p.x, sizeof x);
+      std::memcpy(&y, &p.y, sizeof y);
+      hash = Mix(Mix(hash, x), y);
+    }
+    for (uint8_t segment : f.segments) hash = Mix(hash, segment);
+  }
+  return hash;
+}
+
+bool SameOutline(const PathData& a, const PathData& b) {
+  if (a.evenOdd != b.evenOdd || a.figures.size() != b.figures.size()) return false;
+  for (size_t i = 0; i < a.figures.size(); ++i) {
+    const PathFigure& f = a.figures[i];
+    const PathFigure& g = b.figures[i];
+    if (f.filled != g.filled || f.closed != g.closed || f.segments != g.segments ||
+        f.points.size() != g.points.size() ||
+        (!f.points.empty() &&
+         std::memcmp(f.points.data(), g.points.data(), f.points.size() * sizeof(GeoPoint))))
+      return false;
+  }
+  return true;
+}
+
+size_t BytesOf(const PathData& data) {
+  size_t bytes = sizeof(PathData);
+  for (const PathFigure& f : data.figures)
+    bytes += sizeof f + f.points.size() * sizeof(GeoPoint) + f.segments.size();
+  return bytes;
+}
+
+// The masks of one thread, shared by every target drawn on it: outlines numbered by content, and
+// their masks per quantised scale and phase.
+class CMaskStore {
+ public:
+  static CMaskStore& ForThread() {
+    thread_local CMaskStore store;
+    return store;
+  }
+
+  ~CMaskStore() { Clear(); }
+
+  uint64_t Generation() const { return m_generation; }
+
+  // Starts again, as a new generation, once the store holds more than its limit. Placed masks are
+  // held by address through a run: this is only called between runs.
+  void Trim() {
+    if (m_bytes > kMaxBytes) Clear();
+  }
+
+  // The number of the outline holding what `data` holds, entered on first sight.
+  uint32_t OutlineOf(const PathData& data) {
+    const uint64_t hash = HashOf(data);
+    auto [from, to] = m_byHash.equal_range(hash);
+    for (auto it = from; it != to; ++it)
+      if (SameOutline(m_outlines[it->second], data)) return it->second;
+    const auto number = static_cast<uint32_t>(m_outlines.size());
+    m_outlines.push_back(data);
+    m_byHash.emplace(hash, number);
+    m_bytes += BytesOf(data) + 32;
+    return number;
+  }
+
+  // The mask of an outline at a quantised scale and phase, drawn from `path` (which holds that
+  // outline) on first use; null when the outline cannot be drawn this way (too large, not finite).
+  const GlyphMask* Find(uint32_t outline, ID2D1Geometry* path, int32_t scaleX, int32_t scaleY, int32_t phaseX,
+                        int32_t phaseY);
+
+ private:
+  struct Key {
+    uint32_t outline;
+    int32_t scaleX;
+    int32_t scaleY;
+    int32_t phase;
+    bool operator==(const Key& other) const {
+      return outline == other.outline && scaleX == other.scaleX && scaleY == other.scaleY &&
+             phase == other.phase;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = Mix(k.outline, static_cast<uint32_t>(k.scaleX));
+      return Mix(Mix(h, static_cast<uint32_t>(k.scaleY)), static_cast<uint32_t>(k.phase));
+    }
+  };
+  struct Entry {
+    GlyphMask mask;
+    bool drawable = false;
+  };
+
+  void Clear() {
+    for (auto& entry : m_masks)
+      if (entry.second.mask.surface) cairo_surface_destroy(entry.second.mask.surface);
+    m_masks.clear();
+    m_outlines.clear();
+    m_byHash.clear();
+    m_bytes = 0;
+    ++m_generation;
+  }
+
+  std::unordered_multimap<uint64_t, uint32_t> m_byHash;
+  std::vector<PathData> m_outlines;
+  std::unordered_map<Key, Entry, KeyHash> m_masks;
+  size_t m_bytes = 0;
+  uint64_t m_generation = 1;
+};
+
+const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t scaleX, int32_t scaleY,
+                                  int32_t phaseX, int32_t phaseY) {
+  const Key key = {outline, scaleX, scaleY, phaseX * kPhases + phaseY};
+  if (auto found = m_masks.find(key); found != m_masks.end())
+    return found->second.drawable ? &found->second.mask : nullptr;
+
+  // The outline as it is drawn: the quantised scale, moved by the phase within the pixel of the
+  // glyph's origin.
+  const D2D1_MATRIX_3X2_F placed = {static_cast<float>(ScaleOf(scaleX)),
+                                    0,
+                                    0,
+                                    static_cast<float>(ScaleOf(scaleY)),
+                                    static_cast<float>(phaseX) / kPhases,
+                                    static_cast<float>(phaseY) / kPhases};
+  Entry entry;
+  GlyphMask& mask = entry.mask;
+  const GeoBounds bounds = PathBounds(m_outlines[outline], ToGeoMatrix(placed));
+  bool drawable = true;
+  if (!bounds.IsEmpty()) {
+    if (!(bounds.right - bounds.left < CGlyphCoverage::kMaxGlyphSide &&
+          bounds.bottom - bounds.top < CGlyphCoverage::kMaxGlyphSide)) {
+      drawable = false;
+    } else {
+      // A pixel of room on every side for the antialiasing.
+      mask.left = static_cast<int32_t>(std::floor(bounds.left)) - 1;
+      mask.top = static_cast<int32_t>(std::floor(bounds.top)) - 1;
+      mask.width = static_cast<int32_t>(std::ceil(bounds.right)) + 1 - mask.left;
+      mask.height = static_cast<int32_t>(std::ceil(bounds.bottom)) + 1 - mask.top;
+      // Rows are padded with zeros to whole chunks, which runs add without a tail.
+      mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, RoundUp(mask.width, kChunk), mask.height);
+      cairo_t* cr = cairo_create(mask.surface);
+      D2D1_MATRIX_3X2_F toMask = placed;
+      toMask._31 -= static_cast<float>(mask.left);
+      toMask._32 -= static_cast<float>(mask.top);
+      cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+      if (AppendGeometryPath(cr, path, toMask, &rule)) {
+        cairo_set_fill_rule(cr, rule);
+        cairo_fill(cr);
+      }
+      const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+      cairo_destroy(cr);
+      cairo_surface_flush(mask.surface);
+      if (!ok || cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask.surface);
+        mask.surface = nullptr;
+        drawable = false;
+      }
+    }
+  }
+  // An outline that cannot be drawn from masks is remembered as such: the next run asks again
+  // only after the store starts over.
+  entry.drawable = drawable;
+  m_bytes += sizeof(Entry) + 32 +
+             (mask.surface ? size_t(cairo_image_surface_get_stride(mask.surface)) * size_t(mask.height) : 0);
+  Entry& stored = m_masks.emplace(key, entry).first->second;
+  return drawable ? &stored.mask : nullptr;
+}
+
+// Adds `mask` at (x, y) to a run of `width` × `height` bytes, rows `runStride` apart, whose
+// origin is (runX, runY), saturating. A mask that starts inside the run and whose padded rows end
+// within the run's stride is added chunk by chunk: its padding is zero, and what lands between the
+// run's width and its stride is never shown.
 void AddMask(uint8_t* run, int32_t runX, int32_t runY, int32_t width, int32_t height, int32_t runStride,
              cairo_surface_t* mask, int32_t x, int32_t y) {
   const int32_t maskWidth = cairo_image_surface_get_width(mask);
   const int32_t maskHeight = cairo_image_surface_get_height(mask);
   const int32_t stride = cairo_image_surface_get_stride(mask);
   const uint8_t* source = cairo_image_surface_get_data(mask);
-  const int32_t left = std::max(x, runX), right = std::min(x + maskWidth, runX + width);
   const int32_t top = std::max(y, runY), bottom = std::min(y + maskHeight, runY + height);
+  if (x >= runX && maskWidth % kChunk == 0 && stride >= maskWidth && x - runX + maskWidth <= runStride) {
+    for (int32_t row = top; row < bottom; ++row) {
+      const uint8_t* from = source + int64_t{row - y} * stride;
+      uint8_t* to = run + int64_t{row - runY} * runStride + (x - runX);
+      for (int32_t i = 0; i < maskWidth; i += kChunk) {
+        Chunk a, b;
+        std::memcpy(&a, to + i, kChunk);
+        std::memcpy(&b, from + i, kChunk);
+        Chunk sum = a + b;
+        // Lanes that wrapped around are full.
+        sum |= reinterpret_cast<Chunk>(sum < a);
+        std::memcpy(to + i, &sum, kChunk);
+      }
+    }
+    return;
+  }
+  const int32_t left = std::max(x, runX), right = std::min(x + maskWidth, runX + width);
   for (int32_t row = top; row < bottom; ++row) {
     const uint8_t* from = source + int64_t{row - y} * stride + (left - x);
     uint8_t* to = run + int64_t{row - runY} * runStride + (left - runX);
@@ -60,104 +272,54 @@ void AddMask(uint8_t* run, int32_t runX, int32_t runY, int32_t width, int32_t he
 
 }  // namespace
 
-CGlyphCoverage::~CGlyphCoverage() { Clear(); }
-
-void CGlyphCoverage::Clear() {
-  for (auto& entry : m_masks)
-    if (entry.second.surface) cairo_surface_destroy(entry.second.surface);
-  m_masks.clear();
-  m_bytes = 0;
-}
-
-const CGlyphCoverage::Mask* CGlyphCoverage::Find(ID2D1Geometry* path, double scaleX, double scaleY,
-                                                 int32_t phaseX, int32_t phaseY) {
-  const Key key = {path, QuantisedScale(scaleX), QuantisedScale(scaleY), phaseX * kPhases + phaseY};
-  if (auto found = m_masks.find(key); found != m_masks.end()) return &found->second;
-
-  const PathData* data = GeometryData(path);
-  if (!data) return nullptr;
-  // The outline as it is drawn: the quantised scale, moved by the phase within the pixel of the
-  // glyph's origin.
-  const D2D1_MATRIX_3X2_F placed = {static_cast<float>(ScaleOf(key.scaleX)),
-                                    0,
-                                    0,
-                                    static_cast<float>(ScaleOf(key.scaleY)),
-                                    static_cast<float>(phaseX) / kPhases,
-                                    static_cast<float>(phaseY) / kPhases};
-  Mask mask;
-  mask.path = path;
-  const GeoBounds bounds = PathBounds(*data, ToGeoMatrix(placed));
-  if (!bounds.IsEmpty()) {
-    if (!(bounds.right - bounds.left < kMaxGlyphSide && bounds.bottom - bounds.top < kMaxGlyphSide))
-      return nullptr;
-    // A pixel of room on every side for the antialiasing.
-    mask.left = static_cast<int32_t>(std::floor(bounds.left)) - 1;
-    mask.top = static_cast<int32_t>(std::floor(bounds.top)) - 1;
-    mask.width = static_cast<int32_t>(std::ceil(bounds.right)) + 1 - mask.left;
-    mask.height = static_cast<int32_t>(std::ceil(bounds.bottom)) + 1 - mask.top;
-    mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
-    cairo_t* cr = cairo_create(mask.surface);
-    D2D1_MATRIX_3X2_F toMask = placed;
-    toMask._31 -= static_cast<float>(mask.left);
-    toMask._32 -= static_cast<float>(mask.top);
-    cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
-    if (AppendGeometryPath(cr, path, toMask, &rule)) {
-      cairo_set_fill_rule(cr, rule);
-      cairo_fill(cr);
-    }
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(mask.surface);
-    if (!ok || cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask.surface);
-      return nullptr;
-    }
+bool CGlyphCoverage::OutlineOf(ID2D1Geometry* path, uint32_t& outline) {
+  if (auto found = m_known.find(path); found != m_known.end()) {
+    outline = found->second.outline;
+    return outline != kNoOutline;
   }
-  const size_t bytes = sizeof(Mask) + (mask.surface ? size_t(cairo_image_surface_get_stride(mask.surface)) *
-                                                          size_t(mask.height)
-                                                    : 0);
-  m_bytes += bytes;
-  return &m_masks.emplace(key, std::move(mask)).first->second;
+  const PathData* data = IsStandInPathGeometry(path) ? GeometryData(path) : nullptr;
+  // A path whose sink is still open may yet be closed: it is not remembered.
+  if (!data) return false;
+  outline = CMaskStore::ForThread().OutlineOf(*data);
+  m_known.emplace(path, Known{TComPtr<ID2D1Geometry>(path), outline});
+  return true;
 }
 
 bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice) {
-  auto* group = dynamic_cast<ID2D1GeometryGroup*>(geometry);
-  if (!group || group->GetFillMode() != D2D1_FILL_MODE_WINDING) return false;
-  // Placed masks are held by address through the run: the cache is only emptied between runs.
-  if (m_bytes > kMaxBytes) Clear();
-  const uint32_t count = group->GetSourceGeometryCount();
-  std::vector<ID2D1Geometry*> sources(count, nullptr);
-  group->GetSourceGeometries(sources.data(), count);
-  struct ReleaseAll {
-    std::vector<ID2D1Geometry*>& list;
-    ~ReleaseAll() {
-      for (ID2D1Geometry* g : list)
-        if (g) g->Release();
-    }
-  } release{sources};
+  D2D1_FILL_MODE fillMode = D2D1_FILL_MODE_ALTERNATE;
+  const std::vector<TComPtr<ID2D1Geometry>>* sources = GeometryGroupSources(geometry, fillMode);
+  if (!sources || fillMode != D2D1_FILL_MODE_WINDING) return false;
+  CMaskStore& store = CMaskStore::ForThread();
+  store.Trim();
+  if (m_generation != store.Generation() || m_known.size() > kMaxKnown) {
+    m_known.clear();
+    m_generation = store.Generation();
+  }
 
   // Where every glyph goes, before anything is drawn: a run that cannot be drawn whole from
   // masks is left to the path fill.
   m_placed.clear();
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   int64_t glyphArea = 0;
-  for (ID2D1Geometry* source : sources) {
-    auto* transformed = dynamic_cast<ID2D1TransformedGeometry*>(source);
-    if (!transformed) return false;
-    TComPtr<ID2D1Geometry> path;
-    transformed->GetSourceGeometry(path.GetAddressOf());
-    if (!path || !dynamic_cast<ID2D1PathGeometry*>(path.Get())) return false;
+  // Glyphs of a run mostly share their scale: its steps are worked out once.
+  float lastX = NAN, lastY = NAN;
+  int32_t scaleX = 0, scaleY = 0;
+  for (const TComPtr<ID2D1Geometry>& source : *sources) {
+    ID2D1Geometry* path = nullptr;
     D2D1_MATRIX_3X2_F glyph;
-    transformed->GetTransform(&glyph);
+    uint32_t outline = kNoOutline;
+    if (!TransformedGeometryParts(source.Get(), path, glyph) || !OutlineOf(path, outline)) return false;
     const D2D1_MATRIX_3X2_F m = D2D1::Multiply(glyph, toDevice);
     if (!IsUpright(m)) return false;
+    if (m._11 != lastX) scaleX = QuantisedScale(lastX = m._11);
+    if (m._22 != lastY) scaleY = QuantisedScale(lastY = m._22);
     // The glyph's origin: a device pixel and a quarter-pixel phase inside it.
     const double x = std::floor(double(m._31) * kPhases + 0.5), y = std::floor(double(m._32) * kPhases + 0.5);
     const auto pixelX = static_cast<int32_t>(std::floor(x / kPhases));
     const auto pixelY = static_cast<int32_t>(std::floor(y / kPhases));
     const auto phaseX = static_cast<int32_t>(x - double(pixelX) * kPhases);
     const auto phaseY = static_cast<int32_t>(y - double(pixelY) * kPhases);
-    const Mask* mask = Find(path.Get(), m._11, m._22, phaseX, phaseY);
+    const GlyphMask* mask = store.Find(outline, path, scaleX, scaleY, phaseX, phaseY);
     if (!mask) return false;
     if (!mask->surface) continue;
     const int32_t gx = pixelX + mask->left, gy = pixelY + mask->top;
@@ -185,7 +347,8 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
     return true;
   }
   const int32_t width = right - left, height = bottom - top;
-  const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  // Room after each row for the padding of the masks that end there.
+  const int32_t stride = RoundUp(width, kChunk) + kChunk;
   m_run.assign(size_t(stride) * size_t(height), 0);
   for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, p.mask->surface, p.x, p.y);
   cairo_surface_t* run =

@@ -3,6 +3,11 @@
 // and quarter-pixel position into an 8-bit mask, and a run is the sum of its glyphs' masks,
 // composited once with the source. Text of the renderers arrives as a geometry group of
 // transformed path geometries, one per glyph, filled with a solid colour.
+//
+// The masks are kept per thread, for every target drawn on it, and found by what the outline
+// holds rather than by the geometry object: each page builds its glyph geometries afresh, and the
+// same glyphs on the next page (or in another font object naming the same program) reuse the
+// masks of the first.
 
 #include <cairo.h>
 
@@ -16,10 +21,12 @@
 
 namespace TQ::Platform::D2D {
 
+struct GlyphMask;
+
 class CGlyphCoverage {
  public:
   CGlyphCoverage() = default;
-  ~CGlyphCoverage();
+  ~CGlyphCoverage() = default;
   CGlyphCoverage(const CGlyphCoverage&) = delete;
   CGlyphCoverage& operator=(const CGlyphCoverage&) = delete;
 
@@ -33,46 +40,25 @@ class CGlyphCoverage {
   static constexpr int kMaxGlyphSide = 256;
 
  private:
-  struct Key {
-    const void* path;
-    int32_t scaleX;
-    int32_t scaleY;
-    int32_t phase;
-    bool operator==(const Key& other) const {
-      return path == other.path && scaleX == other.scaleX && scaleY == other.scaleY && phase == other.phase;
-    }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      size_t h = std::hash<const void*>()(k.path);
-      h = h * 31 + static_cast<uint32_t>(k.scaleX);
-      h = h * 31 + static_cast<uint32_t>(k.scaleY);
-      return h * 31 + static_cast<uint32_t>(k.phase);
-    }
-  };
-  // A glyph's coverage, placed relative to the device pixel that holds its origin. A glyph
-  // without outline has no surface.
-  struct Mask {
-    TComPtr<ID2D1Geometry> path;  // keeps the address from being reused while the mask lives
-    cairo_surface_t* surface = nullptr;
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+  // The outline a path geometry holds, as the thread's mask store numbers it. The geometry is
+  // held so that its address is not reused by another one while it is known here.
+  struct Known {
+    TComPtr<ID2D1Geometry> path;
+    uint32_t outline;
   };
   struct Placed {
-    const Mask* mask;
+    const GlyphMask* mask;
     int32_t x;
     int32_t y;
   };
 
-  // The mask of `path` at the quantised scale and phase, made on first use; null when the
-  // outline cannot be drawn this way (too large, not finite).
-  const Mask* Find(ID2D1Geometry* path, double scaleX, double scaleY, int32_t phaseX, int32_t phaseY);
-  void Clear();
+  // The outline number of a path geometry; false when it is no path geometry of the stand-in or
+  // holds nothing that can be drawn.
+  bool OutlineOf(ID2D1Geometry* path, uint32_t& outline);
 
-  std::unordered_map<Key, Mask, KeyHash> m_masks;
-  size_t m_bytes = 0;
+  std::unordered_map<const void*, Known> m_known;
+  // The store's generation the known outlines belong to: they are forgotten when it starts again.
+  uint64_t m_generation = 0;
   std::vector<Placed> m_placed;
   std::vector<uint8_t> m_run;
 };

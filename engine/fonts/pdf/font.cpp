@@ -337,22 +337,28 @@ void CFont::ReadName() {
     }
   }
 
-  if (m_kind != FontKindType3 && !GetProgramStream() && !AppFindFont(m_name)) {
-    static const char16_t* const kCJKNames[] = {u"MS-Mincho", u"MS-Gothic", u"Gulim", u"SimSun", u"MingLiU"};
-    if (m_ordering >= OrderingJapan1 && m_ordering <= OrderingCNS1) {
-      const WString alternative = kCJKNames[m_ordering - 1];
-      if (AppFindFont(alternative)) m_name = alternative;
-    } else {
-      for (const char16_t* word : {u"Bold", u"Italic"}) {
-        const size_t at = m_name.rfind(word);
-        if (at == WString::npos || at == 0 || m_name[at - 1] == u'-') continue;
-        WString alternative = m_name;
-        alternative.insert(at, u"-");
-        if (AppFindFont(alternative)) {
-          m_name = alternative;
-          break;
-        }
-      }
+  if (m_kind == FontKindType3 || GetProgramStream()) return;
+  // A name is only tried against the installed fonts when there is another spelling to fall
+  // back to: listing them is the costliest step of reading a font, and most names (the
+  // standard ones among them) have none.
+  static const char16_t* const kCJKNames[] = {u"MS-Mincho", u"MS-Gothic", u"Gulim", u"SimSun", u"MingLiU"};
+  tq_vector<WString> alternatives;
+  if (m_ordering >= OrderingJapan1 && m_ordering <= OrderingCNS1) {
+    alternatives.emplace_back(kCJKNames[m_ordering - 1]);
+  } else {
+    for (const char16_t* word : {u"Bold", u"Italic"}) {
+      const size_t at = m_name.rfind(word);
+      if (at == WString::npos || at == 0 || m_name[at - 1] == u'-') continue;
+      WString alternative = m_name;
+      alternative.insert(at, u"-");
+      alternatives.push_back(std::move(alternative));
+    }
+  }
+  if (alternatives.empty() || AppFindFont(m_name)) return;
+  for (WString& alternative : alternatives) {
+    if (AppFindFont(alternative)) {
+      m_name = std::move(alternative);
+      return;
     }
   }
 }

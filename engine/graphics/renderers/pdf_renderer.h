@@ -285,6 +285,14 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   bool m_partialEdges = false;
   bool m_tinyScale = false;
   int32_t m_glyphProcDepth = 0;
+  // What the text operator being run has painted (device DIPs), so that the blender composes
+  // only that; `unknown` when it cannot be told (glyph procedures, errors).
+  struct TextPainted {
+    D2D1_RECT_F box = {0, 0, 0, 0};
+    bool any = false;
+    bool unknown = false;
+  };
+  TextPainted* m_textPainted = nullptr;
   std::vector<tq_rect> m_textRects;
   TComPtr<ID2D1Brush> m_textBrush;
   double m_hairlineWidth = 1.0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/tq_matrix.h"
@@ -350,6 +351,13 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
     case OpId_TJ: {
       // A long string is one operator but much work: it weighs a sixteenth of its bytes more.
       uint64_t bytes = 0;
+      // Glyph procedures may show text of their own: each operator gathers what it paints.
+      TextPainted painted;
+      struct Gather {
+        TextPainted*& current;
+        TextPainted* outer;
+        ~Gather() { current = outer; }
+      } gather{m_textPainted, std::exchange(m_textPainted, &painted)};
       try {
         switch (op->GetType()) {
           case OpId_Tj:
@@ -380,9 +388,14 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
       } catch (const IException&) {
         // A font whose program or maps cannot be read loses its text, not the page.
         AddStatus(DrawStatusFont);
+        painted.unknown = true;
       }
       AddWeight(bytes / 16);
-      FlushPainted(nullptr);
+      if (painted.unknown) {
+        FlushPainted(nullptr);
+      } else if (painted.any) {
+        FlushPainted(&painted.box);
+      }
       break;
     }
     case OpId_d0: {

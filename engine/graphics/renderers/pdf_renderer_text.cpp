@@ -201,6 +201,20 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
     batch.clear();
     if (FAILED(made) || !group) return;
     PaintTextGeometry(group.Get(), fills, strokes);
+    if (m_textPainted && m_blender.IsActive() && (fills || strokes)) {
+      D2D1_RECT_F box;
+      if (PathDeviceBounds(group.Get(), strokes, box)) {
+        D2D1_RECT_F& all = m_textPainted->box;
+        if (m_textPainted->any) {
+          box = {std::min(all.left, box.left), std::min(all.top, box.top), std::max(all.right, box.right),
+                 std::max(all.bottom, box.bottom)};
+        }
+        all = box;
+        m_textPainted->any = true;
+      } else {
+        m_textPainted->unknown = true;
+      }
+    }
     if (clips) m_states.current->text.textClip.push_back(TComPtr<ID2D1Geometry>(group.Get()));
   };
 
@@ -268,6 +282,8 @@ void CD2DRendererPDF::PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool
 }
 
 void CD2DRendererPDF::ShowType3Text(std::string_view string) {
+  // What the glyph procedures paint is composed where they paint it, and once more everywhere.
+  if (m_textPainted) m_textPainted->unknown = true;
   PDF::CFont* font = m_states.current->text.font.Get();
   PDF::IDictionary* fontDictionary = font->GetDictionary();
   const int32_t mode = m_states.current->text.renderMode;

@@ -221,6 +221,33 @@ TEST(FontObject, CompositeNamesDecodeWithTheCodePageOfTheirOrdering) {
   EXPECT_EQ(name.substr(0, 4), WString(u"\uFF2D\uFF33\u660E\u671D"));
 }
 
+// A name the font lists lack is tried again with a hyphen before Bold or Italic, and a CJK font
+// under its ordering's usual face; names the lists hold, or with nothing else to try, stay.
+TEST(FontObject, UnknownNamesFallBackToTheSpellingsTheFontListsHold) {
+  struct Case {
+    const char* dictionary;
+    const char* name;
+  } cases[] = {
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /ArialBoldMT >>", "Arial-BoldMT"},
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /ArialItalicMT >>", "Arial-ItalicMT"},
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT >>", "ArialMT"},
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /OrvanesqueBold >>", "OrvanesqueBold"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", "Times-Roman"},
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /Orvanesque /Encoding /Identity-H /DescendantFonts "
+       "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Orvanesque "
+       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> >>] >>",
+       "MS-Mincho"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dictionary);
+    CFontFile file;
+    file.Object(3, c.dictionary);
+    CFont* font = file.Font(3);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(Narrow(font->GetNameText()), c.name);
+  }
+}
+
 TEST(FontObject, FontStretchNamesAndClassesAreInverse) {
   for (uint32_t widthClass = 1; widthClass <= 9; ++widthClass) {
     SCOPED_TRACE(widthClass);

@@ -65,7 +65,7 @@ struct Rendered {
 
 // The first page of a PDF file (given as bytes) drawn over white at `dpi`, block by block at
 // the quality level.
-Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0) {
+Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0, uint32_t flags = 0) {
   Rendered out;
   std::unique_ptr<PDF::CDom> dom = OpenPdf(pdf);
   PDF::IDictionary* page = PageDictionary(*dom, 0);
@@ -100,7 +100,7 @@ Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0) {
   const tq_matrix matrix(scale, 0, 0, -scale, 0, height * scale);
   const tq_rect clip(0, 0, width, height);
   out.steps = 1;
-  for (bool more = context->StartRendering(renderer, &matrix, &clip, 0); more;
+  for (bool more = context->StartRendering(renderer, &matrix, &clip, flags); more;
        more = context->RenderStep(false))
     ++out.steps;
   out.status = context->GetStatus();
@@ -340,6 +340,35 @@ TEST(TextDrawingTest, SubstitutesImitateTheBoldAndItalicStylesOfTheirName) {
   EXPECT_GT(Ink(bold.grey), Ink(regular.grey) * 11 / 10);
   EXPECT_GT(RightmostInk(italic.grey), RightmostInk(regular.grey) + 2);
   EXPECT_EQ(regular.status | bold.status | italic.status, 0u);
+}
+
+// On a page with blend modes every text operator composes only the box of what it painted:
+// glyphs (filled or stroked wide) anywhere on the line, and in strings after moves, all reach
+// the page as they do where no blend mode is used.
+TEST(TextDrawingTest, TextUnderBlendModesReachesThePageWhole) {
+  const std::string font = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>";
+  const std::string states = "/ExtGState<</M<</BM/Multiply>>/N<</BM/Normal>>>>";
+  const std::string text =
+      "BT /F1 14 Tf 3 80 Td (Wide Mg) Tj 0 -30 Td [(AV) -900 (jq)] TJ 1 Tr 2.5 w 0 -30 Td (Hx) Tj ET";
+  struct Case {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"under Normal, the page blending elsewhere", "/M gs 0 0 0 0 re f /N gs " + text},
+      {"under Multiply over white", "/M gs " + text},
+  };
+  const Rendered plain = RenderOurs(OnePage(text, "/Font<</F1 5 0 R>>", {font}), 96, 0, RenderFlagBlend);
+  ASSERT_GT(Ink(plain.grey), 300u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rendered blended =
+        RenderOurs(OnePage(c.content, "/Font<</F1 5 0 R>>" + states, {font}), 96, 0, RenderFlagBlend);
+    ASSERT_EQ(blended.grey.v.size(), plain.grey.v.size());
+    int worst = 0;
+    for (size_t i = 0; i < plain.grey.v.size(); ++i)
+      worst = std::max(worst, std::abs(int(blended.grey.v[i]) - int(plain.grey.v[i])));
+    EXPECT_LE(worst, 2);
+  }
 }
 
 TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {

@@ -14,8 +14,8 @@ namespace TQ::Platform::Test {
 namespace {
 
 // A glyph-like outline in em units, y up: a square ring (the hole runs the other way) with a
-// curved tail.
-TComPtr<ID2D1PathGeometry> Outline(ID2D1Factory* factory) {
+// curved tail; `solid` leaves the hole out.
+TComPtr<ID2D1PathGeometry> Outline(ID2D1Factory* factory, bool solid = false) {
   TComPtr<ID2D1PathGeometry> path;
   EXPECT_EQ(S_OK, factory->CreatePathGeometry(path.ReleaseAndGetAddressOf()));
   TComPtr<ID2D1GeometrySink> sink;
@@ -26,11 +26,13 @@ TComPtr<ID2D1PathGeometry> Outline(ID2D1Factory* factory) {
   sink->AddLine({0.6f, 0.7f});
   sink->AddLine({0.05f, 0.7f});
   sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-  sink->BeginFigure({0.2f, 0.15f}, D2D1_FIGURE_BEGIN_FILLED);
-  sink->AddLine({0.2f, 0.55f});
-  sink->AddLine({0.45f, 0.55f});
-  sink->AddLine({0.45f, 0.15f});
-  sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+  if (!solid) {
+    sink->BeginFigure({0.2f, 0.15f}, D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLine({0.2f, 0.55f});
+    sink->AddLine({0.45f, 0.55f});
+    sink->AddLine({0.45f, 0.15f});
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+  }
   sink->BeginFigure({0.6f, 0.1f}, D2D1_FIGURE_BEGIN_FILLED);
   sink->AddBezier({{0.8f, -0.1f}, {0.9f, 0.2f}, {0.7f, 0.35f}});
   sink->EndFigure(D2D1_FIGURE_END_CLOSED);
@@ -51,9 +53,9 @@ std::vector<TComPtr<ID2D1Geometry>> Place(ID2D1Factory* factory, ID2D1Geometry* 
 
 // The alpha of the glyphs drawn as one run, or one outline after the other.
 std::vector<uint8_t> Draw(const std::vector<D2D1_MATRIX_3X2_F>& matrices, bool asRun,
-                          const D2D1_RECT_F* clip = nullptr) {
+                          const D2D1_RECT_F* clip = nullptr, bool solid = false) {
   Canvas canvas(200, 120);
-  TComPtr<ID2D1PathGeometry> outline = Outline(canvas.factory.Get());
+  TComPtr<ID2D1PathGeometry> outline = Outline(canvas.factory.Get(), solid);
   std::vector<TComPtr<ID2D1Geometry>> placed = Place(canvas.factory.Get(), outline.Get(), matrices);
   TComPtr<ID2D1SolidColorBrush> brush = canvas.Brush(0, 0, 0);
   canvas.target->BeginDraw();
@@ -113,6 +115,21 @@ TEST(GlyphRun, DrawsWhatTheOutlinesFillOneByOne) {
     std::vector<double> reference(paths.begin(), paths.end());
     EXPECT_GE(Psnr(run, reference), 30.0);
   }
+}
+
+// Masks outlive the target that made them and are found by what an outline holds: another page
+// drawing the same glyphs gets the same pixels, and a different outline (even one built where the
+// first one's memory was) never gets the first one's masks.
+TEST(GlyphRun, MasksFollowTheOutlineAcrossTargets) {
+  const std::vector<D2D1_MATRIX_3X2_F> line = Line(11.3f, 14, 12.37f, 3.3f, 40.6f);
+  const std::vector<uint8_t> ring = Draw(line, true);
+  const std::vector<uint8_t> solidRun = Draw(line, true, nullptr, true);
+  const std::vector<uint8_t> solidPaths = Draw(line, false, nullptr, true);
+  EXPECT_GT(Sum(solidRun), Sum(ring) * 1.1);
+  EXPECT_NEAR(Sum(solidRun) / Sum(solidPaths), 1.0, 0.01);
+  std::vector<double> reference(solidPaths.begin(), solidPaths.end());
+  EXPECT_GE(Psnr(solidRun, reference), 30.0);
+  EXPECT_EQ(Draw(line, true), ring);
 }
 
 TEST(GlyphRun, StaysInsideTheClip) {
