@@ -395,11 +395,27 @@ ISmartPtr<CStreamBitmap> CD2DBitmapContext::TakeStreamBitmap(bool blueFirst) {
         FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&size, &data)) || !data ||
         uint64_t{stride} < uint64_t{w} * 4 || uint64_t{size} < uint64_t{stride} * h)
       return CreateStreamBitmap(blueFirst);
-    // Rows move down to 3 bytes a pixel: every byte is written at or before where it was read.
+    // Rows move down to 3 bytes a pixel: every byte is written at or before where it was read,
+    // four pixels (16 bytes read, then 12 written) at a time.
     uint8_t* out = data;
+    const int shiftFirst = blueFirst ? 0 : 16, shiftLast = blueFirst ? 16 : 0;
     for (uint32_t y = 0; y < h; ++y) {
       const uint8_t* in = data + uint64_t{y} * stride;
-      for (uint32_t x = 0; x < w; ++x, in += 4, out += 3) {
+      uint32_t x = 0;
+      for (; x + 4 <= w; x += 4, in += 16, out += 12) {
+        uint32_t p[4];
+        std::memcpy(p, in, 16);
+        uint32_t c[12];
+        for (int i = 0; i < 4; ++i) {
+          c[3 * i] = (p[i] >> shiftFirst) & 0xFF;
+          c[3 * i + 1] = (p[i] >> 8) & 0xFF;
+          c[3 * i + 2] = (p[i] >> shiftLast) & 0xFF;
+        }
+        const uint32_t words[3] = {c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24, c[4] | c[5] << 8 | c[6] << 16 | c[7] << 24,
+                                   c[8] | c[9] << 8 | c[10] << 16 | c[11] << 24};
+        std::memcpy(out, words, 12);
+      }
+      for (; x < w; ++x, in += 4, out += 3) {
         const uint8_t b = in[0], g = in[1], r = in[2];
         out[0] = blueFirst ? b : r;
         out[1] = g;
