@@ -30,9 +30,10 @@ struct Patch {
 
 // Control points this close to the bilinear surface of the corners make a flat piece.
 constexpr double kFlatness = 0.2;
-// A piece colours every pixel it touches (centres within half a pixel on each axis), as a mesh
-// has always been drawn here; neighbours overlap by a pixel, the later one on top, which also
-// closes the slivers that flat pieces leave against finer neighbours along a curved edge.
+// A piece colours every pixel whose inside it touches (centres nearer than half a pixel on each
+// axis; a pixel that only shares an edge with it is left), as meshes have always been drawn
+// here. Neighbours overlap by a pixel, the later one on top, which also closes the slivers that
+// flat pieces leave against finer neighbours along a curved edge.
 constexpr double kSpread = 0.5;
 // Corners this close together make a collapsed edge, and colours this close are one colour.
 constexpr double kSamePoint = 1e-3;
@@ -210,9 +211,9 @@ class CMeshRasterizer {
       top = std::min(top, polygon[i].y);
       bottom = std::max(bottom, polygon[i].y);
     }
-    const int rowFirst = std::max(m_out.y, static_cast<int>(std::ceil(top - kSpread - 0.5)));
+    const int rowFirst = std::max(m_out.y, static_cast<int>(std::floor(top - kSpread - 0.5)) + 1);
     const int rowLast =
-        std::min(m_out.y + m_out.height - 1, static_cast<int>(std::floor(bottom + kSpread - 0.5)));
+        std::min(m_out.y + m_out.height - 1, static_cast<int>(std::ceil(bottom + kSpread - 0.5)) - 1);
     for (int row = rowFirst; row <= rowLast; ++row) {
       // The polygon's extent over the band of rows within kSpread of the pixel centres.
       const double yc = row + 0.5, lo = yc - kSpread, hi = yc + kSpread;
@@ -232,8 +233,9 @@ class CMeshRasterizer {
         xr = std::max({xr, x0, x1});
       }
       if (!(xl <= xr)) continue;
-      const int first = std::max(m_out.x, static_cast<int>(std::ceil(xl - kSpread - 0.5)));
-      const int last = std::min(m_out.x + m_out.width - 1, static_cast<int>(std::floor(xr + kSpread - 0.5)));
+      const int first = std::max(m_out.x, static_cast<int>(std::floor(xl - kSpread - 0.5)) + 1);
+      const int last =
+          std::min(m_out.x + m_out.width - 1, static_cast<int>(std::ceil(xr + kSpread - 0.5)) - 1);
       if (first > last) continue;
       const double dy = yc - origin.y, dx = first + 0.5 - origin.x;
       const float rowU = static_cast<float>(u0 + ux * dx + uy * dy),
