@@ -13,6 +13,7 @@
 #include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/glyph_coverage.h"
+#include "platform/d2d/mesh_rasterizer.h"
 #include "platform/d2d/resources_impl.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "platform/d3d/d3d11_device.h"
@@ -1106,43 +1107,49 @@ void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
   if (!Ready() || !WorldOk()) return;
   auto* mesh = dynamic_cast<CGradientMesh*>(meshInterface);
   if (!mesh || mesh->Patches().empty()) return;
-  cairo_matrix_t toDevice = WorldToDevice();
-  cairo_pattern_t* pattern = cairo_pattern_create_mesh();
-  auto point = [&](D2D1_POINT_2F p) {
-    double x = p.x, y = p.y;
-    cairo_matrix_transform_point(&toDevice, &x, &y);
-    return DevicePoint{std::clamp(x, -kDeviceGuardBand, kDeviceGuardBand),
-                       std::clamp(y, -kDeviceGuardBand, kDeviceGuardBand)};
-  };
+  // The mesh is drawn into pixels of its own over the part of its bounds the clips let
+  // through, and those are painted over the target.
+  const D2D1_MATRIX_3X2_F toDevice = WorldToDeviceF();
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (const auto& patch : mesh->Patches()) {
-    const D2D1_POINT_2F* q = &patch.point00;  // row-major 4 × 4
-    auto at = [&](int row, int column) { return point(q[row * 4 + column]); };
-    cairo_mesh_pattern_begin_patch(pattern);
-    DevicePoint p = at(0, 0);
-    cairo_mesh_pattern_move_to(pattern, p.x, p.y);
-    auto curve = [&](DevicePoint a, DevicePoint b, DevicePoint c) {
-      cairo_mesh_pattern_curve_to(pattern, a.x, a.y, b.x, b.y, c.x, c.y);
-    };
-    curve(at(0, 1), at(0, 2), at(0, 3));
-    curve(at(1, 3), at(2, 3), at(3, 3));
-    curve(at(3, 2), at(3, 1), at(3, 0));
-    curve(at(2, 0), at(1, 0), at(0, 0));
-    DevicePoint inner[4] = {at(1, 1), at(1, 2), at(2, 2), at(2, 1)};
-    for (unsigned i = 0; i < 4; ++i) cairo_mesh_pattern_set_control_point(pattern, i, inner[i].x, inner[i].y);
-    const D2D1_COLOR_F* colours[4] = {&patch.color00, &patch.color03, &patch.color33, &patch.color30};
-    for (unsigned i = 0; i < 4; ++i) {
-      D2D1_COLOR_F c = Clamped(*colours[i]);
-      cairo_mesh_pattern_set_corner_color_rgba(pattern, i, c.r, c.g, c.b, c.a);
+    const D2D1_POINT_2F* q = &patch.point00;
+    for (int i = 0; i < 16; ++i) {
+      const D2D1_POINT_2F p = D2D1::TransformPoint(toDevice, q[i]);
+      left = std::min(left, static_cast<double>(p.x));
+      right = std::max(right, static_cast<double>(p.x));
+      top = std::min(top, static_cast<double>(p.y));
+      bottom = std::max(bottom, static_cast<double>(p.y));
     }
-    cairo_mesh_pattern_end_patch(pattern);
   }
+  if (!(left <= right) || !(top <= bottom)) return;
+  const cairo_rectangle_int_t area = DeviceArea();
+  const double x0 = std::max(static_cast<double>(area.x), std::floor(left) - 1);
+  const double y0 = std::max(static_cast<double>(area.y), std::floor(top) - 1);
+  const double x1 = std::min(static_cast<double>(area.x) + area.width, std::ceil(right) + 1);
+  const double y1 = std::min(static_cast<double>(area.y) + area.height, std::ceil(bottom) + 1);
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  MeshPixels pixels;
+  pixels.x = static_cast<int>(x0);
+  pixels.y = static_cast<int>(y0);
+  pixels.width = static_cast<int>(x1 - x0);
+  pixels.height = static_cast<int>(y1 - y0);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    Fail(E_OUTOFMEMORY);
+    return;
+  }
+  cairo_surface_flush(image);
+  pixels.data = cairo_image_surface_get_data(image);
+  pixels.stride = cairo_image_surface_get_stride(image);
+  RasterizeGradientMesh(mesh->Patches().data(), mesh->Patches().size(), toDevice, kDeviceGuardBand, pixels);
+  cairo_surface_mark_dirty(image);
   cairo_save(m_cr);
-  cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
-  cairo_set_source(m_cr, pattern);
+  cairo_set_source_surface(m_cr, image, pixels.x, pixels.y);
   cairo_paint(m_cr);
   cairo_restore(m_cr);
-  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(image);
   CheckCairo();
 }
 

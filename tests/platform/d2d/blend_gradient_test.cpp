@@ -439,5 +439,92 @@ TEST(DrawingMesh, ATensorPatchInterpolatesItsCornerColours) {
   }
 }
 
+// A patch over the rectangle with its control points at thirds, in one colour.
+D2D1_GRADIENT_MESH_PATCH FlatPatch(float left, float top, float right, float bottom, D2D1_COLOR_F colour) {
+  D2D1_GRADIENT_MESH_PATCH patch = {};
+  D2D1_POINT_2F* points = &patch.point00;
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column)
+      points[row * 4 + column] = {left + (right - left) * column / 3, top + (bottom - top) * row / 3};
+  }
+  patch.color00 = patch.color03 = patch.color30 = patch.color33 = colour;
+  return patch;
+}
+
+TEST(DrawingMesh, PatchesCoverTheirOutlineInOrderWithinTheClip) {
+  constexpr D2D1_COLOR_F kRed = {1, 0, 0, 1}, kGreen = {0, 1, 0, 1}, kBlue = {0, 0, 1, 1};
+  struct Probe {
+    uint32_t x, y;
+    int r, g, b, a;  // premultiplied
+  };
+  // A triangle (the last row collapsed onto one corner) with a colour at each corner.
+  D2D1_GRADIENT_MESH_PATCH triangle = {};
+  {
+    const D2D1_POINT_2F a = {2, 2}, b = {30, 2}, c = {2, 30};
+    D2D1_POINT_2F* q = &triangle.point00;
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        const float u = column / 3.0f, v = row / 3.0f;
+        const D2D1_POINT_2F top = {a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u};
+        q[row * 4 + column] = {top.x + (c.x - top.x) * v, top.y + (c.y - top.y) * v};
+      }
+    }
+    triangle.color00 = kRed;
+    triangle.color03 = kGreen;
+    triangle.color30 = triangle.color33 = kBlue;
+  }
+  // At pixel (8, 8) the triangle's weights are 6.5/28 for green and for blue.
+  const int green = static_cast<int>(std::lround(255 * 6.5 / 28)), red = 255 - 2 * green;
+  // A square whose right edge bulges out to x = 34 halfway down.
+  D2D1_GRADIENT_MESH_PATCH bulge = FlatPatch(4, 4, 28, 28, kGreen);
+  bulge.point13.x = bulge.point23.x = 36;
+  struct Case {
+    const char* name;
+    std::vector<D2D1_GRADIENT_MESH_PATCH> patches;
+    D2D1_RECT_F clip;
+    std::vector<Probe> probes;
+  };
+  const D2D1_RECT_F all = {0, 0, 40, 32};
+  const Case cases[] = {
+      {"triangle",
+       {triangle},
+       all,
+       {{8, 8, red, green, green, 255}, {20, 20, 0, 0, 0, 0}, {3, 28, 0, 14, 241, 255}}},
+      {"curved edge", {bulge}, all, {{32, 16, 0, 255, 0, 255}, {36, 16, 0, 0, 0, 0}, {31, 5, 0, 0, 0, 0}}},
+      {"later on top",
+       {FlatPatch(0, 0, 20, 20, kRed), FlatPatch(10, 10, 30, 30, kBlue)},
+       all,
+       {{5, 5, 255, 0, 0, 255}, {15, 15, 0, 0, 255, 255}, {25, 25, 0, 0, 255, 255}}},
+      {"clipped",
+       {FlatPatch(0, 0, 40, 32, kGreen)},
+       {0, 0, 16, 32},
+       {{8, 8, 0, 255, 0, 255}, {24, 8, 0, 0, 0, 0}}},
+      {"far beyond the target",
+       {FlatPatch(-1e7f, -1e7f, 1e7f, 1e7f, kBlue)},
+       all,
+       {{20, 16, 0, 0, 255, 255}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(40, 32);
+    TComPtr<ID2D1GradientMesh> mesh;
+    ASSERT_EQ(S_OK,
+              canvas.context->CreateGradientMesh(c.patches.data(), static_cast<uint32_t>(c.patches.size()),
+                                                 mesh.ReleaseAndGetAddressOf()));
+    canvas.target->BeginDraw();
+    canvas.target->PushAxisAlignedClip(c.clip, D2D1_ANTIALIAS_MODE_ALIASED);
+    canvas.context->DrawGradientMesh(mesh.Get());
+    canvas.target->PopAxisAlignedClip();
+    ASSERT_EQ(S_OK, canvas.target->EndDraw());
+    std::vector<uint8_t> pixels = canvas.Pixels();
+    for (const Probe& p : c.probes) {
+      EXPECT_NEAR(p.r, canvas.At(pixels, p.x, p.y, 2), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(p.g, canvas.At(pixels, p.x, p.y, 1), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(p.b, canvas.At(pixels, p.x, p.y, 0), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(p.a, canvas.At(pixels, p.x, p.y, 3), 3) << p.x << "," << p.y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Platform::Test

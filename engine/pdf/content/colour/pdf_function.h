@@ -114,6 +114,9 @@ class CPDFFunctionSampled final : public CPDFFunction {
   tq_array<float> m_decode;
   tq_array<uint8_t> m_sampleData;
   uint64_t m_sampleDataLength = 0;
+  // Every sample of the table in 0..1, when the table has at most kMaxDecodedSamples of them.
+  static constexpr uint64_t kMaxDecodedSamples = uint64_t{1} << 18;
+  tq_array<float> m_decoded;
 };
 
 // Type 2: c0 + (c1 - c0) x^N.

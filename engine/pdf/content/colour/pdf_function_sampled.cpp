@@ -93,6 +93,14 @@ bool CPDFFunctionSampled::Init(IStreamObject* stream) {
     m_sampleData.Clear();
     m_sampleDataLength = 0;
   }
+  // Shadings evaluate a function once per device pixel: a table of modest size is decoded to
+  // floats once, so that evaluation only looks the corners up.
+  const uint64_t samples = tableBits / m_bitsPerSample;
+  if (m_sampleDataLength != 0 && samples != 0 && samples <= kMaxDecodedSamples) {
+    m_decoded.Resize(static_cast<uint32_t>(samples), false);
+    m_decoded.SetCount(static_cast<uint32_t>(samples));
+    for (uint64_t p = 0; p < samples; ++p) m_decoded[static_cast<uint32_t>(p)] = Sample(p);
+  }
   return true;
 }
 
@@ -145,12 +153,24 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
     const float last = static_cast<float>(m_size[j] - 1);
     if (!(e > 0.0f)) e = 0.0f;
     if (e > last) e = last;
-    const float base = std::floor(e);
-    lo[j] = static_cast<uint32_t>(base);
-    hi[j] = static_cast<uint32_t>(std::ceil(e));
+    // e is in [0, last] here, so truncation is its floor.
+    lo[j] = static_cast<uint32_t>(e);
+    const float base = static_cast<float>(lo[j]);
+    hi[j] = e > base ? lo[j] + 1 : lo[j];
     f[j] = e - base;
     stride[j] = j == 0 ? n : stride[j - 1] * m_size[j - 1];
   }
+
+  // The table positions of the cell's 2^m corners (of output 0), input 0 innermost.
+  uint64_t cornerAt[1u << kMaxInputs];
+  const uint32_t corners = 1u << m;
+  for (uint32_t c = 0; c < corners; ++c) {
+    uint64_t p = 0;
+    for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
+    cornerAt[c] = p;
+  }
+  const float* decoded = m_decoded.Count() ? m_decoded.Data() : nullptr;
+  auto sample = [&](uint64_t p) { return decoded ? decoded[p] : Sample(p); };
 
   SetOutputCount(outputs, n);
   for (uint32_t k = 0; k < n; ++k) {
@@ -162,18 +182,20 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
     }
     float v;
     if (m == 1) {
-      const float a = Sample(k + lo[0] * stride[0]);
-      const float b = hi[0] == lo[0] ? a : Sample(k + hi[0] * stride[0]);
+      const float a = sample(k + cornerAt[0]);
+      const float b = hi[0] == lo[0] ? a : sample(k + cornerAt[1]);
       v = a + f[0] * (b - a);
+    } else if (m == 2) {
+      // As below, unrolled for the common two-input table (function-based shadings).
+      float c0 = sample(k + cornerAt[0]), c1 = sample(k + cornerAt[1]);
+      float c2 = sample(k + cornerAt[2]), c3 = sample(k + cornerAt[3]);
+      c0 += f[0] * (c1 - c0);
+      c2 += f[0] * (c3 - c2);
+      v = c0 + f[1] * (c2 - c0);
     } else {
-      // The 2^m corners of the cell, then halved input by input, input 0 innermost.
+      // The corners, then halved input by input, input 0 innermost.
       float corner[1u << kMaxInputs];
-      const uint32_t corners = 1u << m;
-      for (uint32_t c = 0; c < corners; ++c) {
-        uint64_t p = k;
-        for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
-        corner[c] = Sample(p);
-      }
+      for (uint32_t c = 0; c < corners; ++c) corner[c] = sample(k + cornerAt[c]);
       for (uint32_t j = 0; j < m; ++j) {
         const uint32_t step = 1u << j;
         for (uint32_t c = 0; c < corners; c += 2 * step) corner[c] += f[j] * (corner[c + step] - corner[c]);
