@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-ON_FIRST_USE = ("libcrypto", "libicu", "libxml2")
+ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libopenjp2", "libjbig2dec")
 
 
 def write_plain_page(path):
@@ -34,11 +34,20 @@ def write_plain_page(path):
 
 
 def loaded_libraries(argv):
+    """The libraries the program links itself or loads at run time. Those that other libraries
+    pull in are left out: without --as-needed (clang's builds) a linked library's own
+    dependencies come along whether the program uses them or not."""
     run = subprocess.run(argv, env=dict(os.environ, LD_DEBUG="files"), capture_output=True, text=True,
                          timeout=120)
     if run.returncode != 0:
         sys.exit(f"{' '.join(argv)} failed ({run.returncode}):\n{run.stderr[-2000:]}")
-    return set(re.findall(r"file=(\S+)\s+\[\d+\];\s+generating link map", run.stderr))
+    program = os.path.basename(argv[0])
+    libraries = set()
+    for name, how, by in re.findall(r"file=(\S+)\s+\[\d+\];\s+(needed|dynamically loaded) by (\S+)",
+                                    run.stderr):
+        if how == "dynamically loaded" or os.path.basename(by) == program:
+            libraries.add(name)
+    return libraries
 
 
 def main():
