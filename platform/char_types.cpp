@@ -3,10 +3,15 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include "platform/icu_api.h"
+
 namespace TQ::Platform {
 
 uint16_t GetCharLayoutClass(char32_t c) {
-  switch (u_charDirection(static_cast<UChar32>(c))) {
+  // Without the Unicode library every character is of no known class.
+  const IcuUcApi* icu = IcuUc();
+  if (!icu) return 0;
+  switch (icu->u_charDirection(static_cast<UChar32>(c))) {
     case U_LEFT_TO_RIGHT:
       return 1;
     case U_RIGHT_TO_LEFT:
@@ -51,6 +56,8 @@ void GetCharLayoutClasses(const char16_t* text, size_t count, uint16_t* types) {
 }
 
 void ChangeCase(char16_t* text, size_t count, bool upper) {
+  // Without the Unicode library only the basic Latin letters change.
+  const IcuUcApi* icu = IcuUc();
   size_t i = 0;
   while (i < count) {
     UChar32 c = text[i];
@@ -59,7 +66,13 @@ void ChangeCase(char16_t* text, size_t count, bool upper) {
       c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
       units = 2;
     }
-    const UChar32 mapped = upper ? u_toupper(c) : u_tolower(c);
+    UChar32 mapped = c;
+    if (icu)
+      mapped = upper ? icu->u_toupper(c) : icu->u_tolower(c);
+    else if (upper && c >= u'a' && c <= u'z')
+      mapped = c - 0x20;
+    else if (!upper && c >= u'A' && c <= u'Z')
+      mapped = c + 0x20;
     // Only mappings that keep the UTF-16 length are applied, so the text never moves.
     if (mapped != c && static_cast<size_t>(U16_LENGTH(mapped)) == units) {
       if (units == 1) {

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+
+#include "platform/icu_api.h"
 
 namespace TQ::Platform {
 namespace {
@@ -55,15 +58,17 @@ const char* ConverterName(uint32_t codePage) {
 }
 
 struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
+  // Converters exist only once the library is loaded.
+  void operator()(UConverter* c) const { IcuUc()->ucnv_close(c); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
 Converter OpenConverter(uint32_t codePage) {
   const char* name = ConverterName(codePage);
-  if (!name) return nullptr;
+  const IcuUcApi* icu = IcuUc();
+  if (!name || !icu) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(name, &status));
+  Converter converter(icu->ucnv_open(name, &status));
   if (U_FAILURE(status)) return nullptr;
   return converter;
 }
@@ -81,10 +86,98 @@ bool Decode(UConverter* converter, const char* bytes, size_t count, std::u16stri
   if (count >= static_cast<size_t>(INT32_MAX) - 1) return false;
   out.resize(count + 1);
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes,
-                                  static_cast<int32_t>(count), &status);
+  const int32_t n = IcuUc()->ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes,
+                                           static_cast<int32_t>(count), &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return false;
   out.resize(static_cast<size_t>(n));
+  return true;
+}
+
+// The conversions below give what the converter gives, on the inputs they accept. File names,
+// passwords and font names are mostly plain ASCII or UTF-8, so they are converted here and spare
+// the program the Unicode library.
+
+// Code pages that keep the ASCII range as it is.
+bool IsAsciiCompatible(uint32_t codePage) { return codePage == 0 || codePage == 1252 || codePage == 65001; }
+
+template <class Unit>
+bool IsAscii(const Unit* text, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i])) >= 0x80) return false;
+  return true;
+}
+
+// Well-formed UTF-8 decodes the same with or without the converter. False on anything
+// malformed (overlong forms, surrogates, values past U+10FFFF, cut sequences), which the converter
+// then substitutes as it does.
+bool DecodeWellFormedUtf8(const char* text, size_t count, std::u16string& out) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  out.clear();
+  out.reserve(count);
+  size_t i = 0;
+  while (i < count) {
+    const uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      ++i;
+      continue;
+    }
+    size_t length;
+    char32_t c;
+    char32_t least;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (count - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Well-formed UTF-16 (no lone surrogates) encodes to UTF-8 the same with or without the
+// converter. False on a lone surrogate, which the converter then substitutes.
+bool EncodeWellFormedUtf16(const char16_t* text, size_t count, std::string& out) {
+  out.clear();
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c > 0xDBFF || i + 1 >= count || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   return true;
 }
 
@@ -94,6 +187,11 @@ bool IsCodePageSupported(uint32_t codePage) { return OpenConverter(codePage) != 
 
 bool CodePageToUtf16(uint32_t codePage, const char* bytes, size_t count, std::u16string& out) {
   out.clear();
+  if (IsAsciiCompatible(codePage) && IsAscii(bytes, count)) {
+    out.assign(bytes, bytes + count);
+    return true;
+  }
+  if (codePage == 65001 && DecodeWellFormedUtf8(bytes, count, out)) return true;
   Converter converter = OpenConverter(codePage);
   if (!converter) return false;
   if (count == 0) return true;
@@ -120,22 +218,29 @@ bool CodePageToUtf16(uint32_t codePage, const char* bytes, size_t count, std::u1
 
 bool Utf16ToCodePage(uint32_t codePage, const char16_t* text, size_t count, std::string& out) {
   out.clear();
+  if (IsAsciiCompatible(codePage) && IsAscii(text, count)) {
+    out.assign(text, text + count);
+    return true;
+  }
+  if (codePage == 65001 && count <= static_cast<size_t>(INT32_MAX) && EncodeWellFormedUtf16(text, count, out))
+    return true;
   Converter converter = OpenConverter(codePage);
   if (!converter) return false;
   if (count == 0) return true;
   if (count > static_cast<size_t>(INT32_MAX)) return false;
+  const IcuUcApi& icu = *IcuUc();
   UErrorCode status = U_ZERO_ERROR;
   if (!IsUnicodeFamily(codePage)) {
-    ucnv_setSubstChars(converter.get(), "?", 1, &status);
+    icu.ucnv_setSubstChars(converter.get(), "?", 1, &status);
     status = U_ZERO_ERROR;
   }
   // The largest output the converter may produce, computed wide so that it cannot overflow.
-  const int64_t need = (static_cast<int64_t>(count) + 10) * ucnv_getMaxCharSize(converter.get());
+  const int64_t need = (static_cast<int64_t>(count) + 10) * icu.ucnv_getMaxCharSize(converter.get());
   if (need > INT32_MAX) return false;
   const int32_t capacity = static_cast<int32_t>(need);
   out.resize(static_cast<size_t>(capacity));
   const int32_t n =
-      ucnv_fromUChars(converter.get(), out.data(), capacity, text, static_cast<int32_t>(count), &status);
+      icu.ucnv_fromUChars(converter.get(), out.data(), capacity, text, static_cast<int32_t>(count), &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
     out.clear();
     return false;
@@ -145,15 +250,16 @@ bool Utf16ToCodePage(uint32_t codePage, const char16_t* text, size_t count, std:
 }
 
 uint32_t DetectCodePage(const char* bytes, size_t count) {
-  if (count == 0 || count > static_cast<size_t>(INT32_MAX)) return 0;
+  const IcuI18nApi* icu = IcuI18n();
+  if (count == 0 || count > static_cast<size_t>(INT32_MAX) || !icu) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  UCharsetDetector* detector = ucsdet_open(&status);
+  UCharsetDetector* detector = icu->ucsdet_open(&status);
   if (U_FAILURE(status)) return 0;
   uint32_t result = 0;
-  ucsdet_setText(detector, bytes, static_cast<int32_t>(count), &status);
-  const UCharsetMatch* match = U_SUCCESS(status) ? ucsdet_detect(detector, &status) : nullptr;
+  icu->ucsdet_setText(detector, bytes, static_cast<int32_t>(count), &status);
+  const UCharsetMatch* match = U_SUCCESS(status) ? icu->ucsdet_detect(detector, &status) : nullptr;
   if (match && U_SUCCESS(status)) {
-    const char* name = ucsdet_getName(match, &status);
+    const char* name = icu->ucsdet_getName(match, &status);
     if (name && U_SUCCESS(status))
       for (const CodePageName& entry : kDetected)
         if (std::strcmp(entry.name, name) == 0) {
@@ -161,7 +267,7 @@ uint32_t DetectCodePage(const char* bytes, size_t count) {
           break;
         }
   }
-  ucsdet_close(detector);
+  icu->ucsdet_close(detector);
   return result;
 }
 

@@ -1,12 +1,13 @@
 #include "platform/font_service.h"
 
 #include <fontconfig/fontconfig.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <cstring>
 #include <mutex>
+
+#include "platform/codepage.h"
+#include "platform/icu_api.h"
 
 namespace TQ::Platform {
 
@@ -32,15 +33,19 @@ FcConfig* Config() {
   return holder.config;
 }
 
+// Malformed sequences become U+FFFD both ways.
 std::u16string FromUtf8(const FcChar8* text) {
-  if (!text) return {};
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(reinterpret_cast<const char*>(text));
-  return std::u16string(wide.getBuffer(), static_cast<size_t>(wide.length()));
+  std::u16string wide;
+  if (text) {
+    const char* bytes = reinterpret_cast<const char*>(text);
+    CodePageToUtf16(65001, bytes, std::strlen(bytes), wide);
+  }
+  return wide;
 }
 
 std::string ToUtf8(const std::u16string& text) {
   std::string narrow;
-  icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(narrow);
+  Utf16ToCodePage(65001, text.data(), text.size(), narrow);
   return narrow;
 }
 
@@ -175,10 +180,24 @@ size_t CountCoveredUnits(const InstalledFace& face, const char16_t* text, size_t
 }
 
 int32_t CompareFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+  // Plain ASCII names (most font names) fold to the basic Latin small letters, as the Unicode
+  // library folds them; that also serves when the library cannot be loaded.
+  auto ascii = [](const char16_t* text, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+      if (text[i] >= 0x80) return false;
+    return true;
+  };
+  const IcuUcApi* icu = ascii(a, aLength) && ascii(b, bLength) ? nullptr : IcuUc();
+  if (!icu) {
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c; };
+    for (size_t i = 0; i < aLength && i < bLength; ++i)
+      if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+    return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
+  }
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t result = u_strCaseCompare(reinterpret_cast<const UChar*>(a), static_cast<int32_t>(aLength),
-                                          reinterpret_cast<const UChar*>(b), static_cast<int32_t>(bLength),
-                                          U_FOLD_CASE_DEFAULT, &status);
+  const int32_t result = icu->u_strCaseCompare(
+      reinterpret_cast<const UChar*>(a), static_cast<int32_t>(aLength), reinterpret_cast<const UChar*>(b),
+      static_cast<int32_t>(bLength), U_FOLD_CASE_DEFAULT, &status);
   return U_SUCCESS(status) ? result : 0;
 }
 

@@ -3,16 +3,52 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
 
 #include <climits>
 #include <memory>
-#include <mutex>
+
+#include "platform/icu_api.h"
+#include "platform/library_loader.h"
 
 namespace TQ::Platform {
 
 namespace {
+
+// The XML library, loaded on the first document read: most runs never parse XML.
+#define TQ_XML_FUNCTIONS(X)            \
+  X(xmlFree)                           \
+  X(xmlFreeParserInputBuffer)          \
+  X(xmlFreeTextReader)                 \
+  X(xmlInitParser)                     \
+  X(xmlNewIOInputStream)               \
+  X(xmlNodeListGetString)              \
+  X(xmlParserInputBufferCreateMem)     \
+  X(xmlReaderForIO)                    \
+  X(xmlReaderForMemory)                \
+  X(xmlSetExternalEntityLoader)        \
+  X(xmlStrdup)                         \
+  X(xmlTextReaderConstLocalName)       \
+  X(xmlTextReaderConstPrefix)          \
+  X(xmlTextReaderConstValue)           \
+  X(xmlTextReaderCurrentNode)          \
+  X(xmlTextReaderIsEmptyElement)       \
+  X(xmlTextReaderMoveToFirstAttribute) \
+  X(xmlTextReaderMoveToNextAttribute)  \
+  X(xmlTextReaderNodeType)             \
+  X(xmlTextReaderRead)                 \
+  X(xmlTextReaderSetStructuredErrorHandler)
+
+struct XmlApi {
+  // xmlFree is a variable holding the library's deallocator: this member points at it.
+#define TQ_XML_POINTER(name) decltype(&::name) name;
+  TQ_XML_FUNCTIONS(TQ_XML_POINTER)
+#undef TQ_XML_POINTER
+};
+
+const XmlApi* Xml();
+
+// Calls on a reader that was opened (or from the library itself), so the library is loaded.
+const XmlApi& Lib() { return *Xml(); }
 
 // The DTD source of the parse running on this thread; the library's entity loader is global.
 thread_local IXmlDtdSource* t_dtdSource = nullptr;
@@ -24,16 +60,16 @@ xmlParserInputPtr LoadExternal(const char* url, const char* id, xmlParserCtxtPtr
   if (!source || !ctxt) return nullptr;
   std::string bytes;
   if (!source->LoadDtd(id, url, bytes) || bytes.size() > INT_MAX) return nullptr;
-  xmlParserInputBufferPtr buffer =
-      xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+  xmlParserInputBufferPtr buffer = Lib().xmlParserInputBufferCreateMem(
+      bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
   if (!buffer) return nullptr;
-  xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+  xmlParserInputPtr input = Lib().xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
   if (!input) {
-    xmlFreeParserInputBuffer(buffer);
+    Lib().xmlFreeParserInputBuffer(buffer);
     return nullptr;
   }
   // Relative module names resolve against this.
-  if (url) input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+  if (url) input->filename = reinterpret_cast<char*>(Lib().xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
   return input;
 }
 
@@ -41,12 +77,22 @@ void RecordError(void* self, xmlErrorPtr error) {
   if (self && error) CXmlTextReader::SetLastErrorFromCallback(self, error->code ? error->code : -1);
 }
 
-void InitLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(LoadExternal);
-  });
+// Null when the library or one of its entry points cannot be found; nothing is read then.
+const XmlApi* Xml() {
+  static const XmlApi* api = []() -> const XmlApi* {
+    void* module = OpenLibrary("libxml2.so.2");
+    if (!module) return nullptr;
+    static XmlApi loaded{};
+    bool ok = true;
+#define TQ_XML_BIND(name) ok = ok && BindSymbol(module, #name, loaded.name);
+    TQ_XML_FUNCTIONS(TQ_XML_BIND)
+#undef TQ_XML_BIND
+    if (!ok) return nullptr;
+    loaded.xmlInitParser();
+    loaded.xmlSetExternalEntityLoader(LoadExternal);
+    return &loaded;
+  }();
+  return api;
 }
 
 // Sets the thread's DTD source for the duration of one call into the library.
@@ -66,7 +112,7 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 CXmlTextReader::~CXmlTextReader() { Close(); }
 
 void CXmlTextReader::Close() {
-  if (m_reader) xmlFreeTextReader(static_cast<xmlTextReaderPtr>(m_reader));
+  if (m_reader) Lib().xmlFreeTextReader(static_cast<xmlTextReaderPtr>(m_reader));
   m_reader = nullptr;
   m_dtdSource = nullptr;
 }
@@ -90,32 +136,32 @@ int ReadFromSource(void* context, char* buffer, int count) {
 }  // namespace
 
 bool CXmlTextReader::Open(const uint8_t* bytes, size_t count, bool loadDtd, IXmlDtdSource* dtdSource) {
-  InitLibrary();
   Close();
   m_lastError = 0;
+  if (!Xml()) return false;
   if (count > INT_MAX) return false;
   static const char empty = 0;
   const char* data = bytes ? reinterpret_cast<const char*>(bytes) : &empty;
   CSourceScope scope(dtdSource);
-  xmlTextReaderPtr reader =
-      xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr, ParseOptions(loadDtd, dtdSource));
+  xmlTextReaderPtr reader = Lib().xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr,
+                                                     ParseOptions(loadDtd, dtdSource));
   if (!reader) return false;
-  xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
+  Lib().xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
   m_reader = reader;
   m_dtdSource = dtdSource;
   return true;
 }
 
 bool CXmlTextReader::Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* dtdSource) {
-  InitLibrary();
   Close();
   m_lastError = 0;
+  if (!Xml()) return false;
   if (!source) return false;
   CSourceScope scope(dtdSource);
-  xmlTextReaderPtr reader =
-      xmlReaderForIO(ReadFromSource, nullptr, source, nullptr, nullptr, ParseOptions(loadDtd, dtdSource));
+  xmlTextReaderPtr reader = Lib().xmlReaderForIO(ReadFromSource, nullptr, source, nullptr, nullptr,
+                                                 ParseOptions(loadDtd, dtdSource));
   if (!reader) return false;
-  xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
+  Lib().xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);
   m_reader = reader;
   m_dtdSource = dtdSource;
   return true;
@@ -124,7 +170,7 @@ bool CXmlTextReader::Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* d
 int32_t CXmlTextReader::Read() {
   if (!m_reader) return -1;
   CSourceScope scope(m_dtdSource);
-  int result = xmlTextReaderRead(static_cast<xmlTextReaderPtr>(m_reader));
+  int result = Lib().xmlTextReaderRead(static_cast<xmlTextReaderPtr>(m_reader));
   if (result < 0 && !m_lastError) m_lastError = -1;
   return result > 0 ? 1 : result;
 }
@@ -137,37 +183,38 @@ int32_t CXmlTextReader::Read(XmlReaderNode& type) {
 
 XmlReaderNode CXmlTextReader::GetNodeType() {
   if (!m_reader) return XmlReaderNode::None;
-  return static_cast<XmlReaderNode>(xmlTextReaderNodeType(static_cast<xmlTextReaderPtr>(m_reader)));
+  return static_cast<XmlReaderNode>(Lib().xmlTextReaderNodeType(static_cast<xmlTextReaderPtr>(m_reader)));
 }
 
 const char* CXmlTextReader::GetPrefix() {
-  return m_reader ? Chars(xmlTextReaderConstPrefix(static_cast<xmlTextReaderPtr>(m_reader))) : nullptr;
+  return m_reader ? Chars(Lib().xmlTextReaderConstPrefix(static_cast<xmlTextReaderPtr>(m_reader))) : nullptr;
 }
 
 const char* CXmlTextReader::GetLocalName() {
-  return m_reader ? Chars(xmlTextReaderConstLocalName(static_cast<xmlTextReaderPtr>(m_reader))) : nullptr;
+  return m_reader ? Chars(Lib().xmlTextReaderConstLocalName(static_cast<xmlTextReaderPtr>(m_reader)))
+                  : nullptr;
 }
 
 const char* CXmlTextReader::GetValue() {
-  return m_reader ? Chars(xmlTextReaderConstValue(static_cast<xmlTextReaderPtr>(m_reader))) : nullptr;
+  return m_reader ? Chars(Lib().xmlTextReaderConstValue(static_cast<xmlTextReaderPtr>(m_reader))) : nullptr;
 }
 
 bool CXmlTextReader::IsEmptyElement() {
-  return m_reader && xmlTextReaderIsEmptyElement(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
+  return m_reader && Lib().xmlTextReaderIsEmptyElement(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
 }
 
 bool CXmlTextReader::MoveToFirstAttribute() {
-  return m_reader && xmlTextReaderMoveToFirstAttribute(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
+  return m_reader && Lib().xmlTextReaderMoveToFirstAttribute(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
 }
 
 bool CXmlTextReader::MoveToNextAttribute() {
-  return m_reader && xmlTextReaderMoveToNextAttribute(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
+  return m_reader && Lib().xmlTextReaderMoveToNextAttribute(static_cast<xmlTextReaderPtr>(m_reader)) == 1;
 }
 
 void CXmlTextReader::GetElementName(const char*& prefix, const char*& localName) {
   prefix = localName = nullptr;
   if (!m_reader) return;
-  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  xmlNodePtr node = Lib().xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
   if (!node || node->type != XML_ELEMENT_NODE) return;
   if (node->ns) prefix = Chars(node->ns->prefix);
   localName = Chars(node->name);
@@ -175,7 +222,7 @@ void CXmlTextReader::GetElementName(const char*& prefix, const char*& localName)
 
 void CXmlTextReader::VisitAttributes(IXmlAttributeVisitor& visitor) {
   if (!m_reader) return;
-  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  xmlNodePtr node = Lib().xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
   if (!node || node->type != XML_ELEMENT_NODE) return;
   auto text = [](const xmlChar* value) { return value ? Chars(value) : ""; };
   for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
@@ -192,22 +239,22 @@ void CXmlTextReader::VisitAttributes(IXmlAttributeVisitor& visitor) {
       visitor.OnAttribute(prefix, Chars(attribute->name), text(child ? child->content : nullptr));
       continue;
     }
-    std::unique_ptr<xmlChar, void (*)(void*)> value(xmlNodeListGetString(node->doc, child, 1),
-                                                    [](void* p) { xmlFree(p); });
+    std::unique_ptr<xmlChar, void (*)(void*)> value(Lib().xmlNodeListGetString(node->doc, child, 1),
+                                                    [](void* p) { (*Lib().xmlFree)(p); });
     visitor.OnAttribute(prefix, Chars(attribute->name), text(value.get()));
   }
 }
 
 const char* CXmlTextReader::GetPublicId() {
   if (!m_reader) return nullptr;
-  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  xmlNodePtr node = Lib().xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
   if (!node || node->type != XML_DTD_NODE) return nullptr;
   return Chars(reinterpret_cast<xmlDtdPtr>(node)->ExternalID);
 }
 
 const char* CXmlTextReader::GetSystemId() {
   if (!m_reader) return nullptr;
-  xmlNodePtr node = xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
+  xmlNodePtr node = Lib().xmlTextReaderCurrentNode(static_cast<xmlTextReaderPtr>(m_reader));
   if (!node || node->type != XML_DTD_NODE) return nullptr;
   return Chars(reinterpret_cast<xmlDtdPtr>(node)->SystemID);
 }
@@ -215,19 +262,21 @@ const char* CXmlTextReader::GetSystemId() {
 bool EncodeXmlCharset(const char* charset, const char16_t* text, size_t count, std::string& out) {
   out.clear();
   if (!charset || count > INT32_MAX) return false;
+  const IcuUcApi* icu = IcuUc();
+  if (!icu) return false;
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open(charset, &status);
+  UConverter* converter = icu->ucnv_open(charset, &status);
   if (U_FAILURE(status) || !converter) return false;
   // A character without a code stops the conversion instead of becoming a substitute.
-  ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  icu->ucnv_setFromUCallBack(converter, icu->UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   const auto* source = reinterpret_cast<const UChar*>(text);
-  int32_t needed = ucnv_fromUChars(converter, nullptr, 0, source, static_cast<int32_t>(count), &status);
+  int32_t needed = icu->ucnv_fromUChars(converter, nullptr, 0, source, static_cast<int32_t>(count), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) status = U_ZERO_ERROR;
   if (U_SUCCESS(status) && needed > 0) {
     out.resize(static_cast<size_t>(needed));
-    ucnv_fromUChars(converter, out.data(), needed, source, static_cast<int32_t>(count), &status);
+    icu->ucnv_fromUChars(converter, out.data(), needed, source, static_cast<int32_t>(count), &status);
   }
-  ucnv_close(converter);
+  icu->ucnv_close(converter);
   if (U_FAILURE(status)) {
     out.clear();
     return false;

@@ -1,6 +1,6 @@
 #include "engine/foundation/byte_buffer.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include <cstring>
 #include <utility>
@@ -19,7 +19,8 @@ bool Inside(const void* p, const uint8_t* block, uint32_t size) {
 }  // namespace
 
 void SecureWipe(void* data, size_t size) noexcept {
-  if (data && size) OPENSSL_cleanse(data, size);
+  // Unlike memset, never dropped as a dead store.
+  if (data && size) explicit_bzero(data, size);
 }
 
 template <class S>

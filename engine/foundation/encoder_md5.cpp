@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include "engine/foundation/byte_buffer.h"
+#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
 
 namespace TQ {
@@ -13,25 +14,28 @@ EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
 }  // namespace
 
 CEncoderMD5::CEncoderMD5() {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  EVP_MD_CTX* ctx = ssl.EVP_MD_CTX_new();
   if (!ctx) ThrowEngineError(ErrorOutOfMemory);
-  if (EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) {
-    EVP_MD_CTX_free(ctx);
+  if (ssl.EVP_DigestInit_ex(ctx, ssl.EVP_md5(), nullptr) != 1) {
+    ssl.EVP_MD_CTX_free(ctx);
     ThrowEngineError(ErrorCryptoEngine);
   }
   m_context = ctx;
 }
 
-CEncoderMD5::~CEncoderMD5() { EVP_MD_CTX_free(Ctx(m_context)); }
+// A constructed encoder has loaded the library.
+CEncoderMD5::~CEncoderMD5() { Platform::Crypto()->EVP_MD_CTX_free(Ctx(m_context)); }
 
 void CEncoderMD5::Init() {
-  if (EVP_DigestInit_ex(Ctx(m_context), EVP_md5(), nullptr) != 1) ThrowEngineError(ErrorCryptoEngine);
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  if (ssl.EVP_DigestInit_ex(Ctx(m_context), ssl.EVP_md5(), nullptr) != 1) ThrowEngineError(ErrorCryptoEngine);
 }
 
 void CEncoderMD5::Update(const void* data, size_t count) {
   if (count == 0) return;
   if (!data) ThrowEngineError(ErrorInvalidParam);
-  if (EVP_DigestUpdate(Ctx(m_context), data, count) != 1) ThrowEngineError(ErrorCryptoEngine);
+  if (CryptoLibrary().EVP_DigestUpdate(Ctx(m_context), data, count) != 1) ThrowEngineError(ErrorCryptoEngine);
 }
 
 void CEncoderMD5::UpdateString(const AString& text) { Update(text.data(), text.size()); }
@@ -44,7 +48,7 @@ void CEncoderMD5::UpdateBuffer(const tq_array<uint8_t>& bytes) {
 
 void CEncoderMD5::FinishInto(uint8_t* digest) {
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(Ctx(m_context), digest, &length) != 1 || length != 16)
+  if (CryptoLibrary().EVP_DigestFinal_ex(Ctx(m_context), digest, &length) != 1 || length != 16)
     ThrowEngineError(ErrorCryptoEngine);
   Init();
 }

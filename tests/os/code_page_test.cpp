@@ -113,6 +113,49 @@ TEST(CodePageTest, EncodingReplacesWhatTheCodePageLacksAndRefusesUtf16Targets) {
   EXPECT_EQ(Tools().WideToMultiByte(u"abc", -1, 65001), AString("abc"));
 }
 
+// UTF-8 and plain ASCII convert without the converter where the result is certain; malformed
+// input still gets the converter's substitutes, one per maximal ill-formed part.
+TEST(CodePageTest, Utf8AndAsciiConvertAsTheConverterDoes) {
+  struct Case {
+    uint32_t codePage;
+    std::string bytes;
+    WString text;
+  };
+  const Case decoded[] = {
+      {65001, "plain \x01\x1A\x7F", Wide(u"plain \u0001\u001A\u007F")},
+      {1252, "plain \x1A", Wide(u"plain \u001A")},
+      {65001, "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", Wide(u"\u0080\u07FF\u0800\uFFFF")},
+      {65001, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", Wide(u"\U00010000\U0010FFFF")},
+      {65001, std::string("a\0b", 3), WString(u"a\0b", 3)},
+      {65001, "\xC0\x80", Wide(u"\uFFFD\uFFFD")},                      // overlong
+      {65001, "\xE0\x80\x80", Wide(u"\uFFFD\uFFFD\uFFFD")},            // overlong
+      {65001, "\xED\xA0\x80", Wide(u"\uFFFD\uFFFD\uFFFD")},            // a surrogate
+      {65001, "\xF4\x90\x80\x80", Wide(u"\uFFFD\uFFFD\uFFFD\uFFFD")},  // past U+10FFFF
+      {65001, "\xF5\x80", Wide(u"\uFFFD\uFFFD")},
+      {65001, "\x80", Wide(u"\uFFFD")},
+      {65001, "\xE4\xB8\x41", Wide(u"\uFFFDA")},   // cut short by a new character
+      {65001, "a\xF0\x9F\x98", Wide(u"a\uFFFD")},  // cut short by the end
+  };
+  for (const Case& c : decoded) {
+    SCOPED_TRACE(testing::Message() << "code page " << c.codePage << ", " << c.bytes.size() << " bytes");
+    EXPECT_EQ(Decode(c.bytes, c.codePage), c.text);
+  }
+  const Case encoded[] = {
+      {1252, "plain \x1A", Wide(u"plain \u001A")},
+      {65001, "\xC2\x80\xEF\xBF\xBF\xF0\x9F\x98\x80", Wide(u"\u0080\uFFFF\U0001F600")},
+      {65001,
+       "a\xEF\xBF\xBD"
+       "b",
+       Wide(u"a\xD800"
+            u"b")},  // a lone surrogate
+      {65001, "a\xEF\xBF\xBD", Wide(u"a\xDE00")},
+  };
+  for (const Case& c : encoded) {
+    SCOPED_TRACE(testing::Message() << "code page " << c.codePage << ", " << c.bytes.size() << " bytes");
+    EXPECT_EQ(Encode(c.text, c.codePage), AString(c.bytes.data(), c.bytes.size()));
+  }
+}
+
 std::string Repeat(const std::string& text, size_t minimum) {
   std::string result;
   while (result.size() < minimum) result += text;

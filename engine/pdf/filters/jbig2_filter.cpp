@@ -11,6 +11,7 @@
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/image_output.h"
+#include "platform/library_loader.h"
 
 // The library's header defines `inline` away for old C compilers; it comes last, and the
 // keyword is given back to C++ after it.
@@ -25,6 +26,40 @@ namespace TQ {
 namespace Filters {
 
 namespace {
+
+// The decoder library, loaded on the first JBIG2 image: few files have one, and every run would
+// pay for loading it at start.
+#define TQ_JBIG2_FUNCTIONS(X) \
+  X(jbig2_complete_page)      \
+  X(jbig2_ctx_free)           \
+  X(jbig2_ctx_new_imp)        \
+  X(jbig2_data_in)            \
+  X(jbig2_global_ctx_free)    \
+  X(jbig2_make_global_ctx)    \
+  X(jbig2_page_out)           \
+  X(jbig2_release_page)
+
+struct Jbig2Api {
+#define TQ_JBIG2_POINTER(name) decltype(&::name) name;
+  TQ_JBIG2_FUNCTIONS(TQ_JBIG2_POINTER)
+#undef TQ_JBIG2_POINTER
+};
+
+// ErrorNotImplemented when the library or one of its entry points cannot be found.
+const Jbig2Api& Jbig2() {
+  static const Jbig2Api* api = []() -> const Jbig2Api* {
+    void* module = Platform::OpenLibrary("libjbig2dec.so.0");
+    if (!module) return nullptr;
+    static Jbig2Api loaded{};
+    bool ok = true;
+#define TQ_JBIG2_BIND(name) ok = ok && Platform::BindSymbol(module, #name, loaded.name);
+    TQ_JBIG2_FUNCTIONS(TQ_JBIG2_BIND)
+#undef TQ_JBIG2_BIND
+    return ok ? &loaded : nullptr;
+  }();
+  if (!api) ThrowEngineError(ErrorNotImplemented);
+  return *api;
+}
 
 // Room that the decoder needs beside the page itself: symbol and pattern dictionaries, region
 // bitmaps, the arithmetic decoder's contexts. The page's own size shows only once its
@@ -200,9 +235,9 @@ struct Contexts {
   Contexts& operator=(const Contexts&) = delete;
   ~Contexts() {
     if (memory->Stopped()) return;
-    if (image) jbig2_release_page(page, image);
-    if (page) jbig2_ctx_free(page);
-    if (global) jbig2_global_ctx_free(global);
+    if (image) Jbig2().jbig2_release_page(page, image);
+    if (page) Jbig2().jbig2_ctx_free(page);
+    if (global) Jbig2().jbig2_global_ctx_free(global);
   }
 };
 
@@ -218,9 +253,16 @@ bool Feed(CDecoderMemory& memory, Jbig2Ctx* ctx, IStream* stream) {
     const uint32_t n = stream->Read(buffer.Data(), buffer.Capacity());
     if (n == 0) return true;
     int result = 0;
-    if (!memory.Guard([&] { result = jbig2_data_in(ctx, buffer.Data(), n); })) return false;
+    if (!memory.Guard([&] { result = Jbig2().jbig2_data_in(ctx, buffer.Data(), n); })) return false;
     if (result < 0) return true;
   }
+}
+
+// A decoding context over `memory` (the library's jbig2_ctx_new, which hands its version along).
+Jbig2Ctx* NewContext(CDecoderMemory& memory, Jbig2GlobalCtx* global) {
+  return Jbig2().jbig2_ctx_new_imp(memory.Allocator(), JBIG2_OPTIONS_EMBEDDED, global,
+                                   CDecoderMemory::OnMessage, &memory, JBIG2_VERSION_MAJOR,
+                                   JBIG2_VERSION_MINOR);
 }
 
 }  // namespace
@@ -246,24 +288,22 @@ void CJbig2Filter::Decode(IStream* in, IStream* out) {
   CDecoderMemory memory(cap, kBaseMessages + std::min<uint64_t>(inputBytes, UINT32_MAX) * kMessagesPerByte);
   Contexts contexts;
   contexts.memory = &memory;
-  contexts.page =
-      jbig2_ctx_new(memory.Allocator(), JBIG2_OPTIONS_EMBEDDED, nullptr, CDecoderMemory::OnMessage, &memory);
+  contexts.page = NewContext(memory, nullptr);
   if (!contexts.page) ThrowEngineError(ErrorOutOfMemory);
   bool finished = true;
   if (globals) {
     finished = Feed(memory, contexts.page, globals.Get());
     if (finished) {
-      contexts.global = jbig2_make_global_ctx(contexts.page);
-      contexts.page = jbig2_ctx_new(memory.Allocator(), JBIG2_OPTIONS_EMBEDDED, contexts.global,
-                                    CDecoderMemory::OnMessage, &memory);
+      contexts.global = Jbig2().jbig2_make_global_ctx(contexts.page);
+      contexts.page = NewContext(memory, contexts.global);
       if (!contexts.page) ThrowEngineError(ErrorOutOfMemory);
     }
   }
   if (finished) finished = Feed(memory, contexts.page, in);
-  if (finished) finished = memory.Guard([&] { jbig2_complete_page(contexts.page); });
+  if (finished) finished = memory.Guard([&] { Jbig2().jbig2_complete_page(contexts.page); });
   // A decoder that had to be stopped holds no page worth having.
   if (!finished) ThrowEngineError(ErrorInvalidFormat);
-  contexts.image = jbig2_page_out(contexts.page);
+  contexts.image = Jbig2().jbig2_page_out(contexts.page);
   if (memory.Refused()) ThrowEngineError(ErrorOutOfMemory);
   Jbig2Image* image = contexts.image;
   if (!image || !image->data) return;

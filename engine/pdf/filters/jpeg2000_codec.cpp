@@ -10,11 +10,64 @@
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/image_output.h"
+#include "platform/library_loader.h"
 
 namespace TQ {
 namespace Filters {
 
 namespace {
+
+// The codec library, loaded on the first JPEG 2000 image: few files have one, and every run would
+// pay for loading it at start.
+#define TQ_OPENJPEG_FUNCTIONS(X)        \
+  X(opj_create_compress)                \
+  X(opj_create_decompress)              \
+  X(opj_decode)                         \
+  X(opj_destroy_codec)                  \
+  X(opj_encode)                         \
+  X(opj_end_compress)                   \
+  X(opj_end_decompress)                 \
+  X(opj_image_create)                   \
+  X(opj_image_destroy)                  \
+  X(opj_read_header)                    \
+  X(opj_set_default_decoder_parameters) \
+  X(opj_set_default_encoder_parameters) \
+  X(opj_set_error_handler)              \
+  X(opj_set_info_handler)               \
+  X(opj_set_warning_handler)            \
+  X(opj_setup_decoder)                  \
+  X(opj_setup_encoder)                  \
+  X(opj_start_compress)                 \
+  X(opj_stream_create)                  \
+  X(opj_stream_destroy)                 \
+  X(opj_stream_set_read_function)       \
+  X(opj_stream_set_seek_function)       \
+  X(opj_stream_set_skip_function)       \
+  X(opj_stream_set_user_data)           \
+  X(opj_stream_set_user_data_length)    \
+  X(opj_stream_set_write_function)
+
+struct OpenJpegApi {
+#define TQ_OPENJPEG_POINTER(name) decltype(&::name) name;
+  TQ_OPENJPEG_FUNCTIONS(TQ_OPENJPEG_POINTER)
+#undef TQ_OPENJPEG_POINTER
+};
+
+// ErrorNotImplemented when the library or one of its entry points cannot be found.
+const OpenJpegApi& OpenJpeg() {
+  static const OpenJpegApi* api = []() -> const OpenJpegApi* {
+    void* module = Platform::OpenLibrary("libopenjp2.so.7");
+    if (!module) return nullptr;
+    static OpenJpegApi loaded{};
+    bool ok = true;
+#define TQ_OPENJPEG_BIND(name) ok = ok && Platform::BindSymbol(module, #name, loaded.name);
+    TQ_OPENJPEG_FUNCTIONS(TQ_OPENJPEG_BIND)
+#undef TQ_OPENJPEG_BIND
+    return ok ? &loaded : nullptr;
+  }();
+  if (!api) ThrowEngineError(ErrorNotImplemented);
+  return *api;
+}
 
 const uint8_t kJp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 const uint8_t kJp2Magic[4] = {0x0D, 0x0A, 0x87, 0x0A};
@@ -120,9 +173,9 @@ struct CodecHolder {
   CodecHolder(const CodecHolder&) = delete;
   CodecHolder& operator=(const CodecHolder&) = delete;
   ~CodecHolder() {
-    if (image) opj_image_destroy(image);
-    if (codec) opj_destroy_codec(codec);
-    if (stream) opj_stream_destroy(stream);
+    if (image) OpenJpeg().opj_image_destroy(image);
+    if (codec) OpenJpeg().opj_destroy_codec(codec);
+    if (stream) OpenJpeg().opj_stream_destroy(stream);
   }
 
   void Open(IStream* s, bool writing) {
@@ -131,23 +184,23 @@ struct CodecHolder {
     const uint64_t size = s->GetSize();
     const uint64_t chunk =
         writing ? StandardChunkSize() : std::max<uint64_t>(1, std::min<uint64_t>(StandardChunkSize(), size));
-    stream = opj_stream_create(static_cast<OPJ_SIZE_T>(chunk), writing ? OPJ_FALSE : OPJ_TRUE);
+    stream = OpenJpeg().opj_stream_create(static_cast<OPJ_SIZE_T>(chunk), writing ? OPJ_FALSE : OPJ_TRUE);
     if (!stream) ThrowEngineError(ErrorOutOfMemory);
-    opj_stream_set_user_data(stream, &context, nullptr);
+    OpenJpeg().opj_stream_set_user_data(stream, &context, nullptr);
     if (!writing) {
-      opj_stream_set_user_data_length(stream, size);
-      opj_stream_set_read_function(stream, ReadStream);
+      OpenJpeg().opj_stream_set_user_data_length(stream, size);
+      OpenJpeg().opj_stream_set_read_function(stream, ReadStream);
     } else {
-      opj_stream_set_write_function(stream, WriteStream);
+      OpenJpeg().opj_stream_set_write_function(stream, WriteStream);
     }
-    opj_stream_set_skip_function(stream, SkipStream);
-    opj_stream_set_seek_function(stream, SeekStream);
+    OpenJpeg().opj_stream_set_skip_function(stream, SkipStream);
+    OpenJpeg().opj_stream_set_seek_function(stream, SeekStream);
   }
 
   void Quiet() {
-    opj_set_info_handler(codec, Silent, nullptr);
-    opj_set_warning_handler(codec, Silent, nullptr);
-    opj_set_error_handler(codec, Silent, nullptr);
+    OpenJpeg().opj_set_info_handler(codec, Silent, nullptr);
+    OpenJpeg().opj_set_warning_handler(codec, Silent, nullptr);
+    OpenJpeg().opj_set_error_handler(codec, Silent, nullptr);
   }
 
   // A failed library call: the stream's own error when it had one, else `code`.
@@ -253,14 +306,14 @@ uint32_t PaletteChannels(IStream* in) {
 void OpenDecoder(CodecHolder& holder, IStream* in, bool keepIndices = false) {
   const OPJ_CODEC_FORMAT format = DetectFormat(in);
   holder.Open(in, false);
-  holder.codec = opj_create_decompress(format);
+  holder.codec = OpenJpeg().opj_create_decompress(format);
   if (!holder.codec) ThrowEngineError(ErrorOutOfMemory);
   holder.Quiet();
   opj_dparameters_t parameters;
-  opj_set_default_decoder_parameters(&parameters);
+  OpenJpeg().opj_set_default_decoder_parameters(&parameters);
   if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
-  if (!opj_setup_decoder(holder.codec, &parameters)) holder.Fail(ErrorInvalidFormat);
-  if (!opj_read_header(holder.stream, holder.codec, &holder.image) || !holder.image) {
+  if (!OpenJpeg().opj_setup_decoder(holder.codec, &parameters)) holder.Fail(ErrorInvalidFormat);
+  if (!OpenJpeg().opj_read_header(holder.stream, holder.codec, &holder.image) || !holder.image) {
     holder.Fail(ErrorInvalidFormat);
   }
 }
@@ -435,7 +488,8 @@ void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_
   CheckImageSize(width, height, expected, knownWidth, knownHeight);
   if (LibrarySampleBytes(image, paletteChannels) > GetDecodeLimit()) ThrowEngineError(ErrorOutOfMemory);
 
-  if (!opj_decode(holder.codec, holder.stream, image) || !opj_end_decompress(holder.codec, holder.stream)) {
+  if (!OpenJpeg().opj_decode(holder.codec, holder.stream, image) ||
+      !OpenJpeg().opj_end_decompress(holder.codec, holder.stream)) {
     holder.Fail(ErrorInvalidFormat);
   }
   // A palette or channel definitions may have changed the components.
@@ -471,7 +525,7 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
   if (in->GetSize() != total) ThrowEngineError(ErrorInvalidFormat);
 
   opj_cparameters_t parameters;
-  opj_set_default_encoder_parameters(&parameters);
+  OpenJpeg().opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_mct = params.Gray ? 0 : 1;
   // The library refuses more resolution levels than the image has halvings; small images get
   // fewer levels instead of failing.
@@ -498,7 +552,8 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
     componentParams[c].sgnd = 0;
   }
   CodecHolder holder;
-  holder.image = opj_image_create(planes, componentParams, params.Gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+  holder.image =
+      OpenJpeg().opj_image_create(planes, componentParams, params.Gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
   if (!holder.image) ThrowEngineError(ErrorOutOfMemory);
   opj_image_t* image = holder.image;
   image->x0 = 0;
@@ -525,15 +580,16 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
     }
   }
 
-  holder.codec = opj_create_compress(OPJ_CODEC_JP2);
+  holder.codec = OpenJpeg().opj_create_compress(OPJ_CODEC_JP2);
   if (!holder.codec) ThrowEngineError(ErrorOutOfMemory);
   holder.Quiet();
-  if (!opj_setup_encoder(holder.codec, &parameters, image)) holder.Fail(ErrorLibrary);
+  if (!OpenJpeg().opj_setup_encoder(holder.codec, &parameters, image)) holder.Fail(ErrorLibrary);
   out->Rewind();
   out->SetSize(0);
   holder.Open(out, true);
-  if (!opj_start_compress(holder.codec, image, holder.stream) || !opj_encode(holder.codec, holder.stream) ||
-      !opj_end_compress(holder.codec, holder.stream)) {
+  if (!OpenJpeg().opj_start_compress(holder.codec, image, holder.stream) ||
+      !OpenJpeg().opj_encode(holder.codec, holder.stream) ||
+      !OpenJpeg().opj_end_compress(holder.codec, holder.stream)) {
     holder.Fail(ErrorLibrary);
   }
 }

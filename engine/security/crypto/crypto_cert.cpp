@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 
+#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 #include "engine/os/system_tools.h"
@@ -17,28 +18,29 @@ namespace TQ {
 namespace {
 
 struct CertFree {
-  void operator()(X509* x) const { X509_free(x); }
+  void operator()(X509* x) const { Platform::Crypto()->X509_free(x); }
 };
 
 // The parsed certificate; ErrorInvalidUse when the bytes are not one.
 std::unique_ptr<X509, CertFree> Parse(const ByteBuffer& der) {
   if (der.IsEmpty() || der.Size() > static_cast<uint32_t>(LONG_MAX)) ThrowEngineError(ErrorInvalidUse);
   const unsigned char* p = der.Data();
-  std::unique_ptr<X509, CertFree> cert(d2i_X509(nullptr, &p, static_cast<long>(der.Size())));
+  std::unique_ptr<X509, CertFree> cert(CryptoLibrary().d2i_X509(nullptr, &p, static_cast<long>(der.Size())));
   if (!cert) ThrowEngineError(ErrorInvalidUse);
   return cert;
 }
 
 // The UTF-16 value of the first attribute of the kind in the name; empty when there is none.
 WString AttributeText(const X509_NAME* name, int nid) {
-  const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  const int index = ssl.X509_NAME_get_index_by_NID(name, nid, -1);
   if (index < 0) return {};
-  const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+  const ASN1_STRING* value = ssl.X509_NAME_ENTRY_get_data(ssl.X509_NAME_get_entry(name, index));
   unsigned char* utf8 = nullptr;
-  const int length = ASN1_STRING_to_UTF8(&utf8, value);
+  const int length = ssl.ASN1_STRING_to_UTF8(&utf8, value);
   if (length < 0) return {};
   WString text = OS::CSystemTools::Instance()->MultiByteToWide(utf8, length, OS::CodePageUtf8);
-  OPENSSL_free(utf8);
+  ssl.CRYPTO_free(utf8, __FILE__, __LINE__);
   return text;
 }
 
@@ -67,7 +69,7 @@ void CCryptoCert::LoadEncoded(IStream* stream) {
 ISmartPtr<IStr> CCryptoCert::GetSubjectName() {
   if (m_backend != CryptoBackendSoftware) ThrowEngineError(ErrorInvalidUse);
   const std::unique_ptr<X509, CertFree> cert = Parse(m_encoded);
-  const X509_NAME* subject = X509_get_subject_name(cert.get());
+  const X509_NAME* subject = CryptoLibrary().X509_get_subject_name(cert.get());
   if (!subject) ThrowEngineError(ErrorInvalidUse);
   // The attribute values are read whole, so a value holding "/" or a long one stays intact.
   for (const int nid :
@@ -82,8 +84,9 @@ bool CCryptoCert::IsValidNow() {
   if (m_backend != CryptoBackendSoftware) ThrowEngineError(ErrorInvalidUse);
   const std::unique_ptr<X509, CertFree> cert = Parse(m_encoded);
   // Certificate times are UTC and compare with the current UTC time.
-  const int notBefore = X509_cmp_current_time(X509_get0_notBefore(cert.get()));
-  const int notAfter = X509_cmp_current_time(X509_get0_notAfter(cert.get()));
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  const int notBefore = ssl.X509_cmp_current_time(ssl.X509_get0_notBefore(cert.get()));
+  const int notAfter = ssl.X509_cmp_current_time(ssl.X509_get0_notAfter(cert.get()));
   if (notBefore == 0 || notAfter == 0) ThrowEngineError(ErrorInvalidUse);  // unreadable times
   return notBefore < 0 && notAfter > 0;
 }

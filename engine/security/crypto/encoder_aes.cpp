@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/foundation/byte_buffer.h"
+#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 #include "engine/os/system_tools.h"
@@ -18,19 +19,21 @@ namespace {
 constexpr uint32_t kBlock = 16;
 
 struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  // Only contexts the loaded library made are freed.
+  void operator()(EVP_CIPHER_CTX* ctx) const { Platform::Crypto()->EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 const EVP_CIPHER* CipherOf(uint32_t keySize, int32_t mode) {
   const bool cbc = mode == AesModeCBC;
+  const Platform::CryptoApi& ssl = CryptoLibrary();
   switch (keySize) {
     case 16:
-      return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
+      return cbc ? ssl.EVP_aes_128_cbc() : ssl.EVP_aes_128_ecb();
     case 24:
-      return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
+      return cbc ? ssl.EVP_aes_192_cbc() : ssl.EVP_aes_192_ecb();
     case 32:
-      return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
+      return cbc ? ssl.EVP_aes_256_cbc() : ssl.EVP_aes_256_ecb();
     default:
       // AES has no other key sizes.
       ThrowEngineError(ErrorInvalidParam);
@@ -41,25 +44,26 @@ const EVP_CIPHER* CipherOf(uint32_t keySize, int32_t mode) {
 // encrypting.
 CipherCtx NewContext(const ByteBuffer& key, int32_t mode, bool encrypt, const uint8_t* iv, bool padding) {
   const EVP_CIPHER* cipher = CipherOf(key.Size(), mode);
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  CipherCtx ctx(ssl.EVP_CIPHER_CTX_new());
   if (!ctx) ThrowEngineError(ErrorOutOfMemory);
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.Data(), mode == AesModeCBC ? iv : nullptr,
-                        encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) != 1)
+  if (ssl.EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.Data(), mode == AesModeCBC ? iv : nullptr,
+                            encrypt ? 1 : 0) != 1 ||
+      ssl.EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) != 1)
     ThrowEngineError(ErrorCryptoEngine);
   return ctx;
 }
 
 int Update(EVP_CIPHER_CTX* ctx, uint8_t* out, const uint8_t* in, uint32_t count) {
   int produced = 0;
-  if (count && EVP_CipherUpdate(ctx, out, &produced, in, static_cast<int>(count)) != 1)
+  if (count && CryptoLibrary().EVP_CipherUpdate(ctx, out, &produced, in, static_cast<int>(count)) != 1)
     ThrowEngineError(ErrorCryptoEngine);
   return produced;
 }
 
 int Finish(EVP_CIPHER_CTX* ctx, uint8_t* out) {
   int produced = 0;
-  if (EVP_CipherFinal_ex(ctx, out, &produced) != 1) ThrowEngineError(ErrorCryptoEngine);
+  if (CryptoLibrary().EVP_CipherFinal_ex(ctx, out, &produced) != 1) ThrowEngineError(ErrorCryptoEngine);
   return produced;
 }
 

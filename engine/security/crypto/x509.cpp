@@ -6,6 +6,8 @@
 #include <climits>
 #include <memory>
 
+#include "engine/foundation/crypto_library.h"
+
 namespace TQ {
 namespace Encoders {
 
@@ -14,25 +16,29 @@ namespace {
 X509* Cert(void* p) { return static_cast<X509*>(p); }
 
 struct StoreFree {
-  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+  void operator()(X509_STORE* s) const { Platform::Crypto()->X509_STORE_free(s); }
 };
 struct StoreCtxFree {
-  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
+  void operator()(X509_STORE_CTX* c) const { Platform::Crypto()->X509_STORE_CTX_free(c); }
 };
 
 }  // namespace
 
-CX509::~CX509() { X509_free(Cert(m_cert)); }
+// Only a loaded library makes certificates.
+CX509::~CX509() {
+  if (m_cert) Platform::Crypto()->X509_free(Cert(m_cert));
+}
 
 bool CX509::LoadDer(const void* data, size_t size) {
-  X509_free(Cert(m_cert));
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  ssl.X509_free(Cert(m_cert));
   m_cert = nullptr;
   if (!data || size == 0 || size > static_cast<size_t>(LONG_MAX)) return false;
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(size));
+  X509* cert = ssl.d2i_X509(nullptr, &p, static_cast<long>(size));
   // Trailing bytes mean the data is not one certificate.
   if (cert && p != static_cast<const unsigned char*>(data) + size) {
-    X509_free(cert);
+    ssl.X509_free(cert);
     cert = nullptr;
   }
   m_cert = cert;
@@ -41,22 +47,23 @@ bool CX509::LoadDer(const void* data, size_t size) {
 
 bool CX509::Equals(const CX509& other) const {
   if (!m_cert || !other.m_cert) return false;
-  return X509_cmp(Cert(m_cert), Cert(other.m_cert)) == 0;
+  return Platform::Crypto()->X509_cmp(Cert(m_cert), Cert(other.m_cert)) == 0;
 }
 
 bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted) const {
   if (!m_cert) return false;
-  std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-  std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
+  const Platform::CryptoApi& ssl = *Platform::Crypto();
+  std::unique_ptr<X509_STORE, StoreFree> store(ssl.X509_STORE_new());
+  std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(ssl.X509_STORE_CTX_new());
   if (!store || !ctx) return false;
   for (const CX509* anchor : trusted) {
     // Adding a certificate twice is harmless: the store reports it and keeps one.
-    if (anchor && anchor->m_cert) X509_STORE_add_cert(store.get(), Cert(anchor->m_cert));
+    if (anchor && anchor->m_cert) ssl.X509_STORE_add_cert(store.get(), Cert(anchor->m_cert));
   }
   // Every stored certificate is an anchor of its own, root or not.
-  X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
-  if (X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert), nullptr) != 1) return false;
-  return X509_verify_cert(ctx.get()) == 1;
+  ssl.X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  if (ssl.X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert), nullptr) != 1) return false;
+  return ssl.X509_verify_cert(ctx.get()) == 1;
 }
 
 }  // namespace Encoders

@@ -1,7 +1,5 @@
 #include "engine/security/handlers/standard_password.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <string_view>
 
@@ -17,6 +15,16 @@ namespace TQ {
 namespace PDF {
 
 namespace {
+
+// Compares in time independent of where the bytes differ, so hash checks reveal nothing of the
+// expected value through their timing.
+int SecureCompare(const void* a, const void* b, size_t size) {
+  const auto* x = static_cast<const volatile uint8_t*>(a);
+  const auto* y = static_cast<const volatile uint8_t*>(b);
+  uint8_t difference = 0;
+  for (size_t i = 0; i < size; ++i) difference |= x[i] ^ y[i];
+  return difference;
+}
 
 constexpr uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                   0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
@@ -230,11 +238,11 @@ bool CStandardPassword::CheckUser(const AString& password, const StandardPasswor
   bool equal;
   if (data.revision == 2) {
     equal = hash.size() == data.userHash.size() &&
-            CRYPTO_memcmp(hash.data(), data.userHash.data(), hash.size()) == 0;
+            SecureCompare(hash.data(), data.userHash.data(), hash.size()) == 0;
   } else {
     uint8_t stored[16] = {};
     std::memcpy(stored, data.userHash.data(), data.userHash.size() < 16 ? data.userHash.size() : 16);
-    equal = CRYPTO_memcmp(hash.data(), stored, 16) == 0;
+    equal = SecureCompare(hash.data(), stored, 16) == 0;
   }
   if (equal && fileKey) *fileKey = std::move(key);
   return equal;
@@ -290,7 +298,7 @@ bool CStandardPassword::CheckUserSalted(const AString& password, const StandardP
   if (data.userHash.size() < kSaltedHashSize || data.userKey.size() != 32) ThrowEngineError(ErrorDocSecurity);
   const uint8_t* u = Bytes(data.userHash);
   const ByteBuffer hash = Hash(password, u + 32, AString(), data.revision);
-  if (CRYPTO_memcmp(hash.Data(), u, 32) != 0) return false;
+  if (SecureCompare(hash.Data(), u, 32) != 0) return false;
   if (fileKey)
     *fileKey = WrapKey(false, Bytes(data.userKey), Hash(password, u + 40, AString(), data.revision));
   return true;
@@ -304,7 +312,7 @@ bool CStandardPassword::CheckOwnerSalted(const AString& password, const Standard
   const uint8_t* o = Bytes(data.ownerHash);
   const AString userData = UserData(data.userHash);
   const ByteBuffer hash = Hash(password, o + 32, userData, data.revision);
-  if (CRYPTO_memcmp(hash.Data(), o, 32) != 0) return false;
+  if (SecureCompare(hash.Data(), o, 32) != 0) return false;
   if (fileKey)
     *fileKey = WrapKey(false, Bytes(data.ownerKey), Hash(password, o + 40, userData, data.revision));
   return true;

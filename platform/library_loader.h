@@ -1,0 +1,25 @@
+#pragma once
+// Shared pieces of the tables of libraries loaded on first use (the cryptography, Unicode and XML
+// libraries): each table names its entry points once, types them by the library's own
+// declarations and binds them by name.
+
+#include <dlfcn.h>
+
+// The text of a name after macro expansion: libraries that version their symbols through macros
+// (u_charType is u_charType_72) are looked up under the expanded name.
+#define TQ_STRINGIZE_TEXT(x) #x
+#define TQ_STRINGIZE(x) TQ_STRINGIZE_TEXT(x)
+
+namespace TQ::Platform {
+
+// A library loaded for good with its symbols kept to itself; null when it cannot be loaded.
+inline void* OpenLibrary(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
+
+// `entry` gets the symbol's address: a function's, or for a data symbol the variable's.
+template <class F>
+bool BindSymbol(void* module, const char* name, F& entry) {
+  entry = reinterpret_cast<F>(dlsym(module, name));
+  return entry != nullptr;
+}
+
+}  // namespace TQ::Platform

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The host's start and a plain page leave the libraries kept for other work unloaded.
+
+They are loaded on first use; a direct link or a call on the start path would bring them back into
+every run. Usage: orvane_start_libraries.py ORVANE
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libopenjp2", "libjbig2dec")
+
+
+def write_plain_page(path):
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+        b"<< /Length 25 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+    ]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def loaded_libraries(argv):
+    """The libraries the program links itself or loads at run time. Those that other libraries
+    pull in are left out: without --as-needed (clang's builds) a linked library's own
+    dependencies come along whether the program uses them or not."""
+    run = subprocess.run(argv, env=dict(os.environ, LD_DEBUG="files"), capture_output=True, text=True,
+                         timeout=120)
+    if run.returncode != 0:
+        sys.exit(f"{' '.join(argv)} failed ({run.returncode}):\n{run.stderr[-2000:]}")
+    program = os.path.basename(argv[0])
+    libraries = set()
+    for name, how, by in re.findall(r"file=(\S+)\s+\[\d+\];\s+(needed|dynamically loaded) by (\S+)",
+                                    run.stderr):
+        if how == "dynamically loaded" or os.path.basename(by) == program:
+            libraries.add(name)
+    return libraries
+
+
+def main():
+    orvane = sys.argv[1]
+    failed = False
+    with tempfile.TemporaryDirectory() as folder:
+        page = os.path.join(folder, "plain.pdf")
+        write_plain_page(page)
+        runs = {
+            "--version": [orvane, "--version"],
+            "render": [orvane, "render", page, "-r", "72", "-o", os.path.join(folder, "page-%d.pnm")],
+        }
+        for name, argv in runs.items():
+            libraries = loaded_libraries(argv)
+            if not libraries:
+                sys.exit(f"{name}: the loader reported no libraries")
+            unexpected = sorted(l for l in libraries if l.startswith(ON_FIRST_USE))
+            print(f"{name}: {len(libraries)} libraries, unexpected: {unexpected or 'none'}")
+            failed = failed or bool(unexpected)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
