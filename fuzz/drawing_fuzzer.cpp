@@ -294,6 +294,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.target->EndDraw();  // clears what misuse outside a pass left
   s.target->BeginDraw();
   s.target->FillRectangle({0, 0, 8, 8}, s.brush.Get());
-  if (s.target->EndDraw() != S_OK) std::abort();
+  // The fuzzed transform and brush stay: a fill they make too large for memory fails cleanly.
+  const HRESULT ended = s.target->EndDraw();
+  if (ended != S_OK && ended != E_OUTOFMEMORY) std::abort();
   return 0;
 }

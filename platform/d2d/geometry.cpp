@@ -69,6 +69,9 @@ void StrokeOutlineOf(const PathData& d, const GeoMatrix& m, double width, const 
     for (GeoPoint& p : out.points) p = m.Map(p);
 }
 
+// Stroke pieces that Widen still merges into one outline.
+constexpr size_t kMaxMergedPieces = 4096;
+
 void WritePolygons(const PolygonSet& s, ID2D1SimplifiedGeometrySink* sink) {
   sink->SetFillMode(D2D1_FILL_MODE_WINDING);
   std::vector<D2D1_POINT_2F> points;
@@ -206,6 +209,12 @@ class TGeometry : public TComObject<I>, public CStandInGeometry {
     if (!shape || !Finite(width) || width < 0) return E_INVALIDARG;
     PolygonSet outline, clean;
     StrokeOutlineOf(*d, m, width, *shape, ToleranceOf(tolerance), outline);
+    // Merging takes the clipper time that grows much faster than the pieces: past a few
+    // thousand, the pieces themselves are handed out, which fill (non-zero) the same area.
+    if (outline.Count() > kMaxMergedPieces) {
+      WritePolygons(outline, sink);
+      return S_OK;
+    }
     if (!UnionPolygons(outline, false, clean)) return E_FAIL;
     WritePolygons(clean, sink);
     return S_OK;

@@ -383,6 +383,31 @@ TEST(Geometry, WidenedAreasOfASegmentAndARing) {
   }
 }
 
+// A stroke of thousands of pieces is handed out unmerged: the same area under the non-zero rule.
+TEST(Geometry, WideningThousandsOfPiecesKeepsTheirArea) {
+  TComPtr<ID2D1Geometry> zigzag = MakePath([](ID2D1GeometrySink* s) {
+    s->BeginFigure({0, 10}, D2D1_FIGURE_BEGIN_HOLLOW);
+    for (int i = 1; i <= 6000; ++i) s->AddLine({float(i), 10 + (i % 2) * 0.2f});
+    s->EndFigure(D2D1_FIGURE_END_OPEN);
+  });
+  TComPtr<ID2D1PathGeometry> widened;
+  ASSERT_EQ(CreatePathGeometry(nullptr, widened.ReleaseAndGetAddressOf()), S_OK);
+  TComPtr<ID2D1GeometrySink> sink;
+  ASSERT_EQ(widened->Open(sink.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(zigzag->Widen(2, nullptr, nullptr, sink.Get()), S_OK);
+  ASSERT_EQ(sink->Close(), S_OK);
+  for (const D2D1_POINT_2F& p : {D2D1_POINT_2F{2500, 10.1f}, D2D1_POINT_2F{3000.5f, 9.2f}, D2D1_POINT_2F{1, 10.9f}}) {
+    bool contains = false;
+    ASSERT_EQ(widened->FillContainsPoint(p, nullptr, &contains), S_OK);
+    EXPECT_TRUE(contains) << p.x << "," << p.y;
+  }
+  for (const D2D1_POINT_2F& p : {D2D1_POINT_2F{2500, 13}, D2D1_POINT_2F{3000, 7.5f}, D2D1_POINT_2F{7000, 10}}) {
+    bool contains = true;
+    ASSERT_EQ(widened->FillContainsPoint(p, nullptr, &contains), S_OK);
+    EXPECT_FALSE(contains) << p.x << "," << p.y;
+  }
+}
+
 TEST(Geometry, BadValuesMakeNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   TComPtr<ID2D1EllipseGeometry> e;
