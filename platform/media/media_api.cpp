@@ -1,6 +1,6 @@
 #include "platform/media/media_api.h"
 
-#include <dlfcn.h>
+#include "platform/library_loader.h"
 
 namespace TQ::Platform {
 namespace {
@@ -18,12 +18,6 @@ constexpr const char* kSonames[LibraryCount] = {
     TQ_MEDIA_SONAME("avdevice", LIBAVDEVICE_VERSION_MAJOR),
 };
 
-template <class F>
-bool Bind(void* module, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(module, name));
-  return fn != nullptr;
-}
-
 }  // namespace
 
 const MediaApi* Media() {
@@ -31,12 +25,12 @@ const MediaApi* Media() {
     void* modules[LibraryCount];
     for (int i = 0; i < LibraryCount; ++i) {
       // The libraries stay loaded for the life of the process.
-      modules[i] = dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
+      modules[i] = Platform::OpenLibrary(kSonames[i]);
       if (!modules[i]) return nullptr;
     }
     static MediaApi loaded{};
     bool ok = true;
-#define TQ_MEDIA_BIND(library, name) ok = ok && Bind(modules[library], #name, loaded.name);
+#define TQ_MEDIA_BIND(library, name) ok = ok && BindSymbol(modules[library], #name, loaded.name);
     TQ_MEDIA_FUNCTIONS(TQ_MEDIA_BIND)
 #undef TQ_MEDIA_BIND
     return ok ? &loaded : nullptr;

@@ -9,13 +9,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "engine/pdf/content/colour/pdf_function.h"
+#include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/function_test_util.h"
@@ -28,7 +27,7 @@ namespace {
 // is object 6 (`function`).
 std::string ShadingFile(const std::string& shading, const std::string& function, int height) {
   const std::string content = "/Sh0 sh";
-  const std::string objects[] = {
+  return Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 256 " + std::to_string(height) +
@@ -36,23 +35,7 @@ std::string ShadingFile(const std::string& shading, const std::string& function,
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       shading,
       function,
-  };
-  std::string file = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < std::size(objects); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  });
 }
 
 struct Raster {
