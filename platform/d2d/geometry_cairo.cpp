@@ -136,7 +136,6 @@ bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_
   bool hairline = strokeWidth == 0;
   double width = hairline ? 1 : strokeWidth;
   GeoMatrix strokeSpace = hairline ? m : GeoMatrix{};
-  GeoMatrix toOutput = hairline ? GeoMatrix{} : m;
   double deviceWidth = hairline ? 1 : strokeWidth * scale;
   double reach = deviceWidth * std::max(2.0, shape->miterLimit);
 
@@ -161,14 +160,8 @@ bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_
     }
     cairo_stroke(cr);
   } else {
-    std::vector<Polyline> lines;
-    double tolerance = hairline ? kDeviceTolerance : kDeviceTolerance / scale;
-    FlattenPath(*d, strokeSpace, tolerance, lines);
     PolygonSet outline;
-    StrokePolylines(lines, *shape, width, tolerance, outline);
-    if (!toOutput.IsIdentity())
-      for (GeoPoint& p : outline.points) p = toOutput.Map(p);
-    ClipPolygonsToBox(outline, kDeviceGuardBand);
+    StrokeOutline(geometry, toDevice, strokeWidth, strokeStyle, outline);
     AddPolygons(cr, outline);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);

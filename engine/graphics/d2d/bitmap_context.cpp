@@ -29,6 +29,33 @@ uint32_t CopyMemoryLimit() {
   return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(0x800000, budget), UINT32_MAX));
 }
 
+// One row of opaque B, G, R, A pixels as R, G, B (or B, G, R) bytes, four pixels (16 bytes read,
+// then 12 written) at a time: `out` may be `in` itself or lie before it, as every byte is written
+// at or before where it was read.
+void PackOpaqueRow(const uint8_t* in, uint8_t* out, uint32_t width, bool blueFirst) {
+  const int shiftFirst = blueFirst ? 0 : 16, shiftLast = blueFirst ? 16 : 0;
+  uint32_t x = 0;
+  for (; x + 4 <= width; x += 4, in += 16, out += 12) {
+    uint32_t p[4];
+    std::memcpy(p, in, 16);
+    uint32_t c[12];
+    for (int i = 0; i < 4; ++i) {
+      c[3 * i] = (p[i] >> shiftFirst) & 0xFF;
+      c[3 * i + 1] = (p[i] >> 8) & 0xFF;
+      c[3 * i + 2] = (p[i] >> shiftLast) & 0xFF;
+    }
+    const uint32_t words[3] = {c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24, c[4] | c[5] << 8 | c[6] << 16 | c[7] << 24,
+                               c[8] | c[9] << 8 | c[10] << 16 | c[11] << 24};
+    std::memcpy(out, words, 12);
+  }
+  for (; x < width; ++x, in += 4, out += 3) {
+    const uint8_t b = in[0], g = in[1], r = in[2];
+    out[0] = blueFirst ? b : r;
+    out[1] = g;
+    out[2] = blueFirst ? r : b;
+  }
+}
+
 // An engine bitmap of premultiplied B, G, R, A pixels (or of alpha bytes, black) with the colours
 // unpremultiplied: R, G, B or B, G, R, with alpha unless `opaque`; a pixel without alpha is white.
 ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32_t width, uint32_t height,
@@ -43,11 +70,7 @@ ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32
   auto convertRow = [&](const uint8_t* in, uint8_t* out) {
     if (opaque && !alphaOnly) {
       // The common case (a page on paper): a plain reorder, no alpha to divide by.
-      if (blueFirst) {
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[0], out[1] = in[1], out[2] = in[2];
-      } else {
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
-      }
+      PackOpaqueRow(in, out, width, blueFirst);
       return;
     }
     for (uint32_t x = 0; x < width; ++x, out += bytes) {
@@ -395,33 +418,8 @@ ISmartPtr<CStreamBitmap> CD2DBitmapContext::TakeStreamBitmap(bool blueFirst) {
         FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&size, &data)) || !data ||
         uint64_t{stride} < uint64_t{w} * 4 || uint64_t{size} < uint64_t{stride} * h)
       return CreateStreamBitmap(blueFirst);
-    // Rows move down to 3 bytes a pixel: every byte is written at or before where it was read,
-    // four pixels (16 bytes read, then 12 written) at a time.
-    uint8_t* out = data;
-    const int shiftFirst = blueFirst ? 0 : 16, shiftLast = blueFirst ? 16 : 0;
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t* in = data + uint64_t{y} * stride;
-      uint32_t x = 0;
-      for (; x + 4 <= w; x += 4, in += 16, out += 12) {
-        uint32_t p[4];
-        std::memcpy(p, in, 16);
-        uint32_t c[12];
-        for (int i = 0; i < 4; ++i) {
-          c[3 * i] = (p[i] >> shiftFirst) & 0xFF;
-          c[3 * i + 1] = (p[i] >> 8) & 0xFF;
-          c[3 * i + 2] = (p[i] >> shiftLast) & 0xFF;
-        }
-        const uint32_t words[3] = {c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24, c[4] | c[5] << 8 | c[6] << 16 | c[7] << 24,
-                                   c[8] | c[9] << 8 | c[10] << 16 | c[11] << 24};
-        std::memcpy(out, words, 12);
-      }
-      for (; x < w; ++x, in += 4, out += 3) {
-        const uint8_t b = in[0], g = in[1], r = in[2];
-        out[0] = blueFirst ? b : r;
-        out[1] = g;
-        out[2] = blueFirst ? r : b;
-      }
-    }
+    // Rows move down to 3 bytes a pixel, in place.
+    for (uint32_t y = 0; y < h; ++y) PackOpaqueRow(data + uint64_t{y} * stride, data + uint64_t{y} * w * 3, w, blueFirst);
   }
   ISmartPtr<IStream> stream = MakeRef<CPixelsStream>(m_wicBitmap.Get(), data, uint64_t{w} * 3 * h);
   ISmartPtr<CStreamBitmap> result =
