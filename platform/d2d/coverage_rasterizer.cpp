@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/d2d/pixel_compose.h"
+
 namespace TQ::Platform::D2D {
 
 CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polygons, const PixelWindow& clip,
@@ -141,12 +143,7 @@ double CoverageRasterizer::Coverage(int x, int y) const {
 
 void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g, double b, double a) const {
   if (m_window.Empty() || !(a > 0)) return;
-  // Premultiplied source in 0..255.
-  const double alpha = std::clamp(a, 0.0, 1.0);
-  auto level = [alpha](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * alpha * 255)); };
-  const uint32_t sr = level(r), sg = level(g), sb = level(b), sa = level(1);
-  // x / 255, rounded, for x up to 255 · 255.
-  auto div255 = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+  const OverComposer source(r, g, b, a);
   const size_t cells = static_cast<size_t>(m_width) + 2;
   for (int y = 0; y < m_height; ++y) {
     const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
@@ -160,13 +157,7 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
       const float magnitude = std::fabs(sum);
       if (magnitude < 1.0f / 512) continue;
       // Coverage in 0..255.
-      const uint32_t coverage = magnitude >= 1 ? 255 : static_cast<uint32_t>(magnitude * 255 + 0.5f);
-      const uint32_t keep = 255 - div255(sa * coverage);
-      const uint32_t p = out[x];
-      auto mix = [&](uint32_t shift, uint32_t source) {
-        return std::min<uint32_t>(255, div255(source * coverage) + div255(((p >> shift) & 0xFF) * keep)) << shift;
-      };
-      out[x] = mix(0, sb) | mix(8, sg) | mix(16, sr) | mix(24, sa);
+      source.Put(out[x], magnitude >= 1 ? 255 : static_cast<uint32_t>(magnitude * 255 + 0.5f));
     }
   }
 }
