@@ -141,6 +141,24 @@ double CoverageRasterizer::Coverage(int x, int y) const {
   return std::min(1.0, std::fabs(sum));
 }
 
+void CoverageRasterizer::WriteCoverage(uint8_t* bytes, int stride) const {
+  if (m_window.Empty()) return;
+  const size_t cells = static_cast<size_t>(m_width) + 2;
+  for (int y = 0; y < m_height; ++y) {
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
+    if (begin >= end) continue;
+    const float* row = m_cells.data() + cells * y;
+    uint8_t* out = bytes + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y) + m_window.x0;
+    float sum = 0;
+    for (int x = begin; x < end; ++x) {
+      sum += row[x];
+      const float magnitude = std::fabs(sum);
+      if (magnitude < 1.0f / 512) continue;
+      out[x] = magnitude >= 1 ? 255 : static_cast<uint8_t>(magnitude * 255 + 0.5f);
+    }
+  }
+}
+
 void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g, double b, double a) const {
   if (m_window.Empty() || !(a > 0)) return;
   const OverComposer source(r, g, b, a);

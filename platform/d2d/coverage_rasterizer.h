@@ -32,6 +32,9 @@ class CoverageRasterizer {
   // Composes the colour (straight, components 0..1) source-over into `pixels` (premultiplied
   // B, G, R, A in 32-bit words; `stride` bytes a row; the window's coordinates are pixels of it).
   void Compose(uint8_t* pixels, int stride, double r, double g, double b, double a) const;
+  // Writes the coverage, 0..255, of the window's pixels into `bytes` (one byte a pixel, `stride`
+  // bytes a row, the window's coordinates as pixels of it); pixels not covered are left as they are.
+  void WriteCoverage(uint8_t* bytes, int stride) const;
   // Coverage of the window's pixel (x, y) in window coordinates, 0..1 (tests).
   double Coverage(int x, int y) const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/geometry_impl.h"
 
@@ -33,6 +34,8 @@ constexpr size_t kMaxKnown = size_t{1} << 16;
 // glyph instead of through one mask over the whole box.
 constexpr int64_t kSparseRatio = 16;
 constexpr uint32_t kNoOutline = UINT32_MAX;
+// Curves are flattened to chords this close to them, in device pixels.
+constexpr double kFlatness = 0.1;
 // Masks are added to runs this many bytes at a time.
 constexpr int32_t kChunk = 16;
 using Chunk = uint8_t __attribute__((vector_size(kChunk)));
@@ -157,6 +160,29 @@ class CMaskStore {
     bool drawable = false;
   };
 
+  // Draws a non-zero outline into a fresh mask through the exact-area rasterizer: Cairo's
+  // set-up for each small fill costs more than the glyph. False, with nothing drawn, when Cairo
+  // must fill it (an even-odd outline, points that are not finite).
+  bool DrawCoverage(const PathData& outline, const D2D1_MATRIX_3X2_F& toMask, const GlyphMask& mask) {
+    if (outline.evenOdd) return false;
+    m_lines.clear();
+    FlattenPath(outline, ToGeoMatrix(toMask), kFlatness, m_lines);
+    m_polygons.Clear();
+    PolylinesToPolygons(m_lines, m_polygons);
+    switch (m_rasterizer.Rasterize(m_polygons, PixelWindow{0, 0, mask.width, mask.height})) {
+      case CoverageRasterizer::kNothing:
+        return true;  // the mask stays empty
+      case CoverageRasterizer::kTooLarge:
+        return false;
+      case CoverageRasterizer::kDone:
+        break;
+    }
+    cairo_surface_flush(mask.surface);
+    m_rasterizer.WriteCoverage(cairo_image_surface_get_data(mask.surface), cairo_image_surface_get_stride(mask.surface));
+    cairo_surface_mark_dirty(mask.surface);
+    return true;
+  }
+
   void Clear() {
     for (auto& entry : m_masks)
       if (entry.second.mask.surface) cairo_surface_destroy(entry.second.mask.surface);
@@ -167,6 +193,9 @@ class CMaskStore {
     ++m_generation;
   }
 
+  std::vector<Polyline> m_lines;
+  PolygonSet m_polygons;
+  CoverageRasterizer m_rasterizer;
   std::unordered_multimap<uint64_t, uint32_t> m_byHash;
   std::vector<PathData> m_outlines;
   std::unordered_map<Key, Entry, KeyHash> m_masks;
@@ -204,18 +233,22 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
       mask.height = static_cast<int32_t>(std::ceil(bounds.bottom)) + 1 - mask.top;
       // Rows are padded with zeros to whole chunks, which runs add without a tail.
       mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, RoundUp(mask.width, kChunk), mask.height);
-      cairo_t* cr = cairo_create(mask.surface);
       D2D1_MATRIX_3X2_F toMask = placed;
       toMask._31 -= static_cast<float>(mask.left);
       toMask._32 -= static_cast<float>(mask.top);
-      cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
-      if (AppendGeometryPath(cr, path, toMask, &rule)) {
-        cairo_set_fill_rule(cr, rule);
-        cairo_fill(cr);
+      bool ok = cairo_surface_status(mask.surface) == CAIRO_STATUS_SUCCESS;
+      if (ok && !DrawCoverage(m_outlines[outline], toMask, mask)) {
+        // Even-odd outlines are Cairo's to fill.
+        cairo_t* cr = cairo_create(mask.surface);
+        cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+        if (AppendGeometryPath(cr, path, toMask, &rule)) {
+          cairo_set_fill_rule(cr, rule);
+          cairo_fill(cr);
+        }
+        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(mask.surface);
       }
-      const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-      cairo_destroy(cr);
-      cairo_surface_flush(mask.surface);
       if (!ok || cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask.surface);
         mask.surface = nullptr;
