@@ -109,6 +109,18 @@ void WritePNM(FILE* file, Graphics::IBitmapDataEx* rgb) {
   const uint32_t width = rgb->GetWidth();
   const uint32_t height = rgb->GetHeight();
   std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+  // Rows that lie end to end in memory go out in one write, without a copy through the buffer.
+  if (height > 1) {
+    const size_t rowSize = size_t{width} * 3;
+    const uint8_t* first = rgb->GetRow(0);
+    const uint8_t* last = rgb->GetRow(static_cast<int32_t>(height - 1));
+    if (first && last == first + rowSize * (height - 1)) {
+      const bool written = std::fwrite(first, rowSize, height, file) == height;
+      rgb->GetRow(-1);
+      if (!written) ThrowEngineError(ErrorSystem);
+      return;
+    }
+  }
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = rgb->GetRow(static_cast<int32_t>(y));
     if (!row || std::fwrite(row, 3, width, file) != width) {
