@@ -4,6 +4,9 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
+#include <mutex>
+
 namespace TQ::Platform::D2D {
 
 namespace {
@@ -21,10 +24,68 @@ struct Mapping {
   size_t length;
 };
 
+// The memory of the last page-sized store given back, kept mapped for the next store of the same
+// size: pages one after the other then reuse memory already in place, instead of having the
+// system map and zero it again (on some machines that costs more than drawing a page of text).
+// One store's worth at most is kept.
+class CSpareMapping {
+ public:
+  static CSpareMapping& Instance() {
+    // Never destroyed: stores may go after the program's statics have.
+    static CSpareMapping* spare = new CSpareMapping;
+    return *spare;
+  }
+  // A mapping of exactly `length` bytes, zeroed, or null.
+  void* Take(size_t length) {
+    Mapping spare{};
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      spare = m_spare;
+      m_spare = {};
+    }
+    if (!spare.address) return nullptr;
+    if (spare.length != length) {
+      munmap(spare.address, spare.length);
+      return nullptr;
+    }
+    std::memset(spare.address, 0, length);
+    return spare.address;
+  }
+  // Keeps the mapping when there is room; gives it back to the system otherwise.
+  void Give(const Mapping& mapping) {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (!m_spare.address) {
+        m_spare = mapping;
+        return;
+      }
+    }
+    munmap(mapping.address, mapping.length);
+  }
+
+ private:
+  std::mutex m_lock;
+  Mapping m_spare{};
+};
+
 void Unmap(void* data) {
   auto* mapping = static_cast<Mapping*>(data);
-  munmap(mapping->address, mapping->length);
+  CSpareMapping::Instance().Give(*mapping);
   delete mapping;
+}
+
+// A surface that owns the mapping it draws in; null (the mapping given back) when Cairo refuses it.
+cairo_surface_t* SurfaceOver(void* address, size_t length, cairo_format_t format, int width, int height, int stride) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), format, width, height, stride);
+  auto* mapping = new Mapping{address, length};
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    Unmap(mapping);
+    return nullptr;
+  }
+  return surface;
 }
 
 // A surface over mapped memory, or null when the memory is not there (the caller falls back
@@ -32,6 +93,7 @@ void Unmap(void* data) {
 cairo_surface_t* MappedSurface(cairo_format_t format, int width, int height, int stride) {
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
   const size_t length = (bytes + 4095) / 4096 * 4096;
+  if (void* spare = CSpareMapping::Instance().Take(length)) return SurfaceOver(spare, length, format, width, height, stride);
   // Mapped with room to start on a huge-page boundary; what lies before and after is given back,
   // and the tail that does not fill a huge page stays in small pages.
   void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -45,16 +107,7 @@ cairo_surface_t* MappedSurface(cairo_format_t format, int width, int height, int
 #ifdef MADV_HUGEPAGE
   madvise(address, length, MADV_HUGEPAGE);
 #endif
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), format, width, height, stride);
-  auto* mapping = new Mapping{address, length};
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    Unmap(mapping);
-    return nullptr;
-  }
-  return surface;
+  return SurfaceOver(address, length, format, width, height, stride);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -214,6 +216,34 @@ TEST(StandInObjects, CompatibleTargetsTakeTheResolutionAndTheMaximumSizeIsASetti
   EXPECT_EQ(WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT,
             canvas.wic->CreateBitmap(4, 4, GUID_WICPixelFormat24bppRGB, WICBitmapCacheOnDemand,
                                      huge.ReleaseAndGetAddressOf()));
+}
+
+// Page-sized bitmaps reuse the memory of the one released before them: it must come back cleared
+// like fresh memory, whatever was drawn in it, and a bitmap of another size must not get it.
+TEST(StandInObjects, APageSizedBitmapAfterAnotherStartsCleared) {
+  TComPtr<IWICImagingFactory> wic;
+  ASSERT_EQ(S_OK, WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, wic.ReleaseAndGetAddressOf()));
+  auto fill = [&](uint32_t width, uint32_t height, uint8_t value, bool expectCleared) {
+    TComPtr<IWICBitmap> bitmap;
+    ASSERT_EQ(S_OK, wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnDemand,
+                                      bitmap.ReleaseAndGetAddressOf()));
+    TComPtr<IWICBitmapLock> lock;
+    ASSERT_EQ(S_OK, bitmap->Lock(nullptr, WICBitmapLockWrite, lock.ReleaseAndGetAddressOf()));
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    ASSERT_EQ(S_OK, lock->GetDataPointer(&size, &data));
+    ASSERT_GE(size, width * height * 4);
+    if (expectCleared) {
+      EXPECT_EQ(std::count(data, data + size, uint8_t{0}), static_cast<std::ptrdiff_t>(size)) << width << "x" << height;
+    }
+    std::memset(data, value, size);
+  };
+  // 1200 × 1000 × 4 bytes: past the size taken straight from the system.
+  fill(1200, 1000, 0xA5, true);
+  fill(1200, 1000, 0x5A, true);
+  fill(1000, 1200, 0x77, true);
+  fill(1200, 1001, 0x11, true);
+  fill(1200, 1001, 0x22, true);
 }
 
 // Each creating and ending call can be made to fail as the platform would.
