@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,17 +107,29 @@ class CFile {
   FILE* m_file;
 };
 
+// Writes all of `data` to the file descriptor, however many calls it takes.
+bool WriteAll(int descriptor, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 void WritePNM(FILE* file, Graphics::IBitmapDataEx* rgb) {
   const uint32_t width = rgb->GetWidth();
   const uint32_t height = rgb->GetHeight();
   std::fprintf(file, "P6\n%u %u\n255\n", width, height);
-  // Rows that lie end to end in memory go out in one write, without a copy through the buffer.
+  // Rows that lie end to end in memory go straight to the file, without a copy through the buffer.
   if (height > 1) {
     const size_t rowSize = size_t{width} * 3;
     const uint8_t* first = rgb->GetRow(0);
     const uint8_t* last = rgb->GetRow(static_cast<int32_t>(height - 1));
     if (first && last == first + rowSize * (height - 1)) {
-      const bool written = std::fwrite(first, rowSize, height, file) == height;
+      const bool written = std::fflush(file) == 0 && WriteAll(fileno(file), first, rowSize * height);
       rgb->GetRow(-1);
       if (!written) ThrowEngineError(ErrorSystem);
       return;
