@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace TQ::Platform::D2D {
 
 CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polygons, const PixelWindow& clip,
                                                          double dx, double dy) {
   m_window = {};
+  ClearCells();
   if (polygons.points.empty() || clip.Empty()) return kNothing;
   double minX = polygons.points[0].x, maxX = minX, minY = polygons.points[0].y, maxY = minY;
   for (const GeoPoint& p : polygons.points) {
@@ -32,20 +34,39 @@ CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polyg
   m_window = w;
   m_width = w.x1 - w.x0;
   m_height = w.y1 - w.y0;
-  m_cells.assign(static_cast<size_t>(m_width + 2) * m_height, 0.0f);
+  // The cells are all zero here (ClearCells): growing adds zeros.
+  const size_t cells = static_cast<size_t>(m_width + 2) * m_height;
+  if (m_cells.size() < cells) m_cells.resize(cells, 0.0f);
   m_rowBegin.assign(static_cast<size_t>(m_height), m_width + 2);
   m_rowEnd.assign(static_cast<size_t>(m_height), 0);
   const double ox = dx - w.x0, oy = dy - w.y0;
+  // Polygons wholly inside the window's columns need no clamping at its sides.
+  const bool inside = minX >= w.x0 && maxX <= w.x1;
   for (size_t i = 0; i < polygons.Count(); ++i) {
     const uint32_t begin = polygons.Begin(i), end = polygons.ends[i];
     if (end - begin < 3) continue;
     for (uint32_t k = begin; k < end; ++k) {
       const GeoPoint& a = polygons.points[k];
       const GeoPoint& b = polygons.points[k + 1 < end ? k + 1 : begin];
-      AddClampedLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+      if (inside) {
+        AddLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+      } else {
+        AddClampedLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+      }
     }
   }
   return kDone;
+}
+
+// Zeroes the cells the last accumulation touched, so that the next one starts from a clean
+// buffer without clearing all of it.
+void CoverageRasterizer::ClearCells() {
+  const size_t stride = static_cast<size_t>(m_width) + 2;
+  for (int y = 0; y < m_height; ++y) {
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = m_rowEnd[static_cast<size_t>(y)];
+    if (begin < end) std::fill(m_cells.begin() + stride * y + begin, m_cells.begin() + stride * y + end, 0.0f);
+  }
+  m_width = m_height = 0;
 }
 
 // Parts of an edge left of the window act as a vertical edge on its left side (they cover every
@@ -72,6 +93,46 @@ void CoverageRasterizer::AddClampedLine(double x0, double y0, double x1, double 
   }
 }
 
+// The part of an edge inside row `y` (its cells `row`), from x0 to x1, covering height `d`
+// (signed by direction).
+inline void CoverageRasterizer::AddSpan(float* row, int y, double x0, double x1, double d) {
+  const double left = std::min(x0, x1), right = std::max(x0, x1);
+  // Coordinates are at least 0 here: truncation is floor.
+  const int i0 = static_cast<int>(left);
+  const double leftFloor = i0;
+  int& rowBegin = m_rowBegin[static_cast<size_t>(y)];
+  int& rowEnd = m_rowEnd[static_cast<size_t>(y)];
+  rowBegin = std::min(rowBegin, i0);
+  if (right <= leftFloor + 1) {
+    // Within one pixel: the part of it right of the edge's middle is covered.
+    const double middle = 0.5 * (x0 + x1) - leftFloor;
+    row[i0] += static_cast<float>(d - d * middle);
+    row[i0 + 1] += static_cast<float>(d * middle);
+    rowEnd = std::max(rowEnd, i0 + 2);
+    return;
+  }
+  int i1 = static_cast<int>(right);
+  if (i1 < right) ++i1;
+  rowEnd = std::max(rowEnd, i1 + 1);
+  const double s = 1 / (right - left);
+  const double f0 = left - leftFloor;
+  const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+  const double f1 = right - i1 + 1;
+  const double am = 0.5 * s * f1 * f1;
+  row[i0] += static_cast<float>(d * a0);
+  if (i1 == i0 + 2) {
+    row[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
+  } else {
+    const double a1 = s * (1.5 - f0);
+    row[i0 + 1] += static_cast<float>(d * (a1 - a0));
+    const float step = static_cast<float>(d * s);
+    for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += step;
+    const double a2 = a1 + (i1 - i0 - 3) * s;
+    row[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
+  }
+  row[i1] += static_cast<float>(d * am);
+}
+
 void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
   if (y0 == y1) return;
   double dir = 1;
@@ -86,49 +147,31 @@ void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
   double dxdy = (x1 - x0) / (y1 - y0);
   if (!std::isfinite(dxdy)) dxdy = 0;
   const double right = m_width;
-  double x = x0;
   if (y0 < 0) {
-    x = std::clamp(x - y0 * dxdy, 0.0, right);
+    x0 = std::clamp(x0 - y0 * dxdy, 0.0, right);
     y0 = 0;
   }
-  y1 = std::min(y1, height);
-  const size_t stride = static_cast<size_t>(m_width) + 2;
-  for (int y = static_cast<int>(y0); y < height && y < y1; ++y) {
-    float* row = m_cells.data() + stride * static_cast<size_t>(y);
-    const double dy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-    const double xnext = std::clamp(x + dxdy * dy, 0.0, right);
-    const double d = dy * dir;
-    const double left = std::min(x, xnext), rightX = std::max(x, xnext);
-    const double leftFloor = std::floor(left);
-    const int i0 = static_cast<int>(leftFloor);
-    const int i1 = static_cast<int>(std::ceil(rightX));
-    m_rowBegin[static_cast<size_t>(y)] = std::min(m_rowBegin[static_cast<size_t>(y)], i0);
-    m_rowEnd[static_cast<size_t>(y)] = std::max(m_rowEnd[static_cast<size_t>(y)], std::max(i1, i0 + 1) + 1);
-    if (i1 <= i0 + 1) {
-      // Within one pixel: the part of it right of the edge's middle is covered.
-      const double middle = 0.5 * (x + xnext) - leftFloor;
-      row[i0] += static_cast<float>(d - d * middle);
-      row[i0 + 1] += static_cast<float>(d * middle);
-    } else {
-      const double s = 1 / (rightX - left);
-      const double f0 = left - leftFloor;
-      const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
-      const double f1 = rightX - i1 + 1;
-      const double am = 0.5 * s * f1 * f1;
-      row[i0] += static_cast<float>(d * a0);
-      if (i1 == i0 + 2) {
-        row[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
-      } else {
-        const double a1 = s * (1.5 - f0);
-        row[i0 + 1] += static_cast<float>(d * (a1 - a0));
-        for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += static_cast<float>(d * s);
-        const double a2 = a1 + (i1 - i0 - 3) * s;
-        row[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
-      }
-      row[i1] += static_cast<float>(d * am);
-    }
-    x = xnext;
+  if (y1 > height) {
+    x1 = std::clamp(x1 - (y1 - height) * dxdy, 0.0, right);
+    y1 = height;
   }
+  const size_t stride = static_cast<size_t>(m_width) + 2;
+  int y = static_cast<int>(y0);
+  const int last = static_cast<int>(std::ceil(y1)) - 1;
+  float* row = m_cells.data() + stride * static_cast<size_t>(y);
+  if (y >= last) {
+    AddSpan(row, y, x0, x1, (y1 - y0) * dir);
+    return;
+  }
+  // The first row from y0 down, whole rows, then the last row down to y1.
+  double x = std::clamp(x0 + dxdy * (y + 1 - y0), 0.0, right);
+  AddSpan(row, y, x0, x, (y + 1 - y0) * dir);
+  for (++y, row += stride; y < last; ++y, row += stride) {
+    const double next = std::clamp(x + dxdy, 0.0, right);
+    AddSpan(row, y, x, next, dir);
+    x = next;
+  }
+  AddSpan(row, last, x, x1, (y1 - last) * dir);
 }
 
 double CoverageRasterizer::Coverage(int x, int y) const {
@@ -145,8 +188,18 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
   const double alpha = std::clamp(a, 0.0, 1.0);
   auto level = [alpha](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * alpha * 255)); };
   const uint32_t sr = level(r), sg = level(g), sb = level(b), sa = level(1);
-  // x / 255, rounded, for x up to 255 · 255.
-  auto div255 = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+  const uint32_t source = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+  // A pixel's four channels spread to 16 bits each (B, R, G, A from the low end), so that one
+  // multiplication scales them all, and back.
+  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  auto spread = [](uint32_t p) { return (p | (uint64_t{p} << 24)) & kLanes; };
+  auto gather = [](uint64_t v) { return static_cast<uint32_t>((v & 0x00FF00FFu) | ((v >> 24) & 0xFF00FF00u)); };
+  // Each lane (at most 255 · 255) / 255, rounded.
+  auto div255 = [](uint64_t x) {
+    x += 0x0080008000800080ull;
+    return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
+  };
+  const uint64_t spreadSource = spread(source);
   const size_t cells = static_cast<size_t>(m_width) + 2;
   for (int y = 0; y < m_height; ++y) {
     const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
@@ -155,18 +208,32 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
     auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y)) +
                 m_window.x0;
     float sum = 0;
-    for (int x = begin; x < end; ++x) {
+    int x = begin;
+    while (x < end) {
       sum += row[x];
       const float magnitude = std::fabs(sum);
-      if (magnitude < 1.0f / 512) continue;
+      if (magnitude < 1.0f / 512) {
+        // Cells no edge reached leave the sum as it is: they are passed four at a time.
+        ++x;
+        for (uint64_t a, b; x + 4 <= end; x += 4) {
+          std::memcpy(&a, row + x, sizeof a);
+          std::memcpy(&b, row + x + 2, sizeof b);
+          if (a | b) break;
+        }
+        continue;
+      }
       // Coverage in 0..255.
       const uint32_t coverage = magnitude >= 1 ? 255 : static_cast<uint32_t>(magnitude * 255 + 0.5f);
-      const uint32_t keep = 255 - div255(sa * coverage);
-      const uint32_t p = out[x];
-      auto mix = [&](uint32_t shift, uint32_t source) {
-        return std::min<uint32_t>(255, div255(source * coverage) + div255(((p >> shift) & 0xFF) * keep)) << shift;
-      };
-      out[x] = mix(0, sb) | mix(8, sg) | mix(16, sr) | mix(24, sa);
+      if (coverage == 255 && sa == 255) {
+        out[x++] = source;
+        continue;
+      }
+      // Source over: each channel is source · coverage + pixel · (1 − alpha · coverage), which
+      // cannot pass 255 as the source is premultiplied.
+      const uint32_t alpha = sa * coverage + 128;
+      const uint32_t keep = 255 - ((alpha + (alpha >> 8)) >> 8);
+      out[x] = gather(div255(spreadSource * coverage) + div255(spread(out[x]) * keep));
+      ++x;
     }
   }
 }
