@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -78,9 +79,11 @@ std::string OutputPath(const std::string& pattern, uint32_t page) {
 
 class CFile {
  public:
-  explicit CFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {
-    // Rows go out in large writes rather than a page's worth of small ones.
-    if (m_file) std::setvbuf(m_file, nullptr, _IOFBF, 1 << 18);
+  explicit CFile(const std::string& path)
+      : m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)), m_file(std::fopen(path.c_str(), "wb")) {
+    // Rows go out in large writes rather than a page's worth of small ones. The buffer is our own:
+    // without one the C library keeps its default size whatever size is asked for.
+    if (m_file) std::setvbuf(m_file, m_buffer.get(), _IOFBF, kBufferSize);
   }
   ~CFile() {
     if (m_file) std::fclose(m_file);
@@ -96,6 +99,9 @@ class CFile {
   }
 
  private:
+  static constexpr size_t kBufferSize = size_t{1} << 18;
+  // Declared first: it outlives the stream that writes through it.
+  std::unique_ptr<char[]> m_buffer;
   FILE* m_file;
 };
 

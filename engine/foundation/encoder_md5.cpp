@@ -1,41 +1,43 @@
 #include "engine/foundation/encoder_md5.h"
 
-#include <openssl/evp.h>
-
 #include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
+#include "platform/hash_api.h"
 
 namespace TQ {
 namespace Encoders {
 
 namespace {
-EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+
+const Platform::HashApi& HashLibrary() {
+  const Platform::HashApi* api = Platform::Hashes();
+  if (!api) ThrowEngineError(ErrorCryptoEngine);
+  return *api;
+}
+
+md5_ctx* Ctx(void* p) { return static_cast<md5_ctx*>(p); }
+
 }  // namespace
 
 CEncoderMD5::CEncoderMD5() {
-  const Platform::CryptoApi& ssl = CryptoLibrary();
-  EVP_MD_CTX* ctx = ssl.EVP_MD_CTX_new();
-  if (!ctx) ThrowEngineError(ErrorOutOfMemory);
-  if (ssl.EVP_DigestInit_ex(ctx, ssl.EVP_md5(), nullptr) != 1) {
-    ssl.EVP_MD_CTX_free(ctx);
-    ThrowEngineError(ErrorCryptoEngine);
-  }
+  const Platform::HashApi& hashes = HashLibrary();
+  auto* ctx = new md5_ctx;
+  hashes.md5_init(ctx);
   m_context = ctx;
 }
 
-// A constructed encoder has loaded the library.
-CEncoderMD5::~CEncoderMD5() { Platform::Crypto()->EVP_MD_CTX_free(Ctx(m_context)); }
-
-void CEncoderMD5::Init() {
-  const Platform::CryptoApi& ssl = CryptoLibrary();
-  if (ssl.EVP_DigestInit_ex(Ctx(m_context), ssl.EVP_md5(), nullptr) != 1) ThrowEngineError(ErrorCryptoEngine);
+// The digest's state can hold key material: it is wiped before it goes.
+CEncoderMD5::~CEncoderMD5() {
+  SecureWipe(m_context, sizeof(md5_ctx));
+  delete Ctx(m_context);
 }
+
+void CEncoderMD5::Init() { HashLibrary().md5_init(Ctx(m_context)); }
 
 void CEncoderMD5::Update(const void* data, size_t count) {
   if (count == 0) return;
   if (!data) ThrowEngineError(ErrorInvalidParam);
-  if (CryptoLibrary().EVP_DigestUpdate(Ctx(m_context), data, count) != 1) ThrowEngineError(ErrorCryptoEngine);
+  HashLibrary().md5_update(Ctx(m_context), count, static_cast<const uint8_t*>(data));
 }
 
 void CEncoderMD5::UpdateString(const AString& text) { Update(text.data(), text.size()); }
@@ -46,24 +48,20 @@ void CEncoderMD5::UpdateBuffer(const tq_array<uint8_t>& bytes) {
   if (bytes.Count()) Update(bytes.Data(), bytes.Count());
 }
 
-void CEncoderMD5::FinishInto(uint8_t* digest) {
-  unsigned int length = 0;
-  if (CryptoLibrary().EVP_DigestFinal_ex(Ctx(m_context), digest, &length) != 1 || length != 16)
-    ThrowEngineError(ErrorCryptoEngine);
-  Init();
-}
+// The library starts the next digest itself once it has given one.
+void CEncoderMD5::FinishInto(uint8_t* digest) { HashLibrary().md5_digest(Ctx(m_context), MD5_DIGEST_SIZE, digest); }
 
 void CEncoderMD5::Final(ByteBuffer& buffer) {
-  uint8_t md[EVP_MAX_MD_SIZE];
+  uint8_t md[MD5_DIGEST_SIZE];
   FinishInto(md);
-  buffer.Assign(md, 16);
+  buffer.Assign(md, MD5_DIGEST_SIZE);
   SecureWipe(md, sizeof(md));
 }
 
 void CEncoderMD5::Finish(AString& digest) {
-  uint8_t md[EVP_MAX_MD_SIZE];
+  uint8_t md[MD5_DIGEST_SIZE];
   FinishInto(md);
-  digest.assign(reinterpret_cast<const char*>(md), 16);
+  digest.assign(reinterpret_cast<const char*>(md), MD5_DIGEST_SIZE);
   SecureWipe(md, sizeof(md));
 }
 

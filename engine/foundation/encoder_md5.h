@@ -1,6 +1,6 @@
 #pragma once
 // A small MD5 digest object. The full hash family lives with the security code; text and
-// stream helpers only need MD5, so it is kept here over the crypto library.
+// stream helpers only need MD5, so it is kept here over the small hashing library.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace Encoders {
 
 class CEncoderMD5 : public IHasher {
  public:
-  // Starts a digest; ErrorCryptoEngine when the crypto library cannot provide MD5.
+  // Starts a digest; ErrorCryptoEngine when the hashing library cannot be loaded.
   CEncoderMD5();
   ~CEncoderMD5() override;
   CEncoderMD5(const CEncoderMD5&) = delete;
@@ -41,7 +41,7 @@ class CEncoderMD5 : public IHasher {
   // Ends the digest into 16 bytes and starts the next one.
   void FinishInto(uint8_t* digest);
 
-  void* m_context = nullptr;  // EVP_MD_CTX, kept out of the header
+  void* m_context = nullptr;  // the library's digest state, kept out of the header
 };
 
 }  // namespace Encoders

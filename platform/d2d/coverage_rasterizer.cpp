@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "platform/d2d/pixel_compose.h"
 
 namespace TQ::Platform::D2D {
 
@@ -184,57 +185,24 @@ double CoverageRasterizer::Coverage(int x, int y) const {
 
 void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g, double b, double a) const {
   if (m_window.Empty() || !(a > 0)) return;
-  // Premultiplied source in 0..255.
-  const double alpha = std::clamp(a, 0.0, 1.0);
-  auto level = [alpha](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * alpha * 255)); };
-  const uint32_t sr = level(r), sg = level(g), sb = level(b), sa = level(1);
-  const uint32_t source = (sa << 24) | (sr << 16) | (sg << 8) | sb;
-  // A pixel's four channels spread to 16 bits each (B, R, G, A from the low end), so that one
-  // multiplication scales them all, and back.
-  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-  auto spread = [](uint32_t p) { return (p | (uint64_t{p} << 24)) & kLanes; };
-  auto gather = [](uint64_t v) { return static_cast<uint32_t>((v & 0x00FF00FFu) | ((v >> 24) & 0xFF00FF00u)); };
-  // Each lane (at most 255 · 255) / 255, rounded.
-  auto div255 = [](uint64_t x) {
-    x += 0x0080008000800080ull;
-    return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
-  };
-  const uint64_t spreadSource = spread(source);
+  const OverComposer source(r, g, b, a);
   const size_t cells = static_cast<size_t>(m_width) + 2;
+  m_rowCoverage.resize(static_cast<size_t>(m_width));
+  uint8_t* coverage = m_rowCoverage.data();
   for (int y = 0; y < m_height; ++y) {
     const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
     if (begin >= end) continue;
     const float* row = m_cells.data() + cells * y;
     auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y)) +
                 m_window.x0;
+    // The row's coverage in 0..255, then composed a span at a time.
     float sum = 0;
-    int x = begin;
-    while (x < end) {
+    for (int x = begin; x < end; ++x) {
       sum += row[x];
       const float magnitude = std::fabs(sum);
-      if (magnitude < 1.0f / 512) {
-        // Cells no edge reached leave the sum as it is: they are passed four at a time.
-        ++x;
-        for (uint64_t a, b; x + 4 <= end; x += 4) {
-          std::memcpy(&a, row + x, sizeof a);
-          std::memcpy(&b, row + x + 2, sizeof b);
-          if (a | b) break;
-        }
-        continue;
-      }
-      // Coverage in 0..255.
-      const uint32_t coverage = magnitude >= 1 ? 255 : static_cast<uint32_t>(magnitude * 255 + 0.5f);
-      if (coverage == 255 && sa == 255) {
-        out[x++] = source;
-        continue;
-      }
-      // Source over: each channel is source · coverage + pixel · (1 − alpha · coverage), which
-      // cannot pass 255 as the source is premultiplied.
-      const uint32_t alpha = sa * coverage + 128;
-      const uint32_t keep = 255 - ((alpha + (alpha >> 8)) >> 8);
-      out[x] = gather(div255(spreadSource * coverage) + div255(spread(out[x]) * keep));
-      ++x;
+      coverage[x] = magnitude >= 1 ? 255 : static_cast<uint8_t>(magnitude * 255 + 0.5f);
     }
+    source.PutSpan(out + begin, coverage + begin, end - begin);
   }
 }
 

@@ -48,6 +48,8 @@ class CoverageRasterizer {
   std::vector<float> m_cells;
   // Per row the first cell touched and one past the last: the sum is 0 outside.
   std::vector<int> m_rowBegin, m_rowEnd;
+  // One row's coverage bytes while composing.
+  mutable std::vector<uint8_t> m_rowCoverage;
 };
 
 }  // namespace TQ::Platform::D2D

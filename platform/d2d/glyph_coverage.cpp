@@ -285,7 +285,9 @@ bool CGlyphCoverage::OutlineOf(ID2D1Geometry* path, uint32_t& outline) {
   return true;
 }
 
-bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice) {
+bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
+                             const DirectPixels* direct, const D2D1_COLOR_F& colour, PixelWindow& drawn) {
+  drawn = PixelWindow{};
   D2D1_FILL_MODE fillMode = D2D1_FILL_MODE_ALTERNATE;
   const std::vector<TComPtr<ID2D1Geometry>>* sources = GeometryGroupSources(geometry, fillMode);
   if (!sources || fillMode != D2D1_FILL_MODE_WINDING) return false;
@@ -333,17 +335,43 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   if (m_placed.empty()) return true;
 
   // Only what the clip lets through is composed.
-  double x0, y0, x1, y1;
-  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-  left = std::max(left, static_cast<int32_t>(std::max(std::floor(x0), -1e9)));
-  top = std::max(top, static_cast<int32_t>(std::max(std::floor(y0), -1e9)));
-  right = std::min(right, static_cast<int32_t>(std::min(std::ceil(x1), 1e9)));
-  bottom = std::min(bottom, static_cast<int32_t>(std::min(std::ceil(y1), 1e9)));
+  if (direct) {
+    // In the image's pixels from here on.
+    const auto dx = static_cast<int32_t>(direct->dx), dy = static_cast<int32_t>(direct->dy);
+    for (Placed& p : m_placed) p.x += dx, p.y += dy;
+    left = std::max<int64_t>(int64_t{left} + dx, direct->clip.x0);
+    top = std::max<int64_t>(int64_t{top} + dy, direct->clip.y0);
+    right = std::min<int64_t>(int64_t{right} + dx, direct->clip.x1);
+    bottom = std::min<int64_t>(int64_t{bottom} + dy, direct->clip.y1);
+  } else {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    left = std::max(left, static_cast<int32_t>(std::max(std::floor(x0), -1e9)));
+    top = std::max(top, static_cast<int32_t>(std::max(std::floor(y0), -1e9)));
+    right = std::min(right, static_cast<int32_t>(std::min(std::ceil(x1), 1e9)));
+    bottom = std::min(bottom, static_cast<int32_t>(std::min(std::ceil(y1), 1e9)));
+  }
   if (right <= left || bottom <= top) return true;
   const int64_t area = int64_t{right - left} * (bottom - top);
 
+  auto compose = [&](cairo_surface_t* mask, int32_t x, int32_t y) {
+    if (!direct) {
+      cairo_mask_surface(cr, mask, x, y);
+      return;
+    }
+    const PixelWindow piece = ComposeMask(*direct, cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
+                                          cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask), x,
+                                          y, colour.r, colour.g, colour.b, colour.a);
+    if (piece.Empty()) return;
+    if (drawn.Empty()) {
+      drawn = piece;
+    } else {
+      drawn.x0 = std::min(drawn.x0, piece.x0), drawn.y0 = std::min(drawn.y0, piece.y0);
+      drawn.x1 = std::max(drawn.x1, piece.x1), drawn.y1 = std::max(drawn.y1, piece.y1);
+    }
+  };
   if (area > kSparseRatio * std::max<int64_t>(glyphArea, 1)) {
-    for (const Placed& p : m_placed) cairo_mask_surface(cr, p.mask->surface, p.x, p.y);
+    for (const Placed& p : m_placed) compose(p.mask->surface, p.x, p.y);
     return true;
   }
   const int32_t width = right - left, height = bottom - top;
@@ -353,7 +381,7 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, p.mask->surface, p.x, p.y);
   cairo_surface_t* run =
       cairo_image_surface_create_for_data(m_run.data(), CAIRO_FORMAT_A8, width, height, stride);
-  cairo_mask_surface(cr, run, left, top);
+  compose(run, left, top);
   cairo_surface_destroy(run);
   return true;
 }

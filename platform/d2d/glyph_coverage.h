@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/d2d/pixel_compose.h"
 #include "platform/d2d/d2d_geometry.h"
 #include "platform/d2d/d2d_types.h"
 
@@ -30,11 +31,14 @@ class CGlyphCoverage {
   CGlyphCoverage(const CGlyphCoverage&) = delete;
   CGlyphCoverage& operator=(const CGlyphCoverage&) = delete;
 
-  // Fills `geometry` with the current source of `cr` (device space, identity matrix) when it is
-  // such a run: a winding group of transformed path geometries that `toDevice` keeps upright
-  // (scales and translations only), each glyph at most kMaxGlyphSide device pixels. False, with
-  // nothing drawn, for anything else; the caller then fills the path itself.
-  bool FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice);
+  // Fills `geometry` in `colour` when it is such a run: a winding group of transformed path
+  // geometries that `toDevice` keeps upright (scales and translations only), each glyph at most
+  // kMaxGlyphSide device pixels. With `direct` the masks are composed straight into its pixels
+  // and `drawn` tells which; otherwise through `cr` (device space, identity matrix, the colour
+  // its source). False, with nothing drawn, for anything else; the caller then fills the path
+  // itself.
+  bool FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, const DirectPixels* direct,
+               const D2D1_COLOR_F& colour, PixelWindow& drawn);
 
   // Larger glyphs are filled as paths: their masks would cost more than they save.
   static constexpr int kMaxGlyphSide = 256;

@@ -14,6 +14,7 @@
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/glyph_coverage.h"
 #include "platform/d2d/mesh_rasterizer.h"
+#include "platform/d2d/pixel_compose.h"
 #include "platform/d2d/resources_impl.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "platform/d3d/d3d11_device.h"
@@ -450,6 +451,25 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   // being drawn: false when that cannot be done here (a clip that is not one whole-pixel
   // rectangle, a target that is not ARGB32 in memory, a large area) and Cairo must draw it.
   bool FillByCoverage(const PolygonSet& outline, const D2D1_COLOR_F& colour) {
+    DirectPixels direct;
+    if (!DirectTarget(direct)) return false;
+    if (direct.clip.Empty()) return true;
+    switch (m_coverage.Rasterize(outline, direct.clip, direct.dx, direct.dy)) {
+      case CoverageRasterizer::kNothing:
+        return true;
+      case CoverageRasterizer::kTooLarge:
+        return false;
+      case CoverageRasterizer::kDone:
+        break;
+    }
+    m_coverage.Compose(direct.pixels, direct.stride, colour.r, colour.g, colour.b, colour.a);
+    MarkDrawn(direct, m_coverage.Window());
+    return true;
+  }
+  // Whether fills may write straight into the pixels being drawn (see DirectPixels): false when
+  // the clip is not one whole-pixel rectangle or the target no ARGB32 image in memory. The
+  // target's pixels are flushed for writing when true.
+  bool DirectTarget(DirectPixels& direct) {
     cairo_surface_t* target = cairo_get_group_target(m_cr);
     if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
@@ -464,34 +484,33 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     const bool none = single && clips->num_rectangles == 0;
     cairo_rectangle_list_destroy(clips);
     if (!single) return false;
+    direct = DirectPixels{};
     if (none) return true;
     auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
     if (!whole(clip.x) || !whole(clip.y) || !whole(clip.width) || !whole(clip.height)) return false;
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
     if (!whole(ox) || !whole(oy)) return false;
-    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    PixelWindow window;
-    window.x0 = static_cast<int>(std::max(0.0, clip.x + ox));
-    window.y0 = static_cast<int>(std::max(0.0, clip.y + oy));
-    window.x1 = static_cast<int>(std::min<double>(width, clip.x + clip.width + ox));
-    window.y1 = static_cast<int>(std::min<double>(height, clip.y + clip.height + oy));
-    switch (m_coverage.Rasterize(outline, window, ox, oy)) {
-      case CoverageRasterizer::kNothing:
-        return true;
-      case CoverageRasterizer::kTooLarge:
-        return false;
-      case CoverageRasterizer::kDone:
-        break;
-    }
     cairo_surface_flush(target);
     unsigned char* pixels = cairo_image_surface_get_data(target);
     if (!pixels) return false;
-    m_coverage.Compose(pixels, cairo_image_surface_get_stride(target), colour.r, colour.g, colour.b, colour.a);
-    const PixelWindow& drawn = m_coverage.Window();
-    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(drawn.x0 - ox), static_cast<int>(drawn.y0 - oy),
-                                       drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    direct.pixels = pixels;
+    direct.stride = cairo_image_surface_get_stride(target);
+    direct.dx = ox;
+    direct.dy = oy;
+    direct.clip.x0 = static_cast<int>(std::max(0.0, clip.x + ox));
+    direct.clip.y0 = static_cast<int>(std::max(0.0, clip.y + oy));
+    direct.clip.x1 = static_cast<int>(std::min<double>(width, clip.x + clip.width + ox));
+    direct.clip.y1 = static_cast<int>(std::min<double>(height, clip.y + clip.height + oy));
     return true;
+  }
+  // Tells Cairo which of the target's pixels were written behind its back.
+  void MarkDrawn(const DirectPixels& direct, const PixelWindow& drawn) {
+    if (drawn.Empty()) return;
+    cairo_surface_mark_dirty_rectangle(cairo_get_group_target(m_cr), static_cast<int>(drawn.x0 - direct.dx),
+                                       static_cast<int>(drawn.y0 - direct.dy), drawn.x1 - drawn.x0,
+                                       drawn.y1 - drawn.y0);
   }
 
   void FillPath(cairo_fill_rule_t rule, ID2D1Brush* opacityBrush) {
@@ -935,10 +954,15 @@ void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2
   if (!SetSource(brush)) return;
   // Runs of glyphs in a plain colour come from their cached coverage.
   D2D1_COLOR_F colour;
-  if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE &&
-      BrushSourceOf(brush)->SolidColour(&colour) && m_glyphs.FillRun(m_cr, geometry, WorldToDeviceF())) {
-    CheckCairo();
-    return;
+  if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && BrushSourceOf(brush)->SolidColour(&colour)) {
+    DirectPixels direct;
+    const bool isDirect = DirectTarget(direct);
+    PixelWindow drawn;
+    if (m_glyphs.FillRun(m_cr, geometry, WorldToDeviceF(), isDirect ? &direct : nullptr, colour, drawn)) {
+      if (isDirect) MarkDrawn(direct, drawn);
+      CheckCairo();
+      return;
+    }
   }
   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
   cairo_new_path(m_cr);

@@ -305,18 +305,33 @@ bool CType1Font::LocateEncrypted(uint32_t eexecEnd, uint32_t& start, uint32_t& e
   return start < end;
 }
 
-void CType1Font::StoreCharstring(uint32_t start, uint32_t length, uint32_t end, Range& range) {
+void CType1Font::StoreCharstring(uint32_t start, uint32_t length, uint32_t end, Charstring& charstring) {
   if (start > end) start = end;
   if (length > end - start) length = end - start;
-  if (m_lenIV >= 0) {
-    Decrypt(m_data + start, length, CharstringKey);
-    const uint32_t lead = static_cast<uint32_t>(m_lenIV);
-    range.start = start + (lead < length ? lead : length);
-    range.length = lead < length ? length - lead : 0;
-  } else {
-    range.start = start;
-    range.length = length;
+  charstring.stored = Range{start, length};
+}
+
+void CType1Font::PlainText(Charstring& charstring, const uint8_t*& data, uint32_t& length) {
+  const Range stored = charstring.stored;
+  if (m_lenIV < 0) {
+    data = m_data + stored.start;
+    length = stored.length;
+    return;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_plainLock);
+    if (!charstring.decrypted) {
+      tq_vector<uint8_t> plain(m_data + stored.start, m_data + stored.start + stored.length);
+      if (!plain.empty()) Decrypt(plain.data(), static_cast<uint32_t>(plain.size()), CharstringKey);
+      const uint32_t lead = static_cast<uint32_t>(m_lenIV);
+      plain.erase(plain.begin(), plain.begin() + (lead < stored.length ? lead : stored.length));
+      charstring.plain = std::move(plain);
+      charstring.decrypted = true;
+    }
+  }
+  // Written once, before the flag was set under the lock; read-only from then on.
+  data = charstring.plain.data();
+  length = static_cast<uint32_t>(charstring.plain.size());
 }
 
 void CType1Font::ReadPrivate(uint32_t ts, uint32_t te) {
@@ -378,10 +393,10 @@ void CType1Font::ReadPrivate(uint32_t ts, uint32_t te) {
           const uint32_t rd = Find(d, pos, te, m_readString.c_str());
           if (rd == NotFound) break;
           const uint32_t start = rd + static_cast<uint32_t>(m_readString.size()) + 1;
-          Range range{};
-          StoreCharstring(start, length > 0 ? SaturateToInt32(length) : 0, te, range);
-          m_subrs[SaturateToInt32(index)] = range;
-          pos = range.start + range.length;
+          Charstring& subr = m_subrs[SaturateToInt32(index)];
+          subr = Charstring{};
+          StoreCharstring(start, length > 0 ? SaturateToInt32(length) : 0, te, subr);
+          pos = subr.stored.start + subr.stored.length;
         }
       }
     }
@@ -407,11 +422,11 @@ void CType1Font::ReadPrivate(uint32_t ts, uint32_t te) {
     }
     if (rd == NotFound) break;
     const uint32_t start = rd + rdSize + 1;
-    Range range{};
-    StoreCharstring(start, length > 0 ? SaturateToInt32(length) : 0, te, range);
+    Charstring charstring;
+    StoreCharstring(start, length > 0 ? SaturateToInt32(length) : 0, te, charstring);
     m_names[std::move(name)] = static_cast<uint32_t>(m_charStrings.size());
-    m_charStrings.push_back(range);
-    pos = range.start + range.length;
+    pos = charstring.stored.start + charstring.stored.length;
+    m_charStrings.push_back(std::move(charstring));
   }
 
   // .notdef is always glyph 0.
@@ -433,8 +448,7 @@ bool CType1Font::GetSubr(int32_t index, bool global, const uint8_t*& data, uint3
   if (global) return false;
   const auto it = m_subrs.find(index);
   if (it == m_subrs.end()) return false;
-  data = m_data + it->second.start;
-  length = it->second.length;
+  PlainText(it->second, data, length);
   return true;
 }
 
@@ -450,8 +464,9 @@ bool CType1Font::BuildSeacPart(uint32_t glyph, IGlyphBuilder* builder, double wi
 
 bool CType1Font::BuildGlyphPart(uint32_t glyph, IGlyphBuilder* builder, double widthHint, bool own) {
   if (glyph >= m_charStrings.size()) return false;
-  const Range& range = m_charStrings[glyph];
-  const uint8_t* data = m_data + range.start;
+  const uint8_t* data = nullptr;
+  uint32_t dataLength = 0;
+  PlainText(m_charStrings[glyph], data, dataLength);
   double matrix[6];
   std::memcpy(matrix, m_matrix, sizeof(matrix));
   if (m_slantAngle != 0) {
@@ -469,18 +484,18 @@ bool CType1Font::BuildGlyphPart(uint32_t glyph, IGlyphBuilder* builder, double w
     const double target = widthHint * 1000;
     CType1CharstringParser fit(nullptr, matrix, nullptr, this);
     fit.SetupMultipleMaster(name, m_mmWeight, target);
-    fit.Run(data, range.length);
+    fit.Run(data, dataLength);
     width = fit.FitWidthDesign(target);
     CType1CharstringParser measure(nullptr, matrix, nullptr, this);
     measure.SetupMultipleMaster(name, m_mmWeight, width);
-    measure.Run(data, range.length);
+    measure.Run(data, dataLength);
     const double shift[6] = {1, 0, 0, 1, (target - measure.GetWidth()) * 0.5, 0};
     MultiplyMatrix(shift, matrix, matrix);
   }
   CType1CharstringParser parser(builder, matrix, this, this);
   parser.SetupMultipleMaster(name, m_mmWeight > 0 ? m_mmWeight : 0, width);
   parser.AllowSeac(own);
-  parser.Run(data, range.length);
+  parser.Run(data, dataLength);
   return true;
 }
 
@@ -494,10 +509,12 @@ bool CType1Font::BuildGlyph(uint32_t glyph, IGlyphBuilder* builder, double width
 
 double CType1Font::GetAdvanceWidth(uint32_t glyph) {
   if (glyph >= m_charStrings.size()) return 0;
-  const Range& range = m_charStrings[glyph];
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  PlainText(m_charStrings[glyph], data, length);
   CType1CharstringParser parser(nullptr, m_matrix, nullptr, this);
   parser.SetupMultipleMaster(m_fontName.c_str(), 0, 0);
-  parser.Run(m_data + range.start, range.length);
+  parser.Run(data, length);
   const double w = std::fabs(parser.GetWidth());
   const double x = m_matrix[0] * w, y = m_matrix[1] * w;
   return std::sqrt(x * x + y * y);

@@ -1,10 +1,12 @@
 #pragma once
 // The reader of Type 1 font programs: the clear-text part (FontMatrix, FontBBox, FontName, a
 // custom Encoding), then the eexec part, binary or hexadecimal, decrypted in the reader's
-// private copy, with its Subrs and CharStrings. Segmented (.pfb) files are joined first.
+// private copy, with its Subrs and CharStrings (each decrypted when first used). Segmented (.pfb)
+// files are joined first.
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "engine/fonts/programs/charstring_parser.h"
 #include "engine/fonts/programs/font_file.h"
@@ -46,13 +48,22 @@ class CType1Font final : public CFontFile, private IPSSubrs, private ICharstring
     uint32_t start;
     uint32_t length;
   };
+  // A charstring or subroutine as the file holds it (encrypted unless lenIV is negative) and, once
+  // first asked for, in plain text; a program has hundreds, a page uses a few.
+  struct Charstring {
+    Range stored{};
+    bool decrypted = false;
+    tq_vector<uint8_t> plain;
+  };
 
   void JoinSegments();
   void ReadClearText(uint32_t end);
   // The encrypted part's range after any hexadecimal form has been decoded in place.
   bool LocateEncrypted(uint32_t eexecEnd, uint32_t& start, uint32_t& end);
   void ReadPrivate(uint32_t start, uint32_t end);
-  void StoreCharstring(uint32_t start, uint32_t length, uint32_t end, Range& range);
+  void StoreCharstring(uint32_t start, uint32_t length, uint32_t end, Charstring& charstring);
+  // The plain text of a charstring, decrypted on first use.
+  void PlainText(Charstring& charstring, const uint8_t*& data, uint32_t& length);
   bool BuildGlyphPart(uint32_t glyph, IGlyphBuilder* builder, double widthHint, bool own);
 
   bool GetSubr(int32_t index, bool global, const uint8_t*& data, uint32_t& length) override;
@@ -70,8 +81,10 @@ class CType1Font final : public CFontFile, private IPSSubrs, private ICharstring
   int32_t m_lenIV = 4;
   bool m_customEncoding = false;
   AString m_encoding[256];
-  tq_map<int32_t, Range> m_subrs;
-  tq_vector<Range> m_charStrings;
+  tq_map<int32_t, Charstring> m_subrs;
+  tq_vector<Charstring> m_charStrings;
+  // Decryption on first use is shared by the threads that draw with the program.
+  std::mutex m_plainLock;
   tq_map<AString, uint32_t, std::less<>> m_names;
   double m_mmWeight = 0;
   double m_slantAngle = 0;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
@@ -32,28 +36,66 @@ uint32_t CopyMemoryLimit() {
 // One row of opaque B, G, R, A pixels as R, G, B (or B, G, R) bytes, four pixels (16 bytes read,
 // then 12 written) at a time: `out` may be `in` itself or lie before it, as every byte is written
 // at or before where it was read.
-void PackOpaqueRow(const uint8_t* in, uint8_t* out, uint32_t width, bool blueFirst) {
-  const int shiftFirst = blueFirst ? 0 : 16, shiftLast = blueFirst ? 16 : 0;
+template <bool BlueFirst>
+void PackOpaqueRowAs(const uint8_t* in, uint8_t* out, uint32_t width) {
+  // A pixel read little-endian is A R G B from the top byte down; its three colour bytes in
+  // output order end up in the low 24 bits.
+  auto colours = [](uint32_t p) -> uint32_t {
+    if constexpr (BlueFirst) return p & 0xFFFFFF;
+    else return __builtin_bswap32(p) >> 8;
+  };
   uint32_t x = 0;
   for (; x + 4 <= width; x += 4, in += 16, out += 12) {
     uint32_t p[4];
     std::memcpy(p, in, 16);
-    uint32_t c[12];
-    for (int i = 0; i < 4; ++i) {
-      c[3 * i] = (p[i] >> shiftFirst) & 0xFF;
-      c[3 * i + 1] = (p[i] >> 8) & 0xFF;
-      c[3 * i + 2] = (p[i] >> shiftLast) & 0xFF;
-    }
-    const uint32_t words[3] = {c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24, c[4] | c[5] << 8 | c[6] << 16 | c[7] << 24,
-                               c[8] | c[9] << 8 | c[10] << 16 | c[11] << 24};
+    const uint32_t c0 = colours(p[0]), c1 = colours(p[1]), c2 = colours(p[2]), c3 = colours(p[3]);
+    const uint32_t words[3] = {c0 | c1 << 24, c1 >> 8 | c2 << 16, c2 >> 16 | c3 << 8};
     std::memcpy(out, words, 12);
   }
   for (; x < width; ++x, in += 4, out += 3) {
     const uint8_t b = in[0], g = in[1], r = in[2];
-    out[0] = blueFirst ? b : r;
+    out[0] = BlueFirst ? b : r;
     out[1] = g;
-    out[2] = blueFirst ? r : b;
+    out[2] = BlueFirst ? r : b;
   }
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time through byte shuffles: all 64 bytes are read before the 48 are written,
+// so packing in place stays safe; the rest of the row goes the portable way.
+template <bool BlueFirst>
+__attribute__((target("ssse3"))) void PackOpaqueRowShuffled(const uint8_t* in, uint8_t* out, uint32_t width) {
+  const __m128i order = BlueFirst ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
+                                  : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  uint32_t x = 0;
+  for (; x + 16 <= width; x += 16, in += 64, out += 48) {
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), order);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)), order);
+    const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48)), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  PackOpaqueRowAs<BlueFirst>(in, out, width - x);
+}
+
+bool HasByteShuffles() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+void PackOpaqueRow(const uint8_t* in, uint8_t* out, uint32_t width, bool blueFirst) {
+#if defined(__x86_64__)
+  if (HasByteShuffles()) {
+    if (blueFirst) PackOpaqueRowShuffled<true>(in, out, width);
+    else PackOpaqueRowShuffled<false>(in, out, width);
+    return;
+  }
+#endif
+  if (blueFirst) PackOpaqueRowAs<true>(in, out, width);
+  else PackOpaqueRowAs<false>(in, out, width);
 }
 
 // An engine bitmap of premultiplied B, G, R, A pixels (or of alpha bytes, black) with the colours

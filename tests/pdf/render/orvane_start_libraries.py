@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The host's start and a plain page leave the libraries kept for other work unloaded.
+"""The host's start, a plain page and a page of standard-font text (read from the resource package)
+leave the libraries kept for other work unloaded.
 
 They are loaded on first use; a direct link or a call on the start path would bring them back into
 every run. Usage: orvane_start_libraries.py ORVANE
@@ -13,12 +14,12 @@ import tempfile
 ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libopenjp2", "libjbig2dec")
 
 
-def write_plain_page(path):
+def write_page(path, content, resources=b""):
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
-        b"<< /Length 25 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << %s >> /Contents 4 0 R >>" % resources,
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
     ]
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
@@ -55,10 +56,14 @@ def main():
     failed = False
     with tempfile.TemporaryDirectory() as folder:
         page = os.path.join(folder, "plain.pdf")
-        write_plain_page(page)
+        write_page(page, b"0 0 1 rg 10 10 50 50 re f")
+        text = os.path.join(folder, "text.pdf")
+        write_page(text, b"BT /F1 24 Tf 10 40 Td (Standard) Tj ET",
+                   b"/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>")
         runs = {
             "--version": [orvane, "--version"],
             "render": [orvane, "render", page, "-r", "72", "-o", os.path.join(folder, "page-%d.pnm")],
+            "render text": [orvane, "render", text, "-r", "72", "-o", os.path.join(folder, "text-%d.pnm")],
         }
         for name, argv in runs.items():
             libraries = loaded_libraries(argv)

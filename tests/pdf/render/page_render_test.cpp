@@ -92,7 +92,7 @@ TEST(PageRender, EmptyPageGivesItsBackgroundInTheAskedFormat) {
 // The page's pixels come out as rows of red, green, blue from the top, and convert on from there.
 TEST(PageRender, PixelsComeOutAsRowsOfRedGreenBlue) {
   // Red in the top left quarter, blue in the bottom right one, on white; 22 pixels a row, so
-  // that rows are not made of whole groups of four.
+  // that rows are not made of whole groups of four or sixteen.
   std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 22 10]", "1 0 0 rg 0 5 10 5 re f 0 0 1 rg 10 0 10 5 re f");
   CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
   tq_matrix matrix;
@@ -109,7 +109,7 @@ TEST(PageRender, PixelsComeOutAsRowsOfRedGreenBlue) {
       uint8_t r, g, b;
     } probes[] = {{2, 2, 255, 0, 0},       {15, 2, 255, 255, 255}, {2, 7, 255, 255, 255},
                   {15, 7, 0, 0, 255},      {19, 9, 0, 0, 255},     {20, 9, 255, 255, 255},
-                  {21, 0, 255, 255, 255}};
+                  {21, 0, 255, 255, 255},  {9, 2, 255, 0, 0},     {16, 7, 0, 0, 255}};
     for (const Probe& p : probes) {
       SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
       const uint8_t* pixel = bitmap->GetRow(p.y) + p.x * bytes;

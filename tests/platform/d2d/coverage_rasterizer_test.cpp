@@ -1,5 +1,6 @@
 // The coverage rasterizer: exact areas against a sampled oracle, winding, clip windows, the
-// colour it composes, and strokes drawn through a render target against Cairo's.
+// colour it composes (and spans and masks composed straight into pixels), and strokes drawn
+// through a render target against Cairo's.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/d2d1.h"
 #include "platform/d2d/geometry_cairo.h"
+#include "platform/d2d/pixel_compose.h"
 #include "platform/d2d/stroker.h"
 #include "tests/platform/d2d/canvas.h"
 #include "tests/platform/d2d/geometry_oracle.h"
@@ -215,6 +217,70 @@ TEST(CoverageRasterizer, StrokeOutlinesCoverTheirExactArea) {
     StrokePolylines(lines, round, width, 0.1, outline);
     EXPECT_GE(Testing::Psnr(oracle, Rasterized(outline, 200, 70)), 42);
   }
+}
+
+// Spans of coverage (four pixels at a time where the processor allows) compose exactly as pixel
+// by pixel, and pixels as the premultiplied source-over formula, rounded channel by channel.
+TEST(PixelCompose, SpansMatchPixelsAndPixelsMatchTheFormula) {
+  std::mt19937 random(7);
+  auto byte = [&] { return uint32_t(random() % 256); };
+  const double colours[][4] = {{0, 0, 0, 1}, {1, 0.5, 0.25, 1}, {0.2, 0.9, 0.4, 0.6}, {1, 1, 1, 0.01}};
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c[3]);
+    const OverComposer source(c[0], c[1], c[2], c[3]);
+    const uint32_t s[4] = {uint32_t(std::lround(c[2] * c[3] * 255)), uint32_t(std::lround(c[1] * c[3] * 255)),
+                           uint32_t(std::lround(c[0] * c[3] * 255)), uint32_t(std::lround(c[3] * 255))};
+    // 61 pixels: whole groups of four and a tail; runs of empty and full coverage among the rest.
+    std::vector<uint32_t> pixels(61);
+    std::vector<uint8_t> coverage(61);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t alpha = byte();
+      auto channel = [&] { return alpha ? byte() % (alpha + 1) : 0; };
+      pixels[i] = channel() | channel() << 8 | channel() << 16 | alpha << 24;
+      coverage[i] = uint8_t(i < 8 ? 0 : i < 16 ? 255 : i % 5 == 0 ? 0 : byte());
+    }
+    std::vector<uint32_t> spans = pixels, single = pixels;
+    source.PutSpan(spans.data(), coverage.data(), int(spans.size()));
+    for (size_t i = 0; i < single.size(); ++i) {
+      if (coverage[i]) source.Put(single[i], coverage[i]);
+    }
+    EXPECT_EQ(spans, single);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      SCOPED_TRACE(i);
+      const double cov = coverage[i];
+      const double keep = 255 - std::round(s[3] * cov / 255);
+      for (int k = 0; k < 4; ++k) {
+        const double under = (pixels[i] >> (8 * k)) & 0xFF;
+        const double expected = std::min(255.0, std::round(s[k] * cov / 255) + std::round(under * keep / 255));
+        EXPECT_EQ(double((single[i] >> (8 * k)) & 0xFF), expected) << k;
+      }
+    }
+  }
+}
+
+// A mask composes only where it lies inside the target's clip, and says where it drew.
+TEST(PixelCompose, MasksStayInsideTheClip) {
+  std::vector<uint32_t> pixels(8 * 6, 0xFFFFFFFFu);
+  DirectPixels target;
+  target.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+  target.stride = 8 * 4;
+  target.clip = {2, 1, 6, 5};
+  const std::vector<uint8_t> mask(4 * 4, 255);
+  // Placed at (4, 3): its right and bottom halves lie outside the clip.
+  const PixelWindow drawn = ComposeMask(target, mask.data(), 4, 4, 4, 4, 3, 0, 0, 0, 1);
+  EXPECT_EQ(drawn.x0, 4);
+  EXPECT_EQ(drawn.y0, 3);
+  EXPECT_EQ(drawn.x1, 6);
+  EXPECT_EQ(drawn.y1, 5);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= 4 && x < 6 && y >= 3 && y < 5;
+      EXPECT_EQ(pixels[size_t(y) * 8 + size_t(x)], inside ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
+    }
+  }
+  // A target clipped to nothing is left alone.
+  target.clip = {};
+  EXPECT_TRUE(ComposeMask(target, mask.data(), 4, 4, 4, 4, 3, 0, 0, 0, 1).Empty());
 }
 
 // Thin curves stroked through a render target, clipped to a rectangle and inside a layer, come
