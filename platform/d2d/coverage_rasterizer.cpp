@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/d2d/pixel_compose.h"
 
@@ -95,8 +100,8 @@ void CoverageRasterizer::AddClampedLine(double x0, double y0, double x1, double 
 }
 
 // The part of an edge inside row `y` (its cells `row`), from x0 to x1, covering height `d`
-// (signed by direction).
-inline void CoverageRasterizer::AddSpan(float* row, int y, double x0, double x1, double d) {
+// (signed by direction). `inverse` is 1 / |x1 - x0| where the caller knows it, else 0.
+inline void CoverageRasterizer::AddSpan(float* row, int y, double x0, double x1, double d, double inverse) {
   const double left = std::min(x0, x1), right = std::max(x0, x1);
   // Coordinates are at least 0 here: truncation is floor.
   const int i0 = static_cast<int>(left);
@@ -115,7 +120,7 @@ inline void CoverageRasterizer::AddSpan(float* row, int y, double x0, double x1,
   int i1 = static_cast<int>(right);
   if (i1 < right) ++i1;
   rowEnd = std::max(rowEnd, i1 + 1);
-  const double s = 1 / (right - left);
+  const double s = inverse > 0 ? inverse : 1 / (right - left);
   const double f0 = left - leftFloor;
   const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
   const double f1 = right - i1 + 1;
@@ -161,18 +166,20 @@ void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
   const int last = static_cast<int>(std::ceil(y1)) - 1;
   float* row = m_cells.data() + stride * static_cast<size_t>(y);
   if (y >= last) {
-    AddSpan(row, y, x0, x1, (y1 - y0) * dir);
+    AddSpan(row, y, x0, x1, (y1 - y0) * dir, 0);
     return;
   }
-  // The first row from y0 down, whole rows, then the last row down to y1.
+  // The first row from y0 down, whole rows, then the last row down to y1. A whole row spans
+  // |dxdy| pixels, whose inverse serves them all.
   double x = std::clamp(x0 + dxdy * (y + 1 - y0), 0.0, right);
-  AddSpan(row, y, x0, x, (y + 1 - y0) * dir);
+  AddSpan(row, y, x0, x, (y + 1 - y0) * dir, 0);
+  const double inverse = dxdy != 0 ? 1 / std::fabs(dxdy) : 0;
   for (++y, row += stride; y < last; ++y, row += stride) {
     const double next = std::clamp(x + dxdy, 0.0, right);
-    AddSpan(row, y, x, next, dir);
+    AddSpan(row, y, x, next, dir, inverse);
     x = next;
   }
-  AddSpan(row, last, x, x1, (y1 - last) * dir);
+  AddSpan(row, last, x, x1, (y1 - last) * dir, 0);
 }
 
 double CoverageRasterizer::Coverage(int x, int y) const {
@@ -197,7 +204,27 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
                 m_window.x0;
     // The row's coverage in 0..255, then composed a span at a time.
     float sum = 0;
-    for (int x = begin; x < end; ++x) {
+    int x = begin;
+#if defined(__SSE2__)
+    // Four cells at a time: the running sum inside the four, plus the sum before them.
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 one = _mm_set1_ps(1), scale = _mm_set1_ps(255), half = _mm_set1_ps(0.5f);
+    __m128 carry = _mm_setzero_ps();
+    for (; x + 4 <= end; x += 4) {
+      __m128 v = _mm_loadu_ps(row + x);
+      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+      v = _mm_add_ps(v, carry);
+      carry = _mm_shuffle_ps(v, v, 0xFF);
+      const __m128 level = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(v, absolute), one), scale), half);
+      const __m128i words = _mm_cvttps_epi32(level);
+      const __m128i shorts = _mm_packs_epi32(words, words);
+      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts));
+      std::memcpy(coverage + x, &bytes, sizeof bytes);
+    }
+    sum = _mm_cvtss_f32(carry);
+#endif
+    for (; x < end; ++x) {
       sum += row[x];
       const float magnitude = std::fabs(sum);
       coverage[x] = magnitude >= 1 ? 255 : static_cast<uint8_t>(magnitude * 255 + 0.5f);

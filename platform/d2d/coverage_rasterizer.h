@@ -37,7 +37,7 @@ class CoverageRasterizer {
 
  private:
   void AddLine(double x0, double y0, double x1, double y1);
-  void AddSpan(float* row, int y, double x0, double x1, double d);
+  void AddSpan(float* row, int y, double x0, double x1, double d, double inverse);
   void AddClampedLine(double x0, double y0, double x1, double y1);
   void ClearCells();
 

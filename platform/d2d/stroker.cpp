@@ -70,6 +70,10 @@ class CEmitter {
     m_step = ratio > -1 ? 2 * std::acos(ratio) : kPi / 2;
     if (!(m_step > 0)) m_step = kPi / 2;
     m_cosStep = std::cos(m_step);
+    // The tip lies h / cos(turn / 2) from the vertex: within the tolerance of the arc while
+    // cos(turn / 2) >= h / (h + tolerance), that is cos(turn) >= 2 (h / (h + tolerance))² - 1.
+    const double ratioTip = m_h / (m_h + tolerance);
+    m_tipDot = 2 * ratioTip * ratioTip - 1;
   }
 
   void Emit(const Piece& piece) {
@@ -132,8 +136,8 @@ class CEmitter {
     Finish(begin);
   }
 
-  // A strip runs along the edges from `a` in direction `d`; its left side (+normal) is kept
-  // forward and its right side backward, so that closing it makes one polygon.
+  // A strip runs along the edges from `a` in direction `d`: both sides (left is +normal) are
+  // gathered along it and joined into one polygon where it ends.
   void StartStrip(GeoPoint a, GeoPoint d) {
     const GeoPoint n{-d.y * m_h, d.x * m_h};
     m_left.clear();
@@ -146,10 +150,11 @@ class CEmitter {
     const GeoPoint n{-d.y * m_h, d.x * m_h};
     m_left.push_back({b.x + n.x, b.y + n.y});
     m_right.push_back({b.x - n.x, b.y - n.y});
-    const size_t begin = m_out.points.size();
-    m_out.points.insert(m_out.points.end(), m_left.begin(), m_left.end());
-    m_out.points.insert(m_out.points.end(), m_right.rbegin(), m_right.rend());
-    Finish(begin);
+    // Right side forward, left side back: the strip winds positively, as every piece must (its
+    // joins never fold it back, so no area needs measuring).
+    m_out.points.insert(m_out.points.end(), m_right.begin(), m_right.end());
+    m_out.points.insert(m_out.points.end(), m_left.rbegin(), m_left.rend());
+    m_out.ends.push_back(uint32_t(m_out.points.size()));
   }
 
   // Takes the join at `v` into the current strip where that outlines the same area: the turn is
@@ -174,6 +179,12 @@ class CEmitter {
     const JoinKind kind = forceRound ? JoinKind::Round : m_shape.join;
     switch (kind) {
       case JoinKind::Round: {
+        // A turn so small that the miter tip strays from the arc by less than the tolerance:
+        // the tip alone stands for the arc (closer to its area than the chord from p1 to p2).
+        if (dot >= m_tipDot) {
+          outer.push_back(tip);
+          return true;
+        }
         outer.push_back(p1);
         // Most turns inside a flattened curve take one step: no angles needed for them.
         if (dot < m_cosStep) {
@@ -303,6 +314,7 @@ class CEmitter {
   double m_h;
   double m_step;
   double m_cosStep;
+  double m_tipDot;
   PolygonSet& m_out;
   std::vector<GeoPoint>& m_dirs;
   std::vector<double>& m_lengths;

@@ -216,6 +216,16 @@ TEST(CoverageRasterizer, StrokeOutlinesCoverTheirExactArea) {
     PolygonSet outline;
     StrokePolylines(lines, round, width, 0.1, outline);
     EXPECT_GE(Testing::Psnr(oracle, Rasterized(outline, 200, 70)), 42);
+    // Every piece winds positively, so that any non-zero fill of them is their union.
+    for (size_t i = 0; i < outline.Count(); ++i) {
+      double area = 0;
+      for (uint32_t k = outline.Begin(i); k < outline.ends[i]; ++k) {
+        const GeoPoint& a = outline.points[k];
+        const GeoPoint& b = outline.points[k + 1 < outline.ends[i] ? k + 1 : outline.Begin(i)];
+        area += a.x * b.y - b.x * a.y;
+      }
+      EXPECT_GT(area, 0) << i;
+    }
   }
 }
 
