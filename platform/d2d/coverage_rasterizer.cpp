@@ -197,8 +197,11 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
   m_rowCoverage.resize(static_cast<size_t>(m_width));
   uint8_t* coverage = m_rowCoverage.data();
   for (int y = 0; y < m_height; ++y) {
-    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
-    if (begin >= end) continue;
+    const int begin = m_rowBegin[static_cast<size_t>(y)];
+    if (begin >= std::min(m_rowEnd[static_cast<size_t>(y)], m_width)) continue;
+    // Past the last cell touched the row's sum is back to zero, so the span may run on to whole
+    // groups of four pixels, which compose together.
+    const int end = std::min(m_width, begin + ((m_rowEnd[static_cast<size_t>(y)] - begin + 3) & ~3));
     const float* row = m_cells.data() + cells * y;
     auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y)) +
                 m_window.x0;

@@ -89,7 +89,7 @@ class CEmitter {
     size_t edges = piece.closed ? n : n - 1;
     m_dirs.resize(edges);
     m_lengths.resize(edges);
-    for (size_t i = 0; i < edges; ++i) m_dirs[i] = Unit(p[i], p[(i + 1) % n], m_lengths[i]);
+    for (size_t i = 0; i < edges; ++i) m_dirs[i] = Unit(p[i], p[i + 1 < n ? i + 1 : 0], m_lengths[i]);
     // Edges whose joins allow it run together into one strip: the outline of the bands and the
     // joins between them as one polygon, which is what they cover, in far fewer edges.
     StartStrip(p[0], m_dirs[0]);
@@ -119,7 +119,7 @@ class CEmitter {
     size_t n = pts.size() - begin;
     for (size_t i = 0; i < n; ++i) {
       const GeoPoint& a = pts[begin + i];
-      const GeoPoint& b = pts[begin + (i + 1) % n];
+      const GeoPoint& b = pts[begin + (i + 1 < n ? i + 1 : 0)];
       area += a.x * b.y - b.x * a.y;
     }
     if (!(area != 0)) {
