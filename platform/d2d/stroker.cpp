@@ -599,9 +599,13 @@ void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shap
       }
     }
   }
-  // A rare huge figure does not keep its storage.
+  // A rare huge figure (or one with many round turns of a wide pen) does not keep its storage.
   constexpr size_t kKeptPoints = size_t{1} << 14;
-  if (largest > kKeptPoints || runs.runs.size() > 64) scratch = Scratch{};
+  const EmitterBuffers& buffers = scratch.buffers;
+  if (largest > kKeptPoints || runs.runs.size() > 64 || buffers.left.capacity() > kKeptPoints ||
+      buffers.right.capacity() > kKeptPoints || buffers.dirs.capacity() > kKeptPoints ||
+      piece.points.capacity() > kKeptPoints)
+    scratch = Scratch{};
 }
 
 bool CairoCanStroke(const StrokeShape& shape) {
