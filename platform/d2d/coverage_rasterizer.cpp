@@ -70,7 +70,8 @@ void CoverageRasterizer::ClearCells() {
   const size_t stride = static_cast<size_t>(m_width) + 2;
   for (int y = 0; y < m_height; ++y) {
     const int begin = m_rowBegin[static_cast<size_t>(y)], end = m_rowEnd[static_cast<size_t>(y)];
-    if (begin < end) std::fill(m_cells.begin() + stride * y + begin, m_cells.begin() + stride * y + end, 0.0f);
+    if (begin < end)
+      std::fill(m_cells.begin() + stride * y + begin, m_cells.begin() + stride * y + end, 0.0f);
   }
   m_width = m_height = 0;
 }

@@ -95,7 +95,8 @@ class CEmitter {
     StartStrip(p[0], m_dirs[0]);
     for (size_t i = 1; i < edges; ++i) {
       const GeoPoint& v = p[i];
-      if (ContinueStrip(v, m_dirs[i - 1], m_dirs[i], m_lengths[i - 1], m_lengths[i], piece.round[i])) continue;
+      if (ContinueStrip(v, m_dirs[i - 1], m_dirs[i], m_lengths[i - 1], m_lengths[i], piece.round[i]))
+        continue;
       EndStrip(v, m_dirs[i - 1]);
       Join(v, m_dirs[i - 1], m_dirs[i], piece.round[i]);
       StartStrip(v, m_dirs[i]);

@@ -153,7 +153,8 @@ TEST(CoverageRasterizer, ClipWindowsKeepTheCoverageInside) {
   const PixelWindow& w = rasterizer.Window();
   for (int y = w.y0; y < w.y1; ++y) {
     for (int x = w.x0; x < w.x1; ++x) {
-      ASSERT_NEAR(std::lround(255 * rasterizer.Coverage(x - w.x0, y - w.y0)), whole.At(x, y), 0) << x << "," << y;
+      ASSERT_NEAR(std::lround(255 * rasterizer.Coverage(x - w.x0, y - w.y0)), whole.At(x, y), 0)
+          << x << "," << y;
     }
   }
 }
@@ -183,7 +184,7 @@ TEST(CoverageRasterizer, StrokeOutlinesCoverTheirExactArea) {
   PathData d;
   PathFigure& f = d.figures.emplace_back();
   f.points.push_back({15, 60});
-  AddCubic(f, {95, 5}, {20, 5}, {80, 62});    // a loop
+  AddCubic(f, {95, 5}, {20, 5}, {80, 62});     // a loop
   AddCubic(f, {140, 5}, {100, 5}, {150, 62});  // a cusp
   AddCubic(f, {160, 20}, {175, 60}, {185, 25});
   std::vector<Polyline> fine;
