@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/d2d/pixel_compose.h"
 
@@ -14,6 +19,7 @@ namespace TQ::Platform::D2D {
 CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polygons, const PixelWindow& clip,
                                                          double dx, double dy) {
   m_window = {};
+  ClearCells();
   if (polygons.points.empty() || clip.Empty()) return kNothing;
   double minX = polygons.points[0].x, maxX = minX, minY = polygons.points[0].y, maxY = minY;
   for (const GeoPoint& p : polygons.points) {
@@ -34,20 +40,40 @@ CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polyg
   m_window = w;
   m_width = w.x1 - w.x0;
   m_height = w.y1 - w.y0;
-  m_cells.assign(static_cast<size_t>(m_width + 2) * m_height, 0.0f);
+  // The cells are all zero here (ClearCells): growing adds zeros.
+  const size_t cells = static_cast<size_t>(m_width + 2) * m_height;
+  if (m_cells.size() < cells) m_cells.resize(cells, 0.0f);
   m_rowBegin.assign(static_cast<size_t>(m_height), m_width + 2);
   m_rowEnd.assign(static_cast<size_t>(m_height), 0);
   const double ox = dx - w.x0, oy = dy - w.y0;
+  // Polygons wholly inside the window's columns need no clamping at its sides.
+  const bool inside = minX >= w.x0 && maxX <= w.x1;
   for (size_t i = 0; i < polygons.Count(); ++i) {
     const uint32_t begin = polygons.Begin(i), end = polygons.ends[i];
     if (end - begin < 3) continue;
     for (uint32_t k = begin; k < end; ++k) {
       const GeoPoint& a = polygons.points[k];
       const GeoPoint& b = polygons.points[k + 1 < end ? k + 1 : begin];
-      AddClampedLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+      if (inside) {
+        AddLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+      } else {
+        AddClampedLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
+      }
     }
   }
   return kDone;
+}
+
+// Zeroes the cells the last accumulation touched, so that the next one starts from a clean
+// buffer without clearing all of it.
+void CoverageRasterizer::ClearCells() {
+  const size_t stride = static_cast<size_t>(m_width) + 2;
+  for (int y = 0; y < m_height; ++y) {
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = m_rowEnd[static_cast<size_t>(y)];
+    if (begin < end)
+      std::fill(m_cells.begin() + stride * y + begin, m_cells.begin() + stride * y + end, 0.0f);
+  }
+  m_width = m_height = 0;
 }
 
 // Parts of an edge left of the window act as a vertical edge on its left side (they cover every
@@ -74,6 +100,46 @@ void CoverageRasterizer::AddClampedLine(double x0, double y0, double x1, double 
   }
 }
 
+// The part of an edge inside row `y` (its cells `row`), from x0 to x1, covering height `d`
+// (signed by direction). `inverse` is 1 / |x1 - x0| where the caller knows it, else 0.
+inline void CoverageRasterizer::AddSpan(float* row, int y, double x0, double x1, double d, double inverse) {
+  const double left = std::min(x0, x1), right = std::max(x0, x1);
+  // Coordinates are at least 0 here: truncation is floor.
+  const int i0 = static_cast<int>(left);
+  const double leftFloor = i0;
+  int& rowBegin = m_rowBegin[static_cast<size_t>(y)];
+  int& rowEnd = m_rowEnd[static_cast<size_t>(y)];
+  rowBegin = std::min(rowBegin, i0);
+  if (right <= leftFloor + 1) {
+    // Within one pixel: the part of it right of the edge's middle is covered.
+    const double middle = 0.5 * (x0 + x1) - leftFloor;
+    row[i0] += static_cast<float>(d - d * middle);
+    row[i0 + 1] += static_cast<float>(d * middle);
+    rowEnd = std::max(rowEnd, i0 + 2);
+    return;
+  }
+  int i1 = static_cast<int>(right);
+  if (i1 < right) ++i1;
+  rowEnd = std::max(rowEnd, i1 + 1);
+  const double s = inverse > 0 ? inverse : 1 / (right - left);
+  const double f0 = left - leftFloor;
+  const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+  const double f1 = right - i1 + 1;
+  const double am = 0.5 * s * f1 * f1;
+  row[i0] += static_cast<float>(d * a0);
+  if (i1 == i0 + 2) {
+    row[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
+  } else {
+    const double a1 = s * (1.5 - f0);
+    row[i0 + 1] += static_cast<float>(d * (a1 - a0));
+    const float step = static_cast<float>(d * s);
+    for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += step;
+    const double a2 = a1 + (i1 - i0 - 3) * s;
+    row[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
+  }
+  row[i1] += static_cast<float>(d * am);
+}
+
 void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
   if (y0 == y1) return;
   double dir = 1;
@@ -88,49 +154,33 @@ void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
   double dxdy = (x1 - x0) / (y1 - y0);
   if (!std::isfinite(dxdy)) dxdy = 0;
   const double right = m_width;
-  double x = x0;
   if (y0 < 0) {
-    x = std::clamp(x - y0 * dxdy, 0.0, right);
+    x0 = std::clamp(x0 - y0 * dxdy, 0.0, right);
     y0 = 0;
   }
-  y1 = std::min(y1, height);
-  const size_t stride = static_cast<size_t>(m_width) + 2;
-  for (int y = static_cast<int>(y0); y < height && y < y1; ++y) {
-    float* row = m_cells.data() + stride * static_cast<size_t>(y);
-    const double dy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-    const double xnext = std::clamp(x + dxdy * dy, 0.0, right);
-    const double d = dy * dir;
-    const double left = std::min(x, xnext), rightX = std::max(x, xnext);
-    const double leftFloor = std::floor(left);
-    const int i0 = static_cast<int>(leftFloor);
-    const int i1 = static_cast<int>(std::ceil(rightX));
-    m_rowBegin[static_cast<size_t>(y)] = std::min(m_rowBegin[static_cast<size_t>(y)], i0);
-    m_rowEnd[static_cast<size_t>(y)] = std::max(m_rowEnd[static_cast<size_t>(y)], std::max(i1, i0 + 1) + 1);
-    if (i1 <= i0 + 1) {
-      // Within one pixel: the part of it right of the edge's middle is covered.
-      const double middle = 0.5 * (x + xnext) - leftFloor;
-      row[i0] += static_cast<float>(d - d * middle);
-      row[i0 + 1] += static_cast<float>(d * middle);
-    } else {
-      const double s = 1 / (rightX - left);
-      const double f0 = left - leftFloor;
-      const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
-      const double f1 = rightX - i1 + 1;
-      const double am = 0.5 * s * f1 * f1;
-      row[i0] += static_cast<float>(d * a0);
-      if (i1 == i0 + 2) {
-        row[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
-      } else {
-        const double a1 = s * (1.5 - f0);
-        row[i0 + 1] += static_cast<float>(d * (a1 - a0));
-        for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += static_cast<float>(d * s);
-        const double a2 = a1 + (i1 - i0 - 3) * s;
-        row[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
-      }
-      row[i1] += static_cast<float>(d * am);
-    }
-    x = xnext;
+  if (y1 > height) {
+    x1 = std::clamp(x1 - (y1 - height) * dxdy, 0.0, right);
+    y1 = height;
   }
+  const size_t stride = static_cast<size_t>(m_width) + 2;
+  int y = static_cast<int>(y0);
+  const int last = static_cast<int>(std::ceil(y1)) - 1;
+  float* row = m_cells.data() + stride * static_cast<size_t>(y);
+  if (y >= last) {
+    AddSpan(row, y, x0, x1, (y1 - y0) * dir, 0);
+    return;
+  }
+  // The first row from y0 down, whole rows, then the last row down to y1. A whole row spans
+  // |dxdy| pixels, whose inverse serves them all.
+  double x = std::clamp(x0 + dxdy * (y + 1 - y0), 0.0, right);
+  AddSpan(row, y, x0, x, (y + 1 - y0) * dir, 0);
+  const double inverse = dxdy != 0 ? 1 / std::fabs(dxdy) : 0;
+  for (++y, row += stride; y < last; ++y, row += stride) {
+    const double next = std::clamp(x + dxdy, 0.0, right);
+    AddSpan(row, y, x, next, dir, inverse);
+    x = next;
+  }
+  AddSpan(row, last, x, x1, (y1 - last) * dir, 0);
 }
 
 double CoverageRasterizer::Coverage(int x, int y) const {
@@ -163,20 +213,45 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
   if (m_window.Empty() || !(a > 0)) return;
   const OverComposer source(r, g, b, a);
   const size_t cells = static_cast<size_t>(m_width) + 2;
+  m_rowCoverage.resize(static_cast<size_t>(m_width));
+  uint8_t* coverage = m_rowCoverage.data();
   for (int y = 0; y < m_height; ++y) {
-    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
-    if (begin >= end) continue;
+    const int begin = m_rowBegin[static_cast<size_t>(y)];
+    if (begin >= std::min(m_rowEnd[static_cast<size_t>(y)], m_width)) continue;
+    // Past the last cell touched the row's sum is back to zero, so the span may run on to whole
+    // groups of four pixels, which compose together.
+    const int end = std::min(m_width, begin + ((m_rowEnd[static_cast<size_t>(y)] - begin + 3) & ~3));
     const float* row = m_cells.data() + cells * y;
     auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y)) +
                 m_window.x0;
+    // The row's coverage in 0..255, then composed a span at a time.
     float sum = 0;
-    for (int x = begin; x < end; ++x) {
+    int x = begin;
+#if defined(__SSE2__)
+    // Four cells at a time: the running sum inside the four, plus the sum before them.
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 one = _mm_set1_ps(1), scale = _mm_set1_ps(255), half = _mm_set1_ps(0.5f);
+    __m128 carry = _mm_setzero_ps();
+    for (; x + 4 <= end; x += 4) {
+      __m128 v = _mm_loadu_ps(row + x);
+      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+      v = _mm_add_ps(v, carry);
+      carry = _mm_shuffle_ps(v, v, 0xFF);
+      const __m128 level = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(v, absolute), one), scale), half);
+      const __m128i words = _mm_cvttps_epi32(level);
+      const __m128i shorts = _mm_packs_epi32(words, words);
+      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts));
+      std::memcpy(coverage + x, &bytes, sizeof bytes);
+    }
+    sum = _mm_cvtss_f32(carry);
+#endif
+    for (; x < end; ++x) {
       sum += row[x];
       const float magnitude = std::fabs(sum);
-      if (magnitude < 1.0f / 512) continue;
-      // Coverage in 0..255.
-      source.Put(out[x], magnitude >= 1 ? 255 : static_cast<uint32_t>(magnitude * 255 + 0.5f));
+      coverage[x] = magnitude >= 1 ? 255 : static_cast<uint8_t>(magnitude * 255 + 0.5f);
     }
+    source.PutSpan(out + begin, coverage + begin, end - begin);
   }
 }
 

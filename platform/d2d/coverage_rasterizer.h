@@ -40,14 +40,19 @@ class CoverageRasterizer {
 
  private:
   void AddLine(double x0, double y0, double x1, double y1);
+  void AddSpan(float* row, int y, double x0, double x1, double d, double inverse);
   void AddClampedLine(double x0, double y0, double x1, double y1);
+  void ClearCells();
 
   PixelWindow m_window;
   int m_width = 0, m_height = 0;
-  // Per row m_width + 2 cells of area change, summed from the left.
+  // Per row m_width + 2 cells of area change, summed from the left; zero outside each row's
+  // [m_rowBegin, m_rowEnd) between accumulations.
   std::vector<float> m_cells;
   // Per row the first cell touched and one past the last: the sum is 0 outside.
   std::vector<int> m_rowBegin, m_rowEnd;
+  // One row's coverage bytes while composing.
+  mutable std::vector<uint8_t> m_rowCoverage;
 };
 
 }  // namespace TQ::Platform::D2D

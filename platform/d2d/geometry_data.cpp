@@ -21,7 +21,8 @@ int CurvePieces(GeoPoint p0, GeoPoint p1, GeoPoint p2, GeoPoint p3, double toler
   // times the larger second difference of the control points.
   double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
   double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
-  double m = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+  // Squares of lengths: an overflow gives infinity, which takes the largest count as it should.
+  double m = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
   double n = std::ceil(std::sqrt(0.75 * m / tolerance));
   if (!(n < kMaxCurvePieces)) return kMaxCurvePieces;  // also NaN
   return std::max(1, int(n));
@@ -229,9 +230,20 @@ void AddRoundedRectangleFigure(PathData& d, double left, double top, double righ
 
 void FlattenPath(const PathData& d, const GeoMatrix& m, double tolerance, std::vector<Polyline>& out) {
   if (!(tolerance > 0)) tolerance = 0.25;
+  // The polylines already in `out` are refilled: a caller that keeps the vector between paths
+  // allocates only for the largest one.
+  size_t count = 0;
+  for (const PathFigure& f : d.figures)
+    if (!f.points.empty()) ++count;
+  out.resize(count);
+  size_t index = 0;
   for (const PathFigure& f : d.figures) {
     if (f.points.empty()) continue;
-    Polyline& line = out.emplace_back();
+    Polyline& line = out[index++];
+    line.points.clear();
+    line.corner.clear();
+    line.stroked.clear();
+    line.roundJoin.clear();
     line.closed = f.closed;
     line.filled = f.filled;
     GeoPoint cur = m.Map(f.points[0]);

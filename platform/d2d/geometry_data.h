@@ -80,7 +80,8 @@ struct Polyline {
   bool filled = true;
 };
 
-// Flattens every figure through `m` so that no chord strays more than `tolerance` from its curve.
+// Flattens every figure through `m` so that no chord strays more than `tolerance` from its curve,
+// one polyline per figure with points in `out`, which it replaces (reusing the storage it holds).
 void FlattenPath(const PathData& d, const GeoMatrix& m, double tolerance, std::vector<Polyline>& out);
 
 // Closed polygons, stored end to end.

@@ -403,9 +403,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     return area;
   }
   // Prepares a plain drawing: antialiasing, source-over, the brush as source. False (nothing to
-  // draw) when the brush draws nothing.
-  bool SetSource(ID2D1Brush* brush) {
+  // draw) when the brush draws nothing. `used` receives the brush's source.
+  bool SetSource(ID2D1Brush* brush, IBrushSource** used = nullptr) {
     IBrushSource* source = brush ? BrushSourceOf(brush) : nullptr;
+    if (used) *used = source;
     if (!source) return false;
     D2D1_COLOR_F colour;
     if (source->SolidColour(&colour)) {
@@ -934,9 +935,10 @@ void CRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Br
 void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, float width,
                                  ID2D1StrokeStyle* style) {
   if (!Ready() || !geometry || !std::isfinite(width) || width < 0 || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  IBrushSource* source = nullptr;
+  if (!SetSource(brush, &source)) return;
   D2D1_COLOR_F colour;
-  if (m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && BrushSourceOf(brush)->SolidColour(&colour)) {
+  if (m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && source->SolidColour(&colour)) {
     m_outline.Clear();
     if (StrokeOutline(geometry, WorldToDeviceF(), width, style, m_outline) && FillByCoverage(m_outline, colour)) {
       CheckCairo();

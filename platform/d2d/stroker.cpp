@@ -41,18 +41,39 @@ struct Piece {
 
 GeoPoint Unit(GeoPoint a, GeoPoint b, double& length) {
   double dx = b.x - a.x, dy = b.y - a.y;
-  length = std::hypot(dx, dy);
+  const double square = dx * dx + dy * dy;
+  // hypot only where the square under- or overflows: it is many times slower.
+  length = square > 1e-280 && square < 1e280 ? std::sqrt(square) : std::hypot(dx, dy);
   if (!(length > 0)) return {1, 0};
   return {dx / length, dy / length};
 }
 
+// Working storage of the emitter: per edge of the piece being emitted, and the two sides of the
+// strip being built.
+struct EmitterBuffers {
+  std::vector<GeoPoint> dirs;
+  std::vector<double> lengths;
+  std::vector<GeoPoint> left, right;
+};
+
 class CEmitter {
  public:
-  CEmitter(const StrokeShape& shape, double width, double tolerance, PolygonSet& out)
-      : m_shape(shape), m_h(width / 2), m_out(out) {
+  CEmitter(const StrokeShape& shape, double width, double tolerance, PolygonSet& out, EmitterBuffers& buffers)
+      : m_shape(shape),
+        m_h(width / 2),
+        m_out(out),
+        m_dirs(buffers.dirs),
+        m_lengths(buffers.lengths),
+        m_left(buffers.left),
+        m_right(buffers.right) {
     double ratio = tolerance < m_h ? 1 - tolerance / m_h : -1;
     m_step = ratio > -1 ? 2 * std::acos(ratio) : kPi / 2;
     if (!(m_step > 0)) m_step = kPi / 2;
+    m_cosStep = std::cos(m_step);
+    // The tip lies h / cos(turn / 2) from the vertex: within the tolerance of the arc while
+    // cos(turn / 2) >= h / (h + tolerance), that is cos(turn) >= 2 (h / (h + tolerance))² - 1.
+    const double ratioTip = m_h / (m_h + tolerance);
+    m_tipDot = 2 * ratioTip * ratioTip - 1;
   }
 
   void Emit(const Piece& piece) {
@@ -66,20 +87,28 @@ class CEmitter {
     }
     size_t n = p.size();
     size_t edges = piece.closed ? n : n - 1;
-    double len;
-    GeoPoint firstDir = Unit(p[0], p[1], len), prevDir = firstDir;
-    for (size_t i = 0; i < edges; ++i) {
-      GeoPoint a = p[i], b = p[(i + 1) % n];
-      GeoPoint d = Unit(a, b, len);
-      if (i > 0) Join(a, prevDir, d, piece.round[i]);
-      Band(a, b, d);
-      prevDir = d;
+    m_dirs.resize(edges);
+    m_lengths.resize(edges);
+    for (size_t i = 0; i < edges; ++i) m_dirs[i] = Unit(p[i], p[i + 1 < n ? i + 1 : 0], m_lengths[i]);
+    // Edges whose joins allow it run together into one strip: the outline of the bands and the
+    // joins between them as one polygon, which is what they cover, in far fewer edges.
+    StartStrip(p[0], m_dirs[0]);
+    for (size_t i = 1; i < edges; ++i) {
+      const GeoPoint& v = p[i];
+      if (ContinueStrip(v, m_dirs[i - 1], m_dirs[i], m_lengths[i - 1], m_lengths[i], piece.round[i]))
+        continue;
+      EndStrip(v, m_dirs[i - 1]);
+      Join(v, m_dirs[i - 1], m_dirs[i], piece.round[i]);
+      StartStrip(v, m_dirs[i]);
     }
+    const GeoPoint& last = p[edges % n];
+    const GeoPoint lastDir = m_dirs[edges - 1];
+    EndStrip(last, lastDir);
     if (piece.closed) {
-      Join(p[0], prevDir, firstDir, piece.round[0]);
+      Join(p[0], lastDir, m_dirs[0], piece.round[0]);
     } else {
-      Cap(p[0], {-firstDir.x, -firstDir.y}, piece.startCap);
-      Cap(p[n - 1], prevDir, piece.endCap);
+      Cap(p[0], {-m_dirs[0].x, -m_dirs[0].y}, piece.startCap);
+      Cap(p[n - 1], lastDir, piece.endCap);
     }
   }
 
@@ -91,7 +120,7 @@ class CEmitter {
     size_t n = pts.size() - begin;
     for (size_t i = 0; i < n; ++i) {
       const GeoPoint& a = pts[begin + i];
-      const GeoPoint& b = pts[begin + (i + 1) % n];
+      const GeoPoint& b = pts[begin + (i + 1 < n ? i + 1 : 0)];
       area += a.x * b.y - b.x * a.y;
     }
     if (!(area != 0)) {
@@ -108,9 +137,91 @@ class CEmitter {
     Finish(begin);
   }
 
-  void Band(GeoPoint a, GeoPoint b, GeoPoint d) {
-    GeoPoint n{-d.y * m_h, d.x * m_h};
-    Polygon({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
+  // A strip runs along the edges from `a` in direction `d`: both sides (left is +normal) are
+  // gathered along it and joined into one polygon where it ends.
+  void StartStrip(GeoPoint a, GeoPoint d) {
+    const GeoPoint n{-d.y * m_h, d.x * m_h};
+    m_left.clear();
+    m_right.clear();
+    m_left.push_back({a.x + n.x, a.y + n.y});
+    m_right.push_back({a.x - n.x, a.y - n.y});
+  }
+
+  void EndStrip(GeoPoint b, GeoPoint d) {
+    const GeoPoint n{-d.y * m_h, d.x * m_h};
+    m_left.push_back({b.x + n.x, b.y + n.y});
+    m_right.push_back({b.x - n.x, b.y - n.y});
+    // Right side forward, left side back: the strip winds positively, as every piece must (its
+    // joins never fold it back, so no area needs measuring).
+    m_out.points.insert(m_out.points.end(), m_right.begin(), m_right.end());
+    m_out.points.insert(m_out.points.end(), m_left.rbegin(), m_left.rend());
+    m_out.ends.push_back(uint32_t(m_out.points.size()));
+  }
+
+  // Takes the join at `v` into the current strip where that outlines the same area: the turn is
+  // below a right angle and the inner sides of the two bands meet within the first half of each
+  // edge (so consecutive joins cannot cross, and the strip never folds back on itself). The outer
+  // side gets the join's own outline, the inner side the point where the bands' sides meet.
+  bool ContinueStrip(GeoPoint v, GeoPoint d1, GeoPoint d2, double length1, double length2, bool forceRound) {
+    const double cross = d1.x * d2.y - d1.y * d2.x;
+    const double dot = d1.x * d2.x + d1.y * d2.y;
+    if (!(dot > 0)) return false;
+    if (std::abs(cross) < 1e-12) return true;
+    const double h = m_h;
+    if (!(2 * h * std::abs(cross) <= (1 + dot) * std::min(length1, length2))) return false;
+    const double s = cross > 0 ? -h : h;
+    // s > 0: the outer side is the left one.
+    std::vector<GeoPoint>& outer = s > 0 ? m_left : m_right;
+    std::vector<GeoPoint>& inner = s > 0 ? m_right : m_left;
+    const double k = s / (1 + dot);
+    const GeoPoint tip{v.x + (-d1.y - d2.y) * k, v.y + (d1.x + d2.x) * k};
+    inner.push_back({2 * v.x - tip.x, 2 * v.y - tip.y});
+    const GeoPoint p1{v.x - d1.y * s, v.y + d1.x * s}, p2{v.x - d2.y * s, v.y + d2.x * s};
+    const JoinKind kind = forceRound ? JoinKind::Round : m_shape.join;
+    switch (kind) {
+      case JoinKind::Round: {
+        // A turn so small that the miter tip strays from the arc by less than the tolerance:
+        // the tip alone stands for the arc (closer to its area than the chord from p1 to p2).
+        if (dot >= m_tipDot) {
+          outer.push_back(tip);
+          return true;
+        }
+        outer.push_back(p1);
+        // Most turns inside a flattened curve take one step: no angles needed for them.
+        if (dot < m_cosStep) {
+          const double turn = std::atan2(cross, dot);
+          const int steps = std::max(1, int(std::ceil(std::abs(turn) / m_step)));
+          const double a0 = std::atan2(p1.y - v.y, p1.x - v.x);
+          for (int i = 1; i < steps; ++i) {
+            const double a = a0 + turn * i / steps;
+            outer.push_back({v.x + h * std::cos(a), v.y + h * std::sin(a)});
+          }
+        }
+        outer.push_back(p2);
+        return true;
+      }
+      case JoinKind::Bevel:
+        outer.push_back(p1);
+        outer.push_back(p2);
+        return true;
+      default:
+        break;
+    }
+    const double c = std::sqrt(std::max(0.0, (1 + dot) / 2));
+    const double limit = m_shape.miterLimit;
+    if (c * limit >= 1) {
+      outer.push_back(tip);
+    } else if (kind == JoinKind::MiterOrBevel) {
+      outer.push_back(p1);
+      outer.push_back(p2);
+    } else {
+      const double t = (limit - c) / (1 / c - c);
+      outer.push_back(p1);
+      outer.push_back({p1.x + (tip.x - p1.x) * t, p1.y + (tip.y - p1.y) * t});
+      outer.push_back({p2.x + (tip.x - p2.x) * t, p2.y + (tip.y - p2.y) * t});
+      outer.push_back(p2);
+    }
+    return true;
   }
 
   // A fan around `c` from `c + from` turning by `sweep` radians.
@@ -203,7 +314,13 @@ class CEmitter {
   const StrokeShape& m_shape;
   double m_h;
   double m_step;
+  double m_cosStep;
+  double m_tipDot;
   PolygonSet& m_out;
+  std::vector<GeoPoint>& m_dirs;
+  std::vector<double>& m_lengths;
+  std::vector<GeoPoint>& m_left;
+  std::vector<GeoPoint>& m_right;
 };
 
 // One run of stroked edges of a figure, its repeated points merged.
@@ -213,7 +330,22 @@ struct Run {
   bool closed = false;
 };
 
-void SplitRuns(const Polyline& line, const StrokeShape& shape, std::vector<Run>& runs) {
+// Runs of one figure; the runs of earlier figures are refilled rather than freed.
+struct RunList {
+  std::vector<Run> runs;
+  size_t count = 0;
+
+  Run& Add() {
+    if (count == runs.size()) runs.emplace_back();
+    Run& run = runs[count++];
+    run.points.clear();
+    run.round.clear();
+    run.closed = false;
+    return run;
+  }
+};
+
+void SplitRuns(const Polyline& line, const StrokeShape& shape, RunList& runs) {
   size_t n = line.points.size();
   size_t edges = line.stroked.size();
   auto roundAt = [&](size_t i) -> uint8_t {
@@ -229,7 +361,7 @@ void SplitRuns(const Polyline& line, const StrokeShape& shape, std::vector<Run>&
   };
   bool all = std::all_of(line.stroked.begin(), line.stroked.end(), [](uint8_t s) { return s != 0; });
   if (all) {
-    Run& r = runs.emplace_back();
+    Run& r = runs.Add();
     for (size_t i = 0; i < n; ++i) add(r, line.points[i], roundAt(i));
     if (line.closed && r.points.size() > 1 && r.points.back().x == r.points[0].x &&
         r.points.back().y == r.points[0].y) {
@@ -254,7 +386,7 @@ void SplitRuns(const Polyline& line, const StrokeShape& shape, std::vector<Run>&
       continue;
     }
     if (!current) {
-      current = &runs.emplace_back();
+      current = &runs.Add();
       add(*current, line.points[i], roundAt(i));
     }
     add(*current, line.points[j], roundAt(j));
@@ -432,14 +564,25 @@ void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shap
                      double tolerance, PolygonSet& out) {
   if (!(width > 0) || !std::isfinite(width)) return;
   if (!(tolerance > 0)) tolerance = 0.25;
-  CEmitter emitter(shape, width, tolerance, out);
-  std::vector<Run> runs;
-  Piece piece;
+  // Pages hold thousands of small strokes: their working storage stays with the thread, so that
+  // a stroke no larger than the ones before allocates nothing here.
+  struct Scratch {
+    EmitterBuffers buffers;
+    RunList runs;
+    Piece piece;
+  };
+  thread_local Scratch scratch;
+  CEmitter emitter(shape, width, tolerance, out, scratch.buffers);
+  RunList& runs = scratch.runs;
+  Piece& piece = scratch.piece;
+  size_t largest = 0;
   for (const Polyline& line : lines) {
-    runs.clear();
+    runs.count = 0;
     if (line.points.empty()) continue;
+    largest = std::max(largest, line.points.size());
     SplitRuns(line, shape, runs);
-    for (const Run& run : runs) {
+    for (size_t r = 0; r < runs.count; ++r) {
+      const Run& run = runs.runs[r];
       if (run.points.size() == 1) {
         // A figure without extent: a dot, capped at both sides when it is open.
         if (line.closed) continue;
@@ -457,6 +600,13 @@ void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shap
       }
     }
   }
+  // A rare huge figure (or one with many round turns of a wide pen) does not keep its storage.
+  constexpr size_t kKeptPoints = size_t{1} << 14;
+  const EmitterBuffers& buffers = scratch.buffers;
+  if (largest > kKeptPoints || runs.runs.size() > 64 || buffers.left.capacity() > kKeptPoints ||
+      buffers.right.capacity() > kKeptPoints || buffers.dirs.capacity() > kKeptPoints ||
+      piece.points.capacity() > kKeptPoints)
+    scratch = Scratch{};
 }
 
 bool CairoCanStroke(const StrokeShape& shape) {

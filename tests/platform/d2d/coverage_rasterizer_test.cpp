@@ -13,6 +13,7 @@
 #include "platform/d2d/d2d1.h"
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/pixel_compose.h"
+#include "platform/d2d/stroker.h"
 #include "tests/platform/d2d/canvas.h"
 #include "tests/platform/d2d/geometry_oracle.h"
 
@@ -146,6 +147,16 @@ TEST(CoverageRasterizer, ClipWindowsKeepTheCoverageInside) {
       EXPECT_TRUE(c >= 0 && c <= 1) << x << "," << y;
     }
   }
+  // Used before with other windows, and with a refused fill between, it starts clean.
+  EXPECT_EQ(rasterizer.Rasterize(huge, {0, 0, 4000, 4000}), CoverageRasterizer::kTooLarge);
+  ASSERT_EQ(rasterizer.Rasterize(set, {0, 0, 30, 30}), CoverageRasterizer::kDone);
+  const PixelWindow& w = rasterizer.Window();
+  for (int y = w.y0; y < w.y1; ++y) {
+    for (int x = w.x0; x < w.x1; ++x) {
+      ASSERT_NEAR(std::lround(255 * rasterizer.Coverage(x - w.x0, y - w.y0)), whole.At(x, y), 0)
+          << x << "," << y;
+    }
+  }
 }
 
 TEST(CoverageRasterizer, ComposesSourceOverPremultipliedPixels) {
@@ -162,6 +173,59 @@ TEST(CoverageRasterizer, ComposesSourceOverPremultipliedPixels) {
     SCOPED_TRACE(i);
     for (int shift : {0, 8, 16, 24}) {
       EXPECT_NEAR(int((pixels[i] >> shift) & 0xFF), int((expected[i] >> shift) & 0xFF), 1) << shift;
+    }
+  }
+}
+
+// A stroke's outline filled with exact areas is the set of points within half the width of the
+// path (round caps, curves joined round inside): thin strokes keep their weight, wide ones their
+// shape through a loop and a cusp, where the curve turns tighter than the pen is wide.
+TEST(CoverageRasterizer, StrokeOutlinesCoverTheirExactArea) {
+  PathData d;
+  PathFigure& f = d.figures.emplace_back();
+  f.points.push_back({15, 60});
+  AddCubic(f, {95, 5}, {20, 5}, {80, 62});     // a loop
+  AddCubic(f, {140, 5}, {100, 5}, {150, 62});  // a cusp
+  AddCubic(f, {160, 20}, {175, 60}, {185, 25});
+  std::vector<Polyline> fine;
+  FlattenPath(d, GeoMatrix{}, 0.002, fine);
+  const std::vector<GeoPoint> exact = fine[0].points;
+  StrokeShape round;
+  ASSERT_TRUE(MakeStrokeShape(CapKind::Round, CapKind::Round, CapKind::Round, JoinKind::Round, 10,
+                              DashKind::Solid, nullptr, 0, 0, round));
+  for (double width : {0.6, 1.5, 12.0}) {
+    SCOPED_TRACE(width);
+    std::vector<GeoPoint> near;
+    int px = -1, py = -1;
+    AlphaImage oracle = Testing::CoverageOracle(200, 70, [&](double x, double y) {
+      if (int(x) != px || int(y) != py) {
+        px = int(x);
+        py = int(y);
+        near.clear();
+        for (size_t i = 0; i + 1 < exact.size(); ++i)
+          if (Testing::SegmentDistance({px + 0.5, py + 0.5}, exact[i], exact[i + 1]) <= width / 2 + 1) {
+            near.push_back(exact[i]);
+            near.push_back(exact[i + 1]);
+          }
+      }
+      for (size_t i = 0; i < near.size(); i += 2)
+        if (Testing::SegmentDistance({x, y}, near[i], near[i + 1]) <= width / 2) return true;
+      return false;
+    });
+    std::vector<Polyline> lines;
+    FlattenPath(d, GeoMatrix{}, 0.1, lines);
+    PolygonSet outline;
+    StrokePolylines(lines, round, width, 0.1, outline);
+    EXPECT_GE(Testing::Psnr(oracle, Rasterized(outline, 200, 70)), 42);
+    // Every piece winds positively, so that any non-zero fill of them is their union.
+    for (size_t i = 0; i < outline.Count(); ++i) {
+      double area = 0;
+      for (uint32_t k = outline.Begin(i); k < outline.ends[i]; ++k) {
+        const GeoPoint& a = outline.points[k];
+        const GeoPoint& b = outline.points[k + 1 < outline.ends[i] ? k + 1 : outline.Begin(i)];
+        area += a.x * b.y - b.x * a.y;
+      }
+      EXPECT_GT(area, 0) << i;
     }
   }
 }
