@@ -290,12 +290,14 @@ bool CShadingColours::Init(IDictionary* shading, PDF::IResources* resources, PDF
   m_intent = intent;
   m_functions.clear();
   m_space = nullptr;
+  m_componentCount = 0;
   if (!shading) return false;
   if (IObject* space = shading->GetResolved("ColorSpace"); space && resources) m_space = resources->GetColorSpace(space);
   if (!m_space && fallback) m_space.Assign(fallback);
   if (!m_space || m_space->GetOutputKind() != PDF::OutputRGB) return false;
   const uint32_t components = m_space->GetComponentCount();
   if (components == 0 || components > static_cast<uint32_t>(ColorRecord::kMaxComponents)) return false;
+  m_componentCount = components;
   if (IObject* function = shading->GetResolved("Function")) {
     if (function->GetType() == PDF::ObjectArray) {
       auto* array = static_cast<IArray*>(function);
@@ -322,14 +324,16 @@ uint32_t CShadingColours::GetValueCount() const {
 }
 
 D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
-  const uint32_t components = m_space->GetComponentCount();
+  const uint32_t components = m_componentCount;
   ColorRecord in{};
   in.tag = ColorTagN;
   in.count = static_cast<uint8_t>(components);
   if (m_functions.empty()) {
     for (uint32_t i = 0; i < components; ++i) in.SetFloat(static_cast<int>(i), i < count ? values[i] : 0.0f);
   } else {
-    m_components.SetCount(0);
+    // One function gives every component; several give one each, in order.
+    const tq_array<float>* results = &m_outputs;
+    if (m_functions.size() > 1) m_components.SetCount(0);
     for (auto& function : m_functions) {
       m_outputs.SetCount(0);
       try {
@@ -337,10 +341,13 @@ D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
       } catch (const IException&) {
         m_outputs.SetCount(0);
       }
-      for (uint32_t i = 0; i < m_outputs.Count(); ++i) m_components.Append(m_outputs[i]);
+      if (m_functions.size() > 1) {
+        for (uint32_t i = 0; i < m_outputs.Count(); ++i) m_components.Append(m_outputs[i]);
+        results = &m_components;
+      }
     }
     for (uint32_t i = 0; i < components; ++i) {
-      const float v = i < m_components.Count() ? m_components[i] : 0.0f;
+      const float v = i < results->Count() ? (*results)[i] : 0.0f;
       in.SetFloat(static_cast<int>(i), std::isnan(v) ? 0.0f : v);
     }
   }

@@ -38,6 +38,7 @@ class CShadingColours {
   ISmartPtr<PDF::ICSTransformer> m_space;
   tq_vector<PDF::CPDFFunction::Ptr> m_functions;
   int32_t m_intent = 2;
+  uint32_t m_componentCount = 0;
   tq_array<float> m_outputs;
   tq_array<float> m_components;
 };

@@ -161,23 +161,48 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
     stride[j] = j == 0 ? n : stride[j - 1] * m_size[j - 1];
   }
 
-  // The table positions of the cell's 2^m corners (of output 0), input 0 innermost.
+  // The table positions of the cell's 2^m corners (of output 0), input 0 innermost. Shadings
+  // evaluate one- and two-input tables once per device pixel: those are spelled out.
   uint64_t cornerAt[1u << kMaxInputs];
   const uint32_t corners = 1u << m;
-  for (uint32_t c = 0; c < corners; ++c) {
-    uint64_t p = 0;
-    for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
-    cornerAt[c] = p;
+  if (m == 1) {
+    cornerAt[0] = uint64_t{lo[0]} * stride[0];
+    cornerAt[1] = uint64_t{hi[0]} * stride[0];
+  } else if (m == 2) {
+    const uint64_t x0 = uint64_t{lo[0]} * stride[0], x1 = uint64_t{hi[0]} * stride[0];
+    const uint64_t y0 = uint64_t{lo[1]} * stride[1], y1 = uint64_t{hi[1]} * stride[1];
+    cornerAt[0] = x0 + y0;
+    cornerAt[1] = x1 + y0;
+    cornerAt[2] = x0 + y1;
+    cornerAt[3] = x1 + y1;
+  } else {
+    for (uint32_t c = 0; c < corners; ++c) {
+      uint64_t p = 0;
+      for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
+      cornerAt[c] = p;
+    }
   }
   const float* decoded = m_decoded.Count() ? m_decoded.Data() : nullptr;
   auto sample = [&](uint64_t p) { return decoded ? decoded[p] : Sample(p); };
 
   SetOutputCount(outputs, n);
+  // Each output is clamped to its Range as it is made; outputs without one stay as they are.
+  const uint32_t ranged = std::min(n, m_range.Count() / 2);
+  auto put = [&](uint32_t k, float v) {
+    if (k < ranged) {
+      if (v < m_range[2 * k]) {
+        v = m_range[2 * k];
+      } else if (v > m_range[2 * k + 1]) {
+        v = m_range[2 * k + 1];
+      }
+    }
+    outputs[k] = v;
+  };
   for (uint32_t k = 0; k < n; ++k) {
     const float dk0 = m_decode[2 * k];
     const float dk1 = m_decode[2 * k + 1];
     if (dk0 == dk1) {
-      outputs[k] = dk0;
+      put(k, dk0);
       continue;
     }
     float v;
@@ -186,7 +211,7 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
       const float b = hi[0] == lo[0] ? a : sample(k + cornerAt[1]);
       v = a + f[0] * (b - a);
     } else if (m == 2) {
-      // As below, unrolled for the common two-input table (function-based shadings).
+      // As below, unrolled.
       float c0 = sample(k + cornerAt[0]), c1 = sample(k + cornerAt[1]);
       float c2 = sample(k + cornerAt[2]), c3 = sample(k + cornerAt[3]);
       c0 += f[0] * (c1 - c0);
@@ -202,9 +227,8 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
       }
       v = corner[0];
     }
-    outputs[k] = dk0 + v * (dk1 - dk0);
+    put(k, dk0 + v * (dk1 - dk0));
   }
-  ClampToRange(outputs);
   return true;
 }
 
