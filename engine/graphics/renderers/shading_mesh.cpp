@@ -7,6 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
+#include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/objects/model/object.h"
 
@@ -291,6 +292,7 @@ bool CShadingColours::Init(IDictionary* shading, PDF::IResources* resources, PDF
   m_functions.clear();
   m_space = nullptr;
   m_componentCount = 0;
+  m_plainRGB = false;
   if (!shading) return false;
   if (IObject* space = shading->GetResolved("ColorSpace"); space && resources) m_space = resources->GetColorSpace(space);
   if (!m_space && fallback) m_space.Assign(fallback);
@@ -298,6 +300,9 @@ bool CShadingColours::Init(IDictionary* shading, PDF::IResources* resources, PDF
   const uint32_t components = m_space->GetComponentCount();
   if (components == 0 || components > static_cast<uint32_t>(ColorRecord::kMaxComponents)) return false;
   m_componentCount = components;
+  // Device RGB hands its components over as they are: Convert then skips the colour records.
+  m_plainRGB =
+      dynamic_cast<PDF::CDeviceTransformer*>(m_space.Get()) && m_space->GetFamily() == PDF::FamilyDeviceRGB;
   if (IObject* function = shading->GetResolved("Function")) {
     if (function->GetType() == PDF::ObjectArray) {
       auto* array = static_cast<IArray*>(function);
@@ -325,6 +330,18 @@ uint32_t CShadingColours::GetValueCount() const {
 
 D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
   const uint32_t components = m_componentCount;
+  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  if (m_plainRGB && m_functions.size() == 1) {
+    m_outputs.SetCount(0);
+    try {
+      m_functions[0]->Evaluate(values, count, m_outputs);
+    } catch (const IException&) {
+      m_outputs.SetCount(0);
+    }
+    float rgb[3];
+    for (uint32_t i = 0; i < 3; ++i) rgb[i] = i < m_outputs.Count() ? clamp(m_outputs[i]) : 0.0f;
+    return {rgb[0], rgb[1], rgb[2], 1.0f};
+  }
   ColorRecord in{};
   in.tag = ColorTagN;
   in.count = static_cast<uint8_t>(components);
@@ -354,7 +371,6 @@ D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
   ColorRecord out{};
   out.tag = ColorTagRGBFloat;
   m_space->ConvertColor(in, out, m_intent);
-  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
   return {clamp(out.GetFloat(0)), clamp(out.GetFloat(1)), clamp(out.GetFloat(2)), 1.0f};
 }
 

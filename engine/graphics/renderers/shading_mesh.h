@@ -39,6 +39,7 @@ class CShadingColours {
   tq_vector<PDF::CPDFFunction::Ptr> m_functions;
   int32_t m_intent = 2;
   uint32_t m_componentCount = 0;
+  bool m_plainRGB = false;
   tq_array<float> m_outputs;
   tq_array<float> m_components;
 };
