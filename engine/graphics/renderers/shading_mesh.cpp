@@ -374,6 +374,26 @@ D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
   return {clamp(out.GetFloat(0)), clamp(out.GetFloat(1)), clamp(out.GetFloat(2)), 1.0f};
 }
 
+bool CShadingColours::ConvertRow(const float* first, uint32_t count, float second, D2D1_COLOR_F* colours) {
+  if (!m_plainRGB || m_functions.size() != 1 || m_functions[0]->GetType() != 0 ||
+      m_functions[0]->GetInputCount() != 2)
+    return false;
+  auto* sampled = static_cast<PDF::CPDFFunctionSampled*>(m_functions[0].get());
+  const uint32_t n = sampled->GetOutputCount();
+  m_rowOutputs.resize(size_t{count} * n);
+  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  if (!sampled->EvaluateRow(first, count, second, m_rowOutputs.data())) {
+    // As Convert gives it without outputs.
+    std::fill(colours, colours + count, D2D1_COLOR_F{0, 0, 0, 1});
+    return true;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const float* v = m_rowOutputs.data() + size_t{i} * n;
+    colours[i] = {n > 0 ? clamp(v[0]) : 0.0f, n > 1 ? clamp(v[1]) : 0.0f, n > 2 ? clamp(v[2]) : 0.0f, 1.0f};
+  }
+  return true;
+}
+
 bool FunctionShadingGeometry(IDictionary* shading, float domain[4], D2D1_MATRIX_3X2_F& matrix) {
   IArray* d = shading->GetArray("Domain");
   domain[0] = Number(d, 0, 0);
@@ -398,12 +418,16 @@ void SampleFunctionShading(IDictionary* shading, CShadingColours& colours, const
   out.pixels.assign(size_t{out.width} * out.height * 4, 0);
   const float dx = (domain[1] - domain[0]) / static_cast<float>(columns);
   const float dy = (domain[3] - domain[2]) / static_cast<float>(rows);
+  tq_vector<float> first(columns);
+  tq_vector<D2D1_COLOR_F> rowColours(columns);
+  for (uint32_t i = 0; i < columns; ++i) first[i] = domain[0] + (static_cast<float>(i) + 0.5f) * dx;
   for (uint32_t j = 0; j < rows; ++j) {
     uint8_t* row = out.pixels.data() + (size_t{j} + 1) * out.width * 4 + 4;
+    const float second = domain[2] + (static_cast<float>(j) + 0.5f) * dy;
+    const bool whole = colours.ConvertRow(first.data(), columns, second, rowColours.data());
     for (uint32_t i = 0; i < columns; ++i) {
-      const float point[2] = {domain[0] + (static_cast<float>(i) + 0.5f) * dx,
-                              domain[2] + (static_cast<float>(j) + 0.5f) * dy};
-      const D2D1_COLOR_F c = colours.Convert(point, 2);
+      const float point[2] = {first[i], second};
+      const D2D1_COLOR_F c = whole ? rowColours[i] : colours.Convert(point, 2);
       row[4 * i] = static_cast<uint8_t>(c.b * 255 + 0.5f);
       row[4 * i + 1] = static_cast<uint8_t>(c.g * 255 + 0.5f);
       row[4 * i + 2] = static_cast<uint8_t>(c.r * 255 + 0.5f);
