@@ -172,6 +172,25 @@ void CPDFFunctionSampled::Interpolate(const uint64_t* cornerAt, const uint32_t* 
     }
     outputs[k] = v;
   };
+  if (m == 2 && decoded) {
+    // The shadings' case, as below without the choices made per output.
+    const float* d = m_decode.Data();
+    for (uint32_t k = 0; k < n; ++k) {
+      const float dk0 = d[2 * k];
+      const float dk1 = d[2 * k + 1];
+      if (dk0 == dk1) {
+        put(k, dk0);
+        continue;
+      }
+      float c0 = decoded[k + cornerAt[0]], c1 = decoded[k + cornerAt[1]];
+      float c2 = decoded[k + cornerAt[2]], c3 = decoded[k + cornerAt[3]];
+      c0 += f[0] * (c1 - c0);
+      c2 += f[0] * (c3 - c2);
+      const float v = c0 + f[1] * (c2 - c0);
+      put(k, dk0 + v * (dk1 - dk0));
+    }
+    return;
+  }
   for (uint32_t k = 0; k < n; ++k) {
     const float dk0 = m_decode[2 * k];
     const float dk1 = m_decode[2 * k + 1];
