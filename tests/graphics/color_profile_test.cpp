@@ -557,58 +557,83 @@ TEST(ColorProfile, OutputHandleGivesTheColoursOfTheProfileItself) {
       {"grey", MakeRef<CColorProfile>(grey.data(), static_cast<uint32_t>(grey.size()))},
       {"Lab", MakeRef<CColorProfile>(lab.data(), static_cast<uint32_t>(lab.size()))},
   };
-  for (const Source& source : sources) {
-    ASSERT_NE(source.profile->GetHandle(), nullptr) << source.name;
-    const uint32_t channels = static_cast<uint32_t>(source.profile->GetChannelCount());
-    const uint32_t format = source.profile->GetPixelFormat();
-    const uint32_t space = T_COLORSPACE(format);
-    // A lattice over the whole 8-bit cube, and the same colours as floats in the space's units.
-    const int step = channels == 1 ? 1 : channels == 3 ? 5 : 17;
-    std::vector<uint8_t> bytes;
-    std::vector<int> index(channels, 0);
-    for (bool more = true; more;) {
-      for (int v : index) bytes.push_back(static_cast<uint8_t>(v));
-      more = false;
-      for (uint32_t c = 0; c < channels && !more; ++c) {
-        index[c] = index[c] + step > 255 ? 0 : index[c] + step;
-        more = index[c] != 0;
-      }
-    }
-    std::vector<float> floats(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const float unit = bytes[i] / 255.0f;
-      floats[i] = space == PT_CMYK  ? unit * 100
-                  : space == PT_Lab ? (i % 3 == 0 ? unit * 100 : bytes[i] - 128.0f)
-                                    : unit;
-    }
-    const size_t pixels = bytes.size() / channels;
-    const cmsUInt32Number base = COLORSPACE_SH(space) | CHANNELS_SH(channels);
-    struct Form {
-      const char* name;
-      bool eightBit;
-      cmsUInt32Number flags;
-    } forms[] = {
-        {"8-bit", true, cmsFLAGS_BLACKPOINTCOMPENSATION},
-        {"8-bit exact", true, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE},
-        {"float", false, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC},
-    };
-    for (int intent = INTENT_RELATIVE_COLORIMETRIC; intent <= INTENT_ABSOLUTE_COLORIMETRIC; ++intent) {
-      for (const Form& form : forms) {
-        SCOPED_TRACE(std::string(source.name) + ", " + form.name + ", intent " + std::to_string(intent));
-        const cmsUInt32Number in = form.eightBit ? base | BYTES_SH(1) : base | FLOAT_SH(1) | BYTES_SH(4);
-        const cmsUInt32Number out = form.eightBit ? TYPE_RGB_8 : TYPE_RGB_FLT;
-        const void* input = form.eightBit ? static_cast<const void*>(bytes.data()) : floats.data();
-        std::vector<uint8_t> results[2];
-        void* handles[2] = {destination->GetHandle(), destination->GetOutputHandle(intent)};
-        for (int k = 0; k < 2; ++k) {
-          cmsHTRANSFORM transform =
-              cmsCreateTransform(source.profile->GetHandle(), in, handles[k], out, intent, form.flags);
-          ASSERT_NE(transform, nullptr);
-          results[k].resize(pixels * 3 * (form.eightBit ? 1 : 4));
-          cmsDoTransform(transform, input, results[k].data(), static_cast<cmsUInt32Number>(pixels));
-          cmsDeleteTransform(transform);
+  // The default RGB profile, and a version 4 profile of other primaries and curves sampled at
+  // other lengths.
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE primaries{{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* sampledCurves[3];
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint16_t> table(256 + 700 * i);
+    for (size_t k = 0; k < table.size(); ++k)
+      table[k] =
+          static_cast<uint16_t>(std::lround(std::pow(k / double(table.size() - 1), 1.8 + 0.3 * i) * 65535));
+    sampledCurves[i] =
+        cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+  }
+  cmsHPROFILE v4 = cmsCreateRGBProfile(&d65, &primaries, sampledCurves);
+  cmsSetProfileVersion(v4, 4.3);
+  const Bytes wideV4 = SaveAndClose(v4);
+  for (cmsToneCurve* curve : sampledCurves) cmsFreeToneCurve(curve);
+  ISmartPtr<CColorProfile> destinations[] = {
+      destination, MakeRef<CColorProfile>(wideV4.data(), static_cast<uint32_t>(wideV4.size()))};
+  ASSERT_NE(destinations[1]->GetOutputHandle(INTENT_RELATIVE_COLORIMETRIC), destinations[1]->GetHandle());
+
+  for (const ISmartPtr<CColorProfile>& into : destinations) {
+    for (const Source& source : sources) {
+      ASSERT_NE(source.profile->GetHandle(), nullptr) << source.name;
+      const uint32_t channels = static_cast<uint32_t>(source.profile->GetChannelCount());
+      const uint32_t format = source.profile->GetPixelFormat();
+      const uint32_t space = T_COLORSPACE(format);
+      // A lattice over the whole 8-bit cube, and the same colours as floats in the space's units.
+      const int step = channels == 1 ? 1 : channels == 3 ? 5 : 17;
+      std::vector<uint8_t> bytes;
+      std::vector<int> index(channels, 0);
+      for (bool more = true; more;) {
+        for (int v : index) bytes.push_back(static_cast<uint8_t>(v));
+        more = false;
+        for (uint32_t c = 0; c < channels && !more; ++c) {
+          index[c] = index[c] + step > 255 ? 0 : index[c] + step;
+          more = index[c] != 0;
         }
-        EXPECT_TRUE(results[0] == results[1]);
+      }
+      std::vector<float> floats(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const float unit = bytes[i] / 255.0f;
+        floats[i] = space == PT_CMYK  ? unit * 100
+                    : space == PT_Lab ? (i % 3 == 0 ? unit * 100 : bytes[i] - 128.0f)
+                                      : unit;
+      }
+      const size_t pixels = bytes.size() / channels;
+      const cmsUInt32Number base = COLORSPACE_SH(space) | CHANNELS_SH(channels);
+      struct Form {
+        const char* name;
+        bool eightBit;
+        cmsUInt32Number flags;
+      } forms[] = {
+          {"8-bit", true, cmsFLAGS_BLACKPOINTCOMPENSATION},
+          {"8-bit exact", true, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE},
+          {"float", false, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC},
+      };
+      for (int intent = INTENT_RELATIVE_COLORIMETRIC; intent <= INTENT_ABSOLUTE_COLORIMETRIC; ++intent) {
+        for (const Form& form : forms) {
+          SCOPED_TRACE(std::string(into == destination ? "sRGB v2 <- " : "v4 <- ") + source.name + ", " +
+                       form.name + ", intent " + std::to_string(intent));
+          const cmsUInt32Number in = form.eightBit ? base | BYTES_SH(1) : base | FLOAT_SH(1) | BYTES_SH(4);
+          const cmsUInt32Number out = form.eightBit ? TYPE_RGB_8 : TYPE_RGB_FLT;
+          const void* input = form.eightBit ? static_cast<const void*>(bytes.data()) : floats.data();
+          std::vector<uint8_t> results[2];
+          void* handles[2] = {into->GetHandle(), into->GetOutputHandle(intent)};
+          for (int k = 0; k < 2; ++k) {
+            cmsHTRANSFORM transform =
+                cmsCreateTransform(source.profile->GetHandle(), in, handles[k], out, intent, form.flags);
+            ASSERT_NE(transform, nullptr);
+            results[k].resize(pixels * 3 * (form.eightBit ? 1 : 4));
+            cmsDoTransform(transform, input, results[k].data(), static_cast<cmsUInt32Number>(pixels));
+            cmsDeleteTransform(transform);
+          }
+          EXPECT_TRUE(results[0] == results[1]);
+        }
       }
     }
   }
