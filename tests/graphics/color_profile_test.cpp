@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/color/tone_curve_inverse.h"
 #include "tests/common/heap_peak.h"
 
 namespace TQ::Encoders {
@@ -440,6 +442,201 @@ TEST(ColorProfile, BuiltInSRGB) {
   const std::vector<double> white = ToLab(*profile, {1, 1, 1});
   ASSERT_EQ(white.size(), 3u);
   EXPECT_NEAR(white[0], 100, 0.01);
+}
+
+// The one-pass inverse gives the library's own inverse exactly, on the curves of the default RGB
+// profile and on tables with flat steps, with ends short of the range, and of other lengths;
+// curves it does not take (parametric, falling, non-monotonic, flat) go to the library.
+TEST(ToneCurveInverse, EqualsTheLibrarysInverseSampleForSample) {
+  const Bytes srgb = SRGB(2.1);
+  cmsHPROFILE srgbProfile = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  ASSERT_NE(srgbProfile, nullptr);
+  auto table = [](size_t n, const std::function<double(double)>& f) {
+    std::vector<uint16_t> t(n);
+    for (size_t i = 0; i < n; ++i)
+      t[i] = static_cast<uint16_t>(std::lround(std::clamp(f(i / double(n - 1)), 0.0, 1.0) * 65535));
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> values;  // empty: `curve` is used
+    const cmsToneCurve* curve;
+  } cases[] = {
+      {"sRGB v2 red", {}, static_cast<const cmsToneCurve*>(cmsReadTag(srgbProfile, cmsSigRedTRCTag))},
+      {"sRGB v2 blue", {}, static_cast<const cmsToneCurve*>(cmsReadTag(srgbProfile, cmsSigBlueTRCTag))},
+      {"gamma 2.2, 256", table(256, [](double x) { return std::pow(x, 2.2); }), nullptr},
+      {"gamma 2.2, 1024", table(1024, [](double x) { return std::pow(x, 2.2); }), nullptr},
+      {"gamma 0.45, 4096", table(4096, [](double x) { return std::pow(x, 0.45); }), nullptr},
+      {"gamma 3, 5000", table(5000, [](double x) { return std::pow(x, 3.0); }), nullptr},
+      {"stairs of 16", table(64, [](double x) { return std::floor(x * 15.999) / 15; }), nullptr},
+      {"short of both ends", table(300, [](double x) { return 0.02 + 0.9 * x; }), nullptr},
+      {"flat top", table(100, [](double x) { return std::min(1.0, 1.5 * x); }), nullptr},
+      {"flat bottom", table(100, [](double x) { return std::max(0.0, 2 * x - 1); }), nullptr},
+      {"two entries", {0, 65535}, nullptr},
+      {"two close entries", {100, 200}, nullptr},
+      {"ends on a sample", {0, 16, 4096, 65535, 65535}, nullptr},
+      {"falling", table(256, [](double x) { return 1 - x; }), nullptr},
+      {"dips", {0, 30000, 20000, 40000, 65535}, nullptr},
+      {"constant", {3000, 3000, 3000}, nullptr},
+  };
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  std::vector<cmsToneCurve*> owned{gamma};
+  std::vector<std::pair<const char*, const cmsToneCurve*>> curves{{"parametric gamma", gamma}};
+  for (const Case& c : cases) {
+    const cmsToneCurve* curve = c.curve;
+    if (!c.values.empty()) {
+      owned.push_back(cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(c.values.size()),
+                                                   c.values.data()));
+      curve = owned.back();
+    }
+    curves.emplace_back(c.name, curve);
+  }
+  for (const auto& [name, curve] : curves) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(curve, nullptr);
+    cmsToneCurve* want = cmsReverseToneCurve(curve);
+    cmsToneCurve* got = InvertToneCurve(nullptr, curve);
+    ASSERT_NE(want, nullptr);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(cmsGetToneCurveParametricType(got), cmsGetToneCurveParametricType(want));
+    const cmsUInt32Number n = cmsGetToneCurveEstimatedTableEntries(want);
+    ASSERT_EQ(cmsGetToneCurveEstimatedTableEntries(got), n);
+    const cmsUInt16Number* w = cmsGetToneCurveEstimatedTable(want);
+    const cmsUInt16Number* g = cmsGetToneCurveEstimatedTable(got);
+    int differing = 0;
+    for (cmsUInt32Number i = 0; i < n; ++i)
+      if (w[i] != g[i] && differing++ < 3) ADD_FAILURE() << "sample " << i << ": " << g[i] << " != " << w[i];
+    EXPECT_EQ(differing, 0);
+    for (float x : {0.0f, 0.3f, 0.77f, 1.0f})
+      EXPECT_EQ(cmsEvalToneCurveFloat(got, x), cmsEvalToneCurveFloat(want, x));
+    cmsFreeToneCurve(want);
+    cmsFreeToneCurve(got);
+  }
+  for (cmsToneCurve* curve : owned) cmsFreeToneCurve(curve);
+  cmsCloseProfile(srgbProfile);
+}
+
+// Transforms into the output handle give, bit for bit, the colours of transforms into the profile
+// itself: sources of one, three and four channels, every intent the shortcut serves, and each
+// sample form the colour-space transformers make (8-bit with and without the precomputed table,
+// float).
+TEST(ColorProfile, OutputHandleGivesTheColoursOfTheProfileItself) {
+  const Bytes srgbV2 = SRGB(2.1);
+  ISmartPtr<CColorProfile> destination =
+      MakeRef<CColorProfile>(srgbV2.data(), static_cast<uint32_t>(srgbV2.size()));
+  ASSERT_NE(destination->GetHandle(), nullptr);
+  EXPECT_EQ(destination->GetOutputHandle(INTENT_PERCEPTUAL), destination->GetHandle());
+  EXPECT_NE(destination->GetOutputHandle(INTENT_RELATIVE_COLORIMETRIC), destination->GetHandle());
+  EXPECT_EQ(destination->GetOutputHandle(INTENT_SATURATION),
+            destination->GetOutputHandle(INTENT_RELATIVE_COLORIMETRIC));
+  EXPECT_EQ(destination->GetOutputHandle(7), destination->GetHandle());
+
+  // Profiles with nothing to gain serve themselves.
+  const Bytes srgbV4 = SRGB(4.3);
+  const Bytes cmyk = ReadFile(std::string(kSystemProfiles) + "default_cmyk.icc");
+  ASSERT_GT(cmyk.size(), 128u);
+  for (ISmartPtr<CColorProfile> same :
+       {MakeRef<CColorProfile>(srgbV4.data(), static_cast<uint32_t>(srgbV4.size())),
+        MakeRef<CColorProfile>(cmyk.data(), static_cast<uint32_t>(cmyk.size())),
+        CColorProfile::CColorProfileSRGB()}) {
+    ASSERT_NE(same->GetHandle(), nullptr);
+    EXPECT_EQ(same->GetOutputHandle(INTENT_RELATIVE_COLORIMETRIC), same->GetHandle());
+  }
+
+  const float calRGB[15] = {0.9505f, 1,     1.089f, 0.64f, 0.33f, 0.03f, 0.3f, 0.6f,
+                            0.1f,    0.15f, 0.06f,  0.79f, 1.8f,  1.8f,  1.8f};
+  const Bytes grey = ReadFile(std::string(kSystemProfiles) + "default_gray.icc");
+  const Bytes lab = SaveAndClose(cmsCreateLab2Profile(nullptr));
+  struct Source {
+    const char* name;
+    ISmartPtr<CColorProfile> profile;
+  } sources[] = {
+      {"sRGB v2", MakeRef<CColorProfile>(srgbV2.data(), static_cast<uint32_t>(srgbV2.size()))},
+      {"CalRGB", CColorProfile::CColorProfileFromCIE({15, calRGB})},
+      {"CMYK", MakeRef<CColorProfile>(cmyk.data(), static_cast<uint32_t>(cmyk.size()))},
+      {"grey", MakeRef<CColorProfile>(grey.data(), static_cast<uint32_t>(grey.size()))},
+      {"Lab", MakeRef<CColorProfile>(lab.data(), static_cast<uint32_t>(lab.size()))},
+  };
+  // The default RGB profile, and a version 4 profile of other primaries and curves sampled at
+  // other lengths.
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE primaries{{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* sampledCurves[3];
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint16_t> table(256 + 700 * i);
+    for (size_t k = 0; k < table.size(); ++k)
+      table[k] =
+          static_cast<uint16_t>(std::lround(std::pow(k / double(table.size() - 1), 1.8 + 0.3 * i) * 65535));
+    sampledCurves[i] =
+        cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+  }
+  cmsHPROFILE v4 = cmsCreateRGBProfile(&d65, &primaries, sampledCurves);
+  cmsSetProfileVersion(v4, 4.3);
+  const Bytes wideV4 = SaveAndClose(v4);
+  for (cmsToneCurve* curve : sampledCurves) cmsFreeToneCurve(curve);
+  ISmartPtr<CColorProfile> destinations[] = {
+      destination, MakeRef<CColorProfile>(wideV4.data(), static_cast<uint32_t>(wideV4.size()))};
+  ASSERT_NE(destinations[1]->GetOutputHandle(INTENT_RELATIVE_COLORIMETRIC), destinations[1]->GetHandle());
+
+  for (const ISmartPtr<CColorProfile>& into : destinations) {
+    for (const Source& source : sources) {
+      ASSERT_NE(source.profile->GetHandle(), nullptr) << source.name;
+      const uint32_t channels = static_cast<uint32_t>(source.profile->GetChannelCount());
+      const uint32_t format = source.profile->GetPixelFormat();
+      const uint32_t space = T_COLORSPACE(format);
+      // A lattice over the whole 8-bit cube, and the same colours as floats in the space's units.
+      const int step = channels == 1 ? 1 : channels == 3 ? 5 : 17;
+      std::vector<uint8_t> bytes;
+      std::vector<int> index(channels, 0);
+      for (bool more = true; more;) {
+        for (int v : index) bytes.push_back(static_cast<uint8_t>(v));
+        more = false;
+        for (uint32_t c = 0; c < channels && !more; ++c) {
+          index[c] = index[c] + step > 255 ? 0 : index[c] + step;
+          more = index[c] != 0;
+        }
+      }
+      std::vector<float> floats(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const float unit = bytes[i] / 255.0f;
+        floats[i] = space == PT_CMYK  ? unit * 100
+                    : space == PT_Lab ? (i % 3 == 0 ? unit * 100 : bytes[i] - 128.0f)
+                                      : unit;
+      }
+      const size_t pixels = bytes.size() / channels;
+      const cmsUInt32Number base = COLORSPACE_SH(space) | CHANNELS_SH(channels);
+      struct Form {
+        const char* name;
+        bool eightBit;
+        cmsUInt32Number flags;
+      } forms[] = {
+          {"8-bit", true, cmsFLAGS_BLACKPOINTCOMPENSATION},
+          {"8-bit exact", true, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE},
+          {"float", false, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC},
+      };
+      for (int intent = INTENT_RELATIVE_COLORIMETRIC; intent <= INTENT_ABSOLUTE_COLORIMETRIC; ++intent) {
+        for (const Form& form : forms) {
+          SCOPED_TRACE(std::string(into == destination ? "sRGB v2 <- " : "v4 <- ") + source.name + ", " +
+                       form.name + ", intent " + std::to_string(intent));
+          const cmsUInt32Number in = form.eightBit ? base | BYTES_SH(1) : base | FLOAT_SH(1) | BYTES_SH(4);
+          const cmsUInt32Number out = form.eightBit ? TYPE_RGB_8 : TYPE_RGB_FLT;
+          const void* input = form.eightBit ? static_cast<const void*>(bytes.data()) : floats.data();
+          std::vector<uint8_t> results[2];
+          void* handles[2] = {into->GetHandle(), into->GetOutputHandle(intent)};
+          for (int k = 0; k < 2; ++k) {
+            cmsHTRANSFORM transform =
+                cmsCreateTransform(source.profile->GetHandle(), in, handles[k], out, intent, form.flags);
+            ASSERT_NE(transform, nullptr);
+            results[k].resize(pixels * 3 * (form.eightBit ? 1 : 4));
+            cmsDoTransform(transform, input, results[k].data(), static_cast<cmsUInt32Number>(pixels));
+            cmsDeleteTransform(transform);
+          }
+          EXPECT_TRUE(results[0] == results[1]);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "engine/graphics/color/color_profile.h"
 
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/foundation/log.h"
+#include "engine/graphics/color/tone_curve_inverse.h"
 
 namespace TQ::Encoders {
 
@@ -83,7 +85,87 @@ CColorProfile::CColorProfile(const uint8_t* bytes, uint32_t count) {
 }
 
 CColorProfile::~CColorProfile() {
+  if (m_outputProfile) cmsCloseProfile(static_cast<cmsHPROFILE>(m_outputProfile));
   if (m_profile) cmsCloseProfile(static_cast<cmsHPROFILE>(m_profile));
+}
+
+void* CColorProfile::GetOutputHandle(int32_t intent) const {
+  if (!m_profile || intent < INTENT_RELATIVE_COLORIMETRIC || intent > INTENT_ABSOLUTE_COLORIMETRIC)
+    return m_profile;
+  std::call_once(m_outputBuilt, [this] { m_outputProfile = BuildOutputProfile(); });
+  return m_outputProfile ? m_outputProfile : m_profile;
+}
+
+// The library builds the output side of a matrix-shaper profile as two stages, the inverse of
+// the colorant matrix (scaled from its PCS encoding) and the inverted tone curves, and inverts
+// the curves anew for every transform. The second handle holds exactly those stages as its
+// perceptual PCS-to-device table, made once with the curves inverted in one pass. The library
+// takes that table for the other intents too, which have no table of their own, while its black
+// point detection, which asks for the intent's own table, still sees a matrix shaper. The
+// perceptual intent is left out: there the table would count as the intent's own.
+void* CColorProfile::BuildOutputProfile() const {
+  cmsHPROFILE profile = static_cast<cmsHPROFILE>(m_profile);
+  if (m_bytes.Count() == 0 || cmsGetColorSpace(profile) != cmsSigRgbData ||
+      cmsGetPCS(profile) != cmsSigXYZData || !cmsIsMatrixShaper(profile))
+    return nullptr;
+  const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+  if (kind == cmsSigLinkClass || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass) return nullptr;
+  // A profile with tables of its own is read through them.
+  for (cmsTagSignature table : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigBToD0Tag,
+                                cmsSigBToD1Tag, cmsSigBToD2Tag, cmsSigBToD3Tag})
+    if (cmsIsTag(profile, table)) return nullptr;
+  const cmsToneCurve* curves[3] = {static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigRedTRCTag)),
+                                   static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigGreenTRCTag)),
+                                   static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigBlueTRCTag))};
+  const cmsCIEXYZ* colorants[3] = {static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag)),
+                                   static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigGreenColorantTag)),
+                                   static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigBlueColorantTag))};
+  bool sampled = false;
+  for (int i = 0; i < 3; ++i) {
+    if (!curves[i] || !colorants[i]) return nullptr;
+    sampled = sampled || cmsGetToneCurveParametricType(curves[i]) == 0;
+  }
+  // Parametric curves are inverted by formula: nothing to gain.
+  if (!sampled) return nullptr;
+  cmsMAT3 matrix;
+  for (int i = 0; i < 3; ++i) {
+    matrix.v[0].n[i] = colorants[i]->X;
+    matrix.v[1].n[i] = colorants[i]->Y;
+    matrix.v[2].n[i] = colorants[i]->Z;
+  }
+  cmsMAT3 inverse;
+  if (!_cmsMAT3inverse(&matrix, &inverse)) return nullptr;
+  // PCS XYZ comes encoded in 1.15 fixed point.
+  const double encoding = 1.0 + 32767.0 / 32768.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) inverse.v[i].n[j] *= encoding;
+
+  cmsContext context = ProfileContext();
+  cmsToneCurve* inverted[3] = {};
+  for (int i = 0; i < 3; ++i) inverted[i] = InvertToneCurve(context, curves[i]);
+  cmsStage* matrixStage =
+      cmsStageAllocMatrix(context, 3, 3, reinterpret_cast<const cmsFloat64Number*>(&inverse), nullptr);
+  cmsStage* curveStage =
+      inverted[0] && inverted[1] && inverted[2] ? cmsStageAllocToneCurves(context, 3, inverted) : nullptr;
+  for (cmsToneCurve* curve : inverted)
+    if (curve) cmsFreeToneCurve(curve);
+  cmsPipeline* stages = matrixStage && curveStage ? cmsPipelineAlloc(context, 3, 3) : nullptr;
+  if (!stages) {
+    if (matrixStage) cmsStageFree(matrixStage);
+    if (curveStage) cmsStageFree(curveStage);
+    return nullptr;
+  }
+  bool built = cmsPipelineInsertStage(stages, cmsAT_END, matrixStage);
+  if (!built) cmsStageFree(matrixStage);
+  built = built && cmsPipelineInsertStage(stages, cmsAT_END, curveStage);
+  if (!built) cmsStageFree(curveStage);
+  cmsHPROFILE output = built ? cmsOpenProfileFromMemTHR(context, m_bytes.Data(), m_bytes.Count()) : nullptr;
+  if (output && !cmsWriteTag(output, cmsSigBToA0Tag, stages)) {
+    cmsCloseProfile(output);
+    output = nullptr;
+  }
+  cmsPipelineFree(stages);
+  return output;
 }
 
 ISmartPtr<CColorProfile> CColorProfile::CColorProfileFromCIE(const CIEColorSpaceRecord& description) {

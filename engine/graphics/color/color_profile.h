@@ -3,6 +3,7 @@
 // code building colour transforms on it needs.
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_array.h"
@@ -40,6 +41,12 @@ class CColorProfile final : public CRefCounter<IRefObject> {
   // The Little CMS profile handle (a cmsHPROFILE), null when there is no profile. It stays owned
   // by this object and must not be closed by the caller.
   void* GetHandle() const { return m_profile; }
+  // The handle to make transforms into this profile with, for the library's rendering intent
+  // 0..3; owned like GetHandle() and giving the same colours. Every transform into an RGB
+  // profile of matrix and sampled curves inverts the curves again, which costs more than the
+  // rest of a page; for such a profile read from bytes this is a second handle that carries the
+  // inverted stages, made once, for every intent but the perceptual one.
+  void* GetOutputHandle(int32_t intent) const;
   // Channels of the profile's colour space; 0 without a profile.
   int32_t GetChannelCount() const { return m_channels; }
   // The Little CMS pixel format of the colour space with double samples (colour-space,
@@ -58,7 +65,12 @@ class CColorProfile final : public CRefCounter<IRefObject> {
   // Takes over a profile handle (which may be null) and reads its colour space.
   void Attach(void* profile);
 
+  // The second handle of GetOutputHandle(); null where the profile itself serves.
+  void* BuildOutputProfile() const;
+
   void* m_profile = nullptr;
+  mutable void* m_outputProfile = nullptr;
+  mutable std::once_flag m_outputBuilt;
   int32_t m_channels = 0;
   uint32_t m_pixelFormat = 0;
   uint8_t m_subtractive = 0;

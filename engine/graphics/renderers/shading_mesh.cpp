@@ -7,6 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
+#include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/objects/model/object.h"
 
@@ -290,12 +291,18 @@ bool CShadingColours::Init(IDictionary* shading, PDF::IResources* resources, PDF
   m_intent = intent;
   m_functions.clear();
   m_space = nullptr;
+  m_componentCount = 0;
+  m_plainRGB = false;
   if (!shading) return false;
   if (IObject* space = shading->GetResolved("ColorSpace"); space && resources) m_space = resources->GetColorSpace(space);
   if (!m_space && fallback) m_space.Assign(fallback);
   if (!m_space || m_space->GetOutputKind() != PDF::OutputRGB) return false;
   const uint32_t components = m_space->GetComponentCount();
   if (components == 0 || components > static_cast<uint32_t>(ColorRecord::kMaxComponents)) return false;
+  m_componentCount = components;
+  // Device RGB hands its components over as they are: Convert then skips the colour records.
+  m_plainRGB =
+      dynamic_cast<PDF::CDeviceTransformer*>(m_space.Get()) && m_space->GetFamily() == PDF::FamilyDeviceRGB;
   if (IObject* function = shading->GetResolved("Function")) {
     if (function->GetType() == PDF::ObjectArray) {
       auto* array = static_cast<IArray*>(function);
@@ -322,14 +329,28 @@ uint32_t CShadingColours::GetValueCount() const {
 }
 
 D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
-  const uint32_t components = m_space->GetComponentCount();
+  const uint32_t components = m_componentCount;
+  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  if (m_plainRGB && m_functions.size() == 1) {
+    m_outputs.SetCount(0);
+    try {
+      m_functions[0]->Evaluate(values, count, m_outputs);
+    } catch (const IException&) {
+      m_outputs.SetCount(0);
+    }
+    float rgb[3];
+    for (uint32_t i = 0; i < 3; ++i) rgb[i] = i < m_outputs.Count() ? clamp(m_outputs[i]) : 0.0f;
+    return {rgb[0], rgb[1], rgb[2], 1.0f};
+  }
   ColorRecord in{};
   in.tag = ColorTagN;
   in.count = static_cast<uint8_t>(components);
   if (m_functions.empty()) {
     for (uint32_t i = 0; i < components; ++i) in.SetFloat(static_cast<int>(i), i < count ? values[i] : 0.0f);
   } else {
-    m_components.SetCount(0);
+    // One function gives every component; several give one each, in order.
+    const tq_array<float>* results = &m_outputs;
+    if (m_functions.size() > 1) m_components.SetCount(0);
     for (auto& function : m_functions) {
       m_outputs.SetCount(0);
       try {
@@ -337,18 +358,40 @@ D2D1_COLOR_F CShadingColours::Convert(const float* values, uint32_t count) {
       } catch (const IException&) {
         m_outputs.SetCount(0);
       }
-      for (uint32_t i = 0; i < m_outputs.Count(); ++i) m_components.Append(m_outputs[i]);
+      if (m_functions.size() > 1) {
+        for (uint32_t i = 0; i < m_outputs.Count(); ++i) m_components.Append(m_outputs[i]);
+        results = &m_components;
+      }
     }
     for (uint32_t i = 0; i < components; ++i) {
-      const float v = i < m_components.Count() ? m_components[i] : 0.0f;
+      const float v = i < results->Count() ? (*results)[i] : 0.0f;
       in.SetFloat(static_cast<int>(i), std::isnan(v) ? 0.0f : v);
     }
   }
   ColorRecord out{};
   out.tag = ColorTagRGBFloat;
   m_space->ConvertColor(in, out, m_intent);
-  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
   return {clamp(out.GetFloat(0)), clamp(out.GetFloat(1)), clamp(out.GetFloat(2)), 1.0f};
+}
+
+bool CShadingColours::ConvertRow(const float* first, uint32_t count, float second, D2D1_COLOR_F* colours) {
+  if (!m_plainRGB || m_functions.size() != 1 || m_functions[0]->GetType() != 0 ||
+      m_functions[0]->GetInputCount() != 2)
+    return false;
+  auto* sampled = static_cast<PDF::CPDFFunctionSampled*>(m_functions[0].get());
+  const uint32_t n = sampled->GetOutputCount();
+  m_rowOutputs.resize(size_t{count} * n);
+  auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  if (!sampled->EvaluateRow(first, count, second, m_rowOutputs.data())) {
+    // As Convert gives it without outputs.
+    std::fill(colours, colours + count, D2D1_COLOR_F{0, 0, 0, 1});
+    return true;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const float* v = m_rowOutputs.data() + size_t{i} * n;
+    colours[i] = {n > 0 ? clamp(v[0]) : 0.0f, n > 1 ? clamp(v[1]) : 0.0f, n > 2 ? clamp(v[2]) : 0.0f, 1.0f};
+  }
+  return true;
 }
 
 bool FunctionShadingGeometry(IDictionary* shading, float domain[4], D2D1_MATRIX_3X2_F& matrix) {
@@ -375,12 +418,16 @@ void SampleFunctionShading(IDictionary* shading, CShadingColours& colours, const
   out.pixels.assign(size_t{out.width} * out.height * 4, 0);
   const float dx = (domain[1] - domain[0]) / static_cast<float>(columns);
   const float dy = (domain[3] - domain[2]) / static_cast<float>(rows);
+  tq_vector<float> first(columns);
+  tq_vector<D2D1_COLOR_F> rowColours(columns);
+  for (uint32_t i = 0; i < columns; ++i) first[i] = domain[0] + (static_cast<float>(i) + 0.5f) * dx;
   for (uint32_t j = 0; j < rows; ++j) {
     uint8_t* row = out.pixels.data() + (size_t{j} + 1) * out.width * 4 + 4;
+    const float second = domain[2] + (static_cast<float>(j) + 0.5f) * dy;
+    const bool whole = colours.ConvertRow(first.data(), columns, second, rowColours.data());
     for (uint32_t i = 0; i < columns; ++i) {
-      const float point[2] = {domain[0] + (static_cast<float>(i) + 0.5f) * dx,
-                              domain[2] + (static_cast<float>(j) + 0.5f) * dy};
-      const D2D1_COLOR_F c = colours.Convert(point, 2);
+      const float point[2] = {first[i], second};
+      const D2D1_COLOR_F c = whole ? rowColours[i] : colours.Convert(point, 2);
       row[4 * i] = static_cast<uint8_t>(c.b * 255 + 0.5f);
       row[4 * i + 1] = static_cast<uint8_t>(c.g * 255 + 0.5f);
       row[4 * i + 2] = static_cast<uint8_t>(c.r * 255 + 0.5f);

@@ -33,12 +33,19 @@ class CShadingColours {
   // The values each vertex carries: one parameter with a Function, else the space's components.
   uint32_t GetValueCount() const;
   D2D1_COLOR_F Convert(const float* values, uint32_t count);
+  // The colours Convert gives the points (first[i], second), i < count, for a device RGB shading
+  // of one two-input sampled function, the common function-based shading; false, nothing
+  // written, for any other shading.
+  bool ConvertRow(const float* first, uint32_t count, float second, D2D1_COLOR_F* colours);
 
  private:
   ISmartPtr<PDF::ICSTransformer> m_space;
   tq_vector<PDF::CPDFFunction::Ptr> m_functions;
   int32_t m_intent = 2;
+  uint32_t m_componentCount = 0;
+  bool m_plainRGB = false;
   tq_array<float> m_outputs;
+  tq_vector<float> m_rowOutputs;
   tq_array<float> m_components;
 };
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,60 @@ TEST(PDFFunctionTest, SampledInterpolatesTheTable) {
     ASSERT_EQ(out.size(), c.expected.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-6);
   }
+}
+
+// A row of points sharing their second input gives, bit for bit, what each point gives alone:
+// inputs inside, outside and on the Domain, NaN and infinities, flipped Encode, Decode, a Range
+// that clamps or covers fewer outputs, wide samples, and a table too large to keep decoded.
+TEST(PDFFunctionTest, SampledRowsEqualTheirPoints) {
+  std::string wide(600 * 500, '\0');
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<char>(i * 7 % 251);
+  const std::string cases[] = {
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8",
+             std::string("\x00\x40\x80\xFF\x10\x20\x30\x40\x50\x60\x70\x80", 12)),
+      Stream("/FunctionType 0 /Domain [-2 3 1 5] /Range [0 0.7 0.2 1] /Encode [2 0 0 3] /Decode [0 2 -1 1] "
+             "/Size [3 4] /BitsPerSample 16",
+             std::string(48, '\x5A') + std::string(48, '\xC3')),
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1] /Decode [0 1 0.5 0.5] /Size [3 2] "
+             "/BitsPerSample 4",
+             "\x12\x34\x56\x78\x9A\xBC"),
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1] /Size [600 500] /BitsPerSample 8", wide),
+      // Nothing to evaluate: no points are written.
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8", ""),
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> xs = {-3, 0, 0.1f, 0.25f, 0.5f, 0.77f, 1, 2.5f, 7, NAN, inf, -inf};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 120));
+    CFunctionObjects objects;
+    CPDFFunction::Ptr function = objects.Function(text);
+    ASSERT_TRUE(function);
+    ASSERT_EQ(function->GetType(), 0);
+    auto& sampled = static_cast<CPDFFunctionSampled&>(*function);
+    const uint32_t n = sampled.GetOutputCount();
+    for (float y : {0.0f, 0.3f, 1.0f, 4.2f, -1.0f, NAN}) {
+      std::vector<float> row(xs.size() * n, -99.0f);
+      bool rowOk = sampled.EvaluateRow(xs.data(), static_cast<uint32_t>(xs.size()), y, row.data());
+      for (size_t i = 0; i < xs.size(); ++i) {
+        bool ok = false;
+        const std::vector<float> point = Evaluate(sampled, {xs[i], y}, &ok);
+        EXPECT_EQ(rowOk, ok);
+        if (!ok) continue;
+        ASSERT_EQ(point.size(), n);
+        EXPECT_EQ(0, std::memcmp(point.data(), row.data() + i * n, n * sizeof(float)))
+            << "x " << xs[i] << ", y " << y;
+      }
+      if (!rowOk) {
+        EXPECT_EQ(row, std::vector<float>(row.size(), -99.0f));
+      }
+    }
+  }
+  // One input: no rows.
+  CFunctionObjects objects;
+  CPDFFunction::Ptr one = objects.Function(Stream(
+      "/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8", std::string("\x00\xFF", 2)));
+  float out[4] = {};
+  EXPECT_FALSE(static_cast<CPDFFunctionSampled&>(*one).EvaluateRow(xs.data(), 1, 0.5f, out));
 }
 
 TEST(PDFFunctionTest, SampledFunctionsThatCannotBeEvaluated) {

@@ -57,7 +57,7 @@ bool CCIETransformer::EnsureTransform(int32_t index, bool eightBit) {
       eightBit ? cmsFLAGS_BLACKPOINTCOMPENSATION : cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC;
   slot =
       cmsCreateTransform(static_cast<cmsHPROFILE>(m_source->GetHandle()), SampleFormat(*m_source, eightBit),
-                         static_cast<cmsHPROFILE>(m_destination->GetHandle()),
+                         static_cast<cmsHPROFILE>(m_destination->GetOutputHandle(index)),
                          SampleFormat(*m_destination, eightBit), static_cast<cmsUInt32Number>(index), flags);
   failed = slot == nullptr;
   return slot != nullptr;
@@ -146,7 +146,7 @@ void* CCIETransformer::EnsureExactTransform(int32_t index) {
     return nullptr;
   m_exactTransforms[index] = cmsCreateTransform(
       static_cast<cmsHPROFILE>(m_source->GetHandle()), SampleFormat(*m_source, true),
-      static_cast<cmsHPROFILE>(m_destination->GetHandle()), SampleFormat(*m_destination, true),
+      static_cast<cmsHPROFILE>(m_destination->GetOutputHandle(index)), SampleFormat(*m_destination, true),
       static_cast<cmsUInt32Number>(index), cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
   m_exactFailed[index] = m_exactTransforms[index] == nullptr;
   return m_exactTransforms[index];

@@ -101,10 +101,20 @@ class CPDFFunctionSampled final : public CPDFFunction {
   int32_t GetType() const override { return 0; }
   using CPDFFunction::Evaluate;
   bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;
+  // Evaluate of a two-input function at the points (first[i], second), i < count, writing
+  // GetOutputCount() values a point to `outputs`; false, nothing written, where Evaluate fails.
+  bool EvaluateRow(const float* first, uint32_t count, float second, float* outputs);
 
  private:
   // Sample p of the table, in 0..1.
   float Sample(uint64_t p) const;
+  // The cell of the table that input j's value falls in, and the fraction across it; false for
+  // an input without samples.
+  bool Locate(float input, uint32_t j, uint32_t& lo, uint32_t& hi, float& f) const;
+  // The outputs, clamped to the Range, from the cell whose 2^m corners (of output 0) start at
+  // cornerAt.
+  void Interpolate(const uint64_t* cornerAt, const uint32_t* lo, const uint32_t* hi, const float* f,
+                   float* outputs) const;
 
   uint32_t m_bitsPerSample = 0;
   float m_maxValue = 0;

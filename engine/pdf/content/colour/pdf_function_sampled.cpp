@@ -132,52 +132,70 @@ float CPDFFunctionSampled::Sample(uint64_t p) const {
   }
 }
 
-bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
+bool CPDFFunctionSampled::Locate(float input, uint32_t j, uint32_t& lo, uint32_t& hi, float& f) const {
+  if (m_size[j] == 0) return false;
+  const float x = ClampInput(input, j);
+  const float d0 = m_domain[2 * j];
+  const float d1 = m_domain[2 * j + 1];
+  const float e0 = m_encode[2 * j];
+  const float e1 = m_encode[2 * j + 1];
+  float e = e0;
+  if (d0 != d1 && e0 != e1) e = e0 + (e1 - e0) * (x - d0) / (d1 - d0);
+  // NaN lands on the first sample.
+  const float last = static_cast<float>(m_size[j] - 1);
+  if (!(e > 0.0f)) e = 0.0f;
+  if (e > last) e = last;
+  // e is in [0, last] here, so truncation is its floor.
+  lo = static_cast<uint32_t>(e);
+  const float base = static_cast<float>(lo);
+  hi = e > base ? lo + 1 : lo;
+  f = e - base;
+  return true;
+}
+
+void CPDFFunctionSampled::Interpolate(const uint64_t* cornerAt, const uint32_t* lo, const uint32_t* hi,
+                                      const float* f, float* outputs) const {
   const uint32_t m = m_inputCount;
   const uint32_t n = m_outputCount;
-  if (!m_hasStream || m == 0 || inputCount != m || m_sampleDataLength == 0) return false;
-  uint32_t lo[kMaxInputs];
-  uint32_t hi[kMaxInputs];
-  float f[kMaxInputs];
-  uint64_t stride[kMaxInputs];
-  for (uint32_t j = 0; j < m; ++j) {
-    if (m_size[j] == 0) return false;
-    const float x = ClampInput(inputs[j], j);
-    const float d0 = m_domain[2 * j];
-    const float d1 = m_domain[2 * j + 1];
-    const float e0 = m_encode[2 * j];
-    const float e1 = m_encode[2 * j + 1];
-    float e = e0;
-    if (d0 != d1 && e0 != e1) e = e0 + (e1 - e0) * (x - d0) / (d1 - d0);
-    // NaN lands on the first sample.
-    const float last = static_cast<float>(m_size[j] - 1);
-    if (!(e > 0.0f)) e = 0.0f;
-    if (e > last) e = last;
-    // e is in [0, last] here, so truncation is its floor.
-    lo[j] = static_cast<uint32_t>(e);
-    const float base = static_cast<float>(lo[j]);
-    hi[j] = e > base ? lo[j] + 1 : lo[j];
-    f[j] = e - base;
-    stride[j] = j == 0 ? n : stride[j - 1] * m_size[j - 1];
-  }
-
-  // The table positions of the cell's 2^m corners (of output 0), input 0 innermost.
-  uint64_t cornerAt[1u << kMaxInputs];
   const uint32_t corners = 1u << m;
-  for (uint32_t c = 0; c < corners; ++c) {
-    uint64_t p = 0;
-    for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
-    cornerAt[c] = p;
-  }
   const float* decoded = m_decoded.Count() ? m_decoded.Data() : nullptr;
   auto sample = [&](uint64_t p) { return decoded ? decoded[p] : Sample(p); };
-
-  SetOutputCount(outputs, n);
+  // Each output is clamped to its Range as it is made; outputs without one stay as they are.
+  const uint32_t ranged = std::min(n, m_range.Count() / 2);
+  auto put = [&](uint32_t k, float v) {
+    if (k < ranged) {
+      if (v < m_range[2 * k]) {
+        v = m_range[2 * k];
+      } else if (v > m_range[2 * k + 1]) {
+        v = m_range[2 * k + 1];
+      }
+    }
+    outputs[k] = v;
+  };
+  if (m == 2 && decoded) {
+    // The shadings' case, as below without the choices made per output.
+    const float* d = m_decode.Data();
+    for (uint32_t k = 0; k < n; ++k) {
+      const float dk0 = d[2 * k];
+      const float dk1 = d[2 * k + 1];
+      if (dk0 == dk1) {
+        put(k, dk0);
+        continue;
+      }
+      float c0 = decoded[k + cornerAt[0]], c1 = decoded[k + cornerAt[1]];
+      float c2 = decoded[k + cornerAt[2]], c3 = decoded[k + cornerAt[3]];
+      c0 += f[0] * (c1 - c0);
+      c2 += f[0] * (c3 - c2);
+      const float v = c0 + f[1] * (c2 - c0);
+      put(k, dk0 + v * (dk1 - dk0));
+    }
+    return;
+  }
   for (uint32_t k = 0; k < n; ++k) {
     const float dk0 = m_decode[2 * k];
     const float dk1 = m_decode[2 * k + 1];
     if (dk0 == dk1) {
-      outputs[k] = dk0;
+      put(k, dk0);
       continue;
     }
     float v;
@@ -186,7 +204,7 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
       const float b = hi[0] == lo[0] ? a : sample(k + cornerAt[1]);
       v = a + f[0] * (b - a);
     } else if (m == 2) {
-      // As below, unrolled for the common two-input table (function-based shadings).
+      // As below, unrolled.
       float c0 = sample(k + cornerAt[0]), c1 = sample(k + cornerAt[1]);
       float c2 = sample(k + cornerAt[2]), c3 = sample(k + cornerAt[3]);
       c0 += f[0] * (c1 - c0);
@@ -202,9 +220,64 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
       }
       v = corner[0];
     }
-    outputs[k] = dk0 + v * (dk1 - dk0);
+    put(k, dk0 + v * (dk1 - dk0));
   }
-  ClampToRange(outputs);
+}
+
+bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
+  const uint32_t m = m_inputCount;
+  const uint32_t n = m_outputCount;
+  if (!m_hasStream || m == 0 || inputCount != m || m_sampleDataLength == 0) return false;
+  uint32_t lo[kMaxInputs];
+  uint32_t hi[kMaxInputs];
+  float f[kMaxInputs];
+  uint64_t stride[kMaxInputs];
+  for (uint32_t j = 0; j < m; ++j) {
+    if (!Locate(inputs[j], j, lo[j], hi[j], f[j])) return false;
+    stride[j] = j == 0 ? n : stride[j - 1] * m_size[j - 1];
+  }
+
+  // The table positions of the cell's 2^m corners (of output 0), input 0 innermost. Shadings
+  // evaluate one- and two-input tables once per device pixel: those are spelled out.
+  uint64_t cornerAt[1u << kMaxInputs];
+  if (m == 1) {
+    cornerAt[0] = uint64_t{lo[0]} * stride[0];
+    cornerAt[1] = uint64_t{hi[0]} * stride[0];
+  } else if (m == 2) {
+    const uint64_t x0 = uint64_t{lo[0]} * stride[0], x1 = uint64_t{hi[0]} * stride[0];
+    const uint64_t y0 = uint64_t{lo[1]} * stride[1], y1 = uint64_t{hi[1]} * stride[1];
+    cornerAt[0] = x0 + y0;
+    cornerAt[1] = x1 + y0;
+    cornerAt[2] = x0 + y1;
+    cornerAt[3] = x1 + y1;
+  } else {
+    for (uint32_t c = 0; c < (1u << m); ++c) {
+      uint64_t p = 0;
+      for (uint32_t j = 0; j < m; ++j) p += uint64_t{(c >> j) & 1 ? hi[j] : lo[j]} * stride[j];
+      cornerAt[c] = p;
+    }
+  }
+  SetOutputCount(outputs, n);
+  Interpolate(cornerAt, lo, hi, f, outputs.Data());
+  return true;
+}
+
+bool CPDFFunctionSampled::EvaluateRow(const float* first, uint32_t count, float second, float* outputs) {
+  const uint32_t n = m_outputCount;
+  if (!m_hasStream || m_inputCount != 2 || m_sampleDataLength == 0 || m_size[0] == 0) return false;
+  uint32_t lo[2];
+  uint32_t hi[2];
+  float f[2];
+  // The second input, and so its share of the corners, is the same for the whole row.
+  if (!Locate(second, 1, lo[1], hi[1], f[1])) return false;
+  const uint64_t stride0 = n, stride1 = stride0 * m_size[0];
+  const uint64_t y0 = uint64_t{lo[1]} * stride1, y1 = uint64_t{hi[1]} * stride1;
+  for (uint32_t i = 0; i < count; ++i) {
+    Locate(first[i], 0, lo[0], hi[0], f[0]);
+    const uint64_t x0 = uint64_t{lo[0]} * stride0, x1 = uint64_t{hi[0]} * stride0;
+    const uint64_t cornerAt[4] = {x0 + y0, x1 + y0, x0 + y1, x1 + y1};
+    Interpolate(cornerAt, lo, hi, f, outputs + size_t{i} * n);
+  }
   return true;
 }
 
