@@ -1,6 +1,8 @@
 #pragma once
 // A small MD5 digest object. The full hash family lives with the security code; text and
-// stream helpers only need MD5, so it is kept here over the crypto library.
+// stream helpers only need MD5, so it is kept here. It is computed here as well: the standard
+// security handler of RC4 files (the resource package among them) needs no other primitive from
+// the crypto library, whose loading and set-up would cost a rendering process megabytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace Encoders {
 
 class CEncoderMD5 : public IHasher {
  public:
-  // Starts a digest; ErrorCryptoEngine when the crypto library cannot provide MD5.
+  // Starts a digest.
   CEncoderMD5();
   ~CEncoderMD5() override;
   CEncoderMD5(const CEncoderMD5&) = delete;
@@ -40,8 +42,12 @@ class CEncoderMD5 : public IHasher {
  private:
   // Ends the digest into 16 bytes and starts the next one.
   void FinishInto(uint8_t* digest);
+  // Digests one 64-byte block into the state.
+  void Transform(const uint8_t* block);
 
-  void* m_context = nullptr;  // EVP_MD_CTX, kept out of the header
+  uint32_t m_state[4] = {};
+  uint64_t m_length = 0;  // bytes digested so far
+  uint8_t m_block[64] = {};
 };
 
 }  // namespace Encoders
