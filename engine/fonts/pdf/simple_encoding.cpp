@@ -96,7 +96,8 @@ void CSimpleFontEncoding::UseProgramEncoding(bool zapfDingbats) {
   CFont* font = GetFont();
   // The names are copied: the program is not held for them.
   ISmartPtr<IFontFile> program;
-  if (font->GetKind() != FontKindType3) IgnoreFontDataErrors([&] { font->GetFontFile(program, false, true); });
+  if (font->GetKind() != FontKindType3)
+    IgnoreFontDataErrors([&] { font->GetFontFile(program, false, true); });
   if (!program) return;
   AString names[256];
   if (!program->GetBuiltinEncoding(names)) {

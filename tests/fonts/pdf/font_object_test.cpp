@@ -518,8 +518,9 @@ TEST(FontProgram, ADroppedProgramIsHeldByNothingAndGlyphsComeFromTheNextOne) {
   CFontFile file;
   file.FlateStream(20, "", CFontFile::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
       .Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-      .Object(4, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor << /Flags 32 "
-                 "/FontFile2 20 0 R >> >>");
+      .Object(4,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor << /Flags 32 "
+              "/FontFile2 20 0 R >> >>");
   CFont* font = file.Font(3);
   // Without an Encoding the program's own encoding is read; the glyph lookup asks it too.
   const uint16_t glyph = font->GetEncoding()->GetGlyph('g');
