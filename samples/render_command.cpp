@@ -254,6 +254,10 @@ int RunRender(int argc, char** argv) {
     std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": %d}\n", number, bitmap->GetWidth(),
                 bitmap->GetHeight(), page->GetLastRenderStatus());
     std::fflush(stdout);
+    // A page is drawn once: its parsed content and decoded resources go before the next page is
+    // read, so that memory holds one page at a time whatever the length of the file.
+    bitmap = nullptr;
+    page->Compact(PDF::CPages::kDefaultCompactFlags);
   }
   return 0;
 }

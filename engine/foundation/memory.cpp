@@ -266,4 +266,21 @@ void CClusterHeap::Destroy() {
 }
 
 }  // namespace OS
+
+uint8_t* CPageBuffer::Allocate(size_t size) {
+  Release();
+  if (size == 0) ThrowEngineError(ErrorInvalidParam);
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) ThrowEngineError(ErrorOutOfMemory);
+  m_data = static_cast<uint8_t*>(base);
+  m_size = size;
+  return m_data;
+}
+
+void CPageBuffer::Release() {
+  if (m_data) munmap(m_data, m_size);
+  m_data = nullptr;
+  m_size = 0;
+}
+
 }  // namespace TQ

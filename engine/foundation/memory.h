@@ -102,6 +102,25 @@ private:
 
 }  // namespace OS
 
+// Whole pages taken straight from virtual memory and handed back to the system when released:
+// for large scratch data of a short life, which the heap would otherwise keep once freed.
+class CPageBuffer {
+ public:
+  CPageBuffer() = default;
+  ~CPageBuffer() { Release(); }
+  CPageBuffer(const CPageBuffer&) = delete;
+  CPageBuffer& operator=(const CPageBuffer&) = delete;
+
+  // `size` (> 0) zeroed bytes in place of what was held; ErrorOutOfMemory when there are none.
+  uint8_t* Allocate(size_t size);
+  void Release();
+  uint8_t* Data() const { return m_data; }
+
+ private:
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+};
+
 inline void* MemAlloc(size_t size) { return OS::CMemory::Instance().Alloc(size, false); }
 inline void MemFree(void* block) { OS::CMemory::Instance().Free(block); }
 

@@ -5,6 +5,7 @@
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/encoder_md5.h"
 #include "engine/security/crypto/encoder_sha.h"
+#include "platform/crypto_api.h"
 #include "tests/security/test_helpers.h"
 
 namespace TQ {
@@ -93,6 +94,38 @@ TEST(HashTest, MD5RestartsAfterFinalWhileSHANeedsInit) {
   sha.UpdateString(AString("abc"));
   sha.Final(digest);
   EXPECT_EQ(ToHex(digest), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// MD5 comes from the small hashing library; the full crypto library's answer is the reference.
+// Lengths around the block size and its 56-byte padding limit, fed whole and in two pieces split
+// anywhere.
+TEST(HashTest, MD5AgreesWithTheCryptoLibraryAcrossBlockBoundaries) {
+  const Platform::CryptoApi* ssl = Platform::Crypto();
+  ASSERT_NE(ssl, nullptr);
+  std::string data(300, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 151 + 13);
+  EVP_MD_CTX* reference = ssl->EVP_MD_CTX_new();
+  ASSERT_NE(reference, nullptr);
+  CEncoderMD5 md5;
+  for (size_t length = 0; length <= data.size(); ++length) {
+    SCOPED_TRACE(length);
+    uint8_t expected[16];
+    unsigned int size = 0;
+    ASSERT_EQ(ssl->EVP_DigestInit_ex(reference, ssl->EVP_md5(), nullptr), 1);
+    ASSERT_EQ(ssl->EVP_DigestUpdate(reference, data.data(), length), 1);
+    ASSERT_EQ(ssl->EVP_DigestFinal_ex(reference, expected, &size), 1);
+    const std::string want = ToHex(expected, sizeof(expected));
+    EXPECT_EQ(ToHex(CEncoderMD5::Digest(data.data(), length)), want);
+    for (size_t split : {size_t{1}, size_t{55}, size_t{63}, size_t{64}, length / 2}) {
+      if (split > length) continue;
+      md5.Update(data.data(), split);
+      md5.Update(data.data() + split, length - split);
+      ByteBuffer digest;
+      md5.Final(digest);
+      EXPECT_EQ(ToHex(digest), want) << "split at " << split;
+    }
+  }
+  ssl->EVP_MD_CTX_free(reference);
 }
 
 TEST(HashTest, UnknownSHASizesAreRefused) {

@@ -750,6 +750,8 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
 void CFont::SetFontFile(IFontFile* program) {
   m_program.Assign(program);
   if (!program) m_embeddedTried = false;
+  // Glyph ids belong to the program they were looked up in.
+  if (m_encoding) m_encoding->ResetGlyphCache();
 }
 
 ISmartPtr<IStr> CFont::GetProgramName() {

@@ -94,11 +94,13 @@ void CSimpleFontEncoding::UseTables(const char* const* names, const char16_t* co
 
 void CSimpleFontEncoding::UseProgramEncoding(bool zapfDingbats) {
   CFont* font = GetFont();
+  // The names are copied: the program is not held for them.
+  ISmartPtr<IFontFile> program;
   if (font->GetKind() != FontKindType3)
-    IgnoreFontDataErrors([&] { font->GetFontFile(m_encodingProgram, false, true); });
-  if (!m_encodingProgram) return;
+    IgnoreFontDataErrors([&] { font->GetFontFile(program, false, true); });
+  if (!program) return;
   AString names[256];
-  if (!m_encodingProgram->GetBuiltinEncoding(names)) {
+  if (!program->GetBuiltinEncoding(names)) {
     UseTables(kStandard.names, kStandard.texts);
     return;
   }

@@ -44,8 +44,6 @@ class CSimpleFontEncoding final : public CFontEncoding {
   AString m_ownNames[256];
   WString m_ownTexts[256];
 
-  // The program whose own encoding was read.
-  ISmartPtr<IFontFile> m_encodingProgram;
   // The program glyph ids are looked up in, requested on first use.
   ISmartPtr<IFontFile> m_lookupProgram;
   bool m_lookupPending = true;

@@ -84,6 +84,16 @@ bool CPage::DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& 
 
 Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
                                                uint32_t flags, uint32_t annotFlags) {
+  // The content is parsed before the pixels exist: the parser's scratch memory (the decoded
+  // data) is then free again for the drawing instead of adding to the page at its peak. Content
+  // that cannot be parsed fails in Draw, as it always did.
+  {
+    CDocumentLock lock(GetDictionary()->GetDOM());
+    try {
+      GetContentStream();
+    } catch (const IException&) {
+    }
+  }
   tq_rect box;
   GetPageBox(box);
   if (matrix) matrix->TransformRect(box);

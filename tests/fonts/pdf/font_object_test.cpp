@@ -514,6 +514,38 @@ TEST(FontProgram, SetFontFileReplacesAndDropsTheCachedProgram) {
   EXPECT_EQ(now->GetFormat(), FontFormatTrueType);
 }
 
+TEST(FontProgram, ADroppedProgramIsHeldByNothingAndGlyphsComeFromTheNextOne) {
+  CFontFile file;
+  file.FlateStream(20, "", CFontFile::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+      .Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+      .Object(4,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor << /Flags 32 "
+              "/FontFile2 20 0 R >> >>");
+  CFont* font = file.Font(3);
+  // Without an Encoding the program's own encoding is read; the glyph lookup asks it too.
+  const uint16_t glyph = font->GetEncoding()->GetGlyph('g');
+  ASSERT_NE(glyph, 0);
+  ISmartPtr<IFontFile> first;
+  font->GetFontFile(first, true, false);
+  ASSERT_TRUE(first);
+  ISmartPtr<IFontFile> other;
+  file.Font(4)->GetFontFile(other, false, true);
+  ASSERT_TRUE(other);
+  const uint16_t otherGlyph = other->GlyphIdFromName('g', "g", u"g");
+  ASSERT_NE(otherGlyph, 0);
+  ASSERT_NE(otherGlyph, glyph);
+
+  font->SetFontFile(other.Get());
+  EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), otherGlyph) << "ids of the program now held";
+  font->SetFontFile(nullptr);
+  // Our reference is the only one left: neither the font nor its encoding keeps the program.
+  EXPECT_EQ(first->AddRef(), 2);
+  first->Release();
+  EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
+  EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), glyph) << "the program is loaded again";
+  EXPECT_EQ(font->GetProgramSource(), CFont::SourceStandard);
+}
+
 // Records an outline as text, so that two programs can be compared glyph by glyph.
 class COutlineText final : public IGlyphBuilder {
  public:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/smart_stream.h"
 #include "tests/pdf/content/content_support.h"
 
 namespace TQ {
@@ -199,6 +200,25 @@ TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
       EXPECT_EQ(written, c.written);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+// Data in a temporary file has no memory the reader could use: it is read into a block of the
+// reader's (from 256 KB on, pages of its own), which must hold it whole, to its last byte.
+TEST(ContentReaderTest, DataWithoutMemoryOfItsOwnReadsAsFromMemory) {
+  for (const size_t size : {size_t{1000}, size_t{300} << 10, size_t{2} << 20}) {
+    SCOPED_TRACE(size);
+    std::string content;
+    for (uint32_t i = 0; content.size() < size; ++i) content += std::to_string(i % 997) + " 2 m 3 4 l S\n";
+    content += "(end) Tj";
+    ISmartPtr<CSmartStream> file = CSmartStream::CreateOver(nullptr);
+    ASSERT_EQ(file->Write(content.data(), static_cast<uint32_t>(content.size())), content.size());
+    file->Rewind();
+    uint64_t available = 0;
+    ASSERT_EQ(file->GetBuffer(available, 0), nullptr) << "the data must come from the file";
+    ISmartPtr<CContentStream> parsed = MakeRef<CContentStream>(2u);
+    parsed->ParseData(file.Get(), nullptr);
+    EXPECT_EQ(WriteContent(*parsed), ReadAndWrite(content));
   }
 }
 

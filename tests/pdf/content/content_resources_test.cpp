@@ -196,6 +196,32 @@ TEST(ContentResourcesTest, FindXObjectHandsOutOneFormObjectPerStream) {
   EXPECT_EQ(static_cast<CXOForm*>(static_cast<IXOFormEx*>(form))->GetDictionary(), Object(*dom, 4));
 }
 
+TEST(ContentResourcesTest, CompactingFontsDropsTheirProgramsUntilTheNextRequest) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 200]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 4 0 R/F2<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  IResources* resources = page->GetResources(false, false);
+  CFont* fonts[] = {resources->GetFont("F1"), resources->GetFont("F2")};
+  for (CFont* font : fonts) {
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GetEncoding()->GetGlyph('A'), 0);
+    ASSERT_EQ(font->GetProgramSource(), CFont::SourceStandard);
+  }
+  page->Compact(0x06);
+  EXPECT_EQ(fonts[0]->GetProgramSource(), CFont::SourceStandard) << "fonts stay without 0x08";
+
+  page->Compact(0x08);
+  for (CFont* font : fonts) {
+    EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
+    EXPECT_NE(font->GetEncoding()->GetGlyph('A'), 0);
+    EXPECT_EQ(font->GetProgramSource(), CFont::SourceStandard) << "loaded again when asked";
+  }
+}
+
 TEST(ContentResourcesTest, PageResourcesAreStoredOnlyWhenCreated) {
   const std::string pdf = MakePdf({
       "<</Type/Catalog/Pages 2 0 R>>",

@@ -27,6 +27,9 @@ using Syntax::Delimiter;
 using Syntax::Eol;
 using Syntax::Comment;
 
+// Copies of content data from this size on are made in pages of their own.
+constexpr size_t kPagedCopyFrom = size_t{256} << 10;
+
 bool IsRegular(uint8_t c) { return kClasses.of[c] == Regular; }
 bool IsSpace(uint8_t c) { return kClasses.of[c] == White || kClasses.of[c] == Eol; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -100,13 +103,20 @@ CContentReader::CContentReader(IStream* data, CContentFactory* factory, IDiction
   if (uint8_t* bytes = data->GetBuffer(available, 0); bytes && available >= size) {
     m_data = bytes;
   } else {
-    // Data without memory of its own is read once into a block of ours.
-    m_copy.Resize(static_cast<uint32_t>(m_size), false);
+    // Data without memory of its own is read once into a block of ours. A large block would
+    // stay with the heap after parsing and add to the peak of the drawing that follows.
+    uint8_t* block = nullptr;
+    if (m_size >= kPagedCopyFrom) {
+      block = m_pages.Allocate(m_size);
+    } else {
+      m_copy.Resize(static_cast<uint32_t>(m_size), false);
+      block = m_copy.Data();
+    }
     data->Seek(0, SeekFromStart);
-    const uint32_t read = data->Read(m_copy.Data(), static_cast<uint32_t>(m_size));
-    m_copy.SetCount(read);
+    const uint32_t read = data->Read(block, static_cast<uint32_t>(m_size));
+    if (!m_pages.Data()) m_copy.SetCount(read);
     m_size = read;
-    m_data = m_copy.Data();
+    m_data = block;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/foundation/memory.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_array.h"
 #include "engine/pdf/objects/model/operand_value.h"
@@ -65,8 +66,10 @@ class CContentReader : public CStreamReader {
 
   CContentFactory* m_factory;
   IDictionary* m_colorSpaces = nullptr;
-  // The data as one block: the stream's own memory, or a copy of it.
+  // The data as one block: the stream's own memory, or a copy of it (a large one in pages of
+  // its own, which go back to the system with the reader).
   tq_array<uint8_t> m_copy;
+  CPageBuffer m_pages;
   const uint8_t* m_data = nullptr;
   size_t m_size = 0;
   size_t m_pos = 0;

@@ -86,7 +86,14 @@ class CContentResources::CResourceEnumerator final : public IDictEnumerator {
     IObject* object = ResolveObject(value);
     if (m_mode == CompactFonts) {
       if (IDictionary* font = AsDictionary(object)) {
-        if (IDocObject* attached = GetAttachedDocObject(font)) attached->Compact(m_flags);
+        // A font gives up its program, which is parsed again when the font next draws; the
+        // encoding and metrics are small and stay.
+        IDocObject* attached = GetAttachedDocObject(font);
+        if (auto* pdfFont = dynamic_cast<IFontEx*>(attached)) {
+          pdfFont->SetFontFile(nullptr);
+        } else if (attached) {
+          attached->Compact(m_flags);
+        }
       }
       return true;
     }
