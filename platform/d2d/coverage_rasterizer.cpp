@@ -215,6 +215,17 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
   const size_t cells = static_cast<size_t>(m_width) + 2;
   m_rowCoverage.resize(static_cast<size_t>(m_width));
   uint8_t* coverage = m_rowCoverage.data();
+  // The rows lie far apart in the target and are mostly not in the cache: all of them are asked
+  // for before the first is composed, so that their loads overlap.
+  for (int y = 0; y < m_height; ++y) {
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
+    if (begin >= end) continue;
+    const uint8_t* line = pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y);
+    const uint8_t* first = line + 4 * static_cast<ptrdiff_t>(m_window.x0 + begin);
+    const uint8_t* last = line + 4 * static_cast<ptrdiff_t>(m_window.x0 + end) - 1;
+    for (const uint8_t* p = first; p < last; p += 64) __builtin_prefetch(p, 1);
+    __builtin_prefetch(last, 1);
+  }
   for (int y = 0; y < m_height; ++y) {
     const int begin = m_rowBegin[static_cast<size_t>(y)];
     if (begin >= std::min(m_rowEnd[static_cast<size_t>(y)], m_width)) continue;
