@@ -195,23 +195,7 @@ TEST(CoverageRasterizer, StrokeOutlinesCoverTheirExactArea) {
                               DashKind::Solid, nullptr, 0, 0, round));
   for (double width : {0.6, 1.5, 12.0}) {
     SCOPED_TRACE(width);
-    std::vector<GeoPoint> near;
-    int px = -1, py = -1;
-    AlphaImage oracle = Testing::CoverageOracle(200, 70, [&](double x, double y) {
-      if (int(x) != px || int(y) != py) {
-        px = int(x);
-        py = int(y);
-        near.clear();
-        for (size_t i = 0; i + 1 < exact.size(); ++i)
-          if (Testing::SegmentDistance({px + 0.5, py + 0.5}, exact[i], exact[i + 1]) <= width / 2 + 1) {
-            near.push_back(exact[i]);
-            near.push_back(exact[i + 1]);
-          }
-      }
-      for (size_t i = 0; i < near.size(); i += 2)
-        if (Testing::SegmentDistance({x, y}, near[i], near[i + 1]) <= width / 2) return true;
-      return false;
-    });
+    AlphaImage oracle = Testing::StrokeOracle(200, 70, exact, width);
     std::vector<Polyline> lines;
     FlattenPath(d, GeoMatrix{}, 0.1, lines);
     PolygonSet outline;

@@ -55,6 +55,28 @@ inline double PolylineDistance(GeoPoint p, const std::vector<GeoPoint>& line) {
   return d;
 }
 
+// The coverage of a round-capped stroke of `width` along the polyline `exact` (finely flattened):
+// the points within half the width of it. Per pixel, only the segments that can reach it are asked.
+inline AlphaImage StrokeOracle(int imageWidth, int imageHeight, const std::vector<GeoPoint>& exact, double width) {
+  std::vector<GeoPoint> near;
+  int px = -1, py = -1;
+  return CoverageOracle(imageWidth, imageHeight, [&](double x, double y) {
+    if (int(x) != px || int(y) != py) {
+      px = int(x);
+      py = int(y);
+      near.clear();
+      for (size_t i = 0; i + 1 < exact.size(); ++i)
+        if (SegmentDistance({px + 0.5, py + 0.5}, exact[i], exact[i + 1]) <= width / 2 + 1) {
+          near.push_back(exact[i]);
+          near.push_back(exact[i + 1]);
+        }
+    }
+    for (size_t i = 0; i < near.size(); i += 2)
+      if (SegmentDistance({x, y}, near[i], near[i + 1]) <= width / 2) return true;
+    return false;
+  });
+}
+
 inline double Psnr(const AlphaImage& a, const AlphaImage& b) {
   double sum = 0;
   for (size_t i = 0; i < a.alpha.size(); ++i) {

@@ -58,24 +58,7 @@ TEST(Stroker, RoundCapsAndJoinsMatchTheDistanceOracle) {
   const std::vector<GeoPoint>& exact = fine[0].points;
   for (double width : {1.5, 9.0}) {
     SCOPED_TRACE(width);
-    // Per pixel, only the segments that can reach it are asked.
-    std::vector<GeoPoint> near;
-    int px = -1, py = -1;
-    AlphaImage oracle = CoverageOracle(200, 150, [&](double x, double y) {
-      if (int(x) != px || int(y) != py) {
-        px = int(x);
-        py = int(y);
-        near.clear();
-        for (size_t i = 0; i + 1 < exact.size(); ++i)
-          if (Testing::SegmentDistance({px + 0.5, py + 0.5}, exact[i], exact[i + 1]) <= width / 2 + 1) {
-            near.push_back(exact[i]);
-            near.push_back(exact[i + 1]);
-          }
-      }
-      for (size_t i = 0; i < near.size(); i += 2)
-        if (Testing::SegmentDistance({x, y}, near[i], near[i + 1]) <= width / 2) return true;
-      return false;
-    });
+    AlphaImage oracle = Testing::StrokeOracle(200, 150, exact, width);
     AlphaImage drawn = FillPolygons(Stroke(d, round, width), 200, 150);
     EXPECT_GE(Psnr(oracle, drawn), 35);
   }
