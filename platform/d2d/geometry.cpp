@@ -57,16 +57,17 @@ void FillPolygonsOf(const PathData& d, const GeoMatrix& m, double tolerance, Pol
 }
 
 // The stroke outline in output space: stroked in the geometry's space, then mapped, so that the
-// pen is transformed with the figures.
-void StrokeOutlineOf(const PathData& d, const GeoMatrix& m, double width, const StrokeShape& shape,
+// pen is transformed with the figures. False when the outline is too large to be made.
+bool StrokeOutlineOf(const PathData& d, const GeoMatrix& m, double width, const StrokeShape& shape,
                      double tolerance, PolygonSet& out) {
   double scale = m.MaxScale();
-  if (!(scale > 0)) return;
+  if (!(scale > 0)) return true;
   std::vector<Polyline> lines;
   FlattenPath(d, GeoMatrix{}, tolerance / scale, lines);
-  StrokePolylines(lines, shape, width, tolerance / scale, out);
+  if (!StrokePolylines(lines, shape, width, tolerance / scale, out)) return false;
   if (!m.IsIdentity())
     for (GeoPoint& p : out.points) p = m.Map(p);
+  return true;
 }
 
 // Stroke pieces that Widen still merges into one outline.
@@ -112,7 +113,7 @@ class TGeometry : public TComObject<I>, public CStandInGeometry {
       return S_OK;
     }
     PolygonSet outline;
-    StrokeOutlineOf(*d, m, width, *shape, ToleranceOf(tolerance), outline);
+    if (!StrokeOutlineOf(*d, m, width, *shape, ToleranceOf(tolerance), outline)) return E_OUTOFMEMORY;
     Store(PolygonBounds(outline), bounds);
     return S_OK;
   }
@@ -127,7 +128,7 @@ class TGeometry : public TComObject<I>, public CStandInGeometry {
     if (!shape || !Finite(width) || width < 0 || !Finite(point)) return E_INVALIDARG;
     PolygonSet outline;
     double tol = ToleranceOf(tolerance);
-    StrokeOutlineOf(*d, m, width, *shape, tol, outline);
+    if (!StrokeOutlineOf(*d, m, width, *shape, tol, outline)) return E_OUTOFMEMORY;
     *contains = PolygonsContain(outline, false, Geo(point), tol);
     return S_OK;
   }
@@ -208,7 +209,7 @@ class TGeometry : public TComObject<I>, public CStandInGeometry {
     if (HRESULT hr = Prepare(world, sink, d, m); FAILED(hr)) return hr;
     if (!shape || !Finite(width) || width < 0) return E_INVALIDARG;
     PolygonSet outline, clean;
-    StrokeOutlineOf(*d, m, width, *shape, ToleranceOf(tolerance), outline);
+    if (!StrokeOutlineOf(*d, m, width, *shape, ToleranceOf(tolerance), outline)) return E_OUTOFMEMORY;
     // Merging takes the clipper time that grows much faster than the pieces: past a few
     // thousand, the pieces themselves are handed out, which fill (non-zero) the same area.
     if (outline.Count() > kMaxMergedPieces) {

@@ -190,10 +190,11 @@ bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, f
   const double tolerance = hairline ? kDeviceTolerance : kDeviceTolerance / scale;
   FlattenPath(*d, strokeSpace, tolerance, lines);
   const size_t first = outline.points.size();
-  StrokePolylines(lines, *shape, width, tolerance, outline);
+  const bool stroked = StrokePolylines(lines, *shape, width, tolerance, outline);
   size_t points = 0;
   for (const Polyline& line : lines) points += line.points.size();
   if (points > (size_t{1} << 14) || lines.size() > 64) std::vector<Polyline>().swap(lines);
+  if (!stroked) return false;
   if (!toOutput.IsIdentity())
     for (size_t i = first; i < outline.points.size(); ++i) outline.points[i] = toOutput.Map(outline.points[i]);
   ClipPolygonsToBox(outline, kDeviceGuardBand);

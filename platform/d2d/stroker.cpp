@@ -76,9 +76,12 @@ class CEmitter {
     m_tipDot = 2 * ratioTip * ratioTip - 1;
   }
 
+  // Whether the outline has grown past its limit: nothing more is emitted then.
+  bool Full() const { return m_out.points.size() + m_left.size() + m_right.size() > kMaxStrokeOutlinePoints; }
+
   void Emit(const Piece& piece) {
     const std::vector<GeoPoint>& p = piece.points;
-    if (p.empty()) return;
+    if (p.empty() || Full()) return;
     if (p.size() == 1) {
       if (piece.closed) return;
       Cap(p[0], {-piece.direction.x, -piece.direction.y}, piece.startCap);
@@ -94,6 +97,7 @@ class CEmitter {
     // joins between them as one polygon, which is what they cover, in far fewer edges.
     StartStrip(p[0], m_dirs[0]);
     for (size_t i = 1; i < edges; ++i) {
+      if (Full()) return;
       const GeoPoint& v = p[i];
       if (ContinueStrip(v, m_dirs[i - 1], m_dirs[i], m_lengths[i - 1], m_lengths[i], piece.round[i]))
         continue;
@@ -190,7 +194,7 @@ class CEmitter {
         // Most turns inside a flattened curve take one step: no angles needed for them.
         if (dot < m_cosStep) {
           const double turn = std::atan2(cross, dot);
-          const int steps = std::max(1, int(std::ceil(std::abs(turn) / m_step)));
+          const int steps = int(std::clamp<double>(std::ceil(std::abs(turn) / m_step), 1, kMaxArcSteps));
           const double a0 = std::atan2(p1.y - v.y, p1.x - v.x);
           for (int i = 1; i < steps; ++i) {
             const double a = a0 + turn * i / steps;
@@ -560,9 +564,10 @@ bool MakeStrokeShape(CapKind startCap, CapKind endCap, CapKind dashCap, JoinKind
   return true;
 }
 
-void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shape, double width,
+bool StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shape, double width,
                      double tolerance, PolygonSet& out) {
-  if (!(width > 0) || !std::isfinite(width)) return;
+  if (!(width > 0) || !std::isfinite(width)) return true;
+  const size_t firstPoint = out.points.size(), firstEnd = out.ends.size();
   if (!(tolerance > 0)) tolerance = 0.25;
   // Pages hold thousands of small strokes: their working storage stays with the thread, so that
   // a stroke no larger than the ones before allocates nothing here.
@@ -598,7 +603,14 @@ void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shap
       } else {
         EmitDashed(emitter, run, shape, width, piece);
       }
+      if (emitter.Full()) break;
     }
+    if (emitter.Full()) break;
+  }
+  const bool full = emitter.Full();
+  if (full) {
+    out.points.resize(firstPoint);
+    out.ends.resize(firstEnd);
   }
   // A rare huge figure (or one with many round turns of a wide pen) does not keep its storage.
   constexpr size_t kKeptPoints = size_t{1} << 14;
@@ -607,6 +619,7 @@ void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shap
       buffers.right.capacity() > kKeptPoints || buffers.dirs.capacity() > kKeptPoints ||
       piece.points.capacity() > kKeptPoints)
     scratch = Scratch{};
+  return !full;
 }
 
 bool CairoCanStroke(const StrokeShape& shape) {

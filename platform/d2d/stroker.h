@@ -34,8 +34,11 @@ bool MakeStrokeShape(CapKind startCap, CapKind endCap, CapKind dashCap, JoinKind
                      StrokeShape& out);
 
 // Appends the stroke outline of `lines` (already in the space the stroke is measured in) for a
-// stroke of `width` (> 0) to `out`. Round parts are flattened within `tolerance`.
-void StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shape, double width,
+// stroke of `width` (> 0) to `out`. Round parts are flattened within `tolerance`. False, with `out`
+// as it was, when the outline would pass kMaxStrokeOutlinePoints points (a pen far wider than the
+// tolerance turning a great many times): the caller reports it as out of memory.
+constexpr size_t kMaxStrokeOutlinePoints = size_t{1} << 22;
+bool StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shape, double width,
                      double tolerance, PolygonSet& out);
 
 // Whether cairo's own stroker draws the shape as we would: one cap for every end (not a

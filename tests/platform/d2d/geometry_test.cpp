@@ -408,6 +408,29 @@ TEST(Geometry, WideningThousandsOfPiecesKeepsTheirArea) {
   }
 }
 
+// A pen far wider than the tolerance, turning at thousands of round joins, would need hundreds of
+// millions of outline points: the stroke fails as out of memory instead of taking them.
+TEST(Geometry, StrokesTooLargeToOutlineFailCleanly) {
+  TComPtr<ID2D1Geometry> zigzag = MakePath([](ID2D1GeometrySink* s) {
+    s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
+    for (int i = 1; i <= 5000; ++i) s->AddLine({float(i), float(i % 2)});
+    s->EndFigure(D2D1_FIGURE_END_OPEN);
+  });
+  TComPtr<ID2D1StrokeStyle> round;
+  ASSERT_EQ(CreateStrokeStyle(nullptr,
+                              D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
+                                                          D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND),
+                              nullptr, 0, round.ReleaseAndGetAddressOf()),
+            S_OK);
+  D2D1_RECT_F bounds{};
+  EXPECT_EQ(zigzag->GetWidenedBounds(1e6f, round.Get(), nullptr, 1e-3f, &bounds), E_OUTOFMEMORY);
+  bool contains = true;
+  EXPECT_EQ(zigzag->StrokeContainsPoint({5, 5}, 1e6f, round.Get(), nullptr, 1e-3f, &contains), E_OUTOFMEMORY);
+  // The same path with an ordinary pen strokes as usual.
+  EXPECT_EQ(zigzag->GetWidenedBounds(2, round.Get(), nullptr, 0.25f, &bounds), S_OK);
+  EXPECT_NEAR(bounds.right, 5001, 0.25);
+}
+
 TEST(Geometry, BadValuesMakeNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   TComPtr<ID2D1EllipseGeometry> e;
