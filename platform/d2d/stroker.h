@@ -37,7 +37,7 @@ bool MakeStrokeShape(CapKind startCap, CapKind endCap, CapKind dashCap, JoinKind
 // stroke of `width` (> 0) to `out`. Round parts are flattened within `tolerance`. False, with `out`
 // as it was, when the outline would pass kMaxStrokeOutlinePoints points (a pen far wider than the
 // tolerance turning a great many times): the caller reports it as out of memory.
-constexpr size_t kMaxStrokeOutlinePoints = size_t{1} << 22;
+constexpr size_t kMaxStrokeOutlinePoints = size_t{1} << 21;
 bool StrokePolylines(const std::vector<Polyline>& lines, const StrokeShape& shape, double width,
                      double tolerance, PolygonSet& out);
 
