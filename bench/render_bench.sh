@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rendering speed against `mutool draw` and `pdftoppm`, side by side in one hyperfine run per
-# set and resolution: every page to PNM on tmpfs, one thread each, the median of 5 runs, and the
+# set and resolution: every page to PNM on tmpfs (RGB from all three: `mutool draw` writes gray
+# PNM unless asked for RGB), one thread each, the median of 5 runs, and the
 # peak resident memory of one run of each (GNU time). The figures are reported, never judged.
 #   render_bench.sh ORVANE [FIXTURE_DIR]
 # RENDER_BENCH_SETS="text vector" measures only the sets named.
@@ -103,7 +104,7 @@ commands() {
     local base
     base="$(basename "$pdf" .pdf)"
     ours+="$orvane render '$pdf' -r $dpi -o '$tmp/out/o-$base-%d.pnm' >/dev/null; "
-    mutool+="mutool draw -q -T 0 -r $dpi -o '$tmp/out/m-$base-%d.pnm' '$pdf' 2>/dev/null; "
+    mutool+="mutool draw -q -T 0 -c rgb -r $dpi -o '$tmp/out/m-$base-%d.pnm' '$pdf' 2>/dev/null; "
     poppler+="pdftoppm -r $dpi '$pdf' '$tmp/out/p-$base'; "
   done
   printf '%s\n%s\n%s\n' "$ours" "$mutool" "$poppler"
