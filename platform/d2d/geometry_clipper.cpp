@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <polyclipping/clipper.hpp>
+#include <vector>
+
+#include "platform/library_loader.h"
+#include "platform/modules/clipper_module.h"
 
 namespace TQ::Platform::D2D {
 
@@ -10,107 +13,154 @@ namespace {
 
 constexpr double kScale = 512;
 
-ClipperLib::Paths ToPaths(const PolygonSet& source) {
+// Clipper's own numbers for the operations and the fill rules.
+enum ClipOperation : int { kIntersection = 0, kUnion = 1, kDifference = 2, kXor = 3 };
+constexpr int kEvenOddFill = 0;
+constexpr int kNonZeroFill = 1;
+
+struct ClipperModule {
+  decltype(&tq_clipper_execute) execute;
+  decltype(&tq_clipper_release) release;
+  decltype(&tq_clipper_area) area;
+};
+
+// The module is loaded on the first combine and stays for the life of the process; null when it
+// cannot be loaded, and every operation then fails as the library's refusal does.
+const ClipperModule* Module() {
+  static const ClipperModule* module = []() -> const ClipperModule* {
+    void* library = OpenLibrary(TQ_CLIPPER_MODULE_PATH);
+    if (!library) library = OpenLibrary("libtq-clipper.so");
+    if (!library) return nullptr;
+    static ClipperModule bound{};
+    const bool ok = BindSymbol(library, "tq_clipper_execute", bound.execute) &&
+                    BindSymbol(library, "tq_clipper_release", bound.release) &&
+                    BindSymbol(library, "tq_clipper_area", bound.area);
+    return ok ? &bound : nullptr;
+  }();
+  return module;
+}
+
+// Polygons on the integer grid, laid out as the module takes them.
+struct GridPolygons {
+  std::vector<int64_t> xy;
+  std::vector<uint32_t> counts;
+  TQClipperPolygons View() const { return {xy.data(), counts.data(), uint32_t(counts.size())}; }
+  bool Empty() const { return counts.empty(); }
+};
+
+GridPolygons ToGrid(const PolygonSet& source) {
   PolygonSet s = source;
   ClipPolygonsToBox(s, kGeometryLimit);
-  ClipperLib::Paths paths;
-  paths.reserve(s.Count());
+  GridPolygons grid;
+  grid.counts.reserve(s.Count());
+  grid.xy.reserve(2 * s.points.size());
   for (size_t i = 0; i < s.Count(); ++i) {
-    ClipperLib::Path& path = paths.emplace_back();
-    path.reserve(s.ends[i] - s.Begin(i));
-    for (uint32_t j = s.Begin(i); j < s.ends[i]; ++j)
-      path.emplace_back(ClipperLib::cInt(std::llround(s.points[j].x * kScale)),
-                        ClipperLib::cInt(std::llround(s.points[j].y * kScale)));
+    grid.counts.push_back(s.ends[i] - s.Begin(i));
+    for (uint32_t j = s.Begin(i); j < s.ends[i]; ++j) {
+      grid.xy.push_back(int64_t(std::llround(s.points[j].x * kScale)));
+      grid.xy.push_back(int64_t(std::llround(s.points[j].y * kScale)));
+    }
   }
-  return paths;
+  return grid;
 }
 
-void FromPaths(const ClipperLib::Paths& paths, PolygonSet& out) {
+void FromGrid(const GridPolygons& grid, PolygonSet& out) {
   out.Clear();
-  for (const ClipperLib::Path& path : paths) {
-    if (path.size() < 3) continue;
-    for (const ClipperLib::IntPoint& p : path)
-      out.points.push_back({double(p.X) / kScale, double(p.Y) / kScale});
-    out.Close();
+  const int64_t* xy = grid.xy.data();
+  for (uint32_t count : grid.counts) {
+    if (count >= 3) {
+      for (uint32_t j = 0; j < count; ++j)
+        out.points.push_back({double(xy[2 * j]) / kScale, double(xy[2 * j + 1]) / kScale});
+      out.Close();
+    }
+    xy += 2 * size_t(count);
   }
 }
 
-ClipperLib::PolyFillType Fill(bool evenOdd) {
-  return evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-}
+int Fill(bool evenOdd) { return evenOdd ? kEvenOddFill : kNonZeroFill; }
 
-bool Execute(const ClipperLib::Paths& a, bool aEvenOdd, const ClipperLib::Paths* b, bool bEvenOdd,
-             ClipperLib::ClipType type, ClipperLib::Paths& result) {
-  result.clear();
-  if (a.empty() && (!b || b->empty())) return true;  // nothing in, nothing out
-  try {
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(a, ClipperLib::ptSubject, true);
-    if (b) clipper.AddPaths(*b, ClipperLib::ptClip, true);
-    return clipper.Execute(type, result, Fill(aEvenOdd), Fill(b ? bEvenOdd : aEvenOdd));
-  } catch (...) {
-    // The library reports out-of-range coordinates by throwing; clipped input never is.
+bool Execute(const GridPolygons& a, bool aEvenOdd, const GridPolygons* b, bool bEvenOdd, int operation,
+             GridPolygons& result) {
+  result.xy.clear();
+  result.counts.clear();
+  if (a.Empty() && (!b || b->Empty())) return true;  // nothing in, nothing out
+  const ClipperModule* module = Module();
+  if (!module) return false;
+  const TQClipperPolygons subject = a.View();
+  TQClipperPolygons clip{};
+  if (b) clip = b->View();
+  TQClipperResult made{};
+  if (!module->execute(operation, &subject, Fill(aEvenOdd), b ? &clip : nullptr, Fill(b ? bEvenOdd : aEvenOdd),
+                       &made))
     return false;
+  try {
+    result.counts.assign(made.counts, made.counts + made.polygonCount);
+    result.xy.assign(made.xy, made.xy + 2 * made.pointCount);
+  } catch (...) {
+    module->release(&made);
+    throw;
   }
+  module->release(&made);
+  return true;
 }
 
-double Area(const ClipperLib::Paths& paths) {
-  double area = 0;
-  for (const ClipperLib::Path& p : paths) area += ClipperLib::Area(p);
-  return area / (kScale * kScale);
+double Area(const GridPolygons& grid) {
+  if (grid.Empty()) return 0;
+  const TQClipperPolygons view = grid.View();
+  return Module()->area(&view) / (kScale * kScale);
 }
 
-ClipperLib::ClipType TypeOf(CombineKind kind) {
+int OperationOf(CombineKind kind) {
   switch (kind) {
     case CombineKind::Union:
-      return ClipperLib::ctUnion;
+      return kUnion;
     case CombineKind::Intersect:
-      return ClipperLib::ctIntersection;
+      return kIntersection;
     case CombineKind::Xor:
-      return ClipperLib::ctXor;
+      return kXor;
     case CombineKind::Exclude:
       break;
   }
-  return ClipperLib::ctDifference;
+  return kDifference;
 }
 
 }  // namespace
 
 bool CombinePolygons(const PolygonSet& a, bool aEvenOdd, const PolygonSet& b, bool bEvenOdd, CombineKind kind,
                      PolygonSet& out) {
-  ClipperLib::Paths pa = ToPaths(a), pb = ToPaths(b), result;
-  if (!Execute(pa, aEvenOdd, &pb, bEvenOdd, TypeOf(kind), result)) return false;
-  FromPaths(result, out);
+  GridPolygons pa = ToGrid(a), pb = ToGrid(b), result;
+  if (!Execute(pa, aEvenOdd, &pb, bEvenOdd, OperationOf(kind), result)) return false;
+  FromGrid(result, out);
   return true;
 }
 
 bool UnionPolygons(const PolygonSet& a, bool evenOdd, PolygonSet& out) {
-  ClipperLib::Paths pa = ToPaths(a), result;
-  if (!Execute(pa, evenOdd, nullptr, evenOdd, ClipperLib::ctUnion, result)) return false;
-  FromPaths(result, out);
+  GridPolygons pa = ToGrid(a), result;
+  if (!Execute(pa, evenOdd, nullptr, evenOdd, kUnion, result)) return false;
+  FromGrid(result, out);
   return true;
 }
 
 double FillArea(const PolygonSet& a, bool evenOdd) {
-  ClipperLib::Paths pa = ToPaths(a), result;
-  if (!Execute(pa, evenOdd, nullptr, evenOdd, ClipperLib::ctUnion, result)) return 0;
+  GridPolygons pa = ToGrid(a), result;
+  if (!Execute(pa, evenOdd, nullptr, evenOdd, kUnion, result)) return 0;
   return Area(result);
 }
 
 GeoRelation RelatePolygons(const PolygonSet& a, bool aEvenOdd, const PolygonSet& b, bool bEvenOdd,
                            double tolerance) {
-  ClipperLib::Paths pa = ToPaths(a), pb = ToPaths(b), result;
-  if (!Execute(pa, aEvenOdd, nullptr, aEvenOdd, ClipperLib::ctUnion, result)) return GeoRelation::Unknown;
+  GridPolygons pa = ToGrid(a), pb = ToGrid(b), result;
+  if (!Execute(pa, aEvenOdd, nullptr, aEvenOdd, kUnion, result)) return GeoRelation::Unknown;
   double areaA = Area(result);
-  if (!Execute(pb, bEvenOdd, nullptr, bEvenOdd, ClipperLib::ctUnion, result)) return GeoRelation::Unknown;
+  if (!Execute(pb, bEvenOdd, nullptr, bEvenOdd, kUnion, result)) return GeoRelation::Unknown;
   double areaB = Area(result);
   double none = std::max(tolerance * tolerance, 1e-7 * std::min(areaA, areaB));
   if (areaA <= none || areaB <= none) return GeoRelation::Disjoint;
-  if (!Execute(pa, aEvenOdd, &pb, bEvenOdd, ClipperLib::ctIntersection, result)) return GeoRelation::Unknown;
+  if (!Execute(pa, aEvenOdd, &pb, bEvenOdd, kIntersection, result)) return GeoRelation::Unknown;
   if (Area(result) <= none) return GeoRelation::Disjoint;
-  if (!Execute(pa, aEvenOdd, &pb, bEvenOdd, ClipperLib::ctDifference, result)) return GeoRelation::Unknown;
+  if (!Execute(pa, aEvenOdd, &pb, bEvenOdd, kDifference, result)) return GeoRelation::Unknown;
   if (Area(result) <= none) return GeoRelation::IsContained;
-  if (!Execute(pb, bEvenOdd, &pa, aEvenOdd, ClipperLib::ctDifference, result)) return GeoRelation::Unknown;
+  if (!Execute(pb, bEvenOdd, &pa, aEvenOdd, kDifference, result)) return GeoRelation::Unknown;
   if (Area(result) <= none) return GeoRelation::Contains;
   return GeoRelation::Overlap;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The host's start, a plain page and a page of standard-font text (read from the resource package)
-leave the libraries kept for other work unloaded.
+leave the libraries kept for other work (polygon clipping among them) unloaded.
 
 They are loaded on first use; a direct link or a call on the start path would bring them back into
 every run. Usage: orvane_start_libraries.py ORVANE
@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libopenjp2", "libjbig2dec")
+ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libopenjp2", "libjbig2dec", "libpolyclipping")
 
 
 def write_page(path, content, resources=b""):
