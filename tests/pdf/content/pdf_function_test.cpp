@@ -210,10 +210,13 @@ TEST(PDFFunctionTest, SampledInterpolatesTheTable) {
 
 // A row of points sharing their second input gives, bit for bit, what each point gives alone:
 // inputs inside, outside and on the Domain, NaN and infinities, flipped Encode, Decode, a Range
-// that clamps or covers fewer outputs, wide samples, and a table too large to keep decoded.
+// that clamps or covers fewer outputs, wide samples, one to many outputs, and a table too large to
+// keep decoded.
 TEST(PDFFunctionTest, SampledRowsEqualTheirPoints) {
   std::string wide(600 * 500, '\0');
   for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<char>(i * 7 % 251);
+  std::string many;
+  for (int k = 0; k < 33; ++k) many += "0 1 ";
   const std::string cases[] = {
       Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8",
              std::string("\x00\x40\x80\xFF\x10\x20\x30\x40\x50\x60\x70\x80", 12)),
@@ -224,6 +227,14 @@ TEST(PDFFunctionTest, SampledRowsEqualTheirPoints) {
              "/BitsPerSample 4",
              "\x12\x34\x56\x78\x9A\xBC"),
       Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1] /Size [600 500] /BitsPerSample 8", wide),
+      // One, four and many outputs (the quick row paths are chosen by the output count).
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0.1 0.9] /Size [2 2] /BitsPerSample 8",
+             std::string("\x00\x40\xF0\xFF", 4)),
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 0.5 0 1] /Decode [0 1 1 0 0 1 0.3 0.3] "
+             "/Size [2 2] /BitsPerSample 8",
+             wide.substr(0, 16)),
+      Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [" + many + "] /Size [2 2] /BitsPerSample 8",
+             wide.substr(0, 4 * 33)),
       // Nothing to evaluate: no points are written.
       Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8", ""),
   };

@@ -104,6 +104,8 @@ class CPDFFunctionSampled final : public CPDFFunction {
   // Evaluate of a two-input function at the points (first[i], second), i < count, writing
   // GetOutputCount() values a point to `outputs`; false, nothing written, where Evaluate fails.
   bool EvaluateRow(const float* first, uint32_t count, float second, float* outputs);
+  // Rows of functions with up to this many outputs take the quick path over the decoded table.
+  static constexpr uint32_t kRowOutputs = 32;
 
  private:
   // Sample p of the table, in 0..1.
@@ -115,6 +117,13 @@ class CPDFFunctionSampled final : public CPDFFunction {
   // cornerAt.
   void Interpolate(const uint64_t* cornerAt, const uint32_t* lo, const uint32_t* hi, const float* f,
                    float* outputs) const;
+  // EvaluateRow over the decoded table, for at most kRowOutputs outputs: row0 and row1 are the
+  // table rows below and above the second input, fy the fraction between them.
+  void EvaluateDecodedRow(const float* first, uint32_t count, const float* row0, const float* row1, float fy,
+                          float* outputs) const;
+  template <uint32_t N>
+  void EvaluateDecodedRowOf(const float* first, uint32_t count, const float* row0, const float* row1, float fy,
+                            float* outputs) const;
 
   uint32_t m_bitsPerSample = 0;
   float m_maxValue = 0;

@@ -272,6 +272,10 @@ bool CPDFFunctionSampled::EvaluateRow(const float* first, uint32_t count, float 
   if (!Locate(second, 1, lo[1], hi[1], f[1])) return false;
   const uint64_t stride0 = n, stride1 = stride0 * m_size[0];
   const uint64_t y0 = uint64_t{lo[1]} * stride1, y1 = uint64_t{hi[1]} * stride1;
+  if (m_decoded.Count() && n <= kRowOutputs) {
+    EvaluateDecodedRow(first, count, m_decoded.Data() + y0, m_decoded.Data() + y1, f[1], outputs);
+    return true;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     Locate(first[i], 0, lo[0], hi[0], f[0]);
     const uint64_t x0 = uint64_t{lo[0]} * stride0, x1 = uint64_t{hi[0]} * stride0;
@@ -279,6 +283,93 @@ bool CPDFFunctionSampled::EvaluateRow(const float* first, uint32_t count, float 
     Interpolate(cornerAt, lo, hi, f, outputs + size_t{i} * n);
   }
   return true;
+}
+
+namespace {
+
+// The values a row of a decoded two-input table needs per output, read once per row.
+struct RowOutputs {
+  float decodeLow[CPDFFunctionSampled::kRowOutputs], decodeHigh[CPDFFunctionSampled::kRowOutputs];
+  float rangeLow[CPDFFunctionSampled::kRowOutputs], rangeHigh[CPDFFunctionSampled::kRowOutputs];
+  uint32_t ranged;
+};
+
+// The outputs of one point: the four corners at a0, a1 (row below) and b0, b1 (row above). N is
+// the output count when the compiler may know it, 0 otherwise.
+template <uint32_t N>
+inline void InterpolateCell(const RowOutputs& r, uint32_t n, const float* a0, const float* a1, const float* b0,
+                            const float* b1, float fx, float fy, float* out) {
+  const uint32_t count = N ? N : n;
+  for (uint32_t k = 0; k < count; ++k) {
+    float v = r.decodeLow[k];
+    if (r.decodeLow[k] != r.decodeHigh[k]) {
+      float c0 = a0[k], c2 = b0[k];
+      c0 += fx * (a1[k] - c0);
+      c2 += fx * (b1[k] - c2);
+      v = r.decodeLow[k] + (c0 + fy * (c2 - c0)) * (r.decodeHigh[k] - r.decodeLow[k]);
+    }
+    if (k < r.ranged) {
+      if (v < r.rangeLow[k]) {
+        v = r.rangeLow[k];
+      } else if (v > r.rangeHigh[k]) {
+        v = r.rangeHigh[k];
+      }
+    }
+    out[k] = v;
+  }
+}
+
+}  // namespace
+
+template <uint32_t N>
+void CPDFFunctionSampled::EvaluateDecodedRowOf(const float* first, uint32_t count, const float* row0,
+                                               const float* row1, float fy, float* outputs) const {
+  // Locate and Interpolate for every point of a row, with what they look up once per call read
+  // once per row: the same arithmetic in the same order, so the same values.
+  const uint32_t n = m_outputCount;
+  RowOutputs r;
+  r.ranged = std::min(n, m_range.Count() / 2);
+  for (uint32_t k = 0; k < n; ++k) {
+    r.decodeLow[k] = m_decode[2 * k];
+    r.decodeHigh[k] = m_decode[2 * k + 1];
+    r.rangeLow[k] = k < r.ranged ? m_range[2 * k] : 0.0f;
+    r.rangeHigh[k] = k < r.ranged ? m_range[2 * k + 1] : 0.0f;
+  }
+  const float d0 = m_domain[0], d1 = m_domain[1];
+  const float e0 = m_encode[0], e1 = m_encode[1];
+  const bool scaled = d0 != d1 && e0 != e1;
+  const float last = static_cast<float>(m_size[0] - 1);
+  for (uint32_t i = 0; i < count; ++i) {
+    float x = first[i];
+    if (x < d0) {
+      x = d0;
+    } else if (x > d1) {
+      x = d1;
+    }
+    float e = e0;
+    if (scaled) e = e0 + (e1 - e0) * (x - d0) / (d1 - d0);
+    if (!(e > 0.0f)) e = 0.0f;
+    if (e > last) e = last;
+    const uint32_t lo = static_cast<uint32_t>(e);
+    const float base = static_cast<float>(lo);
+    const uint32_t hi = e > base ? lo + 1 : lo;
+    InterpolateCell<N>(r, n, row0 + size_t{lo} * n, row0 + size_t{hi} * n, row1 + size_t{lo} * n,
+                       row1 + size_t{hi} * n, e - base, fy, outputs + size_t{i} * n);
+  }
+}
+
+void CPDFFunctionSampled::EvaluateDecodedRow(const float* first, uint32_t count, const float* row0,
+                                             const float* row1, float fy, float* outputs) const {
+  switch (m_outputCount) {
+    case 1:
+      return EvaluateDecodedRowOf<1>(first, count, row0, row1, fy, outputs);
+    case 3:
+      return EvaluateDecodedRowOf<3>(first, count, row0, row1, fy, outputs);
+    case 4:
+      return EvaluateDecodedRowOf<4>(first, count, row0, row1, fy, outputs);
+    default:
+      return EvaluateDecodedRowOf<0>(first, count, row0, row1, fy, outputs);
+  }
 }
 
 }  // namespace PDF
