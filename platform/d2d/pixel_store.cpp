@@ -35,7 +35,7 @@ class CSpareMapping {
     static CSpareMapping* spare = new CSpareMapping;
     return *spare;
   }
-  // A mapping of exactly `length` bytes, zeroed, or null.
+  // A mapping of exactly `length` bytes, holding what the last store drew, or null.
   void* Take(size_t length) {
     Mapping spare{};
     {
@@ -48,7 +48,6 @@ class CSpareMapping {
       munmap(spare.address, spare.length);
       return nullptr;
     }
-    std::memset(spare.address, 0, length);
     return spare.address;
   }
   // Keeps the mapping when there is room; gives it back to the system otherwise.
@@ -89,11 +88,17 @@ cairo_surface_t* SurfaceOver(void* address, size_t length, cairo_format_t format
 }
 
 // A surface over mapped memory, or null when the memory is not there (the caller falls back
-// to Cairo's own allocation).
-cairo_surface_t* MappedSurface(cairo_format_t format, int width, int height, int stride) {
+// to Cairo's own allocation). `reused` tells that the memory still holds an earlier store's
+// pixels and is not cleared yet.
+cairo_surface_t* MappedSurface(cairo_format_t format, int width, int height, int stride, bool& reused) {
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
   const size_t length = (bytes + 4095) / 4096 * 4096;
-  if (void* spare = CSpareMapping::Instance().Take(length)) return SurfaceOver(spare, length, format, width, height, stride);
+  reused = false;
+  if (void* spare = CSpareMapping::Instance().Take(length)) {
+    cairo_surface_t* surface = SurfaceOver(spare, length, format, width, height, stride);
+    reused = surface != nullptr;
+    return surface;
+  }
   // Mapped with room to start on a huge-page boundary; what lies before and after is given back,
   // and the tail that does not fill a huge page stays in small pages.
   void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -127,16 +132,28 @@ HRESULT CPixelStore::Create(uint32_t width, uint32_t height, DXGI_FORMAT format,
   if (stride < 0) return E_INVALIDARG;
   if (static_cast<uint64_t>(stride) * height > (uint64_t{1} << 31)) return E_OUTOFMEMORY;
   cairo_surface_t* surface = nullptr;
+  bool reused = false;
   if (static_cast<uint64_t>(stride) * height >= kMappedFrom)
-    surface = MappedSurface(cairoFormat, static_cast<int>(width), static_cast<int>(height), stride);
+    surface = MappedSurface(cairoFormat, static_cast<int>(width), static_cast<int>(height), stride, reused);
   if (!surface)
     surface = cairo_image_surface_create(cairoFormat, static_cast<int>(width), static_cast<int>(height));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return E_OUTOFMEMORY;
   }
-  *store = new CPixelStore(surface, width, height, format);
+  *store = new CPixelStore(surface, width, height, format, reused);
   return S_OK;
+}
+
+void CPixelStore::SettleNow() {
+  // Settled once: the first caller clears, the rest find nothing owed.
+  std::lock_guard guard(m_lockGuard);
+  if (!m_owesClear.load(std::memory_order_relaxed)) return;
+  cairo_surface_flush(m_surface);
+  std::memset(cairo_image_surface_get_data(m_surface), 0,
+              static_cast<size_t>(cairo_image_surface_get_stride(m_surface)) * m_height);
+  cairo_surface_mark_dirty(m_surface);
+  m_owesClear.store(false, std::memory_order_release);
 }
 
 bool CPixelStore::TryLock(bool write) {

@@ -40,12 +40,29 @@ class CPixelStore {
   uint32_t Stride() const { return static_cast<uint32_t>(cairo_image_surface_get_stride(m_surface)); }
   // The pixels, after Cairo's pending drawing has reached them.
   uint8_t* Data() {
+    Settle();
     cairo_surface_flush(m_surface);
     return cairo_image_surface_get_data(m_surface);
   }
   // To be called after the pixels were written directly.
   void MarkDirty() { cairo_surface_mark_dirty(m_surface); }
-  cairo_surface_t* Surface() const { return m_surface; }
+  cairo_surface_t* Surface() {
+    Settle();
+    return m_surface;
+  }
+
+  // A store made over reused memory owes its clearing until its pixels are first used: a drawing
+  // pass that begins by overwriting every pixel (a clear without a clip) never pays it. Surface
+  // and Data settle it; a render target takes the surface as it is and settles before drawing
+  // anything else.
+  cairo_surface_t* SurfaceOwingClear() const { return m_surface; }
+  bool OwesClear() const { return m_owesClear.load(std::memory_order_acquire); }
+  // Clears the pixels if that is still owed.
+  void Settle() {
+    if (m_owesClear.load(std::memory_order_acquire)) SettleNow();
+  }
+  // Every pixel was just overwritten: the clearing is no longer owed.
+  void Overwritten() { m_owesClear.store(false, std::memory_order_release); }
 
   // Locks of WIC bitmaps and maps: reads overlap, a write excludes the rest.
   bool TryLock(bool write);
@@ -56,15 +73,17 @@ class CPixelStore {
   bool DeviceRemoved() const { return m_device && m_device->removed; }
 
  private:
-  CPixelStore(cairo_surface_t* surface, uint32_t width, uint32_t height, DXGI_FORMAT format)
-      : m_surface(surface), m_width(width), m_height(height), m_format(format) {}
+  CPixelStore(cairo_surface_t* surface, uint32_t width, uint32_t height, DXGI_FORMAT format, bool owesClear)
+      : m_surface(surface), m_width(width), m_height(height), m_format(format), m_owesClear(owesClear) {}
   ~CPixelStore() { cairo_surface_destroy(m_surface); }
+  void SettleNow();
 
   std::atomic<uint32_t> m_count{1};
   cairo_surface_t* m_surface;
   uint32_t m_width;
   uint32_t m_height;
   DXGI_FORMAT m_format;
+  std::atomic<bool> m_owesClear;
   std::mutex m_lockGuard;
   uint32_t m_readers = 0;
   bool m_writer = false;

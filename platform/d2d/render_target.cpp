@@ -358,6 +358,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
       Fail(D2DERR_NOT_INITIALIZED);
       return false;
     }
+    if (m_storeOwesClear) {
+      m_storeOwesClear = false;
+      if (CPixelStore* store = Store()) store->Settle();
+    }
     return true;
   }
   // The world transform can draw (a singular or non-finite one draws nothing).
@@ -564,6 +568,7 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   D2D1_TAG m_tag1 = 0;
   D2D1_TAG m_tag2 = 0;
   bool m_drawing = false;
+  bool m_storeOwesClear = false;  // the target's store still owes its clearing (see BeginDraw)
   HRESULT m_error = S_OK;
   cairo_t* m_cr = nullptr;
   std::vector<Entry> m_stack;
@@ -595,7 +600,9 @@ void CRenderTarget::BeginDraw() {
   }
   m_drawing = true;
   if (CPixelStore* store = Store()) {
-    m_cr = cairo_create(store->Surface());
+    // A page that begins with a clear of the whole target never pays for clearing reused memory.
+    m_storeOwesClear = store->OwesClear();
+    m_cr = cairo_create(store->SurfaceOwingClear());
     CheckCairo();
   }
 }
@@ -858,8 +865,17 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
 }
 
 void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
-  if (!Ready()) return;
   D2D1_COLOR_F c = color ? *color : D2D1_COLOR_F{0, 0, 0, 0};
+  // Without a clip or layer, the clear writes every pixel of the store: what the reused memory
+  // held does not matter.
+  if (m_storeOwesClear && m_drawing && m_cr && m_stack.empty() && IsFinite(c)) {
+    CPixelStore* store = Store();
+    if (store && cairo_get_target(m_cr) == store->SurfaceOwingClear()) {
+      store->Overwritten();
+      m_storeOwesClear = false;
+    }
+  }
+  if (!Ready()) return;
   if (!IsFinite(c)) return;
   c = Clamped(c);
   cairo_save(m_cr);

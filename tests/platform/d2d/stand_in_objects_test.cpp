@@ -246,6 +246,57 @@ TEST(StandInObjects, APageSizedBitmapAfterAnotherStartsCleared) {
   fill(1200, 1001, 0x22, true);
 }
 
+// A page-sized target over memory another page drew in shows none of it, whatever its first
+// drawing call is: only a clear without a clip may leave the old pixels for itself to overwrite.
+TEST(StandInObjects, APageSizedTargetAfterAnotherShowsNothingOfIt) {
+  constexpr uint32_t kWidth = 1200, kHeight = 1000;  // past the size taken straight from the system
+  enum class First { ClearWhole, ClearTransparent, ClearInsideClip, Fill, Nothing };
+  auto draw = [](Canvas& canvas, First first) {
+    canvas.target->BeginDraw();
+    switch (first) {
+      case First::ClearWhole:
+        canvas.target->Clear(D2D1::ColorF(0, 0, 1, 1));
+        break;
+      case First::ClearTransparent:
+        canvas.target->Clear(D2D1::ColorF(0, 0, 0, 0));
+        break;
+      case First::ClearInsideClip:
+        canvas.target->PushAxisAlignedClip(D2D1::RectF(0, 0, 10, 10), D2D1_ANTIALIAS_MODE_ALIASED);
+        canvas.target->Clear(D2D1::ColorF(0, 0, 1, 1));
+        canvas.target->PopAxisAlignedClip();
+        break;
+      case First::Fill:
+        canvas.target->FillRectangle(D2D1::RectF(0, 0, 10, 10), canvas.Brush(0, 0, 1).Get());
+        break;
+      case First::Nothing:
+        break;
+    }
+    EXPECT_EQ(S_OK, canvas.target->EndDraw());
+  };
+  for (First first : {First::ClearWhole, First::ClearTransparent, First::ClearInsideClip, First::Fill,
+                      First::Nothing}) {
+    SCOPED_TRACE(static_cast<int>(first));
+    {
+      // The page before: every pixel opaque red.
+      Canvas before(kWidth, kHeight);
+      before.target->BeginDraw();
+      before.target->Clear(D2D1::ColorF(1, 0, 0, 1));
+      EXPECT_EQ(S_OK, before.target->EndDraw());
+    }
+    Canvas canvas(kWidth, kHeight);
+    draw(canvas, first);
+    const std::vector<uint8_t> pixels = canvas.Pixels();
+    size_t red = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) red += pixels[i + 2] != 0;
+    EXPECT_EQ(red, 0u);
+    // Outside the first call's square, a whole clear shows its colour and the rest nothing.
+    const uint8_t alpha = first == First::ClearWhole ? 255 : 0;
+    EXPECT_EQ(canvas.At(pixels, kWidth - 1, kHeight - 1), alpha);
+    EXPECT_EQ(canvas.At(pixels, 500, 20), alpha);
+    EXPECT_EQ(canvas.At(pixels, 5, 5), first == First::ClearTransparent || first == First::Nothing ? 0 : 255);
+  }
+}
+
 // Each creating and ending call can be made to fail as the platform would.
 TEST(StandInHooks, InjectedFaultsFailTheirCallOnce) {
   struct Case {
