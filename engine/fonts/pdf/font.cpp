@@ -7,6 +7,7 @@
 #include "engine/fonts/pdf/composite_encoding.h"
 #include "engine/fonts/pdf/glyph_metrics.h"
 #include "engine/fonts/pdf/simple_encoding.h"
+#include "engine/fonts/pdf/standard_font_cache.h"
 #include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/fonts/programs/truetype_font.h"
@@ -17,6 +18,7 @@
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -62,23 +64,11 @@ const char16_t* AppGetFaceKey(const WString& family, uint32_t style) {
   }
 }
 
-bool PackageMissing() {
-  try {
-    return CApp::Instance()->IsStorageMissing(CApp::kDefaultPackage);
-  } catch (const CException&) {
-    return true;
-  }
-}
-
-ISmartPtr<IStream> StandardFontStream(const WString& name) {
-  ISmartPtr<IStream> stream;
-  if (PackageMissing()) return stream;
-  try {
-    CApp::Instance()->GetStdFontStream(stream, name.c_str());
-  } catch (const CException&) {
-    stream = nullptr;
-  }
-  return stream;
+// The document's shared standard programs; null for a document that keeps none (stand-in
+// documents of tests and scratch work), whose fonts read the package themselves.
+CStandardFontCache* StandardFontCacheOf(IDictionary* dictionary) {
+  auto* dom = dynamic_cast<CDom*>(dictionary->GetDOM());
+  return dom ? dom->GetStandardFontCache() : nullptr;
 }
 
 bool IsSubsetTag(const uint8_t* p, size_t length) {
@@ -649,10 +639,16 @@ void CFont::LoadEmbeddedProgram(bool symbolic) {
 }
 
 void CFont::LoadStandardFont() {
-  ISmartPtr<IStream> stream = StandardFontStream(m_name);
-  if (!stream) return;
-  stream->Rewind();
-  KeepIfValid(OpenType1Font(stream.Get()), SourceStandard);
+  // The document's fonts share one program per standard name.
+  ISmartPtr<IFontFile> program;
+  CStandardFontCache* cache = StandardFontCacheOf(GetDictionary());
+  if (!cache || !cache->GetProgram(m_name, program)) {
+    ISmartPtr<IStream> stream = CStandardFontCache::OpenPackageFont(m_name);
+    if (!stream) return;
+    stream->Rewind();
+    program = OpenType1Font(stream.Get());
+  }
+  KeepIfValid(std::move(program), SourceStandard);
 }
 
 void CFont::LoadSystemFont(bool symbolic) {
@@ -685,7 +681,11 @@ void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
   IDictionary* descriptor = GetDescriptor();
   INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
   const bool serif = flags && (flags->GetUInt() & 2) != 0;
-  ISmartPtr<IStream> stream = StandardFontStream(serif ? u"Serif" : u"Sans");
+  const WString standIn = serif ? u"Serif" : u"Sans";
+  // Each weight and angle is a program of its own: only the package bytes are shared.
+  ISmartPtr<IStream> stream;
+  CStandardFontCache* cache = StandardFontCacheOf(GetDictionary());
+  if (!cache || !cache->GetStream(standIn, stream)) stream = CStandardFontCache::OpenPackageFont(standIn);
   if (!stream) return;
   stream->Rewind();
   const double weight = (stemV > 0 ? stemV : 94) * (serif ? 2 : 5);

@@ -109,7 +109,9 @@ class IFontFile : public IRefObject {
 // Holds the bytes of one program: a view of the stream's own buffer, or, when the stream keeps
 // none or the reader needs to change the bytes (Type 1 decrypts in place), a private copy in a
 // memory stream of its own. The defaults of the operations are those of CFF and Type 1 programs.
-class CFontFile : public CRefCounter<IFontFile> {
+// A program may be drawn by several renderers on their own threads (the fonts of one document
+// share the standard programs), so its count is atomic.
+class CFontFile : public CSharedRefCounter<IFontFile> {
  public:
   bool IsMultipleMaster() override { return false; }
   bool IsEmbedded() override { return true; }

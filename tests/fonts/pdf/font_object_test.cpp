@@ -514,7 +514,7 @@ TEST(FontProgram, SetFontFileReplacesAndDropsTheCachedProgram) {
   EXPECT_EQ(now->GetFormat(), FontFormatTrueType);
 }
 
-TEST(FontProgram, ADroppedProgramIsHeldByNothingAndGlyphsComeFromTheNextOne) {
+TEST(FontProgram, ADroppedProgramIsHeldByNeitherFontNorEncodingAndGlyphsComeFromTheNextOne) {
   CFontFile file;
   file.FlateStream(20, "", CFontFile::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
       .Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
@@ -538,11 +538,12 @@ TEST(FontProgram, ADroppedProgramIsHeldByNothingAndGlyphsComeFromTheNextOne) {
   font->SetFontFile(other.Get());
   EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), otherGlyph) << "ids of the program now held";
   font->SetFontFile(nullptr);
-  // Our reference is the only one left: neither the font nor its encoding keeps the program.
-  EXPECT_EQ(first->AddRef(), 2);
+  // Neither the font nor its encoding keeps the program: ours and the document's, which keeps
+  // the standard programs its fonts share, are the only references left.
+  EXPECT_EQ(first->AddRef(), 3);
   first->Release();
   EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
-  EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), glyph) << "the program is loaded again";
+  EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), glyph) << "the program is asked for again";
   EXPECT_EQ(font->GetProgramSource(), CFont::SourceStandard);
 }
 

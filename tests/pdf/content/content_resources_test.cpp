@@ -222,6 +222,53 @@ TEST(ContentResourcesTest, CompactingFontsDropsTheirProgramsUntilTheNextRequest)
   }
 }
 
+TEST(ContentResourcesTest, APageCompactedGivesBackOnlyItsShareOfAStandardProgram) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+  }));
+  CPage* pages[] = {CPage::FromDictionary(PageDictionary(*dom, 0)),
+                    CPage::FromDictionary(PageDictionary(*dom, 1))};
+  CFont* fonts[2] = {};
+  ISmartPtr<IFontFile> programs[2];
+  for (int i = 0; i < 2; ++i) {
+    fonts[i] = pages[i]->GetResources(false, false)->GetFont("F1");
+    ASSERT_NE(fonts[i], nullptr);
+    fonts[i]->GetFontFile(programs[i], true, false);
+  }
+  ASSERT_NE(fonts[0], fonts[1]);
+  ASSERT_TRUE(programs[0]);
+  ASSERT_EQ(programs[1], programs[0]) << "one program for the document";
+  const uint16_t glyph = fonts[1]->GetEncoding()->GetGlyph('A');
+  ASSERT_NE(glyph, 0);
+  IFontFile* shared = programs[0].Get();
+  programs[0] = nullptr;
+  programs[1] = nullptr;
+
+  pages[0]->Compact(0x08);
+  EXPECT_EQ(fonts[0]->GetProgramSource(), CFont::SourceNone);
+  ISmartPtr<IFontFile> still;
+  fonts[1]->GetFontFile(still, false, false);
+  ASSERT_EQ(still.Get(), shared) << "the other page keeps drawing with it";
+  EXPECT_TRUE(still->IsValid());
+  EXPECT_TRUE(still->BuildGlyph(glyph, nullptr, 0));
+
+  EXPECT_EQ(fonts[0]->GetEncoding()->GetGlyph('A'), glyph) << "asked again";
+  EXPECT_EQ(fonts[0]->GetProgramSource(), CFont::SourceStandard);
+  ISmartPtr<IFontFile> again;
+  fonts[0]->GetFontFile(again, false, false);
+  EXPECT_EQ(again.Get(), shared);
+
+  // Nothing keeps the program past the document but its holders' own references.
+  again = nullptr;
+  dom.reset();
+  EXPECT_EQ(still->AddRef(), 2);
+  still->Release();
+}
+
 TEST(ContentResourcesTest, PageResourcesAreStoredOnlyWhenCreated) {
   const std::string pdf = MakePdf({
       "<</Type/Catalog/Pages 2 0 R>>",

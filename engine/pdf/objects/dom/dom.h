@@ -9,6 +9,7 @@
 
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
+#include "engine/fonts/pdf/standard_font_cache.h"
 #include "engine/foundation/allocator.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/stream.h"
@@ -100,6 +101,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   // Character maps of the document's fonts (dom_fonts.cpp).
   void LoadCMap(IObject* object, ISmartPtr<ICMap>& map) override;
   void LoadUMap(IObject* object, ISmartPtr<IUMap>& map) override;
+  // The standard font programs that the document's fonts share.
+  CStandardFontCache* GetStandardFontCache() { return &m_standardFonts; }
 
   // The catalog object attached to the trailer, created on first request (with an empty
   // trailer when the document has none yet).
@@ -252,6 +255,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   IUndoPDFTransaction* m_undo = nullptr;
   MapCache<ICMap> m_cmaps;
   MapCache<IUMap> m_umaps;
+  CStandardFontCache m_standardFonts;
   // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
   tq_set<IStreamObject*> m_mapsInProgress;
   uint32_t m_mapDepth = 0;
