@@ -19,11 +19,13 @@
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/fonts/pdf/outline_text.h"
 
 namespace TQ::PDF {
 namespace {
 
 using Test::CFontFile;
+using Test::Outline;
 using Testing::ErrorOf;
 
 std::string Text(ISmartPtr<IStr> text) {
@@ -545,35 +547,6 @@ TEST(FontProgram, ADroppedProgramIsHeldByNeitherFontNorEncodingAndGlyphsComeFrom
   EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
   EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), glyph) << "the program is asked for again";
   EXPECT_EQ(font->GetProgramSource(), CFont::SourceStandard);
-}
-
-// Records an outline as text, so that two programs can be compared glyph by glyph.
-class COutlineText final : public IGlyphBuilder {
- public:
-  int32_t GetType() const override { return 1; }
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 1; }
-  void BeginGlyph(uint32_t) override { text.clear(); }
-  void MoveTo(double x, double y) override { Add("M", {x, y}); }
-  void LineTo(double x, double y) override { Add("L", {x, y}); }
-  void QuadTo(double a, double b, double x, double y) override { Add("Q", {a, b, x, y}); }
-  void CurveTo(double a, double b, double c, double d, double x, double y) override { Add("C", {a, b, c, d, x, y}); }
-  void ClosePath() override { text += "Z"; }
-  void EndGlyph() override {}
-
-  std::string text;
-
- private:
-  void Add(const char* op, std::initializer_list<double> values) {
-    text += op;
-    for (double v : values) text += " " + std::to_string(v);
-  }
-};
-
-std::string Outline(IFontFile* program, uint32_t glyph, double width) {
-  COutlineText out;
-  program->BuildGlyph(glyph, &out, width);
-  return out.text;
 }
 
 TEST(FontProgram, StandardFontsComeFromThePackageEvenWithoutFallbacks) {
