@@ -21,7 +21,6 @@ constexpr int kNonZeroFill = 1;
 struct ClipperModule {
   decltype(&tq_clipper_execute) execute;
   decltype(&tq_clipper_release) release;
-  decltype(&tq_clipper_area) area;
 };
 
 // The module is loaded on the first combine and stays for the life of the process; null when it
@@ -33,17 +32,18 @@ const ClipperModule* Module() {
     if (!library) return nullptr;
     static ClipperModule bound{};
     const bool ok = BindSymbol(library, "tq_clipper_execute", bound.execute) &&
-                    BindSymbol(library, "tq_clipper_release", bound.release) &&
-                    BindSymbol(library, "tq_clipper_area", bound.area);
+                    BindSymbol(library, "tq_clipper_release", bound.release);
     return ok ? &bound : nullptr;
   }();
   return module;
 }
 
-// Polygons on the integer grid, laid out as the module takes them.
+// Polygons on the integer grid, laid out as the module takes them; an operation's result also
+// carries its area.
 struct GridPolygons {
   std::vector<int64_t> xy;
   std::vector<uint32_t> counts;
+  double area = 0;
   TQClipperPolygons View() const { return {xy.data(), counts.data(), uint32_t(counts.size())}; }
   bool Empty() const { return counts.empty(); }
 };
@@ -83,6 +83,7 @@ bool Execute(const GridPolygons& a, bool aEvenOdd, const GridPolygons* b, bool b
              GridPolygons& result) {
   result.xy.clear();
   result.counts.clear();
+  result.area = 0;
   if (a.Empty() && (!b || b->Empty())) return true;  // nothing in, nothing out
   const ClipperModule* module = Module();
   if (!module) return false;
@@ -100,15 +101,13 @@ bool Execute(const GridPolygons& a, bool aEvenOdd, const GridPolygons* b, bool b
     module->release(&made);
     throw;
   }
+  result.area = made.area;
   module->release(&made);
   return true;
 }
 
-double Area(const GridPolygons& grid) {
-  if (grid.Empty()) return 0;
-  const TQClipperPolygons view = grid.View();
-  return Module()->area(&view) / (kScale * kScale);
-}
+// The area of an operation's result, in units squared.
+double Area(const GridPolygons& result) { return result.area / (kScale * kScale); }
 
 int OperationOf(CombineKind kind) {
   switch (kind) {

@@ -43,6 +43,7 @@ int tq_clipper_execute(int operation, const TQClipperPolygons* subject, int subj
     }
     int64_t* xy = made.xy;
     for (const ClipperLib::Path& path : out) {
+      made.area += ClipperLib::Area(path);
       made.counts[made.polygonCount++] = uint32_t(path.size());
       for (const ClipperLib::IntPoint& p : path) {
         *xy++ = p.X;
@@ -62,16 +63,6 @@ void tq_clipper_release(TQClipperResult* result) {
   std::free(result->xy);
   std::free(result->counts);
   *result = TQClipperResult{};
-}
-
-double tq_clipper_area(const TQClipperPolygons* polygons) {
-  try {
-    double area = 0;
-    for (const ClipperLib::Path& path : ToPaths(*polygons)) area += ClipperLib::Area(path);
-    return area;
-  } catch (...) {
-    return 0;
-  }
 }
 
 }  // extern "C"

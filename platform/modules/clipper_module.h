@@ -14,12 +14,14 @@ struct TQClipperPolygons {
   uint32_t polygonCount;
 };
 
-// What an operation made, in memory the module owns until tq_clipper_release.
+// What an operation made, in memory the module owns until tq_clipper_release, and its signed
+// area (the library's own sum, in grid units squared).
 struct TQClipperResult {
   int64_t* xy;
   uint32_t* counts;
   uint32_t polygonCount;
   uint64_t pointCount;
+  double area;
 };
 
 // `operation` and the fill rules take Clipper's own values (ClipType, PolyFillType); `clip` may be
@@ -28,7 +30,5 @@ struct TQClipperResult {
 int tq_clipper_execute(int operation, const TQClipperPolygons* subject, int subjectFill,
                        const TQClipperPolygons* clip, int clipFill, TQClipperResult* result);
 void tq_clipper_release(TQClipperResult* result);
-// The signed area of the polygons, the library's own sum.
-double tq_clipper_area(const TQClipperPolygons* polygons);
 
 }  // extern "C"

@@ -81,13 +81,16 @@ bool CStandardFontCache::GetProgram(const WString& name, ISmartPtr<IFontFile>& p
   const size_t slot = SlotOf(name);
   if (slot == kNameCount) return false;
   std::lock_guard<std::mutex> lock(m_lock);
-  Entry* entry = Fill(slot, name);
-  if (!entry) return true;
-  if (!entry->program) {
-    ISmartPtr<IStream> stream = CResourceStream::Create(entry->bytes.Get());
-    entry->program = OpenType1Font(stream.Get());
+  Entry& entry = m_entries[slot];
+  if (!entry.program) {
+    if (!Fill(slot, name)) return true;
+    ISmartPtr<IStream> stream = CResourceStream::Create(entry.bytes.Get());
+    entry.program = OpenType1Font(stream.Get());
+    // The program keeps what it needs of the bytes; a stand-in asked for its bytes later
+    // reads them again.
+    entry.bytes = nullptr;
   }
-  program = entry->program;
+  program = entry.program;
   return true;
 }
 

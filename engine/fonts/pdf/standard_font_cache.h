@@ -17,8 +17,8 @@ class IFontFile;
 namespace PDF {
 
 // Keeps, for the fonts of one document, the package's programs of the standard names (the
-// fourteen standard fonts and the "Serif" and "Sans" stand-ins), each read once: the package
-// bytes, and the program made from them once a font asks for it. Fonts hold counted references
+// fourteen standard fonts and the "Serif" and "Sans" stand-ins), each read once: the program
+// once a font asks for it, or the package bytes while only a stand-in's stream was asked for. Fonts hold counted references
 // to what they are given, so a font that gives its program up (compaction) takes nothing from
 // the others, and asking again hands out the same program. There are at most as many entries
 // as names, and they go with the document. Lookups run under the cache's lock, and the programs
@@ -49,7 +49,7 @@ class CStandardFontCache {
 
   // The slot of a standard name; kNameCount for any other name.
   static size_t SlotOf(const WString& name);
-  // The entry of `slot` with its bytes, read from the package when the slot is still empty;
+  // The entry of `slot` with its bytes, read from the package when it holds none;
   // null when the package has no entry (asked again next time). Runs under m_lock.
   Entry* Fill(size_t slot, const WString& name);
 
