@@ -194,7 +194,9 @@ class TGeometry : public TComObject<I>, public CStandInGeometry {
     if (HRESULT hr = Prepare(world, area, d, m); FAILED(hr)) return hr;
     PolygonSet fill;
     FillPolygonsOf(*d, m, ToleranceOf(tolerance), fill);
-    *area = float(FillArea(fill, d->evenOdd));
+    double covered = 0;
+    if (!FillArea(fill, d->evenOdd, covered)) return E_FAIL;
+    *area = float(covered);
     return S_OK;
   }
 
@@ -211,8 +213,9 @@ class TGeometry : public TComObject<I>, public CStandInGeometry {
     PolygonSet outline, clean;
     if (!StrokeOutlineOf(*d, m, width, *shape, ToleranceOf(tolerance), outline)) return E_OUTOFMEMORY;
     // Merging takes the clipper time that grows much faster than the pieces: past a few
-    // thousand, the pieces themselves are handed out, which fill (non-zero) the same area.
-    if (outline.Count() > kMaxMergedPieces) {
+    // thousand, or past the points the clipper takes, the pieces themselves are handed out,
+    // which fill (non-zero) the same area.
+    if (outline.Count() > kMaxMergedPieces || outline.points.size() > kMaxClippedPoints) {
       WritePolygons(outline, sink);
       return S_OK;
     }

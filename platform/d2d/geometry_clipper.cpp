@@ -85,6 +85,7 @@ bool Execute(const GridPolygons& a, bool aEvenOdd, const GridPolygons* b, bool b
   result.counts.clear();
   result.area = 0;
   if (a.Empty() && (!b || b->Empty())) return true;  // nothing in, nothing out
+  if (a.xy.size() / 2 + (b ? b->xy.size() / 2 : 0) > kMaxClippedPoints) return false;
   const ClipperModule* module = Module();
   if (!module) return false;
   const TQClipperPolygons subject = a.View();
@@ -140,10 +141,12 @@ bool UnionPolygons(const PolygonSet& a, bool evenOdd, PolygonSet& out) {
   return true;
 }
 
-double FillArea(const PolygonSet& a, bool evenOdd) {
+bool FillArea(const PolygonSet& a, bool evenOdd, double& area) {
+  area = 0;
   GridPolygons pa = ToGrid(a), result;
-  if (!Execute(pa, evenOdd, nullptr, evenOdd, kUnion, result)) return 0;
-  return Area(result);
+  if (!Execute(pa, evenOdd, nullptr, evenOdd, kUnion, result)) return false;
+  area = Area(result);
+  return true;
 }
 
 GeoRelation RelatePolygons(const PolygonSet& a, bool aEvenOdd, const PolygonSet& b, bool bEvenOdd,

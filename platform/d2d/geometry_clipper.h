@@ -13,15 +13,20 @@ enum class CombineKind : uint8_t { Union = 0, Intersect = 1, Xor = 2, Exclude = 
 enum class GeoRelation : uint8_t { Unknown = 0, Disjoint = 1, IsContained = 2, Contains = 3, Overlap = 4 };
 
 constexpr double kGeometryLimit = double(1 << 20);
+// The most points one operation hands the library, its inputs together. Its time grows much
+// faster than the points where edges cross one another a lot (a flattened curve folded over
+// itself: 16,384 points take a tenth of a second, 98,000 take minutes); more are refused.
+constexpr size_t kMaxClippedPoints = size_t{1} << 14;
 
 // The fill of `a` combined with the fill of `b`: simple, non-overlapping polygons, outer ones
-// wound positively and holes negatively (fill either way). False when the library refuses.
+// wound positively and holes negatively (fill either way). False when the library refuses, or
+// the inputs pass kMaxClippedPoints.
 bool CombinePolygons(const PolygonSet& a, bool aEvenOdd, const PolygonSet& b, bool bEvenOdd, CombineKind kind,
                      PolygonSet& out);
 // The fill of `a` alone, made clean.
 bool UnionPolygons(const PolygonSet& a, bool evenOdd, PolygonSet& out);
-// The area covered by the fill.
-double FillArea(const PolygonSet& a, bool evenOdd);
+// The area covered by the fill; false when the library refuses.
+bool FillArea(const PolygonSet& a, bool evenOdd, double& area);
 // How the fill of `a` relates to the fill of `b`; differences below `tolerance`² count as none.
 GeoRelation RelatePolygons(const PolygonSet& a, bool aEvenOdd, const PolygonSet& b, bool bEvenOdd,
                            double tolerance);

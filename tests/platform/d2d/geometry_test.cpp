@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "platform/d2d/d2d1.h"
 #include "platform/d2d/geometry_cairo.h"
@@ -405,6 +406,50 @@ TEST(Geometry, WideningThousandsOfPiecesKeepsTheirArea) {
     bool contains = true;
     ASSERT_EQ(widened->FillContainsPoint(p, nullptr, &contains), S_OK);
     EXPECT_FALSE(contains) << p.x << "," << p.y;
+  }
+}
+
+// The clipping library's time grows much faster than the points where edges cross a lot: past
+// its limit, the area and the combine fail, the relation is unknown and a widening hands out its
+// pieces, at once. Below the limit the same calls answer.
+TEST(Geometry, ShapesPastTheClipperLimitAreRefusedAtOnce) {
+  // A closed star polygon whose edges cross nearly all the others.
+  auto star = [](int points) {
+    return MakePath([points](ID2D1GeometrySink* s) {
+      auto at = [points](int i) {
+        const double turn = 2 * kPi * (i * (points / 2 - 1) % points) / points;
+        return D2D1_POINT_2F{float(100 + 90 * std::cos(turn)), float(100 + 90 * std::sin(turn))};
+      };
+      s->BeginFigure(at(0), D2D1_FIGURE_BEGIN_FILLED);
+      for (int i = 1; i < points; ++i) s->AddLine(at(i));
+      s->EndFigure(D2D1_FIGURE_END_CLOSED);
+    });
+  };
+  TComPtr<ID2D1Geometry> circle = Ellipse(100, 100, 50, 50);
+  for (const auto& [points, refused] : {std::pair{40'001, true}, std::pair{401, false}}) {
+    SCOPED_TRACE(points);
+    TComPtr<ID2D1Geometry> shape = star(points);
+    float area = -1;
+    EXPECT_EQ(shape->ComputeArea(nullptr, 0.01f, &area), refused ? E_FAIL : S_OK);
+    D2D1_GEOMETRY_RELATION relation = D2D1_GEOMETRY_RELATION_UNKNOWN;
+    EXPECT_EQ(shape->CompareWithGeometry(circle.Get(), nullptr, 0.01f, &relation), S_OK);
+    EXPECT_EQ(relation == D2D1_GEOMETRY_RELATION_UNKNOWN, refused);
+    TComPtr<ID2D1PathGeometry> combined;
+    ASSERT_EQ(CreatePathGeometry(nullptr, combined.ReleaseAndGetAddressOf()), S_OK);
+    TComPtr<ID2D1GeometrySink> sink;
+    ASSERT_EQ(combined->Open(sink.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(shape->CombineWithGeometry(circle.Get(), D2D1_COMBINE_MODE_UNION, nullptr, 0.01f, sink.Get()),
+              refused ? E_FAIL : S_OK);
+    ASSERT_EQ(sink->Close(), S_OK);
+    TComPtr<ID2D1PathGeometry> widened;
+    ASSERT_EQ(CreatePathGeometry(nullptr, widened.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(widened->Open(sink.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(shape->Widen(1, nullptr, nullptr, sink.Get()), S_OK);
+    ASSERT_EQ(sink->Close(), S_OK);
+    // The outline of an edge crossing the middle holds the point on that edge.
+    bool contains = false;
+    ASSERT_EQ(widened->FillContainsPoint({190, 100}, nullptr, &contains), S_OK);
+    EXPECT_TRUE(contains);
   }
 }
 

@@ -122,7 +122,9 @@ TEST(Stroker, ZeroLengthDashesAreDotsOfTheDashCap) {
     PolygonSet outline = Stroke(OpenPath({{12, 10}, {190, 10}}), shape, 4, 0.002);
     // Dots at 12 + 20k for k = 1 … 8 get the dash cap; the one on the start point gets the
     // start cap behind it and the dash cap ahead: half a dot.
-    EXPECT_NEAR(FillArea(outline, false), 8.5 * c.area, c.area * 0.1 + 0.01);
+    double area = 0;
+    EXPECT_TRUE(FillArea(outline, false, area));
+    EXPECT_NEAR(area, 8.5 * c.area, c.area * 0.1 + 0.01);
     AlphaImage drawn = FillPolygons(outline, 200, 20);
     if (c.area > 0) {
       EXPECT_GT(drawn.At(32, 9), 200);
