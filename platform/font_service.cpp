@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -179,26 +180,55 @@ size_t CountCoveredUnits(const InstalledFace& face, const char16_t* text, size_t
   return covered;
 }
 
-int32_t CompareFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
-  // Plain ASCII names (most font names) fold to the basic Latin small letters, as the Unicode
-  // library folds them; that also serves when the library cannot be loaded.
-  auto ascii = [](const char16_t* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-      if (text[i] >= 0x80) return false;
+namespace {
+
+// The case folding of characters that fold to exactly one unit known here: basic Latin, the
+// full-width Latin letters and the scripts without case (CJK, kana, Hangul). Anything else may
+// fold to something else or to several characters, and is left to the Unicode library.
+bool FoldKnown(char16_t c, char16_t& folded) {
+  if (c < 0x80) {
+    folded = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
     return true;
-  };
-  const IcuUcApi* icu = ascii(a, aLength) && ascii(b, bLength) ? nullptr : IcuUc();
-  if (!icu) {
-    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c; };
-    for (size_t i = 0; i < aLength && i < bLength; ++i)
-      if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
-    return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
   }
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t result = icu->u_strCaseCompare(
-      reinterpret_cast<const UChar*>(a), static_cast<int32_t>(aLength), reinterpret_cast<const UChar*>(b),
-      static_cast<int32_t>(bLength), U_FOLD_CASE_DEFAULT, &status);
-  return U_SUCCESS(status) ? result : 0;
+  if (c >= 0xFF21 && c <= 0xFF3A) {
+    folded = static_cast<char16_t>(c + 0x20);
+    return true;
+  }
+  if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF)) {
+    folded = c;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CompareFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+  // Folding is per character, so equal characters fold alike and the first pair that differs
+  // decides, as long as both fold to one known unit. Names that differ only there never load
+  // the Unicode library (font names are nearly always such).
+  const size_t common = std::min(aLength, bLength);
+  size_t i = 0;
+  for (; i < common; ++i) {
+    if (a[i] == b[i]) continue;
+    char16_t fa, fb;
+    if (!FoldKnown(a[i], fa) || !FoldKnown(b[i], fb)) break;
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  // A longer rest folds to something longer: no character folds to nothing.
+  if (i == common) return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
+  if (const IcuUcApi* icu = IcuUc()) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t result = icu->u_strCaseCompare(
+        reinterpret_cast<const UChar*>(a), static_cast<int32_t>(aLength), reinterpret_cast<const UChar*>(b),
+        static_cast<int32_t>(bLength), U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) ? result : 0;
+  }
+  // Without the library, basic Latin alone is folded.
+  auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c; };
+  for (size_t k = 0; k < common; ++k)
+    if (fold(a[k]) != fold(b[k])) return fold(a[k]) < fold(b[k]) ? -1 : 1;
+  return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
 }
 
 }  // namespace TQ::Platform

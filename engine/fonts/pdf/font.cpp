@@ -184,10 +184,10 @@ class CBoundedStream final : public CRefCounter<IStream> {
   void Grow(uint64_t size) {
     if (size <= m_capacity) return;
     const uint64_t capacity = std::min<uint64_t>(std::max<uint64_t>({size, 2 * m_capacity, 4096}), m_limit);
-    auto* data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(capacity)));
+    // Large blocks are moved by remapping their pages, not by copying them.
+    auto* data = static_cast<uint8_t*>(m_data ? OS::CMemory::Instance().Realloc(m_data, static_cast<size_t>(capacity))
+                                              : MemAlloc(static_cast<size_t>(capacity)));
     if (!data) ThrowEngineError(ErrorOutOfMemory);
-    if (m_size) std::memcpy(data, m_data, static_cast<size_t>(m_size));
-    MemFree(m_data);
     m_data = data;
     m_capacity = capacity;
   }

@@ -56,6 +56,9 @@ ZStream::ZStream(IStream* source, bool deflate, int32_t level, bool raw)
   int result;
   if (!deflate) {
     result = raw ? inflateInit2(zs, -15) : inflateInit(zs);
+    // Damaged data keeps what it inflated to, so a wrong checksum at the end would change
+    // nothing: the checksum is not computed at all.
+    if (result == Z_OK && !raw) result = inflateValidate(zs, 0);
   } else {
     result = raw ? deflateInit2(zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) : deflateInit(zs, level);
   }

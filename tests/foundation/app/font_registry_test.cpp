@@ -12,6 +12,8 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/memory_stream.h"
+#include "platform/font_service.h"
+#include "platform/icu_api.h"
 #include "tests/common/engine_error.h"
 #include "tests/foundation/app/app_fixture.h"
 
@@ -187,6 +189,39 @@ TEST(FontRegistry, FullNamesGiveTheExactOrTheNearestEntry) {
   uint32_t style = 0x8508;
   EXPECT_TRUE(t.settings.SubstituteByFullName(name, style));
   EXPECT_EQ(Narrow(name), "MS Mincho");
+  // Full-width letters fold like basic Latin ones.
+  name = u"\uFF4D\uFF53 \u660E\u671D";
+  style = 0x8508;
+  EXPECT_TRUE(t.settings.SubstituteByFullName(name, style));
+  EXPECT_EQ(Narrow(name), "MS Mincho");
+}
+
+// Names are ordered by their case folding. Most pairs are decided without the Unicode library;
+// every pair must be ordered as the library orders it, the characters whose folding is not one
+// plain unit (sharp s, long s, Kelvin sign, dotted I, ligatures, Greek final sigma) included.
+TEST(FontRegistry, FoldedOrderIsTheUnicodeLibrarysOrder) {
+  const Platform::IcuUcApi* icu = Platform::IcuUc();
+  ASSERT_NE(icu, nullptr);
+  const std::u16string names[] = {
+      u"", u"A", u"a", u"Arial", u"ARIAL", u"arial", u"Arial Black", u"ArialMT", u"Arial-BoldMT",
+      u"\uFF2D\uFF33 \u660E\u671D", u"\uFF4D\uFF53 \u660E\u671D", u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",
+      u"MS Mincho", u"\u6E38\u660E\u671D", u"\uAC00\uB098", u"Stra\u00DFe", u"Strasse", u"STRASSE",
+      u"\u017Fans", u"Sans", u"\u212Aelvin", u"kelvin", u"\u0130stanbul", u"istanbul", u"\uFB01ne", u"fine",
+      u"\u03A3\u03C3", u"\u03C3\u03C2", u"\u00C9cole", u"\u00E9cole", u"Zz", u"\u007F", u"\uFF5E",
+  };
+  auto sign = [](int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+  for (const std::u16string& a : names) {
+    for (const std::u16string& b : names) {
+      UErrorCode status = U_ZERO_ERROR;
+      const int32_t expected = icu->u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()),
+                                                     static_cast<int32_t>(a.size()),
+                                                     reinterpret_cast<const UChar*>(b.data()),
+                                                     static_cast<int32_t>(b.size()), U_FOLD_CASE_DEFAULT, &status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      EXPECT_EQ(sign(Platform::CompareFolded(a.data(), a.size(), b.data(), b.size())), sign(expected))
+          << Narrow(WString(a.begin(), a.end())) << " / " << Narrow(WString(b.begin(), b.end()));
+    }
+  }
 }
 
 TEST(FontRegistry, StyleWordsComeOutOfFamilyNames) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The host's start, a plain page and a page of standard-font text (read from the resource package)
-leave the libraries kept for other work (polygon clipping among them) unloaded.
+"""The host's start, a plain page, a page of standard-font text (read from the resource package) and
+a page whose font is not embedded (which lists the installed fonts) leave the libraries kept for other work (polygon clipping among them) unloaded.
 
 They are loaded on first use; a direct link or a call on the start path would bring them back into
 every run. Usage: orvane_start_libraries.py ORVANE
@@ -60,10 +60,15 @@ def main():
         text = os.path.join(folder, "text.pdf")
         write_page(text, b"BT /F1 24 Tf 10 40 Td (Standard) Tj ET",
                    b"/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>")
+        substitute = os.path.join(folder, "substitute.pdf")
+        write_page(substitute, b"BT /F1 24 Tf 10 40 Td (Substitute) Tj ET",
+                   b"/Font << /F1 << /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold >> >>")
         runs = {
             "--version": [orvane, "--version"],
             "render": [orvane, "render", page, "-r", "72", "-o", os.path.join(folder, "page-%d.pnm")],
             "render text": [orvane, "render", text, "-r", "72", "-o", os.path.join(folder, "text-%d.pnm")],
+            "render substitute": [orvane, "render", substitute, "-r", "72", "-o",
+                                  os.path.join(folder, "substitute-%d.pnm")],
         }
         for name, argv in runs.items():
             libraries = loaded_libraries(argv)
