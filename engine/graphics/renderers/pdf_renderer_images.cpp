@@ -77,19 +77,44 @@ class CMaskLayer {
 
   void Push(ID2D1Brush* brush, const D2D1_RECT_F& bounds = D2D1::InfiniteRect()) {
     Pop();
+    PushLayer(brush, bounds);
+  }
+  // A layer for what is painted inside the unit square of the current transform. An aliased clip
+  // to the square's device box, grown by two pixels or more on every side, keeps the layer (and
+  // every pixel it composes) to the square's size without cutting into what is painted.
+  void PushOverUnitSquare(ID2D1Brush* brush) {
+    Pop();
+    D2D1_MATRIX_3X2_F world;
+    m_target->GetTransform(&world);
+    float dpiX = 96, dpiY = 96;
+    m_target->GetDpi(&dpiX, &dpiY);
+    const double a = world._11 * dpiX / 96, b = world._12 * dpiY / 96;
+    const double c = world._21 * dpiX / 96, d = world._22 * dpiY / 96;
+    const double margin = 2 / std::min(std::fabs(a) + std::fabs(c), std::fabs(b) + std::fabs(d));
+    if (std::isfinite(margin) && margin < 1e6) {
+      const float m = static_cast<float>(margin);
+      m_target->PushAxisAlignedClip({-m, -m, 1 + m, 1 + m}, D2D1_ANTIALIAS_MODE_ALIASED);
+      m_clipped = true;
+    }
+    PushLayer(brush, D2D1::InfiniteRect());
+  }
+  void Pop() {
+    if (m_pushed) m_target->PopLayer();
+    if (m_clipped) m_target->PopAxisAlignedClip();
+    m_pushed = m_clipped = false;
+  }
+
+ private:
+  void PushLayer(ID2D1Brush* brush, const D2D1_RECT_F& bounds) {
     m_target->PushLayer(D2D1::LayerParameters(bounds, nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
                                               D2D1::IdentityMatrix(), 1.0f, brush),
                         nullptr);
     m_pushed = true;
   }
-  void Pop() {
-    if (m_pushed) m_target->PopLayer();
-    m_pushed = false;
-  }
 
- private:
   ID2D1RenderTarget* m_target;
   bool m_pushed = false;
+  bool m_clipped = false;
 };
 
 // Tile size of a width × height image: within the tile limit on each side and the pixel budget
@@ -256,7 +281,7 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
       if (!brush) {
         AddStatus(DrawStatusMask);
       } else {
-        maskLayer.Push(brush.Get());
+        maskLayer.PushOverUnitSquare(brush.Get());
       }
     }
   }
@@ -322,7 +347,7 @@ void CD2DRendererPDF::DrawImageMask(PDF::IXOImageEx* image) {
   TComPtr<ID2D1BitmapBrush> maskBrush = MakeMaskBitmapBrush(image, device, 1, 1);
   if (!maskBrush) return;
   CMaskLayer maskLayer(dc);
-  maskLayer.Push(maskBrush.Get());
+  maskLayer.PushOverUnitSquare(maskBrush.Get());
   LayerScope paintLayer;
   TComPtr<ID2D1Brush> brush = GetPaintBrush(false, paintLayer);
   {
