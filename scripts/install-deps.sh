@@ -23,7 +23,7 @@ packages=(
   fonts-dejavu fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-inter-variable
   python3-reportlab
   libfontconfig-dev fontconfig fonts-crosextra-carlito fonts-crosextra-caladea
-  libcairo2-dev libpolyclipping-dev imagemagick libpng-dev
+  libcairo2-dev libpixman-1-dev libexpat1-dev libbrotli-dev libpolyclipping-dev imagemagick libpng-dev
   libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libswresample-dev ffmpeg
   librsvg2-bin img2pdf hyperfine
   bzip2-doc
