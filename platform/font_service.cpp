@@ -224,9 +224,13 @@ int32_t CompareFolded(const char16_t* a, size_t aLength, const char16_t* b, size
         static_cast<int32_t>(bLength), U_FOLD_CASE_DEFAULT, &status);
     return U_SUCCESS(status) ? result : 0;
   }
-  // Without the library, basic Latin alone is folded.
-  auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c; };
-  for (size_t k = 0; k < common; ++k)
+  // Without the library, only the characters known here are folded; the rest compare as they
+  // are. The order stays one order: the same one the loop above follows where it decides.
+  auto fold = [](char16_t c) {
+    char16_t folded;
+    return FoldKnown(c, folded) ? folded : c;
+  };
+  for (size_t k = i; k < common; ++k)
     if (fold(a[k]) != fold(b[k])) return fold(a[k]) < fold(b[k]) ? -1 : 1;
   return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
 }
