@@ -18,9 +18,9 @@ namespace PDF {
 
 // Keeps, for the fonts of one document, the package's programs of the standard names (the
 // fourteen standard fonts and the "Serif" and "Sans" stand-ins), each read once: the program
-// once a font asks for it, or the package bytes while only a stand-in's stream was asked for. Fonts hold counted references
-// to what they are given, so a font that gives its program up (compaction) takes nothing from
-// the others, and asking again hands out the same program. There are at most as many entries
+// once a font asks for it, or the package bytes while only a stand-in's stream was asked for.
+// Fonts hold counted references to what they are given, so a font that gives its program up
+// (compaction) takes nothing from the others, and asking again hands out the same program. There are at most as many entries
 // as names, and they go with the document. Lookups run under the cache's lock, and the programs
 // count their references atomically: fonts drawn on several threads may share them.
 class CStandardFontCache {
