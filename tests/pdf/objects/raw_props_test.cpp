@@ -154,6 +154,11 @@ TEST_F(RawPropsTest, MisuseRaisesTheErrorOfItsKind) {
   a->SetNumber(u"3", 3);  // appends
   EXPECT_EQ(a->GetCount(), 4u);
   EXPECT_EQ(a->GetKind(u"x"), RawPropNumber);  // not a number: index 0
+  // An element whose reference leads to no object: its kind is none, and every use of it fails.
+  IArray* dangling = F()->CreateArray(false);
+  dangling->Insert(F()->CreateReferenceByNumber(999, 0), 0);
+  ISmartPtr<IRawProps> g = ArrayView<IRawProps>(dangling);
+  EXPECT_EQ(g->GetKind(u"0"), RawPropNone);
 
   struct Case {
     const char* what;
@@ -186,10 +191,18 @@ TEST_F(RawPropsTest, MisuseRaisesTheErrorOfItsKind) {
       {"array stream data beyond the end", [&] { a->SetStreamData(u"7", payload.Get()); }, ErrorInvalidParam},
       {"own data of a plain dictionary", [&] { d->SetStreamData(nullptr, payload.Get()); },
        ErrorInvalidParam},
+      {"text of a dangling element", [&] { g->GetText(u"0"); }, ErrorInvalidUse},
+      {"number of a dangling element", [&] { g->GetNumber(u"0"); }, ErrorInvalidUse},
+      {"boolean of a dangling element", [&] { g->GetBoolean(u"0"); }, ErrorInvalidUse},
+      {"child of a dangling element", [&] { g->GetChild(u"0"); }, ErrorInvalidUse},
+      {"stream data of a dangling element", [&] { g->GetStreamData(u"0"); }, ErrorInvalidUse},
+      {"stream data over a dangling element", [&] { g->SetStreamData(u"0", payload.Get()); },
+       ErrorInvalidUse},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.run), c.code) << c.what;
   EXPECT_EQ(a->GetCount(), 4u);
   EXPECT_EQ(d->GetCount(), 3u);
+  EXPECT_EQ(g->GetCount(), 1u);
 }
 
 }  // namespace

@@ -229,8 +229,10 @@ void CArrayRawProps<I>::SetStreamData(const char16_t* key, ISequentialStream* da
   IStream* stream = RequireEngineStream(data);
   const uint32_t index = IndexOf(key);
   if (index > m_array->GetCount()) ThrowEngineError(ErrorInvalidParam);
-  if (index < m_array->GetCount() && m_array->GetResolvedAt(index)->GetType() != ObjectStream) {
-    ThrowEngineError(ErrorInvalidUse);
+  if (index < m_array->GetCount()) {
+    // An element whose reference leads nowhere is no stream either.
+    IObject* existing = m_array->GetResolvedAt(index);
+    if (!existing || existing->GetType() != ObjectStream) ThrowEngineError(ErrorInvalidUse);
   }
   Store(key, StreamReference(m_dom, stream), ErrorInvalidParam);
 }
