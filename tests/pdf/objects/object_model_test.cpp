@@ -327,7 +327,8 @@ TEST_F(ObjectModelTest, ClearReportsSoThatReplayingInReverseRestores) {
   undo.reports.clear();
   a->Clear();
   EXPECT_EQ(a->GetCount(), 0u);
-  EXPECT_EQ(a->GetFlags() & FlagModified, 0) << "an array's Clear does not mark";
+  // An emptied array is an edit an incremental save must write.
+  EXPECT_NE(a->GetFlags() & FlagModified, 0) << "an array's Clear marks it";
 
   // Undo runs the reports last first and puts each element back at its index.
   dom.SetUndoManager(nullptr);

@@ -124,6 +124,9 @@ void CArray::Clear() {
     for (uint32_t i = GetCount(); i-- > 0;) undo->RecordArrayItem(this, i, m_items[i], nullptr);
   }
   m_items.clear();
+  // An emptied array must reach the next save like any other edit: an incremental update
+  // writes only what is marked.
+  MarkModified();
 }
 
 }  // namespace PDF
