@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
 
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 
@@ -49,9 +54,12 @@ TEST(WriteNumber, WritesSixPlacesRoundedWithoutSpareDigits) {
       {-(1e12 + 0.1), "-1000000000000.1"},
       // Beyond the reach of 64-bit millionths: still the right digits.
       {1.8e13, "18000000000000"},
-      {-123456789012345678.0, "-123456789012345680"},
-      {1e20, "100000000000000000000"},
-      {99999999999999999999.0, "100000000000000000000"},
+      // Integers beyond 2^53 are reals: 2^63 as an integer token is refused by 64-bit readers.
+      {9007199254740994.0, "9007199254740994.0"},
+      {9223372036854775808.0, "9223372036854775808.0"},
+      {-123456789012345678.0, "-123456789012345680.0"},
+      {1e20, "100000000000000000000.0"},
+      {99999999999999999999.0, "100000000000000000000.0"},
       // Nothing a file can hold: written as 0 rather than as "nan" or "inf".
       {std::numeric_limits<double>::quiet_NaN(), "0"},
       {std::numeric_limits<double>::infinity(), "0"},
@@ -62,8 +70,49 @@ TEST(WriteNumber, WritesSixPlacesRoundedWithoutSpareDigits) {
     EXPECT_EQ(NumberText(c.value), c.text);
   }
   std::string max = NumberText(std::numeric_limits<double>::max());
-  EXPECT_EQ(max.size(), 309u);
+  EXPECT_EQ(max.size(), 311u);
   EXPECT_EQ(max.substr(0, 6), "179769");
+}
+
+// Numbers read from a file go back as the same double: a FontMatrix of 1/2048 keeps its value.
+TEST(WriteReadNumber, WritesWhatReadsBackAsTheSameValue) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.00048828125, ".00048828125"},
+      {-0.0000001, "-.0000001"},
+      {0.1, ".1"},
+      {1.0 / 3.0, ".3333333333333333"},
+      {12.5, "12.5"},
+      {-0.25, "-.25"},
+      {4294967296.5, "4294967296.5"},
+      {1234567890123.0, "1234567890123"},
+      {9007199254740992.0, "9007199254740992"},
+      {9223372036854775808.0, "9223372036854775808.0"},
+      {1e20, "100000000000000000000.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CTestStreamWriter writer;
+    writer.SetSeparator(false);
+    WriteReadNumber(&writer, c.value);
+    EXPECT_EQ(writer.Text(), c.text);
+  }
+  // Any double: the text reads back exactly.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-30, 30);
+  for (int i = 0; i < 2000; ++i) {
+    const double value = (i % 2 ? -1 : 1) * std::pow(10.0, exponent(random));
+    CTestStreamWriter writer;
+    writer.SetSeparator(false);
+    WriteReadNumber(&writer, value);
+    const std::string text = writer.Text();
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(back, value) << text;
+  }
 }
 
 TEST(WriteNumber, FollowsTheSeparatorRule) {
@@ -84,7 +133,11 @@ TEST(WriteName, EscapesDelimitersWhiteSpaceHashAndHighBytes) {
       {"Type", "/Type"},
       {"A B#", "/A#20B#23"},
       {"\xE9", "/#E9"},
-      {"\x01", "/\x01"},
+      {"\x01", "/#01"},
+      {"A\x0B"
+       "B",
+       "/A#0BB"},
+      {"\x1F!~", "/#1F!~"},
       {std::string("a\0b", 3), "/a#00b"},
       {"()<>[]{}/%", "/#28#29#3C#3E#5B#5D#7B#7D#2F#25"},
       {"\t\n\f\r", "/#09#0A#0C#0D"},
@@ -195,6 +248,26 @@ TEST(ObjectWriter, WritesContainersWithBlanksOnlyBetweenTokens) {
   EXPECT_EQ(Written(hex), std::string("(\x01\xFF)", 4));
   EXPECT_EQ(Written(literal), "(a\\(b)");
   EXPECT_EQ(Written(fullHex), "<01FF>");
+}
+
+// What the parser read keeps its value through writing and cloning; what code makes keeps the
+// six-place form.
+TEST(ObjectWriter, WritesReadNumbersExactlyAndMadeNumbersToSixPlaces) {
+  CTestDom dom;
+  IObjectFactory* f = dom.Factory();
+  CStreamReader reader(MakeData("[0.00048828125 9223372036854775808 1.5 100 -0.1]").Get(), f);
+  IObject* read = reader.ParseObject(false);
+  ASSERT_EQ(read->GetType(), ObjectArray);
+  const char* expected = "[.00048828125 9223372036854775808.0 1.5 100 -.1]";
+  EXPECT_EQ(Written(read), expected);
+  EXPECT_EQ(Written(read->Clone(f, nullptr)), expected);
+  CStreamReader top(MakeData("0.00048828125").Get(), f);
+  IObject* indirect = top.ParseObject(false);
+  indirect->SetFlags(indirect->GetFlags() | FlagIndirect);  // the value of an indirect object
+  IObject* copy = indirect->Clone(f, nullptr);
+  EXPECT_EQ(Written(copy), ".00048828125");
+  EXPECT_NE(copy->GetFlags() & FlagCreated, 0);
+  EXPECT_EQ(Written(f->CreateNumeric(0.00048828125, true, false)), ".000488");
 }
 
 TEST(ObjectWriter, WritesStreamsWithTheirTrueLength) {

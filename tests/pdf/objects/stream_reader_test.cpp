@@ -77,7 +77,8 @@ TEST(StreamReader, ParsesEveryKindAndWritesItBackTheSame) {
       {"12 -3.5 +7 .5 -.25 007", "12|-3.5|7|.5|-.25|7"},
       {"- . +", "0|0|0"},
       {"1.5.3", "1.5|.3"},
-      {"0.1 3.14159265358979323846264338327950288", ".1|3.141593"},
+      // Numbers read keep their value: the shortest digits that read back the same.
+      {"0.1 3.14159265358979323846264338327950288", ".1|3.141592653589793"},
       {"/Type /A#41B /#20x /", "/Type|/AAB|/#20x|/"},
       // A "#" without two hex digits is an ordinary character.
       {"/Im# /Im#1 /A#4 /A#G0 /A#4G [/B#]", "/Im#23|/Im#231|/A#234|/A#23G0|/A#234G|[/B#23]"},

@@ -72,6 +72,10 @@ INumeric* CObjectStorage::CreateInteger(uint32_t value) {
 }
 
 INumeric* CObjectStorage::CreateNumeric(const double& value, bool isInline, bool parsed) {
+  if (parsed) {
+    if (isInline) return Make<CInlineReadNumeric>(value);
+    return Make<CReadNumeric>(value);
+  }
   if (isInline) return Make<CInlineNumeric>(value);
   return Make<CNumeric>(value, parsed);
 }

@@ -1,14 +1,18 @@
 #include "engine/pdf/objects/model/object_writer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <system_error>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/number_text.h"
 #include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/stream_encryption.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/pdf/objects/dom/stream_encryption.h"
 #include "engine/pdf/objects/save/stream_writer.h"
 
 namespace TQ {
@@ -18,12 +22,13 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Name bytes written as "#XX": white space, delimiters, "#", "%" and every byte above 126 (DEL
-// included, which readers may not take as a regular character). Other control bytes go out raw.
+// Name bytes written as "#XX": every byte outside the visible ASCII range 0x21-0x7E, the
+// delimiters, "#" and "%". A control byte written raw is white space to some readers and ends
+// the name there.
 struct NameEscapes {
   bool escaped[256] = {};
   constexpr NameEscapes() {
-    for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) escaped[c] = true;
+    for (int c = 0; c < 0x21; ++c) escaped[c] = true;
     for (unsigned char c : "#%()/<>[]{}") escaped[c] = true;
     for (int c = 0x7F; c < 256; ++c) escaped[c] = true;
   }
@@ -41,13 +46,46 @@ void WriteRun(IStreamWriter* writer, const uint8_t* bytes, size_t from, size_t t
 
 bool IsStringEscaped(uint8_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; }
 
+// 2^53: every integer up to it has a double of its own.
+constexpr double kExactIntegerLimit = 9007199254740992.0;
+
+// Writes number text; an integer beyond 2^53 gets ".0", which makes it a real for every reader.
+void WriteNumberText(IStreamWriter* writer, const char* text, size_t length, double value) {
+  writer->WriteBytes(text, static_cast<uint32_t>(length));
+  if (std::isfinite(value) && std::fabs(value) > kExactIntegerLimit) writer->WriteBytes(".0", 2);
+}
+
 }  // namespace
 
 void WriteNumber(IStreamWriter* writer, double value) {
   writer->SetSeparator(true);
   // A file has no way to say NaN or infinity: the number form writes the harmless 0 for them.
   char text[kNumberTextSize];
-  writer->WriteBytes(text, static_cast<uint32_t>(FormatNumber(value, text)));
+  WriteNumberText(writer, text, FormatNumber(value, text), value);
+}
+
+void WriteReadNumber(IStreamWriter* writer, double value) {
+  writer->SetSeparator(true);
+  char text[kNumberTextSize];
+  const size_t length = FormatNumber(value, text);
+  double back = 0;
+  const std::from_chars_result read = std::from_chars(text, text + length, back);
+  if (!std::isfinite(value) || (read.ec == std::errc() && back == value)) {
+    WriteNumberText(writer, text, length, value);
+    return;
+  }
+  // The shortest fixed digits that read back as the value. The smallest subnormal needs 324
+  // decimals, the largest double 309 integer digits.
+  char exact[400];
+  char* out = exact;
+  if (value < 0) *out++ = '-';
+  char* digits = out;
+  char* end = std::to_chars(digits, exact + sizeof exact, std::fabs(value), std::chars_format::fixed).ptr;
+  if (digits[0] == '0' && digits + 1 < end && digits[1] == '.') {
+    std::memmove(digits, digits + 1, static_cast<size_t>(end - digits - 1));  // "0.1" is written ".1"
+    --end;
+  }
+  WriteNumberText(writer, exact, static_cast<size_t>(end - exact), value);
 }
 
 void WriteName(IStreamWriter* writer, const char* bytes, size_t length) {

@@ -17,10 +17,15 @@ class IArray;
 class IStreamObject;
 
 // Six decimal places, rounded half away from zero; no exponent, no trailing zeros, no
-// leading "0" before the point (0.5 is ".5").
+// leading "0" before the point (0.5 is ".5"). Integers beyond 2^53 end in ".0": as integer
+// tokens they would not fit the 64-bit integers of many readers, and no double holds them exactly.
 void WriteNumber(IStreamWriter* writer, double value);
 
-// "/" and the bytes; delimiters, white space, "#" and bytes above 0x7F go out as "#XX".
+// A number read from a file: the six-place form when it reads back as the same value, else the
+// shortest digits that do, so that saving a file never changes a number it holds.
+void WriteReadNumber(IStreamWriter* writer, double value);
+
+// "/" and the bytes; bytes outside 0x21-0x7E, delimiters, "#" and "%" go out as "#XX".
 void WriteName(IStreamWriter* writer, const char* bytes, size_t length);
 inline void WriteName(IStreamWriter* writer, const AString& name) {
   WriteName(writer, name.data(), name.size());

@@ -31,6 +31,16 @@ IObject* CInlineNumeric::Clone(IObjectFactory* factory, IIndirectCloner*) {
   return factory->CreateNumeric(m_value, CloneInline(), false);
 }
 
+void CInlineReadNumeric::Write(IStreamWriter* writer) { WriteReadNumber(writer, GetReal()); }
+
+IObject* CInlineReadNumeric::Clone(IObjectFactory* factory, IIndirectCloner*) {
+  const bool inlineCopy = CloneInline();
+  // Made as read, to keep the value exact; marked as made in memory like every other copy.
+  IObject* copy = factory->CreateNumeric(GetReal(), inlineCopy, true);
+  if (!inlineCopy) copy->SetFlags(copy->GetFlags() | FlagCreated);
+  return copy;
+}
+
 int32_t CInlineNumeric::GetInt() const { return SaturateToInt32(m_value); }
 
 uint32_t CInlineNumeric::GetUInt() const { return SaturateToUInt32(m_value); }

@@ -83,6 +83,20 @@ class CNumeric final : public CFullObject<CInlineNumeric> {
   CNumeric(double value, bool parsed) : CFullObject(parsed, value) {}
 };
 
+// A number read from a file. It is written back so that it reads as the same value, and its
+// clones keep that.
+class CInlineReadNumeric : public CInlineNumeric {
+ public:
+  using CInlineNumeric::CInlineNumeric;
+  void Write(IStreamWriter* writer) override;
+  IObject* Clone(IObjectFactory* factory, IIndirectCloner* cloner) override;
+};
+
+class CReadNumeric final : public CFullObject<CInlineReadNumeric> {
+ public:
+  explicit CReadNumeric(double value) : CFullObject(true, value) {}
+};
+
 class CInlineName : public CInlineObject<IName> {
  public:
   explicit CInlineName(std::string_view value) : m_value(value) {}
