@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -74,8 +75,9 @@ class NameTreeTest : public ::testing::Test {
 
   // Walks the tree and checks every node: leaves sorted, every non-root node with Limits that
   // bound its keys (exactly, for leaves), kids in order and never empty. Collects the pairs.
-  void CheckNode(IDictionary* node, bool isRoot, std::vector<std::pair<std::string, uint32_t>>& pairs,
-                 std::string& low, std::string& high) {
+  // Keys are compared as text, in the order of NameTreeMap.
+  void CheckNode(IDictionary* node, bool isRoot, std::vector<std::pair<WString, uint32_t>>& pairs,
+                 WString& low, WString& high) {
     const size_t first = pairs.size();
     ASSERT_FALSE(node->GetArray("Names") && node->GetArray("Kids"));
     if (IArray* names = node->GetArray("Names")) {
@@ -84,18 +86,20 @@ class NameTreeTest : public ::testing::Test {
       for (uint32_t i = 0; i < names->GetCount(); i += 2) {
         IString* key = names->GetStringAt(i);
         ASSERT_NE(key, nullptr);
-        pairs.emplace_back(key->GetValue().c_str(), ValueNumber(names->GetAt(i + 1)));
+        const WString text = PdfTextToWide(key->GetValue());
+        ASSERT_TRUE(i == 0 || pairs.back().first < text) << "leaf out of order";
+        pairs.emplace_back(text, ValueNumber(names->GetAt(i + 1)));
       }
     } else if (IArray* kids = node->GetArray("Kids")) {
       ASSERT_TRUE(isRoot || kids->GetCount() > 0) << "empty inner node";
-      std::string previousHigh;
+      WString previousHigh;
       for (uint32_t i = 0; i < kids->GetCount(); ++i) {
         IDictionary* kid = kids->GetDictionaryAt(i);
         ASSERT_NE(kid, nullptr);
-        std::string kidLow, kidHigh;
+        WString kidLow, kidHigh;
         CheckNode(kid, false, pairs, kidLow, kidHigh);
         if (::testing::Test::HasFatalFailure()) return;
-        auto [lower, upper] = LimitsOf(kid);
+        auto [lower, upper] = LimitsText(kid);
         ASSERT_FALSE(lower.empty()) << "kid without Limits";
         EXPECT_LE(lower, kidLow);
         EXPECT_GE(upper, kidHigh);
@@ -109,19 +113,25 @@ class NameTreeTest : public ::testing::Test {
     low = pairs[first].first;
     high = pairs.back().first;
     if (!isRoot && node->GetArray("Names")) {
-      EXPECT_EQ(LimitsOf(node), std::make_pair(low, high));
+      EXPECT_EQ(LimitsText(node), std::make_pair(low, high));
     }
   }
+  static std::pair<WString, WString> LimitsText(IDictionary* node) {
+    IArray* limits = node->GetArray("Limits");
+    if (!limits || limits->GetCount() != 2) return {};
+    return {PdfTextToWide(limits->GetStringAt(0)->GetValue()),
+            PdfTextToWide(limits->GetStringAt(1)->GetValue())};
+  }
   // Checks the whole tree against the expected pairs.
-  void CheckTree(NameTree& tree, const std::map<std::string, uint32_t>& expected) {
-    std::vector<std::pair<std::string, uint32_t>> pairs;
-    std::string low, high;
+  void CheckTree(NameTree& tree, const std::map<WString, uint32_t>& expected) {
+    std::vector<std::pair<WString, uint32_t>> pairs;
+    WString low, high;
     if (expected.empty()) {
       EXPECT_EQ(Pairs(tree.root), 0u);
     } else {
       CheckNode(tree.root, true, pairs, low, high);
       if (::testing::Test::HasFatalFailure()) return;
-      const std::vector<std::pair<std::string, uint32_t>> want(expected.begin(), expected.end());
+      const std::vector<std::pair<WString, uint32_t>> want(expected.begin(), expected.end());
       ASSERT_EQ(pairs, want);
     }
     EXPECT_EQ(tree.count, expected.size());
@@ -170,8 +180,8 @@ TEST_F(NameTreeTest, BuildFillsSixtyFourPairLeavesAndSixtyFourKidNodes) {
         first += c.kidPairs[i];
       }
     }
-    std::map<std::string, uint32_t> expected;
-    for (uint32_t i = 0; i < c.n; ++i) expected[Narrow(Key(i))] = i;
+    std::map<WString, uint32_t> expected;
+    for (uint32_t i = 0; i < c.n; ++i) expected[Key(i)] = i;
     CheckTree(tree, expected);
     for (uint32_t i : {0u, c.n / 2, c.n - 1}) {
       EXPECT_EQ(ValueNumber(tree.Lookup(Key(i))), i);
@@ -196,8 +206,8 @@ TEST_F(NameTreeTest, TheThirtyThirdPairSplitsTheLeafIntoSevenFullKids) {
   ASSERT_NE(kids, nullptr);
   ASSERT_EQ(kids->GetCount(), 7u);
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Pairs(kids->GetDictionaryAt(i)), i < 6 ? 5u : 3u);
-  std::map<std::string, uint32_t> expected;
-  for (uint32_t i = 0; i < 33; ++i) expected[Narrow(Key(i))] = i;
+  std::map<WString, uint32_t> expected;
+  for (uint32_t i = 0; i < 33; ++i) expected[Key(i)] = i;
   CheckTree(tree, expected);
   // Values that were arrays stay arrays; dictionaries are held by reference.
   IArray* names = kids->GetDictionaryAt(0)->GetArray("Names");
@@ -205,52 +215,169 @@ TEST_F(NameTreeTest, TheThirtyThirdPairSplitsTheLeafIntoSevenFullKids) {
   EXPECT_EQ(names->GetAt(3)->GetType(), ObjectArray);
 }
 
+// Keys of one to four characters that PDFDocEncoding holds in different places (Ü at 0xDC, “ at
+// 0x8D, – at 0x85, € at 0xA0) or not at all (Ω, 中: UTF-16): their bytes sort in another order
+// than their text. The digits of k in base 7, lowest first; distinct for every k.
+WString MixedKey(uint32_t k) {
+  static constexpr char16_t kLetters[] = u"a\u00dc\u201c\u2013\u20ac\u03a9\u4e2d";
+  WString key;
+  do {
+    key.push_back(kLetters[k % 7]);
+    k /= 7;
+  } while (k != 0);
+  return key;
+}
+
 TEST_F(NameTreeTest, EditsKeepLimitsRightAgainstASortedMap) {
   std::mt19937 random(20261217);
   NameTreeMap map;
-  std::map<std::string, uint32_t> expected;
-  for (uint32_t i = 0; i < 300; ++i) {
-    map[Key(i * 10)] = NumberValue(i * 10);
-    expected[Narrow(Key(i * 10))] = i * 10;
+  std::map<WString, uint32_t> expected;
+  for (uint32_t i = 0; i < 150; ++i) {
+    map[MixedKey(i * 2)] = NumberValue(i * 2);
+    expected[MixedKey(i * 2)] = i * 2;
   }
   IDictionary* root = NewDict();
-  NameTree::Build(map.begin(), map.end(), 300, root);
+  NameTree::Build(map.begin(), map.end(), 150, root);
   NameTree tree;
   tree.Attach(root);
+  CheckTree(tree, expected);
   for (int step = 0; step < 2000; ++step) {
-    const uint32_t k = random() % 3500;
-    const WString key = Key(k);
-    const std::string narrow = Narrow(key);
-    const bool present = expected.count(narrow) != 0;
+    const uint32_t k = random() % 2400;  // up to four letters
+    const WString key = MixedKey(k);
+    const bool present = expected.count(key) != 0;
     switch (random() % 3) {
       case 0:  // insert
         EXPECT_EQ(tree.Insert(key, NumberValue(k)), !present);
-        expected.emplace(narrow, k);
+        expected.emplace(key, k);
         break;
       case 1:  // remove
         EXPECT_EQ(tree.Remove(key), present);
-        expected.erase(narrow);
+        expected.erase(key);
         break;
       default:  // replace
         EXPECT_EQ(tree.Remove(key), present);
         EXPECT_TRUE(tree.Insert(key, NumberValue(k + 100000)));
-        expected[narrow] = k + 100000;
+        expected[key] = k + 100000;
         break;
     }
-    SCOPED_TRACE(testing::Message() << "step " << step << " key " << narrow);
+    SCOPED_TRACE(testing::Message() << "step " << step << " key " << k);
     CheckTree(tree, expected);
     if (HasFailure()) return;
-    EXPECT_EQ(ValueNumber(tree.Lookup(key)), expected.count(narrow) ? expected[narrow] : UINT32_MAX);
+    EXPECT_EQ(ValueNumber(tree.Lookup(key)), expected.count(key) ? expected[key] : UINT32_MAX);
   }
+  for (const auto& [key, value] : expected) ASSERT_EQ(ValueNumber(tree.Lookup(key)), value);
   // Down to nothing and up again.
-  for (const auto& [key, value] : std::map<std::string, uint32_t>(expected)) {
-    ASSERT_TRUE(tree.Remove(WString(key.begin(), key.end())));
+  for (const auto& [key, value] : std::map<WString, uint32_t>(expected)) {
+    ASSERT_TRUE(tree.Remove(key));
     expected.erase(key);
   }
   CheckTree(tree, expected);
   EXPECT_EQ(root->GetArray("Kids"), nullptr);
   EXPECT_TRUE(tree.Insert(u"again", NumberValue(1)));
   EXPECT_EQ(ValueNumber(tree.Lookup(u"again")), 1u);
+}
+
+// Trees other writers made: sorted by their bytes, Limits in another order, a node with both
+// Names and Kids, keys that are no strings. Every walk sees the same pairs, and each of them
+// is found and can be removed.
+TEST_F(NameTreeTest, TreesSortedAnotherWayKeepEveryKeyReachable) {
+  auto array = [&](std::vector<IObject*> elements) {
+    IArray* a = F()->CreateArray(false);
+    for (IObject* e : elements) a->Insert(e, a->GetCount());
+    return a;
+  };
+  auto text = [&](const WString& s) { return F()->CreateTextString(s, false); };
+  auto leaf = [&](std::vector<std::pair<WString, uint32_t>> pairs, bool limits) {
+    IDictionary* node = NewDict();
+    std::vector<IObject*> elements;
+    for (const auto& [key, n] : pairs) {
+      elements.push_back(text(key));
+      elements.push_back(NumberValue(n));
+    }
+    node->Set("Names", array(elements));
+    if (limits) node->Set("Limits", array({text(pairs.front().first), text(pairs.back().first)}));
+    return node;
+  };
+  auto kids = [&](IDictionary* node, std::vector<IDictionary*> children) {
+    std::vector<IObject*> refs;
+    for (IDictionary* child : children) refs.push_back(F()->CreateReference(child));
+    node->Set("Kids", array(refs));
+    return node;
+  };
+  // In byte order: a, b, “x (0x8D), –x (0x85 sorts before it in bytes, after in text), éx, Ω.
+  const std::vector<std::pair<WString, uint32_t>> byBytes = {
+      {u"a", 1},       {u"b", 2},       {u"\u2013x", 3}, {u"\u201cx", 4},
+      {u"\u20acx", 5}, {u"\u00e9x", 6}, {u"\u03a9", 7}};
+  struct Case {
+    const char* what;
+    std::function<IDictionary*()> make;
+    std::map<WString, uint32_t> pairs;
+  };
+  const std::map<WString, uint32_t> all(byBytes.begin(), byBytes.end());
+  const Case cases[] = {
+      {"one leaf sorted by bytes", [&] { return leaf(byBytes, false); }, all},
+      {"two leaves with Limits in byte order",
+       [&] {
+         return kids(NewDict(), {leaf({byBytes.begin(), byBytes.begin() + 4}, true),
+                                 leaf({byBytes.begin() + 4, byBytes.end()}, true)});
+       },
+       all},
+      {"Limits that lie",
+       [&] {
+         IDictionary* lying = leaf({{u"m", 1}, {u"\u4e2d", 2}}, false);
+         lying->Set("Limits", array({text(u"x"), text(u"y")}));
+         return kids(NewDict(), {lying});
+       },
+       {{u"m", 1}, {u"\u4e2d", 2}}},
+      {"a node with both Names and Kids reads as a leaf",
+       [&] {
+         return kids(leaf({{u"a", 1}}, false), {leaf({{u"b", 2}, {u"c", 3}}, true)});
+       },
+       {{u"a", 1}}},
+      {"keys that are no strings are passed over",
+       [&] {
+         return kids(NewDict(), {leaf({{u"a", 1}, {u"c", 3}}, true), [&] {
+                                   IDictionary* odd = NewDict();
+                                   odd->Set("Names", array({F()->CreateNumeric(5, true, false),
+                                                            NumberValue(9), text(u"d"), NumberValue(4),
+                                                            F()->CreateName("e", true, false), NumberValue(9),
+                                                            text(u"f"), NumberValue(6)}));
+                                   return odd;
+                                 }()});
+       },
+       {{u"a", 1}, {u"c", 3}, {u"d", 4}, {u"f", 6}}},
+  };
+  struct Collector final : IEnumerateNameTree {
+    bool OnNameTreeEntry(const AString& key, IObject* value) override {
+      keys[PdfTextToWide(key)] = ValueNumber(value);
+      return true;
+    }
+    std::map<WString, uint32_t> keys;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDictionary* root = c.make();
+    NameTree tree;
+    tree.Attach(root);
+    Collector walked;
+    NameTree::ForEach(&walked, root);
+    EXPECT_EQ(walked.keys, c.pairs);
+    std::map<WString, uint32_t> byIndex;
+    for (uint32_t i = 0; i < tree.count; ++i) {
+      if (IString* key = tree.GetKeyAt(i)) byIndex[PdfTextToWide(key->GetValue())] = 0;
+    }
+    EXPECT_EQ(byIndex.size(), c.pairs.size());
+    for (const auto& pair : c.pairs) {
+      const WString& key = pair.first;
+      EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(ValueNumber(tree.Lookup(key)), pair.second); }), 0);
+      EXPECT_FALSE(tree.Insert(key, NumberValue(99)));  // present: kept
+    }
+    EXPECT_EQ(tree.Lookup(u"absent"), nullptr);
+    for (const auto& [key, value] : c.pairs) {
+      EXPECT_TRUE(tree.Remove(key));
+      EXPECT_EQ(tree.Lookup(key), nullptr);
+    }
+  }
 }
 
 TEST_F(NameTreeTest, InsertAndRemoveAtTheEdgesOfTheTree) {
@@ -288,9 +415,9 @@ TEST_F(NameTreeTest, InsertAndRemoveAtTheEdgesOfTheTree) {
   ASSERT_TRUE(tree.Insert(u"m0", NumberValue(9)));  // falls between two kids, nearer to "m1"
   EXPECT_EQ(kids->GetCount(), kidCount);
   EXPECT_EQ(ValueNumber(tree.Lookup(u"m0")), 9u);
-  std::map<std::string, uint32_t> expected{{"a", 7},  {"b1", 0}, {"b2", 0}, {"m0", 9},
-                                           {"m1", 0}, {"m2", 0}, {"zz", 8}};
-  for (uint32_t i = 0; i < 30; ++i) expected[Narrow(Key(i))] = i;
+  std::map<WString, uint32_t> expected{{u"a", 7},  {u"b1", 0}, {u"b2", 0}, {u"m0", 9},
+                                       {u"m1", 0}, {u"m2", 0}, {u"zz", 8}};
+  for (uint32_t i = 0; i < 30; ++i) expected[Key(i)] = i;
   CheckTree(tree, expected);
   EXPECT_FALSE(tree.Insert(u"", NumberValue(1)));
   EXPECT_FALSE(tree.Remove(u"absent"));

@@ -28,36 +28,47 @@ class CNodeGuard {
 
 uint32_t SaturatedAdd(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
 
-// A node's "Limits" as bytes. Absent: false. Present but not two strings: ErrorInvalidFormat.
+// One key order for every operation: the keys as text (decoded from PDF text strings, whatever
+// their encoding), compared in UTF-16 code units, a prefix first. It is the order of the map that
+// Build takes. Comparing the stored bytes instead would put PDFDocEncoding keys and UTF-16 keys
+// in an order that no text comparison agrees with.
+WString KeyText(IString* key) { return PdfTextToWide(key->GetValue()); }
+
+// The text of the pair's key; false when the element there is not a string.
+bool PairKey(IArray* names, uint32_t pair, WString& out) {
+  IString* key = names->GetStringAt(2 * pair);
+  if (!key) return false;
+  out = KeyText(key);
+  return true;
+}
+
+// The node's Names when it is a leaf. A node with Names is a leaf, whatever else it holds: every
+// walk reads a node that has both Names and Kids the same way.
+IArray* LeafNames(IDictionary* node) { return node->GetArray("Names"); }
+
+// The node's Kids when it is no leaf.
+IArray* InnerKids(IDictionary* node) { return LeafNames(node) ? nullptr : node->GetArray("Kids"); }
+
+// A node's "Limits" as text; false when they are missing or not two strings.
 struct Limits {
-  AString lower;
-  AString upper;
+  WString lower;
+  WString upper;
 };
 
 bool ReadLimits(IDictionary* node, Limits& out) {
-  IObject* entry = node->GetResolved("Limits");
-  if (!entry) return false;
-  IArray* limits = entry->GetType() == ObjectArray ? static_cast<IArray*>(entry) : nullptr;
+  IArray* limits = node->GetArray("Limits");
   IString* lower = limits && limits->GetCount() == 2 ? limits->GetStringAt(0) : nullptr;
   IString* upper = limits && limits->GetCount() == 2 ? limits->GetStringAt(1) : nullptr;
-  if (!lower || !upper) ThrowEngineError(ErrorInvalidFormat);
-  out.lower = lower->GetValue();
-  out.upper = upper->GetValue();
+  if (!lower || !upper) return false;
+  out.lower = KeyText(lower);
+  out.upper = KeyText(upper);
   return true;
 }
 
 // False when the node's Limits put the key outside it; missing or unreadable limits do not.
-bool LimitsAdmitWide(IDictionary* node, const WString& key) {
-  IArray* limits = node->GetArray("Limits");
-  if (!limits) return true;
-  const uint32_t n = limits->GetCount();
-  if (IString* lower = n > 0 ? limits->GetStringAt(0) : nullptr) {
-    if (key < PdfTextToWide(lower->GetValue())) return false;
-  }
-  if (IString* upper = n > 1 ? limits->GetStringAt(1) : nullptr) {
-    if (key > PdfTextToWide(upper->GetValue())) return false;
-  }
-  return true;
+bool LimitsAdmit(IDictionary* node, const WString& key) {
+  Limits limits;
+  return !ReadLimits(node, limits) || (key >= limits.lower && key <= limits.upper);
 }
 
 struct LeafPosition {
@@ -65,15 +76,22 @@ struct LeafPosition {
   uint32_t position;  // element index of the key, or where it would go
 };
 
-// Binary search over the pairs of a leaf, in the order of the keys as text.
+// Binary search over the pairs of a leaf. Leaves that other writers sorted another way (by the
+// bytes, say), or that hold keys which are no strings, can hide a key from it: a miss is
+// confirmed by one scan of the leaf.
 LeafPosition SearchLeaf(IArray* names, const WString& key) {
+  const uint32_t pairs = names->GetCount() / 2;
   uint32_t low = 0;
-  uint32_t high = names->GetCount() / 2;
+  uint32_t high = pairs;
+  bool ordered = true;
+  WString stored;
   while (low < high) {
     const uint32_t middle = low + (high - low) / 2;
-    IString* stored = names->GetStringAt(2 * middle);
-    if (!stored) ThrowEngineError(ErrorInvalidFormat);
-    const int order = key.compare(PdfTextToWide(stored->GetValue()));
+    if (!PairKey(names, middle, stored)) {
+      ordered = false;
+      break;
+    }
+    const int order = key.compare(stored);
     if (order == 0) return {true, 2 * middle};
     if (order < 0) {
       high = middle;
@@ -81,10 +99,17 @@ LeafPosition SearchLeaf(IArray* names, const WString& key) {
       low = middle + 1;
     }
   }
-  return {false, 2 * low};
+  uint32_t insertAt = pairs;
+  for (uint32_t i = 0; i < pairs; ++i) {
+    if (!PairKey(names, i, stored)) continue;
+    const int order = key.compare(stored);
+    if (order == 0) return {true, 2 * i};
+    if (order < 0 && insertAt == pairs) insertAt = i;
+  }
+  return {false, 2 * (ordered ? low : insertAt)};
 }
 
-size_t CommonPrefix(const AString& a, const AString& b) {
+size_t CommonPrefix(const WString& a, const WString& b) {
   const size_t n = std::min(a.size(), b.size());
   size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
@@ -92,38 +117,70 @@ size_t CommonPrefix(const AString& a, const AString& b) {
 }
 
 uint32_t CountBelow(IDictionary* node, CNodeGuard& guard, uint32_t depth) {
-  if (IArray* kids = node->GetArray("Kids")) {
-    uint32_t sum = 0;
-    const uint32_t n = kids->GetCount();
-    for (uint32_t i = 0; i < n; ++i) {
-      IDictionary* kid = kids->GetDictionaryAt(i);
-      if (kid && guard.Enter(kid, depth + 1)) sum = SaturatedAdd(sum, CountBelow(kid, guard, depth + 1));
-    }
-    return sum;
-  }
-  if (IArray* names = node->GetArray("Names")) return names->GetCount() / 2;
-  return 0;
-}
-
-IObject* LookupBelow(IDictionary* node, const WString& key, CNodeGuard& guard, uint32_t depth) {
-  if (IArray* names = node->GetArray("Names")) {
-    const LeafPosition at = SearchLeaf(names, key);
-    return at.found && at.position + 1 < names->GetCount() ? names->GetResolvedAt(at.position + 1) : nullptr;
-  }
+  if (IArray* names = LeafNames(node)) return names->GetCount() / 2;
   IArray* kids = node->GetArray("Kids");
-  if (!kids) return nullptr;
+  if (!kids) return 0;
+  uint32_t sum = 0;
   const uint32_t n = kids->GetCount();
   for (uint32_t i = 0; i < n; ++i) {
     IDictionary* kid = kids->GetDictionaryAt(i);
-    if (!kid || !LimitsAdmitWide(kid, key) || !guard.Enter(kid, depth + 1)) continue;
-    if (IObject* value = LookupBelow(kid, key, guard, depth + 1)) return value;
+    if (kid && guard.Enter(kid, depth + 1)) sum = SaturatedAdd(sum, CountBelow(kid, guard, depth + 1));
   }
-  return nullptr;
+  return sum;
+}
+
+// Where a key was found: the leaf, its Names, the pair's element index and the nodes from the
+// root's kid down to the leaf (empty when the root is the leaf).
+struct Found {
+  IDictionary* leaf = nullptr;
+  IArray* names = nullptr;
+  uint32_t position = 0;
+  tq_vector<IDictionary*> path;
+};
+
+// Depth first below `node`. With `guided`, only kids whose Limits admit the key are entered.
+bool FindBelow(IDictionary* node, const WString& key, bool guided, CNodeGuard& guard, uint32_t depth,
+               tq_vector<IDictionary*>& path, Found& found) {
+  if (IArray* names = LeafNames(node)) {
+    const LeafPosition at = SearchLeaf(names, key);
+    if (!at.found || at.position + 1 >= names->GetCount()) return false;
+    found.leaf = node;
+    found.names = names;
+    found.position = at.position;
+    found.path = path;
+    return true;
+  }
+  IArray* kids = node->GetArray("Kids");
+  if (!kids) return false;
+  const uint32_t n = kids->GetCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    IDictionary* kid = kids->GetDictionaryAt(i);
+    if (!kid || (guided && !LimitsAdmit(kid, key)) || !guard.Enter(kid, depth + 1)) continue;
+    path.push_back(kid);
+    if (FindBelow(kid, key, guided, guard, depth + 1, path, found)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+// Finds the pair of the key. The Limits lead the way; when they miss (a tree sorted in another
+// order, or limits that lie), every leaf is searched once, so that Limits never hide a key.
+bool FindKey(IDictionary* root, const WString& key, Found& found) {
+  tq_vector<IDictionary*> path;
+  {
+    CNodeGuard guard;
+    guard.Enter(root, 0);
+    if (FindBelow(root, key, true, guard, 0, path, found)) return true;
+  }
+  path.clear();
+  CNodeGuard guard;
+  guard.Enter(root, 0);
+  return FindBelow(root, key, false, guard, 0, path, found);
 }
 
 // Walks to the index-th pair; `index` counts down by the pairs passed.
 IString* KeyBelow(IDictionary* node, uint32_t& index, CNodeGuard& guard, uint32_t depth) {
-  if (IArray* kids = node->GetArray("Kids")) {
+  if (IArray* kids = InnerKids(node)) {
     const uint32_t n = kids->GetCount();
     for (uint32_t i = 0; i < n; ++i) {
       IDictionary* kid = kids->GetDictionaryAt(i);
@@ -133,7 +190,7 @@ IString* KeyBelow(IDictionary* node, uint32_t& index, CNodeGuard& guard, uint32_
     }
     return nullptr;
   }
-  IArray* names = node->GetArray("Names");
+  IArray* names = LeafNames(node);
   if (!names) return nullptr;
   const uint32_t pairs = names->GetCount() / 2;
   if (index < pairs) {
@@ -146,7 +203,7 @@ IString* KeyBelow(IDictionary* node, uint32_t& index, CNodeGuard& guard, uint32_
 }
 
 bool ForEachBelow(IEnumerateNameTree* callback, IDictionary* node, CNodeGuard& guard, uint32_t depth) {
-  if (IArray* kids = node->GetArray("Kids")) {
+  if (IArray* kids = InnerKids(node)) {
     const uint32_t n = kids->GetCount();
     for (uint32_t i = 0; i < n; ++i) {
       IDictionary* kid = kids->GetDictionaryAt(i);
@@ -155,7 +212,7 @@ bool ForEachBelow(IEnumerateNameTree* callback, IDictionary* node, CNodeGuard& g
     }
     return true;
   }
-  IArray* names = node->GetArray("Names");
+  IArray* names = LeafNames(node);
   if (!names) return true;
   const uint32_t pairs = names->GetCount() / 2;
   for (uint32_t i = 0; i < pairs; ++i) {
@@ -184,27 +241,35 @@ IString* KeyString(IObjectFactory* factory, const AString& bytes) {
   return factory->CreateString(std::string_view(bytes.data(), bytes.size()), true, false);
 }
 
-// Sets the node's Limits to [first key, last key] of its Names (when both are strings).
+// Sets the node's Limits to the smallest and the largest of its keys that are strings (the first
+// and the last, in a leaf sorted as this tree sorts).
 void SetLeafLimits(IDictionary* leaf, IArray* names) {
-  const uint32_t count = names->GetCount();
-  IString* first = count >= 2 ? names->GetStringAt(0) : nullptr;
-  IString* last = count >= 2 ? names->GetStringAt((count / 2 - 1) * 2) : nullptr;
-  if (!first || !last) return;
+  IString* lowest = nullptr;
+  IString* highest = nullptr;
+  WString low, high, text;
+  for (uint32_t i = 0; i < names->GetCount() / 2; ++i) {
+    IString* key = names->GetStringAt(2 * i);
+    if (!key) continue;
+    text = KeyText(key);
+    if (!lowest || text < low) lowest = key, low = text;
+    if (!highest || text > high) highest = key, high = text;
+  }
+  if (!lowest) return;
   IObjectFactory* factory = leaf->GetObjectFactory();
   IArray* limits = factory->CreateArray(false);
-  Append(limits, KeyString(factory, first->GetValue()));
-  Append(limits, KeyString(factory, last->GetValue()));
+  Append(limits, KeyString(factory, lowest->GetValue()));
+  Append(limits, KeyString(factory, highest->GetValue()));
   leaf->Set("Limits", limits);
 }
 
-// Widens the node's Limits to take in the key; a node without Limits is left so.
-void WidenLimits(IDictionary* node, const AString& key) {
+// Widens the node's Limits to take in the key; a node without readable Limits is left so.
+void WidenLimits(IDictionary* node, const WString& key, const AString& bytes) {
   Limits current;
   if (!ReadLimits(node, current)) return;
   IArray* limits = node->GetArray("Limits");
   IObjectFactory* factory = node->GetObjectFactory();
-  if (key < current.lower) limits->SetAt(0, KeyString(factory, key));
-  if (key > current.upper) limits->SetAt(1, KeyString(factory, key));
+  if (key < current.lower) limits->SetAt(0, KeyString(factory, bytes));
+  if (key > current.upper) limits->SetAt(1, KeyString(factory, bytes));
 }
 
 // Spreads the pairs of an oversized leaf over new leaves below it, none of them empty.
@@ -221,7 +286,9 @@ void SplitLeaf(IDictionary* node, IArray* names) {
     leaf->Set("Names", leafNames);
     const uint32_t end = std::min(pairs, start + perLeaf);
     for (uint32_t i = start; i < end; ++i) {
-      Append(leafNames, KeyString(factory, names->GetStringAt(2 * i)->GetValue()));
+      IString* key = names->GetStringAt(2 * i);
+      // A key that is no string moves as it is: the walks pass over it.
+      Append(leafNames, key ? KeyString(factory, key->GetValue()) : names->GetAt(2 * i));
       IObject* value = names->GetAt(2 * i + 1);
       IDictionary* dictionary = names->GetDictionaryAt(2 * i + 1);
       Append(leafNames, dictionary ? factory->CreateReference(dictionary) : value);
@@ -261,9 +328,9 @@ void NameTree::Reset() {
 
 IObject* NameTree::Lookup(const WString& key) {
   if (count == 0 || key.empty() || !root) return nullptr;
-  CNodeGuard guard;
-  guard.Enter(root, 0);
-  return LookupBelow(root, key, guard, 0);
+  Found found;
+  if (!FindKey(root, key, found)) return nullptr;
+  return found.names->GetResolvedAt(found.position + 1);
 }
 
 IString* NameTree::GetKeyAt(uint32_t index) {
@@ -286,10 +353,16 @@ bool NameTree::Insert(const WString& key, IObject* value) {
   IObjectFactory* factory = root->GetObjectFactory();
   const AString bytes = WideToPdfText(key, false);
 
+  // A key already present, wherever another writer put it, keeps its value.
+  if (count > 0) {
+    Found existing;
+    if (FindKey(root, key, existing)) return false;
+  }
+
   // Find the leaf first and check everything the insertion will touch: a tree that turns out
   // to be malformed is refused before it is changed.
   tq_vector<IDictionary*> path;
-  IArray* names = root->GetArray("Names");
+  IArray* names = LeafNames(root);
   IDictionary* leaf = root;
   if (!names && count == 0) {
     root->Remove("Kids");
@@ -306,25 +379,22 @@ bool NameTree::Insert(const WString& key, IObject* value) {
       if (!kids) ThrowEngineError(ErrorInvalidFormat);
       const uint32_t n = kids->GetCount();
       IDictionary* chosen = nullptr;
+      // The first kid whose upper limit is not below the key takes it (lowering its lower limit
+      // when needed); a key above every kid goes to the last. Between two kids, the one whose
+      // limit shares more with the key takes it.
       for (uint32_t i = 0; i < n && !chosen; ++i) {
         IDictionary* kid = kids->GetDictionaryAt(i);
         if (!kid) ThrowEngineError(ErrorInvalidFormat);
         Limits limits;
-        if (!ReadLimits(kid, limits)) {
-          chosen = kid;
-        } else if (bytes > limits.upper) {
-          if (i + 1 == n) {
-            chosen = kid;
-          } else if (IDictionary* next = kids->GetDictionaryAt(i + 1)) {
-            // Between two kids: the neighbour whose limit shares more with the key takes it.
-            Limits after;
-            if (ReadLimits(next, after) && bytes < after.lower) {
-              chosen = CommonPrefix(bytes, after.lower) > CommonPrefix(bytes, limits.upper) ? next : kid;
+        if (!ReadLimits(kid, limits) || key <= limits.upper || i + 1 == n) {
+          if (i > 0 && key < limits.lower) {
+            IDictionary* before = kids->GetDictionaryAt(i - 1);
+            Limits previous;
+            if (before && ReadLimits(before, previous) &&
+                CommonPrefix(key, previous.upper) >= CommonPrefix(key, limits.lower)) {
+              kid = before;
             }
           }
-        } else if (bytes < limits.lower) {
-          if (i == 0) chosen = kid;
-        } else {
           chosen = kid;
         }
       }
@@ -332,7 +402,7 @@ bool NameTree::Insert(const WString& key, IObject* value) {
         ThrowEngineError(ErrorInvalidFormat);
       }
       path.push_back(chosen);
-      if ((names = chosen->GetArray("Names"))) {
+      if ((names = LeafNames(chosen))) {
         leaf = chosen;
         break;
       }
@@ -341,66 +411,23 @@ bool NameTree::Insert(const WString& key, IObject* value) {
   }
   const LeafPosition at = SearchLeaf(names, key);
   if (at.found) return false;
-  if (names->GetCount() + 2 > kSplitElements) {
-    for (uint32_t i = 0; i < names->GetCount() / 2; ++i) {
-      if (!names->GetStringAt(2 * i)) ThrowEngineError(ErrorInvalidFormat);
-    }
-  }
-  Limits rootLimits;
-  const bool widenRoot = [&] {
-    try {
-      return ReadLimits(root, rootLimits);
-    } catch (const IException& e) {
-      if (e.GetCode() != ErrorInvalidFormat) throw;
-      return false;  // the root's own Limits mean nothing to readers: leave them be
-    }
-  }();
 
   names->Insert(value, at.position);
   names->Insert(KeyString(factory, bytes), at.position);
   count = SaturatedAdd(count, 1);
-  if (widenRoot) WidenLimits(root, bytes);
-  for (IDictionary* node : path) WidenLimits(node, bytes);
+  WidenLimits(root, key, bytes);
+  for (IDictionary* node : path) WidenLimits(node, key, bytes);
   if (names->GetCount() > kSplitElements) SplitLeaf(leaf, names);
   return true;
 }
 
 bool NameTree::Remove(const WString& key) {
   if (count == 0 || key.empty() || !root) return false;
-  const AString bytes = WideToPdfText(key, false);
-  tq_vector<IDictionary*> path;
-  IArray* names = root->GetArray("Names");
-  IDictionary* leaf = root;
-  if (!names) {
-    CNodeGuard guard;
-    guard.Enter(root, 0);
-    IDictionary* node = root;
-    while (!names) {
-      IArray* kids = node->GetArray("Kids");
-      if (!kids) return false;
-      const uint32_t n = kids->GetCount();
-      IDictionary* chosen = nullptr;
-      for (uint32_t i = 0; i < n && !chosen; ++i) {
-        IDictionary* kid = kids->GetDictionaryAt(i);
-        if (!kid) continue;
-        Limits limits;
-        bool admits = true;
-        try {
-          admits = !ReadLimits(kid, limits) || (bytes >= limits.lower && bytes <= limits.upper);
-        } catch (const IException& e) {
-          if (e.GetCode() != ErrorInvalidFormat) throw;
-        }
-        if (admits && guard.Enter(kid, static_cast<uint32_t>(path.size()) + 1)) chosen = kid;
-      }
-      if (!chosen) return false;
-      path.push_back(chosen);
-      names = chosen->GetArray("Names");
-      leaf = chosen;
-      node = chosen;
-    }
-  }
-  const LeafPosition at = SearchLeaf(names, key);
-  if (!at.found || at.position + 1 >= names->GetCount()) return false;
+  Found found;
+  if (!FindKey(root, key, found)) return false;
+  IDictionary* leaf = found.leaf;
+  IArray* names = found.names;
+  const tq_vector<IDictionary*>& path = found.path;
   --count;
 
   const uint32_t pairs = names->GetCount() / 2;
@@ -408,16 +435,16 @@ bool NameTree::Remove(const WString& key) {
     if (pairs <= 1) {
       root->Remove("Names");
     } else {
-      names->RemoveAt(at.position + 1);
-      names->RemoveAt(at.position);
+      names->RemoveAt(found.position + 1);
+      names->RemoveAt(found.position);
     }
     root->Remove("Limits");
     return true;
   }
   if (pairs > 1) {
-    names->RemoveAt(at.position + 1);
-    names->RemoveAt(at.position);
-    if (at.position == 0 || at.position / 2 == pairs - 1) SetLeafLimits(leaf, names);
+    names->RemoveAt(found.position + 1);
+    names->RemoveAt(found.position);
+    SetLeafLimits(leaf, names);
     return true;
   }
   // The leaf is empty now: take out the highest node that has nothing else below it.
