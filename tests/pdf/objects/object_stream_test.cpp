@@ -95,7 +95,6 @@ TEST(ObjectStreamTest, MalformedHeadersAreRefusedWhenOpening) {
       {"no N", "/Type /ObjStm /First 8", data},
       {"no First", "/Type /ObjStm /N 2", data},
       {"First 0", "/Type /ObjStm /N 2 /First 0", data},
-      {"not an object stream", "/Type /XObject /N 2 /First 8", data},
       {"header lists fewer objects than N", "/Type /ObjStm /N 3 /First 8", data},
       {"First beyond the data", "/Type /ObjStm /N 2 /First 100000", data},
       {"N of 2^31", "/Type /ObjStm /N 2147483648 /First 8", data},
@@ -105,7 +104,10 @@ TEST(ObjectStreamTest, MalformedHeadersAreRefusedWhenOpening) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(OpenError(c.keys, c.data), ErrorInvalidFormat);
   }
-  EXPECT_EQ(OpenError("/Type /ObjStm /N 2 /First 8", data), 0);
+  // The cross-reference data names the stream; its Type does not decide (peers read these too).
+  for (const char* keys : {"/Type /ObjStm /N 2 /First 8", "/Type /Potato /N 2 /First 8", "/N 2 /First 8"}) {
+    EXPECT_EQ(OpenError(keys, data), 0) << keys;
+  }
 }
 
 TEST(ObjectStreamTest, OffsetBeyondTheDataFailsOnlyThatObject) {

@@ -15,10 +15,11 @@ CObjectStreamReader::~CObjectStreamReader() = default;
 
 void CObjectStreamReader::Open(IStreamObject* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
-  IName* type = stream->GetName("Type");
+  // The cross-reference data says this is an object stream; a Type other than ObjStm (or none)
+  // is a writer's slip that other readers pass over too. N and First are what reading needs.
   INumeric* n = stream->GetNumeric("N");
   INumeric* first = stream->GetNumeric("First");
-  if (!type || type->GetValue() != "ObjStm" || !n || !first) ThrowEngineError(ErrorInvalidFormat);
+  if (!n || !first) ThrowEngineError(ErrorInvalidFormat);
   const uint32_t count = n->GetUInt();
   const uint32_t firstOffset = first->GetUInt();
   if (count == 0 || firstOffset == 0) ThrowEngineError(ErrorInvalidFormat);
