@@ -107,7 +107,9 @@ ISmartPtr<PDF::CDoc> OpenProtectedFile(const char* path) {
   PDF::IPasswordSecurity* security = PasswordSecurity(dom);
   const CKeptPassword& password = KeptPassword();
   if (!password.given) {
-    // Files that only restrict what may be done open without a password.
+    // Files that only restrict what may be done open without a password: the empty password
+    // may be the owner's as well as the user's.
+    security->SetOwnerPassword(u"");
     security->SetUserPassword(u"");
     return doc;
   }
@@ -116,6 +118,9 @@ ISmartPtr<PDF::CDoc> OpenProtectedFile(const char* path) {
   const bool owner = security->SetOwnerPassword(password.text.c_str());
   const bool user = security->SetUserPassword(password.text.c_str());
   if (!owner && !user) ThrowEngineError(ErrorDocSecurity);
+  // An owner password with an empty user password: both known, a save can write the security
+  // anew (revision 6 with fresh salts for a file of revision 5) instead of keeping the old one.
+  if (owner && !user) security->SetUserPassword(u"");
   return doc;
 }
 

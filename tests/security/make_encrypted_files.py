@@ -45,7 +45,16 @@ CASES = [
     ("mutool_rc4_128", "plain", "u", "o", "mutool", ["rc4-128"]),
     ("mutool_aes_128", "plain", "u", "o", "mutool", ["aes-128"]),
     ("mutool_aes_256", "plain", "u", "o", "mutool", ["aes-256"]),
+    ("aes_256_r5_empty_user", "plain", "", "o", "qpdf", ["256", "--force-R5", "--allow-weak-crypto"]),
+    # An empty owner password: the file opens with full access without any password.
+    ("aes_256_empty_owner", "plain", "u", "", "qpdf", ["256", "--allow-insecure"]),
+    # 128-bit RC4 whose Encrypt dictionary lost its Length (which then means 40 bits).
+    ("rc4_128_no_length", "plain", "u", "o", "qpdf", ["128", "--use-aes=n", "--allow-weak-crypto"]),
 ]
+
+# Files whose Encrypt dictionary is edited after encryption: the Length entry is blanked out
+# (the same number of bytes, so that every offset stays right).
+WITHOUT_LENGTH = {"rc4_128_no_length"}
 
 CONTENT = b"BT /F1 24 Tf 72 700 Td (Hello encrypted world) Tj ET\n"
 XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>'
@@ -142,6 +151,14 @@ def main():
     lines = []
     for name, base, user, owner, tool, args in CASES:
         encrypt(tool, args, user, owner, os.path.join(work, base + ".pdf"), os.path.join(work, name + ".pdf"))
+        if name in WITHOUT_LENGTH:
+            path = os.path.join(work, name + ".pdf")
+            with open(path, "rb") as f:
+                data = f.read()
+            edited = re.sub(rb"(/Filter /Standard )(/Length 128)", lambda m: m.group(1) + b" " * len(m.group(2)), data)
+            assert edited != data
+            with open(path, "wb") as f:
+                f.write(edited)
         lines.append(describe(work, name, user, owner))
     with open(os.path.join(work, "manifest.txt"), "w") as f:
         f.writelines(lines)

@@ -9,17 +9,24 @@ bool CPasswordVerifier::Verify(const char16_t* password, int32_t which) {
   if (!password) ThrowEngineError(ErrorInvalidParam);
   if (which != 0 && which != 1) return false;
   const CPasswordForms forms(password, m_data.revision);
-  for (int32_t i = 0; i < forms.Count(); ++i) {
-    const AString& prepared = forms[i];
-    bool valid;
-    if (m_data.revision >= 5) {
-      valid = which == 0 ? CStandardPassword::CheckUserSalted(prepared, m_data, nullptr)
-                         : CStandardPassword::CheckOwnerSalted(prepared, m_data, nullptr);
-    } else {
-      valid = which == 0 ? CStandardPassword::CheckUser(prepared, m_data, nullptr)
-                         : CStandardPassword::CheckOwner(prepared, m_data, nullptr);
+  StandardPasswordData data = m_data;
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) {
+      if (!data.keyLengthGuessed || data.keyLength == 128) break;
+      data.keyLength = 128;
     }
-    if (valid) return true;
+    for (int32_t i = 0; i < forms.Count(); ++i) {
+      const AString& prepared = forms[i];
+      bool valid;
+      if (data.revision >= 5) {
+        valid = which == 0 ? CStandardPassword::CheckUserSalted(prepared, data, nullptr)
+                           : CStandardPassword::CheckOwnerSalted(prepared, data, nullptr);
+      } else {
+        valid = which == 0 ? CStandardPassword::CheckUser(prepared, data, nullptr)
+                           : CStandardPassword::CheckOwner(prepared, data, nullptr);
+      }
+      if (valid) return true;
+    }
   }
   return false;
 }

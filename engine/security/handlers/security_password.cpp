@@ -103,7 +103,25 @@ StandardPasswordData CSecurityPassword::Data() const {
   data.encryptMetadata = m_encryptMetadata;
   data.keyLength = m_keyLength;
   data.permissions = m_pValue;
+  data.keyLengthGuessed = GuessesKeyLength();
   return data;
+}
+
+bool CSecurityPassword::GuessesKeyLength() const {
+  return m_encrypt && m_version == 2 && m_revision >= 3 && !m_encrypt->GetNumeric("Length");
+}
+
+template <class Test>
+bool CSecurityPassword::WithGuessedKeyLength(Test&& test) {
+  if (test()) return true;
+  // RC4 of V2 without Length means 40 bits, yet some writers leave Length out of 128-bit files:
+  // when 40 bits fail, 128 are tried.
+  if (!GuessesKeyLength() || m_keyLength == 128) return false;
+  const int32_t kept = m_keyLength;
+  m_keyLength = 128;
+  if (test()) return true;
+  m_keyLength = kept;
+  return false;
 }
 
 bool CSecurityPassword::TestUserPassword(const AString& password) {
@@ -156,8 +174,11 @@ bool CSecurityPassword::SetOwnerPassword(const char16_t* password) {
   }
   if (m_passwordFlags & kOwnerFlag) return false;
   const CPasswordForms forms(password, m_revision);
-  bool valid = false;
-  for (int32_t i = 0; i < forms.Count() && !valid; ++i) valid = TestOwnerPassword(forms[i]);
+  const bool valid = WithGuessedKeyLength([&] {
+    bool found = false;
+    for (int32_t i = 0; i < forms.Count() && !found; ++i) found = TestOwnerPassword(forms[i]);
+    return found;
+  });
   Log::ILog* log;
   if (LogOn(3, log))
     LogLine(log) << "TQ: "
@@ -177,8 +198,11 @@ bool CSecurityPassword::SetUserPassword(const char16_t* password) {
   if (m_passwordFlags & kUserFlag) return false;
   const CPasswordForms forms(password, m_revision);
   int32_t accepted = -1;
-  for (int32_t i = 0; i < forms.Count() && accepted < 0; ++i)
-    if (TestUserPassword(forms[i])) accepted = i;
+  WithGuessedKeyLength([&] {
+    for (int32_t i = 0; i < forms.Count() && accepted < 0; ++i)
+      if (TestUserPassword(forms[i])) accepted = i;
+    return accepted >= 0;
+  });
   const bool valid = accepted >= 0;
   Log::ILog* log;
   if (LogOn(3, log))

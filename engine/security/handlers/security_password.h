@@ -52,6 +52,12 @@ class CSecurityPassword final : public CStandardSecurityT<IPasswordSecurity> {
   IDictionary* Write(IDictionary* trailer, AString& version, int32_t& extensionLevel, bool adjust) override;
 
  private:
+  // Runs the password test, and once more with a 128-bit key where the file leaves the RC4 key
+  // length to be guessed; the length that worked stays.
+  template <class Test>
+  bool WithGuessedKeyLength(Test&& test);
+  // RC4 of V2 whose Encrypt dictionary has no Length: the key may have 40 or 128 bits.
+  bool GuessesKeyLength() const;
   // The entries of an Encrypt dictionary together with its file key, written again as they are
   // while the security does not change.
   struct KeptEncryption {

@@ -22,6 +22,8 @@ struct StandardPasswordData {
   bool encryptMetadata = true;
   int32_t keyLength = 0;     // bits
   uint32_t permissions = 0;  // P as a bit pattern
+  // RC4 of V2 without Length: 40 bits by the rule, 128 bits when 40 fail.
+  bool keyLengthGuessed = false;
 };
 
 class CStandardPassword {
