@@ -29,6 +29,16 @@ override_compressed.pdf  a file with a classic table and an update with a cross-
                  that replaces the information dictionary and the font by objects inside an
                  object stream
 override_compressed_xs.pdf  the same over a file with a cross-reference stream
+numbers.pdf      numbers a 64-bit integer cannot hold, integers beyond 2^53, reals with more than six
+                 decimals (1/2048 of a FontMatrix), and names holding control bytes (/A#0BB beside /A)
+names_mixed.pdf  named destinations whose keys are PDFDocEncoding and UTF-16 text: a leaf sorted by the
+                 bytes, a node with both Names and Kids, a key that is no string
+unterminated.pdf a page whose resources and an annotation, and the information dictionary, are
+                 dictionaries that never close
+no_pages.pdf     a page tree without pages
+outlines_direct.pdf  a direct /Outlines dictionary with direct items, shown when the file opens
+direct_pages.pdf  page dictionaries written directly in the Kids of a two-level page tree
+objstm_potato.pdf  objects600.pdf in object streams whose /Type is /Potato (qpdf, then edited)
 """
 import os
 import re
@@ -285,6 +295,103 @@ def hybrid_empty_update_file():
     return bytes(out)
 
 
+def numbers_file():
+    pdf = Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /Big [9223372036854775808 18446744073709551616 "
+               b"123456789012345678901234567890 -9223372036854775809] /Exact [9007199254740993 1234567890123] "
+               b"/Reals [0.00048828125 -0.0000001 4294967296.5 3.14159265358979 0.1] "
+               b"/Names << /A 1 /A#0BB 2 /A#1F 3 /#7F 4 >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Font << /F1 5 0 R >> >> >>")
+    pdf.stream(4, b"", page_content(1, b"F1"))
+    pdf.add(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontMatrix [0.00048828125 0 0 0.00048828125 0 0] "
+               b"/Widths [333.3333333333333] /FirstChar 32 /LastChar 32 >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def pdfdoc(text):
+    table = {"\u2013": b"\x85", "\u201c": b"\x8d", "\u20ac": b"\xa0"}
+    try:
+        return b"".join(table.get(c) or c.encode("latin-1") for c in text)
+    except UnicodeEncodeError:
+        return b"\xfe\xff" + text.encode("utf-16-be")
+
+
+def literal(data):
+    return b"<" + data.hex().encode() + b">"
+
+
+def names_mixed_file():
+    pdf = Pdf()
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+    dest = b"[3 0 R /Fit]"
+    keys = ["a", "b", "\u201cx", "\u2013x", "\u20acx", "\u00dcx", "\u03a9", "\u4e2d"]
+    by_bytes = sorted(keys, key=pdfdoc)
+    leaf = b" ".join(literal(pdfdoc(k)) + b" " + dest for k in by_bytes)
+    pdf.add(10, b"<< /Names [" + leaf + b"] /Limits [" + literal(pdfdoc(by_bytes[0])) + b" " +
+            literal(pdfdoc(by_bytes[-1])) + b"] >>")
+    pdf.add(11, b"<< /Names [(zz) " + dest + b" 5 " + dest + b"] /Kids [10 0 R] >>")
+    pdf.add(12, b"<< /Kids [10 0 R 11 0 R] >>")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 12 0 R >> >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def unterminated_file():
+    pdf = Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R "
+               b"/Annots [6 0 R] >>")
+    pdf.stream(4, b"", page_content(1, b"F1"))
+    pdf.add(5, b"<< /Font << /F1 7 0 R >> /ProcSet [/PDF /Text]")
+    pdf.add(6, b"<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 0] /Contents (note)")
+    pdf.add(7, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(8, b"<< /Title (Kept) /Producer (fixtures)")
+    return pdf.build(b"/Root 1 0 R /Info 8 0 R")
+
+
+def no_pages_file():
+    pdf = Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [] /Count 0 >>")
+    pdf.add(3, b"<< /Title (Nothing) >>")
+    return pdf.build(b"/Root 1 0 R /Info 3 0 R")
+
+
+def outlines_direct_file():
+    pdf = Pdf()
+    kids = []
+    for i in range(3):
+        num = 10 + 2 * i
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                     b"/Resources << /Font << /F1 3 0 R >> >> >>" % (num + 1))
+        pdf.stream(num + 1, b"", page_content(i + 1, b"F1"))
+        kids.append(num)
+    pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count 3 >>" % b" ".join(b"%d 0 R" % k for k in kids))
+    pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines /Outlines << /Type /Outlines "
+               b"/First << /Title (A) /Dest [10 0 R /Fit] >> /Last << /Title (B) /Dest [12 0 R /Fit] >> "
+               b"/Count 2 >> >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def direct_pages_file():
+    pdf = Pdf()
+    pages = []
+    for i in range(4):
+        pdf.stream(10 + i, b"", page_content(i + 1, b"F1"))
+        pages.append(b"<< /Type /Page /Parent %d 0 R /Contents %d 0 R /MediaBox [0 0 612 792] "
+                     b"/Resources << /Font << /F1 3 0 R >> >> >>" % (4 + i // 2, 10 + i))
+    pdf.add(4, b"<< /Type /Pages /Parent 2 0 R /Kids [" + pages[0] + b" " + pages[1] + b"] /Count 2 >>")
+    pdf.add(5, b"<< /Type /Pages /Parent 2 0 R /Kids [" + pages[2] + b" " + pages[3] + b"] /Count 2 >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 4 >>")
+    pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_save_fixtures.py OUTDIR\n")
@@ -306,6 +413,12 @@ def main():
         "hybrid_empty_update.pdf": hybrid_empty_update_file(),
         "override_compressed.pdf": override_compressed_file(False),
         "override_compressed_xs.pdf": override_compressed_file(True),
+        "numbers.pdf": numbers_file(),
+        "names_mixed.pdf": names_mixed_file(),
+        "unterminated.pdf": unterminated_file(),
+        "no_pages.pdf": no_pages_file(),
+        "outlines_direct.pdf": outlines_direct_file(),
+        "direct_pages.pdf": direct_pages_file(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
@@ -313,8 +426,15 @@ def main():
     for source, target in (("objects600.pdf", "objects600_xs.pdf"),):
         subprocess.run(["qpdf", "--object-streams=generate", os.path.join(out, source), os.path.join(out, target)],
                        check=True)
+    # The same objects in object streams whose Type another writer got wrong (same length, so
+    # every offset stays right).
+    with open(os.path.join(out, "objects600_xs.pdf"), "rb") as f:
+        packed = f.read()
+    assert b"/Type /ObjStm" in packed
+    with open(os.path.join(out, "objstm_potato.pdf"), "wb") as f:
+        f.write(packed.replace(b"/Type /ObjStm", b"/Type /Potato"))
     with open(os.path.join(out, "done.txt"), "w") as f:
-        f.write("\n".join(sorted(list(files) + ["objects600_xs.pdf"])) + "\n")
+        f.write("\n".join(sorted(list(files) + ["objects600_xs.pdf", "objstm_potato.pdf"])) + "\n")
     return 0
 
 

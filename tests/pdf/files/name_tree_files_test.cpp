@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -194,6 +195,40 @@ TEST_F(NameTreeFiles, EditedTreesSaveIntoFilesQpdfAccepts) {
     EXPECT_EQ(ours.at("EmbeddedFiles").size(), 1u);
     EXPECT_EQ(ours, QpdfPairs(m_folder.Path(), out));
   }
+}
+
+// qpdf writes a tree of 60 attachments whose keys mix PDFDocEncoding and UTF-16 text (Ü, “, –,
+// €, Ω, 中): every key is found, and each one can be taken out.
+TEST_F(NameTreeFiles, EveryKeyOfAQpdfTreeWithKeysOutsideAsciiIsFoundAndRemoved) {
+  const std::string dir = m_folder.Path();
+  const char* letters[] = {"a", "\u00dc", "\u201c", "\u2013", "\u20ac", "\u03a9", "\u4e2d"};
+  std::vector<std::string> keys;
+  std::string command = "qpdf " + dir + "/dests.pdf";
+  for (int k = 0; k < 60; ++k) {
+    std::string key;
+    int rest = k;
+    do {
+      key += letters[rest % 7];
+      rest /= 7;
+    } while (rest != 0);
+    keys.push_back(key);
+    command += " --add-attachment " + dir + "/note.txt '--key=" + key + "' --";
+  }
+  const std::string mixed = dir + "/mixed.pdf";
+  ASSERT_EQ(RunTool(command + " " + mixed).status, 0);
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(mixed.c_str());
+  NameTree files;
+  files.Attach(NamesOf(*dom)->GetDictionary("EmbeddedFiles"));
+  ASSERT_EQ(files.count, keys.size());
+  for (const std::string& key : keys) {
+    EXPECT_NE(files.Lookup(Utf8ToWide(AString(key.c_str()))), nullptr) << key;
+  }
+  for (const std::string& key : keys) {
+    const WString wide = Utf8ToWide(AString(key.c_str()));
+    EXPECT_TRUE(files.Remove(wide)) << key;
+    EXPECT_EQ(files.Lookup(wide), nullptr) << key;
+  }
+  EXPECT_EQ(files.count, 0u);
 }
 
 }  // namespace

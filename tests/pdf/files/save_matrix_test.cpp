@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,14 +91,15 @@ std::vector<MatrixFile> MatrixFiles() {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// The pages of qpdf's page walk; mutool's count when qpdf cannot open the file.
+// The pages of qpdf's page walk (none, when qpdf reads a tree without pages); mutool's count
+// when qpdf cannot open the file.
 std::optional<uint32_t> PeerPageCount(const std::string& path) {
   const ToolResult pages = RunTool("qpdf --show-pages " + Quoted(path));
   static const std::regex kPage(R"(^page \d+: )");
   uint32_t count = 0;
   std::istringstream lines(pages.output);
   for (std::string line; std::getline(lines, line);) count += std::regex_search(line, kPage) ? 1 : 0;
-  if (count > 0) return count;
+  if (count > 0 || (pages.status == 0 && pages.output.empty())) return count;
   const ToolResult info = RunTool("mutool info " + Quoted(path));
   std::smatch m;
   if (std::regex_search(info.output, m, std::regex(R"(Pages: (\d+))")) && std::stoul(m[1]) > 0)
@@ -108,7 +112,10 @@ std::optional<std::string> RenderFirstPage(const std::string& path, const std::s
   std::filesystem::remove(prefix + ".ppm");
   const ToolResult r = RunTool("pdftoppm -r 36 -f 1 -l 1 -singlefile " + Quoted(path) + " " + Quoted(prefix));
   if (r.status != 0 || !std::filesystem::exists(prefix + ".ppm")) return std::nullopt;
-  return ReadBytes(prefix + ".ppm");
+  // A page poppler could not place (direct page dictionaries in Kids) comes out as one pixel.
+  std::string image = ReadBytes(prefix + ".ppm");
+  if (image.compare(0, 7, "P6\n1 1\n") == 0) return std::nullopt;
+  return image;
 }
 
 // The largest difference of one sample between two renderings of the same size.
@@ -123,6 +130,54 @@ std::optional<int> LargestDifference(const std::string& a, const std::string& b)
     largest = std::max(largest, std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])));
   }
   return largest;
+}
+
+// Every number the document's catalog reaches, as the engine reads it (stream lengths aside:
+// they follow the data as written; and the counts and stray kids of page-tree nodes, which a
+// save puts right). A set: linearizing copies inherited values onto pages.
+std::set<double> NumbersOf(const std::string& path) {
+  std::set<double> numbers;
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
+  IObject* root = dom->GetTrailer() ? dom->GetTrailer()->GetResolved("Root") : nullptr;
+  std::set<IObject*> seen;
+  std::vector<IObject*> pending{root};
+  while (!pending.empty()) {
+    IObject* object = pending.back();
+    pending.pop_back();
+    if (!object || !seen.insert(object).second) continue;
+    try {
+      switch (object->GetType()) {
+        case ObjectNumeric:
+          numbers.insert(static_cast<INumeric*>(object)->GetReal());
+          break;
+        case ObjectArray: {
+          auto* array = static_cast<IArray*>(object);
+          for (uint32_t i = 0; i < array->GetCount(); ++i) pending.push_back(array->GetResolvedAt(i));
+          break;
+        }
+        case ObjectDictionary:
+        case ObjectStream: {
+          auto* dictionary = static_cast<IDictionary*>(object);
+          IArray* kids = dictionary->GetArray("Kids");
+          for (uint32_t i = 0; i < dictionary->GetCount(); ++i) {
+            const AString& key = dictionary->GetEntryAt(i)->first;
+            if (key == "Length" || (kids && (key == "Count" || key == "Kids"))) continue;
+            pending.push_back(dictionary->GetResolved(key));
+          }
+          for (uint32_t i = 0; kids && i < kids->GetCount(); ++i) {
+            IObject* kid = kids->GetResolvedAt(i);
+            if (kid && kid->GetType() != ObjectNumeric) pending.push_back(kid);
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    } catch (const IException&) {
+      // An object the file cannot give: no numbers from it.
+    }
+  }
+  return numbers;
 }
 
 // qpdf --check: 0 clean, 3 warnings, 2 errors. Ordered by how bad.
@@ -188,6 +243,7 @@ TEST_P(SaveMatrix, EverySaveKindPassesTheChecksOfThePeers) {
   Reference(file);
   ASSERT_TRUE(m_pages.has_value()) << "no peer counts the pages of the source";
   const auto fault = kFaultsOfTheSource.find(file.name);
+  const std::set<double> numbers = NumbersOf(file.path);
 
   for (const SaveKind& kind : kSaveKinds) {
     SCOPED_TRACE(file.name + ", " + kind.name);
@@ -207,6 +263,18 @@ TEST_P(SaveMatrix, EverySaveKindPassesTheChecksOfThePeers) {
     }
 
     EXPECT_EQ(PeerPageCount(out), m_pages);
+    // Every number of the source reads back as the same value.
+    const std::set<double> saved = NumbersOf(out);
+    std::vector<double> lost;
+    std::set_difference(numbers.begin(), numbers.end(), saved.begin(), saved.end(), std::back_inserter(lost));
+    EXPECT_TRUE(lost.empty()) << lost.size() << " numbers changed, the first " << std::setprecision(17)
+                              << lost.front();
+    if (kind.linearize && fault == kFaultsOfTheSource.end()) {
+      // A linearized file whose layout and hint tables qpdf finds right, without a warning.
+      const ToolResult lin = RunTool("qpdf --check-linearization " + Quoted(out));
+      EXPECT_EQ(lin.status, 0) << lin.output;
+      EXPECT_EQ(lin.output.find("WARNING"), std::string::npos) << lin.output;
+    }
 
     // Poppler cannot read the source itself; an update keeps what stops it.
     if (!m_render || (kind.incremental && !m_sourceRenders)) continue;

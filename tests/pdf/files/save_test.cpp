@@ -11,18 +11,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/save/file_save.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/save/file_save.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/security_password.h"
 #include "samples/document_walk.h"
@@ -686,17 +687,54 @@ TEST_F(SaveFiles, ASaveThatFailsHalfWayLeavesTheDocumentAsItWas) {
   }
 }
 
-TEST_F(SaveFiles, ADocumentWithoutPagesIsNotLinearized) {
-  CDom dom;
-  dom.GetDocProps()->GetPageTree();
-  dom.GetSaveOptions().m_linearize = true;
-  ISmartPtr<IStream> output(CMemoryStream::Create());
-  EXPECT_EQ(ErrorOf([&] { dom.Save(output, false); }), ErrorInvalidUse);
-  // Saved plainly, the same document is a valid file.
-  dom.GetSaveOptions().m_linearize = false;
-  ISmartPtr<IStream> plain(CMemoryStream::Create());
-  dom.Save(plain, false);
-  EXPECT_EQ(StreamText(plain.Get()).compare(0, 8, "%PDF-1.7"), 0);
+// Dictionaries that never close end with their object, holding what they had: the file saves in
+// full with its title, the page keeps its font and its annotation.
+TEST_F(SaveFiles, DictionariesThatNeverCloseSaveWithWhatTheyHold) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("unterminated.pdf").c_str());
+  const std::string out = Temp("unterminated.pdf");
+  ASSERT_EQ(ErrorOf([&] { SaveFull(*dom, out); }), 0);
+  ExpectReadable(out, 1);
+  std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+  ISmartPtr<IStr> title = saved->GetDocProps()->GetInfoText(u"Title");
+  EXPECT_EQ(title ? std::u16string(title->GetText()) : std::u16string(), u"Kept");
+  IDictionary* page = PageTree(*saved)->GetPageDictionaries().at(0);
+  IDictionary* resources = page->GetDictionary("Resources");
+  ASSERT_NE(resources, nullptr);
+  EXPECT_NE(resources->GetDictionary("Font"), nullptr);
+  IArray* annots = page->GetArray("Annots");
+  ASSERT_NE(annots, nullptr);
+  EXPECT_NE(annots->GetDictionaryAt(0), nullptr);
+}
+
+// A page tree without pages is a document like any other: every save writes it (a linearized one
+// plainly, having no first page), and qpdf reads the result.
+TEST_F(SaveFiles, ADocumentWithoutPagesSavesInEveryForm) {
+  struct Case {
+    const char* name;
+    bool linearize;
+    bool classic;
+    bool incremental;
+  };
+  for (const Case& c : {Case{"object streams", false, false, false}, Case{"classic", false, true, false},
+                        Case{"linearized", true, false, false}, Case{"incremental", false, false, true}}) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CDoc> doc = CDoc::CreateNew();
+    doc->OpenFile(Wide(SaveFixture("no_pages.pdf")).c_str(), UINT64_MAX);
+    doc->GetDom().GetSaveOptions().m_linearize = c.linearize;
+    doc->GetDom().GetSaveOptions().m_classicXRef = c.classic;
+    const std::string out = Temp("no_pages.pdf");
+    std::filesystem::remove(out);
+    if (c.incremental) {
+      SetTitle(doc->GetDom(), u"Still no pages");
+      ASSERT_EQ(ErrorOf([&] { doc->SaveIncrementalFile(Wide(out).c_str()); }), 0);
+    } else {
+      ASSERT_EQ(ErrorOf([&] { doc->SaveFile(Wide(out).c_str()); }), 0);
+    }
+    EXPECT_FALSE(doc->GetDom().GetSaveOptions().m_linearized);
+    const ToolResult check = RunTool("qpdf --check '" + out + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(RunTool("qpdf --show-npages '" + out + "'").output, "0\n");
+  }
 }
 
 TEST_F(SaveFiles, AFailedAppendToTheSourceTakesItsBytesBack) {

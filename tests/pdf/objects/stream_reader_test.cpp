@@ -204,10 +204,16 @@ TEST(StreamReader, DropsAStrayTokenInADictionaryAndKeepsTheRest) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(ParseAllAndWrite(c.input), c.written);
   }
-  for (const char* input : {"<</A 1 2 0 obj", "<</A 1 endobj", "<</A 1\nstream\nabc"}) {
+  // A dictionary that never closes ends with its object, holding what it had, as peers read it;
+  // one that runs into stream data is refused.
+  for (const char* input : {"<</A 1 /B <</C 2>> 2 0 obj", "<</A 1 /B <</C 2>> endobj"}) {
     SCOPED_TRACE(input);
-    EXPECT_EQ(ParseError(input), ErrorInvalidFormat);
+    Parsed p(input);
+    IObject* object = p.reader.ParseObject(false);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(WriteText(object), "<</A 1/B<</C 2>>>>");
   }
+  EXPECT_EQ(ParseError("<</A 1\nstream\nabc"), ErrorInvalidFormat);
 }
 
 TEST(StreamReader, ReferenceLookAheadStopsCleanlyAtTheEndOfData) {

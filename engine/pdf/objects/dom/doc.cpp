@@ -164,7 +164,11 @@ uint32_t CDoc::PageCount() {
 }
 
 void CDoc::CheckSavable() {
-  if (m_combiner || PageCount() == 0) ThrowEngineError(ErrorInvalidUse);
+  // A page tree without pages is a valid document and saves; a document without any page tree
+  // (new or closed) is refused before anything in it changes.
+  IDictionary* trailer = m_dom->GetTrailer();
+  IDictionary* catalog = trailer ? trailer->GetDictionary("Root") : nullptr;
+  if (m_combiner || !catalog || !catalog->GetDictionary("Pages")) ThrowEngineError(ErrorInvalidUse);
 }
 
 uint64_t CDoc::Save(ISequentialStream* stream) {

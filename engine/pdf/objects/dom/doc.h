@@ -107,7 +107,7 @@ class CDoc final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, public I
   CDocProps* GetDocProps();
   std::unique_ptr<CDom> NewDom();
   uint32_t PageCount();
-  // What every save needs: a page and no open combine.
+  // What every save needs: a page tree and no open combine.
   void CheckSavable();
   // Opens `source`, a stream over the file at `path` or a copy of it.
   void OpenStream(ISmartPtr<IStream> source);

@@ -138,6 +138,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary* signature);
   // True when `stream` is the source: the same object, or a stream over the same file.
   bool IsSourceStream(IStream* stream);
+  // Whether the page tree holds a page (a linearized save needs a first page).
+  bool HasPages();
   // The resource-package entry of a stock appearance id; empty for ids that have none.
   static const char* StockAppearanceName(int32_t id);
 

@@ -268,7 +268,8 @@ IObject* CStreamReader::ParseDictionary() {
   CNestingGuard guard(m_depth);
   IDictEntries* entries = m_factory->CreateDictEntries();
   AString key;
-  for (;;) {
+  bool unterminated = false;
+  while (!unterminated) {
     SkipWhitespace();
     const int c = Peek();
     if (c == kEnd || c == '>') break;
@@ -282,9 +283,10 @@ IObject* CStreamReader::ParseDictionary() {
           word.push_back(static_cast<char>(Peek()));
           Next();
         }
-        // A dictionary that never closed, not a stray word: the object ends here.
-        if (word == "obj" || word == "endobj" || word == "stream" || word == "endstream")
-          ThrowEngineError(ErrorInvalidFormat);
+        // A dictionary that never closed, not a stray word: the object ends here. What it
+        // holds so far is its value, as other readers take it; before data it is no stream.
+        if (word == "stream" || word == "endstream") ThrowEngineError(ErrorInvalidFormat);
+        unterminated = word == "obj" || word == "endobj";
       } else {
         Next();
       }
@@ -295,6 +297,7 @@ IObject* CStreamReader::ParseDictionary() {
     if (!value) ThrowEngineError(ErrorInvalidFormat);
     entries->Set(key, value);
   }
+  if (unterminated) return m_factory->CreateDictionary(entries, true);
   if (!MatchKeyword(">>")) ThrowEngineError(ErrorInvalidFormat);
   if (IObject* stream = ParseStreamAfter(entries)) return stream;
   return m_factory->CreateDictionary(entries, true);

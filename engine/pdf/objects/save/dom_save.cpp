@@ -7,12 +7,14 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/os/file.h"
+#include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/save/linearized_saver.h"
-#include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/save/linearized_saver.h"
+#include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "engine/pdf/objects/save/xref_writer.h"
 
 namespace TQ {
@@ -49,7 +51,42 @@ void TruncateQuietly(IStream* output, uint64_t size) {
   }
 }
 
+// Page dictionaries written directly in a Kids array become objects of their own: readers take
+// every page as an indirect object, and a linearized file names its first page by number. The
+// walk takes each node once and stops at the depth a page tree can sensibly have.
+void MakePageKidsIndirect(IDictionary* catalog) {
+  constexpr size_t kMaxNodes = 1u << 22;
+  IDictionary* root = catalog ? catalog->GetDictionary("Pages") : nullptr;
+  if (!root) return;
+  IObjectFactory* factory = root->GetObjectFactory();
+  tq_set<IDictionary*> seen{root};
+  tq_vector<IDictionary*> pending{root};
+  while (!pending.empty() && seen.size() < kMaxNodes) {
+    IDictionary* node = pending.back();
+    pending.pop_back();
+    IArray* kids = node->GetArray("Kids");
+    if (!kids) continue;
+    for (uint32_t i = 0; i < kids->GetCount(); ++i) {
+      IObject* kid = kids->GetAt(i);
+      if (kid->GetType() == ObjectDictionary) kids->SetAt(i, factory->CreateReference(kid));
+      IDictionary* resolved = nullptr;
+      try {
+        resolved = kids->GetDictionaryAt(i);
+      } catch (const IException& e) {
+        if (!IsDamageError(e)) throw;  // a kid the file cannot give is written as the walk finds it
+      }
+      if (resolved && resolved->GetArray("Kids") && seen.insert(resolved).second) pending.push_back(resolved);
+    }
+  }
+}
+
 }  // namespace
+
+bool CDom::HasPages() {
+  IDocCollections* collections = GetDocCollections();
+  IPagesEx* pages = collections ? collections->GetPages() : nullptr;
+  return pages && !pages->GetPageDictionaries().empty();
+}
 
 bool CDom::IsSourceStream(IStream* stream) {
   if (!stream || !m_source) return false;
@@ -74,9 +111,11 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   CDocProps* props = GetDocProps();
   props->PrepareSave(0);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props);
+  if (IDictionary* trailer = GetTrailer()) MakePageKidsIndirect(trailer->GetDictionary("Root"));
 
   bool linearize = m_saveOptions.m_linearize;
-  if (linearize && (m_fdf || !signatures.empty())) {
+  if (linearize && (m_fdf || !signatures.empty() || !HasPages())) {
+    // A linearized file is organised around its first page: without one the file is saved plainly.
     linearize = false;
   } else if (linearize) {
     LogSave(4, "Save as linearized.");

@@ -360,6 +360,10 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
     record->pageObject = page;
     m_pages.push_back(record);
   }
+  // A direct outline dictionary becomes an object of its own: the hint tables announce the
+  // outlines by the number of their root.
+  if (IObject* value = m_catalog->Get("Outlines"); value && value->GetType() == ObjectDictionary)
+    m_catalog->Set("Outlines", m_factory->CreateReference(value));
   CollectPageTree(pages);
   PushDownInheritedAttributes(pages);
   for (IDictionary* page : pages) {
