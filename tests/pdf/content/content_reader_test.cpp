@@ -188,7 +188,7 @@ TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
       {"sizes beyond 64 bits", "BI /W 4294967295 /H 4294967295 /BPC 4294967295 /CS /CMYK ID\nab\nEI Q", 0,
        " "},
       {"a 1 MB digit run", std::string(1 << 20, '7') + " w", 0,
-       "340282346638528859811704183484516925440 w\n "},
+       "340282346638528859811704183484516925440.0 w\n "},
       {"a 1 MB fraction", "." + std::string(1 << 20, '0') + "1 w", 0, "0 w\n "},
   };
   for (const Case& c : cases) {

@@ -284,6 +284,22 @@ TEST_F(SaveFiles, IncrementalSaveAppendsOnlyTheChangedObjects) {
   }
 }
 
+// An array emptied in place is an edit like any other: the update carries it.
+TEST_F(SaveFiles, AnArrayEmptiedInPlaceReachesTheIncrementalUpdate) {
+  std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(SaveFixture("objects600.pdf").c_str());
+  IArray* extra = dom->GetDocProps()->GetCatalog()->GetArray("Extra");
+  ASSERT_NE(extra, nullptr);
+  ASSERT_EQ(extra->GetCount(), 600u);
+  extra->Clear();
+  const std::string out = Temp("cleared.pdf");
+  SaveIncremental(*dom, out);
+  ExpectReadable(out, 1);
+  std::unique_ptr<CDom> saved = Sample::OpenDocumentFile(out.c_str());
+  IArray* again = saved->GetDocProps()->GetCatalog()->GetArray("Extra");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetCount(), 0u);
+}
+
 // The two halves of the file identifier as written, in hexadecimal.
 std::pair<std::string, std::string> FileIds(const std::string& path) {
   std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(path.c_str());
