@@ -302,13 +302,19 @@ TEST_F(HttpClientTest, DownloadsTakeOnlyASuccessfulAnswer) {
   EXPECT_EQ(media, WString(u"application/pdf"));
   EXPECT_EQ(url, WString(U(s_plain->Url("/stored/doc.pdf")).c_str()));
 
-  // Only the headers: the array stays as it was.
+  // Only the headers: the answer is there once they are, though the body is held back (also
+  // behind a redirect), and the array stays as it was.
   tq_array<uint8_t> untouched = Bytes("untouched");
-  media.clear();
-  url = U(s_plain->Url("/doc")).c_str();
-  ASSERT_TRUE(Client().Download(untouched, media, url, nullptr, nullptr, true));
-  EXPECT_EQ(Text(untouched), "untouched");
-  EXPECT_EQ(media, WString(u"application/pdf"));
+  for (const std::string path : {"/held", "/redirect?to=/held"}) {
+    SCOPED_TRACE(path);
+    media.clear();
+    url = U(s_plain->Url(path)).c_str();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Client().Download(untouched, media, url, nullptr, nullptr, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(Text(untouched), "untouched");
+    EXPECT_EQ(media, WString(u"application/pdf"));
+  }
 
   // Another origin's Content-Location is not taken.
   url = U(s_plain->Url("/doc-foreign")).c_str();
