@@ -246,9 +246,11 @@ std::string HttpResolveUrl(const std::string& base, const std::string& reference
   return Part(curl, url.get(), CURLUPART_URL);
 }
 
+#ifdef TQ_TESTING_HOOKS
 void SetHttpTrustAnchorsForTesting(const std::string& pemFile) {
   std::lock_guard<std::mutex> lock(AnchorLock());
   AnchorFile() = pemFile;
 }
+#endif
 
 }  // namespace TQ::Platform
