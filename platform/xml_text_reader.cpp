@@ -119,9 +119,16 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 // Zero bytes are skipped, so that UTF-16 markup is followed as well.
 class CXmlTextReader::CAttributeBudget {
  public:
-  // False once the text is over the budget.
+  // False once the text is over the budget. Text and quoted values are skipped in one go.
   bool Feed(const uint8_t* bytes, size_t count) {
+    m_bytes += count;
     for (size_t i = 0; i < count; ++i) {
+      const char skipTo = m_state == State::Text ? '<' : Quoted() ? m_quote : 0;
+      if (skipTo) {
+        const void* found = std::memchr(bytes + i, skipTo, count - i);
+        if (!found) return true;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
+      }
       if (bytes[i] != 0 && !Step(static_cast<char>(bytes[i]))) return false;
     }
     return true;
@@ -130,16 +137,20 @@ class CXmlTextReader::CAttributeBudget {
  private:
   enum class State { Text, Open, Bang, Comment, CData, Instruction, EndTag, StartTag, Declaration };
 
+  bool Quoted() const { return m_quote && (m_state == State::StartTag || m_state == State::Declaration); }
+
+  // Whether the last bytes read are `tail` (at most four).
   bool Ends(const char* tail) const {
     const size_t n = std::strlen(tail);
-    return m_recent.size() >= n && m_recent.compare(m_recent.size() - n, n, tail) == 0;
+    uint32_t wanted = 0;
+    for (size_t i = 0; i < n; ++i) wanted = wanted << 8 | static_cast<uint8_t>(tail[i]);
+    const uint32_t mask = n >= 4 ? 0xFFFFFFFFu : (1u << (8 * n)) - 1;
+    return (m_recent & mask) == wanted;
   }
 
   bool Step(char c) {
-    ++m_bytes;
     ++m_inside;
-    m_recent.push_back(c);
-    if (m_recent.size() > 16) m_recent.erase(0, m_recent.size() - 8);
+    m_recent = m_recent << 8 | static_cast<uint8_t>(c);
     switch (m_state) {
       case State::Text:
         if (c == '<') m_state = State::Open;
@@ -226,12 +237,14 @@ class CXmlTextReader::CAttributeBudget {
     }
   }
 
+  // What the parser may compare at most: a fixed allowance and a share of every byte of the
+  // text (tags of ordinary documents cost a few comparisons a byte).
   static constexpr uint64_t kFreeComparisons = 50'000'000;
   static constexpr uint64_t kComparisonsPerByte = 64;
   State m_state = State::Text;
   State m_after = State::Text;
-  // The last bytes read, and those after "<!" while it is not known what they open.
-  std::string m_recent;
+  // The last four bytes read, and those after "<!" while it is not known what they open.
+  uint32_t m_recent = 0;
   std::string m_pending;
   uint64_t m_inside = 0;
   char m_quote = 0;
