@@ -23,7 +23,7 @@ function(tq_test name dir)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} tq_deployment GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TQ_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")

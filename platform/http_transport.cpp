@@ -40,6 +40,26 @@ struct Exchange {
   std::exception_ptr thrown;
 };
 
+// With headers only, the exchange ends at the blank line that closes the final response's
+// headers: a server may send its body late, or never.
+size_t OnHeader(char* data, size_t size, size_t count, void* context) {
+  auto* exchange = static_cast<Exchange*>(context);
+  const size_t bytes = size * count;
+  if (!exchange->request->headersOnly) return bytes;
+  const bool blank = (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
+  if (!blank) return bytes;
+  long status = 0;
+  exchange->curl->easy_getinfo(exchange->easy, CURLINFO_RESPONSE_CODE, &status);
+  // Interim answers and redirects the library follows are not the final response.
+  if (status >= 100 && status < 200) return bytes;
+  curl_header* location = nullptr;
+  if (status >= 300 && status < 400 &&
+      exchange->curl->easy_header(exchange->easy, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK)
+    return bytes;
+  exchange->stoppedAtHeaders = true;
+  return 0;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* context) {
   auto* exchange = static_cast<Exchange*>(context);
   if (exchange->request->headersOnly) {
@@ -173,6 +193,8 @@ bool HttpPerform(const HttpRequest& request, HttpResponse& response, const HttpB
   if (headers) set(e, CURLOPT_HTTPHEADER, headers.get());
   set(e, CURLOPT_WRITEFUNCTION, &OnBody);
   set(e, CURLOPT_WRITEDATA, &exchange);
+  set(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  set(e, CURLOPT_HEADERDATA, &exchange);
 
   CURLcode code = curl->easy_perform(e);
   if (exchange.thrown) std::rethrow_exception(exchange.thrown);
@@ -224,9 +246,11 @@ std::string HttpResolveUrl(const std::string& base, const std::string& reference
   return Part(curl, url.get(), CURLUPART_URL);
 }
 
+#ifdef TQ_TESTING_HOOKS
 void SetHttpTrustAnchorsForTesting(const std::string& pemFile) {
   std::lock_guard<std::mutex> lock(AnchorLock());
   AnchorFile() = pemFile;
 }
+#endif
 
 }  // namespace TQ::Platform

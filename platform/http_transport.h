@@ -58,8 +58,11 @@ bool HttpSameOrigin(const std::string& first, const std::string& second);
 // does not parse.
 std::string HttpResolveUrl(const std::string& base, const std::string& reference);
 
-// Tests only: the certificate authorities of this PEM file are trusted in place of the system's
-// (verification stays on); an empty path returns to the system's.
+#ifdef TQ_TESTING_HOOKS
+// Tests only, and absent from release builds: the certificate authorities of this PEM file are
+// trusted in place of the system's (verification stays on); an empty path returns to the
+// system's.
 void SetHttpTrustAnchorsForTesting(const std::string& pemFile);
+#endif
 
 }  // namespace TQ::Platform

@@ -5,7 +5,10 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/icu_api.h"
 #include "platform/library_loader.h"
@@ -109,28 +112,188 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 
 }  // namespace
 
+// The library checks every attribute of a start tag against all before it, so a tag with n
+// attributes costs it n^2/2 comparisons (200,000 attributes take minutes). The markup is
+// followed here, byte by byte, and the text refused once the comparisons run past a budget
+// that grows with the text: ordinary documents, with tens of attributes a tag, never reach it.
+// Zero bytes are skipped, so that UTF-16 markup is followed as well.
+class CXmlTextReader::CAttributeBudget {
+ public:
+  // False once the text is over the budget. Text and quoted values are skipped in one go.
+  bool Feed(const uint8_t* bytes, size_t count) {
+    m_bytes += count;
+    for (size_t i = 0; i < count; ++i) {
+      const char skipTo = m_state == State::Text ? '<' : Quoted() ? m_quote : 0;
+      if (skipTo) {
+        const void* found = std::memchr(bytes + i, skipTo, count - i);
+        if (!found) return true;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
+      }
+      if (bytes[i] != 0 && !Step(static_cast<char>(bytes[i]))) return false;
+    }
+    return true;
+  }
+
+ private:
+  enum class State { Text, Open, Bang, Comment, CData, Instruction, EndTag, StartTag, Declaration };
+
+  bool Quoted() const { return m_quote && (m_state == State::StartTag || m_state == State::Declaration); }
+
+  // Whether the last bytes read are `tail` (at most four).
+  bool Ends(const char* tail) const {
+    const size_t n = std::strlen(tail);
+    uint32_t wanted = 0;
+    for (size_t i = 0; i < n; ++i) wanted = wanted << 8 | static_cast<uint8_t>(tail[i]);
+    const uint32_t mask = n >= 4 ? 0xFFFFFFFFu : (1u << (8 * n)) - 1;
+    return (m_recent & mask) == wanted;
+  }
+
+  bool Step(char c) {
+    ++m_inside;
+    m_recent = m_recent << 8 | static_cast<uint8_t>(c);
+    switch (m_state) {
+      case State::Text:
+        if (c == '<') m_state = State::Open;
+        break;
+      case State::Open:
+        m_state = c == '!'   ? State::Bang
+                  : c == '?' ? State::Instruction
+                  : c == '/' ? State::EndTag
+                             : State::StartTag;
+        m_quote = 0;
+        m_attributes = 0;
+        m_after = State::Text;
+        m_pending.clear();
+        break;
+      case State::Bang: {
+        // "<!--", "<![CDATA[" or a declaration; decided as soon as the bytes tell.
+        m_pending.push_back(c);
+        const std::string_view seen = m_pending;
+        if (seen == "--") {
+          m_state = State::Comment;
+          m_inside = 0;
+        } else if (seen == "[CDATA[") {
+          m_state = State::CData;
+        } else if (std::string_view("--").substr(0, seen.size()) != seen &&
+                   std::string_view("[CDATA[").substr(0, seen.size()) != seen) {
+          m_state = State::Declaration;
+          m_depth = 0;
+          m_quote = 0;
+          for (char d : seen) Declare(d);
+        }
+        break;
+      }
+      case State::Comment:
+        if (Ends("-->") && m_inside >= 3) m_state = m_after;
+        break;
+      case State::CData:
+        if (Ends("]]>")) m_state = State::Text;
+        break;
+      case State::Instruction:
+        if (Ends("?>")) m_state = m_after;
+        break;
+      case State::EndTag:
+        if (c == '>') m_state = State::Text;
+        break;
+      case State::StartTag:
+        if (m_quote) {
+          if (c == m_quote) m_quote = 0;
+        } else if (c == '"' || c == '\'') {
+          m_quote = c;
+        } else if (c == '=') {
+          m_comparisons += m_attributes++;
+          if (m_comparisons > kFreeComparisons + kComparisonsPerByte * m_bytes) return false;
+        } else if (c == '>') {
+          m_state = State::Text;
+        }
+        break;
+      case State::Declaration:
+        Declare(c);
+        break;
+    }
+    return true;
+  }
+
+  // The document type declaration with its internal subset: quoted texts, comments and
+  // instructions inside it hold no markup.
+  void Declare(char c) {
+    if (m_quote) {
+      if (c == m_quote) m_quote = 0;
+    } else if (c == '"' || c == '\'') {
+      m_quote = c;
+    } else if (Ends("<!--")) {
+      m_state = State::Comment;
+      m_after = State::Declaration;
+      m_inside = 0;
+    } else if (Ends("<?")) {
+      m_state = State::Instruction;
+      m_after = State::Declaration;
+    } else if (c == '[') {
+      ++m_depth;
+    } else if (c == ']') {
+      --m_depth;
+    } else if (c == '>' && m_depth <= 0) {
+      m_state = State::Text;
+    }
+  }
+
+  // What the parser may compare at most: a fixed allowance and a share of every byte of the
+  // text (tags of ordinary documents cost a few comparisons a byte).
+  static constexpr uint64_t kFreeComparisons = 50'000'000;
+  static constexpr uint64_t kComparisonsPerByte = 64;
+  State m_state = State::Text;
+  State m_after = State::Text;
+  // The last four bytes read, and those after "<!" while it is not known what they open.
+  uint32_t m_recent = 0;
+  std::string m_pending;
+  uint64_t m_inside = 0;
+  char m_quote = 0;
+  int m_depth = 0;
+  uint64_t m_attributes = 0;
+  uint64_t m_comparisons = 0;
+  uint64_t m_bytes = 0;
+};
+
+struct CXmlTextReader::CSourceContext {
+  IXmlByteSource* source;
+  CAttributeBudget* budget;
+};
+
+CXmlTextReader::CXmlTextReader() = default;
+
 CXmlTextReader::~CXmlTextReader() { Close(); }
 
 void CXmlTextReader::Close() {
   if (m_reader) Lib().xmlFreeTextReader(static_cast<xmlTextReaderPtr>(m_reader));
   m_reader = nullptr;
   m_dtdSource = nullptr;
+  m_source.reset();
+  m_budget.reset();
 }
 
 namespace {
 
 // Without XML_PARSE_HUGE the library keeps its limits on depth, name and text sizes and entity
 // amplification; those turn hostile input into a parse error. Short texts are kept inside their
-// nodes (XML_PARSE_COMPACT), which spares the parser an allocation per text.
+// nodes (XML_PARSE_COMPACT), which spares the parser an allocation per text. Attributes that the
+// document type declares with a default value are given to elements that leave them out.
 int ParseOptions(bool loadDtd, IXmlDtdSource* dtdSource) {
-  int options =
-      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+  int options = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
   if (loadDtd && dtdSource) options |= XML_PARSE_DTDLOAD;
   return options;
 }
 
+}  // namespace
+
+namespace {
+
 int ReadFromSource(void* context, char* buffer, int count) {
-  return static_cast<IXmlByteSource*>(context)->ReadBytes(reinterpret_cast<uint8_t*>(buffer), count);
+  auto* read = static_cast<CXmlTextReader::CSourceContext*>(context);
+  const int32_t got = read->source->ReadBytes(reinterpret_cast<uint8_t*>(buffer), count);
+  if (got > 0 && !read->budget->Feed(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got)))
+    return -1;
+  return got;
 }
 
 }  // namespace
@@ -142,6 +305,10 @@ bool CXmlTextReader::Open(const uint8_t* bytes, size_t count, bool loadDtd, IXml
   if (count > INT_MAX) return false;
   static const char empty = 0;
   const char* data = bytes ? reinterpret_cast<const char*>(bytes) : &empty;
+  if (bytes && !CAttributeBudget().Feed(bytes, count)) {
+    m_lastError = kOverLimit;
+    return false;
+  }
   CSourceScope scope(dtdSource);
   xmlTextReaderPtr reader = Lib().xmlReaderForMemory(data, static_cast<int>(count), nullptr, nullptr,
                                                      ParseOptions(loadDtd, dtdSource));
@@ -158,7 +325,9 @@ bool CXmlTextReader::Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* d
   if (!Xml()) return false;
   if (!source) return false;
   CSourceScope scope(dtdSource);
-  xmlTextReaderPtr reader = Lib().xmlReaderForIO(ReadFromSource, nullptr, source, nullptr, nullptr,
+  m_budget = std::make_unique<CAttributeBudget>();
+  m_source = std::make_unique<CSourceContext>(CSourceContext{source, m_budget.get()});
+  xmlTextReaderPtr reader = Lib().xmlReaderForIO(ReadFromSource, nullptr, m_source.get(), nullptr, nullptr,
                                                  ParseOptions(loadDtd, dtdSource));
   if (!reader) return false;
   Lib().xmlTextReaderSetStructuredErrorHandler(reader, RecordError, this);

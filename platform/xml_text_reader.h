@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace TQ::Platform {
@@ -55,7 +56,7 @@ class IXmlAttributeVisitor {
 
 class CXmlTextReader {
  public:
-  CXmlTextReader() = default;
+  CXmlTextReader();
   ~CXmlTextReader();
   CXmlTextReader(const CXmlTextReader&) = delete;
   CXmlTextReader& operator=(const CXmlTextReader&) = delete;
@@ -96,8 +97,16 @@ class CXmlTextReader {
     static_cast<CXmlTextReader*>(self)->m_lastError = code;
   }
 
+  // GetLastError after a text refused for costing the parser too much (see the .cpp).
+  static constexpr int32_t kOverLimit = -2;
+  class CAttributeBudget;
+  struct CSourceContext;
+
  private:
   void* m_reader = nullptr;
+  // The reading of a text pulled from a source.
+  std::unique_ptr<CAttributeBudget> m_budget;
+  std::unique_ptr<CSourceContext> m_source;
   IXmlDtdSource* m_dtdSource = nullptr;
   int32_t m_lastError = 0;
 };

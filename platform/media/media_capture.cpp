@@ -130,6 +130,12 @@ bool OpenVideoEncoder(AVFormatContext* output, const char* name, Input& input) {
   if (!encoder) return false;
   encoder->width = input.decoder->width;
   encoder->height = input.decoder->height;
+  // The compressing encoders take 4:2:0 pictures of even sizes only: an odd frame is scaled to
+  // the next even size.
+  if (codec->id != AV_CODEC_ID_RAWVIDEO) {
+    encoder->width += encoder->width & 1;
+    encoder->height += encoder->height & 1;
+  }
   encoder->framerate = FrameRateOf(input);
   encoder->time_base = av_inv_q(encoder->framerate);
   encoder->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_NV12;
@@ -210,6 +216,8 @@ struct CMediaCapture::Session {
   std::atomic<bool> stop{false};
   bool failed = false;  // written by the thread, read after joining it
   bool recording = false;
+  // Packets the muxer took; a recording without any holds no media.
+  uint64_t packets = 0;
 
   ~Session() {
     EndRecording();
@@ -224,7 +232,11 @@ struct CMediaCapture::Session {
     while (Media()->avcodec_receive_packet(input.encoder, packet) >= 0) {
       Media()->av_packet_rescale_ts(packet, input.encoder->time_base, input.out->time_base);
       packet->stream_index = input.out->index;
-      if (Media()->av_interleaved_write_frame(output, packet) < 0) ok = false;
+      if (Media()->av_interleaved_write_frame(output, packet) < 0) {
+        ok = false;
+      } else {
+        ++packets;
+      }
     }
     Media()->av_packet_free(&packet);
     return ok;
@@ -354,12 +366,13 @@ struct CMediaCapture::Session {
     failed = !ok;
   }
 
-  // Stops the thread and lets the stream go; true when a complete file was written.
+  // Stops the thread and lets the stream go; true when a complete file with at least one
+  // packet was written.
   bool EndRecording() {
     if (!recording) return false;
     stop.store(true);
     if (thread.joinable()) thread.join();
-    const bool ok = !failed;
+    const bool ok = !failed && packets > 0;
     recording = false;
     for (Input& input : inputs) input.CloseEncoder();
     if (output) output->pb = nullptr;
@@ -487,6 +500,7 @@ bool CMediaCapture::StartRecording(MediaEncodingProfile profile, IRandomAccessSt
   session->stop.store(false);
   session->paused.store(false);
   session->failed = false;
+  session->packets = 0;
   try {
     session->thread = std::thread([session] { session->Loop(); });
   } catch (...) {

@@ -49,7 +49,8 @@ class CMediaCapture final : public IRuntimeObject {
   CaptureOperation* PauseRecordAsync();
   CaptureOperation* ResumeRecordAsync();
   // Ends the recording: the encoders are drained and the file is finished; the stream is let go
-  // before the operation completes.
+  // before the operation completes. It fails when no packet was written (a stop right after the
+  // start, or during a pause that began at once): such a file holds no media.
   CaptureOperation* StopRecordAsync();
 
   // Percent, 0..100; the capture records at full level.

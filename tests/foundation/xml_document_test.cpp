@@ -17,6 +17,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
+#include "engine/foundation/xml/xml_namespaces.h"
 
 using namespace TQ;
 using namespace TQ::XML;
@@ -135,6 +136,24 @@ TEST(XmlWriter, WritesTheEncodingTheDeclarationNames) {
     ASSERT_GE(out.size(), c.expected.size());
     EXPECT_EQ(out.substr(out.size() - c.expected.size()), c.expected);
   }
+  // Encodings whose output would not read back (markup not in ASCII bytes) or that are unknown
+  // are refused before anything is written.
+  for (const char16_t* encoding : {u"UTF-32", u"UTF-32LE", u"UCS-2", u"ISO-10646-UCS-2", u"no-such"}) {
+    SCOPED_TRACE(std::string(encoding, encoding + std::char_traits<char16_t>::length(encoding)));
+    Document doc;
+    doc.GetDeclaration()->AppendChild(u"xml", XmlDeclaration)->SetAttribute(u"encoding", encoding);
+    doc.CreateRoot(u"r");
+    for (int call = 0; call < 3; ++call) {
+      auto stream = CMemoryStream::Create();
+      EXPECT_EQ(CodeOf([&] {
+                  if (call == 0) doc.Save(stream.Get(), false, false);
+                  if (call == 1) doc.SaveNode(stream.Get(), doc.GetRoot(), false);
+                  if (call == 2) doc.SaveFragment(stream.Get(), true);
+                }),
+                ErrorInvalidFormat);
+      EXPECT_EQ(stream->GetSize(), 0u);
+    }
+  }
   // A name the declared encoding cannot hold fails the write instead of turning into "?".
   Document doc;
   Node* declaration = doc.GetDeclaration()->AppendChild(u"xml", XmlDeclaration);
@@ -174,6 +193,72 @@ TEST(XmlWriter, ReadWriteReadKeepsTheTreeAndThePeerAcceptsEveryEncoding) {
       std::filesystem::remove(path);
     }
   }
+}
+
+// Comments, CDATA sections and instruction data are written as they are, so a text holding its
+// own closing markup is refused; every other text reads back as the same tree.
+TEST(XmlWriter, TextsThatWouldCloseTheirMarkupAreRefused) {
+  struct Case {
+    uint8_t kind;
+    const char16_t* text;
+    bool refused;
+  } cases[] = {
+      {XmlComment, u"a--b", true},
+      {XmlComment, u"ends-", true},
+      {XmlComment, u"a-\x01-b", true},
+      {XmlComment, u"-a-b c", false},
+      {XmlCData, u"x]]>y", true},
+      {XmlCData, u"]] ]> >", false},
+      {XmlProcessingInstruction, u"a?>b", true},
+      {XmlProcessingInstruction, u"? a?b >", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    Document doc;
+    doc.SetOptions(XmlKeepComments | XmlKeepCData);
+    Node* root = doc.CreateRoot(u"r");
+    Node* node = root->AppendChild(u"pi", c.kind);
+    if (c.kind == XmlProcessingInstruction) {
+      node->SetAttribute(u"", c.text);
+    } else {
+      node->SetText(c.text);
+    }
+    for (bool indent : {false, true}) {
+      auto stream = CMemoryStream::Create();
+      const EngineErrorCode code = CodeOf([&] { doc.Save(stream.Get(), indent, false); });
+      if (c.refused) {
+        EXPECT_EQ(code, ErrorInvalidFormat);
+        continue;
+      }
+      ASSERT_EQ(code, 0);
+      Document again;
+      again.SetOptions(XmlKeepComments | XmlKeepCData);
+      Load(again, Bytes(stream.Get()));
+      EXPECT_EQ(Tree(again), Tree(doc));
+    }
+  }
+}
+
+// Writing, copying and collecting the text of a tree a million elements deep use no recursion.
+TEST(XmlDocument, TreesAMillionDeepAreSavedCopiedAndRead) {
+  constexpr int kDepth = 1000000;
+  Document doc;
+  Node* node = doc.CreateRoot(u"d");
+  for (int i = 0; i < kDepth; ++i) node = node->AppendChild(u"d", XmlElement);
+  node->AppendText(u"x");
+  std::string expected;
+  expected.reserve(7u * (kDepth + 1) + 1);
+  for (int i = 0; i <= kDepth; ++i) expected += "<d>";
+  expected += "x";
+  for (int i = 0; i <= kDepth; ++i) expected += "</d>";
+  EXPECT_TRUE(Save(doc) == expected);
+
+  Document copy;
+  copy.CopyFrom(&doc, true);
+  EXPECT_TRUE(Save(copy) == expected);
+  WString text;
+  XmlNodeInnerText(text, copy.GetRoot(), u" ");
+  EXPECT_EQ(std::u16string(text.c_str()), u"x");
 }
 
 TEST(XmlWriter, FormsOfOutput) {

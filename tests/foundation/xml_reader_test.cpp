@@ -385,7 +385,10 @@ TEST(XmlReader, MathMLEntitiesComeFromTheResolverAfterTheDeclaration) {
   XmlResolver::SetPackageLookup(ServeMathDtd);
   for (const char* text :
        {"<math><mi>&alpha;</mi></math>",
-        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><math><mi>&alpha;</mi></math>"}) {
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><math><mi>&alpha;</mi></math>",
+        // A text that names the DTD itself keeps its own declaration.
+        "<?xml version=\"1.0\"?>\n<!-- formula -->\n<!DOCTYPE math PUBLIC \"-//W3C//DTD MathML 3.0//EN\" "
+        "\"http://www.w3.org/Math/DTD/mathml3/mathml3.dtd\">\n<math><mi>&alpha;</mi></math>"}) {
     SCOPED_TRACE(text);
     Document doc;
     doc.SetOptions(XmlMathML3Dtd);
@@ -400,6 +403,58 @@ TEST(XmlReader, MathMLEntitiesComeFromTheResolverAfterTheDeclaration) {
   EXPECT_TRUE(XmlResolver(XmlMathML3Dtd).MapPath(nullptr, "http://x/mathml3/mathml3.dtd", path));
   EXPECT_EQ(std::u16string(path.c_str()), u"dtd/mathml3/mathml3.dtd");
   EXPECT_FALSE(XmlResolver(XmlMathML1Dtd | XmlMathML3Dtd).MapPath(nullptr, "x", path));
+}
+
+TEST(XmlReader, TheDocumentTypeSuppliesDefaultAttributes) {
+  Document doc;
+  ASSERT_EQ(LoadCode(doc, "<!DOCTYPE r [<!ATTLIST e w CDATA \"50\">]><r><e/><e w=\"1\"/></r>"), 0);
+  Node* first = doc.GetRoot()->GetFirstChild();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->GetNextSibling(), nullptr);
+  EXPECT_EQ(Utf8(first->GetAttribute(u"w")), "50");
+  EXPECT_EQ(Utf8(first->GetNextSibling()->GetAttribute(u"w")), "1");
+}
+
+// The parser compares each attribute of a tag with all before it. A tag of 200,000 attributes is
+// refused at once (the parser would take minutes); tags of ordinary documents, and one of 2,000
+// attributes, are read whole. Comments, CDATA and quoted values holding "=" count for nothing.
+TEST(XmlReader, ManyAttributesOnOneElementEndPromptly) {
+  auto element = [](int count, const char* name) {
+    std::string text = std::string("<") + name;
+    for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return text + "/>";
+  };
+  std::string many = "<r>";
+  for (int i = 0; i < 2000; ++i) many += element(64, "e");
+  many += "</r>";
+  std::string masked = "<r><!--";
+  for (int i = 0; i < 300000; ++i) masked += " x=";
+  masked += "--><![CDATA[" + masked.substr(8) + "]]><e v=\"" + masked.substr(8) + "\"/>" +
+            element(2000, "e") + "</r>";
+  struct Case {
+    const char* what;
+    std::string text;
+    int attributes;  // of the last element read; -1: refused
+  } cases[] = {
+      {"200,000 on one element", element(200000, "r"), -1},
+      {"2,000 elements of 64", many, 64},
+      {"2,000 after markup full of =", masked, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = ThreadTime();
+    Document doc;
+    const EngineErrorCode code = LoadCode(doc, c.text);
+    EXPECT_LT(ThreadTime() - start, std::chrono::seconds(2));
+    if (c.attributes < 0) {
+      EXPECT_EQ(code, ErrorInvalidFormat);
+      continue;
+    }
+    ASSERT_EQ(code, 0);
+    int count = 0;
+    for (Attribute* a = doc.GetRoot()->GetLastChild()->GetFirstAttribute(); a; a = a->GetNext()) ++count;
+    EXPECT_EQ(count, c.attributes);
+  }
 }
 
 // Every element's attributes as written: name=value, in list order, one element per line.
@@ -423,10 +478,11 @@ TEST(XmlReader, NamespaceDeclarationsKeepTheirPlaceAmongTheAttributes) {
   const Case cases[] = {
       {"<r b=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"2\"><p:e x=\"1\" xmlns:q=\"u\"/></r>",
        "r: b=1 xmlns=urn:d xmlns:p=urn:p a=2\np:e: x=1 xmlns:q=u\n"},
-      // Markup that only looks like start tags, and values holding '>' and "/>".
+      // Markup that only looks like start tags, and values holding '>' and "/>"; an attribute
+      // the document type supplies comes after those written.
       {"<?xml version=\"1.0\"?><!DOCTYPE r [<!ATTLIST r z CDATA \"]>\">]><!-- <r a='1' xmlns:n='x'> -->"
        "<r a=\"x>y/>\" xmlns:n='v'><![CDATA[<s b='2' xmlns:m='w'>]]><?pi <s?><s b='2' xmlns:m=\"w\"/></r>",
-       "r: a=x>y/> xmlns:n=v\ns: b=2 xmlns:m=w\n"},
+       "r: a=x>y/> xmlns:n=v z=]>\ns: b=2 xmlns:m=w\n"},
       // Declarations first, or no ordinary attribute: nothing to move.
       {"<r xmlns:p=\"u\" a=\"1\"><e xmlns=\"d\"/></r>", "r: xmlns:p=u a=1\ne: xmlns=d\n"},
   };

@@ -25,6 +25,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory_stream.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/temp_folder.h"
@@ -218,8 +219,76 @@ TEST(XmlValidator, EntityExpansionIsBounded) {
   escaped += "</q>";
   callback.diagnostics.clear();
   validator.Parse(escaped);
-  ASSERT_EQ(callback.diagnostics.size(), 1u);  // q is declared nowhere
-  EXPECT_NE(callback.diagnostics[0].code, xercesc::XMLErrs::EntityExpansionLimitExceeded);
+  ASSERT_FALSE(callback.diagnostics.empty());  // q is declared nowhere
+  for (const Diagnostic& d : callback.diagnostics)
+    EXPECT_NE(d.code, xercesc::XMLErrs::EntityExpansionLimitExceeded);
+}
+
+// Content models whose automata grow exponentially: a DTD's (a|b)* followed by 23 more
+// particles, and occurrence counts nested in a schema. Both end quickly in little memory.
+TEST(XmlValidator, ContentModelsAreBounded) {
+  std::string model = "(a|b)*,a";
+  for (int i = 0; i < 22; ++i) model += ",(a|b)";
+  std::string dtd = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ELEMENT r (" + model +
+                    ")><!ELEMENT a EMPTY><!ELEMENT b EMPTY>]>\n<r>";
+  for (int i = 0; i < 30; ++i) dtd += "<a/>";
+  dtd += "</r>";
+
+  auto nested = [](const char* occurs) {
+    return std::string(R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:n"
+        elementFormDefault="qualified"><xs:element name="r"><xs:complexType>
+        <xs:sequence maxOccurs=")") + occurs + R"("><xs:sequence maxOccurs=")" + occurs +
+           R"("><xs:element name="e" minOccurs="0"/></xs:sequence></xs:sequence>
+        </xs:complexType></xs:element></xs:schema>)";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string schema;  // served as n.xsd for urn:n
+    EngineErrorCode code;
+  } cases[] = {
+      {"DTD content model", dtd, "", 0},
+      {"nested occurrences at the limit", "<r xmlns=\"urn:n\"><e/></r>", nested("5000"), ErrorOutOfMemory},
+      {"an occurrence past the limit", "<r xmlns=\"urn:n\"><e/></r>", nested("5001"), ErrorOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Callback callback;
+    callback.schemas[u"n.xsd"] = c.schema;
+    Validator validator;
+    validator.v->SetCallback(&callback);
+    validator.v->AddSchema(u"urn:n", u"n.xsd");
+    EngineErrorCode code = 0;
+    double seconds = 0;
+    const int64_t peak = TQ::Testing::HeapPeak::Of([&] {
+      seconds = TQ::Testing::CpuSeconds([&] {
+        code = ErrorOf([&] {
+          validator.v->Parse(reinterpret_cast<const uint8_t*>(c.text.data()), static_cast<uint32_t>(c.text.size()));
+        });
+      });
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_LT(seconds, 1.0 * TQ::Testing::kSanitizerSlowdown);
+    EXPECT_LT(peak, int64_t{200} << 20);
+  }
+}
+
+// The document type of the text is checked only when the caller asks: its content model then
+// refuses the element.
+TEST(XmlValidator, DtdValidationOnlyWhenAsked) {
+  const std::string text = "<!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><b/></r>";
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked);
+    Callback callback;
+    Validator validator;
+    validator.v->SetCallback(&callback);
+    validator.v->SetDtdValidation(asked);
+    validator.Parse(text);
+    bool refused = false;
+    for (const Diagnostic& d : callback.diagnostics)
+      refused = refused || d.code == xercesc::XMLValid::ElementNotValidForContent;
+    EXPECT_EQ(refused, asked);
+  }
 }
 
 // An HTTP server on 127.0.0.1 that counts the connections made to it and answers every GET with

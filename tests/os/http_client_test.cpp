@@ -137,7 +137,7 @@ class HttpClientTest : public ::testing::Test {
         new CLoopbackServer(dir + "/tls.log", {"--tls", c.Pem("server"), c.Key("server"), "--tsa", config});
   }
   static void TearDownTestSuite() {
-    Platform::SetHttpTrustAnchorsForTesting("");
+    TrustAnchors("");
     delete s_plain;
     delete s_tls;
     delete s_certs;
@@ -146,10 +146,17 @@ class HttpClientTest : public ::testing::Test {
     ASSERT_TRUE(s_certs->Ok());
     ASSERT_TRUE(s_plain->Ok());
     ASSERT_TRUE(s_tls->Ok());
-    Platform::SetHttpTrustAnchorsForTesting("");
+    TrustAnchors("");
   }
 
   static IHttpClient& Client() { return *CSystemTools::Instance()->GetHttpClient(); }
+
+  // The test's own certificate authority, where the build has the hook for it.
+  static void TrustAnchors([[maybe_unused]] const std::string& pemFile) {
+#ifdef TQ_TESTING_HOOKS
+    Platform::SetHttpTrustAnchorsForTesting(pemFile);
+#endif
+  }
 
   // A time-stamp query made by openssl over some data.
   static std::string Query() {
@@ -234,7 +241,10 @@ TEST_F(HttpClientTest, HttpsNeedsATrustedServer) {
   // The address without a scheme is completed to https by the secure flag.
   const std::u16string address = U("127.0.0.1:" + std::to_string(s_tls->Port()) + "/tsa");
   EXPECT_FALSE(Client().PostTimeStampQuery(query, reply, address.c_str(), nullptr, nullptr, true));
-  Platform::SetHttpTrustAnchorsForTesting(s_certs->Pem("ca"));
+#ifndef TQ_TESTING_HOOKS
+  GTEST_SKIP() << "release builds have no way to trust the test's own authority";
+#endif
+  TrustAnchors(s_certs->Pem("ca"));
   EXPECT_TRUE(Client().PostTimeStampQuery(query, reply, address.c_str(), nullptr, nullptr, true));
   EXPECT_GT(reply.Count(), 0u);
   // The name in the URL must still match the certificate.
@@ -302,13 +312,19 @@ TEST_F(HttpClientTest, DownloadsTakeOnlyASuccessfulAnswer) {
   EXPECT_EQ(media, WString(u"application/pdf"));
   EXPECT_EQ(url, WString(U(s_plain->Url("/stored/doc.pdf")).c_str()));
 
-  // Only the headers: the array stays as it was.
+  // Only the headers: the answer is there once they are, though the body is held back (also
+  // behind a redirect), and the array stays as it was.
   tq_array<uint8_t> untouched = Bytes("untouched");
-  media.clear();
-  url = U(s_plain->Url("/doc")).c_str();
-  ASSERT_TRUE(Client().Download(untouched, media, url, nullptr, nullptr, true));
-  EXPECT_EQ(Text(untouched), "untouched");
-  EXPECT_EQ(media, WString(u"application/pdf"));
+  for (const std::string path : {"/held", "/redirect?to=/held"}) {
+    SCOPED_TRACE(path);
+    media.clear();
+    url = U(s_plain->Url(path)).c_str();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Client().Download(untouched, media, url, nullptr, nullptr, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(Text(untouched), "untouched");
+    EXPECT_EQ(media, WString(u"application/pdf"));
+  }
 
   // Another origin's Content-Location is not taken.
   url = U(s_plain->Url("/doc-foreign")).c_str();

@@ -9,7 +9,8 @@ Paths: /tsa answers a time-stamp query with `openssl ts -reply` (CONFIG names th
 /echo answers 200 with the request as JSON; /missing answers 404 with a page; /sleep waits 10 s;
 /redirect?to=URL answers 302 to URL; /hops/N redirects N more times before answering 200;
 /doc answers a document with a Content-Type and a Content-Location of this server;
-/doc-foreign one whose Content-Location names another host.
+/doc-foreign one whose Content-Location names another host; /held sends the headers of a
+document at once and holds its body back for 40 s.
 """
 import json
 import os
@@ -85,6 +86,14 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path == "/doc":
             self.answer(200, b"%PDF-1.7 document", "application/pdf; qs=0.9",
                         [("Content-Location", "/stored/doc.pdf")])
+        elif url.path == "/held":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/pdf")
+            self.send_header("Content-Length", "17")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(40)
+            self.wfile.write(b"%PDF-1.7 document")
         elif url.path == "/doc-foreign":
             self.answer(200, b"%PDF-1.7 document", "application/pdf",
                         [("Content-Location", "http://elsewhere.invalid/doc.pdf")])

@@ -10,6 +10,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/stream_bitmap.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
@@ -107,11 +108,11 @@ void CApp::ForwardToSystemHook(void* object) {
   OS::CSystemTools::Instance()->GetSystemHook(object, nullptr);
 }
 
-void CApp::CreateBitmapFromStream(ISmartPtr<Graphics::CStreamBitmap>&, uint32_t, uint32_t, uint32_t,
-                                  ISequentialStream* stream) {
-  if (!dynamic_cast<IStream*>(stream)) ThrowEngineError(ErrorInvalidParam);
-  // Stream bitmaps come with the graphics subsystem.
-  ThrowEngineError(ErrorNotImplemented);
+void CApp::CreateBitmapFromStream(ISmartPtr<Graphics::CStreamBitmap>& bitmap, uint32_t width, uint32_t height,
+                                  uint32_t pixelFormat, ISequentialStream* stream) {
+  auto* pixels = dynamic_cast<IStream*>(stream);
+  if (!pixels) ThrowEngineError(ErrorInvalidParam);
+  bitmap = MakeRef<Graphics::CStreamBitmap>(pixels, width, height, pixelFormat);
 }
 
 void CApp::WriteLogLine(const char16_t* text) {

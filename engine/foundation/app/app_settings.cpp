@@ -1,11 +1,10 @@
 #include "engine/foundation/app/app_settings.h"
 
-#include <tq/deployment.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/foundation/app/deployment.h"
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
@@ -41,14 +40,21 @@ WString FromEnvironment(const char* name) {
 
 WString DefaultResourceFolder() {
   WString folder = FromEnvironment("TQ_RESOURCE_FOLDER");
-  if (folder.empty()) folder = TQ_DEPLOYMENT_RESOURCE_FOLDER;
+  if (folder.empty()) {
+    const std::u16string deployed = GetDeploymentResourceFolder();
+    folder.assign(deployed.begin(), deployed.end());
+  }
   if (folder.empty()) folder = OS::CSystemTools::Instance()->GetInstallPath();
   return folder;
 }
 
 WString DefaultStoragePassword() {
   WString password = FromEnvironment("TQ_STORAGE_PASSWORD");
-  if (password.empty()) password = TQ_DEPLOYMENT_STORAGE_PASSWORD;
+  if (password.empty()) {
+    std::u16string deployed = GetDeploymentStoragePassword();
+    password.assign(deployed.begin(), deployed.end());
+    SecureWipe(deployed.data(), deployed.size() * sizeof(char16_t));
+  }
   return password;
 }
 

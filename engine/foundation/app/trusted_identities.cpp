@@ -22,9 +22,30 @@ namespace {
 // Folders deeper than this are not read: saved stores nest only where a subject held "/".
 constexpr int kMaxFolderDepth = 32;
 
+// A certificate is about 1 to 2 KB; an entry larger than this, stored or inflated, is no
+// certificate and is not inflated further.
+constexpr uint64_t kMaxEntryBytes = 64 * 1024;
+
+// The length of the certificate's own DER element at the start of the bytes: what the parser
+// reads of them. Bytes after it are not part of the certificate.
+size_t CertificateLength(const uint8_t* der, size_t size) {
+  if (size < 2 || der[0] != 0x30) return size;
+  size_t length = der[1];
+  size_t header = 2;
+  if (length & 0x80) {
+    const size_t count = length & 0x7F;
+    if (count == 0 || count > 4 || size < 2 + count) return size;
+    length = 0;
+    for (size_t i = 0; i < count; ++i) length = length << 8 | der[2 + i];
+    header += count;
+  }
+  return header + length <= size ? header + length : size;
+}
+
+// Two entries holding the same certificate have the same key, whatever follows it.
 AString KeyOf(CCryptoCert& cert) {
   const ByteBuffer& der = cert.GetEncodedRef();
-  return Encoders::CEncoderMD5::Digest(der.Data(), der.Size());
+  return Encoders::CEncoderMD5::Digest(der.Data(), CertificateLength(der.Data(), der.Size()));
 }
 
 // The subject as one path component: "%" and "/" are escaped, so that no subject nests the
@@ -157,19 +178,31 @@ void CTrustedIdentities::Save(ISequentialStream* stream) {
   storage->Save(target);
 }
 
-void CTrustedIdentities::ReadFolder(PDF::IStorage& storage, const WString& path, int depth,
-                                    tq_vector<std::pair<uint64_t, Entry>>& loaded) {
+void CTrustedIdentities::ReadFolder(PDF::CStorage& storage, const WString& path, int depth,
+                                    tq_vector<std::pair<uint64_t, Entry>>& loaded, FolderSet& visited) {
   if (depth > kMaxFolderDepth) ThrowEngineError(ErrorInvalidFormat);
+  // A folder that several names lead to is read once: a store whose levels each name the next
+  // one twice would otherwise be walked along every one of its paths.
+  const void* folder = storage.GetFolder(path.c_str());
+  if (!visited.insert(folder).second) return;
   tq_vector<WString> names;
   storage.List(path.c_str(), names);
   IAppFactory* factory = CApp::Instance()->GetFactory();
   for (const WString& name : names) {
     const WString full = path + u"/" + name;
     if (storage.IsFolder(full.c_str())) {
-      ReadFolder(storage, full, depth + 1, loaded);
+      ReadFolder(storage, full, depth + 1, loaded, visited);
       continue;
     }
-    ISmartPtr<IStream> data = storage.OpenStream(full.c_str());
+    ISmartPtr<IStream> data;
+    try {
+      data = storage.OpenStream(full.c_str(), kMaxEntryBytes);
+    } catch (const IException& e) {
+      // Too large, or stored so that its size is not known before inflating.
+      if (e.GetCode() == ErrorOutOfRange || e.GetCode() == ErrorNotImplemented)
+        ThrowEngineError(ErrorInvalidFormat);
+      throw;
+    }
     if (!data) continue;
     ISmartPtr<ICryptoCert> made = factory->CreateCryptoCert();
     auto* cert = static_cast<CCryptoCert*>(made.Get());
@@ -193,7 +226,9 @@ void CTrustedIdentities::Load(ISequentialStream* stream) {
   if (!storage) ThrowEngineError(ErrorInvalidFormat);
   // Everything is read and checked before the list changes: a store loads whole or not at all.
   tq_vector<std::pair<uint64_t, Entry>> loaded;
-  ReadFolder(*storage, WString(), 0, loaded);
+  FolderSet visited;
+  // Create makes a CStorage; the bounded reading of entries is its own.
+  ReadFolder(static_cast<PDF::CStorage&>(*storage), WString(), 0, loaded, visited);
   std::stable_sort(loaded.begin(), loaded.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   m_entries.reserve(m_entries.size() + loaded.size());

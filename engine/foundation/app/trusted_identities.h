@@ -3,6 +3,7 @@
 // checking digital signatures. One store per process, embedded in the settings.
 
 #include <cstdint>
+#include <set>
 #include <utility>
 
 #include "engine/foundation/allocator.h"
@@ -17,7 +18,7 @@ namespace OS {
 class ICriticalSection;
 }
 namespace PDF {
-class IStorage;
+class CStorage;
 }
 
 class ITrustedIdentities {
@@ -38,7 +39,8 @@ class ITrustedIdentities {
   ~ITrustedIdentities() = default;
 };
 
-// Certificates are kept in insertion order and told apart by the MD5 digest of their DER bytes.
+// Certificates are kept in insertion order and told apart by the MD5 digest of their DER element
+// (bytes after it do not count).
 // The saved form is a storage with one entry per certificate, named from its position and
 // subject; loading adds every certificate of a storage or, on any error, none.
 class CTrustedIdentities final : public ITrustedIdentities {
@@ -57,6 +59,7 @@ class CTrustedIdentities final : public ITrustedIdentities {
   void Save(ISequentialStream* stream) override;
 
  private:
+  using FolderSet = std::set<const void*, std::less<const void*>, tq_allocator<const void*>>;
   struct Entry {
     ISmartPtr<CCryptoCert> cert;
     AString key;  // MD5 of the DER bytes
@@ -66,9 +69,9 @@ class CTrustedIdentities final : public ITrustedIdentities {
   static CCryptoCert* CheckArgument(CCryptoCert* cert);
   bool Contains(const AString& key) const;
   // Appends the valid certificates of the folder and its subfolders to `loaded`, each with the
-  // position its saved name gives.
-  void ReadFolder(PDF::IStorage& storage, const WString& path, int depth,
-                  tq_vector<std::pair<uint64_t, Entry>>& loaded);
+  // position its saved name gives; folder objects already in `visited` are not read again.
+  void ReadFolder(PDF::CStorage& storage, const WString& path, int depth,
+                  tq_vector<std::pair<uint64_t, Entry>>& loaded, FolderSet& visited);
 
   tq_vector<Entry> m_entries;
   // Held by every operation for its whole run.

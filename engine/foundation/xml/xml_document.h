@@ -133,6 +133,8 @@ class Node {
   bool IsTextKind() const { return m_kind == XmlText || m_kind == XmlComment || m_kind == XmlCData; }
   bool HasAttributes() const { return m_kind == XmlElement || m_kind == XmlDeclaration; }
   void MarkModified();
+  // Kind, name or text and attributes of `other`; the children stay.
+  void CopyOwn(const Node* other);
 
   const char16_t* m_text = nullptr;
   Node* m_next = nullptr;
@@ -206,6 +208,7 @@ class Document {
   void DestroyReader();
   // The name of the character set the output is written in ("UTF-8" when nothing is declared).
   AString GetOutputCharset() const;
+  void RequireWritableCharset() const;
   void ConvertOutput(IStream* stream, uint64_t start, bool bom);
 
   Node* m_root = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/xml_lite_reader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -79,6 +80,28 @@ std::string DeclarationText(const uint8_t* b, uint32_t n, const TextStart& s, ui
   }
   end = 0;
   return {};
+}
+
+// Whether a document type declaration follows `at` before the first element (only white space,
+// comments and processing instructions may come between).
+bool HasDocumentType(const uint8_t* b, uint32_t n, const TextStart& s, uint32_t at) {
+  std::string text;
+  for (uint32_t i = at; i + s.unit <= n && text.size() < 65536; i += s.unit) {
+    const uint32_t c = s.unit == 1 ? b[i] : s.bigEndian ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]);
+    text.push_back(c > 0x7E ? '?' : static_cast<char>(c));
+  }
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    if (text.compare(i, 9, "<!DOCTYPE") == 0) return true;
+    const char* end = text.compare(i, 4, "<!--") == 0 ? "-->"
+                      : text.compare(i, 2, "<?") == 0 ? "?>"
+                                                      : nullptr;
+    if (!end) return false;
+    const size_t close = text.find(end, i + 2);
+    if (close == std::string::npos) return false;
+    i = close + std::strlen(end);
+  }
 }
 
 struct Span {
@@ -388,9 +411,10 @@ Attribute* CXMLLiteReader::InDocumentOrder(const char16_t* name, Attribute* head
     if (!NextStartTag(m_text, m_textSize, m_scanAt, tag, written)) break;
     found = m_tagsScanned++ == element;
   }
+  // Attributes the document type supplies are not written: they follow the written ones.
   Attribute* byPosition[kMaxOrderedAttributes];
-  bool matches = found && SameName(name, tag) && written.size() == count;
-  for (size_t i = 0; matches && i < count; ++i) {
+  bool matches = found && SameName(name, tag) && written.size() <= count;
+  for (size_t i = 0; matches && i < written.size(); ++i) {
     Attribute* a = head;
     while (a && !SameName(a->m_name, written[i])) a = a->m_next;
     byPosition[i] = a;
@@ -400,6 +424,11 @@ Attribute* CXMLLiteReader::InDocumentOrder(const char16_t* name, Attribute* head
   if (!matches) {
     m_scanUsable = false;
     return head;
+  }
+  size_t placed = written.size();
+  for (Attribute* a = head; a; a = a->m_next) {
+    if (std::find(byPosition, byPosition + written.size(), a) == byPosition + written.size())
+      byPosition[placed++] = a;
   }
   for (size_t i = 0; i + 1 < count; ++i) byPosition[i]->m_next = byPosition[i + 1];
   byPosition[count - 1]->m_next = nullptr;
@@ -464,7 +493,11 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
     uint32_t insertAt = start.bomLength;
     uint32_t declarationEnd = 0;
     if (!DeclarationText(bytes, count, start, declarationEnd).empty()) insertAt = declarationEnd;
-    std::string line = std::string("<!DOCTYPE math SYSTEM \"") + systemId + "\">\r";
+    // A text that names its DTD itself keeps its own declaration (a second one would make it
+    // malformed); the DTD still comes from the package.
+    const bool ownDocType = HasDocumentType(bytes, count, start, insertAt);
+    std::string line =
+        ownDocType ? std::string() : std::string("<!DOCTYPE math SYSTEM \"") + systemId + "\">\r";
     withDocType.assign(reinterpret_cast<const char*>(bytes), insertAt);
     for (char c : line) {
       if (start.unit == 2 && start.bigEndian) withDocType.push_back(0);

@@ -1,6 +1,7 @@
 #include "engine/foundation/xml/xml_namespaces.h"
 
 #include <climits>
+#include <vector>
 
 #include "engine/foundation/base64.h"
 #include "engine/foundation/errors.h"
@@ -38,20 +39,43 @@ AString ToUtf8(const WString& text) {
                                                        OS::CodePageUtf8);
 }
 
+// The texts and CDATA sections of the subtree in document order, walked without recursion.
+void AppendSubtreeText(WString& out, const Node* top) {
+  std::vector<const Node*, tq_allocator<const Node*>> open;
+  const Node* node = top;
+  for (;;) {
+    const uint8_t kind = node->GetType();
+    if (kind == XmlText || kind == XmlCData) {
+      if (const char16_t* text = node->GetText()) out.append(text);
+    } else if (kind == XmlElement && node->GetFirstChild()) {
+      open.push_back(node);
+      node = node->GetFirstChild();
+      continue;
+    }
+    for (;;) {
+      if (open.empty()) return;
+      if (const Node* next = node->GetNextSibling()) {
+        node = next;
+        break;
+      }
+      node = open.back();
+      open.pop_back();
+    }
+  }
+}
+
 void AppendInnerText(WString& out, const Node* node, const char16_t* separator) {
   if (!node) return;
-  const uint8_t kind = node->GetType();
-  if (kind == XmlText || kind == XmlCData) {
-    if (const char16_t* text = node->GetText()) out.append(text);
+  if (node->GetType() != XmlElement) {
+    AppendSubtreeText(out, node);
     return;
   }
-  if (kind != XmlElement) return;
   const Node* child = node->GetFirstChild();
   const bool separate = separator && child && child->GetType() == XmlElement;
   const size_t start = out.size();
   for (; child; child = child->GetNextSibling()) {
     if (separate && child->GetType() == XmlElement && out.size() > start) out.append(separator);
-    AppendInnerText(out, child, nullptr);
+    AppendSubtreeText(out, child);
   }
 }
 

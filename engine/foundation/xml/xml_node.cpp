@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -141,8 +143,7 @@ Node* Node::AppendChild(const char16_t* name, uint8_t kind) {
   return InsertChild(node, nullptr);
 }
 
-void Node::CopyFrom(const Node* other, bool deep) {
-  if (!other || other == this) return;
+void Node::CopyOwn(const Node* other) {
   m_kind = other->m_kind;
   m_text = m_document->CopyText(other->m_text);
   Attribute* tail = nullptr;
@@ -154,12 +155,25 @@ void Node::CopyFrom(const Node* other, bool deep) {
     (tail ? tail->m_next : m_firstAttribute) = copy;
     tail = copy;
   }
+}
+
+void Node::CopyFrom(const Node* other, bool deep) {
+  if (!other || other == this) return;
+  CopyOwn(other);
   if (deep) {
     m_firstChild = m_lastChild = nullptr;
-    for (Node* c = other->m_firstChild; c; c = c->m_next) {
-      Node* copy = m_document->NewNode(c->m_kind);
-      copy->CopyFrom(c, true);
-      InsertChild(copy, nullptr);
+    // Level by level from a stack on the heap, so that the depth of the tree does not matter.
+    std::vector<std::pair<const Node*, Node*>, tq_allocator<std::pair<const Node*, Node*>>> pending{
+        {other, this}};
+    while (!pending.empty()) {
+      const auto [from, to] = pending.back();
+      pending.pop_back();
+      for (const Node* c = from->m_firstChild; c; c = c->m_next) {
+        Node* copy = m_document->NewNode(c->m_kind);
+        copy->CopyOwn(c);
+        to->InsertChild(copy, nullptr);
+        if (c->m_firstChild) pending.emplace_back(c, copy);
+      }
     }
   }
   MarkModified();

@@ -1,5 +1,7 @@
 #include "engine/foundation/xml/xml_validator.h"
 
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -30,6 +32,64 @@ std::mutex& PlatformLock() {
 
 // A schema is read whole into memory; one that does not fit a transfer is refused.
 constexpr uint64_t kMaxSchemaBytes = uint64_t{1} << 31;
+
+// The parser's memory for one text. Content models are built as automata whose size can grow
+// exponentially with the model (a DTD of 300 bytes, or nested occurrence counts of a schema, ask
+// for gigabytes); past the budget the parser is stopped with its own out-of-memory exception.
+class CBudgetedMemory final : public xercesc::MemoryManager {
+ public:
+  explicit CBudgetedMemory(uint64_t budget) : m_budget(budget) {}
+  xercesc::MemoryManager* getExceptionMemoryManager() override {
+    return xercesc::XMLPlatformUtils::fgMemoryManager;
+  }
+  void* allocate(XMLSize_t size) override {
+    if (size > m_budget - m_used) throw xercesc::OutOfMemoryException();
+    void* block = ::operator new(size + kHeader, std::nothrow);
+    if (!block) throw xercesc::OutOfMemoryException();
+    *static_cast<XMLSize_t*>(block) = size;
+    m_used += size;
+    return static_cast<char*>(block) + kHeader;
+  }
+  void deallocate(void* p) override {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - kHeader;
+    m_used -= *static_cast<XMLSize_t*>(block);
+    ::operator delete(block);
+  }
+
+ private:
+  // Keeps the blocks aligned as the parser expects of any allocator.
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+  uint64_t m_budget;
+  uint64_t m_used = 0;
+};
+
+// Whether every minOccurs and maxOccurs of the schema text is at most `limit` ("unbounded" is
+// no number and stays allowed).
+bool OccurrencesWithin(const AString& text, uint64_t limit) {
+  for (const char* name : {"maxOccurs", "minOccurs"}) {
+    const size_t length = std::strlen(name);
+    for (size_t at = text.find(name); at != AString::npos; at = text.find(name, at + length)) {
+      size_t i = at + length;
+      auto space = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+      };
+      space();
+      if (i >= text.size() || text[i] != '=') continue;
+      ++i;
+      space();
+      if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) continue;
+      ++i;
+      space();
+      uint64_t value = 0;
+      for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (value > limit) return false;
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -112,7 +172,9 @@ int32_t CXmlValidator::Parse(const uint8_t* bytes, uint32_t count) {
   // Xerces-C's own exceptions end here: the engine's caller sees engine errors only.
   EngineErrorCode failure = 0;
   try {
-    xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager;
+    // Outlives the reader, which gives its memory back on destruction.
+    CBudgetedMemory budget(kParserMemoryBudget);
+    xercesc::MemoryManager* manager = &budget;
     CReader reader(manager);
     reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
     reader.setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
@@ -121,6 +183,9 @@ int32_t CXmlValidator::Parse(const uint8_t* bytes, uint32_t count) {
     // serves is all it reads besides the text.
     reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     reader.setFeature(XMLUni::fgXercesDynamic, false);
+    // A document type of the text is read (entities, default attributes), but the text is checked
+    // against it only when the caller asks.
+    reader.setFeature(XMLUni::fgXercesSkipDTDValidation, !m_validateDtd);
     // Bounds entity expansion ("billion laughs") and the size of content models.
     xercesc::SecurityManager security;
     security.setEntityExpansionLimit(kEntityExpansionLimit);
@@ -196,6 +261,7 @@ xercesc::InputSource* CXmlValidator::resolveEntity(const XMLCh*, const XMLCh* sy
       done += read;
     }
     data.resize(done);
+    if (!OccurrencesWithin(data, kMaxOccurs)) ThrowEngineError(ErrorOutOfRange);
     m_schemaBytes.push_back(std::move(data));
     bytes = &m_schemaBytes.back();
   });

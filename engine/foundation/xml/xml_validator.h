@@ -44,8 +44,9 @@ class IXmlCallback {
 
 // Init and SetOptions do nothing; Parse validates the text and answers XmlReadEnd; Destroy frees
 // the validator. Parse raises the engine error for a parser failure that is no diagnostic
-// (ErrorOutOfMemory when the parser runs out of memory, ErrorLibrary otherwise) and passes on
-// an engine error the callback raised.
+// (ErrorOutOfMemory when the parser runs out of memory or past its budget for one text,
+// ErrorOutOfRange for a schema with an occurrence count above kMaxOccurs, ErrorLibrary
+// otherwise) and passes on an engine error the callback raised.
 class IXmlValidator : public IXmlReader {
  public:
   // Not counted: the callback must outlive the validation. None silences the diagnostics.
@@ -53,6 +54,10 @@ class IXmlValidator : public IXmlReader {
   // Sets the schema location of a namespace (the last call for a namespace wins); a missing
   // argument does nothing.
   virtual void AddSchema(const char16_t* uri, const char16_t* location) = 0;
+  // Whether the text is also checked against its own document type declaration; off at first:
+  // the schemas are what is validated, and a hostile DTD's content models cost the parser
+  // exponential work.
+  virtual void SetDtdValidation(bool on) = 0;
 
  protected:
   ~IXmlValidator() = default;
@@ -72,6 +77,7 @@ class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator
   void Destroy() override;
   void SetCallback(IXmlCallback* callback) override { m_callback = callback; }
   void AddSchema(const char16_t* uri, const char16_t* location) override;
+  void SetDtdValidation(bool on) override { m_validateDtd = on; }
 
   // Handler of the parser: the diagnostics and the entity resolver.
   void warning(const xercesc::SAXParseException& e) override;
@@ -84,6 +90,10 @@ class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator
   // validated here (metadata packets, invoices) declare no entities of their own, and every
   // expansion costs the parser a reader of about 160 KB, so the bound is kept low.
   static constexpr uint32_t kEntityExpansionLimit = 100;
+  // The parser's memory for one text, schemas and content models included.
+  static constexpr uint64_t kParserMemoryBudget = uint64_t{96} << 20;
+  // The largest minOccurs or maxOccurs a schema may give (as common validators allow).
+  static constexpr uint64_t kMaxOccurs = 5000;
 
  private:
   class CReader;
@@ -95,6 +105,7 @@ class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator
   void CallBack(const std::function<void()>& call);
 
   IXmlCallback* m_callback = nullptr;
+  bool m_validateDtd = false;
   std::map<WString, WString, std::less<WString>, tq_allocator<std::pair<const WString, WString>>> m_schemas;
   // While a parse runs: its reader (which knows the code of the message being reported), the
   // bytes of the schemas read so far (in a deque, so that they never move), and the exception of a

@@ -2,7 +2,9 @@
 // writer, then what was written is converted into the encoding the declaration names.
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/buffered_writer.h"
 #include "engine/foundation/errors.h"
@@ -34,6 +36,44 @@ bool EqualsIgnoringCase(const char16_t* text, const char* ascii) {
   return !*text && !*ascii;
 }
 
+// The text as Put writes it: without the units XML cannot hold.
+std::u16string Written(const char16_t* text) {
+  std::u16string written;
+  for (const char16_t* p = text; p && *p; ++p) {
+    if (IsHighSurrogate(*p) && IsLowSurrogate(p[1])) {
+      written.push_back(*p++);
+      written.push_back(*p);
+    } else if (!IsForbidden(*p) && !IsHighSurrogate(*p) && !IsLowSurrogate(*p)) {
+      written.push_back(*p);
+    }
+  }
+  return written;
+}
+
+// Comment, CDATA and instruction texts are written unescaped: one holding its own closing
+// markup would end it early and turn the rest into markup, so it is refused.
+void RequireLiteral(const Node* node) {
+  bool ok = true;
+  switch (node->GetType()) {
+    case XmlComment: {
+      // A "-" at the end would run into the closing "-->".
+      const std::u16string text = Written(node->GetText());
+      ok = text.find(u"--") == std::u16string::npos && (text.empty() || text.back() != u'-');
+      break;
+    }
+    case XmlCData:
+      ok = Written(node->GetText()).find(u"]]>") == std::u16string::npos;
+      break;
+    case XmlProcessingInstruction:
+      for (const Attribute* a = node->GetFirstAttribute(); a && ok; a = a->GetNext())
+        ok = a->GetName() || Written(a->GetValue()).find(u"?>") == std::u16string::npos;
+      break;
+    default:
+      break;
+  }
+  if (!ok) ThrowEngineError(ErrorInvalidFormat);
+}
+
 enum class OutputForm { Utf16LE, Utf16BE, Charset };
 
 OutputForm FormOf(const AString& charset) {
@@ -41,8 +81,7 @@ OutputForm FormOf(const AString& charset) {
     std::u16string wide(charset.begin(), charset.end());
     return EqualsIgnoringCase(wide.c_str(), name);
   };
-  if (is("UTF-16") || is("UTF-16LE") || is("UTF16") || is("UCS-2") || is("ISO-10646-UCS-2"))
-    return OutputForm::Utf16LE;
+  if (is("UTF-16") || is("UTF-16LE") || is("UTF16")) return OutputForm::Utf16LE;
   if (is("UTF-16BE")) return OutputForm::Utf16BE;
   return OutputForm::Charset;
 }
@@ -53,7 +92,8 @@ class CXmlWriter {
  public:
   CXmlWriter(CBufferedWriter& out, Document* document) : m_out(out), m_document(document) {}
 
-  void WriteCompact(const Node* node);
+  void WriteCompact(const Node* top);
+  void WriteLeaf(const Node* node);
   void WriteIndented(const Node* node, uint32_t depth, bool newlineFirst);
   void WriteContainer(const Node* container, bool indent, bool epilog);
   void WriteStartTag(const Node* node);
@@ -139,17 +179,42 @@ void CXmlWriter::WriteStartTag(const Node* node) {
   }
 }
 
-void CXmlWriter::WriteCompact(const Node* node) {
+// Trees of any depth are written without recursion: the open elements are kept on a stack of
+// the heap.
+void CXmlWriter::WriteCompact(const Node* top) {
+  std::vector<const Node*, tq_allocator<const Node*>> open;
+  const Node* node = top;
+  for (;;) {
+    if (node->m_kind == XmlElement && node->m_firstChild) {
+      WriteStartTag(node);
+      PutAscii(">");
+      open.push_back(node);
+      node = node->m_firstChild;
+      continue;
+    }
+    WriteLeaf(node);
+    for (;;) {
+      if (open.empty()) return;
+      if (node->m_next) {
+        node = node->m_next;
+        break;
+      }
+      node = open.back();
+      open.pop_back();
+      PutAscii("</");
+      Put(node->m_text);
+      PutAscii(">");
+    }
+  }
+}
+
+// A node written whole in compact form: anything but an element with children.
+void CXmlWriter::WriteLeaf(const Node* node) {
+  RequireLiteral(node);
   switch (node->m_kind) {
     case XmlElement:
       WriteStartTag(node);
-      if (node->m_firstChild) {
-        PutAscii(">");
-        for (const Node* c = node->m_firstChild; c; c = c->m_next) WriteCompact(c);
-        PutAscii("</");
-        Put(node->m_text);
-        PutAscii(">");
-      } else if (m_document->m_emptyElementForm) {
+      if (m_document->m_emptyElementForm) {
         PutAscii("></");
         Put(node->m_text);
         PutAscii(">");
@@ -210,44 +275,60 @@ void CXmlWriter::WriteCompact(const Node* node) {
   }
 }
 
-void CXmlWriter::WriteIndented(const Node* node, uint32_t depth, bool newlineFirst) {
-  if (node->m_kind == XmlText) {
-    Escape(node->m_text, false);
-    return;
-  }
-  if (newlineFirst) PutAscii("\n");
-  Tabs(depth);
-  if (node->m_kind == XmlComment) {
-    PutAscii("<!--");
-    Put(node->m_text);
-    PutAscii("-->\n");
-    Tabs(depth);
-    return;
-  }
-  if (node->m_kind != XmlElement || !node->m_firstChild) {
-    WriteCompact(node);
-    return;
-  }
-  WriteStartTag(node);
-  PutAscii(">");
-  bool afterText = false;
-  const Node* last = nullptr;
-  for (const Node* c = node->m_firstChild; c; c = c->m_next) {
-    if (afterText) {
-      WriteIndented(c, 0, false);
+// A child goes on a new line one level deeper, unless it follows a text: then it goes on at
+// once, at level 0 (and its own children from there).
+void CXmlWriter::WriteIndented(const Node* top, uint32_t depth, bool newlineFirst) {
+  struct Open {
+    const Node* node;
+    uint32_t depth;
+  };
+  std::vector<Open, tq_allocator<Open>> open;
+  const Node* node = top;
+  for (;;) {
+    if (node->m_kind == XmlText) {
+      Escape(node->m_text, false);
     } else {
-      WriteIndented(c, depth + 1, true);
+      if (newlineFirst) PutAscii("\n");
+      Tabs(depth);
+      if (node->m_kind == XmlComment) {
+        RequireLiteral(node);
+        PutAscii("<!--");
+        Put(node->m_text);
+        PutAscii("-->\n");
+        Tabs(depth);
+      } else if (node->m_kind == XmlElement && node->m_firstChild) {
+        WriteStartTag(node);
+        PutAscii(">");
+        open.push_back({node, depth});
+        node = node->m_firstChild;
+        depth = open.back().depth + 1;
+        newlineFirst = true;
+        continue;
+      } else {
+        WriteLeaf(node);
+      }
     }
-    afterText = c->m_kind == XmlText;
-    last = c;
+    for (;;) {
+      if (open.empty()) return;
+      const bool afterText = node->m_kind == XmlText;
+      if (node->m_next) {
+        node = node->m_next;
+        depth = afterText ? 0 : open.back().depth + 1;
+        newlineFirst = !afterText;
+        break;
+      }
+      const Open closed = open.back();
+      open.pop_back();
+      if (!afterText) {
+        PutAscii("\n");
+        Tabs(closed.depth);
+      }
+      PutAscii("</");
+      Put(closed.node->m_text);
+      PutAscii(">");
+      node = closed.node;
+    }
   }
-  if (last->m_kind != XmlText) {
-    PutAscii("\n");
-    Tabs(depth);
-  }
-  PutAscii("</");
-  Put(node->m_text);
-  PutAscii(">");
 }
 
 void CXmlWriter::WriteContainer(const Node* container, bool indent, bool epilog) {
@@ -277,6 +358,19 @@ AString Document::GetOutputCharset() const {
     }
   }
   return "UTF-8";
+}
+
+// The output must read back: an encoding outside UTF-16 has to write the markup characters as
+// their ASCII bytes (UTF-32 and UCS-2 do not), and one the converter does not know cannot
+// be written at all. Checked before anything is written.
+void Document::RequireWritableCharset() const {
+  const AString charset = GetOutputCharset();
+  if (FormOf(charset) != OutputForm::Charset) return;
+  static constexpr char kMarkup[] = "<?xml version=\"1.0\"?>\n\t<a b=\"&#x20;\"/><!--c--><![CDATA[d]]>";
+  const std::u16string probe(std::begin(kMarkup), std::end(kMarkup) - 1);
+  std::string encoded;
+  if (!Platform::EncodeXmlCharset(charset.c_str(), probe.data(), probe.size(), encoded) || encoded != kMarkup)
+    ThrowEngineError(ErrorInvalidFormat);
 }
 
 // Converts the UTF-16 units written from `start` to the end of the stream into the declared
@@ -330,6 +424,7 @@ void Document::ConvertOutput(IStream* stream, uint64_t start, bool bom) {
 void Document::Save(IStream* stream, bool indent, bool bom) {
   if (!m_root) ThrowEngineError(ErrorInvalidUse);
   if (!stream) ThrowEngineError(ErrorInvalidParam);
+  RequireWritableCharset();
   const uint64_t start = stream->GetPosition();
   {
     CBufferedWriter out(stream);
@@ -352,6 +447,7 @@ void Document::Save(IStream* stream, bool indent, bool bom) {
 void Document::SaveNode(IStream* stream, Node* node, bool indent) {
   if (!node) ThrowEngineError(ErrorInvalidUse);
   if (!stream) ThrowEngineError(ErrorInvalidParam);
+  RequireWritableCharset();
   const uint64_t start = stream->GetPosition();
   {
     CBufferedWriter out(stream);
@@ -370,6 +466,7 @@ void Document::SaveNode(IStream* stream, Node* node, bool indent) {
 void Document::SaveFragment(IStream* stream, bool opening) {
   if (!m_root || !m_root->m_text) ThrowEngineError(ErrorInvalidFormat);
   if (!stream) ThrowEngineError(ErrorInvalidParam);
+  RequireWritableCharset();
   const uint64_t start = stream->GetPosition();
   {
     CBufferedWriter out(stream);

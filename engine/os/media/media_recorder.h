@@ -39,7 +39,9 @@ class IMediaRecorder : public IRefObject {
   // when this returns.
   virtual bool StartRecording() = 0;
   virtual bool PauseRecording() = 0;
-  // Ends the recording and waits for the file; true when a recording is available.
+  // Ends the recording and waits for the file; true when a recording is available: at least one
+  // packet was written. Otherwise (a stop right after the start, or during a pause that began at
+  // once) false, and the state is Idle.
   virtual bool StopRecording() = 0;
 
  protected:

@@ -24,18 +24,19 @@ namespace {
 class CUndoSuspension {
  public:
   explicit CUndoSuspension(IDOMService* dom) : m_dom(dom) {
-    if (m_dom) m_undo = m_dom->GetUndoManager(ModifyReasonNone);
+    if (m_dom) m_undo.Assign(m_dom->GetUndoManager(ModifyReasonNone));
     if (m_undo) m_dom->SetUndoManager(nullptr);
   }
   ~CUndoSuspension() {
-    if (m_undo) m_dom->SetUndoManager(m_undo);
+    if (m_undo) m_dom->SetUndoManager(m_undo.Get());
   }
   CUndoSuspension(const CUndoSuspension&) = delete;
   CUndoSuspension& operator=(const CUndoSuspension&) = delete;
 
  private:
   IDOMService* m_dom;
-  IUndoPDFTransaction* m_undo = nullptr;
+  // Held while the document holds none.
+  ISmartPtr<IUndoPDFTransaction> m_undo;
 };
 
 // A page edit is one undo step: the node changes it makes on the way are not recorded one by

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/stream_bitmap.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc_security.h"
@@ -68,13 +70,34 @@ TEST(Application, AnswersAndEmbeddedObjects) {
   EXPECT_EQ(app->GetSystemLock(), OS::CSystemTools::Instance()->GetSystemLock());
   ASSERT_NE(app->GetLock(), nullptr);
   EXPECT_NE(app->GetLock(), app->GetSystemLock());
-  // Both locks are re-entrant for their owner.
-  {
-    OS::CCritSectionLock outer(app->GetLock());
-    OS::CCritSectionLock inner(app->GetLock());
+  // This system has no hook: whatever is handed over is not taken (its count stays).
+  ISmartPtr<CMemoryStream> handed = CMemoryStream::Create();
+  EXPECT_EQ(ErrorOf([&] { app->ForwardToSystemHook(nullptr); }), 0);
+  EXPECT_EQ(ErrorOf([&] { app->ForwardToSystemHook(handed.Get()); }), 0);
+  EXPECT_EQ(handed->AddRef(), 2);
+  handed->Release();
+}
+
+// Both locks are re-entrant for their owner, and still exclusive: after one of two entries is
+// left, another thread waits until the second is left too.
+TEST(Application, LocksAreReentrantAndExclusive) {
+  CApp* app = CApp::Instance();
+  for (OS::ICriticalSection* lock : {app->GetLock(), app->GetSystemLock()}) {
+    lock->Enter();
+    lock->Enter();
+    lock->Leave();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+      lock->Enter();
+      entered = true;
+      lock->Leave();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(entered.load());
+    lock->Leave();
+    other.join();
+    EXPECT_TRUE(entered.load());
   }
-  app->ForwardToSystemHook(nullptr);
-  app->ForwardToSystemHook(app);
 }
 
 TEST(Application, XmlDocumentsAreMadeAndDestroyed) {
@@ -118,7 +141,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, sequential.Get()); }},
       {"bitmap over no stream", ErrorInvalidParam,
        [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, nullptr); }},
-      {"bitmap", ErrorNotImplemented, [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, memory.Get()); }},
       {"print provider", ErrorNotImplemented,
        [&] { app->CreatePrintProvider(provider, memory.Get(), nullptr); }},
       {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
@@ -128,6 +150,26 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.call), c.code);
   }
+}
+
+// The bitmap's rows are the stream's own bytes, not a copy; the bitmap holds the stream.
+TEST(Application, BitmapsFromStreamsShowTheStreamsPixels) {
+  CApp* app = CApp::Instance();
+  const uint8_t rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2 pixels, 8-bit RGB
+  ISmartPtr<CMemoryStream> pixels = CMemoryStream::Create();
+  ASSERT_EQ(pixels->Write(rows, sizeof rows), sizeof rows);
+  ISmartPtr<Graphics::CStreamBitmap> bitmap;
+  ASSERT_EQ(ErrorOf([&] { app->CreateBitmapFromStream(bitmap, 2, 2, 0x38, pixels.Get()); }), 0);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->GetType(), Graphics::CStreamBitmap::kType);
+  EXPECT_EQ(bitmap->GetWidth(), 2u);
+  EXPECT_EQ(bitmap->GetHeight(), 2u);
+  EXPECT_EQ(bitmap->GetFormat(), 0x38u);
+  EXPECT_EQ(bitmap->GetStream(), pixels.Get());
+  ASSERT_NE(bitmap->GetRow(1), nullptr);
+  EXPECT_EQ(std::memcmp(bitmap->GetRow(1), rows + 6, 6), 0);
+  EXPECT_EQ(pixels->AddRef(), 3);  // the test's, the bitmap's and this one
+  pixels->Release();
 }
 
 TEST(Application, LogLinesGoOutOnlyWhileLoggingIsOn) {
@@ -180,8 +222,12 @@ TEST(Application, DatesUseTheLocalZoneUntilTheApplicationSetsAnOffset) {
 
 TEST(Application, MathMLDocumentsReadTheirDtdFromTheDefaultPackage) {
   WritePackages();
-  for (const char* text : {"<math><mi>&alpha;</mi><mi>&beta;</mi></math>",
-                           "<?xml version=\"1.0\"?><math><mi>&alpha;</mi><mi>&beta;</mi></math>"}) {
+  for (const char* text :
+       {"<math><mi>&alpha;</mi><mi>&beta;</mi></math>",
+        "<?xml version=\"1.0\"?><math><mi>&alpha;</mi><mi>&beta;</mi></math>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE math PUBLIC \"-//W3C//DTD MathML 3.0//EN\" "
+        "\"http://www.w3.org/Math/DTD/mathml3/mathml3.dtd\">\n"
+        "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>&alpha;</mi><mi>&beta;</mi></math>"}) {
     SCOPED_TRACE(text);
     XML::Document document;
     document.SetOptions(XML::XmlMathML3Dtd);

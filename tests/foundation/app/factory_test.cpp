@@ -119,22 +119,19 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
 
   struct Case {
     const char* operation;
-    int32_t kind;  // the kind of the created class, also for those not built yet
-    bool built;
+    int32_t kind;  // the kind of the created object; 0: the operation is not built yet
     Call call;
   };
   const Case cases[] = {
-      {"CreateMemoryStream", 3, true,
+      {"CreateMemoryStream", 3,
        [](CAppFactory& f) {
          ISmartPtr<ISmartStream> stream = f.CreateMemoryStream();
          EXPECT_EQ(stream->GetSize(), 0u);
          return KindOfNew(stream);
        }},
-      {"OpenFileForRead", 1, true,
-       [&](CAppFactory& f) { return KindOfNew(f.OpenFileForRead(existing.c_str())); }},
-      {"OpenFileForWrite", 1, true,
-       [&](CAppFactory& f) { return KindOfNew(f.OpenFileForWrite(created.c_str())); }},
-      {"CreateStreamOverComStream", 1, true,
+      {"OpenFileForRead", 1, [&](CAppFactory& f) { return KindOfNew(f.OpenFileForRead(existing.c_str())); }},
+      {"OpenFileForWrite", 1, [&](CAppFactory& f) { return KindOfNew(f.OpenFileForWrite(created.c_str())); }},
+      {"CreateStreamOverComStream", 1,
        [&](CAppFactory& f) {
          ISmartPtr<IComStream> stream = f.CreateStreamOverComStream(com);
          EXPECT_EQ(stream->GetComStream(), com);
@@ -144,44 +141,42 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
          EXPECT_EQ(size, 3u);
          return KindOfNew(stream);
        }},
-      {"CreateCryptoCert", 5, true, KindOf(&CAppFactory::CreateCryptoCert)},
-      {"CreateCryptoKey", 4, true, KindOf(&CAppFactory::CreateCryptoKey)},
-      {"CreateRegion", 7, true,
+      {"CreateCryptoCert", 5, KindOf(&CAppFactory::CreateCryptoCert)},
+      {"CreateCryptoKey", 4, KindOf(&CAppFactory::CreateCryptoKey)},
+      {"CreateRegion", 7,
        [](CAppFactory& f) {
          ISmartPtr<Graphics::IRegionEx> region = f.CreateRegion();
          EXPECT_EQ(region->GetCount(), 0u);
          return KindOfNew(region);
        }},
-      {"LoadImage", 6, false, KindOf(&CAppFactory::LoadImage, static_cast<IStream*>(nullptr))},
-      {"ConvertImage", 6, false,
-       KindOf(&CAppFactory::ConvertImage, static_cast<Platform::IImageSource*>(nullptr))},
-      {"CreateBitmap", 6, true, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
-      {"CreateInkImage", 1, false,
-       KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
-      {"CreateDrawingContext", 9, true, KindOf(&CAppFactory::CreateDrawingContext, 1)},
-      {"CreateTextDocument", 47, false, KindOf(&CAppFactory::CreateTextDocument)},
-      {"CreateRichTextDocument", 52, false, KindOf(&CAppFactory::CreateRichTextDocument)},
-      {"CreateImageDocument", 41, false, KindOf(&CAppFactory::CreateImageDocument)},
-      {"CreatePDFDocument", 11, true, KindOf(&CAppFactory::CreatePDFDocument)},
-      {"CreateXPSPackage", 34, false, KindOf(&CAppFactory::CreateXPSPackage)},
-      {"CreateOOXMLPackage", 1, false, KindOf(&CAppFactory::CreateOOXMLPackage)},
-      {"CreateEPUBPackage", 1, false, KindOf(&CAppFactory::CreateEPUBPackage)},
-      {"CreatePalmPackage", 1, false, KindOf(&CAppFactory::CreatePalmPackage)},
-      {"CreateFictionBookPackage", 1, false, KindOf(&CAppFactory::CreateFictionBookPackage)},
-      {"CreateZipPackage", 1, false, KindOf(&CAppFactory::CreateZipPackage)},
-      {"CreateFragmentDocument", 42, false, KindOf(&CAppFactory::CreateFragmentDocument)},
-      {"CreateCompositeDocument", 46, false, KindOf(&CAppFactory::CreateCompositeDocument)},
-      {"CreateAcquisitionDocument", 48, false, KindOf(&CAppFactory::CreateAcquisitionDocument)},
-      {"CreateLayoutDocument", 49, false, KindOf(&CAppFactory::CreateLayoutDocument)},
-      {"CreateZUGFeRDDocument", 33, false, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
-      {"CreateEInvoiceDocument", 54, false, KindOf(&CAppFactory::CreateEInvoiceDocument)},
-      {"CreateTextBox", 1, false, KindOf(&CAppFactory::CreateTextBox)},
-      {"CreateNavigatorPackage", 1, false, KindOf(&CAppFactory::CreateNavigatorPackage)},
-      {"CreateXMPDocument", 51, false, KindOf(&CAppFactory::CreateXMPDocument)},
-      {"CreateBarcode(1)", 1, false, KindOf(&CAppFactory::CreateBarcode, 1)},
-      {"CreateBarcode(3)", 1, false, KindOf(&CAppFactory::CreateBarcode, 3)},
-      {"CreateInvoiceStream", 1, false, KindOf(&CAppFactory::CreateInvoiceStream)},
-      {"CreateViewer", 1, false, KindOf(&CAppFactory::CreateViewer)},
+      {"LoadImage", 0, KindOf(&CAppFactory::LoadImage, static_cast<IStream*>(nullptr))},
+      {"ConvertImage", 0, KindOf(&CAppFactory::ConvertImage, static_cast<Platform::IImageSource*>(nullptr))},
+      {"CreateBitmap", 6, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
+      {"CreateInkImage", 0, KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
+      {"CreateDrawingContext", 9, KindOf(&CAppFactory::CreateDrawingContext, 1)},
+      {"CreateTextDocument", 0, KindOf(&CAppFactory::CreateTextDocument)},
+      {"CreateRichTextDocument", 0, KindOf(&CAppFactory::CreateRichTextDocument)},
+      {"CreateImageDocument", 0, KindOf(&CAppFactory::CreateImageDocument)},
+      {"CreatePDFDocument", 11, KindOf(&CAppFactory::CreatePDFDocument)},
+      {"CreateXPSPackage", 0, KindOf(&CAppFactory::CreateXPSPackage)},
+      {"CreateOOXMLPackage", 0, KindOf(&CAppFactory::CreateOOXMLPackage)},
+      {"CreateEPUBPackage", 0, KindOf(&CAppFactory::CreateEPUBPackage)},
+      {"CreatePalmPackage", 0, KindOf(&CAppFactory::CreatePalmPackage)},
+      {"CreateFictionBookPackage", 0, KindOf(&CAppFactory::CreateFictionBookPackage)},
+      {"CreateZipPackage", 0, KindOf(&CAppFactory::CreateZipPackage)},
+      {"CreateFragmentDocument", 0, KindOf(&CAppFactory::CreateFragmentDocument)},
+      {"CreateCompositeDocument", 0, KindOf(&CAppFactory::CreateCompositeDocument)},
+      {"CreateAcquisitionDocument", 0, KindOf(&CAppFactory::CreateAcquisitionDocument)},
+      {"CreateLayoutDocument", 0, KindOf(&CAppFactory::CreateLayoutDocument)},
+      {"CreateZUGFeRDDocument", 0, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
+      {"CreateEInvoiceDocument", 0, KindOf(&CAppFactory::CreateEInvoiceDocument)},
+      {"CreateTextBox", 0, KindOf(&CAppFactory::CreateTextBox)},
+      {"CreateNavigatorPackage", 0, KindOf(&CAppFactory::CreateNavigatorPackage)},
+      {"CreateXMPDocument", 0, KindOf(&CAppFactory::CreateXMPDocument)},
+      {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
+      {"CreateBarcode(3)", 0, KindOf(&CAppFactory::CreateBarcode, 3)},
+      {"CreateInvoiceStream", 0, KindOf(&CAppFactory::CreateInvoiceStream)},
+      {"CreateViewer", 0, KindOf(&CAppFactory::CreateViewer)},
   };
 
   CAppFactory factory;
@@ -189,11 +184,12 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
     SCOPED_TRACE(c.operation);
     int32_t kind = 0;
     const EngineErrorCode code = ErrorOf([&] { kind = c.call(factory); });
-    if (c.built) {
+    if (c.kind != 0) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(kind, c.kind);
     } else {
       EXPECT_EQ(code, ErrorNotImplemented);
+      EXPECT_EQ(kind, 0);
     }
   }
   com->Release();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <tq/deployment.h>
 
 #include <cstring>
 #include <new>
@@ -11,6 +10,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
+#include "engine/foundation/app/deployment.h"
 #include "engine/foundation/memory.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"
@@ -60,7 +60,8 @@ TEST(Settings, NewSettingsHaveTheDefaults) {
   EXPECT_EQ(std::memcmp(settings.GetRenderColor(), black, 4), 0);
   EXPECT_EQ(Text(settings.GetUserText()), u"");
   EXPECT_EQ(Text(settings.GetResourceFolder()), Text(W(ResourceFolder()).c_str()));
-  EXPECT_EQ(Text(settings.GetStoragePassword()), Text(TQ_DEPLOYMENT_STORAGE_PASSWORD));
+  // The value the build was configured with, handed over by the test program as it started.
+  EXPECT_EQ(Text(settings.GetStoragePassword()), Text(u"" TQ_TEST_STORAGE_PASSWORD));
   EXPECT_NE(settings.GetTrustedIdentities(), nullptr);
   EXPECT_TRUE(settings.IsStartupTimeZone());
 }
@@ -134,28 +135,36 @@ TEST(Settings, OnlyTheSupportedLanguagesAreAccepted) {
   EXPECT_EQ(settings.GetLanguage(), 0x656E);
 }
 
+// The defaults come from what the program hands over, unless the environment names others; the
+// resource folder falls back to the installed engine's. The values are this test's own.
 TEST(Settings, DeploymentDefaultsGiveWayToTheEnvironment) {
+  const std::u16string password = GetDeploymentStoragePassword();
+  const std::u16string folder = GetDeploymentResourceFolder();
+  SetDeploymentDefaults(u"{AAAAAAAA-0000-0000-0000-000000000002}", u"/opt/orvane/deployed");
   {
-    EnvScope password("TQ_STORAGE_PASSWORD", "{AAAAAAAA-0000-0000-0000-000000000001}");
-    EnvScope folder("TQ_RESOURCE_FOLDER", "/srv/orvane/packages");
+    EnvScope passwordVariable("TQ_STORAGE_PASSWORD", nullptr);
+    EnvScope folderVariable("TQ_RESOURCE_FOLDER", "");
+    CAppSettings settings;
+    EXPECT_EQ(Text(settings.GetStoragePassword()), u"{AAAAAAAA-0000-0000-0000-000000000002}");
+    EXPECT_EQ(Text(settings.GetResourceFolder()), u"/opt/orvane/deployed");
+  }
+  {
+    EnvScope passwordVariable("TQ_STORAGE_PASSWORD", "{AAAAAAAA-0000-0000-0000-000000000001}");
+    EnvScope folderVariable("TQ_RESOURCE_FOLDER", "/srv/orvane/packages");
     CAppSettings settings;
     EXPECT_EQ(Text(settings.GetStoragePassword()), u"{AAAAAAAA-0000-0000-0000-000000000001}");
     EXPECT_EQ(Text(settings.GetResourceFolder()), u"/srv/orvane/packages");
   }
+  SetDeploymentDefaults(u"", u"");
   {
-    // Unset or empty: the values the build was configured with.
-    EnvScope password("TQ_STORAGE_PASSWORD", "");
-    EnvScope folder("TQ_RESOURCE_FOLDER", nullptr);
+    EnvScope passwordVariable("TQ_STORAGE_PASSWORD", nullptr);
+    EnvScope folderVariable("TQ_RESOURCE_FOLDER", nullptr);
     CAppSettings settings;
-    EXPECT_EQ(Text(settings.GetStoragePassword()), Text(TQ_DEPLOYMENT_STORAGE_PASSWORD));
-    const std::u16string configured = TQ_DEPLOYMENT_RESOURCE_FOLDER;
-    if (!configured.empty()) {
-      EXPECT_EQ(Text(settings.GetResourceFolder()), configured);
-    } else {
-      EXPECT_EQ(Text(settings.GetResourceFolder()),
-                Text(OS::CSystemTools::Instance()->GetInstallPath().c_str()));
-    }
+    EXPECT_EQ(Text(settings.GetStoragePassword()), u"");
+    EXPECT_EQ(Text(settings.GetResourceFolder()),
+              Text(OS::CSystemTools::Instance()->GetInstallPath().c_str()));
   }
+  SetDeploymentDefaults(password.c_str(), folder.c_str());
 }
 
 TEST(Settings, TheApplicationsSettingsAreTheSameObjectEveryTime) {

@@ -13,9 +13,13 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/smart_stream.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/crypto/crypto_cert.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/test_certificates.h"
 #include "tests/foundation/app/app_fixture.h"
 
@@ -222,19 +226,72 @@ TEST_F(TrustedIdentitiesTest, LoadsAllOrNothing) {
        {{u"01.Signer/Sales.cer", s_set->leaf}, {u"02.Test Root CA.cer", s_set->ca}},
        0,
        {s_set->leaf, s_set->ca}},
+      {"the same certificate with bytes after it",
+       {{u"01.Test Root CA.cer", s_set->ca},
+        {u"02.Test Root CA.cer", s_set->ca + std::string("\0\0junk", 6)}},
+       ErrorInvalidParam,
+       {}},
+      // Stored in 32 KB, it is inflated no further than 64 KB.
+      {"an entry that inflates to 32 MB",
+       {{u"01.Test Root CA.cer", s_set->ca}, {u"02.Bomb.cer", std::string(32u << 20, '\0')}},
+       ErrorInvalidFormat,
+       {}},
+      {"an entry stored in more than 64 KB",
+       {{u"01.Test Root CA.cer", s_set->ca},
+        {u"02.Large.cer",
+         [] {
+           std::string noise(96 * 1024, '\0');
+           uint32_t x = 12345;
+           for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+           return noise;
+         }()}},
+       ErrorInvalidFormat,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CTrustedIdentities store;
     ISmartPtr<CSmartStream> file = storageOf(c.entries);
-    EXPECT_EQ(ErrorOf([&] { store.Load(file.Get()); }), c.error);
+    EngineErrorCode code = 0;
+    const int64_t peak = Testing::HeapPeak::Of([&] { code = ErrorOf([&] { store.Load(file.Get()); }); });
+    EXPECT_EQ(code, c.error);
     EXPECT_EQ(Contents(store), c.loaded);
+    EXPECT_LT(peak, int64_t{16} << 20);
   }
 
   CTrustedIdentities store;
   EXPECT_EQ(ErrorOf([&] { store.Load(StreamOf("%PDF-1.7 torn").Get()); }), ErrorInvalidFormat);
   EXPECT_EQ(ErrorOf([&] { store.Load(nullptr); }), ErrorInvalidParam);
   EXPECT_EQ(store.GetCount(), 0);
+}
+
+// Each level of the store names the next folder twice: 2^26 paths lead to the one certificate,
+// and each folder is read once.
+TEST_F(TrustedIdentitiesTest, AFolderNamedTwiceIsReadOnce) {
+  constexpr int kLevels = 26;
+  ISmartPtr<PDF::IStorage> made = PDF::CStorage::Create(nullptr, StoragePassword());
+  auto& storage = static_cast<PDF::CStorage&>(*made);
+  std::u16string path;
+  for (int i = 0; i < kLevels; ++i) path += u"a/";
+  storage.WriteStream((path + u"01.Test Root CA.cer").c_str(), StreamOf(s_set->ca).Get());
+  std::u16string level;
+  for (int i = 0; i < kLevels; ++i) {
+    auto* folder = const_cast<PDF::IDictionary*>(storage.GetFolder(level.c_str()));
+    PDF::IObject* next = folder->GetResolved("a");
+    ASSERT_NE(next, nullptr);
+    folder->Set("b", folder->GetObjectFactory()->CreateReference(next));
+    level += u"a/";
+  }
+  ISmartPtr<CSmartStream> file = CSmartStream::Create();
+  storage.Save(file.Get());
+  file->Rewind();
+
+  CTrustedIdentities store;
+  EngineErrorCode code = -1;
+  const double seconds = Testing::CpuSeconds([&] { code = ErrorOf([&] { store.Load(file.Get()); }); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Contents(store), std::vector<std::string>{s_set->ca});
+  EXPECT_LT(seconds, 1.0 * Testing::kSanitizerSlowdown);
 }
 
 TEST(TrustedIdentities, TheSettingsHoldTheStore) {

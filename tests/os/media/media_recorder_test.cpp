@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +139,70 @@ TEST_F(MediaRecorderTest, FormatNamesChooseContainerAndCodecs) {
   }
 }
 
+// Packets of the file's streams as ffprobe counts them (0 when it cannot open the file).
+int PacketsOf(const std::string& path) {
+  const Testing::ProgramResult result =
+      Testing::RunProgram({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                           "stream=nb_read_packets", "-of", "default=noprint_wrappers=1:nokey=1", path},
+                          false);
+  int packets = 0;
+  std::istringstream in(result.output);
+  for (std::string line; std::getline(in, line);) packets += std::atoi(line.c_str());
+  return packets;
+}
+
+// A stop right after the start, or after a pause made at once, may come before any frame was
+// recorded: then there is no recording (false, Idle), never an empty file reported as one.
+TEST_F(MediaRecorderTest, OnlyRecordingsWithMediaAreRecorded) {
+  struct Case {
+    const char16_t* format;
+    bool video;
+  };
+  const Case cases[] = {{u"PCM", false}, {u"AAC", false}, {u"MP3", false}, {u"WMA9", false},
+                        {u"H264", true}, {u"WVC1", true}, {u"NV12", true}};
+  int empty = 0;
+  for (const Case& c : cases) {
+    for (bool pause : {false, true}) {
+      SCOPED_TRACE(std::string(c.format, c.format + std::char_traits<char16_t>::length(c.format)) +
+                   (pause ? " paused" : ""));
+      ISmartPtr<CMediaDevice> device = c.video ? Camera() : Microphone();
+      device->SetFormatName(c.format);
+      ISmartPtr<CMediaDevice> sound = c.video ? Microphone() : nullptr;
+      ISmartPtr<CMediaRecorder> recorder = Library()->CreateMediaRecorder(device.Get(), sound.Get());
+      ASSERT_TRUE(recorder->StartRecording());
+      if (pause) EXPECT_TRUE(recorder->PauseRecording());
+      const bool recorded = recorder->StopRecording();
+      if (!recorded) {
+        ++empty;
+        EXPECT_EQ(recorder->GetState(), OS::MediaRecorderIdle);
+        EXPECT_EQ(ErrorOf([&] { recorder->GetRecording(); }), ErrorInvalidParam);
+        continue;
+      }
+      EXPECT_EQ(recorder->GetState(), OS::MediaRecorderRecorded);
+      const std::string path = m_folder.Write("quick", Testing::BytesOf(recorder->GetRecording().Get()));
+      EXPECT_GT(PacketsOf(path), 0);
+    }
+  }
+  std::printf("%d of %zu quick recordings held no media\n", empty, 2 * std::size(cases));
+}
+
+// Pictures of odd sizes are recorded by the encoders that need even ones, scaled to the next.
+TEST_F(MediaRecorderTest, OddFrameSizesAreRecorded) {
+  constexpr char16_t kOddId[] = u"test:odd";
+  Platform::RegisterCaptureSource({u"Odd camera", kOddId, true},
+                                  {"lavfi", "testsrc=size=63x47:rate=10", true});
+  for (const char16_t* format : {u"H264", u"WVC1"}) {
+    SCOPED_TRACE(std::string(format, format + 4));
+    ISmartPtr<CMediaDevice> device = MakeRef<CMediaDevice>(u"Odd camera", kOddId, Media::MediaDeviceVideo);
+    device->SetFormatName(format);
+    const std::string path = Record(device.Get(), nullptr, "odd", 300ms);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(Probe(path, "stream=width,height"), (std::vector<std::string>{"64", "48"}));
+    EXPECT_GT(PacketsOf(path), 0);
+  }
+  Platform::UnregisterCaptureSource(kOddId);
+}
+
 TEST_F(MediaRecorderTest, PausedTimeIsNotRecorded) {
   ISmartPtr<CMediaDevice> device = Microphone();
   device->SetFormatName(u"PCM");
@@ -172,6 +240,8 @@ TEST_F(MediaRecorderTest, OperationsOutOfOrderAndMismatchedDevicesAreRefused) {
   ASSERT_TRUE(recorder->WaitForStart());
   EXPECT_EQ(ErrorOf([&] { recorder->StartRecording(); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { recorder->GetRecording(); }), ErrorInvalidParam);
+  // Long enough for sound to be recorded: a stop before any is no recording.
+  std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(recorder->StopRecording());
 
   struct Case {

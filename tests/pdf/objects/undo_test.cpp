@@ -229,6 +229,18 @@ TEST_F(UndoTest, ScopesSuspendRecordingAndRecordsJoinTheListInOrder) {
   EXPECT_EQ(stack.stepsAtEnd, 4u);
 }
 
+// The document holds its transaction: the one that installed it may let it go.
+TEST_F(UndoTest, TheDocumentHoldsItsTransaction) {
+  Objects o = Make();
+  dom->SetUndoManager(transaction.Get());
+  transaction = nullptr;
+  EXPECT_EQ(stack.ends, 0);
+  o.dict->Set("A", Num(1));
+  dom->SetUndoManager(nullptr);  // the last reference: the transaction ends with its record
+  EXPECT_EQ(stack.ends, 1);
+  EXPECT_EQ(list->GetCount(), 1u);
+}
+
 TEST_F(UndoTest, RecordsGoWithTheDocumentTheyPointInto) {
   Objects o = Make();
   dom->SetUndoManager(transaction.Get());

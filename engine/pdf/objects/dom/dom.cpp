@@ -161,11 +161,13 @@ bool CDom::SetModified(int32_t reason) {
   return true;
 }
 
+void CDom::SetUndoManager(IUndoPDFTransaction* manager) { m_undo.Assign(manager); }
+
 IUndoPDFTransaction* CDom::GetUndoManager(int32_t reason) {
   // Repairs made while a file opens are part of reading it, not edits to undo.
   if (m_quietEdits) return nullptr;
   if (reason != ModifyReasonNone) SetModified(reason);
-  return m_undo;
+  return m_undo.Get();
 }
 
 void CDom::AttachStringDecryption() {

@@ -97,7 +97,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
   CTreeCloner* GetTreeCloner() override;
   uint64_t GetInstanceSerial() const override { return m_instanceSerial; }
-  void SetUndoManager(IUndoPDFTransaction* manager) override { m_undo = manager; }
+  void SetUndoManager(IUndoPDFTransaction* manager) override;
   // Character maps of the document's fonts (dom_fonts.cpp).
   void LoadCMap(IObject* object, ISmartPtr<ICMap>& map) override;
   void LoadUMap(IObject* object, ISmartPtr<IUMap>& map) override;
@@ -254,7 +254,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   tq_map<AString, uint32_t> m_nameMap;
   ISmartPtr<IRefObject> m_sharedObject;
   OS::ICriticalSection* m_lock = nullptr;
-  IUndoPDFTransaction* m_undo = nullptr;
+  // Counted: the transaction lives while the document records into it.
+  ISmartPtr<IUndoPDFTransaction> m_undo;
   MapCache<ICMap> m_cmaps;
   MapCache<IUMap> m_umaps;
   CStandardFontCache m_standardFonts;

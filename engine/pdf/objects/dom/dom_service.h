@@ -124,6 +124,7 @@ class IDOMService {
   virtual uint64_t GetInstanceSerial() const { return 0; }
   // With a non-zero reason, marks the document modified first. May be null.
   virtual IUndoPDFTransaction* GetUndoManager(int32_t reason) = 0;
+  // The document keeps a reference to the transaction until another one (or none) is set.
   virtual void SetUndoManager(IUndoPDFTransaction* manager) = 0;
 
  protected:

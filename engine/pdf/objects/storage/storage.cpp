@@ -1,10 +1,15 @@
 #include "engine/pdf/objects/storage/storage.h"
 
+#include <memory>
+
 #include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/date_record.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/filters/filter.h"
+#include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -31,6 +36,38 @@ bool IsFolderObject(const IObject* object) { return object && object->GetType() 
 bool IsChildObject(const IObject* object) {
   return object && (object->GetType() == ObjectDictionary || object->GetType() == ObjectStream);
 }
+
+// A memory stream that refuses to grow past its limit: a decoder writing into it stops there.
+class CBoundedStream final : public CRefCounter<IStream> {
+ public:
+  explicit CBoundedStream(uint64_t limit) : m_data(CMemoryStream::Create()), m_limit(limit) {}
+  int32_t GetType() const override { return m_data->GetType(); }
+  uint64_t GetSize() override { return m_data->GetSize(); }
+  void Rewind() override { m_data->Rewind(); }
+  uint32_t Read(void* buffer, uint32_t count) override { return m_data->Read(buffer, count); }
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    if (m_data->GetPosition() + count > m_limit) ThrowEngineError(ErrorOutOfRange);
+    return m_data->Write(buffer, count);
+  }
+  uint64_t GetPosition() override { return m_data->GetPosition(); }
+  void Seek(const uint64_t& offset, int32_t mode) override { m_data->Seek(offset, mode); }
+  void SetSize(const uint64_t& size) override {
+    if (size > m_limit) ThrowEngineError(ErrorOutOfRange);
+    m_data->SetSize(size);
+  }
+  uint64_t CopyTo(IStream* target, uint64_t count) override { return m_data->CopyTo(target, count); }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
+    return m_data->GetBuffer(count, position);
+  }
+
+ private:
+  ISmartPtr<CMemoryStream> m_data;
+  uint64_t m_limit;
+};
+
+struct FilterDeleter {
+  void operator()(Filters::IFilter* filter) const { filter->Destroy(); }
+};
 
 IPasswordSecurity* PasswordSecurityOf(CDom& dom) {
   auto* security = dynamic_cast<IPasswordSecurity*>(dom.GetSecurity().GetStandardSecurity());
@@ -172,6 +209,42 @@ ISmartPtr<IStream> CStorage::OpenStream(const char16_t* path) {
   static_cast<IStreamObject*>(child)->GetDecodedData(data, true);
   if (data) data->Rewind();
   return data;
+}
+
+ISmartPtr<IStream> CStorage::OpenStream(const char16_t* path, uint64_t maxSize) {
+  AString name;
+  IDictionary* folder = ResolveStorageFolder(path, false, false, name);
+  IObject* child = folder->GetResolved(std::string_view(name.data(), name.size()));
+  if (!child || child->GetType() != ObjectStream) return nullptr;
+  auto* entry = static_cast<IStreamObject*>(child);
+  // Only the filter WriteStream uses is taken, with no parameters: a chain or another filter
+  // could make a small entry inflate without bound.
+  IObject* filter = entry->GetResolved("Filter");
+  if (filter && filter->GetType() == ObjectArray) {
+    auto* chain = static_cast<IArray*>(filter);
+    if (chain->GetCount() > 1) ThrowEngineError(ErrorNotImplemented);
+    filter = chain->GetCount() ? chain->GetResolvedAt(0) : nullptr;
+  }
+  const bool flate = filter && filter->GetType() == ObjectName &&
+                     static_cast<IName*>(filter)->GetValue() == AString("FlateDecode");
+  if ((filter && !flate) || entry->GetResolved("DecodeParms")) ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IStream> stored;
+  entry->GetRawData(stored);
+  if (!stored) return nullptr;
+  if (stored->GetSize() > maxSize) ThrowEngineError(ErrorOutOfRange);
+  stored->Rewind();
+  if (!flate) return stored;
+  ISmartPtr<CBoundedStream> data = MakeRef<CBoundedStream>(maxSize);
+  std::unique_ptr<Filters::IFilter, FilterDeleter> inflate(Filters::CreateFilter("FlateDecode"));
+  inflate->SetParams(nullptr);
+  inflate->Decode(stored.Get(), data.Get());
+  data->Rewind();
+  return ISmartPtr<IStream>(data);
+}
+
+const IDictionary* CStorage::GetFolder(const char16_t* path) {
+  AString unused;
+  return ResolveStorageFolder(path, false, true, unused);
 }
 
 void CStorage::WriteStream(const char16_t* path, IStream* source) {

@@ -58,6 +58,15 @@ class CStorage final : public CRefCounter<IStorage> {
   void List(const char16_t* path, tq_vector<WString>& names) override;
   bool IsFolder(const char16_t* path) override;
 
+  // The entry's data as OpenStream gives it, read only when the entry is stored as WriteStream
+  // stores it (Flate-compressed or unfiltered) and holds at most `maxSize` bytes both stored and
+  // inflated: inflating stops there. ErrorOutOfRange for a larger entry, ErrorNotImplemented for
+  // other filters; none for a missing entry or a folder.
+  ISmartPtr<IStream> OpenStream(const char16_t* path, uint64_t maxSize);
+  // The folder object of `path` (empty: the root folder), which tells folders apart when several
+  // names lead to the same one. ErrorPathNotFound when it is missing, ErrorLibrary when it is no
+  // folder.
+  const IDictionary* GetFolder(const char16_t* path);
   // The document that holds the storage.
   CDom& GetDocument() { return *m_document; }
 
