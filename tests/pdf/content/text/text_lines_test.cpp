@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/common/cpu_time.h"
 #include "tests/pdf/content/text/text_test_file.h"
 
 namespace TQ::PDF::Content {
@@ -51,6 +52,29 @@ TEST(TextLines, ReadingOrderAndBaselines) {
   }
 }
 
+// Runs drawn at a quarter turn, on a page turned to show them upright or on an upright page:
+// each run is a line of its own, in order across its direction.
+TEST(TextLines, QuarterTurnedRunsKeepTheirLines) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"page turned a quarter", "0 1 -1 0 100 72 Tm (First line here) Tj 0 1 -1 0 120 72 Tm (Second line) Tj",
+       "/Rotate 90"},
+      {"upright page", "0 1 -1 0 100 72 Tm (First line here) Tj 0 1 -1 0 120 72 Tm (Second line) Tj", ""},
+      {"running down", "0 -1 1 0 120 700 Tm (First line here) Tj 0 -1 1 0 100 700 Tm (Second line) Tj", ""},
+      {"second line drawn first",
+       "0 1 -1 0 120 72 Tm (Second line) Tj 0 1 -1 0 100 72 Tm (First line here) Tj", "/Rotate 90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(std::string("BT /F1 12 Tf ") + c.content + " ET", {}, {}, c.page);
+    EXPECT_EQ(page.Text(0x1003500), u"First line here\r\nSecond line\r\n\r\n");
+  }
+}
+
 TEST(TextLines, RightToLeftRunsAreReversedWithTheirQuads) {
   // Alef, space, lam, space: stored and drawn in logical order, left to right.
   CTextPage page("BT /F2 12 Tf 72 700 Td <0627002006440020> Tj /F1 12 Tf ( ok) Tj ET");
@@ -81,8 +105,10 @@ TEST(TextLines, LongLineIsAssembledPromptly) {
   for (int k = 0; k < 40000; ++k) content += "abcd ";
   content += ") Tj ET";
   CTextPage page(content);
-  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x3500);
-  EXPECT_GE(region->GetLength(), 200000u);
+  uint32_t length = 0;
+  const double seconds = Testing::CpuSeconds([&] { length = page.Regions(0x3500)->GetLength(); });
+  EXPECT_GE(length, 200000u);
+  EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
 }
 
 TEST(TextLines, ManyLinesUnderATallOneAreMergedPromptly) {
@@ -93,8 +119,10 @@ TEST(TextLines, ManyLinesUnderATallOneAreMergedPromptly) {
   for (int k = 0; k < 50000; ++k) content += " (a)'";
   content += " ET";
   CTextPage page(content);
-  ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x2400);
-  EXPECT_EQ(region->GetLength(), 3u * 50001 - 3 * 2);
+  uint32_t length = 0;
+  const double seconds = Testing::CpuSeconds([&] { length = page.Regions(0x2400)->GetLength(); });
+  EXPECT_EQ(length, 3u * 50001 - 3 * 2);
+  EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
 }
 
 }  // namespace
