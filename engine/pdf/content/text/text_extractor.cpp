@@ -1,10 +1,13 @@
 #include "engine/pdf/content/text/text_extractor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/region.h"
@@ -17,6 +20,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_lines.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {
@@ -511,12 +515,25 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
     if (vx > 0) verticalWidth = 2 * vx;
   }
   tq_rect box;
+  // Word gaps and lines are judged on a box as wide as the advance; the quad may differ.
+  tq_rect spacing;
   if (state.type3) {
-    box = state.type3Box;
+    // The glyph's own d1 box, else the font's box; a box without area gives the advance.
+    tq_rect declared;
+    if (Type3GlyphBox(state.font, code, declared)) {
+      state.type3Matrix.TransformRect(declared);
+      declared.Normalize();
+    } else {
+      declared = state.type3Box;
+    }
+    const bool usable = IsFiniteRect(declared) && declared.width > 0 && declared.height > 0;
+    box = usable ? declared : tq_rect(0, 0, std::fabs(w0), 1);
+    spacing = tq_rect(0, box.y, std::fabs(w0), box.height);
   } else {
     const double descent = state.metrics ? Finite(state.metrics->GetDescentRatio()) : 0;
     box = state.vertical ? tq_rect(0, descent, verticalWidth, std::fabs(w0))
                          : tq_rect(0, descent, std::fabs(w0), 1);
+    spacing = box;
   }
 
   // A glyph under a singular matrix (size 0, Tz 0, a collapsed cm or Tm) keeps its text and
@@ -553,7 +570,7 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
     geometry.angle = 360 + degrees;
     tq_matrix upright = glyph;
     upright.Rotate(-degrees, true);
-    geometry.box = box;
+    geometry.box = spacing;
     upright.TransformRect(geometry.box);
     tq_point threshold{std::max(kMinimumWordGap, state.averageWidth * 0.25), 0};
     upright.TransformVector(threshold);
@@ -568,6 +585,60 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
   if (geometry.degenerate) geometry.box = tq_rect(0, 0, 0, 0);
 
   m_textMatrix.Translate(tx, ty, false);
+}
+
+bool CTextGeometryExtractor::Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect& box) {
+  if (!font) return false;
+  const auto key = std::make_pair(static_cast<const IFontEx*>(font), code);
+  if (auto found = m_type3Boxes.find(key); found != m_type3Boxes.end()) {
+    box = found->second;
+    return box.width != 0 || box.height != 0;
+  }
+  tq_rect declared(0, 0, 0, 0);
+  try {
+    ISmartPtr<IFontFile> program;
+    static_cast<CFont*>(font)->GetFontFile(program, false, false);
+    IStreamObject* procedure = program && program->GetFormat() == FontFormatType3
+                                   ? static_cast<IType3Glyphs*>(program.Get())->GetCharProc(code)
+                                   : nullptr;
+    IDOMService* dom = procedure ? procedure->GetDOM() : nullptr;
+    ISmartPtr<IStream> data;
+    if (dom) dom->DecodeStream(procedure, data, false);
+    if (data) {
+      // The operands before the first operator: d1 takes six numbers, the last four the box.
+      char head[512];
+      data->Rewind();
+      const uint32_t size = data->Read(head, sizeof head - 1);
+      head[size] = 0;
+      double numbers[6] = {};
+      uint32_t count = 0;
+      const char* p = head;
+      while (*p) {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (!*p) break;
+        char* end = nullptr;
+        const double value = std::strtod(p, &end);
+        if (end != p && (*end == 0 || std::isspace(static_cast<unsigned char>(*end)))) {
+          if (count == 6) std::move(numbers + 1, numbers + 6, numbers), count = 5;
+          numbers[count++] = value;
+          p = end;
+          continue;
+        }
+        if (p[0] == 'd' && p[1] == '1' && count == 6) {
+          const double x0 = std::min(numbers[2], numbers[4]), y0 = std::min(numbers[3], numbers[5]);
+          declared = tq_rect(x0, y0, std::fabs(numbers[4] - numbers[2]), std::fabs(numbers[5] - numbers[3]));
+          if (!IsFiniteRect(declared)) declared = tq_rect(0, 0, 0, 0);
+        }
+        break;
+      }
+    }
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorNotImplemented) throw;
+    declared = tq_rect(0, 0, 0, 0);
+  }
+  m_type3Boxes.emplace(key, declared);
+  box = declared;
+  return box.width != 0 || box.height != 0;
 }
 
 bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry) const {

@@ -6,6 +6,7 @@
 // deliver one quadrilateral per output character.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -205,6 +206,9 @@ class CTextGeometryExtractor : public CTextExtractor {
     bool degenerate = false;
   };
   void MeasureGlyph(uint32_t code, bool spaceCode, GlyphGeometry& geometry);
+  // The box a Type 3 glyph's procedure declares with d1, in glyph space; false when it declares
+  // none (d0, no procedure, an unreadable one). Kept per font and code.
+  bool Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect& box);
   void NextLine(double tx, double ty);
   bool IsDuplicate(char16_t character, const GlyphGeometry& geometry) const;
   void RememberGlyph(char16_t character, const GlyphGeometry& geometry);
@@ -230,6 +234,8 @@ class CTextGeometryExtractor : public CTextExtractor {
   ISmartPtr<OS::ILocale> m_locale;
   tq_array<uint16_t> m_types;
   CGlyphDuplicateIndex m_duplicates;
+  // Type 3 glyph boxes by font and code; an empty rectangle for none.
+  std::map<std::pair<const IFontEx*, uint32_t>, tq_rect> m_type3Boxes;
 };
 
 }  // namespace Content

@@ -101,7 +101,7 @@ TEST(TextExtractor, QuadModeGivesOneQuadPerCharacter) {
 }
 
 TEST(TextExtractor, QuadsFollowTheFontWidthsAndTheMatrices) {
-  // Helvetica: H 722, i 222; Type 3 glyphs are FontBBox through FontMatrix; forms add their
+  // Helvetica: H 722, i 222; Type 3 glyphs are their d1 box through FontMatrix; forms add their
   // Matrix and the cm in force.
   CTextPage page("BT /F1 12 Tf 72 700 Td (Hi) Tj /F4 10 Tf 100 0 Td (a) Tj ET q 1 0 0 1 100 0 cm /X1 Do Q",
                  "/X1 20 0 R",
@@ -121,13 +121,61 @@ TEST(TextExtractor, QuadsFollowTheFontWidthsAndTheMatrices) {
   EXPECT_GT(h.p[0].y, h.p[2].y);
   EXPECT_NEAR(h.p[0].y - h.p[2].y, 12, 1e-6);
   EXPECT_NEAR(a.p[0].x, 172, 1e-6);
-  EXPECT_NEAR(a.p[1].x - a.p[0].x, 8, 1e-6);
+  EXPECT_NEAR(a.p[1].x - a.p[0].x, 6, 1e-6);
   EXPECT_NEAR(a.p[2].y, 698, 1e-6);
   EXPECT_NEAR(a.p[0].y, 707, 1e-6);
   EXPECT_NEAR(d.p[0].x, 100, 1e-6);
   EXPECT_NEAR(d.p[0].y - d.p[2].y, 12, 1e-6);
   EXPECT_LT(d.p[2].y, 600);
   EXPECT_GT(d.p[0].y, 600);
+}
+
+// Type 3 glyphs: the quad is the glyph's d1 box, else the font's box, else the advance; word
+// gaps and lines follow the advances whatever the boxes say.
+TEST(TextExtractor, Type3QuadsFollowTheGlyphBoxAndGapsTheAdvances) {
+  struct Case {
+    const char* name;
+    const char* fontBox;
+    const char* procedure;
+  };
+  const Case cases[] = {
+      {"font box without area, d1 box", "[0 0 0 0]", "500 0 0 0 450 700 d1 0 0 450 700 re f"},
+      {"font box wider than the advances", "[0 -200 2000 800]", "500 0 0 0 450 700 d1 0 0 450 700 re f"},
+      {"no box at all", "[0 0 0 0]", "500 0 d0 0 0 450 700 re f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string widths = "250";
+    for (int code = 33; code <= 119; ++code) widths += code >= 97 ? " 500" : " 0";
+    const std::string font =
+        std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.fontBox +
+        " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /space 23 0 R /a 22 0 R /b 22 0 R /c 22 0 R "
+        "/d 22 0 R /e 22 0 R /h 22 0 R /i 22 0 R /l 22 0 R /n 22 0 R /o 22 0 R /r 22 0 R /s 22 0 R "
+        "/w 22 0 R >> /Encoding << /Differences [32 /space 97 /a /b /c /d /e 104 /h /i 108 /l 110 /n /o 114 "
+        "/r /s 119 /w] >> /FirstChar 32 /LastChar 119 /Widths [" +
+        widths + "] /Resources << >> >>";
+    CTextPage page(
+        "/X1 Do", "/X1 20 0 R",
+        {"stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /T 21 0 R "
+         ">> >>|BT /T 12 Tf 72 700 Td [(hello) -333 (world)] TJ 0 -20 Td [(second) -333 (line)] TJ ET",
+         font, std::string("stream:|") + c.procedure, "stream:|250 0 d0"});
+    EXPECT_EQ(page.Text(0x1003500), u"hello world\r\nsecond line\r\n\r\n");
+    ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x800);
+    ASSERT_GE(region->GetLength(), 20u);
+    for (uint32_t k = 0; k < region->GetLength(); ++k) {
+      tq_quad q;
+      region->GetCharQuad(k, q);
+      double area = 0;
+      for (int i = 0; i < 4; ++i) {
+        // Corners run 0, 1, 3, 2 around the quad.
+        static const int kRound[4] = {0, 1, 3, 2};
+        const tq_point& p = q.p[kRound[i]];
+        const tq_point& n = q.p[kRound[(i + 1) % 4]];
+        area += p.x * n.y - n.x * p.y;
+      }
+      EXPECT_GT(std::fabs(area), 0) << "character " << k;
+    }
+  }
 }
 
 TEST(TextExtractor, VerticalTextRunsDownTheColumn) {
