@@ -686,15 +686,31 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
       m_lastGlyphText = glyphText;
       const uint32_t position = static_cast<uint32_t>(cursor - begin);
       OnGlyph(text, position, false);
+      bool newLine = false;
       if ((first || state.charSpacing != 0) && !(m_quadMode && m_counter == m_rangeStart) &&
           !geometry.degenerate) {
         if (std::fabs(geometry.angle - m_previousAngle) > 20) {
           AddSeparator(SeparatorLine);
+          newLine = true;
         } else if (IsMeasurable(m_previousBox)) {
           const tq_rect& current = geometry.box;
           const double mid = m_previousBox.y + m_previousBox.height * 0.5;
+          const double previousEnd = m_previousBox.x + m_previousBox.width;
           if (current.y + current.height < mid || current.y > mid) {
             AddSeparator(SeparatorLine);
+            newLine = true;
+          } else if (!state.vertical && !m_rightToLeft &&
+                     current.x < previousEnd - 0.5 * m_previousBox.height) {
+            // A jump back to the left (a stamp, a run drawn again to look bold) is a new word,
+            // and a new line where it lands on what this line already holds, so that the
+            // runs are never interleaved.
+            if (current.x < m_lineRight && current.x + current.width > m_lineLeft) {
+              AddSeparator(SeparatorLine);
+              newLine = true;
+            } else if (!(m_flags & TextRegroupLines)) {
+              // Regrouped lines decide their word gaps again once in reading order.
+              AddSeparator(SeparatorWord);
+            }
           } else if (!((m_flags & TextRegroupLines) && !m_rightToLeft)) {
             const double gap = current.x - (m_previousBox.x + m_previousBox.width);
             if (gap > 4 * m_previousBox.height) {
@@ -706,6 +722,15 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
         }
       }
       if (!geometry.degenerate) {
+        // What the line holds so far, across its direction.
+        const tq_rect& box = geometry.box;
+        if (newLine || !IsMeasurable(m_previousBox)) {
+          m_lineLeft = box.x;
+          m_lineRight = box.x + box.width;
+        } else {
+          m_lineLeft = std::min(m_lineLeft, box.x);
+          m_lineRight = std::max(m_lineRight, box.x + box.width);
+        }
         m_previousBox = geometry.box;
         m_previousAngle = geometry.angle;
       }

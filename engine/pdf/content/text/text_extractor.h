@@ -218,6 +218,9 @@ class CTextGeometryExtractor : public CTextExtractor {
   tq_matrix m_parameterMatrix;
   tq_rect m_previousBox{0, 0, 0, 0};
   double m_previousAngle = 0;
+  // The extent of the current line along its baseline, in the frame of m_previousBox.
+  double m_lineLeft = 0;
+  double m_lineRight = 0;
   double m_spaceThreshold = 0;
   tq_matrix m_ctm;
   std::vector<tq_matrix> m_savedMatrices;

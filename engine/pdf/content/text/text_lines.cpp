@@ -68,10 +68,28 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
     const std::pair<int32_t, int32_t> key{frames[k].first, HeightClass(line.height)};
     entries[k] = {key, classes[key].emplace(across, k)};
   };
+  // Per kept line: its extent along its direction (empty when it has no quads).
+  std::vector<std::pair<double, double>> extents;
   for (std::unique_ptr<CTextLine>& line : lines) {
     const int32_t bucket = DirectionBucket(line->direction);
     const double angle = bucket * 10 * kPi / 180;
     const double y = -std::sin(angle) * line->origin.x + std::cos(angle) * line->origin.y;
+    std::pair<double, double> extent{INFINITY, -INFINITY};
+    for (const tq_quad& q : line->quads) {
+      for (const tq_point& p : q.p) {
+        const double along = std::cos(angle) * p.x + std::sin(angle) * p.y;
+        if (!std::isfinite(along)) continue;
+        extent.first = std::min(extent.first, along);
+        extent.second = std::max(extent.second, along);
+      }
+    }
+    // Lines that overlap along their direction by more than a quarter of their height stay
+    // apart: they are runs drawn over one another (a stamp, text drawn twice).
+    auto overlaps = [&](size_t k, double height) {
+      const double overlap =
+          std::min(extent.second, extents[k].second) - std::max(extent.first, extents[k].first);
+      return overlap > 0.25 * height;
+    };
     if (ranks[bucket] < 0) ranks[bucket] = used++;
     bool found = false;
     size_t target = 0;
@@ -85,7 +103,8 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
         for (auto at = byBaseline.lower_bound(y - reach); at != end; ++at) {
           const CTextLine& earlier = *kept[at->second];
           if (std::fabs(y - frames[at->second].second) < earlier.height * 0.5 &&
-              (!found || at->second > target)) {
+              (!found || at->second > target) &&
+              !overlaps(at->second, std::min(earlier.height, line->height))) {
             target = at->second;
             found = true;
           }
@@ -95,11 +114,14 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
     if (!found) {
       kept.push_back(std::move(line));
       frames.emplace_back(bucket, y);
+      extents.push_back(extent);
       entries.emplace_back(std::pair<int32_t, int32_t>{0, 0}, Index::iterator());
       index(kept.size() - 1);
       continue;
     }
     CTextLine& into = *kept[target];
+    extents[target] = {std::min(extents[target].first, extent.first),
+                       std::max(extents[target].second, extent.second)};
     into.text += line->text;
     Graphics::ReserveQuads(into.quads, size_t{into.quads.Count()} + line->quads.Count());
     into.quads.Append(line->quads.Data(), line->quads.Count());

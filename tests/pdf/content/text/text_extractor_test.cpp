@@ -66,7 +66,8 @@ TEST(TextExtractor, SeparatorsFollowTheGlyphGeometry) {
 
 TEST(TextExtractor, DuplicatedGlyphsAreDroppedWith0x800) {
   CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET BT /F1 12 Tf 72.2 700 Td (Hello) Tj ET");
-  EXPECT_EQ(page.Text(0x500), u"\r\nHelloHello\r\n");
+  // Without 0x800 the copy drawn over the first is a line of its own.
+  EXPECT_EQ(page.Text(0x500), u"\r\nHello\r\nHello\r\n");
   // Quad mode: the first glyph gets no separator.
   EXPECT_EQ(page.Text(0xD00), u"Hello\r\n");
   // Moved by a whole glyph, the copy is text of its own.
@@ -234,7 +235,7 @@ TEST(TextExtractor, FormThatDrawsItselfIsWalkedOnce) {
        "/XObject << /X1 20 0 R >> >>|BT /F1 12 Tf 72 700 Td (Self) Tj ET /X1 Do"});
   // Drawn twice by the page, but never from inside itself; the mark is gone after each walk.
   EXPECT_EQ(page.Text(0), u"SelfSelf");
-  EXPECT_EQ(page.Text(0x500), u"\r\nSelfSelf\r\n");
+  EXPECT_EQ(page.Text(0x500), u"\r\nSelf\r\nSelf\r\n");
 }
 
 TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
@@ -252,7 +253,7 @@ TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
   CTextPage page("/X Do", "/X 20 0 R", forms);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page.Text(0), u"L0L1L2");
-  EXPECT_EQ(page.Text(0x500), u"\r\nL0L1L2\r\n");
+  EXPECT_EQ(page.Text(0x500), u"\r\nL0\r\nL1\r\nL2\r\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 

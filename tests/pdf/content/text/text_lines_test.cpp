@@ -33,7 +33,7 @@ TEST(TextLines, ReadingOrderAndBaselines) {
       {"runs drawn right part first", "150 700 Td (World) Tj -78 0 Td (Hello ) Tj", 0x3500,
        u"Hello World\r\n"},
       {"runs drawn right part first, no regrouping", "150 700 Td (World) Tj -78 0 Td (Hello ) Tj", 0x2500,
-       u"WorldHello \r\n"},
+       u"World Hello \r\n"},
       {"superscript within half a line merges",
        "72 700 Td (Hello) Tj 0 -50 Td (World) Tj /F1 6 Tf 27.336 53 Td (2) Tj", 0x2400,
        u"Hello2\r\nWorld\r\n"},
@@ -75,6 +75,36 @@ TEST(TextLines, QuarterTurnedRunsKeepTheirLines) {
   }
 }
 
+// Runs drawn over one another on one baseline (a stamp, a run drawn twice to look bold) stay
+// whole, each a line of its own; a jump back to the left clear of the line is a new word.
+TEST(TextLines, OverlappingRunsAreNeverInterleaved) {
+  struct Case {
+    const char* name;
+    const char* content;
+    uint32_t flags;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"stamp over a run", "72 700 Td (Original page) Tj ET BT /F1 12 Tf 100 700 Td (Stamp text) Tj",
+       0x1003500, u"Original page\r\nStamp text\r\n\r\n"},
+      {"a run drawn twice", "72 700 Td (Potato) Tj ET BT /F1 12 Tf 72.3 700 Td (Potato) Tj", 0x1003500,
+       u"Potato\r\nPotato\r\n\r\n"},
+      {"a stamp within one text object", "72 700 Td (Original page) Tj 28 0 Td (Stamp text) Tj", 0x3500,
+       u"Original page\r\nStamp text\r\n"},
+      {"a jump back clear of the line", "150 700 Td (World) Tj -78 0 Td (Hello) Tj", 0x2500,
+       u"World Hello\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(std::string("BT /F1 12 Tf ") + c.content + " ET");
+    if (c.flags & 0x1000000) {
+      EXPECT_EQ(page.Text(c.flags), c.expected);
+    } else {
+      EXPECT_EQ(RegionText(page, c.flags), c.expected);
+    }
+  }
+}
+
 TEST(TextLines, RightToLeftRunsAreReversedWithTheirQuads) {
   // Alef, space, lam, space: stored and drawn in logical order, left to right.
   CTextPage page("BT /F2 12 Tf 72 700 Td <0627002006440020> Tj /F1 12 Tf ( ok) Tj ET");
@@ -113,15 +143,14 @@ TEST(TextLines, LongLineIsAssembledPromptly) {
 
 TEST(TextLines, ManyLinesUnderATallOneAreMergedPromptly) {
   // 50,000 short lines 0.6 apart (never within half a line of each other), all within reach of
-  // one tall line. The tall line takes the first short line below it and with it that line's
-  // height, so afterwards only the two short lines on its own baseline join it: three breaks go.
+  // one tall line. Every short line stands on the tall glyph, so none is taken into its line.
   std::string content = "BT /F1 1000 Tf 0 0 Td (X) Tj /F1 1 Tf 0.6 TL 300 0 Td";
   for (int k = 0; k < 50000; ++k) content += " (a)'";
   content += " ET";
   CTextPage page(content);
   uint32_t length = 0;
   const double seconds = Testing::CpuSeconds([&] { length = page.Regions(0x2400)->GetLength(); });
-  EXPECT_EQ(length, 3u * 50001 - 3 * 2);
+  EXPECT_EQ(length, 3u * 50001);
   EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
 }
 
