@@ -20,6 +20,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_lines.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 
@@ -201,6 +202,11 @@ bool CTextExtractor::ProcessForm(std::string_view name, IResources* resources) {
   // A form already being walked (it draws itself, directly or through others) is not entered
   // again, and nesting stops at the limit every content walk shares.
   if (!dictionary || (dictionary->GetFlags() & FlagInUse) || m_formDepth >= kMaxContentNesting) return true;
+  // A form in optional content that is off draws nothing.
+  if (IObject* group = dictionary->GetResolved("OC")) {
+    IDOMService* dom = dictionary->GetDOM();
+    if (dom && !IsOptionalContentVisible(dom, group)) return true;
+  }
   CFormScope scope(dictionary, m_formDepth);
   IContentStream* content = form->GetContentStream();
   if (!content) return true;
@@ -244,7 +250,7 @@ void CTextExtractor::ApplyLigatures(WString& text) const {
 void CTextExtractor::DecodePlain(const COperandText& text) {
   if (m_encodings.empty()) ThrowEngineError(ErrorInvalidFormat);
   IFontEncoding* encoding = m_encodings.back();
-  if (!encoding || !text.bytes) return;
+  if (!encoding || !text.bytes || m_hiddenDepth) return;
   const auto* cursor = reinterpret_cast<const uint8_t*>(text.bytes);
   const uint8_t* end = cursor + text.length;
   const bool raw = !(m_flags & TextFilterUnicode);
@@ -261,7 +267,34 @@ void CTextExtractor::DecodePlain(const COperandText& text) {
   }
 }
 
+bool CTextExtractor::TrackMarkedContent(IOperator* op, IResources* resources) {
+  switch (op->GetType()) {
+    case OpId_BMC:
+      if (m_hiddenDepth) ++m_hiddenDepth;
+      return true;
+    case OpId_EMC:
+      if (m_hiddenDepth) --m_hiddenDepth;
+      return true;
+    case OpId_BDC: {
+      if (m_hiddenDepth) {
+        ++m_hiddenDepth;
+        return true;
+      }
+      const auto* mark = static_cast<Operator_BDC*>(op);
+      if (NameOf(mark->tag) != "OC" || !mark->propertyName.bytes || !resources) return true;
+      IDictionary* group =
+          AsDictionary(resources->GetResource(ResourceProperties, NameOf(mark->propertyName)));
+      IDOMService* dom = group ? group->GetDOM() : nullptr;
+      if (dom && !IsOptionalContentVisible(dom, group)) m_hiddenDepth = 1;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool CTextExtractor::OnOperator(IOperator* op, IResources* resources) {
+  if (TrackMarkedContent(op, resources)) return true;
   switch (op->GetType()) {
     case OpId_Do:
       return resources ? ProcessForm(NameOf(static_cast<Operator_Do*>(op)->name), resources) : true;
@@ -371,6 +404,7 @@ void CTextGeometryExtractor::NextLine(double tx, double ty) {
 }
 
 bool CTextGeometryExtractor::OnOperator(IOperator* op, IResources* resources) {
+  if (TrackMarkedContent(op, resources)) return true;
   switch (op->GetType()) {
     case OpId_cm: {
       const auto* cm = static_cast<Operator_cm*>(op);
@@ -536,6 +570,10 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
     spacing = box;
   }
 
+  geometry.centre = tq_point(box.x + box.width / 2, box.y + box.height / 2);
+  glyph.TransformPoint(geometry.centre);
+  m_inversePage.TransformPoint(geometry.centre);
+
   // A glyph under a singular matrix (size 0, Tz 0, a collapsed cm or Tm) keeps its text and
   // stands as a point at its origin.
   double values[6];
@@ -641,6 +679,15 @@ bool CTextGeometryExtractor::Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect
   return box.width != 0 || box.height != 0;
 }
 
+bool CTextGeometryExtractor::OutsideCropBox(const GlyphGeometry& geometry) const {
+  // A glyph that cannot be placed keeps its text.
+  if (!m_hasCropBox || geometry.degenerate) return false;
+  const tq_point& c = geometry.centre;
+  return std::isfinite(c.x) && std::isfinite(c.y) &&
+         (c.x < m_cropBox.x || c.x > m_cropBox.x + m_cropBox.width || c.y < m_cropBox.y ||
+          c.y > m_cropBox.y + m_cropBox.height);
+}
+
 bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry) const {
   return !geometry.degenerate && m_duplicates.Covers(character, geometry.box, geometry.angle);
 }
@@ -654,6 +701,7 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
   // Without a font there is nothing to decode; the rest of the page still is.
   if (!state.encoding || !text.bytes) return true;
   if (state.renderMode == 3 && (m_flags & TextSkipInvisible)) return true;
+  if (m_hiddenDepth) return true;
   m_parameterMatrix = tq_matrix(state.fontSize * state.horizontalScale, 0, 0, state.fontSize, 0, state.rise);
   ReserveForGlyphs(std::min<size_t>(text.length, m_rangeEnd - m_counter));
   const auto* begin = reinterpret_cast<const uint8_t*>(text.bytes);
@@ -669,6 +717,10 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
     const bool spaceCode = next - cursor == 1 && code == 32;
     GlyphGeometry geometry;
     MeasureGlyph(code, spaceCode, geometry);
+    if (OutsideCropBox(geometry)) {
+      cursor = next;
+      continue;
+    }
     glyphText.clear();
     state.encoding->GetUnicode(code, glyphText, raw);
     if (!m_rightToLeft && !glyphText.empty()) {

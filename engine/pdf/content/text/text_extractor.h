@@ -150,6 +150,11 @@ class CTextExtractor {
   uint32_t m_counter = 0;
   // Forms being walked: each counts against the shared content nesting limit.
   uint32_t m_formDepth = 0;
+  // Marked content opened inside optional content that is off, counted while it lasts: the
+  // text there is left out, as drawing leaves it out.
+  uint32_t m_hiddenDepth = 0;
+  // Follows BMC, BDC and EMC; true when `op` was one of them.
+  bool TrackMarkedContent(IOperator* op, IResources* resources);
   // Receives the quads; not owned.
   Graphics::IRegion* m_sink = nullptr;
 
@@ -171,6 +176,13 @@ class CTextGeometryExtractor : public CTextExtractor {
 
   // The text state in force (the top level).
   const TextGState& GetTextState() const { return m_states.back(); }
+  // Glyphs whose centre lies outside `box` (page space) are left out, as the page shows none
+  // of them.
+  void SetCropBox(const tq_rect& box) {
+    m_cropBox = box;
+    m_cropBox.Normalize();
+    m_hasCropBox = true;
+  }
   const tq_matrix& GetTransformation() const { return m_ctm; }
   Graphics::IRegion* GetQuadSink() const { return m_sink; }
   const std::vector<double>& GetCharThresholds() const { return m_thresholds; }
@@ -201,6 +213,8 @@ class CTextGeometryExtractor : public CTextExtractor {
   struct GlyphGeometry {
     tq_rect box;
     tq_quad quad;
+    // The centre of the glyph box in page space.
+    tq_point centre{0, 0};
     double angle = 0;
     double spaceThreshold = 0;
     bool degenerate = false;
@@ -211,6 +225,8 @@ class CTextGeometryExtractor : public CTextExtractor {
   bool Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect& box);
   void NextLine(double tx, double ty);
   bool IsDuplicate(char16_t character, const GlyphGeometry& geometry) const;
+  // Whether the glyph's centre lies outside the crop box.
+  bool OutsideCropBox(const GlyphGeometry& geometry) const;
   void RememberGlyph(char16_t character, const GlyphGeometry& geometry);
 
   tq_matrix m_textMatrix;
@@ -237,6 +253,9 @@ class CTextGeometryExtractor : public CTextExtractor {
   ISmartPtr<OS::ILocale> m_locale;
   tq_array<uint16_t> m_types;
   CGlyphDuplicateIndex m_duplicates;
+  // The page's crop box in page space: glyphs whose centre lies outside are left out.
+  bool m_hasCropBox = false;
+  tq_rect m_cropBox{0, 0, 0, 0};
   // Type 3 glyph boxes by font and code; an empty rectangle for none.
   std::map<std::pair<const IFontEx*, uint32_t>, tq_rect> m_type3Boxes;
 };

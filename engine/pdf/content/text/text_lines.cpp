@@ -434,6 +434,9 @@ ISmartPtr<::TQ::Content::CTextRegion> BuildTextRegions(IPageEx* page, uint32_t f
   page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
   ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
   CTextGeometryExtractor extractor(flags);
+  tq_rect crop;
+  page->GetPageBox(crop);
+  extractor.SetCropBox(crop);
   extractor.SetRange(0, 0xFFFFFFFF, true);
   IContentStream* content = page->GetContentStream();
   extractor.BeginPage(quads.Get(), content ? content->GetOperators() : nullptr,

@@ -269,7 +269,8 @@ TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
       {"collapsed cm", "0 0 0 0 0 0 cm BT /F1 12 Tf 72 700 Td (AB) Tj ET", u"AB", true},
       {"Tz 0", "BT /F1 12 Tf 0 Tz 72 700 Td (AB) Tj ET", u"AB", true},
       {"size 0", "BT /F1 0 Tf 72 700 Td (AB) Tj ET", u"AB", true},
-      {"huge Tm", "BT /F1 12 Tf " + big + " 0 0 " + big + " " + big + " " + big + " Tm (AB) Tj ET", u"AB",
+      // Placed far beyond the page, the text is left out; the walk still ends cleanly.
+      {"huge Tm", "BT /F1 12 Tf " + big + " 0 0 " + big + " " + big + " " + big + " Tm (AB) Tj ET", u"",
        false},
       {"Type 3 FontMatrix of zeros", "BT /F4 12 Tf 72 700 Td (ab) Tj ET", u"ab", false},
   };
@@ -297,6 +298,46 @@ TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
       }
     }
     EXPECT_NE(page.Text(0x500).find(c.text), std::u16string::npos);
+  }
+}
+
+// What the page does not show is left out: text beyond the crop box, and text in optional
+// content that is off, marked in the content or on a form.
+TEST(TextExtractor, TextThePageDoesNotShowIsLeftOut) {
+  const std::string off = "<< /Type /OCG /Name (Off) >>";
+  const std::string on = "<< /Type /OCG /Name (On) >>";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string pageEntries;
+  };
+  const Case cases[] = {
+      {"beyond the crop box", "BT /F1 12 Tf 72 700 Td (Shown) Tj 0 -400 Td (Hidden) Tj ET",
+       "/CropBox [0 500 612 792]"},
+      {"beyond the media box", "BT /F1 12 Tf 72 700 Td (Shown) Tj 700 0 Td (Hidden) Tj ET", ""},
+      {"marked content that is off",
+       "/OC /Off BDC BT /F1 12 Tf 72 600 Td (Hidden) Tj ET /Span BMC EMC EMC /OC /On BDC BT /F1 12 Tf 72 700 "
+       "Td "
+       "(Shown) Tj ET EMC",
+       ""},
+      {"a form that is off", "/X1 Do BT /F1 12 Tf 72 700 Td (Shown) Tj ET", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(
+        c.content, "/X1 22 0 R",
+        {off, on,
+         "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 20 0 R /Resources << /Font << /F1 "
+         "6 0 R >> >>|BT /F1 12 Tf 72 600 Td (Hidden) Tj ET"},
+        c.pageEntries, "[0.001 0 0 0.001 0 0]",
+        "/OCProperties << /OCGs [20 0 R 21 0 R] /D << /OFF [20 0 R] >> >>");
+    for (uint32_t flags : {0x1003500u, 0x500u}) {
+      SCOPED_TRACE(flags);
+      const std::u16string text = page.Text(flags);
+      EXPECT_NE(text.find(u"Shown"), std::u16string::npos);
+      EXPECT_EQ(text.find(u"Hidden"), std::u16string::npos);
+    }
+    EXPECT_EQ(AsText(page.Regions(0x800)->GetTextValue()), u"Shown");
   }
 }
 

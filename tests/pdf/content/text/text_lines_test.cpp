@@ -134,7 +134,8 @@ TEST(TextLines, LongLineIsAssembledPromptly) {
   std::string content = "BT /F1 4 Tf 0 400 Td (";
   for (int k = 0; k < 40000; ++k) content += "abcd ";
   content += ") Tj ET";
-  CTextPage page(content);
+  // A page wide enough for the whole line: text beyond the page is left out.
+  CTextPage page(content, {}, {}, "/MediaBox [0 0 500000 792]");
   uint32_t length = 0;
   const double seconds = Testing::CpuSeconds([&] { length = page.Regions(0x3500)->GetLength(); });
   EXPECT_GE(length, 200000u);
@@ -147,7 +148,7 @@ TEST(TextLines, ManyLinesUnderATallOneAreMergedPromptly) {
   std::string content = "BT /F1 1000 Tf 0 0 Td (X) Tj /F1 1 Tf 0.6 TL 300 0 Td";
   for (int k = 0; k < 50000; ++k) content += " (a)'";
   content += " ET";
-  CTextPage page(content);
+  CTextPage page(content, {}, {}, "/MediaBox [0 -40000 1000 1000]");
   uint32_t length = 0;
   const double seconds = Testing::CpuSeconds([&] { length = page.Regions(0x2400)->GetLength(); });
   EXPECT_EQ(length, 3u * 50001);
