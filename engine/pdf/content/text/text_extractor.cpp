@@ -136,6 +136,10 @@ CTextExtractor::~CTextExtractor() = default;
 
 const WString& CTextExtractor::ExtractPlain(IContentStream* content, IResources* resources) {
   m_encodings.assign(1, nullptr);
+  m_formEntries = 0;
+  m_formOperators = 0;
+  m_hiddenDepth = 0;
+  m_uncountedSaves = 0;
   if (content) Process(content->GetOperators(), resources);
   return m_output;
 }
@@ -159,6 +163,10 @@ const WString& CTextExtractor::BeginPage(Graphics::IRegion* sink, tq_array<IOper
   const uint32_t callerFlags = m_flags;
   if (m_flags & TextMergeLines) m_flags |= TextLineBreaks;
   m_sink = sink;
+  m_formEntries = 0;
+  m_formOperators = 0;
+  m_hiddenDepth = 0;
+  m_uncountedSaves = 0;
   StartGeometryWalk(sink, pageMatrix);
   Process(operators, resources);
   if (callerFlags & (TextRegroupLines | TextMergeLines)) FinishGeometryWalk(callerFlags);
@@ -210,12 +218,17 @@ bool CTextExtractor::ProcessForm(std::string_view name, IResources* resources) {
   CFormScope scope(dictionary, m_formDepth);
   IContentStream* content = form->GetContentStream();
   if (!content) return true;
+  tq_array<IOperator*>* operators = content->GetOperators();
+  const uint64_t cost = std::max<uint64_t>(1, operators ? operators->Count() : 0);
+  if (m_formEntries >= kMaxFormEntries || m_formOperators + cost > kMaxFormOperators) return true;
+  ++m_formEntries;
+  m_formOperators += cost;
   IResources* own = form->GetResources(false);
   tq_matrix matrix;
   form->GetMatrix(matrix);
   EnterForm(matrix);
   try {
-    Process(content->GetOperators(), own ? own : resources);
+    Process(operators, own ? own : resources);
   } catch (...) {
     LeaveForm();
     throw;
@@ -310,9 +323,17 @@ bool CTextExtractor::OnOperator(IOperator* op, IResources* resources) {
       return true;
     }
     case OpId_q:
-      if (!m_encodings.empty()) m_encodings.push_back(m_encodings.back());
+      if (m_encodings.size() >= kMaxSavedStates) {
+        ++m_uncountedSaves;
+      } else if (!m_encodings.empty()) {
+        m_encodings.push_back(m_encodings.back());
+      }
       return true;
     case OpId_Q:
+      if (m_uncountedSaves) {
+        --m_uncountedSaves;
+        return true;
+      }
       // An extra Q (common in real files) leaves the bottom level alone.
       if (m_encodings.size() > 1) m_encodings.pop_back();
       return true;
@@ -412,10 +433,20 @@ bool CTextGeometryExtractor::OnOperator(IOperator* op, IResources* resources) {
       return true;
     }
     case OpId_q:
+      // Saves nested deeper than the limit are only counted, so that a run of q costs no
+      // memory per operator; the Q that match them restore nothing.
+      if (m_states.size() >= kMaxSavedStates) {
+        ++m_uncountedSaves;
+        return true;
+      }
       m_savedMatrices.push_back(m_ctm);
       m_states.push_back(m_states.back());
       return true;
     case OpId_Q:
+      if (m_uncountedSaves) {
+        --m_uncountedSaves;
+        return true;
+      }
       // An extra Q is ignored: the outermost state (and a form's own) stays.
       if (m_savedMatrices.size() > m_matrixFloor) {
         m_ctm = m_savedMatrices.back();

@@ -150,6 +150,15 @@ class CTextExtractor {
   uint32_t m_counter = 0;
   // Forms being walked: each counts against the shared content nesting limit.
   uint32_t m_formDepth = 0;
+  // Forms entered and their operators walked so far in this walk: forms that draw forms many
+  // times over could otherwise ask for an endless walk. Forms beyond either budget are skipped.
+  static constexpr uint32_t kMaxFormEntries = 1u << 14;
+  static constexpr uint64_t kMaxFormOperators = uint64_t{1} << 22;
+  uint32_t m_formEntries = 0;
+  uint64_t m_formOperators = 0;
+  // Graphics states saved at most this deep; q beyond it are counted in m_uncountedSaves.
+  static constexpr size_t kMaxSavedStates = 4096;
+  uint64_t m_uncountedSaves = 0;
   // Marked content opened inside optional content that is off, counted while it lasts: the
   // text there is left out, as drawing leaves it out.
   uint32_t m_hiddenDepth = 0;

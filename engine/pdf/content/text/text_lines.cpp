@@ -49,6 +49,7 @@ int32_t DirectionBucket(double degrees) {
 // class height from each other, so each class gives a handful of candidates and a page of many
 // lines is never compared line against line.
 void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
+  constexpr uint32_t kMaxCandidates = 64;
   using Index = std::multimap<double, size_t>;
   std::vector<std::unique_ptr<CTextLine>> kept;
   kept.reserve(lines.size());
@@ -100,7 +101,11 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
         const double reach = std::ldexp(1.0, it->first.second);
         Index& byBaseline = it->second;
         const auto end = byBaseline.upper_bound(y + reach);
-        for (auto at = byBaseline.lower_bound(y - reach); at != end; ++at) {
+        // Lines drawn over one another stay apart on one baseline: only so many of them are
+        // looked at, so that a page of runs drawn on one spot is not compared line by line.
+        uint32_t examined = 0;
+        for (auto at = byBaseline.lower_bound(y - reach); at != end && examined < kMaxCandidates;
+             ++at, ++examined) {
           const CTextLine& earlier = *kept[at->second];
           if (std::fabs(y - frames[at->second].second) < earlier.height * 0.5 &&
               (!found || at->second > target) &&

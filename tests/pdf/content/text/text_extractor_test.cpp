@@ -11,6 +11,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/text/text_test_file.h"
@@ -257,6 +258,42 @@ TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// Forms that each draw the next ten times, eight deep (10^8 walks asked for), and a million q
+// in a row: the walk ends promptly and small, with text from the forms it did walk.
+TEST(TextExtractor, FormFanOutAndDeepSavesStayBounded) {
+  std::vector<std::string> forms;
+  const uint32_t levels = 8;
+  for (uint32_t k = 0; k < levels; ++k) {
+    const std::string next = k + 1 < levels ? "/X " + std::to_string(21 + k) + " 0 R" : "";
+    std::string draws;
+    for (int d = 0; d < 10 && k + 1 < levels; ++d) draws += " /X Do";
+    forms.push_back(
+        "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> "
+        "/XObject << " +
+        next + " >> >>|BT /F1 12 Tf 72 700 Td (F) Tj ET" + draws);
+  }
+  CTextPage fan("/X Do", "/X 20 0 R", forms);
+  std::string saves;
+  saves.reserve(3u << 20);
+  for (int k = 0; k < 1000000; ++k) saves += "q ";
+  CTextPage deep(saves + "BT /F1 12 Tf 72 700 Td (Deep) Tj ET");
+  for (uint32_t flags : {0x1003500u, 0u}) {
+    SCOPED_TRACE(flags);
+    std::u16string fanned, saved;
+    int64_t peak = 0;
+    const double seconds = Testing::CpuSeconds([&] {
+      fanned = fan.Text(flags);
+      peak = HeapPeak::Of([&] { saved = deep.Text(flags); });
+    });
+    EXPECT_NE(fanned.find(u"F"), std::u16string::npos);
+    EXPECT_NE(saved.find(u"Deep"), std::u16string::npos);
+    EXPECT_LT(seconds, 4 * Testing::kSanitizerSlowdown);
+    if (HeapPeak::Available()) {
+      EXPECT_LT(peak, int64_t{64} << 20);
+    }
+  }
+}
+
 TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
   struct Case {
     const char* name;
@@ -361,16 +398,19 @@ TEST(TextExtractor, LongStringEndsPromptly) {
     std::string content = "BT /F1 12 Tf 72 700 Td (";
     for (size_t k = 0; k < (size_t{1} << 20); ++k) content += c.mixed ? alphabet[k % alphabet.size()] : 'a';
     content += ") Tj ET";
-    CTextPage page(content);
+    // A page wide enough for the whole line: text beyond the page is left out.
+    CTextPage page(content, {}, {}, "/MediaBox [0 0 100000000 792]");
     uint32_t length = 0, quads = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int64_t peak = HeapPeak::Of([&] {
-      ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(c.flags);
-      length = region->GetLength();
-      quads = region->GetRegion()->GetCount();
+    int64_t peak = 0;
+    const double seconds = Testing::CpuSeconds([&] {
+      peak = HeapPeak::Of([&] {
+        ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(c.flags);
+        length = region->GetLength();
+        quads = region->GetRegion()->GetCount();
+      });
     });
-    // Generous for sanitizer builds; a release build takes about a second.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    // Generous: a release build takes about a second.
+    EXPECT_LT(seconds, 10 * Testing::kSanitizerSlowdown);
     EXPECT_GE(length, 1u << 20);
     EXPECT_EQ(quads, length);
     EXPECT_LT(peak, int64_t{256} << 20);
