@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/content/text_region.h"
+#include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_quad.h"
@@ -130,23 +131,31 @@ int RunText(int argc, char** argv) {
                  count);
     return kEngineError;
   }
+  // A page that fails is reported and skipped; the others are still written.
+  bool failed = false;
   for (uint32_t number = first; number <= last; ++number) {
-    ISmartPtr<PDF::IPageEx> page = pages->GetPage(number - 1);
-    if (quads) {
-      auto region = ISmartPtr<::TQ::Content::CTextRegion>::Adopt(
-          static_cast<::TQ::Content::CTextRegion*>(page->GetTextRegions(PDF::TextOptions{flags})));
-      WriteOut("{\"page\": " + std::to_string(number) + ", \"text\": " + JsonText(region->GetTextValue()) +
-               ", \"quads\": " + QuadsJson(*page, *region) + "}\n");
-    } else {
-      if (number != first) WriteOut("\f");
-      ISmartPtr<IStr> text = page->ExtractText(PDF::TextOptions{flags});
-      WriteOut(ToUtf8(GetRefStringText(text.Get())));
+    if (!quads && number != first) WriteOut("\f");
+    try {
+      ISmartPtr<PDF::IPageEx> page = pages->GetPage(number - 1);
+      if (quads) {
+        auto region = ISmartPtr<::TQ::Content::CTextRegion>::Adopt(
+            static_cast<::TQ::Content::CTextRegion*>(page->GetTextRegions(PDF::TextOptions{flags})));
+        WriteOut("{\"page\": " + std::to_string(number) + ", \"text\": " + JsonText(region->GetTextValue()) +
+                 ", \"quads\": " + QuadsJson(*page, *region) + "}\n");
+      } else {
+        ISmartPtr<IStr> text = page->ExtractText(PDF::TextOptions{flags});
+        WriteOut(ToUtf8(GetRefStringText(text.Get())));
+      }
+      // The parsed content of a page is not needed once its text is out.
+      page->Compact(1);
+    } catch (const IException& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "orvane: page %u: %s\n", number, EngineErrorText(e.GetCode()));
+      failed = true;
     }
-    // The parsed content of a page is not needed once its text is out.
-    page->Compact(1);
   }
   std::fflush(stdout);
-  return 0;
+  return failed ? kEngineError : 0;
 }
 
 }  // namespace Sample

@@ -13,6 +13,7 @@ folder; nothing here is committed):
   invisible.pdf text in render mode 3 under visible text;
   forms.pdf     a form XObject that draws itself and text in forms nested three deep;
   rtl.pdf       an Arabic line stored in logical order, drawn right to left;
+  failing.pdf   three pages, the second of which names a filter no reader knows;
   bzip2.pdf, fontconfig.pdf  the manuals Debian ships (bzip2-doc, fontconfig), decompressed.
 
 manifest.txt lists the files, one per line.
@@ -306,6 +307,20 @@ def make_pages(folder):
     ], xobjects="/Self 20 0 R /Outer 22 0 R")
 
 
+def make_failing(folder):
+    writer = Writer()
+    writer.add(5, HELVETICA)
+    pages = []
+    for k, words in enumerate(["First page", "Second page", "Third page"]):
+        if k == 1:
+            writer.add(10 + k, b"<< /Filter /NoSuchFilter /Length 4 >>\nstream\nabcd\nendstream")
+        else:
+            writer.stream(10 + k, "", helvetica_lines([words]))
+        pages.append((10 + k, "<< /Font << /F1 5 0 R >> >>", ""))
+    page_tree(writer, pages, first=20)
+    writer.save(os.path.join(folder, "failing.pdf"))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -315,8 +330,9 @@ def main():
     make_rtl(folder)
     make_type3(folder)
     make_pages(folder)
+    make_failing(folder)
     names = ["born.pdf", "cairo.pdf", "truetype.pdf", "vertical.pdf", "type3.pdf", "rotate90.pdf", "invisible.pdf",
-             "forms.pdf", "rtl.pdf"]
+             "forms.pdf", "rtl.pdf", "failing.pdf"]
     for name, source in MANUALS.items():
         if os.path.exists(source):
             with gzip.open(source, "rb") as f, open(os.path.join(folder, name), "wb") as out:

@@ -58,9 +58,10 @@ void CCMap::ReadCIDRanges(CCMapReader& reader, bool notdef) {
     const uint32_t cid = reader.ReadNumber();
     if (high < low) continue;
     // Counted in 64 bits, so that a range ending at 0xFFFFFFFF cannot wrap; a range adds at
-    // most kMaxRangeEntries entries.
+    // most kMaxRangeEntries entries, and every entry it sets, new or not, is range work.
     uint64_t count = uint64_t{high} - low + 1;
     if (count > kMaxRangeEntries) count = kMaxRangeEntries;
+    count = TakeRangeWork(count);
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t code = ReverseCodeBytes(low + i, length);
       if (!SetCode(code, notdef ? cid : cid + i)) return;

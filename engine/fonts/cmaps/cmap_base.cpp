@@ -1,5 +1,8 @@
 #include "engine/fonts/cmaps/cmap_base.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/fonts/cmaps/cmap_reader.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
@@ -83,7 +86,15 @@ bool CCMapBase::SetCode(uint32_t code, uint32_t value) {
   return true;
 }
 
+uint32_t CCMapBase::TakeRangeWork(uint64_t wanted) {
+  const uint64_t left = kMaxRangeWork - m_rangeWork;
+  const uint64_t granted = wanted < left ? wanted : left;
+  m_rangeWork += granted;
+  return static_cast<uint32_t>(granted);
+}
+
 void CCMapBase::ComputeCodeLengths() {
+  IndexCodespace();
   uint32_t minLength = 0;
   uint32_t maxLength = 0;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -96,15 +107,78 @@ void CCMapBase::ComputeCodeLengths() {
   m_fixedLength = m_minCodeLength == m_maxCodeLength;
 }
 
+namespace {
+
+uint32_t RangeByte(uint32_t bound, uint32_t index) { return (bound >> (8 * index)) & 0xFF; }
+
+// Sets bits low .. high of a 256-bit set.
+void SetBits(uint64_t (&bits)[4], uint32_t low, uint32_t high) {
+  for (uint32_t b = low; b <= high; ++b) bits[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
+}  // namespace
+
+void CCMapBase::IndexCodespace() {
+  std::fill(std::begin(m_oneByte), std::end(m_oneByte), 0);
+  m_twoByte.clear();
+  std::fill(std::begin(m_firstByteLength), std::end(m_firstByteLength), 0);
+  for (uint32_t length = 1; length <= 4; ++length) {
+    tq_vector<CodeRange>& ranges = m_ranges[length - 1];
+    std::sort(ranges.begin(), ranges.end(), [](const CodeRange& a, const CodeRange& b) {
+      return a.low != b.low ? a.low < b.low : a.high < b.high;
+    });
+    ranges.erase(std::unique(ranges.begin(), ranges.end(),
+                             [](const CodeRange& a, const CodeRange& b) {
+                               return a.low == b.low && a.high == b.high;
+                             }),
+                 ranges.end());
+    const size_t limit = length >= 3 ? kMaxLongCodespaceRanges : kMaxShortCodespaceRanges;
+    if (ranges.size() > limit) ranges.resize(limit);
+    if (length == 2 && !ranges.empty()) m_twoByte.assign(256 * 4, 0);
+    tq_vector<uint32_t> counts;
+    if (length >= 3) counts.assign(257, 0);
+    for (const CodeRange& range : ranges) {
+      const uint32_t firstLow = RangeByte(range.low, 0);
+      const uint32_t firstHigh = RangeByte(range.high, 0);
+      uint64_t second[4] = {};
+      if (length == 2) SetBits(second, RangeByte(range.low, 1), RangeByte(range.high, 1));
+      for (uint32_t b = firstLow; b <= firstHigh; ++b) {
+        if (!m_firstByteLength[b]) m_firstByteLength[b] = static_cast<uint8_t>(length);
+        if (length == 2) {
+          for (uint32_t w = 0; w < 4; ++w) m_twoByte[b * 4 + w] |= second[w];
+        } else if (length > 2) {
+          ++counts[b + 1];
+        }
+      }
+      if (length == 1) SetBits(m_oneByte, firstLow, firstHigh);
+    }
+    if (length < 3) continue;
+    // Ranges grouped by the first bytes they take.
+    for (uint32_t b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+    m_longStart[length - 3] = counts;
+    m_longRanges[length - 3].assign(counts[256], 0);
+    for (uint32_t i = 0; i < ranges.size(); ++i) {
+      for (uint32_t b = RangeByte(ranges[i].low, 0); b <= RangeByte(ranges[i].high, 0); ++b)
+        m_longRanges[length - 3][counts[b]++] = static_cast<uint8_t>(i);
+    }
+  }
+}
+
 bool CCMapBase::InRange(const uint8_t* bytes, uint32_t length) const {
   // Byte by byte: a range covers the codes whose every byte lies between the bounds' bytes, so
   // the lead bytes of UTF-16 surrogate pairs never fall into a two-byte range below them.
-  for (const CodeRange& range : m_ranges[length - 1]) {
-    uint32_t i = 0;
+  if (length == 1) return (m_oneByte[bytes[0] >> 6] >> (bytes[0] & 63)) & 1;
+  if (length == 2) {
+    return !m_twoByte.empty() && ((m_twoByte[bytes[0] * 4 + (bytes[1] >> 6)] >> (bytes[1] & 63)) & 1);
+  }
+  const tq_vector<uint32_t>& start = m_longStart[length - 3];
+  if (start.empty()) return false;
+  const tq_vector<CodeRange>& ranges = m_ranges[length - 1];
+  for (uint32_t k = start[bytes[0]]; k < start[bytes[0] + 1]; ++k) {
+    const CodeRange& range = ranges[m_longRanges[length - 3][k]];
+    uint32_t i = 1;
     for (; i < length; ++i) {
-      const uint32_t low = (range.low >> (8 * i)) & 0xFF;
-      const uint32_t high = (range.high >> (8 * i)) & 0xFF;
-      if (bytes[i] < low || bytes[i] > high) break;
+      if (bytes[i] < RangeByte(range.low, i) || bytes[i] > RangeByte(range.high, i)) break;
     }
     if (i == length) return true;
   }
@@ -137,7 +211,13 @@ const uint8_t* CCMapBase::ReadCode(const uint8_t* data, const uint8_t* end, uint
     ++i;
     if (!m_ranges[i - 1].empty() && InRange(data, i)) return data + i;
   }
-  return data + i;
+  // No range takes the bytes: as many as the shortest range that takes the first byte would,
+  // so that a stray lead byte does not swallow the characters after it.
+  uint32_t length = m_firstByteLength[data[0]] ? m_firstByteLength[data[0]] : 1;
+  if (length > left) length = static_cast<uint32_t>(left);
+  code = 0;
+  for (uint32_t k = 0; k < length; ++k) code |= uint32_t{data[k]} << (8 * k);
+  return data + length;
 }
 
 void CCMapBase::MakeTwoByteIdentity() {

@@ -25,6 +25,15 @@ class CCMapBase {
   // map asks for beyond that is dropped.
   static constexpr uint32_t kMaxRangeEntries = 65536;
   static constexpr uint32_t kMaxCodes = 1u << 20;
+  // Entries set by ranges, counting a code set again as often as it is set: as many as fill a
+  // map. Ranges beyond that are dropped, so that repeating one large range costs no more than
+  // filling the map once.
+  static constexpr uint64_t kMaxRangeWork = kMaxCodes;
+  // Codespace ranges kept per code length, duplicates counted once: one- and two-byte codes are
+  // looked up in bit tables built from the ranges, longer codes in the ranges that take their
+  // first byte. Real maps have a handful; what a hostile map adds beyond these is dropped.
+  static constexpr uint32_t kMaxShortCodespaceRanges = 4096;
+  static constexpr uint32_t kMaxLongCodespaceRanges = 64;
 
   // A codespace range of one code length, bounds in the code form.
   struct CodeRange {
@@ -44,6 +53,8 @@ class CCMapBase {
   bool IsFixedLength() const { return m_fixedLength; }
 
   // Reads one code from [data, end) by the codespace ranges; null when no code can be read.
+  // Bytes that no range matches give one code as long as the shortest range whose first byte
+  // takes the first of them, or a one-byte code when no range does.
   const uint8_t* ReadCode(const uint8_t* data, const uint8_t* end, uint32_t& code) const;
 
  protected:
@@ -62,6 +73,8 @@ class CCMapBase {
   // Sets an entry unless the map is full; false when it was dropped for that reason.
   bool SetCode(uint32_t code, uint32_t value);
   bool IsFull() const { return m_codes.size() >= kMaxCodes; }
+  // Takes up to `wanted` entries of range work; the number granted (0 once the work is spent).
+  uint32_t TakeRangeWork(uint64_t wanted);
   // The name of a "%%IncludeResource: CMap (name)" comment line, or empty.
   static std::string_view IncludedResource(std::string_view comment);
 
@@ -74,7 +87,20 @@ class CCMapBase {
 
  private:
   void ComputeCodeLengths();
+  // Sorts the ranges, drops duplicates and builds the lookup tables below.
+  void IndexCodespace();
   bool InRange(const uint8_t* bytes, uint32_t length) const;
+
+  uint64_t m_rangeWork = 0;
+  // One bit per one-byte code, and per first byte one bit per second byte of two-byte codes.
+  uint64_t m_oneByte[4] = {};
+  tq_vector<uint64_t> m_twoByte;
+  // Per length of three or four bytes: the ranges whose first-byte bounds take a byte, as
+  // indices into the range list, grouped by that byte (m_longStart[b] .. m_longStart[b + 1]).
+  tq_vector<uint32_t> m_longStart[2];
+  tq_vector<uint8_t> m_longRanges[2];
+  // Per first byte: the shortest code length whose ranges take it as first byte, 0 for none.
+  uint8_t m_firstByteLength[256] = {};
 };
 
 // A code of `length` bytes as the text writes it (first byte highest) turned into the code form.

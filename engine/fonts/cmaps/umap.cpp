@@ -141,6 +141,8 @@ void CUMap::ReadBfRanges(CCMapReader& reader) {
     }
     uint32_t previous = m_unicodePool.Count();
     if (!reader.ReadUnicode(m_unicodePool, kMaxTextUnits)) return;
+    // Every entry the range sets, new or not, is range work.
+    count = TakeRangeWork(count);
     if (count == 0 || m_unicodePool.Count() > kMaxPoolUnits ||
         !SetCode(ReverseCodeBytes(low, length), previous)) {
       m_unicodePool.SetCount(previous);

@@ -104,11 +104,25 @@ uint32_t ReadFontTables(TTFTableSet& set, const uint8_t* data, uint32_t length, 
       const size_t wantedLength = WideLength(faceName);
       bool exact = false;
       uint32_t fallback = UINT32_MAX;
+      // Faces that share a directory share its name, which is read once. Directories that
+      // differ but overlap could still make the search read the same records again and again:
+      // it reads at most as many directory and name records as the file could hold four times
+      // over, and keeps what it found by then.
+      tq_map<uint32_t, WString> names;
+      const uint64_t budget = 4 * (uint64_t{length} / 12 + 1);
+      uint64_t work = 0;
       for (uint32_t i = faceIndex; i < faceCount; ++i) {
         const uint64_t entry = 12 + uint64_t{i} * 4;
         if (!file.Has(entry, 4)) break;
-        const WString name =
-            NameFromTable(FindDirectoryTable(file, file.U32(entry), FontTag('n', 'a', 'm', 'e')), nameId);
+        const uint32_t directory = file.U32(entry);
+        auto known = names.find(directory);
+        if (known == names.end()) {
+          if (work > budget) break;
+          const FontBytes table = FindDirectoryTable(file, directory, FontTag('n', 'a', 'm', 'e'));
+          work += 1 + DirectoryCount(file, directory) + (table.length / 12);
+          known = names.emplace(directory, NameFromTable(table, nameId)).first;
+        }
+        const WString& name = known->second;
         if (name.size() == wantedLength && name.compare(0, wantedLength, faceName, wantedLength) == 0) {
           faceIndex = i;
           exact = true;

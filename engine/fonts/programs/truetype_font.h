@@ -4,6 +4,8 @@
 // buffer; only the 'CFF ' table is copied, into a stream of the embedded CFF program.
 
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
 #include "engine/fonts/programs/font_bytes.h"
 #include "engine/fonts/programs/font_file.h"
@@ -234,6 +236,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   };
   bool m_postNamesBuilt = false;
   tq_vector<PostName> m_postNames;
+  // The vertical forms of the GSUB 'vert' and 'vrt2' lookups, (glyph, vertical form) sorted by
+  // glyph: built on the first request.
+  void BuildVerticalForms();
+  std::once_flag m_verticalBuilt;
+  tq_vector<std::pair<uint16_t, uint16_t>> m_verticalForms;
   ISmartPtr<IFontFile> m_cff;
 
   tq_vector<VariationAxis> m_axes;

@@ -418,50 +418,100 @@ double CTrueTypeFont::AdvanceDelta(uint32_t glyph) const {
 
 namespace {
 
-// The coverage index of a glyph, or -1.
-int32_t CoverageIndex(FontBytes coverage, uint16_t glyph) {
+// The glyphs of a GSUB table that still have no vertical form: each range of glyphs is walked
+// over the glyphs it leaves open only, so that every glyph is given its form once however many
+// subtables name it.
+class COpenGlyphs {
+ public:
+  COpenGlyphs() : m_next(65537) {
+    for (uint32_t g = 0; g <= 65536; ++g) m_next[g] = g;
+  }
+  // The first open glyph at or after `glyph` (65536 when none is left).
+  uint32_t Find(uint32_t glyph) {
+    uint32_t root = glyph;
+    while (m_next[root] != root) root = m_next[root];
+    while (m_next[glyph] != root) {
+      const uint32_t next = m_next[glyph];
+      m_next[glyph] = root;
+      glyph = next;
+    }
+    return root;
+  }
+  void Close(uint32_t glyph) { m_next[glyph] = glyph + 1; }
+
+ private:
+  tq_vector<uint32_t> m_next;
+};
+
+// Gives the glyphs first..last of a coverage (coverage indices from `index` on) their forms
+// under a single substitution subtable, where no earlier subtable gave one.
+void SubstituteRange(FontBytes sub, uint32_t first, uint32_t last, uint32_t index, COpenGlyphs& open,
+                     tq_vector<std::pair<uint16_t, uint16_t>>& forms) {
+  const uint16_t format = sub.U16(0);
+  if (format == 2) {
+    // Only the indices that the substitute list holds give a form.
+    const uint32_t count = sub.U16(4);
+    if (index >= count) return;
+    last = std::min<uint64_t>(last, first + uint64_t{count - 1 - index});
+  } else if (format != 1) {
+    return;
+  }
+  for (uint32_t g = open.Find(first); g <= last; g = open.Find(g + 1)) {
+    const uint32_t i = index + (g - first);
+    uint16_t form;
+    if (format == 1) {
+      form = static_cast<uint16_t>(g + sub.U16(4));
+    } else {
+      if (!sub.Has(6 + 2 * uint64_t{i}, 2)) return;
+      form = sub.U16(6 + 2 * uint64_t{i});
+    }
+    forms.emplace_back(static_cast<uint16_t>(g), form);
+    open.Close(g);
+  }
+}
+
+// Every glyph a single substitution subtable covers, in coverage order.
+void SubstituteCoverage(FontBytes sub, COpenGlyphs& open, tq_vector<std::pair<uint16_t, uint16_t>>& forms) {
+  const FontBytes coverage = sub.Sub(sub.U16(2));
   const uint16_t format = coverage.U16(0);
   const uint32_t count = coverage.U16(2);
   if (format == 1) {
     for (uint32_t i = 0; i < count && coverage.Has(4 + 2 * i, 2); ++i) {
-      if (coverage.U16(4 + 2 * i) == glyph) return static_cast<int32_t>(i);
+      const uint32_t glyph = coverage.U16(4 + 2 * i);
+      SubstituteRange(sub, glyph, glyph, i, open, forms);
     }
   } else if (format == 2) {
     for (uint32_t i = 0; i < count && coverage.Has(4 + 6 * i, 6); ++i) {
       const uint64_t r = 4 + 6 * uint64_t{i};
-      if (coverage.U16(r) <= glyph && glyph <= coverage.U16(r + 2)) {
-        return static_cast<int32_t>(coverage.U16(r + 4) + (glyph - coverage.U16(r)));
-      }
+      if (coverage.U16(r) > coverage.U16(r + 2)) continue;
+      SubstituteRange(sub, coverage.U16(r), coverage.U16(r + 2), coverage.U16(r + 4), open, forms);
     }
   }
-  return -1;
-}
-
-// A single substitution of the glyph by one subtable, or -1.
-int32_t SingleSubstitution(FontBytes sub, uint16_t glyph) {
-  const int32_t index = CoverageIndex(sub.Sub(sub.U16(2)), glyph);
-  if (index < 0) return -1;
-  if (sub.U16(0) == 1) return static_cast<uint16_t>(glyph + sub.U16(4));
-  if (sub.U16(0) == 2 && index < sub.U16(4) && sub.Has(6 + 2 * uint64_t(index), 2))
-    return sub.U16(6 + 2 * index);
-  return -1;
 }
 
 }  // namespace
 
-uint16_t CTrueTypeFont::GetVerticalGlyph(uint16_t glyph) {
+void CTrueTypeFont::BuildVerticalForms() {
   const FontBytes& gsub = m_gsub;
-  if (gsub.length < 10) return glyph;
+  if (gsub.length < 10) return;
   const FontBytes features = gsub.Sub(gsub.U16(6)), lookups = gsub.Sub(gsub.U16(8));
   const uint32_t featureCount = features.U16(0), lookupCount = lookups.U16(0);
+  // Features, lookups and subtables are each read once, however often the table names them:
+  // a second visit could give no glyph a form the first did not.
+  tq_set<const uint8_t*> seenFeatures, seenSubtables;
+  tq_vector<bool> seenLookups(lookupCount, false);
+  COpenGlyphs open;
   for (uint32_t f = 0; f < featureCount && features.Has(2 + 6 * f, 6); ++f) {
     const uint32_t tag = features.U32(2 + 6 * f);
     if (tag != FontTag('v', 'e', 'r', 't') && tag != FontTag('v', 'r', 't', '2')) continue;
     const FontBytes feature = features.Sub(features.U16(6 + 6 * f));
+    if (feature.Empty() || !seenFeatures.insert(feature.data).second) continue;
     const uint32_t indexCount = feature.U16(2);
     for (uint32_t k = 0; k < indexCount && feature.Has(4 + 2 * k, 2); ++k) {
       const uint32_t lookupIndex = feature.U16(4 + 2 * k);
       if (lookupIndex >= lookupCount || !lookups.Has(2 + 2 * lookupIndex, 2)) continue;
+      if (seenLookups[lookupIndex]) continue;
+      seenLookups[lookupIndex] = true;
       const FontBytes lookup = lookups.Sub(lookups.U16(2 + 2 * lookupIndex));
       const uint16_t type = lookup.U16(0);
       if (type != 1 && type != 7) continue;
@@ -473,12 +523,20 @@ uint16_t CTrueTypeFont::GetVerticalGlyph(uint16_t glyph) {
           if (sub.U16(0) != 1 || sub.U16(2) != 1) continue;
           sub = sub.Sub(sub.U32(4));
         }
-        const int32_t result = SingleSubstitution(sub, glyph);
-        if (result >= 0) return static_cast<uint16_t>(result);
+        if (sub.Empty() || !seenSubtables.insert(sub.data).second) continue;
+        SubstituteCoverage(sub, open, m_verticalForms);
       }
     }
   }
-  return glyph;
+  std::sort(m_verticalForms.begin(), m_verticalForms.end());
+  m_verticalForms.shrink_to_fit();
+}
+
+uint16_t CTrueTypeFont::GetVerticalGlyph(uint16_t glyph) {
+  std::call_once(m_verticalBuilt, [this] { BuildVerticalForms(); });
+  auto found =
+      std::lower_bound(m_verticalForms.begin(), m_verticalForms.end(), std::make_pair(glyph, uint16_t{0}));
+  return found != m_verticalForms.end() && found->first == glyph ? found->second : glyph;
 }
 
 }  // namespace TQ

@@ -22,6 +22,9 @@ ISmartPtr<IStr> CPage::ExtractText(const TextOptions& options) {
   tq_matrix matrix;
   GetPageMatrix(matrix, 0, 72, 1, 0, 0);
   Content::CTextGeometryExtractor extractor(options.flags);
+  tq_rect crop;
+  GetPageBox(crop);
+  extractor.SetCropBox(crop);
   return CRefString::CreateFromWide(extractor.ExtractWithGeometry(content, resources, matrix));
 }
 

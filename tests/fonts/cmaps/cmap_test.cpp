@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/memory_stream.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 
@@ -57,6 +57,9 @@ TEST(CMapCodespace, SplitsBytesIntoCodes) {
   const std::string sjis = "2 begincodespacerange <00> <7F> <8140> <9FFC> endcodespacerange";
   const std::string utf16 =
       "3 begincodespacerange <0000> <D7FF> <D800DC00> <DBFFDFFF> <E000> <FFFF> endcodespacerange";
+  const std::string utf8 =
+      "4 begincodespacerange <00> <7F> <C080> <DFBF> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> "
+      "endcodespacerange";
   struct Case {
     const char* name;
     std::string text;
@@ -65,10 +68,19 @@ TEST(CMapCodespace, SplitsBytesIntoCodes) {
   };
   const Case cases[] = {
       {"one and two bytes", sjis, {0x41, 0x81, 0x40}, {0x41, 0x4081}},
-      // Compared byte by byte, A0 lies outside 81..9F: nothing matches, and the two bytes taken
-      // still make one code.
-      {"unmatched bytes make one code", sjis, {0xA0, 0x50}, {0x50A0}},
+      // Compared byte by byte, A0 lies outside 81..9F: no range takes it as first byte, so it is
+      // a one-byte code and the byte after it is read on its own.
+      {"a stray byte is one code", sjis, {0xA0, 0x50}, {0xA0, 0x50}},
+      // Where a two-byte range takes A0 as first byte, the unmatched pair stays one code.
+      {"unmatched bytes make a code of the range's length",
+       "2 begincodespacerange <00> <7F> <A0A1> <FEFE> endcodespacerange",
+       {0xA0, 0x50, 0x41},
+       {0x50A0, 0x41}},
+      // A three-byte lead with a bad third byte takes three bytes, not the four of the longest
+      // range: the letters after it are kept.
+      {"unmatched UTF-8 lead", utf8, {0xE0, 0xE0, 0xE0, 0x63, 0x6D}, {0xE0E0E0, 0x63, 0x6D}},
       {"a lone last byte is a code", sjis, {0x41, 0xA0}, {0x41, 0xA0}},
+      {"a short last code", utf8, {0x41, 0xE0, 0x80}, {0x41, 0x80E0}},
       {"no codespace reads two bytes", "", {0x12, 0x34, 0x56}, {0x3412}},
       {"fixed one byte", "1 begincodespacerange <00> <FF> endcodespacerange", {1, 2}, {1, 2}},
       {"fixed four bytes",
@@ -269,31 +281,70 @@ TEST(UMapEntries, EveryCodeIsVisitedOnceWithItsText) {
 }
 
 // Hostile maps end quickly and stay small: a range adds at most 65,536 entries and cannot wrap
-// at 0xFFFFFFFF, a map holds at most 2^20 entries, a text at most 256 units.
+// at 0xFFFFFFFF, a map holds at most 2^20 entries, a text at most 256 units, and setting codes
+// again and again costs no more than filling the map.
 TEST(CMapLimits, HostileRangesStayBounded) {
-  const auto start = std::chrono::steady_clock::now();
-  ISmartPtr<CCMap> wide = ReadCMap("1 begincidrange <00000000> <FFFFFFFF> 0 endcidrange");
-  EXPECT_EQ(wide->GetCodeMap().size(), CCMapBase::kMaxRangeEntries);
-  ISmartPtr<CCMap> top = ReadCMap("1 begincidrange <FFFFFFFE> <FFFFFFFF> 0 endcidrange");
-  EXPECT_EQ(top->GetCodeMap().size(), 2u);
-  EXPECT_EQ(top->CodeToCID(0xFFFFFFFF, 7), 1u);
+  const double seconds = Testing::CpuSeconds([] {
+    ISmartPtr<CCMap> wide = ReadCMap("1 begincidrange <00000000> <FFFFFFFF> 0 endcidrange");
+    EXPECT_EQ(wide->GetCodeMap().size(), CCMapBase::kMaxRangeEntries);
+    ISmartPtr<CCMap> top = ReadCMap("1 begincidrange <FFFFFFFE> <FFFFFFFF> 0 endcidrange");
+    EXPECT_EQ(top->GetCodeMap().size(), 2u);
+    EXPECT_EQ(top->CodeToCID(0xFFFFFFFF, 7), 1u);
 
-  ISmartPtr<CUMap> array = ReadUMap("1 beginbfrange <00000000> <FFFFFFFF> [<0041> <0042>] endbfrange");
-  EXPECT_EQ(array->GetCodeMap().size(), 2u);
-  EXPECT_EQ(Text(*array, 0x01000000), u"B");
-  ISmartPtr<CUMap> counting = ReadUMap("1 beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange");
-  EXPECT_EQ(counting->GetCodeMap().size(), CCMapBase::kMaxRangeEntries);
+    ISmartPtr<CUMap> array = ReadUMap("1 beginbfrange <00000000> <FFFFFFFF> [<0041> <0042>] endbfrange");
+    EXPECT_EQ(array->GetCodeMap().size(), 2u);
+    EXPECT_EQ(Text(*array, 0x01000000), u"B");
+    ISmartPtr<CUMap> counting = ReadUMap("1 beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange");
+    EXPECT_EQ(counting->GetCodeMap().size(), CCMapBase::kMaxRangeEntries);
 
-  std::string many = "17 begincidrange\n";
-  char line[64];
-  for (int i = 0; i < 17; ++i) {
-    snprintf(line, sizeof line, "<%02X000000> <%02X00FFFF> 0\n", i, i);
-    many += line;
+    std::string many = "17 begincidrange\n";
+    char line[64];
+    for (int i = 0; i < 17; ++i) {
+      snprintf(line, sizeof line, "<%02X000000> <%02X00FFFF> 0\n", i, i);
+      many += line;
+    }
+    ISmartPtr<CCMap> full = ReadCMap(many + "endcidrange 1 begincidchar <7F> 1 endcidchar");
+    EXPECT_EQ(full->GetCodeMap().size(), CCMapBase::kMaxCodes);
+    EXPECT_EQ(full->CodeToCID(0x7F, 9), 9u);
+  });
+  EXPECT_LT(seconds, 10.0 * Testing::kSanitizerSlowdown);
+}
+
+// Small texts that ask for much work: one full two-byte range repeated 3,000 times, in each
+// section kind, and 100,000 codespace ranges read against a long string.
+TEST(CMapLimits, RepeatedWorkEndsPromptly) {
+  const char* const sections[][2] = {{"cidrange", "<0000> <FFFF> 5\n"},
+                                     {"notdefrange", "<0000> <FFFF> 0\n"},
+                                     {"bfrange", "<0000> <FFFF> <0041>\n"}};
+  for (const auto& section : sections) {
+    const std::string name = section[0];
+    const char* const entry = section[1];
+    SCOPED_TRACE(name);
+    std::string text = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n3000 begin" + name + "\n";
+    for (int i = 0; i < 3000; ++i) text += entry;
+    text += "end" + name + "\n";
+    const double seconds = Testing::CpuSeconds([&] {
+      if (name == "bfrange") {
+        EXPECT_EQ(Text(*ReadUMap(text), 0x0100), u"B");
+      } else {
+        EXPECT_EQ(ReadCMap(text)->CodeToCID(0x0100, 9), name == "cidrange" ? 6u : 0u);
+      }
+    });
+    EXPECT_LT(seconds, 2.0 * Testing::kSanitizerSlowdown);
   }
-  ISmartPtr<CCMap> full = ReadCMap(many + "endcidrange 1 begincidchar <7F> 1 endcidchar");
-  EXPECT_EQ(full->GetCodeMap().size(), CCMapBase::kMaxCodes);
-  EXPECT_EQ(full->CodeToCID(0x7F, 9), 9u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+  std::string ranges = "1 begincodespacerange <00> <00> endcodespacerange\n100000 begincodespacerange\n";
+  for (int i = 0; i < 100000; ++i) ranges += i % 2 ? "<FFFF> <FFFF>\n" : "<FEFF> <FFFF>\n";
+  ranges += "endcodespacerange\n";
+  const std::vector<uint8_t> letters(200000, 0x41);
+  const double seconds = Testing::CpuSeconds([&] {
+    ISmartPtr<CCMap> map = ReadCMap(ranges);
+    const std::vector<uint32_t> codes = Codes(*map, letters);
+    ASSERT_EQ(codes.size(), letters.size());
+    EXPECT_EQ(codes.front(), 0x41u);
+    EXPECT_EQ(Codes(*map, {0xFF, 0xFF, 0x00}), (std::vector<uint32_t>{0xFFFF, 0x00}));
+  });
+  EXPECT_LT(seconds, 2.0 * Testing::kSanitizerSlowdown);
 }
 
 TEST(CMapLimits, LongTextsAreCut) {

@@ -13,6 +13,7 @@
 #include "engine/foundation/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 
 namespace TQ::PDF {
 namespace {
@@ -84,6 +85,35 @@ TEST_F(DocumentMaps, StreamsAreReadOncePerStreamAndPerText) {
   EXPECT_EQ(UMap(Stream("1 beginbfchar <41> <0061> endbfchar")).Get(), umap.Get());
   // Malformed text raises the map's error.
   EXPECT_EQ(Testing::ErrorOf([&] { CMap(Stream("1 begincidchar <41")); }), ErrorInvalidFormat);
+}
+
+// A map stream that inflates past 16 MB is refused in either role, without holding its text:
+// the font reads without it. One just under the bound is read.
+TEST_F(DocumentMaps, MapStreamsDecodeThroughASizeBound) {
+  auto flate = [&](const std::string& text, size_t padding) {
+    std::string data = text;
+    data.append(padding, ' ');
+    IStreamObject* stream = Stream("");
+    stream->Set("Filter", F()->CreateName("FlateDecode", true, false));
+    ISmartPtr<CMemoryStream> plain = CMemoryStream::Create();
+    plain->Write(data.data(), static_cast<uint32_t>(data.size()));
+    ISmartPtr<IStream> in(plain.Get());
+    m_dom.EncodeStream(stream, in, nullptr);
+    return stream;
+  };
+  IStreamObject* bigCMap = flate("1 begincidchar <41> 7 endcidchar", 48u << 20);
+  IStreamObject* bigUMap = flate("1 beginbfchar <41> <0061> endbfchar", 48u << 20);
+  IStreamObject* fits = flate("1 begincidchar <41> 9 endcidchar", 1u << 20);
+  const int64_t peak = Testing::HeapPeak::Of([&] {
+    EXPECT_FALSE(CMap(bigCMap));
+    EXPECT_FALSE(UMap(bigUMap));
+  });
+  if (Testing::HeapPeak::Available()) {
+    EXPECT_LT(peak, 40 << 20);  // the bound and a copy while the data grows
+  }
+  ISmartPtr<ICMap> map = CMap(fits);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->CodeToCID(0x41, 0), 9u);
 }
 
 TEST_F(DocumentMaps, UseCMapBecomesTheParent) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/fonts/programs/truetype_font.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 #include "tests/fonts/programs/font_test_support.h"
 
@@ -198,6 +199,98 @@ TEST(TrueTypeHostile, PostTablesClaimingMoreGlyphsThanTheyHold) {
     ASSERT_TRUE(font);
     ExpectQuickAndSmall([&] { EXPECT_EQ(font->GlyphIdFromName(0, "only", nullptr), c.expected); });
   }
+}
+
+// A 12 KB GSUB whose 'vert' features, lookups and subtables all name one another: 100 features
+// list lookup 0 a hundred times, whose hundred subtables are one subtable over 1,000 glyphs.
+// Read once per font, every answer is prompt.
+TEST(TrueTypeHostile, GsubNamingOneSubtableOverAndOverAnswersPromptly) {
+  std::vector<uint8_t> gsub;
+  AppendBE32(gsub, 0x00010000);
+  AppendBE16(gsub, 0);   // no scripts
+  AppendBE16(gsub, 10);  // features
+  AppendBE16(gsub, 0);   // lookups, set below
+  const uint16_t features = 100, indices = 100, subtables = 100, covered = 1000;
+  const size_t featureTable = 2 + 6 * features;
+  AppendBE16(gsub, features);
+  for (int f = 0; f < features; ++f) {
+    AppendBE32(gsub, 0x76657274);  // 'vert'
+    AppendBE16(gsub, uint16_t(featureTable));
+  }
+  AppendBE16(gsub, 0);
+  AppendBE16(gsub, indices);
+  for (int k = 0; k < indices; ++k) AppendBE16(gsub, 0);
+  PutBE16(gsub, 8, uint16_t(gsub.size()));
+  const size_t lookupList = gsub.size();
+  AppendBE16(gsub, 1);
+  AppendBE16(gsub, 4);
+  const size_t lookup = gsub.size();
+  AppendBE16(gsub, 1);  // single substitution
+  AppendBE16(gsub, 0);
+  AppendBE16(gsub, subtables);
+  const size_t subtable = 6 + 2 * subtables;
+  for (int s = 0; s < subtables; ++s) AppendBE16(gsub, uint16_t(subtable));
+  AppendBE16(gsub, 1);  // delta format
+  AppendBE16(gsub, 6);  // coverage
+  AppendBE16(gsub, 5);  // delta
+  AppendBE16(gsub, 1);
+  AppendBE16(gsub, covered);
+  for (int g = 0; g < covered; ++g) AppendBE16(gsub, uint16_t(2000 + g));
+  ASSERT_EQ(lookup - lookupList, 4u);
+  ASSERT_LT(gsub.size(), 12u << 10);
+
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  tables["GSUB"] = gsub;
+  ISmartPtr<IFontFile> font = OpenFont(WriteSfnt(tables));
+  ASSERT_TRUE(font);
+  const double seconds = Testing::CpuSeconds([&] {
+    EXPECT_EQ(font->GetVerticalGlyph(2500), 2505);
+    for (uint16_t g = 0; g < 20; ++g) EXPECT_EQ(font->GetVerticalGlyph(g), g);
+    EXPECT_EQ(font->GetVerticalGlyph(2999), 3004);
+  });
+  EXPECT_LT(seconds, 0.5 * Testing::kSanitizerSlowdown);
+}
+
+// A 1 MB collection of 50,000 faces that share one directory of 50,000 records, and one last
+// face named "Wanted": choosing it by name reads the shared directory once.
+TEST(TrueTypeHostile, CollectionFacesSharingADirectoryAreNamedPromptly) {
+  const uint32_t faces = 50000, records = 50000;
+  std::vector<uint8_t> bytes;
+  AppendBE32(bytes, 0x74746366);  // 'ttcf'
+  AppendBE32(bytes, 0x00010000);
+  AppendBE32(bytes, faces);
+  const uint32_t shared = 12 + 4 * faces;
+  const uint32_t named = shared + 12 + 16 * records;
+  for (uint32_t i = 0; i + 1 < faces; ++i) AppendBE32(bytes, shared);
+  AppendBE32(bytes, named);
+  AppendBE32(bytes, 0x00010000);
+  AppendBE16(bytes, uint16_t(records));
+  AppendBE16(bytes, 0), AppendBE16(bytes, 0), AppendBE16(bytes, 0);
+  for (uint32_t r = 0; r < records; ++r) {
+    AppendBE32(bytes, 0x7A7A7A7A);  // 'zzzz'
+    AppendBE32(bytes, 0), AppendBE32(bytes, 0), AppendBE32(bytes, 0);
+  }
+  ASSERT_EQ(bytes.size(), named);
+  const std::u16string wanted = u"Wanted";
+  AppendBE32(bytes, 0x00010000);
+  AppendBE16(bytes, 1);
+  AppendBE16(bytes, 0), AppendBE16(bytes, 0), AppendBE16(bytes, 0);
+  AppendBE32(bytes, 0x6E616D65);  // 'name'
+  AppendBE32(bytes, 0);
+  AppendBE32(bytes, named + 28);
+  AppendBE32(bytes, uint32_t(18 + 2 * wanted.size()));
+  for (int v : {0, 1, 18, 3, 1, 0x0409, 1, int(2 * wanted.size()), 0}) AppendBE16(bytes, uint16_t(v));
+  for (char16_t c : wanted) AppendBE16(bytes, c);
+
+  uint32_t face = 0;
+  const double seconds = Testing::CpuSeconds([&] {
+    TTFTableSet set;
+    EXPECT_EQ(ReadFontTables(set, bytes.data(), uint32_t(bytes.size()), face, false, nullptr, nullptr,
+                             wanted.c_str(), 1),
+              faces);
+  });
+  EXPECT_EQ(face, faces - 1);
+  EXPECT_LT(seconds, 0.5 * Testing::kSanitizerSlowdown);
 }
 
 TEST(TrueTypeHostile, TruncatedAndMutatedFontsNeverFail) {

@@ -1,10 +1,13 @@
 #include "engine/pdf/content/text/text_extractor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/region.h"
@@ -17,6 +20,8 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_lines.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/layers.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {
@@ -131,6 +136,10 @@ CTextExtractor::~CTextExtractor() = default;
 
 const WString& CTextExtractor::ExtractPlain(IContentStream* content, IResources* resources) {
   m_encodings.assign(1, nullptr);
+  m_formEntries = 0;
+  m_formOperators = 0;
+  m_hiddenDepth = 0;
+  m_uncountedSaves = 0;
   if (content) Process(content->GetOperators(), resources);
   return m_output;
 }
@@ -154,6 +163,10 @@ const WString& CTextExtractor::BeginPage(Graphics::IRegion* sink, tq_array<IOper
   const uint32_t callerFlags = m_flags;
   if (m_flags & TextMergeLines) m_flags |= TextLineBreaks;
   m_sink = sink;
+  m_formEntries = 0;
+  m_formOperators = 0;
+  m_hiddenDepth = 0;
+  m_uncountedSaves = 0;
   StartGeometryWalk(sink, pageMatrix);
   Process(operators, resources);
   if (callerFlags & (TextRegroupLines | TextMergeLines)) FinishGeometryWalk(callerFlags);
@@ -197,15 +210,25 @@ bool CTextExtractor::ProcessForm(std::string_view name, IResources* resources) {
   // A form already being walked (it draws itself, directly or through others) is not entered
   // again, and nesting stops at the limit every content walk shares.
   if (!dictionary || (dictionary->GetFlags() & FlagInUse) || m_formDepth >= kMaxContentNesting) return true;
+  // A form in optional content that is off draws nothing.
+  if (IObject* group = dictionary->GetResolved("OC")) {
+    IDOMService* dom = dictionary->GetDOM();
+    if (dom && !IsOptionalContentVisible(dom, group)) return true;
+  }
   CFormScope scope(dictionary, m_formDepth);
   IContentStream* content = form->GetContentStream();
   if (!content) return true;
+  tq_array<IOperator*>* operators = content->GetOperators();
+  const uint64_t cost = std::max<uint64_t>(1, operators ? operators->Count() : 0);
+  if (m_formEntries >= kMaxFormEntries || m_formOperators + cost > kMaxFormOperators) return true;
+  ++m_formEntries;
+  m_formOperators += cost;
   IResources* own = form->GetResources(false);
   tq_matrix matrix;
   form->GetMatrix(matrix);
   EnterForm(matrix);
   try {
-    Process(content->GetOperators(), own ? own : resources);
+    Process(operators, own ? own : resources);
   } catch (...) {
     LeaveForm();
     throw;
@@ -240,7 +263,7 @@ void CTextExtractor::ApplyLigatures(WString& text) const {
 void CTextExtractor::DecodePlain(const COperandText& text) {
   if (m_encodings.empty()) ThrowEngineError(ErrorInvalidFormat);
   IFontEncoding* encoding = m_encodings.back();
-  if (!encoding || !text.bytes) return;
+  if (!encoding || !text.bytes || m_hiddenDepth) return;
   const auto* cursor = reinterpret_cast<const uint8_t*>(text.bytes);
   const uint8_t* end = cursor + text.length;
   const bool raw = !(m_flags & TextFilterUnicode);
@@ -257,7 +280,34 @@ void CTextExtractor::DecodePlain(const COperandText& text) {
   }
 }
 
+bool CTextExtractor::TrackMarkedContent(IOperator* op, IResources* resources) {
+  switch (op->GetType()) {
+    case OpId_BMC:
+      if (m_hiddenDepth) ++m_hiddenDepth;
+      return true;
+    case OpId_EMC:
+      if (m_hiddenDepth) --m_hiddenDepth;
+      return true;
+    case OpId_BDC: {
+      if (m_hiddenDepth) {
+        ++m_hiddenDepth;
+        return true;
+      }
+      const auto* mark = static_cast<Operator_BDC*>(op);
+      if (NameOf(mark->tag) != "OC" || !mark->propertyName.bytes || !resources) return true;
+      IDictionary* group =
+          AsDictionary(resources->GetResource(ResourceProperties, NameOf(mark->propertyName)));
+      IDOMService* dom = group ? group->GetDOM() : nullptr;
+      if (dom && !IsOptionalContentVisible(dom, group)) m_hiddenDepth = 1;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool CTextExtractor::OnOperator(IOperator* op, IResources* resources) {
+  if (TrackMarkedContent(op, resources)) return true;
   switch (op->GetType()) {
     case OpId_Do:
       return resources ? ProcessForm(NameOf(static_cast<Operator_Do*>(op)->name), resources) : true;
@@ -273,9 +323,17 @@ bool CTextExtractor::OnOperator(IOperator* op, IResources* resources) {
       return true;
     }
     case OpId_q:
-      if (!m_encodings.empty()) m_encodings.push_back(m_encodings.back());
+      if (m_encodings.size() >= kMaxSavedStates) {
+        ++m_uncountedSaves;
+      } else if (!m_encodings.empty()) {
+        m_encodings.push_back(m_encodings.back());
+      }
       return true;
     case OpId_Q:
+      if (m_uncountedSaves) {
+        --m_uncountedSaves;
+        return true;
+      }
       // An extra Q (common in real files) leaves the bottom level alone.
       if (m_encodings.size() > 1) m_encodings.pop_back();
       return true;
@@ -367,6 +425,7 @@ void CTextGeometryExtractor::NextLine(double tx, double ty) {
 }
 
 bool CTextGeometryExtractor::OnOperator(IOperator* op, IResources* resources) {
+  if (TrackMarkedContent(op, resources)) return true;
   switch (op->GetType()) {
     case OpId_cm: {
       const auto* cm = static_cast<Operator_cm*>(op);
@@ -374,10 +433,20 @@ bool CTextGeometryExtractor::OnOperator(IOperator* op, IResources* resources) {
       return true;
     }
     case OpId_q:
+      // Saves nested deeper than the limit are only counted, so that a run of q costs no
+      // memory per operator; the Q that match them restore nothing.
+      if (m_states.size() >= kMaxSavedStates) {
+        ++m_uncountedSaves;
+        return true;
+      }
       m_savedMatrices.push_back(m_ctm);
       m_states.push_back(m_states.back());
       return true;
     case OpId_Q:
+      if (m_uncountedSaves) {
+        --m_uncountedSaves;
+        return true;
+      }
       // An extra Q is ignored: the outermost state (and a form's own) stays.
       if (m_savedMatrices.size() > m_matrixFloor) {
         m_ctm = m_savedMatrices.back();
@@ -511,13 +580,30 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
     if (vx > 0) verticalWidth = 2 * vx;
   }
   tq_rect box;
+  // Word gaps and lines are judged on a box as wide as the advance; the quad may differ.
+  tq_rect spacing;
   if (state.type3) {
-    box = state.type3Box;
+    // The glyph's own d1 box, else the font's box; a box without area gives the advance.
+    tq_rect declared;
+    if (Type3GlyphBox(state.font, code, declared)) {
+      state.type3Matrix.TransformRect(declared);
+      declared.Normalize();
+    } else {
+      declared = state.type3Box;
+    }
+    const bool usable = IsFiniteRect(declared) && declared.width > 0 && declared.height > 0;
+    box = usable ? declared : tq_rect(0, 0, std::fabs(w0), 1);
+    spacing = tq_rect(0, box.y, std::fabs(w0), box.height);
   } else {
     const double descent = state.metrics ? Finite(state.metrics->GetDescentRatio()) : 0;
     box = state.vertical ? tq_rect(0, descent, verticalWidth, std::fabs(w0))
                          : tq_rect(0, descent, std::fabs(w0), 1);
+    spacing = box;
   }
+
+  geometry.centre = tq_point(box.x + box.width / 2, box.y + box.height / 2);
+  glyph.TransformPoint(geometry.centre);
+  m_inversePage.TransformPoint(geometry.centre);
 
   // A glyph under a singular matrix (size 0, Tz 0, a collapsed cm or Tm) keeps its text and
   // stands as a point at its origin.
@@ -553,7 +639,7 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
     geometry.angle = 360 + degrees;
     tq_matrix upright = glyph;
     upright.Rotate(-degrees, true);
-    geometry.box = box;
+    geometry.box = spacing;
     upright.TransformRect(geometry.box);
     tq_point threshold{std::max(kMinimumWordGap, state.averageWidth * 0.25), 0};
     upright.TransformVector(threshold);
@@ -570,6 +656,69 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
   m_textMatrix.Translate(tx, ty, false);
 }
 
+bool CTextGeometryExtractor::Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect& box) {
+  if (!font) return false;
+  const auto key = std::make_pair(static_cast<const IFontEx*>(font), code);
+  if (auto found = m_type3Boxes.find(key); found != m_type3Boxes.end()) {
+    box = found->second;
+    return box.width != 0 || box.height != 0;
+  }
+  tq_rect declared(0, 0, 0, 0);
+  try {
+    ISmartPtr<IFontFile> program;
+    static_cast<CFont*>(font)->GetFontFile(program, false, false);
+    IStreamObject* procedure = program && program->GetFormat() == FontFormatType3
+                                   ? static_cast<IType3Glyphs*>(program.Get())->GetCharProc(code)
+                                   : nullptr;
+    IDOMService* dom = procedure ? procedure->GetDOM() : nullptr;
+    ISmartPtr<IStream> data;
+    if (dom) dom->DecodeStream(procedure, data, false);
+    if (data) {
+      // The operands before the first operator: d1 takes six numbers, the last four the box.
+      char head[512];
+      data->Rewind();
+      const uint32_t size = data->Read(head, sizeof head - 1);
+      head[size] = 0;
+      double numbers[6] = {};
+      uint32_t count = 0;
+      const char* p = head;
+      while (*p) {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (!*p) break;
+        char* end = nullptr;
+        const double value = std::strtod(p, &end);
+        if (end != p && (*end == 0 || std::isspace(static_cast<unsigned char>(*end)))) {
+          if (count == 6) std::move(numbers + 1, numbers + 6, numbers), count = 5;
+          numbers[count++] = value;
+          p = end;
+          continue;
+        }
+        if (p[0] == 'd' && p[1] == '1' && count == 6) {
+          const double x0 = std::min(numbers[2], numbers[4]), y0 = std::min(numbers[3], numbers[5]);
+          declared = tq_rect(x0, y0, std::fabs(numbers[4] - numbers[2]), std::fabs(numbers[5] - numbers[3]));
+          if (!IsFiniteRect(declared)) declared = tq_rect(0, 0, 0, 0);
+        }
+        break;
+      }
+    }
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorNotImplemented) throw;
+    declared = tq_rect(0, 0, 0, 0);
+  }
+  m_type3Boxes.emplace(key, declared);
+  box = declared;
+  return box.width != 0 || box.height != 0;
+}
+
+bool CTextGeometryExtractor::OutsideCropBox(const GlyphGeometry& geometry) const {
+  // A glyph that cannot be placed keeps its text.
+  if (!m_hasCropBox || geometry.degenerate) return false;
+  const tq_point& c = geometry.centre;
+  return std::isfinite(c.x) && std::isfinite(c.y) &&
+         (c.x < m_cropBox.x || c.x > m_cropBox.x + m_cropBox.width || c.y < m_cropBox.y ||
+          c.y > m_cropBox.y + m_cropBox.height);
+}
+
 bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry) const {
   return !geometry.degenerate && m_duplicates.Covers(character, geometry.box, geometry.angle);
 }
@@ -583,6 +732,7 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
   // Without a font there is nothing to decode; the rest of the page still is.
   if (!state.encoding || !text.bytes) return true;
   if (state.renderMode == 3 && (m_flags & TextSkipInvisible)) return true;
+  if (m_hiddenDepth) return true;
   m_parameterMatrix = tq_matrix(state.fontSize * state.horizontalScale, 0, 0, state.fontSize, 0, state.rise);
   ReserveForGlyphs(std::min<size_t>(text.length, m_rangeEnd - m_counter));
   const auto* begin = reinterpret_cast<const uint8_t*>(text.bytes);
@@ -598,6 +748,10 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
     const bool spaceCode = next - cursor == 1 && code == 32;
     GlyphGeometry geometry;
     MeasureGlyph(code, spaceCode, geometry);
+    if (OutsideCropBox(geometry)) {
+      cursor = next;
+      continue;
+    }
     glyphText.clear();
     state.encoding->GetUnicode(code, glyphText, raw);
     if (!m_rightToLeft && !glyphText.empty()) {
@@ -615,15 +769,31 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
       m_lastGlyphText = glyphText;
       const uint32_t position = static_cast<uint32_t>(cursor - begin);
       OnGlyph(text, position, false);
+      bool newLine = false;
       if ((first || state.charSpacing != 0) && !(m_quadMode && m_counter == m_rangeStart) &&
           !geometry.degenerate) {
         if (std::fabs(geometry.angle - m_previousAngle) > 20) {
           AddSeparator(SeparatorLine);
+          newLine = true;
         } else if (IsMeasurable(m_previousBox)) {
           const tq_rect& current = geometry.box;
           const double mid = m_previousBox.y + m_previousBox.height * 0.5;
+          const double previousEnd = m_previousBox.x + m_previousBox.width;
           if (current.y + current.height < mid || current.y > mid) {
             AddSeparator(SeparatorLine);
+            newLine = true;
+          } else if (!state.vertical && !m_rightToLeft &&
+                     current.x < previousEnd - 0.5 * m_previousBox.height) {
+            // A jump back to the left (a stamp, a run drawn again to look bold) is a new word,
+            // and a new line where it lands on what this line already holds, so that the
+            // runs are never interleaved.
+            if (current.x < m_lineRight && current.x + current.width > m_lineLeft) {
+              AddSeparator(SeparatorLine);
+              newLine = true;
+            } else if (!(m_flags & TextRegroupLines)) {
+              // Regrouped lines decide their word gaps again once in reading order.
+              AddSeparator(SeparatorWord);
+            }
           } else if (!((m_flags & TextRegroupLines) && !m_rightToLeft)) {
             const double gap = current.x - (m_previousBox.x + m_previousBox.width);
             if (gap > 4 * m_previousBox.height) {
@@ -635,6 +805,15 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
         }
       }
       if (!geometry.degenerate) {
+        // What the line holds so far, across its direction.
+        const tq_rect& box = geometry.box;
+        if (newLine || !IsMeasurable(m_previousBox)) {
+          m_lineLeft = box.x;
+          m_lineRight = box.x + box.width;
+        } else {
+          m_lineLeft = std::min(m_lineLeft, box.x);
+          m_lineRight = std::max(m_lineRight, box.x + box.width);
+        }
         m_previousBox = geometry.box;
         m_previousAngle = geometry.angle;
       }

@@ -6,6 +6,7 @@
 // deliver one quadrilateral per output character.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -149,6 +150,20 @@ class CTextExtractor {
   uint32_t m_counter = 0;
   // Forms being walked: each counts against the shared content nesting limit.
   uint32_t m_formDepth = 0;
+  // Forms entered and their operators walked so far in this walk: forms that draw forms many
+  // times over could otherwise ask for an endless walk. Forms beyond either budget are skipped.
+  static constexpr uint32_t kMaxFormEntries = 1u << 14;
+  static constexpr uint64_t kMaxFormOperators = uint64_t{1} << 22;
+  uint32_t m_formEntries = 0;
+  uint64_t m_formOperators = 0;
+  // Graphics states saved at most this deep; q beyond it are counted in m_uncountedSaves.
+  static constexpr size_t kMaxSavedStates = 4096;
+  uint64_t m_uncountedSaves = 0;
+  // Marked content opened inside optional content that is off, counted while it lasts: the
+  // text there is left out, as drawing leaves it out.
+  uint32_t m_hiddenDepth = 0;
+  // Follows BMC, BDC and EMC; true when `op` was one of them.
+  bool TrackMarkedContent(IOperator* op, IResources* resources);
   // Receives the quads; not owned.
   Graphics::IRegion* m_sink = nullptr;
 
@@ -170,6 +185,13 @@ class CTextGeometryExtractor : public CTextExtractor {
 
   // The text state in force (the top level).
   const TextGState& GetTextState() const { return m_states.back(); }
+  // Glyphs whose centre lies outside `box` (page space) are left out, as the page shows none
+  // of them.
+  void SetCropBox(const tq_rect& box) {
+    m_cropBox = box;
+    m_cropBox.Normalize();
+    m_hasCropBox = true;
+  }
   const tq_matrix& GetTransformation() const { return m_ctm; }
   Graphics::IRegion* GetQuadSink() const { return m_sink; }
   const std::vector<double>& GetCharThresholds() const { return m_thresholds; }
@@ -200,13 +222,20 @@ class CTextGeometryExtractor : public CTextExtractor {
   struct GlyphGeometry {
     tq_rect box;
     tq_quad quad;
+    // The centre of the glyph box in page space.
+    tq_point centre{0, 0};
     double angle = 0;
     double spaceThreshold = 0;
     bool degenerate = false;
   };
   void MeasureGlyph(uint32_t code, bool spaceCode, GlyphGeometry& geometry);
+  // The box a Type 3 glyph's procedure declares with d1, in glyph space; false when it declares
+  // none (d0, no procedure, an unreadable one). Kept per font and code.
+  bool Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect& box);
   void NextLine(double tx, double ty);
   bool IsDuplicate(char16_t character, const GlyphGeometry& geometry) const;
+  // Whether the glyph's centre lies outside the crop box.
+  bool OutsideCropBox(const GlyphGeometry& geometry) const;
   void RememberGlyph(char16_t character, const GlyphGeometry& geometry);
 
   tq_matrix m_textMatrix;
@@ -214,6 +243,9 @@ class CTextGeometryExtractor : public CTextExtractor {
   tq_matrix m_parameterMatrix;
   tq_rect m_previousBox{0, 0, 0, 0};
   double m_previousAngle = 0;
+  // The extent of the current line along its baseline, in the frame of m_previousBox.
+  double m_lineLeft = 0;
+  double m_lineRight = 0;
   double m_spaceThreshold = 0;
   tq_matrix m_ctm;
   std::vector<tq_matrix> m_savedMatrices;
@@ -230,6 +262,11 @@ class CTextGeometryExtractor : public CTextExtractor {
   ISmartPtr<OS::ILocale> m_locale;
   tq_array<uint16_t> m_types;
   CGlyphDuplicateIndex m_duplicates;
+  // The page's crop box in page space: glyphs whose centre lies outside are left out.
+  bool m_hasCropBox = false;
+  tq_rect m_cropBox{0, 0, 0, 0};
+  // Type 3 glyph boxes by font and code; an empty rectangle for none.
+  std::map<std::pair<const IFontEx*, uint32_t>, tq_rect> m_type3Boxes;
 };
 
 }  // namespace Content

@@ -32,37 +32,85 @@ int32_t HeightClass(double height) {
   return std::clamp(static_cast<int32_t>(std::floor(std::log2(height))), -1100, 1100);
 }
 
-// Lines sharing a baseline become one (the nearest earlier line whose baseline lies within half
-// its height takes a later one), then the lines run top to bottom. Earlier lines are indexed by
+// The direction a line runs in, to the nearest 10 degrees in [0, 360): lines of one direction
+// share a frame in which they are merged and ordered.
+int32_t DirectionBucket(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  const int32_t bucket = static_cast<int32_t>(std::lround(degrees / 10)) % 36;
+  return bucket < 0 ? bucket + 36 : bucket;
+}
+
+// Lines sharing a baseline become one (the nearest earlier line of the same direction whose
+// baseline lies within half its height takes a later one), then the lines run top to bottom.
+// Both are judged in each line's own frame, its direction turned to the right, so that text
+// drawn at a quarter turn is neither merged across its lines nor ordered along them. Directions
+// keep the order in which the page first uses them. Earlier lines are indexed by direction,
 // height class and baseline: within one class, lines that stayed apart lie at least half the
 // class height from each other, so each class gives a handful of candidates and a page of many
 // lines is never compared line against line.
 void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
+  constexpr uint32_t kMaxCandidates = 64;
   using Index = std::multimap<double, size_t>;
   std::vector<std::unique_ptr<CTextLine>> kept;
   kept.reserve(lines.size());
-  std::map<int32_t, Index> classes;
-  // Where each kept line is indexed (its class and entry), when it is.
-  std::vector<std::pair<int32_t, Index::iterator>> entries;
+  // Per direction, its rank in order of first use.
+  int32_t ranks[36];
+  std::fill(std::begin(ranks), std::end(ranks), -1);
+  int32_t used = 0;
+  // Per kept line: its direction and its baseline across that direction (up is larger).
+  std::vector<std::pair<int32_t, double>> frames;
+  std::map<std::pair<int32_t, int32_t>, Index> classes;
+  // Where each kept line is indexed (its direction and class, and entry), when it is.
+  std::vector<std::pair<std::pair<int32_t, int32_t>, Index::iterator>> entries;
   auto index = [&](size_t k) {
     const CTextLine& line = *kept[k];
-    if (!(line.height > 0) || !std::isfinite(line.height) || !std::isfinite(line.origin.y)) return;
-    const int32_t c = HeightClass(line.height);
-    entries[k] = {c, classes[c].emplace(line.origin.y, k)};
+    const double across = frames[k].second;
+    if (!(line.height > 0) || !std::isfinite(line.height) || !std::isfinite(across)) return;
+    const std::pair<int32_t, int32_t> key{frames[k].first, HeightClass(line.height)};
+    entries[k] = {key, classes[key].emplace(across, k)};
   };
+  // Per kept line: its extent along its direction (empty when it has no quads).
+  std::vector<std::pair<double, double>> extents;
   for (std::unique_ptr<CTextLine>& line : lines) {
-    const double y = line->origin.y;
+    const int32_t bucket = DirectionBucket(line->direction);
+    const double angle = bucket * 10 * kPi / 180;
+    const double y = -std::sin(angle) * line->origin.x + std::cos(angle) * line->origin.y;
+    std::pair<double, double> extent{INFINITY, -INFINITY};
+    for (const tq_quad& q : line->quads) {
+      for (const tq_point& p : q.p) {
+        const double along = std::cos(angle) * p.x + std::sin(angle) * p.y;
+        if (!std::isfinite(along)) continue;
+        extent.first = std::min(extent.first, along);
+        extent.second = std::max(extent.second, along);
+      }
+    }
+    // Lines that overlap along their direction by more than a quarter of their height stay
+    // apart: they are runs drawn over one another (a stamp, text drawn twice).
+    auto overlaps = [&](size_t k, double height) {
+      const double overlap =
+          std::min(extent.second, extents[k].second) - std::max(extent.first, extents[k].first);
+      return overlap > 0.25 * height;
+    };
+    if (ranks[bucket] < 0) ranks[bucket] = used++;
     bool found = false;
     size_t target = 0;
     if (std::isfinite(y)) {
-      for (auto& [c, byBaseline] : classes) {
+      for (auto it = classes.lower_bound({bucket, INT32_MIN});
+           it != classes.end() && it->first.first == bucket; ++it) {
         // Heights of the class are below 2^(c+1): their half lies below 2^c.
-        const double reach = std::ldexp(1.0, c);
+        const double reach = std::ldexp(1.0, it->first.second);
+        Index& byBaseline = it->second;
         const auto end = byBaseline.upper_bound(y + reach);
-        for (auto it = byBaseline.lower_bound(y - reach); it != end; ++it) {
-          const CTextLine& earlier = *kept[it->second];
-          if (std::fabs(y - earlier.origin.y) < earlier.height * 0.5 && (!found || it->second > target)) {
-            target = it->second;
+        // Lines drawn over one another stay apart on one baseline: only so many of them are
+        // looked at, so that a page of runs drawn on one spot is not compared line by line.
+        uint32_t examined = 0;
+        for (auto at = byBaseline.lower_bound(y - reach); at != end && examined < kMaxCandidates;
+             ++at, ++examined) {
+          const CTextLine& earlier = *kept[at->second];
+          if (std::fabs(y - frames[at->second].second) < earlier.height * 0.5 &&
+              (!found || at->second > target) &&
+              !overlaps(at->second, std::min(earlier.height, line->height))) {
+            target = at->second;
             found = true;
           }
         }
@@ -70,11 +118,15 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
     }
     if (!found) {
       kept.push_back(std::move(line));
-      entries.emplace_back(0, Index::iterator());
+      frames.emplace_back(bucket, y);
+      extents.push_back(extent);
+      entries.emplace_back(std::pair<int32_t, int32_t>{0, 0}, Index::iterator());
       index(kept.size() - 1);
       continue;
     }
     CTextLine& into = *kept[target];
+    extents[target] = {std::min(extents[target].first, extent.first),
+                       std::max(extents[target].second, extent.second)};
     into.text += line->text;
     Graphics::ReserveQuads(into.quads, size_t{into.quads.Count()} + line->quads.Count());
     into.quads.Append(line->quads.Data(), line->quads.Count());
@@ -84,13 +136,17 @@ void MergeAndSortLines(std::vector<std::unique_ptr<CTextLine>>& lines) {
     into.height = line->height;
     index(target);
   }
-  lines.swap(kept);
   // Stable, so that lines on one height keep their content order and the output is the same
   // on every run.
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const std::unique_ptr<CTextLine>& a, const std::unique_ptr<CTextLine>& b) {
-                     return a->origin.y > b->origin.y;
-                   });
+  std::vector<uint32_t> order(kept.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int32_t rankA = ranks[frames[a].first], rankB = ranks[frames[b].first];
+    if (rankA != rankB) return rankA < rankB;
+    return frames[a].second > frames[b].second;
+  });
+  lines.clear();
+  for (uint32_t k : order) lines.push_back(std::move(kept[k]));
 }
 
 // The bounding rectangle of a quad turned upright.
@@ -253,7 +309,10 @@ void CTextLine::Measure() {
     const double h = Distance(q.p[0], q.p[2]);
     if (std::isfinite(h)) height = std::max(height, h);
   }
-  if (quads.Count() != 0) origin = quads[0].p[2];
+  if (quads.Count() != 0) {
+    origin = quads[0].p[2];
+    direction = QuadDirection(quads[0]);
+  }
 }
 
 TextLineList SplitIntoLines(CTextGeometryExtractor& extractor, uint32_t flags) {
@@ -286,8 +345,10 @@ TextLineList SplitIntoLines(CTextGeometryExtractor& extractor, uint32_t flags) {
   auto finish = [&](CTextLine& line, const Span& span) {
     line.Measure();
     // An empty line stands where its break is.
-    if (line.quads.Count() == 0 && span.breakAt < quads.Count())
+    if (line.quads.Count() == 0 && span.breakAt < quads.Count()) {
       line.origin = quads[static_cast<uint32_t>(span.breakAt)].p[2];
+      line.direction = QuadDirection(quads[static_cast<uint32_t>(span.breakAt)]);
+    }
   };
   // Every line but the first copies its characters; the first then takes the extractor's own
   // storage, so a page of one long line is never copied.
@@ -319,6 +380,7 @@ TextLineList SplitIntoLines(CTextGeometryExtractor& extractor, uint32_t flags) {
   if (span.end == 0 && span.breakAt < available) {
     // The break's quad is still in the storage just past the (empty) line.
     first->origin = first->quads.Data()[span.breakAt].p[2];
+    first->direction = QuadDirection(first->quads.Data()[span.breakAt]);
   }
   list.lines[0] = std::move(first);
   text.clear();
@@ -377,6 +439,9 @@ ISmartPtr<::TQ::Content::CTextRegion> BuildTextRegions(IPageEx* page, uint32_t f
   page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
   ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
   CTextGeometryExtractor extractor(flags);
+  tq_rect crop;
+  page->GetPageBox(crop);
+  extractor.SetCropBox(crop);
   extractor.SetRange(0, 0xFFFFFFFF, true);
   IContentStream* content = page->GetContentStream();
   extractor.BeginPage(quads.Get(), content ? content->GetOperators() : nullptr,

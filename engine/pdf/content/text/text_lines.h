@@ -1,7 +1,7 @@
 #pragma once
 // Line assembly after a geometry walk: the page text cut into lines, lines sharing a baseline
-// merged and sorted top to bottom, the glyphs of each line put in reading order with word gaps
-// decided again, right-to-left runs reversed, and text and quadrilaterals written back.
+// merged and sorted top to bottom in their own direction, the glyphs of each line put in reading order with
+// word gaps decided again, right-to-left runs reversed, and text and quadrilaterals written back.
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +35,8 @@ class CTextLine : public CBaseMemObject {
   double height = 0;
   // Corner 2 of the first quad.
   tq_point origin{0, 0};
+  // The direction of the first quad's baseline in degrees (QuadDirection); 0 for an empty line.
+  double direction = 0;
 
   void Measure();
 };

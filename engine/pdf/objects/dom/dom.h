@@ -209,13 +209,19 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   class CQuietEdits;
   void ResetFileReferences();
 
-  // The maps loaded from streams: by stream object, and by decoded text so that identical
-  // embedded maps are read once.
+  // The maps loaded from streams: by stream object, and by the SHA-256 digest of the decoded
+  // text so that identical embedded maps are read once.
   template <class Map>
   struct MapCache {
     tq_map<IStreamObject*, ISmartPtr<Map>> byStream;
     tq_map<AString, ISmartPtr<Map>> byText;
   };
+  // A map stream that decodes to more than this is refused (logged): the font is read without
+  // the map.
+  static constexpr uint64_t kMaxMapText = 16u << 20;
+  // The decoded data of a map stream, every filter stage bounded by kMaxMapText; false (and
+  // no data) when it decodes to more.
+  bool DecodeMapStream(IStreamObject* stream, ISmartPtr<IStream>& out);
   // A map has at most this many parents through UseCMap; deeper ones are left out.
   static constexpr uint32_t kMaxMapChain = 16;
   template <class Map, class Impl>

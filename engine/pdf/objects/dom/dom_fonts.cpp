@@ -1,13 +1,20 @@
 // The character maps of the document's fonts: predefined maps by name through the application,
-// embedded maps from their streams, each read once per document.
+// embedded maps from their streams, each read once per document. A map stream is decoded
+// through a size bound, and identical texts are recognised by their digest.
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/stream.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/security/crypto/encoder_sha.h"
 
 namespace TQ {
 namespace PDF {
@@ -26,24 +33,153 @@ void GetNamedMap(const char* name, ISmartPtr<IUMap>& map) {
   map = named;
 }
 
-// The whole decoded data of a map stream as text.
-AString ReadText(IStream* data) {
-  const uint64_t size = data->GetSize();
-  if (size > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
-  AString text;
-  text.resize(static_cast<size_t>(size));
-  data->Rewind();
-  size_t done = 0;
-  while (done < text.size()) {
-    const uint32_t got = data->Read(text.data() + done, static_cast<uint32_t>(text.size() - done));
-    if (got == 0) break;
-    done += got;
+// A memory stream that refuses to grow past its limit: a decoder writing into it is stopped
+// there with ErrorOutOfRange. It grows geometrically, so filling it costs a few copies.
+class CCappedStream final : public CRefCounter<IStream> {
+ public:
+  explicit CCappedStream(uint64_t limit) : m_limit(limit) {}
+
+  int32_t GetType() const override { return 3; }
+  uint64_t GetSize() override { return m_data.size(); }
+  void Rewind() override { m_position = 0; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    if (!buffer) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
+    if (count > available) count = static_cast<uint32_t>(available);
+    if (count) std::memcpy(buffer, m_data.data() + m_position, count);
+    m_position += count;
+    return count;
   }
-  text.resize(done);
-  return text;
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    if (!buffer) ThrowEngineError(ErrorInvalidParam);
+    if (m_position + count > m_data.size()) SetSize(m_position + count);
+    if (count) std::memcpy(m_data.data() + m_position, buffer, count);
+    m_position += count;
+    return count;
+  }
+  uint64_t GetPosition() override { return m_position; }
+  void Seek(const uint64_t& offset, int32_t mode) override {
+    m_position = SeekTargetPosition(m_position, m_data.size(), offset, mode);
+  }
+  void SetSize(const uint64_t& size) override {
+    if (size > m_limit) {
+      m_overflow = true;
+      ThrowEngineError(ErrorOutOfRange);
+    }
+    if (size > m_data.capacity())
+      m_data.reserve(static_cast<size_t>(std::min(std::max(size, 2 * m_data.capacity()), m_limit)));
+    m_data.resize(static_cast<size_t>(size));
+  }
+  uint64_t CopyTo(IStream* target, uint64_t count) override {
+    if (!target) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
+    if (count > available) count = available;
+    if (count) target->Write(m_data.data() + m_position, static_cast<uint32_t>(count));
+    m_position += count;
+    return count;
+  }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
+    if (position >= m_data.size()) {
+      count = 0;
+      return nullptr;
+    }
+    count = m_data.size() - position;
+    return m_data.data() + position;
+  }
+
+  bool Overflowed() const { return m_overflow; }
+
+ private:
+  ~CCappedStream() override = default;
+
+  tq_vector<uint8_t> m_data;
+  uint64_t m_position = 0;
+  uint64_t m_limit;
+  bool m_overflow = false;
+};
+
+void LogRefusedMap(uint64_t limit) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+    LogLine(log) << "TQ: "
+                 << "A character map stream decodes to more than " << static_cast<uint32_t>(limit >> 20)
+                 << " MB; the font is read without it."
+                 << "\n";
+  }
+}
+
+// The digest that stands for a map's decoded text in the cache.
+AString TextDigest(IStream* data) {
+  Encoders::CEncoderSHA sha(256);
+  data->Rewind();
+  uint8_t buffer[65536];
+  for (;;) {
+    const uint32_t got = data->Read(buffer, sizeof buffer);
+    if (got == 0) break;
+    sha.Update(buffer, got);
+  }
+  ByteBuffer digest;
+  sha.Final(digest);
+  data->Rewind();
+  return AString(reinterpret_cast<const char*>(digest.Data()), digest.Size());
 }
 
 }  // namespace
+
+bool CDom::DecodeMapStream(IStreamObject* stream, ISmartPtr<IStream>& out) {
+  out.Reset();
+  ISmartPtr<IStream> raw;
+  GetRawStreamData(stream, raw);
+  if (!raw) return false;
+  IObject* filter = stream->GetResolved("Filter");
+  tq_vector<IName*> names;
+  if (filter && filter->GetType() == ObjectName) {
+    names.push_back(static_cast<IName*>(filter));
+  } else if (filter && filter->GetType() == ObjectArray) {
+    auto* chain = static_cast<IArray*>(filter);
+    for (uint32_t i = 0; i < chain->GetCount(); ++i) {
+      IName* name = chain->GetNameAt(i);
+      if (!name) ThrowEngineError(ErrorInvalidFormat);
+      names.push_back(name);
+    }
+  } else if (filter) {
+    ThrowEngineError(ErrorInvalidFormat);
+  }
+  IObject* decodeParms = stream->GetResolved("DecodeParms");
+  ISmartPtr<IStream> input = raw;
+  input->Rewind();
+  if (names.empty()) {
+    // Unfiltered data is read in place; only its size is bounded.
+    if (raw->GetSize() > kMaxMapText) {
+      LogRefusedMap(kMaxMapText);
+      return false;
+    }
+    out = raw;
+    return true;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    // Every stage is bounded: a stage in the middle may expand as much as the last.
+    ISmartPtr<CCappedStream> capped = MakeRef<CCappedStream>(kMaxMapText);
+    ISmartPtr<IStream> output(capped.Get());
+    IObject* params = decodeParms;
+    if (decodeParms && decodeParms->GetType() == ObjectArray) {
+      auto* array = static_cast<IArray*>(decodeParms);
+      params = i < array->GetCount() ? array->GetResolvedAt(static_cast<uint32_t>(i)) : nullptr;
+    } else if (names.size() > 1) {
+      params = nullptr;
+    }
+    try {
+      ApplyFilter(names[i], params, input, output, false, stream, nullptr);
+    } catch (const CException&) {
+      if (!capped->Overflowed()) throw;
+      LogRefusedMap(kMaxMapText);
+      return false;
+    }
+    output->Rewind();
+    input = output;
+  }
+  out = input;
+  return true;
+}
 
 void CDom::LoadCMap(IObject* object, ISmartPtr<ICMap>& map) { LoadMap<ICMap, CCMap>(object, map, m_cmaps); }
 
@@ -69,11 +205,10 @@ void CDom::LoadMap(IObject* object, ISmartPtr<Map>& map, MapCache<Map>& cache) {
   if (m_mapsInProgress.count(stream) || m_mapDepth > kMaxMapChain) return;
   if (!stream->GetData()) return;
   ISmartPtr<IStream> data;
-  DecodeStream(stream, data, false);
-  if (!data) return;
-  AString text = ReadText(data.Get());
-  if (text.empty() && std::is_same_v<Map, IUMap>) return;
-  if (auto found = cache.byText.find(text); found != cache.byText.end()) {
+  if (!DecodeMapStream(stream, data) || !data) return;
+  if (data->GetSize() == 0 && std::is_same_v<Map, IUMap>) return;
+  AString digest = TextDigest(data.Get());
+  if (auto found = cache.byText.find(digest); found != cache.byText.end()) {
     map = found->second;
     cache.byStream.emplace(stream, map);
     return;
@@ -94,7 +229,7 @@ void CDom::LoadMap(IObject* object, ISmartPtr<Map>& map, MapCache<Map>& cache) {
   }
   ISmartPtr<Impl> built = MakeRef<Impl>(data.Get(), parent.Get());
   map = built;
-  cache.byText.emplace(std::move(text), map);
+  cache.byText.emplace(std::move(digest), map);
   cache.byStream.emplace(stream, map);
 }
 

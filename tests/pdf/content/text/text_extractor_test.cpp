@@ -11,6 +11,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/text/text_test_file.h"
@@ -66,7 +67,8 @@ TEST(TextExtractor, SeparatorsFollowTheGlyphGeometry) {
 
 TEST(TextExtractor, DuplicatedGlyphsAreDroppedWith0x800) {
   CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET BT /F1 12 Tf 72.2 700 Td (Hello) Tj ET");
-  EXPECT_EQ(page.Text(0x500), u"\r\nHelloHello\r\n");
+  // Without 0x800 the copy drawn over the first is a line of its own.
+  EXPECT_EQ(page.Text(0x500), u"\r\nHello\r\nHello\r\n");
   // Quad mode: the first glyph gets no separator.
   EXPECT_EQ(page.Text(0xD00), u"Hello\r\n");
   // Moved by a whole glyph, the copy is text of its own.
@@ -101,7 +103,7 @@ TEST(TextExtractor, QuadModeGivesOneQuadPerCharacter) {
 }
 
 TEST(TextExtractor, QuadsFollowTheFontWidthsAndTheMatrices) {
-  // Helvetica: H 722, i 222; Type 3 glyphs are FontBBox through FontMatrix; forms add their
+  // Helvetica: H 722, i 222; Type 3 glyphs are their d1 box through FontMatrix; forms add their
   // Matrix and the cm in force.
   CTextPage page("BT /F1 12 Tf 72 700 Td (Hi) Tj /F4 10 Tf 100 0 Td (a) Tj ET q 1 0 0 1 100 0 cm /X1 Do Q",
                  "/X1 20 0 R",
@@ -121,13 +123,61 @@ TEST(TextExtractor, QuadsFollowTheFontWidthsAndTheMatrices) {
   EXPECT_GT(h.p[0].y, h.p[2].y);
   EXPECT_NEAR(h.p[0].y - h.p[2].y, 12, 1e-6);
   EXPECT_NEAR(a.p[0].x, 172, 1e-6);
-  EXPECT_NEAR(a.p[1].x - a.p[0].x, 8, 1e-6);
+  EXPECT_NEAR(a.p[1].x - a.p[0].x, 6, 1e-6);
   EXPECT_NEAR(a.p[2].y, 698, 1e-6);
   EXPECT_NEAR(a.p[0].y, 707, 1e-6);
   EXPECT_NEAR(d.p[0].x, 100, 1e-6);
   EXPECT_NEAR(d.p[0].y - d.p[2].y, 12, 1e-6);
   EXPECT_LT(d.p[2].y, 600);
   EXPECT_GT(d.p[0].y, 600);
+}
+
+// Type 3 glyphs: the quad is the glyph's d1 box, else the font's box, else the advance; word
+// gaps and lines follow the advances whatever the boxes say.
+TEST(TextExtractor, Type3QuadsFollowTheGlyphBoxAndGapsTheAdvances) {
+  struct Case {
+    const char* name;
+    const char* fontBox;
+    const char* procedure;
+  };
+  const Case cases[] = {
+      {"font box without area, d1 box", "[0 0 0 0]", "500 0 0 0 450 700 d1 0 0 450 700 re f"},
+      {"font box wider than the advances", "[0 -200 2000 800]", "500 0 0 0 450 700 d1 0 0 450 700 re f"},
+      {"no box at all", "[0 0 0 0]", "500 0 d0 0 0 450 700 re f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string widths = "250";
+    for (int code = 33; code <= 119; ++code) widths += code >= 97 ? " 500" : " 0";
+    const std::string font =
+        std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.fontBox +
+        " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /space 23 0 R /a 22 0 R /b 22 0 R /c 22 0 R "
+        "/d 22 0 R /e 22 0 R /h 22 0 R /i 22 0 R /l 22 0 R /n 22 0 R /o 22 0 R /r 22 0 R /s 22 0 R "
+        "/w 22 0 R >> /Encoding << /Differences [32 /space 97 /a /b /c /d /e 104 /h /i 108 /l 110 /n /o 114 "
+        "/r /s 119 /w] >> /FirstChar 32 /LastChar 119 /Widths [" +
+        widths + "] /Resources << >> >>";
+    CTextPage page(
+        "/X1 Do", "/X1 20 0 R",
+        {"stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /T 21 0 R "
+         ">> >>|BT /T 12 Tf 72 700 Td [(hello) -333 (world)] TJ 0 -20 Td [(second) -333 (line)] TJ ET",
+         font, std::string("stream:|") + c.procedure, "stream:|250 0 d0"});
+    EXPECT_EQ(page.Text(0x1003500), u"hello world\r\nsecond line\r\n\r\n");
+    ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(0x800);
+    ASSERT_GE(region->GetLength(), 20u);
+    for (uint32_t k = 0; k < region->GetLength(); ++k) {
+      tq_quad q;
+      region->GetCharQuad(k, q);
+      double area = 0;
+      for (int i = 0; i < 4; ++i) {
+        // Corners run 0, 1, 3, 2 around the quad.
+        static const int kRound[4] = {0, 1, 3, 2};
+        const tq_point& p = q.p[kRound[i]];
+        const tq_point& n = q.p[kRound[(i + 1) % 4]];
+        area += p.x * n.y - n.x * p.y;
+      }
+      EXPECT_GT(std::fabs(area), 0) << "character " << k;
+    }
+  }
 }
 
 TEST(TextExtractor, VerticalTextRunsDownTheColumn) {
@@ -186,7 +236,7 @@ TEST(TextExtractor, FormThatDrawsItselfIsWalkedOnce) {
        "/XObject << /X1 20 0 R >> >>|BT /F1 12 Tf 72 700 Td (Self) Tj ET /X1 Do"});
   // Drawn twice by the page, but never from inside itself; the mark is gone after each walk.
   EXPECT_EQ(page.Text(0), u"SelfSelf");
-  EXPECT_EQ(page.Text(0x500), u"\r\nSelfSelf\r\n");
+  EXPECT_EQ(page.Text(0x500), u"\r\nSelf\r\nSelf\r\n");
 }
 
 TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
@@ -204,8 +254,44 @@ TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
   CTextPage page("/X Do", "/X 20 0 R", forms);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(page.Text(0), u"L0L1L2");
-  EXPECT_EQ(page.Text(0x500), u"\r\nL0L1L2\r\n");
+  EXPECT_EQ(page.Text(0x500), u"\r\nL0\r\nL1\r\nL2\r\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Forms that each draw the next ten times, eight deep (10^8 walks asked for), and a million q
+// in a row: the walk ends promptly and small, with text from the forms it did walk.
+TEST(TextExtractor, FormFanOutAndDeepSavesStayBounded) {
+  std::vector<std::string> forms;
+  const uint32_t levels = 8;
+  for (uint32_t k = 0; k < levels; ++k) {
+    const std::string next = k + 1 < levels ? "/X " + std::to_string(21 + k) + " 0 R" : "";
+    std::string draws;
+    for (int d = 0; d < 10 && k + 1 < levels; ++d) draws += " /X Do";
+    forms.push_back(
+        "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> "
+        "/XObject << " +
+        next + " >> >>|BT /F1 12 Tf 72 700 Td (F) Tj ET" + draws);
+  }
+  CTextPage fan("/X Do", "/X 20 0 R", forms);
+  std::string saves;
+  saves.reserve(3u << 20);
+  for (int k = 0; k < 1000000; ++k) saves += "q ";
+  CTextPage deep(saves + "BT /F1 12 Tf 72 700 Td (Deep) Tj ET");
+  for (uint32_t flags : {0x1003500u, 0u}) {
+    SCOPED_TRACE(flags);
+    std::u16string fanned, saved;
+    int64_t peak = 0;
+    const double seconds = Testing::CpuSeconds([&] {
+      fanned = fan.Text(flags);
+      peak = HeapPeak::Of([&] { saved = deep.Text(flags); });
+    });
+    EXPECT_NE(fanned.find(u"F"), std::u16string::npos);
+    EXPECT_NE(saved.find(u"Deep"), std::u16string::npos);
+    EXPECT_LT(seconds, 4 * Testing::kSanitizerSlowdown);
+    if (HeapPeak::Available()) {
+      EXPECT_LT(peak, int64_t{64} << 20);
+    }
+  }
 }
 
 TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
@@ -220,7 +306,8 @@ TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
       {"collapsed cm", "0 0 0 0 0 0 cm BT /F1 12 Tf 72 700 Td (AB) Tj ET", u"AB", true},
       {"Tz 0", "BT /F1 12 Tf 0 Tz 72 700 Td (AB) Tj ET", u"AB", true},
       {"size 0", "BT /F1 0 Tf 72 700 Td (AB) Tj ET", u"AB", true},
-      {"huge Tm", "BT /F1 12 Tf " + big + " 0 0 " + big + " " + big + " " + big + " Tm (AB) Tj ET", u"AB",
+      // Placed far beyond the page, the text is left out; the walk still ends cleanly.
+      {"huge Tm", "BT /F1 12 Tf " + big + " 0 0 " + big + " " + big + " " + big + " Tm (AB) Tj ET", u"",
        false},
       {"Type 3 FontMatrix of zeros", "BT /F4 12 Tf 72 700 Td (ab) Tj ET", u"ab", false},
   };
@@ -251,6 +338,46 @@ TEST(TextExtractor, DegenerateGeometryKeepsTheTextWithPointQuads) {
   }
 }
 
+// What the page does not show is left out: text beyond the crop box, and text in optional
+// content that is off, marked in the content or on a form.
+TEST(TextExtractor, TextThePageDoesNotShowIsLeftOut) {
+  const std::string off = "<< /Type /OCG /Name (Off) >>";
+  const std::string on = "<< /Type /OCG /Name (On) >>";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string pageEntries;
+  };
+  const Case cases[] = {
+      {"beyond the crop box", "BT /F1 12 Tf 72 700 Td (Shown) Tj 0 -400 Td (Hidden) Tj ET",
+       "/CropBox [0 500 612 792]"},
+      {"beyond the media box", "BT /F1 12 Tf 72 700 Td (Shown) Tj 700 0 Td (Hidden) Tj ET", ""},
+      {"marked content that is off",
+       "/OC /Off BDC BT /F1 12 Tf 72 600 Td (Hidden) Tj ET /Span BMC EMC EMC /OC /On BDC BT /F1 12 Tf 72 700 "
+       "Td "
+       "(Shown) Tj ET EMC",
+       ""},
+      {"a form that is off", "/X1 Do BT /F1 12 Tf 72 700 Td (Shown) Tj ET", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(
+        c.content, "/X1 22 0 R",
+        {off, on,
+         "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 20 0 R /Resources << /Font << /F1 "
+         "6 0 R >> >>|BT /F1 12 Tf 72 600 Td (Hidden) Tj ET"},
+        c.pageEntries, "[0.001 0 0 0.001 0 0]",
+        "/OCProperties << /OCGs [20 0 R 21 0 R] /D << /OFF [20 0 R] >> >>");
+    for (uint32_t flags : {0x1003500u, 0x500u}) {
+      SCOPED_TRACE(flags);
+      const std::u16string text = page.Text(flags);
+      EXPECT_NE(text.find(u"Shown"), std::u16string::npos);
+      EXPECT_EQ(text.find(u"Hidden"), std::u16string::npos);
+    }
+    EXPECT_EQ(AsText(page.Regions(0x800)->GetTextValue()), u"Shown");
+  }
+}
+
 TEST(TextExtractor, LongStringEndsPromptly) {
   // One string of a million glyphs, in letters that never repeat side by side and in one letter
   // throughout: every glyph gets a quad, is tested against the earlier ones and the whole line is
@@ -271,16 +398,19 @@ TEST(TextExtractor, LongStringEndsPromptly) {
     std::string content = "BT /F1 12 Tf 72 700 Td (";
     for (size_t k = 0; k < (size_t{1} << 20); ++k) content += c.mixed ? alphabet[k % alphabet.size()] : 'a';
     content += ") Tj ET";
-    CTextPage page(content);
+    // A page wide enough for the whole line: text beyond the page is left out.
+    CTextPage page(content, {}, {}, "/MediaBox [0 0 100000000 792]");
     uint32_t length = 0, quads = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int64_t peak = HeapPeak::Of([&] {
-      ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(c.flags);
-      length = region->GetLength();
-      quads = region->GetRegion()->GetCount();
+    int64_t peak = 0;
+    const double seconds = Testing::CpuSeconds([&] {
+      peak = HeapPeak::Of([&] {
+        ISmartPtr<::TQ::Content::CTextRegion> region = page.Regions(c.flags);
+        length = region->GetLength();
+        quads = region->GetRegion()->GetCount();
+      });
     });
-    // Generous for sanitizer builds; a release build takes about a second.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    // Generous: a release build takes about a second.
+    EXPECT_LT(seconds, 10 * Testing::kSanitizerSlowdown);
     EXPECT_GE(length, 1u << 20);
     EXPECT_EQ(quads, length);
     EXPECT_LT(peak, int64_t{256} << 20);

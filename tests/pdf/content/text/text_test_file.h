@@ -2,8 +2,9 @@
 // One-page documents written in the test: the page's content and resources over a standard
 // font (F1, Helvetica), an Identity-H font with a ToUnicode map (F2: codes 00 41.. give "A"..,
 // 00 61 gives "fi", 06 27/06 44/06 45 Arabic letters, 00 20 a space) and its vertical twin (F3),
-// and a Type 3 font (F4) whose FontMatrix the test chooses. Opened as a document, so that the
-// extractor runs over the engine's own page, fonts and forms.
+// and a Type 3 font (F4) whose FontMatrix the test chooses; the marked-content properties Off
+// and On name objects 20 and 21. Opened as a document, so that the extractor runs over the
+// engine's own page, fonts and forms.
 
 #include <cmath>
 #include <memory>
@@ -29,14 +30,18 @@ class CTextPage {
   // XObject dictionary.
   explicit CTextPage(const std::string& content, const std::string& xobjects = {},
                      const std::vector<std::string>& extra = {}, const std::string& pageEntries = {},
-                     const std::string& type3Matrix = "[0.001 0 0 0.001 0 0]") {
-    m_file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+                     const std::string& type3Matrix = "[0.001 0 0 0.001 0 0]",
+                     const std::string& catalogEntries = {}) {
+    m_file.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
     m_file.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    m_file.Object(3,
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents 5 0 R " +
-                      pageEntries + " >>");
-    m_file.Object(4, "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R /F4 11 0 R >> /XObject << " + xobjects +
-                         " >> /ExtGState << /G1 << /Font [6 0 R 20] >> >> >>");
+    // Entries that give a media box of their own replace the letter-size one.
+    const std::string media =
+        pageEntries.find("/MediaBox") == std::string::npos ? "/MediaBox [0 0 612 792] " : "";
+    m_file.Object(3, "<< /Type /Page /Parent 2 0 R " + media + "/Resources 4 0 R /Contents 5 0 R " +
+                         pageEntries + " >>");
+    m_file.Object(
+        4, "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R /F4 11 0 R >> /XObject << " + xobjects +
+               " >> /ExtGState << /G1 << /Font [6 0 R 20] >> >> /Properties << /Off 20 0 R /On 21 0 R >> >>");
     Stream(5, "", content);
     m_file.Object(
         6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [150 /fi] >> >>");
