@@ -9,11 +9,6 @@
 
 namespace TQ::Platform::D2D {
 
-bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
-  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
-         std::isfinite(m._31) && std::isfinite(m._32);
-}
-
 bool IsInvertible(const D2D1_MATRIX_3X2_F& m) {
   D2D1_MATRIX_3X2_F copy = m;
   return IsFinite(m) && D2D1::InvertMatrix(&copy);
