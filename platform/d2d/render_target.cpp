@@ -513,13 +513,20 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
   IBrushSource* source = nullptr;
   if (!SetSource(brush, &source)) return;
   D2D1_COLOR_F colour;
+  bool tooLarge = false;
   if (m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && source->SolidColour(&colour) &&
-      StrokeByCoverage(geometry, width, style, colour)) {
+      StrokeByCoverage(geometry, width, style, colour, tooLarge)) {
     CheckCairo();
     return;
   }
+  if (tooLarge) {
+    // The general route would outline it the same way.
+    Fail(E_OUTOFMEMORY);
+    return;
+  }
   cairo_new_path(m_cr);
-  StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style);
+  // A stroke that cannot be drawn at all is a failure of the pass, never a silent success.
+  if (!StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style, &tooLarge) && tooLarge) Fail(E_OUTOFMEMORY);
   cairo_new_path(m_cr);
   CheckCairo();
 }

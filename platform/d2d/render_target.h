@@ -333,9 +333,9 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   // Tells Cairo which of the target's pixels were written behind its back.
   void MarkDrawn(const DirectPixels& direct, const PixelWindow& drawn);
   // A stroke in a plain colour from its outline's exact coverage; false when the general route
-  // must draw it.
+  // must draw it, or (`tooLarge`) when its outline passes the stroker's limit.
   bool StrokeByCoverage(ID2D1Geometry* geometry, float width, ID2D1StrokeStyle* style,
-                        const D2D1_COLOR_F& colour);
+                        const D2D1_COLOR_F& colour, bool& tooLarge);
   // A run of glyphs in a plain colour from their cached coverage; false when the general route
   // must draw it.
   bool FillGlyphRun(ID2D1Geometry* geometry, const D2D1_COLOR_F& colour);

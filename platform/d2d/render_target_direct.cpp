@@ -73,9 +73,9 @@ void CRenderTarget::MarkDrawn(const DirectPixels& direct, const PixelWindow& dra
 }
 
 bool CRenderTarget::StrokeByCoverage(ID2D1Geometry* geometry, float width, ID2D1StrokeStyle* style,
-                                     const D2D1_COLOR_F& colour) {
+                                     const D2D1_COLOR_F& colour, bool& tooLarge) {
   m_outline.Clear();
-  return StrokeOutline(geometry, WorldToDeviceF(), width, style, m_outline) &&
+  return StrokeOutline(geometry, WorldToDeviceF(), width, style, m_outline, &tooLarge) &&
          FillByCoverage(m_outline, colour);
 }
 
