@@ -222,7 +222,7 @@ TEST(ResizeEngineTest, BlackmanAndGaussMatchADoubleConvolution) {
 }
 
 TEST(ResizeEngineTest, FiltersMatchImageMagickResizes) {
-  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_TRUE(Testing::MagickAvailable()) << "ImageMagick is a test dependency (scripts/install-deps.sh)";
   struct Filter {
     const char* name;
     int32_t kind;

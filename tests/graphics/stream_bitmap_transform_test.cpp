@@ -122,7 +122,7 @@ TEST(StreamBitmapTransformTest, RotatesByQuarterTurnsOnly) {
 }
 
 TEST(StreamBitmapTransformTest, RotationsMatchImageMagick) {
-  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_TRUE(Testing::MagickAvailable()) << "ImageMagick is a test dependency (scripts/install-deps.sh)";
   Testing::CTempFolder folder("tq-rotate");
   for (uint32_t format : {BitmapGray1, BitmapGray2, BitmapGray4, BitmapGray8, BitmapRGB}) {
     const bool grey = format != BitmapRGB;
