@@ -58,6 +58,19 @@ bool MissesPageClip(const PageClip& clip, const D2D1_RECT_F& rect, const D2D1_MA
   return r.right < c.x || r.left > c.x + c.width || r.bottom < c.y || r.top > c.y + c.height;
 }
 
+// Places the unit square (an image) on whole device pixels under a right-angle transform: an
+// image thinner than a pixel paints the pixels it crosses.
+void SnapUnitSquare(ID2D1RenderTarget* dc, TransformScope& snap) {
+  D2D1_MATRIX_3X2_F device;
+  dc->GetTransform(&device);
+  D2D1_RECT_F snapped = kUnitSquare;
+  if (SnapRect(snapped, device)) {
+    const D2D1_MATRIX_3X2_F place = {
+        snapped.right - snapped.left, 0, 0, snapped.bottom - snapped.top, snapped.left, snapped.top};
+    snap.Set(D2D1::Multiply(place, device));
+  }
+}
+
 // The decoded pixels of an image, or null when they cannot be had.
 ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image) {
   try {
@@ -184,16 +197,7 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
     LayerScope softMask(dc, state.softMask.Get(), &reach);
     TransformScope flip(dc, kFlip);
     TransformScope snap(dc);
-    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) {
-      D2D1_MATRIX_3X2_F device;
-      dc->GetTransform(&device);
-      D2D1_RECT_F snapped = kUnitSquare;
-      if (SnapRect(snapped, device)) {
-        const D2D1_MATRIX_3X2_F place = {
-            snapped.right - snapped.left, 0, 0, snapped.bottom - snapped.top, snapped.left, snapped.top};
-        snap.Set(D2D1::Multiply(place, device));
-      }
-    }
+    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) SnapUnitSquare(dc, snap);
     try {
       if (image->IsImageMask()) {
         ID2D1Brush* brush = state.fill.GetBrush(dc, CurrentResources(), m_patternBase, this, m_settings);
@@ -476,6 +480,9 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
     const D2D1_RECT_F reach = TransformRectF(kUnitSquare, state.ctm);
     LayerScope softMask(dc, state.softMask.Get(), &reach);
     TransformScope flip(dc, kFlip);
+    // Placed on whole pixels as image XObjects are.
+    TransformScope snap(dc);
+    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) SnapUnitSquare(dc, snap);
     try {
       PDF::InlineImageInfo info;
       op.DecodeImage(info);
