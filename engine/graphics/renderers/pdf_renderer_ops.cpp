@@ -567,7 +567,9 @@ void CD2DRendererPDF::Clip(bool evenOdd) {
 
 TComPtr<ID2D1Brush> CD2DRendererPDF::GetPaintBrush(bool stroke, LayerScope& layer) {
   PDFGraphicsState& state = *m_states.current;
-  PaintParams& paint = stroke ? state.strokePaint : state.fill;
+  // An uncoloured glyph of filled text paints its strokes too in the text's fill colour.
+  const bool strokePaint = stroke && !(state.uncolouredGlyph && state.text.renderMode == 0);
+  PaintParams& paint = strokePaint ? state.strokePaint : state.fill;
   PDF::IResources* resources = CurrentResources();
   ID2D1DeviceContext* dc = m_deviceContext.Get();
   TComPtr<ID2D1Brush> brush(paint.GetBrush(dc, resources, m_patternBase, this, m_settings));
