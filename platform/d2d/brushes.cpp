@@ -1,6 +1,7 @@
 // Brushes of the drawing stand-in as Cairo sources in device space.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/d2d/resources_impl.h"
@@ -8,6 +9,11 @@
 
 namespace TQ::Platform::D2D {
 namespace {
+
+// Device lengths of gradients: below the shortest they are a step (or their extend colour);
+// points and lengths past the reach stay in brush space.
+constexpr double kShortestGradient = 1.0 / 256;
+constexpr double kDeviceGradientReach = 16384;
 
 // Opacity and transform, common to every brush.
 template <class I>
@@ -124,6 +130,27 @@ class CLinearBrush final : public TGradientBrush<ID2D1LinearGradientBrush> {
     const auto& g = m_geometry;
     if (!IsFinite(g.startPoint) || !IsFinite(g.endPoint)) return nullptr;
     if (g.startPoint.x == g.endPoint.x && g.startPoint.y == g.endPoint.y) return Finish(nullptr, toBrush);
+    // Cairo's image library keeps a gradient's matrix and points in 16.16 fixed point: a brush
+    // scaled far up or down loses its geometry there. The gradient is given in device pixels
+    // instead, as the position along it: t = grad · p + t0 for a device point p.
+    const double vx = double(g.endPoint.x) - g.startPoint.x, vy = double(g.endPoint.y) - g.startPoint.y;
+    const double v2 = vx * vx + vy * vy;
+    const double gx = (toBrush.xx * vx + toBrush.yx * vy) / v2, gy = (toBrush.xy * vx + toBrush.yy * vy) / v2;
+    const double t0 = ((toBrush.x0 - g.startPoint.x) * vx + (toBrush.y0 - g.startPoint.y) * vy) / v2;
+    const double g2 = gx * gx + gy * gy;
+    if (std::isfinite(g2) && g2 > 0 && std::isfinite(t0)) {
+      // The device length of the gradient, at least a small part of a pixel (a step), and where
+      // it starts: the point of t = 0 nearest the device origin.
+      const double length = std::max(1 / std::sqrt(g2), kShortestGradient);
+      const double ux = gx / std::sqrt(g2), uy = gy / std::sqrt(g2);
+      const double sx = -t0 * gx / g2, sy = -t0 * gy / g2;
+      if (std::fabs(sx) < kDeviceGradientReach && std::fabs(sy) < kDeviceGradientReach &&
+          length < kDeviceGradientReach) {
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        return Finish(cairo_pattern_create_linear(sx, sy, sx + ux * length, sy + uy * length), identity);
+      }
+    }
     return Finish(cairo_pattern_create_linear(g.startPoint.x, g.startPoint.y, g.endPoint.x, g.endPoint.y),
                   toBrush);
   }
@@ -157,13 +184,20 @@ class CRadialBrush final : public TGradientBrush<ID2D1RadialGradientBrush> {
   float GetRadiusY() override { return m_geometry.radiusY; }
 
  protected:
-  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush,
+  cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                         const cairo_rectangle_int_t&) override {
     const auto& g = m_geometry;
     if (!IsFinite(g.center) || !IsFinite(g.gradientOriginOffset) || !IsFinite(g.radiusX) ||
         !IsFinite(g.radiusY) || g.radiusX < 0 || g.radiusY < 0) {
       return nullptr;
     }
+    // A gradient whose circles all lie within a small part of a device pixel cannot be drawn by
+    // Cairo (its fixed point loses it, or its context fails for good): it is the colour its
+    // extend mode gives around it.
+    const double scale = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+    const double reach = std::max({double(g.radiusX), double(g.radiusY), double(m_startRadius),
+                                   double(std::hypot(g.gradientOriginOffset.x, g.gradientOriginOffset.y))});
+    if (!(scale * reach >= kShortestGradient)) return Finish(nullptr, toBrush);
     if (m_twoCircles) {
       if (!IsFinite(m_startRadius) || m_startRadius < 0) return nullptr;
       double sx = g.center.x + g.gradientOriginOffset.x, sy = g.center.y + g.gradientOriginOffset.y;

@@ -526,5 +526,63 @@ TEST(DrawingMesh, PatchesCoverTheirOutlineInOrderWithinTheClip) {
   }
 }
 
+// Gradients whose geometry is far below or above a device pixel in brush space: a linear one
+// under a world scale of a million runs from its first stop to its last across the target, and
+// radial ones whose circles shrink to a hundred-thousandth of a pixel paint their extend colour
+// (the last stop); none of them fails the pass or stops what is drawn after.
+TEST(Gradients, TinyAndHugeScalesPaintTheirGeometryOrTheirExtendColour) {
+  struct Case {
+    const char* name;
+    bool radial;
+    float scale;      // world scale
+    D2D1_POINT_2F a;  // linear: start; radial: centre
+    D2D1_POINT_2F b;  // linear: end; radial: (radius, radius)
+    bool ramp;        // red at the left, blue at the right; else blue everywhere
+  } cases[] = {
+      {"linear under scale 1e6", false, 1e6f, {0, 0}, {1e-4f, 0}, true},
+      {"radial of radius 1e-5 px", true, 1, {50, 50}, {1e-5f, 1e-5f}, false},
+      {"radial of radius 1e-4 px", true, 1, {50, 50}, {1e-4f, 1e-4f}, false},
+      {"radial of radius 10 under scale 1e-6", true, 1e-6f, {5e7f, 5e7f}, {10, 10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(100, 100);
+    const D2D1_GRADIENT_STOP stops[] = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+    TComPtr<ID2D1GradientStopCollection> collection;
+    ASSERT_EQ(canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                          collection.ReleaseAndGetAddressOf()),
+              S_OK);
+    TComPtr<ID2D1Brush> brush;
+    if (c.radial) {
+      TComPtr<ID2D1RadialGradientBrush> radial;
+      ASSERT_EQ(canvas.target->CreateRadialGradientBrush({c.a, {0, 0}, c.b.x, c.b.y}, nullptr, collection.Get(),
+                                                         radial.ReleaseAndGetAddressOf()),
+                S_OK);
+      brush = radial;
+    } else {
+      TComPtr<ID2D1LinearGradientBrush> linear;
+      ASSERT_EQ(canvas.target->CreateLinearGradientBrush({c.a, c.b}, nullptr, collection.Get(),
+                                                         linear.ReleaseAndGetAddressOf()),
+                S_OK);
+      brush = linear;
+    }
+    canvas.target->BeginDraw();
+    canvas.target->Clear(D2D1::ColorF(1, 1, 1));
+    canvas.target->SetTransform(D2D1::ScaleMatrix(c.scale, c.scale));
+    canvas.target->FillRectangle({0, 0, 100 / c.scale, 100 / c.scale}, brush.Get());
+    canvas.target->SetTransform(D2D1::IdentityMatrix());
+    canvas.target->FillRectangle({90, 90, 100, 100}, canvas.Brush(0, 1, 0).Get());
+    ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+    const std::vector<uint8_t> pixels = canvas.Pixels();
+    EXPECT_EQ(canvas.At(pixels, 95, 95, 1), 255) << "drawn after";
+    EXPECT_EQ(canvas.At(pixels, 95, 95, 2), 0) << "drawn after";
+    const int left = canvas.At(pixels, 2, 50, 2), right = canvas.At(pixels, 97, 50, 0);
+    EXPECT_NEAR(canvas.At(pixels, 97, 50, 0), 255, 12) << "blue at the right";
+    EXPECT_NEAR(canvas.At(pixels, 2, 50, 0), c.ramp ? 0 : 255, 12) << "the left";
+    EXPECT_NEAR(left, c.ramp ? 255 : 0, 12) << "red at the left";
+    EXPECT_EQ(right, canvas.At(pixels, 97, 50, 0));
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Platform::Test
