@@ -412,6 +412,29 @@ TEST(PDFRendererTest, ABrokenImageLosesOnlyItself) {
   EXPECT_EQ(p.At(65, 35), kRed);
 }
 
+// A tint transform that cannot be evaluated (here: tints up to 0.5 run the program out of
+// operands) paints the alternate space's zero in fills, image samples and shading stops alike;
+// the tints it can evaluate keep their colour and the rest of the page is drawn.
+TEST(PDFRendererTest, TintsThatCannotBeEvaluatedPaintTheAlternatesZero) {
+  Pixels p = Render(
+      "/CS0 cs 0.2 scn 0 80 20 20 re f 0.9 scn 20 80 20 20 re f q 40 0 0 20 0 50 cm /Im Do Q "
+      "q 0 0 100 40 re W n /Sh sh Q 0 1 0 rg 80 80 20 20 re f",
+      "/ColorSpace<</CS0 5 0 R>>/XObject<</Im 7 0 R>>/Shading<</Sh 8 0 R>>",
+      {"[/Separation/Spot/DeviceRGB 6 0 R]",
+       StreamObject("{ dup 0.5 gt { pop 1 0 0 } { add } ifelse }",
+                    "/FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1]"),
+       StreamObject("\x33\xE6", "/Subtype/Image/Width 2/Height 1/ColorSpace 5 0 R/BitsPerComponent 8"),
+       "<</ShadingType 2/ColorSpace 5 0 R/Coords[0 0 100 0]/Extend[true true]"
+       "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>"});
+  EXPECT_EQ(p.At(10, 10), kBlack);
+  EXPECT_EQ(p.At(30, 10), kRed);
+  EXPECT_EQ(p.At(10, 40), kBlack);
+  EXPECT_EQ(p.At(30, 40), kRed);
+  EXPECT_EQ(p.At(2, 80), kBlack);
+  EXPECT_GE(p.At(98, 80) >> 16, 0xC0u);
+  EXPECT_EQ(p.At(90, 10), 0x00FF00u);
+}
+
 TEST(PDFRendererTest, TheBlenderComposesBlendModesOverTheWholePage) {
   const std::string resources = "/ExtGState<</M<</BM/Multiply>>>>";
   const std::string content = "1 0 0 rg 0 0 60 60 re f /M gs 1 1 0 rg 40 40 60 60 re f";
