@@ -187,6 +187,11 @@ TEST(ProfileTransformer, EmbeddedProfilesFallBackToAlternateOrComponentCount) {
       {StreamObject(garbage, "/N 3 /Alternate /DeviceRGB"), FamilyDeviceRGB, 3},
       {StreamObject(garbage, ""), -1, 0},
       {StreamObject(garbage, "/Alternate [42]"), -1, 0},
+      // A profile (or Alternate) of another component count than N: the data has N components.
+      {StreamObject(srgb, "/N 1 /Alternate /DeviceGray"), FamilyDeviceGray, 1},
+      {StreamObject(srgb, "/N 1"), FamilyDeviceGray, 1},
+      {StreamObject(srgb, "/N 4 /Alternate /DeviceRGB"), FamilyDeviceCMYK, 4},
+      {StreamObject(srgb, ""), FamilyICCBased, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stream.substr(0, 60));
