@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
@@ -177,26 +178,31 @@ TEST(PSCalculatorTest, NestingIsCappedWhileReading) {
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ErrorOf([&] { RunProgram(std::string(100000, '{'), {1}); }), ErrorInvalidFormat);
-  // Operators are capped too, so that a few kilobytes of compressed data cannot make a program
-  // of many megabytes.
+  // A million digits make one (infinite) number, read in one pass.
+  const std::vector<float> out = RunProgram("{ pop " + std::string(1 << 20, '7') + " }", {1});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(std::isinf(out[0]));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// Operators are capped too, so that a few kilobytes of compressed data cannot make a program of
+// many megabytes, and procedures that no if takes are not held while reading goes on.
+TEST(PSCalculatorTest, ProgramsAreCappedInOperatorsAndMemory) {
   std::string longest = "{";
   for (uint32_t i = 0; i < CPSReader::kMaxOperators / 2; ++i) longest += " dup pop";
   EXPECT_EQ(RunProgram(longest + " }", {0.7f}), std::vector<float>{0.7f});
   EXPECT_EQ(ErrorOf([&] { RunProgram(longest + " 1 }", {0.7f}); }), ErrorInvalidFormat);
   std::string huge = "{";
   while (huge.size() < (30u << 20)) huge += " 1 pop 2 pop 3 pop 4 pop";
-  EXPECT_EQ(ErrorOf([&] { RunProgram(huge + " }", {0.7f}); }), ErrorInvalidFormat);
-  // Procedures that no if takes are not held while reading goes on.
+  huge += " }";
+  const double seconds =
+      Testing::CpuSeconds([&] { EXPECT_EQ(ErrorOf([&] { RunProgram(huge, {0.7f}); }), ErrorInvalidFormat); });
+  EXPECT_LT(seconds, 0.5 * Testing::kSanitizerSlowdown);
   std::string unused = "{";
   for (int i = 0; i < 40000; ++i) unused += " { 1 }";
   unused += " }";
   const int64_t peak = Testing::HeapPeak::Of([&] { EXPECT_EQ(RunProgram(unused, {0.7f}).size(), 1u); });
   EXPECT_LT(peak, 1 << 20);
-  // A million digits make one (infinite) number, read in one pass.
-  const std::vector<float> out = RunProgram("{ pop " + std::string(1 << 20, '7') + " }", {1});
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_TRUE(std::isinf(out[0]));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 // The programs of this table keep their integers within 32 bits and their shifts below 32,

@@ -139,7 +139,7 @@ class CPSCompareOperator final : public IPSOperator {
   int32_t m_code;
 };
 
-// c {proc} if: runs the procedure when c is not 0.
+// c {proc} if: runs the procedure when c is true (a number: not 0).
 class CPSOperatorIf : public IPSOperator {
  public:
   explicit CPSOperatorIf(CPSProcedure* procedure) : m_procedure(procedure) {}
@@ -149,7 +149,7 @@ class CPSOperatorIf : public IPSOperator {
   ISmartPtr<CPSProcedure> m_procedure;
 };
 
-// c {proc1} {proc2} ifelse: proc1 when c is not 0, proc2 otherwise.
+// c {proc1} {proc2} ifelse: proc1 when c is true (a number: not 0), proc2 otherwise.
 class CPSOperatorIfElse final : public CPSOperatorIf {
  public:
   CPSOperatorIfElse(CPSProcedure* procedure1, CPSProcedure* procedure2)
