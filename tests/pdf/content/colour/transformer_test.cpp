@@ -371,8 +371,12 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
     bool transformer;
   };
   const Case cases[] = {
+      // The broken Alternate is left out: N's device space stands in.
       {"ICCBased whose Alternate is itself",
        {"[/ICCBased 4 0 R]", StreamObject(garbage, "/N 3 /Alternate 3 0 R")},
+       true},
+      {"ICCBased without N whose Alternate is itself",
+       {"[/ICCBased 4 0 R]", StreamObject(garbage, "/Alternate 3 0 R")},
        false},
       {"Indexed whose base is itself", {"[/Indexed 3 0 R 1 <0000>]"}, true},
       {"Separation whose alternate is itself",
