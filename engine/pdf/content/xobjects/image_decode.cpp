@@ -307,7 +307,13 @@ void DecodeImageRecord(const InlineImageInfo& info, uint8_t* out, uint64_t outSi
   samples.height = info.height;
   samples.bits = bits;
 
-  if (family == FamilyDeviceGray) {
+  ISmartPtr<ICSTransformer> transformer;
+  if (family != FamilyDeviceGray && family != FamilyDeviceRGB) {
+    if (colorSpaceByName) transformer = colorSpaceByName(info.colorSpace);
+    if (!transformer) ThrowEngineError(ErrorInvalidFormat);
+  }
+  // A named space drawn in device grey (an ICC space through its Alternate or N) is grey.
+  if (family == FamilyDeviceGray || (transformer && transformer->GetFamily() == FamilyDeviceGray)) {
     samples.components = 1;
     ReadImageSamples(info.data.Get(), samples);
     uint8_t map[256];
@@ -333,11 +339,6 @@ void DecodeImageRecord(const InlineImageInfo& info, uint8_t* out, uint64_t outSi
     return;
   }
 
-  ISmartPtr<ICSTransformer> transformer;
-  if (family != FamilyDeviceRGB) {
-    if (colorSpaceByName) transformer = colorSpaceByName(info.colorSpace);
-    if (!transformer) ThrowEngineError(ErrorInvalidFormat);
-  }
   if (auto* indexed = dynamic_cast<CIndexedTransformer*>(transformer.Get())) {
     samples.components = 1;
     ReadImageSamples(info.data.Get(), samples);

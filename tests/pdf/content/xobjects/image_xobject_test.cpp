@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -458,6 +459,37 @@ TEST(InlineImageTest, InlineImagesDecodeLikeTheirXObjects) {
     EXPECT_LE(worst, 2);
   }
   EXPECT_EQ(page, 7u);
+}
+
+// An ICC space whose profile has more components than its N is drawn in N's device space: an
+// inline image of it is sized by N and shows its grey ramp, with colour management on or off.
+TEST(InlineImageTest, ICCSpacesWhoseProfileDisagreesWithNAreSizedAndDrawnByN) {
+  const std::string profile = ReadFile("/usr/share/color/icc/ghostscript/srgb.icc");
+  ASSERT_FALSE(profile.empty());
+  auto dom =
+      OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 4 1]/Resources<</ColorSpace<</CS0[/ICCBased 5 "
+                       "0 R]>>>>/Contents 4 0 R>>",
+                       StreamObject(std::string("BI /W 4 /H 1 /BPC 8 /CS /CS0 ID\n\x00\x55\xAA\xFF\nEI", 39)),
+                       StreamObject(profile, "/N 1")}));
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "colour management on" : "colour management off");
+    std::unique_ptr<ColourManagementOff> off;
+    if (!managed) off = std::make_unique<ColourManagementOff>();
+    InlineImage inlined = FirstInlineImage(*dom, 0);
+    ASSERT_NE(inlined.op, nullptr);
+    InlineImageInfo info;
+    inlined.op->DecodeImage(info);
+    IDictionary* page = Content::Test::PageDictionary(*dom, 0);
+    std::vector<uint8_t> pixels(16);
+    ASSERT_EQ(ErrorOf([&] {
+                CContentResources::FromDictionary(page->GetDictionary("Resources"), page)
+                    ->DecodeInlineImage(info, pixels.data(), 16, Graphics::BitmapBGRA, 0);
+              }),
+              0);
+    for (uint32_t p = 0; p < 4; ++p)
+      for (uint32_t c = 0; c < 3; ++c) EXPECT_NEAR(pixels[p * 4 + c], p * 0x55, 1) << "pixel " << p;
+  }
 }
 
 TEST(InlineImageTest, RecordsDescribeTheImageAndRefuseWhatTheyCannotDecode) {
