@@ -371,9 +371,9 @@ void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, 
           out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
           break;
         case BitmapRGBA:
-          out[0] = static_cast<uint8_t>(p[2] * p[3] >> 8);
-          out[1] = static_cast<uint8_t>(p[1] * p[3] >> 8);
-          out[2] = static_cast<uint8_t>(p[0] * p[3] >> 8);
+          out[0] = MultiplyByAlpha(p[2], p[3]);
+          out[1] = MultiplyByAlpha(p[1], p[3]);
+          out[2] = MultiplyByAlpha(p[0], p[3]);
           out[3] = p[3];
           break;
         case BitmapBGRA:
@@ -412,7 +412,7 @@ void CStreamBitmap::ReadBGRA(uint32_t x, uint32_t y, uint32_t width, uint32_t he
     softMask->ReadGray(x, y + j, width, 1, alpha.Data(), 1);
     for (uint32_t i = 0; i < width; ++i) {
       const uint32_t a = alpha[i];
-      for (int c = 0; c < 3; ++c) line[4 * i + c] = static_cast<uint8_t>(line[4 * i + c] * a >> 8);
+      for (int c = 0; c < 3; ++c) line[4 * i + c] = MultiplyByAlpha(line[4 * i + c], a);
       line[4 * i + 3] = static_cast<uint8_t>(a);
     }
   }
@@ -710,7 +710,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineWithMask(IBitmapDataEx* mask, int
     for (uint32_t i = 0; i < width; ++i) {
       const uint8_t* c = colour.Data() + (onePixelImage ? 0 : 4 * uint64_t{i});
       const uint32_t m = alpha[onePixelMask ? 0 : i];
-      for (int k = 0; k < 3; ++k) out[4 * uint64_t{i} + k] = static_cast<uint8_t>(c[k] * m >> 8);
+      for (int k = 0; k < 3; ++k) out[4 * uint64_t{i} + k] = MultiplyByAlpha(c[k], m);
       out[4 * uint64_t{i} + 3] = static_cast<uint8_t>(m);
     }
     target->PutRow(j);

@@ -80,9 +80,9 @@ void CStreamBitmap::ReadStencil(uint32_t x, uint32_t y, uint32_t width, uint32_t
     uint8_t* line = out + uint64_t{j} * width * 4;
     for (uint32_t i = 0; i < width; ++i) {
       const uint32_t v = samples[i];
-      line[4 * i] = static_cast<uint8_t>(rgb.data[2] * v >> 8);
-      line[4 * i + 1] = static_cast<uint8_t>(rgb.data[1] * v >> 8);
-      line[4 * i + 2] = static_cast<uint8_t>(rgb.data[0] * v >> 8);
+      line[4 * i] = MultiplyByAlpha(rgb.data[2], v);
+      line[4 * i + 1] = MultiplyByAlpha(rgb.data[1], v);
+      line[4 * i + 2] = MultiplyByAlpha(rgb.data[0], v);
       line[4 * i + 3] = static_cast<uint8_t>(v);
     }
   }
@@ -176,9 +176,9 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::Scale(int32_t filterKind, double factor)
           const uint64_t x = uint64_t{destX} + i;
           if (!grey) {
             const uint8_t* p = in + 4 * uint64_t{i};
-            out[3 * x] = static_cast<uint8_t>(p[2] * p[3] >> 8);
-            out[3 * x + 1] = static_cast<uint8_t>(p[1] * p[3] >> 8);
-            out[3 * x + 2] = static_cast<uint8_t>(p[0] * p[3] >> 8);
+            out[3 * x] = MultiplyByAlpha(p[2], p[3]);
+            out[3 * x + 1] = MultiplyByAlpha(p[1], p[3]);
+            out[3 * x + 2] = MultiplyByAlpha(p[0], p[3]);
           } else if (bits == 8) {
             out[x] = in[i];
           } else {
@@ -225,17 +225,31 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::FromRGBA(IBitmapDataEx* source, uint32_t
 }
 
 ISmartPtr<IBitmapDataEx> CStreamBitmap::MaskAtImageSize(IBitmapDataEx* mask) {
-  const uint32_t maskWidth = mask->GetWidth();
-  if (maskWidth == 0 || m_width == 0) ThrowEngineError(ErrorLibrary);
+  const uint32_t maskWidth = mask->GetWidth(), maskHeight = mask->GetHeight();
+  if (maskWidth == 0 || maskHeight == 0 || m_width == 0 || m_height == 0) ThrowEngineError(ErrorLibrary);
   const bool grow = maskWidth < m_width;
   const uint32_t ratio = grow ? m_width / maskWidth : maskWidth / m_width;
   const double factor = grow ? ratio : 1.0 / ratio;
-  // The scaled mask is checked against the pixel budget before it is made.
-  const double width = std::ceil(maskWidth * factor), height = std::ceil(mask->GetHeight() * factor);
-  if (width * height > static_cast<double>(Filters::GetPixelLimit())) ThrowEngineError(ErrorOutOfMemory);
-  ISmartPtr<IBitmapDataEx> scaled = mask->Scale(4, factor);
-  if (!scaled || scaled->GetWidth() != m_width || scaled->GetHeight() != m_height)
-    ThrowEngineError(ErrorLibrary);
+  // A whole factor that brings both sides to the image's scales the mask by it.
+  const double width = std::ceil(maskWidth * factor), height = std::ceil(maskHeight * factor);
+  if (width == m_width && height == m_height) {
+    ISmartPtr<IBitmapDataEx> scaled = mask->Scale(4, factor);
+    if (!scaled || scaled->GetWidth() != m_width || scaled->GetHeight() != m_height)
+      ThrowEngineError(ErrorLibrary);
+    return scaled;
+  }
+  // No whole factor brings the mask to the image's size: it is resampled straight to that size.
+  if (uint64_t{maskWidth} * maskHeight > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  tq_array<uint8_t> samples, resized;
+  ReadMask(mask, samples);
+  Size(resized, uint64_t{m_width} * m_height);
+  CResizeEngine(4).Resize(false, samples.Data(), maskWidth, maskHeight, resized.Data(), m_width, m_height, 8);
+  ISmartPtr<CStreamBitmap> scaled = CreateEmpty(m_width, m_height, BitmapGray8);
+  for (uint32_t j = 0; j < m_height; ++j) {
+    std::memcpy(scaled->GetRow(static_cast<int32_t>(j)), resized.Data() + uint64_t{j} * m_width, m_width);
+    scaled->PutRow(j);
+  }
+  scaled->GetRow(-1);
   return scaled;
 }
 
@@ -272,7 +286,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineResampled(IBitmapDataEx* mask, in
     const uint8_t* c = colour.Data() + uint64_t{j} * width * 4;
     const uint8_t* m = alpha.Data() + uint64_t{j} * width;
     for (uint64_t i = 0; i < width; ++i) {
-      for (int k = 0; k < 3; ++k) out[4 * i + k] = static_cast<uint8_t>(c[4 * i + k] * m[i] >> 8);
+      for (int k = 0; k < 3; ++k) out[4 * i + k] = MultiplyByAlpha(c[4 * i + k], m[i]);
       out[4 * i + 3] = m[i];
     }
     target->PutRow(j);

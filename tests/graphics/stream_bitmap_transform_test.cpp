@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/color_record.h"
@@ -66,7 +67,8 @@ TEST(StreamBitmapTransformTest, StencilsCoverAColourWithTheGreySamples) {
   colour.data[0] = 200, colour.data[1] = 100, colour.data[2] = 50;
   uint8_t out[12];
   grey->ReadStencil(0, 0, 3, 1, out, colour);
-  const uint8_t want[12] = {0, 0, 0, 0, 25, 50, 100, 128, 49, 99, 199, 255};
+  // Colour times sample over 255, rounded: a full sample keeps the colour.
+  const uint8_t want[12] = {0, 0, 0, 0, 25, 50, 100, 128, 50, 100, 200, 255};
   EXPECT_EQ(std::vector<uint8_t>(out, out + 12), std::vector<uint8_t>(want, want + 12));
   // Inverted 1-bit samples, a float colour.
   ISmartPtr<CStreamBitmap> bits = MakeBitmap(2, 1, BitmapGray1, "\x80");
@@ -75,7 +77,7 @@ TEST(StreamBitmapTransformTest, StencilsCoverAColourWithTheGreySamples) {
   white.tag = ColorTagRGBFloat;
   for (int i = 0; i < 3; ++i) white.SetFloat(i, 1);
   bits->ReadStencil(0, 0, 2, 1, out, white);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0, 0, 0, 0, 254, 254, 254, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 255}));
   EXPECT_EQ(ErrorOf([&] { MakeBitmap(1, 1, BitmapRGB, "abc")->ReadStencil(0, 0, 1, 1, out, colour); }),
             ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { grey->ReadStencil(0, 1, 1, 1, out, colour); }), ErrorInvalidParam);
@@ -169,10 +171,13 @@ TEST(StreamBitmapTransformTest, ScaleTilesJoinAsOneResample) {
   int worst = 0;
   for (size_t i = 0; i < 750 * 200; ++i) {
     const uint8_t* p = &whole[i * 4];
-    const int want[3] = {p[2] * p[3] >> 8, p[1] * p[3] >> 8, p[0] * p[3] >> 8};
+    const int want[3] = {(p[2] * p[3] + 127) / 255, (p[1] * p[3] + 127) / 255, (p[0] * p[3] + 127) / 255};
     for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(uint8_t(ours[i * 3 + c])) - want[c]));
   }
   EXPECT_LE(worst, 1);
+  // Opaque white stays white.
+  EXPECT_EQ(Pixels(MakeBitmap(4, 4, BitmapRGB, std::string(48, '\xFF'))->Scale(4, 0.5).Get()),
+            std::string(12, '\xFF'));
 
   // Grey keeps its format and packing.
   ISmartPtr<CStreamBitmap> levels = MakeBitmap(4, 1, BitmapGray2, "\x1B");  // 0 1 2 3
@@ -229,7 +234,7 @@ TEST(StreamBitmapTransformTest, MasksOfAnotherSizeAreResampledFirst) {
   CResizeEngine(4).Resize(false, small.data(), 40, 30, alpha.data(), 300, 200, 8);
   std::string want;
   for (size_t i = 0; i < alpha.size(); ++i) {
-    for (int c = 0; c < 3; ++c) want += static_cast<char>(colour[i * 4 + c] * alpha[i] >> 8);
+    for (int c = 0; c < 3; ++c) want += static_cast<char>((colour[i * 4 + c] * alpha[i] + 127) / 255);
     want += static_cast<char>(alpha[i]);
   }
   EXPECT_EQ(Pixels(combined.Get()), want);
@@ -252,9 +257,20 @@ TEST(StreamBitmapTransformTest, MasksOfAnotherSizeAreResampledFirst) {
   for (size_t i = 0; i < 300 * 200 && same; ++i)
     same = pixels.compare(i * 4, 3, rgb, i * 3, 3) == 0 && pixels[i * 4 + 3] == scaled[i];
   EXPECT_TRUE(same);
-  // A mask that no integer factor brings to the size.
-  EXPECT_EQ(ErrorOf([&] { image->ApplySoftMask(NoiseBitmap(70, 100, BitmapGray8).Get()); }), ErrorLibrary);
-  EXPECT_EQ(ErrorOf([&] { image->ApplySoftMask(NoiseBitmap(600, 300, BitmapGray8).Get()); }), ErrorLibrary);
+  // Masks that no whole factor brings to the size are resampled straight to it.
+  for (const auto& [w, h] : {std::pair{70u, 100u}, {600u, 300u}, {299u, 201u}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    ISmartPtr<CStreamBitmap> odd = NoiseBitmap(w, h, BitmapGray8, 8);
+    const std::string values = Pixels(image->ApplySoftMask(odd.Get()).Get());
+    ASSERT_EQ(values.size(), 300u * 200 * 4);
+    const std::vector<uint8_t> oddSamples = Grey(odd.Get());
+    std::vector<uint8_t> resampled(300 * 200);
+    CResizeEngine(4).Resize(false, oddSamples.data(), w, h, resampled.data(), 300, 200, 8);
+    bool kept = true;
+    for (size_t i = 0; i < 300 * 200 && kept; ++i)
+      kept = values.compare(i * 4, 3, rgb, i * 3, 3) == 0 && uint8_t(values[i * 4 + 3]) == resampled[i];
+    EXPECT_TRUE(kept);
+  }
 }
 
 TEST(StreamBitmapTransformTest, HugeMaskCombinationsFailBeforeAllocating) {
@@ -264,7 +280,12 @@ TEST(StreamBitmapTransformTest, HugeMaskCombinationsFailBeforeAllocating) {
   const auto start = std::chrono::steady_clock::now();
   const int64_t peak = Testing::HeapPeak::Of([&] {
     EXPECT_EQ(ErrorOf([&] { row->CombineWithMask(column.Get(), 4); }), ErrorOutOfMemory);
-    EXPECT_EQ(ErrorOf([&] { row->ApplySoftMask(tall.Get()); }), ErrorOutOfMemory);
+    // A mask of another shape is resampled to the image's size, which costs no more than it.
+    ISmartPtr<IBitmapDataEx> masked;
+    EXPECT_EQ(ErrorOf([&] { masked = row->ApplySoftMask(tall.Get()); }), 0);
+    ASSERT_TRUE(masked);
+    EXPECT_EQ(masked->GetWidth(), 20000u);
+    EXPECT_EQ(masked->GetHeight(), 1u);
   });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(peak, int64_t{200} << 20);

@@ -290,6 +290,12 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
     }
   }
   if (!flattened) bitmap = RasterOf(image);
+  // JPEG data decodes at the size its header states, which the dictionary may not: the image
+  // fills its unit square all the same.
+  if (bitmap && !flattened && !tileMask) {
+    width = bitmap->GetWidth();
+    height = bitmap->GetHeight();
+  }
   if (!bitmap || bitmap->GetWidth() != width || bitmap->GetHeight() != height) {
     AddStatus(DrawStatusImage);
     return;
