@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -22,6 +23,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -417,6 +419,46 @@ TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
     EXPECT_EQ(corner.r, 255);
     EXPECT_EQ(corner.g, 0);
   }
+}
+
+TEST(ImageDrawingTest, LargeSoftMaskDrawnSmallManyTimesEndsQuickly) {
+  // A 2 × 2 red image whose 20000 × 2000 1-bit soft mask is opaque on its left half, drawn 40
+  // times at 147 × 18 by one form and once at 60 × 30: the mask is read once per size drawn,
+  // where it was read about twice over for every draw, a pixel at a time.
+  constexpr uint32_t kMaskWidth = 20000, kMaskHeight = 2000;
+  std::string row(kMaskWidth / 16, '\xFF');
+  row += std::string(kMaskWidth / 16, '\0');
+  std::string mask;
+  for (uint32_t y = 0; y < kMaskHeight; ++y) mask += row;
+  std::string form;
+  auto place = [](int i) { return std::pair<int, int>{20 + (i % 3) * 190, 20 + (i / 3) * 19}; };
+  for (int i = 0; i < 40; ++i)
+    form += "q 147 0 0 18 " + std::to_string(place(i).first) + " " + std::to_string(place(i).second) +
+            " cm /Im Do Q\n";
+  form += "q 60 0 0 30 20 320 cm /Im Do Q";
+  const std::string pdf = OnePage(
+      600, 400, "/F Do", "/XObject<</F 5 0 R>>",
+      {StreamObject(form, "/Type/XObject/Subtype/Form/BBox[0 0 600 400]/Resources<</XObject<</Im 6 0 R>>>>"),
+       StreamObject(std::string("\xFF\0\0\xFF\0\0\xFF\0\0\xFF\0\0", 12),
+                    "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                    "/SMask 7 0 R"),
+       StreamObject(mask, "/Type/XObject/Subtype/Image/Width " + std::to_string(kMaskWidth) + "/Height " +
+                              std::to_string(kMaskHeight) + "/ColorSpace/DeviceGray/BitsPerComponent 1")});
+  Rendered page;
+  const double seconds = Testing::CpuSeconds([&] { page = Render(pdf, 600, 400); });
+  EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
+  EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+  // Each draw shows red where the mask is opaque and leaves white where it is clear.
+  for (int i : {0, 1, 20, 39}) {
+    SCOPED_TRACE(i);
+    const auto [x, y] = place(i);
+    const uint32_t top = 400 - y - 9;
+    EXPECT_NEAR(page.At(x + 30, top).g, 0, 2);
+    EXPECT_NEAR(page.At(x + 30, top).r, 255, 2);
+    EXPECT_NEAR(page.At(x + 117, top).g, 255, 2);
+  }
+  EXPECT_NEAR(page.At(35, 400 - 335).g, 0, 2);
+  EXPECT_NEAR(page.At(65, 400 - 335).g, 255, 2);
 }
 
 }  // namespace
