@@ -24,6 +24,8 @@ namespace TQ::Platform::D2D {
 namespace {
 
 constexpr size_t kMaskCacheSize = 8;
+// Bytes of coverage the mask cache keeps at most.
+constexpr uint64_t kMaskCacheBytes = uint64_t{64} << 20;
 
 // Bounds larger than this are taken as "no bounds".
 constexpr float kUnbounded = 1e37f;
@@ -332,6 +334,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     cairo_surface_t* mask = nullptr;         // geometric mask in device pixels, applied at the pop
     cairo_pattern_t* opacityMask = nullptr;  // opacity brush in device pixels
     double opacity = 1;
+    // What was drawn into a group (device pixels), so that its pop composes that box only; any
+    // drawing whose box is not worked out counts as the whole clip.
+    bool drawnAll = false;
+    double drawn[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   };
   struct CachedMask {
     TComPtr<ID2D1Geometry> geometry;
@@ -407,8 +413,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     return area;
   }
   // Prepares a plain drawing: antialiasing, source-over, the brush as source. False (nothing to
-  // draw) when the brush draws nothing. `used` receives the brush's source.
-  bool SetSource(ID2D1Brush* brush, IBrushSource** used = nullptr) {
+  // draw) when the brush draws nothing. `used` receives the brush's source; `drawn`, when known,
+  // bounds what the drawing can touch (device pixels), so that a brush that reads the device area
+  // reads no more.
+  bool SetSource(ID2D1Brush* brush, IBrushSource** used = nullptr, const D2D1_RECT_F* drawn = nullptr) {
     IBrushSource* source = brush ? BrushSourceOf(brush) : nullptr;
     if (used) *used = source;
     if (!source) return false;
@@ -417,7 +425,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
       cairo_set_source_rgba(m_cr, colour.r, colour.g, colour.b, colour.a);
     } else {
       cairo_rectangle_int_t area = {0, 0, 0, 0};
-      if (source->NeedsDeviceArea()) area = DeviceArea();
+      if (source->NeedsDeviceArea()) {
+        area = DeviceArea();
+        if (drawn) LimitArea(area, *drawn);
+      }
       cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), area);
       if (!pattern) return false;
       cairo_set_source(m_cr, pattern);
@@ -426,6 +437,34 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
     cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
     return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
+  }
+  // `area` cut to the device box `drawn` grown by a pixel (antialiased edges); `drawn` that is not
+  // finite leaves it.
+  static void LimitArea(cairo_rectangle_int_t& area, const D2D1_RECT_F& drawn) {
+    if (!(std::isfinite(drawn.left) && std::isfinite(drawn.top) && std::isfinite(drawn.right) &&
+          std::isfinite(drawn.bottom)))
+      return;
+    const double x0 = std::max<double>(area.x, std::floor(drawn.left) - 1);
+    const double y0 = std::max<double>(area.y, std::floor(drawn.top) - 1);
+    const double x1 = std::min<double>(static_cast<double>(area.x) + area.width, std::ceil(drawn.right) + 1);
+    const double y1 =
+        std::min<double>(static_cast<double>(area.y) + area.height, std::ceil(drawn.bottom) + 1);
+    if (!(x1 > x0 && y1 > y0)) {
+      area.width = area.height = 0;
+      return;
+    }
+    area = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+  }
+  // The device box of a world-space rectangle.
+  D2D1_RECT_F DeviceBox(const D2D1_RECT_F& r) const {
+    const cairo_matrix_t toDevice = WorldToDevice();
+    DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (auto& p : corners) {
+      cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
   }
   // Adds a world-space quadrilateral (a rectangle under the world transform) to the path.
   void AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice) {
@@ -510,15 +549,46 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     direct.clip.y1 = static_cast<int>(std::min<double>(height, clip.y + clip.height + oy));
     return true;
   }
+  // The innermost group being drawn into, or null.
+  Entry* OpenGroup() {
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
+      if (it->group) return &*it;
+    return nullptr;
+  }
+  // Adds a box (device pixels) to what the innermost group holds.
+  void NoteDrawn(double x0, double y0, double x1, double y1) {
+    Entry* group = OpenGroup();
+    if (!group) return;
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) {
+      group->drawnAll = true;
+      return;
+    }
+    group->drawn[0] = std::min(group->drawn[0], x0);
+    group->drawn[1] = std::min(group->drawn[1], y0);
+    group->drawn[2] = std::max(group->drawn[2], x1);
+    group->drawn[3] = std::max(group->drawn[3], y1);
+  }
+  void NoteDrawnAll() {
+    if (Entry* group = OpenGroup()) group->drawnAll = true;
+  }
+  // Adds the current path's box to what the innermost group holds.
+  void NotePathDrawn() {
+    if (!OpenGroup()) return;
+    double x0, y0, x1, y1;
+    cairo_path_extents(m_cr, &x0, &y0, &x1, &y1);
+    NoteDrawn(x0, y0, x1, y1);
+  }
   // Tells Cairo which of the target's pixels were written behind its back.
   void MarkDrawn(const DirectPixels& direct, const PixelWindow& drawn) {
     if (drawn.Empty()) return;
+    NoteDrawn(drawn.x0 - direct.dx, drawn.y0 - direct.dy, drawn.x1 - direct.dx, drawn.y1 - direct.dy);
     cairo_surface_mark_dirty_rectangle(cairo_get_group_target(m_cr), static_cast<int>(drawn.x0 - direct.dx),
                                        static_cast<int>(drawn.y0 - direct.dy), drawn.x1 - drawn.x0,
                                        drawn.y1 - drawn.y0);
   }
 
   void FillPath(cairo_fill_rule_t rule, ID2D1Brush* opacityBrush) {
+    NotePathDrawn();
     cairo_set_fill_rule(m_cr, rule);
     if (!opacityBrush) {
       cairo_fill(m_cr);
@@ -809,10 +879,21 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
     cairo_surface_destroy(mask);
     return nullptr;
   }
-  if (m_masks.size() >= kMaskCacheSize) {
+  // The oldest go while the cache is full in entries or in bytes; a mask larger than the byte
+  // budget is not kept.
+  auto bytesOf = [](cairo_surface_t* surface) {
+    return uint64_t(cairo_image_surface_get_stride(surface)) *
+           uint64_t(cairo_image_surface_get_height(surface));
+  };
+  const uint64_t bytes = bytesOf(mask);
+  if (bytes > kMaskCacheBytes) return mask;
+  uint64_t kept = bytes;
+  for (const CachedMask& cached : m_masks) kept += bytesOf(cached.mask);
+  while (!m_masks.empty() && (m_masks.size() >= kMaskCacheSize || kept > kMaskCacheBytes)) {
     auto oldest =
         std::min_element(m_masks.begin(), m_masks.end(),
                          [](const CachedMask& a, const CachedMask& b) { return a.lastUse < b.lastUse; });
+    kept -= bytesOf(oldest->mask);
     cairo_surface_destroy(oldest->mask);
     m_masks.erase(oldest);
   }
@@ -832,12 +913,33 @@ void CRenderTarget::Pop(bool layer, int blendMode) {
     Fail(D2DERR_WRONG_STATE);
     blendMode = -1;
   }
+  const bool group = m_stack.back().group, drawnAll = m_stack.back().drawnAll;
+  double drawn[4];
+  std::copy_n(m_stack.back().drawn, 4, drawn);
   PopEntry(m_stack.back(), blendMode);
   m_stack.pop_back();
+  // What a group composed counts as drawn into the group around it.
+  if (group && drawnAll) {
+    NoteDrawnAll();
+  } else if (group && drawn[0] <= drawn[2]) {
+    NoteDrawn(drawn[0], drawn[1], drawn[2], drawn[3]);
+  }
 }
 
 void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
-  if (entry.group) {
+  // Outside the box of what was drawn the group is clear, which composes to nothing whatever the
+  // mode: only the box is composed.
+  const bool boxed = entry.group && !entry.drawnAll;
+  if (boxed && !(entry.drawn[0] <= entry.drawn[2] && entry.drawn[1] <= entry.drawn[3])) {
+    cairo_pattern_destroy(cairo_pop_group(m_cr));
+  } else if (entry.group) {
+    if (boxed) {
+      cairo_new_path(m_cr);
+      cairo_rectangle(m_cr, std::floor(entry.drawn[0]) - 1, std::floor(entry.drawn[1]) - 1,
+                      std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
+                      std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
+      cairo_clip(m_cr);
+    }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_DEFAULT);
     if (entry.mask) {
       cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
@@ -853,6 +955,14 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     if (blendMode >= 0) BlendOperator(static_cast<uint32_t>(blendMode), &op);
     cairo_set_operator(m_cr, op);
+    if (boxed) {
+      // The clip set inside the group went with it: the box again, on the target.
+      cairo_new_path(m_cr);
+      cairo_rectangle(m_cr, std::floor(entry.drawn[0]) - 1, std::floor(entry.drawn[1]) - 1,
+                      std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
+                      std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
+      cairo_clip(m_cr);
+    }
     cairo_paint_with_alpha(m_cr, entry.opacity);
   }
   cairo_restore(m_cr);
@@ -878,6 +988,7 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
   if (!Ready()) return;
   if (!IsFinite(c)) return;
   c = Clamped(c);
+  NoteDrawnAll();
   cairo_save(m_cr);
   cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(m_cr, c.r, c.g, c.b, c.a);
@@ -890,7 +1001,8 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
 
 void CRenderTarget::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
   if (!Ready() || !IsFinite(rect) || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  const D2D1_RECT_F drawn = DeviceBox(rect);
+  if (!SetSource(brush, nullptr, &drawn)) return;
   cairo_new_path(m_cr);
   AddQuad(rect, WorldToDevice());
   FillPath(CAIRO_FILL_RULE_WINDING, nullptr);
@@ -961,6 +1073,7 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
       return;
     }
   }
+  NoteDrawnAll();
   cairo_new_path(m_cr);
   StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style);
   cairo_new_path(m_cr);
@@ -969,7 +1082,14 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
 
 void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) {
   if (!Ready() || !geometry || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  // A brush that reads the device area reads only the geometry's box of it.
+  D2D1_RECT_F bounds = {0, 0, 0, 0};
+  IBrushSource* reader = brush ? BrushSourceOf(brush) : nullptr;
+  const bool bounded = reader && reader->NeedsDeviceArea() &&
+                       SUCCEEDED(geometry->GetBounds(nullptr, &bounds)) && bounds.left <= bounds.right &&
+                       bounds.top <= bounds.bottom;
+  if (bounded) bounds = DeviceBox(bounds);
+  if (!SetSource(brush, nullptr, bounded ? &bounds : nullptr)) return;
   // Runs of glyphs in a plain colour come from their cached coverage.
   D2D1_COLOR_F colour;
   if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && BrushSourceOf(brush)->SolidColour(&colour)) {
@@ -977,7 +1097,11 @@ void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2
     const bool isDirect = DirectTarget(direct);
     PixelWindow drawn;
     if (m_glyphs.FillRun(m_cr, geometry, WorldToDeviceF(), isDirect ? &direct : nullptr, colour, drawn)) {
-      if (isDirect) MarkDrawn(direct, drawn);
+      if (isDirect) {
+        MarkDrawn(direct, drawn);
+      } else {
+        NoteDrawnAll();
+      }
       CheckCairo();
       return;
     }
@@ -1064,6 +1188,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   cairo_pattern_destroy(pattern);
   cairo_new_path(m_cr);
   AddQuad(dst, WorldToDevice());
+  NotePathDrawn();
   if (opacity >= 1) {
     cairo_fill(m_cr);
   } else {
@@ -1120,6 +1245,7 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_new_path(m_cr);
   AddQuad(region, WorldToDevice());
+  NotePathDrawn();
   cairo_clip(m_cr);
   cairo_pattern_t* first = BitmapPattern(inputs[0], originX, originY, filter);
   cairo_pattern_t* second = inputs[1] ? BitmapPattern(inputs[1], originX, originY, filter) : nullptr;
@@ -1186,6 +1312,8 @@ void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
   pixels.stride = cairo_image_surface_get_stride(image);
   RasterizeGradientMesh(mesh->Patches().data(), mesh->Patches().size(), toDevice, kDeviceGuardBand, pixels);
   cairo_surface_mark_dirty(image);
+  NoteDrawn(pixels.x, pixels.y, static_cast<double>(pixels.x) + pixels.width,
+            static_cast<double>(pixels.y) + pixels.height);
   cairo_save(m_cr);
   cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_surface(m_cr, image, pixels.x, pixels.y);
