@@ -57,8 +57,8 @@ void BrushFills(benchmark::State& state, float opacity, D2D1_EXTEND_MODE extendX
   TComPtr<ID2D1BitmapBrush> brush;
   t.target->CreateBitmapBrush(bitmap.Get(), &properties, &placement, brush.ReleaseAndGetAddressOf());
   std::mt19937 random(7);
-  // Inside the brush's bitmap, which covers 1600 × 1500 pixels.
-  std::uniform_real_distribution<float> place(0, 1400);
+  // Inside the brush's bitmap (1600 × 1500 pixels), clear of its edges.
+  std::uniform_real_distribution<float> place(5, 1390);
   std::vector<D2D1_RECT_F> rects;
   for (int i = 0; i < 200; ++i) {
     const float x = place(random), y = place(random);

@@ -348,6 +348,18 @@ void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, 
     for (uint32_t i = 0; i < width; ++i, out += 4) std::memcpy(out, table[PackedSample(row, x + i, bits)], 4);
     return;
   }
+  if (!keyed && (m_format == BitmapRGB || m_format == BitmapBGR || m_format == BitmapBGRA)) {
+    // Whole rows of the byte formats without a test per pixel.
+    const uint8_t* p = row + uint64_t{x} * Components(m_format);
+    if (m_format == BitmapBGRA) {
+      std::memcpy(out, p, uint64_t{width} * 4);
+    } else if (m_format == BitmapRGB) {
+      for (uint32_t i = 0; i < width; ++i, p += 3, out += 4) out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
+    } else {
+      for (uint32_t i = 0; i < width; ++i, p += 3, out += 4) out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
+    }
+    return;
+  }
   for (uint32_t i = 0; i < width; ++i, out += 4) {
     const uint32_t px = x + i;
     if (keyed && IsKeyed(row, px)) {

@@ -305,6 +305,12 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
                  << "ip= " << m_settings.filterKind << "\n";
   }
   uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
+  // Grey images without keys or a mask read as grey, which is what their B, G, R, A reading
+  // repeats (an inverted bitmap reads inverted as grey only).
+  uint32_t key = 0;
+  const tq_array<uint8_t>* ranges = bitmap->GetColorKeyRanges();
+  const bool greyResample = resample && !colour && !tileMask && (bitmap->GetFormat() & 0xF00) == 0x100 &&
+                            !bitmap->IsInverted() && !bitmap->GetColorKey(key) && (!ranges || ranges->Count() == 0);
   // Colour images enlarged less than four times are smoothed even without Interpolate, as
   // the other renderers of PDF do; larger enlargements keep their hard sample edges.
   const bool smoothed = !colour && !resample && EnlargedLessThanFourTimes(deviceContext, device, width, height);
@@ -319,12 +325,25 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
       const uint32_t w = std::min(tw, width - x);
       const D2D1_RECT_F rect = TileRect(x, y, w, h, width, height);
       if (MissesPageClip(m_pageClip, rect, device)) continue;
-      if (!ReadTile(bitmap.Get(), buffer, x, y, w, h, tileMask.Get(), false, colour)) return;
       uint32_t pw = w, ph = h;
       const uint8_t* pixels = buffer;
-      if (resample) {
-        ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, true);
-        pixels = m_resampleBuffer.data();
+      if (greyResample) {
+        // Grey samples are resampled as one channel, then spread to B, G, R with an opaque alpha:
+        // the pixels of resampling the four equal channels, at a quarter of the work.
+        ReadTile(bitmap.Get(), buffer, x, y, w, h, nullptr, true, nullptr);
+        ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, false);
+        uint8_t* spread = GrowPixelBuffer(m_decodeBuffer, uint64_t{pw} * ph * 4);
+        const uint8_t* grey = m_resampleBuffer.data();
+        for (uint64_t i = 0, n = uint64_t{pw} * ph; i < n; ++i, spread += 4)
+          spread[0] = spread[1] = spread[2] = grey[i], spread[3] = 255;
+        buffer = m_decodeBuffer.data();
+        pixels = buffer;
+      } else {
+        if (!ReadTile(bitmap.Get(), buffer, x, y, w, h, tileMask.Get(), false, colour)) return;
+        if (resample) {
+          ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, true);
+          pixels = m_resampleBuffer.data();
+        }
       }
       TComPtr<ID2D1Bitmap> tile;
       if (FAILED(deviceContext->CreateBitmap({pw, ph}, pixels, pw * 4, properties,

@@ -461,5 +461,50 @@ TEST(ImageDrawingTest, LargeSoftMaskDrawnSmallManyTimesEndsQuickly) {
   EXPECT_NEAR(page.At(65, 400 - 335).g, 255, 2);
 }
 
+TEST(ImageDrawingTest, ShrunkGreyImagesMatchTheSameSamplesAsColour) {
+  // Grey images are resampled as one channel: the pixels are those of the colour image whose
+  // three samples equal the grey one. 8-bit and 1-bit, shrunk and enlarged with Interpolate.
+  std::string grey8, rgb8, bits, rgb1;
+  uint32_t seed = 29;
+  for (int i = 0; i < 61 * 37; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const char v = static_cast<char>(seed >> 24);
+    grey8 += v;
+    rgb8 += std::string(3, v);
+  }
+  for (int y = 0; y < 37; ++y) {
+    std::string row(8, '\0');
+    for (int x = 0; x < 61; ++x) {
+      const bool on = (x * 7 + y * 3) % 11 < 5;
+      if (on) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      rgb1 += std::string(3, on ? '\xFF' : '\0');
+    }
+    bits += row;
+  }
+  struct Case {
+    const char* name;
+    std::string grey, greyEntries, rgb;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"8-bit shrunk", grey8, "/BitsPerComponent 8", rgb8, "q 17 0 0 9 3 2 cm /Im Do Q"},
+      {"1-bit shrunk", bits, "/BitsPerComponent 1", rgb1, "q 23 0 0 11 2 1 cm /Im Do Q"},
+      {"8-bit enlarged", grey8, "/BitsPerComponent 8/Interpolate true", rgb8, "q 150 0 0 95 0 0 cm /Im Do Q"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = [&](const std::string& entries, const std::string& data) {
+      return OnePage(160, 100, c.place, "/XObject<</Im 5 0 R>>",
+                     {StreamObject(data, "/Type/XObject/Subtype/Image/Width 61/Height 37" + entries)});
+    };
+    const Rendered grey = Render(page("/ColorSpace/DeviceGray" + c.greyEntries, c.grey), 160, 100);
+    const Rendered colour = Render(
+        page("/ColorSpace/DeviceRGB/BitsPerComponent 8" +
+                 std::string(c.greyEntries.find("Interpolate") != std::string::npos ? "/Interpolate true" : ""),
+             c.rgb),
+        160, 100);
+    EXPECT_EQ(grey.pixels, colour.pixels);
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Graphics
