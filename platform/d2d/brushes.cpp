@@ -254,32 +254,61 @@ class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
   D2D1_EXTEND_MODE GetExtendModeY() override { return m_properties.extendModeY; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override { return m_properties.interpolationMode; }
   void GetBitmap(ID2D1Bitmap** bitmap) override { m_bitmap.CopyTo(bitmap); }
-  bool NeedsDeviceArea() const override { return m_properties.extendModeX != m_properties.extendModeY; }
+  // The area bounds the image of mixed extend modes, and the part of the bitmap faded below full
+  // opacity.
+  bool NeedsDeviceArea() const override {
+    return m_properties.extendModeX != m_properties.extendModeY || Opacity() < 1;
+  }
 
  protected:
   cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                         const cairo_rectangle_int_t& area) override;
 
  private:
-  cairo_surface_t* Source(CPixelStore* store);
+  cairo_surface_t* Source(CPixelStore* store, const int* part = nullptr);
 
   TComPtr<ID2D1Bitmap> m_bitmap;
   D2D1_BITMAP_BRUSH_PROPERTIES m_properties = D2D1::BitmapBrushProperties();
 };
 
 // The bitmap as a Cairo surface; below full opacity a copy with every pixel faded (made for each
-// drawing, since the bitmap may have been drawn into since).
-cairo_surface_t* CBitmapBrush::Source(CPixelStore* store) {
+// drawing, since the bitmap may have been drawn into since) of the part `part` (x, y, width,
+// height in bitmap pixels; null: the whole bitmap).
+cairo_surface_t* CBitmapBrush::Source(CPixelStore* store, const int* part) {
   if (Opacity() >= 1) return cairo_surface_reference(store->Surface());
+  const int whole[4] = {0, 0, static_cast<int>(store->Width()), static_cast<int>(store->Height())};
+  if (!part) part = whole;
   cairo_format_t format = cairo_image_surface_get_format(store->Surface());
-  cairo_surface_t* faded =
-      cairo_image_surface_create(format, static_cast<int>(store->Width()), static_cast<int>(store->Height()));
+  cairo_surface_t* faded = cairo_image_surface_create(format, part[2], part[3]);
   cairo_t* cr = cairo_create(faded);
-  cairo_set_source_surface(cr, store->Surface(), 0, 0);
+  cairo_set_source_surface(cr, store->Surface(), -part[0], -part[1]);
   cairo_paint_with_alpha(cr, Opacity());
   cairo_destroy(cr);
   return faded;
 }
+
+namespace {
+
+// The bitmap pixels that filtering reads for the device pixels of `area` (two pixels of margin on
+// every side), as x, y, width, height; false unless that lies wholly inside the w × h bitmap, or
+// for an empty area.
+bool FootprintInside(const cairo_matrix_t& deviceToPixel, const cairo_rectangle_int_t& area, int w, int h,
+                     int (&part)[4]) {
+  if (area.width <= 0 || area.height <= 0) return false;
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (int corner = 0; corner < 4; ++corner) {
+    double px = area.x + ((corner & 1) ? area.width : 0), py = area.y + ((corner & 2) ? area.height : 0);
+    cairo_matrix_transform_point(&deviceToPixel, &px, &py);
+    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+  }
+  x0 = std::floor(x0) - 2, y0 = std::floor(y0) - 2, x1 = std::ceil(x1) + 2, y1 = std::ceil(y1) + 2;
+  if (!(x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h)) return false;
+  part[0] = static_cast<int>(x0), part[1] = static_cast<int>(y0);
+  part[2] = static_cast<int>(x1 - x0), part[3] = static_cast<int>(y1 - y0);
+  return true;
+}
+
+}  // namespace
 
 cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                                     const cairo_rectangle_int_t& area) {
@@ -297,6 +326,22 @@ cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_
   cairo_filter_t filter = m_properties.interpolationMode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                               ? CAIRO_FILTER_NEAREST
                               : CAIRO_FILTER_BILINEAR;
+  // Below full opacity, where the area reads only pixels inside the bitmap, only those are faded:
+  // no sample then leaves the part, so the extend modes do not matter either.
+  int part[4];
+  if (Opacity() < 1 && FootprintInside(deviceToPixel, area, static_cast<int>(store->Width()),
+                                       static_cast<int>(store->Height()), part)) {
+    cairo_surface_t* faded = Source(store, part);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(faded);
+    cairo_surface_destroy(faded);
+    cairo_pattern_set_filter(pattern, filter);
+    cairo_matrix_t toPart;
+    cairo_matrix_init_translate(&toPart, -part[0], -part[1]);
+    cairo_matrix_t matrix = Multiply(deviceToPixel, toPart);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    return pattern;
+  }
   cairo_surface_t* source = Source(store);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
   cairo_pattern_set_filter(pattern, filter);

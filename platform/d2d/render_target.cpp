@@ -19,6 +19,8 @@ namespace TQ::Platform::D2D {
 namespace {
 
 constexpr size_t kMaskCacheSize = 8;
+// Bytes of coverage the mask cache keeps at most.
+constexpr uint64_t kMaskCacheBytes = uint64_t{64} << 20;
 
 // Bounds larger than this are taken as "no bounds".
 constexpr float kUnbounded = 1e37f;
@@ -124,6 +126,17 @@ CRenderTarget::~CRenderTarget() {
     cairo_destroy(m_cr);
   }
   for (auto& cached : m_masks) cairo_surface_destroy(cached.mask);
+}
+
+D2D1_RECT_F CRenderTarget::DeviceBox(const D2D1_RECT_F& r) const {
+  const cairo_matrix_t toDevice = WorldToDevice();
+  DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (auto& p : corners) {
+    cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
 }
 
 void CRenderTarget::AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice) {
@@ -368,10 +381,21 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
     cairo_surface_destroy(mask);
     return nullptr;
   }
-  if (m_masks.size() >= kMaskCacheSize) {
+  // The oldest go while the cache is full in entries or in bytes; a mask larger than the byte
+  // budget is not kept.
+  auto bytesOf = [](cairo_surface_t* surface) {
+    return uint64_t(cairo_image_surface_get_stride(surface)) *
+           uint64_t(cairo_image_surface_get_height(surface));
+  };
+  const uint64_t bytes = bytesOf(mask);
+  if (bytes > kMaskCacheBytes) return mask;
+  uint64_t kept = bytes;
+  for (const CachedMask& cached : m_masks) kept += bytesOf(cached.mask);
+  while (!m_masks.empty() && (m_masks.size() >= kMaskCacheSize || kept > kMaskCacheBytes)) {
     auto oldest =
         std::min_element(m_masks.begin(), m_masks.end(),
                          [](const CachedMask& a, const CachedMask& b) { return a.lastUse < b.lastUse; });
+    kept -= bytesOf(oldest->mask);
     cairo_surface_destroy(oldest->mask);
     m_masks.erase(oldest);
   }
@@ -391,12 +415,33 @@ void CRenderTarget::Pop(bool layer, int blendMode) {
     Fail(D2DERR_WRONG_STATE);
     blendMode = -1;
   }
+  const bool group = m_stack.back().group, drawnAll = m_stack.back().drawnAll;
+  double drawn[4];
+  std::copy_n(m_stack.back().drawn, 4, drawn);
   PopEntry(m_stack.back(), blendMode);
   m_stack.pop_back();
+  // What a group composed counts as drawn into the group around it.
+  if (group && drawnAll) {
+    NoteDrawnAll();
+  } else if (group && drawn[0] <= drawn[2]) {
+    NoteDrawn(drawn[0], drawn[1], drawn[2], drawn[3]);
+  }
 }
 
 void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
-  if (entry.group) {
+  // Outside the box of what was drawn the group is clear, which composes to nothing whatever the
+  // mode: only the box is composed.
+  const bool boxed = entry.group && !entry.drawnAll;
+  if (boxed && !(entry.drawn[0] <= entry.drawn[2] && entry.drawn[1] <= entry.drawn[3])) {
+    cairo_pattern_destroy(cairo_pop_group(m_cr));
+  } else if (entry.group) {
+    if (boxed) {
+      cairo_new_path(m_cr);
+      cairo_rectangle(m_cr, std::floor(entry.drawn[0]) - 1, std::floor(entry.drawn[1]) - 1,
+                      std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
+                      std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
+      cairo_clip(m_cr);
+    }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_DEFAULT);
     if (entry.mask) {
       cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
@@ -412,6 +457,14 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     if (blendMode >= 0) BlendOperator(static_cast<uint32_t>(blendMode), &op);
     cairo_set_operator(m_cr, op);
+    if (boxed) {
+      // The clip set inside the group went with it: the box again, on the target.
+      cairo_new_path(m_cr);
+      cairo_rectangle(m_cr, std::floor(entry.drawn[0]) - 1, std::floor(entry.drawn[1]) - 1,
+                      std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
+                      std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
+      cairo_clip(m_cr);
+    }
     cairo_paint_with_alpha(m_cr, entry.opacity);
   }
   cairo_restore(m_cr);
@@ -437,6 +490,7 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
   if (!Ready()) return;
   if (!IsFinite(c)) return;
   c = Clamped(c);
+  NoteDrawnAll();
   cairo_save(m_cr);
   cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(m_cr, c.r, c.g, c.b, c.a);
@@ -449,7 +503,8 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
 
 void CRenderTarget::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
   if (!Ready() || !IsFinite(rect) || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  const D2D1_RECT_F drawn = DeviceBox(rect);
+  if (!SetSource(brush, nullptr, &drawn)) return;
   cairo_new_path(m_cr);
   AddQuad(rect, WorldToDevice());
   FillPath(CAIRO_FILL_RULE_WINDING, nullptr);
@@ -524,6 +579,7 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
     Fail(E_OUTOFMEMORY);
     return;
   }
+  NoteDrawnAll();
   cairo_new_path(m_cr);
   // A stroke that cannot be drawn at all is a failure of the pass, never a silent success.
   if (!StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style, &tooLarge) && tooLarge) Fail(E_OUTOFMEMORY);
@@ -533,7 +589,14 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
 
 void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) {
   if (!Ready() || !geometry || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  // A brush that reads the device area reads only the geometry's box of it.
+  D2D1_RECT_F bounds = {0, 0, 0, 0};
+  IBrushSource* reader = brush ? BrushSourceOf(brush) : nullptr;
+  const bool bounded = reader && reader->NeedsDeviceArea() &&
+                       SUCCEEDED(geometry->GetBounds(nullptr, &bounds)) && bounds.left <= bounds.right &&
+                       bounds.top <= bounds.bottom;
+  if (bounded) bounds = DeviceBox(bounds);
+  if (!SetSource(brush, nullptr, bounded ? &bounds : nullptr)) return;
   // Runs of glyphs in a plain colour come from their cached coverage.
   D2D1_COLOR_F colour;
   if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE &&
@@ -623,6 +686,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   cairo_pattern_destroy(pattern);
   cairo_new_path(m_cr);
   AddQuad(dst, WorldToDevice());
+  NotePathDrawn();
   if (opacity >= 1) {
     cairo_fill(m_cr);
   } else {
@@ -679,6 +743,7 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_new_path(m_cr);
   AddQuad(region, WorldToDevice());
+  NotePathDrawn();
   cairo_clip(m_cr);
   cairo_pattern_t* first = BitmapPattern(inputs[0], originX, originY, filter);
   cairo_pattern_t* second = inputs[1] ? BitmapPattern(inputs[1], originX, originY, filter) : nullptr;
@@ -745,6 +810,8 @@ void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
   pixels.stride = cairo_image_surface_get_stride(image);
   RasterizeGradientMesh(mesh->Patches().data(), mesh->Patches().size(), toDevice, kDeviceGuardBand, pixels);
   cairo_surface_mark_dirty(image);
+  NoteDrawn(pixels.x, pixels.y, static_cast<double>(pixels.x) + pixels.width,
+            static_cast<double>(pixels.y) + pixels.height);
   cairo_save(m_cr);
   cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_surface(m_cr, image, pixels.x, pixels.y);

@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -222,6 +224,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     cairo_surface_t* mask = nullptr;         // geometric mask in device pixels, applied at the pop
     cairo_pattern_t* opacityMask = nullptr;  // opacity brush in device pixels
     double opacity = 1;
+    // What was drawn into a group (device pixels), so that its pop composes that box only; any
+    // drawing whose box is not worked out counts as the whole clip.
+    bool drawnAll = false;
+    double drawn[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   };
   struct CachedMask {
     TComPtr<ID2D1Geometry> geometry;
@@ -297,8 +303,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     return area;
   }
   // Prepares a plain drawing: antialiasing, source-over, the brush as source. False (nothing to
-  // draw) when the brush draws nothing. `used` receives the brush's source.
-  bool SetSource(ID2D1Brush* brush, IBrushSource** used = nullptr) {
+  // draw) when the brush draws nothing. `used` receives the brush's source; `drawn`, when known,
+  // bounds what the drawing can touch (device pixels), so that a brush that reads the device area
+  // reads no more.
+  bool SetSource(ID2D1Brush* brush, IBrushSource** used = nullptr, const D2D1_RECT_F* drawn = nullptr) {
     IBrushSource* source = brush ? BrushSourceOf(brush) : nullptr;
     if (used) *used = source;
     if (!source) return false;
@@ -307,7 +315,10 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
       cairo_set_source_rgba(m_cr, colour.r, colour.g, colour.b, colour.a);
     } else {
       cairo_rectangle_int_t area = {0, 0, 0, 0};
-      if (source->NeedsDeviceArea()) area = DeviceArea();
+      if (source->NeedsDeviceArea()) {
+        area = DeviceArea();
+        if (drawn) LimitArea(area, *drawn);
+      }
       cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), area);
       if (!pattern) return false;
       cairo_set_source(m_cr, pattern);
@@ -317,6 +328,25 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
     return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
   }
+  // `area` cut to the device box `drawn` grown by a pixel (antialiased edges); `drawn` that is not
+  // finite leaves it.
+  static void LimitArea(cairo_rectangle_int_t& area, const D2D1_RECT_F& drawn) {
+    if (!(std::isfinite(drawn.left) && std::isfinite(drawn.top) && std::isfinite(drawn.right) &&
+          std::isfinite(drawn.bottom)))
+      return;
+    const double x0 = std::max<double>(area.x, std::floor(drawn.left) - 1);
+    const double y0 = std::max<double>(area.y, std::floor(drawn.top) - 1);
+    const double x1 = std::min<double>(static_cast<double>(area.x) + area.width, std::ceil(drawn.right) + 1);
+    const double y1 =
+        std::min<double>(static_cast<double>(area.y) + area.height, std::ceil(drawn.bottom) + 1);
+    if (!(x1 > x0 && y1 > y0)) {
+      area.width = area.height = 0;
+      return;
+    }
+    area = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+  }
+  // The device box of a world-space rectangle.
+  D2D1_RECT_F DeviceBox(const D2D1_RECT_F& r) const;
   // Adds a world-space quadrilateral (a rectangle under the world transform) to the path.
   void AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice);
   // Fast paths (render_target_direct.cpp): drawing straight into the target's pixels where the
@@ -330,6 +360,35 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   // the clip is not one whole-pixel rectangle or the target no ARGB32 image in memory. The
   // target's pixels are flushed for writing when true.
   bool DirectTarget(DirectPixels& direct);
+  // The innermost group being drawn into, or null.
+  Entry* OpenGroup() {
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
+      if (it->group) return &*it;
+    return nullptr;
+  }
+  // Adds a box (device pixels) to what the innermost group holds.
+  void NoteDrawn(double x0, double y0, double x1, double y1) {
+    Entry* group = OpenGroup();
+    if (!group) return;
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) {
+      group->drawnAll = true;
+      return;
+    }
+    group->drawn[0] = std::min(group->drawn[0], x0);
+    group->drawn[1] = std::min(group->drawn[1], y0);
+    group->drawn[2] = std::max(group->drawn[2], x1);
+    group->drawn[3] = std::max(group->drawn[3], y1);
+  }
+  void NoteDrawnAll() {
+    if (Entry* group = OpenGroup()) group->drawnAll = true;
+  }
+  // Adds the current path's box to what the innermost group holds.
+  void NotePathDrawn() {
+    if (!OpenGroup()) return;
+    double x0, y0, x1, y1;
+    cairo_path_extents(m_cr, &x0, &y0, &x1, &y1);
+    NoteDrawn(x0, y0, x1, y1);
+  }
   // Tells Cairo which of the target's pixels were written behind its back.
   void MarkDrawn(const DirectPixels& direct, const PixelWindow& drawn);
   // A stroke in a plain colour from its outline's exact coverage; false when the general route
@@ -341,6 +400,7 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   bool FillGlyphRun(ID2D1Geometry* geometry, const D2D1_COLOR_F& colour);
   // Fills the current path with the source, through an opacity brush when given.
   void FillPath(cairo_fill_rule_t rule, ID2D1Brush* opacityBrush) {
+    NotePathDrawn();
     cairo_set_fill_rule(m_cr, rule);
     if (!opacityBrush) {
       cairo_fill(m_cr);

@@ -67,6 +67,7 @@ bool CRenderTarget::DirectTarget(DirectPixels& direct) {
 
 void CRenderTarget::MarkDrawn(const DirectPixels& direct, const PixelWindow& drawn) {
   if (drawn.Empty()) return;
+  NoteDrawn(drawn.x0 - direct.dx, drawn.y0 - direct.dy, drawn.x1 - direct.dx, drawn.y1 - direct.dy);
   cairo_surface_mark_dirty_rectangle(cairo_get_group_target(m_cr), static_cast<int>(drawn.x0 - direct.dx),
                                      static_cast<int>(drawn.y0 - direct.dy), drawn.x1 - drawn.x0,
                                      drawn.y1 - drawn.y0);
@@ -85,7 +86,11 @@ bool CRenderTarget::FillGlyphRun(ID2D1Geometry* geometry, const D2D1_COLOR_F& co
   PixelWindow drawn;
   if (!m_glyphs.FillRun(m_cr, geometry, WorldToDeviceF(), isDirect ? &direct : nullptr, colour, drawn))
     return false;
-  if (isDirect) MarkDrawn(direct, drawn);
+  if (isDirect) {
+    MarkDrawn(direct, drawn);
+  } else {
+    NoteDrawnAll();
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/tq_rect.h"
+#include "engine/graphics/resize_engine.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {
@@ -312,9 +313,16 @@ TEST(StreamBitmapTest, SoftMasksOfTheSameSizeGiveTheAlpha) {
   EXPECT_EQ(Pixels(rgb->CombineWithMask(dot.Get(), 4).Get()),
             std::string("\x00\x40\x80\x80\x18\x10\x08\x80", 8));
 
-  // No whole factor brings 3 to 2: the mask is resampled to the image's size.
-  ISmartPtr<CStreamBitmap> wide = MakeBitmap(3, 1, BitmapGray8, std::string("\xFF\xFF\xFF", 3));
-  EXPECT_EQ(Pixels(rgb->ApplySoftMask(wide.Get()).Get()), std::string("\xFF\x80\x00\xFF\x10\x20\x30\xFF", 8));
+  // No whole factor brings 3 to 2: the mask is resampled to 2 × 1 all the same.
+  ISmartPtr<CStreamBitmap> wide = MakeBitmap(3, 1, BitmapGray8, "abc");
+  uint8_t alpha[2];
+  CResizeEngine(4).Resize(false, reinterpret_cast<const uint8_t*>("abc"), 3, 1, alpha, 2, 1, 8);
+  EXPECT_EQ(Pixels(rgb->ApplySoftMask(wide.Get()).Get()), std::string("\xFF\x80\x00", 3) +
+                                                              static_cast<char>(alpha[0]) + "\x10\x20\x30" +
+                                                              static_cast<char>(alpha[1]));
+  // A mask of one level stays at that level when resampled.
+  ISmartPtr<CStreamBitmap> flat = MakeBitmap(3, 1, BitmapGray8, std::string("\xFF\xFF\xFF", 3));
+  EXPECT_EQ(Pixels(rgb->ApplySoftMask(flat.Get()).Get()), std::string("\xFF\x80\x00\xFF\x10\x20\x30\xFF", 8));
   EXPECT_EQ(ErrorOf([&] { mask->ApplySoftMask(mask.Get()); }), ErrorInvalidUse);
 }
 

@@ -12,6 +12,8 @@
 #include "engine/foundation/tq_rect.h"
 #include "engine/graphics/resize_engine.h"
 #include "engine/graphics/stream_bitmap.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/graphics/magick_peer.h"
@@ -257,38 +259,92 @@ TEST(StreamBitmapTransformTest, MasksOfAnotherSizeAreResampledFirst) {
   for (size_t i = 0; i < 300 * 200 && same; ++i)
     same = pixels.compare(i * 4, 3, rgb, i * 3, 3) == 0 && pixels[i * 4 + 3] == scaled[i];
   EXPECT_TRUE(same);
-  // Masks that no whole factor brings to the size are resampled straight to it.
-  for (const auto& [w, h] : {std::pair{70u, 100u}, {600u, 300u}, {299u, 201u}}) {
-    SCOPED_TRACE(testing::Message() << w << " x " << h);
-    ISmartPtr<CStreamBitmap> odd = NoiseBitmap(w, h, BitmapGray8, 8);
-    const std::string values = Pixels(image->ApplySoftMask(odd.Get()).Get());
-    ASSERT_EQ(values.size(), 300u * 200 * 4);
-    const std::vector<uint8_t> oddSamples = Grey(odd.Get());
-    std::vector<uint8_t> resampled(300 * 200);
-    CResizeEngine(4).Resize(false, oddSamples.data(), w, h, resampled.data(), 300, 200, 8);
+  // Masks that no whole factor brings to the size go straight to it with the bicubic filter;
+  // 1-bit samples are read as 0 and 255. The image's colours are kept.
+  struct Case {
+    uint32_t width, height, format;
+  };
+  for (const Case& c : {Case{70, 100, BitmapGray8}, Case{600, 300, BitmapGray8}, Case{299, 201, BitmapGray8},
+                        Case{333, 1, BitmapGray1}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    ISmartPtr<CStreamBitmap> odd = NoiseBitmap(c.width, c.height, c.format, 8);
+    ISmartPtr<IBitmapDataEx> result = image->ApplySoftMask(odd.Get());
+    const std::vector<uint8_t> samples = Grey(odd.Get());
+    std::vector<uint8_t> alpha(300 * 200);
+    CResizeEngine(4).Resize(false, samples.data(), c.width, c.height, alpha.data(), 300, 200, 8);
+    const std::string all = Pixels(result.Get());
+    ASSERT_EQ(all.size(), 300u * 200 * 4);
+    std::vector<uint8_t> got;
     bool kept = true;
-    for (size_t i = 0; i < 300 * 200 && kept; ++i)
-      kept = values.compare(i * 4, 3, rgb, i * 3, 3) == 0 && uint8_t(values[i * 4 + 3]) == resampled[i];
+    for (size_t i = 0; i < alpha.size(); ++i) {
+      got.push_back(static_cast<uint8_t>(all[i * 4 + 3]));
+      kept = kept && all.compare(i * 4, 3, rgb, i * 3, 3) == 0;
+    }
+    EXPECT_EQ(got, alpha);
     EXPECT_TRUE(kept);
   }
+}
+
+TEST(StreamBitmapTransformTest, LargeMasksOfSmallImagesCostOnePassOverTheMask) {
+  // A 3 × 3 image with a 4000² mask: the mask is read once and comes to 3 × 3, where scaling
+  // it by a whole factor of the sides gave a mask of another size and failed.
+  ISmartPtr<CStreamBitmap> image = NoiseBitmap(3, 3, BitmapRGB, 9);
+  ISmartPtr<CStreamBitmap> mask = NoiseBitmap(4000, 4000, BitmapGray8, 10);
+  ISmartPtr<IBitmapDataEx> masked;
+  const double seconds = Testing::CpuSeconds([&] { masked = image->ApplySoftMask(mask.Get()); });
+  EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
+  ASSERT_TRUE(masked);
+  const std::vector<uint8_t> samples = Grey(mask.Get());
+  std::vector<uint8_t> alpha(9);
+  CResizeEngine(4).Resize(false, samples.data(), 4000, 4000, alpha.data(), 3, 3, 8);
+  const std::string all = Pixels(masked.Get());
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(static_cast<uint8_t>(all[i * 4 + 3]), alpha[i]) << i;
 }
 
 TEST(StreamBitmapTransformTest, HugeMaskCombinationsFailBeforeAllocating) {
   ISmartPtr<CStreamBitmap> row = NoiseBitmap(20000, 1, BitmapRGB);
   ISmartPtr<CStreamBitmap> column = NoiseBitmap(1, 20000, BitmapGray8);
-  ISmartPtr<CStreamBitmap> tall = NoiseBitmap(1, 20000, BitmapGray8);
   const auto start = std::chrono::steady_clock::now();
   const int64_t peak = Testing::HeapPeak::Of([&] {
     EXPECT_EQ(ErrorOf([&] { row->CombineWithMask(column.Get(), 4); }), ErrorOutOfMemory);
-    // A mask of another shape is resampled to the image's size, which costs no more than it.
+    // A mask of another shape comes to the image's size, 20000 × 1, which costs no more than it.
     ISmartPtr<IBitmapDataEx> masked;
-    EXPECT_EQ(ErrorOf([&] { masked = row->ApplySoftMask(tall.Get()); }), 0);
+    EXPECT_EQ(ErrorOf([&] { masked = row->ApplySoftMask(column.Get()); }), 0);
     ASSERT_TRUE(masked);
     EXPECT_EQ(masked->GetWidth(), 20000u);
     EXPECT_EQ(masked->GetHeight(), 1u);
   });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(peak, int64_t{200} << 20);
+}
+
+TEST(StreamBitmapTransformTest, MaskCombinationsWithinTheBudgetCostAboutTheirResult) {
+  // Under a budget of 2^22, a row of 1024 with a column of 1024 makes 1024² pixels of four
+  // bytes: just within it in bytes; 1025 is past it. What is made costs about the result, not the
+  // resampled image and mask beside it.
+  Filters::SetPixelLimit(uint64_t{1} << 22);
+  ISmartPtr<CStreamBitmap> row = NoiseBitmap(1024, 1, BitmapRGB, 11);
+  ISmartPtr<CStreamBitmap> column = NoiseBitmap(1, 1024, BitmapGray8, 12);
+  ISmartPtr<IBitmapDataEx> combined;
+  const int64_t peak = Testing::HeapPeak::Of([&] { combined = row->CombineWithMask(column.Get(), 4); });
+  EXPECT_EQ(ErrorOf([&] { NoiseBitmap(1025, 1, BitmapRGB)->CombineWithMask(column.Get(), 4); }),
+            ErrorOutOfMemory);
+  Filters::SetPixelLimit(0);
+  ASSERT_TRUE(combined);
+  EXPECT_LT(peak, (int64_t{1} << 22) + (int64_t{2} << 20));
+  // Every pixel is the colour above it times the mask beside it, as both resampled alone give.
+  const std::vector<uint8_t> colour = BGRA(row.Get());
+  const std::vector<uint8_t> alpha = Grey(column.Get());
+  std::vector<uint8_t> colours(1024 * 1024 * 4), alphas(1024 * 1024);
+  CResizeEngine(4).Resize(false, colour.data(), 1024, 1, colours.data(), 1024, 1024, 32);
+  CResizeEngine(4).Resize(false, alpha.data(), 1, 1024, alphas.data(), 1024, 1024, 8);
+  const std::vector<uint8_t> got = BGRA(combined.Get());
+  bool same = true;
+  for (size_t i = 0; i < alphas.size() && same; ++i) {
+    for (int c = 0; c < 3; ++c) same = same && got[i * 4 + c] == (colours[i * 4 + c] * alphas[i] + 127) / 255;
+    same = same && got[i * 4 + 3] == alphas[i];
+  }
+  EXPECT_TRUE(same);
 }
 
 }  // namespace

@@ -381,6 +381,70 @@ TEST(DrawingBitmap, AFadedBitmapBrushFollowsChangesOfItsBitmap) {
   }
 }
 
+// Below full opacity a bitmap brush fades only the part of the bitmap a fill reads; the pixels
+// are those of an opaque brush over the whole bitmap faded beforehand.
+TEST(DrawingBitmap, AFadedBrushGivesThePixelsOfTheWholeFadedBitmap) {
+  std::vector<uint32_t> texels(60 * 40);
+  uint32_t seed = 17;
+  for (uint32_t& t : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    t = (seed >> 8) | 0xff000000u;
+  }
+  struct Case {
+    D2D1_EXTEND_MODE x, y;
+    D2D1_BITMAP_INTERPOLATION_MODE interpolation;
+  };
+  const Case cases[] = {
+      {D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR},
+      {D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR},
+      {D2D1_EXTEND_MODE_MIRROR, D2D1_EXTEND_MODE_MIRROR, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR}};
+  // Inside the bitmap (the part faded), past its lower edge and past every edge (the whole).
+  const D2D1_RECT_F fills[] = {{20.5f, 12.25f, 31, 19},
+                               {3, 3, 9.5f, 8},
+                               {40, 25, 55.75f, 33.5f},
+                               {10, 36, 30, 47.5f},
+                               {-5, -5, 70, 2}};
+  constexpr float kOpacity = 0.55f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    auto draw = [&](bool fadedFirst) {
+      Canvas canvas(64, 48);
+      TComPtr<ID2D1Bitmap> bitmap;
+      EXPECT_EQ(S_OK, canvas.target->CreateBitmap({60, 40}, texels.data(), 240, D2D1::BitmapProperties(),
+                                                  bitmap.ReleaseAndGetAddressOf()));
+      if (fadedFirst) {
+        TComPtr<ID2D1BitmapRenderTarget> fading;
+        const D2D1_SIZE_F size = {60, 40};
+        const D2D1_RECT_F whole = {0, 0, 60, 40};
+        EXPECT_EQ(S_OK, canvas.target->CreateCompatibleRenderTarget(
+                            &size, nullptr, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                            fading.ReleaseAndGetAddressOf()));
+        fading->BeginDraw();
+        fading->Clear(D2D1::ColorF(0, 0, 0, 0));
+        fading->DrawBitmap(bitmap.Get(), &whole, kOpacity, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                           nullptr);
+        EXPECT_EQ(S_OK, fading->EndDraw());
+        fading->GetBitmap(bitmap.ReleaseAndGetAddressOf());
+      }
+      auto bitmapProperties = D2D1::BitmapBrushProperties(c.x, c.y, c.interpolation);
+      auto brushProperties = D2D1::BrushProperties(
+          fadedFirst ? 1 : kOpacity,
+          D2D1::Multiply(D2D1::RotationMatrix(7), D2D1::Matrix3x2F(0.9f, 0, 0, 1.1f, 1.5f, -0.5f)));
+      TComPtr<ID2D1BitmapBrush> brush;
+      EXPECT_EQ(S_OK, canvas.target->CreateBitmapBrush(bitmap.Get(), &bitmapProperties, &brushProperties,
+                                                       brush.ReleaseAndGetAddressOf()));
+      canvas.target->BeginDraw();
+      for (const D2D1_RECT_F& r : fills) canvas.target->FillRectangle(r, brush.Get());
+      EXPECT_EQ(S_OK, canvas.target->EndDraw());
+      return canvas.Pixels();
+    };
+    const std::vector<uint8_t> faded = draw(false);
+    const std::vector<uint8_t> whole = draw(true);
+    EXPECT_EQ(faded, whole);
+    EXPECT_NE(faded, std::vector<uint8_t>(faded.size(), 0));
+  }
+}
+
 // Scaled bitmaps keep their edge pixels up to the destination's edge: tiles drawn side by side
 // leave no seam, and nothing is drawn outside the destination.
 TEST(DrawingBitmap, DrawBitmapPadsItsEdgesAndStaysInsideTheDestination) {
