@@ -672,8 +672,52 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
     if (cut) cairo_surface_destroy(cut);
     return;
   }
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-  if (cut) cairo_surface_destroy(cut);
+  // Cairo's image library samples through 16.16 fixed point: a skewed image whose device extent
+  // passes its range makes it fail for good (as out of memory). Such an image is sampled here,
+  // over the part of the target it can reach, and that is drawn instead.
+  cairo_surface_t* sampled = nullptr;
+  int sampledX = 0, sampledY = 0;
+  const cairo_matrix_t toDevice = WorldToDevice();
+  if (toDevice.xy != 0 || toDevice.yx != 0) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int corner = 0; corner < 4; ++corner) {
+      double x = (corner & 1) ? dst.right : dst.left, y = (corner & 2) ? dst.bottom : dst.top;
+      cairo_matrix_transform_point(&toDevice, &x, &y);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    constexpr double kFixedRange = 32767;
+    if (!(x0 > -kFixedRange && y0 > -kFixedRange && x1 < kFixedRange && y1 < kFixedRange)) {
+      cairo_matrix_t deviceToStore = deviceToPixel;
+      if (cut) {
+        cairo_matrix_t back;
+        cairo_matrix_init_translate(&back, src.left, src.top);
+        deviceToStore = Multiply(deviceToPixel, back);
+      }
+      const cairo_rectangle_int_t area = DeviceArea();
+      const int left = std::max(area.x, static_cast<int>(std::max(-1e9, std::floor(x0))));
+      const int top = std::max(area.y, static_cast<int>(std::max(-1e9, std::floor(y0))));
+      const int right = std::min(area.x + area.width, static_cast<int>(std::min(1e9, std::ceil(x1))));
+      const int bottom = std::min(area.y + area.height, static_cast<int>(std::min(1e9, std::ceil(y1))));
+      if (cut) cairo_surface_destroy(cut);
+      if (right <= left || bottom <= top) return;
+      sampled = SampleImage(store, deviceToStore, src, left, top, right - left, bottom - top);
+      if (!sampled) {
+        Fail(E_OUTOFMEMORY);
+        return;
+      }
+      sampledX = left;
+      sampledY = top;
+    }
+  }
+  cairo_pattern_t* pattern;
+  if (sampled) {
+    pattern = cairo_pattern_create_for_surface(sampled);
+    cairo_surface_destroy(sampled);
+    cairo_matrix_init_translate(&deviceToPixel, -sampledX, -sampledY);
+  } else {
+    pattern = cairo_pattern_create_for_surface(surface);
+    if (cut) cairo_surface_destroy(cut);
+  }
   cairo_pattern_set_matrix(pattern, &deviceToPixel);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
@@ -695,6 +739,38 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   }
   cairo_restore(m_cr);
   CheckCairo();
+}
+
+// The store's pixels inside `src` (its edges repeated beyond) sampled at the centres of the device
+// pixels [x, x + width) × [y, y + height), nearest sample, into a new image of the store's format.
+cairo_surface_t* CRenderTarget::SampleImage(CPixelStore* store, const cairo_matrix_t& deviceToStore,
+                                            const D2D1_RECT_F& src, int x, int y, int width, int height) {
+  const bool alpha = store->Format() == DXGI_FORMAT_A8_UNORM;
+  cairo_surface_t* image = cairo_image_surface_create(alpha ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  cairo_surface_flush(image);
+  uint8_t* out = cairo_image_surface_get_data(image);
+  const int outStride = cairo_image_surface_get_stride(image);
+  const uint8_t* in = store->Data();
+  const size_t inStride = store->Stride();
+  const int bytes = alpha ? 1 : 4;
+  const double minX = std::floor(src.left), minY = std::floor(src.top);
+  const double maxX = std::ceil(src.right) - 1, maxY = std::ceil(src.bottom) - 1;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      double u = x + column + 0.5, v = y + row + 0.5;
+      cairo_matrix_transform_point(&deviceToStore, &u, &v);
+      const double su = std::clamp(std::floor(u), minX, maxX), sv = std::clamp(std::floor(v), minY, maxY);
+      if (!std::isfinite(su) || !std::isfinite(sv)) continue;
+      std::memcpy(out + static_cast<size_t>(row) * outStride + static_cast<size_t>(column) * bytes,
+                  in + static_cast<size_t>(sv) * inStride + static_cast<size_t>(su) * bytes, bytes);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  return image;
 }
 
 void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,

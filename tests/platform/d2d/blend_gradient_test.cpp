@@ -648,5 +648,35 @@ TEST(Gradients, TinyAndHugeScalesPaintTheirGeometryOrTheirExtendColour) {
   }
 }
 
+// A bitmap under a skew whose device extent passes what Cairo's image library can sample is
+// sampled through the transform first: it paints where it crosses the target (a band a hundredth
+// of a pixel high across one row here, so faintly), the pass ends well and what is drawn after it
+// is drawn.
+TEST(Images, ExtremeSkewsAreSampledAndTheRestIsDrawn) {
+  Canvas canvas(100, 100);
+  std::vector<uint32_t> blue(64 * 64, 0xFF0000FFu);
+  TComPtr<ID2D1Bitmap> bitmap;
+  ASSERT_EQ(canvas.target->CreateBitmap(
+                {64, 64}, blue.data(), 256,
+                D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                bitmap.ReleaseAndGetAddressOf()),
+            S_OK);
+  canvas.target->BeginDraw();
+  canvas.target->Clear(D2D1::ColorF(1, 1, 1));
+  // x' = x + 10⁴ y − 505000: the row of pixel centres at y = 50.5 meets the image's columns 0…64.
+  canvas.target->SetTransform({1, 0, 1e4f, 1, -505000, 0});
+  canvas.target->DrawBitmap(bitmap.Get(), nullptr, 1, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+  canvas.target->SetTransform(D2D1::IdentityMatrix());
+  canvas.target->FillRectangle({90, 90, 100, 100}, canvas.Brush(0, 1, 0).Get());
+  ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+  const std::vector<uint8_t> pixels = canvas.Pixels();
+  EXPECT_LT(canvas.At(pixels, 30, 50, 2), 250) << "a tint of blue where the image crosses";
+  EXPECT_EQ(canvas.At(pixels, 30, 50, 0), 255);
+  EXPECT_EQ(canvas.At(pixels, 80, 50, 2), 255) << "white beside it";
+  EXPECT_EQ(canvas.At(pixels, 30, 40, 2), 255) << "white above it";
+  EXPECT_EQ(canvas.At(pixels, 95, 95, 2), 0) << "drawn after";
+  EXPECT_EQ(canvas.At(pixels, 95, 95, 1), 255) << "drawn after";
+}
+
 }  // namespace
 }  // namespace TQ::Platform::Test
