@@ -102,7 +102,8 @@ void CoverageRasterizer::Accumulate() {
   for (const Edge& e : m_edges) {
     for (int k = e.first; k < e.last; ++k) ++m_lineStart[static_cast<size_t>(k) + 1];
   }
-  for (int k = 0; k < lines; ++k) m_lineStart[static_cast<size_t>(k) + 1] += m_lineStart[static_cast<size_t>(k)];
+  for (int k = 0; k < lines; ++k)
+    m_lineStart[static_cast<size_t>(k) + 1] += m_lineStart[static_cast<size_t>(k)];
   m_crossings.resize(m_lineStart[static_cast<size_t>(lines)]);
   m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
   const double right = m_width;

@@ -2,8 +2,8 @@
 // Inside the drawing stand-in: antialiased filling of small polygon sets in one plain colour,
 // straight into an ARGB32 image. Each pixel's coverage is the part of it inside the union of the
 // polygons by the non-zero rule (overlapping parts count once, opposite windings cancel), exact
-// along each of 16 sample lines a row, as Cairo's coverage is, without Cairo's cost per call. Stroke outlines of thin paths are
-// what it is for: many small shapes, each a few hundred pixels.
+// along each of 16 sample lines a row, as Cairo's coverage is, without Cairo's cost per call.
+// Stroke outlines of thin paths are what it is for: many small shapes, each a few hundred pixels.
 
 #include <cstdint>
 #include <vector>

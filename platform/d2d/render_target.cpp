@@ -582,7 +582,8 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
   NoteDrawnAll();
   cairo_new_path(m_cr);
   // A stroke that cannot be drawn at all is a failure of the pass, never a silent success.
-  if (!StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style, &tooLarge) && tooLarge) Fail(E_OUTOFMEMORY);
+  if (!StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style, &tooLarge) && tooLarge)
+    Fail(E_OUTOFMEMORY);
   cairo_new_path(m_cr);
   CheckCairo();
 }
@@ -746,7 +747,8 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
 cairo_surface_t* CRenderTarget::SampleImage(CPixelStore* store, const cairo_matrix_t& deviceToStore,
                                             const D2D1_RECT_F& src, int x, int y, int width, int height) {
   const bool alpha = store->Format() == DXGI_FORMAT_A8_UNORM;
-  cairo_surface_t* image = cairo_image_surface_create(alpha ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* image =
+      cairo_image_surface_create(alpha ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
     return nullptr;

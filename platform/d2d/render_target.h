@@ -437,8 +437,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   void PopEntry(Entry& entry, int blendMode);
   HRESULT MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t pitch,
                      const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap);
-  cairo_surface_t* SampleImage(CPixelStore* store, const cairo_matrix_t& deviceToStore, const D2D1_RECT_F& src,
-                               int x, int y, int width, int height);
+  cairo_surface_t* SampleImage(CPixelStore* store, const cairo_matrix_t& deviceToStore,
+                               const D2D1_RECT_F& src, int x, int y, int width, int height);
   // The bitmap as a source of device pixels from its DIP rectangle at `origin` in world space.
   cairo_pattern_t* BitmapPattern(CBitmap* bitmap, double originX, double originY, cairo_filter_t filter);
 

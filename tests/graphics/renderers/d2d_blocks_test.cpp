@@ -80,12 +80,15 @@ TEST(Snapping, NothingStaysNothingAndSubPixelMasksPaintTheirPixels) {
   } cases[] = {
       {"a fill of no height", "0 g 5 10.3 10 0 re f", 0},
       {"a fill of no width", "0 g 8.4 5 0 10 re f", 0},
-      {"an image mask 0.3 high", std::string("0 g q 10 0 0 0.3 5 10.1 cm BI /W 4 /H 1 /IM true ID\n") + '\0' + "\nEI Q",
+      {"an image mask 0.3 high",
+       std::string("0 g q 10 0 0 0.3 5 10.1 cm BI /W 4 /H 1 /IM true ID\n") + '\0' + "\nEI Q", 1},
+      {"an image mask 0.2 wide",
+       std::string("0 g q 0.2 0 0 10 8.4 5 cm BI /W 1 /H 4 /IM true ID\n") + std::string(4, '\0') + "\nEI Q",
        1},
-      {"an image mask 0.2 wide", std::string("0 g q 0.2 0 0 10 8.4 5 cm BI /W 1 /H 4 /IM true ID\n") +
-                                     std::string(4, '\0') + "\nEI Q",
-       1},
-      {"an image mask XObject 0.3 high", "0 g q 10 0 0 0.3 5 10.1 cm /M Do Q", 1, "<</XObject<</M 5 0 R>>>>",
+      {"an image mask XObject 0.3 high",
+       "0 g q 10 0 0 0.3 5 10.1 cm /M Do Q",
+       1,
+       "<</XObject<</M 5 0 R>>>>",
        {PDF::Content::Test::StreamObject(std::string(1, '\0'),
                                          "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true")}},
   };
@@ -95,7 +98,8 @@ TEST(Snapping, NothingStaysNothingAndSubPixelMasksPaintTheirPixels) {
     page.Render(1);
     ASSERT_EQ(page.PixelWidth(), 20u);
     const Graphics::Test::Rgba pixel = page.At(8, 9);
-    EXPECT_TRUE(Graphics::Test::Near(pixel, c.inked ? Graphics::Test::Rgba{0, 0, 0, 255} : Graphics::Test::Rgba{255, 255, 255, 255}, 60));
+    EXPECT_TRUE(Graphics::Test::Near(
+        pixel, c.inked ? Graphics::Test::Rgba{0, 0, 0, 255} : Graphics::Test::Rgba{255, 255, 255, 255}, 60));
     // Nothing else is painted.
     EXPECT_TRUE(Graphics::Test::Near(page.At(3, 3), {255, 255, 255, 255}, 0));
   }

@@ -1,6 +1,8 @@
 // Stroke parameters: content's caps, joins, dashes and widths as the stroke style draws them,
 // with corners checked against a peer renderer.
 
+#include "engine/graphics/renderers/stroke_params.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +13,9 @@
 #include <vector>
 
 #include "engine/graphics/renderers/d2d_path.h"
-#include "engine/graphics/renderers/stroke_params.h"
-#include "tests/graphics/renderers/paint_page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/graphics/renderers/paint_page.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 #include "tests/platform/d2d/canvas.h"
 
@@ -168,8 +169,7 @@ TEST(StrokeParams, EffectiveWidthOfHairlinesAndThinLines) {
 // both peers draw them (not three times as wide). Their edges fall on whole pixels, where the
 // peers agree with each other.
 TEST(StrokeParams, StretchedPensMatchThePeers) {
-  const std::string content =
-      "0 g 0 G 0.3 0 0 0.1 0 0 cm 50 w 100 305 m 600 305 l S 305 100 m 305 900 l S";
+  const std::string content = "0 g 0 G 0.3 0 0 0.1 0 0 cm 50 w 100 305 m 600 305 l S 305 100 m 305 900 l S";
   Graphics::Test::CPaintPage page(200, 100, content, "<<>>");
   page.Render(1);
   ASSERT_EQ(page.PixelWidth(), 200u);
@@ -199,7 +199,8 @@ TEST(StrokeParams, StretchedPensMatchThePeers) {
     ASSERT_EQ(width, 200u);
     ASSERT_EQ(height, 100u);
     double squares = 0;
-    for (size_t k = 0; k < ours.size(); ++k) squares += (double(ours[k]) - theirs[k]) * (double(ours[k]) - theirs[k]);
+    for (size_t k = 0; k < ours.size(); ++k)
+      squares += (double(ours[k]) - theirs[k]) * (double(ours[k]) - theirs[k]);
     const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(ours.size()) / squares);
     EXPECT_GE(psnr, 30);
   }

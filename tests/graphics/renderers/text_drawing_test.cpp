@@ -396,8 +396,8 @@ TEST(TextDrawingTest, UncolouredType3GlyphsPaintInTheFillColour) {
       "/Widths[1000]>>";
   const std::string glyph = PDF::Content::Test::StreamObject(
       "1000 0 0 0 1000 1000 d1 0 1 0 RG 0 1 0 rg 100 w 0 375 m 750 375 l S 0 600 750 300 re f");
-  Graphics::Test::CPaintPage page(30, 30, "1 0 0 rg 0 0 1 RG BT /F 20 Tf 0 Tr 5 5 Td (a) Tj ET", "<</Font<</F 5 0 R>>>>",
-                        {font, glyph});
+  Graphics::Test::CPaintPage page(30, 30, "1 0 0 rg 0 0 1 RG BT /F 20 Tf 0 Tr 5 5 Td (a) Tj ET",
+                                  "<</Font<</F 5 0 R>>>>", {font, glyph});
   page.Render(1);
   ASSERT_EQ(page.PixelWidth(), 30u);
   const Graphics::Test::Rgba red = {255, 0, 0, 255};

@@ -619,8 +619,8 @@ TEST(Gradients, TinyAndHugeScalesPaintTheirGeometryOrTheirExtendColour) {
     TComPtr<ID2D1Brush> brush;
     if (c.radial) {
       TComPtr<ID2D1RadialGradientBrush> radial;
-      ASSERT_EQ(canvas.target->CreateRadialGradientBrush({c.a, {0, 0}, c.b.x, c.b.y}, nullptr, collection.Get(),
-                                                         radial.ReleaseAndGetAddressOf()),
+      ASSERT_EQ(canvas.target->CreateRadialGradientBrush({c.a, {0, 0}, c.b.x, c.b.y}, nullptr,
+                                                         collection.Get(), radial.ReleaseAndGetAddressOf()),
                 S_OK);
       brush = radial;
     } else {
@@ -656,10 +656,10 @@ TEST(Images, ExtremeSkewsAreSampledAndTheRestIsDrawn) {
   Canvas canvas(100, 100);
   std::vector<uint32_t> blue(64 * 64, 0xFF0000FFu);
   TComPtr<ID2D1Bitmap> bitmap;
-  ASSERT_EQ(canvas.target->CreateBitmap(
-                {64, 64}, blue.data(), 256,
-                D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
-                bitmap.ReleaseAndGetAddressOf()),
+  ASSERT_EQ(canvas.target->CreateBitmap({64, 64}, blue.data(), 256,
+                                        D2D1::BitmapProperties(D2D1::PixelFormat(
+                                            DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                        bitmap.ReleaseAndGetAddressOf()),
             S_OK);
   canvas.target->BeginDraw();
   canvas.target->Clear(D2D1::ColorF(1, 1, 1));

@@ -380,13 +380,16 @@ struct StrokeCase {
 };
 
 const StrokeCase kOverlappingStrokes[] = {
-    {"a self-crossing polyline", {{{10.2f, 10.7f}, {90.4f, 50.1f}, {15.6f, 55.3f}, {85.1f, 12.2f}, {50.3f, 58.9f}}},
-     false, 3.3f},
+    {"a self-crossing polyline",
+     {{{10.2f, 10.7f}, {90.4f, 50.1f}, {15.6f, 55.3f}, {85.1f, 12.2f}, {50.3f, 58.9f}}},
+     false,
+     3.3f},
     {"a line retraced", {{{12.3f, 20.2f}, {88.1f, 41.7f}, {12.3f, 20.2f}, {88.1f, 41.7f}}}, false, 2.6f},
     {"adjacent rectangles",
      {{{10.5f, 10.3f}, {50.5f, 10.3f}, {50.5f, 50.3f}, {10.5f, 50.3f}},
       {{50.5f, 10.3f}, {90.5f, 10.3f}, {90.5f, 50.3f}, {50.5f, 50.3f}}},
-     true, 1.4f},
+     true,
+     1.4f},
 };
 
 // Strokes whose pieces overlap (every join, a line drawn twice, two figures sharing an edge)
@@ -454,9 +457,10 @@ TEST(CoverageRasterizer, FastPathsDrawAsTheGeneralRoute) {
         } else {
           const D2D1_GRADIENT_STOP stops[] = {{0, colour}, {1, colour}};
           TComPtr<ID2D1GradientStopCollection> collection;
-          ASSERT_EQ(canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
-                                                                collection.ReleaseAndGetAddressOf()),
-                    S_OK);
+          ASSERT_EQ(
+              canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                          collection.ReleaseAndGetAddressOf()),
+              S_OK);
           TComPtr<ID2D1LinearGradientBrush> gradient;
           ASSERT_EQ(canvas.target->CreateLinearGradientBrush(
                         D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES{{0, 0}, {100, 0}}, nullptr, collection.Get(),
@@ -467,7 +471,8 @@ TEST(CoverageRasterizer, FastPathsDrawAsTheGeneralRoute) {
         canvas.target->BeginDraw();
         canvas.target->Clear(D2D1::ColorF(0.2f, 0.5f, 0.9f, 1));
         canvas.target->PushAxisAlignedClip(clip, D2D1_ANTIALIAS_MODE_ALIASED);
-        canvas.target->DrawGeometry(Figures(c.figures, c.closed).Get(), brush.Get(), c.width, RoundPen().Get());
+        canvas.target->DrawGeometry(Figures(c.figures, c.closed).Get(), brush.Get(), c.width,
+                                    RoundPen().Get());
         canvas.target->DrawGeometry(Figures(c.figures, c.closed).Get(), brush.Get(), 0.6f, nullptr);
         canvas.target->PopAxisAlignedClip();
         ASSERT_EQ(canvas.target->EndDraw(), S_OK);

@@ -435,7 +435,8 @@ TEST(StrokeBridge, StrokesPastTheOutlineLimitDrawOrFailThePass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<D2D1_POINT_2F> points;
-    for (int i = 0; i <= c.segments; ++i) points.push_back({10 + 80.0f * i / c.segments, 40.0f + 20 * (i % 2)});
+    for (int i = 0; i <= c.segments; ++i)
+      points.push_back({10 + 80.0f * i / c.segments, 40.0f + 20 * (i % 2)});
     Platform::Test::Canvas canvas(100, 100);
     canvas.target->BeginDraw();
     canvas.target->DrawGeometry(PolylineGeometry(points).Get(), canvas.Brush(0, 0, 0).Get(), c.width,
