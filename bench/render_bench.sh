@@ -6,8 +6,9 @@
 #   render_bench.sh ORVANE [FIXTURE_DIR]
 # RENDER_BENCH_SETS="text vector" measures only the sets named.
 # Sets: "mixed" (the rendering test files of FIXTURE_DIR, hostile ones aside, when given), and
-# three made here: "text" (pages of more than 3,000 glyphs), "vector" (pages of more than 10^5
-# path operators) and "masks" (soft masks, group opacity and blend modes on every page).
+# four made here: "text" (pages of more than 3,000 glyphs), "vector" (pages of more than 10^5
+# path operators), "masks" (soft masks, group opacity and blend modes on every page) and "heavy"
+# (large images and masks, bench/make_heavy_images.py).
 set -euo pipefail
 orvane="$(realpath "${1:?usage: render_bench.sh ORVANE [FIXTURE_DIR]}")"
 fixtures="${2:-}"
@@ -88,7 +89,11 @@ mask_form = b"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S 
             b"/Function << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [1] /N 1 >> >> >> >> /Length 6 >>\nstream\n/S sh \nendstream"
 write("masks", masks_pages, b"/ExtGState << %s /M << /SMask << /S /Luminosity /G %d 0 R >> >> >>" % (states, n),
       [(n, mask_form)])
+
 PY
+
+# "heavy": large images drawn small or at page size (bench/make_heavy_images.py).
+python3 "$(dirname "$0")/make_heavy_images.py" "$sets/heavy"
 
 if [ -n "$fixtures" ] && [ -f "$fixtures/manifest.txt" ]; then
   mkdir -p "$sets/mixed"
@@ -114,7 +119,7 @@ peak_kb() { /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -1; }
 
 printf '%-7s %4s %12s %12s %12s %9s %9s %10s %10s %10s\n' set dpi orvane_ms mutool_ms pdftoppm_ms vs_mutool \
   vs_poppler orvane_kb mutool_kb poppler_kb
-for set in ${RENDER_BENCH_SETS:-mixed text vector masks}; do
+for set in ${RENDER_BENCH_SETS:-mixed text vector masks heavy}; do
   [ -d "$sets/$set" ] || continue
   for dpi in 150 72; do
     mkdir -p "$tmp/out"
@@ -140,4 +145,5 @@ print("%-7s %4s %12s %12s %12s %8.2fx %8.2fx %10s %10s %10s" % (s, d, o, m, p, f
   done
 done
 echo "targets: mixed <= 1.0x mutool, 0.5x pdftoppm; text 1.3x / 0.6x; vector 1.0x / 0.5x; masks 1.5x / 0.8x;"
+echo "         heavy <= 1.0x mutool (bench/render_files_compare.sh: each file within 2x);"
 echo "         peak memory <= 2x mutool's"

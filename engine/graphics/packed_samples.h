@@ -1,10 +1,17 @@
 #pragma once
-// Samples of bitmap rows packed most significant bits first (1, 2 and 4 bits; 8 bits a byte).
+// Samples of bitmap rows packed most significant bits first (1, 2 and 4 bits; 8 bits a byte),
+// and colour bytes weighted by alpha.
 
 #include <cstdint>
 
 namespace TQ {
 namespace Graphics {
+
+// A colour byte times an 8-bit alpha (or mask value), rounded: full alpha keeps the byte, so
+// opaque white stays 255.
+inline uint8_t MultiplyByAlpha(uint32_t colour, uint32_t alpha) {
+  return static_cast<uint8_t>((colour * alpha + 127) / 255);
+}
 
 inline uint32_t PackedSample(const uint8_t* row, uint64_t x, uint32_t bits) {
   switch (bits) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory.h"
@@ -87,6 +89,7 @@ class CWeightTable {
     int64_t sum;
   };
   const Range& At(uint32_t u) { return m_ranges.As<Range>()[u]; }
+  uint64_t Stride() const { return m_stride; }
   int32_t* Weights(uint32_t u) { return m_weights.As<int32_t>() + uint64_t{u} * m_stride; }
 
  private:
@@ -136,12 +139,18 @@ struct CDivisor {
 
 // One pass along rows: destination columns u0..u1 of `rows` rows, reading source rows of
 // `sourceWidth` pixels whose first pixel is source column `sourceX`.
+// `known` holds the divisors of columns u0..u1 when the caller keeps them.
 void FilterRows(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth, uint32_t sourceX,
-                uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows, uint32_t channels) {
+                uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows, uint32_t channels,
+                const CDivisor* known = nullptr) {
   const uint64_t sourceRow = sourceWidth * channels;
   const uint64_t destRow = uint64_t{u1 - u0} * channels;
-  tq_array<CDivisor> divisors;
-  for (uint32_t u = u0; u < u1; ++u) divisors.Append(CDivisor::Of(table.At(u).sum));
+  tq_array<CDivisor> kept;
+  if (!known) {
+    for (uint32_t u = u0; u < u1; ++u) kept.Append(CDivisor::Of(table.At(u).sum));
+    known = kept.Data();
+  }
+  const CDivisor* divisors = known;
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* in = source + y * sourceRow;
     uint8_t* out = dest + y * destRow;
@@ -230,6 +239,167 @@ void Span(const CGenericResizeFilter& filter, uint32_t destSize, uint32_t source
 }
 
 }  // namespace
+
+struct CRowFeedResize::State {
+  State(const CGenericResizeFilter& filter, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, uint32_t bpp)
+      : sourceWidth(sw), sourceHeight(sh), destWidth(dw), destHeight(dh), channels(bpp / 8) {
+    if (sw != dw) {
+      rows = std::make_unique<CWeightTable>(filter, dw, sw);
+      for (uint32_t u = 0; u < dw; ++u) rowDivisors.push_back(CDivisor::Of(rows->At(u).sum));
+    }
+    if (sh != dh) {
+      columns = std::make_unique<CWeightTable>(filter, dh, sh);
+      // The lowest first source row of destination rows v and after: a row below it is needed
+      // by no destination row still to come.
+      lowestLeft.resize(dh);
+      int32_t low = std::numeric_limits<int32_t>::max();
+      for (uint32_t v = dh; v-- > 0;) lowestLeft[v] = low = std::min(low, columns->At(v).left);
+      slotOf.assign(dh, -1);
+      // Enlarging keeps the last window of source rows instead of sums: a destination row reads
+      // at most a window of rows, and many destination rows read the same ones.
+      if (sh < dh)
+        ring.resize(static_cast<size_t>(std::min<uint64_t>(columns->Stride(), sh) * PassRowBytes()));
+    }
+  }
+
+  // Bytes of a row as the vertical pass sees it: destination columns when the rows are filtered
+  // first (narrowing or the same width), source columns when widening.
+  uint64_t PassRowBytes() const { return uint64_t{widening() ? sourceWidth : destWidth} * channels; }
+  bool widening() const { return sourceWidth < destWidth; }
+
+  // The sums of destination row v, started at zero on first use.
+  int32_t* Sums(uint32_t v) {
+    if (slotOf[v] < 0) {
+      int32_t slot;
+      if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+      } else {
+        slot = static_cast<int32_t>(slots.size());
+        slots.emplace_back();
+        slots.back().resize(static_cast<size_t>(PassRowBytes()));
+      }
+      std::fill(slots[slot].begin(), slots[slot].end(), 0);
+      slotOf[v] = slot;
+    }
+    return slots[slotOf[v]].data();
+  }
+
+  // A row of the vertical pass's width, finished as destination row v.
+  void Finish(uint32_t v, const uint8_t* row) {
+    if (widening()) {
+      const uint64_t bytes = uint64_t{destWidth} * channels;
+      if (widened.size() < bytes) widened.resize(static_cast<size_t>(bytes));
+      FilterRows(*rows, row, sourceWidth, 0, widened.data(), 0, destWidth, 1, channels, rowDivisors.data());
+      row = widened.data();
+    }
+    (*sink)(v, row);
+  }
+
+  uint32_t sourceWidth, sourceHeight, destWidth, destHeight, channels;
+  uint32_t next = 0;       // the next source row
+  uint32_t firstOpen = 0;  // no destination row below it is still open
+  std::unique_ptr<CWeightTable> rows, columns;
+  std::vector<CDivisor> rowDivisors;
+  std::vector<int32_t> lowestLeft;
+  std::vector<int32_t> slotOf;
+  std::vector<std::vector<int32_t>> slots;
+  std::vector<int32_t> freeSlots;
+  std::vector<uint8_t> filtered, finished, widened;
+  const std::function<void(uint32_t, const uint8_t*)>* sink = nullptr;
+  std::vector<uint8_t> ring;  // source row i at slot i mod the window, when enlarging
+  std::vector<int32_t> ringSums;
+};
+
+CRowFeedResize::CRowFeedResize(const CGenericResizeFilter& filter, uint32_t sourceWidth,
+                               uint32_t sourceHeight, uint32_t destWidth, uint32_t destHeight,
+                               uint32_t bitsPerPixel) {
+  CheckSizes(sourceWidth, sourceHeight, destWidth, destHeight, bitsPerPixel);
+  m_state = std::make_unique<State>(filter, sourceWidth, sourceHeight, destWidth, destHeight, bitsPerPixel);
+}
+
+CRowFeedResize::~CRowFeedResize() = default;
+
+uint32_t CRowFeedResize::NextRow() const { return m_state->next; }
+
+void CRowFeedResize::Feed(const uint8_t* source, uint32_t count, uint8_t* dest) {
+  if (!dest) ThrowEngineError(ErrorInvalidParam);
+  const uint64_t rowBytes = uint64_t{m_state->destWidth} * m_state->channels;
+  Feed(source, count, [dest, rowBytes](uint32_t y, const uint8_t* row) {
+    std::memcpy(dest + y * rowBytes, row, static_cast<size_t>(rowBytes));
+  });
+}
+
+void CRowFeedResize::Feed(const uint8_t* source, uint32_t count,
+                          const std::function<void(uint32_t, const uint8_t*)>& sink) {
+  State& s = *m_state;
+  if (!source || uint64_t{s.next} + count > s.sourceHeight) ThrowEngineError(ErrorInvalidParam);
+  if (count == 0) return;
+  s.sink = &sink;
+  const uint64_t sourceRow = uint64_t{s.sourceWidth} * s.channels;
+  // Narrowing: the rows are filtered first, all of the strip in one pass.
+  const uint8_t* rows = source;
+  if (!s.widening() && s.rows) {
+    const uint64_t bytes = uint64_t{count} * s.destWidth * s.channels;
+    if (s.filtered.size() < bytes) s.filtered.resize(static_cast<size_t>(bytes));
+    FilterRows(*s.rows, source, s.sourceWidth, 0, s.filtered.data(), 0, s.destWidth, count, s.channels,
+               s.rowDivisors.data());
+    rows = s.filtered.data();
+  }
+  const uint64_t rowBytes = s.PassRowBytes();
+  for (uint32_t k = 0; k < count; ++k, ++s.next) {
+    const uint8_t* in = rows + (s.widening() || !s.rows ? k * sourceRow : k * rowBytes);
+    const uint32_t i = s.next;
+    if (!s.columns) {
+      s.Finish(i, in);
+      continue;
+    }
+    if (!s.ring.empty()) {
+      const uint64_t slots = s.ring.size() / rowBytes;
+      std::memcpy(s.ring.data() + (i % slots) * rowBytes, in, static_cast<size_t>(rowBytes));
+      // Every open destination row whose window ends at or before row i is done.
+      for (uint32_t v = s.firstOpen; v < s.destHeight && s.lowestLeft[v] <= static_cast<int32_t>(i); ++v) {
+        const auto& range = s.columns->At(v);
+        if (s.slotOf[v] == -2 || range.right > static_cast<int32_t>(i)) continue;
+        if (s.ringSums.size() < rowBytes) s.ringSums.resize(static_cast<size_t>(rowBytes));
+        int32_t* sums = s.ringSums.data();
+        std::fill(sums, sums + rowBytes, 0);
+        const int32_t* weights = s.columns->Weights(v);
+        for (int32_t r = range.left; r <= range.right; ++r) {
+          const int32_t w = weights[r - range.left];
+          if (w == 0) continue;
+          const uint8_t* row = s.ring.data() + (static_cast<uint64_t>(r) % slots) * rowBytes;
+          for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * row[x];
+        }
+        if (s.finished.size() < rowBytes) s.finished.resize(static_cast<size_t>(rowBytes));
+        const CDivisor divisor = CDivisor::Of(range.sum);
+        for (uint64_t x = 0; x < rowBytes; ++x) s.finished[x] = divisor.Sample(sums[x]);
+        s.Finish(v, s.finished.data());
+        s.slotOf[v] = -2;
+      }
+      while (s.firstOpen < s.destHeight && s.slotOf[s.firstOpen] == -2) ++s.firstOpen;
+      continue;
+    }
+    // Every open destination row whose window holds source row i takes its weighted samples.
+    for (uint32_t v = s.firstOpen; v < s.destHeight && s.lowestLeft[v] <= static_cast<int32_t>(i); ++v) {
+      const auto& range = s.columns->At(v);
+      if (range.left > static_cast<int32_t>(i) || range.right < static_cast<int32_t>(i)) continue;
+      const int32_t w = s.columns->Weights(v)[i - range.left];
+      int32_t* sums = s.Sums(v);
+      if (w != 0)
+        for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * in[x];
+      if (range.right != static_cast<int32_t>(i)) continue;
+      // Its last source row: the row is done.
+      if (s.finished.size() < rowBytes) s.finished.resize(static_cast<size_t>(rowBytes));
+      const CDivisor divisor = CDivisor::Of(range.sum);
+      for (uint64_t x = 0; x < rowBytes; ++x) s.finished[x] = divisor.Sample(sums[x]);
+      s.Finish(v, s.finished.data());
+      s.freeSlots.push_back(s.slotOf[v]);
+      s.slotOf[v] = -2;
+    }
+    while (s.firstOpen < s.destHeight && s.slotOf[s.firstOpen] == -2) ++s.firstOpen;
+  }
+}
 
 CResizeEngine::CResizeEngine(int32_t filterKind) : m_filter(CreateResizeFilter(filterKind)) {}
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/graphics/resize_filter.h"
@@ -22,6 +23,32 @@ struct ResizePart {
   uint32_t y;
   uint32_t width;
   uint32_t height;
+};
+
+// A resize whose source comes a strip of rows at a time, top to bottom. Each source row is read
+// and filtered once, and only the sums of the destination rows in progress are kept; each
+// destination row is written as soon as its last source row is in. The pixels are those of
+// CResizeEngine::Resize with the same filter.
+class CRowFeedResize {
+ public:
+  // Sizes and bits per pixel are checked as Resize checks them.
+  CRowFeedResize(const CGenericResizeFilter& filter, uint32_t sourceWidth, uint32_t sourceHeight,
+                 uint32_t destWidth, uint32_t destHeight, uint32_t bitsPerPixel);
+  ~CRowFeedResize();
+  CRowFeedResize(const CRowFeedResize&) = delete;
+  CRowFeedResize& operator=(const CRowFeedResize&) = delete;
+
+  // The next source row expected; the source height once every row is in.
+  uint32_t NextRow() const;
+  // Takes `count` source rows (without gaps) from NextRow on, writing the destination rows they
+  // finish into `dest`, the whole destination image (rows without gaps).
+  void Feed(const uint8_t* rows, uint32_t count, uint8_t* dest);
+  // The same, handing each finished destination row (y, its pixels) to `sink` instead.
+  void Feed(const uint8_t* rows, uint32_t count, const std::function<void(uint32_t, const uint8_t*)>& sink);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
 };
 
 class CResizeEngine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
@@ -347,6 +348,18 @@ void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, 
     for (uint32_t i = 0; i < width; ++i, out += 4) std::memcpy(out, table[PackedSample(row, x + i, bits)], 4);
     return;
   }
+  if (!keyed && (m_format == BitmapRGB || m_format == BitmapBGR || m_format == BitmapBGRA)) {
+    // Whole rows of the byte formats without a test per pixel.
+    const uint8_t* p = row + uint64_t{x} * Components(m_format);
+    if (m_format == BitmapBGRA) {
+      std::memcpy(out, p, uint64_t{width} * 4);
+    } else if (m_format == BitmapRGB) {
+      for (uint32_t i = 0; i < width; ++i, p += 3, out += 4) out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
+    } else {
+      for (uint32_t i = 0; i < width; ++i, p += 3, out += 4) out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
+    }
+    return;
+  }
   for (uint32_t i = 0; i < width; ++i, out += 4) {
     const uint32_t px = x + i;
     if (keyed && IsKeyed(row, px)) {
@@ -371,9 +384,9 @@ void CStreamBitmap::ReadRowBGRA(const uint8_t* row, uint32_t x, uint32_t width, 
           out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
           break;
         case BitmapRGBA:
-          out[0] = static_cast<uint8_t>(p[2] * p[3] >> 8);
-          out[1] = static_cast<uint8_t>(p[1] * p[3] >> 8);
-          out[2] = static_cast<uint8_t>(p[0] * p[3] >> 8);
+          out[0] = MultiplyByAlpha(p[2], p[3]);
+          out[1] = MultiplyByAlpha(p[1], p[3]);
+          out[2] = MultiplyByAlpha(p[0], p[3]);
           out[3] = p[3];
           break;
         case BitmapBGRA:
@@ -412,7 +425,7 @@ void CStreamBitmap::ReadBGRA(uint32_t x, uint32_t y, uint32_t width, uint32_t he
     softMask->ReadGray(x, y + j, width, 1, alpha.Data(), 1);
     for (uint32_t i = 0; i < width; ++i) {
       const uint32_t a = alpha[i];
-      for (int c = 0; c < 3; ++c) line[4 * i + c] = static_cast<uint8_t>(line[4 * i + c] * a >> 8);
+      for (int c = 0; c < 3; ++c) line[4 * i + c] = MultiplyByAlpha(line[4 * i + c], a);
       line[4 * i + 3] = static_cast<uint8_t>(a);
     }
   }
@@ -425,12 +438,33 @@ void CStreamBitmap::ReadGray(uint32_t x, uint32_t y, uint32_t width, uint32_t he
   CheckRect(x, y, width, height);
   if (step == 0) step = 1;
   const uint32_t bits = m_format & 0xF;
+  // A sample takes one of at most 256 values: each value's level is looked up once a call.
+  uint8_t levels[256];
+  std::vector<uint8_t> bytes;
+  for (uint32_t v = 0; v < (1u << bits); ++v) {
+    const uint8_t level = GreyLevel(v);
+    levels[v] = m_inverted ? static_cast<uint8_t>(255 - level) : level;
+  }
   for (uint64_t j = 0; j < height; j += step) {
     const uint8_t* row = GetRow(static_cast<int32_t>(y + j));
-    for (uint64_t i = 0; i < width; i += step) {
-      const uint8_t v = GreyLevel(PackedSample(row, static_cast<uint32_t>(x + i), bits));
-      *out++ = m_inverted ? static_cast<uint8_t>(255 - v) : v;
+    uint64_t i = 0;
+    if (bits == 1 && step == 1) {
+      // Whole bytes of a 1-bit row at once.
+      for (; i < width && ((x + i) & 7) != 0; ++i) *out++ = levels[PackedSample(row, x + i, 1)];
+      if (bytes.empty() && uint64_t{width} * height >= 2048) {
+        // The eight samples of every byte value, for reads long enough to pay for them.
+        bytes.resize(256 * 8);
+        for (uint32_t v = 0; v < 256; ++v)
+          for (int b = 0; b < 8; ++b) bytes[v * 8 + b] = levels[(v >> (7 - b)) & 1];
+      }
+      if (!bytes.empty()) {
+        for (; i + 8 <= width; i += 8, out += 8) std::memcpy(out, &bytes[row[(x + i) >> 3] * 8u], 8);
+      }
+    } else if (bits == 8 && step == 1) {
+      const uint8_t* p = row + x;
+      for (; i < width; ++i) *out++ = levels[p[i]];
     }
+    for (; i < width; i += step) *out++ = levels[PackedSample(row, x + i, bits)];
   }
   GetRow(-1);
 }
@@ -710,7 +744,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineWithMask(IBitmapDataEx* mask, int
     for (uint32_t i = 0; i < width; ++i) {
       const uint8_t* c = colour.Data() + (onePixelImage ? 0 : 4 * uint64_t{i});
       const uint32_t m = alpha[onePixelMask ? 0 : i];
-      for (int k = 0; k < 3; ++k) out[4 * uint64_t{i} + k] = static_cast<uint8_t>(c[k] * m >> 8);
+      for (int k = 0; k < 3; ++k) out[4 * uint64_t{i} + k] = MultiplyByAlpha(c[k], m);
       out[4 * uint64_t{i} + 3] = static_cast<uint8_t>(m);
     }
     target->PutRow(j);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "engine/foundation/color_record.h"
@@ -59,12 +60,6 @@ struct TileSplit {
   uint32_t At(uint32_t i) const { return i + 1 == count ? lastScaled : scaled; }
 };
 
-// A whole mask (any grey bitmap) as 8-bit samples.
-void ReadMask(IBitmapDataEx* mask, tq_array<uint8_t>& samples) {
-  Size(samples, uint64_t{mask->GetWidth()} * mask->GetHeight());
-  if (samples.Count() != 0) mask->ReadGray(0, 0, mask->GetWidth(), mask->GetHeight(), samples.Data(), 1);
-}
-
 }  // namespace
 
 void CStreamBitmap::ReadStencil(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out,
@@ -80,9 +75,9 @@ void CStreamBitmap::ReadStencil(uint32_t x, uint32_t y, uint32_t width, uint32_t
     uint8_t* line = out + uint64_t{j} * width * 4;
     for (uint32_t i = 0; i < width; ++i) {
       const uint32_t v = samples[i];
-      line[4 * i] = static_cast<uint8_t>(rgb.data[2] * v >> 8);
-      line[4 * i + 1] = static_cast<uint8_t>(rgb.data[1] * v >> 8);
-      line[4 * i + 2] = static_cast<uint8_t>(rgb.data[0] * v >> 8);
+      line[4 * i] = MultiplyByAlpha(rgb.data[2], v);
+      line[4 * i + 1] = MultiplyByAlpha(rgb.data[1], v);
+      line[4 * i + 2] = MultiplyByAlpha(rgb.data[0], v);
       line[4 * i + 3] = static_cast<uint8_t>(v);
     }
   }
@@ -151,43 +146,38 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::Scale(int32_t filterKind, double factor)
   const uint32_t bpp = grey ? 8 : 32;
   const uint32_t channels = bpp / 8;
   const double levels = grey ? double((1u << bits) - 1) : 1;
-  tq_array<uint8_t> source;
-  tq_array<uint8_t> tile;
-  uint32_t destY = 0;
-  for (uint32_t ty = 0; ty < rows.count; destY += rows.At(ty), ++ty) {
-    uint32_t destX = 0;
-    for (uint32_t tx = 0; tx < columns.count; destX += columns.At(tx), ++tx) {
-      const ResizePart part = {m_width, m_height, columns.total,  rows.total,
-                               destX,   destY,    columns.At(tx), rows.At(ty)};
-      uint32_t span[4];
-      CResizeEngine::PartSource(engine.GetFilter(false), part, span);
-      Size(source, uint64_t{span[2]} * span[3] * channels);
-      if (grey) {
-        ReadGray(span[0], span[1], span[2], span[3], source.Data(), 1);
+  // The tiles' sizes make the result's; its pixels are those of one resize of the whole, so the
+  // source is read once, a strip of rows at a time, and each row filtered as it comes.
+  CRowFeedResize resize(engine.GetFilter(false), m_width, m_height, columns.total, rows.total, bpp);
+  const uint32_t strip = std::max<uint32_t>(1, kTileSize * kTileSize / m_width);
+  const auto put = [&](uint32_t y, const uint8_t* in) {
+    uint8_t* out = scaled->GetRow(static_cast<int32_t>(y));
+    for (uint32_t i = 0; i < columns.total; ++i) {
+      const uint64_t x = i;
+      if (!grey) {
+        const uint8_t* p = in + 4 * uint64_t{i};
+        out[3 * x] = MultiplyByAlpha(p[2], p[3]);
+        out[3 * x + 1] = MultiplyByAlpha(p[1], p[3]);
+        out[3 * x + 2] = MultiplyByAlpha(p[0], p[3]);
+      } else if (bits == 8) {
+        out[x] = in[i];
       } else {
-        ReadBGRA(span[0], span[1], span[2], span[3], source.Data(), nullptr);
-      }
-      Size(tile, uint64_t{part.width} * part.height * channels);
-      engine.ResizeTile(false, source.Data(), tile.Data(), part, bpp);
-      for (uint32_t j = 0; j < part.height; ++j) {
-        uint8_t* out = scaled->GetRow(static_cast<int32_t>(destY + j));
-        const uint8_t* in = tile.Data() + uint64_t{j} * part.width * channels;
-        for (uint32_t i = 0; i < part.width; ++i) {
-          const uint64_t x = uint64_t{destX} + i;
-          if (!grey) {
-            const uint8_t* p = in + 4 * uint64_t{i};
-            out[3 * x] = static_cast<uint8_t>(p[2] * p[3] >> 8);
-            out[3 * x + 1] = static_cast<uint8_t>(p[1] * p[3] >> 8);
-            out[3 * x + 2] = static_cast<uint8_t>(p[0] * p[3] >> 8);
-          } else if (bits == 8) {
-            out[x] = in[i];
-          } else {
-            PutPackedSample(out, x, bits, static_cast<uint32_t>(std::floor(in[i] / (255 / levels) + 0.5)));
-          }
-        }
-        scaled->PutRow(destY + j);
+        PutPackedSample(out, x, bits, static_cast<uint32_t>(std::floor(in[i] / (255 / levels) + 0.5)));
       }
     }
+    scaled->PutRow(y);
+  };
+  const std::function<void(uint32_t, const uint8_t*)> sink = put;
+  tq_array<uint8_t> source;
+  for (uint32_t y = 0; y < m_height; y += strip) {
+    const uint32_t count = std::min(strip, m_height - y);
+    Size(source, uint64_t{m_width} * count * channels);
+    if (grey) {
+      ReadGray(0, y, m_width, count, source.Data(), 1);
+    } else {
+      ReadBGRA(0, y, m_width, count, source.Data(), nullptr);
+    }
+    resize.Feed(source.Data(), count, sink);
   }
   GetRow(-1);
   scaled->GetRow(-1);
@@ -225,57 +215,86 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::FromRGBA(IBitmapDataEx* source, uint32_t
 }
 
 ISmartPtr<IBitmapDataEx> CStreamBitmap::MaskAtImageSize(IBitmapDataEx* mask) {
-  const uint32_t maskWidth = mask->GetWidth();
-  if (maskWidth == 0 || m_width == 0) ThrowEngineError(ErrorLibrary);
+  const uint32_t maskWidth = mask->GetWidth(), maskHeight = mask->GetHeight();
+  if (maskWidth == 0 || maskHeight == 0 || m_width == 0 || m_height == 0) ThrowEngineError(ErrorLibrary);
+  if (!IsGreyFormat(mask->GetFormat())) ThrowEngineError(ErrorInvalidUse);
+  // A mask whose sides are the same whole multiple of the image's, or the image's of the mask's,
+  // is scaled by that factor in its own format.
   const bool grow = maskWidth < m_width;
   const uint32_t ratio = grow ? m_width / maskWidth : maskWidth / m_width;
   const double factor = grow ? ratio : 1.0 / ratio;
-  // The scaled mask is checked against the pixel budget before it is made.
-  const double width = std::ceil(maskWidth * factor), height = std::ceil(mask->GetHeight() * factor);
-  if (width * height > static_cast<double>(Filters::GetPixelLimit())) ThrowEngineError(ErrorOutOfMemory);
-  ISmartPtr<IBitmapDataEx> scaled = mask->Scale(4, factor);
-  if (!scaled || scaled->GetWidth() != m_width || scaled->GetHeight() != m_height)
-    ThrowEngineError(ErrorLibrary);
+  if (std::ceil(maskWidth * factor) == m_width && std::ceil(maskHeight * factor) == m_height) {
+    ISmartPtr<IBitmapDataEx> scaled = mask->Scale(4, factor);
+    if (scaled && scaled->GetWidth() == m_width && scaled->GetHeight() == m_height) return scaled;
+  }
+  // Any other mask goes straight to the image's size with the bicubic filter, whatever the ratio of
+  // the sizes: read once, a strip of rows at a time, so a large mask costs one pass over it.
+  if (uint64_t{m_width} * m_height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  ISmartPtr<CStreamBitmap> scaled = CreateEmpty(m_width, m_height, BitmapGray8);
+  CResizeEngine engine(4);
+  CRowFeedResize resize(engine.GetFilter(false), maskWidth, maskHeight, m_width, m_height, 8);
+  const std::function<void(uint32_t, const uint8_t*)> sink = [&](uint32_t y, const uint8_t* row) {
+    std::memcpy(scaled->GetRow(static_cast<int32_t>(y)), row, m_width);
+    scaled->PutRow(y);
+  };
+  const uint32_t strip = std::max<uint32_t>(1, kTileSize * kTileSize / maskWidth);
+  tq_array<uint8_t> source;
+  for (uint32_t y = 0; y < maskHeight; y += strip) {
+    const uint32_t count = std::min(strip, maskHeight - y);
+    Size(source, uint64_t{maskWidth} * count);
+    mask->ReadGray(0, y, maskWidth, count, source.Data(), 1);
+    resize.Feed(source.Data(), count, sink);
+  }
+  scaled->GetRow(-1);
   return scaled;
 }
 
 ISmartPtr<IBitmapDataEx> CStreamBitmap::CombineResampled(IBitmapDataEx* mask, int32_t filterKind) {
   const uint32_t width = std::max(m_width, mask->GetWidth());
   const uint32_t height = std::max(m_height, mask->GetHeight());
-  // Checked in 64 bits before anything of that size is allocated.
-  if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  // The result's bytes (four a pixel) are held to the pixel budget, checked in 64 bits before
+  // anything of that size is allocated.
+  if (uint64_t{width} * height * 4 > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  if (!IsGreyFormat(mask->GetFormat())) ThrowEngineError(ErrorInvalidUse);
   CResizeEngine engine(filterKind);
-  // The image's colours without keys: the mask decides what shows.
-  tq_array<uint8_t> colour, scratch;
-  Size(colour, uint64_t{m_width} * m_height * 4);
-  for (uint32_t j = 0; j < m_height; ++j)
-    ReadRowBGRA(GetRow(static_cast<int32_t>(j)), 0, m_width, colour.Data() + uint64_t{j} * m_width * 4,
-                scratch, false);
-  GetRow(-1);
-  if (width != m_width || height != m_height) {
-    tq_array<uint8_t> resized;
-    Size(resized, uint64_t{width} * height * 4);
-    engine.Resize(false, colour.Data(), m_width, m_height, resized.Data(), width, height, 32);
-    colour = std::move(resized);
-  }
-  tq_array<uint8_t> alpha;
-  ReadMask(mask, alpha);
-  if (width != mask->GetWidth() || height != mask->GetHeight()) {
-    tq_array<uint8_t> resized;
-    Size(resized, uint64_t{width} * height);
-    engine.Resize(false, alpha.Data(), mask->GetWidth(), mask->GetHeight(), resized.Data(), width, height, 8);
-    alpha = std::move(resized);
-  }
   ISmartPtr<CStreamBitmap> target = CreateEmpty(width, height, BitmapBGRA);
-  for (uint32_t j = 0; j < height; ++j) {
-    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
-    const uint8_t* c = colour.Data() + uint64_t{j} * width * 4;
-    const uint8_t* m = alpha.Data() + uint64_t{j} * width;
+  // The image's colours without keys (the mask decides what shows) go into the result's rows
+  // first, resampled as they are read; then each row of the mask, resampled alike, multiplies
+  // them. Each source is read once, a strip of rows at a time.
+  tq_array<uint8_t> source, scratch;
+  {
+    CRowFeedResize resize(engine.GetFilter(false), m_width, m_height, width, height, 32);
+    const std::function<void(uint32_t, const uint8_t*)> colourRow = [&](uint32_t y, const uint8_t* row) {
+      std::memcpy(target->GetRow(static_cast<int32_t>(y)), row, uint64_t{width} * 4);
+      target->PutRow(y);
+    };
+    const uint32_t strip = std::max<uint32_t>(1, kTileSize * kTileSize / m_width);
+    for (uint32_t y = 0; y < m_height; y += strip) {
+      const uint32_t count = std::min(strip, m_height - y);
+      Size(source, uint64_t{m_width} * count * 4);
+      for (uint32_t j = 0; j < count; ++j)
+        ReadRowBGRA(GetRow(static_cast<int32_t>(y + j)), 0, m_width,
+                    source.Data() + uint64_t{j} * m_width * 4, scratch, false);
+      resize.Feed(source.Data(), count, colourRow);
+    }
+    GetRow(-1);
+  }
+  const uint32_t maskWidth = mask->GetWidth(), maskHeight = mask->GetHeight();
+  CRowFeedResize resize(engine.GetFilter(false), maskWidth, maskHeight, width, height, 8);
+  const std::function<void(uint32_t, const uint8_t*)> alphaRow = [&](uint32_t y, const uint8_t* m) {
+    uint8_t* out = target->GetRow(static_cast<int32_t>(y));
     for (uint64_t i = 0; i < width; ++i) {
-      for (int k = 0; k < 3; ++k) out[4 * i + k] = static_cast<uint8_t>(c[4 * i + k] * m[i] >> 8);
+      for (int k = 0; k < 3; ++k) out[4 * i + k] = MultiplyByAlpha(out[4 * i + k], m[i]);
       out[4 * i + 3] = m[i];
     }
-    target->PutRow(j);
+    target->PutRow(y);
+  };
+  const uint32_t strip = std::max<uint32_t>(1, kTileSize * kTileSize / maskWidth);
+  for (uint32_t y = 0; y < maskHeight; y += strip) {
+    const uint32_t count = std::min(strip, maskHeight - y);
+    Size(source, uint64_t{maskWidth} * count);
+    mask->ReadGray(0, y, maskWidth, count, source.Data(), 1);
+    resize.Feed(source.Data(), count, alphaRow);
   }
   target->GetRow(-1);
   return target;

@@ -1,6 +1,7 @@
 // Brushes of the drawing stand-in as Cairo sources in device space.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/d2d/resources_impl.h"
@@ -8,6 +9,11 @@
 
 namespace TQ::Platform::D2D {
 namespace {
+
+// Device lengths of gradients: below the shortest they are a step (or their extend colour);
+// points and lengths past the reach stay in brush space.
+constexpr double kShortestGradient = 1.0 / 256;
+constexpr double kDeviceGradientReach = 16384;
 
 // Opacity and transform, common to every brush.
 template <class I>
@@ -124,6 +130,27 @@ class CLinearBrush final : public TGradientBrush<ID2D1LinearGradientBrush> {
     const auto& g = m_geometry;
     if (!IsFinite(g.startPoint) || !IsFinite(g.endPoint)) return nullptr;
     if (g.startPoint.x == g.endPoint.x && g.startPoint.y == g.endPoint.y) return Finish(nullptr, toBrush);
+    // Cairo's image library keeps a gradient's matrix and points in 16.16 fixed point: a brush
+    // scaled far up or down loses its geometry there. The gradient is given in device pixels
+    // instead, as the position along it: t = grad · p + t0 for a device point p.
+    const double vx = double(g.endPoint.x) - g.startPoint.x, vy = double(g.endPoint.y) - g.startPoint.y;
+    const double v2 = vx * vx + vy * vy;
+    const double gx = (toBrush.xx * vx + toBrush.yx * vy) / v2, gy = (toBrush.xy * vx + toBrush.yy * vy) / v2;
+    const double t0 = ((toBrush.x0 - g.startPoint.x) * vx + (toBrush.y0 - g.startPoint.y) * vy) / v2;
+    const double g2 = gx * gx + gy * gy;
+    if (std::isfinite(g2) && g2 > 0 && std::isfinite(t0)) {
+      // The device length of the gradient, at least a small part of a pixel (a step), and where
+      // it starts: the point of t = 0 nearest the device origin.
+      const double length = std::max(1 / std::sqrt(g2), kShortestGradient);
+      const double ux = gx / std::sqrt(g2), uy = gy / std::sqrt(g2);
+      const double sx = -t0 * gx / g2, sy = -t0 * gy / g2;
+      if (std::fabs(sx) < kDeviceGradientReach && std::fabs(sy) < kDeviceGradientReach &&
+          length < kDeviceGradientReach) {
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        return Finish(cairo_pattern_create_linear(sx, sy, sx + ux * length, sy + uy * length), identity);
+      }
+    }
     return Finish(cairo_pattern_create_linear(g.startPoint.x, g.startPoint.y, g.endPoint.x, g.endPoint.y),
                   toBrush);
   }
@@ -157,13 +184,20 @@ class CRadialBrush final : public TGradientBrush<ID2D1RadialGradientBrush> {
   float GetRadiusY() override { return m_geometry.radiusY; }
 
  protected:
-  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush,
+  cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                         const cairo_rectangle_int_t&) override {
     const auto& g = m_geometry;
     if (!IsFinite(g.center) || !IsFinite(g.gradientOriginOffset) || !IsFinite(g.radiusX) ||
         !IsFinite(g.radiusY) || g.radiusX < 0 || g.radiusY < 0) {
       return nullptr;
     }
+    // A gradient whose circles all lie within a small part of a device pixel cannot be drawn by
+    // Cairo (its fixed point loses it, or its context fails for good): it is the colour its
+    // extend mode gives around it.
+    const double scale = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+    const double reach = std::max({double(g.radiusX), double(g.radiusY), double(m_startRadius),
+                                   double(std::hypot(g.gradientOriginOffset.x, g.gradientOriginOffset.y))});
+    if (!(scale * reach >= kShortestGradient)) return Finish(nullptr, toBrush);
     if (m_twoCircles) {
       if (!IsFinite(m_startRadius) || m_startRadius < 0) return nullptr;
       double sx = g.center.x + g.gradientOriginOffset.x, sy = g.center.y + g.gradientOriginOffset.y;
@@ -220,32 +254,61 @@ class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
   D2D1_EXTEND_MODE GetExtendModeY() override { return m_properties.extendModeY; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override { return m_properties.interpolationMode; }
   void GetBitmap(ID2D1Bitmap** bitmap) override { m_bitmap.CopyTo(bitmap); }
-  bool NeedsDeviceArea() const override { return m_properties.extendModeX != m_properties.extendModeY; }
+  // The area bounds the image of mixed extend modes, and the part of the bitmap faded below full
+  // opacity.
+  bool NeedsDeviceArea() const override {
+    return m_properties.extendModeX != m_properties.extendModeY || Opacity() < 1;
+  }
 
  protected:
   cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                         const cairo_rectangle_int_t& area) override;
 
  private:
-  cairo_surface_t* Source(CPixelStore* store);
+  cairo_surface_t* Source(CPixelStore* store, const int* part = nullptr);
 
   TComPtr<ID2D1Bitmap> m_bitmap;
   D2D1_BITMAP_BRUSH_PROPERTIES m_properties = D2D1::BitmapBrushProperties();
 };
 
 // The bitmap as a Cairo surface; below full opacity a copy with every pixel faded (made for each
-// drawing, since the bitmap may have been drawn into since).
-cairo_surface_t* CBitmapBrush::Source(CPixelStore* store) {
+// drawing, since the bitmap may have been drawn into since) of the part `part` (x, y, width,
+// height in bitmap pixels; null: the whole bitmap).
+cairo_surface_t* CBitmapBrush::Source(CPixelStore* store, const int* part) {
   if (Opacity() >= 1) return cairo_surface_reference(store->Surface());
+  const int whole[4] = {0, 0, static_cast<int>(store->Width()), static_cast<int>(store->Height())};
+  if (!part) part = whole;
   cairo_format_t format = cairo_image_surface_get_format(store->Surface());
-  cairo_surface_t* faded =
-      cairo_image_surface_create(format, static_cast<int>(store->Width()), static_cast<int>(store->Height()));
+  cairo_surface_t* faded = cairo_image_surface_create(format, part[2], part[3]);
   cairo_t* cr = cairo_create(faded);
-  cairo_set_source_surface(cr, store->Surface(), 0, 0);
+  cairo_set_source_surface(cr, store->Surface(), -part[0], -part[1]);
   cairo_paint_with_alpha(cr, Opacity());
   cairo_destroy(cr);
   return faded;
 }
+
+namespace {
+
+// The bitmap pixels that filtering reads for the device pixels of `area` (two pixels of margin on
+// every side), as x, y, width, height; false unless that lies wholly inside the w × h bitmap, or
+// for an empty area.
+bool FootprintInside(const cairo_matrix_t& deviceToPixel, const cairo_rectangle_int_t& area, int w, int h,
+                     int (&part)[4]) {
+  if (area.width <= 0 || area.height <= 0) return false;
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (int corner = 0; corner < 4; ++corner) {
+    double px = area.x + ((corner & 1) ? area.width : 0), py = area.y + ((corner & 2) ? area.height : 0);
+    cairo_matrix_transform_point(&deviceToPixel, &px, &py);
+    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+  }
+  x0 = std::floor(x0) - 2, y0 = std::floor(y0) - 2, x1 = std::ceil(x1) + 2, y1 = std::ceil(y1) + 2;
+  if (!(x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h)) return false;
+  part[0] = static_cast<int>(x0), part[1] = static_cast<int>(y0);
+  part[2] = static_cast<int>(x1 - x0), part[3] = static_cast<int>(y1 - y0);
+  return true;
+}
+
+}  // namespace
 
 cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                                     const cairo_rectangle_int_t& area) {
@@ -263,6 +326,22 @@ cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_
   cairo_filter_t filter = m_properties.interpolationMode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                               ? CAIRO_FILTER_NEAREST
                               : CAIRO_FILTER_BILINEAR;
+  // Below full opacity, where the area reads only pixels inside the bitmap, only those are faded:
+  // no sample then leaves the part, so the extend modes do not matter either.
+  int part[4];
+  if (Opacity() < 1 && FootprintInside(deviceToPixel, area, static_cast<int>(store->Width()),
+                                       static_cast<int>(store->Height()), part)) {
+    cairo_surface_t* faded = Source(store, part);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(faded);
+    cairo_surface_destroy(faded);
+    cairo_pattern_set_filter(pattern, filter);
+    cairo_matrix_t toPart;
+    cairo_matrix_init_translate(&toPart, -part[0], -part[1]);
+    cairo_matrix_t matrix = Multiply(deviceToPixel, toPart);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    return pattern;
+  }
   cairo_surface_t* source = Source(store);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
   cairo_pattern_set_filter(pattern, filter);

@@ -1,6 +1,7 @@
-// Exact-area coverage: every edge adds, to the cells of the rows it crosses, the change of
-// covered area it makes from that cell on; a running sum along a row gives each pixel's signed
-// coverage.
+// Non-zero coverage: each pixel row is sampled along kSamples horizontal lines; along each line
+// the spans inside the fill (winding not zero) are measured exactly and add, to the cells where
+// they begin and end, the change of covered length they make from that cell on; a running sum
+// along a row gives each pixel's coverage.
 
 #include "platform/d2d/coverage_rasterizer.h"
 
@@ -46,21 +47,17 @@ CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polyg
   m_rowBegin.assign(static_cast<size_t>(m_height), m_width + 2);
   m_rowEnd.assign(static_cast<size_t>(m_height), 0);
   const double ox = dx - w.x0, oy = dy - w.y0;
-  // Polygons wholly inside the window's columns need no clamping at its sides.
-  const bool inside = minX >= w.x0 && maxX <= w.x1;
+  m_edges.clear();
   for (size_t i = 0; i < polygons.Count(); ++i) {
     const uint32_t begin = polygons.Begin(i), end = polygons.ends[i];
     if (end - begin < 3) continue;
     for (uint32_t k = begin; k < end; ++k) {
       const GeoPoint& a = polygons.points[k];
       const GeoPoint& b = polygons.points[k + 1 < end ? k + 1 : begin];
-      if (inside) {
-        AddLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
-      } else {
-        AddClampedLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
-      }
+      AddEdge(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
     }
   }
+  Accumulate();
   return kDone;
 }
 
@@ -76,111 +73,77 @@ void CoverageRasterizer::ClearCells() {
   m_width = m_height = 0;
 }
 
-// Parts of an edge left of the window act as a vertical edge on its left side (they cover every
-// pixel to their right in the rows they cross); parts right of it change nothing inside.
-void CoverageRasterizer::AddClampedLine(double x0, double y0, double x1, double y1) {
-  const double right = m_width;
-  double xs[4] = {x0, 0, 0, x1}, ys[4] = {y0, 0, 0, y1};
-  int n = 1;
-  // Split where the edge crosses x = 0 and x = width, in order along it.
-  double ts[2];
-  int cuts = 0;
-  for (double edge : {0.0, right}) {
-    if ((x0 < edge && x1 > edge) || (x0 > edge && x1 < edge)) ts[cuts++] = (edge - x0) / (x1 - x0);
-  }
-  if (cuts == 2 && ts[0] > ts[1]) std::swap(ts[0], ts[1]);
-  for (int c = 0; c < cuts; ++c) {
-    xs[n] = x0 + (x1 - x0) * ts[c];
-    ys[n] = y0 + (y1 - y0) * ts[c];
-    ++n;
-  }
-  xs[n] = x1, ys[n] = y1;
-  for (int i = 0; i < n; ++i) {
-    AddLine(std::clamp(xs[i], 0.0, right), ys[i], std::clamp(xs[i + 1], 0.0, right), ys[i + 1]);
-  }
-}
-
-// The part of an edge inside row `y` (its cells `row`), from x0 to x1, covering height `d`
-// (signed by direction). `inverse` is 1 / |x1 - x0| where the caller knows it, else 0.
-inline void CoverageRasterizer::AddSpan(float* row, int y, double x0, double x1, double d, double inverse) {
-  const double left = std::min(x0, x1), right = std::max(x0, x1);
-  // Coordinates are at least 0 here: truncation is floor.
-  const int i0 = static_cast<int>(left);
-  const double leftFloor = i0;
-  int& rowBegin = m_rowBegin[static_cast<size_t>(y)];
-  int& rowEnd = m_rowEnd[static_cast<size_t>(y)];
-  rowBegin = std::min(rowBegin, i0);
-  if (right <= leftFloor + 1) {
-    // Within one pixel: the part of it right of the edge's middle is covered.
-    const double middle = 0.5 * (x0 + x1) - leftFloor;
-    row[i0] += static_cast<float>(d - d * middle);
-    row[i0 + 1] += static_cast<float>(d * middle);
-    rowEnd = std::max(rowEnd, i0 + 2);
-    return;
-  }
-  int i1 = static_cast<int>(right);
-  if (i1 < right) ++i1;
-  rowEnd = std::max(rowEnd, i1 + 1);
-  const double s = inverse > 0 ? inverse : 1 / (right - left);
-  const double f0 = left - leftFloor;
-  const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
-  const double f1 = right - i1 + 1;
-  const double am = 0.5 * s * f1 * f1;
-  row[i0] += static_cast<float>(d * a0);
-  if (i1 == i0 + 2) {
-    row[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
-  } else {
-    const double a1 = s * (1.5 - f0);
-    row[i0 + 1] += static_cast<float>(d * (a1 - a0));
-    const float step = static_cast<float>(d * s);
-    for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += step;
-    const double a2 = a1 + (i1 - i0 - 3) * s;
-    row[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
-  }
-  row[i1] += static_cast<float>(d * am);
-}
-
-void CoverageRasterizer::AddLine(double x0, double y0, double x1, double y1) {
+// Keeps the edge with the sample lines it crosses: those at (k + 0.5) / kSamples inside
+// [y0, y1) of the window's rows.
+void CoverageRasterizer::AddEdge(double x0, double y0, double x1, double y1) {
   if (y0 == y1) return;
-  double dir = 1;
+  int dir = 1;
   if (y0 > y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
     dir = -1;
   }
-  const double height = m_height;
-  if (y1 <= 0 || y0 >= height) return;
-  // An edge so flat that its slope overflows covers a negligible height: taken as upright.
+  const double lines = static_cast<double>(m_height) * kSamples;
+  const double first = std::max(0.0, std::ceil(y0 * kSamples - 0.5));
+  const double last = std::min(lines, std::ceil(y1 * kSamples - 0.5));
+  if (!(first < last)) return;
+  // An edge so flat that its slope overflows crosses no more than one sample line: upright.
   double dxdy = (x1 - x0) / (y1 - y0);
   if (!std::isfinite(dxdy)) dxdy = 0;
+  m_edges.push_back({x0, y0, dxdy, static_cast<int>(first), static_cast<int>(last), dir});
+}
+
+// Every sample line's crossings in order along it: where the winding is not zero the line is
+// inside, and its span adds 1 / kSamples of coverage to the pixels under it, their parts at the
+// span's ends exactly. Overlapping pieces so count once, whatever their number.
+void CoverageRasterizer::Accumulate() {
+  const int lines = m_height * kSamples;
+  m_lineStart.assign(static_cast<size_t>(lines) + 1, 0);
+  for (const Edge& e : m_edges) {
+    for (int k = e.first; k < e.last; ++k) ++m_lineStart[static_cast<size_t>(k) + 1];
+  }
+  for (int k = 0; k < lines; ++k)
+    m_lineStart[static_cast<size_t>(k) + 1] += m_lineStart[static_cast<size_t>(k)];
+  m_crossings.resize(m_lineStart[static_cast<size_t>(lines)]);
+  m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
   const double right = m_width;
-  if (y0 < 0) {
-    x0 = std::clamp(x0 - y0 * dxdy, 0.0, right);
-    y0 = 0;
+  for (const Edge& e : m_edges) {
+    for (int k = e.first; k < e.last; ++k) {
+      const double y = (k + 0.5) / kSamples;
+      const double x = std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right);
+      m_crossings[m_fill[static_cast<size_t>(k)]++] = {x, e.dir};
+    }
   }
-  if (y1 > height) {
-    x1 = std::clamp(x1 - (y1 - height) * dxdy, 0.0, right);
-    y1 = height;
-  }
+  constexpr float kWeight = 1.0f / kSamples;
   const size_t stride = static_cast<size_t>(m_width) + 2;
-  int y = static_cast<int>(y0);
-  const int last = static_cast<int>(std::ceil(y1)) - 1;
-  float* row = m_cells.data() + stride * static_cast<size_t>(y);
-  if (y >= last) {
-    AddSpan(row, y, x0, x1, (y1 - y0) * dir, 0);
-    return;
+  for (int k = 0; k < lines; ++k) {
+    Crossing* begin = m_crossings.data() + m_lineStart[static_cast<size_t>(k)];
+    Crossing* end = m_crossings.data() + m_lineStart[static_cast<size_t>(k) + 1];
+    if (end - begin < 2) continue;
+    std::sort(begin, end, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    const int y = k / kSamples;
+    float* row = m_cells.data() + stride * static_cast<size_t>(y);
+    int& rowBegin = m_rowBegin[static_cast<size_t>(y)];
+    int& rowEnd = m_rowEnd[static_cast<size_t>(y)];
+    int winding = 0;
+    double spanStart = 0;
+    for (const Crossing* c = begin; c < end; ++c) {
+      const int before = winding;
+      winding += c->dir;
+      if (before == 0 && winding != 0) {
+        spanStart = c->x;
+      } else if (before != 0 && winding == 0 && c->x > spanStart) {
+        const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c->x);
+        const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c->x - i1);
+        row[i0] += kWeight * (1 - f0);
+        row[i0 + 1] += kWeight * f0;
+        row[i1] -= kWeight * (1 - f1);
+        row[i1 + 1] -= kWeight * f1;
+        rowBegin = std::min(rowBegin, i0);
+        rowEnd = std::max(rowEnd, i1 + 2);
+      }
+    }
   }
-  // The first row from y0 down, whole rows, then the last row down to y1. A whole row spans
-  // |dxdy| pixels, whose inverse serves them all.
-  double x = std::clamp(x0 + dxdy * (y + 1 - y0), 0.0, right);
-  AddSpan(row, y, x0, x, (y + 1 - y0) * dir, 0);
-  const double inverse = dxdy != 0 ? 1 / std::fabs(dxdy) : 0;
-  for (++y, row += stride; y < last; ++y, row += stride) {
-    const double next = std::clamp(x + dxdy, 0.0, right);
-    AddSpan(row, y, x, next, dir, inverse);
-    x = next;
-  }
-  AddSpan(row, last, x, x1, (y1 - last) * dir, 0);
 }
 
 double CoverageRasterizer::Coverage(int x, int y) const {

@@ -1,9 +1,9 @@
 #pragma once
 // Inside the drawing stand-in: antialiased filling of small polygon sets in one plain colour,
-// straight into an ARGB32 image. Each pixel's coverage is the exact area of the polygons over it
-// (signed by direction, so non-zero winding; overlapping parts count once), which is what Cairo's
-// sampled coverage approximates, without Cairo's cost per call. Stroke outlines of thin paths are
-// what it is for: many small shapes, each a few hundred pixels.
+// straight into an ARGB32 image. Each pixel's coverage is the part of it inside the union of the
+// polygons by the non-zero rule (overlapping parts count once, opposite windings cancel), exact
+// along each of 16 sample lines a row, as Cairo's coverage is, without Cairo's cost per call.
+// Stroke outlines of thin paths are what it is for: many small shapes, each a few hundred pixels.
 
 #include <cstdint>
 #include <vector>
@@ -39,9 +39,19 @@ class CoverageRasterizer {
   double Coverage(int x, int y) const;
 
  private:
-  void AddLine(double x0, double y0, double x1, double y1);
-  void AddSpan(float* row, int y, double x0, double x1, double d, double inverse);
-  void AddClampedLine(double x0, double y0, double x1, double y1);
+  // Sample lines per pixel row: the coverage is exact along them and sampled across them.
+  static constexpr int kSamples = 16;
+  struct Edge {
+    double x0, y0, dxdy;
+    int first, last;  // the sample lines crossed, [first, last)
+    int dir;
+  };
+  struct Crossing {
+    double x;
+    int dir;
+  };
+  void AddEdge(double x0, double y0, double x1, double y1);
+  void Accumulate();
   void ClearCells();
 
   PixelWindow m_window;
@@ -51,6 +61,10 @@ class CoverageRasterizer {
   std::vector<float> m_cells;
   // Per row the first cell touched and one past the last: the sum is 0 outside.
   std::vector<int> m_rowBegin, m_rowEnd;
+  // Edges of the polygons and their crossings, sample line by sample line.
+  std::vector<Edge> m_edges;
+  std::vector<Crossing> m_crossings;
+  std::vector<uint32_t> m_lineStart, m_fill;
   // One row's coverage bytes while composing.
   mutable std::vector<uint8_t> m_rowCoverage;
 };

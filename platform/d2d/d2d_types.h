@@ -4,6 +4,7 @@
 // creating calls. Coordinates are single-precision device-independent units (1/96 inch) unless a
 // name says pixels. Small constructors for the records live in namespace D2D1.
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/com/com_base.h"
@@ -488,6 +489,14 @@ constexpr D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATR
 }
 constexpr D2D1_POINT_2F TransformPoint(const D2D1_MATRIX_3X2_F& m, D2D1_POINT_2F p) {
   return {p.x * m._11 + p.y * m._21 + m._31, p.x * m._12 + p.y * m._22 + m._32};
+}
+// Whether every entry is a finite number.
+inline bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
+  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
+         std::isfinite(m._31) && std::isfinite(m._32);
+}
+inline bool IsFinite(const D2D1_RECT_F& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
 // Inverts m in place; false (m unchanged) when it is singular or not finite.
 bool InvertMatrix(D2D1_MATRIX_3X2_F* m);

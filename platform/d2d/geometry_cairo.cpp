@@ -15,6 +15,8 @@ namespace {
 
 // Curves reach Cairo flattened to this many device pixels where we flatten them ourselves.
 constexpr double kDeviceTolerance = 0.1;
+// The most an outline's tolerance grows when the outline would be too large.
+constexpr double kMaxCoarsening = 512;
 
 bool DataIsFinite(const PathData& d) {
   for (const PathFigure& f : d.figures)
@@ -123,7 +125,8 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
 }
 
 bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
-                    float strokeWidth, ID2D1StrokeStyle* strokeStyle) {
+                    float strokeWidth, ID2D1StrokeStyle* strokeStyle, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   cairo_new_path(cr);
   const PathData* d = GeometryData(geometry);
   const StrokeShape* shape = strokeStyle ? StrokeShapeOf(strokeStyle) : &DefaultStrokeShape();
@@ -161,7 +164,10 @@ bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_
     cairo_stroke(cr);
   } else {
     PolygonSet outline;
-    StrokeOutline(geometry, toDevice, strokeWidth, strokeStyle, outline);
+    if (!StrokeOutline(geometry, toDevice, strokeWidth, strokeStyle, outline, tooLarge)) {
+      cairo_restore(cr);
+      return false;
+    }
     AddPolygons(cr, outline);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
@@ -172,7 +178,8 @@ bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_
 }
 
 bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, float strokeWidth,
-                   ID2D1StrokeStyle* strokeStyle, PolygonSet& outline) {
+                   ID2D1StrokeStyle* strokeStyle, PolygonSet& outline, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   const PathData* d = GeometryData(geometry);
   const StrokeShape* shape = strokeStyle ? StrokeShapeOf(strokeStyle) : &DefaultStrokeShape();
   GeoMatrix m = ToGeoMatrix(toDevice);
@@ -187,14 +194,25 @@ bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, f
   const GeoMatrix toOutput = hairline ? GeoMatrix{} : m;
   // Kept with the thread between strokes (FlattenPath refills it), like the stroker's storage.
   thread_local std::vector<Polyline> lines;
-  const double tolerance = hairline ? kDeviceTolerance : kDeviceTolerance / scale;
-  FlattenPath(*d, strokeSpace, tolerance, lines);
   const size_t first = outline.points.size();
-  const bool stroked = StrokePolylines(lines, *shape, width, tolerance, outline);
+  // A pen far wider than the tolerance, turning many times, would need more outline points than
+  // the stroker takes: its round parts are flattened more coarsely, a few times over, before the
+  // stroke is given up as too large.
+  const bool round = shape->join == JoinKind::Round || shape->startCap == CapKind::Round ||
+                     shape->endCap == CapKind::Round || shape->dashCap == CapKind::Round;
+  bool stroked = false;
+  for (double coarse = 1; !stroked && coarse <= (round ? kMaxCoarsening : 1); coarse *= 8) {
+    const double tolerance = (hairline ? kDeviceTolerance : kDeviceTolerance / scale) * coarse;
+    FlattenPath(*d, strokeSpace, tolerance, lines);
+    stroked = StrokePolylines(lines, *shape, width, tolerance, outline);
+  }
   size_t points = 0;
   for (const Polyline& line : lines) points += line.points.size();
   if (points > (size_t{1} << 14) || lines.size() > 64) std::vector<Polyline>().swap(lines);
-  if (!stroked) return false;
+  if (!stroked) {
+    if (tooLarge) *tooLarge = true;
+    return false;
+  }
   if (!toOutput.IsIdentity())
     for (size_t i = first; i < outline.points.size(); ++i) outline.points[i] = toOutput.Map(outline.points[i]);
   ClipPolygonsToBox(outline, kDeviceGuardBand);

@@ -51,14 +51,16 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
 // `strokeWidth` in geometry units under `toDevice` (0: one device pixel), `strokeStyle` null for
 // solid, flat caps, miter joins at limit 10. Uses cairo_stroke where Cairo can draw the style
 // (equal caps that it has, its joins), else fills our own outline non-zero. False when nothing was
-// drawn (bad width, foreign geometry or style). The path of `cr` is left empty.
+// drawn (bad width, foreign geometry or style), with `tooLarge` set when the stroke needed more
+// outline points than the stroker takes. The path of `cr` is left empty.
 bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
-                    float strokeWidth, ID2D1StrokeStyle* strokeStyle);
+                    float strokeWidth, ID2D1StrokeStyle* strokeStyle, bool* tooLarge = nullptr);
 
 struct PolygonSet;
 // The outline StrokeGeometry fills where Cairo cannot stroke, in device pixels (non-zero),
-// appended to `outline`. False when nothing is to be drawn.
+// appended to `outline`. False when nothing is to be drawn, with `tooLarge` set when the outline
+// would pass the stroker's limit even flattened coarsely.
 bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, float strokeWidth,
-                   ID2D1StrokeStyle* strokeStyle, PolygonSet& outline);
+                   ID2D1StrokeStyle* strokeStyle, PolygonSet& outline, bool* tooLarge = nullptr);
 
 }  // namespace TQ::Platform::D2D

@@ -3,6 +3,8 @@
 // reaches Cairo in device pixels), one stack of clips and layers, and the brushes, bitmaps,
 // effects and meshes drawn through it.
 
+#include "platform/d2d/render_target.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,20 +12,15 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_cairo.h"
-#include "platform/d2d/glyph_coverage.h"
 #include "platform/d2d/mesh_rasterizer.h"
-#include "platform/d2d/pixel_compose.h"
-#include "platform/d2d/resources_impl.h"
-#include "platform/d2d/stand_in_hooks.h"
-#include "platform/d3d/d3d11_device.h"
-#include "platform/wic/wic_bitmap.h"
 
 namespace TQ::Platform::D2D {
 namespace {
 
 constexpr size_t kMaskCacheSize = 8;
+// Bytes of coverage the mask cache keeps at most.
+constexpr uint64_t kMaskCacheBytes = uint64_t{64} << 20;
 
 // Bounds larger than this are taken as "no bounds".
 constexpr float kUnbounded = 1e37f;
@@ -73,10 +70,6 @@ std::vector<DevicePoint> ClipToGuardBand(std::vector<DevicePoint> polygon) {
   return polygon;
 }
 
-cairo_antialias_t CairoAntialias(D2D1_ANTIALIAS_MODE mode) {
-  return mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT;
-}
-
 bool CompositeOperator(D2D1_COMPOSITE_MODE mode, cairo_operator_t* op) {
   switch (mode) {
     case D2D1_COMPOSITE_MODE_SOURCE_OVER:
@@ -122,463 +115,7 @@ bool SameMatrix(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool ValidPixelFormat(DXGI_FORMAT format, D2D1_ALPHA_MODE alpha) {
-  if (format == DXGI_FORMAT_B8G8R8A8_UNORM) {
-    return alpha == D2D1_ALPHA_MODE_PREMULTIPLIED || alpha == D2D1_ALPHA_MODE_IGNORE;
-  }
-  if (format == DXGI_FORMAT_A8_UNORM) {
-    return alpha == D2D1_ALPHA_MODE_PREMULTIPLIED || alpha == D2D1_ALPHA_MODE_STRAIGHT;
-  }
-  return false;
-}
-
-class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRenderTarget> {
- public:
-  CRenderTarget(ID2D1Factory* factory, ID2D1Device* device, CBitmap* target, float dpiX, float dpiY)
-      : TResource(factory), m_device(device), m_target(target), m_dpiX(dpiX), m_dpiY(dpiY) {}
-
-  // Bitmaps.
-  HRESULT CreateBitmap(D2D1_SIZE_U size, const void* srcData, uint32_t pitch,
-                       const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** bitmap) override {
-    D2D1_BITMAP_PROPERTIES1 p1 = {properties.pixelFormat, properties.dpiX, properties.dpiY,
-                                  D2D1_BITMAP_OPTIONS_NONE, nullptr};
-    return MakeBitmap(size, srcData, pitch, p1, reinterpret_cast<ID2D1Bitmap1**>(bitmap));
-  }
-  HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, uint32_t pitch,
-                       const D2D1_BITMAP_PROPERTIES1* properties, ID2D1Bitmap1** bitmap) override {
-    D2D1_BITMAP_PROPERTIES1 p1 = properties ? *properties : D2D1::BitmapProperties1();
-    return MakeBitmap(size, sourceData, pitch, p1, bitmap);
-  }
-  HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* source, const D2D1_BITMAP_PROPERTIES* properties,
-                                    ID2D1Bitmap** bitmap) override;
-  HRESULT CreateSharedBitmap(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* properties,
-                             ID2D1Bitmap** bitmap) override;
-  HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* properties,
-                                      ID2D1Bitmap1** bitmap) override;
-
-  // Brushes.
-  HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
-                            const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1BitmapBrush** brush) override {
-    return D2D::CreateBitmapBrush(Factory(), bitmap, bitmapBrushProperties, brushProperties, brush);
-  }
-  HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                ID2D1SolidColorBrush** brush) override {
-    return CreateSolidBrush(Factory(), color, brushProperties, brush);
-  }
-  HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, uint32_t count, D2D1_GAMMA gamma,
-                                       D2D1_EXTEND_MODE extend,
-                                       ID2D1GradientStopCollection** collection) override;
-  HRESULT CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& properties,
-                                    const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                    ID2D1GradientStopCollection* stops,
-                                    ID2D1LinearGradientBrush** brush) override {
-    return CreateLinearBrush(Factory(), properties, brushProperties, stops, brush);
-  }
-  HRESULT CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES& properties,
-                                    const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                    ID2D1GradientStopCollection* stops,
-                                    ID2D1RadialGradientBrush** brush) override {
-    return CreateRadialBrush(Factory(), properties, brushProperties, stops, brush);
-  }
-  HRESULT CreateTwoCircleGradientBrush(const D2D1_TWO_CIRCLE_GRADIENT_BRUSH_PROPERTIES& properties,
-                                       const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                       ID2D1GradientStopCollection* stops,
-                                       ID2D1RadialGradientBrush** brush) override {
-    return CreateTwoCircleBrush(Factory(), properties, brushProperties, stops, brush);
-  }
-
-  HRESULT CreateCompatibleRenderTarget(const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
-                                       const D2D1_PIXEL_FORMAT* desiredFormat,
-                                       D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
-                                       ID2D1BitmapRenderTarget** target) override;
-  HRESULT CreateLayer(const D2D1_SIZE_F* size, ID2D1Layer** layer) override;
-  HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override;
-  HRESULT CreateCommandList(ID2D1CommandList** commandList) override {
-    if (commandList) *commandList = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT CreateGradientMesh(const D2D1_GRADIENT_MESH_PATCH* patches, uint32_t count,
-                             ID2D1GradientMesh** mesh) override;
-
-  // Drawing.
-  void DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, float strokeWidth,
-                ID2D1StrokeStyle* strokeStyle) override;
-  void DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, float strokeWidth,
-                     ID2D1StrokeStyle* strokeStyle) override;
-  void FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) override;
-  void DrawRoundedRectangle(const D2D1_ROUNDED_RECT& roundedRect, ID2D1Brush* brush, float strokeWidth,
-                            ID2D1StrokeStyle* strokeStyle) override;
-  void FillRoundedRectangle(const D2D1_ROUNDED_RECT& roundedRect, ID2D1Brush* brush) override;
-  void DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, float strokeWidth,
-                   ID2D1StrokeStyle* strokeStyle) override;
-  void FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) override;
-  void DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, float strokeWidth,
-                    ID2D1StrokeStyle* strokeStyle) override;
-  void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) override;
-  void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, float opacity,
-                  D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source) override;
-  void DrawText(const char16_t*, uint32_t, IDWriteTextFormat*, const D2D1_RECT_F&, ID2D1Brush*,
-                D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) override {
-    Ready();
-  }
-  void DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D1_DRAW_TEXT_OPTIONS) override {
-    Ready();
-  }
-  void DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) override {
-    Ready();
-  }
-  void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset, const D2D1_RECT_F* imageRectangle,
-                 D2D1_INTERPOLATION_MODE interpolationMode, D2D1_COMPOSITE_MODE compositeMode) override;
-  void DrawGradientMesh(ID2D1GradientMesh* mesh) override;
-
-  // State.
-  void SetTransform(const D2D1_MATRIX_3X2_F& transform) override { m_world = transform; }
-  void GetTransform(D2D1_MATRIX_3X2_F* transform) override {
-    if (transform) *transform = m_world;
-  }
-  void SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) override {
-    if (mode <= D2D1_ANTIALIAS_MODE_ALIASED) m_antialias = mode;
-  }
-  D2D1_ANTIALIAS_MODE GetAntialiasMode() override { return m_antialias; }
-  void SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE mode) override {
-    if (mode <= D2D1_TEXT_ANTIALIAS_MODE_ALIASED) m_textAntialias = mode;
-  }
-  D2D1_TEXT_ANTIALIAS_MODE GetTextAntialiasMode() override { return m_textAntialias; }
-  void SetTags(D2D1_TAG tag1, D2D1_TAG tag2) override {
-    m_tag1 = tag1;
-    m_tag2 = tag2;
-  }
-  void GetTags(D2D1_TAG* tag1, D2D1_TAG* tag2) override {
-    if (tag1) *tag1 = m_tag1;
-    if (tag2) *tag2 = m_tag2;
-  }
-  void SaveDrawingState(ID2D1DrawingStateBlock* block) override {
-    if (block) block->SetDescription({m_antialias, m_textAntialias, m_tag1, m_tag2, m_world});
-  }
-  void RestoreDrawingState(ID2D1DrawingStateBlock* block) override {
-    if (!block) return;
-    D2D1_DRAWING_STATE_DESCRIPTION d;
-    block->GetDescription(&d);
-    m_antialias = d.antialiasMode;
-    m_textAntialias = d.textAntialiasMode;
-    m_tag1 = d.tag1;
-    m_tag2 = d.tag2;
-    m_world = d.transform;
-  }
-
-  void PushLayer(const D2D1_LAYER_PARAMETERS& parameters, ID2D1Layer* layer) override;
-  void PopLayer() override { Pop(true, -1); }
-  void PopLayerWithBlend(D2D1_BLEND_MODE mode) override { Pop(true, static_cast<int>(mode)); }
-  void PushAxisAlignedClip(const D2D1_RECT_F& clipRect, D2D1_ANTIALIAS_MODE antialiasMode) override;
-  void PopAxisAlignedClip() override { Pop(false, -1); }
-  void Clear(const D2D1_COLOR_F* color) override;
-
-  void BeginDraw() override;
-  HRESULT EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
-  HRESULT Flush(D2D1_TAG* tag1, D2D1_TAG* tag2) override {
-    GetTags(tag1, tag2);
-    if (m_cr) cairo_surface_flush(cairo_get_target(m_cr));
-    return m_error;
-  }
-
-  D2D1_PIXEL_FORMAT GetPixelFormat() override {
-    CPixelStore* store = Store();
-    return {store ? store->Format() : DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
-  }
-  void SetDpi(float dpiX, float dpiY) override {
-    if (!std::isfinite(dpiX) || !std::isfinite(dpiY) || dpiX < 0 || dpiY < 0) return;
-    m_dpiX = dpiX == 0 ? 96 : dpiX;
-    m_dpiY = dpiY == 0 ? 96 : dpiY;
-  }
-  void GetDpi(float* dpiX, float* dpiY) override {
-    if (dpiX) *dpiX = m_dpiX;
-    if (dpiY) *dpiY = m_dpiY;
-  }
-  D2D1_SIZE_F GetSize() override {
-    D2D1_SIZE_U pixels = GetPixelSize();
-    return {static_cast<float>(pixels.width * 96.0 / m_dpiX),
-            static_cast<float>(pixels.height * 96.0 / m_dpiY)};
-  }
-  D2D1_SIZE_U GetPixelSize() override {
-    CPixelStore* store = Store();
-    return store ? D2D1_SIZE_U{store->Width(), store->Height()} : D2D1_SIZE_U{0, 0};
-  }
-  uint32_t GetMaximumBitmapSize() override { return MaximumBitmapSize(); }
-  bool IsSupported(const D2D1_RENDER_TARGET_PROPERTIES& properties) override {
-    DXGI_FORMAT f = properties.pixelFormat.format;
-    return f == DXGI_FORMAT_UNKNOWN || f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_A8_UNORM;
-  }
-
-  void GetDevice(ID2D1Device** device) override { m_device.CopyTo(device); }
-  void SetTarget(ID2D1Image* image) override;
-  void GetTarget(ID2D1Image** image) override { m_target.CopyTo(image); }
-
-  HRESULT GetBitmap(ID2D1Bitmap** bitmap) override {
-    if (!bitmap) return E_POINTER;
-    *bitmap = dynamic_cast<CBitmap*>(m_target.Get());
-    if (*bitmap) (*bitmap)->AddRef();
-    return *bitmap ? S_OK : D2DERR_NOT_INITIALIZED;
-  }
-
- protected:
-  ~CRenderTarget() override;
-
- private:
-  // One push of the clip and layer stack.
-  struct Entry {
-    bool layer = false;
-    bool group = false;
-    TComPtr<ID2D1Layer> layerObject;
-    cairo_surface_t* mask = nullptr;         // geometric mask in device pixels, applied at the pop
-    cairo_pattern_t* opacityMask = nullptr;  // opacity brush in device pixels
-    double opacity = 1;
-  };
-  struct CachedMask {
-    TComPtr<ID2D1Geometry> geometry;
-    D2D1_MATRIX_3X2_F toDevice;
-    D2D1_ANTIALIAS_MODE antialias;
-    cairo_surface_t* mask;
-    uint64_t lastUse;
-  };
-
-  CPixelStore* Store() const {
-    auto* bitmap = dynamic_cast<CBitmap*>(m_target.Get());
-    return bitmap ? bitmap->PixelStore() : nullptr;
-  }
-  void Fail(HRESULT hr) {
-    if (SUCCEEDED(m_error)) m_error = hr;
-  }
-  // A drawing call may go on: a pass is open over pixels.
-  bool Ready() {
-    if (!m_drawing) {
-      Fail(D2DERR_WRONG_STATE);
-      return false;
-    }
-    if (!m_cr) {
-      Fail(D2DERR_NOT_INITIALIZED);
-      return false;
-    }
-    if (m_storeOwesClear) {
-      m_storeOwesClear = false;
-      if (CPixelStore* store = Store()) store->Settle();
-    }
-    return true;
-  }
-  // The world transform can draw (a singular or non-finite one draws nothing).
-  bool WorldOk() const { return IsInvertible(m_world); }
-  D2D1_MATRIX_3X2_F WorldToDeviceF() const {
-    return D2D1::Multiply(m_world, D2D1::ScaleMatrix(m_dpiX / 96.0f, m_dpiY / 96.0f));
-  }
-  cairo_matrix_t WorldToDevice() const {
-    cairo_matrix_t scale;
-    cairo_matrix_init_scale(&scale, m_dpiX / 96.0, m_dpiY / 96.0);
-    return Multiply(ToCairo(m_world), scale);
-  }
-  // Cairo's errors are sticky; every call is checked in debug and test builds, where one is a
-  // fault of the stand-in. Running out of memory (which Cairo also reports for images it cannot
-  // sample under extreme transforms) is a failure of the drawing, not a fault.
-  void CheckCairo() {
-    if (!m_cr || cairo_status(m_cr) == CAIRO_STATUS_SUCCESS) return;
-    if (cairo_status(m_cr) == CAIRO_STATUS_NO_MEMORY) {
-      Fail(E_OUTOFMEMORY);
-      return;
-    }
-#ifndef NDEBUG
-    std::fprintf(stderr, "drawing stand-in: Cairo failed: %s\n", cairo_status_to_string(cairo_status(m_cr)));
-    std::abort();
-#else
-    Fail(D2DERR_INTERNAL_ERROR);
-#endif
-  }
-  // The part of the target the clips let through, in device pixels.
-  cairo_rectangle_int_t DeviceArea() {
-    double x0, y0, x1, y1;
-    cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
-    CPixelStore* store = Store();
-    x0 = std::max(x0, 0.0);
-    y0 = std::max(y0, 0.0);
-    x1 = std::min(x1, static_cast<double>(store->Width()));
-    y1 = std::min(y1, static_cast<double>(store->Height()));
-    cairo_rectangle_int_t area;
-    area.x = static_cast<int>(std::floor(x0));
-    area.y = static_cast<int>(std::floor(y0));
-    area.width = std::max(0, static_cast<int>(std::ceil(x1)) - area.x);
-    area.height = std::max(0, static_cast<int>(std::ceil(y1)) - area.y);
-    return area;
-  }
-  // Prepares a plain drawing: antialiasing, source-over, the brush as source. False (nothing to
-  // draw) when the brush draws nothing. `used` receives the brush's source.
-  bool SetSource(ID2D1Brush* brush, IBrushSource** used = nullptr) {
-    IBrushSource* source = brush ? BrushSourceOf(brush) : nullptr;
-    if (used) *used = source;
-    if (!source) return false;
-    D2D1_COLOR_F colour;
-    if (source->SolidColour(&colour)) {
-      cairo_set_source_rgba(m_cr, colour.r, colour.g, colour.b, colour.a);
-    } else {
-      cairo_rectangle_int_t area = {0, 0, 0, 0};
-      if (source->NeedsDeviceArea()) area = DeviceArea();
-      cairo_pattern_t* pattern = source->MakePattern(WorldToDevice(), area);
-      if (!pattern) return false;
-      cairo_set_source(m_cr, pattern);
-      cairo_pattern_destroy(pattern);
-    }
-    cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
-    cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
-    return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
-  }
-  // Adds a world-space quadrilateral (a rectangle under the world transform) to the path.
-  void AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice) {
-    DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    bool inside = true;
-    for (auto& p : corners) {
-      cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
-      inside = inside && std::fabs(p.x) <= kDeviceGuardBand && std::fabs(p.y) <= kDeviceGuardBand;
-    }
-    if (inside) {
-      cairo_move_to(m_cr, corners[0].x, corners[0].y);
-      for (int i = 1; i < 4; ++i) cairo_line_to(m_cr, corners[i].x, corners[i].y);
-      cairo_close_path(m_cr);
-      return;
-    }
-    std::vector<DevicePoint> points = ClipToGuardBand({corners, corners + 4});
-    for (size_t i = 0; i < points.size(); ++i) {
-      if (i == 0) {
-        cairo_move_to(m_cr, points[i].x, points[i].y);
-      } else {
-        cairo_line_to(m_cr, points[i].x, points[i].y);
-      }
-    }
-    cairo_close_path(m_cr);
-  }
-  // Fills the current path with the source, through an opacity brush when given.
-  // Fills `outline` (device pixels, non-zero) in `colour` source-over straight into the pixels
-  // being drawn: false when that cannot be done here (a clip that is not one whole-pixel
-  // rectangle, a target that is not ARGB32 in memory, a large area) and Cairo must draw it.
-  bool FillByCoverage(const PolygonSet& outline, const D2D1_COLOR_F& colour) {
-    DirectPixels direct;
-    if (!DirectTarget(direct)) return false;
-    if (direct.clip.Empty()) return true;
-    switch (m_coverage.Rasterize(outline, direct.clip, direct.dx, direct.dy)) {
-      case CoverageRasterizer::kNothing:
-        return true;
-      case CoverageRasterizer::kTooLarge:
-        return false;
-      case CoverageRasterizer::kDone:
-        break;
-    }
-    m_coverage.Compose(direct.pixels, direct.stride, colour.r, colour.g, colour.b, colour.a);
-    MarkDrawn(direct, m_coverage.Window());
-    return true;
-  }
-  // Whether fills may write straight into the pixels being drawn (see DirectPixels): false when
-  // the clip is not one whole-pixel rectangle or the target no ARGB32 image in memory. The
-  // target's pixels are flushed for writing when true.
-  bool DirectTarget(DirectPixels& direct) {
-    cairo_surface_t* target = cairo_get_group_target(m_cr);
-    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-      return false;
-    cairo_matrix_t ctm;
-    cairo_get_matrix(m_cr, &ctm);
-    if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
-    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(m_cr);
-    if (!clips) return false;
-    const bool single = clips->status == CAIRO_STATUS_SUCCESS && clips->num_rectangles <= 1;
-    const cairo_rectangle_t clip = single && clips->num_rectangles == 1 ? clips->rectangles[0] : cairo_rectangle_t{};
-    const bool none = single && clips->num_rectangles == 0;
-    cairo_rectangle_list_destroy(clips);
-    if (!single) return false;
-    direct = DirectPixels{};
-    if (none) return true;
-    auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
-    if (!whole(clip.x) || !whole(clip.y) || !whole(clip.width) || !whole(clip.height)) return false;
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
-    if (!whole(ox) || !whole(oy)) return false;
-    cairo_surface_flush(target);
-    unsigned char* pixels = cairo_image_surface_get_data(target);
-    if (!pixels) return false;
-    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    direct.pixels = pixels;
-    direct.stride = cairo_image_surface_get_stride(target);
-    direct.dx = ox;
-    direct.dy = oy;
-    direct.clip.x0 = static_cast<int>(std::max(0.0, clip.x + ox));
-    direct.clip.y0 = static_cast<int>(std::max(0.0, clip.y + oy));
-    direct.clip.x1 = static_cast<int>(std::min<double>(width, clip.x + clip.width + ox));
-    direct.clip.y1 = static_cast<int>(std::min<double>(height, clip.y + clip.height + oy));
-    return true;
-  }
-  // Tells Cairo which of the target's pixels were written behind its back.
-  void MarkDrawn(const DirectPixels& direct, const PixelWindow& drawn) {
-    if (drawn.Empty()) return;
-    cairo_surface_mark_dirty_rectangle(cairo_get_group_target(m_cr), static_cast<int>(drawn.x0 - direct.dx),
-                                       static_cast<int>(drawn.y0 - direct.dy), drawn.x1 - drawn.x0,
-                                       drawn.y1 - drawn.y0);
-  }
-
-  void FillPath(cairo_fill_rule_t rule, ID2D1Brush* opacityBrush) {
-    cairo_set_fill_rule(m_cr, rule);
-    if (!opacityBrush) {
-      cairo_fill(m_cr);
-    } else {
-      IBrushSource* source = BrushSourceOf(opacityBrush);
-      cairo_pattern_t* mask = source ? source->MakePattern(WorldToDevice(), DeviceArea()) : nullptr;
-      if (mask) {
-        cairo_save(m_cr);
-        cairo_clip(m_cr);
-        cairo_mask(m_cr, mask);
-        cairo_restore(m_cr);
-        cairo_pattern_destroy(mask);
-      }
-      cairo_new_path(m_cr);
-    }
-    CheckCairo();
-  }
-  // Strokes a geometry made for one call; `made` is the creation's result.
-  void StrokeMade(HRESULT made, ID2D1Geometry* geometry, ID2D1Brush* brush, float width,
-                  ID2D1StrokeStyle* style) {
-    if (SUCCEEDED(made) && geometry) DrawGeometry(geometry, brush, width, style);
-  }
-  void FillMade(HRESULT made, ID2D1Geometry* geometry, ID2D1Brush* brush) {
-    if (SUCCEEDED(made) && geometry) FillGeometry(geometry, brush, nullptr);
-  }
-  cairo_surface_t* MaskFor(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
-                           D2D1_ANTIALIAS_MODE antialias);
-  void ClipOutEverything() {
-    cairo_new_path(m_cr);
-    cairo_rectangle(m_cr, 0, 0, 0, 0);
-    cairo_clip(m_cr);
-  }
-  void Pop(bool layer, int blendMode);
-  void PopEntry(Entry& entry, int blendMode);
-  HRESULT MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t pitch,
-                     const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap);
-  // The bitmap as a source of device pixels from its DIP rectangle at `origin` in world space.
-  cairo_pattern_t* BitmapPattern(CBitmap* bitmap, double originX, double originY, cairo_filter_t filter);
-
-  TComPtr<ID2D1Device> m_device;
-  TComPtr<ID2D1Image> m_target;
-  float m_dpiX;
-  float m_dpiY;
-  D2D1_MATRIX_3X2_F m_world = D2D1::IdentityMatrix();
-  D2D1_ANTIALIAS_MODE m_antialias = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
-  D2D1_TEXT_ANTIALIAS_MODE m_textAntialias = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
-  D2D1_TAG m_tag1 = 0;
-  D2D1_TAG m_tag2 = 0;
-  bool m_drawing = false;
-  bool m_storeOwesClear = false;  // the target's store still owes its clearing (see BeginDraw)
-  HRESULT m_error = S_OK;
-  cairo_t* m_cr = nullptr;
-  std::vector<Entry> m_stack;
-  std::vector<CachedMask> m_masks;
-  uint64_t m_maskClock = 0;
-  CGlyphCoverage m_glyphs;
-  // Small stroke outlines in a plain colour are filled here rather than through Cairo.
-  CoverageRasterizer m_coverage;
-  PolygonSet m_outline;
-};
+}  // namespace
 
 CRenderTarget::~CRenderTarget() {
   if (m_cr) {
@@ -589,6 +126,41 @@ CRenderTarget::~CRenderTarget() {
     cairo_destroy(m_cr);
   }
   for (auto& cached : m_masks) cairo_surface_destroy(cached.mask);
+}
+
+D2D1_RECT_F CRenderTarget::DeviceBox(const D2D1_RECT_F& r) const {
+  const cairo_matrix_t toDevice = WorldToDevice();
+  DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (auto& p : corners) {
+    cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+}
+
+void CRenderTarget::AddQuad(const D2D1_RECT_F& r, const cairo_matrix_t& toDevice) {
+  DevicePoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+  bool inside = true;
+  for (auto& p : corners) {
+    cairo_matrix_transform_point(&toDevice, &p.x, &p.y);
+    inside = inside && std::fabs(p.x) <= kDeviceGuardBand && std::fabs(p.y) <= kDeviceGuardBand;
+  }
+  if (inside) {
+    cairo_move_to(m_cr, corners[0].x, corners[0].y);
+    for (int i = 1; i < 4; ++i) cairo_line_to(m_cr, corners[i].x, corners[i].y);
+    cairo_close_path(m_cr);
+    return;
+  }
+  std::vector<DevicePoint> points = ClipToGuardBand({corners, corners + 4});
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i == 0) {
+      cairo_move_to(m_cr, points[i].x, points[i].y);
+    } else {
+      cairo_line_to(m_cr, points[i].x, points[i].y);
+    }
+  }
+  cairo_close_path(m_cr);
 }
 
 // Passes.
@@ -809,10 +381,21 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
     cairo_surface_destroy(mask);
     return nullptr;
   }
-  if (m_masks.size() >= kMaskCacheSize) {
+  // The oldest go while the cache is full in entries or in bytes; a mask larger than the byte
+  // budget is not kept.
+  auto bytesOf = [](cairo_surface_t* surface) {
+    return uint64_t(cairo_image_surface_get_stride(surface)) *
+           uint64_t(cairo_image_surface_get_height(surface));
+  };
+  const uint64_t bytes = bytesOf(mask);
+  if (bytes > kMaskCacheBytes) return mask;
+  uint64_t kept = bytes;
+  for (const CachedMask& cached : m_masks) kept += bytesOf(cached.mask);
+  while (!m_masks.empty() && (m_masks.size() >= kMaskCacheSize || kept > kMaskCacheBytes)) {
     auto oldest =
         std::min_element(m_masks.begin(), m_masks.end(),
                          [](const CachedMask& a, const CachedMask& b) { return a.lastUse < b.lastUse; });
+    kept -= bytesOf(oldest->mask);
     cairo_surface_destroy(oldest->mask);
     m_masks.erase(oldest);
   }
@@ -832,12 +415,33 @@ void CRenderTarget::Pop(bool layer, int blendMode) {
     Fail(D2DERR_WRONG_STATE);
     blendMode = -1;
   }
+  const bool group = m_stack.back().group, drawnAll = m_stack.back().drawnAll;
+  double drawn[4];
+  std::copy_n(m_stack.back().drawn, 4, drawn);
   PopEntry(m_stack.back(), blendMode);
   m_stack.pop_back();
+  // What a group composed counts as drawn into the group around it.
+  if (group && drawnAll) {
+    NoteDrawnAll();
+  } else if (group && drawn[0] <= drawn[2]) {
+    NoteDrawn(drawn[0], drawn[1], drawn[2], drawn[3]);
+  }
 }
 
 void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
-  if (entry.group) {
+  // Outside the box of what was drawn the group is clear, which composes to nothing whatever the
+  // mode: only the box is composed.
+  const bool boxed = entry.group && !entry.drawnAll;
+  if (boxed && !(entry.drawn[0] <= entry.drawn[2] && entry.drawn[1] <= entry.drawn[3])) {
+    cairo_pattern_destroy(cairo_pop_group(m_cr));
+  } else if (entry.group) {
+    if (boxed) {
+      cairo_new_path(m_cr);
+      cairo_rectangle(m_cr, std::floor(entry.drawn[0]) - 1, std::floor(entry.drawn[1]) - 1,
+                      std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
+                      std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
+      cairo_clip(m_cr);
+    }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_DEFAULT);
     if (entry.mask) {
       cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
@@ -853,6 +457,14 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     if (blendMode >= 0) BlendOperator(static_cast<uint32_t>(blendMode), &op);
     cairo_set_operator(m_cr, op);
+    if (boxed) {
+      // The clip set inside the group went with it: the box again, on the target.
+      cairo_new_path(m_cr);
+      cairo_rectangle(m_cr, std::floor(entry.drawn[0]) - 1, std::floor(entry.drawn[1]) - 1,
+                      std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
+                      std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
+      cairo_clip(m_cr);
+    }
     cairo_paint_with_alpha(m_cr, entry.opacity);
   }
   cairo_restore(m_cr);
@@ -878,6 +490,7 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
   if (!Ready()) return;
   if (!IsFinite(c)) return;
   c = Clamped(c);
+  NoteDrawnAll();
   cairo_save(m_cr);
   cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(m_cr, c.r, c.g, c.b, c.a);
@@ -890,7 +503,8 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
 
 void CRenderTarget::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
   if (!Ready() || !IsFinite(rect) || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  const D2D1_RECT_F drawn = DeviceBox(rect);
+  if (!SetSource(brush, nullptr, &drawn)) return;
   cairo_new_path(m_cr);
   AddQuad(rect, WorldToDevice());
   FillPath(CAIRO_FILL_RULE_WINDING, nullptr);
@@ -954,33 +568,42 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
   IBrushSource* source = nullptr;
   if (!SetSource(brush, &source)) return;
   D2D1_COLOR_F colour;
-  if (m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && source->SolidColour(&colour)) {
-    m_outline.Clear();
-    if (StrokeOutline(geometry, WorldToDeviceF(), width, style, m_outline) && FillByCoverage(m_outline, colour)) {
-      CheckCairo();
-      return;
-    }
+  bool tooLarge = false;
+  if (m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && source->SolidColour(&colour) &&
+      StrokeByCoverage(geometry, width, style, colour, tooLarge)) {
+    CheckCairo();
+    return;
   }
+  if (tooLarge) {
+    // The general route would outline it the same way.
+    Fail(E_OUTOFMEMORY);
+    return;
+  }
+  NoteDrawnAll();
   cairo_new_path(m_cr);
-  StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style);
+  // A stroke that cannot be drawn at all is a failure of the pass, never a silent success.
+  if (!StrokeGeometry(m_cr, geometry, WorldToDeviceF(), width, style, &tooLarge) && tooLarge)
+    Fail(E_OUTOFMEMORY);
   cairo_new_path(m_cr);
   CheckCairo();
 }
 
 void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) {
   if (!Ready() || !geometry || !WorldOk()) return;
-  if (!SetSource(brush)) return;
+  // A brush that reads the device area reads only the geometry's box of it.
+  D2D1_RECT_F bounds = {0, 0, 0, 0};
+  IBrushSource* reader = brush ? BrushSourceOf(brush) : nullptr;
+  const bool bounded = reader && reader->NeedsDeviceArea() &&
+                       SUCCEEDED(geometry->GetBounds(nullptr, &bounds)) && bounds.left <= bounds.right &&
+                       bounds.top <= bounds.bottom;
+  if (bounded) bounds = DeviceBox(bounds);
+  if (!SetSource(brush, nullptr, bounded ? &bounds : nullptr)) return;
   // Runs of glyphs in a plain colour come from their cached coverage.
   D2D1_COLOR_F colour;
-  if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && BrushSourceOf(brush)->SolidColour(&colour)) {
-    DirectPixels direct;
-    const bool isDirect = DirectTarget(direct);
-    PixelWindow drawn;
-    if (m_glyphs.FillRun(m_cr, geometry, WorldToDeviceF(), isDirect ? &direct : nullptr, colour, drawn)) {
-      if (isDirect) MarkDrawn(direct, drawn);
-      CheckCairo();
-      return;
-    }
+  if (!opacityBrush && m_antialias == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE &&
+      BrushSourceOf(brush)->SolidColour(&colour) && FillGlyphRun(geometry, colour)) {
+    CheckCairo();
+    return;
   }
   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
   cairo_new_path(m_cr);
@@ -1050,8 +673,52 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
     if (cut) cairo_surface_destroy(cut);
     return;
   }
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-  if (cut) cairo_surface_destroy(cut);
+  // Cairo's image library samples through 16.16 fixed point: a skewed image whose device extent
+  // passes its range makes it fail for good (as out of memory). Such an image is sampled here,
+  // over the part of the target it can reach, and that is drawn instead.
+  cairo_surface_t* sampled = nullptr;
+  int sampledX = 0, sampledY = 0;
+  const cairo_matrix_t toDevice = WorldToDevice();
+  if (toDevice.xy != 0 || toDevice.yx != 0) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int corner = 0; corner < 4; ++corner) {
+      double x = (corner & 1) ? dst.right : dst.left, y = (corner & 2) ? dst.bottom : dst.top;
+      cairo_matrix_transform_point(&toDevice, &x, &y);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    constexpr double kFixedRange = 32767;
+    if (!(x0 > -kFixedRange && y0 > -kFixedRange && x1 < kFixedRange && y1 < kFixedRange)) {
+      cairo_matrix_t deviceToStore = deviceToPixel;
+      if (cut) {
+        cairo_matrix_t back;
+        cairo_matrix_init_translate(&back, src.left, src.top);
+        deviceToStore = Multiply(deviceToPixel, back);
+      }
+      const cairo_rectangle_int_t area = DeviceArea();
+      const int left = std::max(area.x, static_cast<int>(std::max(-1e9, std::floor(x0))));
+      const int top = std::max(area.y, static_cast<int>(std::max(-1e9, std::floor(y0))));
+      const int right = std::min(area.x + area.width, static_cast<int>(std::min(1e9, std::ceil(x1))));
+      const int bottom = std::min(area.y + area.height, static_cast<int>(std::min(1e9, std::ceil(y1))));
+      if (cut) cairo_surface_destroy(cut);
+      if (right <= left || bottom <= top) return;
+      sampled = SampleImage(store, deviceToStore, src, left, top, right - left, bottom - top);
+      if (!sampled) {
+        Fail(E_OUTOFMEMORY);
+        return;
+      }
+      sampledX = left;
+      sampledY = top;
+    }
+  }
+  cairo_pattern_t* pattern;
+  if (sampled) {
+    pattern = cairo_pattern_create_for_surface(sampled);
+    cairo_surface_destroy(sampled);
+    cairo_matrix_init_translate(&deviceToPixel, -sampledX, -sampledY);
+  } else {
+    pattern = cairo_pattern_create_for_surface(surface);
+    if (cut) cairo_surface_destroy(cut);
+  }
   cairo_pattern_set_matrix(pattern, &deviceToPixel);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
@@ -1064,6 +731,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   cairo_pattern_destroy(pattern);
   cairo_new_path(m_cr);
   AddQuad(dst, WorldToDevice());
+  NotePathDrawn();
   if (opacity >= 1) {
     cairo_fill(m_cr);
   } else {
@@ -1072,6 +740,39 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   }
   cairo_restore(m_cr);
   CheckCairo();
+}
+
+// The store's pixels inside `src` (its edges repeated beyond) sampled at the centres of the device
+// pixels [x, x + width) × [y, y + height), nearest sample, into a new image of the store's format.
+cairo_surface_t* CRenderTarget::SampleImage(CPixelStore* store, const cairo_matrix_t& deviceToStore,
+                                            const D2D1_RECT_F& src, int x, int y, int width, int height) {
+  const bool alpha = store->Format() == DXGI_FORMAT_A8_UNORM;
+  cairo_surface_t* image =
+      cairo_image_surface_create(alpha ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  cairo_surface_flush(image);
+  uint8_t* out = cairo_image_surface_get_data(image);
+  const int outStride = cairo_image_surface_get_stride(image);
+  const uint8_t* in = store->Data();
+  const size_t inStride = store->Stride();
+  const int bytes = alpha ? 1 : 4;
+  const double minX = std::floor(src.left), minY = std::floor(src.top);
+  const double maxX = std::ceil(src.right) - 1, maxY = std::ceil(src.bottom) - 1;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      double u = x + column + 0.5, v = y + row + 0.5;
+      cairo_matrix_transform_point(&deviceToStore, &u, &v);
+      const double su = std::clamp(std::floor(u), minX, maxX), sv = std::clamp(std::floor(v), minY, maxY);
+      if (!std::isfinite(su) || !std::isfinite(sv)) continue;
+      std::memcpy(out + static_cast<size_t>(row) * outStride + static_cast<size_t>(column) * bytes,
+                  in + static_cast<size_t>(sv) * inStride + static_cast<size_t>(su) * bytes, bytes);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  return image;
 }
 
 void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,
@@ -1120,6 +821,7 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_new_path(m_cr);
   AddQuad(region, WorldToDevice());
+  NotePathDrawn();
   cairo_clip(m_cr);
   cairo_pattern_t* first = BitmapPattern(inputs[0], originX, originY, filter);
   cairo_pattern_t* second = inputs[1] ? BitmapPattern(inputs[1], originX, originY, filter) : nullptr;
@@ -1186,6 +888,8 @@ void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
   pixels.stride = cairo_image_surface_get_stride(image);
   RasterizeGradientMesh(mesh->Patches().data(), mesh->Patches().size(), toDevice, kDeviceGuardBand, pixels);
   cairo_surface_mark_dirty(image);
+  NoteDrawn(pixels.x, pixels.y, static_cast<double>(pixels.x) + pixels.width,
+            static_cast<double>(pixels.y) + pixels.height);
   cairo_save(m_cr);
   cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_surface(m_cr, image, pixels.x, pixels.y);
@@ -1194,218 +898,6 @@ void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
   cairo_surface_destroy(image);
   CheckCairo();
 }
-
-// Creating resources.
-
-HRESULT CRenderTarget::MakeBitmap(D2D1_SIZE_U size, const void* data, uint32_t pitch,
-                                  const D2D1_BITMAP_PROPERTIES1& properties, ID2D1Bitmap1** bitmap) {
-  if (!bitmap) return E_POINTER;
-  *bitmap = nullptr;
-  D2D1_PIXEL_FORMAT format = properties.pixelFormat;
-  if (format.format == DXGI_FORMAT_UNKNOWN) format.format = GetPixelFormat().format;
-  if (format.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) format.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
-  if (!ValidPixelFormat(format.format, format.alphaMode)) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-  float dpiX = properties.dpiX, dpiY = properties.dpiY;
-  if (!std::isfinite(dpiX) || !std::isfinite(dpiY) || dpiX < 0 || dpiY < 0) return E_INVALIDARG;
-  if (dpiX == 0 && dpiY == 0) {
-    dpiX = m_dpiX;
-    dpiY = m_dpiY;
-  } else if (dpiX == 0 || dpiY == 0) {
-    return E_INVALIDARG;
-  }
-  if (size.width > MaximumBitmapSize() || size.height > MaximumBitmapSize())
-    return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateBitmap); FAILED(fault)) return fault;
-  CPixelStore* store = nullptr;
-  if (HRESULT hr = CPixelStore::Create(size.width, size.height, format.format, &store); FAILED(hr)) return hr;
-  CPixelStoreRef held(store, true);
-  if (data) {
-    size_t rowBytes = static_cast<size_t>(size.width) * store->BytesPerPixel();
-    if (pitch < rowBytes) return E_INVALIDARG;
-    uint8_t* to = store->Data();
-    for (uint32_t y = 0; y < size.height; ++y) {
-      std::memcpy(to + static_cast<size_t>(y) * store->Stride(),
-                  static_cast<const uint8_t*>(data) + size_t{y} * pitch, rowBytes);
-    }
-    store->MarkDirty();
-  }
-  if (CPixelStore* own = Store()) store->SetDevice(own->Device());
-  *bitmap = new CBitmap(Factory(), store, dpiX, dpiY, format.alphaMode, properties.bitmapOptions);
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateBitmapFromWicBitmap(IWICBitmapSource* source,
-                                                 const D2D1_BITMAP_PROPERTIES* properties,
-                                                 ID2D1Bitmap** bitmap) {
-  if (!bitmap) return E_POINTER;
-  *bitmap = nullptr;
-  CPixelStore* from = PixelStoreOf(source);
-  if (!from) return E_INVALIDARG;
-  D2D1_BITMAP_PROPERTIES1 p1 = D2D1::BitmapProperties1(
-      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(from->Format(), D2D1_ALPHA_MODE_PREMULTIPLIED));
-  if (properties) {
-    p1.pixelFormat = properties->pixelFormat;
-    p1.dpiX = properties->dpiX;
-    p1.dpiY = properties->dpiY;
-    if (p1.pixelFormat.format == DXGI_FORMAT_UNKNOWN) p1.pixelFormat.format = from->Format();
-  } else {
-    double dpiX = 96, dpiY = 96;
-    if (auto* wic = dynamic_cast<IWICBitmap*>(source)) wic->GetResolution(&dpiX, &dpiY);
-    p1.dpiX = static_cast<float>(dpiX);
-    p1.dpiY = static_cast<float>(dpiY);
-  }
-  if (p1.pixelFormat.format != from->Format()) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-  return MakeBitmap({from->Width(), from->Height()}, from->Data(), from->Stride(), p1,
-                    reinterpret_cast<ID2D1Bitmap1**>(bitmap));
-}
-
-HRESULT CRenderTarget::CreateSharedBitmap(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* properties,
-                                          ID2D1Bitmap** bitmap) {
-  if (!bitmap) return E_POINTER;
-  *bitmap = nullptr;
-  if (!data) return E_INVALIDARG;
-  if (!(riid == ID2D1Bitmap::kIID || riid == ID2D1Bitmap1::kIID || riid == IDXGISurface::kIID ||
-        riid == IWICBitmapLock::kIID)) {
-    return E_NOINTERFACE;
-  }
-  CPixelStore* store = PixelStoreOf(static_cast<IUnknown*>(data));
-  if (!store) return E_INVALIDARG;
-  D2D1_PIXEL_FORMAT format = properties ? properties->pixelFormat : D2D1_PIXEL_FORMAT{};
-  if (format.format != DXGI_FORMAT_UNKNOWN && format.format != store->Format())
-    return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-  float dpiX = properties && properties->dpiX > 0 ? properties->dpiX : 96;
-  float dpiY = properties && properties->dpiY > 0 ? properties->dpiY : 96;
-  if (!std::isfinite(dpiX) || !std::isfinite(dpiY)) return E_INVALIDARG;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateBitmap); FAILED(fault)) return fault;
-  *bitmap =
-      new CBitmap(Factory(), store, dpiX, dpiY, D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_BITMAP_OPTIONS_NONE);
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateBitmapFromDxgiSurface(IDXGISurface* surface,
-                                                   const D2D1_BITMAP_PROPERTIES1* properties,
-                                                   ID2D1Bitmap1** bitmap) {
-  if (!bitmap) return E_POINTER;
-  *bitmap = nullptr;
-  CPixelStore* store = PixelStoreOf(surface);
-  if (!store) return E_INVALIDARG;
-  D2D1_BITMAP_PROPERTIES1 p = properties ? *properties : D2D1::BitmapProperties1();
-  if (p.pixelFormat.format != DXGI_FORMAT_UNKNOWN && p.pixelFormat.format != store->Format()) {
-    return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-  }
-  float dpiX = p.dpiX > 0 ? p.dpiX : 96, dpiY = p.dpiY > 0 ? p.dpiY : 96;
-  if (!std::isfinite(dpiX) || !std::isfinite(dpiY)) return E_INVALIDARG;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateBitmap); FAILED(fault)) return fault;
-  *bitmap = new CBitmap(Factory(), store, dpiX, dpiY, D2D1_ALPHA_MODE_PREMULTIPLIED, p.bitmapOptions);
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, uint32_t count,
-                                                    D2D1_GAMMA gamma, D2D1_EXTEND_MODE extend,
-                                                    ID2D1GradientStopCollection** collection) {
-  if (!collection) return E_POINTER;
-  *collection = nullptr;
-  if (!stops || count == 0 || count > 4096 || gamma > D2D1_GAMMA_1_0 || extend > D2D1_EXTEND_MODE_MIRROR) {
-    return E_INVALIDARG;
-  }
-  std::vector<D2D1_GRADIENT_STOP> list(stops, stops + count);
-  for (const auto& stop : list) {
-    if (!std::isfinite(stop.position) || !IsFinite(stop.color)) return E_INVALIDARG;
-  }
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateBrush); FAILED(fault)) return fault;
-  *collection = new CGradientStops(Factory(), std::move(list), gamma, extend);
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desiredSize,
-                                                    const D2D1_SIZE_U* desiredPixelSize,
-                                                    const D2D1_PIXEL_FORMAT* desiredFormat,
-                                                    D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS,
-                                                    ID2D1BitmapRenderTarget** target) {
-  if (!target) return E_POINTER;
-  *target = nullptr;
-  float dpiX = m_dpiX, dpiY = m_dpiY;
-  double width, height;
-  if (desiredSize && (!std::isfinite(desiredSize->width) || !std::isfinite(desiredSize->height) ||
-                      desiredSize->width < 0 || desiredSize->height < 0)) {
-    return E_INVALIDARG;
-  }
-  if (desiredPixelSize) {
-    width = desiredPixelSize->width;
-    height = desiredPixelSize->height;
-    if (desiredSize && desiredSize->width > 0 && desiredSize->height > 0) {
-      dpiX = static_cast<float>(width * 96.0 / desiredSize->width);
-      dpiY = static_cast<float>(height * 96.0 / desiredSize->height);
-    }
-  } else if (desiredSize) {
-    width = std::ceil(desiredSize->width * m_dpiX / 96.0);
-    height = std::ceil(desiredSize->height * m_dpiY / 96.0);
-  } else {
-    D2D1_SIZE_U own = GetPixelSize();
-    width = own.width;
-    height = own.height;
-  }
-  if (!(dpiX > 0) || !(dpiY > 0) || !std::isfinite(dpiX) || !std::isfinite(dpiY)) return E_INVALIDARG;
-  width = std::max(width, 1.0);
-  height = std::max(height, 1.0);
-  if (width > MaximumBitmapSize() || height > MaximumBitmapSize()) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
-  D2D1_PIXEL_FORMAT format = desiredFormat ? *desiredFormat : D2D1_PIXEL_FORMAT{};
-  if (format.format == DXGI_FORMAT_UNKNOWN) format.format = GetPixelFormat().format;
-  if (format.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) format.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
-  if (!ValidPixelFormat(format.format, format.alphaMode)) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateCompatibleRenderTarget); FAILED(fault))
-    return fault;
-  CPixelStore* store = nullptr;
-  if (HRESULT hr = CPixelStore::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                       format.format, &store);
-      FAILED(hr)) {
-    return hr;
-  }
-  CPixelStoreRef held(store, true);
-  if (CPixelStore* own = Store()) store->SetDevice(own->Device());
-  TComPtr<CBitmap> bitmap = TComPtr<CBitmap>::Adopt(
-      new CBitmap(Factory(), store, dpiX, dpiY, format.alphaMode, D2D1_BITMAP_OPTIONS_TARGET));
-  auto* made = new CRenderTarget(Factory(), m_device.Get(), bitmap.Get(), dpiX, dpiY);
-  made->m_textAntialias = m_textAntialias;
-  *target = static_cast<ID2D1BitmapRenderTarget*>(made);
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateLayer(const D2D1_SIZE_F* size, ID2D1Layer** layer) {
-  if (!layer) return E_POINTER;
-  *layer = nullptr;
-  D2D1_SIZE_F s = size ? *size : D2D1_SIZE_F{0, 0};
-  if (!std::isfinite(s.width) || !std::isfinite(s.height) || s.width < 0 || s.height < 0) return E_INVALIDARG;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateLayer); FAILED(fault)) return fault;
-  *layer = new CLayer(Factory(), s);
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateEffect(REFCLSID effectId, ID2D1Effect** effect) {
-  if (!effect) return E_POINTER;
-  *effect = nullptr;
-  if (!(effectId == CLSID_D2D1Blend)) return E_NOINTERFACE;
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateEffect); FAILED(fault)) return fault;
-  *effect = new CBlendEffect(Factory());
-  return S_OK;
-}
-
-HRESULT CRenderTarget::CreateGradientMesh(const D2D1_GRADIENT_MESH_PATCH* patches, uint32_t count,
-                                          ID2D1GradientMesh** mesh) {
-  if (!mesh) return E_POINTER;
-  *mesh = nullptr;
-  if (count > 0 && !patches) return E_INVALIDARG;
-  if (count > (1u << 20)) return E_OUTOFMEMORY;
-  std::vector<D2D1_GRADIENT_MESH_PATCH> list(patches, patches + count);
-  for (const auto& patch : list) {
-    if (!IsFinite(patch)) return E_INVALIDARG;
-  }
-  if (HRESULT fault = TakeStandInFault(StandInCall::CreateGradientMesh); FAILED(fault)) return fault;
-  *mesh = new CGradientMesh(Factory(), std::move(list));
-  return S_OK;
-}
-
-}  // namespace
 
 HRESULT CreateTarget(ID2D1Factory* factory, ID2D1Device* device, CBitmap* target, float dpiX, float dpiY,
                      ID2D1DeviceContext** context) {

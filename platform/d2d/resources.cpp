@@ -9,11 +9,6 @@
 
 namespace TQ::Platform::D2D {
 
-bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
-  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
-         std::isfinite(m._31) && std::isfinite(m._32);
-}
-
 bool IsInvertible(const D2D1_MATRIX_3X2_F& m) {
   D2D1_MATRIX_3X2_F copy = m;
   return IsFinite(m) && D2D1::InvertMatrix(&copy);
@@ -175,10 +170,15 @@ double Distance(const Rgba& a, const Rgba& b) {
   return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
 }
 
+// Added stops are never closer than this along the gradient, so that a gradient holds at most
+// twice its own stops and the stops' cost (Cairo inserts each by a linear search) stays bounded.
+constexpr double kFinestStop = 1.0 / 4096;
+
 // Stops between t0 and t1 (exclusive) until straight interpolation in stored values is within a
 // third of a level of the linear-light curve.
 void Subdivide(cairo_pattern_t* gradient, const D2D1_GRADIENT_STOP& s0, const D2D1_GRADIENT_STOP& s1,
                double t0, const Rgba& c0, double t1, const Rgba& c1, float opacity, int depth) {
+  if ((s1.position - s0.position) * (t1 - t0) / 2 < kFinestStop) return;
   double tm = (t0 + t1) / 2;
   Rgba cm = MixLinear(s0.color, s1.color, tm);
   if (depth >= 10 || Distance(cm, MixStored(c0, c1)) <= 1.0 / (3 * 255)) return;

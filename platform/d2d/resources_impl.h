@@ -16,13 +16,10 @@ namespace TQ::Platform::D2D {
 // Checks.
 inline bool IsFinite(float v) { return std::isfinite(v); }
 inline bool IsFinite(const D2D1_POINT_2F& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-inline bool IsFinite(const D2D1_RECT_F& r) {
-  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
-}
 inline bool IsFinite(const D2D1_COLOR_F& c) {
   return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
 }
-bool IsFinite(const D2D1_MATRIX_3X2_F& m);
+using D2D1::IsFinite;  // matrices and rectangles
 // Finite with a finite inverse.
 bool IsInvertible(const D2D1_MATRIX_3X2_F& m);
 inline bool IsOpacity(float v) { return std::isfinite(v) && v >= 0 && v <= 1; }

@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kDefaultMaximumBitmapSize = 16384;
 std::atomic<uint32_t> g_maximumBitmapSize{kDefaultMaximumBitmapSize};
 
+#if defined(TQ_FAULT_HOOKS)
 struct Fault {
   HRESULT result = S_OK;
   uint32_t count = 0;
@@ -19,6 +20,7 @@ struct Fault {
 std::mutex g_faultLock;
 std::array<Fault, static_cast<size_t>(StandInCall::Count)> g_faults;
 std::atomic<bool> g_anyFault{false};
+#endif
 
 }  // namespace
 
@@ -26,6 +28,8 @@ void SetMaximumBitmapSize(uint32_t pixels) {
   g_maximumBitmapSize = pixels == 0 ? kDefaultMaximumBitmapSize : pixels;
 }
 uint32_t MaximumBitmapSize() { return g_maximumBitmapSize; }
+
+#if defined(TQ_FAULT_HOOKS)
 
 void InjectStandInFault(StandInCall call, HRESULT result, uint32_t count) {
   if (call >= StandInCall::Count) return;
@@ -48,5 +52,7 @@ HRESULT TakeStandInFault(StandInCall call) {
   --fault.count;
   return fault.result;
 }
+
+#endif  // TQ_FAULT_HOOKS
 
 }  // namespace TQ::Platform

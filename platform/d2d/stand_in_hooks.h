@@ -44,6 +44,7 @@ enum class StandInCall : uint32_t {
   Count
 };
 
+#if defined(TQ_FAULT_HOOKS)
 // Test-only: the next `count` calls of `call` fail with `result` (a count of 0 clears the fault).
 void InjectStandInFault(StandInCall call, HRESULT result, uint32_t count = 1);
 void ClearStandInFaults();
@@ -53,5 +54,9 @@ HRESULT TakeStandInFault(StandInCall call);
 // Test-only: the device is lost. Its GetDeviceRemovedReason answers DXGI_ERROR_DEVICE_REMOVED and
 // the passes of targets over its textures end with D2DERR_RECREATE_TARGET.
 void RemoveD3DDevice(ID3D11Device* device);
+#else
+// Builds without the hooks: no call is ever made to fail.
+inline HRESULT TakeStandInFault(StandInCall) { return S_OK; }
+#endif
 
 }  // namespace TQ::Platform

@@ -137,6 +137,7 @@ std::shared_ptr<DeviceState> DeviceStateOf(IUnknown* device) {
 
 }  // namespace TQ::Platform::D2D
 
+#if defined(TQ_FAULT_HOOKS)
 namespace TQ::Platform {
 
 void RemoveD3DDevice(ID3D11Device* device) {
@@ -144,6 +145,7 @@ void RemoveD3DDevice(ID3D11Device* device) {
 }
 
 }  // namespace TQ::Platform
+#endif
 
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, uint32_t,
                           const D3D_FEATURE_LEVEL* featureLevels, uint32_t featureLevelCount, uint32_t,

@@ -15,8 +15,13 @@
 #endif
 #endif
 
+// The allocator's hooks are declared by the compiler's sanitizer headers, where it ships them.
 #ifdef TQ_TEST_HEAP_HOOKS
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+#undef TQ_TEST_HEAP_HOOKS
+#endif
 #endif
 
 namespace TQ::Testing {

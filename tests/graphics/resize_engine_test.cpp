@@ -139,6 +139,48 @@ TEST(ResizeEngineTest, TilesJoinIntoTheWholeResize) {
   }
 }
 
+TEST(ResizeEngineTest, RowsFedAStripAtATimeGiveTheWholeResize) {
+  std::vector<uint8_t> source(97 * 61 * 4);
+  uint32_t seed = 5;
+  for (uint8_t& b : source) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  struct Case {
+    int32_t kind;
+    uint32_t sw, sh, dw, dh, bpp, strip;
+  };
+  // Narrowing and widening, shrinking and enlarging down the rows, one side kept, filters with
+  // negative lobes; strips of one row, of a few and of the whole.
+  const Case cases[] = {
+      {4, 97, 61, 40, 25, 32, 1},  {4, 97, 61, 11, 3, 8, 7},    {7, 97, 61, 250, 140, 32, 5},
+      {1, 97, 61, 97, 30, 8, 61},  {9, 97, 61, 150, 61, 8, 4},  {2, 97, 61, 31, 122, 32, 2},
+      {6, 97, 61, 45, 200, 8, 13}, {4, 9, 61, 97, 2, 8, 3},     {3, 97, 1, 20, 300, 32, 1},
+      {4, 97, 61, 97, 61, 8, 9},   {8, 40, 61, 300, 20, 32, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.sw << " x " << c.sh << " to " << c.dw
+                                    << " x " << c.dh << " by " << c.strip);
+    const uint32_t channels = c.bpp / 8;
+    std::vector<uint8_t> in;
+    for (uint32_t y = 0; y < c.sh; ++y)
+      in.insert(in.end(), source.begin() + y * 97 * channels, source.begin() + (y * 97 + c.sw) * channels);
+    const std::vector<uint8_t> whole = Resize(c.kind, in, c.sw, c.sh, c.dw, c.dh, c.bpp);
+    std::vector<uint8_t> fed(whole.size(), 0xCD);
+    CResizeEngine engine(c.kind);
+    CRowFeedResize resize(engine.GetFilter(false), c.sw, c.sh, c.dw, c.dh, c.bpp);
+    for (uint32_t y = 0; y < c.sh; y += c.strip) {
+      EXPECT_EQ(resize.NextRow(), y);
+      resize.Feed(in.data() + uint64_t{y} * c.sw * channels, std::min(c.strip, c.sh - y), fed.data());
+    }
+    EXPECT_EQ(fed, whole);
+  }
+  // Rows past the source's end are refused.
+  CResizeEngine engine(4);
+  CRowFeedResize resize(engine.GetFilter(false), 4, 2, 2, 1, 8);
+  std::vector<uint8_t> out(2);
+  EXPECT_EQ(ErrorOf([&] { resize.Feed(source.data(), 3, out.data()); }), ErrorInvalidParam);
+}
+
 // The engine's weight rules in double precision, rounding nothing but the 8-bit intermediate image.
 double ReferenceFilter(int32_t kind, double x) {
   if (kind == 5) {
@@ -222,7 +264,7 @@ TEST(ResizeEngineTest, BlackmanAndGaussMatchADoubleConvolution) {
 }
 
 TEST(ResizeEngineTest, FiltersMatchImageMagickResizes) {
-  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_TRUE(Testing::MagickAvailable()) << "ImageMagick is a test dependency (scripts/install-deps.sh)";
   struct Filter {
     const char* name;
     int32_t kind;

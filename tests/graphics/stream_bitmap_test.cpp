@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory_stream.h"
 #include "engine/foundation/tq_rect.h"
+#include "engine/graphics/resize_engine.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {
@@ -157,7 +158,9 @@ TEST(StreamBitmapTest, ReadBGRAGivesEveryFormatAsPremultipliedBlueGreenRedAlpha)
       {BitmapGray4, 2, "\x1F", std::string("\x11\x11\x11\xFF\xFF\xFF\xFF\xFF", 8)},
       {BitmapRGB, 1, "\x01\x02\x03", "\x03\x02\x01\xFF"},
       {BitmapBGR, 1, "\x01\x02\x03", "\x01\x02\x03\xFF"},
-      {BitmapRGBA, 1, std::string("\xFF\x80\x00\x80", 4), std::string("\x00\x40\x7F\x80", 4)},
+      // Colour times alpha over 255, rounded.
+      {BitmapRGBA, 1, std::string("\xFF\x80\x00\x80", 4), std::string("\x00\x40\x80\x80", 4)},
+      {BitmapRGBA, 1, std::string("\xFF\xFF\xFF\xFF", 4), std::string("\xFF\xFF\xFF\xFF", 4)},
       {BitmapBGRA, 1, "\x05\x06\x07\x08", "\x05\x06\x07\x08"},
   };
   for (const Case& c : cases) {
@@ -298,7 +301,7 @@ TEST(StreamBitmapTest, SoftMasksOfTheSameSizeGiveTheAlpha) {
   EXPECT_EQ(rgba->GetFormat(), uint32_t{BitmapRGBA});
   EXPECT_EQ(Pixels(rgba.Get()), std::string("\xFF\x80\x00\x80\x10\x20\x30\xFF", 8));
   ISmartPtr<IBitmapDataEx> bgra = rgb->CombineWithMask(mask.Get(), 4);
-  EXPECT_EQ(Pixels(bgra.Get()), std::string("\x00\x40\x7F\x80\x2F\x1F\x0F\xFF", 8));
+  EXPECT_EQ(Pixels(bgra.Get()), std::string("\x00\x40\x80\x80\x30\x20\x10\xFF", 8));
 
   // An inverted 1-bit mask (a stencil) turns its samples round.
   ISmartPtr<CStreamBitmap> stencil = MakeBitmap(2, 1, BitmapGray1, "\x80");
@@ -308,11 +311,18 @@ TEST(StreamBitmapTest, SoftMasksOfTheSameSizeGiveTheAlpha) {
   // A one-pixel mask covers the whole image.
   ISmartPtr<CStreamBitmap> dot = MakeBitmap(1, 1, BitmapGray8, "\x80");
   EXPECT_EQ(Pixels(rgb->CombineWithMask(dot.Get(), 4).Get()),
-            std::string("\x00\x40\x7F\x80\x18\x10\x08\x80", 8));
+            std::string("\x00\x40\x80\x80\x18\x10\x08\x80", 8));
 
+  // No whole factor brings 3 to 2: the mask is resampled to 2 × 1 all the same.
   ISmartPtr<CStreamBitmap> wide = MakeBitmap(3, 1, BitmapGray8, "abc");
-  // No integer factor brings 3 to 2.
-  EXPECT_EQ(ErrorOf([&] { rgb->ApplySoftMask(wide.Get()); }), ErrorLibrary);
+  uint8_t alpha[2];
+  CResizeEngine(4).Resize(false, reinterpret_cast<const uint8_t*>("abc"), 3, 1, alpha, 2, 1, 8);
+  EXPECT_EQ(Pixels(rgb->ApplySoftMask(wide.Get()).Get()), std::string("\xFF\x80\x00", 3) +
+                                                              static_cast<char>(alpha[0]) + "\x10\x20\x30" +
+                                                              static_cast<char>(alpha[1]));
+  // A mask of one level stays at that level when resampled.
+  ISmartPtr<CStreamBitmap> flat = MakeBitmap(3, 1, BitmapGray8, std::string("\xFF\xFF\xFF", 3));
+  EXPECT_EQ(Pixels(rgb->ApplySoftMask(flat.Get()).Get()), std::string("\xFF\x80\x00\xFF\x10\x20\x30\xFF", 8));
   EXPECT_EQ(ErrorOf([&] { mask->ApplySoftMask(mask.Get()); }), ErrorInvalidUse);
 }
 

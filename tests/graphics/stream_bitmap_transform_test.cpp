@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/color_record.h"
@@ -11,6 +12,8 @@
 #include "engine/foundation/tq_rect.h"
 #include "engine/graphics/resize_engine.h"
 #include "engine/graphics/stream_bitmap.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/graphics/magick_peer.h"
@@ -66,7 +69,8 @@ TEST(StreamBitmapTransformTest, StencilsCoverAColourWithTheGreySamples) {
   colour.data[0] = 200, colour.data[1] = 100, colour.data[2] = 50;
   uint8_t out[12];
   grey->ReadStencil(0, 0, 3, 1, out, colour);
-  const uint8_t want[12] = {0, 0, 0, 0, 25, 50, 100, 128, 49, 99, 199, 255};
+  // Colour times sample over 255, rounded: a full sample keeps the colour.
+  const uint8_t want[12] = {0, 0, 0, 0, 25, 50, 100, 128, 50, 100, 200, 255};
   EXPECT_EQ(std::vector<uint8_t>(out, out + 12), std::vector<uint8_t>(want, want + 12));
   // Inverted 1-bit samples, a float colour.
   ISmartPtr<CStreamBitmap> bits = MakeBitmap(2, 1, BitmapGray1, "\x80");
@@ -75,7 +79,7 @@ TEST(StreamBitmapTransformTest, StencilsCoverAColourWithTheGreySamples) {
   white.tag = ColorTagRGBFloat;
   for (int i = 0; i < 3; ++i) white.SetFloat(i, 1);
   bits->ReadStencil(0, 0, 2, 1, out, white);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0, 0, 0, 0, 254, 254, 254, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 255}));
   EXPECT_EQ(ErrorOf([&] { MakeBitmap(1, 1, BitmapRGB, "abc")->ReadStencil(0, 0, 1, 1, out, colour); }),
             ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { grey->ReadStencil(0, 1, 1, 1, out, colour); }), ErrorInvalidParam);
@@ -122,7 +126,7 @@ TEST(StreamBitmapTransformTest, RotatesByQuarterTurnsOnly) {
 }
 
 TEST(StreamBitmapTransformTest, RotationsMatchImageMagick) {
-  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_TRUE(Testing::MagickAvailable()) << "ImageMagick is a test dependency (scripts/install-deps.sh)";
   Testing::CTempFolder folder("tq-rotate");
   for (uint32_t format : {BitmapGray1, BitmapGray2, BitmapGray4, BitmapGray8, BitmapRGB}) {
     const bool grey = format != BitmapRGB;
@@ -169,10 +173,13 @@ TEST(StreamBitmapTransformTest, ScaleTilesJoinAsOneResample) {
   int worst = 0;
   for (size_t i = 0; i < 750 * 200; ++i) {
     const uint8_t* p = &whole[i * 4];
-    const int want[3] = {p[2] * p[3] >> 8, p[1] * p[3] >> 8, p[0] * p[3] >> 8};
+    const int want[3] = {(p[2] * p[3] + 127) / 255, (p[1] * p[3] + 127) / 255, (p[0] * p[3] + 127) / 255};
     for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(uint8_t(ours[i * 3 + c])) - want[c]));
   }
   EXPECT_LE(worst, 1);
+  // Opaque white stays white.
+  EXPECT_EQ(Pixels(MakeBitmap(4, 4, BitmapRGB, std::string(48, '\xFF'))->Scale(4, 0.5).Get()),
+            std::string(12, '\xFF'));
 
   // Grey keeps its format and packing.
   ISmartPtr<CStreamBitmap> levels = MakeBitmap(4, 1, BitmapGray2, "\x1B");  // 0 1 2 3
@@ -229,7 +236,7 @@ TEST(StreamBitmapTransformTest, MasksOfAnotherSizeAreResampledFirst) {
   CResizeEngine(4).Resize(false, small.data(), 40, 30, alpha.data(), 300, 200, 8);
   std::string want;
   for (size_t i = 0; i < alpha.size(); ++i) {
-    for (int c = 0; c < 3; ++c) want += static_cast<char>(colour[i * 4 + c] * alpha[i] >> 8);
+    for (int c = 0; c < 3; ++c) want += static_cast<char>((colour[i * 4 + c] * alpha[i] + 127) / 255);
     want += static_cast<char>(alpha[i]);
   }
   EXPECT_EQ(Pixels(combined.Get()), want);
@@ -252,22 +259,92 @@ TEST(StreamBitmapTransformTest, MasksOfAnotherSizeAreResampledFirst) {
   for (size_t i = 0; i < 300 * 200 && same; ++i)
     same = pixels.compare(i * 4, 3, rgb, i * 3, 3) == 0 && pixels[i * 4 + 3] == scaled[i];
   EXPECT_TRUE(same);
-  // A mask that no integer factor brings to the size.
-  EXPECT_EQ(ErrorOf([&] { image->ApplySoftMask(NoiseBitmap(70, 100, BitmapGray8).Get()); }), ErrorLibrary);
-  EXPECT_EQ(ErrorOf([&] { image->ApplySoftMask(NoiseBitmap(600, 300, BitmapGray8).Get()); }), ErrorLibrary);
+  // Masks that no whole factor brings to the size go straight to it with the bicubic filter;
+  // 1-bit samples are read as 0 and 255. The image's colours are kept.
+  struct Case {
+    uint32_t width, height, format;
+  };
+  for (const Case& c : {Case{70, 100, BitmapGray8}, Case{600, 300, BitmapGray8}, Case{299, 201, BitmapGray8},
+                        Case{333, 1, BitmapGray1}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    ISmartPtr<CStreamBitmap> odd = NoiseBitmap(c.width, c.height, c.format, 8);
+    ISmartPtr<IBitmapDataEx> result = image->ApplySoftMask(odd.Get());
+    const std::vector<uint8_t> samples = Grey(odd.Get());
+    std::vector<uint8_t> alpha(300 * 200);
+    CResizeEngine(4).Resize(false, samples.data(), c.width, c.height, alpha.data(), 300, 200, 8);
+    const std::string all = Pixels(result.Get());
+    ASSERT_EQ(all.size(), 300u * 200 * 4);
+    std::vector<uint8_t> got;
+    bool kept = true;
+    for (size_t i = 0; i < alpha.size(); ++i) {
+      got.push_back(static_cast<uint8_t>(all[i * 4 + 3]));
+      kept = kept && all.compare(i * 4, 3, rgb, i * 3, 3) == 0;
+    }
+    EXPECT_EQ(got, alpha);
+    EXPECT_TRUE(kept);
+  }
+}
+
+TEST(StreamBitmapTransformTest, LargeMasksOfSmallImagesCostOnePassOverTheMask) {
+  // A 3 × 3 image with a 4000² mask: the mask is read once and comes to 3 × 3, where scaling
+  // it by a whole factor of the sides gave a mask of another size and failed.
+  ISmartPtr<CStreamBitmap> image = NoiseBitmap(3, 3, BitmapRGB, 9);
+  ISmartPtr<CStreamBitmap> mask = NoiseBitmap(4000, 4000, BitmapGray8, 10);
+  ISmartPtr<IBitmapDataEx> masked;
+  const double seconds = Testing::CpuSeconds([&] { masked = image->ApplySoftMask(mask.Get()); });
+  EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
+  ASSERT_TRUE(masked);
+  const std::vector<uint8_t> samples = Grey(mask.Get());
+  std::vector<uint8_t> alpha(9);
+  CResizeEngine(4).Resize(false, samples.data(), 4000, 4000, alpha.data(), 3, 3, 8);
+  const std::string all = Pixels(masked.Get());
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(static_cast<uint8_t>(all[i * 4 + 3]), alpha[i]) << i;
 }
 
 TEST(StreamBitmapTransformTest, HugeMaskCombinationsFailBeforeAllocating) {
   ISmartPtr<CStreamBitmap> row = NoiseBitmap(20000, 1, BitmapRGB);
   ISmartPtr<CStreamBitmap> column = NoiseBitmap(1, 20000, BitmapGray8);
-  ISmartPtr<CStreamBitmap> tall = NoiseBitmap(1, 20000, BitmapGray8);
   const auto start = std::chrono::steady_clock::now();
   const int64_t peak = Testing::HeapPeak::Of([&] {
     EXPECT_EQ(ErrorOf([&] { row->CombineWithMask(column.Get(), 4); }), ErrorOutOfMemory);
-    EXPECT_EQ(ErrorOf([&] { row->ApplySoftMask(tall.Get()); }), ErrorOutOfMemory);
+    // A mask of another shape comes to the image's size, 20000 × 1, which costs no more than it.
+    ISmartPtr<IBitmapDataEx> masked;
+    EXPECT_EQ(ErrorOf([&] { masked = row->ApplySoftMask(column.Get()); }), 0);
+    ASSERT_TRUE(masked);
+    EXPECT_EQ(masked->GetWidth(), 20000u);
+    EXPECT_EQ(masked->GetHeight(), 1u);
   });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(peak, int64_t{200} << 20);
+}
+
+TEST(StreamBitmapTransformTest, MaskCombinationsWithinTheBudgetCostAboutTheirResult) {
+  // Under a budget of 2^22, a row of 1024 with a column of 1024 makes 1024² pixels of four
+  // bytes: just within it in bytes; 1025 is past it. What is made costs about the result, not the
+  // resampled image and mask beside it.
+  Filters::SetPixelLimit(uint64_t{1} << 22);
+  ISmartPtr<CStreamBitmap> row = NoiseBitmap(1024, 1, BitmapRGB, 11);
+  ISmartPtr<CStreamBitmap> column = NoiseBitmap(1, 1024, BitmapGray8, 12);
+  ISmartPtr<IBitmapDataEx> combined;
+  const int64_t peak = Testing::HeapPeak::Of([&] { combined = row->CombineWithMask(column.Get(), 4); });
+  EXPECT_EQ(ErrorOf([&] { NoiseBitmap(1025, 1, BitmapRGB)->CombineWithMask(column.Get(), 4); }),
+            ErrorOutOfMemory);
+  Filters::SetPixelLimit(0);
+  ASSERT_TRUE(combined);
+  EXPECT_LT(peak, (int64_t{1} << 22) + (int64_t{2} << 20));
+  // Every pixel is the colour above it times the mask beside it, as both resampled alone give.
+  const std::vector<uint8_t> colour = BGRA(row.Get());
+  const std::vector<uint8_t> alpha = Grey(column.Get());
+  std::vector<uint8_t> colours(1024 * 1024 * 4), alphas(1024 * 1024);
+  CResizeEngine(4).Resize(false, colour.data(), 1024, 1, colours.data(), 1024, 1024, 32);
+  CResizeEngine(4).Resize(false, alpha.data(), 1, 1024, alphas.data(), 1024, 1024, 8);
+  const std::vector<uint8_t> got = BGRA(combined.Get());
+  bool same = true;
+  for (size_t i = 0; i < alphas.size() && same; ++i) {
+    for (int c = 0; c < 3; ++c) same = same && got[i * 4 + c] == (colours[i * 4 + c] * alphas[i] + 127) / 255;
+    same = same && got[i * 4 + 3] == alphas[i];
+  }
+  EXPECT_TRUE(same);
 }
 
 }  // namespace

@@ -30,12 +30,7 @@ void AsD2DBitmapRenderTarget(TComPtr<ID2D1BitmapRenderTarget>& out, IUnknown* ob
 void AsD2DDeviceContext(TComPtr<ID2D1DeviceContext>& out, IUnknown* object) { QueryInto(out, object); }
 
 void D2DMatrixMultiply(D2D1_MATRIX_3X2_F& out, const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
-  const D2D1_MATRIX_3X2_F p = {
-      a._11 * b._11 + a._12 * b._21,         a._11 * b._12 + a._12 * b._22,
-      a._21 * b._11 + a._22 * b._21,         a._21 * b._12 + a._22 * b._22,
-      a._31 * b._11 + a._32 * b._21 + b._31, a._31 * b._12 + a._32 * b._22 + b._32,
-  };
-  out = p;
+  out = D2D1::Multiply(a, b);
 }
 
 D2D1_MATRIX_3X2_F ToD2DMatrix(const tq_matrix& m) {

@@ -287,6 +287,8 @@ constexpr float kPixelEdgeSlack = 0.05f;
 
 bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
   return SnapDeviceSides(rect, ctm, [nearest](float& low, float& high) {
+    // A side of no extent covers nothing and stays so: snapping never makes coverage from none.
+    if (!(high > low)) return;
     if (nearest) {
       // An edge through pixel centres takes those pixels in, as the peers fill them.
       const float l = std::ceil(low - 0.5f), h = std::floor(high + 0.5f);
@@ -307,6 +309,7 @@ bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest) {
 bool SnapFillRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm) {
   bool whole = true;
   const bool snapped = SnapDeviceSides(rect, ctm, [&whole](float& low, float& high) {
+    if (!(high > low)) return;
     const float l = std::floor(low + 0.5f), h = std::floor(high + 0.5f);
     if (!(h > l)) {
       low = std::floor(low);

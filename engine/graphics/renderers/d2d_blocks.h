@@ -140,7 +140,7 @@ class AntialiasScope {
 // right-angle rotation grows outward to whole device pixels; false and unchanged otherwise.
 // With nearest, its edges go to the nearest pixel edges instead (as the peers' coverage of
 // aliased fills comes out), an edge through pixel centres takes those pixels in, and only a side
-// that would vanish grows outward.
+// that would vanish grows outward. A side of no extent stays so (it covers nothing).
 bool SnapRect(D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& ctm, bool nearest = false);
 // Partial snapping: edges within a twentieth of a pixel of a pixel edge go onto it and a side
 // thinner than a pixel grows to cover one; the other edges stay where they are, to be covered in

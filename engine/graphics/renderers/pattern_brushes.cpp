@@ -26,10 +26,7 @@ using PDF::IObject;
 
 namespace {
 
-bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
-  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
-         std::isfinite(m._31) && std::isfinite(m._32);
-}
+using D2D1::IsFinite;
 
 bool Invertible(const D2D1_MATRIX_3X2_F& m) {
   D2D1_MATRIX_3X2_F copy = m;

@@ -15,6 +15,7 @@
 #include "engine/foundation/color_record.h"
 #include "engine/foundation/ref_object.h"
 #include "engine/foundation/tq_rect.h"
+#include "engine/graphics/bitmap_data.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/blender.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
@@ -233,6 +234,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void DrawInlineImage(const PDF::Content::Operator_BI& op, uint32_t& counter);
   TComPtr<ID2D1BitmapBrush> MakeMaskBitmapBrush(PDF::IRasterImage* mask, const D2D1_MATRIX_3X2_F& deviceMatrix,
                                                 float a, float b);
+  // `raster`'s alpha resampled to width × height (ReadScaledMask), made once for the page's
+  // draws at that size; valid until the next call.
+  const uint8_t* ScaledMaskSamples(IBitmapDataEx* raster, uint32_t width, uint32_t height);
   bool NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                           const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge);
   void ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY, const uint8_t* source,
@@ -270,6 +274,15 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   ISmartPtr<PDF::ICSTransformer> m_standardSpaces[3];
   std::vector<uint8_t> m_decodeBuffer;
   std::vector<uint8_t> m_resampleBuffer;
+  // Masks resampled to the device size they were drawn at, kept for the page's later draws of
+  // the same mask at that size; the most recent last, within kScaledMaskBytes.
+  struct ScaledMask {
+    ISmartPtr<IBitmapDataEx> raster;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> samples;
+  };
+  static constexpr uint64_t kScaledMaskBytes = 16u << 20;
+  std::vector<ScaledMask> m_scaledMasks;
   bool m_visible = true;
   bool m_suppressed = false;
   int32_t m_hiddenDepth = 0;

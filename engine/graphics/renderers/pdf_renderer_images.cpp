@@ -58,6 +58,19 @@ bool MissesPageClip(const PageClip& clip, const D2D1_RECT_F& rect, const D2D1_MA
   return r.right < c.x || r.left > c.x + c.width || r.bottom < c.y || r.top > c.y + c.height;
 }
 
+// Places the unit square (an image) on whole device pixels under a right-angle transform: an
+// image thinner than a pixel paints the pixels it crosses.
+void SnapUnitSquare(ID2D1RenderTarget* dc, TransformScope& snap) {
+  D2D1_MATRIX_3X2_F device;
+  dc->GetTransform(&device);
+  D2D1_RECT_F snapped = kUnitSquare;
+  if (SnapRect(snapped, device)) {
+    const D2D1_MATRIX_3X2_F place = {
+        snapped.right - snapped.left, 0, 0, snapped.bottom - snapped.top, snapped.left, snapped.top};
+    snap.Set(D2D1::Multiply(place, device));
+  }
+}
+
 // The decoded pixels of an image, or null when they cannot be had.
 ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image) {
   try {
@@ -184,16 +197,7 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
     LayerScope softMask(dc, state.softMask.Get(), &reach);
     TransformScope flip(dc, kFlip);
     TransformScope snap(dc);
-    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) {
-      D2D1_MATRIX_3X2_F device;
-      dc->GetTransform(&device);
-      D2D1_RECT_F snapped = kUnitSquare;
-      if (SnapRect(snapped, device)) {
-        const D2D1_MATRIX_3X2_F place = {
-            snapped.right - snapped.left, 0, 0, snapped.bottom - snapped.top, snapped.left, snapped.top};
-        snap.Set(D2D1::Multiply(place, device));
-      }
-    }
+    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) SnapUnitSquare(dc, snap);
     try {
       if (image->IsImageMask()) {
         ID2D1Brush* brush = state.fill.GetBrush(dc, CurrentResources(), m_patternBase, this, m_settings);
@@ -262,9 +266,9 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
     } else if (mw == width && mh == height) {
       tileMask = maskBitmap;
     } else if ((m_flags & RenderFlagFlattenMasks) &&
-               uint64_t{std::max(width, mw)} * std::max(height, mh) <= Filters::GetPixelLimit()) {
-      // The combined bitmap has the larger width and the larger height of the two; past the
-      // pixel budget the mask goes through a layer instead.
+               uint64_t{std::max(width, mw)} * std::max(height, mh) * 4 <= Filters::GetPixelLimit()) {
+      // The combined bitmap has the larger width and the larger height of the two, four bytes a
+      // pixel; past the pixel budget in bytes the mask goes through a layer instead.
       try {
         bitmap = image->GetMaskedRaster(m_settings.filterKind);
       } catch (const CException&) {
@@ -286,6 +290,12 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
     }
   }
   if (!flattened) bitmap = RasterOf(image);
+  // JPEG data decodes at the size its header states, which the dictionary may not: the image
+  // fills its unit square all the same.
+  if (bitmap && !flattened && !tileMask) {
+    width = bitmap->GetWidth();
+    height = bitmap->GetHeight();
+  }
   if (!bitmap || bitmap->GetWidth() != width || bitmap->GetHeight() != height) {
     AddStatus(DrawStatusImage);
     return;
@@ -305,6 +315,12 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
                  << "ip= " << m_settings.filterKind << "\n";
   }
   uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
+  // Grey images without keys or a mask read as grey, which is what their B, G, R, A reading
+  // repeats (an inverted bitmap reads inverted as grey only).
+  uint32_t key = 0;
+  const tq_array<uint8_t>* ranges = bitmap->GetColorKeyRanges();
+  const bool greyResample = resample && !colour && !tileMask && (bitmap->GetFormat() & 0xF00) == 0x100 &&
+                            !bitmap->IsInverted() && !bitmap->GetColorKey(key) && (!ranges || ranges->Count() == 0);
   // Colour images enlarged less than four times are smoothed even without Interpolate, as
   // the other renderers of PDF do; larger enlargements keep their hard sample edges.
   const bool smoothed = !colour && !resample && EnlargedLessThanFourTimes(deviceContext, device, width, height);
@@ -319,12 +335,25 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
       const uint32_t w = std::min(tw, width - x);
       const D2D1_RECT_F rect = TileRect(x, y, w, h, width, height);
       if (MissesPageClip(m_pageClip, rect, device)) continue;
-      if (!ReadTile(bitmap.Get(), buffer, x, y, w, h, tileMask.Get(), false, colour)) return;
       uint32_t pw = w, ph = h;
       const uint8_t* pixels = buffer;
-      if (resample) {
-        ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, true);
-        pixels = m_resampleBuffer.data();
+      if (greyResample) {
+        // Grey samples are resampled as one channel, then spread to B, G, R with an opaque alpha:
+        // the pixels of resampling the four equal channels, at a quarter of the work.
+        ReadTile(bitmap.Get(), buffer, x, y, w, h, nullptr, true, nullptr);
+        ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, false);
+        uint8_t* spread = GrowPixelBuffer(m_decodeBuffer, uint64_t{pw} * ph * 4);
+        const uint8_t* grey = m_resampleBuffer.data();
+        for (uint64_t i = 0, n = uint64_t{pw} * ph; i < n; ++i, spread += 4)
+          spread[0] = spread[1] = spread[2] = grey[i], spread[3] = 255;
+        buffer = m_decodeBuffer.data();
+        pixels = buffer;
+      } else {
+        if (!ReadTile(bitmap.Get(), buffer, x, y, w, h, tileMask.Get(), false, colour)) return;
+        if (resample) {
+          ResampleTile(pw, ph, kx, ky, buffer, m_resampleBuffer, true);
+          pixels = m_resampleBuffer.data();
+        }
       }
       TComPtr<ID2D1Bitmap> tile;
       if (FAILED(deviceContext->CreateBitmap({pw, ph}, pixels, pw * 4, properties,
@@ -385,13 +414,11 @@ TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage
     return std::min(n, limit);
   };
   const uint32_t n = fit(lx, mw), d = fit(ly, mh);
-  ReadScaledMask(raster.Get(), n, d, m_settings.filterKind, m_decodeBuffer, m_resampleBuffer);
+  const uint8_t* samples = ScaledMaskSamples(raster.Get(), n, d);
   TComPtr<ID2D1Bitmap> bitmap;
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-  if (FAILED(dc->CreateBitmap({n, d}, m_resampleBuffer.data(), n, properties,
-                              bitmap.ReleaseAndGetAddressOf())) ||
-      !bitmap)
+  if (FAILED(dc->CreateBitmap({n, d}, samples, n, properties, bitmap.ReleaseAndGetAddressOf())) || !bitmap)
     return nullptr;
   const bool resampled = n != mw || d != mh;
   // An enlarged mask keeps its hard sample edges under any matrix, turned and skewed ones too.
@@ -406,6 +433,30 @@ TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage
           dc->CreateBitmapBrush(bitmap.Get(), &brushProperties, &placement, brush.ReleaseAndGetAddressOf())))
     return nullptr;
   return brush;
+}
+
+const uint8_t* CD2DRendererPDF::ScaledMaskSamples(IBitmapDataEx* raster, uint32_t width, uint32_t height) {
+  for (auto it = m_scaledMasks.begin(); it != m_scaledMasks.end(); ++it) {
+    if (it->raster.Get() != raster || it->width != width || it->height != height) continue;
+    // Found: it becomes the most recent.
+    std::rotate(it, it + 1, m_scaledMasks.end());
+    return m_scaledMasks.back().samples.data();
+  }
+  ReadScaledMask(raster, width, height, m_settings.filterKind, m_decodeBuffer, m_resampleBuffer);
+  const uint64_t bytes = uint64_t{width} * height;
+  if (bytes > kScaledMaskBytes / 4) return m_resampleBuffer.data();
+  uint64_t kept = bytes;
+  for (const ScaledMask& mask : m_scaledMasks) kept += mask.samples.size();
+  while (kept > kScaledMaskBytes && !m_scaledMasks.empty()) {
+    kept -= m_scaledMasks.front().samples.size();
+    m_scaledMasks.erase(m_scaledMasks.begin());
+  }
+  ScaledMask& made = m_scaledMasks.emplace_back();
+  made.raster = ISmartPtr<IBitmapDataEx>(raster);
+  made.width = width;
+  made.height = height;
+  made.samples.assign(m_resampleBuffer.begin(), m_resampleBuffer.begin() + static_cast<ptrdiff_t>(bytes));
+  return made.samples.data();
 }
 
 bool CD2DRendererPDF::NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
@@ -476,6 +527,9 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
     const D2D1_RECT_F reach = TransformRectF(kUnitSquare, state.ctm);
     LayerScope softMask(dc, state.softMask.Get(), &reach);
     TransformScope flip(dc, kFlip);
+    // Placed on whole pixels as image XObjects are.
+    TransformScope snap(dc);
+    if (m_glyphProcDepth == 0 && !(m_flags & RenderFlagNoSnap)) SnapUnitSquare(dc, snap);
     try {
       PDF::InlineImageInfo info;
       op.DecodeImage(info);

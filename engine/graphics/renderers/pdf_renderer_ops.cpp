@@ -42,17 +42,9 @@ bool NumberOf(PDF::IObject* object, float& value) {
   return true;
 }
 
-bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
-  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
-         std::isfinite(m._31) && std::isfinite(m._32);
-}
-
+using D2D1::IsFinite;
 // Content gives a + b·c as (a, b, c, d, e, f): row vectors times the matrix, the operand first.
-D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
-  return {a._11 * b._11 + a._12 * b._21,          a._11 * b._12 + a._12 * b._22,
-          a._21 * b._11 + a._22 * b._21,          a._21 * b._12 + a._22 * b._22,
-          a._31 * b._11 + a._32 * b._21 + b._31, a._31 * b._12 + a._32 * b._22 + b._32};
-}
+using D2D1::Multiply;
 
 float Clean(float v) { return std::fabs(v) < 0.00001f ? 0.0f : v; }
 
@@ -575,7 +567,9 @@ void CD2DRendererPDF::Clip(bool evenOdd) {
 
 TComPtr<ID2D1Brush> CD2DRendererPDF::GetPaintBrush(bool stroke, LayerScope& layer) {
   PDFGraphicsState& state = *m_states.current;
-  PaintParams& paint = stroke ? state.strokePaint : state.fill;
+  // An uncoloured glyph of filled text paints its strokes too in the text's fill colour.
+  const bool strokePaint = stroke && !(state.uncolouredGlyph && state.text.renderMode == 0);
+  PaintParams& paint = strokePaint ? state.strokePaint : state.fill;
   PDF::IResources* resources = CurrentResources();
   ID2D1DeviceContext* dc = m_deviceContext.Get();
   TComPtr<ID2D1Brush> brush(paint.GetBrush(dc, resources, m_patternBase, this, m_settings));

@@ -34,14 +34,7 @@ PDF::IDictionary* DictionaryOf(PDF::IObject* object) {
                                                                     : nullptr;
 }
 
-bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
-  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
-         std::isfinite(m._31) && std::isfinite(m._32);
-}
-
-bool IsFinite(const D2D1_RECT_F& r) {
-  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
-}
+using D2D1::IsFinite;
 
 double Number(PDF::IDictionary* dictionary, const char* key, double fallback) {
   PDF::INumeric* n = dictionary->GetNumeric(key);

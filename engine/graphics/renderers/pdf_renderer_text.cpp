@@ -31,20 +31,11 @@ constexpr D2D1_MATRIX_3X2_F kFlip = {1, 0, 0, -1, 0, 0};
 // one geometry per glyph at a time.
 constexpr size_t kGlyphBatch = 1024;
 
-D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& first, const D2D1_MATRIX_3X2_F& second) {
-  D2D1_MATRIX_3X2_F out;
-  D2DMatrixMultiply(out, first, second);
-  return out;
-}
-
-bool IsFiniteMatrix(const D2D1_MATRIX_3X2_F& m) {
-  return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
-         std::isfinite(m._31) && std::isfinite(m._32);
-}
+using D2D1::Multiply;
 
 bool IsSingular(const D2D1_MATRIX_3X2_F& m) {
   const double determinant = double(m._11) * m._22 - double(m._12) * m._21;
-  return !(std::fabs(determinant) > 1e-12) || !IsFiniteMatrix(m);
+  return !(std::fabs(determinant) > 1e-12) || !D2D1::IsFinite(m);
 }
 
 // The device bounds of a box (left, top, right, bottom) under a matrix, in doubles.

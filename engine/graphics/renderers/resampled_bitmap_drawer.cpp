@@ -113,23 +113,15 @@ void ReadScaledMask(IBitmapData* mask, uint32_t width, uint32_t height, int32_t 
       ReadAlpha(mask, 0, y, mw, std::min(rows, mh - y), result + uint64_t{y} * mw, row);
     return;
   }
+  // Each source row is read once, a strip at a time, and filtered as it comes.
   CResizeEngine engine(filterKind);
-  // Destination rows per strip: about as many as read a budget's worth of source rows.
-  const uint64_t sourceRows = std::max<uint64_t>(1, budget / mw);
-  uint32_t rows = static_cast<uint32_t>(std::clamp<uint64_t>(sourceRows * height / mh / 2, 1, height));
-  for (uint32_t y = 0; y < height;) {
-    ResizePart part = {mw, mh, width, height, 0, y, width, std::min(rows, height - y)};
-    uint32_t rect[4];
-    CResizeEngine::PartSource(engine.GetFilter(false), part, rect);
-    while (uint64_t{rect[2]} * rect[3] > budget && part.height > 1) {
-      part.height = std::max<uint32_t>(1, part.height / 2);
-      CResizeEngine::PartSource(engine.GetFilter(false), part, rect);
-    }
-    rows = part.height;
-    uint8_t* samples = GrowPixelBuffer(strip, uint64_t{rect[2]} * rect[3]);
-    ReadAlpha(mask, rect[0], rect[1], rect[2], rect[3], samples, row);
-    engine.ResizeTile(false, samples, result + uint64_t{y} * width, part, 8);
-    y += part.height;
+  CRowFeedResize resize(engine.GetFilter(false), mw, mh, width, height, 8);
+  const uint32_t rows = static_cast<uint32_t>(std::clamp<uint64_t>(budget / mw, 1, mh));
+  uint8_t* samples = GrowPixelBuffer(strip, uint64_t{rows} * mw);
+  for (uint32_t y = 0; y < mh; y += rows) {
+    const uint32_t count = std::min(rows, mh - y);
+    ReadAlpha(mask, 0, y, mw, count, samples, row);
+    resize.Feed(samples, count, result);
   }
 }
 

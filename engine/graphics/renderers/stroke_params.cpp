@@ -82,7 +82,8 @@ float StrokeParams::EffectiveWidth(ID2D1RenderTarget* deviceContext, float hairl
   double w = std::fabs(static_cast<double>(lineWidth));
   if (!std::isfinite(w)) return lineWidth;
   if (!(scale > 0) || !std::isfinite(scale)) return static_cast<float>(w);
-  if (w < 0.01) w = hairlineWidth / scale;
+  const bool hairline = w < 0.01;
+  if (hairline) w = hairlineWidth / scale;
   double device = m.ScaleLength(w);
   if (snap) {
     device = std::floor(device + 0.5);
@@ -90,6 +91,10 @@ float StrokeParams::EffectiveWidth(ID2D1RenderTarget* deviceContext, float hairl
   } else if (device > 0.01 && device < 0.5) {
     device = 0.5;
   }
+  // The pen is the width in user units, drawn under the transform: a width measured along the
+  // transform's longest axis goes back through the same scale. A hairline keeps at least its
+  // device width across the shortest axis too.
+  if (!hairline) return static_cast<float>(device / scale);
   tq_matrix inverse;
   if (!m.GetInverse(inverse)) return static_cast<float>(w);
   return static_cast<float>(inverse.ScaleLength(device));

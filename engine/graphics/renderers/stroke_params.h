@@ -40,9 +40,10 @@ struct StrokeParams {
   void SetDashes(const float* lengths, uint32_t count);
   void ReleaseStyle() { strokeStyle = nullptr; }
 
-  // The width in user units under the device transform of `deviceContext`: a hairline (below
-  // 0.01) becomes `hairlineWidth` device units; without snapping a device width between 0.01
-  // and 0.5 becomes 0.5, with snapping it is rounded to whole pixels, at least 1.
+  // The width in user units under the device transform of `deviceContext`, measured along the
+  // transform's longest axis: a hairline (below 0.01) becomes `hairlineWidth` device units (across
+  // every axis); without snapping a device width between 0.01 and 0.5 becomes 0.5, with snapping
+  // it is rounded to whole pixels, at least 1. Otherwise it is the line width as it stands.
   float EffectiveWidth(ID2D1RenderTarget* deviceContext, float hairlineWidth, bool snap) const;
   // The cached style, made first when missing (and the effective width computed with it); null
   // when the factory makes none.

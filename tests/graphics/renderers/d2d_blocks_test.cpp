@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/graphics/renderers/paint_page.h"
 #include "tests/platform/d2d/canvas.h"
 
 namespace TQ::Graphics {
@@ -29,6 +30,7 @@ TEST(Snapping, RectanglesGrowToWholeDevicePixelsUnderRightAngles) {
        true,
        {1, 2, 3, 4}},
       {"thinner than the noise", D2D1::IdentityMatrix(), {1.0001f, 2, 1.0002f, 4}, true, {1, 2, 2, 4}},
+      {"no width at a fraction", D2D1::IdentityMatrix(), {1.3f, 2.2f, 1.3f, 3.7f}, true, {1.3f, 2, 1.3f, 4}},
       {"tilted", D2D1::RotationMatrix(30), {0.3f, 0.3f, 2.2f, 2.2f}, false, {0.3f, 0.3f, 2.2f, 2.2f}},
       {"singular", D2D1::ScaleMatrix(0, 0), {0.3f, 0.3f, 2.2f, 2.2f}, false, {0.3f, 0.3f, 2.2f, 2.2f}},
   };
@@ -53,6 +55,7 @@ TEST(Snapping, NearestEdgesKeepAtLeastOnePixel) {
       {"edges round", {0.3f, 0.2f, 2.2f, 2.3f}, {0.5f, 0, 2, 2.5f}},
       {"thin side grows", {0.1f, 0.3f, 0.2f, 2.2f}, {0, 0.5f, 0.5f, 2}},
       {"edges through pixel centres take those pixels in", {0.25f, 0.75f, 1.25f, 1.75f}, {0, 0.5f, 1.5f, 2}},
+      {"no height stays none", {0.3f, 1.1f, 2.2f, 1.1f}, {0.5f, 1.1f, 2, 1.1f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,6 +65,43 @@ TEST(Snapping, NearestEdgesKeepAtLeastOnePixel) {
     EXPECT_NEAR(rect.top, c.expected.top, 1e-5);
     EXPECT_NEAR(rect.right, c.expected.right, 1e-5);
     EXPECT_NEAR(rect.bottom, c.expected.bottom, 1e-5);
+  }
+}
+
+// On a page: a rectangle of no height at a fractional place paints nothing (snapping made it a
+// solid pixel row), and an image mask thinner than a pixel paints the row it crosses.
+TEST(Snapping, NothingStaysNothingAndSubPixelMasksPaintTheirPixels) {
+  struct Case {
+    const char* name;
+    std::string content;
+    int inked;
+    std::string resources = "<<>>";
+    std::vector<std::string> objects = {};  // the pixel (8, 9) painted black: 1; left white: 0
+  } cases[] = {
+      {"a fill of no height", "0 g 5 10.3 10 0 re f", 0},
+      {"a fill of no width", "0 g 8.4 5 0 10 re f", 0},
+      {"an image mask 0.3 high",
+       std::string("0 g q 10 0 0 0.3 5 10.1 cm BI /W 4 /H 1 /IM true ID\n") + '\0' + "\nEI Q", 1},
+      {"an image mask 0.2 wide",
+       std::string("0 g q 0.2 0 0 10 8.4 5 cm BI /W 1 /H 4 /IM true ID\n") + std::string(4, '\0') + "\nEI Q",
+       1},
+      {"an image mask XObject 0.3 high",
+       "0 g q 10 0 0 0.3 5 10.1 cm /M Do Q",
+       1,
+       "<</XObject<</M 5 0 R>>>>",
+       {PDF::Content::Test::StreamObject(std::string(1, '\0'),
+                                         "/Type/XObject/Subtype/Image/Width 4/Height 1/ImageMask true")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graphics::Test::CPaintPage page(20, 20, c.content, c.resources, c.objects);
+    page.Render(1);
+    ASSERT_EQ(page.PixelWidth(), 20u);
+    const Graphics::Test::Rgba pixel = page.At(8, 9);
+    EXPECT_TRUE(Graphics::Test::Near(
+        pixel, c.inked ? Graphics::Test::Rgba{0, 0, 0, 255} : Graphics::Test::Rgba{255, 255, 255, 255}, 60));
+    // Nothing else is painted.
+    EXPECT_TRUE(Graphics::Test::Near(page.At(3, 3), {255, 255, 255, 255}, 0));
   }
 }
 

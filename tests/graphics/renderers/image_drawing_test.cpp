@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -22,6 +23,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -416,6 +418,91 @@ TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
     const Rgb corner = page.At(75, 75);
     EXPECT_EQ(corner.r, 255);
     EXPECT_EQ(corner.g, 0);
+  }
+}
+
+TEST(ImageDrawingTest, LargeSoftMaskDrawnSmallManyTimesEndsQuickly) {
+  // A 2 × 2 red image whose 20000 × 2000 1-bit soft mask is opaque on its left half, drawn 40
+  // times at 147 × 18 by one form and once at 60 × 30: the mask is read once per size drawn,
+  // where it was read about twice over for every draw, a pixel at a time.
+  constexpr uint32_t kMaskWidth = 20000, kMaskHeight = 2000;
+  std::string row(kMaskWidth / 16, '\xFF');
+  row += std::string(kMaskWidth / 16, '\0');
+  std::string mask;
+  for (uint32_t y = 0; y < kMaskHeight; ++y) mask += row;
+  std::string form;
+  auto place = [](int i) { return std::pair<int, int>{20 + (i % 3) * 190, 20 + (i / 3) * 19}; };
+  for (int i = 0; i < 40; ++i)
+    form += "q 147 0 0 18 " + std::to_string(place(i).first) + " " + std::to_string(place(i).second) +
+            " cm /Im Do Q\n";
+  form += "q 60 0 0 30 20 320 cm /Im Do Q";
+  const std::string pdf = OnePage(
+      600, 400, "/F Do", "/XObject<</F 5 0 R>>",
+      {StreamObject(form, "/Type/XObject/Subtype/Form/BBox[0 0 600 400]/Resources<</XObject<</Im 6 0 R>>>>"),
+       StreamObject(std::string("\xFF\0\0\xFF\0\0\xFF\0\0\xFF\0\0", 12),
+                    "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                    "/SMask 7 0 R"),
+       StreamObject(mask, "/Type/XObject/Subtype/Image/Width " + std::to_string(kMaskWidth) + "/Height " +
+                              std::to_string(kMaskHeight) + "/ColorSpace/DeviceGray/BitsPerComponent 1")});
+  Rendered page;
+  const double seconds = Testing::CpuSeconds([&] { page = Render(pdf, 600, 400); });
+  EXPECT_LT(seconds, 5 * Testing::kSanitizerSlowdown);
+  EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+  // Each draw shows red where the mask is opaque and leaves white where it is clear.
+  for (int i : {0, 1, 20, 39}) {
+    SCOPED_TRACE(i);
+    const auto [x, y] = place(i);
+    const uint32_t top = 400 - y - 9;
+    EXPECT_NEAR(page.At(x + 30, top).g, 0, 2);
+    EXPECT_NEAR(page.At(x + 30, top).r, 255, 2);
+    EXPECT_NEAR(page.At(x + 117, top).g, 255, 2);
+  }
+  EXPECT_NEAR(page.At(35, 400 - 335).g, 0, 2);
+  EXPECT_NEAR(page.At(65, 400 - 335).g, 255, 2);
+}
+
+TEST(ImageDrawingTest, ShrunkGreyImagesMatchTheSameSamplesAsColour) {
+  // Grey images are resampled as one channel: the pixels are those of the colour image whose
+  // three samples equal the grey one. 8-bit and 1-bit, shrunk and enlarged with Interpolate.
+  std::string grey8, rgb8, bits, rgb1;
+  uint32_t seed = 29;
+  for (int i = 0; i < 61 * 37; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const char v = static_cast<char>(seed >> 24);
+    grey8 += v;
+    rgb8 += std::string(3, v);
+  }
+  for (int y = 0; y < 37; ++y) {
+    std::string row(8, '\0');
+    for (int x = 0; x < 61; ++x) {
+      const bool on = (x * 7 + y * 3) % 11 < 5;
+      if (on) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      rgb1 += std::string(3, on ? '\xFF' : '\0');
+    }
+    bits += row;
+  }
+  struct Case {
+    const char* name;
+    std::string grey, greyEntries, rgb;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"8-bit shrunk", grey8, "/BitsPerComponent 8", rgb8, "q 17 0 0 9 3 2 cm /Im Do Q"},
+      {"1-bit shrunk", bits, "/BitsPerComponent 1", rgb1, "q 23 0 0 11 2 1 cm /Im Do Q"},
+      {"8-bit enlarged", grey8, "/BitsPerComponent 8/Interpolate true", rgb8, "q 150 0 0 95 0 0 cm /Im Do Q"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = [&](const std::string& entries, const std::string& data) {
+      return OnePage(160, 100, c.place, "/XObject<</Im 5 0 R>>",
+                     {StreamObject(data, "/Type/XObject/Subtype/Image/Width 61/Height 37" + entries)});
+    };
+    const Rendered grey = Render(page("/ColorSpace/DeviceGray" + c.greyEntries, c.grey), 160, 100);
+    const Rendered colour = Render(
+        page("/ColorSpace/DeviceRGB/BitsPerComponent 8" +
+                 std::string(c.greyEntries.find("Interpolate") != std::string::npos ? "/Interpolate true" : ""),
+             c.rgb),
+        160, 100);
+    EXPECT_EQ(grey.pixels, colour.pixels);
   }
 }
 

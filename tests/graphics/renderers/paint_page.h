@@ -41,7 +41,8 @@ class CPaintPage {
             "]/Resources " + resources + "/Contents 4 0 R>>",
         PDF::Content::Test::StreamObject(content)};
     all.insert(all.end(), objects.begin(), objects.end());
-    m_dom = PDF::Content::Test::OpenPdf(PDF::Content::Test::MakePdf(all));
+    m_file = PDF::Content::Test::MakePdf(all);
+    m_dom = PDF::Content::Test::OpenPdf(m_file);
     PDF::IDictionary* page = PDF::Content::Test::PageDictionary(*m_dom, 0);
     PDF::IDictionary* resourceDictionary = page->GetDictionary("Resources");
     m_resources = PDF::GetContentResources(resourceDictionary, page);
@@ -83,6 +84,8 @@ class CPaintPage {
   Rgba AtPoint(double x, double y, double scale = 1) const {
     return At(static_cast<uint32_t>(x * scale), static_cast<uint32_t>((m_height - y) * scale));
   }
+  // The page as a PDF file, for the peers.
+  const std::string& File() const { return m_file; }
   uint32_t PixelWidth() const { return m_pixelWidth; }
   uint32_t PixelHeight() const { return m_pixelHeight; }
   double Seconds() const { return m_seconds; }
@@ -103,6 +106,7 @@ class CPaintPage {
   }
 
   uint32_t m_width, m_height;
+  std::string m_file;
   std::unique_ptr<PDF::CDom> m_dom;
   PDF::IResources* m_resources = nullptr;
   ISmartPtr<PDF::Content::CContentStream> m_content;

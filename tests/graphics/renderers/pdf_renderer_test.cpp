@@ -1,6 +1,8 @@
 // The PDF renderer drawing small pages into a memory bitmap context: fills, strokes, clips,
 // colours, forms, the block schedule, status bits and hostile content, checked on the pixels.
 
+#include "engine/graphics/renderers/pdf_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,14 +12,15 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory_stream.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/foundation/tq_rect.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/filters/jpeg_codec.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -410,6 +413,48 @@ TEST(PDFRendererTest, ABrokenImageLosesOnlyItself) {
                                   "/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray/BitsPerComponent 8")});
   EXPECT_EQ(good.At(25, 75), kBlack);
   EXPECT_EQ(p.At(65, 35), kRed);
+}
+
+// A tint transform that cannot be evaluated (here: tints up to 0.5 run the program out of
+// operands) paints the alternate space's zero in fills, image samples and shading stops alike;
+// the tints it can evaluate keep their colour and the rest of the page is drawn.
+TEST(PDFRendererTest, TintsThatCannotBeEvaluatedPaintTheAlternatesZero) {
+  Pixels p = Render(
+      "/CS0 cs 0.2 scn 0 80 20 20 re f 0.9 scn 20 80 20 20 re f q 40 0 0 20 0 50 cm /Im Do Q "
+      "q 0 0 100 40 re W n /Sh sh Q 0 1 0 rg 80 80 20 20 re f",
+      "/ColorSpace<</CS0 5 0 R>>/XObject<</Im 7 0 R>>/Shading<</Sh 8 0 R>>",
+      {"[/Separation/Spot/DeviceRGB 6 0 R]",
+       StreamObject("{ dup 0.5 gt { pop 1 0 0 } { add } ifelse }",
+                    "/FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1]"),
+       StreamObject("\x33\xE6", "/Subtype/Image/Width 2/Height 1/ColorSpace 5 0 R/BitsPerComponent 8"),
+       "<</ShadingType 2/ColorSpace 5 0 R/Coords[0 0 100 0]/Extend[true true]"
+       "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>"});
+  EXPECT_EQ(p.At(10, 10), kBlack);
+  EXPECT_EQ(p.At(30, 10), kRed);
+  EXPECT_EQ(p.At(10, 40), kBlack);
+  EXPECT_EQ(p.At(30, 40), kRed);
+  EXPECT_EQ(p.At(2, 80), kBlack);
+  EXPECT_GE(p.At(98, 80) >> 16, 0xC0u);
+  EXPECT_EQ(p.At(90, 10), 0x00FF00u);
+}
+
+// A JPEG whose dictionary states another size is drawn at the JPEG's own, over the image's
+// square: black on the left, white on the right.
+TEST(PDFRendererTest, AJpegOfAnotherSizeThanItsDictionaryFillsItsSquare) {
+  std::string grey(16, '\0');
+  for (int y = 0; y < 2; ++y)
+    for (int x = 4; x < 8; ++x) grey[y * 8 + x] = '\xFF';
+  ISmartPtr<IStream> jpeg = CMemoryStream::Create();
+  Filters::JpegCodec::Encode(PDF::Content::Test::BytesStream(grey).Get(), jpeg.Get(), 95, 1, 8, 2);
+  Pixels p = Render("q 100 0 0 100 0 0 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+                    {StreamObject(PDF::Content::Test::StreamBytes(jpeg.Get()),
+                                  "/Subtype/Image/Width 3/Height 3/ColorSpace/DeviceGray/BitsPerComponent 8"
+                                  "/Filter/DCTDecode")});
+  EXPECT_EQ(p.status & DrawStatusImage, 0u) << p.status;
+  EXPECT_LE(p.At(20, 20) & 0xFF, 12u);
+  EXPECT_LE(p.At(20, 80) & 0xFF, 12u);
+  EXPECT_GE(p.At(80, 20) & 0xFF, 243u);
+  EXPECT_GE(p.At(80, 80) & 0xFF, 243u);
 }
 
 TEST(PDFRendererTest, TheBlenderComposesBlendModesOverTheWholePage) {

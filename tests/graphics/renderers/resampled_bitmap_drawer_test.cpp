@@ -15,6 +15,7 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/resize_engine.h"
 #include "engine/graphics/stream_bitmap.h"
 #include "engine/os/system_tools.h"
 #include "platform/d2d/stand_in_hooks.h"
@@ -179,6 +180,57 @@ TEST(ResampledBitmapDrawerTest, ContextWithoutTargetIsAPointerError) {
     ADD_FAILURE() << "no error";
   } catch (const CPlatformError& e) {
     EXPECT_EQ(e.GetCode(), E_POINTER);
+  }
+}
+
+TEST(ResampledBitmapDrawerTest, ScaledMasksAreOneResizeOfTheWholeMask) {
+  // Read a strip at a time and filtered as they come, the samples are those of one resize of
+  // the whole mask: 1-bit grey under a palette and inverted, 8-bit grey, the alpha of colour.
+  std::string noise(2400 * 4, '\0');
+  uint32_t seed = 3;
+  for (char& c : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  ISmartPtr<CStreamBitmap> bits = MakeBitmap(301, 50, BitmapGray1, noise.substr(0, 38 * 50));
+  const uint8_t levels[2] = {40, 220};
+  bits->SetPalette(BitmapGray8, 2, levels);
+  bits->SetInverted(true);
+  ISmartPtr<CStreamBitmap> grey = MakeBitmap(120, 70, BitmapGray8, noise.substr(0, 120 * 70));
+  ISmartPtr<CStreamBitmap> colour = MakeBitmap(48, 50, BitmapBGRA, noise.substr(0, 48 * 50 * 4));
+  struct Case {
+    IBitmapData* mask;
+    uint32_t width, height;
+    int32_t filter;
+  };
+  const Case cases[] = {{bits.Get(), 37, 5, 4},   {bits.Get(), 301, 9, 3}, {bits.Get(), 11, 50, 6},
+                        {grey.Get(), 119, 3, 7},  {grey.Get(), 13, 70, 1}, {colour.Get(), 7, 49, 4},
+                        {colour.Get(), 48, 50, 4}};
+  for (const Case& c : cases) {
+    const uint32_t mw = c.mask->GetWidth(), mh = c.mask->GetHeight();
+    SCOPED_TRACE(testing::Message() << mw << " x " << mh << " to " << c.width << " x " << c.height);
+    std::vector<uint8_t> whole(uint64_t{mw} * mh);
+    if (c.mask == colour.Get()) {
+      std::vector<uint8_t> bgra(whole.size() * 4);
+      c.mask->ReadBGRA(0, 0, mw, mh, bgra.data(), nullptr);
+      for (size_t i = 0; i < whole.size(); ++i) whole[i] = bgra[i * 4 + 3];
+    } else {
+      c.mask->ReadGray(0, 0, mw, mh, whole.data(), 1);
+    }
+    std::vector<uint8_t> want(uint64_t{c.width} * c.height);
+    CResizeEngine(c.filter).Resize(false, whole.data(), mw, mh, want.data(), c.width, c.height, 8);
+    std::vector<uint8_t> strip, out;
+    ReadScaledMask(c.mask, c.width, c.height, c.filter, strip, out);
+    out.resize(want.size());
+    EXPECT_EQ(out, want);
+  }
+  // A 1-bit row read from any column gives its samples through the palette, inverted.
+  std::vector<uint8_t> part(290);
+  bits->ReadGray(3, 7, 290, 1, part.data(), 1);
+  for (uint32_t i = 0; i < 290; ++i) {
+    const uint32_t x = 3 + i;
+    const bool set = (static_cast<uint8_t>(noise[7 * 38 + x / 8]) >> (7 - x % 8)) & 1;
+    ASSERT_EQ(part[i], 255 - levels[set]) << x;
   }
 }
 

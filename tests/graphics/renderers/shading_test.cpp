@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 #include "tests/graphics/renderers/paint_page.h"
 
 namespace TQ::Graphics::Test {
@@ -161,6 +164,71 @@ TEST(Shadings, MeshEdgesStaySharpAtFractionalPositions) {
       EXPECT_TRUE(Near(page.AtPoint(10.5, 10.5, scale), kRed, 1));
       EXPECT_TRUE(Near(page.AtPoint(89.5, 89.5, scale), kRed, 1));
     }
+  }
+}
+
+// R, G, B of a binary PPM file; empty when it cannot be read.
+std::string ReadPpm(const std::string& path, uint32_t& width, uint32_t& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int top = 0;
+  in >> magic >> width >> height >> top;
+  in.get();
+  if (magic != "P6" || top != 255) return {};
+  std::string pixels(size_t{width} * height * 3, '\0');
+  in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  return in ? pixels : std::string();
+}
+
+// Stitched gradients whose shading Domain is not 0 to 1, with an Encode that runs past a
+// subfunction's Domain (a flat part, then a ramp) and one that runs backwards: drawn as both
+// peers draw them (PSNR of at least 30 dB against each).
+TEST(Shadings, StitchedGradientsMapTheirDomainAndEncodeAsThePeersDo) {
+  auto exponential = [](const char* c0, const char* c1, const char* domain = "0 1") {
+    return std::string("<</FunctionType 2/Domain[") + domain + "]/C0[" + c0 + "]/C1[" + c1 + "]/N 1>>";
+  };
+  const std::string a =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 0 100]/Domain[0 161.39935]"
+      "/Extend[true true]/Function<</FunctionType 3/Domain[0 161.39935]"
+      "/Bounds[53.79977 107.59956]/Encode[0 1 0 1 0 1]/Functions[" +
+      exponential("0 0 1", "1 1 0", "0 161.39935") + exponential("1 1 0", "1 0.5 0") +
+      exponential("1 0.5 0", "1 0 0") + "]>>>>";
+  const std::string b =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[100 0 200 0]/Domain[10 30]"
+      "/Extend[true true]/Function<</FunctionType 3/Domain[10 30]/Bounds[15 22]"
+      "/Encode[-1 1 0 1 1 0]/Functions[" +
+      exponential("0 0 1", "1 0 0") + exponential("1 0 0", "1 1 0") + exponential("1 0 1", "1 1 0") + "]>>>>";
+  CPaintPage page(200, 100, "q 0 0 100 100 re W n /A sh Q q 100 0 100 100 re W n /B sh Q",
+                  "<</Shading<</A 5 0 R/B 6 0 R>>>>", {a, b});
+  page.Render();
+  ASSERT_EQ(page.PixelWidth(), 200u);
+  Testing::CTempFolder folder("tq-stitched");
+  ASSERT_TRUE(folder.Ok());
+  const std::string pdf = folder.Write("page.pdf", page.File());
+  const std::vector<std::vector<std::string>> peers = {
+      {"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", folder.File("mutool.ppm"), pdf, "1"},
+      {"pdftoppm", "-r", "72", "-singlefile", pdf, folder.File("pdftoppm")},
+  };
+  for (const auto& command : peers) {
+    SCOPED_TRACE(command[0]);
+    ASSERT_EQ(Testing::RunProgram(command).status, 0);
+    uint32_t width = 0, height = 0;
+    const std::string peer = ReadPpm(folder.File(command[0] + ".ppm"), width, height);
+    ASSERT_EQ(width, 200u);
+    ASSERT_EQ(height, 100u);
+    ASSERT_FALSE(peer.empty());
+    double squares = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const Rgba ours = page.At(x, y);
+        const uint8_t* theirs = reinterpret_cast<const uint8_t*>(peer.data()) + (size_t{y} * width + x) * 3;
+        const int mine[3] = {ours.r, ours.g, ours.b};
+        for (int c = 0; c < 3; ++c) squares += double(mine[c] - theirs[c]) * (mine[c] - theirs[c]);
+      }
+    }
+    const double mse = squares / (3.0 * width * height);
+    const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    EXPECT_GE(psnr, 30) << "mean squared error " << mse;
   }
 }
 

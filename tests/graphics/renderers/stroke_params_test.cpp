@@ -1,6 +1,8 @@
 // Stroke parameters: content's caps, joins, dashes and widths as the stroke style draws them,
 // with corners checked against a peer renderer.
 
+#include "engine/graphics/renderers/stroke_params.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +13,9 @@
 #include <vector>
 
 #include "engine/graphics/renderers/d2d_path.h"
-#include "engine/graphics/renderers/stroke_params.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/graphics/renderers/paint_page.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 #include "tests/platform/d2d/canvas.h"
 
@@ -118,32 +120,6 @@ TEST(StrokeParams, DashedStyleInStrokeWidthsAndSolidAgainAfterAnEmptyArray) {
   EXPECT_EQ(DashesOf(style), (std::vector<float>{2, 2}));
 }
 
-TEST(StrokeParams, EffectiveWidthOfHairlinesAndThinLines) {
-  struct Case {
-    float lineWidth;
-    float scale;
-    bool snap;
-    float expected;  // in user units
-  } cases[] = {
-      {0, 4, false, 0.25f},     // a hairline is one device unit
-      {0.005f, 4, false, 0.25f},
-      {0.075f, 4, false, 0.125f},  // 0.3 device units are drawn 0.5 wide
-      {-2, 1, false, 2},
-      {2, 3, false, 2},
-      {0.3f, 1, true, 1.0f / 1},   // snapped widths are whole pixels, at least one
-      {1.4f, 2, true, 1.5f},
-      {0, 0, false, 0},            // no scale to measure with
-  };
-  Platform::Test::Canvas canvas(4, 4);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.lineWidth) + " at " + std::to_string(c.scale));
-    canvas.target->SetTransform(D2D1::ScaleMatrix(c.scale, c.scale));
-    StrokeParams stroke;
-    stroke.SetLineWidth(c.lineWidth);
-    EXPECT_NEAR(stroke.EffectiveWidth(canvas.target.Get(), 1, c.snap), c.expected, 1e-6);
-  }
-}
-
 // Gray levels of a PGM file (P5, 8-bit).
 std::vector<uint8_t> ReadPgm(const std::string& path, uint32_t& width, uint32_t& height) {
   std::ifstream in(path, std::ios::binary);
@@ -155,6 +131,79 @@ std::vector<uint8_t> ReadPgm(const std::string& path, uint32_t& width, uint32_t&
   in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
   if (magic != "P5" || !in) pixels.clear();
   return pixels;
+}
+
+TEST(StrokeParams, EffectiveWidthOfHairlinesAndThinLines) {
+  struct Case {
+    float lineWidth;
+    float scaleX, scaleY;
+    bool snap;
+    float expected;  // in user units
+  } cases[] = {
+      {0, 4, 4, false, 0.25f},  // a hairline is one device unit
+      {0.005f, 4, 4, false, 0.25f},
+      {0.075f, 4, 4, false, 0.125f},  // 0.3 device units are drawn 0.5 wide
+      {-2, 1, 1, false, 2},
+      {2, 3, 3, false, 2},
+      {0.3f, 1, 1, true, 1.0f / 1},  // snapped widths are whole pixels, at least one
+      {1.4f, 2, 2, true, 1.5f},
+      {0, 0, 0, false, 0},  // no scale to measure with
+      // Under a stretching transform the pen is the width as content gives it, transformed.
+      {50, 0.3f, 0.1f, false, 50},
+      {1, 10, 0.5f, false, 1},
+      {0.04f, 10, 1, false, 0.05f},  // 0.4 device units along the long axis are drawn 0.5 wide
+      {0, 4, 2, true, 0.5f},         // a hairline keeps a device unit across the short axis
+  };
+  Platform::Test::Canvas canvas(4, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lineWidth) + " at " + std::to_string(c.scaleX) + " x " +
+                 std::to_string(c.scaleY));
+    canvas.target->SetTransform(D2D1::ScaleMatrix(c.scaleX, c.scaleY));
+    StrokeParams stroke;
+    stroke.SetLineWidth(c.lineWidth);
+    EXPECT_NEAR(stroke.EffectiveWidth(canvas.target.Get(), 1, c.snap), c.expected, 1e-6);
+  }
+}
+
+// A wide pen under `0.3 0 0 0.1 cm`: a horizontal line 5 units tall and a vertical one 15 wide, as
+// both peers draw them (not three times as wide). Their edges fall on whole pixels, where the
+// peers agree with each other.
+TEST(StrokeParams, StretchedPensMatchThePeers) {
+  const std::string content = "0 g 0 G 0.3 0 0 0.1 0 0 cm 50 w 100 305 m 600 305 l S 305 100 m 305 900 l S";
+  Graphics::Test::CPaintPage page(200, 100, content, "<<>>");
+  page.Render(1);
+  ASSERT_EQ(page.PixelWidth(), 200u);
+  std::vector<uint8_t> ours(200 * 100);
+  for (uint32_t y = 0; y < 100; ++y)
+    for (uint32_t x = 0; x < 200; ++x) ours[y * 200 + x] = static_cast<uint8_t>(page.At(x, y).r);
+
+  Testing::CTempFolder folder("rcore-aniso");
+  ASSERT_TRUE(folder.Ok());
+  PDF::Test::CPdfFile file;
+  file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>")
+      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .Classic("/Root 1 0 R");
+  const std::string pdf = folder.Write("aniso.pdf", file.Bytes());
+  const std::vector<std::vector<std::string>> peers = {
+      {"pdftoppm", "-r", "72", "-gray", "-singlefile", pdf, folder.File("poppler")},
+      {"mutool", "draw", "-q", "-r", "72", "-c", "gray", "-o", folder.File("mupdf.pgm"), pdf, "1"}};
+  const std::string outputs[] = {folder.File("poppler.pgm"), folder.File("mupdf.pgm")};
+  for (size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(peers[i][0]);
+    const Testing::ProgramResult run = Testing::RunProgram(peers[i]);
+    ASSERT_EQ(run.status, 0) << run.output;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> theirs = ReadPgm(outputs[i], width, height);
+    ASSERT_EQ(width, 200u);
+    ASSERT_EQ(height, 100u);
+    double squares = 0;
+    for (size_t k = 0; k < ours.size(); ++k)
+      squares += (double(ours[k]) - theirs[k]) * (double(ours[k]) - theirs[k]);
+    const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(ours.size()) / squares);
+    EXPECT_GE(psnr, 30);
+  }
 }
 
 // Two corners of 10-unit lines under miter limit 2: one whose miter is three line widths long

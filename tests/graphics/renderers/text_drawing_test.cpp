@@ -30,6 +30,7 @@
 #include "tests/common/cpu_time.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/graphics/renderers/paint_page.h"
 #include "tests/pdf/content/content_support.h"
 
 namespace TQ::Graphics {
@@ -384,6 +385,24 @@ TEST(TextDrawingTest, AMegabyteStringEndsItsBlockAndFinishesQuickly) {
   EXPECT_GE(ours.steps, 2) << "the string's weight ends the block";
   EXPECT_LT(ours.grey.At(75, 75), 64);
   EXPECT_LT(ours.grey.At(12, 47), 128) << "the first glyphs are drawn";
+}
+
+// A glyph of a Type 3 font that declares no colour of its own (d1) paints in the text's fill
+// colour under the fill mode, its strokes too; its own colour operators change nothing.
+TEST(TextDrawingTest, UncolouredType3GlyphsPaintInTheFillColour) {
+  const std::string font =
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+      "/CharProcs<</a 6 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>/FirstChar 97/LastChar 97"
+      "/Widths[1000]>>";
+  const std::string glyph = PDF::Content::Test::StreamObject(
+      "1000 0 0 0 1000 1000 d1 0 1 0 RG 0 1 0 rg 100 w 0 375 m 750 375 l S 0 600 750 300 re f");
+  Graphics::Test::CPaintPage page(30, 30, "1 0 0 rg 0 0 1 RG BT /F 20 Tf 0 Tr 5 5 Td (a) Tj ET",
+                                  "<</Font<</F 5 0 R>>>>", {font, glyph});
+  page.Render(1);
+  ASSERT_EQ(page.PixelWidth(), 30u);
+  const Graphics::Test::Rgba red = {255, 0, 0, 255};
+  EXPECT_TRUE(Graphics::Test::Near(page.AtPoint(12, 12.5), red, 40)) << "the stroke";
+  EXPECT_TRUE(Graphics::Test::Near(page.AtPoint(12, 23), red, 40)) << "the fill";
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       {"data ended by EI without white space", "BI /W 1 /H 1 /F /Fl ID\nxyzEI Q", "xyz"},
       {"an image mask without BPC", "BI /W 16 /H 2 /IM true ID\nEIEI\nEI Q", "EIEI"},
       {"an unknown colour space is found by its end", "BI /W 2 /H 2 /BPC 8 /CS /CS0 ID\nabc\nEI Q", "abc"},
+      {"an image without BPC is found by its end", "BI /W 2 /H 1 /CS /G ID\nab\nEI Q", "ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -333,11 +333,6 @@ TEST(PDFFunctionTest, StitchingPicksTheSegment) {
        "<< /FunctionType 2 /Domain [0 1] >> << /FunctionType 2 /Domain [0 1] /C0 [5] /C1 [6] >>] >>",
        1.0f,
        {5.3f}},
-      // The subfunction of the other output count is dropped: its segment leaves the outputs.
-      {"<< /FunctionType 3 /Domain [0 1] /Range [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
-       "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] >> << /FunctionType 2 /Domain [0 1] >>] >>",
-       0.25f,
-       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -349,6 +344,61 @@ TEST(PDFFunctionTest, StitchingPicksTheSegment) {
     EXPECT_TRUE(ok);
     ASSERT_EQ(out.size(), c.expected.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-5);
+  }
+}
+
+// A segment whose subfunction is missing, of another output count or failing has no value:
+// evaluation there fails and leaves the outputs, while the other segments keep their values,
+// also when the first subfunction is the one that could not be made.
+TEST(PDFFunctionTest, StitchingSegmentsWithoutAUsableSubfunctionFailAlone) {
+  const std::string calculatorError =
+      "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>\nstream\n{ dup 0.7 gt { pop 1 } { add } ifelse "
+      "}\nendstream";
+  const struct {
+    std::string functions;
+    std::string range;
+    float x;
+    std::vector<float> expected;  // empty: evaluation fails
+  } cases[] = {
+      // Of another output count: dropped.
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] >> << /FunctionType 2 /Domain [0 1] >>",
+       "/Range [0 1]",
+       0.25f,
+       {}},
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] >> << /FunctionType 2 /Domain [0 1] >>",
+       "/Range [0 1]",
+       0.75f,
+       {0.5f}},
+      // Not a function at all, first: without a Range the second one gives the output count.
+      {"<< /FunctionType 9 >> << /FunctionType 2 /Domain [0 1] /C0 [0 10] /C1 [1 11] >>", "", 0.25f, {}},
+      {"<< /FunctionType 9 >> << /FunctionType 2 /Domain [0 1] /C0 [0 10] /C1 [1 11] >>",
+       "",
+       0.75f,
+       {0.5f, 10.5f}},
+      // A calculator program that fails for some inputs.
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [0.5] >> 6 0 R", "/Range [0 1]", 0.75f, {}},
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [0.5] >> 6 0 R", "/Range [0 1]", 0.25f, {0.5f}},
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [0.5] >> 6 0 R", "/Range [0 1]", 1.0f, {1.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.functions + " at " + std::to_string(c.x));
+    CFunctionObjects objects;
+    objects.ParseIndirect(6, calculatorError);
+    CPDFFunction::Ptr function =
+        objects.Function("<< /FunctionType 3 /Domain [0 1] " + c.range +
+                         " /Bounds [0.5] /Encode [0 1 0 1] /Functions [" + c.functions + "] >>");
+    ASSERT_TRUE(function);
+    tq_array<float> out;
+    out.Append(42.0f);
+    const bool ok = function->Evaluate(&c.x, 1, out);
+    EXPECT_EQ(ok, !c.expected.empty());
+    if (!ok) {
+      ASSERT_EQ(out.Count(), 1u) << "outputs untouched";
+      EXPECT_EQ(out[0], 42.0f);
+      continue;
+    }
+    ASSERT_EQ(out.Count(), c.expected.size());
+    for (uint32_t i = 0; i < out.Count(); ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-5);
   }
 }
 
@@ -427,14 +477,40 @@ TEST(PDFFunctionTest, CalculatorFunctionsGiveTheirRangesOutputs) {
     ASSERT_TRUE(function);
     EXPECT_EQ(Evaluate(*function, c.inputs), c.expected);
   }
-  CFunctionObjects objects;
-  CPDFFunction::Ptr empty =
-      objects.Function("<< /FunctionType 4 /Domain [0 1] >>\nstream\nno program\nendstream");
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(ErrorOf([&] { Evaluate(*empty, {0.5f}); }), ErrorInvalidFormat);
-  CPDFFunction::Ptr doubling =
-      objects.Function("<< /FunctionType 4 /Domain [0 1] >>\nstream\n{ 2 mul }\nendstream");
-  EXPECT_EQ(ErrorOf([&] { Evaluate(*doubling, {}); }), ErrorInvalidParam);
+}
+
+// A program that is missing, or fails for these inputs, makes the evaluation fail without
+// raising, the outputs left as they were: the caller falls back as for any other function.
+TEST(PDFFunctionTest, CalculatorFunctionsThatCannotRunFail) {
+  const struct {
+    const char* program;
+    std::vector<float> inputs;
+  } cases[] = {
+      {"no program", {0.5f}},
+      {"", {0.5f}},
+      {"{ 2 mul }", {}},
+      {"{ exch }", {0.5f}},
+      {"{ dup 0.5 gt { 1 0 0 } { add } ifelse }", {0.2f}},
+      {"{ pop 0 0 idiv }", {0.5f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    CFunctionObjects objects;
+    CPDFFunction::Ptr function =
+        objects.Function(std::string("<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] >>\nstream\n") +
+                         c.program + "\nendstream");
+    ASSERT_TRUE(function);
+    tq_array<float> out;
+    out.Append(42.0f);
+    bool ok = true;
+    EXPECT_EQ(ErrorOf([&] {
+                ok = function->Evaluate(c.inputs.data(), static_cast<uint32_t>(c.inputs.size()), out);
+              }),
+              0);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(out.Count(), 1u);
+    EXPECT_EQ(out[0], 42.0f);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 #include "tests/pdf/content/function_test_util.h"
 
@@ -48,8 +50,10 @@ TEST(PSCalculatorTest, ReadsAndRunsPrograms) {
       {"{ cvr }", {0.7f}, {0.7f}},
       {"{ abcd 2 }", {-3}, {3, 2}},
       {"{ pop 1 + DUP [2] }", {0.7f}, {1, 2}},
-      // No exponents: 1e5 is 1, the word "e" and 5.
-      {"{ 1e5 }", {0.7f}, {0.7f, 1, 5}},
+      // Exponents, with either letter and a sign; a letter without digits after it is a word.
+      {"{ 1e5 }", {0.7f}, {0.7f, 100000}},
+      {"{ pop 1.0e-05 100000 mul 2.5E-1 -1.5e+1 }", {0.7f}, {1, 0.25f, -15}},
+      {"{ 2exp }", {3}, {9}},
       {"junk before { 2 mul", {3}, {6}},
       {"{ pop -.5 -0.25 .125 }", {0.7f}, {-0.5f, -0.25f, 0.125f}},
       {"{ pop 1 0 atan 2 3 exp -2.5 truncate 8 -2 bitshift }", {0.7f}, {90, 8, -2, 2}},
@@ -60,6 +64,15 @@ TEST(PSCalculatorTest, ReadsAndRunsPrograms) {
       {"{ pop 5 not }", {0.7f}, {-6}},
       // atan of 0 0 has no angle: 0.
       {"{ pop 0 0 atan }", {0.7f}, {0}},
+      // Integers stay exact past the 24 bits of a float; booleans are not the integer 1.
+      {"{ pop 16777217 16777216 sub 123456789 cvi 123456788 sub 65535 32767 mul 2147385344 sub }",
+       {0.7f},
+       {1, 1, 1}},
+      {"{ pop 1 not true not 1 1 eq not 0 not }", {0.7f}, {-2, 0, 0, -1}},
+      {"{ pop true false or true true xor 3 true and }", {0.7f}, {1, 0, 1}},
+      // An if or ifelse without its procedures adds nothing; the procedure around it stays.
+      {"{ 1 { } ifelse }", {0.7f}, {0.7f, 1}},
+      {"{ pop { 5 } 2 3 }", {0.7f}, {2, 3}},
   };
   for (const Case& c : cases) ExpectStack(c);
 }
@@ -172,9 +185,30 @@ TEST(PSCalculatorTest, NestingIsCappedWhileReading) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-// The programs of this table stay within 32-bit integers and shifts below 32, where the
-// interpreter of the peer (64-bit integers, typed values) must agree with ours; every operator
-// of the language occurs in it.
+// Operators are capped too, so that a few kilobytes of compressed data cannot make a program of
+// many megabytes, and procedures that no if takes are not held while reading goes on.
+TEST(PSCalculatorTest, ProgramsAreCappedInOperatorsAndMemory) {
+  std::string longest = "{";
+  for (uint32_t i = 0; i < CPSReader::kMaxOperators / 2; ++i) longest += " dup pop";
+  EXPECT_EQ(RunProgram(longest + " }", {0.7f}), std::vector<float>{0.7f});
+  EXPECT_EQ(ErrorOf([&] { RunProgram(longest + " 1 }", {0.7f}); }), ErrorInvalidFormat);
+  std::string huge = "{";
+  while (huge.size() < (30u << 20)) huge += " 1 pop 2 pop 3 pop 4 pop";
+  huge += " }";
+  const double seconds =
+      Testing::CpuSeconds([&] { EXPECT_EQ(ErrorOf([&] { RunProgram(huge, {0.7f}); }), ErrorInvalidFormat); });
+  EXPECT_LT(seconds, 0.5 * Testing::kSanitizerSlowdown);
+  std::string unused = "{";
+  for (int i = 0; i < 40000; ++i) unused += " { 1 }";
+  unused += " }";
+  const int64_t peak = Testing::HeapPeak::Of([&] { EXPECT_EQ(RunProgram(unused, {0.7f}).size(), 1u); });
+  EXPECT_LT(peak, 1 << 20);
+}
+
+// The programs of this table keep their integers within 32 bits and their shifts below 32,
+// where the interpreter of the peer (64-bit integers) must agree with ours; every operator of
+// the language occurs in it. Results are compared as the floats the function gives, so integers
+// beyond a float's 24 bits are checked through small differences of them.
 TEST(PSCalculatorTest, MatchesGhostscript) {
   const char* programs[] = {
       "{ 2 mul 3 add }",
@@ -196,6 +230,14 @@ TEST(PSCalculatorTest, MatchesGhostscript) {
       "{ pop 100 9 div 1000 mul 1 3 div 3 mul }",
       "{ dup 0.5 lt { 2 mul } { dup 0.9 lt { 0.5 sub } { pop 1 } ifelse } ifelse }",
       "{ dup 1 exch sub 2 copy mul 3 1 roll add 0 index }",
+      "{ pop 2147483647 2147483646 sub 16777217 16777216 sub -2147483647 1 sub -2147483647 sub }",
+      "{ pop 123456789 cvi 123456780 sub 2147483520.0 cvi 2147483000 sub -7.9 cvi 1e9 cvi 999999999 sub }",
+      "{ pop 1 not 0 not 3 not -2147483648 not true not 1 1 eq not 2147483647 not }",
+      "{ pop 8 2 bitshift 1 30 bitshift 1073741823 sub 1024 -3 bitshift 2147483647 -30 bitshift 5 -31 "
+      "bitshift }",
+      "{ pop 1.0e-05 100000 mul 1e5 2.5E-1 -1.5e+1 1.0e3 cvi 1e1 }",
+      "{ pop 65535 32767 mul 2147385344 sub 46340 46340 mul 2147395599 sub 7 -3 mul }",
+      "{ pop true false and true false or true true xor 12 10 and 1 2 eq 1 1.0 eq 2 2.5 lt }",
   };
   for (const char* program : programs) {
     SCOPED_TRACE(program);
@@ -218,7 +260,8 @@ TEST(PSCalculatorTest, MatchesGhostscript) {
       if (token == "true" || token == "false") {
         EXPECT_EQ(ours[i], token == "true" ? 1.0f : 0.0f) << "value " << i;
       } else if (token.find_first_of(".e") == std::string::npos) {
-        EXPECT_EQ(ours[i], std::strtod(token.c_str(), nullptr)) << "integer " << i << ": " << token;
+        EXPECT_EQ(ours[i], static_cast<float>(std::strtoll(token.c_str(), nullptr, 10)))
+            << "integer " << i << ": " << token;
       } else {
         const double peer = std::strtod(token.c_str(), nullptr);
         EXPECT_NEAR(ours[i], peer, 1e-6 * std::max(1.0, std::fabs(peer))) << "real " << i << ": " << token;

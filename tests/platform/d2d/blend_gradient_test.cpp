@@ -381,6 +381,70 @@ TEST(DrawingBitmap, AFadedBitmapBrushFollowsChangesOfItsBitmap) {
   }
 }
 
+// Below full opacity a bitmap brush fades only the part of the bitmap a fill reads; the pixels
+// are those of an opaque brush over the whole bitmap faded beforehand.
+TEST(DrawingBitmap, AFadedBrushGivesThePixelsOfTheWholeFadedBitmap) {
+  std::vector<uint32_t> texels(60 * 40);
+  uint32_t seed = 17;
+  for (uint32_t& t : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    t = (seed >> 8) | 0xff000000u;
+  }
+  struct Case {
+    D2D1_EXTEND_MODE x, y;
+    D2D1_BITMAP_INTERPOLATION_MODE interpolation;
+  };
+  const Case cases[] = {
+      {D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR},
+      {D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR},
+      {D2D1_EXTEND_MODE_MIRROR, D2D1_EXTEND_MODE_MIRROR, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR}};
+  // Inside the bitmap (the part faded), past its lower edge and past every edge (the whole).
+  const D2D1_RECT_F fills[] = {{20.5f, 12.25f, 31, 19},
+                               {3, 3, 9.5f, 8},
+                               {40, 25, 55.75f, 33.5f},
+                               {10, 36, 30, 47.5f},
+                               {-5, -5, 70, 2}};
+  constexpr float kOpacity = 0.55f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    auto draw = [&](bool fadedFirst) {
+      Canvas canvas(64, 48);
+      TComPtr<ID2D1Bitmap> bitmap;
+      EXPECT_EQ(S_OK, canvas.target->CreateBitmap({60, 40}, texels.data(), 240, D2D1::BitmapProperties(),
+                                                  bitmap.ReleaseAndGetAddressOf()));
+      if (fadedFirst) {
+        TComPtr<ID2D1BitmapRenderTarget> fading;
+        const D2D1_SIZE_F size = {60, 40};
+        const D2D1_RECT_F whole = {0, 0, 60, 40};
+        EXPECT_EQ(S_OK, canvas.target->CreateCompatibleRenderTarget(
+                            &size, nullptr, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                            fading.ReleaseAndGetAddressOf()));
+        fading->BeginDraw();
+        fading->Clear(D2D1::ColorF(0, 0, 0, 0));
+        fading->DrawBitmap(bitmap.Get(), &whole, kOpacity, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                           nullptr);
+        EXPECT_EQ(S_OK, fading->EndDraw());
+        fading->GetBitmap(bitmap.ReleaseAndGetAddressOf());
+      }
+      auto bitmapProperties = D2D1::BitmapBrushProperties(c.x, c.y, c.interpolation);
+      auto brushProperties = D2D1::BrushProperties(
+          fadedFirst ? 1 : kOpacity,
+          D2D1::Multiply(D2D1::RotationMatrix(7), D2D1::Matrix3x2F(0.9f, 0, 0, 1.1f, 1.5f, -0.5f)));
+      TComPtr<ID2D1BitmapBrush> brush;
+      EXPECT_EQ(S_OK, canvas.target->CreateBitmapBrush(bitmap.Get(), &bitmapProperties, &brushProperties,
+                                                       brush.ReleaseAndGetAddressOf()));
+      canvas.target->BeginDraw();
+      for (const D2D1_RECT_F& r : fills) canvas.target->FillRectangle(r, brush.Get());
+      EXPECT_EQ(S_OK, canvas.target->EndDraw());
+      return canvas.Pixels();
+    };
+    const std::vector<uint8_t> faded = draw(false);
+    const std::vector<uint8_t> whole = draw(true);
+    EXPECT_EQ(faded, whole);
+    EXPECT_NE(faded, std::vector<uint8_t>(faded.size(), 0));
+  }
+}
+
 // Scaled bitmaps keep their edge pixels up to the destination's edge: tiles drawn side by side
 // leave no seam, and nothing is drawn outside the destination.
 TEST(DrawingBitmap, DrawBitmapPadsItsEdgesAndStaysInsideTheDestination) {
@@ -524,6 +588,94 @@ TEST(DrawingMesh, PatchesCoverTheirOutlineInOrderWithinTheClip) {
       EXPECT_NEAR(p.a, canvas.At(pixels, p.x, p.y, 3), 3) << p.x << "," << p.y;
     }
   }
+}
+
+// Gradients whose geometry is far below or above a device pixel in brush space: a linear one
+// under a world scale of a million runs from its first stop to its last across the target, and
+// radial ones whose circles shrink to a hundred-thousandth of a pixel paint their extend colour
+// (the last stop); none of them fails the pass or stops what is drawn after.
+TEST(Gradients, TinyAndHugeScalesPaintTheirGeometryOrTheirExtendColour) {
+  struct Case {
+    const char* name;
+    bool radial;
+    float scale;      // world scale
+    D2D1_POINT_2F a;  // linear: start; radial: centre
+    D2D1_POINT_2F b;  // linear: end; radial: (radius, radius)
+    bool ramp;        // red at the left, blue at the right; else blue everywhere
+  } cases[] = {
+      {"linear under scale 1e6", false, 1e6f, {0, 0}, {1e-4f, 0}, true},
+      {"radial of radius 1e-5 px", true, 1, {50, 50}, {1e-5f, 1e-5f}, false},
+      {"radial of radius 1e-4 px", true, 1, {50, 50}, {1e-4f, 1e-4f}, false},
+      {"radial of radius 10 under scale 1e-6", true, 1e-6f, {5e7f, 5e7f}, {10, 10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(100, 100);
+    const D2D1_GRADIENT_STOP stops[] = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+    TComPtr<ID2D1GradientStopCollection> collection;
+    ASSERT_EQ(canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                          collection.ReleaseAndGetAddressOf()),
+              S_OK);
+    TComPtr<ID2D1Brush> brush;
+    if (c.radial) {
+      TComPtr<ID2D1RadialGradientBrush> radial;
+      ASSERT_EQ(canvas.target->CreateRadialGradientBrush({c.a, {0, 0}, c.b.x, c.b.y}, nullptr,
+                                                         collection.Get(), radial.ReleaseAndGetAddressOf()),
+                S_OK);
+      brush = radial;
+    } else {
+      TComPtr<ID2D1LinearGradientBrush> linear;
+      ASSERT_EQ(canvas.target->CreateLinearGradientBrush({c.a, c.b}, nullptr, collection.Get(),
+                                                         linear.ReleaseAndGetAddressOf()),
+                S_OK);
+      brush = linear;
+    }
+    canvas.target->BeginDraw();
+    canvas.target->Clear(D2D1::ColorF(1, 1, 1));
+    canvas.target->SetTransform(D2D1::ScaleMatrix(c.scale, c.scale));
+    canvas.target->FillRectangle({0, 0, 100 / c.scale, 100 / c.scale}, brush.Get());
+    canvas.target->SetTransform(D2D1::IdentityMatrix());
+    canvas.target->FillRectangle({90, 90, 100, 100}, canvas.Brush(0, 1, 0).Get());
+    ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+    const std::vector<uint8_t> pixels = canvas.Pixels();
+    EXPECT_EQ(canvas.At(pixels, 95, 95, 1), 255) << "drawn after";
+    EXPECT_EQ(canvas.At(pixels, 95, 95, 2), 0) << "drawn after";
+    const int left = canvas.At(pixels, 2, 50, 2), right = canvas.At(pixels, 97, 50, 0);
+    EXPECT_NEAR(canvas.At(pixels, 97, 50, 0), 255, 12) << "blue at the right";
+    EXPECT_NEAR(canvas.At(pixels, 2, 50, 0), c.ramp ? 0 : 255, 12) << "the left";
+    EXPECT_NEAR(left, c.ramp ? 255 : 0, 12) << "red at the left";
+    EXPECT_EQ(right, canvas.At(pixels, 97, 50, 0));
+  }
+}
+
+// A bitmap under a skew whose device extent passes what Cairo's image library can sample is
+// sampled through the transform first: it paints where it crosses the target (a band a hundredth
+// of a pixel high across one row here, so faintly), the pass ends well and what is drawn after it
+// is drawn.
+TEST(Images, ExtremeSkewsAreSampledAndTheRestIsDrawn) {
+  Canvas canvas(100, 100);
+  std::vector<uint32_t> blue(64 * 64, 0xFF0000FFu);
+  TComPtr<ID2D1Bitmap> bitmap;
+  ASSERT_EQ(canvas.target->CreateBitmap({64, 64}, blue.data(), 256,
+                                        D2D1::BitmapProperties(D2D1::PixelFormat(
+                                            DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                        bitmap.ReleaseAndGetAddressOf()),
+            S_OK);
+  canvas.target->BeginDraw();
+  canvas.target->Clear(D2D1::ColorF(1, 1, 1));
+  // x' = x + 10⁴ y − 505000: the row of pixel centres at y = 50.5 meets the image's columns 0…64.
+  canvas.target->SetTransform({1, 0, 1e4f, 1, -505000, 0});
+  canvas.target->DrawBitmap(bitmap.Get(), nullptr, 1, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+  canvas.target->SetTransform(D2D1::IdentityMatrix());
+  canvas.target->FillRectangle({90, 90, 100, 100}, canvas.Brush(0, 1, 0).Get());
+  ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+  const std::vector<uint8_t> pixels = canvas.Pixels();
+  EXPECT_LT(canvas.At(pixels, 30, 50, 2), 250) << "a tint of blue where the image crosses";
+  EXPECT_EQ(canvas.At(pixels, 30, 50, 0), 255);
+  EXPECT_EQ(canvas.At(pixels, 80, 50, 2), 255) << "white beside it";
+  EXPECT_EQ(canvas.At(pixels, 30, 40, 2), 255) << "white above it";
+  EXPECT_EQ(canvas.At(pixels, 95, 95, 2), 0) << "drawn after";
+  EXPECT_EQ(canvas.At(pixels, 95, 95, 1), 255) << "drawn after";
 }
 
 }  // namespace

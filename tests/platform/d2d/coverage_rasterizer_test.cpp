@@ -117,6 +117,13 @@ TEST(CoverageRasterizer, PolygonsMatchTheOracleAndOverlapsFollowNonZero) {
   EXPECT_EQ(opposite.At(6, 9), 128);  // the half beyond b's edge cancels
   EXPECT_EQ(opposite.At(4, 4), 255);
   EXPECT_EQ(opposite.At(14, 14), 255);
+  // Pieces that share a partly covered pixel (the same edge at 12.5) cover its half once.
+  const std::vector<GeoPoint> c = {{6, 6.5}, {12.5, 6.5}, {12.5, 16}, {6, 16}};
+  const std::vector<GeoPoint> d = {{2, 2}, {12.5, 2}, {12.5, 12}, {2, 12}};
+  const AlphaImage shared = Rasterized(Polygons({c, d, d}), 20, 20);
+  EXPECT_EQ(shared.At(12, 9), 128);
+  EXPECT_EQ(shared.At(12, 4), 128);
+  EXPECT_EQ(shared.At(12, 14), 128);
 }
 
 // A clip window cuts the picture without changing what lies inside it, whatever the polygon
@@ -338,6 +345,142 @@ TEST(CoverageRasterizer, StrokesThroughATargetMatchCairo) {
     EXPECT_EQ(canvas.At(ours, 10, 100, 0), 255);
     EXPECT_EQ(canvas.At(ours, 180, 100, 0), 255);
     cairo_surface_destroy(surface);
+  }
+}
+
+TComPtr<ID2D1PathGeometry> Figures(const std::vector<std::vector<D2D1_POINT_2F>>& figures, bool closed) {
+  TComPtr<ID2D1PathGeometry> path;
+  EXPECT_EQ(CreatePathGeometry(nullptr, path.ReleaseAndGetAddressOf()), S_OK);
+  TComPtr<ID2D1GeometrySink> sink;
+  EXPECT_EQ(path->Open(sink.ReleaseAndGetAddressOf()), S_OK);
+  for (const auto& points : figures) {
+    sink->BeginFigure(points[0], D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLines(points.data() + 1, uint32_t(points.size() - 1));
+    sink->EndFigure(closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+  }
+  EXPECT_EQ(sink->Close(), S_OK);
+  return path;
+}
+
+TComPtr<ID2D1StrokeStyle> RoundPen() {
+  TComPtr<ID2D1StrokeStyle> style;
+  EXPECT_EQ(CreateStrokeStyle(nullptr,
+                              D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
+                                                          D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND),
+                              nullptr, 0, style.ReleaseAndGetAddressOf()),
+            S_OK);
+  return style;
+}
+
+struct StrokeCase {
+  const char* name;
+  std::vector<std::vector<D2D1_POINT_2F>> figures;
+  bool closed;
+  float width;
+};
+
+const StrokeCase kOverlappingStrokes[] = {
+    {"a self-crossing polyline",
+     {{{10.2f, 10.7f}, {90.4f, 50.1f}, {15.6f, 55.3f}, {85.1f, 12.2f}, {50.3f, 58.9f}}},
+     false,
+     3.3f},
+    {"a line retraced", {{{12.3f, 20.2f}, {88.1f, 41.7f}, {12.3f, 20.2f}, {88.1f, 41.7f}}}, false, 2.6f},
+    {"adjacent rectangles",
+     {{{10.5f, 10.3f}, {50.5f, 10.3f}, {50.5f, 50.3f}, {10.5f, 50.3f}},
+      {{50.5f, 10.3f}, {90.5f, 10.3f}, {90.5f, 50.3f}, {50.5f, 50.3f}}},
+     true,
+     1.4f},
+};
+
+// Strokes whose pieces overlap (every join, a line drawn twice, two figures sharing an edge)
+// drawn through a target in a plain colour cover the pen's sweep once: the 16 × 16 sampled union,
+// on the whole target and under whole-pixel clips.
+TEST(CoverageRasterizer, OverlappingStrokesThroughATargetMatchTheOracle) {
+  const PixelWindow clips[] = {{}, {0, 0, 100, 64}, {7, 4, 61, 47}};
+  for (const StrokeCase& c : kOverlappingStrokes) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<GeoPoint>> lines;
+    for (const auto& figure : c.figures) {
+      std::vector<GeoPoint>& line = lines.emplace_back();
+      for (D2D1_POINT_2F p : figure) line.push_back({p.x, p.y});
+      if (c.closed) line.push_back(line.front());
+    }
+    for (const PixelWindow& clip : clips) {
+      SCOPED_TRACE(clip.x1);
+      const AlphaImage oracle = Testing::CoverageOracle(100, 64, [&](double x, double y) {
+        if (!clip.Empty() && (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1)) return false;
+        for (const auto& line : lines)
+          if (Testing::PolylineDistance({x, y}, line) <= c.width / 2) return true;
+        return false;
+      });
+      Platform::Test::Canvas canvas(100, 64);
+      canvas.target->BeginDraw();
+      if (!clip.Empty())
+        canvas.target->PushAxisAlignedClip({float(clip.x0), float(clip.y0), float(clip.x1), float(clip.y1)},
+                                           D2D1_ANTIALIAS_MODE_ALIASED);
+      canvas.target->DrawGeometry(Figures(c.figures, c.closed).Get(), canvas.Brush(0, 0, 0).Get(), c.width,
+                                  RoundPen().Get());
+      if (!clip.Empty()) canvas.target->PopAxisAlignedClip();
+      ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+      const AlphaImage drawn{100, 64, canvas.Alpha()};
+      // The ink agrees within 2 levels a touched pixel (over-inking shows here); single pixels
+      // differ by the flattening of the round joins.
+      double ink = 0;
+      int touched = 0;
+      for (size_t i = 0; i < drawn.alpha.size(); ++i) {
+        ink += int(drawn.alpha[i]) - int(oracle.alpha[i]);
+        touched += drawn.alpha[i] || oracle.alpha[i];
+      }
+      EXPECT_LE(std::fabs(ink) / touched, 2.0);
+      EXPECT_GE(Testing::Psnr(drawn, oracle), 45);
+    }
+  }
+}
+
+// Every fast path of the target gives the pixels of the general route it shortens: plain-colour
+// strokes (a brush of one colour that is not a solid-colour brush takes Cairo's route), on the
+// whole target and under whole-pixel clips, and glyph runs (an opaque opacity brush takes the
+// path fill).
+TEST(CoverageRasterizer, FastPathsDrawAsTheGeneralRoute) {
+  const D2D1_RECT_F clips[] = {{-1e9f, -1e9f, 1e9f, 1e9f}, {0, 0, 100, 64}, {7, 4, 61, 47}};
+  const D2D1_COLOR_F colour = {0.7f, 0.2f, 0.1f, 0.8f};
+  for (const StrokeCase& c : kOverlappingStrokes) {
+    SCOPED_TRACE(c.name);
+    for (const D2D1_RECT_F& clip : clips) {
+      SCOPED_TRACE(clip.right);
+      std::vector<uint8_t> pictures[2];
+      for (int route = 0; route < 2; ++route) {
+        Platform::Test::Canvas canvas(100, 64);
+        TComPtr<ID2D1Brush> brush;
+        if (route == 0) {
+          brush = canvas.Brush(colour.r, colour.g, colour.b, colour.a);
+        } else {
+          const D2D1_GRADIENT_STOP stops[] = {{0, colour}, {1, colour}};
+          TComPtr<ID2D1GradientStopCollection> collection;
+          ASSERT_EQ(
+              canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                          collection.ReleaseAndGetAddressOf()),
+              S_OK);
+          TComPtr<ID2D1LinearGradientBrush> gradient;
+          ASSERT_EQ(canvas.target->CreateLinearGradientBrush(
+                        D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES{{0, 0}, {100, 0}}, nullptr, collection.Get(),
+                        gradient.ReleaseAndGetAddressOf()),
+                    S_OK);
+          brush = gradient;
+        }
+        canvas.target->BeginDraw();
+        canvas.target->Clear(D2D1::ColorF(0.2f, 0.5f, 0.9f, 1));
+        canvas.target->PushAxisAlignedClip(clip, D2D1_ANTIALIAS_MODE_ALIASED);
+        canvas.target->DrawGeometry(Figures(c.figures, c.closed).Get(), brush.Get(), c.width,
+                                    RoundPen().Get());
+        canvas.target->DrawGeometry(Figures(c.figures, c.closed).Get(), brush.Get(), 0.6f, nullptr);
+        canvas.target->PopAxisAlignedClip();
+        ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+        pictures[route] = canvas.Pixels();
+      }
+      std::vector<double> general(pictures[1].begin(), pictures[1].end());
+      EXPECT_GE(Platform::Test::Psnr(pictures[0], general), 40);
+    }
   }
 }
 

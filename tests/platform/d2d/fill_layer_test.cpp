@@ -322,6 +322,57 @@ TEST(DrawingLayer, AGradientOpacityBrushFadesTheContent) {
   }
 }
 
+// A group layer composes only the box of what was drawn into it; the pixels are those of
+// composing the whole layer, which a clear inside it (whose box is not worked out) forces.
+TEST(DrawingLayer, ALayerComposesWhatWasDrawnAsTheWholeLayerWould) {
+  auto draw = [](bool whole, int variant) {
+    Canvas canvas(120, 90);
+    auto dark = canvas.Brush(0.1f, 0.2f, 0.7f), light = canvas.Brush(0.9f, 0.6f, 0.1f, 0.8f);
+    TComPtr<ID2D1EllipseGeometry> round;
+    EXPECT_EQ(S_OK,
+              canvas.factory->CreateEllipseGeometry({{60, 45}, 50, 35}, round.ReleaseAndGetAddressOf()));
+    D2D1_GRADIENT_STOP stops[] = {{0, {0, 0, 0, 0.2f}}, {1, {0, 0, 0, 1}}};
+    TComPtr<ID2D1GradientStopCollection> collection;
+    canvas.target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                collection.ReleaseAndGetAddressOf());
+    TComPtr<ID2D1LinearGradientBrush> ramp;
+    canvas.target->CreateLinearGradientBrush({{0, 0}, {120, 0}}, nullptr, collection.Get(),
+                                             ramp.ReleaseAndGetAddressOf());
+    canvas.target->BeginDraw();
+    for (int i = 0; i < 12; ++i) canvas.target->FillRectangle({i * 10.0f, 0, i * 10.0f + 7, 90}, dark.Get());
+    const D2D1_LAYER_PARAMETERS layers[] = {
+        D2D1::LayerParameters(D2D1::InfiniteRect(), round.Get(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                              D2D1::IdentityMatrix(), 0.5f),
+        D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                              D2D1::IdentityMatrix(), 1, ramp.Get()),
+        D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                              D2D1::IdentityMatrix(), 0.7f)};
+    canvas.target->PushLayer(layers[variant], nullptr);
+    canvas.target->SetTransform(kRotated30);
+    canvas.target->FillRectangle({10.3f, 5.6f, 40.2f, 21.7f}, light.Get());
+    canvas.target->SetTransform(D2D1::IdentityMatrix());
+    // A nested layer whose content lies elsewhere: its box joins the outer one.
+    canvas.target->PushLayer(layers[2], nullptr);
+    canvas.target->FillEllipse({{95, 70}, 9.5f, 6.2f}, light.Get());
+    canvas.target->PopLayer();
+    if (whole) {
+      canvas.target->PushAxisAlignedClip({0, 0, 1, 1}, D2D1_ANTIALIAS_MODE_ALIASED);
+      canvas.target->Clear(D2D1::ColorF(0, 0, 0, 0));
+      canvas.target->PopAxisAlignedClip();
+    }
+    canvas.target->PopLayer();
+    // A layer with nothing drawn in it changes nothing.
+    canvas.target->PushLayer(layers[0], nullptr);
+    canvas.target->PopLayer();
+    EXPECT_EQ(S_OK, canvas.target->EndDraw());
+    return canvas.Pixels();
+  };
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    EXPECT_EQ(draw(false, variant), draw(true, variant));
+  }
+}
+
 // Misuse is reported by EndDraw; what was drawn stays.
 TEST(DrawingLayer, MisuseFailsEndDrawAndKeepsThePixels) {
   struct Case {

@@ -136,13 +136,6 @@ TEST(DrawingFill, PathsMatchTheCoverageOracleAtScalesAndUnderRotation) {
       D2D1::Matrix3x2F(3.7f, 0, 0, 3.7f, -60, -50),
       D2D1::Multiply(D2D1::RotationMatrix(30, {21, 21}), D2D1::TranslationMatrix(2, 1)),
   };
-  {
-    Canvas probe(4, 4);
-    TComPtr<ID2D1PathGeometry> path;
-    if (FAILED(probe.factory->CreatePathGeometry(path.ReleaseAndGetAddressOf()))) {
-      GTEST_SKIP() << "the geometry classes are not in this build";
-    }
-  }
   for (const Shape& shape : Shapes()) {
     for (const D2D1_MATRIX_3X2_F& world : worlds) {
       SCOPED_TRACE(testing::Message() << shape.name << " scale " << world._11);

@@ -9,6 +9,7 @@
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/geometry_clipper.h"
 #include "platform/d2d/stroker.h"
+#include "tests/platform/d2d/canvas.h"
 #include "tests/platform/d2d/geometry_oracle.h"
 
 namespace TQ::Platform::D2D {
@@ -408,6 +409,45 @@ TEST(StrokeBridge, FarVerticesAndBadValues) {
   AlphaImage after = bad.Read();
   EXPECT_NEAR(after.Coverage(), 80 * std::sqrt(2.0) * 2 + 50 * 2, 6);
   EXPECT_EQ(cairo_status(bad.cr), CAIRO_STATUS_SUCCESS);
+}
+
+}  // namespace
+}  // namespace TQ::Platform::D2D
+
+// Strokes whose outline would pass the stroker's limit: a pen far wider than the page turning a
+// thousand times is drawn with its round parts flattened more coarsely; one with more pieces than
+// the limit holds fails the pass. Neither ends it with success and no pixels.
+namespace TQ::Platform::D2D {
+namespace {
+
+TEST(StrokeBridge, StrokesPastTheOutlineLimitDrawOrFailThePass) {
+  struct Case {
+    const char* name;
+    int segments;
+    float width;
+    D2D1_CAP_STYLE cap;
+    D2D1_LINE_JOIN join;
+    HRESULT ended;
+  } cases[] = {
+      {"a wide round pen", 500, 1e6f, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, S_OK},
+      {"too many pieces", 300000, 2, D2D1_CAP_STYLE_TRIANGLE, D2D1_LINE_JOIN_BEVEL, E_OUTOFMEMORY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<D2D1_POINT_2F> points;
+    for (int i = 0; i <= c.segments; ++i)
+      points.push_back({10 + 80.0f * i / c.segments, 40.0f + 20 * (i % 2)});
+    Platform::Test::Canvas canvas(100, 100);
+    canvas.target->BeginDraw();
+    canvas.target->DrawGeometry(PolylineGeometry(points).Get(), canvas.Brush(0, 0, 0).Get(), c.width,
+                                Style(c.cap, c.cap, c.join).Get());
+    EXPECT_EQ(canvas.target->EndDraw(), c.ended);
+    if (c.ended == S_OK) {
+      const std::vector<uint8_t> alpha = canvas.Alpha();
+      EXPECT_EQ(alpha[50 * 100 + 50], 255);
+      EXPECT_EQ(alpha[0], 255);
+    }
+  }
 }
 
 }  // namespace

@@ -171,27 +171,40 @@ ISmartPtr<ICSTransformer> CreateTransformer(int32_t family, CDom* owner, IArray*
 ISmartPtr<ICSTransformer> CreateICCBased(CDom* owner, IArray* array, uint32_t depth) {
   IStreamObject* stream = array && array->GetCount() > 1 ? array->GetStreamAt(1) : nullptr;
   if (!stream) return nullptr;
+  // N says how many components the data has. A profile or Alternate of another count would read
+  // the samples in the wrong groups: the next choice is taken, down to N's device space.
+  INumeric* n = stream->GetNumeric("N");
+  const int32_t components = n ? n->GetInt() : 0;
+  auto fits = [components](const ICSTransformer* transformer) {
+    return components <= 0 || transformer->GetComponentCount() == static_cast<uint32_t>(components);
+  };
   if (CApp::Instance()->GetSettings()->GetUseColorManagement()) {
     ISmartPtr<Encoders::CColorProfile> source = ReadEmbeddedProfile(stream);
     if (IsUsable(source)) {
       ISmartPtr<CCIETransformer> transformer = ISmartPtr<CCIETransformer>::Adopt(
           new CCIETransformer(FamilyICCBased, owner, std::move(source), RGBDestination(owner, 2), OutputRGB));
-      if (transformer->GetComponentCount() != 0 && transformer->CanConvert())
+      if (transformer->GetComponentCount() != 0 && transformer->CanConvert() && fits(transformer.Get()))
         return ISmartPtr<ICSTransformer>(transformer.Get());
     }
   }
-  if (IArray* alternate = stream->GetArray("Alternate")) {
-    IName* name = alternate->GetCount() > 0 ? alternate->GetNameAt(0) : nullptr;
-    if (!name) return nullptr;
-    const int32_t family = ColorSpaceFamilyFromName(name->GetValue());
-    // The alternate is one more link of the chain: through the document's cache, which refuses a
-    // space that is being built, or counted here without a document.
-    if (owner) return owner->GetColorSpaceTransformer(family, alternate);
-    if (alternate == array || depth + 1 >= Content::kMaxContentNesting) return nullptr;
-    return CreateTransformer(family, owner, alternate, depth + 1);
+  if (IObject* object = stream->GetResolved("Alternate")) {
+    int32_t family = FamilyUnknown;
+    IArray* alternate = nullptr;
+    GetColorSpaceFamily(object, family, alternate);
+    if (family == FamilyUnknown && components <= 0) return nullptr;
+    ISmartPtr<ICSTransformer> transformer;
+    if (family != FamilyUnknown) {
+      // The alternate is one more link of the chain: through the document's cache, which refuses
+      // a space that is being built, or counted here without a document.
+      if (owner) {
+        transformer = owner->GetColorSpaceTransformer(family, alternate);
+      } else if (alternate != array && depth + 1 < Content::kMaxContentNesting) {
+        transformer = CreateTransformer(family, owner, alternate, depth + 1);
+      }
+    }
+    if (components <= 0 || (transformer && fits(transformer.Get()))) return transformer;
   }
-  if (INumeric* n = stream->GetNumeric("N")) {
-    const int32_t components = n->GetInt();
+  if (n) {
     const int32_t family = components == 1   ? FamilyDeviceGray
                            : components == 3 ? FamilyDeviceRGB
                                              : FamilyDeviceCMYK;

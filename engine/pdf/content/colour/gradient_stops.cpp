@@ -61,55 +61,121 @@ void FillColours(ShadingStopList& list, CPDFFunction& function, float t0, float 
   }
 }
 
-// Stops of a stitching function: known positions when it stitches exponential functions.
-void StitchingStops(GradientStops& stops, const CPDFFunctionStitching& function, uint32_t sampleCount) {
+// Where a stitching function of exponential functions changes its course, as inputs of the
+// function within [tmin, tmax]: the ends, the function's Domain, the bounds, the inputs where a
+// subfunction reaches an end of its own Domain (Encode maps each segment onto its subfunction's
+// input), and one input between these where an exponent other than 1 bends the colour. A
+// bound comes twice, once for the segment below it, so that a colour that jumps there keeps its
+// edge. False when the function stitches anything else: its stops are then evenly spaced.
+struct StitchPoint {
+  double t;
+  bool below;  // the value just below t, of the segment that ends there
+};
+
+bool StitchingPoints(const CPDFFunctionStitching& function, double tmin, double tmax,
+                     tq_vector<StitchPoint>& points) {
   const uint32_t k = function.GetFunctionCount();
   auto exponential = [&](uint32_t i) {
     CPDFFunction* sub = function.GetFunction(i);
     return sub && sub->GetType() == 2 ? static_cast<CPDFFunctionExponential*>(sub) : nullptr;
   };
-  if (k == 1) {
-    if (!function.GetFunction(0)) return;
-    if (CPDFFunctionExponential* sub = exponential(0)) {
-      const float n = sub->GetExponent();
-      const float m = n >= 1 ? 1 - 0.5f / n : 0.5f * n;
-      if (m >= 0 && m <= 1) {
-        AddStops(stops, {0.0f, m, 1.0f});
-        return;
-      }
-    }
-    EvenlySpaced(stops, sampleCount);
-    return;
-  }
-  for (uint32_t i = 0; i < k; ++i) {
-    if (!exponential(i)) {
-      EvenlySpaced(stops, sampleCount);
-      return;
-    }
-  }
-  if (k == 0) {
-    EvenlySpaced(stops, sampleCount);
-    return;
-  }
+  if (k == 0) return false;
+  for (uint32_t i = 0; i < k; ++i)
+    if (!exponential(i)) return false;
+  const tq_array<float>& domain = function.GetDomain();
   const tq_array<float>& bounds = function.GetBounds();
-  AddStops(stops, {0.0f});
-  float start = 0;
-  for (uint32_t i = 0; i < k; ++i) {
-    const float end = i + 1 < k && i < bounds.Count() ? bounds[i] : 1.0f;
-    const float n = exponential(i)->GetExponent();
-    if (n < 0.99f || n > 1.01f) {
-      const float m = TwelvePercent(n);
-      if (!std::isnan(m)) {
-        GradientStop extra;
-        extra.position = start + m * (end - start);
-        stops.push_back(extra);
+  const tq_array<float>& encode = function.GetEncode();
+  if (domain.Count() < 2 || bounds.Count() < k - 1 || encode.Count() < 2 * k) return false;
+  const double d0 = domain[0], d1 = domain[1];
+  auto add = [&](double t, bool below = false) {
+    if (t >= tmin && t <= tmax && std::isfinite(t)) points.push_back({t, below});
+  };
+  add(tmin);
+  add(tmax);
+  add(d0);
+  add(d1);
+  for (uint32_t c = 0; c < k; ++c) {
+    const double lo = k == 1 ? d0 : c == 0 ? d0 : bounds[c - 1];
+    const double hi = k == 1 ? d1 : c == k - 1 ? d1 : bounds[c];
+    const double from = std::max({lo, tmin, d0}), to = std::min({hi, tmax, d1});
+    if (!(from < to)) continue;
+    // Inside the gradient and the Domain only: at their ends the value is that of the end.
+    if (c > 0 && lo > tmin && lo < tmax && lo > d0 && lo < d1) points.push_back({lo, true});
+    const double e0 = encode[2 * c], e1 = encode[2 * c + 1];
+    const CPDFFunctionExponential* sub = exponential(c);
+    const tq_array<float>& subDomain = sub->GetDomain();
+    if (subDomain.Count() < 2 || e0 == e1) continue;
+    const double s0 = subDomain[0], s1 = subDomain[1];
+    auto toInput = [&](double u) { return lo + (u - e0) * (hi - lo) / (e1 - e0); };
+    auto toSub = [&](double t) {
+      return std::clamp(e0 + (t - lo) * (e1 - e0) / (hi - lo), std::min(s0, s1), std::max(s0, s1));
+    };
+    double pieces[4] = {from, to, toInput(s0), toInput(s1)};
+    uint32_t count = 2;
+    for (uint32_t i = 2; i < 4; ++i)
+      if (pieces[i] > from && pieces[i] < to) pieces[count++] = pieces[i];
+    std::sort(pieces, pieces + count);
+    for (uint32_t i = 0; i < count; ++i) add(pieces[i]);
+    const double n = sub->GetExponent();
+    if (k != 1 && n >= 0.99 && n <= 1.01) continue;
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+      const double ua = toSub(pieces[i]), ub = toSub(pieces[i + 1]);
+      if (ua == ub) continue;
+      double u;
+      if (k == 1) {
+        // One segment: where the function covers half its way when it runs from 0 to 1.
+        const double m = n >= 1 ? 1 - 0.5 / n : 0.5 * n;
+        if (!(m >= 0 && m <= 1)) return false;
+        u = ua + m * (ub - ua);
+      } else {
+        // Where the colour has covered 12 % of its way across the piece.
+        const double va = std::pow(ua, n), vb = std::pow(ub, n);
+        u = std::pow(va + 0.12 * (vb - va), 1 / n);
+        if (!std::isfinite(u)) continue;
       }
+      const double t = toInput(u);
+      if (t > pieces[i] && t < pieces[i + 1]) add(t);
+    }
+  }
+  return true;
+}
+
+// Stops of a stitching function at its points, coloured by evaluating it there; the shading's
+// Domain [t0, t1] maps the positions 0..1 onto the function's input.
+void StitchingStops(ShadingStopList& list, CPDFFunction& function, tq_vector<StitchPoint>& points, double t0,
+                    double t1) {
+  std::sort(points.begin(), points.end(), [](const StitchPoint& a, const StitchPoint& b) {
+    return a.t < b.t || (a.t == b.t && a.below && !b.below);
+  });
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](const StitchPoint& a, const StitchPoint& b) {
+                             return a.t == b.t && a.below == b.below;
+                           }),
+               points.end());
+  const uint32_t c = list.transformer ? list.transformer->GetComponentCount() : 0;
+  tq_vector<tq_array<float>> values(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    const float at = points[i].below ? std::nextafter(static_cast<float>(points[i].t), -INFINITY)
+                                     : static_cast<float>(points[i].t);
+    function.Evaluate(&at, 1, values[i]);
+  }
+  const double dt = t1 - t0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    // The value below a bound matters only where the colour jumps there.
+    if (points[i].below && i + 1 < points.size()) {
+      const tq_array<float>& a = values[i];
+      const tq_array<float>& b = values[i + 1];
+      bool same = a.Count() == b.Count();
+      for (uint32_t j = 0; same && j < a.Count(); ++j) same = std::fabs(a[j] - b[j]) <= 1e-6f;
+      if (same) continue;
     }
     GradientStop stop;
-    stop.position = end;
-    stops.push_back(stop);
-    start = end;
+    stop.position = static_cast<float>(std::clamp((points[i].t - t0) / dt, 0.0, 1.0));
+    if (list.transformer) list.transformer->ConvertColor(Components(values[i], c), stop.color, list.intent);
+    list.stops.push_back(stop);
   }
+  // A Domain that runs backwards puts the last input first.
+  if (dt < 0) std::reverse(list.stops.begin(), list.stops.end());
 }
 
 void FunctionArrayStops(ShadingStopList& list, IArray* functions, float t0, float dt, uint32_t sampleCount) {
@@ -199,9 +265,19 @@ void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransf
       }
       break;
     }
-    case 3:
-      StitchingStops(list.stops, *static_cast<CPDFFunctionStitching*>(function.get()), sampleCount);
+    case 3: {
+      auto& stitching = *static_cast<CPDFFunctionStitching*>(function.get());
+      // One segment without its function has nothing to show.
+      if (stitching.GetFunctionCount() == 1 && !stitching.GetFunction(0)) return;
+      tq_vector<StitchPoint> points;
+      if (std::isfinite(dt) && dt != 0 &&
+          StitchingPoints(stitching, std::min(t0, t1), std::max(t0, t1), points)) {
+        StitchingStops(list, stitching, points, t0, t1);
+        return;
+      }
+      EvenlySpaced(list.stops, sampleCount);
       break;
+    }
     default:
       EvenlySpaced(list.stops, sampleCount);
       break;

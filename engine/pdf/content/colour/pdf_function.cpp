@@ -170,14 +170,19 @@ bool CPDFFunctionStitching::Init(IDictionary* dictionary, BuildState& state) {
   uint32_t k = 0;
   if (IArray* functions = dictionary->GetArray("Functions")) {
     k = functions->GetCount();
-    const bool ownOutputs = m_range.Count() >= 2;
+    // Without a Range the first subfunction that could be made gives the output count: one that
+    // could not does not take its siblings with it.
+    bool outputsKnown = m_range.Count() >= 2;
     for (uint32_t i = 0; i < k; ++i) {
       CPDFFunction* function = Create(functions->GetResolvedAt(i), state);
       if (state.refused) {
         if (function) function->Release();
         return false;
       }
-      if (i == 0 && !ownOutputs && function) m_outputCount = function->GetOutputCount();
+      if (!outputsKnown && function) {
+        m_outputCount = function->GetOutputCount();
+        outputsKnown = true;
+      }
       if (function && function->GetOutputCount() != m_outputCount) {
         function->Release();
         function = nullptr;
@@ -224,10 +229,11 @@ bool CPDFFunctionStitching::Evaluate(const float* inputs, uint32_t inputCount, t
   const float e0 = m_encode[2 * c];
   const float e1 = m_encode[2 * c + 1];
   const float t = hi - lo == 0.0f ? e0 : e0 + (x - lo) * (e1 - e0) / (hi - lo);
-  if (CPDFFunction* function = m_functions[c]) {
-    function->Evaluate(&t, 1, outputs);
-    ClampToRange(outputs);
-  }
+  // A segment whose subfunction is missing or cannot be evaluated has no value; the other
+  // segments keep theirs.
+  CPDFFunction* function = m_functions[c];
+  if (!function || !function->Evaluate(&t, 1, outputs)) return false;
+  ClampToRange(outputs);
   return true;
 }
 
@@ -245,8 +251,18 @@ void CPDFFunctionPostScript::Init(IStreamObject* stream) {
 }
 
 bool CPDFFunctionPostScript::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
-  // Without a Range the outputs are the whole stack; with one, exactly its n values.
-  m_calculator.Evaluate(inputs, inputCount, m_outputCount, outputs);
+  if (!m_calculator.HasProcedure() || inputCount == 0) return false;
+  // Without a Range the outputs are the whole stack; with one, exactly its n values. A program
+  // that fails (too few operands, a bad count) has no value for these inputs: the caller falls
+  // back as for any function that cannot be evaluated.
+  try {
+    m_calculator.Evaluate(inputs, inputCount, m_outputCount, m_values);
+  } catch (const IException& e) {
+    if (e.GetCode() != ErrorInvalidParam && e.GetCode() != ErrorInvalidFormat) throw;
+    return false;
+  }
+  SetOutputCount(outputs, m_values.Count());
+  std::copy(m_values.begin(), m_values.end(), outputs.Data());
   ClampToRange(outputs);
   return true;
 }

@@ -39,7 +39,8 @@ class CPDFFunction : public CBaseMemObject {
   // 0 sampled, 1 identity, 2 exponential, 3 stitching, 4 calculator.
   virtual int32_t GetType() const { return 1; }
   // Computes the outputs (the array is resized here). False, outputs untouched, when the
-  // function cannot be evaluated for these inputs. Calculator functions raise CException.
+  // function cannot be evaluated for these inputs: a calculator program that fails, a
+  // stitching segment without a usable subfunction.
   virtual bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs);
   bool Evaluate(const tq_array<float>& inputs, tq_array<float>& outputs) {
     return Evaluate(inputs.Data(), inputs.Count(), outputs);
@@ -48,6 +49,7 @@ class CPDFFunction : public CBaseMemObject {
 
   uint32_t GetInputCount() const { return m_inputCount; }
   uint32_t GetOutputCount() const { return m_outputCount; }
+  const tq_array<float>& GetDomain() const { return m_domain; }
 
   // Holder that releases the function.
   struct Releaser {
@@ -166,6 +168,7 @@ class CPDFFunctionStitching final : public CPDFFunction {
   // Subfunction i; null where the file's function could not be made.
   CPDFFunction* GetFunction(uint32_t i) const { return m_functions[i]; }
   const tq_array<float>& GetBounds() const { return m_bounds; }
+  const tq_array<float>& GetEncode() const { return m_encode; }
 
  private:
   tq_vector<CPDFFunction*> m_functions;  // owned; an entry may be null
@@ -183,6 +186,7 @@ class CPDFFunctionPostScript final : public CPDFFunction {
 
  private:
   CPSCalculator m_calculator;
+  tq_array<float> m_values;  // the outputs of the last run, handed over when it succeeds
 };
 
 }  // namespace PDF

@@ -1,5 +1,10 @@
 #include "engine/pdf/content/colour/ps_calculator.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/foundation/errors.h"
 #include "engine/foundation/stream.h"
 
@@ -14,40 +19,71 @@ uint8_t CPSReader::Peek() {
   return c;
 }
 
-float CPSReader::ReadNumber() {
+PSValue CPSReader::ReadNumber() {
   bool negative = false;
   if (Peek() == '-') {
     negative = true;
     ReadByte();
   }
-  double value = 0.0;
-  while (!AtEnd()) {
-    const uint8_t c = Peek();
-    if (c < '0' || c > '9') break;
-    ReadByte();
-    value = value * 10.0 + (c - '0');
-  }
-  if (!AtEnd() && Peek() == '.') {
-    ReadByte();
-    // The fraction's digits as one integer over a power of ten rounds once, not per digit;
-    // digits past the nineteenth cannot change a float.
-    uint64_t digits = 0;
-    double scale = 1.0;
-    uint32_t taken = 0;
+  // The first 19 significant digits as one integer under a power of ten: the value is rounded
+  // once, however many digits the text has.
+  uint64_t mantissa = 0;
+  uint32_t significant = 0;
+  int64_t exponent = 0;
+  bool real = false;
+  auto digits = [&](bool fraction) {
     while (!AtEnd()) {
       const uint8_t c = Peek();
       if (c < '0' || c > '9') break;
       ReadByte();
-      if (taken < 19) {
-        digits = digits * 10 + (c - '0');
-        scale *= 10.0;
-        ++taken;
+      if (significant < 19) {
+        if (mantissa != 0 || c != '0') {
+          mantissa = mantissa * 10 + (c - '0');
+          ++significant;
+        }
+        if (fraction) --exponent;
+      } else if (!fraction) {
+        ++exponent;
       }
     }
-    value += static_cast<double>(digits) / scale;
+  };
+  digits(false);
+  if (!AtEnd() && Peek() == '.') {
+    ReadByte();
+    real = true;
+    digits(true);
   }
-  const float result = static_cast<float>(value);
-  return negative ? -result : result;
+  if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
+    // An exponent needs a digit after its optional sign; otherwise the letter starts a word.
+    ReadByte();
+    uint32_t taken = 1;
+    bool negativeExponent = false;
+    if (!AtEnd() && (Peek() == '-' || Peek() == '+')) {
+      negativeExponent = ReadByte() == '-';
+      ++taken;
+    }
+    if (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
+      int64_t power = 0;
+      while (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
+        const uint8_t c = ReadByte();
+        if (power < 1000000) power = power * 10 + (c - '0');
+      }
+      exponent += negativeExponent ? -power : power;
+      real = true;
+    } else {
+      Back(taken);
+    }
+  }
+  if (!real && exponent == 0 && mantissa <= (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) {
+    return PSValue::MakeInteger(negative ? static_cast<int32_t>(-static_cast<int64_t>(mantissa))
+                                         : static_cast<int32_t>(mantissa));
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%llue%lld", static_cast<unsigned long long>(mantissa),
+                static_cast<long long>(exponent));
+  const double value = std::strtod(text, nullptr);
+  const float result = value > FLT_MAX ? INFINITY : static_cast<float>(value);
+  return PSValue::MakeReal(negative ? -result : result);
 }
 
 IPSOperator* CPSReader::MakeOperator(const char* w, uint32_t length) {
@@ -91,7 +127,7 @@ IPSOperator* CPSReader::MakeOperator(const char* w, uint32_t length) {
       if (w[2] == 'p') return new CPSOperationExp;
       return nullptr;
     case 'f':
-      if (w[1] == 'a') return new CPSOperatorData(0.0f);
+      if (w[1] == 'a') return new CPSOperatorData(PSValue::MakeBoolean(false));
       if (w[1] == 'l') return new CPSOperationFloor;
       return nullptr;
     case 'g':
@@ -146,7 +182,7 @@ IPSOperator* CPSReader::MakeOperator(const char* w, uint32_t length) {
       return nullptr;
     case 't':
       if (length < 4) return nullptr;
-      if (w[3] == 'e') return new CPSOperatorData(1.0f);
+      if (w[3] == 'e') return new CPSOperatorData(PSValue::MakeBoolean(true));
       if (w[3] == 'n') return new CPSOperationTruncate;
       return nullptr;
     case 'x':
@@ -157,15 +193,36 @@ IPSOperator* CPSReader::MakeOperator(const char* w, uint32_t length) {
 
 ISmartPtr<CPSProcedure> CPSReader::ReadProcedure() {
   while (!AtEnd() && Peek() != '{') ReadByte();
-  tq_vector<ISmartPtr<CPSProcedure>> procedures;
-  uint32_t depth = 0;
+  // The procedures still open, outermost first. A procedure closed inside another waits there
+  // for the if or ifelse that takes it; anything else that follows drops it, so that at most
+  // the two an ifelse needs are held.
+  struct Level {
+    ISmartPtr<CPSProcedure> procedure;
+    ISmartPtr<CPSProcedure> closed[2];
+    uint32_t closedCount = 0;
+
+    void Append(IPSOperator* op) {
+      procedure->push_back(op);
+      Forget();
+    }
+    void Forget() {
+      closed[0] = nullptr;
+      closed[1] = nullptr;
+      closedCount = 0;
+    }
+  };
+  tq_vector<Level> open;
+  uint32_t operators = 0;
+  auto countOne = [&operators] { return ++operators <= kMaxOperators; };
   while (!AtEnd()) {
     const uint8_t c = Peek();
     if (IsWhitespace(c)) {
       ReadByte();
     } else if (IsNumberStart(c)) {
-      const float value = ReadNumber();
-      if (!procedures.empty()) procedures.back()->push_back(new CPSOperatorData(value));
+      const PSValue value = ReadNumber();
+      if (open.empty()) continue;
+      if (!countOne()) return nullptr;
+      open.back().Append(new CPSOperatorData(value));
     } else if (IsWordLetter(c)) {
       char letters[4] = {};
       uint32_t length = 0;
@@ -174,40 +231,60 @@ ISmartPtr<CPSProcedure> CPSReader::ReadProcedure() {
         if (length < 4) letters[length] = static_cast<char>(letter);
         ++length;
       }
-      if (procedures.empty()) continue;
+      if (open.empty()) continue;
+      Level& level = open.back();
       if (letters[0] == 'i' && letters[1] == 'f') {
-        // The procedures closed just before the word: one for if, two for ifelse.
+        // The procedures closed just before the word: one for if, two for ifelse. Without them
+        // the word adds nothing.
         IPSOperator* op = nullptr;
-        if (length == 2 && procedures.size() >= 2) {
-          ISmartPtr<CPSProcedure> body = std::move(procedures.back());
-          procedures.pop_back();
-          op = new CPSOperatorIf(body.Get());
-        } else if (length > 2 && procedures.size() >= 3) {
-          ISmartPtr<CPSProcedure> second = std::move(procedures.back());
-          procedures.pop_back();
-          ISmartPtr<CPSProcedure> first = std::move(procedures.back());
-          procedures.pop_back();
-          op = new CPSOperatorIfElse(first.Get(), second.Get());
+        if (length == 2 && level.closedCount >= 1) {
+          op = new CPSOperatorIf(level.closed[level.closedCount - 1].Get());
+        } else if (length > 2 && level.closedCount == 2) {
+          op = new CPSOperatorIfElse(level.closed[0].Get(), level.closed[1].Get());
         }
-        if (op) procedures.back()->push_back(op);
+        if (op) {
+          if (!countOne()) {
+            delete op;
+            return nullptr;
+          }
+          level.Append(op);
+        } else {
+          level.Forget();
+        }
       } else if (IPSOperator* op = MakeOperator(letters, length)) {
-        procedures.back()->push_back(op);
+        if (!countOne()) {
+          delete op;
+          return nullptr;
+        }
+        level.Append(op);
       }
     } else if (c == '{') {
       ReadByte();
-      if (++depth > kMaxNesting) return nullptr;
-      procedures.push_back(MakeRef<CPSProcedure>());
+      if (open.size() >= kMaxNesting) return nullptr;
+      Level level;
+      level.procedure = MakeRef<CPSProcedure>();
+      open.push_back(std::move(level));
     } else if (c == '}') {
       ReadByte();
-      if (depth > 0 && --depth == 0) return procedures.back();
+      if (open.empty()) continue;
+      ISmartPtr<CPSProcedure> closed = std::move(open.back().procedure);
+      open.pop_back();
+      if (open.empty()) return closed;
+      Level& level = open.back();
+      if (level.closedCount == 2) {
+        level.closed[0] = std::move(level.closed[1]);
+        level.closedCount = 1;
+      }
+      level.closed[level.closedCount++] = std::move(closed);
     } else {
       // Characters the language has no use for here (upper case, signs, brackets) are passed
       // over like unknown words.
       ReadByte();
     }
   }
-  if (procedures.empty()) return nullptr;
-  return procedures.front();
+  // An unclosed program is taken as far as it goes.
+  if (open.empty()) return nullptr;
+  return open.front().procedure;
 }
 
 bool CPSCalculator::Read(IStream* stream) {
@@ -229,11 +306,11 @@ bool CPSCalculator::Evaluate(const float* inputs, uint32_t inputCount, uint32_t 
   const uint32_t n = outputCount ? outputCount : depth;
   if (outputs.Capacity() < n) outputs.Resize(n, false);
   outputs.SetCount(n);
-  const float* values = m_stack.Data();
+  const PSValue* values = m_stack.Data();
   for (uint32_t i = 0; i < n; ++i) {
     // Output i is the value n - 1 - i places below the top.
     const uint32_t below = n - 1 - i;
-    outputs[i] = below < depth ? values[depth - 1 - below] : 0.0f;
+    outputs[i] = below < depth ? values[depth - 1 - below].AsFloat() : 0.0f;
   }
   return true;
 }

@@ -22,12 +22,15 @@ class CPSReader : public CStreamIterator {
   // Procedures nested deeper than this end the reading as failed, so that running the tree
   // cannot exhaust the machine stack.
   static constexpr uint32_t kMaxNesting = Content::kMaxContentNesting;
+  // Programs of more operators (numbers included) than this end the reading as failed: a small
+  // compressed stream can hold a program of many megabytes.
+  static constexpr uint32_t kMaxOperators = 100000;
 
   // Reads `stream` from its start.
   explicit CPSReader(IStream* stream);
 
-  // Skips to the first "{" and reads the procedure; none when the text holds none, or when it
-  // nests too deep.
+  // Skips to the first "{" and reads the procedure; none when the text holds none, when it
+  // nests too deep or holds too many operators.
   ISmartPtr<CPSProcedure> ReadProcedure();
 
   static bool IsWhitespace(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
@@ -38,7 +41,8 @@ class CPSReader : public CStreamIterator {
   bool AtEnd() const { return Tell() >= m_size; }
   // The current byte without moving; only when not AtEnd.
   uint8_t Peek();
-  float ReadNumber();
+  // An integer when the text has neither point nor exponent and fits 32 bits, else a real.
+  PSValue ReadNumber();
   // The operator a word names, or null (one letter, or no keyword). `length` counts all of
   // the word's letters; `letters` holds the first four.
   static IPSOperator* MakeOperator(const char* letters, uint32_t length);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/foundation/errors.h"
@@ -14,14 +15,30 @@ namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
-// int(x) of the language: toward zero, saturating; NaN gives 0.
-int32_t ToInt(float value) { return SaturateToInt32(value); }
+// The operand as a count or integer operand: integers as they are, reals toward zero.
+int32_t ToInt(const PSValue& value) { return value.AsInteger(); }
+
+// Both operands integers (booleans, where an operator is given them, count as 1 and 0): the
+// operation is exact on integers.
+bool BothIntegers(const PSValue& a, const PSValue& b) {
+  return a.kind != PSValue::Real && b.kind != PSValue::Real;
+}
+
+int64_t Wide(const PSValue& value) {
+  return value.kind == PSValue::Integer ? value.integer : value.boolean ? 1 : 0;
+}
 
 }  // namespace
 
+int32_t PSValue::AsInteger() const {
+  if (kind == Integer) return integer;
+  if (kind == Boolean) return boolean ? 1 : 0;
+  return SaturateToInt32(real);
+}
+
 void CPSStack::Assign(const float* values, uint32_t count) {
   if (count > kCapacity) ThrowEngineError(ErrorInvalidParam);
-  if (count) std::memcpy(m_values, values, sizeof(float) * count);
+  for (uint32_t i = 0; i < count; ++i) m_values[i] = PSValue::MakeReal(values[i]);
   m_count = count;
 }
 
@@ -45,42 +62,50 @@ void CPSOperatorData::Execute(CPSStack& stack) { stack.Push(m_value); }
 
 void CPSCompareOperator::Execute(CPSStack& stack) {
   stack.Need(2);
-  const float b = stack.Pop();
-  const float a = stack.Top();
+  const PSValue b = stack.Pop();
+  const PSValue a = stack.Top();
   bool result = false;
-  switch (m_code) {
-    case PSCompareLe:
-      result = a <= b;
-      break;
-    case PSCompareLt:
-      result = a < b;
-      break;
-    case PSCompareGe:
-      result = a >= b;
-      break;
-    case PSCompareGt:
-      result = a > b;
-      break;
-    case PSCompareEq:
-      result = a == b;
-      break;
-    case PSCompareNe:
-      result = a != b;
-      break;
-    default:
-      break;
+  if (m_code == PSCompareEq || m_code == PSCompareNe) {
+    // A boolean equals only a boolean; numbers compare by value, whatever their kind.
+    bool equal;
+    if (a.kind == PSValue::Boolean || b.kind == PSValue::Boolean) {
+      equal = a.kind == b.kind && a.boolean == b.boolean;
+    } else if (a.kind == PSValue::Integer && b.kind == PSValue::Integer) {
+      equal = a.integer == b.integer;
+    } else {
+      equal = a.AsDouble() == b.AsDouble();
+    }
+    result = m_code == PSCompareEq ? equal : !equal;
+  } else {
+    const double x = a.AsDouble(), y = b.AsDouble();
+    switch (m_code) {
+      case PSCompareLe:
+        result = x <= y;
+        break;
+      case PSCompareLt:
+        result = x < y;
+        break;
+      case PSCompareGe:
+        result = x >= y;
+        break;
+      case PSCompareGt:
+        result = x > y;
+        break;
+      default:
+        break;
+    }
   }
-  stack.Top() = result ? 1.0f : 0.0f;
+  stack.Top() = PSValue::MakeBoolean(result);
 }
 
 void CPSOperatorIf::Execute(CPSStack& stack) {
   stack.Need(1);
-  if (stack.Pop() != 0.0f) m_procedure->Run(stack);
+  if (stack.Pop().IsTrue()) m_procedure->Run(stack);
 }
 
 void CPSOperatorIfElse::Execute(CPSStack& stack) {
   stack.Need(1);
-  if (stack.Pop() != 0.0f) {
+  if (stack.Pop().IsTrue()) {
     m_procedure->Run(stack);
   } else {
     m_procedure2->Run(stack);
@@ -89,30 +114,38 @@ void CPSOperatorIfElse::Execute(CPSStack& stack) {
 
 void CPSOperationAbs::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::fabs(stack.Top());
+  PSValue& x = stack.Top();
+  x = x.kind == PSValue::Real ? PSValue::MakeReal(std::fabs(x.real)) : PSValue::FromWide(std::abs(Wide(x)));
 }
 
 void CPSOperationAdd::Execute(CPSStack& stack) {
   stack.Need(2);
-  const float b = stack.Pop();
-  stack.Top() += b;
+  const PSValue b = stack.Pop();
+  PSValue& a = stack.Top();
+  a = BothIntegers(a, b) ? PSValue::FromWide(Wide(a) + Wide(b))
+                         : PSValue::MakeReal(a.AsFloat() + b.AsFloat());
 }
 
 void CPSOperationAnd::Execute(CPSStack& stack) {
   stack.Need(2);
-  const int32_t b = ToInt(stack.Pop());
-  stack.Top() = static_cast<float>(ToInt(stack.Top()) & b);
+  const PSValue b = stack.Pop();
+  PSValue& a = stack.Top();
+  if (a.kind == PSValue::Boolean && b.kind == PSValue::Boolean) {
+    a = PSValue::MakeBoolean(a.boolean && b.boolean);
+  } else {
+    a = PSValue::MakeInteger(ToInt(a) & ToInt(b));
+  }
 }
 
 void CPSOperationAtan::Execute(CPSStack& stack) {
   stack.Need(2);
-  const double den = stack.Pop();
-  const double num = stack.Top();
+  const double den = stack.Pop().AsFloat();
+  const double num = stack.Top().AsFloat();
   // Both operands 0 has no angle; it gives 0, as the C library's atan2 does.
   double angle = std::atan2(num, den) / kRadiansPerDegree;
   if (angle < 0.0) angle += 360.0;
   if (angle >= 360.0 || angle == 0.0) angle = 0.0;
-  stack.Top() = static_cast<float>(angle);
+  stack.Top() = PSValue::MakeReal(static_cast<float>(angle));
 }
 
 void CPSOperationBitShift::Execute(CPSStack& stack) {
@@ -125,12 +158,13 @@ void CPSOperationBitShift::Execute(CPSStack& stack) {
   } else if (shift < 0 && shift > -32) {
     result = value >> -shift;
   }
-  stack.Top() = static_cast<float>(static_cast<int32_t>(result));
+  stack.Top() = PSValue::MakeInteger(static_cast<int32_t>(result));
 }
 
 void CPSOperationCeiling::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::ceil(stack.Top());
+  PSValue& x = stack.Top();
+  if (x.kind == PSValue::Real) x.real = std::ceil(x.real);
 }
 
 void CPSOperatorCopy::Execute(CPSStack& stack) {
@@ -141,24 +175,24 @@ void CPSOperatorCopy::Execute(CPSStack& stack) {
   if (n > 1) stack.Room(static_cast<uint32_t>(n) - 1);
   stack.Drop(1);
   if (n <= 0) return;
-  float* values = stack.Data();
+  PSValue* values = stack.Data();
   for (int32_t i = 0; i < n; ++i) stack.Push(values[below - n + i]);
 }
 
 void CPSOperationCos::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = static_cast<float>(std::cos(stack.Top() * kRadiansPerDegree));
+  stack.Top() = PSValue::MakeReal(static_cast<float>(std::cos(stack.Top().AsFloat() * kRadiansPerDegree)));
 }
 
 void CPSOperationCvi::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = static_cast<float>(ToInt(stack.Top()));
+  stack.Top() = PSValue::MakeInteger(ToInt(stack.Top()));
 }
 
 void CPSOperationDiv::Execute(CPSStack& stack) {
   stack.Need(2);
-  const float b = stack.Pop();
-  stack.Top() /= b;
+  const float b = stack.Pop().AsFloat();
+  stack.Top() = PSValue::MakeReal(stack.Top().AsFloat() / b);
 }
 
 void CPSOperatorDup::Execute(CPSStack& stack) {
@@ -173,13 +207,14 @@ void CPSOperatorExch::Execute(CPSStack& stack) {
 
 void CPSOperationExp::Execute(CPSStack& stack) {
   stack.Need(2);
-  const float e = stack.Pop();
-  stack.Top() = std::pow(stack.Top(), e);
+  const float e = stack.Pop().AsFloat();
+  stack.Top() = PSValue::MakeReal(std::pow(stack.Top().AsFloat(), e));
 }
 
 void CPSOperationFloor::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::floor(stack.Top());
+  PSValue& x = stack.Top();
+  if (x.kind == PSValue::Real) x.real = std::floor(x.real);
 }
 
 void CPSOperationIdiv::Execute(CPSStack& stack) {
@@ -190,7 +225,7 @@ void CPSOperationIdiv::Execute(CPSStack& stack) {
   // The one quotient beyond the range saturates.
   const int32_t q = (a == INT32_MIN && b == -1) ? INT32_MAX : a / b;
   stack.Drop(1);
-  stack.Top() = static_cast<float>(q);
+  stack.Top() = PSValue::MakeInteger(q);
 }
 
 void CPSOperatorIndex::Execute(CPSStack& stack) {
@@ -202,12 +237,12 @@ void CPSOperatorIndex::Execute(CPSStack& stack) {
 
 void CPSOperationLn::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::log(stack.Top());
+  stack.Top() = PSValue::MakeReal(std::log(stack.Top().AsFloat()));
 }
 
 void CPSOperationLog10::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::log10(stack.Top());
+  stack.Top() = PSValue::MakeReal(std::log10(stack.Top().AsFloat()));
 }
 
 void CPSOperationMod::Execute(CPSStack& stack) {
@@ -217,38 +252,39 @@ void CPSOperationMod::Execute(CPSStack& stack) {
   if (b == 0) ThrowEngineError(ErrorInvalidParam);
   const int32_t r = b == -1 ? 0 : a % b;
   stack.Drop(1);
-  stack.Top() = static_cast<float>(r);
+  stack.Top() = PSValue::MakeInteger(r);
 }
 
 void CPSOperationMul::Execute(CPSStack& stack) {
   stack.Need(2);
-  const float b = stack.Pop();
-  stack.Top() *= b;
+  const PSValue b = stack.Pop();
+  PSValue& a = stack.Top();
+  a = BothIntegers(a, b) ? PSValue::FromWide(Wide(a) * Wide(b))
+                         : PSValue::MakeReal(a.AsFloat() * b.AsFloat());
 }
 
 void CPSOperationNeg::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = -stack.Top();
+  PSValue& x = stack.Top();
+  x = x.kind == PSValue::Real ? PSValue::MakeReal(-x.real) : PSValue::FromWide(-Wide(x));
 }
 
 void CPSOperationNot::Execute(CPSStack& stack) {
   stack.Need(1);
-  float& x = stack.Top();
-  // The comparisons leave 1.0 and 0.0, and "not" of a comparison must flip it; a bitwise
-  // complement would turn both into true values (-2 and -1).
-  if (x == 1.0f) {
-    x = 0.0f;
-  } else if (x == 0.0f) {
-    x = 1.0f;
-  } else {
-    x = static_cast<float>(~ToInt(x));
-  }
+  PSValue& x = stack.Top();
+  // Booleans flip; integers take their bitwise complement (1 not is -2).
+  x = x.kind == PSValue::Boolean ? PSValue::MakeBoolean(!x.boolean) : PSValue::MakeInteger(~ToInt(x));
 }
 
 void CPSOperationOr::Execute(CPSStack& stack) {
   stack.Need(2);
-  const int32_t b = ToInt(stack.Pop());
-  stack.Top() = static_cast<float>(ToInt(stack.Top()) | b);
+  const PSValue b = stack.Pop();
+  PSValue& a = stack.Top();
+  if (a.kind == PSValue::Boolean && b.kind == PSValue::Boolean) {
+    a = PSValue::MakeBoolean(a.boolean || b.boolean);
+  } else {
+    a = PSValue::MakeInteger(ToInt(a) | ToInt(b));
+  }
 }
 
 void CPSOperatorPop::Execute(CPSStack& stack) {
@@ -267,40 +303,49 @@ void CPSOperatorRoll::Execute(CPSStack& stack) {
   int32_t shift = j % n;
   if (shift == 0) return;
   if (shift < 0) shift += n;
-  float* first = stack.Data() + (below - static_cast<uint32_t>(n));
+  PSValue* first = stack.Data() + (below - static_cast<uint32_t>(n));
   std::rotate(first, first + (n - shift), first + n);
 }
 
 void CPSOperationRound::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = static_cast<float>(std::floor(static_cast<double>(stack.Top()) + 0.5));
+  PSValue& x = stack.Top();
+  if (x.kind == PSValue::Real) x.real = static_cast<float>(std::floor(static_cast<double>(x.real) + 0.5));
 }
 
 void CPSOperationSin::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = static_cast<float>(std::sin(stack.Top() * kRadiansPerDegree));
+  stack.Top() = PSValue::MakeReal(static_cast<float>(std::sin(stack.Top().AsFloat() * kRadiansPerDegree)));
 }
 
 void CPSOperationSqrt::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::sqrt(stack.Top());
+  stack.Top() = PSValue::MakeReal(std::sqrt(stack.Top().AsFloat()));
 }
 
 void CPSOperationSub::Execute(CPSStack& stack) {
   stack.Need(2);
-  const float b = stack.Pop();
-  stack.Top() -= b;
+  const PSValue b = stack.Pop();
+  PSValue& a = stack.Top();
+  a = BothIntegers(a, b) ? PSValue::FromWide(Wide(a) - Wide(b))
+                         : PSValue::MakeReal(a.AsFloat() - b.AsFloat());
 }
 
 void CPSOperationTruncate::Execute(CPSStack& stack) {
   stack.Need(1);
-  stack.Top() = std::trunc(stack.Top());
+  PSValue& x = stack.Top();
+  if (x.kind == PSValue::Real) x.real = std::trunc(x.real);
 }
 
 void CPSOperationXor::Execute(CPSStack& stack) {
   stack.Need(2);
-  const int32_t b = ToInt(stack.Pop());
-  stack.Top() = static_cast<float>(ToInt(stack.Top()) ^ b);
+  const PSValue b = stack.Pop();
+  PSValue& a = stack.Top();
+  if (a.kind == PSValue::Boolean && b.kind == PSValue::Boolean) {
+    a = PSValue::MakeBoolean(a.boolean != b.boolean);
+  } else {
+    a = PSValue::MakeInteger(ToInt(a) ^ ToInt(b));
+  }
 }
 
 }  // namespace PDF

@@ -66,8 +66,9 @@ void CSpecialTransformer::ConvertColor(const ColorRecord& in, ColorRecord& out, 
   const uint32_t given = std::min<uint32_t>(in.count, ColorRecord::kMaxComponents);
   for (uint32_t i = 0; i < std::min(given, m_colorants); ++i) inputs[i] = in.GetFloat(static_cast<int>(i));
   const uint32_t outputCount = m_alternate->GetComponentCount();
+  // A tint the function cannot evaluate is the alternate's zero, as for the samples of images.
   tq_array<float> outputs;
-  if (!EvaluateTint(inputs, outputs, outputCount)) return;
+  EvaluateTint(inputs, outputs, outputCount);
   ColorRecord alternate{};
   alternate.tag = ColorTagN;
   alternate.count = static_cast<uint8_t>(std::min<uint32_t>(outputCount, ColorRecord::kMaxComponents));

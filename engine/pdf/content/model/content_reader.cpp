@@ -720,9 +720,9 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
     if (const COperandValue* mask = DictEither(dictionary, "IM", "ImageMask");
         mask && mask->kind == OperandTrue)
       bits = 1;
-    // A colour space of unknown size leaves the length unknown: the data is then found by its
-    // end mark, as for filtered data.
-    if (components != 0) {
+    // A colour space of unknown size, or a missing depth, leaves the length unknown: the data is
+    // then found by its end mark, as for filtered data.
+    if (components != 0 && bits != 0) {
       const uint64_t rowBits =
           SaturatingMul(SaturatingMul(bits, components), DictUInt(dictionary, "W", "Width"));
       const uint64_t rowBytes = rowBits > UINT64_MAX - 7 ? UINT64_MAX / 8 : (rowBits + 7) >> 3;

@@ -182,6 +182,54 @@ void ApplyDecodeArray(ImageSamples& samples, const tq_array<float>& decode, bool
   }
 }
 
+void ApplyLabDecode(ImageSamples& samples, const tq_array<float>& decode, const float range[4]) {
+  if (samples.components != 3) return;
+  const uint32_t bits = samples.bits;
+  const double maxval = double((uint64_t{1} << bits) - 1);
+  double low[3], high[3];
+  const double defaults[6] = {0, 100, range[0], range[1], range[2], range[3]};
+  for (uint32_t c = 0; c < 3; ++c) {
+    const bool given =
+        decode.Count() >= 2 * c + 2 && std::isfinite(decode[2 * c]) && std::isfinite(decode[2 * c + 1]);
+    low[c] = given ? decode[2 * c] : defaults[2 * c];
+    high[c] = given ? decode[2 * c + 1] : defaults[2 * c + 1];
+  }
+  auto byteOf = [&](uint32_t c, uint32_t v) {
+    const double value = low[c] + (high[c] - low[c]) * v / maxval;
+    double level;
+    if (c == 0) {
+      level = std::clamp(value, 0.0, 100.0) * 255.0 / 100.0;
+    } else {
+      const double lo = std::min(range[2 * c - 2], range[2 * c - 1]),
+                   hi = std::max(range[2 * c - 2], range[2 * c - 1]);
+      level = std::clamp(value, lo, hi) + 128.0;
+    }
+    return static_cast<uint8_t>(std::clamp(std::floor(level + 0.5), 0.0, 255.0));
+  };
+  ImageSamples out = samples;
+  out.bits = 8;
+  if (bits != 8) out.data = NewSampleBlock(out.Size());
+  const uint8_t* in = samples.Bytes();
+  uint8_t* target = out.Bytes();
+  const uint64_t perRow = uint64_t{3} * samples.width;
+  // 8 bits and fewer go through one table a component.
+  uint8_t table[3][256];
+  if (bits <= 8) {
+    for (uint32_t c = 0; c < 3; ++c)
+      for (uint32_t v = 0; v <= maxval; ++v) table[c][v] = byteOf(c, v);
+  }
+  for (uint32_t y = 0; y < samples.height; ++y) {
+    const uint8_t* row = in + y * samples.RowBytes();
+    uint8_t* line = target + y * out.RowBytes();
+    for (uint64_t i = 0; i < perRow; ++i) {
+      const uint32_t c = static_cast<uint32_t>(i % 3);
+      const uint32_t v = Sample(row, i, bits);
+      line[i] = bits <= 8 ? table[c][v] : byteOf(c, v);
+    }
+  }
+  samples = out;
+}
+
 bool IsConvertedFamily(int32_t family) {
   switch (family) {
     case FamilyCalRGB:
@@ -259,7 +307,13 @@ void DecodeImageRecord(const InlineImageInfo& info, uint8_t* out, uint64_t outSi
   samples.height = info.height;
   samples.bits = bits;
 
-  if (family == FamilyDeviceGray) {
+  ISmartPtr<ICSTransformer> transformer;
+  if (family != FamilyDeviceGray && family != FamilyDeviceRGB) {
+    if (colorSpaceByName) transformer = colorSpaceByName(info.colorSpace);
+    if (!transformer) ThrowEngineError(ErrorInvalidFormat);
+  }
+  // A named space drawn in device grey (an ICC space through its Alternate or N) is grey.
+  if (family == FamilyDeviceGray || (transformer && transformer->GetFamily() == FamilyDeviceGray)) {
     samples.components = 1;
     ReadImageSamples(info.data.Get(), samples);
     uint8_t map[256];
@@ -285,11 +339,6 @@ void DecodeImageRecord(const InlineImageInfo& info, uint8_t* out, uint64_t outSi
     return;
   }
 
-  ISmartPtr<ICSTransformer> transformer;
-  if (family != FamilyDeviceRGB) {
-    if (colorSpaceByName) transformer = colorSpaceByName(info.colorSpace);
-    if (!transformer) ThrowEngineError(ErrorInvalidFormat);
-  }
   if (auto* indexed = dynamic_cast<CIndexedTransformer*>(transformer.Get())) {
     samples.components = 1;
     ReadImageSamples(info.data.Get(), samples);

@@ -51,6 +51,11 @@ void BuildGrayMap(uint32_t bits, const tq_array<float>& decode, uint8_t* map);
 // Indexed samples map to indices (rounded, clamped to the highest index `maxIndex`).
 void ApplyDecodeArray(ImageSamples& samples, const tq_array<float>& decode, bool indexed, uint32_t maxIndex);
 
+// Lab samples (three components) through their Decode pairs into the colour library's 8-bit
+// Lab: L × 255 / 100, a + 128 and b + 128. Missing pairs are L 0 to 100 and a and b over
+// `range` (amin, amax, bmin, bmax), which also bounds a and b. The samples become 8-bit.
+void ApplyLabDecode(ImageSamples& samples, const tq_array<float>& decode, const float range[4]);
+
 // 16-bit samples become their high bytes; the transformer's spaces that are not device
 // spaces (and CMYK with `convertCMYK`) become 8-bit R, G, B through the transformer.
 void NormalizeImageSamples(ImageSamples& samples, ICSTransformer* transformer, int32_t intent,

@@ -1,5 +1,7 @@
 #include "engine/pdf/content/xobjects/image_xobject.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/foundation/errors.h"
@@ -13,6 +15,7 @@
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/filters/jpeg2000_codec.h"
+#include "engine/pdf/filters/jpeg_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "engine/pdf/objects/model/indirect.h"
@@ -268,15 +271,9 @@ void CXOImage::SetSoftMask(IRasterImage* mask) {
 
 // ---- colour ---------------------------------------------------------------------------------
 
-void CXOImage::ResolveImageColorSpace(int32_t& family, IArray*& array) {
-  family = FamilyUnknown;
-  array = nullptr;
-  GetColorSpaceFamily(GetDictionary()->GetResolved("ColorSpace"), family, array);
-  if (GetFilter() != ImageFilterJPX) return;
-  // JPEG 2000 data says itself how many components it has.
-  IStreamObject* stream = Stream();
+ISmartPtr<IStream> CXOImage::CodecData() {
   ISmartPtr<IStream> raw;
-  stream->GetRawData(raw);
+  Stream()->GetRawData(raw);
   if (!raw) ThrowEngineError(ErrorInvalidFormat);
   IArray* filters = GetDictionary()->GetArray("Filter");
   if (filters && filters->GetCount() == 2) {
@@ -292,6 +289,16 @@ void CXOImage::ResolveImageColorSpace(int32_t& family, IArray*& array) {
     raw = out;
   }
   raw->Rewind();
+  return raw;
+}
+
+void CXOImage::ResolveImageColorSpace(int32_t& family, IArray*& array) {
+  family = FamilyUnknown;
+  array = nullptr;
+  GetColorSpaceFamily(GetDictionary()->GetResolved("ColorSpace"), family, array);
+  if (GetFilter() != ImageFilterJPX) return;
+  // JPEG 2000 data says itself how many components it has.
+  ISmartPtr<IStream> raw = CodecData();
   Filters::Jpeg2000Info info;
   try {
     Filters::Jpeg2000Codec::GetInfo(raw.Get(), info);
@@ -309,6 +316,28 @@ void CXOImage::ResolveImageColorSpace(int32_t& family, IArray*& array) {
              : info.Components == 3 ? FamilyDeviceRGB
                                     : FamilyDeviceCMYK;
     array = nullptr;
+  }
+}
+
+void CXOImage::LabRange(float range[4]) {
+  range[0] = range[2] = -100;
+  range[1] = range[3] = 100;
+  int32_t family = FamilyUnknown;
+  IArray* array = nullptr;
+  ResolveImageColorSpace(family, array);
+  // An ICC space drawn through its Lab alternate takes the alternate's Range.
+  if (family == FamilyICCBased && array) {
+    IStreamObject* profile = array->GetCount() > 1 ? array->GetStreamAt(1) : nullptr;
+    array = nullptr;
+    if (profile) GetColorSpaceFamily(profile->GetResolved("Alternate"), family, array);
+  }
+  IDictionary* parameters = array && array->GetCount() > 1 ? array->GetDictionaryAt(1) : nullptr;
+  IArray* values = parameters ? parameters->GetArray("Range") : nullptr;
+  if (!values || values->GetCount() < 4) return;
+  for (uint32_t i = 0; i < 4; ++i) {
+    INumeric* number = values->GetNumericAt(i);
+    const double v = number ? number->GetReal() : 0;
+    if (std::isfinite(v)) range[i] = static_cast<float>(std::clamp(v, -1000.0, 1000.0));
   }
 }
 
@@ -348,8 +377,8 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRaster() {
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
   IDictionary* dict = GetDictionary();
   const int32_t family = GetColorFamily();
-  const uint32_t width = GetWidth();
-  const uint32_t height = GetHeight();
+  uint32_t width = GetWidth();
+  uint32_t height = GetHeight();
   uint32_t bits = GetBitsPerComponent();
   // JPEG 2000 data carries its own depth; the entry may be missing.
   if (bits == 0 && GetFilter() == ImageFilterJPX) bits = 8;
@@ -357,6 +386,20 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
     ThrowEngineError(ErrorInvalidFormat);
   }
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) ThrowEngineError(ErrorInvalidFormat);
+  // JPEG data decodes at the size its header states; a dictionary that says otherwise would
+  // read its rows in the wrong places.
+  if (GetFilter() == ImageFilterDCT) {
+    Filters::JpegInfo info;
+    try {
+      ISmartPtr<IStream> jpeg = CodecData();
+      if (Filters::JpegCodec::GetInfo(jpeg.Get(), info, false) && info.Width && info.Height) {
+        width = info.Width;
+        height = info.Height;
+      }
+    } catch (const CException&) {
+      // A header that cannot be read leaves the dictionary's size; decoding reports the damage.
+    }
+  }
   // The size is known before any data is decoded: an image beyond the pixel budget stops here.
   CheckImagePixels(width, height);
   ISmartPtr<ICSTransformer> transformer(GetTransformer());
@@ -405,8 +448,13 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
   // An Indexed space without a usable base (one that names itself, say) has no colours.
   if (indexed && !indexed->GetBase()) ThrowEngineError(ErrorInvalidFormat);
   if (indexed) maxIndex = indexed->GetHival();
-  // Grey images take their Decode array through the grey map.
-  if (tfamily != FamilyDeviceGray && tfamily != FamilyLab) {
+  // Grey images take their Decode array through the grey map, Lab images into the colour
+  // library's Lab encoding.
+  if (tfamily == FamilyLab) {
+    float range[4];
+    LabRange(range);
+    ApplyLabDecode(samples, decode, range);
+  } else if (tfamily != FamilyDeviceGray) {
     ApplyDecodeArray(samples, decode, tfamily == FamilyIndexed, maxIndex);
   }
   const int32_t intent = GetIntent();

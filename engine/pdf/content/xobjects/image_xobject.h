@@ -140,6 +140,10 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   // The family and colour-space array of the image; JPEG 2000 data whose components do not
   // fit the named space falls back to the device space of its component count.
   void ResolveImageColorSpace(int32_t& family, IArray*& array);
+  // The data as the last filter (the image codec) takes it: raw, or through a first filter.
+  ISmartPtr<IStream> CodecData();
+  // The a and b ranges (amin, amax, bmin, bmax) of the Lab space the image is drawn in.
+  void LabRange(float range[4]);
 
  private:
   ~CXOImage() override;

@@ -52,6 +52,7 @@ TEST(GradientStops, FewStopsWhereTheFunctionsShapeIsKnown) {
     const char* what;
     std::string function;
     std::vector<float> positions;
+    std::string domain = "";  // the shading's
   } cases[] = {
       {"exponential N 1", linear, {0, 0.12f, 1}},
       {"exponential N 2", Exponential("0 0 0", "1 1 1", 2), {0, 0.3464f, 1}},
@@ -63,14 +64,32 @@ TEST(GradientStops, FewStopsWhereTheFunctionsShapeIsKnown) {
        "<< /FunctionType 3 /Domain [0 1] /Functions [" + Exponential("0 0 0", "1 1 1", 0.5f) +
            "] /Bounds [] /Encode [0 1] >>",
        {0, 0.25f, 1}},
+      // The colour jumps from white back to black at the bound: a stop for each side.
       {"two stitched linear functions",
        "<< /FunctionType 3 /Domain [0 1] /Functions [" + linear + linear +
            "] /Bounds [0.4] /Encode [0 1 0 1] >>",
-       {0, 0.4f, 1}},
+       {0, 0.4f, 0.4f, 1}},
       {"two stitched exponentials N 2",
        "<< /FunctionType 3 /Domain [0 1] /Functions [" + Exponential("0 0 0", "1 1 1", 2) +
            Exponential("1 1 1", "0 0 0", 2) + "] /Bounds [0.4] /Encode [0 1 0 1] >>",
        {0, 0.1386f, 0.4f, 0.6078f, 1}},
+      // The shading's Domain maps the positions onto the function's input, the bounds with them.
+      {"stitching over a shading Domain of 0 to 161",
+       "<< /FunctionType 3 /Domain [0 161] /Functions [" + linear + Exponential("1 1 1", "0 0 0", 1) +
+           linear + "] /Bounds [53.75 107.5] /Encode [0 1 0 1 0 1] >>",
+       {0, 0.33385f, 0.66770f, 1},
+       "/Domain [0 161]"},
+      // Encode [-1 1] reaches the subfunction's Domain halfway through the segment: a corner there.
+      {"Encode beyond the subfunction's Domain",
+       "<< /FunctionType 3 /Domain [10 30] /Functions [" + linear + Exponential("1 1 1", "0 0 0", 1) +
+           "] /Bounds [20] /Encode [-1 1 0 1] >>",
+       {0, 0.25f, 0.5f, 1},
+       "/Domain [10 30]"},
+      {"a Domain running backwards",
+       "<< /FunctionType 3 /Domain [0 1] /Functions [" + linear + linear +
+           "] /Bounds [0.25] /Encode [0 1 0 1] >>",
+       {0, 0.75f, 0.75f, 1},
+       "/Domain [1 0]"},
       {"sampled function", "5 0 R", even},
       {"array of three functions",
        "[" + Exponential("0", "1", 1) + Exponential("1", "0", 1) + Exponential("0", "0.5", 1) + "]", even},
@@ -80,7 +99,7 @@ TEST(GradientStops, FewStopsWhereTheFunctionsShapeIsKnown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto dom = DocumentOf(
-        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Function " + c.function + " >>",
+        {"<< /ShadingType 2 /ColorSpace /DeviceRGB " + c.domain + " /Function " + c.function + " >>",
          "<< /ShadingType 2 /ColorSpace /DeviceRGB >>",
          StreamObject(std::string("\x00\x00\x00\xff\xff\xff", 6),
                       "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8")});

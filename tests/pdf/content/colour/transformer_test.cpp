@@ -187,6 +187,11 @@ TEST(ProfileTransformer, EmbeddedProfilesFallBackToAlternateOrComponentCount) {
       {StreamObject(garbage, "/N 3 /Alternate /DeviceRGB"), FamilyDeviceRGB, 3},
       {StreamObject(garbage, ""), -1, 0},
       {StreamObject(garbage, "/Alternate [42]"), -1, 0},
+      // A profile (or Alternate) of another component count than N: the data has N components.
+      {StreamObject(srgb, "/N 1 /Alternate /DeviceGray"), FamilyDeviceGray, 1},
+      {StreamObject(srgb, "/N 1"), FamilyDeviceGray, 1},
+      {StreamObject(srgb, "/N 4 /Alternate /DeviceRGB"), FamilyDeviceCMYK, 4},
+      {StreamObject(srgb, ""), FamilyICCBased, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stream.substr(0, 60));
@@ -366,8 +371,12 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
     bool transformer;
   };
   const Case cases[] = {
+      // The broken Alternate is left out: N's device space stands in.
       {"ICCBased whose Alternate is itself",
        {"[/ICCBased 4 0 R]", StreamObject(garbage, "/N 3 /Alternate 3 0 R")},
+       true},
+      {"ICCBased without N whose Alternate is itself",
+       {"[/ICCBased 4 0 R]", StreamObject(garbage, "/Alternate 3 0 R")},
        false},
       {"Indexed whose base is itself", {"[/Indexed 3 0 R 1 <0000>]"}, true},
       {"Separation whose alternate is itself",

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/filters/jpeg_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "tests/common/engine_error.h"
@@ -329,6 +332,80 @@ TEST(ImageXObjectTest, WideImagesAndSoftMasksDecode) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(rgba->GetRow(0)), 8),
             std::string("\x10\x20\x30\x7F\x40\x50\x60\x00", 8));
   EXPECT_EQ(image->GetMaskedRaster(4)->GetFormat(), uint32_t{Graphics::BitmapBGRA});
+
+  // A soft mask that no whole factor brings to the image's size is resampled to it.
+  auto odd = OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 0/Kids[]>>",
+                              StreamObject(std::string(9, '\x40'),
+                                           "/Type/XObject/Subtype/Image/Width 3/Height 1"
+                                           "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 4 0 R"),
+                              StreamObject(std::string(2, '\xFF'),
+                                           "/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                           "/ColorSpace/DeviceGray/BitsPerComponent 8")}));
+  ISmartPtr<Graphics::IBitmapDataEx> opaque = ImageOf(*odd, 3)->GetRasterWithAlpha();
+  ASSERT_TRUE(opaque);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(opaque->GetRow(0)), 12),
+            std::string("\x40\x40\x40\xFF\x40\x40\x40\xFF\x40\x40\x40\xFF", 12));
+}
+
+// Lab samples map through their Decode pairs, by default L over 0 to 100 and a and b over the
+// space's Range, to the colours the Lab space gives those values.
+TEST(ImageXObjectTest, LabImagesFollowTheirDecodeAndRange) {
+  const std::string samples("\x80\xC8\x3C\xC8\x3C\xC8\x3C\x80\x80\xFF\x80\xFF", 12);
+  const std::string space = "/ColorSpace[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -60 60]>>]";
+  const struct {
+    const char* decode;
+    float low[3], high[3];  // the values of samples 0 and 255
+  } cases[] = {
+      {"", {0, -100, -60}, {100, 100, 60}},
+      {"/Decode[0 100 -50 50 -50 50]", {0, -50, -50}, {100, 50, 50}},
+      {"/Decode[100 0 100 -100 60 -60]", {100, 100, 60}, {0, -100, -60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decode);
+    auto dom = ImageFile("/Width 4/Height 1/BitsPerComponent 8" + space + c.decode, samples);
+    CXOImage* image = ImageOf(*dom, 4);
+    const std::vector<uint8_t> pixels = BGRA(image->GetRaster().Get());
+    ISmartPtr<ICSTransformer> lab =
+        dom->GetColorSpaceTransformer(FamilyLab, image->GetDictionary()->GetArray("ColorSpace"));
+    ASSERT_TRUE(lab);
+    for (uint32_t p = 0; p < 4; ++p) {
+      ColorRecord in{};
+      in.tag = ColorTagN;
+      in.count = 3;
+      for (int k = 0; k < 3; ++k) {
+        const float v = static_cast<uint8_t>(samples[p * 3 + k]) / 255.0f;
+        // Values beyond the Range are held at it.
+        const float limit = k == 0 ? 100.0f : k == 1 ? 100.0f : 60.0f;
+        in.SetFloat(k, std::clamp(c.low[k] + v * (c.high[k] - c.low[k]), k == 0 ? 0.0f : -limit, limit));
+      }
+      ColorRecord out{};
+      out.tag = ColorTagRGB8;
+      lab->ConvertColor(in, out, IntentRelativeColorimetric);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(pixels[p * 4 + 2 - k], out.data[k], 3) << "pixel " << p << ", channel " << k;
+    }
+  }
+}
+
+// JPEG data decodes at the size its header gives; a dictionary that states another size does not
+// move its rows.
+TEST(ImageXObjectTest, JpegDataDecodesAtItsOwnSize) {
+  std::string grey(16, '\0');
+  for (int y = 0; y < 2; ++y)
+    for (int x = 4; x < 8; ++x) grey[y * 8 + x] = '\xFF';
+  ISmartPtr<IStream> rows = BytesStream(grey);
+  ISmartPtr<IStream> jpeg = CMemoryStream::Create();
+  Filters::JpegCodec::Encode(rows.Get(), jpeg.Get(), 95, 1, 8, 2);
+  auto dom = ImageFile("/Width 4/Height 4/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode",
+                       StreamBytes(jpeg.Get()));
+  ISmartPtr<Graphics::IBitmapDataEx> raster = ImageOf(*dom, 4)->GetRaster();
+  ASSERT_EQ(raster->GetWidth(), 8u);
+  ASSERT_EQ(raster->GetHeight(), 2u);
+  const std::vector<uint8_t> pixels = BGRA(raster.Get());
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 8; ++x)
+      EXPECT_NEAR(pixels[(y * 8 + x) * 4], x < 4 ? 0 : 255, 12) << x << ", " << y;
+  }
 }
 
 // The first BI operator of a page's content.
@@ -382,6 +459,37 @@ TEST(InlineImageTest, InlineImagesDecodeLikeTheirXObjects) {
     EXPECT_LE(worst, 2);
   }
   EXPECT_EQ(page, 7u);
+}
+
+// An ICC space whose profile has more components than its N is drawn in N's device space: an
+// inline image of it is sized by N and shows its grey ramp, with colour management on or off.
+TEST(InlineImageTest, ICCSpacesWhoseProfileDisagreesWithNAreSizedAndDrawnByN) {
+  const std::string profile = ReadFile("/usr/share/color/icc/ghostscript/srgb.icc");
+  ASSERT_FALSE(profile.empty());
+  auto dom =
+      OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 4 1]/Resources<</ColorSpace<</CS0[/ICCBased 5 "
+                       "0 R]>>>>/Contents 4 0 R>>",
+                       StreamObject(std::string("BI /W 4 /H 1 /BPC 8 /CS /CS0 ID\n\x00\x55\xAA\xFF\nEI", 39)),
+                       StreamObject(profile, "/N 1")}));
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "colour management on" : "colour management off");
+    std::unique_ptr<ColourManagementOff> off;
+    if (!managed) off = std::make_unique<ColourManagementOff>();
+    InlineImage inlined = FirstInlineImage(*dom, 0);
+    ASSERT_NE(inlined.op, nullptr);
+    InlineImageInfo info;
+    inlined.op->DecodeImage(info);
+    IDictionary* page = Content::Test::PageDictionary(*dom, 0);
+    std::vector<uint8_t> pixels(16);
+    ASSERT_EQ(ErrorOf([&] {
+                CContentResources::FromDictionary(page->GetDictionary("Resources"), page)
+                    ->DecodeInlineImage(info, pixels.data(), 16, Graphics::BitmapBGRA, 0);
+              }),
+              0);
+    for (uint32_t p = 0; p < 4; ++p)
+      for (uint32_t c = 0; c < 3; ++c) EXPECT_NEAR(pixels[p * 4 + c], p * 0x55, 1) << "pixel " << p;
+  }
 }
 
 TEST(InlineImageTest, RecordsDescribeTheImageAndRefuseWhatTheyCannotDecode) {
