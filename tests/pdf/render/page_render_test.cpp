@@ -162,6 +162,22 @@ TEST(PageRender, LastRenderStatusTellsWhatTheDrawingFound) {
   bitmap->GetRow(-1);
 }
 
+// The page holds its resource set, which is bound to a Resources dictionary parsed before the
+// page's own: closing the document after a drawing must not reach either once it is gone (the
+// sanitizer build reports such a late use).
+TEST(PageRender, DocumentClosesCleanlyAfterItsPageWasDrawn) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Resources<</ExtGState<</G<</CA 1>>>>>>/Contents 4 0 R>>",
+      StreamObject("/G gs 0 g 0 0 5 5 re f"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  ASSERT_NE(RenderWhite(page, nullptr), nullptr);
+  ASSERT_NE(page->GetResources(false, false), nullptr);
+  dom.reset();
+}
+
 TEST(PageRender, OversizedBitmapsAreRefusedBeforeAllocation) {
   std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 14400 14400]");
   CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
