@@ -5,13 +5,16 @@
 
 #include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/ref_string.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/graphics/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_text.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
@@ -176,6 +179,100 @@ TEST(PageRender, DocumentClosesCleanlyAfterItsPageWasDrawn) {
   ASSERT_NE(RenderWhite(page, nullptr), nullptr);
   ASSERT_NE(page->GetResources(false, false), nullptr);
   dom.reset();
+}
+
+// A syntax error ends the reading of the content, not the page: what came before is drawn and
+// its text extracted, and the status tells that the content was not read whole.
+TEST(PageRender, ContentCutByASyntaxErrorIsDrawnAndReadUpToIt) {
+  const std::string before = "0 g 0 0 5 5 re f BT /F1 12 Tf 0 8 Td (Potato) Tj ET ";
+  const char* faults[] = {"[ /oops", "BT [(a) Tj (b)] TJ ET 1 0 0 rg 0 0 20 20 re f", "<< /A 1"};
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    std::unique_ptr<CDom> dom = OnePage(
+        "/MediaBox[0 0 60 20]/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
+        before + fault);
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    Content::IContentStream* content = page->GetContentStream();
+    EXPECT_FALSE(content->IsValid());
+    EXPECT_GE(content->GetOperators()->Count(), 8u);
+    tq_matrix matrix;
+    page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_NE(page->GetLastRenderStatus() & Graphics::DrawStatusContent, 0);
+    const uint8_t* row = bitmap->GetRow(18);
+    EXPECT_LT(row[3], 64);  // the square, black
+    bitmap->GetRow(-1);
+    const WString text = GetRefStringText(page->ExtractText(TextOptions{0}).Get());
+    EXPECT_NE(text.find(u"Potato"), WString::npos);
+  }
+}
+
+// The colour of one pixel of a page drawn at 72 dpi with blending, counted from the top left.
+struct Rgb {
+  uint8_t r, g, b;
+};
+Rgb PixelAt(CPage* page, int x, int y, uint32_t* status = nullptr) {
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix, Graphics::RenderFlagBlend);
+  const uint8_t* pixel = bitmap->GetRow(y) + x * 3;
+  const Rgb out{pixel[0], pixel[1], pixel[2]};
+  bitmap->GetRow(-1);
+  if (status) *status = static_cast<uint32_t>(page->GetLastRenderStatus());
+  return out;
+}
+
+// W marks the path for clipping wherever it comes in the path: the next painting operator clips
+// with the whole path.
+TEST(PageRender, ClipMarkedBeforeThePathIsBuiltClipsWithTheWholePath) {
+  struct Case {
+    const char* content;
+  };
+  const Case cases[] = {
+      {"W 10 10 m 20 10 l 20 20 l 10 20 l h n 0 g 0 0 40 40 re f"},
+      {"W* 10 10 m 20 10 l 20 20 l 10 20 l h n 0 g 0 0 40 40 re f"},
+      {"10 10 m 20 10 l W 20 20 l 10 20 l h n 0 g 0 0 40 40 re f"},
+      {"10 10 10 10 re W n 0 g 0 0 40 40 re f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 40 40]", c.content);
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    EXPECT_EQ(PixelAt(page, 15, 25).r, 0);    // inside the square: black
+    EXPECT_EQ(PixelAt(page, 5, 35).r, 255);   // outside, below left: white
+    EXPECT_EQ(PixelAt(page, 35, 5).r, 255);   // outside, above right: white
+    EXPECT_EQ(PixelAt(page, 18, 12).r, 255);  // above the square (y down): white
+  }
+}
+
+// A blend mode given as an array is its first known mode, for the page's blending as for the
+// state: red under blue multiplies to black, and nothing tells of a mode left out.
+TEST(PageRender, BlendModeArraysTakeTheirFirstKnownMode) {
+  struct Case {
+    const char* mode;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"/Multiply", {0, 0, 0}},
+      {"[/Multiply]", {0, 0, 0}},
+      {"[/NoSuchMode /Multiply /Screen]", {0, 0, 0}},
+      {"[/Compatible /Multiply]", {0, 0, 255}},
+      {"[/Screen]", {255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::unique_ptr<CDom> dom =
+        OnePage(std::string("/MediaBox[0 0 20 20]/Resources<</ExtGState<</G<</BM ") + c.mode + ">>>>>>",
+                "1 0 0 rg 0 0 20 20 re f /G gs 0 0 1 rg 0 0 20 20 re f");
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    uint32_t status = 0;
+    const Rgb pixel = PixelAt(page, 10, 10, &status);
+    EXPECT_EQ(status & Graphics::DrawStatusBlend, 0u);
+    EXPECT_NEAR(pixel.r, c.expected.r, 2);
+    EXPECT_NEAR(pixel.g, c.expected.g, 2);
+    EXPECT_NEAR(pixel.b, c.expected.b, 2);
+  }
 }
 
 TEST(PageRender, OversizedBitmapsAreRefusedBeforeAllocation) {
