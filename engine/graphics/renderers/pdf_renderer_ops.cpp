@@ -795,8 +795,15 @@ void CD2DRendererPDF::BeginMarkedContent(IOperator* op) {
   if (op->GetType() != OpId_BDC) return;
   auto* o = static_cast<Operator_BDC*>(op);
   if (Text(o->tag) != "OC" || !o->propertyName.bytes) return;
-  PDF::IDictionary* group = PDF::AsDictionary(LookupResource(PDF::ResourceProperties, o->propertyName));
-  if (group && !IsContentVisible(group)) {
+  bool visible = true;
+  try {
+    PDF::IDictionary* group = PDF::AsDictionary(LookupResource(PDF::ResourceProperties, o->propertyName));
+    visible = !group || IsContentVisible(group);
+  } catch (const CException& e) {
+    // A property list that cannot be read hides nothing; the rest of the page is drawn.
+    if (e.GetCode() == ErrorNotImplemented || e.GetCode() == ErrorOutOfMemory) throw;
+  }
+  if (!visible) {
     m_hiddenDepth = 1;
     m_visible = false;
   }

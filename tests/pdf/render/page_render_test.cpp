@@ -58,6 +58,8 @@ TEST(PageRender, BitmapSizeFollowsThePageMatrix) {
       {"user unit 2", "/MediaBox[0 0 100 50]/UserUnit 2", 72, 200, 100},
       {"crop box", "/MediaBox[0 0 300 300]/CropBox[10 10 110 60]", 72, 100, 50},
       {"half pixels round", "/MediaBox[0 0 10.5 10.4]", 72, 11, 10},
+      {"a media box without area is the default", "/MediaBox[0 0 0 0]", 72, 612, 792},
+      {"a media box of one line as well", "/MediaBox[0 0 100 0]", 72, 612, 792},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,6 +274,57 @@ TEST(PageRender, BlendModeArraysTakeTheirFirstKnownMode) {
     EXPECT_NEAR(pixel.r, c.expected.r, 2);
     EXPECT_NEAR(pixel.g, c.expected.g, 2);
     EXPECT_NEAR(pixel.b, c.expected.b, 2);
+  }
+}
+
+// Contents that is no stream (nor an array of streams) draws a blank page, without an error.
+TEST(PageRender, ContentsThatIsNoStreamDrawsBlank) {
+  for (const char* contents : {"(0 g 0 0 20 20 re f)", "(<< /A [)", "7", "<</Length 3>>"}) {
+    SCOPED_TRACE(contents);
+    std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Contents ") + contents + ">>",
+    }));
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    uint32_t status = 1;
+    const Rgb pixel = PixelAt(page, 10, 10, &status);
+    EXPECT_EQ(pixel.r + pixel.g + pixel.b, 3 * 255);
+    EXPECT_EQ(status, 0u);
+  }
+}
+
+// A form's BBox clips where it lies: a fill beyond it stops at its edge, to the pixel.
+TEST(PageRender, FormsClipAtTheirBoxAsItStands) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 40]/Resources<</XObject<</F 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("/F Do"),
+      StreamObject("0 g 0 0 40 40 re f", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  EXPECT_EQ(PixelAt(page, 9, 35).r, 0);     // inside the box
+  EXPECT_EQ(PixelAt(page, 10, 35).r, 255);  // the first pixel to its right
+  EXPECT_EQ(PixelAt(page, 5, 29).r, 255);   // the first pixel above it
+}
+
+// A font with no glyph for any code of the text draws nothing, and the status tells of it.
+TEST(PageRender, TextWhoseFontHasNoGlyphForItSetsTheFontBit) {
+  struct Case {
+    const char* text;
+    bool flagged;
+  };
+  const Case cases[] = {{"(Potato)", false}, {"(\\001\\002\\003)", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<CDom> dom = OnePage(
+        "/MediaBox[0 0 100 20]/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
+        std::string("BT /F1 12 Tf 2 5 Td ") + c.text + " Tj ET");
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    uint32_t status = 0;
+    PixelAt(page, 0, 0, &status);
+    EXPECT_EQ((status & Graphics::DrawStatusFont) != 0, c.flagged);
   }
 }
 

@@ -750,9 +750,10 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
           SaturatingMul(SaturatingMul(bits, components), DictUInt(dictionary, "W", "Width"));
       const uint64_t rowBytes = rowBits > UINT64_MAX - 7 ? UINT64_MAX / 8 : (rowBits + 7) >> 3;
       const uint64_t length = SaturatingMul(DictUInt(dictionary, "H", "Height"), rowBytes);
-      // Data cut short by the end of the content is no image: it is dropped.
+      // Data cut short (by the end of the content, or by its EI) is no image: it is dropped,
+      // and reading goes on after the EI.
       if (length > left) {
-        m_pos = m_size;
+        m_pos = SkipPastEI(start);
         return COperandText{0, nullptr};
       }
       end = start + static_cast<size_t>(length);
