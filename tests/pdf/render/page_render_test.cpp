@@ -328,6 +328,33 @@ TEST(PageRender, TextWhoseFontHasNoGlyphForItSetsTheFontBit) {
   }
 }
 
+// A JPEG 2000 image whose channel definitions name an opacity channel: red at half opacity,
+// 8 by 8 (made by the JPEG 2000 reference encoder from an RGBA picture). Without SMaskInData the
+// opacity is not the image's: it paints opaque red, and the fourth channel is no colour.
+TEST(PageRender, JpxOpacityChannelsAreNoColour) {
+  const std::string jpx =
+      "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000004f6a7032680000001669686472"
+      "00000008000000080004070700000000000f636f6c720100000000001000000022636465660004000000000001000100"
+      "000002000200000003000300010000000000a46a703263ff4fff51003200000000000800000008000000000000000000"
+      "0000080000000800000000000000000004070101070101070101070101ff52000c00000001010004040001ff5c000440"
+      "40ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a00000000"
+      "00290001ff93cfb438115054a36e52840000000184847f80df802814005caf8780ffd9";
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Resources<</XObject<</I 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("0 0 1 rg 0 0 20 20 re f q 20 0 0 20 0 0 cm /I Do Q"),
+      StreamObject(jpx + ">", "/Type/XObject/Subtype/Image/Width 8/Height 8/Filter[/AHx/JPXDecode]"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  uint32_t status = 1;
+  const Rgb pixel = PixelAt(page, 10, 10, &status);
+  EXPECT_EQ(status, 0u);
+  EXPECT_GT(pixel.r, 250);
+  EXPECT_LT(pixel.g, 5);
+  EXPECT_LT(pixel.b, 5);
+}
+
 TEST(PageRender, OversizedBitmapsAreRefusedBeforeAllocation) {
   std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 14400 14400]");
   CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
