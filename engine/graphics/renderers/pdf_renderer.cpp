@@ -138,6 +138,9 @@ void CD2DRendererPDF::LogStatus(uint32_t bit) {
     case DrawStatusMask:
       LogD2D(2, "DrawStatus: mask");
       break;
+    case DrawStatusContent:
+      LogD2D(2, "DrawStatus: content");
+      break;
     case DrawStatusBlend:
       LogD2D(2, "DrawStatus: blend");
       break;
@@ -257,6 +260,7 @@ bool CD2DRendererPDF::Next() {
 
 bool CD2DRendererPDF::RunBlock(RenderContext* context, uint32_t& counter) {
   if (!context->content) return true;
+  if (context->nextOperator == 0 && !context->content->IsValid()) AddStatus(DrawStatusContent);
   tq_array<PDF::Content::IOperator*>* operators = context->content->GetOperators();
   const uint32_t count = context->OperatorCount();
   const size_t depth = m_contexts.size();

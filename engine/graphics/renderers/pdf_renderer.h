@@ -62,6 +62,8 @@ enum DrawStatus : uint32_t {
   DrawStatusFont = 1,
   DrawStatusImage = 2,
   DrawStatusMask = 4,
+  // Content that could not be read to its end: what came before the fault is drawn.
+  DrawStatusContent = 8,
   DrawStatusBlend = 16,
 };
 
@@ -192,6 +194,8 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void StrokePath(bool close);
   void StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, bool isSegment, bool outlineMode);
   void Clip(bool evenOdd);
+  // Clips with the current path when W or W* marked it; `close` closes it first (b, b*, s).
+  void ApplyPendingClip(bool close);
   void SetGraphicsState(const PDF::COperandText& name);
   void BeginMarkedContent(PDF::Content::IOperator* op);
   void EndMarkedContent();
@@ -266,6 +270,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // The in-use object entered for each context (parallel to m_contexts), or null.
   std::vector<const void*> m_contextKeys;
   D2DPath m_path;
+  // The clip W or W* asked for, made by the next painting operator.
+  enum PendingClip : uint8_t { PendingClipNone, PendingClipWinding, PendingClipEvenOdd };
+  PendingClip m_pendingClip = PendingClipNone;
   PageClip m_pageClip;
   D2D1_MATRIX_3X2_F m_patternBase = {1, 0, 0, 1, 0, 0};
   D2D1_MATRIX_3X2_F m_deviceMatrix = {1, 0, 0, 1, 0, 0};

@@ -14,6 +14,7 @@
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/resources/blend_mode.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
@@ -122,39 +123,50 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
       break;
     }
     case OpId_n:
+      ApplyPendingClip(false);
       if (m_path.sink) m_path.End(true, false);
       m_path.NewGeometry(m_factory.Get());
       break;
     case OpId_f:
     case OpId_F:
+      ApplyPendingClip(false);
       FillPath(false, false, false);
       break;
     case OpId_f_a:
+      ApplyPendingClip(false);
       FillPath(true, false, false);
       break;
     case OpId_B:
+      ApplyPendingClip(false);
       FillPath(false, true, false);
       break;
     case OpId_B_a:
+      ApplyPendingClip(false);
       FillPath(true, true, false);
       break;
     case OpId_b:
+      ApplyPendingClip(true);
       FillPath(false, true, true);
       break;
     case OpId_b_a:
+      ApplyPendingClip(true);
       FillPath(true, true, true);
       break;
     case OpId_S:
+      ApplyPendingClip(false);
       StrokePath(false);
       break;
     case OpId_s:
+      ApplyPendingClip(true);
       StrokePath(true);
       break;
     case OpId_W:
-      Clip(false);
+      // W marks the path for clipping wherever it comes (even before the path is built): the
+      // clip is made by the next painting operator, from the whole path.
+      m_pendingClip = PendingClipWinding;
       break;
     case OpId_W_a:
-      Clip(true);
+      m_pendingClip = PendingClipEvenOdd;
       break;
     case OpId_q:
       Save();
@@ -540,6 +552,14 @@ void CD2DRendererPDF::StrokeGeometry(ID2D1Geometry* geometry, bool isRectangle, 
   dc->DrawGeometry(geometry, brush.Get(), width, style);
 }
 
+void CD2DRendererPDF::ApplyPendingClip(bool close) {
+  if (m_pendingClip == PendingClipNone) return;
+  const bool evenOdd = m_pendingClip == PendingClipEvenOdd;
+  m_pendingClip = PendingClipNone;
+  if (close && m_path.sink && !m_path.pathEnded) m_path.Close(true);
+  Clip(evenOdd);
+}
+
 void CD2DRendererPDF::Clip(bool evenOdd) {
   if (m_path.pathEnded || !m_path.sink) return;
   m_path.End(evenOdd, false);
@@ -730,21 +750,8 @@ void CD2DRendererPDF::SetGraphicsState(const PDF::COperandText& name) {
     }
     state.text.SetFont(object, size);
   }
-  if (PDF::IObject* bm = gs->GetResolved("BM")) {
-    int32_t mode = Blender::kNormal;
-    if (bm->GetType() == PDF::ObjectArray) {
-      // The first mode of the list that is known.
-      auto* list = static_cast<PDF::IArray*>(bm);
-      for (uint32_t i = 0; i < list->GetCount(); ++i) {
-        const std::string_view entry = NameOf(list->GetResolvedAt(i));
-        mode = BlendModeFromName(entry);
-        if (mode != Blender::kNormal || entry == "Normal" || entry == "Compatible") break;
-      }
-      SetBlendMode(mode);
-    } else if (bm->GetType() == PDF::ObjectName) {
-      SetBlendMode(BlendModeFromName(NameOf(bm)));
-    }
-  }
+  if (std::string_view mode; PDF::ReadBlendMode(gs->GetResolved("BM"), mode))
+    SetBlendMode(BlendModeFromName(mode));
   if (PDF::IObject* sa = gs->GetResolved("SA"); sa && sa->GetType() == PDF::ObjectBoolean) {
     state.strokeAdjustment = static_cast<PDF::IBoolean*>(sa)->GetValue();
   }
@@ -782,8 +789,15 @@ void CD2DRendererPDF::BeginMarkedContent(IOperator* op) {
   if (op->GetType() != OpId_BDC) return;
   auto* o = static_cast<Operator_BDC*>(op);
   if (Text(o->tag) != "OC" || !o->propertyName.bytes) return;
-  PDF::IDictionary* group = PDF::AsDictionary(LookupResource(PDF::ResourceProperties, o->propertyName));
-  if (group && !IsContentVisible(group)) {
+  bool visible = true;
+  try {
+    PDF::IDictionary* group = PDF::AsDictionary(LookupResource(PDF::ResourceProperties, o->propertyName));
+    visible = !group || IsContentVisible(group);
+  } catch (const CException& e) {
+    // A property list that cannot be read hides nothing; the rest of the page is drawn.
+    if (e.GetCode() == ErrorNotImplemented || e.GetCode() == ErrorOutOfMemory) throw;
+  }
+  if (!visible) {
     m_hiddenDepth = 1;
     m_visible = false;
   }
@@ -832,7 +846,10 @@ bool CD2DRendererPDF::PushForm(ID2D1RenderTarget* deviceContext, PDF::IXOForm* f
   if (m_inUse->Contains(key) || m_inUse->GetDepth() >= PDF::Content::kMaxContentNesting) return false;
   PDF::Content::IContentStream* content = form->GetContentStream();
   if (!content) ThrowEngineError(ErrorInvalidFormat);
-  if (content->GetOperators()->Count() == 0) return false;
+  if (content->GetOperators()->Count() == 0) {
+    if (!content->IsValid()) AddStatus(DrawStatusContent);
+    return false;
+  }
   PDF::IResources* resources = form->GetResources(false);
   if (!resources) resources = CurrentResources();
 
@@ -879,12 +896,10 @@ bool CD2DRendererPDF::PushForm(ID2D1RenderTarget* deviceContext, PDF::IXOForm* f
   m_patternBase = state.ctm;
 
   if (hasBox) {
+    // The box clips as it stands: content drawn beyond it by less than a pixel stays out too.
     const tq_matrix ctmDoubles = D2DMatrixToDoubles(state.ctm);
-    tq_matrix inverse = ctmDoubles;
-    const double grow = inverse.Invert() ? inverse.ScaleLength(1.5) : 0;
-    const D2D1_RECT_F rect = {static_cast<float>(box.x - grow), static_cast<float>(box.y - grow),
-                              static_cast<float>(box.x + box.width + grow),
-                              static_cast<float>(box.y + box.height + grow)};
+    const D2D1_RECT_F rect = {static_cast<float>(box.x), static_cast<float>(box.y),
+                              static_cast<float>(box.x + box.width), static_cast<float>(box.y + box.height)};
     if (ctmDoubles.IsRightAngleRotation()) {
       state.AddClip(deviceContext, ClipEntry::FromRect(rect, state.ctm));
     } else {

@@ -210,6 +210,10 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
   };
 
   const D2D1_MATRIX_3X2_F ctm = m_states.current->ctm;
+  // Codes met within the page clip, and those of them that the font has a glyph for: a font
+  // that has none for any code of a run draws nothing, which the status tells.
+  uint32_t shown = 0;
+  uint32_t found = 0;
   TextRunCursor cursor(string, *m_states.current, true);
   while (cursor.Next()) {
     if (drawable) {
@@ -218,6 +222,8 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
       const double box[4] = {-2, -2, extent, 2};
       if (!IsSingular(glyphMatrix) && !MissesClip(&m_pageClip, box, Multiply(glyphMatrix, ctm))) {
         uint16_t glyph = encoding->GetGlyph(cursor.code);
+        ++shown;
+        found += glyph != 0 ? 1 : 0;
         if (cursor.IsVertical()) glyph = program->GetVerticalGlyph(glyph);
         ID2D1PathGeometry* outline = GetGlyphGeometry(program.Get(), glyph, cursor.advance).Get();
         ID2D1Geometry* source = outline;
@@ -238,6 +244,7 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
     cursor.Advance(*m_states.current);
   }
   flush();
+  if (shown > 0 && found == 0) AddStatus(DrawStatusFont);
 }
 
 void CD2DRendererPDF::PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke) {

@@ -45,7 +45,8 @@ bool CPage::InheritedBox(const char* key, tq_rect& box) {
 }
 
 void CPage::GetMediaBox(tq_rect& box) {
-  if (!InheritedBox("MediaBox", box)) box = kDefaultMediaBox;
+  // A media box without area is taken as none: the page gets the default size.
+  if (!InheritedBox("MediaBox", box) || !(box.width > 0 && box.height > 0)) box = kDefaultMediaBox;
 }
 
 void CPage::GetCropBox(tq_rect& box) {
@@ -271,7 +272,11 @@ Content::IContentStream* CPage::GetContentStream() {
     IDictionary* page = GetDictionary();
     auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
     ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(4u);
-    content->Parse(page->GetResolved("Contents"), resources);
+    // Contents that is neither a stream nor an array of streams draws nothing.
+    IObject* contents = page->GetResolved("Contents");
+    if (contents && contents->GetType() != ObjectStream && contents->GetType() != ObjectArray)
+      contents = nullptr;
+    content->Parse(contents, resources);
     m_content = content;
   }
   return m_content.Get();

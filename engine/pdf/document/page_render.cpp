@@ -61,14 +61,13 @@ bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, ui
   IArray* annots = annotFlags ? page->GetArray("Annots") : nullptr;
   const bool drawsAnnots = annots && annots->GetCount() > 0;
   Graphics::IRenderer* renderer = nullptr;
-  if (content->GetOperators()->Count() == 0 && !drawsAnnots) {
-    if (content->IsValid()) return false;
-  } else {
-    IResources* resources = GetResources(false, false);
-    // The renderer draws annotations from the mask; their objects come with the annotation
-    // appearances.
-    renderer = drawing->CreatePDFRenderer(content, resources, dom, nullptr, annotFlags, AsRefObject());
-  }
+  // Content that could not be read whole gets a renderer even when nothing of it was read: the
+  // renderer's status tells of it.
+  if (content->GetOperators()->Count() == 0 && !drawsAnnots && content->IsValid()) return false;
+  IResources* resources = GetResources(false, false);
+  // The renderer draws annotations from the mask; their objects come with the annotation
+  // appearances.
+  renderer = drawing->CreatePDFRenderer(content, resources, dom, nullptr, annotFlags, AsRefObject());
   return drawing->StartRendering(renderer, &matrix, &box, flags);
 }
 

@@ -337,6 +337,56 @@ void CheckComponents(const opj_image_t* image, bool decoded) {
   }
 }
 
+// Whether component `c` is an opacity channel (so named by the file's channel definitions). It
+// carries no colour: the image's colour is that of the other components.
+bool IsOpacity(const opj_image_t* image, uint32_t c) { return image->comps[c].alpha != 0; }
+
+// The components that carry colour; all of them when every one is named an opacity channel.
+uint32_t ColourComponents(const opj_image_t* image) {
+  uint32_t count = 0;
+  for (uint32_t c = 0; c < image->numcomps; ++c) count += IsOpacity(image, c) ? 0 : 1;
+  return count ? count : image->numcomps;
+}
+
+// The opacity channels that the channel definitions of a JP2 file's header name; 0 for a bare
+// codestream. The library applies them only when it decodes, so the header is read here.
+uint32_t OpacityChannels(IStream* in) {
+  uint8_t head[4096];
+  in->Rewind();
+  const uint32_t size = in->Read(head, sizeof(head));
+  in->Rewind();
+  const auto be32 = [&](uint32_t at) {
+    return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) | (uint32_t{head[at + 2]} << 8) |
+           head[at + 3];
+  };
+  const auto be16 = [&](uint32_t at) { return static_cast<uint32_t>((head[at] << 8) | head[at + 1]); };
+  // Boxes from `from` to `to`: their type and where their contents lie.
+  const auto find = [&](uint32_t from, uint32_t to, uint32_t type, uint32_t& begin, uint32_t& end) {
+    for (uint32_t at = from; to >= 8 && at <= to - 8;) {
+      uint32_t length = be32(at);
+      if (length == 0) length = to - at;
+      if (length < 8 || length > to - at) return false;
+      if (be32(at + 4) == type) {
+        begin = at + 8;
+        end = at + length;
+        return true;
+      }
+      at += length;
+    }
+    return false;
+  };
+  uint32_t begin = 0, end = 0;
+  if (!find(0, size, 0x6A703268u /* jp2h */, begin, end)) return 0;
+  if (!find(begin, end, 0x63646566u /* cdef */, begin, end) || end - begin < 2) return 0;
+  const uint32_t count = be16(begin);
+  uint32_t opacity = 0;
+  for (uint32_t i = 0; i < count && begin + 2 + 6 * i + 6 <= end; ++i) {
+    const uint32_t type = be16(begin + 2 + 6 * i + 2);
+    opacity += type == 1 || type == 2 ? 1 : 0;
+  }
+  return opacity;
+}
+
 // The largest precision of the components: the output's bits per sample.
 uint32_t OutputPrecision(const opj_image_t* image) {
   uint32_t bits = 0;
@@ -405,15 +455,17 @@ struct ComponentReader {
 // repeated). Samples are packed at `bits` per sample: 1, 2 and 4 bits from the high bit of each
 // byte, 8-bit bytes, 16-bit big-endian; each row padded to a whole byte.
 void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_t rowBytes) {
-  const uint32_t components = image->numcomps;
+  const uint32_t components = ColourComponents(image);
+  const bool skipOpacity = components < image->numcomps;
   const uint32_t width = image->x1 - image->x0;
   const uint32_t outMax = bits == 16 ? 0xFFFF : (1u << bits) - 1;
   tq_array<ComponentReader> readers;
   readers.Resize(components, false);
   readers.SetCount(components);
-  for (uint32_t c = 0; c < components; ++c) {
+  for (uint32_t c = 0, made = 0; c < image->numcomps; ++c) {
+    if (skipOpacity && IsOpacity(image, c)) continue;
     const opj_image_comp_t& comp = image->comps[c];
-    ComponentReader& r = readers[c];
+    ComponentReader& r = readers[made++];
     r.data = comp.data;
     r.width = comp.w;
     r.height = comp.h;
@@ -496,7 +548,7 @@ void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_
   CheckComponents(image, true);
   const uint32_t bits = OutputPrecision(image);
   if (!SupportedPrecision(bits)) return;
-  const uint64_t rowBytes = ImageRowBytes(width, image->numcomps, bits);
+  const uint64_t rowBytes = ImageRowBytes(width, ColourComponents(image), bits);
   uint64_t total = 0;
   if (__builtin_mul_overflow(rowBytes, height, &total)) ThrowEngineError(ErrorOutOfMemory);
   CheckImageSize(width, height, total, knownWidth, knownHeight);
@@ -596,12 +648,13 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
 
 bool Jpeg2000Codec::GetInfo(IStream* in, Jpeg2000Info& info) {
   if (!in) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t opacity = OpacityChannels(in);
   CodecHolder holder;
   OpenDecoder(holder, in);
   const opj_image_t* image = holder.image;
   info.Width = image->x1 - image->x0;
   info.Height = image->y1 - image->y0;
-  info.Components = image->numcomps;
+  info.Components = opacity < image->numcomps ? image->numcomps - opacity : image->numcomps;
   switch (image->color_space) {
     case OPJ_CLRSPC_UNSPECIFIED:
     case OPJ_CLRSPC_SRGB:

@@ -144,7 +144,6 @@ TEST(ContentReaderTest, OperatorsCarryTheirIdsAndFields) {
 
 TEST(ContentReaderTest, MalformedContentRaisesInvalidFormatAndKeepsWhatCameBefore) {
   const char* cases[] = {
-      "q 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 re",
       "q [1 2",
       "q <</A 1",
       "q <</A>> BDC",
@@ -161,6 +160,50 @@ TEST(ContentReaderTest, MalformedContentRaisesInvalidFormatAndKeepsWhatCameBefor
     EXPECT_EQ(ErrorOf([&] { stream->ParseData(data.Get(), nullptr); }), ErrorInvalidFormat);
     ASSERT_EQ(stream->GetOperators()->Count(), 1u);
     EXPECT_EQ((*stream->GetOperators())[0]->GetType(), OpId_q);
+  }
+}
+
+// Colour operators take up to 32 components and a pattern name; an operator with more operands
+// than it may have is dropped, and the operators around it stay.
+TEST(ContentReaderTest, OperatorsWithTooManyOperandsAreDroppedAlone) {
+  const auto numbers = [](int n) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += "0." + std::to_string(i % 10) + " ";
+    return out;
+  };
+  struct Case {
+    std::string operators;
+    int32_t count;  // components of the colour operator kept, or -1 when it is dropped
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {numbers(15) + "re", -1, ""},  // re keeps its first four of fifteen: checked below
+      {numbers(16) + "re", -1, ""},        {numbers(16) + "scn", 16, ""}, {numbers(32) + "SCN", 32, ""},
+      {numbers(32) + "/P0 scn", 32, "P0"}, {numbers(32) + "sc", 32, ""},  {numbers(33) + "SC", -1, ""},
+      {numbers(200) + "/P0 scn", -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operators);
+    ISmartPtr<CContentStream> content = ParseContent("q " + c.operators + " Q");
+    const tq_array<IOperator*>& ops = *content->GetOperators();
+    const bool fifteen = c.operators == numbers(15) + "re";
+    ASSERT_EQ(ops.Count(), c.count >= 0 || fifteen ? 3u : 2u);
+    EXPECT_EQ(ops[0]->GetType(), OpId_q);
+    EXPECT_EQ(ops[ops.Count() - 1]->GetType(), OpId_Q);
+    if (fifteen) EXPECT_EQ(static_cast<const Operator_re*>(ops[1])->height, 0.4f);
+    if (c.count < 0) continue;
+    const auto check = [&](const auto* colour) {
+      EXPECT_EQ(colour->count, c.count);
+      EXPECT_EQ(std::string(colour->pattern.bytes ? colour->pattern.bytes : "", colour->pattern.length),
+                c.pattern);
+      EXPECT_EQ(colour->GetComponent(c.count - 1), static_cast<float>(c.count % 10) / 10);
+    };
+    if (ops[1]->GetType() == OpId_SC) check(static_cast<const Operator_SC*>(ops[1]));
+    if (ops[1]->GetType() == OpId_SCN) check(static_cast<const Operator_SCN*>(ops[1]));
+    if (ops[1]->GetType() == OpId_scn) check(static_cast<const Operator_scn*>(ops[1]));
+    // Written and read again, every component is still there.
+    ISmartPtr<CContentStream> again = ParseContent(WriteContent(*content));
+    EXPECT_EQ(DescribeAll(*again), DescribeAll(*content));
   }
 }
 
@@ -183,10 +226,12 @@ TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
       {"100,000 nested dictionaries", std::string(200000, '<'), ErrorInvalidFormat, ""},
       {"an inline image larger than the content", "q BI /W 65535 /H 65535 /BPC 8 /CS /RGB ID\n0123456789", 0,
        "q\n "},
+      {"an inline image larger than its data", "q BI /W 65535 /H 65535 /BPC 8 /CS /RGB ID\n0123\nEI Q 0 g", 0,
+       "q\nQ\n0 g\n "},
       {"negative sizes", "BI /W -4 /H -2 /BPC 8 /CS /G ID\n\nEI Q", 0,
        "BI /BPC 8/CS/G/H -2/W -4 ID\n\nEI\nQ\n "},
       {"sizes beyond 64 bits", "BI /W 4294967295 /H 4294967295 /BPC 4294967295 /CS /CMYK ID\nab\nEI Q", 0,
-       " "},
+       "Q\n "},
       {"a 1 MB digit run", std::string(1 << 20, '7') + " w", 0,
        "340282346638528859811704183484516925440.0 w\n "},
       {"a 1 MB fraction", "." + std::string(1 << 20, '0') + "1 w", 0, "0 w\n "},
@@ -232,12 +277,21 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       "\xff\xd8xxEIyy\x0a"
       "EIz"
       "\xff\xd9";
+  // JPEG and run-length data holding white space and EI: read to their own end.
+  const std::string jpeg(
+      "\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xda\x00\x02"
+      "ab\nEI c\xff\x00\xff\xd0 EI\n\xff\xd9",
+      29);
+  const std::string runLength("\x03\nEI \xfex\x80", 8);
   struct Case {
     const char* what;
     std::string content;
     std::string data;
   };
   const Case cases[] = {
+      {"DCT holding white space and EI", "BI /W 1 /H 1 /BPC 8 /CS /G /F /DCT ID\n" + jpeg + "\nEI Q", jpeg},
+      {"run-length data holding white space and EI",
+       "BI /W 4 /H 1 /BPC 8 /CS /G /F /RL ID " + runLength + "\nEI Q", runLength},
       {"raw RGB holding EI", "BI /W 4 /H 2 /BPC 8 /CS /RGB ID\n" + rgb + "\nEI Q", rgb},
       {"long keys", "BI /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB ID " + rgb + " EI Q",
        rgb},

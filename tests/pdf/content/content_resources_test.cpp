@@ -156,12 +156,18 @@ TEST(ContentResourcesTest, MakePrivateCopiesTheCategoriesOnceAndMovesTheSet) {
   EXPECT_EQ(marked->MakePrivate(), nullptr);
 }
 
-TEST(ContentResourcesTest, UsesBlendModesLooksIntoFormsAndIgnoresNormalAndArrays) {
+// A list of modes counts by its first known mode, as the renderer reads it.
+TEST(ContentResourcesTest, UsesBlendModesLooksIntoFormsAndIgnoresNormal) {
   struct Case {
     const char* mode;
     bool expected;
   };
-  const Case cases[] = {{"/Multiply", true}, {"/Normal", false}, {"[/Multiply /Normal]", false}};
+  const Case cases[] = {{"/Multiply", true},
+                        {"/Normal", false},
+                        {"[/Multiply /Normal]", true},
+                        {"[/NoSuchMode /Screen]", true},
+                        {"[/Compatible /Multiply]", false},
+                        {"[/NoSuchMode]", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     std::unique_ptr<CDom> dom = OpenPdf(MakePdf({

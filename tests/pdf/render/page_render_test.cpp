@@ -5,13 +5,16 @@
 
 #include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/ref_string.h"
 #include "engine/foundation/tq_matrix.h"
 #include "engine/graphics/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_text.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
@@ -55,6 +58,8 @@ TEST(PageRender, BitmapSizeFollowsThePageMatrix) {
       {"user unit 2", "/MediaBox[0 0 100 50]/UserUnit 2", 72, 200, 100},
       {"crop box", "/MediaBox[0 0 300 300]/CropBox[10 10 110 60]", 72, 100, 50},
       {"half pixels round", "/MediaBox[0 0 10.5 10.4]", 72, 11, 10},
+      {"a media box without area is the default", "/MediaBox[0 0 0 0]", 72, 612, 792},
+      {"a media box of one line as well", "/MediaBox[0 0 100 0]", 72, 612, 792},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,6 +165,194 @@ TEST(PageRender, LastRenderStatusTellsWhatTheDrawingFound) {
   const uint8_t* row = bitmap->GetRow(18);
   EXPECT_LT(row[3], 64);
   bitmap->GetRow(-1);
+}
+
+// The page holds its resource set, which is bound to a Resources dictionary parsed before the
+// page's own: closing the document after a drawing must not reach either once it is gone (the
+// sanitizer build reports such a late use).
+TEST(PageRender, DocumentClosesCleanlyAfterItsPageWasDrawn) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Resources<</ExtGState<</G<</CA 1>>>>>>/Contents 4 0 R>>",
+      StreamObject("/G gs 0 g 0 0 5 5 re f"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  ASSERT_NE(RenderWhite(page, nullptr), nullptr);
+  ASSERT_NE(page->GetResources(false, false), nullptr);
+  dom.reset();
+}
+
+// A syntax error ends the reading of the content, not the page: what came before is drawn and
+// its text extracted, and the status tells that the content was not read whole.
+TEST(PageRender, ContentCutByASyntaxErrorIsDrawnAndReadUpToIt) {
+  const std::string before = "0 g 0 0 5 5 re f BT /F1 12 Tf 0 8 Td (Potato) Tj ET ";
+  const char* faults[] = {"[ /oops", "BT [(a) Tj (b)] TJ ET 1 0 0 rg 0 0 20 20 re f", "<< /A 1"};
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    std::unique_ptr<CDom> dom = OnePage(
+        "/MediaBox[0 0 60 20]/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
+        before + fault);
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    Content::IContentStream* content = page->GetContentStream();
+    EXPECT_FALSE(content->IsValid());
+    EXPECT_GE(content->GetOperators()->Count(), 8u);
+    tq_matrix matrix;
+    page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_NE(page->GetLastRenderStatus() & Graphics::DrawStatusContent, 0);
+    const uint8_t* row = bitmap->GetRow(18);
+    EXPECT_LT(row[3], 64);  // the square, black
+    bitmap->GetRow(-1);
+    const WString text = GetRefStringText(page->ExtractText(TextOptions{0}).Get());
+    EXPECT_NE(text.find(u"Potato"), WString::npos);
+  }
+}
+
+// The colour of one pixel of a page drawn at 72 dpi with blending, counted from the top left.
+struct Rgb {
+  uint8_t r, g, b;
+};
+Rgb PixelAt(CPage* page, int x, int y, uint32_t* status = nullptr) {
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = RenderWhite(page, &matrix, Graphics::RenderFlagBlend);
+  const uint8_t* pixel = bitmap->GetRow(y) + x * 3;
+  const Rgb out{pixel[0], pixel[1], pixel[2]};
+  bitmap->GetRow(-1);
+  if (status) *status = static_cast<uint32_t>(page->GetLastRenderStatus());
+  return out;
+}
+
+// W marks the path for clipping wherever it comes in the path: the next painting operator clips
+// with the whole path.
+TEST(PageRender, ClipMarkedBeforeThePathIsBuiltClipsWithTheWholePath) {
+  struct Case {
+    const char* content;
+  };
+  const Case cases[] = {
+      {"W 10 10 m 20 10 l 20 20 l 10 20 l h n 0 g 0 0 40 40 re f"},
+      {"W* 10 10 m 20 10 l 20 20 l 10 20 l h n 0 g 0 0 40 40 re f"},
+      {"10 10 m 20 10 l W 20 20 l 10 20 l h n 0 g 0 0 40 40 re f"},
+      {"10 10 10 10 re W n 0 g 0 0 40 40 re f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::unique_ptr<CDom> dom = OnePage("/MediaBox[0 0 40 40]", c.content);
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    EXPECT_EQ(PixelAt(page, 15, 25).r, 0);    // inside the square: black
+    EXPECT_EQ(PixelAt(page, 5, 35).r, 255);   // outside, below left: white
+    EXPECT_EQ(PixelAt(page, 35, 5).r, 255);   // outside, above right: white
+    EXPECT_EQ(PixelAt(page, 18, 12).r, 255);  // above the square (y down): white
+  }
+}
+
+// A blend mode given as an array is its first known mode, for the page's blending as for the
+// state: red under blue multiplies to black, and nothing tells of a mode left out.
+TEST(PageRender, BlendModeArraysTakeTheirFirstKnownMode) {
+  struct Case {
+    const char* mode;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"/Multiply", {0, 0, 0}},
+      {"[/Multiply]", {0, 0, 0}},
+      {"[/NoSuchMode /Multiply /Screen]", {0, 0, 0}},
+      {"[/Compatible /Multiply]", {0, 0, 255}},
+      {"[/Screen]", {255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::unique_ptr<CDom> dom =
+        OnePage(std::string("/MediaBox[0 0 20 20]/Resources<</ExtGState<</G<</BM ") + c.mode + ">>>>>>",
+                "1 0 0 rg 0 0 20 20 re f /G gs 0 0 1 rg 0 0 20 20 re f");
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    uint32_t status = 0;
+    const Rgb pixel = PixelAt(page, 10, 10, &status);
+    EXPECT_EQ(status & Graphics::DrawStatusBlend, 0u);
+    EXPECT_NEAR(pixel.r, c.expected.r, 2);
+    EXPECT_NEAR(pixel.g, c.expected.g, 2);
+    EXPECT_NEAR(pixel.b, c.expected.b, 2);
+  }
+}
+
+// Contents that is no stream (nor an array of streams) draws a blank page, without an error.
+TEST(PageRender, ContentsThatIsNoStreamDrawsBlank) {
+  for (const char* contents : {"(0 g 0 0 20 20 re f)", "(<< /A [)", "7", "<</Length 3>>"}) {
+    SCOPED_TRACE(contents);
+    std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Contents ") + contents + ">>",
+    }));
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    uint32_t status = 1;
+    const Rgb pixel = PixelAt(page, 10, 10, &status);
+    EXPECT_EQ(pixel.r + pixel.g + pixel.b, 3 * 255);
+    EXPECT_EQ(status, 0u);
+  }
+}
+
+// A form's BBox clips where it lies: a fill beyond it stops at its edge, to the pixel.
+TEST(PageRender, FormsClipAtTheirBoxAsItStands) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 40]/Resources<</XObject<</F 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("/F Do"),
+      StreamObject("0 g 0 0 40 40 re f", "/Type/XObject/Subtype/Form/BBox[0 0 10 10]"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  EXPECT_EQ(PixelAt(page, 9, 35).r, 0);     // inside the box
+  EXPECT_EQ(PixelAt(page, 10, 35).r, 255);  // the first pixel to its right
+  EXPECT_EQ(PixelAt(page, 5, 29).r, 255);   // the first pixel above it
+}
+
+// A font with no glyph for any code of the text draws nothing, and the status tells of it.
+TEST(PageRender, TextWhoseFontHasNoGlyphForItSetsTheFontBit) {
+  struct Case {
+    const char* text;
+    bool flagged;
+  };
+  const Case cases[] = {{"(Potato)", false}, {"(\\001\\002\\003)", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<CDom> dom = OnePage(
+        "/MediaBox[0 0 100 20]/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
+        std::string("BT /F1 12 Tf 2 5 Td ") + c.text + " Tj ET");
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    uint32_t status = 0;
+    PixelAt(page, 0, 0, &status);
+    EXPECT_EQ((status & Graphics::DrawStatusFont) != 0, c.flagged);
+  }
+}
+
+// A JPEG 2000 image whose channel definitions name an opacity channel: red at half opacity,
+// 8 by 8 (made by the JPEG 2000 reference encoder from an RGBA picture). Without SMaskInData the
+// opacity is not the image's: it paints opaque red, and the fourth channel is no colour.
+TEST(PageRender, JpxOpacityChannelsAreNoColour) {
+  const std::string jpx =
+      "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000004f6a7032680000001669686472"
+      "00000008000000080004070700000000000f636f6c720100000000001000000022636465660004000000000001000100"
+      "000002000200000003000300010000000000a46a703263ff4fff51003200000000000800000008000000000000000000"
+      "0000080000000800000000000000000004070101070101070101070101ff52000c00000001010004040001ff5c000440"
+      "40ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a00000000"
+      "00290001ff93cfb438115054a36e52840000000184847f80df802814005caf8780ffd9";
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Resources<</XObject<</I 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("0 0 1 rg 0 0 20 20 re f q 20 0 0 20 0 0 cm /I Do Q"),
+      StreamObject(jpx + ">", "/Type/XObject/Subtype/Image/Width 8/Height 8/Filter[/AHx/JPXDecode]"),
+  }));
+  CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+  uint32_t status = 1;
+  const Rgb pixel = PixelAt(page, 10, 10, &status);
+  EXPECT_EQ(status, 0u);
+  EXPECT_GT(pixel.r, 250);
+  EXPECT_LT(pixel.g, 5);
+  EXPECT_LT(pixel.b, 5);
 }
 
 TEST(PageRender, OversizedBitmapsAreRefusedBeforeAllocation) {

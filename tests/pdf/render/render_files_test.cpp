@@ -161,14 +161,27 @@ TEST(RenderFiles, TilingCellsRepeatAtTheirStep) {
   }
 }
 
-// Every hostile file: each page drawn within two seconds and 1 GB, or a clean engine error.
+// Every hostile file: each page drawn within two seconds and 1 GB, without an engine error, and
+// what the page draws after the hostile part is there (a pixel of it, counted from the top left).
 TEST(RenderFiles, HostileFilesEndQuicklyInBoundedMemory) {
+  struct After {
+    const char* file;
+    uint32_t x, y;
+  };
+  const After drawnAfter[] = {
+      {"hostile_form_cycles.pdf", 125, 75}, {"hostile_inline_huge.pdf", 10, 190},
+      {"hostile_nested_q.pdf", 35, 165},    {"hostile_deep_ve.pdf", 125, 75},
+      {"hostile_cm_huge.pdf", 20, 180},
+  };
   for (const Fixture& f : Manifest()) {
     if (f.kind != "hostile") continue;
     SCOPED_TRACE(f.file);
     double slowest = 0;
+    std::vector<Pixels> first;
     auto timed = [&](IPageEx* page, int32_t level) {
-      slowest = std::max(slowest, Testing::CpuSeconds([&] { Render(page, 72, level); }));
+      Pixels drawn;
+      slowest = std::max(slowest, Testing::CpuSeconds([&] { drawn = Render(page, 72, level); }));
+      if (level == 0) first.push_back(std::move(drawn));
     };
     int32_t error = 0;
     const int64_t peak = Testing::HeapPeak::Of([&] {
@@ -186,7 +199,16 @@ TEST(RenderFiles, HostileFilesEndQuicklyInBoundedMemory) {
     });
     EXPECT_LT(slowest, 2.0 * Testing::kSanitizerSlowdown);
     EXPECT_LT(peak, int64_t{1} << 30);
-    if (error) std::printf("%s: engine error %d\n", f.file.c_str(), error);
+    EXPECT_EQ(error, 0);
+    for (const After& after : drawnAfter) {
+      if (f.file != after.file) continue;
+      ASSERT_FALSE(first.empty());
+      const Pixels& p = first[0];
+      ASSERT_LT(after.x, p.width);
+      ASSERT_LT(after.y, p.height);
+      const uint8_t* px = &p.rgb[(size_t{after.y} * p.width + after.x) * 3];
+      EXPECT_LT(px[0] + px[1] + px[2], 600) << "the rest of the page is not drawn";
+    }
   }
 }
 

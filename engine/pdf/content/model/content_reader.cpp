@@ -135,18 +135,41 @@ void CContentReader::SkipSpace() {
   }
 }
 
+namespace {
+
+// Whether `op` may have the `count` operands it was read with.
+bool TakesOperands(const IOperator* op, const COperandValue* slots, uint32_t count) {
+  if (count <= kMaxOperands) return true;
+  const int32_t type = op->GetType();
+  if (type != OpId_SC && type != OpId_SCN && type != OpId_scn) return false;
+  const uint32_t components = slots[count - 1].kind == OperandName ? count - 1 : count;
+  return components <= kMaxColourComponents;
+}
+
+}  // namespace
+
 void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
-  COperandValue slots[kMaxOperands + 1];
+  // One slot more than any operator takes: operands beyond it overwrite that slot, and their
+  // operator is dropped.
+  COperandValue slots[kMaxColourOperands + 1];
   uint32_t count = 0;
+  bool tooMany = false;
   for (;;) {
     SkipSpace();
     if (AtEnd()) return;
     if (ReadOperandAt(slots[count], 0)) {
-      if (++count > kMaxOperands) ThrowEngineError(ErrorInvalidFormat);
+      if (count < kMaxColourOperands) {
+        ++count;
+      } else {
+        tooMany = true;
+      }
       continue;
     }
-    if (IOperator* op = CreateOperator(slots, count)) operators.Append(op);
+    // The operator is read even when it is dropped: an inline image's data must be passed over.
+    IOperator* op = CreateOperator(slots, count);
+    if (op && !tooMany && TakesOperands(op, slots, count)) operators.Append(op);
     count = 0;
+    tooMany = false;
   }
 }
 
@@ -727,9 +750,10 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
           SaturatingMul(SaturatingMul(bits, components), DictUInt(dictionary, "W", "Width"));
       const uint64_t rowBytes = rowBits > UINT64_MAX - 7 ? UINT64_MAX / 8 : (rowBits + 7) >> 3;
       const uint64_t length = SaturatingMul(DictUInt(dictionary, "H", "Height"), rowBytes);
-      // Data cut short by the end of the content is no image: it is dropped.
+      // Data cut short (by the end of the content, or by its EI) is no image: it is dropped,
+      // and reading goes on after the EI.
       if (length > left) {
-        m_pos = m_size;
+        m_pos = SkipPastEI(start);
         return COperandText{0, nullptr};
       }
       end = start + static_cast<size_t>(length);
@@ -742,6 +766,13 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
     // The data keeps its end mark "~>", which decoders expect.
     end = static_cast<size_t>(static_cast<const uint8_t*>(tilde) - m_data) + 1;
     if (end < m_size && m_data[end] == '>') ++end;
+    m_pos = SkipPastEI(end);
+    found = true;
+  } else if (InlineImageHasFilter(dictionary, "DCTDecode", "DCT") && FindJpegEnd(start, end)) {
+    // Binary data may hold white space and EI: data whose own end can be found is read to it.
+    m_pos = SkipPastEI(end);
+    found = true;
+  } else if (InlineImageHasFilter(dictionary, "RunLengthDecode", "RL") && FindRunLengthEnd(start, end)) {
     m_pos = SkipPastEI(end);
     found = true;
   } else if (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")) {
@@ -778,6 +809,46 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
   char* bytes = m_factory->NewBuffer(length, length > 32768);
   if (length) std::memcpy(bytes, m_data + start, length);
   return COperandText{static_cast<uint32_t>(length), bytes};
+}
+
+bool CContentReader::FindJpegEnd(size_t from, size_t& end) const {
+  const auto isRestart = [](uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; };
+  if (m_size - from < 4 || m_data[from] != 0xFF || m_data[from + 1] != 0xD8) return false;
+  size_t pos = from + 2;
+  while (pos < m_size && m_data[pos] == 0xFF) {
+    while (pos < m_size && m_data[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= m_size) return false;
+    const uint8_t marker = m_data[pos++];
+    if (marker == 0xD9) {
+      end = pos;
+      return true;
+    }
+    if (marker == 0x01 || isRestart(marker)) continue;  // markers without a length
+    if (m_size - pos < 2) return false;
+    const size_t length = (size_t{m_data[pos]} << 8) | m_data[pos + 1];
+    if (length < 2 || m_size - pos < length) return false;
+    pos += length;
+    if (marker != 0xDA) continue;
+    // The coded data after a scan header runs to the next marker that is neither a stuffed
+    // zero nor a restart.
+    while (pos + 1 < m_size && !(m_data[pos] == 0xFF && m_data[pos + 1] != 0 && !isRestart(m_data[pos + 1])))
+      ++pos;
+    if (pos + 1 >= m_size) return false;
+  }
+  return false;
+}
+
+bool CContentReader::FindRunLengthEnd(size_t from, size_t& end) const {
+  size_t pos = from;
+  while (pos < m_size) {
+    const uint8_t length = m_data[pos++];
+    if (length == 128) {
+      end = pos;
+      return true;
+    }
+    pos += length < 128 ? size_t{length} + 1 : 1;
+  }
+  return false;
 }
 
 uint32_t CContentReader::InlineImageComponents(const COperandText& name) {

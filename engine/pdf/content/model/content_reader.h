@@ -29,8 +29,11 @@ namespace Content {
 class CContentFactory;
 class IOperator;
 
-// At most this many operands may precede an operator.
+// The operands an operator may have: colour operators take up to 32 components (DeviceN) and a
+// pattern name, every other one at most 15. An operator with more is dropped with its operands.
 constexpr uint32_t kMaxOperands = 15;
+constexpr uint32_t kMaxColourComponents = 32;
+constexpr uint32_t kMaxColourOperands = kMaxColourComponents + 1;
 
 class CContentReader : public CStreamReader {
  public:
@@ -40,7 +43,8 @@ class CContentReader : public CStreamReader {
   ~CContentReader() override;
 
   // Reads operators to the end of the data and appends them; operands left over at the end
-  // are dropped. Malformed content raises ErrorInvalidFormat; what was appended stays.
+  // are dropped, and so is an operator with more operands than it may have. Malformed content
+  // raises ErrorInvalidFormat; what was appended stays.
   void ParseOperators(tq_array<IOperator*>& operators);
   // One operand into `slot`; false, with nothing consumed, when the next token is none.
   bool ReadOperand(COperandValue& slot);
@@ -60,6 +64,10 @@ class CContentReader : public CStreamReader {
   std::string_view ReadTokenView(int kind);
   IOperator* ReadInlineImage();
   COperandText ReadInlineImageData(const COperandDict* dictionary);
+  // Where JPEG data (at its end-of-image marker) or run-length data (at its end byte) that
+  // starts at `from` ends; false when the data is none or is cut short.
+  bool FindJpegEnd(size_t from, size_t& end) const;
+  bool FindRunLengthEnd(size_t from, size_t& end) const;
   // The position just past the next "EI" from `from`, or the end of the data.
   size_t SkipPastEI(size_t from) const;
   uint32_t InlineImageComponents(const COperandText& name);

@@ -97,7 +97,14 @@ bool CContentStream::Parse(IObject* contents, IDictionary* resources) {
   if (!contents) return m_valid;
   ISmartPtr<IStream> data = OpenContentsData(contents);
   if (!data || data->GetSize() == 0) return m_valid;
-  ParseData(data.Get(), resources);
+  try {
+    ParseData(data.Get(), resources);
+  } catch (const IException& e) {
+    // A syntax error costs what follows it, not the operators read before: they are kept, and
+    // the stream tells that it is not whole.
+    if (e.GetCode() != ErrorInvalidFormat) throw;
+    m_valid = false;
+  }
   return m_valid;
 }
 

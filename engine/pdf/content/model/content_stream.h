@@ -71,9 +71,10 @@ class CContentStream : public CContentFactory, public IContentStream {
 
   // Appends the operators of a Contents value (a stream, an array of streams or a string;
   // null parses nothing). `resources` (may be null) sizes inline images in named colour
-  // spaces. Errors of the reader and of decoding pass on; operators read before stay.
+  // spaces. A syntax error ends the reading: the operators read before stay, and the stream
+  // is marked invalid (false is returned). Other errors of the reader and of decoding pass on.
   bool Parse(IObject* contents, IDictionary* resources);
-  // Appends the operators of content bytes.
+  // Appends the operators of content bytes; a syntax error raises ErrorInvalidFormat.
   void ParseData(IStream* data, IDictionary* resources);
   // Every operator, one per line, then one blank. A null `out` gets a new memory stream.
   void Write(ISmartPtr<IStream>& out);

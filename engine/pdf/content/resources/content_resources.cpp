@@ -8,6 +8,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_limits.h"
+#include "engine/pdf/content/resources/blend_mode.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
@@ -40,9 +41,8 @@ class CBlendFinder final : public IResourceCallback, public CResourceWalker {
                                   CResourceWalker::KindXObject) {}
 
   bool OnExtGState(IDictionary* extGState) override {
-    // An array of modes is not looked at.
-    IName* mode = extGState->GetName("BM");
-    if (mode && mode->GetValue() != "Normal") {
+    std::string_view mode;
+    if (ReadBlendMode(extGState->GetResolved("BM"), mode) && mode != "Normal") {
       m_found = true;
       return false;
     }

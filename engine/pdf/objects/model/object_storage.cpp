@@ -17,9 +17,40 @@
 namespace TQ {
 namespace PDF {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ_STORAGE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ_STORAGE_POISON 1
+#endif
+#endif
+#ifdef TQ_STORAGE_POISON
+extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
+#endif
+
 namespace {
 constexpr uint32_t kInitialCapacity = 1024;
 constexpr uint32_t kHeapUnits = 8;
+
+// Under the address sanitizer a destroyed object's first word (its table of virtual functions)
+// reads as gone, so that a later destructor that still calls it is reported; the arena itself is
+// released only at the end.
+void MarkDestroyed(IObject* object) {
+#ifdef TQ_STORAGE_POISON
+  __asan_poison_memory_region(object, sizeof(void*));
+#else
+  (void)object;
+#endif
+}
+
+void MarkReusable(IObject* object) {
+#ifdef TQ_STORAGE_POISON
+  __asan_unpoison_memory_region(object, sizeof(void*));
+#else
+  (void)object;
+#endif
+}
 }  // namespace
 
 CObjectStorage::CObjectStorage(IDOMService* dom)
@@ -33,12 +64,37 @@ CObjectStorage::CObjectStorage(IDOMService* dom)
 }
 
 CObjectStorage::~CObjectStorage() {
+  ReleaseDocObjects();
   const uint32_t count = Count();
-  for (IObject* object : *this) object->~IObject();
+  for (IObject* object : *this) {
+    object->~IObject();
+    MarkDestroyed(object);
+  }
+  for (IObject* object : *this) MarkReusable(object);
   m_heap->Destroy();
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4)) {
     LogLine line(log);
     line << u"TQ: " << u"CObjectStorage: " << count << u" objects" << u"\n";
+  }
+}
+
+void CObjectStorage::ReleaseDocObjects() {
+  // Document objects (pages, resource sets, forms …) hold dictionaries, and each other, by plain
+  // pointers: they all go while every object of the storage still stands. Releasing one may
+  // release others or, rarely, attach or make objects, so the registry is read afresh until a
+  // pass finds nothing attached.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool released = false;
+    for (uint32_t i = 0; i < Count(); ++i) {
+      IObject* object = (*this)[i];
+      const int32_t type = object->GetType();
+      if (type != ObjectDictionary && type != ObjectStream) continue;
+      auto* dictionary = static_cast<IDictionary*>(object);
+      if (!dictionary->GetDocObject()) continue;
+      dictionary->SetDocObject(nullptr);
+      released = true;
+    }
+    if (!released) return;
   }
 }
 

@@ -45,6 +45,8 @@ class CObjectStorage final : public IObjectFactory, public tq_array<IObject*> {
   IDOMService* GetDOM() const { return m_dom; }
 
  private:
+  // Detaches every document object from its dictionary, while all objects still stand.
+  void ReleaseDocObjects();
   template <class T, class... Args>
   T* Make(Args&&... args);
 
