@@ -111,6 +111,11 @@ uint16_t CTrueTypeFont::SfntGlyphIdFromName(uint32_t code, const char* name, con
     if (unicode) {
       if (const uint16_t glyph = LookupCmap(m_cmap31, *unicode)) return glyph;
     }
+    // A symbol font read as text: a (3,1) subtable without the character leaves the code to
+    // the symbol subtable (at its 0xF000 page), then to the Macintosh one below.
+    if (!m_cmap30.Empty()) {
+      if (const uint16_t glyph = LookupCmap(m_cmap30, (FirstCode(m_cmap30) & 0xFF00u) + code)) return glyph;
+    }
   } else {
     if (!m_cmap30.Empty()) return LookupCmap(m_cmap30, (FirstCode(m_cmap30) & 0xFF00u) + code);
     if (!m_symbolic) {

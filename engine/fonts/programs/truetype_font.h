@@ -68,7 +68,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.
-  IMathFont* GetMathFont() { return m_math.Empty() ? nullptr : this; }
+  // None until the MATH table is read: every math query of this class raises meanwhile.
+  IMathFont* GetMathFont() { return nullptr; }
   uint16_t GetUnitsPerEm() const { return m_unitsPerEm; }
 
   // Font variations. A style word (bits 0-7 weight / 50, bits 8-11 width / 20, bits 12-13 italic)
@@ -172,6 +173,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   void ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& points, FontBytes ends,
                         uint32_t contours) const;
   double AdvanceDelta(uint32_t glyph) const;
+  // The advance change of a variable font without HVAR: the gvar deltas of the glyph's
+  // phantom points.
+  double PhantomAdvanceDelta(uint32_t glyph, uint32_t depth = 0) const;
+  // The advance of the hmtx table in font units, without variations.
+  double HmtxAdvance(uint32_t glyph) const;
   bool Varied() const { return !m_coords.empty() && m_gvar.length >= 20; }
   FontBytes Table(uint32_t tag);
   WString ReadName(uint16_t nameId) const;
