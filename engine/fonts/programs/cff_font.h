@@ -86,6 +86,8 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   const tq_map<AString, uint16_t, std::less<>>& Names();
   void ReadEncoding(const tq_vector<uint16_t>& sids);
   void ReadCIDMap();
+  // Maps `cid` to `glyph`, growing the map past CIDCount where the charset goes beyond it.
+  void SetCIDGlyph(uint32_t cid, uint32_t glyph);
   void ReadFontDicts();
   const FontDict& FontDictOf(uint32_t glyph) const;
   bool Charstring(uint32_t glyph, uint32_t& start, uint32_t& size) const;
