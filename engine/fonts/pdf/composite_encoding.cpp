@@ -112,10 +112,17 @@ uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
     IFontFile* cff = sfnt ? sfnt->GetCFFProgram() : nullptr;
     return cff ? cff->GlyphIdFromCode(cid, false) : asGlyph;
   }
-  // A system substitute knows characters, not CIDs.
+  // A system substitute knows characters, not CIDs: the code's text from the ToUnicode map,
+  // else the CID's from the character collection.
   WString text;
-  if (!AppendCIDText(cid, text, true) || text.empty()) return asGlyph;
-  return m_lookupProgram->GlyphIdFromCode(text[0], false);
+  if (!AppendToUnicode(code, text, true) || text.empty()) {
+    text.clear();
+    if (!AppendCIDText(cid, text, true) || text.empty()) return asGlyph;
+  }
+  uint32_t unicode = text[0];
+  if (unicode >= 0xD800 && unicode < 0xDC00 && text.size() > 1 && text[1] >= 0xDC00 && text[1] < 0xE000)
+    unicode = 0x10000 + ((unicode - 0xD800) << 10) + (text[1] - 0xDC00);
+  return m_lookupProgram->GlyphIdFromCode(unicode, unicode > 0xFFFF);
 }
 
 void CCompositeFontEncoding::BuildReverseMap() {

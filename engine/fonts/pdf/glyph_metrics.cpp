@@ -92,8 +92,10 @@ CSimpleGlyphMetrics::CSimpleGlyphMetrics(IDictionary* fontDictionary) : CGlyphMe
       if (width >= 0) m_widths[code] = width;
     }
   } else if (!widths && font->GetKind() != FontKindType3) {
+    // Without widths the glyphs are as wide as the program that draws them says, a stand-in
+    // included.
     ISmartPtr<IFontFile> program;
-    IgnoreFontDataErrors([&] { font->GetFontFile(program, false, true); });
+    IgnoreFontDataErrors([&] { font->GetFontFile(program, true, false); });
     if (program) {
       for (uint32_t code = 0; code < 256; ++code) {
         m_widths[code] = program->GetAdvanceWidth(encoding->GetGlyph(code)) * 1000;

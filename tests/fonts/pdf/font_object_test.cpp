@@ -1,5 +1,3 @@
-#include "engine/fonts/pdf/font.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/composite_encoding.h"
+#include "engine/fonts/pdf/font.h"
 #include "engine/fonts/programs/type1_font.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/doc_event.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
 #include "engine/pdf/content/resources/resource_walker.h"
-#include "engine/foundation/doc_event.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -696,17 +696,21 @@ TEST(FontHostile, DescendantFontsNamingTheType0FontItself) {
   CFontFile file;
   file.Object(3, "<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding /Identity-H /DescendantFonts [3 0 R] >>");
   CFont* font = file.Font(3);
-  EXPECT_EQ(font->GetKind(), FontKindUnknown);
+  // A composite font without a descendant: two-byte codes, no descriptor, no program.
+  EXPECT_EQ(font->GetKind(), FontKindCIDType0);
   EXPECT_EQ(font->GetDescendant(), nullptr);
   EXPECT_EQ(font->GetDescriptor(), nullptr);
   EXPECT_EQ(font->GetOrderingName(true), "");
   EXPECT_FALSE(font->IsEmbedded());
   ISmartPtr<IFontFile> program;
   font->GetFontFile(program, true, false);
+  EXPECT_FALSE(program);
   EXPECT_EQ(Text(font->GetName()), "Loop");
-  // Neither the encoding nor the metrics follow the loop.
-  EXPECT_EQ(font->GetEncoding()->GetGlyph(0x4100), font->GetEncoding()->GetGlyph(0x4100));
-  EXPECT_GE(font->GetGlyphMetrics()->GetWidth(0x41), 0);
+  // Neither the encoding nor the metrics follow the loop: the code 41 00 is CID 0x4100 of
+  // Identity-H, which without a program stands for itself, and its width is the default.
+  EXPECT_EQ(static_cast<CCompositeFontEncoding*>(font->GetEncoding())->GetCID(0x0041), 0x4100u);
+  EXPECT_EQ(font->GetEncoding()->GetGlyph(0x0041), 0x4100);
+  EXPECT_DOUBLE_EQ(font->GetGlyphMetrics()->GetWidth(0x0041), 1);
 }
 
 TEST(FontHostile, FirstCharOutsideOneByteLeavesTheStandardWidths) {

@@ -242,9 +242,8 @@ const Difference kDifferences[] = {
     // Type 3 glyph names outside the glyph lists keep the base encoding's text; mutool knows
     // more names ("square", "triangle").
     {"handmade", "T3", "unicode", "Differences names outside the glyph lists keep the table text"},
-    // Non-embedded fonts without widths and without a standard name: the engine takes
-    // MissingWidth, mutool the widths of its substitute.
-    {"handmade", "VE", "width", "Verdana without Widths: MissingWidth (mutool: its substitute's widths)"},
+    // Non-embedded fonts without widths that get no substitute: the engine takes MissingWidth,
+    // mutool the widths of its own substitute.
     {"handmade", "SY", "width",
      "symbolic TrueType without Widths: MissingWidth (mutool: substitute's widths)"},
     {"handmade", "NB", "width", "no BaseFont: MissingWidth (mutool: Times-Roman widths)"},
