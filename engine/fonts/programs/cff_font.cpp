@@ -340,14 +340,13 @@ void CCFFFont::ReadCharset(tq_vector<uint16_t>& sids) {
 }
 
 const tq_map<AString, uint16_t, std::less<>>& CCFFFont::Names() {
-  if (!m_namesBuilt) {
-    m_namesBuilt = true;
+  std::call_once(m_namesOnce, [this] {
     for (uint32_t glyph = 0; glyph < m_sids.size(); ++glyph) {
       const char* text = nullptr;
       uint32_t size = 0;
       if (StringOfSid(m_sids[glyph], text, size)) m_names[AString(text, size)] = static_cast<uint16_t>(glyph);
     }
-  }
+  });
   return m_names;
 }
 

@@ -149,7 +149,7 @@ int CompareNames(const char* a, uint32_t aLength, const char* b, uint32_t bLengt
 
 uint16_t CTrueTypeFont::LookupPostName(const char* name) {
   if (!name) return 0;
-  if (!m_postNamesBuilt) BuildPostNames();
+  std::call_once(m_postNamesOnce, [this] { BuildPostNames(); });
   const uint32_t length = static_cast<uint32_t>(std::strlen(name));
   // The last entry of the name: a later glyph with the same name replaces an earlier one.
   auto it = std::upper_bound(m_postNames.begin(), m_postNames.end(), 0, [&](int, const PostName& entry) {
@@ -161,7 +161,6 @@ uint16_t CTrueTypeFont::LookupPostName(const char* name) {
 }
 
 void CTrueTypeFont::BuildPostNames() {
-  m_postNamesBuilt = true;
   const FontBytes& post = m_post;
   const uint32_t version = post.U32(0);
   auto standard = [&](uint32_t index, uint16_t glyph) {

@@ -4,6 +4,7 @@
 // buffer; only the 'CFF ' table is copied, into a stream of the embedded CFF program.
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/fonts/programs/font_bytes.h"
 #include "engine/fonts/programs/font_file.h"
@@ -238,7 +239,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
     uint32_t length;
     uint16_t glyph;
   };
-  bool m_postNamesBuilt = false;
+  // Built on first use, once, whichever thread asks first.
+  std::once_flag m_postNamesOnce;
   tq_vector<PostName> m_postNames;
   ISmartPtr<IFontFile> m_cff;
 
