@@ -105,7 +105,7 @@ uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
   const int32_t format = m_lookupProgram->GetFormat();
   if (format == FontFormatCFF) return m_lookupProgram->GlyphIdFromCode(cid, false);
   if (format != FontFormatTrueType && format != FontFormatOpenTypeCFF) return asGlyph;
-  if (GetFont()->IsEmbedded()) {
+  if (GetFont()->GetProgramSource() == CFont::SourceEmbedded) {
     if (format == FontFormatTrueType) return asGlyph;
     // The CID-keyed CFF program inside the OpenType font maps CIDs by its own charset.
     CTrueTypeFont* sfnt = dynamic_cast<CTrueTypeFont*>(m_lookupProgram.Get());

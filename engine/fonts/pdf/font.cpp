@@ -761,6 +761,15 @@ void CFont::LoadSystemFont(bool symbolic) {
       if (!family.empty()) open(1);
     }
   }
+  // Composite fonts reach any font through their text: the Sans or Serif family comes last.
+  if (!m_program && IsComposite()) {
+    IDictionary* descriptor = GetDescriptor();
+    INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
+    family = flags && (flags->GetUInt() & 2) != 0 ? u"Times New Roman" : u"Arial";
+    style = FontStyleDefault;
+    found = AppResolveFont(family, style);
+    if (found != 0) open(found);
+  }
   if (m_program && m_encoding) m_encoding->ResetGlyphCache();
 }
 
@@ -815,7 +824,8 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
       if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
     }
     LoadSystemFont(symbolic);
-    if (!m_program && !symbolic && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) {
+    // Symbolic fonts too: their codes drawn in Sans beat codes drawn as nothing.
+    if (!m_program && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) {
       LoadMultipleMasterFont(stemV, italicAngle);
     }
     m_substituted = static_cast<bool>(m_program);

@@ -140,7 +140,8 @@ class CFont final : public CDocObjectT<IFontEx> {
   // sees the same answer. `m_documentTried` is set once what the document itself supplies (the
   // embedded program, else the standard program of the package) was looked for;
   // `m_fallbackTried` once a request with fallbacks looked further (system font, CJK default
-  // family, multiple-master substitute). Neither step runs twice; SetFontFile(null) clears both.
+  // family, then the Sans or Serif stand-in: the multiple-master substitute for simple fonts, the
+  // installed family for composite ones). Neither step runs twice; SetFontFile(null) clears both.
   // `m_substituted` says the program came from that second step: strict requests without
   // fallbacks then get none.
   ISmartPtr<IFontFile> m_program;

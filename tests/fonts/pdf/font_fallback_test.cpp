@@ -284,12 +284,59 @@ TEST(FontFallback, NonEmbeddedFontsReachTheSubstituteThroughCharactersAndItsAdva
   ASSERT_NE(a, 5);
   EXPECT_EQ(composite->GetEncoding()->GetGlyph(TwoByteCode(5)), a);
 
+  // Without a font of its name, and with an embedded program that cannot be read, a composite
+  // font is drawn by the Sans family, reached through the text too.
+  for (const char* descriptor :
+       {"<< /FontName /Orvanesque /Flags 4 >>", "<< /FontName /Orvanesque /Flags 4 /FontFile2 10 0 R >>"}) {
+    SCOPED_TRACE(descriptor);
+    CFontFile other;
+    other.Stream(10, "", "no TrueType program")
+        .Stream(9, "",
+                "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n"
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                "1 beginbfchar <0005> <0041> endbfchar\nendcmap end end")
+        .Object(3,
+                std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Orvanesque /Encoding /Identity-H "
+                            "/ToUnicode 9 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 "
+                            "/BaseFont /Orvanesque /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                            "/Supplement 0 >> /FontDescriptor ") +
+                    descriptor + " >>] >>");
+    CFont* standIn = other.Font(3);
+    ISmartPtr<IFontFile> sans;
+    standIn->GetFontFile(sans, true, false);
+    ASSERT_TRUE(sans);
+    EXPECT_EQ(standIn->GetProgramSource(), CFont::SourceSystem);
+    EXPECT_EQ(FamilyOf(sans.Get()), "Liberation Sans");
+    EXPECT_EQ(standIn->GetEncoding()->GetGlyph(TwoByteCode(5)), sans->GlyphIdFromCode('A', false));
+  }
+
   CFont* simple = file.Font(4);
   IGlyphMetrics* metrics = simple->GetGlyphMetrics();
   simple->GetFontFile(program, true, false);
   ASSERT_TRUE(program);
   EXPECT_NEAR(metrics->GetWidth('A'), program->GetAdvanceWidth(simple->GetEncoding()->GetGlyph('A')), 1e-9);
   EXPECT_NEAR(metrics->GetWidth('A'), 0.684, 0.001);
+}
+
+TEST(FontFallback, Code32NamedNotdefKeepsTheWidthOfTheSpace) {
+  struct Case {
+    const char* font;
+    double width;
+  } cases[] = {
+      {"/Subtype /Type1 /BaseFont /Helvetica", 0.278},
+      {"/Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor << /Flags 32 >>", 0.318},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    CFontFile file;
+    file.Object(3, std::string("<< /Type /Font ") + c.font +
+                       " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /.notdef] >> >>");
+    CFont* font = file.Font(3);
+    EXPECT_NEAR(font->GetGlyphMetrics()->GetWidth(32), c.width, 0.001);
+    WString text;
+    font->GetEncoding()->GetUnicode(32, text, false);
+    EXPECT_EQ(Narrow(text), " ");
+  }
 }
 
 }  // namespace
