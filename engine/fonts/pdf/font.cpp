@@ -29,8 +29,6 @@ namespace PDF {
 
 namespace {
 
-// Application lookups that are not available count as "cannot supply": a font object never
-// fails because the application has no font service.
 // Whether the font service can open `family` here (itself or its fixed stand-in): the registry's
 // tables name the families of another system, most of which are not installed.
 bool CanOpenFamily(const WString& family) {
@@ -42,6 +40,8 @@ bool CanOpenFamily(const WString& family) {
   }
 }
 
+// Application lookups that are not available count as "cannot supply": a font object never
+// fails because the application has no font service.
 // A name counts as found only when the font it leads to can be opened: a known but absent
 // family must leave the search to the alternatives and fallbacks.
 bool AppFindFont(const WString& name, WString& family, uint32_t& style) {
@@ -669,7 +669,14 @@ void CFont::LoadEmbeddedProgram(bool symbolic) {
   IStreamObject* file2 = descriptor->GetStream("FontFile2");
   IStreamObject* file3 = descriptor->GetStream("FontFile3");
   const AString subtype3 = file3 ? NameValue(file3->GetName("Subtype")) : AString();
-  auto decode = [](IStreamObject* stream) { return DecodeFontStream(stream, kMaxProgramSize, false); };
+  // A stream that cannot be decoded (a bomb past the limit) is not decoded a second time.
+  IStreamObject* undecodable = nullptr;
+  auto decode = [&undecodable](IStreamObject* stream) {
+    ISmartPtr<IStream> data =
+        stream == undecodable ? nullptr : DecodeFontStream(stream, kMaxProgramSize, false);
+    if (!data) undecodable = stream;
+    return data;
+  };
 
   ISmartPtr<IFontFile> program;
   switch (m_kind) {
