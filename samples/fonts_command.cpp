@@ -51,6 +51,9 @@ const char* TypeName(CFont& font) {
       return font.GetKind() == PDF::FontKindType1 ? "Type 1" : "TrueType";
     case PDF::FontKindCIDType0:
     case PDF::FontKindCIDType2:
+      // A Type 0 font without a descendant reads its codes, but what kind of CID font it is
+      // nothing says.
+      if (!font.GetDescendant()) return "unknown";
       if (file2) return "CID TrueType";
       if (file3 && sub == "CIDFontType0C") return "CID Type 0C";
       if (file3 && sub == "OpenType") return ProgramIsCFF(file3) ? "CID Type 0C (OT)" : "CID TrueType (OT)";

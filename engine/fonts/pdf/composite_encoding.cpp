@@ -105,17 +105,24 @@ uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
   const int32_t format = m_lookupProgram->GetFormat();
   if (format == FontFormatCFF) return m_lookupProgram->GlyphIdFromCode(cid, false);
   if (format != FontFormatTrueType && format != FontFormatOpenTypeCFF) return asGlyph;
-  if (GetFont()->IsEmbedded()) {
+  if (GetFont()->GetProgramSource() == CFont::SourceEmbedded) {
     if (format == FontFormatTrueType) return asGlyph;
     // The CID-keyed CFF program inside the OpenType font maps CIDs by its own charset.
     CTrueTypeFont* sfnt = dynamic_cast<CTrueTypeFont*>(m_lookupProgram.Get());
     IFontFile* cff = sfnt ? sfnt->GetCFFProgram() : nullptr;
     return cff ? cff->GlyphIdFromCode(cid, false) : asGlyph;
   }
-  // A system substitute knows characters, not CIDs.
+  // A system substitute knows characters, not CIDs: the code's text from the ToUnicode map,
+  // else the CID's from the character collection.
   WString text;
-  if (!AppendCIDText(cid, text, true) || text.empty()) return asGlyph;
-  return m_lookupProgram->GlyphIdFromCode(text[0], false);
+  if (!AppendToUnicode(code, text, true) || text.empty()) {
+    text.clear();
+    if (!AppendCIDText(cid, text, true) || text.empty()) return asGlyph;
+  }
+  uint32_t unicode = text[0];
+  if (unicode >= 0xD800 && unicode < 0xDC00 && text.size() > 1 && text[1] >= 0xDC00 && text[1] < 0xE000)
+    unicode = 0x10000 + ((unicode - 0xD800) << 10) + (text[1] - 0xDC00);
+  return m_lookupProgram->GlyphIdFromCode(unicode, unicode > 0xFFFF);
 }
 
 void CCompositeFontEncoding::BuildReverseMap() {

@@ -29,13 +29,27 @@ namespace PDF {
 
 namespace {
 
+// Whether the font service can open `family` here (itself or its fixed stand-in): the registry's
+// tables name the families of another system, most of which are not installed.
+bool CanOpenFamily(const WString& family) {
+  try {
+    OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+    return library && !library->ResolveFamily(family.c_str()).empty();
+  } catch (const CException&) {
+    return false;
+  }
+}
+
 // Application lookups that are not available count as "cannot supply": a font object never
 // fails because the application has no font service.
+// A name counts as found only when the font it leads to can be opened: a known but absent
+// family must leave the search to the alternatives and fallbacks.
 bool AppFindFont(const WString& name, WString& family, uint32_t& style) {
   if (name.empty()) return false;
   try {
     bool custom = false;
-    return CApp::Instance()->ResolvePostScriptName(name.c_str(), family, style, false, custom);
+    if (!CApp::Instance()->ResolvePostScriptName(name.c_str(), family, style, false, custom)) return false;
+    return custom || CanOpenFamily(family);
   } catch (const CException&) {
     return false;
   }
@@ -61,6 +75,35 @@ const char16_t* AppGetFaceKey(const WString& family, uint32_t style) {
     return CApp::Instance()->GetPostScriptName(family.c_str(), style);
   } catch (const CException&) {
     return nullptr;
+  }
+}
+
+// The platform's default family for a CJK code page; empty when none is installed or the
+// platform has no font service.
+WString DefaultCJKFamily(int32_t codePage) {
+  WString family;
+  try {
+    if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary()) {
+      library->GetDefaultCjkFamily(family, static_cast<uint32_t>(codePage));
+    }
+  } catch (const CException&) {
+    family.clear();
+  }
+  return family;
+}
+
+int32_t DefaultCJKCodePage(int32_t ordering) {
+  switch (ordering) {
+    case OrderingJapan1:
+    case OrderingJapan2:
+      return 932;
+    case OrderingKorea1:
+      return 949;
+    case OrderingGB1:
+    case OrderingCNS1:
+      return 936;
+    default:
+      return 0;
   }
 }
 
@@ -256,7 +299,9 @@ void CFont::ReadKind() {
     m_kind = FontKindCIDType0;
     IDictionary* descendant = GetDescendant();
     const AString sub = descendant ? NameValue(descendant->GetName("Subtype")) : AString();
-    if (sub == "CIDFontType0") {
+    if (sub == "CIDFontType0" || !descendant) {
+      // Without a descendant the font still reads two-byte codes through its encoding and
+      // its ToUnicode map: only the glyph program and widths are missing.
       m_format = FontFormatCFF;
     } else if (sub == "CIDFontType2") {
       m_kind = FontKindCIDType2;
@@ -381,7 +426,8 @@ IDictionary* CFont::GetDescendant() {
   if (!IsComposite()) return nullptr;
   IDictionary* dict = GetDictionary();
   IArray* descendants = dict->GetArray("DescendantFonts");
-  IDictionary* descendant = descendants ? descendants->GetDictionaryAt(0) : nullptr;
+  IDictionary* descendant =
+      descendants && descendants->GetCount() > 0 ? descendants->GetDictionaryAt(0) : nullptr;
   // A damaged file may name the Type 0 font as its own descendant: it then has none.
   return descendant == dict ? nullptr : descendant;
 }
@@ -569,13 +615,21 @@ void CFont::KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source) {
 
 namespace {
 
-bool StartsWithOTTO(IStream* data) {
+// The first four bytes of the data (zeros where it is shorter).
+uint32_t LeadingBytes(IStream* data) {
   uint8_t head[4] = {};
   data->Rewind();
-  const uint32_t n = data->Read(head, 4);
+  data->Read(head, 4);
   data->Rewind();
-  return n == 4 && std::memcmp(head, "OTTO", 4) == 0;
+  return uint32_t{head[0]} << 24 | uint32_t{head[1]} << 16 | uint32_t{head[2]} << 8 | head[3];
 }
+
+constexpr uint32_t Tag(const char (&text)[5]) {
+  return uint32_t{static_cast<uint8_t>(text[0])} << 24 | uint32_t{static_cast<uint8_t>(text[1])} << 16 |
+         uint32_t{static_cast<uint8_t>(text[2])} << 8 | static_cast<uint8_t>(text[3]);
+}
+
+bool StartsWithOTTO(IStream* data) { return LeadingBytes(data) == Tag("OTTO"); }
 
 ISmartPtr<IFontFile> OpenTrueType(IStream* data, bool symbolic, const char16_t* name) {
   return ISmartPtr<IFontFile>::Adopt(new CTrueTypeFont(data, symbolic, nullptr, name, 0, nullptr, 1, true));
@@ -590,6 +644,22 @@ ISmartPtr<IFontFile> CFFOrType1(IStream* data, bool type1First) {
   return second ? second : program;
 }
 
+// The program of data whose first bytes say what it is, whatever key or subtype held it: an sfnt
+// (TrueType, OpenType, Apple "true"), a Type 1 program (text or segmented) or a bare CFF font.
+// Null for data none of them starts like.
+ISmartPtr<IFontFile> OpenByContent(IStream* data, bool symbolic, const char16_t* name) {
+  const uint32_t head = LeadingBytes(data);
+  if (head == 0x00010000u || head == Tag("true")) return OpenTrueType(data, symbolic, nullptr);
+  if (head == Tag("OTTO")) return OpenTrueType(data, symbolic, name);
+  if ((head >> 16) == 0x2521u || (head >> 16) == 0x8001u) return OpenType1Font(data);  // "%!", segment 1
+  // A CFF header: major version 1, a header size of at least 4, offsets of 1 to 4 bytes.
+  const uint32_t major = head >> 24, headerSize = (head >> 8) & 0xFF, offSize = head & 0xFF;
+  if (major == 1 && headerSize >= 4 && offSize >= 1 && offSize <= 4) return OpenCFFFont(data, 0, 0, nullptr);
+  return nullptr;
+}
+
+bool IsValidProgram(const ISmartPtr<IFontFile>& program) { return program && program->IsValid(); }
+
 }  // namespace
 
 void CFont::LoadEmbeddedProgram(bool symbolic) {
@@ -599,42 +669,63 @@ void CFont::LoadEmbeddedProgram(bool symbolic) {
   IStreamObject* file2 = descriptor->GetStream("FontFile2");
   IStreamObject* file3 = descriptor->GetStream("FontFile3");
   const AString subtype3 = file3 ? NameValue(file3->GetName("Subtype")) : AString();
-  auto decode = [](IStreamObject* stream) { return DecodeFontStream(stream, kMaxProgramSize, false); };
+  // A stream that cannot be decoded (a bomb past the limit) is not decoded a second time.
+  IStreamObject* undecodable = nullptr;
+  auto decode = [&undecodable](IStreamObject* stream) {
+    ISmartPtr<IStream> data =
+        stream == undecodable ? nullptr : DecodeFontStream(stream, kMaxProgramSize, false);
+    if (!data) undecodable = stream;
+    return data;
+  };
 
+  ISmartPtr<IFontFile> program;
   switch (m_kind) {
     case FontKindType1:
       if (file) {
-        if (ISmartPtr<IStream> data = decode(file)) m_program = CFFOrType1(data.Get(), true);
+        if (ISmartPtr<IStream> data = decode(file)) program = CFFOrType1(data.Get(), true);
       } else if (file3 && subtype3 == "Type1C") {
         if (ISmartPtr<IStream> data = decode(file3)) {
-          m_program = StartsWithOTTO(data.Get()) ? OpenTrueType(data.Get(), symbolic, m_name.c_str())
-                                                 : CFFOrType1(data.Get(), false);
+          program = StartsWithOTTO(data.Get()) ? OpenTrueType(data.Get(), symbolic, m_name.c_str())
+                                               : CFFOrType1(data.Get(), false);
         }
       } else if (file3 && subtype3 == "OpenType") {
-        if (ISmartPtr<IStream> data = decode(file3)) m_program = OpenTrueType(data.Get(), symbolic, m_name.c_str());
+        if (ISmartPtr<IStream> data = decode(file3))
+          program = OpenTrueType(data.Get(), symbolic, m_name.c_str());
       }
       break;
     case FontKindTrueType:
     case FontKindCIDType2: {
       IStreamObject* source = file2 ? file2 : (file3 && subtype3 == "OpenType" ? file3 : nullptr);
-      if (ISmartPtr<IStream> data = decode(source)) {
-        ISmartPtr<IFontFile> program = OpenTrueType(data.Get(), symbolic, nullptr);
-        if (program->IsValid()) m_program = program;
-      }
+      if (ISmartPtr<IStream> data = decode(source)) program = OpenTrueType(data.Get(), symbolic, nullptr);
       break;
     }
     case FontKindCIDType0:
       if (file3 && subtype3 == "CIDFontType0C") {
         if (ISmartPtr<IStream> data = decode(file3)) {
-          m_program = StartsWithOTTO(data.Get()) ? OpenTrueType(data.Get(), symbolic, m_name.c_str())
-                                                 : CFFOrType1(data.Get(), false);
+          program = StartsWithOTTO(data.Get()) ? OpenTrueType(data.Get(), symbolic, m_name.c_str())
+                                               : CFFOrType1(data.Get(), false);
         }
       } else if (file3 && subtype3 == "OpenType") {
-        if (ISmartPtr<IStream> data = decode(file3)) m_program = OpenTrueType(data.Get(), symbolic, m_name.c_str());
+        if (ISmartPtr<IStream> data = decode(file3))
+          program = OpenTrueType(data.Get(), symbolic, m_name.c_str());
       }
       break;
     default:
       break;
+  }
+  // Writers put programs under another key or subtype than the font's own: every stream present
+  // is then read by what its bytes are.
+  for (IStreamObject* stream : {file, file2, file3}) {
+    if (IsValidProgram(program) || !stream) continue;
+    if (ISmartPtr<IStream> data = decode(stream)) {
+      ISmartPtr<IFontFile> other = OpenByContent(data.Get(), symbolic, m_name.c_str());
+      if (IsValidProgram(other)) program = std::move(other);
+    }
+  }
+  KeepIfValid(std::move(program), SourceEmbedded);
+  if (!m_program) {
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
+      LogLine(log) << "TQ: Embedded font program unreadable: " << m_name << "\n";
   }
 }
 
@@ -654,27 +745,39 @@ void CFont::LoadStandardFont() {
 void CFont::LoadSystemFont(bool symbolic) {
   WString family;
   uint32_t style = 0;
-  if (!AppFindFont(m_name, family, style)) return;
-  const int32_t found = AppResolveFont(family, style);
-  if (found == 0) return;
-  ISmartPtr<IFontFile> program;
-  try {
-    if (found == 2) {
-      CApp::Instance()->OpenCustomFontFile(program, family.c_str(), style, symbolic ? 1 : 0);
-    } else {
-      CApp::Instance()->OpenSystemFontFile(program, family.c_str(), style, symbolic ? 1 : 0);
+  int32_t found = AppFindFont(m_name, family, style) ? AppResolveFont(family, style) : 0;
+  auto open = [&](int32_t source) {
+    ISmartPtr<IFontFile> program;
+    try {
+      if (source == 2) {
+        CApp::Instance()->OpenCustomFontFile(program, family.c_str(), style, symbolic ? 1 : 0);
+      } else {
+        CApp::Instance()->OpenSystemFontFile(program, family.c_str(), style, symbolic ? 1 : 0);
+      }
+    } catch (const CException&) {
+      program = nullptr;
     }
-  } catch (const CException&) {
-    program = nullptr;
+    KeepIfValid(std::move(program), SourceSystem);
+  };
+  if (found != 0) open(found);
+  // CJK text under a name no installed font has: the platform's family for the character collection.
+  if (!m_program) {
+    if (const int32_t codePage = DefaultCJKCodePage(m_ordering)) {
+      family = DefaultCJKFamily(codePage);
+      style = FontStyleDefault;
+      if (!family.empty()) open(1);
+    }
   }
-  if (!program) return;
-  if (program->IsValid()) {
-    m_program = std::move(program);
-    m_source = SourceSystem;
-  } else {
-    m_program = nullptr;
+  // Composite fonts reach any font through their text: the Sans or Serif family comes last.
+  if (!m_program && IsComposite()) {
+    IDictionary* descriptor = GetDescriptor();
+    INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
+    family = flags && (flags->GetUInt() & 2) != 0 ? u"Times New Roman" : u"Arial";
+    style = FontStyleDefault;
+    found = AppResolveFont(family, style);
+    if (found != 0) open(found);
   }
-  if (m_encoding) m_encoding->ResetGlyphCache();
+  if (m_program && m_encoding) m_encoding->ResetGlyphCache();
 }
 
 void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
@@ -695,51 +798,46 @@ void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
 }
 
 void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool strict) {
-  if (!m_program) {
+  if (!m_program && !m_documentTried) {
+    m_documentTried = true;
     if (m_kind == FontKindType3) {
       m_program = ISmartPtr<IFontFile>::Adopt(new CType3Glyphs(GetDictionary(), &CFont::GlyphNameOf, GetDictionary(), m_name));
       m_source = SourceEmbedded;
     } else {
-      const bool symbolic = IsSymbolicForProgram();
-      double italicAngle = 0;
-      double stemV = 72;
-      if (IDictionary* descriptor = GetDescriptor()) {
-        if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
-        if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
-      }
-      // An embedded program that could not be read is not decoded again by later requests.
-      if (!m_embeddedTried) {
-        m_embeddedTried = true;
-        LoadEmbeddedProgram(symbolic);
-        m_source = SourceEmbedded;
-      }
-
-      if (m_kind == FontKindType1 && !(m_program && m_program->IsValid())) {
+      LoadEmbeddedProgram(IsSymbolicForProgram());
+      if (m_kind == FontKindType1 && !m_program) {
         bool hasBase = false;
         bool hasDifferences = false;
         AString baseName;
         HasBaseEncodingOrDifferences(hasBase, hasDifferences, &baseName);
         bool standard = false;
         if (m_name == u"Symbol" || m_name == u"ZapfDingbats") {
-          standard = (!hasBase || baseName == "PDFDocEncoding") && !hasDifferences;
+          // Their package programs carry their own glyph names: Differences name those glyphs too.
+          standard = !hasBase || baseName == "PDFDocEncoding";
         } else {
           standard = HasStandardTextEncoding() || (!hasBase && !hasDifferences);
         }
         if (standard) LoadStandardFont();
       }
-
-      if (allowFallback) {
-        if (!(m_program && m_program->IsValid())) LoadSystemFont(symbolic);
-        if (!(m_program && m_program->IsValid()) && !symbolic &&
-            (m_kind == FontKindType1 || m_kind == FontKindTrueType)) {
-          LoadMultipleMasterFont(stemV, italicAngle);
-        }
-        if (m_program && !m_program->IsValid()) m_program = nullptr;
-        m_substituted = static_cast<bool>(m_program);
-      }
     }
-    if (m_program) m_format = m_program->GetFormat();
   }
+  if (allowFallback && !m_program && !m_fallbackTried && m_kind != FontKindType3) {
+    m_fallbackTried = true;
+    const bool symbolic = IsSymbolicForProgram();
+    double italicAngle = 0;
+    double stemV = 72;
+    if (IDictionary* descriptor = GetDescriptor()) {
+      if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
+      if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
+    }
+    LoadSystemFont(symbolic);
+    // Symbolic fonts too: their codes drawn in Sans beat codes drawn as nothing.
+    if (!m_program && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) {
+      LoadMultipleMasterFont(stemV, italicAngle);
+    }
+    m_substituted = static_cast<bool>(m_program);
+  }
+  if (m_program) m_format = m_program->GetFormat();
   if (!allowFallback && strict && m_substituted) {
     result = nullptr;
     return;
@@ -748,8 +846,14 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
 }
 
 void CFont::SetFontFile(IFontFile* program) {
+  // A program given from outside is held as it is: callers that hand over an invalid one check
+  // it themselves.
   m_program.Assign(program);
-  if (!program) m_embeddedTried = false;
+  if (!program) {
+    m_documentTried = false;
+    m_fallbackTried = false;
+    m_substituted = false;
+  }
   // Glyph ids belong to the program they were looked up in.
   if (m_encoding) m_encoding->ResetGlyphCache();
 }
@@ -820,35 +924,6 @@ namespace {
 
 const char* const kStretchNames[] = {"UltraCondensed", "ExtraCondensed", "Condensed",    "SemiCondensed", "Normal",
                                      "SemiExpanded",   "Expanded",       "ExtraExpanded", "UltraExpanded"};
-
-// The platform's default family for a CJK code page; empty when none is installed or the
-// platform has no font service.
-WString DefaultCJKFamily(int32_t codePage) {
-  WString family;
-  try {
-    if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary()) {
-      library->GetDefaultCjkFamily(family, static_cast<uint32_t>(codePage));
-    }
-  } catch (const CException&) {
-    family.clear();
-  }
-  return family;
-}
-
-int32_t DefaultCJKCodePage(int32_t ordering) {
-  switch (ordering) {
-    case OrderingJapan1:
-    case OrderingJapan2:
-      return 932;
-    case OrderingKorea1:
-      return 949;
-    case OrderingGB1:
-    case OrderingCNS1:
-      return 936;
-    default:
-      return 0;
-  }
-}
 
 }  // namespace
 

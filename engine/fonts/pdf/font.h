@@ -92,7 +92,8 @@ class CFont final : public CDocObjectT<IFontEx> {
   AString GetOrderingName(bool supplement);
   // The Encoding is one of the text encodings (MacRoman, WinAnsi, PDFDoc) without Differences.
   bool HasStandardTextEncoding();
-  // Set once a request with fallbacks ran: whether it left a program.
+  // Whether the program held came from a fallback (system font or substitute), not from the
+  // document or the package.
   bool IsSubstituted() const { return m_substituted; }
   // Where the program held now came from (SourceNone before a request and without a program).
   ProgramSource GetProgramSource() const { return m_program ? m_source : SourceNone; }
@@ -134,9 +135,19 @@ class CFont final : public CDocObjectT<IFontEx> {
   WString m_name;
   IFontEncoding* m_encoding = nullptr;
   IGlyphMetrics* m_metrics = nullptr;
+  // The program state. `m_program` is null or a valid program (only SetFontFile may hand in
+  // another): an unreadable embedded program is never held, so every request, in any order,
+  // sees the same answer. `m_documentTried` is set once what the document itself supplies (the
+  // embedded program, else the standard program of the package) was looked for;
+  // `m_fallbackTried` once a request with fallbacks looked further (system font, CJK default
+  // family, then the Sans or Serif stand-in: the multiple-master substitute for simple fonts, the
+  // installed family for composite ones). Neither step runs twice; SetFontFile(null) clears both.
+  // `m_substituted` says the program came from that second step: strict requests without
+  // fallbacks then get none.
   ISmartPtr<IFontFile> m_program;
   ProgramSource m_source = SourceNone;
-  bool m_embeddedTried = false;
+  bool m_documentTried = false;
+  bool m_fallbackTried = false;
   bool m_substituted = false;
   bool m_forceEmbedding = false;
 

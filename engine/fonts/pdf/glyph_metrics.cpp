@@ -86,17 +86,29 @@ CSimpleGlyphMetrics::CSimpleGlyphMetrics(IDictionary* fontDictionary) : CGlyphMe
   const StandardFontMetrics* standard =
       baseFont ? FindStandardFontMetrics(WithoutSubsetTag(baseFont->GetValue())) : nullptr;
   CSimpleFontEncoding* encoding = static_cast<CSimpleFontEncoding*>(font->GetEncoding());
+  // Code 32 is the word space whatever glyph it names: named .notdef (or nothing the program
+  // has), it keeps the width of the space.
   if (standard) {
     for (uint32_t code = 0; code < 256; ++code) {
       const int32_t width = FindStandardGlyphWidth(*standard->widths, encoding->GetGlyphName(code));
       if (width >= 0) m_widths[code] = width;
     }
+    if (FindStandardGlyphWidth(*standard->widths, encoding->GetGlyphName(32)) < 0) {
+      const int32_t space = FindStandardGlyphWidth(*standard->widths, "space");
+      if (space >= 0) m_widths[32] = space;
+    }
   } else if (!widths && font->GetKind() != FontKindType3) {
+    // Without widths the glyphs are as wide as the program that draws them says, a stand-in
+    // included.
     ISmartPtr<IFontFile> program;
-    IgnoreFontDataErrors([&] { font->GetFontFile(program, false, true); });
+    IgnoreFontDataErrors([&] { font->GetFontFile(program, true, false); });
     if (program) {
       for (uint32_t code = 0; code < 256; ++code) {
         m_widths[code] = program->GetAdvanceWidth(encoding->GetGlyph(code)) * 1000;
+      }
+      if (encoding->GetGlyph(32) == 0) {
+        if (const uint16_t space = program->GlyphIdFromName(32, "space", u" "))
+          m_widths[32] = program->GetAdvanceWidth(space) * 1000;
       }
     }
   }

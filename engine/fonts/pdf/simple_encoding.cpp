@@ -98,9 +98,9 @@ void CSimpleFontEncoding::UseProgramEncoding(bool zapfDingbats) {
   ISmartPtr<IFontFile> program;
   if (font->GetKind() != FontKindType3)
     IgnoreFontDataErrors([&] { font->GetFontFile(program, false, true); });
-  if (!program) return;
   AString names[256];
-  if (!program->GetBuiltinEncoding(names)) {
+  // Without a readable program the glyphs come from a stand-in, which knows the standard names.
+  if (!program || !program->GetBuiltinEncoding(names)) {
     UseTables(kStandard.names, kStandard.texts);
     return;
   }

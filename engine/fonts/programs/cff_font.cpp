@@ -283,7 +283,10 @@ void CCFFFont::ParseDict(uint32_t start, uint32_t end, DictKind kind, FontDict& 
       count = 0;
       continue;
     } else {
-      return;  // a reserved byte
+      // A reserved byte is an operator this reader does not know: its operands go with it and
+      // the entries after it still count.
+      count = 0;
+      continue;
     }
     if (count >= MaxDictOperands) return;
     ops[count++] = value;
@@ -337,14 +340,13 @@ void CCFFFont::ReadCharset(tq_vector<uint16_t>& sids) {
 }
 
 const tq_map<AString, uint16_t, std::less<>>& CCFFFont::Names() {
-  if (!m_namesBuilt) {
-    m_namesBuilt = true;
+  std::call_once(m_namesOnce, [this] {
     for (uint32_t glyph = 0; glyph < m_sids.size(); ++glyph) {
       const char* text = nullptr;
       uint32_t size = 0;
       if (StringOfSid(m_sids[glyph], text, size)) m_names[AString(text, size)] = static_cast<uint16_t>(glyph);
     }
-  }
+  });
   return m_names;
 }
 
@@ -381,6 +383,13 @@ void CCFFFont::ReadEncoding(const tq_vector<uint16_t>& sids) {
   }
 }
 
+void CCFFFont::SetCIDGlyph(uint32_t cid, uint32_t glyph) {
+  // CIDCount is only a hint: a CID the charset names above it still maps to its glyph.
+  if (cid > 0xFFFF) return;
+  if (cid >= m_cidToGlyph.size()) m_cidToGlyph.resize(cid + 1, 0);
+  m_cidToGlyph[cid] = static_cast<uint16_t>(glyph);
+}
+
 void CCFFFont::ReadCIDMap() {
   m_cidToGlyph.assign(m_cidCount, 0);
   const uint8_t* d = m_data;
@@ -391,8 +400,7 @@ void CCFFFont::ReadCIDMap() {
   uint32_t glyph = 1;
   if (format == 0) {
     for (; glyph < m_glyphCount && pos + 2 <= n; ++glyph, pos += 2) {
-      const uint32_t cid = ReadU16(d + pos);
-      if (cid < m_cidCount) m_cidToGlyph[cid] = static_cast<uint16_t>(glyph);
+      SetCIDGlyph(ReadU16(d + pos), glyph);
     }
   } else if (format == 1 || format == 2) {
     const uint32_t step = format == 1 ? 3 : 4;
@@ -401,7 +409,7 @@ void CCFFFont::ReadCIDMap() {
       const uint32_t left = format == 1 ? d[pos + 2] : ReadU16(d + pos + 2);
       pos += step;
       for (uint32_t k = 0; k <= left && glyph < m_glyphCount; ++k, ++glyph) {
-        if (first + k < m_cidCount) m_cidToGlyph[first + k] = static_cast<uint16_t>(glyph);
+        SetCIDGlyph(first + k, glyph);
       }
     }
   }

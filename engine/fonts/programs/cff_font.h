@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "engine/fonts/programs/charstring_parser.h"
 #include "engine/fonts/programs/font_file.h"
@@ -86,6 +87,8 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   const tq_map<AString, uint16_t, std::less<>>& Names();
   void ReadEncoding(const tq_vector<uint16_t>& sids);
   void ReadCIDMap();
+  // Maps `cid` to `glyph`, growing the map past CIDCount where the charset goes beyond it.
+  void SetCIDGlyph(uint32_t cid, uint32_t glyph);
   void ReadFontDicts();
   const FontDict& FontDictOf(uint32_t glyph) const;
   bool Charstring(uint32_t glyph, uint32_t& start, uint32_t& size) const;
@@ -120,7 +123,8 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   // Name-keyed fonts: the SID of each glyph (0xFFFF: none), and the name map made from it.
   tq_vector<uint16_t> m_sids;
   tq_map<AString, uint16_t, std::less<>> m_names;
-  bool m_namesBuilt = false;
+  // Built on first use, once, whichever thread asks first.
+  std::once_flag m_namesOnce;
   uint16_t m_encoding[256] = {};
   tq_vector<uint16_t> m_cidToGlyph;
 };

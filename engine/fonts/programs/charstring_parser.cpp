@@ -54,7 +54,9 @@ void CCharstringParser::Run(const uint8_t* data, uint32_t length) {
   m_depth = 0;
   m_count = 0;
   m_x = m_y = 0;
-  m_width = 0;
+  m_sideBearing = 0;
+  // A Type 2 charstring that never states a width (an empty one) has the default width.
+  m_width = m_type2 ? m_defaultWidth : 0;
   m_widthFound = false;
   m_stems = 0;
   m_operators = 0;
@@ -239,21 +241,37 @@ void CCharstringParser::CallOtherSubr() {
   }
 }
 
-void CCharstringParser::Seac(double adx, double ady, double bchar, double achar) {
+void CCharstringParser::Seac(double asb, double adx, double ady, double bchar, double achar) {
   if (!m_builder || !m_font || !m_allowSeac) return;
   if (!(bchar >= 0 && bchar <= 255 && achar >= 0 && achar <= 255)) return;
   using GlyphNameEncodingTables::StandardEncodingNames;
   const uint32_t base = m_font->FindSeacGlyph(StandardEncodingNames[static_cast<int>(bchar)]);
   const uint32_t accent = m_font->FindSeacGlyph(StandardEncodingNames[static_cast<int>(achar)]);
   const double hint = -m_widthDesign / 1000;
+  // The parts are drawn with their own matrix, which already places the origin: they move only
+  // by what this glyph's matrix adds to it. The accent's origin is (adx - asb + the side bearing
+  // of this glyph, ady) from the base's, in charstring units: a vector, so a translation of the
+  // font matrix counts once.
+  double origin[2];
+  if (m_partOriginSet) {
+    origin[0] = m_partOrigin[0];
+    origin[1] = m_partOrigin[1];
+  } else {
+    MapPoint(0, 0, origin[0], origin[1]);
+  }
   if (base != 0) {
-    const double identity[6] = {1, 0, 0, 1, 0, 0};
-    CTransformGlyphBuilder part(m_builder, identity, false);
+    double shift[6] = {1, 0, 0, 1, 0, 0};
+    MapPoint(0, 0, shift[4], shift[5]);
+    shift[4] -= origin[0];
+    shift[5] -= origin[1];
+    CTransformGlyphBuilder part(m_builder, shift, false);
     m_font->BuildSeacPart(base, &part, hint);
   }
   if (accent != 0) {
     double shift[6] = {1, 0, 0, 1, 0, 0};
-    MapPoint(adx, ady, shift[4], shift[5]);
+    MapPoint(adx - asb + m_sideBearing, ady, shift[4], shift[5]);
+    shift[4] -= origin[0];
+    shift[5] -= origin[1];
     CTransformGlyphBuilder part(m_builder, shift, false);
     m_font->BuildSeacPart(accent, &part, hint);
   }
@@ -332,6 +350,7 @@ CCharstringParser::Step CCharstringParser::Operator(uint32_t op) {
     case 13:  // hsbw
       if (n < 2) break;
       m_x = s[0], m_y = 0, m_width = s[1];
+      m_sideBearing = s[0];
       m_widthFound = true;
       if (!m_builder) {
         m_stop = true;
@@ -341,6 +360,7 @@ CCharstringParser::Step CCharstringParser::Operator(uint32_t op) {
     case 0x0C07:  // sbw
       if (n < 3) break;
       m_x = s[0], m_y = s[1], m_width = s[2];
+      m_sideBearing = s[0];
       m_widthFound = true;
       if (!m_builder) {
         m_stop = true;
@@ -351,13 +371,13 @@ CCharstringParser::Step CCharstringParser::Operator(uint32_t op) {
       TakeType2Width(n == 1 || n == 5);
       if (m_count >= 4) {
         const double* t = s + m_count - 4;
-        Seac(t[0], t[1], t[2], t[3]);
+        Seac(0, t[0], t[1], t[2], t[3]);
       }
       m_count = 0;
       return Step::Stop;
     case 0x0C06:  // seac
       if (n < 4) break;
-      Seac(s[n - 4], s[n - 3], s[n - 2], s[n - 1]);
+      Seac(n >= 5 ? s[n - 5] : 0, s[n - 4], s[n - 3], s[n - 2], s[n - 1]);
       m_count = 0;
       return Step::Stop;
     case 24:  // rcurveline

@@ -57,6 +57,14 @@ class CCharstringParser {
   void SetWidthDefaults(double defaultWidth, double nominalWidth);
   // Seac is only acted on in a glyph's own charstring, never inside its base or accent.
   void AllowSeac(bool allow) { m_allowSeac = allow; }
+  // Where the base and accent of a seac glyph put their origin when they are drawn alone (the
+  // translation of their matrix). The matrix given here may add a shift of its own (a centred
+  // width), which the parts then follow. Without a call: where this matrix puts the origin.
+  void SetPartOrigin(double x, double y) {
+    m_partOrigin[0] = x;
+    m_partOrigin[1] = y;
+    m_partOriginSet = true;
+  }
 
   // Runs a whole charstring from a fresh state.
   void Run(const uint8_t* data, uint32_t length);
@@ -104,7 +112,8 @@ class CCharstringParser {
   void AlternatingCurves(bool horizontal);
   void CallOtherSubr();
   void Blend(uint32_t values);
-  void Seac(double adx, double ady, double bchar, double achar);
+  // asb is 0 for Type 2 charstrings, which have neither it nor a side bearing of their own.
+  void Seac(double asb, double adx, double ady, double bchar, double achar);
 
   IGlyphBuilder* m_builder;
   const double* m_matrix;
@@ -116,6 +125,10 @@ class CCharstringParser {
   double m_x = 0;
   double m_y = 0;
   double m_width = 0;
+  // The x side bearing of hsbw or sbw, in charstring units.
+  double m_sideBearing = 0;
+  double m_partOrigin[2] = {0, 0};
+  bool m_partOriginSet = false;
   bool m_widthFound = false;
   double m_defaultWidth = 0;
   double m_nominalWidth = 0;

@@ -110,7 +110,10 @@ class IFontFile : public IRefObject {
 // none or the reader needs to change the bytes (Type 1 decrypts in place), a private copy in a
 // memory stream of its own. The defaults of the operations are those of CFF and Type 1 programs.
 // A program may be drawn by several renderers on their own threads (the fonts of one document
-// share the standard programs), so its count is atomic.
+// share the standard programs), so its count is atomic, and every reader guards the state it
+// builds on first use (Type 1 decryption, the CFF name map, the post-table names): a reader's
+// queries may run on several threads at once. Set-up calls that change what a program answers
+// (SelectVariation) are made before the program is handed to anybody else.
 class CFontFile : public CSharedRefCounter<IFontFile> {
  public:
   bool IsMultipleMaster() override { return false; }

@@ -111,6 +111,11 @@ uint16_t CTrueTypeFont::SfntGlyphIdFromName(uint32_t code, const char* name, con
     if (unicode) {
       if (const uint16_t glyph = LookupCmap(m_cmap31, *unicode)) return glyph;
     }
+    // A symbol font read as text: a (3,1) subtable without the character leaves the code to
+    // the symbol subtable (at its 0xF000 page), then to the Macintosh one below.
+    if (!m_cmap30.Empty()) {
+      if (const uint16_t glyph = LookupCmap(m_cmap30, (FirstCode(m_cmap30) & 0xFF00u) + code)) return glyph;
+    }
   } else {
     if (!m_cmap30.Empty()) return LookupCmap(m_cmap30, (FirstCode(m_cmap30) & 0xFF00u) + code);
     if (!m_symbolic) {
@@ -144,7 +149,7 @@ int CompareNames(const char* a, uint32_t aLength, const char* b, uint32_t bLengt
 
 uint16_t CTrueTypeFont::LookupPostName(const char* name) {
   if (!name) return 0;
-  if (!m_postNamesBuilt) BuildPostNames();
+  std::call_once(m_postNamesOnce, [this] { BuildPostNames(); });
   const uint32_t length = static_cast<uint32_t>(std::strlen(name));
   // The last entry of the name: a later glyph with the same name replaces an earlier one.
   auto it = std::upper_bound(m_postNames.begin(), m_postNames.end(), 0, [&](int, const PostName& entry) {
@@ -156,7 +161,6 @@ uint16_t CTrueTypeFont::LookupPostName(const char* name) {
 }
 
 void CTrueTypeFont::BuildPostNames() {
-  m_postNamesBuilt = true;
   const FontBytes& post = m_post;
   const uint32_t version = post.U32(0);
   auto standard = [&](uint32_t index, uint16_t glyph) {

@@ -206,7 +206,12 @@ void CTrueTypeFont::ReadTables() {
     if (cff->GetLength() != 0) copy->Write(cff->GetData(), cff->GetLength());
     ISmartPtr<IFontFile> program =
         OpenCFFFont(copy.Get(), 0, 0, m_nameOverride.empty() ? nullptr : m_nameOverride.c_str());
-    if (program && program->IsValid()) m_cff = std::move(program);
+    if (program && program->IsValid()) {
+      m_cff = std::move(program);
+    } else if (m_glyf.Empty()) {
+      // Outlines the CFF reader refuses draw nothing: the font is as unreadable as CFF2 here.
+      m_outlinesUnreadable = true;
+    }
   } else if (m_glyf.Empty() && m_tables.FindTable(FontTag('C', 'F', 'F', '2'))) {
     // Outlines in a CFF2 table cannot be drawn here; callers fall back to another font.
     m_outlinesUnreadable = true;
@@ -233,6 +238,27 @@ void CTrueTypeFont::ReadTables() {
         *slots[s] = m_cmap.Sub(offset);
         break;
       }
+    }
+    // Unicode subtables of platform 0 stand in for the Windows ones when those are absent: the
+    // best BMP one for (3,1), a format 12 one for (3,10).
+    if (m_cmap31.Empty() && m_cmap310.Empty()) {
+      int bestBmp = -1, bestFull = -1;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t record = 4 + i * 8;
+        const uint16_t encoding = m_cmap.U16(record + 2);
+        const uint32_t offset = m_cmap.U32(record + 4);
+        // Encoding 5 holds variation sequences, 14 its format: no characters of their own.
+        if (m_cmap.U16(record) != 0 || encoding == 5 || encoding > 6 || !m_cmap.Has(offset, 2)) continue;
+        const uint16_t format = m_cmap.U16(offset);
+        if (format == 12 && encoding > bestFull) {
+          bestFull = encoding;
+          m_cmap310 = m_cmap.Sub(offset);
+        } else if ((format == 4 || format == 6 || format == 0) && encoding > bestBmp) {
+          bestBmp = encoding;
+          m_cmap31 = m_cmap.Sub(offset);
+        }
+      }
+      if (m_cmap31.Empty()) m_cmap31 = m_cmap310;
     }
   }
 
@@ -292,7 +318,7 @@ double CTrueTypeFont::GetAdvanceWidth(uint32_t glyph) {
   const uint32_t index = glyph < m_numberOfHMetrics ? glyph : m_numberOfHMetrics - 1u;
   if (!m_hmtx.Has(uint64_t{index} * 4, 4)) return 0;
   double advance = m_hmtx.U16(uint64_t{index} * 4);
-  if (!m_coords.empty()) advance += AdvanceDelta(glyph);
+  if (!m_coords.empty()) advance += m_hvar.Empty() ? PhantomAdvanceDelta(glyph) : AdvanceDelta(glyph);
   return advance / m_unitsPerEm;
 }
 

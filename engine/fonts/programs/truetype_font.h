@@ -70,7 +70,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.
-  IMathFont* GetMathFont() { return m_math.Empty() ? nullptr : this; }
+  // None until the MATH table is read: every math query of this class raises meanwhile.
+  IMathFont* GetMathFont() { return nullptr; }
   uint16_t GetUnitsPerEm() const { return m_unitsPerEm; }
 
   // Font variations. A style word (bits 0-7 weight / 50, bits 8-11 width / 20, bits 12-13 italic)
@@ -174,6 +175,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   void ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& points, FontBytes ends,
                         uint32_t contours) const;
   double AdvanceDelta(uint32_t glyph) const;
+  // The advance change of a variable font without HVAR: the gvar deltas of the glyph's
+  // phantom points.
+  double PhantomAdvanceDelta(uint32_t glyph, uint32_t depth = 0) const;
+  // The advance of the hmtx table in font units, without variations.
+  double HmtxAdvance(uint32_t glyph) const;
   bool Varied() const { return !m_coords.empty() && m_gvar.length >= 20; }
   FontBytes Table(uint32_t tag);
   WString ReadName(uint16_t nameId) const;
@@ -234,7 +240,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
     uint32_t length;
     uint16_t glyph;
   };
-  bool m_postNamesBuilt = false;
+  // Built on first use, once, whichever thread asks first.
+  std::once_flag m_postNamesOnce;
   tq_vector<PostName> m_postNames;
   // The vertical forms of the GSUB 'vert' and 'vrt2' lookups, (glyph, vertical form) sorted by
   // glyph: built on the first request.

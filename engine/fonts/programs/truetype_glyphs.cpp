@@ -240,6 +240,40 @@ bool CTrueTypeFont::LocateGlyph(uint32_t glyph, FontBytes& bytes) const {
   return true;
 }
 
+double CTrueTypeFont::PhantomAdvanceDelta(uint32_t glyph, uint32_t depth) const {
+  // The glyph's points come before the four phantom points in the deltas: only their number
+  // matters, for the deltas of the first two phantom points (origin and advance).
+  uint32_t count = 0;
+  FontBytes g;
+  if (LocateGlyph(glyph, g)) {
+    const int16_t contours = g.S16(0);
+    if (contours > 0) {
+      if (!g.Has(10, uint64_t(contours) * 2)) return 0;
+      count = g.U16(10 + 2 * uint64_t(contours - 1)) + 1u;
+    } else if (contours < 0) {
+      uint64_t pos = 10;
+      uint16_t flags = 0, component = 0;
+      double m[6];
+      while (count < kMaxComponents && ReadComponent(g, pos, flags, component, m)) {
+        ++count;
+        // A component that lends the glyph its metrics lends its varied advance too.
+        if ((flags & 0x0200) && component != glyph && depth < kMaxCompositeDepth)
+          return HmtxAdvance(component) + PhantomAdvanceDelta(component, depth + 1) - HmtxAdvance(glyph);
+        if (!(flags & 0x0020)) break;
+      }
+    }
+  }
+  tq_vector<VariedPoint> points(count + 4, VariedPoint{0, 0, true});
+  ApplyGlyphDeltas(glyph, points, {}, 0);
+  return points[count + 1].x - points[count].x;
+}
+
+double CTrueTypeFont::HmtxAdvance(uint32_t glyph) const {
+  if (m_numberOfHMetrics == 0) return 0;
+  const uint32_t index = glyph < m_numberOfHMetrics ? glyph : m_numberOfHMetrics - 1u;
+  return m_hmtx.Has(uint64_t{index} * 4, 4) ? m_hmtx.U16(uint64_t{index} * 4) : 0;
+}
+
 template <class Source>
 void CTrueTypeFont::EmitContours(IGlyphBuilder* builder, const FontBytes& g, int32_t contours,
                                  Source& points) {

@@ -476,6 +476,8 @@ bool CType1Font::BuildGlyphPart(uint32_t glyph, IGlyphBuilder* builder, double w
     MultiplyMatrix(matrix, shear, matrix);
   }
   const char* name = m_fontName.c_str();
+  // Where the parts of a seac glyph put the origin: the matrix before any centring below.
+  const double partOrigin[2] = {matrix[4], matrix[5]};
   double width = 0;
   if (m_mmWeight > 0 && widthHint < 0) {
     width = -widthHint * 1000;
@@ -495,6 +497,7 @@ bool CType1Font::BuildGlyphPart(uint32_t glyph, IGlyphBuilder* builder, double w
   CType1CharstringParser parser(builder, matrix, this, this);
   parser.SetupMultipleMaster(name, m_mmWeight > 0 ? m_mmWeight : 0, width);
   parser.AllowSeac(own);
+  parser.SetPartOrigin(partOrigin[0], partOrigin[1]);
   parser.Run(data, dataLength);
   return true;
 }

@@ -29,6 +29,32 @@ constexpr FamilySubstitute kFamilySubstitutes[] = {
     {u"MingLiU", u"Noto Serif CJK TC"},
     {u"MS Gothic", u"Noto Sans CJK JP"},
     {u"Gulim", u"Noto Sans CJK KR"},
+    // Further families of the Windows CJK sets, each by the design (Ming / Mincho / Batang
+    // serif, Hei / Gothic / Dotum sans) and the script it was made for.
+    {u"MS PMincho", u"Noto Serif CJK JP"},
+    {u"MS PGothic", u"Noto Sans CJK JP"},
+    {u"MS UI Gothic", u"Noto Sans CJK JP"},
+    {u"Meiryo", u"Noto Sans CJK JP"},
+    {u"Meiryo UI", u"Noto Sans CJK JP"},
+    {u"Yu Gothic", u"Noto Sans CJK JP"},
+    {u"Yu Mincho", u"Noto Serif CJK JP"},
+    {u"NSimSun", u"Noto Serif CJK SC"},
+    {u"SimHei", u"Noto Sans CJK SC"},
+    {u"KaiTi", u"Noto Serif CJK SC"},
+    {u"FangSong", u"Noto Serif CJK SC"},
+    {u"DengXian", u"Noto Sans CJK SC"},
+    {u"Microsoft YaHei", u"Noto Sans CJK SC"},
+    {u"Microsoft YaHei UI", u"Noto Sans CJK SC"},
+    {u"PMingLiU", u"Noto Serif CJK TC"},
+    {u"DFKai-SB", u"Noto Serif CJK TC"},
+    {u"Microsoft JhengHei", u"Noto Sans CJK TC"},
+    {u"Batang", u"Noto Serif CJK KR"},
+    {u"BatangChe", u"Noto Serif CJK KR"},
+    {u"Gungsuh", u"Noto Serif CJK KR"},
+    {u"GulimChe", u"Noto Sans CJK KR"},
+    {u"Dotum", u"Noto Sans CJK KR"},
+    {u"DotumChe", u"Noto Sans CJK KR"},
+    {u"Malgun Gothic", u"Noto Sans CJK KR"},
 };
 
 struct CjkDefault {

@@ -1,5 +1,3 @@
-#include "engine/fonts/pdf/font.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/composite_encoding.h"
+#include "engine/fonts/pdf/font.h"
 #include "engine/fonts/programs/type1_font.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/doc_event.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/ref_string.h"
 #include "engine/pdf/content/resources/resource_walker.h"
-#include "engine/foundation/doc_event.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -585,7 +585,7 @@ TEST(FontProgram, StandardFontsComeFromThePackageEvenWithoutFallbacks) {
   EXPECT_EQ(Narrow(name), "D050000L");
 }
 
-TEST(FontProgram, UnknownTrueTypeFontsGetAMultipleMasterSubstituteUnlessSymbolic) {
+TEST(FontProgram, UnknownTrueTypeFontsGetAMultipleMasterSubstitute) {
   CFontFile file;
   file.Object(3, "<< /Type /Font /Subtype /TrueType /BaseFont /OrvaneUnknownSans /Encoding /WinAnsiEncoding "
                  "/FontDescriptor << /Flags 32 /StemV 80 /ItalicAngle 0 >> >>")
@@ -595,12 +595,13 @@ TEST(FontProgram, UnknownTrueTypeFontsGetAMultipleMasterSubstituteUnlessSymbolic
                  "/FontDescriptor << /Flags 4 /StemV 80 >> >>");
   struct Case {
     uint32_t object;
-    const char16_t* package;  // the package's multiple-master program, or null for none
+    const char16_t* package;  // the package's multiple-master program
     double weight;
   } cases[] = {
       {3, u"Sans", 5 * 80},
       {4, u"Serif", 2 * 80},
-      {5, nullptr, 0},
+      // Symbolic fonts too: their codes in Sans rather than nothing.
+      {5, u"Sans", 5 * 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
@@ -609,12 +610,6 @@ TEST(FontProgram, UnknownTrueTypeFontsGetAMultipleMasterSubstituteUnlessSymbolic
     font->GetFontFile(program, false, true);
     EXPECT_FALSE(program);
     font->GetFontFile(program, true, false);
-    if (!c.package) {
-      EXPECT_FALSE(program);
-      EXPECT_FALSE(font->IsSubstituted());
-      EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
-      continue;
-    }
     ASSERT_TRUE(program);
     EXPECT_TRUE(program->IsMultipleMaster());
     EXPECT_EQ(font->GetProgramSource(), CFont::SourceMultipleMaster);
@@ -696,17 +691,21 @@ TEST(FontHostile, DescendantFontsNamingTheType0FontItself) {
   CFontFile file;
   file.Object(3, "<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding /Identity-H /DescendantFonts [3 0 R] >>");
   CFont* font = file.Font(3);
-  EXPECT_EQ(font->GetKind(), FontKindUnknown);
+  // A composite font without a descendant: two-byte codes, no descriptor, the Sans stand-in.
+  EXPECT_EQ(font->GetKind(), FontKindCIDType0);
   EXPECT_EQ(font->GetDescendant(), nullptr);
   EXPECT_EQ(font->GetDescriptor(), nullptr);
   EXPECT_EQ(font->GetOrderingName(true), "");
   EXPECT_FALSE(font->IsEmbedded());
   ISmartPtr<IFontFile> program;
   font->GetFontFile(program, true, false);
+  EXPECT_TRUE(program);
   EXPECT_EQ(Text(font->GetName()), "Loop");
-  // Neither the encoding nor the metrics follow the loop.
-  EXPECT_EQ(font->GetEncoding()->GetGlyph(0x4100), font->GetEncoding()->GetGlyph(0x4100));
-  EXPECT_GE(font->GetGlyphMetrics()->GetWidth(0x41), 0);
+  // Neither the encoding nor the metrics follow the loop: the code 41 00 is CID 0x4100 of
+  // Identity-H, which without any text stands for itself, and its width is the default.
+  EXPECT_EQ(static_cast<CCompositeFontEncoding*>(font->GetEncoding())->GetCID(0x0041), 0x4100u);
+  EXPECT_EQ(font->GetEncoding()->GetGlyph(0x0041), 0x4100);
+  EXPECT_DOUBLE_EQ(font->GetGlyphMetrics()->GetWidth(0x0041), 1);
 }
 
 TEST(FontHostile, FirstCharOutsideOneByteLeavesTheStandardWidths) {

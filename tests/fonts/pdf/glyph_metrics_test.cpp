@@ -104,7 +104,8 @@ TEST(SimpleGlyphMetrics, AverageOfThePositiveWidths) {
       3, "<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FirstChar 0 /LastChar 3 /Widths [0 100 300 -5] >>");
   file.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Foo >>");
   EXPECT_NEAR(file.Font(3)->GetGlyphMetrics()->GetAverageWidth(), 0.2, 1e-12);
-  EXPECT_EQ(file.Font(4)->GetGlyphMetrics()->GetAverageWidth(), 0);
+  // Without widths the stand-in's advances count.
+  EXPECT_GT(file.Font(4)->GetGlyphMetrics()->GetAverageWidth(), 0.3);
 }
 
 TEST(GlyphMetrics, DescentRatio) {

@@ -242,11 +242,7 @@ const Difference kDifferences[] = {
     // Type 3 glyph names outside the glyph lists keep the base encoding's text; mutool knows
     // more names ("square", "triangle").
     {"handmade", "T3", "unicode", "Differences names outside the glyph lists keep the table text"},
-    // Non-embedded fonts without widths and without a standard name: the engine takes
-    // MissingWidth, mutool the widths of its substitute.
-    {"handmade", "VE", "width", "Verdana without Widths: MissingWidth (mutool: its substitute's widths)"},
-    {"handmade", "SY", "width",
-     "symbolic TrueType without Widths: MissingWidth (mutool: substitute's widths)"},
+    // A font without BaseFont and widths: the engine takes MissingWidth, mutool Times-Roman's.
     {"handmade", "NB", "width", "no BaseFont: MissingWidth (mutool: Times-Roman widths)"},
     // Symbol and ZapfDingbats with /WinAnsiEncoding: the engine reads the codes as WinAnsi
     // names ("a"), which those faces lack; mutool keeps the faces' own encodings.

@@ -374,6 +374,34 @@ TEST(CffFont, ProgramsThatCannotBeReadAreInvalid) {
 }
 
 // Hostile programs: each opens and draws every glyph within a second and 100 MB, quietly.
+TEST(CffFont, UnknownDictOperatorsAreSkippedAndEmptyCharstringsTakeTheDefaultWidth) {
+  // A reserved byte (22) before the width entries of the Private DICT: the entries after it
+  // still count.
+  CffLayout layout;
+  layout.font.privateExtra = N(5) + Op(22) + N(300) + Op(20) + N(100) + Op(21);
+  layout.charstrings = {Op(14), "", N(50) + N(0) + N(0) + Op(21) + Op(14)};
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
+  ASSERT_TRUE(font && font->IsValid());
+  EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(0), 0.3);   // endchar without a width: defaultWidthX
+  EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(1), 0.3);   // an empty charstring too
+  EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(2), 0.15);  // nominalWidthX + 50
+}
+
+TEST(CffFont, CIDsTheCharsetNamesAboveCIDCountStillMap) {
+  CffLayout layout;
+  layout.cid = true;
+  layout.cidCount = 10;
+  layout.fdSelect = std::string{0, 0, 0, 0};
+  layout.fontDicts = {CffFontDictLayout{}};
+  layout.charstrings = {Op(14), Square(0, 0, 10), Square(0, 0, 20)};
+  layout.charset = std::string{0, 0, 5, char(0xEA), char(0x60)};  // format 0: CIDs 5 and 60000
+  ISmartPtr<IFontFile> font = OpenCff(BuildCff(layout));
+  ASSERT_TRUE(font && font->IsValid());
+  EXPECT_EQ(font->GlyphIdFromCode(5, false), 1);
+  EXPECT_EQ(font->GlyphIdFromCode(60000, false), 2);
+  EXPECT_EQ(font->GlyphIdFromCode(59999, false), 0);
+}
+
 TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
   std::vector<std::pair<const char*, std::string>> cases;
   {
@@ -391,11 +419,14 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
     cases.push_back({"Private DICT naming itself", selfBytes});
   }
   {
-    // Each subroutine calls the next 100 times, ten deep.
+    // Each subroutine calls the next 100 times, exactly as deep as calls may go (ten levels, the
+    // last one a leaf): the depth limit never stops it, only the operator budget does.
     CffLayout layout;
-    for (int level = 0; level < 12; ++level) {
+    for (int level = 0; level < 10; ++level) {
       std::string subr;
-      for (int k = 0; k < 100; ++k) subr += N(level + 1 - 107) + Op(29);
+      if (level < 9) {
+        for (int k = 0; k < 100; ++k) subr += N(level + 1 - 107) + Op(29);
+      }
       layout.globalSubrs.push_back(subr + N(1) + N(1) + Op(5) + Op(11));
     }
     layout.charstrings = {Op(14), N(0) + N(0) + Op(21) + N(-107) + Op(29) + Op(14)};

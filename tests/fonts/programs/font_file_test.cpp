@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "tests/fonts/programs/font_test_support.h"
 #include "tests/foundation/plain_stream.h"
 
@@ -86,6 +89,35 @@ TEST(FontFile, CopiesWriteTheBytesAsRead) {
   EXPECT_EQ(font->GetLineHeight(10), 10);  // no ascent or descent: never below the size
   EXPECT_EQ(font->GetVerticalGlyph(7), 7);
   EXPECT_TRUE(font->IsEmbedded());
+}
+
+TEST(FontProgram, OneProgramAnswersAlikeOnManyThreadsAtOnce) {
+  // The first name lookups build each reader's name map: threads that arrive together must all
+  // see it whole (the post names of a TrueType font, the charset names of a CFF font).
+  const char* const names[] = {"A", "Euro", "zero", "Aacute", "uni0400", "space", "ampersand", "notthere"};
+  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"}) {
+    SCOPED_TRACE(path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::vector<uint16_t> expected;
+    {
+      ISmartPtr<IFontFile> alone = OpenFont(bytes);
+      ASSERT_TRUE(alone);
+      for (const char* name : names) expected.push_back(alone->GlyphIdFromName(0, name, nullptr));
+    }
+    for (int round = 0; round < 5; ++round) {
+      ISmartPtr<IFontFile> shared = OpenFont(bytes);
+      std::vector<std::vector<uint16_t>> found(8);
+      std::vector<std::thread> threads;
+      for (auto& result : found) {
+        threads.emplace_back([&shared, &result, &names] {
+          for (const char* name : names) result.push_back(shared->GlyphIdFromName(0, name, nullptr));
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      for (const auto& result : found) EXPECT_EQ(result, expected);
+    }
+  }
 }
 
 }  // namespace

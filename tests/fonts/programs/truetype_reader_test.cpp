@@ -72,13 +72,14 @@ TEST(TrueTypeReader, PostNamesFindEveryNamedGlyphOfDejaVuSans) {
   ASSERT_TRUE(font);
   // Names through the post table (no Unicode value given): a few of its own glyph names, from
   // the standard Macintosh set and from the font's strings.
+  // The ids are fontTools' getGlyphID for the same names.
   const struct {
     const char* name;
-  } cases[] = {{"A"}, {"space"}, {"Euro"}, {"uni0400"}, {"Aogonek"}, {"zero"}};
+    uint16_t glyph;
+  } cases[] = {{"A", 36}, {"space", 3}, {"Euro", 2948}, {"uni0400", 917}, {"Aogonek", 198}, {"zero", 19}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint16_t glyph = font->GlyphIdFromName(0, c.name, nullptr);
-    EXPECT_NE(glyph, 0);
+    EXPECT_EQ(font->GlyphIdFromName(0, c.name, nullptr), c.glyph);
   }
   // The Unicode value wins for a non-symbolic font with a Unicode cmap.
   const char16_t a = u'A';
@@ -358,8 +359,6 @@ TEST(TrueTypeReader, OpenTypeFontsDrawAndMapThroughTheirTables) {
   const std::vector<uint8_t> otf =
       ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
   ASSERT_FALSE(otf.empty());
-  ISmartPtr<IStream> probe = StreamOf(otf);
-  if (!OpenCFFFont(probe.Get(), 0, 0, nullptr)) GTEST_SKIP() << "no CFF reader in this build";
   ISmartPtr<IFontFile> opentype = OpenFont(otf);
   ASSERT_TRUE(opentype);
   EXPECT_EQ(opentype->GetFormat(), FontFormatOpenTypeCFF);
@@ -385,9 +384,10 @@ TEST(TrueTypeReader, WritingAndMathDataAreNotAvailableYet) {
   ISmartPtr<CTrueTypeFont> math =
       OpenTrueType(ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"));
   ASSERT_TRUE(math->IsValid());
-  IMathFont* data = math->GetMathFont();
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(ErrorOf([&] { data->GetAxisHeight(); }), ErrorNotImplemented);
+  // A font with a MATH table offers no math data until that table is read: callers then lay
+  // out formulas as for any other font instead of meeting errors at every query.
+  EXPECT_EQ(math->GetMathFont(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { math->GetAxisHeight(); }), ErrorNotImplemented);
   EXPECT_EQ(OpenTrueType(ReadFileBytes(FixturePath("outlines.ttf")))->GetMathFont(), nullptr);
 
   ISmartPtr<IStream> holder = CMemoryStream::Create();

@@ -88,7 +88,8 @@ TEST(TrueTypeVariations, UntouchedPointsFollowTheirNeighboursAndOffsetsMove) {
 }
 
 // An HVAR table: one region (wght 0 → 1 → 1), one data item row per glyph, delta 50 for every
-// glyph; optionally behind a map with the given count.
+// item but the last, which has 90; optionally behind a map with the given count that sends
+// entry i to item (i + 1) mod glyphs.
 std::vector<uint8_t> Hvar(uint16_t glyphs, bool longWords, int mapCount) {
   std::vector<uint8_t> t;
   AppendBE16(t, 1), AppendBE16(t, 0);
@@ -110,10 +111,11 @@ std::vector<uint8_t> Hvar(uint16_t glyphs, bool longWords, int mapCount) {
   AppendBE16(t, 1);
   AppendBE16(t, 0);
   for (uint16_t g = 0; g < glyphs; ++g) {
+    const uint16_t delta = g + 1 == glyphs ? 90 : 50;
     if (longWords)
-      AppendBE32(t, 50);
+      AppendBE32(t, delta);
     else
-      AppendBE16(t, 50);
+      AppendBE16(t, delta);
   }
   (void)store;
   if (mapCount >= 0) {
@@ -121,7 +123,7 @@ std::vector<uint8_t> Hvar(uint16_t glyphs, bool longWords, int mapCount) {
     t.push_back(0);     // format 0
     t.push_back(0x0F);  // one-byte entries, 16 inner bits: outer is always 0... with one byte: 8 bits
     AppendBE16(t, uint16_t(mapCount));
-    for (int i = 0; i < mapCount; ++i) t.push_back(uint8_t(i));
+    for (int i = 0; i < mapCount; ++i) t.push_back(uint8_t((i + 1) % glyphs));
   }
   return t;
 }
@@ -131,11 +133,12 @@ TEST(TrueTypeVariations, AdvancesFollowHvar) {
     const char* what;
     bool longWords;
     int mapCount;
-    double advance;  // of glyph 1 in font units at weight 700 (delta 50 × 0.6)
+    double advance;  // of glyph 1 in font units at weight 700 (delta × 0.6)
   } cases[] = {
       {"16-bit deltas", false, -1, 510 + 30.0018},
       {"32-bit deltas (LONG_WORDS)", true, -1, 510 + 30.0018},
-      {"map", false, 3, 510 + 30.0018},
+      // Glyph 1 goes to item 2, whose delta is 90.
+      {"map", false, 3, 510 + 54.0032},
       {"map with mapCount 0 leaves the advance", false, 0, 510},
   };
   for (const Case& c : cases) {

@@ -58,10 +58,14 @@ std::string Type1Source(const Type1Options& options) {
        "rlineto\n\tclosepath\n\tendchar\n\t} ND\n"
        "/B {\n\t0 500 hsbw\n\t0 1000 rmoveto\n\t100 0 rlineto\n\tclosepath\n\tendchar\n\t} ND\n"
        "/.notdef {\n\t0 250 hsbw\n\tendchar\n\t} ND\n"
-       "/e {\n\t0 500 hsbw\n\t0 0 rmoveto\n\t100 0 rlineto\n\t0 100 rlineto\n\tclosepath\n\tendchar\n\t} ND\n"
-       "/acute {\n\t0 300 hsbw\n\t0 500 rmoveto\n\t50 0 rlineto\n\t0 50 rlineto\n\tclosepath\n\tendchar\n\t} "
+       // Base, accent and the seac glyph have side bearings of their own, and asb is not the
+       // accent's: each of them moves a wrongly placed part.
+       "/e {\n\t10 500 hsbw\n\t0 0 rmoveto\n\t100 0 rlineto\n\t0 100 rlineto\n\tclosepath\n\tendchar\n\t} "
        "ND\n"
-       "/eacute {\n\t0 500 hsbw\n\t0 100 200 101 194 seac\n\t} ND\n"
+       "/acute {\n\t40 300 hsbw\n\t0 500 rmoveto\n\t50 0 rlineto\n\t0 50 "
+       "rlineto\n\tclosepath\n\tendchar\n\t} "
+       "ND\n"
+       "/eacute {\n\t30 500 hsbw\n\t25 100 200 101 194 seac\n\t} ND\n"
        "/flex {\n\t0 1000 hsbw\n\t0 0 rmoveto\n\t100 0 rlineto\n\t1 callsubr\n"
        "\t50 0 rmoveto\n\t2 callsubr\n\t50 20 rmoveto\n\t2 callsubr\n\t50 20 rmoveto\n\t2 callsubr\n"
        "\t50 0 rmoveto\n\t2 callsubr\n\t50 -20 rmoveto\n\t2 callsubr\n\t50 -20 rmoveto\n\t2 callsubr\n"
@@ -222,10 +226,54 @@ TEST_F(Type1Fixture, SeacDrawsBaseAndShiftedAccentInOneGlyph) {
   const Outline outline = Draw(font.Get(), GlyphNamed(font.Get(), "eacute"), 0, &recorder);
   ASSERT_EQ(outline.size(), 2u);
   EXPECT_EQ(recorder.closes, 2);
-  EXPECT_DOUBLE_EQ(outline[0].startX, 0);
-  EXPECT_DOUBLE_EQ(outline[1].startX, 100);
+  // The base keeps its own side bearing (10); the accent's origin is adx − asb + the seac
+  // glyph's side bearing (100 − 25 + 30), and its own side bearing (40) follows.
+  EXPECT_DOUBLE_EQ(outline[0].startX, 10);
+  EXPECT_DOUBLE_EQ(outline[1].startX, 145);
   EXPECT_DOUBLE_EQ(outline[1].startY, 700);
   EXPECT_DOUBLE_EQ(font->GetAdvanceWidth(GlyphNamed(font.Get(), "eacute")), 0.5);
+}
+
+TEST_F(Type1Fixture, SeacUnderATranslatedFontMatrixIsFreeTypesOutline) {
+  // (adx, ady) is a vector: the matrix's translation moves the accent once, with the base.
+  std::string source = Type1Source({});
+  const std::string matrix = "/FontMatrix [0.001 0 0 0.001 0 0]";
+  source.replace(source.find(matrix), matrix.size(), "/FontMatrix [0.001 0 0 0.001 0.1 0.05]");
+  const std::string bytes = Assemble(source, "-b");
+  ISmartPtr<IFontFile> font = OpenType1(bytes);
+  FreeTypeLibrary ft;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                               FT_Long(bytes.size()), 0, &face),
+            0);
+  for (const char* name : {"eacute", "e", "acute"}) {
+    SCOPED_TRACE(name);
+    const FT_UInt index = FT_Get_Name_Index(face, const_cast<char*>(name));
+    ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+    Outline theirs;
+    const FT_Outline_Funcs funcs = {FtMove, FtLine, FtConic, FtCubic, 0, 0};
+    FT_Outline_Decompose(&face->glyph->outline, &funcs, &theirs);
+    const Outline ours = Draw(font.Get(), GlyphNamed(font.Get(), name));
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_LE(OutlineDistance(Normalised(ours), Normalised(theirs)), 0.5);
+  }
+  FT_Done_Face(face);
+}
+
+TEST_F(Type1Fixture, WidthFittingMovesBaseAndAccentOfASeacGlyphAlike) {
+  // eacute keeps its advance of 500 whatever the design: a target of 600 centres it 50 units to
+  // the right, both parts with it.
+  ISmartPtr<IFontFile> plain = OpenType1(pfb);
+  ISmartPtr<IFontFile> fitted = OpenType1(pfb, 330);
+  const Outline unfitted = Draw(plain.Get(), GlyphNamed(plain.Get(), "eacute"));
+  const Outline centred = Draw(fitted.Get(), GlyphNamed(fitted.Get(), "eacute"), 0.6);
+  ASSERT_EQ(unfitted.size(), 2u);
+  ASSERT_EQ(centred.size(), 2u);
+  for (size_t part = 0; part < 2; ++part) {
+    SCOPED_TRACE(part);
+    EXPECT_NEAR(centred[part].startX, unfitted[part].startX + 50, 1e-9);
+    EXPECT_NEAR(centred[part].startY, unfitted[part].startY, 1e-9);
+  }
 }
 
 TEST_F(Type1Fixture, HintReplacementAndArithmeticKeepTheOutline) {

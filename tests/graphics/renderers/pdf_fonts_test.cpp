@@ -45,7 +45,8 @@ struct Fonts {
         .Object(9,
                 "<< /Type /FontDescriptor /FontName /NoSuchSymbols /Flags 4 /FontBBox [0 0 1000 1000] "
                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /StemV 80 >>")
-        .Object(8, "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchSymbols /FontDescriptor 9 0 R >>");
+        .Object(8, "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchSymbols /FontDescriptor 9 0 R >>")
+        .Object(10, "<< /Type /Font /Subtype /Type42 /BaseFont /NoSuchSymbols /FontDescriptor 9 0 R >>");
   }
   PDF::Test::CFontFile file;
 };
@@ -60,7 +61,8 @@ TEST(PDFFontsTest, EveryFontModeDrawsFromTheProgramTheFontHas) {
   } cases[] = {
       {5, "embedded TrueType", true, true},
       {7, "standard font, not embedded", true, false},
-      {8, "symbolic font with no program anywhere", false, false},
+      {8, "symbolic font: the Sans stand-in", true, false},
+      {10, "a kind no reader knows, with no program anywhere", false, false},
   };
   for (const Case& c : cases) {
     PDF::CFont* font = fonts.file.Font(c.font);

@@ -260,9 +260,9 @@ TEST(TextDrawingTest, TextThatCannotBeDrawnIsReportedAndTheRestOfThePageIsDrawn)
     std::vector<std::string> objects;
     uint32_t status;
   } cases[] = {
-      {"a symbolic font with no program and no installed font of its name",
+      {"a font of a kind no reader knows, with no installed font of its name",
        "BT /F1 20 Tf 10 50 Td (ABC) Tj ET 60 10 30 30 re f",
-       {"<</Type/Font/Subtype/TrueType/BaseFont/NoSuchSymbols/FontDescriptor 6 0 R>>",
+       {"<</Type/Font/Subtype/Type42/BaseFont/NoSuchSymbols/FontDescriptor 6 0 R>>",
         "<</Type/FontDescriptor/FontName/NoSuchSymbols/Flags 4/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent "
         "800"
         "/Descent -200/StemV 80>>"},
