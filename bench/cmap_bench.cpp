@@ -11,7 +11,7 @@
 
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 using namespace TQ;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/indexed_transformer.h"

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/filters/flate/flate_filter.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/filters/flate_filter.h"
 #include "engine/pdf/objects/model/object.h"
 
 using namespace TQ;

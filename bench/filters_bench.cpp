@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/pdf/filters/ascii85_filter.h"
-#include "engine/pdf/filters/ascii_hex_filter.h"
-#include "engine/pdf/filters/ccitt_fax_filter.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/lzw_filter.h"
-#include "engine/pdf/filters/run_length_filter.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/filters/fax/ccitt_fax_filter.h"
+#include "engine/pdf/filters/flate/lzw_filter.h"
+#include "engine/pdf/filters/params/filter_params.h"
+#include "engine/pdf/filters/simple/ascii85_filter.h"
+#include "engine/pdf/filters/simple/ascii_hex_filter.h"
+#include "engine/pdf/filters/simple/run_length_filter.h"
 
 using namespace TQ;
 using namespace TQ::Filters;

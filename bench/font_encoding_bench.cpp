@@ -13,7 +13,7 @@
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/pdf/composite_encoding.h"
 #include "engine/fonts/pdf/font.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 

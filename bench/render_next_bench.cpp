@@ -17,8 +17,8 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/os/system_tools.h"

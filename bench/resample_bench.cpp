@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/graphics/resize_engine.h"
+#include "engine/graphics/resampling/resize_engine.h"
 
 namespace {
 

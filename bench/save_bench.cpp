@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/save/file_save.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/save/file_save.h"
 #include "samples/document_walk.h"
 
 namespace {

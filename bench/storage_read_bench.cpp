@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/dom.h"

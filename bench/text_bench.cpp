@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/foundation/app/app.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/ref_string.h"
-#include "engine/graphics/region.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/document/doc_props.h"

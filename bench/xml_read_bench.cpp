@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "platform/xml_text_reader.h"
 

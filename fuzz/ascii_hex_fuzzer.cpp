@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as hexadecimal text.
 
-#include "engine/pdf/filters/ascii_hex_filter.h"
+#include "engine/pdf/filters/simple/ascii_hex_filter.h"
 #include "fuzz/filter_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

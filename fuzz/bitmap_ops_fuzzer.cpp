@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 
 using namespace TQ;
 using namespace TQ::Graphics;

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/pdf/filters/ccitt_fax_filter.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/filters/fax/ccitt_fax_filter.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
+#include "engine/pdf/filters/params/filter_params.h"
 
 using namespace TQ;
 using namespace TQ::Filters;

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/mini_pdf.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "fuzz/mini_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;

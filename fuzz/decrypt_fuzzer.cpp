@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/standard_password.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_limits.h"
 

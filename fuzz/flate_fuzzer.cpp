@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/predictor_decoder.h"
-#include "engine/pdf/filters/z_stream.h"
+#include "engine/pdf/filters/flate/predictor_decoder.h"
+#include "engine/pdf/filters/flate/z_stream.h"
+#include "engine/pdf/filters/params/filter_params.h"
 
 using namespace TQ;
 using namespace TQ::Filters;

@@ -7,7 +7,7 @@
 
 #include "engine/fonts/programs/font_file.h"
 #include "engine/fonts/programs/truetype_font.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 using namespace TQ;
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/mini_pdf.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "fuzz/mini_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;

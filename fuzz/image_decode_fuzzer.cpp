@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/mini_pdf.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
@@ -25,6 +24,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "engine/pdf/objects/model/object.h"
+#include "fuzz/mini_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/pdf/filters/dct_filter.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/jbig2_filter.h"
-#include "engine/pdf/filters/jpx_filter.h"
+#include "engine/pdf/filters/jbig2/jbig2_filter.h"
+#include "engine/pdf/filters/jpeg/dct_filter.h"
+#include "engine/pdf/filters/jpx/jpx_filter.h"
+#include "engine/pdf/filters/params/filter_params.h"
 
 using namespace TQ;
 using namespace TQ::Filters;

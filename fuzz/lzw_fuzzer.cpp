@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/lzw_filter.h"
-#include "engine/pdf/filters/predictor_decoder.h"
+#include "engine/pdf/filters/flate/lzw_filter.h"
+#include "engine/pdf/filters/flate/predictor_decoder.h"
+#include "engine/pdf/filters/params/filter_params.h"
 
 using namespace TQ;
 using namespace TQ::Filters;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/objects/test_dom.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/colour/ps_calculator.h"
 
 using namespace TQ;

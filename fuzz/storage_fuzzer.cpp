@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"
 

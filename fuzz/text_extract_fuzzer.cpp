@@ -14,7 +14,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
-#include "engine/graphics/region.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/content/text/text_lines.h"

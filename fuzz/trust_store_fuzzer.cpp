@@ -11,7 +11,7 @@
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/app/trusted_identities.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/security/crypto/crypto_cert.h"
 
 using namespace TQ;

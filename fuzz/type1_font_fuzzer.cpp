@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/fonts/programs/type1_font.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 using namespace TQ;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 
 using namespace TQ;

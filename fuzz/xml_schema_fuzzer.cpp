@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_validator.h"
 
 using namespace TQ;

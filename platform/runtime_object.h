@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/com_object_stream.h"
+#include "platform/com/com_object_stream.h"
 
 namespace TQ::Platform {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/icu_api.h"
 #include "platform/library_loader.h"
+#include "platform/text/icu_api.h"
 
 namespace TQ::Platform {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"

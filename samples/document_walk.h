@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace PDF {

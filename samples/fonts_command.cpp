@@ -6,7 +6,7 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/objects/dom/doc.h"

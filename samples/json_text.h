@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/utf8.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/text/utf8.h"
 
 namespace TQ {
 namespace Sample {

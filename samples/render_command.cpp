@@ -15,8 +15,8 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/byte_buffer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_security.h"

@@ -3,8 +3,8 @@
 // file, and the save command's "--encrypt METHOD --user-password U --owner-password O
 // [--deny LIST]" and "--decrypt". Passwords are never printed.
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 namespace PDF {

@@ -5,8 +5,8 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/string_utils.h"
-#include "engine/graphics/region.h"
+#include "engine/foundation/text/string_utils.h"
+#include "engine/graphics/regions/region.h"
 
 namespace TQ {
 namespace Content {

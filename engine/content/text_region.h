@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
-#include "engine/foundation/tq_quad.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 namespace Graphics {

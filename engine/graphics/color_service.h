@@ -2,7 +2,7 @@
 // The engine's stateless colour service: converts a colour record between grey, RGB, RGBA and
 // CMYK, each with byte or float components.
 
-#include "engine/foundation/color_record.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ::Graphics {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
 
 struct ID2D1RenderTarget;
 struct ID2D1DeviceContext;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/tq_point.h"
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/graphics/drawing_context.h"
 
 namespace TQ::Graphics {

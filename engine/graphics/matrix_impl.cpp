@@ -4,11 +4,11 @@
 #include <numbers>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/angles.h"
-#include "engine/graphics/region.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/geometry/angles.h"
+#include "engine/graphics/regions/region.h"
 
 namespace TQ::Graphics {
 

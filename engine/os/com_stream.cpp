@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "platform/com_object_stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/memory.h"
+#include "platform/com/com_object_stream.h"
 
 namespace TQ {
 

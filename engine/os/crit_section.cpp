@@ -1,6 +1,6 @@
 #include "engine/os/crit_section.h"
 
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 
 namespace TQ::OS {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ::OS {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "engine/foundation/stream_copy.h"
+#include "engine/foundation/streams/stream_copy.h"
 
 namespace TQ::OS {
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ::OS {
 

@@ -10,7 +10,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/utf8.h"
+#include "engine/foundation/text/utf8.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::OS {

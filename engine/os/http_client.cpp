@@ -8,9 +8,9 @@
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/system_tools.h"
-#include "platform/http_transport.h"
+#include "platform/net/http_transport.h"
 
 namespace TQ::OS {
 

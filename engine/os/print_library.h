@@ -1,7 +1,7 @@
 #pragma once
 // The engine's printing hook: keeps the object being printed registered.
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ::OS {
 

@@ -1,6 +1,6 @@
 #include "engine/os/random_access_stream_over_engine_stream.h"
 
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 

@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_object.h"
-#include "platform/random_access_stream.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "platform/com/random_access_stream.h"
 
 namespace TQ {
 class IStream;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/os/system_tools.h"
-#include "platform/char_types.h"
-#include "platform/locale_data.h"
+#include "platform/text/char_types.h"
+#include "platform/text/locale_data.h"
 
 namespace TQ::OS {
 namespace {

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/com_stream.h"
@@ -27,11 +27,11 @@
 #include "engine/os/platform_loaders.h"
 #include "engine/os/sys_locale.h"
 #include "engine/os/timer.h"
-#include "platform/char_types.h"
-#include "platform/codepage.h"
-#include "platform/locale_data.h"
-#include "platform/random.h"
-#include "platform/uri.h"
+#include "platform/crypto/random.h"
+#include "platform/net/uri.h"
+#include "platform/text/char_types.h"
+#include "platform/text/codepage.h"
+#include "platform/text/locale_data.h"
 
 namespace TQ::OS {
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ::OS {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/com/random_access_stream.h"
 #include "platform/media/capture_devices.h"
 #include "platform/media/media_api.h"
 #include "platform/media/media_log.h"
 #include "platform/media/stream_io.h"
-#include "platform/random_access_stream.h"
 
 namespace TQ::Platform {
 

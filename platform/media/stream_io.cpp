@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/com/native_buffer.h"
+#include "platform/com/random_access_stream.h"
 #include "platform/media/media_api.h"
-#include "platform/native_buffer.h"
-#include "platform/random_access_stream.h"
 
 namespace TQ::Platform {
 namespace {

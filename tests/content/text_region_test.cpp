@@ -4,7 +4,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
-#include "engine/graphics/region.h"
+#include "engine/graphics/regions/region.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Content {

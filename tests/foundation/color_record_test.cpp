@@ -1,4 +1,4 @@
-#include "engine/foundation/color_record.h"
+#include "engine/foundation/records/color_record.h"
 
 #include <gtest/gtest.h>
 

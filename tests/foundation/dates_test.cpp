@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "engine/foundation/date_record.h"
+#include "engine/foundation/records/date_record.h"
 
 namespace TQ {
 namespace {

@@ -1,13 +1,13 @@
 // Counted strings and the document events: what a handler reads from an event, how it answers,
 // and the field event's script run up to the form-function emulation.
 
-#include "engine/foundation/doc_event.h"
+#include "engine/foundation/records/doc_event.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/forms/form_script.h"
 #include "tests/common/engine_error.h"

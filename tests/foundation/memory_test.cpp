@@ -1,4 +1,4 @@
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"
 

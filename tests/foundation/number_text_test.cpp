@@ -1,4 +1,4 @@
-#include "engine/foundation/number_text.h"
+#include "engine/foundation/text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/text_buffer.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/text/text_buffer.h"
 
 namespace TQ {
 namespace {

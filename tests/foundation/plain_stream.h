@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/stream_copy.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Testing {

@@ -1,4 +1,4 @@
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/cloud_points.h"
-#include "engine/foundation/css_keyword_map.h"
-#include "engine/foundation/document_property.h"
-#include "engine/foundation/glyph_name_tables.h"
+#include "engine/foundation/geometry/cloud_points.h"
+#include "engine/foundation/records/document_property.h"
+#include "engine/foundation/text/css_keyword_map.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 
 namespace TQ {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/buffered_writer.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/stream_access.h"
-#include "engine/foundation/stream_iterator.h"
+#include "engine/foundation/streams/buffered_writer.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream_access.h"
+#include "engine/foundation/streams/stream_iterator.h"
 #include "tests/foundation/plain_stream.h"
 
 namespace TQ {

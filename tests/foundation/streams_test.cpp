@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/stream_copy.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 #include "tests/foundation/plain_stream.h"
 
 namespace TQ {

@@ -1,4 +1,4 @@
-#include "engine/foundation/string_utils.h"
+#include "engine/foundation/text/string_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/encoder_md5.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/text_buffer.h"
-#include "engine/foundation/unique_name.h"
+#include "engine/foundation/hashing/encoder_md5.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/text/text_buffer.h"
+#include "engine/foundation/text/unique_name.h"
 #include "engine/os/locale.h"
 #include "tests/common/engine_error.h"
 

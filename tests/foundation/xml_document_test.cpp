@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_namespaces.h"
 
 using namespace TQ;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/foundation/base64.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/base64.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "tests/common/engine_error.h"
 

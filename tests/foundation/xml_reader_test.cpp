@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/os/system_tools.h"

@@ -5,13 +5,13 @@
 #include <limits>
 #include <vector>
 
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/angles.h"
-#include "engine/graphics/curves.h"
-#include "engine/graphics/geometry.h"
-#include "engine/graphics/hit_tests.h"
-#include "engine/graphics/ink_eraser.h"
-#include "engine/graphics/points_array.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/geometry/angles.h"
+#include "engine/graphics/geometry/curves.h"
+#include "engine/graphics/geometry/geometry.h"
+#include "engine/graphics/geometry/hit_tests.h"
+#include "engine/graphics/geometry/ink_eraser.h"
+#include "engine/graphics/geometry/points_array.h"
 
 namespace TQ::Graphics {
 namespace {

@@ -5,12 +5,12 @@
 #include <initializer_list>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/angles.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/geometry/angles.h"
 #include "engine/graphics/matrix_impl.h"
-#include "engine/graphics/region_impl.h"
+#include "engine/graphics/regions/region_impl.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Graphics {

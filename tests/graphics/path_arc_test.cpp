@@ -1,4 +1,4 @@
-#include "engine/graphics/path_arc.h"
+#include "engine/graphics/geometry/path_arc.h"
 
 #include <gtest/gtest.h>
 

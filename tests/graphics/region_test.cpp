@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/geometry.h"
-#include "engine/graphics/region_impl.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/geometry/geometry.h"
+#include "engine/graphics/regions/region_impl.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Graphics {

@@ -1,4 +1,4 @@
-#include "engine/graphics/resize_engine.h"
+#include "engine/graphics/resampling/resize_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/resize_engine.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {

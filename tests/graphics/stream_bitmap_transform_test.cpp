@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/resize_engine.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"

@@ -1,11 +1,11 @@
-#include "engine/graphics/wic_library.h"
+#include "engine/graphics/bitmaps/wic_library.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/engine_error.h"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
-#include "platform/com_object_stream.h"
+#include "platform/com/com_object_stream.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::OS {

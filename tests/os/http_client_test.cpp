@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/system_tools.h"
-#include "platform/http_transport.h"
+#include "platform/net/http_transport.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
 #include "tests/common/test_certificates.h"

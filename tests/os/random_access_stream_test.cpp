@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/random_access_stream_over_engine_stream.h"
 
 namespace TQ {

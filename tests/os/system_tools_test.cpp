@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/crit_section.h"
 #include "tests/common/engine_error.h"

@@ -19,7 +19,7 @@
 #include "engine/fonts/programs/type1_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/security/crypto/encoder_aes.h"
 #include "engine/security/crypto/encoder_rc4.h"
 #include "tests/security/test_helpers.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/security/crypto/x509.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/foundation/encoder_md5.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/hashing/encoder_md5.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "tests/security/test_helpers.h"
 
 namespace TQ {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/encoder_md5.h"
+#include "engine/foundation/hashing/encoder_md5.h"
+#include "engine/foundation/memory/byte_buffer.h"
 #include "engine/security/crypto/encoder_sha.h"
-#include "platform/crypto_api.h"
+#include "platform/crypto/crypto_api.h"
 #include "tests/security/test_helpers.h"
 
 namespace TQ {

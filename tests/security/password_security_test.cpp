@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/security/handlers/password_verifier.h"
 #include "engine/security/handlers/security_password.h"
 #include "tests/security/security_fixtures.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/byte_buffer.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/fonts/cmaps/cmap_base.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 

@@ -5,7 +5,7 @@
 
 #include "engine/fonts/cmaps/cmap_reader.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 

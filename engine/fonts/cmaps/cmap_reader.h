@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/stream_iterator.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/stream_iterator.h"
 
 namespace TQ {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/fonts/pdf/font_encoding.h"
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 

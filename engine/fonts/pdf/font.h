@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "engine/fonts/pdf/font_interfaces.h"
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/document/doc_object_t.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/fonts/pdf/font_interfaces.h"
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ::PDF {
 

@@ -5,7 +5,7 @@
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/glyph_lists.h"
-#include "engine/foundation/glyph_name_tables.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ::PDF {

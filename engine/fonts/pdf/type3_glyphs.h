@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 namespace PDF {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/fonts/programs/transform_glyph_builder.h"
-#include "engine/foundation/glyph_name_tables.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 
 namespace TQ {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 
 namespace TQ {
 

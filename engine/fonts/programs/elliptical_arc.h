@@ -4,8 +4,8 @@
 // point); the arc's start point is the caller's current point and is never written. A lone end
 // point stands for a straight line.
 
-#include "engine/foundation/tq_array.h"
-#include "engine/foundation/tq_point.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 

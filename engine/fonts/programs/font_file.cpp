@@ -4,7 +4,7 @@
 
 #include "engine/fonts/programs/transform_glyph_builder.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 namespace TQ {
 

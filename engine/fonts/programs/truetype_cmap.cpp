@@ -6,7 +6,7 @@
 
 #include "engine/fonts/programs/post_glyph_names.h"
 #include "engine/fonts/programs/truetype_font.h"
-#include "engine/foundation/glyph_name_tables.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 
 namespace TQ {
 

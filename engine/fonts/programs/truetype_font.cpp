@@ -4,7 +4,7 @@
 
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 namespace TQ {
 

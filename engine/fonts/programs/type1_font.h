@@ -10,7 +10,7 @@
 
 #include "engine/fonts/programs/charstring_parser.h"
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 

@@ -9,14 +9,14 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/dwrite_library.h"
-#include "engine/graphics/stream_bitmap.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"
-#include "platform/font_service.h"
+#include "platform/fonts/font_service.h"
 
 namespace TQ {
 

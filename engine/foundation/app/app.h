@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 

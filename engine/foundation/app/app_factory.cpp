@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/d2d_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/region_impl.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/regions/region_impl.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"

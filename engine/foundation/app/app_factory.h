@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/graphics/color_service.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/matrix_impl.h"

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/storage/storage.h"
 
 namespace TQ {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/foundation/app/deployment.h"
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
 

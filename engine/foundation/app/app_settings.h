@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/app/trusted_identities.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 

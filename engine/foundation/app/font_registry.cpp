@@ -11,11 +11,11 @@
 #include "engine/foundation/app/font_tables.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
-#include "platform/font_service.h"
+#include "platform/fonts/font_service.h"
 
 namespace TQ {
 

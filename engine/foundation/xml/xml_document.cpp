@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_reader.h"
 #include "engine/os/system_tools.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 class IStream;

@@ -8,8 +8,8 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "platform/xml_text_reader.h"
 

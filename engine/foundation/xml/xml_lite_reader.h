@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/xml/xml_reader.h"
 
 namespace TQ {

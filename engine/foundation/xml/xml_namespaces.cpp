@@ -3,8 +3,8 @@
 #include <climits>
 #include <vector>
 
-#include "engine/foundation/base64.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/base64.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/os/system_tools.h"
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 class IStream;

@@ -16,7 +16,7 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ::XML {
 

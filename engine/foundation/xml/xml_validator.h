@@ -11,8 +11,8 @@
 #include <map>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/xml/xml_reader.h"
 
 namespace TQ {

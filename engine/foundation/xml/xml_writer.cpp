@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/buffered_writer.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/buffered_writer.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "platform/xml_text_reader.h"
 

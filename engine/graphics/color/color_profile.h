@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 namespace Encoders {

@@ -8,18 +8,18 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/d2d/d2d_log.h"
-#include "engine/graphics/stream_bitmap.h"
-#include "engine/graphics/wic_library.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::Graphics {

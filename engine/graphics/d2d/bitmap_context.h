@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/cache_data.h"
+#include "engine/graphics/bitmaps/cache_data.h"
 #include "engine/graphics/d2d/d2d_context.h"
 
 namespace TQ::Graphics {

@@ -1,7 +1,7 @@
 #include "engine/graphics/d2d/d2d_helpers.h"
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ::Graphics {
 

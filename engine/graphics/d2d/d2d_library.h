@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/graphics/d2d/loader_base.h"
 #include "platform/d2d/d2d1.h"
 

@@ -4,10 +4,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
-#include "platform/font_service.h"
+#include "platform/fonts/font_service.h"
 
 namespace TQ::OS {
 

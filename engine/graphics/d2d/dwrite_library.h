@@ -2,13 +2,13 @@
 // The system's font service: the installed fonts for the font registry (their names and styles,
 // their files, their character coverage, the default CJK family of a code page), text formats
 // and font faces for the drawing layer, bidi analysis and shaping. On this system the installed
-// fonts come from the font configuration library (platform/font_service); the drawing, layout
+// fonts come from the font configuration library (platform/fonts/font_service); the drawing, layout
 // and shaping operations are not available yet and raise ErrorNotImplemented.
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/app/font_maps.h"
+#include "engine/foundation/memory/allocator.h"
 
 struct IDWriteFactory;
 struct IDWriteFontCollection;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/graphics/d2d/d2d_log.h"
 
 namespace TQ::Graphics {

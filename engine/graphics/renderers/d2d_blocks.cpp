@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/renderers/soft_mask.h"
 #include "platform/wic/wic_bitmap.h"

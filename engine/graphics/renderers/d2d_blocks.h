@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "platform/d2d/d2d1.h"
 
 struct IWICBitmap;

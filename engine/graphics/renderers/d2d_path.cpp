@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ::Graphics {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "platform/d2d/d2d1.h"
 
 struct IDWriteFontFace;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"

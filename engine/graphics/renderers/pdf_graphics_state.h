@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "engine/fonts/pdf/font.h"
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/soft_mask.h"
 #include "engine/graphics/renderers/stroke_params.h"

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
-#include "engine/graphics/resize_engine.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"

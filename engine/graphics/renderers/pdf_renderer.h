@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/blender.h"
 #include "engine/graphics/renderers/d2d_blocks.h"

@@ -10,14 +10,14 @@
 #include <limits>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
-#include "engine/graphics/resize_engine.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/resources.h"

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/content/model/content_stream.h"

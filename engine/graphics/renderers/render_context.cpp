@@ -1,6 +1,6 @@
 #include "engine/graphics/renderers/render_context.h"
 
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/model/object.h"

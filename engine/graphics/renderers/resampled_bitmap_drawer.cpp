@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/drawing_context.h"
-#include "engine/graphics/resize_engine.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ::Graphics {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "platform/d2d/d2d1.h"
 
 namespace TQ {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/resources/resources.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/renderers/d2d_blocks.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
 
 namespace TQ::Graphics {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "platform/d2d/d2d1.h"
 
 namespace TQ::Graphics {

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/media/media_device.h"
 #include "engine/os/media/media_recorder.h"
 #include "engine/os/media/media_source.h"

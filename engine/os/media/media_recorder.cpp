@@ -7,7 +7,7 @@
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/media/media_device.h"
 #include "engine/os/media/media_library.h"
 #include "engine/os/media/media_source.h"

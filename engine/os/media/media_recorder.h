@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "platform/media/media_capture.h"
 
 namespace TQ {

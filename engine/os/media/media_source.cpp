@@ -1,7 +1,7 @@
 #include "engine/os/media/media_source.h"
 
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/media/media_library.h"
 #include "engine/os/random_access_stream_over_engine_stream.h"
 #include "engine/os/system_tools.h"

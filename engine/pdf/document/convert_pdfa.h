@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/content/model/glyph_usage.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/objects/model/object.h"

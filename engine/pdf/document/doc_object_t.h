@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/model/object.h"
 

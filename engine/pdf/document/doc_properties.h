@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/date_record.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 namespace PDF {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/foundation/date_record.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/document_values.h"

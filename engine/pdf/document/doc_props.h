@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/doc_properties.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {

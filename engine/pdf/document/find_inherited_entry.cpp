@@ -1,6 +1,6 @@
 #include "engine/pdf/document/find_inherited_entry.h"
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
 
 namespace TQ {

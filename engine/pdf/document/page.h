@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
 
 namespace TQ {

@@ -3,7 +3,7 @@
 #include "engine/pdf/document/page_text.h"
 
 #include "engine/content/text_region.h"
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/content/text/text_lines.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/page.h"
 

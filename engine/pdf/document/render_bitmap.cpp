@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/bitmap_context.h"
-#include "engine/graphics/stream_bitmap.h"
 #include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/color_record.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ {
 struct tq_rect;

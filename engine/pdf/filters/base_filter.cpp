@@ -1,9 +1,9 @@
 #include "engine/pdf/filters/base_filter.h"
 
-#include "engine/foundation/allocator.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
-#include "engine/pdf/filters/filter_params.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/pdf/filters/params/filter_params.h"
 
 namespace TQ {
 namespace Filters {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace Filters {

@@ -1,8 +1,8 @@
 #include "engine/pdf/filters/crypt_filter.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/stream_copy.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 
 namespace TQ {
 namespace Filters {

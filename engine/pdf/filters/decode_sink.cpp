@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace Filters {

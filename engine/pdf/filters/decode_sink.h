@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 

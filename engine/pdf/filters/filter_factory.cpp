@@ -2,17 +2,17 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/pdf/filters/ascii85_filter.h"
-#include "engine/pdf/filters/ascii_hex_filter.h"
-#include "engine/pdf/filters/ccitt_fax_filter.h"
 #include "engine/pdf/filters/crypt_filter.h"
-#include "engine/pdf/filters/dct_filter.h"
+#include "engine/pdf/filters/fax/ccitt_fax_filter.h"
 #include "engine/pdf/filters/filter.h"
-#include "engine/pdf/filters/flate_filter.h"
-#include "engine/pdf/filters/jbig2_filter.h"
-#include "engine/pdf/filters/jpx_filter.h"
-#include "engine/pdf/filters/lzw_filter.h"
-#include "engine/pdf/filters/run_length_filter.h"
+#include "engine/pdf/filters/flate/flate_filter.h"
+#include "engine/pdf/filters/flate/lzw_filter.h"
+#include "engine/pdf/filters/jbig2/jbig2_filter.h"
+#include "engine/pdf/filters/jpeg/dct_filter.h"
+#include "engine/pdf/filters/jpx/jpx_filter.h"
+#include "engine/pdf/filters/simple/ascii85_filter.h"
+#include "engine/pdf/filters/simple/ascii_hex_filter.h"
+#include "engine/pdf/filters/simple/run_length_filter.h"
 
 namespace TQ {
 namespace Filters {

@@ -1,7 +1,7 @@
 #pragma once
 // Creates stream filters by their PDF name or inline-image abbreviation.
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 namespace Filters {

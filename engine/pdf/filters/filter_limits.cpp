@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 
 namespace TQ {
 namespace Filters {

@@ -3,8 +3,8 @@
 // font resource name, size and colour, and the font that name selects in the form's default
 // resources.
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/color_record.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ {
 namespace PDF {

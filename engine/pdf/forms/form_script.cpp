@@ -1,7 +1,7 @@
 #include "engine/pdf/forms/form_script.h"
 
-#include "engine/foundation/doc_event.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/doc_event.h"
 
 namespace TQ {
 namespace PDF {

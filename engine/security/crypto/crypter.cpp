@@ -1,8 +1,8 @@
 #include "engine/security/crypto/crypter.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace Encoders {

@@ -8,9 +8,9 @@
 #include <climits>
 #include <memory>
 
-#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/hashing/crypto_library.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ {

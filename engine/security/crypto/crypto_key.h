@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/security/crypto/crypto_backend.h"
 
 namespace TQ {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/hashing/crypto_library.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ {

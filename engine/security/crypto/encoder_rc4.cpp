@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace Encoders {

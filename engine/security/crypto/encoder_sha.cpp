@@ -2,9 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/crypto_library.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/hashing/crypto_library.h"
+#include "engine/foundation/memory/byte_buffer.h"
 
 namespace TQ {
 namespace Encoders {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/foundation/hasher.h"
+#include "engine/foundation/hashing/hasher.h"
 
 namespace TQ {
 namespace Encoders {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <memory>
 
-#include "engine/foundation/crypto_library.h"
+#include "engine/foundation/hashing/crypto_library.h"
 
 namespace TQ {
 namespace Encoders {

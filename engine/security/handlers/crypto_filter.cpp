@@ -1,9 +1,9 @@
 #include "engine/security/handlers/crypto_filter.h"
 
-#include "engine/foundation/encoder_md5.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/hashing/encoder_md5.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace PDF {

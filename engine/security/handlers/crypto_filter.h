@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/security/crypto/encoder_aes.h"
 #include "engine/security/crypto/encoder_rc4.h"
 

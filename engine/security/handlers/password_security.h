@@ -1,7 +1,7 @@
 #pragma once
 // Password (standard) security as the application sees it.
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/security/handlers/standard_security.h"
 
 namespace TQ {

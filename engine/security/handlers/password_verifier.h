@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/security/handlers/standard_password.h"
 
 namespace TQ {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/byte_buffer.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/byte_buffer.h"
 #include "engine/security/handlers/crypt_filter_dictionary.h"
 #include "engine/security/handlers/password_security.h"
 #include "engine/security/handlers/standard_password.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/foundation/encoder_md5.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/hashing/encoder_md5.h"
 #include "engine/foundation/log.h"
 #include "engine/os/system_tools.h"
 #include "engine/security/crypto/encoder_aes.h"

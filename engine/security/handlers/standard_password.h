@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/byte_buffer.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/byte_buffer.h"
 
 namespace TQ {
 namespace PDF {

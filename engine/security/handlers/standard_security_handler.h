@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 namespace PDF {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/standard_security.h"
 #include "engine/security/handlers/standard_security_handler.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/fonts/cmaps/umap.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"

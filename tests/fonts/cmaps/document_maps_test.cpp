@@ -10,7 +10,7 @@
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"

@@ -13,7 +13,7 @@
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/run_program.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"

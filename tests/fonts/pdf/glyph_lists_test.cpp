@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/fonts/pdf/standard_font_metrics.h"
-#include "engine/foundation/glyph_name_tables.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 #include "tests/common/run_program.h"
 
 namespace TQ::PDF {

@@ -22,7 +22,7 @@
 
 #include "engine/fonts/pdf/composite_encoding.h"
 #include "engine/fonts/pdf/font.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/run_program.h"

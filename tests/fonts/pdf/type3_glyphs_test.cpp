@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fonts/pdf/font.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "tests/fonts/pdf/font_test_file.h"
 
 namespace TQ::PDF {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 
 namespace TQ {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 namespace TQ::OutlineTests {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "engine/foundation/app/app.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/storage/storage.h"
 
 namespace TQ::AppTest {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 class IStream;

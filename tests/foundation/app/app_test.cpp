@@ -16,11 +16,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/foundation/date_record.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc_security.h"

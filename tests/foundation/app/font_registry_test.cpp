@@ -11,9 +11,9 @@
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/foundation/memory_stream.h"
-#include "platform/font_service.h"
-#include "platform/icu_api.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "platform/fonts/font_service.h"
+#include "platform/text/icu_api.h"
 #include "tests/common/engine_error.h"
 #include "tests/foundation/app/app_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/app/deployment.h"
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"
 #include "tests/foundation/app/app_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/storage/storage.h"

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/region_impl.h"
+#include "engine/graphics/regions/region_impl.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::Graphics {

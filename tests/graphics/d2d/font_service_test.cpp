@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"

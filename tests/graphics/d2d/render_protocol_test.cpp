@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/os/system_tools.h"

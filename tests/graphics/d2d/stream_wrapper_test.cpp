@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "tests/foundation/plain_stream.h"
 
 namespace TQ::Graphics {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
-#include "engine/pdf/filters/jpeg_codec.h"
+#include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_matrix.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/resize_engine.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "engine/os/system_tools.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/heap_peak.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/fonts/programs/font_file.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "tests/common/run_program.h"
 
 namespace TQ::Testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "tests/pdf/content/content_support.h"
 
 namespace TQ {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"

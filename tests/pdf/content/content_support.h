@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/document/doc_props.h"

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/render_bitmap.h"

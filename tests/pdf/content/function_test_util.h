@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/colour/pdf_function.h"
 #include "engine/pdf/content/colour/ps_calculator.h"
 #include "engine/pdf/objects/model/object.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/foundation/color_record.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "tests/pdf/content/content_support.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/fonts/pdf/font.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/bitmap_data.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/document/page.h"

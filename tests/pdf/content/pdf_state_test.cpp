@@ -11,7 +11,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
-#include "engine/graphics/region.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/document/page.h"

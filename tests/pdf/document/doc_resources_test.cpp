@@ -10,9 +10,9 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/graphics/bitmap_data.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"

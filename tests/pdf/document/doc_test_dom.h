@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/object_storage.h"
-#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 
 namespace TQ {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_point.h"
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/pdf/document/pages.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"

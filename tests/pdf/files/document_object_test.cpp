@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/doc_props.h"

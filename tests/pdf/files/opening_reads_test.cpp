@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/os/file_system.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/files/fixture_set.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/tq_rect.h"
 #include "tests/pdf/files/fixture_set.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/undo_list.h"

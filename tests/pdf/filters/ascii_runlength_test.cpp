@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/filters/ascii85_filter.h"
-#include "engine/pdf/filters/ascii_hex_filter.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/run_length_filter.h"
+#include "engine/pdf/filters/simple/ascii85_filter.h"
+#include "engine/pdf/filters/simple/ascii_hex_filter.h"
+#include "engine/pdf/filters/simple/run_length_filter.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/filters/ccitt_fax_filter.h"
+#include "engine/pdf/filters/fax/ccitt_fax_filter.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
+#include "engine/pdf/filters/params/filter_params.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {

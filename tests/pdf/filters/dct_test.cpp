@@ -8,7 +8,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/jpeg_codec.h"
+#include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "tests/foundation/plain_stream.h"
 #include "tests/pdf/filters/image_tool_support.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf/content/model/content_factory.h"
-#include "engine/pdf/filters/filter_params_dom.h"
-#include "engine/pdf/filters/filter_params_op.h"
+#include "engine/pdf/filters/params/filter_params_dom.h"
+#include "engine/pdf/filters/params/filter_params_op.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/operand_value.h"

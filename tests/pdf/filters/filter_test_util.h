@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/filters/filter.h"
 
 namespace TQ {

@@ -1,4 +1,4 @@
-#include "engine/pdf/filters/flate_filter.h"
+#include "engine/pdf/filters/flate/flate_filter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,10 +9,10 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/z_stream.h"
-#include "tests/pdf/filters/filter_test_util.h"
+#include "engine/pdf/filters/flate/z_stream.h"
+#include "engine/pdf/filters/params/filter_params.h"
 #include "tests/common/engine_error.h"
+#include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {
 namespace Filters {

@@ -17,7 +17,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/filter_factory.h"
-#include "engine/pdf/filters/filter_params.h"
+#include "engine/pdf/filters/params/filter_params.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {

@@ -9,7 +9,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/jpeg2000_codec.h"
+#include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "tests/foundation/plain_stream.h"
 #include "tests/pdf/filters/image_tool_support.h"
 

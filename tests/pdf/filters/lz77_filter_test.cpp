@@ -1,4 +1,4 @@
-#include "engine/pdf/filters/lz77_filter.h"
+#include "engine/pdf/filters/flate/lz77_filter.h"
 
 #include <gtest/gtest.h>
 

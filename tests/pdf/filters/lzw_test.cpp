@@ -11,8 +11,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/lzw_filter.h"
+#include "engine/pdf/filters/flate/lzw_filter.h"
+#include "engine/pdf/filters/params/filter_params.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {

@@ -4,8 +4,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/filter_factory.h"
-#include "engine/pdf/filters/filter_params.h"
-#include "engine/pdf/filters/predictor_decoder.h"
+#include "engine/pdf/filters/flate/predictor_decoder.h"
+#include "engine/pdf/filters/params/filter_params.h"
 #include "tests/pdf/filters/filter_test_util.h"
 
 namespace TQ {

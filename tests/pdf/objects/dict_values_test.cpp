@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/tq_quad.h"
-#include "engine/graphics/region.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

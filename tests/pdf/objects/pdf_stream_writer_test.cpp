@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/objects/save_test_util.h"
 #include "tests/pdf/objects/test_dom.h"

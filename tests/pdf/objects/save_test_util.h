@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/save/signature_signer.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/standard_security_handler.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/save/comp_save_walker.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/comp_save_walker.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "tests/pdf/objects/save_test_util.h"
 #include "tests/pdf/objects/test_dom.h"

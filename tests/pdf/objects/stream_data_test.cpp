@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
-#include "engine/pdf/filters/filter_params.h"
+#include "engine/pdf/filters/params/filter_params.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/filters/image_tool_support.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_storage.h"
-#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 namespace TQ {
 namespace PDF {

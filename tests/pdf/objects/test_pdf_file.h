@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 namespace TQ {
 namespace PDF {

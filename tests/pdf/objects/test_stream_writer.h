@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/save/stream_writer.h"
 
 namespace TQ {

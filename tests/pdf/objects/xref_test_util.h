@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
-#include "engine/pdf/filters/filter_params_dom.h"
-#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/filters/params/filter_params_dom.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_storage.h"
-#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/pdf/objects/xref/object_stream_reader.h"
 
 namespace TQ {
 namespace PDF {

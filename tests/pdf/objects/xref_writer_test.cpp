@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
 #include "tests/pdf/objects/save_test_util.h"
 #include "tests/pdf/objects/test_dom.h"
 #include "tests/pdf/objects/test_pdf_file.h"

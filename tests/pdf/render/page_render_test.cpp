@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/ref_string.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"

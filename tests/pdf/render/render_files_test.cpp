@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
-#include "engine/graphics/stream_bitmap.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/pdf/objects/save/file_save.h"
+#include "engine/foundation/memory/byte_buffer.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/file_save.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "tests/security/files/encrypted_file_set.h"
 

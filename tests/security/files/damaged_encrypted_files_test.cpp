@@ -8,7 +8,7 @@
 #include <map>
 #include <regex>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "tests/security/files/encrypted_file_set.h"

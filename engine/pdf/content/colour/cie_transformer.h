@@ -3,7 +3,7 @@
 // colours when colour management is on. The colour library's transforms are made on first use,
 // one per rendering intent and sample form.
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/graphics/color/color_profile.h"
 #include "engine/pdf/content/colour/base_transformer.h"
 

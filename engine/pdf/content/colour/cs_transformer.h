@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ {
 namespace PDF {

@@ -2,7 +2,7 @@
 // Indexed colour spaces: a lookup table over a base transformer, with an 8-bit RGB table
 // computed once (relative colorimetric) so that a pixel is one table lookup.
 
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/colour/base_transformer.h"
 
 namespace TQ {

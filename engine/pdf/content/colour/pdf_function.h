@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/colour/ps_calculator.h"
 #include "engine/pdf/content/model/content_limits.h"
 

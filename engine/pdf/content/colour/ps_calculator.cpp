@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace PDF {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream_iterator.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/stream_iterator.h"
 #include "engine/pdf/content/colour/ps_operators.h"
 #include "engine/pdf/content/model/content_limits.h"
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/number_text.h"
-#include "engine/foundation/tq_array.h"
-#include "engine/foundation/tq_rect.h"
-#include "engine/graphics/bitmap_data.h"
-#include "engine/graphics/path_arc.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/number_text.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/geometry/path_arc.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"

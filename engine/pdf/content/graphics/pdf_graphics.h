@@ -11,12 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
-#include "engine/graphics/path_saver.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/graphics/geometry/path_saver.h"
 
 namespace TQ {
 

@@ -6,7 +6,7 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/objects/model/object.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/pdf/content/model/content_limits.h"
 
 namespace TQ {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/operators.h"

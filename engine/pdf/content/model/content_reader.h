@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/memory.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/objects/model/operand_value.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 

@@ -5,13 +5,13 @@
 #include <limits>
 #include <memory>
 
-#include "engine/foundation/color_record.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/graphics/bitmap_data.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/model/content_reader.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/content/model/operators.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/objects/model/operand_value.h"
 
 namespace TQ {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/objects/model/dict_enumerator.h"
 

@@ -1,8 +1,8 @@
 #include "engine/pdf/content/resources/tree_cloner.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/stream_copy.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/dict_enumerator.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/objects/model/indirect_cloner.h"
 
 namespace TQ {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ {
 namespace PDF {

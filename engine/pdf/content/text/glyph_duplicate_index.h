@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_rect.h"
 
 namespace TQ {
 namespace PDF {

@@ -10,7 +10,7 @@
 #include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
-#include "engine/graphics/region.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/locale.h"
 #include "engine/os/sys_locale.h"
 #include "engine/pdf/content/model/content_limits.h"

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/text/glyph_duplicate_index.h"
 #include "engine/pdf/objects/model/operand_value.h"
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
-#include "engine/foundation/tq_point.h"
-#include "engine/foundation/tq_quad.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 namespace Content {

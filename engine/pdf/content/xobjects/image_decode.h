@@ -7,9 +7,9 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/memory_stream.h"
 
 namespace TQ {
 namespace PDF {

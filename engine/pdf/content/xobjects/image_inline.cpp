@@ -7,7 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/content/model/operators.h"
@@ -15,7 +15,7 @@
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/filter_params_op.h"
+#include "engine/pdf/filters/params/filter_params_op.h"
 
 namespace TQ {
 namespace PDF {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_object_t.h"
 

@@ -1,7 +1,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/combiner.h"
 #include "engine/pdf/document/doc_props.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "engine/security/handlers/standard_security_handler.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/base_document.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/records/base_document.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 struct tq_rect;

@@ -10,15 +10,15 @@
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/pdf/standard_font_cache.h"
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
-#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_storage.h"
 #include "engine/pdf/objects/save/save_options.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
 
 namespace TQ {
 namespace Encoders {

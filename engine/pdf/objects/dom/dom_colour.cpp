@@ -3,8 +3,8 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/graphics/bitmaps/rgb_helper.h"
 #include "engine/graphics/color/color_profile.h"
-#include "engine/graphics/rgb_helper.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/objects/dom/dom.h"

@@ -9,10 +9,10 @@
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
-#include "engine/foundation/byte_buffer.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/security/crypto/encoder_sha.h"
 

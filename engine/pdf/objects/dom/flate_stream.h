@@ -2,7 +2,7 @@
 // Streams the engine writes into a document (rewritten page content, generated maps) are
 // compressed with Flate when compressing can pay off.
 
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace PDF {

@@ -1,7 +1,7 @@
 #pragma once
 // The image XObject object of an image stream, made by the content subsystem on first use.
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 namespace PDF {

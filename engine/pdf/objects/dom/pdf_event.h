@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 namespace PDF {

@@ -4,8 +4,8 @@
 // interface, which the security library installs (PDF::InstallSecurityHandlers). Without it an
 // encrypted file is refused as undecryptable.
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/security/handlers/standard_security_handler.h"
 
 namespace TQ {

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream_copy.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
-#include "engine/pdf/filters/filter_params_dom.h"
+#include "engine/pdf/filters/params/filter_params_dom.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/security/handlers/crypto_filter.h"

@@ -3,9 +3,9 @@
 // starts with a Crypt filter names its filter; the document's metadata stream and embedded
 // files may have filters of their own; cross-reference streams are never encrypted.
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace PDF {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/document/undo_operation.h"
 
 namespace TQ {

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "engine/foundation/memory.h"
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 namespace PDF {

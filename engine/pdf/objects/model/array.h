@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/objects/model/container_object.h"
 
 namespace TQ {

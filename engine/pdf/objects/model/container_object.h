@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/pdf/objects/model/arena_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/arena_object.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {

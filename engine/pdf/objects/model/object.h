@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 namespace PDF {

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/array.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/dictionary.h"
-#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/scalar_objects.h"
 #include "engine/pdf/objects/model/stream_object.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/number_text.h"
+#include "engine/foundation/text/number_text.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/stream_encryption.h"
 #include "engine/pdf/objects/model/object.h"

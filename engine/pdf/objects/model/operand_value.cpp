@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object_writer.h"

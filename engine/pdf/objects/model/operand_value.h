@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 namespace PDF {

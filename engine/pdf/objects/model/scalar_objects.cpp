@@ -1,6 +1,6 @@
 #include "engine/pdf/objects/model/scalar_objects.h"
 
-#include "engine/foundation/ref_string.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/object_writer.h"

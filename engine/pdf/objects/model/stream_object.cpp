@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream_copy.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/pdf/objects/model/dict_entries.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
+#include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/object_writer.h"
-#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 namespace TQ {
 namespace PDF {

@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
-#include "engine/pdf/objects/model/syntax_chars.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/syntax_chars.h"
 
 namespace TQ {
 namespace PDF {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/stream_iterator.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/streams/stream_iterator.h"
 
 namespace TQ {
 namespace PDF {

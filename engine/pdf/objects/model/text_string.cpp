@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ {

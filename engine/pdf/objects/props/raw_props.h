@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/ref_string.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 namespace PDF {

@@ -4,17 +4,17 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
-#include "engine/pdf/objects/xref/cross_reference.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "engine/pdf/objects/save/xref_rows.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
 
 namespace TQ {
 namespace PDF {

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/xref_writer.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream_copy.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream_copy.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

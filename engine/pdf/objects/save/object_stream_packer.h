@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/stream.h"
 
 namespace TQ {
 namespace PDF {

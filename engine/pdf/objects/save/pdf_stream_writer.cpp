@@ -5,8 +5,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory.h"
-#include "engine/foundation/smart_stream.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/save/signature_signer.h"
 #include "engine/security/handlers/crypto_filter.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/save/stream_writer.h"
 
 namespace TQ {

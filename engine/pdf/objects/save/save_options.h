@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
 namespace PDF {

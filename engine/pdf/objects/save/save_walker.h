@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/xref/xref_entry.h"
 

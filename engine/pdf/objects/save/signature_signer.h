@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/objects/save/signature_reservation.h"
 
 namespace TQ {

@@ -4,14 +4,14 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/smart_stream.h"
-#include "engine/foundation/tq_array.h"
-#include "engine/pdf/objects/save/comp_save_walker.h"
-#include "engine/pdf/objects/xref/cross_reference.h"
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/save/comp_save_walker.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "engine/pdf/objects/save/xref_rows.h"
+#include "engine/pdf/objects/xref/cross_reference.h"
 
 namespace TQ {
 namespace PDF {

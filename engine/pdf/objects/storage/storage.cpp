@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/foundation/byte_buffer.h"
-#include "engine/foundation/date_record.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/filters/filter.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/ref_object.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/undo/undo_pdf_dom.h"

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/graphics/region.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/annot_object.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

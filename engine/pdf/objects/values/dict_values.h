@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "engine/foundation/color_record.h"
-#include "engine/foundation/ref_object.h"
-#include "engine/foundation/tq_matrix.h"
-#include "engine/foundation/tq_point.h"
-#include "engine/foundation/tq_rect.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ {
 namespace Graphics {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/foundation/allocator.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/objects/save/stream_writer.h"
 #include "engine/pdf/objects/xref/xref_entry.h"
 #include "engine/pdf/objects/xref/xref_section.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {

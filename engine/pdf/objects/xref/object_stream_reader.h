@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/allocator.h"
-#include "engine/foundation/tq_array.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 
 namespace TQ {

@@ -4,11 +4,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/memory_stream.h"
-#include "engine/foundation/stream.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/objects/model/object.h"
-#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/xref/xref_stream.h"
 
 namespace TQ {

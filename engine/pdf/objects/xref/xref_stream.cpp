@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/stream_iterator.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/streams/stream_iterator.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "engine/pdf/objects/xref/xref_section.h"

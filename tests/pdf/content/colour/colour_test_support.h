@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/color_record.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/memory_stream.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/colour/colour_test_support.h"
 

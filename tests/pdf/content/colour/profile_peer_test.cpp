@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/foundation/app/app.h"
+#include "engine/graphics/bitmaps/rgb_helper.h"
 #include "engine/graphics/color/color_profile.h"
-#include "engine/graphics/rgb_helper.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/colour/colour_test_support.h"
 #include "tests/pdf/files/peer_tools.h"

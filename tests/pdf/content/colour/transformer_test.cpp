@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/foundation/app/app.h"
+#include "engine/graphics/bitmaps/rgb_helper.h"
 #include "engine/graphics/color/color_profile.h"
-#include "engine/graphics/rgb_helper.h"
 #include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/content/colour/special_transformer.h"

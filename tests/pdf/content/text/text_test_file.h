@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/content/text_region.h"
-#include "engine/foundation/tq_quad.h"
-#include "engine/graphics/region.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/page_text.h"

@@ -17,7 +17,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/graphics/stream_bitmap.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
@@ -25,7 +25,7 @@
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/filters/filter_limits.h"
-#include "engine/pdf/filters/jpeg_codec.h"
+#include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "tests/common/engine_error.h"

@@ -1,0 +1,108 @@
+#pragma once
+// Decodes bi-level images coded with one-dimensional Modified Huffman, two-dimensional Modified
+// READ (mixed with one-dimensional rows) or pure two-dimensional coding. Rows are decoded as
+// lists of colour changes, not pixel by pixel.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/tq_array.h"
+#include "engine/pdf/filters/byte_chunk_reader.h"
+
+namespace TQ {
+
+class IStream;
+
+namespace Filters {
+
+class CDecodeSink;
+
+// The widest row the decoder takes; wider Columns are clamped to it.
+constexpr int64_t kMaxFaxColumns = 2147483645;
+
+struct FaxDecodeParams {
+  int32_t K = 0;  // < 0 two-dimensional only, 0 one-dimensional, > 0 mixed with a tag bit per row
+  bool EndOfLine = false;
+  bool EncodedByteAlign = false;
+  int32_t Columns = 1728;
+  int32_t Rows = 0;
+  bool EndOfBlock = true;
+  bool BlackIs1 = false;
+  // The most rows to write (the image's height where the caller knows it); 0 for no limit.
+  int64_t MaxRows = 0;
+};
+
+class FaxDecoder {
+ public:
+  // Reads `source` from its current position. Columns are clamped to 1 .. 2147483645.
+  FaxDecoder(IStream* source, const FaxDecodeParams& params);
+  FaxDecoder(const FaxDecoder&) = delete;
+  FaxDecoder& operator=(const FaxDecoder&) = delete;
+
+  // Writes the rows, each Columns pixels packed most significant bit first and padded to a byte:
+  // white is 1 and black 0, or the other way round with BlackIs1 (padding included). Damaged rows
+  // are written as far as they decode; decoding ends at the end of the data, at an end-of-block
+  // code, at a two-dimensional code not in the table, after Rows rows without EndOfBlock, or
+  // after MaxRows rows.
+  void DecodeTo(CDecodeSink& sink);
+
+ private:
+  // Bit input, most significant bit first. Look returns the next n (<= 32) bits, zero-filled
+  // past the end of the data, or -1 when no bit is left.
+  int64_t Look(uint32_t n) {
+    if (m_bits < n) Refill();
+    if (m_bits == 0) return -1;
+    return static_cast<int64_t>(m_accumulator >> (64 - n));
+  }
+  void Eat(uint32_t n) {
+    if (n > m_bits) n = m_bits;
+    m_accumulator = n == 64 ? 0 : m_accumulator << n;
+    m_bits -= n;
+  }
+  void Refill();
+  void AlignToByte() { Eat(m_bits % 8); }
+  bool AtEnd() { return Look(1) < 0; }
+
+  // A run of makeup codes and a terminating code; -1 at the end of the data. A code not in the
+  // table consumes one bit and ends the run with 1 more pixel.
+  int64_t ReadRun(bool black);
+
+  // Decode one row into m_coding; the end of the data (or, in a two-dimensional row, a mode code
+  // not in the table) completes the row with white and sets m_eof.
+  void DecodeRow2D();
+  void DecodeRow1D();
+  // Appends a colour change at `position`; a change at the position of the one before cancels it.
+  void AddChange(int64_t position);
+  // Ends a row that the data could not complete: the rest of the row is white.
+  void CompleteRowWhite(int64_t position);
+  // Skips to the next end-of-line code after a damaged row; false when the data ends first.
+  bool Resynchronise();
+  void EndRow();
+  void WriteRow(CDecodeSink& sink);
+  void PrepareReferenceLine();
+
+  CByteChunkReader m_reader;
+  const uint8_t* m_cursor = nullptr;
+  const uint8_t* m_end = nullptr;
+  bool m_sourceDone = false;
+  uint64_t m_accumulator = 0;
+  uint32_t m_bits = 0;
+
+  FaxDecodeParams m_params;
+  int64_t m_columns;
+  // Upper bound for the changes of one row: every change costs at least one bit of input.
+  uint64_t m_maxChanges;
+  tq_array<int32_t> m_coding;
+  tq_array<int32_t> m_reference;
+  uint32_t m_codingCount = 0;
+  uint32_t m_referenceCount = 0;
+  // The parameter, or true once the data began with an end-of-line code.
+  bool m_endOfLine = false;
+  bool m_nextLine2D = false;
+  bool m_err = false;
+  bool m_eof = false;
+  bool m_dropRow = false;
+  int64_t m_row = 0;
+};
+
+}  // namespace Filters
+}  // namespace TQ

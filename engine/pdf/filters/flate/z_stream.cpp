@@ -1,0 +1,166 @@
+#include "engine/pdf/filters/flate/z_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/memory/memory.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/pdf/filters/filter_limits.h"
+
+namespace TQ {
+namespace Filters {
+
+namespace {
+
+static_assert(sizeof(z_stream) <= 128 && alignof(z_stream) <= alignof(std::max_align_t),
+              "ZStream keeps the library state inline");
+
+// The library is C: nothing may be thrown through it, so a failed allocation becomes Z_NULL
+// and the library reports Z_MEM_ERROR.
+voidpf ZAlloc(voidpf, uInt items, uInt size) noexcept {
+  try {
+    return OS::CMemory::Instance().Alloc(CheckedMul(items, size), false);
+  } catch (...) {
+    return Z_NULL;
+  }
+}
+
+void ZFree(voidpf, voidpf address) noexcept {
+  try {
+    MemFree(address);
+  } catch (...) {
+  }
+}
+
+z_stream* State(unsigned char* storage) { return std::launder(reinterpret_cast<z_stream*>(storage)); }
+
+}  // namespace
+
+ZStream::ZStream(IStream* source, bool deflate, int32_t level, bool raw)
+    : m_source(source), m_deflate(deflate), m_outputLimit(GetDecodeLimit()) {
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t chunk = StandardChunkSize();
+  const uint64_t inputSize = std::max<uint64_t>(1, std::min<uint64_t>(chunk, source->GetSize()));
+  m_input.Resize(static_cast<uint32_t>(inputSize), false);
+  m_input.SetCount(static_cast<uint32_t>(inputSize));
+  m_output.Resize(chunk, false);
+  m_output.SetCount(chunk);
+
+  z_stream* zs = new (m_state) z_stream{};
+  zs->zalloc = ZAlloc;
+  zs->zfree = ZFree;
+  zs->opaque = Z_NULL;
+  int result;
+  if (!deflate) {
+    result = raw ? inflateInit2(zs, -15) : inflateInit(zs);
+    // Damaged data keeps what it inflated to, so a wrong checksum at the end would change
+    // nothing: the checksum is not computed at all.
+    if (result == Z_OK && !raw) result = inflateValidate(zs, 0);
+  } else {
+    result = raw ? deflateInit2(zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) : deflateInit(zs, level);
+  }
+  if (result != Z_OK) ThrowEngineError(ErrorLibrary);
+  m_open = true;
+}
+
+ZStream::~ZStream() { End(); }
+
+void ZStream::End() {
+  if (m_open) {
+    m_open = false;
+    if (m_deflate) {
+      deflateEnd(State(m_state));
+    } else {
+      inflateEnd(State(m_state));
+    }
+  }
+  m_input.Clear();
+  m_output.Clear();
+}
+
+void ZStream::WriteOutput(IStream* out, uint32_t count, bool limited) {
+  if (limited && count > m_outputLimit - std::min(m_written, m_outputLimit)) {
+    const uint64_t room = m_outputLimit - std::min(m_written, m_outputLimit);
+    if (room) out->Write(m_output.Data(), static_cast<uint32_t>(room));
+    m_written = m_outputLimit;
+    ThrowEngineError(ErrorOutOfMemory);
+  }
+  out->Write(m_output.Data(), count);
+  m_written += count;
+}
+
+void ZStream::Inflate(IStream* out) {
+  if (m_deflate || !m_open) ThrowEngineError(ErrorLibrary);
+  if (!out) ThrowEngineError(ErrorInvalidParam);
+  z_stream* zs = State(m_state);
+  const uint32_t outputSize = m_output.Count();
+  int result = Z_OK;
+  for (;;) {
+    const uint32_t read = m_source->Read(m_input.Data(), m_input.Count());
+    if (read == 0) break;
+    zs->next_in = m_input.Data();
+    zs->avail_in = read;
+    for (;;) {
+      zs->next_out = m_output.Data();
+      zs->avail_out = outputSize;
+      result = inflate(zs, Z_NO_FLUSH);
+      // Data that needs a preset dictionary cannot be inflated here: damaged, like any other.
+      if (result == Z_NEED_DICT) result = Z_DATA_ERROR;
+      if (result < 0 && result != Z_DATA_ERROR && result != Z_BUF_ERROR) ThrowEngineError(ErrorLibrary);
+      const uint32_t produced = outputSize - zs->avail_out;
+      if (produced) WriteOutput(out, produced, true);
+      if (result == Z_STREAM_END || result == Z_DATA_ERROR) break;
+      // A full output buffer may leave more output pending for the same input, even when all
+      // of that input has been taken; only a buffer that comes back short means "more input".
+      if (zs->avail_out != 0) break;
+    }
+    // Damaged data stays damaged, and the end of the deflate data ends the output: the rest of
+    // the source would change nothing.
+    if (result == Z_STREAM_END || result == Z_DATA_ERROR) break;
+  }
+}
+
+void ZStream::Deflate(IStream* out) {
+  if (!m_deflate || !m_open) ThrowEngineError(ErrorLibrary);
+  if (!out) ThrowEngineError(ErrorInvalidParam);
+  z_stream* zs = State(m_state);
+  const uint32_t outputSize = m_output.Count();
+  bool consumed = false;
+  for (;;) {
+    const uint32_t read = m_source->Read(m_input.Data(), m_input.Count());
+    int flush;
+    if (read == 0) {
+      // An empty source gives no output; a source that ends before its size said still gets
+      // finished deflate data.
+      if (!consumed) break;
+      flush = Z_FINISH;
+    } else {
+      consumed = true;
+      flush = m_source->GetPosition() >= m_source->GetSize() ? Z_FINISH : Z_NO_FLUSH;
+    }
+    zs->next_in = m_input.Data();
+    zs->avail_in = read;
+    for (;;) {
+      zs->next_out = m_output.Data();
+      zs->avail_out = outputSize;
+      const int result = deflate(zs, flush);
+      if (result < 0 && result != Z_BUF_ERROR) ThrowEngineError(ErrorLibrary);
+      const uint32_t produced = outputSize - zs->avail_out;
+      if (produced) WriteOutput(out, produced, false);
+      if (flush == Z_FINISH) {
+        if (result == Z_STREAM_END) break;
+        // Finishing always makes progress until the end; no progress would loop for ever.
+        if (produced == 0 && result == Z_BUF_ERROR) ThrowEngineError(ErrorLibrary);
+      } else if (zs->avail_out != 0) {
+        break;
+      }
+    }
+    if (flush == Z_FINISH) break;
+  }
+}
+
+}  // namespace Filters
+}  // namespace TQ

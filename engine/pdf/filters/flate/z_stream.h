@@ -1,0 +1,59 @@
+#pragma once
+// Pumps bytes between two engine streams through the deflate library: zlib-wrapped data for the
+// Flate filter, raw deflate data for ZIP archives.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/foundation/memory/tq_array.h"
+
+namespace TQ {
+
+class IStream;
+
+namespace Filters {
+
+class ZStream {
+ public:
+  // Reads from `source` (not counted; the caller keeps it alive) from its current position.
+  // `level` is used when deflating (-1 is the library's default, 0 stores, 9 compresses best);
+  // `raw` drops the zlib header and checksum. A failed initialisation raises ErrorLibrary.
+  ZStream(IStream* source, bool deflate, int32_t level, bool raw);
+  // Ends the library stream when End was not called.
+  ~ZStream();
+  ZStream(const ZStream&) = delete;
+  ZStream& operator=(const ZStream&) = delete;
+
+  // Inflates the source into `out` until the end of the deflate data or of the source. Damaged
+  // data ends the output where the damage begins, without an error; data after the end of the
+  // deflate stream is ignored. More output than the output limit raises ErrorOutOfMemory (the
+  // bytes up to the limit are written). Other library failures and the deflate direction raise
+  // ErrorLibrary.
+  void Inflate(IStream* out);
+  // Deflates the rest of the source into `out` and finishes the deflate data. An empty source
+  // gives no output at all. The inflate direction and library failures raise ErrorLibrary.
+  void Deflate(IStream* out);
+  // Ends the library stream and releases the buffers.
+  void End();
+
+  // The most bytes Inflate may write; the process-wide decode limit unless set.
+  void SetOutputLimit(uint64_t limit) { m_outputLimit = limit; }
+
+ private:
+  // Room for the library's stream state, kept inline so that the library header stays out of here.
+  static constexpr size_t kStateSize = 128;
+
+  void WriteOutput(IStream* out, uint32_t count, bool limited);
+
+  IStream* m_source;
+  bool m_deflate;
+  bool m_open = false;
+  uint64_t m_outputLimit;
+  uint64_t m_written = 0;
+  tq_array<uint8_t> m_input;
+  tq_array<uint8_t> m_output;
+  alignas(std::max_align_t) unsigned char m_state[kStateSize];
+};
+
+}  // namespace Filters
+}  // namespace TQ
