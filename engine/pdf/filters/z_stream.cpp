@@ -168,6 +168,7 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
   zs.zfree = ZFree;
   if (inflateInit(&zs) != Z_OK) return false;
   bool found = false;
+  const uint64_t limit = GetDecodeLimit();
   if (inflateValidate(&zs, 0) == Z_OK) {
     unsigned char output[16384];
     size_t fed = 0;
@@ -185,6 +186,8 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
       result = inflate(&zs, Z_NO_FLUSH);
       // No progress with input left and room for output cannot happen; stop rather than loop.
       if (result == Z_BUF_ERROR && zs.avail_in != 0 && zs.avail_out != 0) break;
+      // Data that would inflate past the decode limit is not worked through here either.
+      if (zs.total_out > limit) break;
     }
     if (result == Z_STREAM_END) {
       end = fed - zs.avail_in;
