@@ -223,6 +223,8 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
       // One image that cannot be prepared is left out; the page goes on.
       AddStatus(DrawStatusImage);
     }
+    // Data whose decoder gave up part-way draws what was decoded, and counts as a failed image.
+    if (image->IsIncomplete()) AddStatus(DrawStatusImage);
   }
   const int32_t family = image->GetColorFamily();
   const uint32_t shift = family == PDF::FamilyDeviceCMYK || family == PDF::FamilyCalCMYK ? 4 : 6;

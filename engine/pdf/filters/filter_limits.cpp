@@ -32,5 +32,12 @@ void SetPixelLimit(uint64_t limit) {
   g_pixelLimit.store(limit ? limit : kDefaultPixelLimit, std::memory_order_relaxed);
 }
 
+namespace {
+thread_local uint64_t t_incompleteDecodes = 0;
+}  // namespace
+
+void NoteIncompleteDecode() { ++t_incompleteDecodes; }
+uint64_t IncompleteDecodes() { return t_incompleteDecodes; }
+
 }  // namespace Filters
 }  // namespace TQ

@@ -26,5 +26,10 @@ uint64_t GetPixelLimit();
 // 0 restores the default.
 void SetPixelLimit(uint64_t limit);
 
+// Decoders that give up part-way (their output is what they made before) count here, per
+// thread: a caller compares the count before and after decoding to learn that it happened.
+void NoteIncompleteDecode();
+uint64_t IncompleteDecodes();
+
 }  // namespace Filters
 }  // namespace TQ

@@ -357,9 +357,32 @@ TEST(ImageDrawingTest, RotatedImageLandsWhereItsMatrixPutsIt) {
   EXPECT_EQ(page.At(4, 3).b, 255);
 }
 
+// An embedded JBIG2 stream of a 4 x 4 page whose pixels are black by default; `damaged` puts a
+// region segment too short for its header, which the decoder gives up on, before its end.
+std::string Jbig2BlackPage(bool damaged) {
+  const auto segment = [](uint32_t number, uint8_t type, const std::string& data) {
+    std::string s;
+    for (int b = 3; b >= 0; --b) s.push_back(static_cast<char>(number >> (8 * b)));
+    s += {static_cast<char>(type), '\0', '\1'};
+    for (int b = 3; b >= 0; --b) s.push_back(static_cast<char>(data.size() >> (8 * b)));
+    return s + data;
+  };
+  std::string info;
+  for (uint32_t v : {4u, 4u, 0u, 0u})
+    for (int b = 3; b >= 0; --b) info.push_back(static_cast<char>(v >> (8 * b)));
+  info += std::string("\x04\0\0", 3);  // black by default, no striping
+  return segment(0, 48, info) + (damaged ? segment(1, 38, "xx") : "") + segment(2, 49, "");
+}
+
 TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
   // Each page ends with a red square in its lower right corner, which must be drawn.
   const std::string square = " 1 0 0 rg 6 0 2 2 re f";
+  const auto jbig2 = [&](bool damaged, const char* kind) {
+    return OnePage(
+        8, 8, "q 8 0 0 8 0 0 cm /Im Do Q" + square, "/XObject<</Im 5 0 R>>",
+        {StreamObject(Jbig2BlackPage(damaged), std::string("/Type/XObject/Subtype/Image/Width 4/Height 4") +
+                                                   kind + "/BitsPerComponent 1/Filter/JBIG2Decode")});
+  };
   std::string tall(20000, '\0');
   for (int i = 0; i < 10000; ++i) tall[i] = static_cast<char>(255);
   struct Case {
@@ -400,6 +423,12 @@ TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
                              "/Type/XObject/Subtype/Image/Width 1/Height 20000/ColorSpace/DeviceGray/"
                              "BitsPerComponent 8")}),
        0, 20, 60, kWhite},
+      // A decoder that gives up part-way: what it decoded is drawn, and the image counts as failed.
+      {"JBIG2 whose decoder gives up", jbig2(true, "/ColorSpace/DeviceGray"), DrawStatusImage, 20, 20,
+       kBlack},
+      {"JBIG2 image mask whose decoder gives up", jbig2(true, "/ImageMask true"), DrawStatusImage, 20, 20,
+       kBlack},
+      {"the same JBIG2 whole", jbig2(false, "/ColorSpace/DeviceGray"), 0, 20, 20, kBlack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

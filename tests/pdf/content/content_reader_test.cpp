@@ -283,6 +283,13 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       "ab\nEI c\xff\x00\xff\xd0 EI\n\xff\xd9",
       29);
   const std::string runLength("\x03\nEI \xfex\x80", 8);
+  // zlib data (one stored block of "a\nEI b") and LZW codes whose bits spell "\nEI ".
+  const std::string flate(
+      "\x78\x01\x01\x06\x00\xf9\xff"
+      "a\nEI b"
+      "\x05\x0f\x01\x7c",
+      17);
+  const std::string lzw("\x20\x80\x00\x0a\x45\x49\x20\x01\x01", 9);
   struct Case {
     const char* what;
     std::string content;
@@ -292,6 +299,14 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       {"DCT holding white space and EI", "BI /W 1 /H 1 /BPC 8 /CS /G /F /DCT ID\n" + jpeg + "\nEI Q", jpeg},
       {"run-length data holding white space and EI",
        "BI /W 4 /H 1 /BPC 8 /CS /G /F /RL ID " + runLength + "\nEI Q", runLength},
+      {"Flate holding white space and EI", "BI /W 6 /H 1 /BPC 8 /CS /G /F /Fl ID\n" + flate + "\nEI Q",
+       flate},
+      {"the first filter of a chain decides", "BI /W 6 /H 1 /BPC 8 /CS /G /F [/Fl /RL] ID " + flate + " EI Q",
+       flate},
+      {"LZW holding white space and EI", "BI /W 2 /H 1 /BPC 8 /CS /G /F /LZW ID\n" + lzw + "\nEI Q", lzw},
+      {"damaged LZW is found by its EI", "BI /W 2 /H 1 /BPC 8 /CS /G /F /LZW ID\n\xff\xff\nE\nEI Q",
+       "\xff\xff\nE"},
+      {"ASCIIHex ends at its end mark", "BI /W 2 /H 1 /BPC 8 /CS /G /F /AHx ID\n4142>x\nEI Q", "4142>"},
       {"raw RGB holding EI", "BI /W 4 /H 2 /BPC 8 /CS /RGB ID\n" + rgb + "\nEI Q", rgb},
       {"long keys", "BI /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB ID " + rgb + " EI Q",
        rgb},

@@ -10,6 +10,7 @@
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/syntax_chars.h"
@@ -775,6 +776,22 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
   } else if (InlineImageHasFilter(dictionary, "RunLengthDecode", "RL") && FindRunLengthEnd(start, end)) {
     m_pos = SkipPastEI(end);
     found = true;
+  } else if (InlineImageHasFilter(dictionary, "FlateDecode", "Fl") &&
+             Filters::FindZlibEnd(m_data + start, left, end)) {
+    end += start;
+    m_pos = SkipPastEI(end);
+    found = true;
+  } else if (InlineImageHasFilter(dictionary, "LZWDecode", "LZW") &&
+             FindLzwEnd(start, InlineImageEarlyChange(dictionary), end)) {
+    m_pos = SkipPastEI(end);
+    found = true;
+  } else if (const void* close = InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")
+                                     ? std::memchr(m_data + start, '>', left)
+                                     : nullptr) {
+    // The data keeps its end mark ">".
+    end = static_cast<size_t>(static_cast<const uint8_t*>(close) - m_data) + 1;
+    m_pos = SkipPastEI(end);
+    found = true;
   } else if (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")) {
     const size_t afterEI = SkipPastEI(start);
     const bool hasEI = afterEI >= start + 2 && m_data[afterEI - 2] == 'E' && m_data[afterEI - 1] == 'I';
@@ -849,6 +866,57 @@ bool CContentReader::FindRunLengthEnd(size_t from, size_t& end) const {
     pos += length < 128 ? size_t{length} + 1 : 1;
   }
   return false;
+}
+
+bool CContentReader::FindLzwEnd(size_t from, int32_t earlyChange, size_t& end) const {
+  constexpr uint32_t kClear = 256, kEnd = 257, kFirst = 258, kTableSize = 4097;
+  uint32_t next = kFirst;
+  uint32_t width = 9;
+  bool first = true;
+  uint64_t bit = uint64_t{from} * 8;
+  const uint64_t bits = uint64_t{m_size} * 8;
+  while (bits - bit >= width) {
+    uint32_t code = 0;
+    for (uint32_t i = 0; i < width; ++i, ++bit)
+      code = (code << 1) | ((m_data[bit >> 3] >> (7 - (bit & 7))) & 1u);
+    if (code == kEnd) {
+      end = static_cast<size_t>((bit + 7) >> 3);
+      return true;
+    }
+    // The codes are not decoded; the table is only counted, for the width of the next code.
+    if (code == kClear || next >= kTableSize) {
+      next = kFirst;
+      width = 9;
+      first = true;
+      if (code == kClear) continue;
+    }
+    if (code > next) return false;  // damaged
+    if (first) {
+      first = false;
+      continue;
+    }
+    ++next;
+    const int64_t threshold = int64_t{next} + earlyChange;
+    if (threshold == 512) {
+      width = 10;
+    } else if (threshold == 1024) {
+      width = 11;
+    } else if (threshold == 2048) {
+      width = 12;
+    }
+  }
+  return false;
+}
+
+int32_t CContentReader::InlineImageEarlyChange(const COperandDict* dictionary) {
+  const COperandValue* parms = DictEither(dictionary, "DP", "DecodeParms");
+  COperandValue first;
+  if (parms && parms->kind == OperandArray) {
+    if (parms->array && parms->array->count) first = *parms->array->begin();
+    parms = &first;
+  }
+  if (!parms || parms->kind != OperandDict) return 1;
+  return OperandDictGetInt(parms->dict, "EarlyChange", 1);
 }
 
 uint32_t CContentReader::InlineImageComponents(const COperandText& name) {

@@ -68,6 +68,9 @@ class CContentReader : public CStreamReader {
   // starts at `from` ends; false when the data is none or is cut short.
   bool FindJpegEnd(size_t from, size_t& end) const;
   bool FindRunLengthEnd(size_t from, size_t& end) const;
+  // Where LZW data that starts at `from` ends (past its end code); false when damaged or cut short.
+  bool FindLzwEnd(size_t from, int32_t earlyChange, size_t& end) const;
+  static int32_t InlineImageEarlyChange(const COperandDict* dictionary);
   // The position just past the next "EI" from `from`, or the end of the data.
   size_t SkipPastEI(size_t from) const;
   uint32_t InlineImageComponents(const COperandText& name);

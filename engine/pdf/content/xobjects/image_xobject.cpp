@@ -14,6 +14,7 @@
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -413,6 +414,7 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
   if (samples.components == 0) ThrowEngineError(ErrorInvalidFormat);
 
   ISmartPtr<IStream> data;
+  const uint64_t incompleteBefore = Filters::IncompleteDecodes();
   Stream()->GetDecodedData(data, false);
   const uint64_t dataSize = data ? data->GetSize() : 0;
   // Indexed data that holds three or four samples a pixel is a device image.
@@ -427,6 +429,11 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
   }
   ReadImageSamples(data.Get(), samples);
   data.Reset();
+  m_incomplete = Filters::IncompleteDecodes() != incompleteBefore;
+  if (Log::ILog* log = Log::CLog::Instance(); m_incomplete && log && log->IsLevel(2)) {
+    LogLine(log) << "TQ: Image decoder gave up part-way: " << width << " x " << height
+                 << ", drawn as far as decoded\n";
+  }
   if (samples.Size() > 0xFFFFF) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(5)) {
       log->StartLine();

@@ -60,6 +60,9 @@ class IRasterImage : public IImageObject {
   virtual void Encode(int32_t filterKind, int32_t outerFilterKind, int32_t quality) = 0;
   // The raster with the mask image's samples as alpha (R, G, B, A), or the raster without one.
   virtual ISmartPtr<Graphics::IBitmapDataEx> GetRasterWithAlpha() = 0;
+  // True once GetRaster decoded data whose decoder gave up part-way: the raster holds what it
+  // made before.
+  virtual bool IsIncomplete() = 0;
 
  protected:
   ~IRasterImage() = default;
@@ -127,6 +130,7 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   void ReplaceWithEncodedImage(IStream* stream) override;
   void Encode(int32_t filterKind, int32_t outerFilterKind, int32_t quality) override;
   ISmartPtr<Graphics::IBitmapDataEx> GetRasterWithAlpha() override;
+  bool IsIncomplete() override { return m_incomplete; }
 
   ICSTransformer* GetTransformer() override;
   IRasterImage* GetMaskImage() override;
@@ -152,6 +156,7 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   ISmartPtr<Graphics::IBitmapDataEx> DecodeRaster();
 
   ISmartPtr<Graphics::IBitmapDataEx> m_raster;
+  bool m_incomplete = false;
   ISmartPtr<ICSTransformer> m_transformer;
 };
 

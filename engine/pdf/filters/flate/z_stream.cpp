@@ -162,5 +162,41 @@ void ZStream::Deflate(IStream* out) {
   }
 }
 
+bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
+  z_stream zs{};
+  zs.zalloc = ZAlloc;
+  zs.zfree = ZFree;
+  if (inflateInit(&zs) != Z_OK) return false;
+  bool found = false;
+  const uint64_t limit = GetDecodeLimit();
+  if (inflateValidate(&zs, 0) == Z_OK) {
+    unsigned char output[16384];
+    size_t fed = 0;
+    int result = Z_OK;
+    while (result == Z_OK || result == Z_BUF_ERROR) {
+      if (zs.avail_in == 0) {
+        if (fed == size) break;
+        const size_t take = std::min<size_t>(size - fed, 1u << 30);
+        zs.next_in = const_cast<Bytef*>(data + fed);
+        zs.avail_in = static_cast<uInt>(take);
+        fed += take;
+      }
+      zs.next_out = output;
+      zs.avail_out = sizeof(output);
+      result = inflate(&zs, Z_NO_FLUSH);
+      // No progress with input left and room for output cannot happen; stop rather than loop.
+      if (result == Z_BUF_ERROR && zs.avail_in != 0 && zs.avail_out != 0) break;
+      // Data that would inflate past the decode limit is not worked through here either.
+      if (zs.total_out > limit) break;
+    }
+    if (result == Z_STREAM_END) {
+      end = fed - zs.avail_in;
+      found = true;
+    }
+  }
+  inflateEnd(&zs);
+  return found;
+}
+
 }  // namespace Filters
 }  // namespace TQ

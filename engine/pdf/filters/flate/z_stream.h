@@ -55,5 +55,11 @@ class ZStream {
   alignas(std::max_align_t) unsigned char m_state[kStateSize];
 };
 
+// Finds where zlib-wrapped deflate data that starts at `data` ends: sets `end` to the number of
+// bytes up to and including its checksum (which is not verified, as when inflating) and returns
+// true. Damaged data, data that `size` cuts short and data that inflates past the decode limit
+// return false. The output is dropped.
+bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
+
 }  // namespace Filters
 }  // namespace TQ

@@ -110,6 +110,9 @@ class CDecoderMemory {
   Jbig2Allocator* Allocator() { return &m_pub; }
   bool Refused() const { return m_refused; }
   bool Stopped() const { return m_stopped; }
+  // The decoder reported a fatal error: it gave up on a segment, and on the rest of the data.
+  bool Failed() const { return m_failed; }
+  void SetFailed() { m_failed = true; }
 
   // Runs one decoder call that may work for long; false when the message limit stopped it.
   // Nothing in this frame needs destroying, and the frames skipped by the jump are the
@@ -128,8 +131,9 @@ class CDecoderMemory {
     return true;
   }
 
-  static void OnMessage(void* data, const char*, Jbig2Severity, uint32_t) {
+  static void OnMessage(void* data, const char*, Jbig2Severity severity, uint32_t) {
     auto* self = static_cast<CDecoderMemory*>(data);
+    if (severity == JBIG2_SEVERITY_FATAL) self->m_failed = true;
     if (++self->m_messages > self->m_messageLimit && self->m_jump) std::longjmp(*self->m_jump, 1);
   }
 
@@ -221,6 +225,7 @@ class CDecoderMemory {
   uint64_t m_messageLimit;
   jmp_buf* m_jump = nullptr;
   bool m_stopped = false;
+  bool m_failed = false;
 };
 
 // Owns the contexts and the page of one decode call. A decoder that was stopped is left alone:
@@ -254,7 +259,10 @@ bool Feed(CDecoderMemory& memory, Jbig2Ctx* ctx, IStream* stream) {
     if (n == 0) return true;
     int result = 0;
     if (!memory.Guard([&] { result = Jbig2().jbig2_data_in(ctx, buffer.Data(), n); })) return false;
-    if (result < 0) return true;
+    if (result < 0) {
+      memory.SetFailed();
+      return true;
+    }
   }
 }
 
@@ -306,6 +314,8 @@ void CJbig2Filter::Decode(IStream* in, IStream* out) {
   contexts.image = Jbig2().jbig2_page_out(contexts.page);
   if (memory.Refused()) ThrowEngineError(ErrorOutOfMemory);
   Jbig2Image* image = contexts.image;
+  // What the decoder made before it gave up is drawn, and counted as incomplete.
+  if (memory.Failed()) NoteIncompleteDecode();
   if (!image || !image->data) return;
 
   const uint64_t bytes = uint64_t{image->stride} * image->height;

@@ -15,7 +15,8 @@ class CJbig2Filter final : public CBaseFilter {
   // limit allows; passing the cap, or a page (or the image dictionary's "Width" × "Height",
   // when passed) beyond the pixel limit, raises ErrorOutOfMemory. A page whose size differs
   // from the dictionary's is written at its own size. "BitsPerComponent", when passed, must be
-  // 1 (ErrorInvalidFormat).
+  // 1 (ErrorInvalidFormat). A decoder that gives up part-way counts as an incomplete decode
+  // (NoteIncompleteDecode).
   void Decode(IStream* in, IStream* out) override;
 };
 
