@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine, its tests and its fuzzers once with clang,
+# Installs what is missing, builds the engine, its tests and its fuzzers once with clang (line
+# tables only, which keep sanitizer reports readable and the build and its links lighter),
 # AddressSanitizer and UndefinedBehaviorSanitizer, runs a bounded round of every fuzzer and then
 # every test through CTest (whose summary closes the output).
 #   TQ_FUZZ_SECONDS  seconds for each fuzzer (default 12; 0 skips the fuzzing round)
@@ -12,7 +13,7 @@ jobs=$(nproc)
 # working directory is not hashed.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTQ_SANITIZE=ON -DTQ_BUILD_FUZZERS=ON -DTQ_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 bash scripts/fuzz-smoke.sh "$build" "${TQ_FUZZ_SECONDS:-12}"
