@@ -695,10 +695,13 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
         deviceToStore = Multiply(deviceToPixel, back);
       }
       const cairo_rectangle_int_t area = DeviceArea();
-      const int left = std::max(area.x, static_cast<int>(std::max(-1e9, std::floor(x0))));
-      const int top = std::max(area.y, static_cast<int>(std::max(-1e9, std::floor(y0))));
-      const int right = std::min(area.x + area.width, static_cast<int>(std::min(1e9, std::ceil(x1))));
-      const int bottom = std::min(area.y + area.height, static_cast<int>(std::min(1e9, std::ceil(y1))));
+      // The corners may lie anywhere (or nowhere, when the transform overflows): each is held to a
+      // range an int takes before it is compared with the target's area.
+      const auto toInt = [](double v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+      const int left = std::max(area.x, toInt(std::floor(x0)));
+      const int top = std::max(area.y, toInt(std::floor(y0)));
+      const int right = std::min(area.x + area.width, toInt(std::ceil(x1)));
+      const int bottom = std::min(area.y + area.height, toInt(std::ceil(y1)));
       if (cut) cairo_surface_destroy(cut);
       if (right <= left || bottom <= top) return;
       sampled = SampleImage(store, deviceToStore, src, left, top, right - left, bottom - top);

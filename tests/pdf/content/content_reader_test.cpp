@@ -290,6 +290,8 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       "\x05\x0f\x01\x7c",
       17);
   const std::string lzw("\x20\x80\x00\x0a\x45\x49\x20\x01\x01", 9);
+  // zlib data of "abc" (one stored block).
+  const std::string abc("\x78\x01\x01\x03\x00\xfc\xff" "abc" "\x02\x4d\x01\x27", 14);
   struct Case {
     const char* what;
     std::string content;
@@ -301,6 +303,8 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
        "BI /W 4 /H 1 /BPC 8 /CS /G /F /RL ID " + runLength + "\nEI Q", runLength},
       {"Flate holding white space and EI", "BI /W 6 /H 1 /BPC 8 /CS /G /F /Fl ID\n" + flate + "\nEI Q",
        flate},
+      {"a Flate end that no EI follows is no end",
+       "BI /W 3 /H 1 /BPC 8 /CS /G /F /Fl ID\n" + abc + "xy\nEI Q", abc + "xy"},
       {"the first filter of a chain decides", "BI /W 6 /H 1 /BPC 8 /CS /G /F [/Fl /RL] ID " + flate + " EI Q",
        flate},
       {"LZW holding white space and EI", "BI /W 2 /H 1 /BPC 8 /CS /G /F /LZW ID\n" + lzw + "\nEI Q", lzw},

@@ -678,5 +678,28 @@ TEST(Images, ExtremeSkewsAreSampledAndTheRestIsDrawn) {
   EXPECT_EQ(canvas.At(pixels, 95, 95, 1), 255) << "drawn after";
 }
 
+TEST(Images, SkewsReachingPastTheIntRangeDrawNothingAndTheRestIsDrawn) {
+  Canvas canvas(100, 100);
+  std::vector<uint32_t> blue(64 * 64, 0xFF0000FFu);
+  TComPtr<ID2D1Bitmap> bitmap;
+  ASSERT_EQ(canvas.target->CreateBitmap({64, 64}, blue.data(), 256,
+                                        D2D1::BitmapProperties(D2D1::PixelFormat(
+                                            DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                        bitmap.ReleaseAndGetAddressOf()),
+            S_OK);
+  canvas.target->BeginDraw();
+  canvas.target->Clear(D2D1::ColorF(1, 1, 1));
+  // Every corner lies 10^11 pixels or more away, on either side of the target.
+  for (const float e : {1e10f, -1e10f}) {
+    canvas.target->SetTransform({e, 0, e, 1, 10 * e, 0});
+    canvas.target->DrawBitmap(bitmap.Get(), nullptr, 1, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+  }
+  canvas.target->SetTransform(D2D1::IdentityMatrix());
+  canvas.target->FillRectangle({90, 90, 100, 100}, canvas.Brush(0, 1, 0).Get());
+  ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+  const std::vector<uint8_t> pixels = canvas.Pixels();
+  EXPECT_EQ(canvas.At(pixels, 95, 95, 1), 255) << "drawn after";
+}
+
 }  // namespace
 }  // namespace TQ::Platform::Test

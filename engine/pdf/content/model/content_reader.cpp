@@ -769,27 +769,12 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
     if (end < m_size && m_data[end] == '>') ++end;
     m_pos = SkipPastEI(end);
     found = true;
-  } else if (InlineImageHasFilter(dictionary, "DCTDecode", "DCT") && FindJpegEnd(start, end)) {
-    // Binary data may hold white space and EI: data whose own end can be found is read to it.
-    m_pos = SkipPastEI(end);
-    found = true;
-  } else if (InlineImageHasFilter(dictionary, "RunLengthDecode", "RL") && FindRunLengthEnd(start, end)) {
-    m_pos = SkipPastEI(end);
-    found = true;
-  } else if (InlineImageHasFilter(dictionary, "FlateDecode", "Fl") &&
-             Filters::FindZlibEnd(m_data + start, left, end)) {
-    end += start;
-    m_pos = SkipPastEI(end);
-    found = true;
-  } else if (InlineImageHasFilter(dictionary, "LZWDecode", "LZW") &&
-             FindLzwEnd(start, InlineImageEarlyChange(dictionary), end)) {
-    m_pos = SkipPastEI(end);
-    found = true;
-  } else if (const void* close = InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")
-                                     ? std::memchr(m_data + start, '>', left)
-                                     : nullptr) {
-    // The data keeps its end mark ">".
-    end = static_cast<size_t>(static_cast<const uint8_t*>(close) - m_data) + 1;
+  } else if (size_t dataEnd = 0; FindFilteredEnd(dictionary, start, dataEnd) &&
+                                  (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx") || EIFollows(dataEnd))) {
+    // Binary data may hold white space and EI: data whose own end can be found is read to it. A
+    // binary end that no EI follows is no end (damaged data, or bytes that only look like one),
+    // and the data is then found by its EI as before; hex data cannot hold its end mark.
+    end = dataEnd;
     m_pos = SkipPastEI(end);
     found = true;
   } else if (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")) {
@@ -826,6 +811,33 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
   char* bytes = m_factory->NewBuffer(length, length > 32768);
   if (length) std::memcpy(bytes, m_data + start, length);
   return COperandText{static_cast<uint32_t>(length), bytes};
+}
+
+bool CContentReader::FindFilteredEnd(const COperandDict* dictionary, size_t from, size_t& end) const {
+  if (InlineImageHasFilter(dictionary, "DCTDecode", "DCT")) return FindJpegEnd(from, end);
+  if (InlineImageHasFilter(dictionary, "RunLengthDecode", "RL")) return FindRunLengthEnd(from, end);
+  if (InlineImageHasFilter(dictionary, "FlateDecode", "Fl")) {
+    if (!Filters::FindZlibEnd(m_data + from, m_size - from, end)) return false;
+    end += from;
+    return true;
+  }
+  if (InlineImageHasFilter(dictionary, "LZWDecode", "LZW"))
+    return FindLzwEnd(from, InlineImageEarlyChange(dictionary), end);
+  if (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")) {
+    // The data keeps its end mark ">".
+    const void* close = std::memchr(m_data + from, '>', m_size - from);
+    if (!close) return false;
+    end = static_cast<size_t>(static_cast<const uint8_t*>(close) - m_data) + 1;
+    return true;
+  }
+  return false;
+}
+
+bool CContentReader::EIFollows(size_t at) const {
+  size_t pos = at;
+  while (pos < m_size && IsSpace(m_data[pos])) ++pos;
+  if (m_size - pos < 2 || m_data[pos] != 'E' || m_data[pos + 1] != 'I') return false;
+  return m_size - pos == 2 || IsSpace(m_data[pos + 2]) || std::strchr("/[]<>(){}%", m_data[pos + 2]);
 }
 
 bool CContentReader::FindJpegEnd(size_t from, size_t& end) const {
