@@ -218,7 +218,8 @@ void CheckSizes(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t destWidth,
   if (sourceWidth > kMaxSize || sourceHeight > kMaxSize || destWidth > kMaxSize || destHeight > kMaxSize)
     ThrowEngineError(ErrorInvalidParam);
   const uint64_t limit = Filters::GetPixelLimit();
-  if (uint64_t{sourceWidth} * (wholeSource ? sourceHeight : 1) > limit || uint64_t{destWidth} * destHeight > limit)
+  if (uint64_t{sourceWidth} * (wholeSource ? sourceHeight : 1) > limit ||
+      uint64_t{destWidth} * destHeight > limit)
     ThrowEngineError(ErrorOutOfMemory);
 }
 

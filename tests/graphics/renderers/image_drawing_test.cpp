@@ -517,8 +517,9 @@ TEST(ImageDrawingTest, HugeOneBitMaskDrawnSmallIsPainted) {
   deflateEnd(&z);
   const std::string pdf =
       OnePage(400, 400, "q 200 0 0 200 100 100 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
-              {StreamObject(packed, "/Type/XObject/Subtype/Image/Width 30000/Height 30000/ImageMask true"
-                                    "/BitsPerComponent 1/Filter/FlateDecode")});
+              {StreamObject(packed,
+                            "/Type/XObject/Subtype/Image/Width 30000/Height 30000/ImageMask true"
+                            "/BitsPerComponent 1/Filter/FlateDecode")});
   for (const uint32_t flags : {0u, uint32_t{RenderFlagFlattenMasks}}) {
     SCOPED_TRACE(flags);
     Rendered page;
