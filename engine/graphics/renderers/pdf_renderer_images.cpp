@@ -204,7 +204,9 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
         TComPtr<ID2D1SolidColorBrush> solid;
         if ((m_flags & RenderFlagFlattenMasks) && brush)
           brush->QueryInterface(solid.ReleaseAndGetAddressOf());
-        if (solid) {
+        // The colour path reads the mask at its own size, four bytes a pixel a tile at a time; a
+        // mask past the pixel budget goes through its device-sized coverage instead.
+        if (solid && uint64_t{image->GetWidth()} * image->GetHeight() <= Filters::GetPixelLimit()) {
           const D2D1_COLOR_F c = solid->GetColor();
           ColorRecord colour{};
           colour.tag = ColorTagRGB8;

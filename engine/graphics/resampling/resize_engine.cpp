@@ -207,8 +207,10 @@ void FilterColumns(CWeightTable& table, const uint8_t* source, uint32_t sourceY,
   }
 }
 
+// `wholeSource` is false where the source comes a strip of rows at a time and is never held whole:
+// only its rows count then.
 void CheckSizes(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t destWidth, uint32_t destHeight,
-                uint32_t bitsPerPixel) {
+                uint32_t bitsPerPixel, bool wholeSource = true) {
   if (sourceWidth == 0 || sourceHeight == 0 || destWidth == 0 || destHeight == 0 ||
       (bitsPerPixel != 8 && bitsPerPixel != 32))
     ThrowEngineError(ErrorInvalidParam);
@@ -216,7 +218,8 @@ void CheckSizes(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t destWidth,
   if (sourceWidth > kMaxSize || sourceHeight > kMaxSize || destWidth > kMaxSize || destHeight > kMaxSize)
     ThrowEngineError(ErrorInvalidParam);
   const uint64_t limit = Filters::GetPixelLimit();
-  if (uint64_t{sourceWidth} * sourceHeight > limit || uint64_t{destWidth} * destHeight > limit)
+  if (uint64_t{sourceWidth} * (wholeSource ? sourceHeight : 1) > limit ||
+      uint64_t{destWidth} * destHeight > limit)
     ThrowEngineError(ErrorOutOfMemory);
 }
 
@@ -314,7 +317,7 @@ struct CRowFeedResize::State {
 CRowFeedResize::CRowFeedResize(const CGenericResizeFilter& filter, uint32_t sourceWidth,
                                uint32_t sourceHeight, uint32_t destWidth, uint32_t destHeight,
                                uint32_t bitsPerPixel) {
-  CheckSizes(sourceWidth, sourceHeight, destWidth, destHeight, bitsPerPixel);
+  CheckSizes(sourceWidth, sourceHeight, destWidth, destHeight, bitsPerPixel, false);
   m_state = std::make_unique<State>(filter, sourceWidth, sourceHeight, destWidth, destHeight, bitsPerPixel);
 }
 

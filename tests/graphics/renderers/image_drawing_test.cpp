@@ -5,6 +5,7 @@
 // while the rest of the page is drawn.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -488,6 +489,51 @@ TEST(ImageDrawingTest, LargeSoftMaskDrawnSmallManyTimesEndsQuickly) {
   }
   EXPECT_NEAR(page.At(35, 400 - 335).g, 0, 2);
   EXPECT_NEAR(page.At(65, 400 - 335).g, 255, 2);
+}
+
+TEST(ImageDrawingTest, HugeOneBitMaskDrawnSmallIsPainted) {
+  // A 30000 × 30000 image mask, clear but for a black square over its middle third, drawn at
+  // 200 × 200: a billion pixels, but 112 MB packed. It is read a strip at a time down to device
+  // size, never widened to a byte a pixel at its own size, where it was refused and left out.
+  constexpr uint32_t kSize = 30000, kRowBytes = kSize / 8;
+  std::string clear(kRowBytes, '\xFF'), square = clear;
+  std::fill(square.begin() + kRowBytes / 3, square.begin() + 2 * kRowBytes / 3, '\0');
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+  std::string packed;
+  std::vector<uint8_t> out(1 << 16);
+  for (uint32_t y = 0; y < kSize; ++y) {
+    std::string& row = y >= kSize / 3 && y < 2 * kSize / 3 ? square : clear;
+    z.next_in = reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = kRowBytes;
+    const int flush = y + 1 == kSize ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      packed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const std::string pdf =
+      OnePage(400, 400, "q 200 0 0 200 100 100 cm /Im Do Q", "/XObject<</Im 5 0 R>>",
+              {StreamObject(packed,
+                            "/Type/XObject/Subtype/Image/Width 30000/Height 30000/ImageMask true"
+                            "/BitsPerComponent 1/Filter/FlateDecode")});
+  for (const uint32_t flags : {0u, uint32_t{RenderFlagFlattenMasks}}) {
+    SCOPED_TRACE(flags);
+    Rendered page;
+    const double seconds = Testing::CpuSeconds([&] { page = Render(pdf, 400, 400, 1, flags); });
+    EXPECT_LT(seconds, 20 * Testing::kSanitizerSlowdown);
+    EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
+    // The square spans 166.7 to 233.3 on both axes.
+    for (const auto [x, y] : {std::pair{170, 170}, {200, 200}, {230, 175}, {175, 230}}) {
+      EXPECT_LT(page.At(x, y).g, 30) << x << "," << y;
+    }
+    for (const auto [x, y] : {std::pair{110, 110}, {162, 200}, {200, 238}, {290, 290}, {50, 50}}) {
+      EXPECT_GT(page.At(x, y).g, 225) << x << "," << y;
+    }
+  }
 }
 
 TEST(ImageDrawingTest, ShrunkGreyImagesMatchTheSameSamplesAsColour) {

@@ -79,8 +79,17 @@ void CheckImagePixels(uint32_t width, uint32_t height) {
   if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
 }
 
+void CheckImageMaskBytes(uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) ThrowEngineError(ErrorInvalidFormat);
+  if ((uint64_t{width} + 7) / 8 * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+}
+
 void ReadImageSamples(IStream* source, ImageSamples& samples) {
-  CheckImagePixels(samples.width, samples.height);
+  // Callers hold their images to the pixel budget; packed one-bit samples cost their bytes here.
+  if (samples.bits == 1 && samples.components == 1)
+    CheckImageMaskBytes(samples.width, samples.height);
+  else
+    CheckImagePixels(samples.width, samples.height);
   const uint64_t size = samples.Size();
   if (size == 0) ThrowEngineError(ErrorInvalidFormat);
   samples.data = NewSampleBlock(size);

@@ -35,6 +35,10 @@ struct ImageSamples {
 // process-wide pixel budget.
 void CheckImagePixels(uint32_t width, uint32_t height);
 
+// The same for an image mask, which stays one bit a pixel until it is drawn at device size: it
+// counts by its bytes.
+void CheckImageMaskBytes(uint32_t width, uint32_t height);
+
 // Reads `source` into samples of the given shape: exactly Size() bytes, a short source padded
 // with zero bytes. The size is checked before anything is allocated (ErrorOutOfMemory beyond
 // the decode limit).

@@ -402,7 +402,11 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
     }
   }
   // The size is known before any data is decoded: an image beyond the pixel budget stops here.
-  CheckImagePixels(width, height);
+  // A mask is kept packed and read a strip at a time, so its bytes are what it costs.
+  if (IsImageMask() && bits == 1)
+    CheckImageMaskBytes(width, height);
+  else
+    CheckImagePixels(width, height);
   ISmartPtr<ICSTransformer> transformer(GetTransformer());
   const uint32_t originalBits = bits;
 
