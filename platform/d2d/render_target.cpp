@@ -697,7 +697,9 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
       const cairo_rectangle_int_t area = DeviceArea();
       // The corners may lie anywhere (or nowhere, when the transform overflows): each is held to a
       // range an int takes before it is compared with the target's area.
-      const auto toInt = [](double v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+      const auto toInt = [](double v) {
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9, 1e9));
+      };
       const int left = std::max(area.x, toInt(std::floor(x0)));
       const int top = std::max(area.y, toInt(std::floor(y0)));
       const int right = std::min(area.x + area.width, toInt(std::ceil(x1)));

@@ -291,7 +291,11 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       17);
   const std::string lzw("\x20\x80\x00\x0a\x45\x49\x20\x01\x01", 9);
   // zlib data of "abc" (one stored block).
-  const std::string abc("\x78\x01\x01\x03\x00\xfc\xff" "abc" "\x02\x4d\x01\x27", 14);
+  const std::string abc(
+      "\x78\x01\x01\x03\x00\xfc\xff"
+      "abc"
+      "\x02\x4d\x01\x27",
+      14);
   struct Case {
     const char* what;
     std::string content;

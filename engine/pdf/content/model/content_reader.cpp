@@ -769,8 +769,9 @@ COperandText CContentReader::ReadInlineImageData(const COperandDict* dictionary)
     if (end < m_size && m_data[end] == '>') ++end;
     m_pos = SkipPastEI(end);
     found = true;
-  } else if (size_t dataEnd = 0; FindFilteredEnd(dictionary, start, dataEnd) &&
-                                  (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx") || EIFollows(dataEnd))) {
+  } else if (size_t dataEnd = 0;
+             FindFilteredEnd(dictionary, start, dataEnd) &&
+             (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx") || EIFollows(dataEnd))) {
     // Binary data may hold white space and EI: data whose own end can be found is read to it. A
     // binary end that no EI follows is no end (damaged data, or bytes that only look like one),
     // and the data is then found by its EI as before; hex data cannot hold its end mark.
