@@ -269,8 +269,9 @@ TEST_P(SaveMatrix, EverySaveKindPassesTheChecksOfThePeers) {
     std::set_difference(numbers.begin(), numbers.end(), saved.begin(), saved.end(), std::back_inserter(lost));
     EXPECT_TRUE(lost.empty()) << lost.size() << " numbers changed, the first " << std::setprecision(17)
                               << lost.front();
-    if (kind.linearize && fault == kFaultsOfTheSource.end()) {
-      // A linearized file whose layout and hint tables qpdf finds right, without a warning.
+    if (kind.linearize) {
+      // A linearized file whose layout and hint tables qpdf finds right, without a warning, a
+      // damaged source too: the tree it repairs is written afresh.
       const ToolResult lin = RunTool("qpdf --check-linearization " + Quoted(out));
       EXPECT_EQ(lin.status, 0) << lin.output;
       EXPECT_EQ(lin.output.find("WARNING"), std::string::npos) << lin.output;

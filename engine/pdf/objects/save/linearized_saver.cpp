@@ -10,6 +10,7 @@
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/save/object_stream_packer.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
@@ -198,7 +199,15 @@ void CLinearizedSaver::Rollback() {
 
 bool CLinearizedSaver::Visit(IObject* object) {
   if (!(object->GetFlags() & FlagIndirect)) return true;
-  if (m_excluded.count(object)) return false;
+  // The page being walked: its entries are walked once, without the way up the tree.
+  if (m_walkedPage && object == m_walkedPage) {
+    if (!m_walkedPageEntries) {
+      m_walkedPageEntries = true;
+      WalkPageEntries(m_walkedPage);
+    }
+    return false;
+  }
+  if (m_excluded.count(object) && !(m_walkedPage && m_pageTree.count(object))) return false;
   if (m_pageIndex == 0) {
     PageRecord& first = *m_pages[0];
     if (first.own.count(object)) return true;
@@ -272,6 +281,38 @@ void CLinearizedSaver::WalkGroup(IObject* start, tq_vector<IObject*>& list, size
                                  tq_vector<IObject*>* through, size_t* throughCursor) {
   start->Accept(this, WalkIndirect | WalkFlushDocObjects);
   Drain(list, cursor, through, throughCursor);
+}
+
+void CLinearizedSaver::WalkPage(IDictionary* page, tq_vector<IObject*>& list, size_t& cursor,
+                                tq_vector<IObject*>* through, size_t* throughCursor) {
+  m_excluded.erase(page);
+  // From here on the page's entries are walked apart (see Visit), so that its Parent is left
+  // out while a node it reaches another way is taken.
+  const bool indirect = (page->GetFlags() & FlagIndirect) != 0;
+  if (indirect) Visit(page);
+  m_walkedPage = page;
+  m_walkedPageEntries = !indirect;
+  if (!indirect) WalkPageEntries(page);
+  Drain(list, cursor, through, throughCursor);
+  m_walkedPage = nullptr;
+  m_excluded.insert(page);
+}
+
+void CLinearizedSaver::WalkPageEntries(IDictionary* page) {
+  constexpr uint32_t kWalkFlags = WalkIndirect | WalkFlushDocObjects;
+  // Flushing a document object may change the page while it is walked: step by key.
+  tq_vector<AString> keys;
+  for (uint32_t i = 0; i < page->GetCount(); ++i) keys.push_back(page->GetEntryAt(i)->first);
+  for (const AString& key : keys) {
+    if (key == "Parent") continue;
+    IObject* value = page->Get(key);
+    if (!value) continue;
+    if (value->GetType() == ObjectIndirect) {
+      VisitReferenceTarget(static_cast<IIndirect*>(value), this, kWalkFlags);
+    } else if (IsContainerType(value->GetType())) {
+      value->Accept(this, kWalkFlags);
+    }
+  }
 }
 
 void CLinearizedSaver::CollectPageTree(const tq_vector<IDictionary*>& pages) {
@@ -427,9 +468,7 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
   Drain(m_leading, leadingCursor);
 
   m_firstList = &first.objects;
-  m_excluded.erase(first.pageObject);
-  WalkGroup(first.pageObject, first.objects, first.cursor);
-  m_excluded.insert(first.pageObject);
+  WalkPage(static_cast<IDictionary*>(first.pageObject), first.objects, first.cursor);
   // A document that opens with its outlines shown needs them with the first page.
   if (m_outlinesFirst) {
     m_excluded.erase(outlines);
@@ -467,10 +506,9 @@ void CLinearizedSaver::Collect(IDictionary* trailer) {
   excludePageWalks();
   for (size_t i = 1; i < pages.size(); ++i) {
     PageRecord& page = *m_pages[i];
-    m_excluded.erase(page.pageObject);
     m_pageIndex = static_cast<int32_t>(i);
-    WalkGroup(page.pageObject, page.objects, page.cursor, &page.through, &page.throughCursor);
-    m_excluded.insert(page.pageObject);
+    WalkPage(static_cast<IDictionary*>(page.pageObject), page.objects, page.cursor, &page.through,
+             &page.throughCursor);
     page.own.clear();
     page.passed.clear();
     page.through = tq_vector<IObject*>();

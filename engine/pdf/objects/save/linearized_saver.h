@@ -69,6 +69,9 @@ class CLinearizedSaver final : public IObjectWalker {
                  tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
   void Drain(tq_vector<IObject*>& list, size_t& cursor, tq_vector<IObject*>* through = nullptr,
              size_t* throughCursor = nullptr);
+  void WalkPage(IDictionary* page, tq_vector<IObject*>& list, size_t& cursor,
+                tq_vector<IObject*>* through = nullptr, size_t* throughCursor = nullptr);
+  void WalkPageEntries(IDictionary* page);
   void Layout();
   uint32_t AppendGroup(const tq_vector<IObject*>& objects, IObject* pageObject, uint8_t section);
   void AppendOutlines(const tq_vector<IObject*>& objects, uint8_t section);
@@ -103,8 +106,13 @@ class CLinearizedSaver final : public IObjectWalker {
   tq_set<IObject*> m_excluded;
   tq_vector<IObject*> m_rest;
   int32_t m_pageIndex = 0;
-  // The page-tree nodes and the pages' thumbnail images: no page walk takes them.
+  // The page-tree nodes and the pages' thumbnail images: no page walk takes them through the
+  // page's Parent. A node a page reaches another way (a damaged file naming a node as a
+  // resource) is the page's all the same, with the nodes behind it but no other page.
   tq_set<IObject*> m_pageTree;
+  // The page being walked; its own entries are walked once, all but its Parent.
+  IDictionary* m_walkedPage = nullptr;
+  bool m_walkedPageEntries = false;
   tq_vector<IObject*> m_thumbnails;
   // The first-page section's objects that come before the first page's own: the catalog, what
   // a reader needs to open the document, and the rest of what the trailer reaches.
