@@ -4,16 +4,19 @@
   flags 0x1000500 against `pdftotext -raw`, flags 0x1003500 against `mutool draw -F txt`: with
     whitespace collapsed, at least 99% of the peer's words are found in ours and the word-sequence
     similarity is at least 0.97;
-  `--quads`: at least 99% of our character centres lie inside a `mutool draw -F stext` char quad of
-    the same character, or inside a `pdftotext -bbox` word box holding it.
+  `--quads`: our characters are paired with the peer's by their place in the text (see `align`),
+    and at least 99% of our character centres lie inside the `mutool draw -F stext` quad of the
+    character they are paired with, or inside the `pdftotext -bbox` box of the word holding it.
 
 usage: orvane_text_vs_peers.py ORVANE FILE... (a FILE may carry ":text" or ":quads" to run one half,
 or ":mutool" to leave pdftotext's text out: it reads vertical text a character at a time and gives
-Type 3 glyphs no text from their names)
+Type 3 glyphs no text from their names; ":misplaced" checks the quad check itself: with the quads
+of each letter handed to its other occurrences, it must fail)
 """
 
 import collections
 import difflib
+import html
 import json
 import re
 import subprocess
@@ -25,6 +28,8 @@ SIMILARITY = 0.97
 CENTRES_INSIDE = 0.99
 # Positions of the peers are printed to a few decimals; a centre on an edge counts as inside.
 TOLERANCE = 0.05
+# The shortest run of letters paired with the peer's outside the order of the text.
+MIN_RUN = 3
 
 
 def run(argv):
@@ -89,65 +94,118 @@ def inside(quad, x, y):
 
 
 def stext_chars(path):
-    """Per page: character -> list of quads (8 numbers)."""
+    """Per page: the peer's characters in its order, as (character, quad of 8 numbers)."""
     root = ET.fromstring(run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path]))
     pages = []
     for page in root.iter("page"):
-        chars = collections.defaultdict(list)
-        for ch in page.iter("char"):
-            quad = [float(v) for v in ch.get("quad").split()]
-            chars[ch.get("c")].append(quad)
-        pages.append(chars)
+        pages.append([(ch.get("c"), [float(v) for v in ch.get("quad").split()]) for ch in page.iter("char")])
     return pages
 
 
-def bbox_words(path):
-    """Per page: list of (word, xMin, yMin, xMax, yMax)."""
-    html = run(["pdftotext", "-bbox", path, "-"]).decode("utf-8", errors="replace")
+def bbox_chars(path):
+    """Per page: the characters of `pdftotext -bbox`'s words in its order, each with its word's box."""
+    document = run(["pdftotext", "-bbox", path, "-"]).decode("utf-8", errors="replace")
     pages = []
-    for block in re.split(r"<page ", html)[1:]:
+    for block in re.split(r"<page ", document)[1:]:
         entries = []
         for m in re.finditer(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*?)</word>',
                              block):
-            entries.append((m.group(5), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4))))
+            x0, y0, x1, y1 = (float(m.group(i)) for i in range(1, 5))
+            for c in html.unescape(m.group(5)):
+                entries.append((c, [x0, y0, x1, y0, x0, y1, x1, y1]))
         pages.append(entries)
     return pages
 
 
-def compare_quads(orvane, path):
-    stext = stext_chars(path)
-    boxes = bbox_words(path)
+def folded(chars):
+    """Characters without white space, ligatures and typographic forms written out; each letter
+    keeps the index of the character it came from."""
+    letters = []
+    for index, c in enumerate(chars):
+        for letter in FOLD.get(c, c):
+            if not letter.isspace():
+                letters.append((letter, index))
+    return letters
+
+
+def align(ours, theirs):
+    """Pairs (i, j) of our letters with the peer's by their place in the text.
+
+    Runs common to both are taken longest first, each read forwards or backwards (right-to-left
+    text may come in visual or in logical order, and blocks and columns in another order); what
+    is left is aligned in order, so that a letter is only ever paired with the one at its own
+    place in the peer's text, never with the same letter elsewhere on the page."""
+    a = list(ours)
+    b = list(theirs)
+    pairs = []
+    while True:
+        best = None
+        for backwards in (False, True):
+            seq = a[::-1] if backwards else a
+            m = difflib.SequenceMatcher(None, seq, b, autojunk=False).find_longest_match(0, len(seq), 0, len(b))
+            if m.size >= MIN_RUN and (best is None or m.size > best[2]):
+                best = (m.a, m.b, m.size, backwards)
+        if best is None:
+            break
+        start, j, size, backwards = best
+        for k in range(size):
+            i = len(a) - 1 - (start + k) if backwards else start + k
+            pairs.append((i, j + k))
+            a[i] = ("ours", i)  # matched: never equal to anything again
+            b[j + k] = ("theirs", j + k)
+    left_a = [i for i, c in enumerate(a) if isinstance(c, str)]
+    left_b = [j for j, c in enumerate(b) if isinstance(c, str)]
+    matcher = difflib.SequenceMatcher(None, [a[i] for i in left_a], [b[j] for j in left_b], autojunk=False)
+    for block in matcher.get_matching_blocks():
+        for k in range(block.size):
+            pairs.append((left_a[block.a + k], left_b[block.b + k]))
+    return dict(pairs)
+
+
+def misplace(text, quads):
+    """Our quads with those of each letter's occurrences handed out in reverse order: a fault the
+    check must catch, every centre still lying in a quad of its own letter."""
+    places = collections.defaultdict(list)
+    for i, c in enumerate(text):
+        if not c.isspace():
+            places[c].append(i)
+    quads = list(quads)
+    for indices in places.values():
+        moved = [quads[i] for i in reversed(indices)]
+        for i, quad in zip(indices, moved):
+            quads[i] = quad
+    return quads
+
+
+def compare_quads(orvane, path, misplaced=False):
+    peers = [stext_chars(path), bbox_chars(path)]
     total = hit = 0
     misses = []
     for line in run([orvane, "text", path, "--quads"]).decode().splitlines():
         page = json.loads(line)
         index = page["page"] - 1
-        chars = stext[index] if index < len(stext) else {}
-        words_here = boxes[index] if index < len(boxes) else []
         text = page["text"]
-        for i, c in enumerate(text):
-            if c.isspace():
-                continue
-            q = page["quads"][i]
+        quads = misplace(text, page["quads"]) if misplaced else page["quads"]
+        ours = folded(text)
+        matched = []
+        for peer in peers:
+            chars = peer[index] if index < len(peer) else []
+            theirs = folded([c for c, _ in chars])
+            pairs = align([c for c, _ in ours], [c for c, _ in theirs])
+            matched.append({i: chars[theirs[j][1]][1] for i, j in pairs.items()})
+        for i, (c, source) in enumerate(ours):
+            q = quads[source]
             x = (q[0] + q[2] + q[4] + q[6]) / 4
             y = (q[1] + q[3] + q[5] + q[7]) / 4
             total += 1
-            folded = FOLD.get(c, c)
-            candidates = chars.get(c, []) + (chars.get(folded, []) if folded != c else [])
-            # A ligature expanded by us is one glyph for the peer.
-            for lig, letters in FOLD.items():
-                if c in letters and len(letters) > 1:
-                    candidates = candidates + chars.get(lig, [])
-            if any(inside(quad, x, y) for quad in candidates) or any(
-                    c in w and x0 - TOLERANCE <= x <= x1 + TOLERANCE and y0 - TOLERANCE <= y <= y1 + TOLERANCE
-                    for w, x0, y0, x1, y1 in words_here):
+            if any(i in quads_of and inside(quads_of[i], x, y) for quads_of in matched):
                 hit += 1
             elif len(misses) < 5:
                 misses.append("page %d char %r at (%.2f, %.2f)" % (page["page"], c, x, y))
     if total == 0:
         return True, "quads: no characters"
     ratio = hit / total
-    return ratio >= CENTRES_INSIDE, "quads: %d characters, %.4f inside%s" % (
+    return ratio >= CENTRES_INSIDE, "quads: %d characters, %.4f inside the peer's at their place%s" % (
         total, ratio, "" if ratio >= CENTRES_INSIDE else "; e.g. " + "; ".join(misses))
 
 
@@ -167,6 +225,9 @@ def main():
             checks.append(compare_words("mutool txt", ours, theirs))
         if part in ("", "quads", "mutool"):
             checks.append(compare_quads(orvane, path))
+        if part == "misplaced":
+            caught, message = compare_quads(orvane, path, misplaced=True)
+            checks.append((not caught, "misplaced " + message))
         for ok, message in checks:
             print("%s %s: %s" % ("ok  " if ok else "FAIL", path, message))
             failed = failed or not ok
