@@ -1,7 +1,9 @@
 // Decodes arbitrary bytes as fax data with the coding parameters taken from the first bytes,
-// and round-trips the same bytes as an image through the encoder. Any engine error is an
-// acceptable answer from the decoder; a crash, hang, sanitizer report, output beyond the decode
-// limit or an image that does not come back is not.
+// finds where the data ends as an inline image's would be (decoding only the bytes up to that
+// end must give the same rows), and round-trips the same bytes as an image through the encoder.
+// Any engine error is an acceptable answer from the decoder; a crash, hang, sanitizer report,
+// output beyond the decode limit, rows that change with the bytes after the end, or an image that
+// does not come back is not.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/fax/ccitt_fax_filter.h"
+#include "engine/pdf/filters/fax/fax_decoder.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/params/filter_params.h"
 
@@ -50,11 +53,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
   IFilter* filter = new CCCITTFaxFilter();
   filter->SetParams(&params);
+  bool decoded = true;
   try {
     filter->Decode(in.Get(), out.Get());
   } catch (const IException&) {
+    decoded = false;
   }
   if (out->GetSize() > kOutputLimit) __builtin_trap();
+
+  // The data's end as an inline image's, with the filter's parameters and the height as the rows.
+  FaxDecodeParams fax;
+  fax.K = params.GetInt(AString("K"), 0);
+  fax.Columns = params.GetInt(AString("Columns"), 1728);
+  fax.Rows = params.GetInt(AString("Rows"), 0);
+  fax.EndOfLine = params.GetBool(AString("EndOfLine"), false);
+  fax.EncodedByteAlign = params.GetBool(AString("EncodedByteAlign"), false);
+  fax.EndOfBlock = params.GetBool(AString("EndOfBlock"), true);
+  fax.MaxRows = data[5];
+  size_t end = 0;
+  if (FindFaxEnd(data + kHeader, size - kHeader, fax, end)) {
+    if (end > size - kHeader) __builtin_trap();
+    ISmartPtr<CMemoryStream> head = CMemoryStream::Create();
+    head->Write(data + kHeader, static_cast<uint32_t>(end));
+    ISmartPtr<CMemoryStream> rows = CMemoryStream::Create();
+    bool complete = decoded;
+    try {
+      filter->Decode(head.Get(), rows.Get());
+    } catch (const IException&) {
+      complete = false;
+    }
+    uint64_t whole = 0, part = 0;
+    const uint8_t* a = out->GetBuffer(whole, 0);
+    const uint8_t* b = rows->GetBuffer(part, 0);
+    if (complete && (whole != part || (whole && std::memcmp(a, b, whole) != 0))) __builtin_trap();
+  }
 
   // The bytes as rows of a narrow image: encoding and decoding gives them back.
   const int32_t columns = 1 + data[1] % 64;

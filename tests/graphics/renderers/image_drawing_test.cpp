@@ -27,6 +27,7 @@
 #include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/pdf/content/fax_fixtures.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -373,6 +374,44 @@ std::string Jbig2BlackPage(bool damaged) {
     for (int b = 3; b >= 0; --b) info.push_back(static_cast<char>(v >> (8 * b)));
   info += std::string("\x04\0\0", 3);  // black by default, no striping
   return segment(0, 48, info) + (damaged ? segment(1, 38, "xx") : "") + segment(2, 49, "");
+}
+
+// Inline fax data whose bytes hold " EI " followed by more data: the image is drawn whole, and
+// the operators after its EI (a green strip under it) still run.
+TEST(ImageDrawingTest, InlineFaxDataHoldingEIIsDrawnWhole) {
+  using PDF::Content::Test::FaxImage;
+  struct Case {
+    const char* name;
+    FaxImage image;
+    std::string data;
+    std::string entries;
+  };
+  const FaxImage twoD = PDF::Content::Test::TwoDimensionalFaxImage();
+  const FaxImage oneD = PDF::Content::Test::OneDimensionalFaxImage();
+  const Case cases[] = {
+      {"two-dimensional", twoD, PDF::Content::Test::EncodeTwoDimensional(twoD),
+       "/BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 32 >>"},
+      {"one-dimensional", oneD, PDF::Content::Test::EncodeOneDimensional(oneD),
+       "/BPC 1 /CS /G /F /CCF /DP << /K 0 /Columns 200 >>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.data.find(" EI "), std::string::npos);
+    const uint32_t w = c.image.width, h = c.image.Height();
+    const std::string size = std::to_string(w) + " 0 0 " + std::to_string(h);
+    const Rendered page = Render(
+        OnePage(w, h + 2,
+                "q " + size + " 0 2 cm BI /W " + std::to_string(w) + " /H " + std::to_string(h) + " " +
+                    c.entries + " ID\n" + c.data + "\nEI Q 0 1 0 rg 0 0 " + std::to_string(w) + " 2 re f",
+                ""),
+        w, h + 2);
+    EXPECT_EQ(page.status, 0u);
+    std::vector<Rgb> expected;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) expected.push_back(c.image.Black(x, y) ? kBlack : kWhite);
+    expected.resize(size_t{w} * (h + 2), Rgb{0, 255, 0});
+    ExpectPixels(page, expected, 2);
+  }
 }
 
 TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {

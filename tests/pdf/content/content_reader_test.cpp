@@ -10,6 +10,7 @@
 
 #include "engine/foundation/streams/smart_stream.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/pdf/content/fax_fixtures.h"
 
 namespace TQ {
 namespace PDF {
@@ -296,12 +297,28 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
       "abc"
       "\x02\x4d\x01\x27",
       14);
+  // Fax data holding " EI ": read to the end of the image's rows and the codes closing them.
+  const std::string g4 = EncodeTwoDimensional(TwoDimensionalFaxImage());
+  const std::string g3 = EncodeOneDimensional(OneDimensionalFaxImage());
+  ASSERT_NE(g4.find(" EI "), std::string::npos);
+  ASSERT_NE(g3.find(" EI "), std::string::npos);
   struct Case {
     const char* what;
     std::string content;
     std::string data;
   };
   const Case cases[] = {
+      {"two-dimensional fax data holding white space and EI",
+       "BI /W 32 /H 8 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 32 >> ID\n" + g4 + "\nEI Q", g4},
+      {"one-dimensional fax data holding white space and EI",
+       "BI /W 200 /H 5 /IM true /F [/CCF] /DP [<< /Columns 200 /EndOfLine true >>] ID " + g3 + " EI Q", g3},
+      {"fax rows beyond the image's height are not read",
+       "BI /W 32 /H 3 /BPC 1 /F /CCITTFaxDecode /DecodeParms << /K -1 /Columns 32 /EndOfBlock false >> ID\n" +
+           g4.substr(0, 7) + "\nEI Q",
+       g4.substr(0, 7)},
+      {"fax data cut short is found by its EI",
+       "BI /W 32 /H 8 /BPC 1 /F /CCF /DP << /K -1 /Columns 32 >> ID\n" + g4.substr(0, 2) + "\nEI Q",
+       g4.substr(0, 2)},
       {"DCT holding white space and EI", "BI /W 1 /H 1 /BPC 8 /CS /G /F /DCT ID\n" + jpeg + "\nEI Q", jpeg},
       {"run-length data holding white space and EI",
        "BI /W 4 /H 1 /BPC 8 /CS /G /F /RL ID " + runLength + "\nEI Q", runLength},

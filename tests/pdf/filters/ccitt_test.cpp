@@ -10,6 +10,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/filters/fax/ccitt_fax_filter.h"
+#include "engine/pdf/filters/fax/fax_decoder.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/params/filter_params.h"
 #include "tests/pdf/filters/filter_test_util.h"
@@ -271,6 +272,62 @@ TEST(CcittFaxFilterTest, DamagedOneDimensionalDataRecoversAtTheNextEndOfLine) {
   ASSERT_GE(o.out.size(), tail);
   EXPECT_TRUE(SameBytes(o.out.substr(o.out.size() - tail), page.substr(page.size() - tail)));
   EXPECT_TRUE(SameBytes(o.out.substr(0, 10 * kPageRowBytes), page.substr(0, 10 * kPageRowBytes)));
+}
+
+// Where fax data ends, for data that other bytes follow (inline images): the rows the image
+// asks for and the codes that close them, not a bit more; damaged data has no end.
+TEST(CcittFaxFilterTest, FindFaxEndStopsAfterTheRowsAndTheirClosingCodes) {
+  const std::string eol = "000000000001";
+  const std::string after = "\nEI Q";
+  const std::string g4 = ReadFixture("page.g4");
+  const std::string g3 = ReadFixture("page.g3");
+  struct Case {
+    const char* name;
+    std::string data;
+    FaxDecodeParams params;
+    int64_t end;  // -1: no end
+  };
+  const auto params = [](int32_t k, int32_t columns, int64_t maxRows) {
+    FaxDecodeParams p;
+    p.K = k;
+    p.Columns = columns;
+    p.MaxRows = maxRows;
+    return p;
+  };
+  FaxDecodeParams aligned = params(-1, 8, 2);
+  aligned.EncodedByteAlign = true;
+  FaxDecodeParams counted = params(0, 8, 5);
+  counted.EndOfBlock = false;
+  counted.Rows = 1;
+  const Case cases[] = {
+      {"the whole two-dimensional page", g4 + after, params(-1, kPageWidth, kPageHeight),
+       static_cast<int64_t>(g4.size())},
+      {"the whole one-dimensional page", g3 + after, params(0, kPageWidth, kPageHeight),
+       static_cast<int64_t>(g3.size())},
+      {"an end of block before the image's height", PackBits("1" + eol + eol) + after, params(-1, 10, 5), 4},
+      {"the image's height, without end of block", PackBits("111") + after, params(-1, 10, 3), 1},
+      // Row 1 one-dimensional (white 8), row 2 two-dimensional (vertical 0), six end-of-line codes.
+      {"mixed rows with tag bits",
+       PackBits(eol + "1 10011" + eol + "0 1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" +
+                eol + "1") +
+           after,
+       params(2, 8, 10), 14},
+      {"Rows without end of block", PackBits("10011") + after, counted, 1},
+      {"rows aligned to bytes", PackBits("001 00110101 000101 0000000 11 000000" + eol + eol) + after,
+       aligned, 7},
+      {"a code that fits no table", PackBits("0000000 1 0000000 1") + after, params(-1, 8, 2), -1},
+      {"data that ends inside a row", PackBits("001 0011"), params(-1, 8, 2), -1},
+      {"no height", g4 + after, params(-1, kPageWidth, 0), -1},
+      {"beyond the pixel limit", g4 + after, params(-1, 1 << 20, 1 << 10), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t end = 0;
+    const bool found =
+        FindFaxEnd(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), c.params, end);
+    EXPECT_EQ(found, c.end >= 0);
+    if (found && c.end >= 0) EXPECT_EQ(end, static_cast<size_t>(c.end));
+  }
 }
 
 std::string RandomImage(int width, int height, uint32_t seed) {

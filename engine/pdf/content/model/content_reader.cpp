@@ -10,6 +10,7 @@
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/filters/fax/fax_decoder.h"
 #include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
@@ -60,6 +61,39 @@ uint32_t DictUInt(const COperandDict* dictionary, const char* key, const char* l
 const COperandValue* DictEither(const COperandDict* dictionary, const char* key, const char* longKey) {
   const COperandValue* v = OperandDictGetRaw(dictionary, key);
   return v ? v : OperandDictGetRaw(dictionary, longKey);
+}
+
+// The decode parameters of an inline image's first filter, if any.
+const COperandDict* FirstDecodeParms(const COperandDict* dictionary) {
+  const COperandValue* parms = DictEither(dictionary, "DP", "DecodeParms");
+  if (parms && parms->kind == OperandArray) {
+    if (!parms->array || !parms->array->count) return nullptr;
+    const COperandValue first = *parms->array->begin();
+    return first.kind == OperandDict ? first.dict : nullptr;
+  }
+  return parms && parms->kind == OperandDict ? parms->dict : nullptr;
+}
+
+bool DictBool(const COperandDict* dictionary, const char* key, bool fallback) {
+  const COperandValue* v = dictionary ? OperandDictGetRaw(dictionary, key) : nullptr;
+  return v && (v->kind == OperandTrue || v->kind == OperandFalse) ? v->kind == OperandTrue : fallback;
+}
+
+// The fax parameters the filter reads, and no more rows than the image has.
+Filters::FaxDecodeParams InlineFaxParams(const COperandDict* dictionary) {
+  const COperandDict* parms = FirstDecodeParms(dictionary);
+  const auto number = [parms](const char* key, int32_t fallback) {
+    return parms ? OperandDictGetInt(parms, key, fallback) : fallback;
+  };
+  Filters::FaxDecodeParams params;
+  params.K = number("K", 0);
+  params.EndOfLine = DictBool(parms, "EndOfLine", false);
+  params.EncodedByteAlign = DictBool(parms, "EncodedByteAlign", false);
+  params.Columns = number("Columns", 1728);
+  params.Rows = number("Rows", 0);
+  params.EndOfBlock = DictBool(parms, "EndOfBlock", true);
+  params.MaxRows = DictUInt(dictionary, "H", "Height");
+  return params;
 }
 
 // Reads the typed fields from the pending operands: a missing or mistyped operand gives 0 for
@@ -824,6 +858,12 @@ bool CContentReader::FindFilteredEnd(const COperandDict* dictionary, size_t from
   }
   if (InlineImageHasFilter(dictionary, "LZWDecode", "LZW"))
     return FindLzwEnd(from, InlineImageEarlyChange(dictionary), end);
+  if (InlineImageHasFilter(dictionary, "CCITTFaxDecode", "CCF")) {
+    // The end shows only once the image's rows are decoded.
+    if (!Filters::FindFaxEnd(m_data + from, m_size - from, InlineFaxParams(dictionary), end)) return false;
+    end += from;
+    return true;
+  }
   if (InlineImageHasFilter(dictionary, "ASCIIHexDecode", "AHx")) {
     // The data keeps its end mark ">".
     const void* close = std::memchr(m_data + from, '>', m_size - from);
@@ -922,14 +962,8 @@ bool CContentReader::FindLzwEnd(size_t from, int32_t earlyChange, size_t& end) c
 }
 
 int32_t CContentReader::InlineImageEarlyChange(const COperandDict* dictionary) {
-  const COperandValue* parms = DictEither(dictionary, "DP", "DecodeParms");
-  COperandValue first;
-  if (parms && parms->kind == OperandArray) {
-    if (parms->array && parms->array->count) first = *parms->array->begin();
-    parms = &first;
-  }
-  if (!parms || parms->kind != OperandDict) return 1;
-  return OperandDictGetInt(parms->dict, "EarlyChange", 1);
+  const COperandDict* parms = FirstDecodeParms(dictionary);
+  return parms ? OperandDictGetInt(parms, "EarlyChange", 1) : 1;
 }
 
 uint32_t CContentReader::InlineImageComponents(const COperandText& name) {

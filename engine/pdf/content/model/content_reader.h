@@ -68,11 +68,12 @@ class CContentReader : public CStreamReader {
   // starts at `from` ends; false when the data is none or is cut short.
   bool FindJpegEnd(size_t from, size_t& end) const;
   bool FindRunLengthEnd(size_t from, size_t& end) const;
-  // Where LZW data that starts at `from` ends (past its end code); false when damaged or cut short.
-  // Where the first filter of an inline image ends its data, when the data tells.
+  // Where the first filter of an inline image ends its data, when the data tells (fax data once
+  // the image's rows are decoded).
   bool FindFilteredEnd(const COperandDict* dictionary, size_t from, size_t& end) const;
   // True when, past white space, EI stands at `at` as a token of its own.
   bool EIFollows(size_t at) const;
+  // Where LZW data that starts at `from` ends (past its end code); false when damaged or cut short.
   bool FindLzwEnd(size_t from, int32_t earlyChange, size_t& end) const;
   static int32_t InlineImageEarlyChange(const COperandDict* dictionary);
   // The position just past the next "EI" from `from`, or the end of the data.

@@ -22,13 +22,26 @@ constexpr uint32_t kFirstChangeCapacity = 4096;
 
 FaxDecoder::FaxDecoder(IStream* source, const FaxDecodeParams& params)
     : m_reader(source, StandardChunkSize()), m_params(params) {
-  m_columns = std::clamp<int64_t>(params.Columns, 1, kMaxFaxColumns);
-  m_endOfLine = params.EndOfLine;
-  // A row cannot have more changes than it has pixels (changes are strictly increasing), nor
-  // more than the data has bits: the change lists grow with the data, never with a parameter.
   const uint64_t size = source->GetSize();
   const uint64_t position = source->GetPosition();
-  const uint64_t dataBits = (size > position ? size - position : 0) * 8;
+  Prepare(size > position ? size - position : 0);
+}
+
+FaxDecoder::FaxDecoder(const uint8_t* data, size_t size, const FaxDecodeParams& params)
+    : m_reader(nullptr, StandardChunkSize()), m_params(params) {
+  // The bytes are all there: the reader is never asked for more.
+  m_cursor = data;
+  m_end = data + size;
+  m_sourceDone = true;
+  Prepare(size);
+}
+
+void FaxDecoder::Prepare(uint64_t dataBytes) {
+  m_columns = std::clamp<int64_t>(m_params.Columns, 1, kMaxFaxColumns);
+  m_endOfLine = m_params.EndOfLine;
+  // A row cannot have more changes than it has pixels (changes are strictly increasing), nor
+  // more than the data has bits: the change lists grow with the data, never with a parameter.
+  const uint64_t dataBits = dataBytes * 8;
   m_maxChanges = std::min<uint64_t>(static_cast<uint64_t>(m_columns) + 2, dataBits + 2) + 3;
   const auto first = static_cast<uint32_t>(std::min<uint64_t>(m_maxChanges, kFirstChangeCapacity));
   m_coding.Resize(first, false);
@@ -40,6 +53,7 @@ void FaxDecoder::Refill() {
     while (m_bits <= 56 && m_cursor != m_end) {
       m_accumulator |= uint64_t{*m_cursor++} << (56 - m_bits);
       m_bits += 8;
+      ++m_loaded;
     }
     if (m_bits > 56 || m_sourceDone) return;
     uint32_t count = 0;
@@ -221,16 +235,17 @@ bool FaxDecoder::Resynchronise() {
   return true;
 }
 
-void FaxDecoder::EndRow() {
+void FaxDecoder::EndRow(bool last) {
   const bool tagged = m_params.K > 0;
   bool gotEndOfLine = false;
   if (!m_params.EndOfBlock && m_params.Rows > 0 && m_row == int64_t{m_params.Rows} - 1) {
     m_eof = true;
+    m_closed = true;
     if (m_params.EncodedByteAlign) AlignToByte();
   } else if (!m_endOfLine && m_params.EncodedByteAlign) {
     AlignToByte();
   } else {
-    if (m_endOfLine) {
+    if (m_endOfLine && !last) {
       for (;;) {
         const int64_t bits = Look(12);
         if (bits < 0 || bits == kFaxEndOfLine.Bits) break;
@@ -248,7 +263,7 @@ void FaxDecoder::EndRow() {
   }
   if (AtEnd()) {
     m_eof = true;
-  } else if (tagged && !m_eof) {
+  } else if (tagged && !m_eof && (gotEndOfLine || !last)) {
     m_nextLine2D = Look(1) == 0;
     Eat(1);
   }
@@ -261,13 +276,14 @@ void FaxDecoder::EndRow() {
       // End of block: a second end-of-line code (of six in a row for one-dimensional coding).
       Eat(12);
       if (tagged) Eat(1);
-      if (m_params.K >= 0) {
-        for (int i = 0; i < 4; ++i) {
-          Eat(12);
-          if (tagged) Eat(1);
-        }
+      // Only the codes that are there are read: the data may end sooner, and bytes of another
+      // kind may follow it.
+      for (int i = 0; m_params.K >= 0 && i < 4 && Look(12) == kFaxEndOfLine.Bits; ++i) {
+        Eat(12);
+        if (tagged) Eat(1);
       }
       m_eof = true;
+      m_closed = true;
       return;
     }
   }
@@ -324,7 +340,14 @@ void FaxDecoder::WriteRow(CDecodeSink& sink) {
   if (pendingBits) sink.Put(static_cast<uint8_t>(pending | (inverted ? 0xFFu >> pendingBits : 0)));
 }
 
-void FaxDecoder::DecodeTo(CDecodeSink& sink) {
+void FaxDecoder::DecodeTo(CDecodeSink& sink) { Decode(&sink); }
+
+bool FaxDecoder::Skip() {
+  Decode(nullptr);
+  return m_closed && !m_damaged;
+}
+
+void FaxDecoder::Decode(CDecodeSink* sink) {
   m_nextLine2D = m_params.K < 0;
   while (Look(12) == 0) Eat(1);
   if (Look(12) == kFaxEndOfLine.Bits) {
@@ -344,15 +367,34 @@ void FaxDecoder::DecodeTo(CDecodeSink& sink) {
     } else {
       DecodeRow1D();
     }
+    const bool last = m_params.MaxRows > 0 && m_row + 1 >= m_params.MaxRows;
     // A row the data ended in (or a code that fits no table) is the last one.
-    if (!m_eof) EndRow();
+    if (m_eof) {
+      m_damaged = true;
+    } else {
+      EndRow(last);
+    }
+    m_damaged = m_damaged || m_err;
     if (m_dropRow) return;
-    WriteRow(sink);
+    if (sink) WriteRow(*sink);
     ++m_row;
-    if (m_params.MaxRows > 0 && m_row >= m_params.MaxRows) return;
+    if (last) {
+      m_closed = true;
+      return;
+    }
     std::swap(m_coding, m_reference);
     m_referenceCount = m_codingCount;
   }
+}
+
+bool FindFaxEnd(const uint8_t* data, size_t size, const FaxDecodeParams& params, size_t& end) {
+  if (params.MaxRows <= 0) return false;
+  const auto columns = static_cast<uint64_t>(std::clamp<int64_t>(params.Columns, 1, kMaxFaxColumns));
+  if (static_cast<uint64_t>(params.MaxRows) > GetPixelLimit() / columns) return false;
+  FaxDecoder decoder(data, size, params);
+  if (!decoder.Skip()) return false;
+  end = static_cast<size_t>(decoder.BytesRead());
+  return true;
 }
 
 }  // namespace Filters

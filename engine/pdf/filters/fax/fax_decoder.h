@@ -3,6 +3,7 @@
 // READ (mixed with one-dimensional rows) or pure two-dimensional coding. Rows are decoded as
 // lists of colour changes, not pixel by pixel.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/foundation/memory/tq_array.h"
@@ -35,6 +36,8 @@ class FaxDecoder {
  public:
   // Reads `source` from its current position. Columns are clamped to 1 .. 2147483645.
   FaxDecoder(IStream* source, const FaxDecodeParams& params);
+  // Reads `size` bytes at `data`, which must outlive the decoder.
+  FaxDecoder(const uint8_t* data, size_t size, const FaxDecodeParams& params);
   FaxDecoder(const FaxDecoder&) = delete;
   FaxDecoder& operator=(const FaxDecoder&) = delete;
 
@@ -44,6 +47,12 @@ class FaxDecoder {
   // code, at a two-dimensional code not in the table, after Rows rows without EndOfBlock, or
   // after MaxRows rows.
   void DecodeTo(CDecodeSink& sink);
+  // Decodes the rows as DecodeTo does without writing them. True when they ended as the
+  // parameters say (after MaxRows rows, after Rows rows without EndOfBlock, or at an end-of-block
+  // code) with every row whole; false when the data ran out first or held a damaged row.
+  bool Skip();
+  // The bytes of the data read so far, a byte begun counting whole.
+  uint64_t BytesRead() const { return (m_loaded * 8 - m_bits + 7) / 8; }
 
  private:
   // Bit input, most significant bit first. Look returns the next n (<= 32) bits, zero-filled
@@ -59,6 +68,10 @@ class FaxDecoder {
     m_bits -= n;
   }
   void Refill();
+  // Sets up the change lists for `dataBytes` bytes of data.
+  void Prepare(uint64_t dataBytes);
+  // Decodes the rows, writing them to `sink` unless it is null.
+  void Decode(CDecodeSink* sink);
   void AlignToByte() { Eat(m_bits % 8); }
   bool AtEnd() { return Look(1) < 0; }
 
@@ -76,7 +89,10 @@ class FaxDecoder {
   void CompleteRowWhite(int64_t position);
   // Skips to the next end-of-line code after a damaged row; false when the data ends first.
   bool Resynchronise();
-  void EndRow();
+  // Reads what follows a row: fill bits, end-of-line and end-of-block codes, the next row's tag
+  // bit. After the `last` row wanted nothing is searched for, and no tag bit is read that no
+  // end-of-line code announced.
+  void EndRow(bool last);
   void WriteRow(CDecodeSink& sink);
   void PrepareReferenceLine();
 
@@ -86,6 +102,8 @@ class FaxDecoder {
   bool m_sourceDone = false;
   uint64_t m_accumulator = 0;
   uint32_t m_bits = 0;
+  // Bytes moved into the accumulator.
+  uint64_t m_loaded = 0;
 
   FaxDecodeParams m_params;
   int64_t m_columns;
@@ -101,8 +119,19 @@ class FaxDecoder {
   bool m_err = false;
   bool m_eof = false;
   bool m_dropRow = false;
+  // A row was damaged, or the data ran out inside one.
+  bool m_damaged = false;
+  // The rows ended as the parameters say.
+  bool m_closed = false;
   int64_t m_row = 0;
 };
+
+// Finds where fax data that starts at `data` ends: decodes the rows `params` ask for without
+// writing them and sets `end` to the bytes they and the codes that close them take (see
+// FaxDecoder::Skip, FaxDecoder::BytesRead). False when the rows do not end as the parameters
+// say, when MaxRows is not set, or when Columns × MaxRows is beyond the pixel limit (no work is
+// done for an image too large to be decoded).
+bool FindFaxEnd(const uint8_t* data, size_t size, const FaxDecodeParams& params, size_t& end);
 
 }  // namespace Filters
 }  // namespace TQ
