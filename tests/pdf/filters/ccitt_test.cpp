@@ -316,6 +316,8 @@ TEST(CcittFaxFilterTest, FindFaxEndStopsAfterTheRowsAndTheirClosingCodes) {
       {"rows aligned to bytes", PackBits("001 00110101 000101 0000000 11 000000" + eol + eol) + after,
        aligned, 7},
       {"a code that fits no table", PackBits("0000000 1 0000000 1") + after, params(-1, 8, 2), -1},
+      // White 2, black 2, then bits that start no white code (read as a run of one pixel).
+      {"a run code that fits no table", PackBits("0111 11 000000001") + after, params(0, 5, 1), -1},
       {"data that ends inside a row", PackBits("001 0011"), params(-1, 8, 2), -1},
       {"no height", g4 + after, params(-1, kPageWidth, 0), -1},
       {"beyond the pixel limit", g4 + after, params(-1, 1 << 20, 1 << 10), -1},

@@ -75,6 +75,7 @@ int64_t FaxDecoder::ReadRun(bool black) {
     if (bits < 0) return -1;
     const FaxRunEntry& entry = table[bits];
     if (entry.Length == 0) {
+      m_damaged = true;
       Eat(1);
       return total + 1;
     }
@@ -376,6 +377,8 @@ void FaxDecoder::Decode(CDecodeSink* sink) {
     }
     m_damaged = m_damaged || m_err;
     if (m_dropRow) return;
+    // Rows are only counted for their length, which damage leaves unknown.
+    if (!sink && m_damaged) return;
     if (sink) WriteRow(*sink);
     ++m_row;
     if (last) {

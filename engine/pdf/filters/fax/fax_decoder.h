@@ -49,7 +49,8 @@ class FaxDecoder {
   void DecodeTo(CDecodeSink& sink);
   // Decodes the rows as DecodeTo does without writing them. True when they ended as the
   // parameters say (after MaxRows rows, after Rows rows without EndOfBlock, or at an end-of-block
-  // code) with every row whole; false when the data ran out first or held a damaged row.
+  // code) with every row whole; false, as soon as it shows, when the data runs out first or
+  // holds a damaged row or a code not in the tables.
   bool Skip();
   // The bytes of the data read so far, a byte begun counting whole.
   uint64_t BytesRead() const { return (m_loaded * 8 - m_bits + 7) / 8; }
@@ -119,7 +120,7 @@ class FaxDecoder {
   bool m_err = false;
   bool m_eof = false;
   bool m_dropRow = false;
-  // A row was damaged, or the data ran out inside one.
+  // A row was damaged, held a code not in the tables, or the data ran out inside one.
   bool m_damaged = false;
   // The rows ended as the parameters say.
   bool m_closed = false;
