@@ -19,6 +19,11 @@ enum DocObjectKind : int32_t {
   DocObjectPage = 12,
   DocObjectCatalog = 0x1000,
   DocObjectPageTree = 0x1001,
+  // Kinds known only to GetAttachedObject: these classes leave their public kind unimplemented.
+  DocObjectPageLabels = 0x1101,
+  DocObjectLabelsTree = 0x1102,
+  DocObjectNamedDests = 0x1103,
+  DocObjectOutlineItem = 0x1104,
 };
 
 // The kind an attached object is found again as. Unlike GetType, which some classes leave

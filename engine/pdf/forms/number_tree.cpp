@@ -50,19 +50,15 @@ Limits ReadLimits(IDictionary* node) {
   return limits;
 }
 
-// False when the node's Limits put the key outside it; missing or unreadable Limits do not.
-bool LimitsAdmit(IDictionary* node, int32_t key) {
-  const Limits limits = ReadLimits(node);
-  return !limits.valid || (key >= limits.lower && key <= limits.upper);
-}
-
 struct LeafPosition {
   bool found;
   uint32_t position;  // element index of the key, or where it would go
 };
 
 // Binary search over the pairs. Leaves that another writer left out of order can hide a key
-// from it: a miss is confirmed by one scan, so that no key is ever stored twice.
+// from it: in a leaf of the size this engine writes, a miss is confirmed by one scan, so that
+// keys are neither stored twice nor lost to a removal. Larger leaves come only from files and
+// are taken to be in order, so that edits of a tree with many keys in one leaf stay cheap.
 LeafPosition SearchLeaf(IArray* nums, int32_t key) {
   const uint32_t pairs = nums->GetCount() / 2;
   uint32_t low = 0;
@@ -77,8 +73,10 @@ LeafPosition SearchLeaf(IArray* nums, int32_t key) {
       high = middle;
     }
   }
-  for (uint32_t i = 0; i < pairs; ++i) {
-    if (KeyAt(nums, 2 * i) == key) return {true, 2 * i};
+  if (nums->GetCount() < NumberTree::kSplitElements) {
+    for (uint32_t i = 0; i < pairs; ++i) {
+      if (KeyAt(nums, 2 * i) == key) return {true, 2 * i};
+    }
   }
   return {false, 2 * low};
 }
@@ -106,8 +104,10 @@ struct Found {
 };
 
 // Depth first below `node`; with `guided`, kids whose Limits exclude the key are passed.
+// `suspect` is set when the Limits cannot be trusted to lead to every key: kids without
+// readable Limits, or kids whose Limits are not in order.
 bool FindBelow(IDictionary* node, int32_t key, bool guided, CWalkGuard& guard, tq_vector<IDictionary*>& path,
-               Found& found) {
+               Found& found, bool& suspect) {
   if (IArray* nums = LeafNums(node)) {
     const LeafPosition at = SearchLeaf(nums, key);
     if (!at.found || at.position + 1 >= nums->GetCount()) return false;
@@ -119,25 +119,34 @@ bool FindBelow(IDictionary* node, int32_t key, bool guided, CWalkGuard& guard, t
   }
   IArray* kids = node->GetArray("Kids");
   if (!kids) return false;
+  int64_t previousUpper = INT64_MIN;
   for (uint32_t i = 0; i < kids->GetCount(); ++i) {
     IDictionary* kid = kids->GetDictionaryAt(i);
-    if (!kid || (guided && !LimitsAdmit(kid, key))) continue;
+    if (!kid) continue;
+    if (guided) {
+      const Limits limits = ReadLimits(kid);
+      if (!limits.valid || limits.lower > limits.upper || limits.lower <= previousUpper) suspect = true;
+      if (limits.valid) previousUpper = limits.upper;
+      if (limits.valid && (key < limits.lower || key > limits.upper)) continue;
+    }
     CWalkGuard::CLevel level(guard, kid);
     if (!level) continue;
     path.push_back(kid);
-    if (FindBelow(kid, key, guided, guard, path, found)) return true;
+    if (FindBelow(kid, key, guided, guard, path, found, suspect)) return true;
     path.pop_back();
   }
   return false;
 }
 
-// The Limits lead the way; when they miss (limits that lie), every leaf is searched once.
+// The Limits lead the way; when they cannot be trusted and miss, every leaf is searched once.
 bool FindKey(IDictionary* root, int32_t key, Found& found) {
+  bool suspect = false;
   for (bool guided : {true, false}) {
     tq_vector<IDictionary*> path;
     CWalkGuard guard;
     guard.Visit(root);
-    if (FindBelow(root, key, guided, guard, path, found)) return true;
+    if (FindBelow(root, key, guided, guard, path, found, suspect)) return true;
+    if (!suspect) return false;
   }
   return false;
 }
