@@ -16,6 +16,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/arguments.h"
+#include "samples/dests_command.h"
 #include "samples/document_walk.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
@@ -52,6 +53,7 @@ int Usage() {
                "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
+               "       orvane dests FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
@@ -180,6 +182,10 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "names") == 0) {
     const int status = Sample::RunNames(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "dests") == 0) {
+    const int status = Sample::RunDests(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

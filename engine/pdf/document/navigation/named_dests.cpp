@@ -115,7 +115,10 @@ bool CNamedDests::OnNameTreeEntry(const AString& key, IObject* value) {
 }
 
 WString CNamedDests::KeyText(const AString& key, bool fromDictionary) {
-  return fromDictionary ? Utf8ToWide(key) : PdfTextToWide(key);
+  if (!fromDictionary) return PdfTextToWide(key);
+  // Names are UTF-8 by convention; a name that is not is read byte by byte, as text strings are.
+  WString text = Utf8ToWide(key);
+  return WideToUtf8(text) == key ? text : PdfTextToWide(key);
 }
 
 const AString* CNamedDests::KeyOf(const char16_t* name, bool dictionary) {
@@ -262,13 +265,14 @@ ISmartPtr<IStr> CNamedDests::FindName(IRefObject* object, const char16_t* after)
   bool inDictionary = true;
   NamedDestMap::iterator from = m_dictionary.begin();
   if (after) {
+    // The name that was handed out: the dictionary's, or else the tree's, that leads there.
     const AString* key = KeyOf(after, true);
-    inDictionary = key != nullptr;
-    if (!key) key = KeyOf(after, false);
-    if (!key) ThrowEngineError(ErrorInvalidParam);
-    NamedDestMap& map = GetMap(inDictionary);
-    from = map.find(*key);
-    if (!targets(from->second)) ThrowEngineError(ErrorInvalidParam);
+    if (!key || !targets(m_dictionary[*key])) {
+      key = KeyOf(after, false);
+      if (!key || !targets(m_tree[*key])) ThrowEngineError(ErrorInvalidParam);
+      inDictionary = false;
+    }
+    from = GetMap(inDictionary).find(*key);
     ++from;
   }
   if (inDictionary) {
