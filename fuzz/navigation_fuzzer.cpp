@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a document and works its navigation: the label of every page, label
 // ranges added and shifted by page edits, every named destination with its page and view,
-// names added and removed, and a save that writes both back. Any engine error is an acceptable
-// answer; a crash, hang, sanitizer report or unbounded memory is not.
+// names added and removed, the outline walked and edited, and a save that writes them back. Any engine error
+// is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -80,6 +81,34 @@ void Dests(CDocProps& props) {
   });
 }
 
+// Depth first through the items, as a viewer shows them; returns the items seen.
+uint32_t WalkOutline(IOutlineItemEx* item, uint32_t depth, uint32_t seen) {
+  if (depth > 64) return seen;
+  for (ISmartPtr<IOutlineItemEx> child = item->GetFirstChild(); child && seen < kMaxNames;
+       child = item->GetNextChild(child.Get())) {
+    ++seen;
+    child->GetTitle();
+    child->GetDestName();
+    if (ISmartPtr<CDest> dest = child->GetDest()) dest->GetFitType();
+    seen = WalkOutline(child.Get(), depth + 1, seen);
+  }
+  return seen;
+}
+
+void Outline(CDocProps& props) {
+  COutlineItem* root = props.GetOutlines();
+  Step([&] { WalkOutline(root, 0, 0); });
+  Step([&] {
+    ISmartPtr<IOutlineItemEx> first = root->GetFirstChild();
+    ISmartPtr<IOutlineItemEx> added = root->InsertChild(u"fuzz", first.Get());
+    if (first) {
+      Step([&] { first->InsertChild(u"child", nullptr); });
+      Step([&] { added->MoveTo(first.Get(), nullptr); });
+      Step([&] { root->RemoveChild(first.Get()); });
+    }
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDocProps* props = dom.GetDocProps();
     Step([&] { Labels(*props); });
     Step([&] { Dests(*props); });
+    Step([&] { Outline(*props); });
     Step([&] {
       ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
       ISmartPtr<IStream> output(saved.Get());

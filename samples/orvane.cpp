@@ -23,6 +23,7 @@
 #include "samples/image_command.h"
 #include "samples/labels_command.h"
 #include "samples/names_command.h"
+#include "samples/outline_command.h"
 #include "samples/render_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
@@ -54,6 +55,7 @@ int Usage() {
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
                "       orvane dests FILE [--password PW]\n"
+               "       orvane outline FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
@@ -182,6 +184,10 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "names") == 0) {
     const int status = Sample::RunNames(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "outline") == 0) {
+    const int status = Sample::RunOutline(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "dests") == 0) {

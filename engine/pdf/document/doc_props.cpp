@@ -9,6 +9,7 @@
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc_security.h"
@@ -425,7 +426,13 @@ CNamedDests* CDocProps::GetNamedDests() {
   slot.object = dests;
   return dests;
 }
-COutlineItem* CDocProps::GetOutlines() { ThrowEngineError(ErrorNotImplemented); }
+COutlineItem* CDocProps::GetOutlines() {
+  CollectionSlot& slot = m_slots[SlotOutlines];
+  if (slot.object) return static_cast<COutlineItem*>(slot.object);
+  COutlineItem* root = COutlineItem::FindOutlineItem(GetSlotDictionary(slot));
+  slot.object = root;
+  return root;
+}
 CLabelsTree* CDocProps::GetPageLabels() {
   CollectionSlot& slot = m_slots[SlotPageLabels];
   if (slot.object) return static_cast<CLabelsTree*>(slot.object);
@@ -473,6 +480,8 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
   switch (index) {
     case SlotPageLabels:
       return static_cast<CLabelsTree*>(m_slots[index].object)->IsEmpty();
+    case SlotOutlines:
+      return static_cast<COutlineItem*>(m_slots[index].object)->IsEmpty();
     case SlotOCProperties:
       return static_cast<CLayers*>(m_slots[index].object)->GetCount() == 0;
     default:

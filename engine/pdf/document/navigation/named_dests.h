@@ -88,6 +88,8 @@ class CNamedDests final : public CDocObjectT<INamedDestMaps>,
   IArray* FindKey(const AString& key, bool& fromDictionary);
   // The key and store of the index-th name.
   const AString& GetKeyAt(uint32_t index, bool& fromDictionary);
+  // The stored key of a caller's name in one store, or null.
+  const AString* KeyOfName(const char16_t* name, bool dictionary) { return KeyOf(name, dictionary); }
   // The text of a key of one of the stores.
   static WString KeyText(const AString& key, bool fromDictionary);
 
