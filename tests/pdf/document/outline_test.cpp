@@ -249,6 +249,19 @@ TEST(Outline, EditedOutlinesAreSavedAsPeersReadThem) {
   ISmartPtr<IStr> name =
       read->GetNextChild(read->GetNextChild(read->GetFirstChild().Get()).Get())->GetDestName();
   EXPECT_EQ(GetRefStringText(name.Get()), u"n\u00E9w");
+
+  // The item of a page: the one that leads there, else the one of the nearest earlier page.
+  CPages* pages = again->GetDocProps()->GetPageTree();
+  CNamedDests* dests = again->GetDocProps()->GetNamedDests();
+  struct Case {
+    uint32_t page;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, nullptr}, Case{1, "Two"}, Case{2, "One"}, Case{3, "One"}}) {
+    SCOPED_TRACE(c.page);
+    COutlineItem* item = FindOutlineItemForPage(read, pages, dests, c.page);
+    EXPECT_EQ(item ? Title(item) : "(none)", c.title ? c.title : "(none)");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
@@ -292,6 +293,68 @@ ISmartPtr<CDest> COutlineItem::ResetDest(bool remove) {
   IArray* array = item->GetObjectFactory()->CreateArray(false);
   item->Set("Dest", array);
   return MakeRef<CDest>(array, item->GetObjectFactory(), false);
+}
+
+int32_t OutlineTargetPage(IDictionary* item, CPages* pages, CNamedDests* dests) {
+  if (!item || !pages) return -1;
+  IObject* target = item->GetResolved("Dest");
+  if (!target) {
+    IDictionary* action = item->GetDictionary("A");
+    IName* kind = action ? action->GetName("S") : nullptr;
+    if (kind && kind->GetValue() == "GoTo") target = action->GetResolved("D");
+  }
+  IArray* array = nullptr;
+  if (target && target->GetType() == ObjectArray) {
+    array = static_cast<IArray*>(target);
+  } else if (target && dests && (target->GetType() == ObjectName || target->GetType() == ObjectString)) {
+    const AString& key = target->GetType() == ObjectName ? static_cast<IName*>(target)->GetValue()
+                                                         : static_cast<IString*>(target)->GetValue();
+    bool fromDictionary = false;
+    array = dests->FindKey(key, fromDictionary);
+  }
+  IDictionary* page = array && array->GetCount() > 0 ? array->GetDictionaryAt(0) : nullptr;
+  return page && IsPageDictionary(page) ? pages->IndexOfDictionary(page) : -1;
+}
+
+namespace {
+
+struct PageSearch {
+  CPages* pages;
+  CNamedDests* dests;
+  int64_t index;
+  IDictionary* exact = nullptr;
+  IDictionary* closest = nullptr;
+  int64_t distance = INT64_MAX;
+};
+
+bool SearchBelow(IDictionary* parent, PageSearch& search, CWalkGuard& guard) {
+  for (IDictionary* item = parent->GetDictionary("First"); item; item = item->GetDictionary("Next")) {
+    CWalkGuard::CLevel level(guard, item);
+    if (!level) return false;
+    const int32_t page = OutlineTargetPage(item, search.pages, search.dests);
+    if (page == search.index) {
+      search.exact = item;
+      return true;
+    }
+    if (page >= 0 && page < search.index && search.index - page < search.distance) {
+      search.distance = search.index - page;
+      search.closest = item;
+    }
+    if (SearchBelow(item, search, guard)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+COutlineItem* FindOutlineItemForPage(COutlineItem* root, CPages* pages, CNamedDests* dests, uint32_t index) {
+  if (!root || !pages) return nullptr;
+  PageSearch search{pages, dests, index};
+  CWalkGuard guard;
+  guard.Visit(root->GetDictionary());
+  SearchBelow(root->GetDictionary(), search, guard);
+  IDictionary* found = search.exact ? search.exact : search.closest;
+  return found ? COutlineItem::FindOutlineItem(found) : nullptr;
 }
 
 CActions* COutlineItem::GetActions() { ThrowEngineError(ErrorNotImplemented); }

@@ -109,5 +109,18 @@ class COutlineItem final : public CDocObjectT<IOutlineItemEx> {
   void Recount();
 };
 
+class CPages;
+class CNamedDests;
+
+// The index of the page an outline item leads to: through its "Dest" (an array, or a name or
+// string naming a destination), else through the "D" of a GoTo action in "A"; -1 when it leads
+// to no page of the document.
+int32_t OutlineTargetPage(IDictionary* item, CPages* pages, CNamedDests* dests);
+
+// The item that leads to page `index`, visiting items depth first (children before the next
+// sibling); without one, the item that leads to the nearest earlier page (the first met among
+// equals); null when there is none. No reference is added.
+COutlineItem* FindOutlineItemForPage(COutlineItem* root, CPages* pages, CNamedDests* dests, uint32_t index);
+
 }  // namespace PDF
 }  // namespace TQ
