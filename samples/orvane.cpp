@@ -16,12 +16,15 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/arguments.h"
+#include "samples/dests_command.h"
 #include "samples/document_walk.h"
 #include "samples/font_command.h"
-#include "samples/image_command.h"
-#include "samples/names_command.h"
-#include "samples/render_command.h"
 #include "samples/fonts_command.h"
+#include "samples/image_command.h"
+#include "samples/labels_command.h"
+#include "samples/names_command.h"
+#include "samples/outline_command.h"
+#include "samples/render_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -51,6 +54,9 @@ int Usage() {
                "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
+               "       orvane dests FILE [--password PW]\n"
+               "       orvane outline FILE [--password PW]\n"
+               "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
@@ -178,6 +184,18 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "names") == 0) {
     const int status = Sample::RunNames(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "outline") == 0) {
+    const int status = Sample::RunOutline(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "dests") == 0) {
+    const int status = Sample::RunDests(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "labels") == 0) {
+    const int status = Sample::RunLabels(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;

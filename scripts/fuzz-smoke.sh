@@ -55,6 +55,9 @@ done
 # Content over the page render fuzzer's fixed resources.
 rm -rf "$build/fuzz-seeds-page_render_fuzzer"
 cp -r fuzz/page_render_seeds "$build/fuzz-seeds-page_render_fuzzer"
+# Page-label and named-destination files for the navigation fuzzer.
+rm -rf "$build/fuzz-seeds-navigation_fuzzer"
+python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"

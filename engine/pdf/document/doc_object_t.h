@@ -19,16 +19,33 @@ enum DocObjectKind : int32_t {
   DocObjectPage = 12,
   DocObjectCatalog = 0x1000,
   DocObjectPageTree = 0x1001,
+  // Kinds known only to GetAttachedObject: these classes leave their public kind unimplemented.
+  DocObjectPageLabels = 0x1101,
+  DocObjectLabelsTree = 0x1102,
+  DocObjectNamedDests = 0x1103,
+  DocObjectOutlineItem = 0x1104,
+};
+
+// The kind an attached object is found again as. Unlike GetType, which some classes leave
+// unimplemented in their public interface, every attached class answers it.
+class IDocObjectKind {
+ public:
+  virtual int32_t GetKindTag() const = 0;
+
+ protected:
+  ~IDocObjectKind() = default;
 };
 
 template <class I>
-class CDocObjectT : public CRefCounter<I>, public IDocObject {
+class CDocObjectT : public CRefCounter<I>, public IDocObject, public IDocObjectKind {
  public:
   CDocObjectT(const CDocObjectT&) = delete;
   CDocObjectT& operator=(const CDocObjectT&) = delete;
 
   // A class that does not name its kind cannot be told apart from others.
   int32_t GetType() const override { ThrowEngineError(ErrorNotImplemented); }
+  // A class whose GetType answers is tagged with that kind; the others override this.
+  int32_t GetKindTag() const override { return this->GetType(); }
   int32_t AddRef() override { return CRefCounter<I>::AddRef(); }
   int32_t Release() override { return CRefCounter<I>::Release(); }
 
@@ -79,13 +96,15 @@ class CDocObjectT : public CRefCounter<I>, public IDocObject {
 
 // The object of class T attached to `dictionary`, or null when none is attached. An object of
 // another kind (a dictionary reached in two roles by a damaged file) is never used as a T: it
-// raises ErrorInvalidFormat.
+// raises ErrorInvalidFormat. The kind is read from the internal tag, so that classes whose
+// public GetType is not implemented are told apart as well.
 template <class T>
 T* GetAttachedObject(IDictionary* dictionary) {
   if (!dictionary) return nullptr;
   IRefObject* attached = dictionary->GetDocObject();
   if (!attached) return nullptr;
-  if (attached->GetType() == T::kKind) {
+  auto* tagged = dynamic_cast<IDocObjectKind*>(attached);
+  if (tagged && tagged->GetKindTag() == T::kKind) {
     if (T* object = dynamic_cast<T*>(attached)) return object;
   }
   ThrowEngineError(ErrorInvalidFormat);

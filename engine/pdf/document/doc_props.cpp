@@ -8,6 +8,9 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
+#include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/navigation/outline_item.h"
+#include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -415,9 +418,77 @@ CLayers* CDocProps::GetLayers() {
   return layers;
 }
 CFormFields* CDocProps::GetFormFields() { ThrowEngineError(ErrorNotImplemented); }
-CNamedDests* CDocProps::GetNamedDests() { ThrowEngineError(ErrorNotImplemented); }
-COutlineItem* CDocProps::GetOutlines() { ThrowEngineError(ErrorNotImplemented); }
-CLabelsTree* CDocProps::GetPageLabels() { ThrowEngineError(ErrorNotImplemented); }
+CNamedDests* CDocProps::GetNamedDests() {
+  CollectionSlot& slot = m_slots[SlotDests];
+  if (slot.object) return static_cast<CNamedDests*>(slot.object);
+  CNamedDests* dests = CNamedDests::Create(GetCatalog());
+  if (dests->HasNewRoot()) slot.holding = GetCatalog();
+  slot.object = dests;
+  return dests;
+}
+COutlineItem* CDocProps::GetOutlines() {
+  CollectionSlot& slot = m_slots[SlotOutlines];
+  if (slot.object) return static_cast<COutlineItem*>(slot.object);
+  COutlineItem* root = COutlineItem::FindOutlineItem(GetSlotDictionary(slot));
+  slot.object = root;
+  return root;
+}
+CLabelsTree* CDocProps::GetPageLabels() {
+  CollectionSlot& slot = m_slots[SlotPageLabels];
+  if (slot.object) return static_cast<CLabelsTree*>(slot.object);
+  CLabelsTree* labels = CLabelsTree::FromDictionary(GetSlotDictionary(slot));
+  slot.object = labels;
+  return labels;
+}
+
+// Named destinations have two stores: the catalog's "Dests" dictionary, which their own flush
+// writes, and the tree under "Names", which is linked here while it has names.
+void CDocProps::FlushNamedDests(CollectionSlot& slot) {
+  auto* dests = static_cast<CNamedDests*>(slot.object);
+  IDictionary* catalog = GetCatalog();
+  if (dests->GetMap(true).empty() && catalog->Get("Dests")) catalog->Remove("Dests");
+  IDictionary* names = catalog->GetDictionary("Names");
+  if (dests->GetMap(false).empty()) {
+    // A tree that only lost names here goes; one read without names is left as it is.
+    if (dests->IsModified() && names && names->Get("Dests")) names->Remove("Dests");
+    slot.holding = catalog;
+  } else if (slot.holding) {
+    IObjectFactory* factory = catalog->GetObjectFactory();
+    if (!names) {
+      names = factory->CreateDictionary(nullptr, false);
+      catalog->Set("Names", factory->CreateReference(names));
+    }
+    names->Set("Dests", factory->CreateReference(dests->GetDictionary()));
+    slot.holding = nullptr;
+  }
+  if (dests->IsModified()) dests->Flush();
+}
+
+IDictionary* CDocProps::GetSlotDictionary(CollectionSlot& slot) {
+  IDictionary* catalog = GetCatalog();
+  IDictionary* container = *slot.parentKey ? catalog->GetDictionary(slot.parentKey) : catalog;
+  IDictionary* dictionary = container ? container->GetDictionary(slot.key) : nullptr;
+  if (dictionary) return dictionary;
+  slot.holding = catalog;
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  dictionary = factory->CreateDictionary(nullptr, false);
+  if (*slot.typeName) dictionary->GetEntries()->Set("Type", factory->CreateName(slot.typeName, true, false));
+  return dictionary;
+}
+
+bool CDocProps::IsSlotEmpty(SlotIndex index) {
+  switch (index) {
+    case SlotPageLabels:
+      return static_cast<CLabelsTree*>(m_slots[index].object)->IsEmpty();
+    case SlotOutlines:
+      return static_cast<COutlineItem*>(m_slots[index].object)->IsEmpty();
+    case SlotOCProperties:
+      return static_cast<CLayers*>(m_slots[index].object)->GetCount() == 0;
+    default:
+      // Collections that are not built yet never fill their slot.
+      ThrowEngineError(ErrorNotImplemented);
+  }
+}
 CEmbeddedFiles* CDocProps::GetEmbeddedFiles() { ThrowEngineError(ErrorNotImplemented); }
 CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
@@ -442,6 +513,8 @@ void CDocProps::PrepareSave(uint32_t mode) {
   IDictionary* trailer = GetTrailer();
   IObjectFactory* factory = trailer->GetObjectFactory();
   GetCatalog();
+
+  FlushCollections();
 
   IDictionary* info = GetInfo(true);
   IString* producer = info->GetString("Producer");
@@ -482,7 +555,42 @@ void CDocProps::PrepareSave(uint32_t mode) {
     trailer->Remove("Encrypt");
   }
 }
-void CDocProps::FlushCollections() { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::FlushCollections() {
+  static constexpr SlotIndex kOrder[] = {SlotOCProperties, SlotAcroForm,      SlotDests,     SlotOutlines,
+                                         SlotPageLabels,   SlotEmbeddedFiles, SlotJavaScript};
+  IDictionary* catalog = GetCatalog();
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  for (SlotIndex index : kOrder) {
+    CollectionSlot& slot = m_slots[index];
+    if (!slot.object) continue;
+    if (index == SlotDests) {
+      FlushNamedDests(slot);
+      continue;
+    }
+    IDictionary* parent = *slot.parentKey ? catalog->GetDictionary(slot.parentKey) : catalog;
+    if (IsSlotEmpty(index)) {
+      if (parent && parent->Get(slot.key)) parent->Remove(slot.key);
+      slot.holding = catalog;
+      continue;
+    }
+    // A collection over a dictionary of its own reaches the catalog now, whether or not it
+    // was edited since.
+    if (slot.holding) {
+      if (!parent) {
+        parent = factory->CreateDictionary(nullptr, false);
+        slot.holding->Set(slot.parentKey, factory->CreateReference(parent));
+      }
+      parent->Set(slot.key, factory->CreateReference(slot.object->GetDictionary()));
+      slot.holding = nullptr;
+    }
+    if (slot.object->IsModified()) {
+      slot.object->Flush();
+      slot.object->SetModified(false);
+    }
+  }
+  IDictionary* names = catalog->GetDictionary("Names");
+  if (names && names->GetCount() == 0) catalog->Remove("Names");
+}
 
 }  // namespace PDF
 }  // namespace TQ

@@ -219,6 +219,12 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IArray* GetOrCreateIDArray();
   DateRecord GetInfoDate(const char* key);
   IDictionary* GetExtension(const char16_t* prefix);
+  // The dictionary of a keyed slot as the catalog holds it, or a new one that is not stored
+  // anywhere yet (the slot then holds on to the catalog until the write-back at save).
+  IDictionary* GetSlotDictionary(CollectionSlot& slot);
+  void FlushNamedDests(CollectionSlot& slot);
+  // Whether the collection of the slot has no entries, so that save leaves its entry out.
+  bool IsSlotEmpty(SlotIndex index);
 
   CCommonDocProps* m_saveOptions;
   CDocSecurity* m_security;

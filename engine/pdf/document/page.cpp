@@ -8,6 +8,7 @@
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -186,8 +187,8 @@ ISmartPtr<IStr> CPage::GetLabel() {
   CPages* tree = FindPageTree(GetDictionary(), true);
   const int32_t index = tree ? tree->IndexOfDictionary(GetDictionary()) : -1;
   if (index < 0) ThrowEngineError(ErrorOutOfRange);
-  const std::string number = std::to_string(int64_t{index} + 1);
-  return CRefString::CreateFromWide(WString(number.begin(), number.end()));
+  if (CLabelsTree* labels = tree->GetLabelsTree()) return CRefString::CreateFromWide(labels->GetLabel(index));
+  return CRefString::CreateFromWide(FormatPageLabel(nullptr, static_cast<uint32_t>(index) + 1));
 }
 
 void CPage::FireGeometryChanged() {

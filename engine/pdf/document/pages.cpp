@@ -4,15 +4,17 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
-#include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
+#include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/indirect_cloner.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 
 namespace TQ {
 namespace PDF {
@@ -387,6 +389,9 @@ void CPages::InsertPageDictionary(IDictionary* page, uint32_t index) {
   page->Set("Parent", factory->CreateReference(parent));
   m_pages.insert(m_pages.begin() + index, page);
   RecordEdit(scope.GetTransaction(), false, page, index);
+  // A replayed step finds the labels as they were: their own steps put them back.
+  if (CLabelsTree* labels = m_replaying ? nullptr : GetLabelsTree())
+    labels->OnPageInserted(static_cast<int32_t>(index));
 }
 
 void CPages::RemovePage(uint32_t index, bool adjustCount) {
@@ -401,6 +406,8 @@ void CPages::RemovePage(uint32_t index, bool adjustCount) {
   CPageEditScope scope(root->GetDOM());
   m_pages.erase(m_pages.begin() + index);
   RecordEdit(scope.GetTransaction(), true, page, index);
+  if (CLabelsTree* labels = m_replaying ? nullptr : GetLabelsTree())
+    labels->OnPageRemoved(static_cast<int32_t>(index), GetCount());
   kids->RemoveAt(static_cast<uint32_t>(position));
   if (adjustCount) AdjustCounts(parent, -1);
 
@@ -507,12 +514,43 @@ void CPages::DeletePage(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 Graphics::IBitmap* CPages::RenderPages(const ColorRecord&, double, uint32_t, uint32_t, uint32_t, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
-IPageLabelRange* CPages::GetFirstLabelRange() { ThrowEngineError(ErrorNotImplemented); }
-IPageLabelRange* CPages::GetNextLabelRange(IPageLabelRange*) { ThrowEngineError(ErrorNotImplemented); }
-IPageLabelRange* CPages::GetLabelRange(IPage*) { ThrowEngineError(ErrorNotImplemented); }
-IPageLabelRange* CPages::AddLabelRange(IPage*) { ThrowEngineError(ErrorNotImplemented); }
-void CPages::RemoveLabelRange(IPageLabelRange*) { ThrowEngineError(ErrorNotImplemented); }
-bool CPages::IsLabelRangeStart(IPage*) { ThrowEngineError(ErrorNotImplemented); }
+CLabelsTree* CPages::GetLabelsTree() {
+  IDOMService* dom = GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? collections->GetPageLabels() : nullptr;
+}
+
+ISmartPtr<IPageLabels> CPages::GetFirstLabelRange() { return GetNextLabelRange(nullptr); }
+
+ISmartPtr<IPageLabels> CPages::GetNextLabelRange(IPageLabels* range) {
+  CLabelsTree* labels = GetLabelsTree();
+  return labels ? labels->GetNextRange(range) : nullptr;
+}
+
+ISmartPtr<IPageLabels> CPages::GetLabelRange(IPage* page) {
+  const int32_t index = IndexOf(page);
+  if (index < 0) ThrowEngineError(ErrorOutOfRange);
+  CLabelsTree* labels = GetLabelsTree();
+  return labels ? labels->GetRange(index) : nullptr;
+}
+
+ISmartPtr<IPageLabels> CPages::AddLabelRange(IPage* page) {
+  const int32_t index = IndexOf(page);
+  if (index < 0) ThrowEngineError(ErrorOutOfRange);
+  CLabelsTree* labels = GetLabelsTree();
+  if (!labels) ThrowEngineError(ErrorInvalidUse);
+  return labels->AddRange(index);
+}
+
+void CPages::RemoveLabelRange(IPageLabels* range) {
+  if (CLabelsTree* labels = range ? GetLabelsTree() : nullptr) labels->RemoveRange(range);
+}
+
+bool CPages::IsLabelRangeStart(IPage* page) {
+  const int32_t index = IndexOf(page);
+  CLabelsTree* labels = index < 0 ? nullptr : GetLabelsTree();
+  return labels && labels->GetRangeStart(index) == index;
+}
 IRefObject* CPages::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPages::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CPages::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }

@@ -19,7 +19,8 @@ class IBitmap;
 namespace PDF {
 
 class IDOMService;
-class IPageLabelRange;
+class IPageLabels;
+class CLabelsTree;
 class IUndoPDFTransaction;
 
 // Document events of the page tree and the pages (IBaseDocEvents::FireEvent codes).
@@ -47,11 +48,13 @@ class IPagesEx : public IRefObject {
   virtual int32_t IndexOf(IPage* page) = 0;
   virtual Graphics::IBitmap* RenderPages(const ColorRecord& background, double resolution, uint32_t flags,
                                          uint32_t annotFlags, uint32_t first, int32_t last) = 0;
-  virtual IPageLabelRange* GetFirstLabelRange() = 0;
-  virtual IPageLabelRange* GetNextLabelRange(IPageLabelRange* range) = 0;
-  virtual IPageLabelRange* GetLabelRange(IPage* page) = 0;
-  virtual IPageLabelRange* AddLabelRange(IPage* page) = 0;
-  virtual void RemoveLabelRange(IPageLabelRange* range) = 0;
+  // Page-label ranges, with a reference for the caller. A page that is not in the tree raises
+  // ErrorOutOfRange, except for IsLabelRangeStart, which answers false.
+  virtual ISmartPtr<IPageLabels> GetFirstLabelRange() = 0;
+  virtual ISmartPtr<IPageLabels> GetNextLabelRange(IPageLabels* range) = 0;
+  virtual ISmartPtr<IPageLabels> GetLabelRange(IPage* page) = 0;
+  virtual ISmartPtr<IPageLabels> AddLabelRange(IPage* page) = 0;
+  virtual void RemoveLabelRange(IPageLabels* range) = 0;
   virtual bool IsLabelRangeStart(IPage* page) = 0;
   virtual void Compact(uint32_t flags) = 0;
   // A limit other than 0 needs flags; evicts the oldest cached pages down to the limit.
@@ -98,11 +101,11 @@ class CPages final : public CDocObjectT<IPagesEx> {
   int32_t IndexOf(IPage* page) override;
   Graphics::IBitmap* RenderPages(const ColorRecord& background, double resolution, uint32_t flags,
                                  uint32_t annotFlags, uint32_t first, int32_t last) override;
-  IPageLabelRange* GetFirstLabelRange() override;
-  IPageLabelRange* GetNextLabelRange(IPageLabelRange* range) override;
-  IPageLabelRange* GetLabelRange(IPage* page) override;
-  IPageLabelRange* AddLabelRange(IPage* page) override;
-  void RemoveLabelRange(IPageLabelRange* range) override;
+  ISmartPtr<IPageLabels> GetFirstLabelRange() override;
+  ISmartPtr<IPageLabels> GetNextLabelRange(IPageLabels* range) override;
+  ISmartPtr<IPageLabels> GetLabelRange(IPage* page) override;
+  ISmartPtr<IPageLabels> AddLabelRange(IPage* page) override;
+  void RemoveLabelRange(IPageLabels* range) override;
   bool IsLabelRangeStart(IPage* page) override;
   void Compact(uint32_t flags) override;
   void SetPageCacheLimits(uint32_t flags, uint32_t limit) override;
@@ -120,6 +123,8 @@ class CPages final : public CDocObjectT<IPagesEx> {
   // Takes the page at `index` out of the tree; with `adjustCount` the counts of the nodes
   // above it fall by one. Used by moves, deletes and undo.
   void RemovePage(uint32_t index, bool adjustCount);
+  // The document's page-label tree, or null when the document has no catalog object.
+  CLabelsTree* GetLabelsTree();
   // The pages held by the page cache, oldest first.
   const tq_vector<IDictionary*>& GetCachedPages() const { return m_cache; }
 

@@ -255,22 +255,22 @@ TEST_F(UndoTest, RecordsGoWithTheDocumentTheyPointInto) {
 TEST_F(UndoTest, NamedDestinationEditsUndoAndRedoInTheirMap) {
   class CMaps final : public CRefCounter<INamedDestMaps> {
    public:
-    void SetDest(uint8_t map, const WString& name, IObject* value) override { maps[map != 0][name] = value; }
-    void EraseDest(uint8_t map, const WString& name) override { maps[map != 0].erase(name); }
-    std::map<WString, IObject*> maps[2];
+    void SetDest(uint8_t map, const AString& name, IObject* value) override { maps[map != 0][name] = value; }
+    void EraseDest(uint8_t map, const AString& name) override { maps[map != 0].erase(name); }
+    std::map<AString, IObject*> maps[2];
   };
   ISmartPtr<CMaps> dests = MakeRef<CMaps>();
   IObject* oldValue = Num(1);
   IObject* newValue = Num(2);
-  dests->maps[1][u"kept"] = oldValue;
-  dests->maps[1][u"gone"] = oldValue;
+  dests->maps[1]["kept"] = oldValue;
+  dests->maps[1]["gone"] = oldValue;
 
-  auto added = MakeRef<CUndoPDFNamedDests>(dests.Get(), false, 0, u"new", newValue, nullptr);
-  auto replaced = MakeRef<CUndoPDFNamedDests>(dests.Get(), false, 7, u"kept", newValue, oldValue);
-  auto removed = MakeRef<CUndoPDFNamedDests>(dests.Get(), true, 1, u"gone", nullptr, oldValue);
-  dests->maps[0][u"new"] = newValue;
-  dests->maps[1][u"kept"] = newValue;
-  dests->maps[1].erase(u"gone");
+  auto added = MakeRef<CUndoPDFNamedDests>(dests.Get(), false, 0, "new", newValue, nullptr);
+  auto replaced = MakeRef<CUndoPDFNamedDests>(dests.Get(), false, 7, "kept", newValue, oldValue);
+  auto removed = MakeRef<CUndoPDFNamedDests>(dests.Get(), true, 1, "gone", nullptr, oldValue);
+  dests->maps[0]["new"] = newValue;
+  dests->maps[1]["kept"] = newValue;
+  dests->maps[1].erase("gone");
   const auto after0 = dests->maps[0];
   const auto after1 = dests->maps[1];
   list->Add(added.Get());
@@ -278,7 +278,7 @@ TEST_F(UndoTest, NamedDestinationEditsUndoAndRedoInTheirMap) {
   list->Add(removed.Get());
   list->Undo();
   EXPECT_TRUE(dests->maps[0].empty());
-  EXPECT_EQ(dests->maps[1], (std::map<WString, IObject*>{{u"gone", oldValue}, {u"kept", oldValue}}));
+  EXPECT_EQ(dests->maps[1], (std::map<AString, IObject*>{{"gone", oldValue}, {"kept", oldValue}}));
   list->Redo();
   EXPECT_EQ(dests->maps[0], after0);
   EXPECT_EQ(dests->maps[1], after1);

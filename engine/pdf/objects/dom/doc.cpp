@@ -5,6 +5,7 @@
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/combiner.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/save/file_save.h"
@@ -270,9 +271,9 @@ void CDoc::RemovePortfolio() { GetDocProps()->RemovePortfolio(); }
 
 COutlineItem* CDoc::GetOutlineItemForPage(uint32_t pageIndex) {
   if (pageIndex >= PageCount()) ThrowEngineError(ErrorInvalidParam);
-  // The walk over the outline items arrives with the outlines.
-  GetDocProps()->GetOutlines();
-  ThrowEngineError(ErrorNotImplemented);
+  CDocProps* props = GetDocProps();
+  return FindOutlineItemForPage(props->GetOutlines(), props->GetPageTree(), props->GetNamedDests(),
+                                pageIndex);
 }
 
 IDOMService* CDoc::GetDOMService() { return m_dom.get(); }

@@ -17,8 +17,8 @@ class IObject;
 // the selector names (0 one map, any other value the other), with no other effect.
 class INamedDestMaps : public IRefObject {
  public:
-  virtual void SetDest(uint8_t map, const WString& name, IObject* value) = 0;
-  virtual void EraseDest(uint8_t map, const WString& name) = 0;
+  virtual void SetDest(uint8_t map, const AString& key, IObject* value) = 0;
+  virtual void EraseDest(uint8_t map, const AString& key) = 0;
 
  protected:
   ~INamedDestMaps() = default;
@@ -27,7 +27,7 @@ class INamedDestMaps : public IRefObject {
 class CUndoPDFNamedDests final : public CRefCounter<Viewer::IUndoOperation> {
  public:
   // `value` is what the edit set (additions), `before` what it replaced or removed.
-  CUndoPDFNamedDests(INamedDestMaps* dests, bool removal, uint8_t map, const WString& name, IObject* value,
+  CUndoPDFNamedDests(INamedDestMaps* dests, bool removal, uint8_t map, const AString& key, IObject* value,
                      IObject* before);
 
   // A removal (or an addition that replaced a value) puts the name back with its value from
@@ -43,7 +43,7 @@ class CUndoPDFNamedDests final : public CRefCounter<Viewer::IUndoOperation> {
   ISmartPtr<INamedDestMaps> m_dests;
   bool m_removal;
   uint8_t m_map;
-  WString m_name;
+  AString m_key;  // the name's bytes, as stored
   IObject* m_value;
   IObject* m_before;
 };

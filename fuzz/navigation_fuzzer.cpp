@@ -1,0 +1,135 @@
+// Opens arbitrary bytes as a document and works its navigation: the label of every page, label
+// ranges added and shifted by page edits, every named destination with its page and view,
+// names added and removed, the outline walked and edited, and a save that writes them back. Any engine error
+// is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/navigation/dest.h"
+#include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/navigation/outline_item.h"
+#include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+
+using namespace TQ;
+using namespace TQ::PDF;
+
+namespace {
+
+constexpr uint32_t kMaxPages = 2000;
+constexpr uint32_t kMaxNames = 2000;
+
+// Each step on its own: an error in one leaves the others to run.
+template <class F>
+void Step(F&& step) {
+  try {
+    step();
+  } catch (const IException&) {
+  }
+}
+
+void Labels(CDocProps& props) {
+  CPages* pages = props.GetPageTree();
+  CLabelsTree* labels = props.GetPageLabels();
+  const uint32_t count = pages->GetCount() < kMaxPages ? pages->GetCount() : kMaxPages;
+  for (uint32_t i = 0; i < count; ++i) Step([&] { labels->GetLabel(i); });
+  for (ISmartPtr<IPageLabels> range = labels->GetNextRange(nullptr); range;
+       range = labels->GetNextRange(range.Get()))
+    Step([&] { FormatPageLabel(range.Get(), range->GetStart()); });
+  if (count > 1) {
+    Step([&] { pages->AddLabelRange(pages->GetPage(1).Get())->SetStyle(PageLabelLowerRoman); });
+    Step([&] { pages->MovePage(0, count); });
+    Step([&] { pages->InsertNewPage(1); });
+    Step([&] { pages->RemovePage(0, true); });
+    for (uint32_t i = 0; i < count; ++i) Step([&] { labels->GetLabel(i); });
+  }
+}
+
+void Dests(CDocProps& props) {
+  CNamedDests* dests = props.GetNamedDests();
+  const uint32_t count = dests->GetCount() < kMaxNames ? dests->GetCount() : kMaxNames;
+  IObjectFactory* factory = props.GetCatalog()->GetObjectFactory();
+  for (uint32_t i = 0; i < count; ++i) {
+    Step([&] {
+      bool fromDictionary = false;
+      IArray* array = dests->FindKey(dests->GetKeyAt(i, fromDictionary), fromDictionary);
+      if (!array) return;
+      ISmartPtr<CDest> dest = MakeRef<CDest>(array, factory, false);
+      double left = 0, top = 0, right = 0, bottom = 0;
+      uint32_t flags = 0;
+      dest->GetParams(left, top, right, bottom, flags);
+      dest->GetZoom();
+      dest->GetPageNumber();
+      if (dest->GetPage()) props.GetPageTree()->IndexOfDictionary(dest->GetPageDictionary());
+    });
+  }
+  Step([&] {
+    if (props.GetPageTree()->GetCount() == 0) return;
+    IPage* first = props.GetPageTree()->GetPage(0).Get();
+    uint32_t found = 0;
+    for (ISmartPtr<IStr> name = dests->FindName(first, nullptr); name && found < kMaxNames; ++found)
+      name = dests->FindName(first, GetRefStringText(name.Get()).c_str());
+  });
+  Step([&] { dests->AddDest(u"fuzz")->SetFitType(DestFitXYZ); });
+  Step([&] {
+    if (count > 0) dests->RemoveDest(GetRefStringText(dests->GetNameAt(0).Get()).c_str());
+  });
+}
+
+// Depth first through the items, as a viewer shows them; returns the items seen.
+uint32_t WalkOutline(IOutlineItemEx* item, uint32_t depth, uint32_t seen) {
+  if (depth > 64) return seen;
+  for (ISmartPtr<IOutlineItemEx> child = item->GetFirstChild(); child && seen < kMaxNames;
+       child = item->GetNextChild(child.Get())) {
+    ++seen;
+    child->GetTitle();
+    child->GetDestName();
+    if (ISmartPtr<CDest> dest = child->GetDest()) dest->GetFitType();
+    seen = WalkOutline(child.Get(), depth + 1, seen);
+  }
+  return seen;
+}
+
+void Outline(CDocProps& props) {
+  COutlineItem* root = props.GetOutlines();
+  Step([&] { WalkOutline(root, 0, 0); });
+  Step([&] {
+    ISmartPtr<IOutlineItemEx> first = root->GetFirstChild();
+    ISmartPtr<IOutlineItemEx> added = root->InsertChild(u"fuzz", first.Get());
+    if (first) {
+      Step([&] { first->InsertChild(u"child", nullptr); });
+      Step([&] { added->MoveTo(first.Get(), nullptr); });
+      Step([&] { root->RemoveChild(first.Get()); });
+    }
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (4u << 20)) return 0;
+  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
+  if (size) memory->Write(data, static_cast<uint32_t>(size));
+  memory->Rewind();
+  ISmartPtr<IStream> source(memory);
+  try {
+    CDom dom;
+    dom.Load(source);
+    CDocProps* props = dom.GetDocProps();
+    Step([&] { Labels(*props); });
+    Step([&] { Dests(*props); });
+    Step([&] { Outline(*props); });
+    Step([&] {
+      ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+      ISmartPtr<IStream> output(saved.Get());
+      dom.Save(output, false);
+    });
+  } catch (const IException&) {
+  }
+  return 0;
+}
