@@ -67,6 +67,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The dttf remap (glyph id → the id it stood for before subsetting).
   bool HasReverseCmap() const { return !m_dttf.empty(); }
   void GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const;
+  // Every code GetCodeRanges reports, once, in order, with GlyphIdFromCode (code, false).
+  void GetCodeGlyphs(tq_vector<std::pair<uint16_t, uint16_t>>& codes);
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.

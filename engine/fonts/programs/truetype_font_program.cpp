@@ -93,13 +93,13 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
   FontGlyphMap glyphMap;
   const bool subset = usedGlyphs && !m_cff;
   if (subset) {
+    // The codes of the glyphs that stay: the subset drops every other code from the map.
+    const tq_vector<uint8_t> kept = MarkKeptGlyphs(set, *usedGlyphs);
+    tq_vector<std::pair<uint16_t, uint16_t>> codes;
+    GetCodeGlyphs(codes);
     FontGlyphMap codeToGlyph;
-    tq_vector<uint16_t> ranges;
-    GetCodeRanges(ranges);
-    for (size_t k = 0; k + 1 < ranges.size(); k += 2) {
-      for (uint32_t code = ranges[k]; code <= ranges[k + 1]; ++code) {
-        codeToGlyph.emplace(static_cast<uint16_t>(code), GlyphIdFromCode(code, false));
-      }
+    for (const auto& [code, glyph] : codes) {
+      if (glyph < kept.size() && kept[glyph]) codeToGlyph.emplace_hint(codeToGlyph.end(), code, glyph);
     }
     glyphMap = *usedGlyphs;
     SubsetTrueTypeTables(set, codeToGlyph, glyphMap);

@@ -347,6 +347,89 @@ Bytes HostileFont(uint32_t count, const std::function<void(SfntTables&)>& tweak)
   return WriteSfnt(tables);
 }
 
+// A (3,1) format 4 cmap of the segments (end, start, idDelta, idRangeOffset) and glyph array,
+// cut to `length` bytes when that is not 0.
+struct CmapSegment {
+  uint16_t end, start, delta, rangeOffset;
+};
+Bytes Format4Cmap(const std::vector<CmapSegment>& segments, const std::vector<uint16_t>& glyphs,
+                  size_t length = 0) {
+  Bytes sub;
+  const uint16_t count = uint16_t(segments.size());
+  for (uint32_t v : {4u, 0u, 0u, 2u * count, 2u, 0u, 0u}) AppendBE16(sub, uint16_t(v));
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.end);
+  AppendBE16(sub, 0);
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.start);
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.delta);
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.rangeOffset);
+  for (uint16_t g : glyphs) AppendBE16(sub, g);
+  PutBE16(sub, 2, uint16_t(sub.size()));
+  if (length) sub.resize(length);
+  Bytes cmap;
+  for (uint32_t v : {0u, 1u, 3u, 1u}) AppendBE16(cmap, uint16_t(v));
+  AppendBE32(cmap, 12);
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  return cmap;
+}
+
+// 32,767 segments of two codes each on glyphs code + 1, then 0xFFFF.
+Bytes ManySegments() {
+  std::vector<CmapSegment> segments;
+  for (uint32_t k = 0; k < 32766; ++k) segments.push_back({uint16_t(2 * k + 1), uint16_t(2 * k), 1, 0});
+  segments.push_back({0xFFFF, 0xFFFF, 1, 0});
+  return Format4Cmap(segments, {});
+}
+
+Bytes HostileFont(uint32_t count, const std::function<void(SfntTables&)>& tweak);
+
+TEST(TrueTypeFontProgram, CodeGlyphsInOneWalkAnswerAsLookupsOneByOne) {
+  struct Source {
+    const char* name;
+    Bytes bytes;
+  };
+  const auto withCmap = [](Bytes cmap) {
+    return HostileFont(40, [cmap](SfntTables& t) { t["cmap"] = cmap; });
+  };
+  const Source sources[] = {
+      {"DejaVuSans", ReadFileBytes(kDejaVu)},
+      {"DroidSansFallbackFull", ReadFileBytes(kDroid)},
+      {"LiberationSerif-Italic",
+       ReadFileBytes("/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf")},
+      {"symbol fixture", ReadFileBytes(FixturePath("symbol.ttf"))},
+      {"dttf fixture", ReadFileBytes(FixturePath("dttf.ttf"))},
+      {"ends out of order and overlapping", withCmap(Format4Cmap({{0x50, 0x41, 0, 0},
+                                                                  {0x45, 0x30, 3, 0},
+                                                                  {0x60, 0x44, 5, 0},
+                                                                  {0x20, 0x10, 1, 0},
+                                                                  {0x70, 0x70, 0, 4},
+                                                                  {0xFFFF, 0xFFFF, 1, 0}},
+                                                                 {7, 9, 11}))},
+      {"glyph array offsets past the table",
+       withCmap(
+           Format4Cmap({{0x30, 0x20, 2, 0x4000}, {0x40, 0x31, 0, 6}, {0xFFFF, 0xFFFF, 1, 0}}, {1, 2, 3}))},
+      {"arrays cut short",
+       withCmap(Format4Cmap({{0x30, 0x20, 2, 0}, {0x40, 0x31, 5, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {},
+                            14 + 2 * 3 + 2 + 2 * 3 + 3))},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    ASSERT_FALSE(source.bytes.empty());
+    ISmartPtr<IFontFile> font = OpenFont(source.bytes);
+    ASSERT_TRUE(font);
+    auto* tt = static_cast<CTrueTypeFont*>(font.Get());
+    tq_vector<std::pair<uint16_t, uint16_t>> walked;
+    tt->GetCodeGlyphs(walked);
+    tq_vector<uint16_t> ranges;
+    font->GetCodeRanges(ranges);
+    std::set<uint32_t> codes;
+    for (size_t k = 0; k + 1 < ranges.size(); k += 2)
+      for (uint32_t c = ranges[k]; c <= ranges[k + 1]; ++c) codes.insert(c);
+    tq_vector<std::pair<uint16_t, uint16_t>> looked;
+    for (uint32_t c : codes) looked.emplace_back(uint16_t(c), font->GlyphIdFromCode(c, false));
+    EXPECT_EQ(walked, looked);
+  }
+}
+
 TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError) {
   const auto setLoca = [](std::vector<uint32_t> offsets) {
     return [offsets](SfntTables& t) {
@@ -393,7 +476,9 @@ TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError
       {"hmtx claiming more metrics than it holds", 4, [](SfntTables& t) { PutBE16(t["hhea"], 34, 60000); }},
       {"a composite chain 65,535 deep", 65535, chain},
       {"a composite naming itself", 3, self},
-      {"65,535 codes on distinct glyphs", 65535, nullptr},
+      {"65,533 codes on distinct glyphs", 65535, nullptr},
+      {"65,532 codes in 32,767 segments on distinct glyphs", 65535,
+       [](SfntTables& t) { t["cmap"] = ManySegments(); }},
   };
   for (const Hostile& h : cases) {
     SCOPED_TRACE(h.name);
