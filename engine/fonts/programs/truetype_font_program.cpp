@@ -83,7 +83,10 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
       FontTag('m', 'a', 'x', 'p'), FontTag('c', 'v', 't', ' '), FontTag('p', 'r', 'e', 'p'),
       FontTag('g', 'l', 'y', 'f'), FontTag('C', 'F', 'F', ' '), FontTag('h', 'm', 't', 'x'),
       FontTag('f', 'p', 'g', 'm'), FontTag('c', 'm', 'a', 'p')};
-  const tq_set<uint32_t> wanted(std::begin(kWanted), std::end(kWanted));
+  tq_set<uint32_t> wanted(std::begin(kWanted), std::end(kWanted));
+  // A 'CFF ' table the font cannot read is not its outlines: written, it would make the file
+  // read as a CFF font whose glyf is ignored.
+  if (!m_cff) wanted.erase(FontTag('C', 'F', 'F', ' '));
   // The tables borrow the program's bytes, which live as long as the font; every table the
   // subset or the advances change becomes a table of the set's own.
   TTFTableSet set;

@@ -476,6 +476,11 @@ TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError
       {"hmtx claiming more metrics than it holds", 4, [](SfntTables& t) { PutBE16(t["hhea"], 34, 60000); }},
       {"a composite chain 65,535 deep", 65535, chain},
       {"a composite naming itself", 3, self},
+      {"an unreadable CFF table beside glyf outlines, every glyph empty", 4,
+       [&](SfntTables& t) {
+         t["CFF "] = {1, 0, 4, 1, 0, 0};
+         setLoca({0, 0, 0, 0, 0})(t);
+       }},
       {"65,533 codes on distinct glyphs", 65535, nullptr},
       {"65,532 codes in 32,767 segments on distinct glyphs", 65535,
        [](SfntTables& t) { t["cmap"] = ManySegments(); }},
@@ -515,6 +520,8 @@ TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError
     }
     EXPECT_LE(BE32(&t.at("loca")[count * 4]), t.at("glyf").size());
     EXPECT_GE(t.at("hmtx").size(), BE16(&t.at("hhea")[34]) * 4u);
+    EXPECT_EQ(BE32(out.data()), 0x00010000u);
+    EXPECT_EQ(t.count("CFF "), 0u);
   }
 }
 
