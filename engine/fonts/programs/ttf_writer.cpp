@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/fonts/programs/font_bytes.h"
-#include "engine/fonts/programs/ttf_table_set.h"
 #include "engine/fonts/programs/transform_glyph_builder.h"
+#include "engine/fonts/programs/ttf_table_set.h"
 #include "engine/foundation/errors.h"
 #include "engine/os/system_tools.h"
 
@@ -606,15 +606,16 @@ void WriteNameTable(TTFTableSet& set, const WString& family, const WString& styl
   static constexpr size_t kMaxName = 4096;
   auto cut = [](const WString& text) {
     size_t length = std::min(text.size(), kMaxName);
-    if (length < text.size() && length > 0 && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00) --length;
+    if (length < text.size() && length > 0 && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00)
+      --length;
     return WString(text.data(), length);
   };
   const WString names[5] = {cut(family), cut(style), u"Unique ID", cut(fullName), u"Version 5.00"};
   AString mac[5];
   for (int i = 0; i < 5; ++i) {
     if (!names[i].empty()) {
-      mac[i] = OS::CSystemTools::Instance()->WideToMultiByte(names[i].data(), static_cast<int32_t>(names[i].size()),
-                                                             10000);
+      mac[i] = OS::CSystemTools::Instance()->WideToMultiByte(names[i].data(),
+                                                             static_cast<int32_t>(names[i].size()), 10000);
     }
   }
   uint32_t storage = 0;

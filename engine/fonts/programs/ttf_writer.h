@@ -83,7 +83,7 @@ class CTTFGlyphBuilder final : public IGlyphBuilder {
 // ErrorInvalidFormat. Returns the largest distance of an outline coordinate from 0 in units
 // before it was held to the 16-bit range, so that a caller can choose fewer units per em.
 double WriteGlyphTables(TTFTableSet& set, IFontFile* font, uint32_t glyphCount, uint32_t unitsPerEm,
-                      const FontWidthMap* widths);
+                        const FontWidthMap* widths);
 
 // name: family (1), style (2), "Unique ID" (3), full name (4), "Version 5.00" (5), in Mac Roman
 // and in UTF-16 for Windows. Each name is cut at 4,096 characters.

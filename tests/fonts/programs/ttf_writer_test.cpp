@@ -228,7 +228,8 @@ TEST(TTFGlyphBuilder, PointsContoursAndRecords) {
   std::vector<uint8_t> record(34);
   square.WriteGlyphRecord(record.data());
   const std::vector<uint8_t> flags(4, 1);
-  EXPECT_EQ(record, Words({1, 0, 0, 1000, 1000, 3, 0}) + flags + Words({0, 0, 1000, 0}) + Words({0, 1000, 0, 0xFC18}));
+  EXPECT_EQ(record, Words({1, 0, 0, 1000, 1000, 3, 0}) + flags + Words({0, 0, 1000, 0}) +
+                        Words({0, 1000, 0, 0xFC18}));
 
   // A contour closed by a line back to its start keeps one copy of that point; halves round away
   // from zero; NaN is 0 and far coordinates hold at the 16-bit limits.
@@ -262,7 +263,8 @@ double CubicError(const CTTFGlyphBuilder& b, const double (&c)[8]) {
     const auto &p0 = pts[i - 1], &p1 = pts[i], &p2 = pts[i + 1];
     for (int k = 0; k <= 200; ++k) {
       const double t = k / 200.0, u = 1 - t;
-      flat.push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
+      flat.push_back(
+          {u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
     }
   }
   double worst = 0;
@@ -302,7 +304,8 @@ TEST(TTFGlyphBuilder, CubicsSplitUntilWithinTolerance) {
     if (c.pieces) EXPECT_EQ(g.points.size(), 1 + 2 * c.pieces);
     if (c.tolerance >= 1) EXPECT_LE(CubicError(b, c.cubic), c.tolerance + 0.75);
     if (c.pieces == 2) {
-      EXPECT_EQ(g.points, (std::vector<std::array<int, 3>>{{0, 0, 1}, {6, 75, 0}, {50, 75, 1}, {94, 75, 0}, {100, 0, 1}}));
+      EXPECT_EQ(g.points, (std::vector<std::array<int, 3>>{
+                              {0, 0, 1}, {6, 75, 0}, {50, 75, 1}, {94, 75, 0}, {100, 0, 1}}));
     }
   }
 }
@@ -386,9 +389,9 @@ TEST(TTFWriterNames, OS2TakesWinMetricsAndStyleFromTheHead) {
   std::vector<uint8_t> os2 = TableBytes(set, FontTag('O', 'S', '/', '2'));
   ASSERT_EQ(os2.size(), 96u);
   const std::vector<uint8_t> zeros(32, 0);
-  EXPECT_EQ(os2, Words({3, 0, 400, 5, 0xC}) + zeros + Words({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                                             0xFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 2047, 2047, 0xFFFF,
-                                                             0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(os2, Words({3, 0, 400, 5, 0xC}) + zeros +
+                     Words({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0,
+                            0,      0,      2047,   2047,   0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0}));
 
   std::vector<uint8_t> head(54, 0);
   PutBE16(head, 38, static_cast<uint16_t>(-210));
