@@ -350,6 +350,13 @@ int16_t ToFUnit(double v) {
   return static_cast<int16_t>(r);
 }
 
+// A glyph coordinate: held to −16,384…16,383 so that the difference of two points, which the
+// record stores, fits in 16 bits.
+int16_t ToCoordinate(double v) {
+  const int16_t c = ToFUnit(v);
+  return std::clamp<int16_t>(c, -16384, 16383);
+}
+
 uint16_t ToUFWord(double v) {
   if (std::isnan(v) || v <= 0) return 0;
   const double r = std::round(v);
@@ -392,7 +399,7 @@ void CTTFGlyphBuilder::AddPoint(double x, double y, bool onCurve) {
     m_tooLarge = true;
     return;
   }
-  const Point p{ToFUnit(x), ToFUnit(y), static_cast<uint8_t>(onCurve ? 1 : 0), 0};
+  const Point p{ToCoordinate(x), ToCoordinate(y), static_cast<uint8_t>(onCurve ? 1 : 0), 0};
   m_points.push_back(p);
   TakeInBox(p);
 }
@@ -500,7 +507,8 @@ double WriteGlyphTables(TTFTableSet& set, IFontFile* font, uint32_t glyphCount, 
   uint8_t* loca = set.AddTable(FontTag('l', 'o', 'c', 'a'), 4 * n + 4, nullptr, false);
   tq_vector<uint16_t> advances(n);
   tq_vector<int16_t> bearings(n);
-  CTTFGlyphBuilder builder(scale / 1000);
+  // Curves within half of 1/1000 em, which leaves room for rounding the points to units.
+  CTTFGlyphBuilder builder(scale / 2000);
   bool any = false;
   int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   uint32_t maxPoints = 0, maxContours = 0;
@@ -650,6 +658,13 @@ void WriteNameTable(TTFTableSet& set, const WString& family, const WString& styl
       offset += 2;
     }
   }
+}
+
+void WritePostTable(TTFTableSet& set, double italicAngle) {
+  uint8_t* post = set.AddTable(FontTag('p', 'o', 's', 't'), 32, nullptr, false);
+  Put32(post, 0x00030000);
+  double angle = std::isfinite(italicAngle) ? std::clamp(italicAngle, -90.0, 90.0) : 0;
+  Put32(post + 4, static_cast<uint32_t>(static_cast<int32_t>(std::lround(angle * 65536))));
 }
 
 void WriteOS2Table(TTFTableSet& set) {

@@ -97,6 +97,9 @@ void WriteOS2Table(TTFTableSet& set);
 // format 12 subtable holds every code and the format 4 subtable the codes that fit.
 void WriteCmapTable(TTFTableSet& set, uint32_t glyphCount, const FontGlyphMap* codeToGlyph);
 
+// post version 3 (no glyph names) with the italic angle in degrees.
+void WritePostTable(TTFTableSet& set, double italicAngle);
+
 // Writes the set as an sfnt file to the holder's stream, then releases the stream and clears
 // the holder. Sets the head's checkSumAdjustment (in an owned head; a borrowed one is written
 // patched without being changed). A file past 32-bit offsets raises ErrorInvalidFormat.

@@ -232,7 +232,8 @@ TEST(TTFGlyphBuilder, PointsContoursAndRecords) {
                         Words({0, 1000, 0, 0xFC18}));
 
   // A contour closed by a line back to its start keeps one copy of that point; halves round away
-  // from zero; NaN is 0 and far coordinates hold at the 16-bit limits.
+  // from zero; NaN is 0 and far coordinates hold at ±16,383 units, where the differences between
+  // points still fit in 16 bits.
   CTTFGlyphBuilder b;
   b.MoveTo(2.5, -2.5), b.LineTo(1e9, std::nan("")), b.LineTo(-1e9, 7), b.LineTo(2.5, -2.5);
   b.MoveTo(0, 0), b.QuadTo(10, 20, 30, 0), b.LineTo(0, 0);
@@ -240,8 +241,8 @@ TEST(TTFGlyphBuilder, PointsContoursAndRecords) {
   const BuiltGlyph g = Points(b);
   EXPECT_EQ(g.ends, (std::vector<uint16_t>{2, 5}));
   EXPECT_EQ(g.points, (std::vector<std::array<int, 3>>{
-                          {3, -3, 1}, {32767, 0, 1}, {-32768, 7, 1}, {0, 0, 1}, {10, 20, 0}, {30, 0, 1}}));
-  EXPECT_EQ(b.GetXMin(), -32768);
+                          {3, -3, 1}, {16383, 0, 1}, {-16384, 7, 1}, {0, 0, 1}, {10, 20, 0}, {30, 0, 1}}));
+  EXPECT_EQ(b.GetXMin(), -16384);
   EXPECT_EQ(b.GetYMax(), 20);
   EXPECT_EQ(b.GetExtent(), 1e9);
 
