@@ -96,6 +96,8 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
   FontGlyphMap glyphMap;
   const bool subset = usedGlyphs && !m_cff;
   if (subset) {
+    // An instance of a variable font is written as the instance's outlines and advances.
+    if (HasVariationInstance()) WriteGlyphTables(set, this, m_numGlyphs, m_unitsPerEm, nullptr);
     // The codes of the glyphs that stay: the subset drops every other code from the map.
     const tq_vector<uint8_t> kept = MarkKeptGlyphs(set, *usedGlyphs);
     tq_vector<std::pair<uint16_t, uint16_t>> codes;

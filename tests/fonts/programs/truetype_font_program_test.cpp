@@ -231,6 +231,42 @@ TEST(TrueTypeFontProgram, SubsetsOfRealFontsDrawAndMeasureAsTheirSources) {
   }
 }
 
+TEST(TrueTypeFontProgram, AVariationInstanceIsSubsetAsItDraws) {
+  ISmartPtr<IFontFile> font = OpenFont(ReadFileBytes("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"));
+  ASSERT_TRUE(font);
+  auto* tt = static_cast<CTrueTypeFont*>(font.Get());
+  tt->SelectVariation(700 / 50);
+  ASSERT_TRUE(tt->HasVariationInstance());
+  const double upem = tt->GetUnitsPerEm();
+  FontGlyphMap used;
+  for (uint32_t code : {0x41u, 0x42u, 0x61u, 0xC5u, 0x1EA0u, 0x20ACu})
+    used[font->GlyphIdFromCode(code, false)] = 0;
+  const Bytes out = WriteProgram(font.Get(), &used, nullptr);
+  ISmartPtr<IFontFile> written = OpenFont(out);
+  ASSERT_TRUE(written && written->IsValid());
+  // The instance's composites are written whole: glyph 0 and the requested glyphs only.
+  ASSERT_EQ(written->GetGlyphCount(), used.count(0) ? used.size() : used.size() + 1);
+  uint16_t newId = used.count(0) ? 0 : 1;
+  for (const auto& [old, _] : used) {
+    if (old == 0) continue;
+    SCOPED_TRACE("glyph " + std::to_string(old));
+    CRecordingBuilder theirs(upem), ours(upem);
+    ASSERT_TRUE(font->BuildGlyph(old, &theirs, 0));
+    ASSERT_TRUE(written->BuildGlyph(newId, &ours, 0));
+    ASSERT_EQ(ours.contours.size(), theirs.contours.size());
+    for (size_t c = 0; c < ours.contours.size(); ++c) {
+      ASSERT_EQ(ours.contours[c].size(), theirs.contours[c].size());
+      for (size_t k = 0; k < ours.contours[c].size(); ++k) {
+        ASSERT_EQ(ours.contours[c][k].kind, theirs.contours[c][k].kind);
+        for (size_t p = 0; p < ours.contours[c][k].points.size(); ++p)
+          EXPECT_NEAR(ours.contours[c][k].points[p], theirs.contours[c][k].points[p], 0.5 + 1e-9);
+      }
+    }
+    EXPECT_NEAR(written->GetAdvanceWidth(newId) * upem, font->GetAdvanceWidth(old) * upem, 0.5 + 1e-9);
+    ++newId;
+  }
+}
+
 // The tables of a written program by tag.
 SfntTables Tables(const Bytes& file) { return ReadSfnt(file); }
 
