@@ -56,9 +56,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   bool HasUnicodeCmap() override { return !m_cmap31.Empty(); }
   int32_t CountMappedCodes(const uint16_t* codes, uint32_t count) override;
   void GetCodeRanges(tq_vector<uint16_t>& ranges) override;
-  // Not available yet: both raise ErrorNotImplemented.
+  // Not available yet: raises ErrorNotImplemented.
   void WriteTrueType(ISmartPtr<IStream>& holder, const FontWidthMap* widths,
                      const FontGlyphMap* codeToGlyph) override;
+  // The program a PDF embeds: the outline tables, subset to the used glyphs (and their
+  // components) unless the outlines are CFF, with the advances of the width map.
   void WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyphMap* usedGlyphs,
                         const FontWidthMap* widths) override;
 
