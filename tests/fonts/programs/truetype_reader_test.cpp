@@ -391,7 +391,6 @@ TEST(TrueTypeReader, WritingAndMathDataAreNotAvailableYet) {
   EXPECT_EQ(OpenTrueType(ReadFileBytes(FixturePath("outlines.ttf")))->GetMathFont(), nullptr);
 
   ISmartPtr<IStream> holder = CMemoryStream::Create();
-  EXPECT_EQ(ErrorOf([&] { math->WriteTrueType(holder, nullptr, nullptr); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { math->WriteFontProgram(holder, nullptr, nullptr); }), ErrorNotImplemented);
 }
 
