@@ -51,7 +51,7 @@ int Usage() {
                "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
                "                   assemble,print-high]] [--decrypt]\n"
                "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
-               "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
+               "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
                "       orvane dests FILE [--password PW]\n"
@@ -181,7 +181,10 @@ int Run(int argc, char** argv) {
   if (argc < 3) return Usage();
   if (std::strcmp(command, "save") == 0) return Sample::RunSave(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "set-info") == 0) return Sample::RunSetInfo(argc, argv) == 0 ? 0 : Usage();
-  if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
+  if (std::strcmp(command, "font") == 0) {
+    const int status = Sample::RunFont(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "names") == 0) {
     const int status = Sample::RunNames(argc, argv);
     return status == kUsageError ? Usage() : status;

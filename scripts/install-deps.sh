@@ -20,6 +20,7 @@ packages=(
   openssl ca-certificates
   libxerces-c-dev
   libfreetype-dev freetype2-demos python3-fonttools fonttools t1utils
+  libharfbuzz-dev
   fonts-dejavu fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-inter-variable
   python3-reportlab
   libfontconfig-dev fontconfig fonts-crosextra-carlito fonts-crosextra-caladea
@@ -27,6 +28,7 @@ packages=(
   libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libswresample-dev ffmpeg
   librsvg2-bin img2pdf hyperfine
   bzip2-doc
+  lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox
 )
 
 missing=()

@@ -56,9 +56,12 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   bool HasUnicodeCmap() override { return !m_cmap31.Empty(); }
   int32_t CountMappedCodes(const uint16_t* codes, uint32_t count) override;
   void GetCodeRanges(tq_vector<uint16_t>& ranges) override;
-  // Not available yet: both raise ErrorNotImplemented.
+  // The whole face as a TrueType file: the program as it is when nothing needs to change, else
+  // under fresh names with a new cmap and, for a variation instance, the instance's glyphs.
   void WriteTrueType(ISmartPtr<IStream>& holder, const FontWidthMap* widths,
                      const FontGlyphMap* codeToGlyph) override;
+  // The program a PDF embeds: the outline tables, subset to the used glyphs (and their
+  // components) unless the outlines are CFF, with the advances of the width map.
   void WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyphMap* usedGlyphs,
                         const FontWidthMap* widths) override;
 
@@ -67,6 +70,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The dttf remap (glyph id → the id it stood for before subsetting).
   bool HasReverseCmap() const { return !m_dttf.empty(); }
   void GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const;
+  // Every code GetCodeRanges reports, once, in order, with GlyphIdFromCode (code, false).
+  void GetCodeGlyphs(tq_vector<std::pair<uint16_t, uint16_t>>& codes);
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.
