@@ -341,7 +341,8 @@ TEST(TrueTypeConversion, BareCffProgramsMatchFreeType) {
 
 // Runs check_written_font.py (fontTools with checksums, ttx, ftdump, the file sum, and
 // ots-sanitize); its one line goes into `output`.
-int RunChecker(const std::string& path, uint32_t glyphs, std::string& output, const std::string& options = "") {
+int RunChecker(const std::string& path, uint32_t glyphs, std::string& output,
+               const std::string& options = "") {
   const std::string log = path + ".log";
   const std::string command = std::string("/usr/bin/python3 ") + TQ_SOURCE_DIR +
                               "/tests/fonts/programs/check_written_font.py sfnt " + path + " " +
@@ -554,7 +555,8 @@ TEST(TrueTypeWrite, CollectionFacesAndInstancesPassThePeers) {
   EXPECT_EQ(BE32(&face[0]), FontTag('O', 'T', 'T', 'O'));
   std::string output;
   // ttx leaves out the 16 MB CFF table, copied unchanged, whose dump alone takes minutes.
-  EXPECT_EQ(RunChecker(folder.Write("face1.otf", Bytes(face)), cjk->GetGlyphCount(), output, "'skip:CFF '"), 0)
+  EXPECT_EQ(RunChecker(folder.Write("face1.otf", Bytes(face)), cjk->GetGlyphCount(), output, "'skip:CFF '"),
+            0)
       << output;
 
   // The instance at weight 700: its outlines within a unit of FreeType's, no variation data.
