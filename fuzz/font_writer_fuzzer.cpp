@@ -29,7 +29,9 @@ class CDiscardingBuilder final : public CRefCounter<IGlyphBuilder> {
   void EndGlyph() override {}
 };
 
-uint32_t Get32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 uint32_t Sum(const uint8_t* data, uint64_t length) {
@@ -93,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A code map from the program's own answers, with a few codes of its bytes.
   FontGlyphMap map;
-  for (uint32_t code = 0x20; code < 0x80; ++code) map[static_cast<uint16_t>(code)] = font->GlyphIdFromCode(code, false);
+  for (uint32_t code = 0x20; code < 0x80; ++code)
+    map[static_cast<uint16_t>(code)] = font->GlyphIdFromCode(code, false);
   for (size_t i = 0; i + 4 <= size && i < 64; i += 4) map[Get16(data + i)] = Get16(data + i + 2);
 
   ISmartPtr<CMemoryStream> written = CMemoryStream::Create();
