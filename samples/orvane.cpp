@@ -17,11 +17,12 @@
 #include "engine/pdf/objects/model/object.h"
 #include "samples/arguments.h"
 #include "samples/document_walk.h"
+#include "samples/embed_command.h"
 #include "samples/font_command.h"
+#include "samples/fonts_command.h"
 #include "samples/image_command.h"
 #include "samples/names_command.h"
 #include "samples/render_command.h"
-#include "samples/fonts_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -35,26 +36,29 @@ constexpr int kUsageError = 2;
 constexpr int kEngineError = 1;
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: orvane --version\n"
-               "       orvane info FILE [--password PW]\n"
-               "       orvane show FILE NUM [GEN] [--password PW]\n"
-               "       orvane stream FILE NUM [--raw] [--password PW]\n"
-               "       orvane walk FILE [--password PW]\n"
-               "       orvane content FILE PAGE [--password PW]\n"
-               "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
-               "                  [--object-streams | --no-object-streams]\n"
-               "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-               "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
-               "                   assemble,print-high]] [--decrypt]\n"
-               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
-               "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
-               "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
-               "       orvane fonts FILE [--password PW]\n"
-               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
-               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
-               "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+  std::fprintf(
+      stderr,
+      "usage: orvane --version\n"
+      "       orvane info FILE [--password PW]\n"
+      "       orvane show FILE NUM [GEN] [--password PW]\n"
+      "       orvane stream FILE NUM [--raw] [--password PW]\n"
+      "       orvane walk FILE [--password PW]\n"
+      "       orvane content FILE PAGE [--password PW]\n"
+      "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
+      "                  [--object-streams | --no-object-streams]\n"
+      "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
+      "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
+      "                   assemble,print-high]] [--decrypt]\n"
+      "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
+      "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
+      "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
+      "       orvane fonts FILE [--password PW]\n"
+      "       orvane embed IN OUT [--missing] [--password PW]\n"
+      "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N] [--password PW]\n"
+      "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+      "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+      "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
+      "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
   return kUsageError;
 }
 
@@ -181,6 +185,14 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
+  if (std::strcmp(command, "embed") == 0) {
+    const int status = Sample::RunEmbed(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "write-text") == 0) {
+    const int status = Sample::RunWriteText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "image") == 0) {
     const int status = Sample::RunImage(argc, argv);
     return status == kUsageError ? Usage() : status;

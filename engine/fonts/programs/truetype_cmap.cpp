@@ -225,4 +225,38 @@ void CTrueTypeFont::GetCodeRanges(tq_vector<uint16_t>& ranges) {
   }
 }
 
+bool CTrueTypeFont::GetMappedCodes(tq_vector<std::pair<uint16_t, uint16_t>>& pairs) const {
+  if (m_cff && m_cmap.Empty()) return false;
+  const FontBytes& sub = m_cmap31;
+  if (sub.U16(0) != 4) return false;
+  const uint32_t segCount = sub.U16(6) / 2;
+  const uint64_t ends = 14, starts = 16 + uint64_t{segCount} * 2;
+  const uint64_t deltas = starts + uint64_t{segCount} * 2, ranges = deltas + uint64_t{segCount} * 2;
+  if (!sub.Has(14, uint64_t{segCount} * 8 + 2)) return false;
+  // A code belongs to the first segment whose end reaches it (as a lookup finds it): codes up to
+  // an earlier segment's end were that segment's.
+  int32_t covered = -1;
+  for (uint32_t i = 0; i < segCount; ++i) {
+    const uint32_t start = sub.U16(starts + 2 * i), end = sub.U16(ends + 2 * i);
+    const uint16_t delta = sub.U16(deltas + 2 * i);
+    const uint16_t rangeOffset = sub.U16(ranges + 2 * i);
+    for (int64_t c = std::max<int64_t>(start, int64_t{covered} + 1); c <= int64_t{end}; ++c) {
+      const uint32_t code = static_cast<uint32_t>(c);
+      uint16_t glyph = 0;
+      if (rangeOffset == 0) {
+        glyph = static_cast<uint16_t>(code + delta);
+      } else {
+        const uint64_t at = ranges + 2 * i + (rangeOffset / 2u) * 2u + 2 * uint64_t{code - start};
+        if (!sub.Has(at, 2)) break;
+        glyph = sub.U16(at);
+        if (glyph != 0) glyph = static_cast<uint16_t>(glyph + delta);
+      }
+      glyph = Remap(glyph);
+      if (glyph != 0) pairs.emplace_back(static_cast<uint16_t>(code), glyph);
+    }
+    covered = std::max<int32_t>(covered, static_cast<int32_t>(end));
+  }
+  return true;
+}
+
 }  // namespace TQ

@@ -67,6 +67,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The dttf remap (glyph id → the id it stood for before subsetting).
   bool HasReverseCmap() const { return !m_dttf.empty(); }
   void GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const;
+  // Appends (code, glyph) for every code of the ranges GetCodeRanges reports, in their order,
+  // with the glyph GlyphIdFromCode(code, false) gives it (codes on glyph 0 left out), read
+  // segment by segment. False, with nothing appended, when codes are not looked up in a
+  // Unicode format 4 subtable; callers then ask code by code.
+  bool GetMappedCodes(tq_vector<std::pair<uint16_t, uint16_t>>& pairs) const;
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.
