@@ -81,6 +81,9 @@ void CCompositeFontBuilder::AddGlyphs(const char16_t* unicodes, uint32_t unicode
       code = known->second;
     } else if (unicodes && i < unicodeCount) {
       code = unicodes[i];
+    } else if (auto given = m_privateCodes.find(glyph); given != m_privateCodes.end()) {
+      // A glyph shown again keeps its private code instead of using up another.
+      code = given->second;
     } else {
       code = takePrivate();
     }
@@ -100,6 +103,9 @@ void CCompositeFontBuilder::AddGlyphs(const char16_t* unicodes, uint32_t unicode
       // No private code left: the text shows glyph 0's code.
       code = 0;
     }
+    if (code >= kFirstPrivateCode && code <= kLastPrivateCode &&
+        m_codeToGlyph[static_cast<uint16_t>(code)] == glyph)
+      m_privateCodes.emplace(glyph, static_cast<uint16_t>(code));
     out += static_cast<char>((code >> 8) & 0xFF);
     out += static_cast<char>(code & 0xFF);
     m_usedGlyphs[glyph] = 0;

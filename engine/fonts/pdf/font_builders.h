@@ -65,6 +65,8 @@ class CCompositeFontBuilder final : public CRefCounter<IFontBuilder> {
   FontGlyphMap m_usedGlyphs;
   FontGlyphMap m_codeToGlyph;
   FontGlyphMap m_glyphToCode;
+  // The private code each glyph was first placed on.
+  FontGlyphMap m_privateCodes;
 };
 
 }  // namespace PDF
