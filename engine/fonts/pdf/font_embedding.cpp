@@ -340,18 +340,20 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     }
     descriptor->Set(key, factory->CreateReference(stream));
 
+    // A font measured by the standard metrics keeps them as Widths: once embedded (and tagged)
+    // nothing else tells a reader its advances.
+    if (!IsComposite() && !dict->Get("FirstChar")) {
+      IGlyphMetrics* metrics = GetGlyphMetrics();
+      IArray* array = factory->CreateArray(false);
+      for (uint32_t code = 0; code < 256; ++code)
+        array->Insert(factory->CreateNumeric(metrics ? metrics->GetWidth(code) * 1000 : 0, true, false),
+                      0xFFFFFFFF);
+      dict->Set("FirstChar", factory->CreateInteger(0));
+      dict->Set("LastChar", factory->CreateInteger(255));
+      dict->Set("Widths", array);
+    }
     if (format == FontFormatTrueType && m_kind == FontKindType1) {
       dict->Set("Subtype", factory->CreateName("TrueType", true, false));
-      if (!dict->Get("FirstChar")) {
-        IGlyphMetrics* metrics = GetGlyphMetrics();
-        IArray* array = factory->CreateArray(false);
-        for (uint32_t code = 0; code < 256; ++code)
-          array->Insert(factory->CreateNumeric(metrics ? metrics->GetWidth(code) * 1000 : 0, true, false),
-                        0xFFFFFFFF);
-        dict->Set("FirstChar", factory->CreateInteger(0));
-        dict->Set("LastChar", factory->CreateInteger(255));
-        dict->Set("Widths", array);
-      }
       m_kind = FontKindTrueType;
     }
   } catch (const CException& e) {

@@ -316,6 +316,11 @@ TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   EXPECT_EQ(size_t(l1) + l2 + l3, bytes.size());
   EXPECT_EQ(bytes.substr(l1 - 6, 6), "eexec\r");
   EXPECT_EQ(bytes.find("cleartomark"), size_t(l1) + l2 + 512);
+  // The standard metrics the text was measured with stay, as Widths.
+  IArray* widths = dict->GetArray("Widths");
+  ASSERT_TRUE(widths);
+  EXPECT_EQ(widths->GetCount(), 256u);
+  EXPECT_EQ(widths->GetNumericAt('A')->GetReal(), 667);
   // The font reads its program from the document now.
   EXPECT_TRUE(helvetica->IsEmbedded());
   EXPECT_TRUE(helvetica->IsSubset());
