@@ -330,10 +330,6 @@ void CTrueTypeFont::WriteTrueType(ISmartPtr<IStream>&, const FontWidthMap*, cons
   ThrowEngineError(ErrorNotImplemented);
 }
 
-void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>&, const FontGlyphMap*, const FontWidthMap*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
 // The math layout data is read by a later step; until then every query says so.
 #define TQ_MATH_NOT_IMPLEMENTED(name) \
   double CTrueTypeFont::name() { ThrowEngineError(ErrorNotImplemented); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/fonts/programs/ttf_table_set.h"
+#include "engine/fonts/programs/ttf_writer.h"
 #include "engine/foundation/errors.h"
 
 namespace TQ {
@@ -288,6 +289,7 @@ void SubsetTrueTypeTables(TTFTableSet& set, FontGlyphMap& codeToGlyph, FontGlyph
       it = codeToGlyph.erase(it);
     }
   }
+  WriteCmapTable(set, count, &codeToGlyph);
 }
 
 }  // namespace TQ

@@ -15,8 +15,8 @@ class TTFTableSet;
 // Subsets `set` in place. `glyphMap` holds the requested old glyph ids as keys on entry and every
 // kept glyph (old id → new id) on return; requests that were not kept are removed. `codeToGlyph`
 // holds old glyph ids on entry and new ones on return, without the codes whose glyph was not
-// kept. Nothing changes when loca, glyf, maxp, head, hhea or hmtx is missing or too short, or
-// when the font has no glyph. Borrowed tables are replaced by owned ones; an owned glyf is
+// kept; cmap is written from it. Nothing changes when loca, glyf, maxp, head, hhea or hmtx is missing or too
+// short, or when the font has no glyph. Borrowed tables are replaced by owned ones; an owned glyf is
 // compacted in place where its glyphs lie in order. Damaged offsets that would duplicate more
 // than 16 MiB beyond the size of glyf raise ErrorInvalidFormat.
 void SubsetTrueTypeTables(TTFTableSet& set, FontGlyphMap& codeToGlyph, FontGlyphMap& glyphMap);

@@ -1,0 +1,112 @@
+// The program a TrueType font embeds: its outline tables, subset to the glyphs a document uses,
+// with the advances the document gives them.
+
+#include <cmath>
+
+#include "engine/fonts/programs/truetype_font.h"
+#include "engine/fonts/programs/ttf_subset.h"
+#include "engine/fonts/programs/ttf_writer.h"
+
+namespace TQ {
+
+namespace {
+
+void PutU16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value >> 8);
+  p[1] = static_cast<uint8_t>(value);
+}
+
+// Gives every glyph a long metric: its own advance and left side bearing, with the advance the
+// width map gives (em units, by source glyph id) where it has one. `glyphMap` (source id → id in
+// the set) is the subset's, or null when the set holds the source's glyphs.
+void SetAdvances(TTFTableSet& set, const FontWidthMap& widths, const FontGlyphMap* glyphMap) {
+  TTFTable* headTable = set.FindTable(FontTag('h', 'e', 'a', 'd'));
+  TTFTable* maxpTable = set.FindTable(FontTag('m', 'a', 'x', 'p'));
+  TTFTable* hheaTable = set.FindTable(FontTag('h', 'h', 'e', 'a'));
+  TTFTable* hmtxTable = set.FindTable(FontTag('h', 'm', 't', 'x'));
+  if (!headTable || !maxpTable || !hheaTable || !hmtxTable) return;
+  if (headTable->GetLength() < 54 || maxpTable->GetLength() < 6 || hheaTable->GetLength() < 36) return;
+  const FontBytes head{headTable->GetData(), headTable->GetLength()};
+  const FontBytes hhea{hheaTable->GetData(), hheaTable->GetLength()};
+  const FontBytes hmtx{hmtxTable->GetData(), hmtxTable->GetLength()};
+  const uint32_t count = FontBytes{maxpTable->GetData(), maxpTable->GetLength()}.U16(4);
+  const uint32_t numberOfHMetrics = hhea.U16(34);
+  const double unitsPerEm = head.U16(18);
+
+  // The source metrics, read inside the table: the glyphs past the long metrics share the last
+  // advance and keep their bearings.
+  tq_vector<uint8_t> metrics(size_t{count} * 4, 0);
+  const uint16_t sharedAdvance = numberOfHMetrics ? hmtx.U16(uint64_t{numberOfHMetrics - 1} * 4) : 0;
+  for (uint32_t g = 0; g < count; ++g) {
+    const bool isLong = g < numberOfHMetrics;
+    PutU16(&metrics[size_t{g} * 4], isLong ? hmtx.U16(uint64_t{g} * 4) : sharedAdvance);
+    PutU16(&metrics[size_t{g} * 4 + 2],
+           hmtx.U16(isLong ? uint64_t{g} * 4 + 2
+                           : uint64_t{numberOfHMetrics} * 4 + (uint64_t{g} - numberOfHMetrics) * 2));
+  }
+  const auto setAdvance = [&](uint32_t g, double width) {
+    if (g >= count || std::isnan(width)) return;
+    const double units = std::round(unitsPerEm * width);
+    PutU16(&metrics[size_t{g} * 4], static_cast<uint32_t>(units < 0 ? 0 : units > 65535 ? 65535 : units));
+  };
+  if (glyphMap) {
+    for (const auto& [source, target] : *glyphMap) {
+      if (auto width = widths.find(source); width != widths.end()) setAdvance(target, width->second);
+    }
+  } else {
+    for (const auto& [glyph, width] : widths) setAdvance(glyph, width);
+  }
+
+  uint32_t widest = 0;
+  for (uint32_t g = 0; g < count; ++g) {
+    const uint32_t advance = uint32_t{metrics[size_t{g} * 4]} << 8 | metrics[size_t{g} * 4 + 1];
+    if (advance > widest) widest = advance;
+  }
+  hmtxTable->borrowed = nullptr;
+  hmtxTable->borrowedLength = 0;
+  hmtxTable->owned = std::move(metrics);
+  if (hheaTable->borrowed) {
+    hheaTable->owned.assign(hheaTable->borrowed, hheaTable->borrowed + hheaTable->borrowedLength);
+    hheaTable->borrowed = nullptr;
+    hheaTable->borrowedLength = 0;
+  }
+  PutU16(hheaTable->owned.data() + 10, widest);
+  PutU16(hheaTable->owned.data() + 34, count);
+}
+
+}  // namespace
+
+void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyphMap* usedGlyphs,
+                                     const FontWidthMap* widths) {
+  static const uint32_t kWanted[] = {
+      FontTag('h', 'e', 'a', 'd'), FontTag('h', 'h', 'e', 'a'), FontTag('l', 'o', 'c', 'a'),
+      FontTag('m', 'a', 'x', 'p'), FontTag('c', 'v', 't', ' '), FontTag('p', 'r', 'e', 'p'),
+      FontTag('g', 'l', 'y', 'f'), FontTag('C', 'F', 'F', ' '), FontTag('h', 'm', 't', 'x'),
+      FontTag('f', 'p', 'g', 'm'), FontTag('c', 'm', 'a', 'p')};
+  const tq_set<uint32_t> wanted(std::begin(kWanted), std::end(kWanted));
+  // The tables borrow the program's bytes, which live as long as the font; every table the
+  // subset or the advances change becomes a table of the set's own.
+  TTFTableSet set;
+  uint32_t face = m_faceIndex;
+  ReadFontTables(set, m_data, m_length, face, false, m_hasKey ? m_key : nullptr, &wanted, nullptr, 1);
+
+  FontGlyphMap glyphMap;
+  const bool subset = usedGlyphs && !m_cff;
+  if (subset) {
+    FontGlyphMap codeToGlyph;
+    tq_vector<uint16_t> ranges;
+    GetCodeRanges(ranges);
+    for (size_t k = 0; k + 1 < ranges.size(); k += 2) {
+      for (uint32_t code = ranges[k]; code <= ranges[k + 1]; ++code) {
+        codeToGlyph.emplace(static_cast<uint16_t>(code), GlyphIdFromCode(code, false));
+      }
+    }
+    glyphMap = *usedGlyphs;
+    SubsetTrueTypeTables(set, codeToGlyph, glyphMap);
+  }
+  // A program that is not subset keeps its glyph ids, whatever the used-glyph map holds.
+  if (widths) SetAdvances(set, *widths, subset ? &glyphMap : nullptr);
+  WriteTrueTypeFile(set, holder);
+}
+
+}  // namespace TQ

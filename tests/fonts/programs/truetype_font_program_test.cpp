@@ -1,0 +1,437 @@
+// The program a TrueType font embeds (WriteFontProgram): subsets of real fonts against FreeType's
+// reading of the source glyph by glyph, fontTools, ttx, ftdump and otfinfo; the advances of a
+// width map; and hostile fonts.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "engine/fonts/programs/truetype_font.h"
+#include "engine/foundation/errors.h"
+#include "tests/common/cpu_time.h"
+#include "tests/common/heap_peak.h"
+#include "tests/common/temp_folder.h"
+#include "tests/fonts/programs/font_test_support.h"
+
+namespace TQ::FontTests {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kDroid[] = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const char kNimbusOtf[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+Bytes WriteProgram(IFontFile* font, const FontGlyphMap* used, const FontWidthMap* widths) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  ISmartPtr<IStream> holder = stream;
+  font->WriteFontProgram(holder, used, widths);
+  EXPECT_FALSE(holder);
+  Bytes out(stream->GetSize());
+  stream->Rewind();
+  if (!out.empty()) stream->Read(out.data(), uint32_t(out.size()));
+  return out;
+}
+
+class Face {
+ public:
+  explicit Face(const Bytes& bytes) : m_bytes(bytes) {
+    FT_Init_FreeType(&m_library);
+    if (FT_New_Memory_Face(m_library, m_bytes.data(), FT_Long(m_bytes.size()), 0, &m_face) != 0)
+      m_face = nullptr;
+  }
+  ~Face() {
+    if (m_face) FT_Done_Face(m_face);
+    FT_Done_FreeType(m_library);
+  }
+  FT_Face operator->() const { return m_face; }
+  explicit operator bool() const { return m_face != nullptr; }
+
+  // The glyph's outline in font units as one list: per contour a marker, then per segment its
+  // kind and points.
+  std::vector<long> Outline(FT_UInt glyph, long& advance) {
+    std::vector<long> out;
+    advance = -1;
+    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return {-1};
+    advance = m_face->glyph->metrics.horiAdvance;
+    static const FT_Outline_Funcs funcs = {
+        [](const FT_Vector* to, void* u) { return Add(u, 'M', {to}); },
+        [](const FT_Vector* to, void* u) { return Add(u, 'L', {to}); },
+        [](const FT_Vector* c, const FT_Vector* to, void* u) {
+          return Add(u, 'Q', {c, to});
+        },
+        [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+          return Add(u, 'C', {c1, c2, to});
+        },
+        0,
+        0};
+    FT_Outline_Decompose(&m_face->glyph->outline, &funcs, &out);
+    return out;
+  }
+
+  // The glyph ids a composite names directly (none for a simple glyph).
+  std::vector<FT_UInt> Components(FT_UInt glyph) {
+    std::vector<FT_UInt> ids;
+    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE) != 0) return ids;
+    if (m_face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) return ids;
+    for (FT_UInt k = 0; k < m_face->glyph->num_subglyphs; ++k) {
+      FT_Int index;
+      FT_UInt flags;
+      FT_Int a1, a2;
+      FT_Matrix m;
+      if (FT_Get_SubGlyph_Info(m_face->glyph, k, &index, &flags, &a1, &a2, &m) == 0)
+        ids.push_back(FT_UInt(index));
+    }
+    return ids;
+  }
+
+ private:
+  static int Add(void* user, char kind, std::initializer_list<const FT_Vector*> points) {
+    auto* out = static_cast<std::vector<long>*>(user);
+    out->push_back(kind);
+    for (const FT_Vector* p : points) out->push_back(p->x), out->push_back(p->y);
+    return 0;
+  }
+
+  Bytes m_bytes;
+  FT_Library m_library = nullptr;
+  FT_Face m_face = nullptr;
+};
+
+// The requested glyphs with every glyph their composites name, as FreeType reads them, in order.
+std::vector<FT_UInt> KeptGlyphs(Face& source, const FontGlyphMap& requested) {
+  std::set<FT_UInt> kept{0};
+  std::vector<FT_UInt> work{0};
+  for (const auto& [g, _] : requested)
+    if (long(g) < source->num_glyphs && kept.insert(g).second) work.push_back(g);
+  while (!work.empty()) {
+    const FT_UInt g = work.back();
+    work.pop_back();
+    for (FT_UInt c : source.Components(g))
+      if (kept.insert(c).second) work.push_back(c);
+  }
+  return std::vector<FT_UInt>(kept.begin(), kept.end());
+}
+
+int RunScript(const std::string& script, const std::string& arguments, std::string& output) {
+  static Testing::CTempFolder folder("tq-ttfsubset-check");
+  const std::string log = folder.File("checker.txt");
+  const std::string command = std::string("/usr/bin/python3 ") + TQ_SOURCE_DIR + "/tests/fonts/programs/" +
+                              script + " " + arguments + " >" + log + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(log);
+  output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return status;
+}
+
+struct RealCase {
+  const char* name;
+  const char* path;
+  std::vector<uint16_t> glyphs;
+};
+
+std::vector<uint16_t> GlyphsOfCodes(IFontFile* font, uint32_t first, size_t count) {
+  std::set<uint16_t> glyphs;
+  for (uint32_t code = first; glyphs.size() < count && code < 0x10000; ++code)
+    if (uint16_t g = font->GlyphIdFromCode(code, false)) glyphs.insert(g);
+  return std::vector<uint16_t>(glyphs.begin(), glyphs.end());
+}
+
+TEST(TrueTypeFontProgram, SubsetsOfRealFontsDrawAndMeasureAsTheirSources) {
+  const Bytes dejaVu = ReadFileBytes(kDejaVu), droid = ReadFileBytes(kDroid);
+  ASSERT_FALSE(dejaVu.empty());
+  ASSERT_FALSE(droid.empty());
+  ISmartPtr<IFontFile> dejaVuFont = OpenFont(dejaVu), droidFont = OpenFont(droid);
+  ASSERT_TRUE(dejaVuFont && droidFont);
+
+  std::vector<uint16_t> all(dejaVuFont->GetGlyphCount());
+  for (size_t g = 0; g < all.size(); ++g) all[g] = uint16_t(g);
+  // Accented letters (composites) and their neighbours.
+  const std::vector<uint16_t> accented = GlyphsOfCodes(dejaVuFont.Get(), 0xC0, 200);
+  // Glyph 28,298 (U+FE50, advance 128) and 38,538 (a vertical form past the 28,492 long metrics,
+  // which share the advance 256 of the last one) among glyphs spread over the font; none between
+  // them and the last long metric, so that 28,298 is the last long metric kept.
+  std::vector<uint16_t> spread{28298, 38538};
+  {
+    Face droidFace(droid);
+    ASSERT_TRUE(droidFace);
+    const auto outside = [](FT_UInt g) { return g <= 28298 || g >= 28492; };
+    for (FT_UInt g = 1; spread.size() < 3000; g += 16) {
+      const std::vector<FT_UInt> components = droidFace.Components(g);
+      if (outside(g) && std::all_of(components.begin(), components.end(), outside))
+        spread.push_back(uint16_t(g));
+    }
+  }
+  const RealCase cases[] = {{"DejaVuSans, one glyph", kDejaVu, {dejaVuFont->GlyphIdFromCode(0x1EA0, false)}},
+                            {"DejaVuSans, 200 glyphs", kDejaVu, accented},
+                            {"DejaVuSans, every glyph", kDejaVu, all},
+                            {"DroidSansFallbackFull, 3,000 glyphs", kDroid, spread}};
+  Testing::CTempFolder folder("tq-ttfsubset");
+  ASSERT_TRUE(folder.Ok());
+  for (const RealCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool isDroid = c.path == kDroid;
+    IFontFile* font = isDroid ? droidFont.Get() : dejaVuFont.Get();
+    FontGlyphMap used;
+    for (uint16_t g : c.glyphs) used[g] = 0;
+    const Bytes subset = WriteProgram(font, &used, nullptr);
+
+    Face source(isDroid ? droid : dejaVu), written(subset);
+    ASSERT_TRUE(source && written);
+    const std::vector<FT_UInt> kept = KeptGlyphs(source, used);
+    if (c.glyphs.size() == 1) EXPECT_GT(kept.size(), 2u) << "the glyph is a composite";
+    ASSERT_EQ(written->num_glyphs, long(kept.size()));
+    std::map<FT_UInt, FT_UInt> newId;
+    for (size_t i = 0; i < kept.size(); ++i) newId[kept[i]] = FT_UInt(i);
+    int failures = 0;
+    for (size_t i = 0; i < kept.size() && failures < 5; ++i) {
+      long advance, sourceAdvance;
+      const std::vector<long> ours = written.Outline(FT_UInt(i), advance);
+      const std::vector<long> theirs = source.Outline(kept[i], sourceAdvance);
+      std::vector<FT_UInt> components;
+      for (FT_UInt k : source.Components(kept[i])) components.push_back(newId[k]);
+      if (ours != theirs || advance != sourceAdvance || written.Components(FT_UInt(i)) != components) {
+        ADD_FAILURE() << "new glyph " << i << " (source " << kept[i] << ") differs; advance " << advance
+                      << " against " << sourceAdvance;
+        ++failures;
+      }
+    }
+    if (isDroid) {
+      ASSERT_EQ(std::count_if(kept.begin(), kept.end(), [](FT_UInt g) { return g > 28298 && g < 28492; }), 0);
+      long advance;
+      written.Outline(newId.at(28298), advance);
+      EXPECT_EQ(advance, 128);
+      written.Outline(newId.at(38538), advance);
+      EXPECT_EQ(advance, 256);
+    }
+
+    const std::string file = folder.Write("subset.ttf", std::string(subset.begin(), subset.end()));
+    std::ofstream keptList(folder.File("kept.txt"));
+    for (FT_UInt g : kept) keptList << g << "\n";
+    keptList.close();
+    std::string output;
+    EXPECT_EQ(RunScript("check_written_font.py", "sfnt " + file + " " + std::to_string(kept.size()), output),
+              0)
+        << output;
+    EXPECT_EQ(RunScript("check_subset.py", std::string(c.path) + " " + file + " " + folder.File("kept.txt"),
+                        output),
+              0)
+        << output;
+  }
+}
+
+// The tables of a written program by tag.
+SfntTables Tables(const Bytes& file) { return ReadSfnt(file); }
+
+uint16_t Advance(const SfntTables& t, uint32_t g) { return BE16(&t.at("hmtx")[g * 4]); }
+int16_t Bearing(const SfntTables& t, uint32_t g) { return int16_t(BE16(&t.at("hmtx")[g * 4 + 2])); }
+
+// The source's metrics of a glyph, read through its hmtx as the format has it.
+void SourceMetrics(const SfntTables& t, uint32_t g, uint16_t& advance, int16_t& bearing) {
+  const std::vector<uint8_t>& hmtx = t.at("hmtx");
+  const uint32_t n = BE16(&t.at("hhea")[34]);
+  advance = BE16(&hmtx[(g < n ? g : n - 1) * 4]);
+  bearing = int16_t(BE16(&hmtx[g < n ? g * 4 + 2 : n * 4 + (g - n) * 2]));
+}
+
+TEST(TrueTypeFontProgram, WidthsSetRoundedAdvancesAndKeepTheBearings) {
+  const Bytes bytes = ReadFileBytes(kDejaVu);
+  ISmartPtr<IFontFile> font = OpenFont(bytes);
+  ASSERT_TRUE(font);
+  const SfntTables source = Tables(bytes);
+  ASSERT_EQ(BE16(&source.at("head")[18]), 2048);
+  const uint16_t a = font->GlyphIdFromCode('A', false), b = font->GlyphIdFromCode('B', false),
+                 c = font->GlyphIdFromCode('C', false), d = font->GlyphIdFromCode('D', false),
+                 e = font->GlyphIdFromCode('E', false), f = font->GlyphIdFromCode('F', false),
+                 aacute = font->GlyphIdFromCode(0xC1, false);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // 0.5 em is 1024 units; 0.49995 em 1023.9 units (rounded, not cut); beyond 65,535 units and
+  // below 0 the advance is held to the range; NaN and glyphs without a width keep their advance.
+  const FontWidthMap widths{{a, 0.5}, {b, 0.49995}, {c, 100}, {d, -0.25}, {e, nan}, {40000, 0.3}};
+  const struct {
+    uint16_t glyph;
+    int advance;  // -1: the source's
+  } expected[] = {{a, 1024}, {b, 1024}, {c, 65535}, {d, 0}, {e, -1}, {f, -1}, {aacute, -1}, {0, -1}};
+
+  for (const bool subset : {true, false}) {
+    SCOPED_TRACE(subset ? "subset" : "whole font");
+    FontGlyphMap used;
+    for (uint16_t g : {a, b, c, d, e, f, aacute}) used[g] = 0;
+    const Bytes out = WriteProgram(font.Get(), subset ? &used : nullptr, &widths);
+    const SfntTables t = Tables(out);
+    const uint32_t count = BE16(&t.at("maxp")[4]);
+    EXPECT_EQ(BE16(&t.at("hhea")[34]), count);
+    EXPECT_EQ(t.at("hmtx").size(), size_t{count} * 4);
+    EXPECT_EQ(BE16(&t.at("hhea")[10]), 65535) << "advanceWidthMax";
+    // New ids follow the old ones in order.
+    std::map<uint16_t, uint32_t> newId;
+    if (subset) {
+      Face source(bytes);
+      const std::vector<FT_UInt> kept = KeptGlyphs(source, used);
+      for (size_t i = 0; i < kept.size(); ++i) newId[uint16_t(kept[i])] = uint32_t(i);
+      EXPECT_EQ(newId.size(), count);
+    }
+    for (const auto& x : expected) {
+      SCOPED_TRACE("glyph " + std::to_string(x.glyph));
+      const uint32_t g = subset ? newId.at(x.glyph) : x.glyph;
+      uint16_t sourceAdvance;
+      int16_t sourceBearing;
+      SourceMetrics(source, x.glyph, sourceAdvance, sourceBearing);
+      EXPECT_EQ(Advance(t, g), x.advance < 0 ? sourceAdvance : x.advance);
+      EXPECT_EQ(Bearing(t, g), sourceBearing);
+    }
+  }
+}
+
+TEST(TrueTypeFontProgram, AnOpenTypeCffProgramIsNotSubsetAndKeepsItsGlyphIds) {
+  const Bytes bytes = ReadFileBytes(kNimbusOtf);
+  ISmartPtr<IFontFile> font = OpenFont(bytes);
+  ASSERT_TRUE(font);
+  const SfntTables source = Tables(bytes);
+  const FontGlyphMap used{{36, 0}, {37, 0}};
+  const FontWidthMap widths{{36, 0.25}};
+  const SfntTables t = Tables(WriteProgram(font.Get(), &used, &widths));
+  EXPECT_EQ(t.at("CFF "), source.at("CFF "));
+  EXPECT_EQ(t.at("maxp"), source.at("maxp"));
+  EXPECT_EQ(t.count("loca") + t.count("glyf") + t.count("name") + t.count("post"), 0u);
+  const uint16_t upem = BE16(&source.at("head")[18]);
+  EXPECT_EQ(Advance(t, 36), std::lround(upem * 0.25));
+  uint16_t advance;
+  int16_t bearing;
+  SourceMetrics(source, 37, advance, bearing);
+  EXPECT_EQ(Advance(t, 37), advance);
+  EXPECT_EQ(Bearing(t, 37), bearing);
+}
+
+// The fixture's tables with `count` glyphs: glyph 0 a square, the others empty or as `tweak`
+// makes them, one long metric, and a cmap giving code c glyph c + 1.
+Bytes HostileFont(uint32_t count, const std::function<void(SfntTables&)>& tweak) {
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  tables.erase("name");
+  tables.erase("OS/2");
+  tables.erase("post");
+  Bytes square = tables.at("glyf");
+  const uint32_t first = BE16(&tables.at("loca")[2]) * 2u;
+  square.resize(first);
+  Bytes loca;
+  AppendBE32(loca, 0);
+  for (uint32_t g = 0; g < count; ++g) AppendBE32(loca, uint32_t(square.size()));
+  tables["loca"] = loca;
+  tables["glyf"] = square;
+  PutBE16(tables["head"], 50, 1);
+  PutBE16(tables["maxp"], 4, uint16_t(count));
+  PutBE16(tables["hhea"], 34, 1);
+  Bytes hmtx;
+  AppendBE16(hmtx, 500);
+  for (uint32_t g = 0; g < count; ++g) AppendBE16(hmtx, 0);
+  tables["hmtx"] = hmtx;
+  // Format 4: codes 0 to count − 2 on glyphs 1 to count − 1 (idDelta 1), then 0xFFFF.
+  Bytes cmap;
+  for (uint32_t v : {0u, 1u, 3u, 1u}) AppendBE16(cmap, uint16_t(v));
+  AppendBE32(cmap, 12);
+  for (uint32_t v : {4u, 32u, 0u, 4u, 4u, 1u, 0u}) AppendBE16(cmap, uint16_t(v));
+  for (uint32_t v : {count - 2, 0xFFFFu, 0u, 0u, 0xFFFFu, 1u, 1u, 0u, 0u}) AppendBE16(cmap, uint16_t(v));
+  tables["cmap"] = cmap;
+  if (tweak) tweak(tables);
+  return WriteSfnt(tables);
+}
+
+TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError) {
+  const auto setLoca = [](std::vector<uint32_t> offsets) {
+    return [offsets](SfntTables& t) {
+      for (size_t i = 0; i < offsets.size(); ++i) PutBE32(t["loca"], 4 * i, offsets[i]);
+    };
+  };
+  const auto composite = [](uint16_t component) {
+    Bytes g;
+    AppendBE16(g, uint16_t(-1));
+    for (int i = 0; i < 4; ++i) AppendBE16(g, 0);
+    AppendBE16(g, 0x0002);
+    AppendBE16(g, component);
+    g.push_back(0), g.push_back(0);
+    return g;
+  };
+  // Glyph g names glyph g + 1, from glyph 1 to the last.
+  const auto chain = [&](SfntTables& t) {
+    Bytes& glyf = t["glyf"];
+    const size_t count = t["loca"].size() / 4 - 1;
+    for (size_t g = 1; g < count; ++g) {
+      PutBE32(t["loca"], 4 * g, uint32_t(glyf.size()));
+      const Bytes c = composite(uint16_t(g + 1 < count ? g + 1 : 0));
+      glyf.insert(glyf.end(), c.begin(), c.end());
+    }
+    PutBE32(t["loca"], 4 * count, uint32_t(glyf.size()));
+  };
+  const auto self = [&](SfntTables& t) {
+    Bytes& glyf = t["glyf"];
+    PutBE32(t["loca"], 4, uint32_t(glyf.size()));
+    const Bytes c = composite(1);
+    glyf.insert(glyf.end(), c.begin(), c.end());
+    for (size_t g = 2; g < t["loca"].size() / 4; ++g) PutBE32(t["loca"], 4 * g, uint32_t(glyf.size()));
+  };
+  struct Hostile {
+    const char* name;
+    uint32_t count;
+    std::function<void(SfntTables&)> tweak;
+  };
+  const Hostile cases[] = {
+      {"loca decreasing", 4, setLoca({0, 60, 40, 20, 0})},
+      {"loca overlapping", 4, setLoca({0, 40, 20, 40, 44})},
+      {"loca past glyf", 4, setLoca({0, 44, 1000, 0xFFFFFFF0u, 0xFFFFFFFFu})},
+      {"short hmtx", 4, [](SfntTables& t) { t["hmtx"].resize(3); }},
+      {"hmtx claiming more metrics than it holds", 4, [](SfntTables& t) { PutBE16(t["hhea"], 34, 60000); }},
+      {"a composite chain 65,535 deep", 65535, chain},
+      {"a composite naming itself", 3, self},
+      {"65,535 codes on distinct glyphs", 65535, nullptr},
+  };
+  for (const Hostile& h : cases) {
+    SCOPED_TRACE(h.name);
+    const Bytes bytes = HostileFont(h.count, h.tweak);
+    ISmartPtr<IFontFile> font = OpenFont(bytes);
+    ASSERT_TRUE(font);
+    FontGlyphMap used;
+    for (uint32_t g = 0; g < h.count; ++g) used[uint16_t(g)] = 0;
+    Bytes out;
+    const int64_t peak = Testing::HeapPeak::Of([&] {
+      const double seconds = Testing::CpuSeconds([&] {
+        try {
+          out = WriteProgram(font.Get(), &used, nullptr);
+        } catch (const CException& e) {
+          EXPECT_EQ(e.GetCode(), ErrorInvalidFormat);
+        }
+      });
+      EXPECT_LT(seconds, 1.0 * Testing::kSanitizerSlowdown);
+    });
+    EXPECT_LT(peak, int64_t{200} << 20);
+    if (out.empty()) continue;
+    ISmartPtr<IFontFile> reopened = OpenFont(out);
+    ASSERT_TRUE(reopened && reopened->IsValid());
+    Face written(out);
+    ASSERT_TRUE(written);
+    const SfntTables t = Tables(out);
+    const uint32_t count = BE16(&t.at("maxp")[4]);
+    ASSERT_EQ(written->num_glyphs, long(count));
+    ASSERT_EQ(t.at("loca").size(), (count + 1) * 4u);
+    for (uint32_t g = 0; g < count; ++g) {
+      ASSERT_LE(BE32(&t.at("loca")[g * 4]), BE32(&t.at("loca")[g * 4 + 4]));
+      CRecordingBuilder b;
+      reopened->BuildGlyph(g, &b, 0);
+    }
+    EXPECT_LE(BE32(&t.at("loca")[count * 4]), t.at("glyf").size());
+    EXPECT_GE(t.at("hmtx").size(), BE16(&t.at("hhea")[34]) * 4u);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::FontTests
