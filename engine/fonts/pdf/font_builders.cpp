@@ -45,7 +45,10 @@ void CSimpleFontBuilder::Finish(bool embed) {
   font->GetFontFile(program, false, true);
   if (!program) return;
   FontGlyphMap used;
-  for (char16_t c : m_chars) used[program->GlyphIdFromCode(c, false)] = 0;
+  for (char16_t c : m_chars) {
+    const uint16_t glyph = program->GlyphIdFromCode(c, false);
+    used[glyph] = glyph;
+  }
   font->Embed(&used, nullptr, true);
 }
 
@@ -108,7 +111,7 @@ void CCompositeFontBuilder::AddGlyphs(const char16_t* unicodes, uint32_t unicode
       m_privateCodes.emplace(glyph, static_cast<uint16_t>(code));
     out += static_cast<char>((code >> 8) & 0xFF);
     out += static_cast<char>(code & 0xFF);
-    m_usedGlyphs[glyph] = 0;
+    m_usedGlyphs[glyph] = glyph;
   }
 }
 

@@ -9,6 +9,9 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_builders.h"
 #include "engine/fonts/pdf/font_embedder.h"
+#include "engine/fonts/programs/truetype_font.h"
+#include "engine/fonts/programs/ttf_subset.h"
+#include "engine/fonts/programs/ttf_table_set.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -154,6 +157,33 @@ tq_vector<uint8_t> ReadAll(IStream* stream) {
   return data;
 }
 
+// The ids the subset of a TrueType program gives the used glyphs (glyph 0, the used glyphs and
+// their components, in the order of their old ids): the program writer keeps them to itself, so
+// the same subsetting runs here over the tables that decide them. Glyphs the subset lacks get 0.
+void FillSubsetGlyphIds(IFontFile* program, FontGlyphMap& usedGlyphs) {
+  auto* sfnt = dynamic_cast<CTrueTypeFont*>(program);
+  IStream* stream = program->GetStream();
+  if (!sfnt || sfnt->GetCFFProgram() || !stream) return;
+  uint64_t length = 0;
+  const uint8_t* data = stream->GetBuffer(length, 0);
+  if (!data || length > UINT32_MAX) return;
+  static const uint32_t kTables[] = {FontTag('h', 'e', 'a', 'd'), FontTag('h', 'h', 'e', 'a'),
+                                     FontTag('l', 'o', 'c', 'a'), FontTag('m', 'a', 'x', 'p'),
+                                     FontTag('g', 'l', 'y', 'f'), FontTag('h', 'm', 't', 'x')};
+  const tq_set<uint32_t> wanted(std::begin(kTables), std::end(kTables));
+  TTFTableSet set;
+  uint32_t face = sfnt->GetFaceIndex();
+  ReadFontTables(set, data, static_cast<uint32_t>(length), face, false, nullptr, &wanted, nullptr, 1);
+  FontGlyphMap codes;
+  FontGlyphMap kept;
+  for (const auto& used : usedGlyphs) kept.emplace(used.first, used.first);
+  SubsetTrueTypeTables(set, codes, kept);
+  for (auto& [glyph, id] : usedGlyphs) {
+    auto found = kept.find(glyph);
+    id = found == kept.end() ? 0 : found->second;
+  }
+}
+
 void LogEmbedFailure(const WString& name, const char* what) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
     LogLine(log) << "TQ: Font not embedded: " << name << ", " << what << "\n";
@@ -280,6 +310,7 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     } else if (subset) {
       program->WriteFontProgram(holder, usedGlyphs, widths);
       if (usedGlyphs) {
+        if (format == FontFormatTrueType) FillSubsetGlyphIds(program.Get(), *usedGlyphs);
         if (m_kind == FontKindCIDType2) RebuildCIDToGIDMap(*usedGlyphs, program.Get());
         const AString baseFont = NameValue(dict->GetName("BaseFont"));
         if (!HasSubsetTag(baseFont)) {
