@@ -21,6 +21,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/fonts/pdf/outline_text.h"
 
 namespace TQ::PDF {
 namespace {
@@ -232,6 +233,55 @@ TEST(CompositeFontBuilder, FinishWritesRunsOfWidthsAndAFullCIDToGIDMap) {
   EXPECT_EQ(uint8_t(map[2 * 0x42]) << 8 | uint8_t(map[2 * 0x42 + 1]), glyphs[1]);
 }
 
+TEST(CompositeFontBuilder, AnEmbeddedSubsetDrawsEveryCodeWithItsOwnGlyph) {
+  CFontFile file;
+  CDom& dom = OpenEmpty(file);
+  ISmartPtr<IFontFile> program;
+  CFont* font = CompositeDejaVu(dom, program);
+  ASSERT_TRUE(font);
+  ISmartPtr<IFontBuilder> builder = font->CreateFontBuilder();
+  // Accented letters are composites: their components come along under new ids.
+  const std::u16string text = u"A\u00C5\u00E9z\u0416";
+  std::vector<uint16_t> glyphs;
+  for (char16_t c : text) glyphs.push_back(program->GlyphIdFromCode(c, false));
+  AString codes;
+  builder->AddGlyphs(text.data(), uint32_t(text.size()), glyphs.data(), uint32_t(glyphs.size()), codes);
+  builder->Finish(true);
+  EXPECT_TRUE(font->IsEmbedded());
+  EXPECT_TRUE(font->IsSubset());
+  ISmartPtr<IFontFile> subset;
+  font->GetFontFile(subset, false, true);
+  ASSERT_TRUE(subset);
+  EXPECT_EQ(font->GetProgramSource(), CFont::SourceEmbedded);
+  EXPECT_LT(subset->GetGlyphCount(), 20);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t code =
+        ::TQ::PDF::Test::TwoByteCode(uint8_t(codes[2 * i]) << 8 | uint8_t(codes[2 * i + 1]));
+    const uint16_t glyph = font->GetEncoding()->GetGlyph(code);
+    ASSERT_NE(glyph, 0) << i;
+    EXPECT_EQ(::TQ::PDF::Test::Outline(subset.Get(), glyph),
+              ::TQ::PDF::Test::Outline(program.Get(), glyphs[i]))
+        << i;
+    EXPECT_NEAR(font->GetGlyphMetrics()->GetWidth(code), program->GetAdvanceWidth(glyphs[i]), 1e-3) << i;
+  }
+}
+
+TEST(CompositeFontBuilder, RunsOutOfPrivateCodesWithoutFailing) {
+  CFontFile file;
+  CDom& dom = OpenEmpty(file);
+  ISmartPtr<IFontFile> program;
+  CFont* font = CompositeDejaVu(dom, program);
+  ASSERT_TRUE(font);
+  ISmartPtr<IFontBuilder> builder = font->CreateFontBuilder();
+  std::vector<uint16_t> glyphs(65535);
+  for (uint32_t i = 0; i < glyphs.size(); ++i) glyphs[i] = uint16_t(i + 1);
+  AString codes;
+  builder->AddGlyphs(nullptr, 0, glyphs.data(), uint32_t(glyphs.size()), codes);
+  EXPECT_EQ(codes.size(), 2 * glyphs.size());
+  builder->Finish(false);
+  for (const auto& run : Runs(font->GetDescendant()->GetArray("W"))) EXPECT_LE(run.second.size(), 8191u);
+}
+
 TEST(SimpleFontBuilder, GivesWinAnsiCodes) {
   CFontFile file;
   CDom& dom = OpenEmpty(file);
@@ -328,6 +378,45 @@ TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   helvetica->GetFontFile(reread, false, true);
   ASSERT_TRUE(reread);
   EXPECT_EQ(helvetica->GetProgramSource(), CFont::SourceEmbedded);
+}
+
+TEST(Embed, ATrueTypeSubsetIsTaggedOnceByItsGlyphs) {
+  struct Case {
+    const char* baseFont;
+    const char* text;
+    bool tagged;  // already
+  };
+  const Case cases[] = {
+      {"Arial", "AV", false}, {"Arial", "AV", false}, {"Arial", "AW", false}, {"ABCDEF+Arial", "AV", true}};
+  std::set<std::string> tags;
+  for (const Case& c : cases) {
+    CFontFile file;
+    PageDocument(file, "<< /Font << /F1 10 0 R >> >>", std::string("BT /F1 12 Tf (") + c.text + ") Tj ET");
+    file.Object(10, std::string("<< /Type /Font /Subtype /TrueType /BaseFont /") + c.baseFont +
+                        " /Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 87 /Widths [" +
+                        std::string(23 * 4, ' ').replace(0, 3, "667") + "] /FontDescriptor 11 0 R >>");
+    file.Object(11, std::string("<< /Type /FontDescriptor /FontName /") + c.baseFont +
+                        " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 >>");
+    CFont* font = file.Font(10);
+    ASSERT_TRUE(font->EmbedUsedGlyphs()) << c.baseFont;
+    const std::string name = NameOf(file.Dictionary(10), "BaseFont");
+    if (c.tagged) {
+      EXPECT_EQ(name, c.baseFont);
+    } else {
+      ASSERT_EQ(name.size(), 12u) << name;
+      EXPECT_EQ(name.substr(6), "+Arial");
+      tags.insert(name + c.text);
+    }
+    IDictionary* descriptor = file.Dictionary(10)->GetDictionary("FontDescriptor");
+    EXPECT_EQ(NameOf(descriptor, "FontName"), name);
+    IStreamObject* program = descriptor->GetStream("FontFile2");
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->GetNumeric("Length1")->GetUInt(), Decoded(program).size());
+    // The descriptor the font shared is left as it was.
+    EXPECT_FALSE(file.Dictionary(11)->Get("FontFile2"));
+  }
+  // The same glyphs give the same tag; others another.
+  EXPECT_EQ(tags.size(), 2u);
 }
 
 TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
