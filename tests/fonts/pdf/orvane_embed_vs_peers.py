@@ -12,7 +12,8 @@ stands in (NimbusSans, NimbusRoman, Liberation Sans) embedded whole.
 
 write-text: a line in DroidSansFallbackFull as a composite font (CID TrueType, embedded, subset,
 with ToUnicode; pdftotext gives the text back; the CIDToGIDMap has 131,072 bytes) and a line in
-DejaVuSans as a simple WinAnsi TrueType font.
+DejaVuSans as a simple WinAnsi TrueType font. The Arial subset is read with fontTools: glyph 0,
+the shown glyphs and their components, each as in Liberation Sans.
 
 Every peer is required: a missing one fails the test. The last line is "embedding agrees with the
 peers" when everything holds.
@@ -143,6 +144,45 @@ def same_pixels(a, b, workdir, label):
         check(images[0] == images[1] and images[0], "%s: %s draws the same pixels as the reference" % (label, tool))
 
 
+def check_truetype_subset(objs):
+    """The Arial FontFile2 holds glyph 0, the glyphs the page shows and their components, each
+    with the outline and advance it has in Liberation Sans, and nothing else."""
+    from fontTools.ttLib import TTFont
+    source = TTFont(LIBERATION_SANS)
+    cmap = source.getBestCmap()
+    order = source.getGlyphOrder()
+    glyf = source["glyf"]
+    wanted = {order[0]}
+    pending = [cmap[ord(c)] for c in set("Arial text: fig 123")]
+    while pending:
+        name = pending.pop()
+        if name in wanted:
+            continue
+        wanted.add(name)
+        if glyf[name].isComposite():
+            pending.extend(glyf[name].getComponentNames(glyf))
+    kept = sorted(wanted, key=source.getGlyphID)
+    programs = [base64.b64decode(v["stream"]["data"]) for v in objs.values()
+                if isinstance(v.get("stream"), dict) and "/Length1" in v["stream"]["dict"]
+                and "/Length2" not in v["stream"]["dict"]]
+    check(len(programs) == 1, "one FontFile2 written")
+    if len(programs) != 1:
+        return
+    import io
+    subset = TTFont(io.BytesIO(programs[0]))
+    check(len(subset.getGlyphOrder()) == len(kept),
+          "the subset holds %d glyphs (%d)" % (len(kept), len(subset.getGlyphOrder())))
+    new_glyf, new_order = subset["glyf"], subset.getGlyphOrder()
+    for new_id, name in enumerate(kept[:len(new_order)]):
+        a, b = glyf[name], new_glyf[new_order[new_id]]
+        if a.isComposite():
+            same = [c.getComponentInfo()[1] for c in a.components] == [c.getComponentInfo()[1] for c in b.components]
+        else:
+            same = list(a.getCoordinates(glyf)[0]) == list(b.getCoordinates(new_glyf)[0])
+        check(same, "subset glyph %d is %s of the source" % (new_id, name))
+        check(source["hmtx"][name] == subset["hmtx"][new_order[new_id]], "subset glyph %d keeps its metrics" % new_id)
+
+
 def check_embed(orvane, workdir):
     source = os.path.join(workdir, "fonts.pdf")
     reference = os.path.join(workdir, "reference.pdf")
@@ -181,6 +221,7 @@ def check_embed(orvane, workdir):
             disasm = run(["t1disasm", pfa])
             check(disasm.returncode == 0 and b"/CharStrings" in disasm.stdout, "t1disasm reads " + key)
     check(type1 == 2, "two Type 1 programs written (%d)" % type1)
+    check_truetype_subset(objs)
     same_pixels(output, reference, workdir, "embed")
 
 
