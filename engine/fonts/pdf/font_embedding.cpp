@@ -132,13 +132,10 @@ void JoinPfbSegments(tq_vector<uint8_t>& data) {
   data.swap(joined);
 }
 
-size_t FindBytes(const tq_vector<uint8_t>& data, size_t from, const char* word) {
-  const size_t n = std::strlen(word);
-  if (data.size() < n) return data.size();
-  for (size_t i = from; i + n <= data.size(); ++i) {
-    if (std::memcmp(data.data() + i, word, n) == 0) return i;
-  }
-  return data.size();
+// The offset of `word` in `data` from `from` on, or the size when it is not there.
+size_t FindBytes(std::string_view data, size_t from, std::string_view word) {
+  const size_t at = data.find(word, from);
+  return at == std::string_view::npos ? data.size() : at;
 }
 
 tq_vector<uint8_t> ReadAll(IStream* stream) {
@@ -192,7 +189,7 @@ void LogEmbedFailure(const WString& name, const char* what) {
 }  // namespace
 
 void Type1Lengths(const uint8_t* data, size_t size, size_t& clear, size_t& binary, size_t& trailer) {
-  tq_vector<uint8_t> bytes(data, data + size);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const size_t eexec = FindBytes(bytes, 0, "eexec");
   clear = eexec < size ? std::min(size, eexec + 6) : size;
   const size_t mark = FindBytes(bytes, clear, "cleartomark");
@@ -325,6 +322,9 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
           descriptor->Set("FontName", factory->CreateName(name, true, false));
         }
       }
+    } else if (auto* sfnt = dynamic_cast<CTrueTypeFont*>(program.Get()); sfnt && sfnt->GetFaceCount() > 1) {
+      // A face of a collection is written as a font of its own: FontFile2 and FontFile3 hold one.
+      program->WriteFontProgram(holder, nullptr, nullptr);
     } else {
       program->CopyFontProgram(holder);
     }

@@ -419,6 +419,30 @@ TEST(Embed, ATrueTypeSubsetIsTaggedOnceByItsGlyphs) {
   EXPECT_EQ(tags.size(), 2u);
 }
 
+TEST(Embed, AFaceOfACollectionIsEmbeddedAsAFontOfItsOwn) {
+  CFontFile file;
+  file.Object(10,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /NotoSansCJKjp-Regular /Encoding /Identity-H "
+              "/DescendantFonts [11 0 R] >>");
+  file.Object(11,
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NotoSansCJKjp-Regular /CIDSystemInfo "
+              "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 12 0 R >>");
+  file.Object(
+      12, "<< /Type /FontDescriptor /FontName /NotoSansCJKjp-Regular /Flags 32 /FontBBox [0 0 1000 1000] >>");
+  ISmartPtr<IFontFile> program = OpenProgram("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  ASSERT_TRUE(program && program->IsValid());
+  ASSERT_GT(static_cast<CTrueTypeFont*>(program.Get())->GetFaceCount(), 1u);
+  CFont* font = file.Font(10);
+  font->SetFontFile(program.Get());
+  ASSERT_TRUE(font->EmbedProgram());
+  IStreamObject* stream = file.Dictionary(11)->GetDictionary("FontDescriptor")->GetStream("FontFile3");
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(NameOf(stream, "Subtype"), "OpenType");
+  const std::string bytes = Decoded(stream);
+  EXPECT_EQ(bytes.substr(0, 4), "OTTO");
+  EXPECT_FALSE(font->EmbedProgram());  // embedded now
+}
+
 TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
   CFontFile file;
   PageDocument(file, "<< /Font << /F1 10 0 R >> /XObject << /X1 11 0 R >> >>",
