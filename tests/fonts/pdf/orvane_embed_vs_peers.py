@@ -225,6 +225,29 @@ def check_embed(orvane, workdir):
     same_pixels(output, reference, workdir, "embed")
 
 
+def check_embed_failure(orvane, workdir):
+    """A font nothing can draw is not embedded: the result is false and the status 1, and the
+    other font is embedded all the same."""
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R "
+               "/F2 6 0 R >> >> /Contents 4 0 R >>")
+    pdf.stream(4, b"", b"BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET")
+    pdf.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFontAnywhere /FontDescriptor 7 0 R "
+               "/Encoding << /Differences [97 /a] >> >>")
+    pdf.add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>")
+    pdf.add(7, "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere /Flags 4 >>")
+    source = os.path.join(workdir, "unembeddable.pdf")
+    output = os.path.join(workdir, "unembeddable_out.pdf")
+    open(source, "wb").write(pdf.build(b"/Root 1 0 R"))
+    result = run([orvane, "embed", source, output])
+    check(result.returncode == 1, "orvane embed exits 1 when a font is left (%d)" % result.returncode)
+    check(result.stdout.decode().rstrip().endswith('{"result": false}'), "orvane embed reports false")
+    rows = {re.sub(r"^[A-Z]{6}\+", "", row["name"]): row for row in font_lines(output)}
+    check(rows.get("Courier", {}).get("emb") == "yes", "the other font is embedded")
+
+
 def check_write_text(orvane, workdir):
     blank = os.path.join(workdir, "blank.pdf")
     pdf = Pdf()
@@ -269,6 +292,7 @@ def main():
         return 1
     os.makedirs(workdir, exist_ok=True)
     check_embed(orvane, workdir)
+    check_embed_failure(orvane, workdir)
     check_write_text(orvane, workdir)
     if failures:
         print("%d checks failed" % len(failures))
