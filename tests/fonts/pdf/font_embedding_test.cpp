@@ -336,6 +336,41 @@ TEST(UpdateWidths, RebuildsOnlyLongWidthArraysOverSingleByteCodes) {
   }
 }
 
+TEST(UpdateWidths, TheWidthWalkKeepsTheWidthsAndMapOfTheCIDsShown) {
+  std::string widths, map;
+  for (int cid = 0; cid < 300; ++cid) {
+    widths += " " + std::to_string(500 + cid);
+    map += char(cid >> 8);
+    map += char(cid & 0xFF);
+  }
+  CFontFile file;
+  PageDocument(file, "<< /Font << /F1 10 0 R >> >>", "BT /F1 12 Tf <00410042> Tj ET");
+  file.Object(
+      10, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [11 0 R] >>");
+  file.Object(11,
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [0 [" +
+                  widths + "]] /CIDToGIDMap 12 0 R >>");
+  file.FlateStream(12, "", map);
+  CFont* font = file.Font(10);
+  ASSERT_TRUE(font->UpdateWidths(nullptr));
+  IDictionary* descendant = file.Dictionary(11);
+  const auto runs = Runs(descendant->GetArray("W"));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].first, 0x41u);
+  EXPECT_EQ(runs[0].second, (std::vector<double>{565, 566}));
+  EXPECT_EQ(descendant->GetNumeric("DW")->GetReal(), 1000);  // W was not rebuilt by an embedding
+  const std::string table = Decoded(descendant->GetStream("CIDToGIDMap"));
+  ASSERT_EQ(table.size(), 131072u);
+  size_t nonZero = 0;
+  for (size_t i = 0; i < table.size(); i += 2) nonZero += (table[i] || table[i + 1]) ? 1 : 0;
+  EXPECT_EQ(nonZero, 2u);
+  EXPECT_EQ(uint8_t(table[2 * 0x42 + 1]), 0x42);
+  // A short W is left alone.
+  EXPECT_TRUE(font->UpdateWidths(nullptr));
+  EXPECT_EQ(Runs(descendant->GetArray("W")).size(), 1u);
+}
+
 TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   CFontFile file;
   PageDocument(file, "<< /Font << /F1 10 0 R /F2 11 0 R >> >>",
