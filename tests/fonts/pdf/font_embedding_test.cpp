@@ -507,13 +507,17 @@ TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
 
 TEST(FontEmbedder, AFontThatCannotBeEmbeddedFailsTheWalkOnly) {
   CFontFile file;
-  PageDocument(file, "<< /Font << /F1 10 0 R /F2 11 0 R >> >>", "BT /F1 12 Tf (a) Tj /F2 12 Tf (b) Tj ET");
-  // Symbolic, unknown and with a Differences array: nothing draws it, nothing can embed it.
+  PageDocument(file, "<< /Font << /F1 10 0 R /F2 11 0 R >> >>", "BT /F1 12 Tf <0041> Tj /F2 12 Tf (b) Tj ET");
+  // A CID font with CFF outlines drawn by a TrueType stand-in: that program cannot be its FontFile.
   file.Object(10,
-              "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFontAnywhere /FontDescriptor 12 0 R "
-              "/Encoding << /Differences [97 /a] >> >>");
+              "<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchFontAnywhere /Encoding /Identity-H "
+              "/DescendantFonts [12 0 R] >>");
   file.Object(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
-  file.Object(12, "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere /Flags 4 >>");
+  file.Object(12,
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NoSuchFontAnywhere /CIDSystemInfo "
+              "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 13 0 R >>");
+  file.Object(
+      13, "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere /Flags 32 /FontBBox [0 0 1000 1000] >>");
   CFontEmbedder embedder(&file.Open());
   EXPECT_FALSE(embedder.RunWithOption(true));
   EXPECT_TRUE(file.Font(11)->IsEmbedded());

@@ -226,18 +226,21 @@ def check_embed(orvane, workdir):
 
 
 def check_embed_failure(orvane, workdir):
-    """A font nothing can draw is not embedded: the result is false and the status 1, and the
-    other font is embedded all the same."""
+    """A font that cannot be embedded: the result is false and the status 1, and the other font
+    is embedded all the same."""
     pdf = Pdf()
     pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
     pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
     pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R "
                "/F2 6 0 R >> >> /Contents 4 0 R >>")
-    pdf.stream(4, b"", b"BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET")
-    pdf.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFontAnywhere /FontDescriptor 7 0 R "
-               "/Encoding << /Differences [97 /a] >> >>")
+    pdf.stream(4, b"", b"BT /F1 12 Tf 10 10 Td <0041> Tj /F2 12 Tf (b) Tj ET")
+    # A CID font with CFF outlines drawn by a TrueType stand-in: that program cannot be embedded.
+    pdf.add(5, "<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchFontAnywhere /Encoding /Identity-H "
+               "/DescendantFonts [7 0 R] >>")
     pdf.add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>")
-    pdf.add(7, "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere /Flags 4 >>")
+    pdf.add(7, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NoSuchFontAnywhere /CIDSystemInfo "
+               "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>")
+    pdf.add(8, "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere /Flags 32 /FontBBox [0 0 1000 1000] >>")
     source = os.path.join(workdir, "unembeddable.pdf")
     output = os.path.join(workdir, "unembeddable_out.pdf")
     open(source, "wb").write(pdf.build(b"/Root 1 0 R"))
