@@ -558,6 +558,23 @@ TEST(CreateStandardFont, StandardNamesRecordsAndTheArialFallback) {
   EXPECT_EQ(NameOf(fallback->GetDictionary(), "Subtype"), "TrueType");
 }
 
+TEST(CreateStandardFont, TheFormsDefaultFontsComeFirst) {
+  CFontFile file;
+  file.Object(
+      1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /DR << /Font << /Helv 10 0 R /Emb 11 0 R >> >> >> >>");
+  file.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  file.Object(
+      11,
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontFile 12 0 R >> >>");
+  file.Stream(12, "", "not a program");
+  CDom& dom = OpenEmpty(file);
+  // The form's Helvetica is the application's Arial, regular and upright.
+  CFont* font = dom.CreateStandardFont(u"Arial", 5, 400, 0, false, false, false, false);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->GetDictionary(), file.Dictionary(10));
+}
+
 TEST(CreateCIDFont, CompositeUnicodeAndGlyphIndexedFonts) {
   CFontFile file;
   CDom& dom = OpenEmpty(file);
