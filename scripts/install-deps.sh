@@ -27,6 +27,7 @@ packages=(
   libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libswresample-dev ffmpeg
   librsvg2-bin img2pdf hyperfine
   bzip2-doc
+  lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox
 )
 
 missing=()

@@ -477,6 +477,12 @@ void CCFFFont::GetGlyphMatrix(uint32_t glyph, double (&matrix)[6]) const {
   }
 }
 
+double CCFFFont::GetMatrixScale() {
+  double matrix[6];
+  GetGlyphMatrix(0, matrix);
+  return matrix[3] != 0 ? matrix[3] : matrix[0];
+}
+
 bool CCFFFont::Charstring(uint32_t glyph, uint32_t& start, uint32_t& size) const {
   return m_charStrings.valid && glyph < m_charStrings.count &&
          m_charStrings.Element(m_data, m_length, glyph, start, size);

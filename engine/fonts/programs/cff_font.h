@@ -69,6 +69,9 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   // The glyph matrix of a glyph: its Font DICT's matrix, then the Top DICT's.
   void GetGlyphMatrix(uint32_t glyph, double (&matrix)[6]) const;
 
+ protected:
+  double GetMatrixScale() override;
+
  private:
   enum class DictKind { Top, Font, Private };
   // What a Font DICT (or, for name-keyed fonts, the Top DICT) gives its glyphs.

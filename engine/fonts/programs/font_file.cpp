@@ -50,10 +50,6 @@ double CFontFile::GetLineHeight(double size) {
   return s >= 1 ? size * s : size;
 }
 
-void CFontFile::WriteTrueType(ISmartPtr<IStream>& holder, const FontWidthMap*, const FontGlyphMap*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
 void CFontFile::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyphMap*, const FontWidthMap*) {
   CopyFontProgram(holder);
 }

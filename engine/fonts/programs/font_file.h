@@ -6,6 +6,7 @@
 // Units: every metric and every outline coordinate that crosses these interfaces is in em units
 // (1.0 = the em); a caller scales by the font size itself.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/foundation/geometry/tq_rect.h"
@@ -137,7 +138,9 @@ class CFontFile : public CSharedRefCounter<IFontFile> {
   bool HasUnicodeCmap() override { return false; }
   int32_t CountMappedCodes(const uint16_t* codes, uint32_t count) override { return 0; }
   void GetCodeRanges(tq_vector<uint16_t>& ranges) override {}
-  // Conversion to TrueType is not available yet: raises ErrorNotImplemented.
+  // Converts the outlines to TrueType glyphs at the program's own units per em (fewer when a
+  // glyph would not fit the glyph records' coordinates), under fresh names. The width map serves
+  // multiple-master programs only: their glyphs are drawn and advanced at its widths.
   void WriteTrueType(ISmartPtr<IStream>& holder, const FontWidthMap* widths,
                      const FontGlyphMap* codeToGlyph) override;
   // Embeds the program as read (CopyFontProgram).
@@ -152,6 +155,9 @@ class CFontFile : public CSharedRefCounter<IFontFile> {
   CFontFile(IStream* stream, bool privateCopy, uint64_t offset, uint32_t length);
   ~CFontFile() override;
 
+  // The scale of the program's FontMatrix: em units per unit of its charstrings.
+  virtual double GetMatrixScale() { return 0.001; }
+
   // The program's bytes (writable only in a private copy).
   uint8_t* m_data = nullptr;
   uint32_t m_length = 0;
@@ -162,6 +168,8 @@ class CFontFile : public CSharedRefCounter<IFontFile> {
   ISmartPtr<IStream> m_source;
   uint64_t m_sourceOffset = 0;
   uint64_t m_sourceLength = 0;
+  // Set on the first conversion: the number that tags the converted font's names.
+  std::atomic<uint32_t> m_nameTag{0};
 };
 
 // The reader for a program of unknown format: TrueType/OpenType (with collections), then Type 1,

@@ -25,6 +25,10 @@ class CTTFGlyphBuilder final : public IGlyphBuilder {
   static constexpr uint32_t kMaxPoints = 65535;
   static constexpr uint32_t kMaxContours = 32767;
 
+  // Cubic curves become quadratic pieces within `tolerance` (in the builder's units) of the
+  // curve, splitting each at most 8 times.
+  explicit CTTFGlyphBuilder(double tolerance = 1) : m_tolerance(tolerance) {}
+
   int32_t GetType() const override { return 1; }
   int32_t AddRef() override { return 1; }
   int32_t Release() override { return 1; }
@@ -44,6 +48,8 @@ class CTTFGlyphBuilder final : public IGlyphBuilder {
   void WriteGlyphRecord(uint8_t* out) const;
 
   bool IsEmpty() const { return GetRecordSize() == 0; }
+  // The largest distance of a coordinate from 0 before rounding (NaN counts as 0).
+  double GetExtent() const { return m_extent; }
   const tq_vector<uint16_t>& GetContourEnds() const { return m_contourEnds; }
   const tq_vector<Point>& GetPoints() const { return m_points; }
   int16_t GetXMin() const { return m_xMin; }
@@ -56,22 +62,28 @@ class CTTFGlyphBuilder final : public IGlyphBuilder {
   void AddCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3,
                 int depth);
 
+  void TakeInBox(const Point& p);
+
+  double m_tolerance;
   tq_vector<uint16_t> m_contourEnds;
   tq_vector<Point> m_points;
-  // Contours past what the ends can hold are counted so that the glyph is known to be too large.
-  uint32_t m_contourCount = 0;
+  // Points and contours past what a record can count are not kept; the glyph is written empty.
+  bool m_tooLarge = false;
+  uint32_t m_contourStart = 0;  // index of the open contour's first point
   int16_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
   bool m_empty = true;
   double m_currentX = 0, m_currentY = 0;
+  double m_extent = 0;
 };
 
 // loca, glyf, maxp, head, hhea and hmtx from the font's outlines at `unitsPerEm` units per em.
 // Advances come from the width map (em units by glyph id) where it has the glyph, else from the
 // font; left side bearings are the glyphs' xMin; hhea takes the font's ascent, descent and line
 // gap (the glyph box's top and bottom when the font has none). Glyph data past 256 MiB raises
-// ErrorInvalidFormat.
-void WriteGlyphTables(TTFTableSet& set, IFontFile* font, uint32_t glyphCount, uint32_t unitsPerEm,
-                      const FontWidthMap* widths);
+// ErrorInvalidFormat. Returns the largest distance of an outline coordinate from 0 in units
+// before it was held to the 16-bit range, so that a caller can choose fewer units per em.
+double WriteGlyphTables(TTFTableSet& set, IFontFile* font, uint32_t glyphCount, uint32_t unitsPerEm,
+                        const FontWidthMap* widths);
 
 // name: family (1), style (2), "Unique ID" (3), full name (4), "Version 5.00" (5), in Mac Roman
 // and in UTF-16 for Windows. Each name is cut at 4,096 characters.
@@ -84,6 +96,9 @@ void WriteOS2Table(TTFTableSet& set);
 // left out. A (3,1) format 4 subtable holds the map; when the map is too large for one, a (3,10)
 // format 12 subtable holds every code and the format 4 subtable the codes that fit.
 void WriteCmapTable(TTFTableSet& set, uint32_t glyphCount, const FontGlyphMap* codeToGlyph);
+
+// post version 3 (no glyph names) with the italic angle in degrees.
+void WritePostTable(TTFTableSet& set, double italicAngle);
 
 // Writes the set as an sfnt file to the holder's stream, then releases the stream and clears
 // the holder. Sets the head's checkSumAdjustment (in an owned head; a borrowed one is written

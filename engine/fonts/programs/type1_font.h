@@ -43,6 +43,9 @@ class CType1Font final : public CFontFile, private IPSSubrs, private ICharstring
   // The FontMatrix (six coefficients).
   const double* GetFontMatrix() const { return m_matrix; }
 
+ protected:
+  double GetMatrixScale() override { return m_matrix[3] != 0 ? m_matrix[3] : m_matrix[0]; }
+
  private:
   struct Range {
     uint32_t start;
