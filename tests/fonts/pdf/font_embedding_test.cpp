@@ -478,6 +478,61 @@ TEST(Embed, AFaceOfACollectionIsEmbeddedAsAFontOfItsOwn) {
   EXPECT_FALSE(font->EmbedProgram());  // embedded now
 }
 
+TEST(Embed, AMultipleMasterSubstituteIsConvertedToTrueType) {
+  CFontFile file;
+  PageDocument(file, "<< /Font << /F1 10 0 R >> >>", "BT /F1 12 Tf (AV) Tj ET");
+  file.Object(10,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /FooBarUnknown /Encoding /WinAnsiEncoding "
+              "/FontDescriptor 11 0 R >>");
+  file.Object(11,
+              "<< /Type /FontDescriptor /FontName /FooBarUnknown /Flags 32 /FontBBox [0 0 1000 1000] "
+              "/StemV 80 /ItalicAngle 0 >>");
+  CFont* font = file.Font(10);
+  ISmartPtr<IFontFile> substitute;
+  font->GetFontFile(substitute, true, false);
+  ASSERT_TRUE(substitute && substitute->IsMultipleMaster());
+  const double widthA = font->GetGlyphMetrics()->GetWidth('A');
+  ASSERT_TRUE(font->EmbedUsedGlyphs());
+  IDictionary* dict = file.Dictionary(10);
+  EXPECT_EQ(NameOf(dict, "Subtype"), "TrueType");
+  EXPECT_EQ(NameOf(dict, "BaseFont"), "mmFooBarUnknown");
+  EXPECT_EQ(font->GetKind(), FontKindTrueType);
+  IArray* widths = dict->GetArray("Widths");
+  ASSERT_TRUE(widths);
+  EXPECT_EQ(widths->GetCount(), 256u);
+  EXPECT_NEAR(widths->GetNumericAt('A')->GetReal(), widthA * 1000, 1e-6);
+  IDictionary* descriptor = dict->GetDictionary("FontDescriptor");
+  EXPECT_EQ(NameOf(descriptor, "FontName"), "mmFooBarUnknown");
+  ASSERT_TRUE(descriptor->GetStream("FontFile2"));
+  // Read back, the embedded program draws the text.
+  ISmartPtr<IFontFile> embedded;
+  font->GetFontFile(embedded, false, true);
+  ASSERT_TRUE(embedded);
+  EXPECT_EQ(embedded->GetFormat(), FontFormatTrueType);
+  EXPECT_NE(font->GetEncoding()->GetGlyph('A'), 0);
+}
+
+TEST(WriteAsTrueType, AType1ProgramIsWrittenWithItsCharacters) {
+  CFontFile file;
+  file.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  CFont* font = file.Font(10);
+  ISmartPtr<IFontFile> source;
+  font->GetFontFile(source, true, false);
+  ASSERT_TRUE(source);
+  ISmartPtr<IStream> written = font->WriteAsTrueType();
+  ASSERT_TRUE(written);
+  ISmartPtr<IStream> holder = written;
+  ISmartPtr<IFontFile> program = CreateFontFile(holder, 0, nullptr, 1);
+  ASSERT_TRUE(program && program->IsValid());
+  EXPECT_EQ(program->GetFormat(), FontFormatTrueType);
+  for (char16_t c : std::u16string(u"AVz\u00E9")) {
+    const uint16_t glyph = program->GlyphIdFromCode(c, false);
+    ASSERT_NE(glyph, 0) << int(c);
+    const uint16_t sourceGlyph = font->GetEncoding()->GetGlyph(c == u'\u00E9' ? 0xE9 : c);
+    EXPECT_NEAR(program->GetAdvanceWidth(glyph), source->GetAdvanceWidth(sourceGlyph), 0.001) << int(c);
+  }
+}
+
 TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
   CFontFile file;
   PageDocument(file, "<< /Font << /F1 10 0 R >> /XObject << /X1 11 0 R >> >>",
