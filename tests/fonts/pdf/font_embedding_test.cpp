@@ -671,6 +671,22 @@ TEST(CreateCIDFont, CompositeUnicodeAndGlyphIndexedFonts) {
   EXPECT_EQ(NameOf(simple->GetDictionary(), "Encoding"), "WinAnsiEncoding");
   EXPECT_EQ(simple->GetDictionary()->GetArray("Widths")->GetCount(), 224u);
 
+  // An embedded composite font is tagged, at random: two fonts of one program differ.
+  std::set<std::string> names;
+  for (int i = 0; i < 2; ++i) {
+    CFont* embedded = dom.CreateCIDFont(program.Get(), true, 0, nullptr, true, false, false);
+    ASSERT_TRUE(embedded);
+    const std::string name = NameOf(embedded->GetDictionary(), "BaseFont");
+    EXPECT_EQ(name.size(), 17u) << name;
+    EXPECT_EQ(name.substr(6), "+DejaVuSans");
+    names.insert(name);
+    EXPECT_TRUE(embedded->IsEmbedded());
+    IStreamObject* file2 = embedded->GetDescriptor()->GetStream("FontFile2");
+    ASSERT_TRUE(file2);
+    EXPECT_EQ(file2->GetNumeric("Length1")->GetUInt(), Decoded(file2).size());
+  }
+  EXPECT_EQ(names.size(), 2u);
+
   // Records give the same font for the same program and kind.
   CFont* recorded = dom.CreateCIDFont(program.Get(), true, 0, nullptr, false, false, true);
   EXPECT_EQ(dom.CreateCIDFont(program.Get(), true, 0, nullptr, false, false, true), recorded);
