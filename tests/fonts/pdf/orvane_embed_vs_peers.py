@@ -260,7 +260,7 @@ def check_write_text(orvane, workdir):
     pdf.stream(4, b"", b"")
     open(blank, "wb").write(pdf.build(b"/Root 1 0 R"))
     cases = (
-        ("cjk", DROID, "中文字体 embed", [], "CID TrueType", "Identity-H", "yes"),
+        ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes"),
         ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None),
     )
     for label, font, text, extra, kind, encoding, unicode in cases:
