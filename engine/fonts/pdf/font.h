@@ -130,9 +130,10 @@ class CFont final : public CDocObjectT<IFontEx> {
   // The glyph name of a code of the font of `dictionary` for the Type 3 glyphs (through the
   // simple encoding).
   static AString GlyphNameOf(void* dictionary, uint32_t code);
-  // A subset CIDFontType2 font's CIDToGIDMap on the subset's glyph ids; W (and DW) rebuilt for
-  // the CIDs still shown when W holds more than 256 widths.
-  void RebuildCIDToGIDMap(const FontGlyphMap& usedGlyphs, IFontFile* program);
+  // A CIDFontType2 font's CIDToGIDMap on the glyph ids of the program written: with
+  // `usedGlyphs`, those of the subset, W (and DW) rebuilt for the CIDs still shown when W holds
+  // more than 256 widths; a stand-in program's glyphs are found through the characters.
+  void RebuildCIDToGIDMap(const FontGlyphMap* usedGlyphs, IFontFile* program);
   bool HasBaseEncodingOrDifferences(bool& hasBase, bool& hasDifferences, AString* baseName);
 
   int32_t m_kind = FontKindUnknown;

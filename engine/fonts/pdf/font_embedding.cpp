@@ -268,6 +268,13 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
   IDictionary* target = IsComposite() ? GetDescendant() : dict;
   IDOMService* dom = dict->GetDOM();
   if (!target || !dom) return false;
+  // A stand-in program knows characters, not the font's CIDs: only a CIDToGIDMap over an
+  // Identity encoding can lead the CIDs to its glyphs. A CFF program maps CIDs by its own
+  // character set, so it cannot stand in for another's.
+  if (IsComposite() && m_substituted && (m_kind == FontKindCIDType0 || !IsIdentityEncoding(dict))) {
+    LogEmbedFailure(m_name, "its stand-in has other CIDs");
+    return false;
+  }
   IObjectFactory* factory = dom->GetObjectStorage();
 
   try {
@@ -308,7 +315,7 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
       program->WriteFontProgram(holder, usedGlyphs, widths);
       if (usedGlyphs) {
         if (format == FontFormatTrueType) FillSubsetGlyphIds(program.Get(), *usedGlyphs);
-        if (m_kind == FontKindCIDType2) RebuildCIDToGIDMap(*usedGlyphs, program.Get());
+        if (m_kind == FontKindCIDType2) RebuildCIDToGIDMap(usedGlyphs, program.Get());
         const AString baseFont = NameValue(dict->GetName("BaseFont"));
         if (!HasSubsetTag(baseFont)) {
           AString seed = baseFont;
@@ -328,6 +335,10 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     } else {
       program->CopyFontProgram(holder);
     }
+
+    // A whole stand-in still needs its glyphs named for the font's CIDs.
+    if (m_kind == FontKindCIDType2 && m_substituted && !(subset && usedGlyphs))
+      RebuildCIDToGIDMap(nullptr, program.Get());
 
     tq_vector<uint8_t> bytes = ReadAll(data.Get());
     const char* key = nullptr;
@@ -396,22 +407,30 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
   return true;
 }
 
-void CFont::RebuildCIDToGIDMap(const FontGlyphMap& usedGlyphs, IFontFile* program) {
+void CFont::RebuildCIDToGIDMap(const FontGlyphMap* usedGlyphs, IFontFile* program) {
   IDictionary* dict = GetDictionary();
   IDictionary* descendant = GetDescendant();
   IDOMService* dom = dict->GetDOM();
   if (!descendant || !dom) return;
   IObjectFactory* factory = dom->GetObjectStorage();
   tq_vector<uint16_t> table(0x10000);
-  for (uint32_t i = 0; i < 0x10000; ++i) table[i] = static_cast<uint16_t>(i);
-  if (IStreamObject* map = descendant->GetStream("CIDToGIDMap")) ReadCIDToGIDMap(map, table);
+  if (m_substituted) {
+    // A stand-in's glyphs are found through the characters, CID by CID (Identity encodings).
+    IFontEncoding* encoding = GetEncoding();
+    for (uint32_t cid = 0; cid < 0x10000; ++cid)
+      table[cid] = encoding ? encoding->GetGlyph(CodeOfCID(cid)) : 0;
+  } else {
+    for (uint32_t i = 0; i < 0x10000; ++i) table[i] = static_cast<uint16_t>(i);
+    if (IStreamObject* map = descendant->GetStream("CIDToGIDMap")) ReadCIDToGIDMap(map, table);
+  }
   IGlyphMetrics* metrics = GetGlyphMetrics();
   IArray* oldWidths = descendant->GetArray("W");
-  const bool rebuild = IsIdentityEncoding(dict) && metrics && oldWidths && CountRunWidths(oldWidths) > 256;
+  const bool rebuild =
+      usedGlyphs && IsIdentityEncoding(dict) && metrics && oldWidths && CountRunWidths(oldWidths) > 256;
   CWidthRuns runs(factory);
-  for (uint32_t cid = 0; cid < 0x10000; ++cid) {
-    auto found = usedGlyphs.find(table[cid]);
-    table[cid] = found == usedGlyphs.end() ? 0 : found->second;
+  for (uint32_t cid = 0; cid < 0x10000 && usedGlyphs; ++cid) {
+    auto found = usedGlyphs->find(table[cid]);
+    table[cid] = found == usedGlyphs->end() ? 0 : found->second;
     if (rebuild && table[cid] != 0) runs.Add(cid, metrics->GetWidth(CodeOfCID(cid)) * 1000);
   }
   if (rebuild) {

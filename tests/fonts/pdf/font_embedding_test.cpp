@@ -533,6 +533,60 @@ TEST(WriteAsTrueType, AType1ProgramIsWrittenWithItsCharacters) {
   }
 }
 
+TEST(Embed, AStandInForACIDFontIsEmbeddedOnlyWhereItsGlyphsCanBeNamedByCID) {
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def 1 begincodespacerange "
+      "<0000> <ffff> endcodespacerange 2 beginbfchar <0001> <0041> <0002> <0042> endbfchar endcmap "
+      "CMapName currentdict /CMap defineresource pop end end";
+  CFontFile file;
+  PageDocument(file, "<< /Font << /F1 10 0 R /F2 20 0 R >> >>",
+               "BT /F1 12 Tf <00010002> Tj /F2 12 Tf <3042> Tj ET");
+  file.Object(10,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchCIDFont /Encoding /Identity-H "
+              "/DescendantFonts [11 0 R] /ToUnicode 12 0 R >>");
+  file.Object(
+      11,
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NoSuchCIDFont /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 13 0 R /DW 1000 >>");
+  file.Stream(12, "", toUnicode);
+  file.Object(13, "<< /Type /FontDescriptor /FontName /NoSuchCIDFont /Flags 32 /FontBBox [0 0 1000 1000] >>");
+  // CIDs of a character collection in a CFF-keyed font: a stand-in has CIDs of its own.
+  file.Object(20,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /UniJIS-UTF16-H "
+              "/DescendantFonts [21 0 R] >>");
+  file.Object(21,
+              "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Japan1) /Supplement 6 >> /FontDescriptor 22 0 R >>");
+  file.Object(22, "<< /Type /FontDescriptor /FontName /Mincho /Flags 4 /FontBBox [0 0 1000 1000] >>");
+
+  CFont* mincho = file.Font(20);
+  ISmartPtr<IFontFile> standIn;
+  mincho->GetFontFile(standIn, true, false);
+  ASSERT_TRUE(standIn);
+  EXPECT_FALSE(mincho->EmbedUsedGlyphs());
+  EXPECT_FALSE(mincho->IsEmbedded());
+
+  CFont* font = file.Font(10);
+  ISmartPtr<IFontFile> substitute;
+  font->GetFontFile(substitute, true, false);
+  ASSERT_TRUE(substitute && font->IsSubstituted());
+  const uint32_t codes[] = {::TQ::PDF::Test::TwoByteCode(1), ::TQ::PDF::Test::TwoByteCode(2)};
+  std::string before[2];
+  for (int i = 0; i < 2; ++i) {
+    const uint16_t glyph = font->GetEncoding()->GetGlyph(codes[i]);
+    ASSERT_NE(glyph, 0);
+    before[i] = ::TQ::PDF::Test::Outline(substitute.Get(), glyph);
+  }
+  ASSERT_TRUE(font->EmbedUsedGlyphs());
+  ASSERT_TRUE(font->IsEmbedded());
+  ISmartPtr<IFontFile> embedded;
+  font->GetFontFile(embedded, false, true);
+  ASSERT_TRUE(embedded);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(::TQ::PDF::Test::Outline(embedded.Get(), font->GetEncoding()->GetGlyph(codes[i])), before[i])
+        << i;
+}
+
 TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
   CFontFile file;
   PageDocument(file, "<< /Font << /F1 10 0 R >> /XObject << /X1 11 0 R >> >>",
