@@ -1,5 +1,6 @@
 #include "samples/font_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,24 @@ std::optional<uint32_t> ParseUnsigned(const char* text, int base) {
   return static_cast<uint32_t>(value);
 }
 
+// Glyph ids as "0,5,7-9" (each below 65,536, ranges ascending) into the keys of a used-glyph map.
+bool ParseGlyphList(const char* text, FontGlyphMap& glyphs) {
+  const std::string list(text);
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string item = list.substr(start, comma - start);
+    const size_t dash = item.find('-');
+    const std::optional<uint32_t> first = ParseUnsigned(item.substr(0, dash).c_str(), 10);
+    const std::optional<uint32_t> last =
+        dash == std::string::npos ? first : ParseUnsigned(item.substr(dash + 1).c_str(), 10);
+    if (!first || !last || *first > *last || *last > 0xFFFF) return false;
+    for (uint32_t g = *first; g <= *last; ++g) glyphs.emplace(static_cast<uint16_t>(g), 0);
+    start = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunFont(int argc, char** argv) {
@@ -87,6 +106,8 @@ int RunFont(int argc, char** argv) {
   const char* path = argv[2];
   uint32_t face = 0;
   const char* glyphText = nullptr;
+  const char* writePath = nullptr;
+  const char* glyphList = nullptr;
   for (int i = 3; i < argc; i += 2) {
     if (i + 1 >= argc) return kUsageError;
     if (std::strcmp(argv[i], "--face") == 0) {
@@ -95,10 +116,16 @@ int RunFont(int argc, char** argv) {
       face = *n;
     } else if (std::strcmp(argv[i], "--glyph") == 0) {
       glyphText = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--write") == 0) {
+      writePath = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--glyphs") == 0) {
+      glyphList = argv[i + 1];
     } else {
       return kUsageError;
     }
   }
+  FontGlyphMap usedGlyphs;
+  if (glyphList && (!writePath || !ParseGlyphList(glyphList, usedGlyphs))) return kUsageError;
   // A glyph id, or a character as U+XXXX mapped through the font.
   std::optional<uint32_t> glyphId, character;
   if (glyphText) {
@@ -155,6 +182,26 @@ int RunFont(int argc, char** argv) {
     json += ", \"glyph\": " + std::to_string(glyph) +
             ", \"advance\": " + JsonNumber(font->GetAdvanceWidth(glyph)) + ", \"outline\": \"" + outline.Text() +
             "\"";
+  }
+  if (writePath) {
+    // The whole font as TrueType, or with --glyphs the program embedded for those glyphs.
+    ISmartPtr<CMemoryStream> written = CMemoryStream::Create();
+    ISmartPtr<IStream> out = written;
+    if (glyphList) {
+      font->WriteFontProgram(out, &usedGlyphs, nullptr);
+    } else {
+      font->WriteTrueType(out, nullptr, nullptr);
+    }
+    std::vector<char> data(written->GetSize());
+    written->Rewind();
+    if (!data.empty()) written->Read(data.data(), static_cast<uint32_t>(data.size()));
+    std::ofstream file(writePath, std::ios::binary);
+    file.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!file.flush()) {
+      std::fprintf(stderr, "orvane: cannot write %s\n", writePath);
+      return 1;
+    }
+    json += ", \"written\": " + std::to_string(data.size());
   }
   json += "}\n";
   std::fwrite(json.data(), 1, json.size(), stdout);

@@ -36,29 +36,29 @@ constexpr int kUsageError = 2;
 constexpr int kEngineError = 1;
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: orvane --version\n"
-      "       orvane info FILE [--password PW]\n"
-      "       orvane show FILE NUM [GEN] [--password PW]\n"
-      "       orvane stream FILE NUM [--raw] [--password PW]\n"
-      "       orvane walk FILE [--password PW]\n"
-      "       orvane content FILE PAGE [--password PW]\n"
-      "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
-      "                  [--object-streams | --no-object-streams]\n"
-      "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-      "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
-      "                   assemble,print-high]] [--decrypt]\n"
-      "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
-      "       orvane font FILE [--face N] [--glyph ID|U+XXXX]\n"
-      "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
-      "       orvane fonts FILE [--password PW]\n"
-      "       orvane embed IN OUT [--missing] [--password PW]\n"
-      "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N] [--password PW]\n"
-      "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
-      "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
-      "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-      "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+  std::fprintf(stderr,
+               "usage: orvane --version\n"
+               "       orvane info FILE [--password PW]\n"
+               "       orvane show FILE NUM [GEN] [--password PW]\n"
+               "       orvane stream FILE NUM [--raw] [--password PW]\n"
+               "       orvane walk FILE [--password PW]\n"
+               "       orvane content FILE PAGE [--password PW]\n"
+               "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
+               "                  [--object-streams | --no-object-streams]\n"
+               "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
+               "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
+               "                   assemble,print-high]] [--decrypt]\n"
+               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
+               "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
+               "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
+               "       orvane fonts FILE [--password PW]\n"
+               "       orvane embed IN OUT [--missing] [--password PW]\n"
+               "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
+               "                         [--password PW]\n"
+               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+               "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
+               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
   return kUsageError;
 }
 
@@ -179,7 +179,10 @@ int Run(int argc, char** argv) {
   if (argc < 3) return Usage();
   if (std::strcmp(command, "save") == 0) return Sample::RunSave(argc, argv) == 0 ? 0 : Usage();
   if (std::strcmp(command, "set-info") == 0) return Sample::RunSetInfo(argc, argv) == 0 ? 0 : Usage();
-  if (std::strcmp(command, "font") == 0) return Sample::RunFont(argc, argv) == 0 ? 0 : Usage();
+  if (std::strcmp(command, "font") == 0) {
+    const int status = Sample::RunFont(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "names") == 0) {
     const int status = Sample::RunNames(argc, argv);
     return status == kUsageError ? Usage() : status;

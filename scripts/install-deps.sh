@@ -20,6 +20,7 @@ packages=(
   openssl ca-certificates
   libxerces-c-dev
   libfreetype-dev freetype2-demos python3-fonttools fonttools t1utils
+  libharfbuzz-dev
   fonts-dejavu fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-inter-variable
   python3-reportlab
   libfontconfig-dev fontconfig fonts-crosextra-carlito fonts-crosextra-caladea

@@ -16,7 +16,15 @@ namespace PDF {
 
 void GetProgramCodes(IFontFile* program, tq_vector<std::pair<uint16_t, uint16_t>>& pairs) {
   if (!program) return;
-  if (auto* sfnt = dynamic_cast<CTrueTypeFont*>(program); sfnt && sfnt->GetMappedCodes(pairs)) return;
+  if (auto* sfnt = dynamic_cast<CTrueTypeFont*>(program)) {
+    // One walk over the cmap segments.
+    tq_vector<std::pair<uint16_t, uint16_t>> all;
+    sfnt->GetCodeGlyphs(all);
+    for (const auto& pair : all) {
+      if (pair.second != 0) pairs.push_back(pair);
+    }
+    return;
+  }
   tq_vector<uint16_t> ranges;
   program->GetCodeRanges(ranges);
   for (size_t i = 0; i + 1 < ranges.size(); i += 2) {

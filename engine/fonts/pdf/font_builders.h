@@ -15,7 +15,7 @@ namespace PDF {
 
 class IDictionary;
 
-// Every (code, glyph) pair of the program's code ranges, glyph 0 left out, in range order (a
+// Every (code, glyph) pair of the program's code ranges, glyph 0 left out, in code order (a
 // glyph reached by several codes appears once for each). TrueType programs are read segment
 // by segment; others are asked code by code.
 void GetProgramCodes(IFontFile* program, tq_vector<std::pair<uint16_t, uint16_t>>& pairs);

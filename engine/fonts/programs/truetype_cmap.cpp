@@ -10,6 +10,26 @@
 
 namespace TQ {
 
+namespace {
+
+// The glyph of `code` in segment i of a format 4 subtable: the first segment whose end is not
+// below the code.
+uint16_t Format4Glyph(FontBytes sub, uint32_t segCount, uint32_t i, uint32_t code) {
+  const uint64_t starts = 16 + uint64_t{segCount} * 2;
+  const uint64_t deltas = starts + uint64_t{segCount} * 2, ranges = deltas + uint64_t{segCount} * 2;
+  const uint32_t start = sub.U16(starts + 2 * i);
+  if (!sub.Has(ranges + 2 * i, 2) || start > code) return 0;
+  const uint16_t delta = sub.U16(deltas + 2 * i);
+  const uint16_t rangeOffset = sub.U16(ranges + 2 * i);
+  if (rangeOffset == 0) return static_cast<uint16_t>(code + delta);
+  const uint64_t at = ranges + 2 * i + (rangeOffset / 2u) * 2u + 2 * uint64_t{code - start};
+  if (!sub.Has(at, 2)) return 0;
+  const uint16_t glyph = sub.U16(at);
+  return glyph != 0 ? static_cast<uint16_t>(glyph + delta) : 0;
+}
+
+}  // namespace
+
 uint16_t CTrueTypeFont::LookupCmap(FontBytes sub, uint32_t code) const {
   if (!sub.Has(0, 2)) return 0;
   uint16_t glyph = 0;
@@ -19,23 +39,10 @@ uint16_t CTrueTypeFont::LookupCmap(FontBytes sub, uint32_t code) const {
       break;
     case 4: {
       const uint32_t segCount = sub.U16(6) / 2;
-      const uint64_t ends = 14, starts = 16 + uint64_t{segCount} * 2;
-      const uint64_t deltas = starts + uint64_t{segCount} * 2, ranges = deltas + uint64_t{segCount} * 2;
       for (uint32_t i = 0; i < segCount; ++i) {
-        if (!sub.Has(ends + 2 * i, 2)) break;
-        if (sub.U16(ends + 2 * i) < code) continue;
-        const uint32_t start = sub.U16(starts + 2 * i);
-        if (!sub.Has(ranges + 2 * i, 2) || start > code) break;
-        const uint16_t delta = sub.U16(deltas + 2 * i);
-        const uint16_t rangeOffset = sub.U16(ranges + 2 * i);
-        if (rangeOffset == 0) {
-          glyph = static_cast<uint16_t>(code + delta);
-        } else {
-          const uint64_t at = ranges + 2 * i + (rangeOffset / 2u) * 2u + 2 * uint64_t{code - start};
-          if (!sub.Has(at, 2)) break;
-          glyph = sub.U16(at);
-          if (glyph != 0) glyph = static_cast<uint16_t>(glyph + delta);
-        }
+        if (!sub.Has(14 + 2 * i, 2)) break;
+        if (sub.U16(14 + 2 * i) < code) continue;
+        glyph = Format4Glyph(sub, segCount, i, code);
         break;
       }
       break;
@@ -207,6 +214,35 @@ int32_t CTrueTypeFont::CountMappedCodes(const uint16_t* codes, uint32_t count) {
   return mapped;
 }
 
+void CTrueTypeFont::GetCodeGlyphs(tq_vector<std::pair<uint16_t, uint16_t>>& codes) {
+  tq_vector<uint16_t> ranges;
+  GetCodeRanges(ranges);
+  tq_vector<uint8_t> wanted(0x10000, 0);
+  for (size_t k = 0; k + 1 < ranges.size(); k += 2) {
+    if (ranges[k] <= ranges[k + 1])
+      std::memset(&wanted[ranges[k]], 1, size_t{ranges[k + 1]} - ranges[k] + 1u);
+  }
+  const bool format4 = !(m_cff && m_cmap.Empty()) && !m_cmap31.Empty() && m_cmap31.U16(0) == 4;
+  if (!format4) {
+    for (uint32_t code = 0; code < 0x10000; ++code) {
+      if (wanted[code]) codes.emplace_back(static_cast<uint16_t>(code), GlyphIdFromCode(code, false));
+    }
+    return;
+  }
+  // The segment a lookup takes, the first whose end is not below the code (or the first past the
+  // table), only moves forwards as the code grows, whatever order the ends are in: one walk finds
+  // every code's segment.
+  const FontBytes sub = m_cmap31;
+  const uint32_t segCount = sub.U16(6) / 2;
+  uint32_t i = 0;
+  for (uint32_t code = 0; code < 0x10000; ++code) {
+    if (!wanted[code]) continue;
+    while (i < segCount && sub.Has(14 + 2 * i, 2) && sub.U16(14 + 2 * i) < code) ++i;
+    const bool found = i < segCount && sub.Has(14 + 2 * i, 2);
+    codes.emplace_back(static_cast<uint16_t>(code), Remap(found ? Format4Glyph(sub, segCount, i, code) : 0));
+  }
+}
+
 void CTrueTypeFont::GetCodeRanges(tq_vector<uint16_t>& ranges) {
   const FontBytes& sub = m_cmap31;
   if (sub.U16(0) == 4) {
@@ -223,40 +259,6 @@ void CTrueTypeFont::GetCodeRanges(tq_vector<uint16_t>& ranges) {
     ranges.push_back(0);
     ranges.push_back(0xFFFF);
   }
-}
-
-bool CTrueTypeFont::GetMappedCodes(tq_vector<std::pair<uint16_t, uint16_t>>& pairs) const {
-  if (m_cff && m_cmap.Empty()) return false;
-  const FontBytes& sub = m_cmap31;
-  if (sub.U16(0) != 4) return false;
-  const uint32_t segCount = sub.U16(6) / 2;
-  const uint64_t ends = 14, starts = 16 + uint64_t{segCount} * 2;
-  const uint64_t deltas = starts + uint64_t{segCount} * 2, ranges = deltas + uint64_t{segCount} * 2;
-  if (!sub.Has(14, uint64_t{segCount} * 8 + 2)) return false;
-  // A code belongs to the first segment whose end reaches it (as a lookup finds it): codes up to
-  // an earlier segment's end were that segment's.
-  int32_t covered = -1;
-  for (uint32_t i = 0; i < segCount; ++i) {
-    const uint32_t start = sub.U16(starts + 2 * i), end = sub.U16(ends + 2 * i);
-    const uint16_t delta = sub.U16(deltas + 2 * i);
-    const uint16_t rangeOffset = sub.U16(ranges + 2 * i);
-    for (int64_t c = std::max<int64_t>(start, int64_t{covered} + 1); c <= int64_t{end}; ++c) {
-      const uint32_t code = static_cast<uint32_t>(c);
-      uint16_t glyph = 0;
-      if (rangeOffset == 0) {
-        glyph = static_cast<uint16_t>(code + delta);
-      } else {
-        const uint64_t at = ranges + 2 * i + (rangeOffset / 2u) * 2u + 2 * uint64_t{code - start};
-        if (!sub.Has(at, 2)) break;
-        glyph = sub.U16(at);
-        if (glyph != 0) glyph = static_cast<uint16_t>(glyph + delta);
-      }
-      glyph = Remap(glyph);
-      if (glyph != 0) pairs.emplace_back(static_cast<uint16_t>(code), glyph);
-    }
-    covered = std::max<int32_t>(covered, static_cast<int32_t>(end));
-  }
-  return true;
 }
 
 }  // namespace TQ

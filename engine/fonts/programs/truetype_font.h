@@ -56,9 +56,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   bool HasUnicodeCmap() override { return !m_cmap31.Empty(); }
   int32_t CountMappedCodes(const uint16_t* codes, uint32_t count) override;
   void GetCodeRanges(tq_vector<uint16_t>& ranges) override;
-  // Not available yet: both raise ErrorNotImplemented.
+  // Not available yet: raises ErrorNotImplemented.
   void WriteTrueType(ISmartPtr<IStream>& holder, const FontWidthMap* widths,
                      const FontGlyphMap* codeToGlyph) override;
+  // The program a PDF embeds: the outline tables, subset to the used glyphs (and their
+  // components) unless the outlines are CFF, with the advances of the width map.
   void WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyphMap* usedGlyphs,
                         const FontWidthMap* widths) override;
 
@@ -67,11 +69,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The dttf remap (glyph id → the id it stood for before subsetting).
   bool HasReverseCmap() const { return !m_dttf.empty(); }
   void GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const;
-  // Appends (code, glyph) for every code of the ranges GetCodeRanges reports, in their order,
-  // with the glyph GlyphIdFromCode(code, false) gives it (codes on glyph 0 left out), read
-  // segment by segment. False, with nothing appended, when codes are not looked up in a
-  // Unicode format 4 subtable; callers then ask code by code.
-  bool GetMappedCodes(tq_vector<std::pair<uint16_t, uint16_t>>& pairs) const;
+  // Every code GetCodeRanges reports, once, in order, with GlyphIdFromCode (code, false).
+  void GetCodeGlyphs(tq_vector<std::pair<uint16_t, uint16_t>>& codes);
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.

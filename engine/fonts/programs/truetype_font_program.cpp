@@ -83,7 +83,10 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
       FontTag('m', 'a', 'x', 'p'), FontTag('c', 'v', 't', ' '), FontTag('p', 'r', 'e', 'p'),
       FontTag('g', 'l', 'y', 'f'), FontTag('C', 'F', 'F', ' '), FontTag('h', 'm', 't', 'x'),
       FontTag('f', 'p', 'g', 'm'), FontTag('c', 'm', 'a', 'p')};
-  const tq_set<uint32_t> wanted(std::begin(kWanted), std::end(kWanted));
+  tq_set<uint32_t> wanted(std::begin(kWanted), std::end(kWanted));
+  // A 'CFF ' table the font cannot read is not its outlines: written, it would make the file
+  // read as a CFF font whose glyf is ignored.
+  if (!m_cff) wanted.erase(FontTag('C', 'F', 'F', ' '));
   // The tables borrow the program's bytes, which live as long as the font; every table the
   // subset or the advances change becomes a table of the set's own.
   TTFTableSet set;
@@ -93,13 +96,15 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
   FontGlyphMap glyphMap;
   const bool subset = usedGlyphs && !m_cff;
   if (subset) {
+    // An instance of a variable font is written as the instance's outlines and advances.
+    if (HasVariationInstance()) WriteGlyphTables(set, this, m_numGlyphs, m_unitsPerEm, nullptr);
+    // The codes of the glyphs that stay: the subset drops every other code from the map.
+    const tq_vector<uint8_t> kept = MarkKeptGlyphs(set, *usedGlyphs);
+    tq_vector<std::pair<uint16_t, uint16_t>> codes;
+    GetCodeGlyphs(codes);
     FontGlyphMap codeToGlyph;
-    tq_vector<uint16_t> ranges;
-    GetCodeRanges(ranges);
-    for (size_t k = 0; k + 1 < ranges.size(); k += 2) {
-      for (uint32_t code = ranges[k]; code <= ranges[k + 1]; ++code) {
-        codeToGlyph.emplace(static_cast<uint16_t>(code), GlyphIdFromCode(code, false));
-      }
+    for (const auto& [code, glyph] : codes) {
+      if (glyph < kept.size() && kept[glyph]) codeToGlyph.emplace_hint(codeToGlyph.end(), code, glyph);
     }
     glyphMap = *usedGlyphs;
     SubsetTrueTypeTables(set, codeToGlyph, glyphMap);

@@ -129,42 +129,75 @@ void MarkGlyphComponents(uint16_t glyph, uint8_t* used, uint32_t numGlyphs, uint
   });
 }
 
-void SubsetTrueTypeTables(TTFTableSet& set, FontGlyphMap& codeToGlyph, FontGlyphMap& glyphMap) {
-  TTFTable* locaTable = set.FindTable(FontTag('l', 'o', 'c', 'a'));
-  TTFTable* glyfTable = set.FindTable(FontTag('g', 'l', 'y', 'f'));
-  TTFTable* maxpTable = set.FindTable(FontTag('m', 'a', 'x', 'p'));
-  TTFTable* headTable = set.FindTable(FontTag('h', 'e', 'a', 'd'));
-  TTFTable* hheaTable = set.FindTable(FontTag('h', 'h', 'e', 'a'));
-  TTFTable* hmtxTable = set.FindTable(FontTag('h', 'm', 't', 'x'));
-  if (!locaTable || !glyfTable || !maxpTable || !headTable || !hheaTable || !hmtxTable) return;
-  if (maxpTable->GetLength() < 6 || headTable->GetLength() < 54 || hheaTable->GetLength() < 36) return;
+namespace {
 
-  const FontBytes maxp{maxpTable->GetData(), maxpTable->GetLength()};
-  const FontBytes head{headTable->GetData(), headTable->GetLength()};
-  const FontBytes hhea{hheaTable->GetData(), hheaTable->GetLength()};
+// The tables a subset works on and the values it reads first.
+struct SubsetTables {
+  TTFTable *loca, *glyf, *maxp, *head, *hhea, *hmtx;
+  uint32_t numGlyphs;
+  uint16_t format;
+  uint32_t numberOfHMetrics;
+  // Glyphs whose loca entries lie past the table's end do not exist for the subset: they are
+  // neither kept nor marked, so every glyph kept can be renumbered.
+  uint32_t glyphCount;
+
+  // False when a table is missing or too short, or no glyph can be read.
+  bool Find(TTFTableSet& set) {
+    loca = set.FindTable(FontTag('l', 'o', 'c', 'a'));
+    glyf = set.FindTable(FontTag('g', 'l', 'y', 'f'));
+    maxp = set.FindTable(FontTag('m', 'a', 'x', 'p'));
+    head = set.FindTable(FontTag('h', 'e', 'a', 'd'));
+    hhea = set.FindTable(FontTag('h', 'h', 'e', 'a'));
+    hmtx = set.FindTable(FontTag('h', 'm', 't', 'x'));
+    if (!loca || !glyf || !maxp || !head || !hhea || !hmtx) return false;
+    if (maxp->GetLength() < 6 || head->GetLength() < 54 || hhea->GetLength() < 36) return false;
+    numGlyphs = FontBytes{maxp->GetData(), maxp->GetLength()}.U16(4);
+    format = FontBytes{head->GetData(), head->GetLength()}.U16(50);
+    numberOfHMetrics = FontBytes{hhea->GetData(), hhea->GetLength()}.U16(34);
+    const uint32_t entries = loca->GetLength() / EntrySize(format);
+    glyphCount = entries < 2 ? 0 : (numGlyphs < entries - 1 ? numGlyphs : entries - 1);
+    return glyphCount != 0;
+  }
+
+  tq_vector<uint8_t> Mark(const FontGlyphMap& requested) const {
+    const FontBytes locaBytes{loca->GetData(), loca->GetLength()};
+    tq_vector<uint8_t> used(glyphCount, 0);
+    used[0] = 1;
+    MarkComponents(0, used.data(), glyphCount, format, locaBytes, glyf->GetData(), glyf->GetLength());
+    for (const auto& request : requested) {
+      const uint16_t g = request.first;
+      if (g >= glyphCount || used[g]) continue;
+      used[g] = 1;
+      MarkComponents(g, used.data(), glyphCount, format, locaBytes, glyf->GetData(), glyf->GetLength());
+    }
+    return used;
+  }
+};
+
+}  // namespace
+
+tq_vector<uint8_t> MarkKeptGlyphs(TTFTableSet& set, const FontGlyphMap& requested) {
+  SubsetTables t;
+  return t.Find(set) ? t.Mark(requested) : tq_vector<uint8_t>();
+}
+
+void SubsetTrueTypeTables(TTFTableSet& set, FontGlyphMap& codeToGlyph, FontGlyphMap& glyphMap) {
+  SubsetTables t;
+  if (!t.Find(set)) return;
+  TTFTable* const locaTable = t.loca;
+  TTFTable* const glyfTable = t.glyf;
+  TTFTable* const maxpTable = t.maxp;
+  TTFTable* const headTable = t.head;
+  TTFTable* const hheaTable = t.hhea;
+  TTFTable* const hmtxTable = t.hmtx;
   const FontBytes loca{locaTable->GetData(), locaTable->GetLength()};
   const FontBytes hmtx{hmtxTable->GetData(), hmtxTable->GetLength()};
   const uint8_t* const glyf = glyfTable->GetData();
   const uint32_t glyfLength = glyfTable->GetLength();
-
-  const uint32_t numGlyphs = maxp.U16(4);
-  const uint16_t format = head.U16(50);
-  const uint32_t numberOfHMetrics = hhea.U16(34);
-  // Glyphs whose loca entries lie past the table's end do not exist for the subset: they are
-  // neither kept nor marked, so every glyph kept can be renumbered.
-  const uint32_t entries = loca.length / EntrySize(format);
-  const uint32_t glyphCount = entries < 2 ? 0 : (numGlyphs < entries - 1 ? numGlyphs : entries - 1);
-  if (glyphCount == 0) return;
-
-  tq_vector<uint8_t> used(glyphCount, 0);
-  used[0] = 1;
-  MarkComponents(0, used.data(), glyphCount, format, loca, glyf, glyfLength);
-  for (const auto& request : glyphMap) {
-    const uint16_t g = request.first;
-    if (g >= glyphCount || used[g]) continue;
-    used[g] = 1;
-    MarkComponents(g, used.data(), glyphCount, format, loca, glyf, glyfLength);
-  }
+  const uint16_t format = t.format;
+  const uint32_t numberOfHMetrics = t.numberOfHMetrics;
+  const uint32_t glyphCount = t.glyphCount;
+  const tq_vector<uint8_t> used = t.Mark(glyphMap);
 
   // Where each kept glyph's bytes are. A glyph moves only when its offsets lie in order inside
   // glyf; any other is kept empty.

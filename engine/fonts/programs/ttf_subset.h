@@ -21,6 +21,10 @@ class TTFTableSet;
 // than 16 MiB beyond the size of glyf raise ErrorInvalidFormat.
 void SubsetTrueTypeTables(TTFTableSet& set, FontGlyphMap& codeToGlyph, FontGlyphMap& glyphMap);
 
+// The glyphs SubsetTrueTypeTables keeps for the requested ones: a flag per old glyph id (as many
+// as it can renumber), or none when it would change nothing.
+tq_vector<uint8_t> MarkKeptGlyphs(TTFTableSet& set, const FontGlyphMap& requested);
+
 // With `used` (one flag per glyph), marks every glyph the composite `glyph` draws, through all
 // levels of nesting, and leaves `glyf` alone. With `glyphMap`, rewrites the component ids of
 // `glyph` that the map holds to their new ids, in `glyf`. Component ids ≥ numGlyphs are left as

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -144,17 +145,17 @@ TEST(ProgramCodes, SegmentWalkGivesWhatCodeLookupsGive) {
     ISmartPtr<IFontFile> program = OpenProgram(path);
     ASSERT_TRUE(program && program->IsValid()) << path;
     tq_vector<std::pair<uint16_t, uint16_t>> walked;
-    ASSERT_TRUE(static_cast<CTrueTypeFont*>(program.Get())->GetMappedCodes(walked)) << path;
-    std::vector<std::pair<uint16_t, uint16_t>> looked;
+    GetProgramCodes(program.Get(), walked);
+    std::map<uint16_t, uint16_t> looked;
     tq_vector<uint16_t> ranges;
     program->GetCodeRanges(ranges);
     for (size_t i = 0; i + 1 < ranges.size(); i += 2) {
       for (uint32_t c = ranges[i]; c <= ranges[i + 1]; ++c) {
-        if (uint16_t g = program->GlyphIdFromCode(c, false)) looked.emplace_back(uint16_t(c), g);
+        if (uint16_t g = program->GlyphIdFromCode(c, false)) looked[uint16_t(c)] = g;
       }
     }
     const std::vector<std::pair<uint16_t, uint16_t>> fromSegments(walked.begin(), walked.end());
-    EXPECT_EQ(fromSegments, looked) << path;
+    EXPECT_EQ(fromSegments, std::vector<std::pair<uint16_t, uint16_t>>(looked.begin(), looked.end())) << path;
   }
 }
 

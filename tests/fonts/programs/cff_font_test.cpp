@@ -336,8 +336,15 @@ TEST(CffFont, ProgramBytesAreWrittenAsRead) {
     const uint8_t* bytes = target->GetBuffer(size, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), cff);
   }
+  // Conversion writes a TrueType file and takes the stream over.
   ISmartPtr<IStream> holder = MemoryStreamOf("");
-  EXPECT_EQ(Testing::ErrorOf([&] { font->WriteTrueType(holder, nullptr, nullptr); }), ErrorNotImplemented);
+  ISmartPtr<IStream> converted = holder;
+  font->WriteTrueType(holder, nullptr, nullptr);
+  EXPECT_FALSE(holder);
+  uint64_t size = 0;
+  const uint8_t* bytes = converted->GetBuffer(size, 0);
+  ASSERT_GE(size, 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), std::string("\0\1\0\0", 4));
 
   ISmartPtr<IFontFile> renamed = OpenCFFFont(stream.Get(), 4, static_cast<uint32_t>(cff.size()), u"Other");
   renamed->GetFamilyName(name);

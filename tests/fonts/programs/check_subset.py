@@ -3,7 +3,9 @@
 
   check_subset.py SOURCE SUBSET KEPT [FACE]
 
-KEPT lists the source glyph id of each subset glyph, one a line, in subset order. Checks that
+KEPT is a file that lists the source glyph id of each subset glyph, one a line, in subset order,
+or "glyphs=0,5,7-9": the glyphs requested, which with glyph 0 and their components make the
+subset. Checks that
 every subset glyph has the advance and left side bearing of its source glyph, that composites
 name the subset ids of their source components, and that `otfinfo -u` lists exactly the source's
 BMP codes whose glyphs were kept, with the subset ids (besides U+FFFF on glyph 0).
@@ -17,12 +19,35 @@ import sys
 from fontTools.ttLib import TTFont
 
 
+def closure(font, listing):
+    order = font.getGlyphOrder()
+    kept, work = {0}, [0]
+    for item in listing.split(","):
+        first, _, last = item.partition("-")
+        for glyph in range(int(first), int(last or first) + 1):
+            if glyph < len(order) and glyph not in kept:
+                kept.add(glyph)
+                work.append(glyph)
+    glyf = font["glyf"]
+    while work:
+        glyph = glyf[order[work.pop()]]
+        for name in glyph.getComponentNames(glyf) if glyph.isComposite() else []:
+            component = font.getGlyphID(name)
+            if component not in kept:
+                kept.add(component)
+                work.append(component)
+    return sorted(kept)
+
+
 def main():
     source_path, subset_path, kept_path = sys.argv[1:4]
     face = int(sys.argv[4]) if len(sys.argv) > 4 else 0
-    kept = [int(line) for line in open(kept_path) if line.strip()]
-    new_id = {old: new for new, old in enumerate(kept)}
     source = TTFont(source_path, fontNumber=face)
+    if kept_path.startswith("glyphs="):
+        kept = closure(source, kept_path[len("glyphs="):])
+    else:
+        kept = [int(line) for line in open(kept_path) if line.strip()]
+    new_id = {old: new for new, old in enumerate(kept)}
     subset = TTFont(subset_path)
     source_order = source.getGlyphOrder()
     subset_order = subset.getGlyphOrder()

@@ -231,6 +231,42 @@ TEST(TrueTypeFontProgram, SubsetsOfRealFontsDrawAndMeasureAsTheirSources) {
   }
 }
 
+TEST(TrueTypeFontProgram, AVariationInstanceIsSubsetAsItDraws) {
+  ISmartPtr<IFontFile> font = OpenFont(ReadFileBytes("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"));
+  ASSERT_TRUE(font);
+  auto* tt = static_cast<CTrueTypeFont*>(font.Get());
+  tt->SelectVariation(700 / 50);
+  ASSERT_TRUE(tt->HasVariationInstance());
+  const double upem = tt->GetUnitsPerEm();
+  FontGlyphMap used;
+  for (uint32_t code : {0x41u, 0x42u, 0x61u, 0xC5u, 0x1EA0u, 0x20ACu})
+    used[font->GlyphIdFromCode(code, false)] = 0;
+  const Bytes out = WriteProgram(font.Get(), &used, nullptr);
+  ISmartPtr<IFontFile> written = OpenFont(out);
+  ASSERT_TRUE(written && written->IsValid());
+  // The instance's composites are written whole: glyph 0 and the requested glyphs only.
+  ASSERT_EQ(written->GetGlyphCount(), used.count(0) ? used.size() : used.size() + 1);
+  uint16_t newId = used.count(0) ? 0 : 1;
+  for (const auto& [old, _] : used) {
+    if (old == 0) continue;
+    SCOPED_TRACE("glyph " + std::to_string(old));
+    CRecordingBuilder theirs(upem), ours(upem);
+    ASSERT_TRUE(font->BuildGlyph(old, &theirs, 0));
+    ASSERT_TRUE(written->BuildGlyph(newId, &ours, 0));
+    ASSERT_EQ(ours.contours.size(), theirs.contours.size());
+    for (size_t c = 0; c < ours.contours.size(); ++c) {
+      ASSERT_EQ(ours.contours[c].size(), theirs.contours[c].size());
+      for (size_t k = 0; k < ours.contours[c].size(); ++k) {
+        ASSERT_EQ(ours.contours[c][k].kind, theirs.contours[c][k].kind);
+        for (size_t p = 0; p < ours.contours[c][k].points.size(); ++p)
+          EXPECT_NEAR(ours.contours[c][k].points[p], theirs.contours[c][k].points[p], 0.5 + 1e-9);
+      }
+    }
+    EXPECT_NEAR(written->GetAdvanceWidth(newId) * upem, font->GetAdvanceWidth(old) * upem, 0.5 + 1e-9);
+    ++newId;
+  }
+}
+
 // The tables of a written program by tag.
 SfntTables Tables(const Bytes& file) { return ReadSfnt(file); }
 
@@ -347,6 +383,89 @@ Bytes HostileFont(uint32_t count, const std::function<void(SfntTables&)>& tweak)
   return WriteSfnt(tables);
 }
 
+// A (3,1) format 4 cmap of the segments (end, start, idDelta, idRangeOffset) and glyph array,
+// cut to `length` bytes when that is not 0.
+struct CmapSegment {
+  uint16_t end, start, delta, rangeOffset;
+};
+Bytes Format4Cmap(const std::vector<CmapSegment>& segments, const std::vector<uint16_t>& glyphs,
+                  size_t length = 0) {
+  Bytes sub;
+  const uint16_t count = uint16_t(segments.size());
+  for (uint32_t v : {4u, 0u, 0u, 2u * count, 2u, 0u, 0u}) AppendBE16(sub, uint16_t(v));
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.end);
+  AppendBE16(sub, 0);
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.start);
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.delta);
+  for (const CmapSegment& s : segments) AppendBE16(sub, s.rangeOffset);
+  for (uint16_t g : glyphs) AppendBE16(sub, g);
+  PutBE16(sub, 2, uint16_t(sub.size()));
+  if (length) sub.resize(length);
+  Bytes cmap;
+  for (uint32_t v : {0u, 1u, 3u, 1u}) AppendBE16(cmap, uint16_t(v));
+  AppendBE32(cmap, 12);
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  return cmap;
+}
+
+// 32,767 segments of two codes each on glyphs code + 1, then 0xFFFF.
+Bytes ManySegments() {
+  std::vector<CmapSegment> segments;
+  for (uint32_t k = 0; k < 32766; ++k) segments.push_back({uint16_t(2 * k + 1), uint16_t(2 * k), 1, 0});
+  segments.push_back({0xFFFF, 0xFFFF, 1, 0});
+  return Format4Cmap(segments, {});
+}
+
+Bytes HostileFont(uint32_t count, const std::function<void(SfntTables&)>& tweak);
+
+TEST(TrueTypeFontProgram, CodeGlyphsInOneWalkAnswerAsLookupsOneByOne) {
+  struct Source {
+    const char* name;
+    Bytes bytes;
+  };
+  const auto withCmap = [](Bytes cmap) {
+    return HostileFont(40, [cmap](SfntTables& t) { t["cmap"] = cmap; });
+  };
+  const Source sources[] = {
+      {"DejaVuSans", ReadFileBytes(kDejaVu)},
+      {"DroidSansFallbackFull", ReadFileBytes(kDroid)},
+      {"LiberationSerif-Italic",
+       ReadFileBytes("/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf")},
+      {"symbol fixture", ReadFileBytes(FixturePath("symbol.ttf"))},
+      {"dttf fixture", ReadFileBytes(FixturePath("dttf.ttf"))},
+      {"ends out of order and overlapping", withCmap(Format4Cmap({{0x50, 0x41, 0, 0},
+                                                                  {0x45, 0x30, 3, 0},
+                                                                  {0x60, 0x44, 5, 0},
+                                                                  {0x20, 0x10, 1, 0},
+                                                                  {0x70, 0x70, 0, 4},
+                                                                  {0xFFFF, 0xFFFF, 1, 0}},
+                                                                 {7, 9, 11}))},
+      {"glyph array offsets past the table",
+       withCmap(
+           Format4Cmap({{0x30, 0x20, 2, 0x4000}, {0x40, 0x31, 0, 6}, {0xFFFF, 0xFFFF, 1, 0}}, {1, 2, 3}))},
+      {"arrays cut short",
+       withCmap(Format4Cmap({{0x30, 0x20, 2, 0}, {0x40, 0x31, 5, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {},
+                            14 + 2 * 3 + 2 + 2 * 3 + 3))},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    ASSERT_FALSE(source.bytes.empty());
+    ISmartPtr<IFontFile> font = OpenFont(source.bytes);
+    ASSERT_TRUE(font);
+    auto* tt = static_cast<CTrueTypeFont*>(font.Get());
+    tq_vector<std::pair<uint16_t, uint16_t>> walked;
+    tt->GetCodeGlyphs(walked);
+    tq_vector<uint16_t> ranges;
+    font->GetCodeRanges(ranges);
+    std::set<uint32_t> codes;
+    for (size_t k = 0; k + 1 < ranges.size(); k += 2)
+      for (uint32_t c = ranges[k]; c <= ranges[k + 1]; ++c) codes.insert(c);
+    tq_vector<std::pair<uint16_t, uint16_t>> looked;
+    for (uint32_t c : codes) looked.emplace_back(uint16_t(c), font->GlyphIdFromCode(c, false));
+    EXPECT_EQ(walked, looked);
+  }
+}
+
 TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError) {
   const auto setLoca = [](std::vector<uint32_t> offsets) {
     return [offsets](SfntTables& t) {
@@ -393,7 +512,14 @@ TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError
       {"hmtx claiming more metrics than it holds", 4, [](SfntTables& t) { PutBE16(t["hhea"], 34, 60000); }},
       {"a composite chain 65,535 deep", 65535, chain},
       {"a composite naming itself", 3, self},
-      {"65,535 codes on distinct glyphs", 65535, nullptr},
+      {"an unreadable CFF table beside glyf outlines, every glyph empty", 4,
+       [&](SfntTables& t) {
+         t["CFF "] = {1, 0, 4, 1, 0, 0};
+         setLoca({0, 0, 0, 0, 0})(t);
+       }},
+      {"65,533 codes on distinct glyphs", 65535, nullptr},
+      {"65,532 codes in 32,767 segments on distinct glyphs", 65535,
+       [](SfntTables& t) { t["cmap"] = ManySegments(); }},
   };
   for (const Hostile& h : cases) {
     SCOPED_TRACE(h.name);
@@ -430,6 +556,8 @@ TEST(TrueTypeFontProgram, HostileFontsEndQuicklyWithAValidProgramOrAnEngineError
     }
     EXPECT_LE(BE32(&t.at("loca")[count * 4]), t.at("glyf").size());
     EXPECT_GE(t.at("hmtx").size(), BE16(&t.at("hhea")[34]) * 4u);
+    EXPECT_EQ(BE32(out.data()), 0x00010000u);
+    EXPECT_EQ(t.count("CFF "), 0u);
   }
 }
 

@@ -392,7 +392,6 @@ TEST(TrueTypeReader, WritingAndMathDataAreNotAvailableYet) {
 
   ISmartPtr<IStream> holder = CMemoryStream::Create();
   EXPECT_EQ(ErrorOf([&] { math->WriteTrueType(holder, nullptr, nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { math->WriteFontProgram(holder, nullptr, nullptr); }), ErrorNotImplemented);
 }
 
 }  // namespace

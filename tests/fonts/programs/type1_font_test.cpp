@@ -368,8 +368,14 @@ TEST_F(Type1Fixture, NamesBoxAndProgramBytes) {
   uint64_t size = 0;
   const uint8_t* bytes = target->GetBuffer(size, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), pfb);  // as read, not decrypted
+  // Conversion writes a TrueType file and takes the stream over.
   holder = MemoryStreamOf("");
-  EXPECT_EQ(Testing::ErrorOf([&] { font->WriteTrueType(holder, nullptr, nullptr); }), ErrorNotImplemented);
+  target = holder;
+  font->WriteTrueType(holder, nullptr, nullptr);
+  EXPECT_FALSE(holder);
+  bytes = target->GetBuffer(size, 0);
+  ASSERT_GE(size, 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), std::string("\0\1\0\0", 4));
 
   ISmartPtr<IStream> stream = MemoryStreamOf(pfb);
   ISmartPtr<IFontFile> renamed = ISmartPtr<IFontFile>::Adopt(new CType1Font(stream.Get(), u"Other", 0, 0));
