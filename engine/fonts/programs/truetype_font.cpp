@@ -326,10 +326,6 @@ void CTrueTypeFont::GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint3
   for (uint32_t i = 0; i < count; ++i) codes[i] = Remap(glyphs[i]);
 }
 
-void CTrueTypeFont::WriteTrueType(ISmartPtr<IStream>&, const FontWidthMap*, const FontGlyphMap*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
 // The math layout data is read by a later step; until then every query says so.
 #define TQ_MATH_NOT_IMPLEMENTED(name) \
   double CTrueTypeFont::name() { ThrowEngineError(ErrorNotImplemented); }

@@ -56,7 +56,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   bool HasUnicodeCmap() override { return !m_cmap31.Empty(); }
   int32_t CountMappedCodes(const uint16_t* codes, uint32_t count) override;
   void GetCodeRanges(tq_vector<uint16_t>& ranges) override;
-  // Not available yet: raises ErrorNotImplemented.
+  // The whole face as a TrueType file: the program as it is when nothing needs to change, else
+  // under fresh names with a new cmap and, for a variation instance, the instance's glyphs.
   void WriteTrueType(ISmartPtr<IStream>& holder, const FontWidthMap* widths,
                      const FontGlyphMap* codeToGlyph) override;
   // The program a PDF embeds: the outline tables, subset to the used glyphs (and their

@@ -27,6 +27,7 @@ class TTFTableSet {
   // copy flag it copies them; without bytes it owns `length` zero bytes. Returns the table's bytes.
   uint8_t* AddTable(uint32_t tag, uint32_t length, const uint8_t* bytes, bool copy);
   TTFTable* FindTable(uint32_t tag);
+  void RemoveTable(uint32_t tag) { m_tables.erase(tag); }
   // A shorter length keeps the first bytes; a longer one grows an owned buffer with zero bytes
   // (a borrowed table cannot grow).
   void ShrinkTable(TTFTable* table, uint32_t length);

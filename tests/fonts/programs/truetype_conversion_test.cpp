@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_MULTIPLE_MASTERS_H
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/fonts/programs/truetype_font.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/temp_folder.h"
 #include "tests/fonts/programs/cff_builder.h"
@@ -194,7 +196,10 @@ struct Source {
   long freeTypeFace = 0;            // FreeType reads the sfnt face instead of the bare program (CID-keyed)
   bool viaSfnt = false;
   int stride = 1;
-  bool unitsLowered = false;  // the conversion has fewer units per em than the source
+  bool unitsLowered = false;      // the conversion has fewer units per em than the source
+  double wght = 0;                // FreeType draws the source at this weight (0: the default)
+  double toleranceUnits = 0;      // 0: 1/1000 em and half a unit
+  IFontFile* advances = nullptr;  // the converted advances are this font's, not FreeType's
 };
 
 ISmartPtr<IFontFile> OpenSource(const Source& s, ISmartPtr<IStream>& keep) {
@@ -241,16 +246,29 @@ Result CompareConversion(const Source& source, const std::vector<uint8_t>& conve
     result.failures = 1;
     return result;
   }
+  if (source.wght != 0) {
+    FT_MM_Var* axes = nullptr;
+    if (FT_Get_MM_Var(src, &axes) == 0) {
+      std::vector<FT_Fixed> coords(axes->num_axis);
+      for (FT_UInt i = 0; i < axes->num_axis; ++i) {
+        coords[i] = axes->axis[i].tag == FT_MAKE_TAG('w', 'g', 'h', 't') ? FT_Fixed(source.wght * 65536)
+                                                                         : axes->axis[i].def;
+      }
+      EXPECT_EQ(FT_Set_Var_Design_Coordinates(src, axes->num_axis, coords.data()), 0);
+      FT_Done_MM_Var(library, axes);
+    }
+  }
   EXPECT_EQ(out->num_glyphs, src->num_glyphs);
   if (!source.unitsLowered) EXPECT_EQ(out->units_per_EM, src->units_per_EM);
   const double unit = 1.0 / out->units_per_EM;
-  const double tolerance = 0.001 + 0.5 * unit;
+  const double tolerance = source.toleranceUnits ? source.toleranceUnits * unit : 0.001 + 0.5 * unit;
   for (long g = 0; g < std::min(src->num_glyphs, out->num_glyphs); g += source.stride) {
     const Glyph a = LoadGlyph(src, FT_UInt(g)), b = LoadGlyph(out, FT_UInt(g));
     if (!a.loaded) continue;
     ++result.compared;
     const double there = OneWayDistance(a, b, tolerance), back = OneWayDistance(b, a, tolerance);
-    const double advance = std::fabs(a.advance - b.advance);
+    const double advance =
+        std::fabs((source.advances ? source.advances->GetAdvanceWidth(uint32_t(g)) : a.advance) - b.advance);
     if (!b.loaded || there > tolerance || back > tolerance || advance > 0.5 * unit + 1e-9) {
       if (++result.failures <= 5)
         ADD_FAILURE() << source.name << " glyph " << g << ": " << there << " / " << back
@@ -435,6 +453,121 @@ TEST(TrueTypeConversion, HostileProgramsEndQuicklyWithValidOutput) {
   Testing::CTempFolder folder("tq-tthostile");
   std::string output;
   EXPECT_EQ(RunChecker(folder.Write("hostile.ttf", Bytes(file)), 4, output), 0) << output;
+}
+
+// ---- TrueType fonts written whole ----
+
+ISmartPtr<CTrueTypeFont> OpenTrueTypeFont(const std::vector<uint8_t>& bytes, bool embedded,
+                                          uint32_t face = 0) {
+  ISmartPtr<IStream> stream = StreamOf(bytes);
+  return MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, face, nullptr, 1, embedded);
+}
+
+std::string NameOf(const SfntTables& tables, uint16_t id) {
+  const std::vector<uint8_t>& name = tables.at("name");
+  const uint16_t count = BE16(&name[2]), storage = BE16(&name[4]);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t* r = &name[6 + 12 * i];
+    if (BE16(r) == 3 && BE16(r + 6) == id) {
+      std::string text;
+      for (uint16_t k = 0; k < BE16(r + 8); k += 2)
+        text.push_back(char(BE16(&name[storage + BE16(r + 10) + k])));
+      return text;
+    }
+  }
+  return "";
+}
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(TrueTypeWrite, AFontWithNothingToChangeIsWrittenAsItIs) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(kDejaVu);
+  EXPECT_EQ(Convert(OpenTrueTypeFont(bytes, false).Get()), bytes);
+
+  // Without a post table it gains one and keeps every other table as it was.
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  tables.erase("post");
+  const SfntTables written = ReadSfnt(Convert(OpenTrueTypeFont(WriteSfnt(tables), false).Get()));
+  ASSERT_TRUE(written.count("post"));
+  EXPECT_EQ(BE32(&written.at("post")[0]), 0x00030000u);
+  for (const auto& [tag, data] : tables) {
+    if (tag != "head") EXPECT_EQ(written.at(tag), data) << tag;
+  }
+}
+
+TEST(TrueTypeWrite, EmbeddedFontsAndMapsGetFreshNamesAndACmap) {
+  Testing::CTempFolder folder("tq-ttwrite");
+  const std::vector<uint8_t> bytes = ReadFileBytes(kDejaVu);
+  ISmartPtr<CTrueTypeFont> font = OpenTrueTypeFont(bytes, true);
+  const SfntTables first = ReadSfnt(Convert(font.Get()));
+  const std::string family = NameOf(first, 1);
+  ASSERT_EQ(family.size(), std::string("DejaVu Sans ").size() + 6);
+  EXPECT_EQ(family.substr(0, 12), "DejaVu Sans ");
+  for (char c : family.substr(12)) EXPECT_TRUE(c >= 'A' && c <= 'Z') << family;
+  EXPECT_EQ(NameOf(first, 4), "DejaVuSans-" + family.substr(12));
+  EXPECT_EQ(BE16(&first.at("OS/2")[8]), 0x000C);
+  // Only the closing segment.
+  EXPECT_EQ(BE16(&first.at("cmap")[12 + 6]), 2);
+  // The same font and map give the same tag; another map another.
+  EXPECT_EQ(NameOf(ReadSfnt(Convert(font.Get())), 1), family);
+  FontGlyphMap map;
+  for (uint16_t code = 0x20; code < 0x7F; ++code) map[code] = font->GlyphIdFromCode(code, false);
+  map[0xE000] = 5;
+  const std::vector<uint8_t> mapped = Convert(font.Get(), nullptr, &map);
+  EXPECT_NE(NameOf(ReadSfnt(mapped), 1), family);
+
+  std::string output;
+  EXPECT_EQ(
+      RunChecker(folder.Write("embedded.ttf", Bytes(Convert(font.Get()))), font->GetGlyphCount(), output), 0)
+      << output;
+  std::string lines;
+  for (const auto& [code, glyph] : map) {
+    if (glyph) lines += std::to_string(code) + " " + std::to_string(glyph) + "\n";
+  }
+  const std::string command = std::string("/usr/bin/python3 ") + TQ_SOURCE_DIR +
+                              "/tests/fonts/programs/check_written_font.py cmap " +
+                              folder.Write("mapped.ttf", Bytes(mapped)) + " " +
+                              std::to_string(font->GetGlyphCount()) + " " + folder.Write("map.txt", lines);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+
+  // A font without names gets the fallback names.
+  SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
+  tables.erase("name");
+  const SfntTables unnamed = ReadSfnt(Convert(OpenTrueTypeFont(WriteSfnt(tables), true).Get()));
+  EXPECT_EQ(NameOf(unnamed, 1).substr(0, 7), "TQ TTF ");
+  EXPECT_EQ(NameOf(unnamed, 4).substr(0, 7), "TQ-TTF-");
+}
+
+TEST(TrueTypeWrite, CollectionFacesAndInstancesPassThePeers) {
+  Testing::CTempFolder folder("tq-ttwrite");
+  // Face 1 of a collection, written as a font of its own.
+  ISmartPtr<CTrueTypeFont> cjk = OpenTrueTypeFont(ReadFileBytes(kNotoCjk), false, 1);
+  ASSERT_TRUE(cjk->IsValid());
+  const std::vector<uint8_t> face = Convert(cjk.Get());
+  EXPECT_EQ(BE32(&face[0]), FontTag('O', 'T', 'T', 'O'));
+  std::string output;
+  EXPECT_EQ(RunChecker(folder.Write("face1.otf", Bytes(face)), cjk->GetGlyphCount(), output), 0) << output;
+
+  // The instance at weight 700: its outlines within a unit of FreeType's, no variation data.
+  Source inter;
+  inter.name = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+  inter.file = ReadFileBytes(inter.name);
+  inter.wght = 700;
+  // Both sides round each coordinate to a unit: within a unit each way, √2 apart at most.
+  inter.toleranceUnits = 1.42;
+  ISmartPtr<CTrueTypeFont> font = OpenTrueTypeFont(inter.file, false);
+  font->SelectVariation(0x050E);
+  // Advances are the reader's: for composites whose component gives the metrics FreeType takes
+  // the component's advance where the reader (like fontTools' instancer) takes HVAR's.
+  inter.advances = font.Get();
+  ASSERT_TRUE(font->HasVariationInstance());
+  const std::vector<uint8_t> instance = Convert(font.Get());
+  const SfntTables tables = ReadSfnt(instance);
+  for (const char* tag : {"fvar", "gvar", "avar", "HVAR", "MVAR", "STAT"})
+    EXPECT_EQ(tables.count(tag), 0u) << tag;
+  EXPECT_EQ(CompareConversion(inter, instance).failures, 0);
+  EXPECT_EQ(RunChecker(folder.Write("instance.ttf", Bytes(instance)), font->GetGlyphCount(), output), 0)
+      << output;
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ TEST(TrueTypeReader, ProgramBytesCopyOutAsRead) {
   EXPECT_EQ(std::memcmp(out->GetBuffer(available, 0), bytes.data(), bytes.size()), 0);
 }
 
-TEST(TrueTypeReader, WritingAndMathDataAreNotAvailableYet) {
+TEST(TrueTypeReader, MathDataIsNotAvailableYet) {
   ISmartPtr<CTrueTypeFont> math =
       OpenTrueType(ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"));
   ASSERT_TRUE(math->IsValid());
@@ -389,9 +389,6 @@ TEST(TrueTypeReader, WritingAndMathDataAreNotAvailableYet) {
   EXPECT_EQ(math->GetMathFont(), nullptr);
   EXPECT_EQ(ErrorOf([&] { math->GetAxisHeight(); }), ErrorNotImplemented);
   EXPECT_EQ(OpenTrueType(ReadFileBytes(FixturePath("outlines.ttf")))->GetMathFont(), nullptr);
-
-  ISmartPtr<IStream> holder = CMemoryStream::Create();
-  EXPECT_EQ(ErrorOf([&] { math->WriteTrueType(holder, nullptr, nullptr); }), ErrorNotImplemented);
 }
 
 }  // namespace

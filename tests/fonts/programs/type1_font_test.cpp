@@ -325,6 +325,40 @@ TEST_F(Type1Fixture, TargetWidthsFitTheWidthDesignValueAndCentreTheGlyph) {
   EXPECT_NEAR(outline[0].startX, blended + 50, 1e-9);
 }
 
+// Written as TrueType, a multiple-master program draws and advances its glyphs at the widths
+// of the width map; any other program ignores the map.
+TEST_F(Type1Fixture, ConversionUsesTheWidthMapOfMultipleMasterPrograms) {
+  auto convert = [](IFontFile* font, const FontWidthMap& widths) {
+    ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+    ISmartPtr<IStream> holder = out;
+    font->WriteTrueType(holder, &widths, nullptr);
+    uint64_t size = 0;
+    const uint8_t* bytes = out->GetBuffer(size, 0);
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+  };
+  const double h = 550.0 / 1400, g = 0.2;
+  const double blended = 100 + 10 * g * h + 20 * (1 - g) * h + 30 * g * (1 - h);
+  for (double weight : {330.0, 0.0}) {
+    SCOPED_TRACE(weight);
+    ISmartPtr<IFontFile> font = OpenType1(pfb, weight);
+    const uint32_t blend = GlyphNamed(font.Get(), "blend");
+    const double programAdvance = font->GetAdvanceWidth(blend);
+    const Outline plain = Draw(font.Get(), blend);
+    ISmartPtr<IStream> stream = MemoryStreamOf(convert(font.Get(), {{uint16_t(blend), 0.6}}));
+    ISmartPtr<IFontFile> converted = CreateFontFile(stream, 0, nullptr, 1);
+    ASSERT_TRUE(converted && converted->IsValid());
+    const Outline outline = Draw(converted.Get(), blend);
+    ASSERT_EQ(outline.size(), 1u);
+    if (weight > 0) {
+      EXPECT_NEAR(outline[0].startX, blended + 50, 0.5);
+      EXPECT_DOUBLE_EQ(converted->GetAdvanceWidth(blend), 0.6);
+    } else {
+      EXPECT_NEAR(outline[0].startX, plain[0].startX, 0.5);
+      EXPECT_DOUBLE_EQ(converted->GetAdvanceWidth(blend), std::round(programAdvance * 1000) / 1000);
+    }
+  }
+}
+
 TEST_F(Type1Fixture, SlantShearsUpToThreeTenths) {
   struct Case {
     double angle;
