@@ -155,7 +155,8 @@ TEST(ProgramCodes, SegmentWalkGivesWhatCodeLookupsGive) {
       }
     }
     const std::vector<std::pair<uint16_t, uint16_t>> fromSegments(walked.begin(), walked.end());
-    EXPECT_EQ(fromSegments, std::vector<std::pair<uint16_t, uint16_t>>(looked.begin(), looked.end())) << path;
+    const std::vector<std::pair<uint16_t, uint16_t>> byCode(looked.begin(), looked.end());
+    EXPECT_EQ(fromSegments, byCode) << path;
   }
 }
 
