@@ -18,6 +18,8 @@
 #include "engine/fonts/pdf/font_embedder.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -587,6 +589,51 @@ TEST(Embed, AStandInForACIDFontIsEmbeddedOnlyWhereItsGlyphsCanBeNamedByCID) {
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(::TQ::PDF::Test::Outline(embedded.Get(), font->GetEncoding()->GetGlyph(codes[i])), before[i])
         << i;
+}
+
+TEST(WriteAsTrueType, AnEmbeddedCompositeFontIsWrittenWithTheCharactersOfItsCodes) {
+  // A Droid font made with its program embedded, saved and read again.
+  CFontFile file;
+  PageDocument(file, "<< >>", "");
+  CDom& dom = file.Open();
+  ISmartPtr<IFontFile> program = OpenProgram(kDroid);
+  CFont* made = dom.CreateCIDFont(program.Get(), true, 0, nullptr, true, false, false);
+  ASSERT_TRUE(made);
+  IObjectFactory* factory = dom.GetObjectStorage();
+  IDictionary* fonts = factory->CreateDictionary(nullptr, false);
+  fonts->Set("F1", factory->CreateReference(made->GetDictionary()));
+  IDictionary* resources = factory->CreateDictionary(nullptr, false);
+  resources->Set("Font", fonts);
+  file.Dictionary(3)->Set("Resources", resources);
+  ISmartPtr<IStream> saved = CMemoryStream::Create();
+  dom.Save(saved, true);
+  saved->Rewind();
+  CDom reopened;
+  reopened.Load(saved);
+  const auto& pages = reopened.GetDocProps()->GetPageTree()->GetPageDictionaries();
+  ASSERT_EQ(pages.size(), 1u);
+  IDictionary* pageAgain = pages[0];
+  CFont* font = CFont::FromDictionary(
+      pageAgain->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary("F1"));
+  ASSERT_TRUE(font && font->IsEmbedded());
+
+  FontGlyphMap expected;
+  font->GetEncoding()->BuildUnicodeGlyphMap(expected);
+  EXPECT_GT(expected.size(), 1000u);
+  ISmartPtr<IStream> written = font->WriteAsTrueType();
+  ASSERT_TRUE(written);
+  ISmartPtr<IStream> holder = written;
+  ISmartPtr<IFontFile> converted = CreateFontFile(holder, 0, nullptr, 1);
+  ASSERT_TRUE(converted && converted->IsValid());
+  // The written cmap is the map: the same codes on the same glyphs, and no others.
+  tq_vector<std::pair<uint16_t, uint16_t>> codes;
+  GetProgramCodes(converted.Get(), codes);
+  std::map<uint16_t, uint16_t> mapped(codes.begin(), codes.end());
+  std::map<uint16_t, uint16_t> wanted;
+  for (const auto& [unicode, glyph] : expected) {
+    if (glyph != 0) wanted[unicode] = glyph;
+  }
+  EXPECT_EQ(mapped, wanted);
 }
 
 TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
