@@ -44,8 +44,8 @@ std::unique_ptr<CDom> EmptyDocument() {
   const size_t xref = pdf.size();
   char entries[64];
   snprintf(entries, sizeof entries, "%010zu 00000 n \n%010zu 00000 n \n", first, second);
-  pdf += "xref\n0 3\n0000000000 65535 f \n" + std::string(entries) + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  pdf += "xref\n0 3\n0000000000 65535 f \n" + std::string(entries) +
+         "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
   stream->Write(pdf.data(), static_cast<uint32_t>(pdf.size()));
   stream->Rewind();
