@@ -23,6 +23,8 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 #include "tests/fonts/pdf/font_test_file.h"
 #include "tests/fonts/pdf/outline_text.h"
 
@@ -634,6 +636,82 @@ TEST(WriteAsTrueType, AnEmbeddedCompositeFontIsWrittenWithTheCharactersOfItsCode
     if (glyph != 0) wanted[unicode] = glyph;
   }
   EXPECT_EQ(mapped, wanted);
+}
+
+// The page drawn by mutool and pdftoppm at 150 dpi (empty when a peer is missing or fails).
+std::vector<std::string> PeerPixels(const Testing::CTempFolder& folder, const std::string& pdf) {
+  std::vector<std::string> images;
+  const std::string mutool = folder.File(pdf + ".mu.ppm");
+  const std::string stem = folder.File(pdf + ".pp");
+  const auto mu = Testing::RunProgram({"mutool", "draw", "-q", "-r", "150", "-o", mutool, folder.File(pdf)});
+  const auto pp = Testing::RunProgram({"pdftoppm", "-r", "150", "-singlefile", folder.File(pdf), stem});
+  images.push_back(mu.status == 0 ? CFontFile::ReadFile(mutool.c_str()) : std::string());
+  images.push_back(pp.status == 0 ? CFontFile::ReadFile((stem + ".ppm").c_str()) : std::string());
+  return images;
+}
+
+TEST(Embed, WidthsEqualToTheFontsOwnLeaveAnEmbeddedFontDrawnAsBefore) {
+  // DejaVuSans embedded whole, with Widths that are its own advances; written again as a subset
+  // with those widths, it draws the same pixels in both peers (bearings kept, advances unchanged).
+  const std::string ttf = CFontFile::ReadFile(kDejaVu);
+  ISmartPtr<IFontFile> source = OpenProgram(kDejaVu);
+  std::string widths;
+  for (uint32_t code = 32; code <= 126; ++code) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %.6f",
+                  source->GetAdvanceWidth(source->GlyphIdFromCode(code, false)) * 1000);
+    widths += text;
+  }
+  CFontFile file;
+  PageDocument(file, "<< /Font << /F1 10 0 R >> >>", "BT /F1 36 Tf 20 80 Td (ABBA Wavy bumps) Tj ET");
+  file.Object(
+      10,
+      "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FirstChar 32 "
+      "/LastChar 126 /Widths [" +
+          widths + "] /FontDescriptor 11 0 R >>");
+  file.Object(11,
+              "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+              "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 12 0 R >>");
+  file.FlateStream(12, "/Length1 " + std::to_string(ttf.size()), ttf);
+  CDom& dom = file.Open();
+  Testing::CTempFolder folder("embed-widths");
+  ASSERT_TRUE(folder.Ok());
+  auto save = [&](const std::string& name) {
+    ISmartPtr<IStream> out = CMemoryStream::Create();
+    dom.Save(out, true);
+    out->Rewind();
+    std::string bytes(size_t(out->GetSize()), '\0');
+    out->Read(bytes.data(), uint32_t(bytes.size()));
+    folder.Write(name, bytes);
+  };
+  save("before.pdf");
+
+  CFont* font = CFont::FromDictionary(dom.GetDocProps()
+                                          ->GetPageTree()
+                                          ->GetPageDictionaries()[0]
+                                          ->GetDictionary("Resources")
+                                          ->GetDictionary("Font")
+                                          ->GetDictionary("F1"));
+  ASSERT_TRUE(font && font->IsEmbedded());
+  FontWidthMap glyphWidths;
+  font->GetEncoding()->CollectGlyphWidths(glyphWidths, font->GetGlyphMetrics());
+  FontGlyphMap used;
+  for (char c : std::string("ABBA Wavy bumps")) {
+    const uint16_t glyph = font->GetEncoding()->GetGlyph(uint8_t(c));
+    used[glyph] = glyph;
+  }
+  ASSERT_TRUE(font->Embed(&used, &glyphWidths, true));
+  IStreamObject* program = font->GetDescriptor()->GetStream("FontFile2");
+  ASSERT_TRUE(program);
+  EXPECT_LT(Decoded(program).size(), ttf.size() / 4);  // a subset now
+  save("after.pdf");
+
+  const auto before = PeerPixels(folder, "before.pdf");
+  const auto after = PeerPixels(folder, "after.pdf");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_FALSE(before[i].empty()) << (i ? "pdftoppm" : "mutool");
+    EXPECT_TRUE(before[i] == after[i]) << (i ? "pdftoppm" : "mutool");
+  }
 }
 
 TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
