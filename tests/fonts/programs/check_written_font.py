@@ -2,9 +2,12 @@
 """Checks a font file the TrueType writer made, with fontTools and the command-line peers.
 
   check_written_font.py cmap FONT GLYPHS EXPECTED   getBestCmap() equals the "code glyph" lines
-  check_written_font.py sfnt FONT GLYPHS [ots]      ttx, every table through fontTools with
+  check_written_font.py sfnt FONT GLYPHS [ots] [skip:TAG]
+                                                    ttx, every table through fontTools with
                                                     checksums checked, the file sum, ftdump's
-                                                    glyph count (and ots-sanitize with "ots")
+                                                    glyph count (and ots-sanitize with "ots");
+                                                    ttx leaves out a table copied unchanged from
+                                                    the source with skip:TAG
 
 Prints one line and exits 0 when every check passes, 1 otherwise. A missing tool is a failure.
 """
@@ -48,7 +51,7 @@ def run(command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
-def check_sfnt(path, glyphs, ots):
+def check_sfnt(path, glyphs, ots, skip):
     data = open(path, "rb").read()
     total = 0
     padded = data + b"\0" * (-len(data) % 4)
@@ -68,7 +71,7 @@ def check_sfnt(path, glyphs, ots):
     if font["maxp"].numGlyphs != glyphs:
         print("maxp has %d glyphs" % font["maxp"].numGlyphs)
         return 1
-    ttx = run(["ttx", "-q", "-o", "-", path])
+    ttx = run(["ttx", "-q", "-o", "-"] + (["-x", skip] if skip else []) + [path])
     if ttx.returncode != 0:
         print("ttx failed: %s" % ttx.stderr.strip()[-300:])
         return 1
@@ -90,7 +93,9 @@ def main():
     mode, path, glyphs = sys.argv[1], sys.argv[2], int(sys.argv[3])
     if mode == "cmap":
         return check_cmap(path, glyphs, sys.argv[4])
-    return check_sfnt(path, glyphs, len(sys.argv) > 4 and sys.argv[4] == "ots")
+    options = sys.argv[4:]
+    skips = [o[5:] for o in options if o.startswith("skip:")]
+    return check_sfnt(path, glyphs, "ots" in options, skips[0] if skips else None)
 
 
 if __name__ == "__main__":

@@ -341,11 +341,11 @@ TEST(TrueTypeConversion, BareCffProgramsMatchFreeType) {
 
 // Runs check_written_font.py (fontTools with checksums, ttx, ftdump, the file sum, and
 // ots-sanitize); its one line goes into `output`.
-int RunChecker(const std::string& path, uint32_t glyphs, std::string& output) {
+int RunChecker(const std::string& path, uint32_t glyphs, std::string& output, const std::string& options = "") {
   const std::string log = path + ".log";
   const std::string command = std::string("/usr/bin/python3 ") + TQ_SOURCE_DIR +
                               "/tests/fonts/programs/check_written_font.py sfnt " + path + " " +
-                              std::to_string(glyphs) + " ots >" + log + " 2>&1";
+                              std::to_string(glyphs) + " ots " + options + " >" + log + " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(log);
   output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -530,6 +530,13 @@ TEST(TrueTypeWrite, EmbeddedFontsAndMapsGetFreshNamesAndACmap) {
                               std::to_string(font->GetGlyphCount()) + " " + folder.Write("map.txt", lines);
   EXPECT_EQ(std::system(command.c_str()), 0);
 
+  // An OpenType font with CFF outlines keeps them.
+  ISmartPtr<CTrueTypeFont> otf =
+      OpenTrueTypeFont(ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), true);
+  const std::vector<uint8_t> cff = Convert(otf.Get());
+  EXPECT_EQ(BE32(&cff[0]), FontTag('O', 'T', 'T', 'O'));
+  EXPECT_EQ(RunChecker(folder.Write("embedded.otf", Bytes(cff)), otf->GetGlyphCount(), output), 0) << output;
+
   // A font without names gets the fallback names.
   SfntTables tables = ReadSfnt(ReadFileBytes(FixturePath("outlines.ttf")));
   tables.erase("name");
@@ -546,7 +553,9 @@ TEST(TrueTypeWrite, CollectionFacesAndInstancesPassThePeers) {
   const std::vector<uint8_t> face = Convert(cjk.Get());
   EXPECT_EQ(BE32(&face[0]), FontTag('O', 'T', 'T', 'O'));
   std::string output;
-  EXPECT_EQ(RunChecker(folder.Write("face1.otf", Bytes(face)), cjk->GetGlyphCount(), output), 0) << output;
+  // ttx leaves out the 16 MB CFF table, copied unchanged, whose dump alone takes minutes.
+  EXPECT_EQ(RunChecker(folder.Write("face1.otf", Bytes(face)), cjk->GetGlyphCount(), output, "'skip:CFF '"), 0)
+      << output;
 
   // The instance at weight 700: its outlines within a unit of FreeType's, no variation data.
   Source inter;
