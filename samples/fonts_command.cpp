@@ -115,7 +115,12 @@ void PrintFont(PDF::IDictionary* dictionary, uint32_t page) {
 int RunFonts(int argc, char** argv) {
   if (argc != 3) return 2;
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
-  const auto& pages = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
+  PrintDocumentFonts(doc->GetDom());
+  return 0;
+}
+
+void PrintDocumentFonts(PDF::CDom& dom) {
+  const auto& pages = dom.GetDocProps()->GetPageTree()->GetPageDictionaries();
   ISmartPtr<PDF::CFonts> fonts = MakeRef<PDF::CFonts>();
   // One walker for all pages: a font is reported once, on the first page that reaches it.
   PDF::CResourceWalker walker(fonts.Get(), 0x3F);
@@ -127,7 +132,6 @@ int RunFonts(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
-  return 0;
 }
 
 }  // namespace Sample

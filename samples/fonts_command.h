@@ -4,7 +4,13 @@
 // font objects see them.
 
 namespace TQ {
+namespace PDF {
+class CDom;
+}
 namespace Sample {
+
+// One JSON line per font dictionary that the pages reach, in page order.
+void PrintDocumentFonts(PDF::CDom& dom);
 
 // `argv` starts with the command name: fonts FILE (the password option was taken out before);
 // returns the exit status (2 for wrong usage).

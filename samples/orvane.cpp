@@ -18,6 +18,7 @@
 #include "samples/arguments.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
+#include "samples/embed_command.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
@@ -57,6 +58,9 @@ int Usage() {
                "       orvane dests FILE [--password PW]\n"
                "       orvane outline FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane embed IN OUT [--missing] [--password PW]\n"
+               "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
+               "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
@@ -202,6 +206,14 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
+  if (std::strcmp(command, "embed") == 0) {
+    const int status = Sample::RunEmbed(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "write-text") == 0) {
+    const int status = Sample::RunWriteText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "image") == 0) {
     const int status = Sample::RunImage(argc, argv);
     return status == kUsageError ? Usage() : status;

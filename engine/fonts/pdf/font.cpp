@@ -909,13 +909,7 @@ AString CFont::GlyphNameOf(void* dictionary, uint32_t code) {
   return AString(name);
 }
 
-bool CFont::EmbedUsedGlyphs() { ThrowEngineError(ErrorNotImplemented); }
-bool CFont::EmbedProgram() { ThrowEngineError(ErrorNotImplemented); }
-ISmartPtr<IStream> CFont::WriteAsTrueType() { ThrowEngineError(ErrorNotImplemented); }
-bool CFont::Embed(FontGlyphMap*, const FontWidthMap*, bool) { ThrowEngineError(ErrorNotImplemented); }
-bool CFont::UpdateWidths(const FontGlyphMap*) { ThrowEngineError(ErrorNotImplemented); }
-void CFont::RepairForPDFA(CConvert2PDFAContext*, const FontGlyphMap*) { ThrowEngineError(ErrorNotImplemented); }
-ISmartPtr<IFontBuilder> CFont::CreateFontBuilder() { ThrowEngineError(ErrorNotImplemented); }
+// Embedding, width updates and the font builders: font_embedding.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // System font match

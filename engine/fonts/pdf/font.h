@@ -98,6 +98,10 @@ class CFont final : public CDocObjectT<IFontEx> {
   // Where the program held now came from (SourceNone before a request and without a program).
   ProgramSource GetProgramSource() const { return m_program ? m_source : SourceNone; }
 
+  // Drops the encoding and glyph metrics (and with `dropProgram` the program), so that they are
+  // read again from the dictionary: run after the dictionary was rewritten.
+  void ReloadDictionary(bool dropProgram);
+
   // The FontStretch name of a width class (1 UltraCondensed .. 9 UltraExpanded; else Normal)
   // and the class of a FontStretch name (5 for anything unknown).
   static const char* FontStretchName(uint32_t widthClass);
@@ -126,6 +130,10 @@ class CFont final : public CDocObjectT<IFontEx> {
   // The glyph name of a code of the font of `dictionary` for the Type 3 glyphs (through the
   // simple encoding).
   static AString GlyphNameOf(void* dictionary, uint32_t code);
+  // A CIDFontType2 font's CIDToGIDMap on the glyph ids of the program written: with
+  // `usedGlyphs`, those of the subset, W (and DW) rebuilt for the CIDs still shown when W holds
+  // more than 256 widths; a stand-in program's glyphs are found through the characters.
+  void RebuildCIDToGIDMap(const FontGlyphMap* usedGlyphs, IFontFile* program);
   bool HasBaseEncodingOrDifferences(bool& hasBase, bool& hasDifferences, AString* baseName);
 
   int32_t m_kind = FontKindUnknown;

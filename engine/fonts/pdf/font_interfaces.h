@@ -52,8 +52,20 @@ enum FontOrderingCode : int32_t {
 };
 
 // Chooses the codes that text added to a page is written with, and finishes the font dictionary
-// afterwards; made by IFontEx::CreateFontBuilder. Its operations come with the font builders.
+// afterwards; made by IFontEx::CreateFontBuilder (font_builders.h).
 class IFontBuilder : public IRefObject {
+ public:
+  // A simple font's one-byte code for a UTF-16 value, remembered for Finish; 0 when the
+  // encoding has none. Composite fonts answer 0.
+  virtual uint32_t AddChar(char16_t unicode) = 0;
+  // A composite font's codes for `glyphCount` glyph ids: two bytes each, high byte first,
+  // appended to `out`. `unicodes` (may be shorter, or null) gives each glyph's character where
+  // known. Simple fonts do nothing.
+  virtual void AddGlyphs(const char16_t* unicodes, uint32_t unicodeCount, const uint16_t* glyphs,
+                         uint32_t glyphCount, AString& out) = 0;
+  // Writes the widths and maps of what was added; with `embed` also the subset of the program.
+  virtual void Finish(bool embed) = 0;
+
  protected:
   ~IFontBuilder() = default;
 };

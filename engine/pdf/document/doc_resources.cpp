@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/font_embedder.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -283,9 +284,16 @@ ISmartPtr<IRefObject> CDocProps::ImportDXF(IStream* stream, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-bool CDocProps::EmbedFontsWithOption(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+bool CDocProps::EmbedFontsWithOption(uint32_t option) {
+  // With the option every font the pages use is embedded, also those the application has.
+  CFontEmbedder embedder(GetCatalog()->GetDOM());
+  return embedder.RunWithOption(option != 0);
+}
 
-bool CDocProps::EmbedFonts() { ThrowEngineError(ErrorNotImplemented); }
+bool CDocProps::EmbedFonts() {
+  CFontEmbedder embedder(GetCatalog()->GetDOM());
+  return embedder.RunWithOption(false);
+}
 
 ISmartPtr<CFont> CDocProps::CreateFontByName(const char16_t* name, int32_t, bool, int32_t, bool) {
   if (!name) ThrowEngineError(ErrorInvalidParam);

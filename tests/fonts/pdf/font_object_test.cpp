@@ -274,18 +274,12 @@ TEST(FontObject, SymbolicDescriptorMatchesNoSystemFont) {
   EXPECT_EQ(Narrow(name), "untouched");
 }
 
-TEST(FontObject, OperationsOfLaterWorkRaiseNotImplemented) {
+TEST(FontObject, PDFARepairRaisesNotImplementedAndEmbeddingCanBeForced) {
   CFontFile file;
   file.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   CFont* font = file.Font(3);
   FontGlyphMap glyphs;
-  EXPECT_EQ(ErrorOf([&] { font->EmbedUsedGlyphs(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { font->EmbedProgram(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { font->WriteAsTrueType(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { font->Embed(&glyphs, nullptr, true); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { font->UpdateWidths(&glyphs); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { font->RepairForPDFA(nullptr, &glyphs); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { font->CreateFontBuilder(); }), ErrorNotImplemented);
   EXPECT_FALSE(font->IsEmbeddingForced());
   font->ForceEmbedding();
   EXPECT_TRUE(font->IsEmbeddingForced());

@@ -400,8 +400,6 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
       {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
       {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
-      {"embedding", [&] { doc.props->EmbedFonts(); }, ErrorNotImplemented},
-      {"embedding with option", [&] { doc.props->EmbedFontsWithOption(1); }, ErrorNotImplemented},
       {"font by name", [&] { doc.props->CreateFontByName(u"Helvetica", 400, false, 5, false); },
        ErrorNotImplemented},
       {"font program", [&] { doc.props->CreateFont(data.Get(), 0); }, ErrorNotImplemented},
@@ -412,6 +410,25 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.run), c.error);
   }
+}
+
+TEST(DocResources, EmbeddingFontsWithTheOptionTakesTheFontsTheApplicationHasToo) {
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+      StreamObject("BT /F1 12 Tf 10 10 Td (Hello) Tj ET"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+  }));
+  CDocProps* props = dom->GetDocProps();
+  auto* font = static_cast<IDictionary*>(dom->LoadObject(5, 0));
+  // The application supplies Helvetica: without the option it stays as it is.
+  EXPECT_TRUE(props->EmbedFonts());
+  EXPECT_FALSE(font->GetDictionary("FontDescriptor"));
+  EXPECT_TRUE(props->EmbedFontsWithOption(1));
+  IDictionary* descriptor = font->GetDictionary("FontDescriptor");
+  ASSERT_TRUE(descriptor);
+  EXPECT_TRUE(descriptor->GetStream("FontFile"));
 }
 
 }  // namespace

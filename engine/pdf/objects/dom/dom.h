@@ -10,6 +10,7 @@
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/pdf/standard_font_cache.h"
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/streams/stream.h"
@@ -103,6 +104,14 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void LoadUMap(IObject* object, ISmartPtr<IUMap>& map) override;
   // The standard font programs that the document's fonts share.
   CStandardFontCache* GetStandardFontCache() { return &m_standardFonts; }
+  // Fonts the document makes (dom_font_creation.cpp).
+  CFont* CreateCIDFont(IFontFile* program, bool composite, int32_t value, const char16_t* baseFont,
+                       bool embed, bool glyphIndexed, bool useRecords) override;
+  CFont* CreateStandardFont(const char16_t* family, int32_t charset, int32_t weight, int32_t italic,
+                            bool composite, bool fallback, bool useFontsByName,
+                            bool allowStandard14) override;
+  void MergeDeltaFont(const uint8_t* data, uint32_t size, int32_t programKind,
+                      DeltaFontMerge& merge) override;
 
   // The catalog object attached to the trailer, created on first request (with an empty
   // trailer when the document has none yet).
@@ -265,6 +274,20 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   MapCache<ICMap> m_cmaps;
   MapCache<IUMap> m_umaps;
   CStandardFontCache m_standardFonts;
+  // The fonts the document made, found again by what they were made from.
+  struct FontRecord {
+    ISmartPtr<IFontFile> program;
+    WString family;
+    uint32_t key = 0;
+    bool composite = false;
+    bool glyphIndexed = false;
+    IDictionary* font = nullptr;
+  };
+  tq_vector<FontRecord> m_fontRecords;
+  // Fonts of merged font packages by family, and the packages by the caller's key.
+  tq_map<WString, IDictionary*> m_fontsByName;
+  tq_map<AString, ISmartPtr<IStream>> m_mergedFonts;
+  void FillFontRecordsFromForm();
   // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
   tq_set<IStreamObject*> m_mapsInProgress;
   uint32_t m_mapDepth = 0;

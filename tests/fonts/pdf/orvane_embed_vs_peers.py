@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""`orvane embed` and `orvane write-text` checked with qpdf, pdffonts, t1disasm, pdftotext, mutool
+and pdftoppm.
+
+  orvane_embed_vs_peers.py ORVANE WORKDIR
+
+embed: a page with non-embedded Helvetica (WinAnsi) and Arial (TrueType), and Times-Roman used
+only inside a form XObject. Every font comes out embedded as a tagged subset; each Type 1 program's
+Length1 + Length2 + Length3 is its decoded length and t1disasm reads it; qpdf finds nothing wrong;
+mutool and pdftoppm draw the page exactly as they draw the same page with the fonts the engine
+stands in (NimbusSans, NimbusRoman, Liberation Sans) embedded whole.
+
+write-text: a line in DroidSansFallbackFull as a composite font (CID TrueType, embedded, subset,
+with ToUnicode; pdftotext gives the text back; the CIDToGIDMap has 131,072 bytes) and a line in
+DejaVuSans as a simple WinAnsi TrueType font. The Arial subset is read with fontTools: glyph 0,
+the shown glyphs and their components, each as in Liberation Sans.
+
+Every peer is required: a missing one fails the test. The last line is "embedding agrees with the
+peers" when everything holds.
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
+from pdf_fixtures import Pdf  # noqa: E402
+
+TOOLS = ["qpdf", "pdffonts", "pdftotext", "pdftoppm", "mutool", "t1disasm"]
+NIMBUS_SANS = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"
+NIMBUS_ROMAN = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"
+LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, timeout=300, **kwargs)
+
+
+def type1_lengths(data):
+    eexec = data.find(b"eexec")
+    clear = min(len(data), eexec + 6) if eexec >= 0 else len(data)
+    mark = data.find(b"cleartomark", clear)
+    binary = (mark if mark >= 0 else len(data)) - clear
+    if binary > 511:
+        binary -= 512
+    return clear, binary, len(data) - clear - binary
+
+
+PAGE = (b"BT /F1 24 Tf 40 300 Td (Hello Helvetica AVWA) Tj ET "
+        b"BT /F2 24 Tf 40 250 Td (Arial text: fig 123) Tj ET q 1 0 0 1 40 150 cm /X1 Do Q")
+FORM = b"BT /F3 22 Tf 0 10 Td (Only in the form) Tj ET"
+
+
+def document(embedded):
+    """The page; with `embedded`, the reference with the stand-in programs embedded whole."""
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R "
+               "/F2 6 0 R >> /XObject << /X1 7 0 R >> >> /Contents 4 0 R >>")
+    pdf.stream(4, b"", PAGE)
+    widths = " ".join(["556"] * 95)
+    pdf.stream(7, b"/Type /XObject /Subtype /Form /BBox [0 0 400 100] /Resources << /Font << /F3 8 0 R >> >>", FORM)
+    if not embedded:
+        pdf.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+        pdf.add(6, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding /FirstChar 32 "
+                   "/LastChar 126 /Widths [%s] /FontDescriptor 9 0 R >>" % widths)
+        pdf.add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
+        pdf.add(9, "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] "
+                   "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>")
+        return pdf.build(b"/Root 1 0 R")
+    pdf.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+               "/FontDescriptor 10 0 R >>")
+    pdf.add(6, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding /FirstChar 32 "
+               "/LastChar 126 /Widths [%s] /FontDescriptor 9 0 R >>" % widths)
+    pdf.add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding "
+               "/FontDescriptor 12 0 R >>")
+    pdf.add(9, "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] "
+               "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /FontFile2 14 0 R >>")
+    pdf.add(10, "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 0 0] /FontFile 11 0 R >>")
+    pdf.add(12, "<< /Type /FontDescriptor /FontName /Times-Roman /Flags 32 /FontBBox [0 0 0 0] /FontFile 13 0 R >>")
+    for number, path in ((11, NIMBUS_SANS), (13, NIMBUS_ROMAN)):
+        data = open(path, "rb").read()
+        pdf.stream(number, b"/Length1 %d /Length2 %d /Length3 %d" % type1_lengths(data), data)
+    ttf = open(LIBERATION_SANS, "rb").read()
+    pdf.stream(14, b"/Length1 %d" % len(ttf), ttf)
+    return pdf.build(b"/Root 1 0 R")
+
+
+def objects(path):
+    """The objects of a file, streams decoded (qpdf's JSON)."""
+    out = run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=inline",
+               "--decode-level=generalized", path])
+    check(out.returncode == 0, "qpdf --json " + path)
+    return json.loads(out.stdout)["qpdf"][1] if out.returncode == 0 else {}
+
+
+def stream_data(objs, ref):
+    return base64.b64decode(objs.get("obj:" + ref, {}).get("stream", {}).get("data", ""))
+
+
+def font_lines(path):
+    """pdffonts' rows, cut at the columns its dashes mark."""
+    lines = run(["pdffonts", path]).stdout.decode(errors="replace").splitlines()
+    if len(lines) < 2:
+        return []
+    spans, at = [], 0
+    for dashes in lines[1].split(" "):
+        spans.append((at, at + len(dashes)))
+        at += len(dashes) + 1
+    keys = ["name", "type", "encoding", "emb", "sub", "uni", "object"]
+    rows = []
+    for line in lines[2:]:
+        rows.append({key: line[a:b].strip() for key, (a, b) in zip(keys, spans)})
+    return rows
+
+
+def same_pixels(a, b, workdir, label):
+    for tool in ("mutool", "pdftoppm"):
+        images = []
+        for name, path in (("a", a), ("b", b)):
+            stem = os.path.join(workdir, "%s_%s_%s" % (label, tool, name))
+            if tool == "mutool":
+                out = run(["mutool", "draw", "-q", "-r", "150", "-o", stem + ".ppm", path])
+                image = stem + ".ppm"
+            else:
+                out = run(["pdftoppm", "-r", "150", "-singlefile", path, stem])
+                image = stem + ".ppm"
+            check(out.returncode == 0, "%s draws %s" % (tool, path))
+            images.append(open(image, "rb").read() if os.path.exists(image) else b"")
+        check(images[0] == images[1] and images[0], "%s: %s draws the same pixels as the reference" % (label, tool))
+
+
+def check_truetype_subset(objs):
+    """The Arial FontFile2 holds glyph 0, the glyphs the page shows and their components, each
+    with the outline and advance it has in Liberation Sans, and nothing else."""
+    from fontTools.ttLib import TTFont
+    source = TTFont(LIBERATION_SANS)
+    cmap = source.getBestCmap()
+    order = source.getGlyphOrder()
+    glyf = source["glyf"]
+    wanted = {order[0]}
+    pending = [cmap[ord(c)] for c in set("Arial text: fig 123")]
+    while pending:
+        name = pending.pop()
+        if name in wanted:
+            continue
+        wanted.add(name)
+        if glyf[name].isComposite():
+            pending.extend(glyf[name].getComponentNames(glyf))
+    kept = sorted(wanted, key=source.getGlyphID)
+    programs = [base64.b64decode(v["stream"]["data"]) for v in objs.values()
+                if isinstance(v.get("stream"), dict) and "/Length1" in v["stream"]["dict"]
+                and "/Length2" not in v["stream"]["dict"]]
+    check(len(programs) == 1, "one FontFile2 written")
+    if len(programs) != 1:
+        return
+    import io
+    subset = TTFont(io.BytesIO(programs[0]))
+    check(len(subset.getGlyphOrder()) == len(kept),
+          "the subset holds %d glyphs (%d)" % (len(kept), len(subset.getGlyphOrder())))
+    new_glyf, new_order = subset["glyf"], subset.getGlyphOrder()
+    for new_id, name in enumerate(kept[:len(new_order)]):
+        a, b = glyf[name], new_glyf[new_order[new_id]]
+        if a.isComposite():
+            same = [c.getComponentInfo()[1] for c in a.components] == [c.getComponentInfo()[1] for c in b.components]
+        else:
+            same = list(a.getCoordinates(glyf)[0]) == list(b.getCoordinates(new_glyf)[0])
+        check(same, "subset glyph %d is %s of the source" % (new_id, name))
+        check(source["hmtx"][name] == subset["hmtx"][new_order[new_id]], "subset glyph %d keeps its metrics" % new_id)
+
+
+def check_embed(orvane, workdir):
+    source = os.path.join(workdir, "fonts.pdf")
+    reference = os.path.join(workdir, "reference.pdf")
+    output = os.path.join(workdir, "embedded.pdf")
+    open(source, "wb").write(document(False))
+    open(reference, "wb").write(document(True))
+    result = run([orvane, "embed", source, output])
+    check(result.returncode == 0, "orvane embed exits 0: " + result.stderr.decode(errors="replace"))
+    check(result.stdout.decode().rstrip().endswith('{"result": true}'), "orvane embed reports true")
+    rows = {re.sub(r"^[A-Z]{6}\+", "", row["name"]): row for row in font_lines(output)}
+    for name, kind in (("Helvetica", "Type 1"), ("Arial", "TrueType"), ("Times-Roman", "Type 1")):
+        row = rows.get(name)
+        check(row is not None, "pdffonts lists " + name)
+        if row:
+            check(re.match(r"^[A-Z]{6}\+", row["name"]) is not None, name + " has a subset tag")
+            check(row["type"] == kind, "%s is %s (%s)" % (name, kind, row["type"]))
+            check(row["emb"] == "yes" and row["sub"] == "yes", name + " is an embedded subset")
+    qcheck = run(["qpdf", "--check", output])
+    check(qcheck.returncode == 0 and b"No syntax or stream encoding errors" in qcheck.stdout, "qpdf --check is clean")
+    objs = objects(output)
+    type1 = 0
+    for key, value in objs.items():
+        entries = value.get("value") or {}
+        if not isinstance(entries, dict) or entries.get("/Type") != "/FontDescriptor":
+            continue
+        if "/FontFile" in entries:
+            type1 += 1
+            ref = entries["/FontFile"].replace(" R", " R")
+            program = objs.get("obj:" + ref, {}).get("stream", {})
+            data = base64.b64decode(program.get("data", ""))
+            d = program.get("dict", {})
+            total = d.get("/Length1", 0) + d.get("/Length2", 0) + d.get("/Length3", 0)
+            check(total == len(data) and data, "Length1 + Length2 + Length3 = %d for %s" % (len(data), key))
+            pfa = os.path.join(workdir, "program%d.pfa" % type1)
+            open(pfa, "wb").write(data)
+            disasm = run(["t1disasm", pfa])
+            check(disasm.returncode == 0 and b"/CharStrings" in disasm.stdout, "t1disasm reads " + key)
+    check(type1 == 2, "two Type 1 programs written (%d)" % type1)
+    check_truetype_subset(objs)
+    same_pixels(output, reference, workdir, "embed")
+
+
+def check_embed_failure(orvane, workdir):
+    """A font that cannot be embedded: the result is false and the status 1, and the other font
+    is embedded all the same."""
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R "
+               "/F2 6 0 R >> >> /Contents 4 0 R >>")
+    pdf.stream(4, b"", b"BT /F1 12 Tf 10 10 Td <0041> Tj /F2 12 Tf (b) Tj ET")
+    # A CID font with CFF outlines drawn by a TrueType stand-in: that program cannot be embedded.
+    pdf.add(5, "<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchFontAnywhere /Encoding /Identity-H "
+               "/DescendantFonts [7 0 R] >>")
+    pdf.add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>")
+    pdf.add(7, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NoSuchFontAnywhere /CIDSystemInfo "
+               "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>")
+    pdf.add(8, "<< /Type /FontDescriptor /FontName /NoSuchFontAnywhere /Flags 32 /FontBBox [0 0 1000 1000] >>")
+    source = os.path.join(workdir, "unembeddable.pdf")
+    output = os.path.join(workdir, "unembeddable_out.pdf")
+    open(source, "wb").write(pdf.build(b"/Root 1 0 R"))
+    result = run([orvane, "embed", source, output])
+    check(result.returncode == 1, "orvane embed exits 1 when a font is left (%d)" % result.returncode)
+    check(result.stdout.decode().rstrip().endswith('{"result": false}'), "orvane embed reports false")
+    rows = {re.sub(r"^[A-Z]{6}\+", "", row["name"]): row for row in font_lines(output)}
+    check(rows.get("Courier", {}).get("emb") == "yes", "the other font is embedded")
+
+
+def check_write_text(orvane, workdir):
+    blank = os.path.join(workdir, "blank.pdf")
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R >>")
+    pdf.stream(4, b"", b"")
+    open(blank, "wb").write(pdf.build(b"/Root 1 0 R"))
+    cases = (
+        ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes"),
+        ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None),
+    )
+    for label, font, text, extra, kind, encoding, unicode in cases:
+        output = os.path.join(workdir, "text_%s.pdf" % label)
+        result = run([orvane, "write-text", blank, output, "--font", font, "--text", text] + extra)
+        check(result.returncode == 0, "write-text %s exits 0: %s" % (label, result.stderr.decode(errors="replace")))
+        rows = font_lines(output)
+        check(len(rows) == 1, "write-text %s: one font" % label)
+        if rows:
+            row = rows[0]
+            check(row["type"] == kind, "write-text %s: %s (%s)" % (label, kind, row["type"]))
+            check(row["encoding"] == encoding, "write-text %s: %s (%s)" % (label, encoding, row["encoding"]))
+            check(row["emb"] == "yes" and row["sub"] == "yes", "write-text %s: embedded subset" % label)
+            check(re.match(r"^[A-Z]{6}\+", row["name"]) is not None, "write-text %s: tagged" % label)
+            if unicode:
+                check(row["uni"] == unicode, "write-text %s: ToUnicode" % label)
+        got = run(["pdftotext", output, "-"]).stdout.decode(errors="replace")
+        check(text in got, "write-text %s: pdftotext gives %r (%r)" % (label, text, got.strip()))
+        check(run(["qpdf", "--check", output]).returncode == 0, "write-text %s: qpdf --check" % label)
+        if label == "cjk":
+            objs = objects(output)
+            maps = [value["value"]["/CIDToGIDMap"] for value in objs.values()
+                    if isinstance(value.get("value"), dict) and "/CIDToGIDMap" in value["value"]]
+            check(len(maps) == 1 and len(stream_data(objs, maps[0])) == 131072, "CIDToGIDMap holds 131,072 bytes")
+
+
+def main():
+    orvane, workdir = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        print("FAIL: missing peers:", " ".join(missing))
+        return 1
+    os.makedirs(workdir, exist_ok=True)
+    check_embed(orvane, workdir)
+    check_embed_failure(orvane, workdir)
+    check_write_text(orvane, workdir)
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    print("embedding agrees with the peers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
