@@ -71,10 +71,11 @@ void SnapUnitSquare(ID2D1RenderTarget* dc, TransformScope& snap) {
   }
 }
 
-// The decoded pixels of an image, or null when they cannot be had.
-ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image) {
+// The decoded pixels of an image reduced by factorX × factorY where its data allows, or null
+// when they cannot be had.
+ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image, uint32_t factorX, uint32_t factorY) {
   try {
-    return image->GetRaster();
+    return image->GetReducedRaster(factorX, factorY);
   } catch (const CException&) {
     return nullptr;
   }
@@ -262,9 +263,12 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
   ISmartPtr<IBitmapDataEx> bitmap;
   bool flattened = false;
   CMaskLayer maskLayer(deviceContext);
-  if (PDF::IRasterImage* mask = image->GetMaskImage()) {
-    ISmartPtr<IBitmapDataEx> maskBitmap = RasterOf(mask);
+  PDF::IRasterImage* mask = image->GetMaskImage();
+  if (mask) {
     const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+    uint32_t mfx = 1, mfy = 1;
+    ImageReduction(mw, mh, device, mfx, mfy);
+    ISmartPtr<IBitmapDataEx> maskBitmap = RasterOf(mask, mfx, mfy);
     if (!maskBitmap) {
       AddStatus(DrawStatusMask);
     } else if (mw == width && mh == height) {
@@ -293,10 +297,27 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
       }
     }
   }
-  if (!flattened) bitmap = RasterOf(image);
-  // JPEG data decodes at the size its header states, which the dictionary may not: the image
-  // fills its unit square all the same.
-  if (bitmap && !flattened && !tileMask) {
+  if (!flattened) {
+    uint32_t fx = 1, fy = 1;
+    ImageReduction(width, height, device, fx, fy);
+    bitmap = RasterOf(image, fx, fy);
+  }
+  // A mask of the image's size read beside it must have come out at the raster's size (JPEG
+  // data of another size, or a raster kept finer than asked, do not): else it goes through a
+  // layer, which takes any size.
+  if (tileMask && bitmap &&
+      (tileMask->GetWidth() != bitmap->GetWidth() || tileMask->GetHeight() != bitmap->GetHeight())) {
+    tileMask.Reset();
+    TComPtr<ID2D1BitmapBrush> brush = MakeMaskBitmapBrush(mask, device, 1, 1);
+    if (!brush) {
+      AddStatus(DrawStatusMask);
+    } else {
+      maskLayer.PushOverUnitSquare(brush.Get());
+    }
+  }
+  // JPEG data decodes at the size its header states, which the dictionary may not, and a
+  // raster may come reduced: the image fills its unit square all the same.
+  if (bitmap && !flattened) {
     width = bitmap->GetWidth();
     height = bitmap->GetHeight();
   }
@@ -398,19 +419,26 @@ TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage
                                                                float b) {
   if (!m_deviceContext) ThrowPlatformError(E_POINTER);
   ID2D1DeviceContext* dc = m_deviceContext.Get();
-  const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+  uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
   if (mw == 0 || mh == 0) return nullptr;
-  ISmartPtr<IBitmapDataEx> raster = RasterOf(mask);
+  const D2D1_MATRIX_3X2_F scaled = {
+      deviceMatrix._11 * a, deviceMatrix._12 * a, deviceMatrix._21 * b, deviceMatrix._22 * b, 0, 0};
+  uint32_t fx = 1, fy = 1;
+  ImageReduction(mw, mh, scaled, fx, fy);
+  ISmartPtr<IBitmapDataEx> raster = RasterOf(mask, fx, fy);
   if (!raster) {
     AddStatus(DrawStatusImage);
     return nullptr;
   }
+  mw = raster->GetWidth();
+  mh = raster->GetHeight();
+  if (mw == 0 || mh == 0) return nullptr;
   // The mask is kept no finer than the device pixels it covers and within the device's bitmap
   // limit: a large mask never costs its own size again.
   float dpiX = 96, dpiY = 96;
   dc->GetDpi(&dpiX, &dpiY);
-  const double lx = std::hypot(deviceMatrix._11 * a, deviceMatrix._12 * a) * dpiX / 96;
-  const double ly = std::hypot(deviceMatrix._21 * b, deviceMatrix._22 * b) * dpiY / 96;
+  const double lx = std::hypot(scaled._11, scaled._12) * dpiX / 96;
+  const double ly = std::hypot(scaled._21, scaled._22) * dpiY / 96;
   const uint32_t limit = std::max<uint32_t>(1, dc->GetMaximumBitmapSize());
   auto fit = [limit](double device, uint32_t own) {
     uint32_t n = own;
@@ -461,6 +489,23 @@ const uint8_t* CD2DRendererPDF::ScaledMaskSamples(IBitmapDataEx* raster, uint32_
   made.height = height;
   made.samples.assign(m_resampleBuffer.begin(), m_resampleBuffer.begin() + static_cast<ptrdiff_t>(bytes));
   return made.samples.data();
+}
+
+void CD2DRendererPDF::ImageReduction(uint32_t width, uint32_t height, const D2D1_MATRIX_3X2_F& deviceMatrix,
+                                     uint32_t& factorX, uint32_t& factorY) {
+  factorX = factorY = 1;
+  if (m_tinyScale || m_settings.filterKind == 1) return;
+  float dpiX = 96, dpiY = 96;
+  if (m_deviceContext) m_deviceContext->GetDpi(&dpiX, &dpiY);
+  auto factor = [](double drawn, uint32_t own) {
+    if (!std::isfinite(drawn)) return 1u;
+    const double ratio = own / std::max(drawn, 1.0);
+    uint32_t f = 1;
+    while (f < (1u << 16) && 2.0 * f <= ratio) f *= 2;
+    return f;
+  };
+  factorX = factor(std::hypot(deviceMatrix._11, deviceMatrix._12) * dpiX / 96, width);
+  factorY = factor(std::hypot(deviceMatrix._21, deviceMatrix._22) * dpiY / 96, height);
 }
 
 bool CD2DRendererPDF::NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,

@@ -8,21 +8,27 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/image_object.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
@@ -65,11 +71,13 @@ struct Rendered {
   }
 };
 
-// The page drawn over white at `scale` device pixels per unit.
-Rendered Render(const std::string& pdf, uint32_t w, uint32_t h, double scale = 1, uint32_t flags = 0) {
+// The page drawn over white at `scale` device pixels per unit; `prepare` sees the document first.
+Rendered Render(const std::string& pdf, uint32_t w, uint32_t h, double scale = 1, uint32_t flags = 0,
+                const std::function<void(PDF::CDom&)>& prepare = nullptr) {
   CApp::Instance();
   Rendered out;
   std::unique_ptr<PDF::CDom> dom = OpenPdf(pdf);
+  if (prepare) prepare(*dom);
   ISmartPtr<PDF::IPageEx> page = dom->GetDocProps()->GetPages()->GetPage(0);
   out.width = static_cast<uint32_t>(w * scale);
   out.height = static_cast<uint32_t>(h * scale);
@@ -578,6 +586,140 @@ TEST(ImageDrawingTest, ShrunkGreyImagesMatchTheSameSamplesAsColour) {
              c.rgb),
         160, 100);
     EXPECT_EQ(grey.pixels, colour.pixels);
+  }
+}
+
+TEST(ImageDrawingTest, ImagesDrawnSmallDecodeReducedLikeTheWholeImage) {
+  // Images drawn at a fraction of their size are decoded reduced; drawn from their whole
+  // decoded raster (decoded ahead, which the renderer then takes as it is) they must look the
+  // same within a small tolerance. Masks of the image's size and of another size stay aligned.
+  auto deflate = [](const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 6);
+    out.resize(size);
+    return out;
+  };
+  auto samples = [](uint32_t w, uint32_t h, uint32_t channels, auto value) {
+    std::string data;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        for (uint32_t c = 0; c < channels; ++c) data += static_cast<char>(value(x, y, c));
+    return data;
+  };
+  auto bits = [](uint32_t w, uint32_t h, auto on) {
+    std::string data;
+    for (uint32_t y = 0; y < h; ++y) {
+      std::string row((w + 7) / 8, '\0');
+      for (uint32_t x = 0; x < w; ++x)
+        if (on(x, y)) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      data += row;
+    }
+    return data;
+  };
+  const std::string photo = samples(320, 240, 3, [](uint32_t x, uint32_t y, uint32_t c) {
+    return static_cast<int>(128 + 100 * std::sin(x * 0.05 + c) * std::cos(y * 0.04));
+  });
+  const std::string grey =
+      samples(300, 200, 1, [](uint32_t x, uint32_t y, uint32_t) { return (x + 2 * y) & 255; });
+  const std::string disc = bits(400, 400, [](uint32_t x, uint32_t y) {
+    return (x - 200.0) * (x - 200.0) + (y - 200.0) * (y - 200.0) < 150.0 * 150;
+  });
+  const std::string lines = bits(600, 400, [](uint32_t x, uint32_t y) { return (x / 3 + y / 5) % 4 != 0; });
+  const std::string ramp = samples(320, 240, 1, [](uint32_t x, uint32_t, uint32_t) { return x * 255 / 319; });
+  ISmartPtr<IStream> jpegRows = PDF::Content::Test::BytesStream(photo);
+  ISmartPtr<IStream> jpeg = CMemoryStream::Create();
+  Filters::JpegCodec::Encode(jpegRows.Get(), jpeg.Get(), 90, 3, 320, 240);
+  const std::string flate = "/Filter/FlateDecode";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> objects;
+  };
+  const std::string place = "q 41 0 0 29 5 7 cm /Im Do Q";
+  const Case cases[] = {
+      {"grey",
+       place,
+       {StreamObject(
+           deflate(grey),
+           "/Type/XObject/Subtype/Image/Width 300/Height 200/ColorSpace/DeviceGray/BitsPerComponent 8" +
+               flate)}},
+      {"RGB under Decode, turned",
+       "q 20 30 -29 20 40 4 cm /Im Do Q",
+       {StreamObject(deflate(photo),
+                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
+                     "8/Decode[1 0 0 1 0 1]" +
+                         flate)}},
+      {"JPEG",
+       place,
+       {StreamObject(PDF::Content::Test::StreamBytes(jpeg.Get()),
+                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
+                     "8/Filter/DCTDecode")}},
+      {"JPEG under a soft mask of its size",
+       place,
+       {StreamObject(PDF::Content::Test::StreamBytes(jpeg.Get()),
+                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
+                     "8/Filter/DCTDecode/SMask 6 0 R"),
+        StreamObject(
+            deflate(ramp),
+            "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceGray/BitsPerComponent 8" +
+                flate)}},
+      {"RGB under a 1-bit soft mask of another size",
+       place,
+       {StreamObject(deflate(photo),
+                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
+                     "8/SMask 6 0 R" +
+                         flate),
+        StreamObject(
+            deflate(lines),
+            "/Type/XObject/Subtype/Image/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1" +
+                flate)}},
+      {"image mask in a colour",
+       "0 0.5 1 rg " + place,
+       {StreamObject(deflate(disc),
+                     "/Type/XObject/Subtype/Image/Width 400/Height 400/ImageMask true" + flate)}},
+      {"image mask under Decode [1 0]",
+       "1 0 0 rg " + place,
+       {StreamObject(deflate(disc),
+                     "/Type/XObject/Subtype/Image/Width 400/Height 400/ImageMask true/Decode[1 0]" + flate)}},
+      {"1-bit grey",
+       place,
+       {StreamObject(
+           deflate(lines),
+           "/Type/XObject/Subtype/Image/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1" +
+               flate)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = OnePage(50, 40, c.content, "/XObject<</Im 5 0 R>>", c.objects);
+    const Rendered reduced = Render(pdf, 50, 40);
+    const Rendered whole = Render(pdf, 50, 40, 1, 0, [&](PDF::CDom& dom) {
+      PDF::InstallImageObjects();
+      for (uint32_t number = 5; number < 5 + c.objects.size(); ++number) {
+        auto* stream = dynamic_cast<PDF::IStreamObject*>(dom.LoadObject(number, 0));
+        auto* image = stream ? dynamic_cast<PDF::CXOImage*>(PDF::GetOrCreateImageObject(stream)) : nullptr;
+        ASSERT_TRUE(image);
+        image->GetRaster();
+      }
+    });
+    EXPECT_EQ(reduced.status, 0u);
+    EXPECT_EQ(whole.status, 0u);
+    double squares = 0;
+    int worst = 0, painted = 0;
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 50; ++x) {
+        const Rgb a = reduced.At(x, y), b = whole.At(x, y);
+        for (int d : {a.r - b.r, a.g - b.g, a.b - b.b}) {
+          squares += d * d;
+          worst = std::max(worst, std::abs(d));
+        }
+        painted += b.r + b.g + b.b < 3 * 250;
+      }
+    const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255 * 3 * 50 * 40 / squares);
+    EXPECT_GT(painted, 200);
+    EXPECT_GT(psnr, 40);
+    EXPECT_LE(worst, 24);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
+#include "engine/pdf/content/xobjects/sample_reducer.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
@@ -371,11 +372,38 @@ ICSTransformer* CXOImage::GetTransformer() {
 // ---- decoding -------------------------------------------------------------------------------
 
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRaster() {
-  if (!m_raster) m_raster = DecodeRaster();
+  if (!m_raster || m_factorX != 1 || m_factorY != 1) {
+    uint32_t fx = 1, fy = 1;
+    m_raster.Reset();
+    m_raster = DecodeRaster(fx, fy);
+    m_factorX = m_factorY = 1;
+  }
   return m_raster;
 }
 
-ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
+ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetReducedRaster(uint32_t factorX, uint32_t factorY) {
+  factorX = std::max<uint32_t>(1, factorX);
+  factorY = std::max<uint32_t>(1, factorY);
+  if (m_raster && m_factorX <= factorX && m_factorY <= factorY) return m_raster;
+  if (factorX == 1 && factorY == 1) return GetRaster();
+  // The kept raster goes first: the two are never held together.
+  m_raster.Reset();
+  m_raster = DecodeRaster(factorX, factorY);
+  m_factorX = factorX;
+  m_factorY = factorY;
+  return m_raster;
+}
+
+bool CXOImage::CanReduce() {
+  if (GetMaskArray()) return false;
+  const int32_t family = GetTransformer()->GetFamily();
+  if (family == FamilyIndexed || family == FamilyPattern) return false;
+  // Three filters run through a scratch stream that is emptied and written again.
+  IArray* chain = GetDictionary()->GetArray("Filter");
+  return !chain || chain->GetCount() <= 2;
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster(uint32_t& factorX, uint32_t& factorY) {
   IDictionary* dict = GetDictionary();
   const int32_t family = GetColorFamily();
   uint32_t width = GetWidth();
@@ -419,7 +447,15 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
 
   ISmartPtr<IStream> data;
   const uint64_t incompleteBefore = Filters::IncompleteDecodes();
-  Stream()->GetDecodedData(data, false);
+  if ((factorX > 1 || factorY > 1) && CanReduce()) {
+    data = DecodeReduced(samples, factorX, factorY);
+    width = samples.width;
+    height = samples.height;
+    bits = samples.bits;
+  } else {
+    factorX = factorY = 1;
+    Stream()->GetDecodedData(data, false);
+  }
   const uint64_t dataSize = data ? data->GetSize() : 0;
   // Indexed data that holds three or four samples a pixel is a device image.
   if (transformer->GetFamily() == FamilyIndexed) {
@@ -550,6 +586,48 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
     if (converter) bitmap->SetColorConverter(converter.Detach());
   }
   return ISmartPtr<Graphics::IBitmapDataEx>(bitmap.Get());
+}
+
+ISmartPtr<IStream> CXOImage::DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY) {
+  uint32_t width = samples.width, height = samples.height;
+  // JPEG data is decoded at 1/2, 1/4 or 1/8 of its size by the codec itself; the rest of the
+  // reduction, and all of it for other data, is done by averaging the rows as they come.
+  uint32_t denominator = 1;
+  ISmartPtr<IStream> jpeg;
+  if (GetFilter() == ImageFilterDCT && samples.bits == 8) {
+    Filters::JpegInfo info;
+    try {
+      jpeg = CodecData();
+      if (!Filters::JpegCodec::GetInfo(jpeg.Get(), info, false) ||
+          static_cast<uint32_t>(info.Components) != samples.components)
+        jpeg.Reset();
+    } catch (const CException&) {
+      jpeg.Reset();
+    }
+    if (jpeg) {
+      denominator = std::min({factorX, factorY, 8u});
+      width = CSampleReducer::ReducedSize(width, denominator);
+      height = CSampleReducer::ReducedSize(height, denominator);
+    }
+  }
+  CSampleReducer reducer(width, height, samples.components, samples.bits, factorX / denominator,
+                         factorY / denominator);
+  ISmartPtr<IStream> sink(MakeRef<CReducingStream>(reducer).Get());
+  if (jpeg) {
+    IDictionary* dict = GetDictionary();
+    INumeric* bits = dict->GetNumeric("BitsPerComponent");
+    if (bits && bits->GetInt() > 0 && bits->GetInt() != 8) ThrowEngineError(ErrorInvalidFormat);
+    INumeric* w = dict->GetNumeric("Width");
+    INumeric* h = dict->GetNumeric("Height");
+    jpeg->Rewind();
+    Filters::JpegCodec::Decode(jpeg.Get(), sink.Get(), w ? w->GetInt() : 0, h ? h->GetInt() : 0, denominator);
+  } else {
+    Stream()->GetDecodedData(sink, true);
+  }
+  samples.width = reducer.OutWidth();
+  samples.height = reducer.OutHeight();
+  samples.bits = 8;
+  return ISmartPtr<IStream>(reducer.Finish().Get());
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRasterWithAlpha() {
