@@ -447,8 +447,10 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster(uint32_t& factorX, uin
 
   ISmartPtr<IStream> data;
   const uint64_t incompleteBefore = Filters::IncompleteDecodes();
-  if ((factorX > 1 || factorY > 1) && CanReduce()) {
-    data = DecodeReduced(samples, factorX, factorY);
+  const bool reduced = (factorX > 1 || factorY > 1) && CanReduce();
+  if (reduced) {
+    // The reduced samples are made in their own block: no copy of them is read again.
+    samples.data = DecodeReduced(samples, factorX, factorY);
     width = samples.width;
     height = samples.height;
     bits = samples.bits;
@@ -467,7 +469,7 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster(uint32_t& factorX, uin
       samples.components = transformer->GetComponentCount();
     }
   }
-  ReadImageSamples(data.Get(), samples);
+  if (!reduced) ReadImageSamples(data.Get(), samples);
   data.Reset();
   m_incomplete = Filters::IncompleteDecodes() != incompleteBefore;
   if (Log::ILog* log = Log::CLog::Instance(); m_incomplete && log && log->IsLevel(2)) {
@@ -588,7 +590,7 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster(uint32_t& factorX, uin
   return ISmartPtr<Graphics::IBitmapDataEx>(bitmap.Get());
 }
 
-ISmartPtr<IStream> CXOImage::DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY) {
+ISmartPtr<CMemoryStream> CXOImage::DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY) {
   uint32_t width = samples.width, height = samples.height;
   // JPEG data is decoded at 1/2, 1/4 or 1/8 of its size by the codec itself; the rest of the
   // reduction, and all of it for other data, is done by averaging the rows as they come.
@@ -627,7 +629,7 @@ ISmartPtr<IStream> CXOImage::DecodeReduced(ImageSamples& samples, uint32_t facto
   samples.width = reducer.OutWidth();
   samples.height = reducer.OutHeight();
   samples.bits = 8;
-  return ISmartPtr<IStream>(reducer.Finish().Get());
+  return reducer.Finish();
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRasterWithAlpha() {

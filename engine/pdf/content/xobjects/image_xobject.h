@@ -10,6 +10,7 @@
 #include "engine/pdf/document/doc_object_t.h"
 
 namespace TQ {
+class CMemoryStream;
 namespace Graphics {
 class IBitmapDataEx;
 }
@@ -164,9 +165,9 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   // The raster reduced by factorX × factorY (1 × 1: whole); the factors it took come back in
   // them.
   ISmartPtr<Graphics::IBitmapDataEx> DecodeRaster(uint32_t& factorX, uint32_t& factorY);
-  // The decoded samples of `samples`' shape reduced by factorX × factorY as they are decoded;
-  // `samples` takes the reduced shape (8 bits a sample).
-  ISmartPtr<IStream> DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY);
+  // The decoded samples of `samples`' shape reduced by factorX × factorY as they are decoded,
+  // padded to their whole size; `samples` takes the reduced shape (8 bits a sample).
+  ISmartPtr<CMemoryStream> DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY);
   // Whether the samples may be averaged: no palette indices, no colour keys.
   bool CanReduce();
 

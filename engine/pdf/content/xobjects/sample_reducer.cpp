@@ -8,6 +8,23 @@
 namespace TQ {
 namespace PDF {
 
+namespace {
+
+// Adds the byte samples of each box of `fx` pixels of a row of C-sample pixels to its sums.
+template <uint32_t C>
+void SumBoxes(const uint8_t* row, uint32_t width, uint32_t fx, uint64_t* sums) {
+  for (uint32_t x = 0; x < width; x += fx, sums += C) {
+    const uint32_t n = std::min(width - x, fx);
+    uint32_t box[C] = {};
+    const uint8_t* p = row + uint64_t{x} * C;
+    for (uint32_t i = 0; i < n; ++i, p += C)
+      for (uint32_t k = 0; k < C; ++k) box[k] += p[k];
+    for (uint32_t k = 0; k < C; ++k) sums[k] += box[k];
+  }
+}
+
+}  // namespace
+
 CSampleReducer::CSampleReducer(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
                                uint32_t factorX, uint32_t factorY)
     : m_width(width),
@@ -66,6 +83,10 @@ void CSampleReducer::AddRow(const uint8_t* row) {
         for (uint32_t i = x; i < end; ++i) s += row[i];
         sums[ox] += s;
       }
+    } else if (c == 3) {
+      SumBoxes<3>(row, w, fx, sums);
+    } else if (c == 4) {
+      SumBoxes<4>(row, w, fx, sums);
     } else {
       for (uint32_t x = 0, ox = 0; x < w; x += fx, ++ox) {
         const uint32_t end = std::min(w, x + fx);
@@ -138,7 +159,11 @@ ISmartPtr<CMemoryStream> CSampleReducer::Finish() {
     AddRow(m_row.data());
   }
   EmitRow();
-  m_out->SetSize(m_out->GetPosition());
+  // Rows the data did not reach read as zero, as in a whole image padded to its size.
+  const uint64_t size = uint64_t{m_outWidth} * m_components * m_outHeight;
+  const uint64_t written = m_out->GetPosition();
+  uint64_t available = 0;
+  if (written < size) std::memset(m_out->GetBuffer(available, 0) + written, 0, size - written);
   m_out->Rewind();
   return m_out;
 }

@@ -33,7 +33,7 @@ class CSampleReducer {
   // Takes the next `count` bytes of source rows (any split); bytes past the last row are ignored.
   void Put(const uint8_t* bytes, uint64_t count);
   // The reduced rows of the source rows taken so far (a box cut short by the end of the data
-  // averages the rows it has); the rows after them are missing.
+  // averages the rows it has), the rows after them zero: OutWidth × components bytes a row.
   ISmartPtr<CMemoryStream> Finish();
 
  private:
