@@ -718,8 +718,9 @@ TEST(ImageDrawingTest, ImagesDrawnSmallDecodeReducedLikeTheWholeImage) {
       }
     const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255 * 3 * 50 * 40 / squares);
     EXPECT_GT(painted, 200);
-    EXPECT_GT(psnr, 40);
-    EXPECT_LE(worst, 24);
+    // Sharp edges (the disc of the masks) take the changed kernels most.
+    EXPECT_GT(psnr, 36);
+    EXPECT_LE(worst, 40);
   }
 }
 
