@@ -612,6 +612,30 @@ ISmartPtr<CMemoryStream> CXOImage::DecodeReduced(ImageSamples& samples, uint32_t
       height = CSampleReducer::ReducedSize(height, denominator);
     }
   }
+  // JPEG 2000 data is decoded at 1 / 2^n of its resolution by the codec, as far as the
+  // codestream allows; the coarser image is then averaged down the rest of the way.
+  if (GetFilter() == ImageFilterJPX) {
+    uint32_t levels = 0;
+    while ((2u << levels) <= std::min(factorX, factorY)) ++levels;
+    IDictionary* dict = GetDictionary();
+    INumeric* w = dict->GetNumeric("Width");
+    INumeric* h = dict->GetNumeric("Height");
+    ISmartPtr<IStream> coarse(CMemoryStream::Create().Get());
+    ISmartPtr<IStream> data = CodecData();
+    levels = Filters::Jpeg2000Codec::Decode(data.Get(), coarse.Get(), w ? w->GetInt() : 0,
+                                            h ? h->GetInt() : 0, false, levels);
+    data.Reset();
+    denominator = 1u << levels;
+    CSampleReducer reducer(CSampleReducer::ReducedSize(width, denominator),
+                           CSampleReducer::ReducedSize(height, denominator), samples.components, samples.bits,
+                           factorX / denominator, factorY / denominator);
+    uint64_t size = 0;
+    if (const uint8_t* bytes = coarse->GetBuffer(size, 0)) reducer.Put(bytes, size);
+    samples.width = reducer.OutWidth();
+    samples.height = reducer.OutHeight();
+    samples.bits = 8;
+    return reducer.Finish();
+  }
   CSampleReducer reducer(width, height, samples.components, samples.bits, factorX / denominator,
                          factorY / denominator);
   ISmartPtr<IStream> sink(MakeRef<CReducingStream>(reducer).Get());

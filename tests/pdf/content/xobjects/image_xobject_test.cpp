@@ -27,6 +27,7 @@
 #include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
+#include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "tests/common/engine_error.h"
@@ -462,6 +463,21 @@ TEST(ImageXObjectTest, ReducedRastersHoldTheBoxMeansOfTheWholeOne) {
     Filters::JpegCodec::Encode(in.Get(), out.Get(), 95, components, W, H);
     return StreamBytes(out.Get());
   };
+  auto jpx = [&](const std::string& rows, int32_t components) {
+    ISmartPtr<IStream> in = BytesStream(rows);
+    ISmartPtr<IStream> out = CMemoryStream::Create();
+    Filters::Jpeg2000EncodeParams params;
+    params.Quality = 100;
+    params.Gray = components == 1;
+    params.Components = components;
+    params.Width = W;
+    params.Height = H;
+    Filters::Jpeg2000Codec::Encode(in.Get(), out.Get(), params);
+    return StreamBytes(out.Get());
+  };
+  const std::string gentleRgb =
+      make(3 * W, [](uint32_t i, uint32_t y) { return 40 + i / 3 + y + (i % 3) * 20; });
+  const std::string gentleGrey = make(W, [](uint32_t x, uint32_t y) { return 60 + x + y; });
   const std::string smoothRgb =
       make(3 * W, [](uint32_t i, uint32_t y) { return 40 + (i / 3) * 3 + y * 2 + (i % 3) * 20; });
   const std::string smoothGrey = make(W, [](uint32_t x, uint32_t y) { return 30 + x * 4 + y * 3; });
@@ -506,6 +522,12 @@ TEST(ImageXObjectTest, ReducedRastersHoldTheBoxMeansOfTheWholeOne) {
        jpeg(smoothRgb, 3), 4, 4, 4, false},
       {"JPEG grey by the codec and averaging", "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode",
        jpeg(smoothGrey, 1), 16, 8, 4, false},
+      // The codec's coarser levels sit on the first sample of each box, not on its centre: on
+      // gentle ramps that shift costs a few levels.
+      {"JPEG 2000 RGB by the codec", "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/JPXDecode",
+       jpx(gentleRgb, 3), 4, 4, 5, false},
+      {"JPEG 2000 grey by the codec and averaging",
+       "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/JPXDecode", jpx(gentleGrey, 1), 16, 8, 8, false},
       {"indexed", "/ColorSpace[/Indexed/DeviceRGB 3<FF000000FF000000FFFFFFFF>]/BitsPerComponent 2" + flate,
        Deflate(bits2), 4, 4, 0, true},
       {"colour key", "/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 20]" + flate, Deflate(grey8), 4, 4, 0,
