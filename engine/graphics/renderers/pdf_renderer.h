@@ -248,6 +248,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
                       uint32_t& factorX, uint32_t& factorY);
   bool NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                           const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge);
+  // The device size of a width × height tile resampled by scaleX × scaleY (each rounded up, at
+  // least 1); ErrorOutOfMemory past the pixel budget of images.
+  static void ResampledSize(uint32_t& width, uint32_t& height, double scaleX, double scaleY);
   void ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY, const uint8_t* source,
                     std::vector<uint8_t>& destination, bool bgra);
   bool ReadTile(IBitmapData* bitmap, uint8_t* buffer, uint32_t x, uint32_t y, uint32_t width, uint32_t height,

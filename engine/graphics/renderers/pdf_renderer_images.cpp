@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "engine/foundation/errors.h"
@@ -130,6 +131,9 @@ class CMaskLayer {
   bool m_pushed = false;
   bool m_clipped = false;
 };
+
+// Pixels of one strip of rows read for a resize fed row by row.
+constexpr uint64_t kStripPixels = 65536;
 
 // Tile size of a width × height image: within the tile limit on each side and the pixel budget
 // in area.
@@ -339,7 +343,6 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
     LogLine(log) << "TQ: Draw PDF image part: " << tw << " x " << th << scales
                  << "ip= " << m_settings.filterKind << "\n";
   }
-  uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
   // Grey images without keys or a mask read as grey, which is what their B, G, R, A reading
   // repeats (an inverted bitmap reads inverted as grey only).
   uint32_t key = 0;
@@ -354,6 +357,42 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
   const float opacity = m_states.current->fill.EffectiveOpacity();
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  if (resample && tw == width && th == height) {
+    // One tile resampled: its rows are read a strip at a time into a resize fed row by row,
+    // which gives the pixels of resampling the whole tile, and each finished row goes straight
+    // into the device bitmap. Neither the tile nor its resampled copy is held.
+    const uint32_t channels = greyResample ? 1 : 4;
+    uint32_t n = width, d = height;
+    ResampledSize(n, d, kx, ky);
+    TComPtr<ID2D1Bitmap> tile;
+    if (FAILED(
+            deviceContext->CreateBitmap({n, d}, nullptr, n * 4, properties, tile.ReleaseAndGetAddressOf())) ||
+        !tile)
+      return;
+    if (!m_resampler) m_resampler = std::make_unique<CResizeEngine>(m_settings.filterKind);
+    CRowFeedResize feed(m_resampler->GetFilter(false), width, height, n, d, channels * 8);
+    uint8_t* spread = greyResample ? GrowPixelBuffer(m_resampleBuffer, uint64_t{n} * 4) : nullptr;
+    const std::function<void(uint32_t, const uint8_t*)> sink = [&](uint32_t row, const uint8_t* pixels) {
+      if (spread) {
+        // Grey samples spread to B, G, R with an opaque alpha.
+        uint8_t* out = spread;
+        for (uint32_t i = 0; i < n; ++i, out += 4) out[0] = out[1] = out[2] = pixels[i], out[3] = 255;
+        pixels = spread;
+      }
+      const D2D1_RECT_U rect = {0, row, n, row + 1};
+      tile->CopyFromMemory(&rect, pixels, n * 4);
+    };
+    const uint32_t rows = static_cast<uint32_t>(std::clamp<uint64_t>(kStripPixels / width, 1, height));
+    uint8_t* strip = GrowPixelBuffer(m_decodeBuffer, uint64_t{rows} * width * channels);
+    for (uint32_t y = 0; y < height; y += rows) {
+      const uint32_t count = std::min(rows, height - y);
+      if (!ReadTile(bitmap.Get(), strip, 0, y, width, count, tileMask.Get(), greyResample, colour)) return;
+      feed.Feed(strip, count, sink);
+    }
+    deviceContext->DrawBitmap(tile.Get(), &kUnitSquare, opacity, interpolation, nullptr);
+    return;
+  }
+  uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
   for (uint32_t y = 0; y < height; y += th) {
     const uint32_t h = std::min(th, height - y);
     for (uint32_t x = 0; x < width; x += tw) {
@@ -523,16 +562,23 @@ bool CD2DRendererPDF::NeedsImageResample(uint32_t width, uint32_t height, double
   return IsResampleScale(scaleX, noEnlarge) && IsResampleScale(scaleY, noEnlarge);
 }
 
-void CD2DRendererPDF::ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY,
-                                   const uint8_t* source, std::vector<uint8_t>& destination, bool bgra) {
+void CD2DRendererPDF::ResampledSize(uint32_t& width, uint32_t& height, double scaleX, double scaleY) {
   auto pixels = [](double v) -> uint32_t {
     if (!(v >= 1)) return 1;
     if (v >= 2147483647.0) ThrowEngineError(ErrorOutOfMemory);
     return static_cast<uint32_t>(std::ceil(v));
   };
   const uint32_t n = pixels(width * scaleX), d = pixels(height * scaleY);
-  const uint32_t bytes = bgra ? 4 : 1;
   if (uint64_t{n} * d > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  width = n;
+  height = d;
+}
+
+void CD2DRendererPDF::ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY,
+                                   const uint8_t* source, std::vector<uint8_t>& destination, bool bgra) {
+  uint32_t n = width, d = height;
+  ResampledSize(n, d, scaleX, scaleY);
+  const uint32_t bytes = bgra ? 4 : 1;
   uint8_t* out = GrowPixelBuffer(destination, uint64_t{n} * d * bytes);
   if (!m_resampler) m_resampler = std::make_unique<CResizeEngine>(m_settings.filterKind);
   m_resampler->Resize(false, source, width, height, out, n, d, bgra ? 32 : 8);

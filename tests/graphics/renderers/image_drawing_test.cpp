@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,13 +21,11 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/dom/image_object.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
@@ -71,13 +68,11 @@ struct Rendered {
   }
 };
 
-// The page drawn over white at `scale` device pixels per unit; `prepare` sees the document first.
-Rendered Render(const std::string& pdf, uint32_t w, uint32_t h, double scale = 1, uint32_t flags = 0,
-                const std::function<void(PDF::CDom&)>& prepare = nullptr) {
+// The page drawn over white at `scale` device pixels per unit.
+Rendered Render(const std::string& pdf, uint32_t w, uint32_t h, double scale = 1, uint32_t flags = 0) {
   CApp::Instance();
   Rendered out;
   std::unique_ptr<PDF::CDom> dom = OpenPdf(pdf);
-  if (prepare) prepare(*dom);
   ISmartPtr<PDF::IPageEx> page = dom->GetDocProps()->GetPages()->GetPage(0);
   out.width = static_cast<uint32_t>(w * scale);
   out.height = static_cast<uint32_t>(h * scale);
@@ -591,8 +586,9 @@ TEST(ImageDrawingTest, ShrunkGreyImagesMatchTheSameSamplesAsColour) {
 
 TEST(ImageDrawingTest, ImagesDrawnSmallDecodeReducedLikeTheWholeImage) {
   // Images drawn at a fraction of their size are decoded reduced; drawn from their whole
-  // decoded raster (decoded ahead, which the renderer then takes as it is) they must look the
-  // same within a small tolerance. Masks of the image's size and of another size stay aligned.
+  // decoded raster (data under three filters, which is never decoded reduced) they must look
+  // the same within a small tolerance. Masks of the image's size and of another size stay
+  // aligned.
   auto deflate = [](const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
@@ -631,78 +627,67 @@ TEST(ImageDrawingTest, ImagesDrawnSmallDecodeReducedLikeTheWholeImage) {
   ISmartPtr<IStream> jpegRows = PDF::Content::Test::BytesStream(photo);
   ISmartPtr<IStream> jpeg = CMemoryStream::Create();
   Filters::JpegCodec::Encode(jpegRows.Get(), jpeg.Get(), 90, 3, 320, 240);
-  const std::string flate = "/Filter/FlateDecode";
+  // An image stream of `entries`, its data under `filter`. For the whole decode the data is
+  // wrapped in two hex filters more: three filters are never decoded reduced.
+  struct Image {
+    std::string entries, filter, data;
+  };
+  auto hex = [](const std::string& data) {
+    std::string out;
+    for (unsigned char c : data) out += "0123456789ABCDEF"[c >> 4], out += "0123456789ABCDEF"[c & 15];
+    return out + ">";
+  };
+  auto objects = [&](const std::vector<Image>& images, bool whole) {
+    std::vector<std::string> out;
+    for (const Image& image : images) {
+      const std::string entries = "/Type/XObject/Subtype/Image" + image.entries;
+      out.push_back(
+          whole ? StreamObject(hex(hex(image.data)),
+                               entries + "/Filter[/ASCIIHexDecode/ASCIIHexDecode/" + image.filter + "]")
+                : StreamObject(image.data, entries + "/Filter/" + image.filter));
+    }
+    return out;
+  };
   struct Case {
     const char* name;
     std::string content;
-    std::vector<std::string> objects;
+    std::vector<Image> images;
   };
+  const std::string jpegData = PDF::Content::Test::StreamBytes(jpeg.Get());
   const std::string place = "q 41 0 0 29 5 7 cm /Im Do Q";
+  const std::string rgb = "/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent 8";
   const Case cases[] = {
       {"grey",
        place,
-       {StreamObject(
-           deflate(grey),
-           "/Type/XObject/Subtype/Image/Width 300/Height 200/ColorSpace/DeviceGray/BitsPerComponent 8" +
-               flate)}},
+       {{"/Width 300/Height 200/ColorSpace/DeviceGray/BitsPerComponent 8", "FlateDecode", deflate(grey)}}},
       {"RGB under Decode, turned",
        "q 20 30 -29 20 40 4 cm /Im Do Q",
-       {StreamObject(deflate(photo),
-                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
-                     "8/Decode[1 0 0 1 0 1]" +
-                         flate)}},
-      {"JPEG",
-       place,
-       {StreamObject(PDF::Content::Test::StreamBytes(jpeg.Get()),
-                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
-                     "8/Filter/DCTDecode")}},
+       {{rgb + "/Decode[1 0 0 1 0 1]", "FlateDecode", deflate(photo)}}},
+      {"JPEG", place, {{rgb, "DCTDecode", jpegData}}},
       {"JPEG under a soft mask of its size",
        place,
-       {StreamObject(PDF::Content::Test::StreamBytes(jpeg.Get()),
-                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
-                     "8/Filter/DCTDecode/SMask 6 0 R"),
-        StreamObject(
-            deflate(ramp),
-            "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceGray/BitsPerComponent 8" +
-                flate)}},
+       {{rgb + "/SMask 6 0 R", "DCTDecode", jpegData},
+        {"/Width 320/Height 240/ColorSpace/DeviceGray/BitsPerComponent 8", "FlateDecode", deflate(ramp)}}},
       {"RGB under a 1-bit soft mask of another size",
        place,
-       {StreamObject(deflate(photo),
-                     "/Type/XObject/Subtype/Image/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent "
-                     "8/SMask 6 0 R" +
-                         flate),
-        StreamObject(
-            deflate(lines),
-            "/Type/XObject/Subtype/Image/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1" +
-                flate)}},
+       {{rgb + "/SMask 6 0 R", "FlateDecode", deflate(photo)},
+        {"/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1", "FlateDecode", deflate(lines)}}},
       {"image mask in a colour",
        "0 0.5 1 rg " + place,
-       {StreamObject(deflate(disc),
-                     "/Type/XObject/Subtype/Image/Width 400/Height 400/ImageMask true" + flate)}},
+       {{"/Width 400/Height 400/ImageMask true", "FlateDecode", deflate(disc)}}},
       {"image mask under Decode [1 0]",
        "1 0 0 rg " + place,
-       {StreamObject(deflate(disc),
-                     "/Type/XObject/Subtype/Image/Width 400/Height 400/ImageMask true/Decode[1 0]" + flate)}},
+       {{"/Width 400/Height 400/ImageMask true/Decode[1 0]", "FlateDecode", deflate(disc)}}},
       {"1-bit grey",
        place,
-       {StreamObject(
-           deflate(lines),
-           "/Type/XObject/Subtype/Image/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1" +
-               flate)}},
+       {{"/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1", "FlateDecode", deflate(lines)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pdf = OnePage(50, 40, c.content, "/XObject<</Im 5 0 R>>", c.objects);
-    const Rendered reduced = Render(pdf, 50, 40);
-    const Rendered whole = Render(pdf, 50, 40, 1, 0, [&](PDF::CDom& dom) {
-      PDF::InstallImageObjects();
-      for (uint32_t number = 5; number < 5 + c.objects.size(); ++number) {
-        auto* stream = dynamic_cast<PDF::IStreamObject*>(dom.LoadObject(number, 0));
-        auto* image = stream ? dynamic_cast<PDF::CXOImage*>(PDF::GetOrCreateImageObject(stream)) : nullptr;
-        ASSERT_TRUE(image);
-        image->GetRaster();
-      }
-    });
+    const Rendered reduced =
+        Render(OnePage(50, 40, c.content, "/XObject<</Im 5 0 R>>", objects(c.images, false)), 50, 40);
+    const Rendered whole =
+        Render(OnePage(50, 40, c.content, "/XObject<</Im 5 0 R>>", objects(c.images, true)), 50, 40);
     EXPECT_EQ(reduced.status, 0u);
     EXPECT_EQ(whole.status, 0u);
     double squares = 0;

@@ -148,7 +148,10 @@ CDom* CXOImage::Dom() const {
 }
 
 void CXOImage::Compact(uint32_t flags) {
-  if (flags & 4) m_raster.Reset();
+  if (flags & 4) {
+    m_raster.Reset();
+    m_reduced.Reset();
+  }
 }
 
 // ---- entries --------------------------------------------------------------------------------
@@ -372,11 +375,9 @@ ICSTransformer* CXOImage::GetTransformer() {
 // ---- decoding -------------------------------------------------------------------------------
 
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRaster() {
-  if (!m_raster || m_factorX != 1 || m_factorY != 1) {
+  if (!m_raster) {
     uint32_t fx = 1, fy = 1;
-    m_raster.Reset();
     m_raster = DecodeRaster(fx, fy);
-    m_factorX = m_factorY = 1;
   }
   return m_raster;
 }
@@ -384,14 +385,23 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRaster() {
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetReducedRaster(uint32_t factorX, uint32_t factorY) {
   factorX = std::max<uint32_t>(1, factorX);
   factorY = std::max<uint32_t>(1, factorY);
-  if (m_raster && m_factorX <= factorX && m_factorY <= factorY) return m_raster;
-  if (factorX == 1 && factorY == 1) return GetRaster();
-  // The kept raster goes first: the two are never held together.
-  m_raster.Reset();
-  m_raster = DecodeRaster(factorX, factorY);
+  if ((factorX == 1 && factorY == 1) || m_wholeOnly) return GetRaster();
+  // A raster of exactly these factors, whatever else was decoded before: the pixels of a draw
+  // never depend on what was drawn earlier.
+  if (m_reduced && m_factorX == factorX && m_factorY == factorY) return m_reduced;
+  // The reduced raster kept for other factors goes first: the two are never held together.
+  m_reduced.Reset();
+  ISmartPtr<Graphics::IBitmapDataEx> raster = DecodeRaster(factorX, factorY);
+  if (factorX == 1 && factorY == 1) {
+    // The data cannot be averaged: the whole raster serves every size.
+    m_wholeOnly = true;
+    m_raster = raster;
+    return m_raster;
+  }
+  m_reduced = raster;
   m_factorX = factorX;
   m_factorY = factorY;
-  return m_raster;
+  return m_reduced;
 }
 
 bool CXOImage::CanReduce() {

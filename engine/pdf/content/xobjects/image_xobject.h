@@ -59,8 +59,8 @@ class IRasterImage : public IImageObject {
   // The decoded image for drawing at a fraction of its size: reduced by factorX × factorY
   // (powers of two; each pixel the mean of its box, 8 bits a sample) as it is decoded, so that
   // the full raster is never held. Images whose samples cannot be averaged (palette indices,
-  // colour keys) come whole. The raster is kept in place of the full one; one finer than asked
-  // that is already kept is given as it is.
+  // colour keys) come whole. The last reduced raster is kept beside the whole one (when that was
+  // asked for); the same factors always give the same pixels.
   virtual ISmartPtr<Graphics::IBitmapDataEx> GetReducedRaster(uint32_t factorX, uint32_t factorY) = 0;
   // Writing new data comes with the rewriting of page content: ErrorNotImplemented until then.
   virtual void ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind, int32_t quality) = 0;
@@ -172,9 +172,12 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   bool CanReduce();
 
   ISmartPtr<Graphics::IBitmapDataEx> m_raster;
-  // The reduction of m_raster.
+  // The last reduced raster asked for, and its factors.
+  ISmartPtr<Graphics::IBitmapDataEx> m_reduced;
   uint32_t m_factorX = 1;
   uint32_t m_factorY = 1;
+  // The data cannot be reduced: m_raster serves every size.
+  bool m_wholeOnly = false;
   bool m_incomplete = false;
   ISmartPtr<ICSTransformer> m_transformer;
 };

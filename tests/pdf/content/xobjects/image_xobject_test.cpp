@@ -593,9 +593,12 @@ TEST(ImageXObjectTest, ReducedRastersNeverHoldTheWholeImage) {
   if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no heap counts without the address sanitizer";
   EXPECT_GE(wholePeak, 9000000);
   EXPECT_LT(reducedPeak, 2000000);
-  // The kept raster is the reduced one; asking for the whole image replaces it.
-  EXPECT_EQ(reducedImage->GetReducedRaster(32, 32).Get(), reduced.Get());
+  // The reduced raster is kept for its factors alone: the whole image is decoded whole beside it,
+  // and other factors decode afresh.
+  EXPECT_EQ(reducedImage->GetReducedRaster(16, 16).Get(), reduced.Get());
   EXPECT_EQ(reducedImage->GetRaster()->GetWidth(), 3000u);
+  EXPECT_EQ(reducedImage->GetReducedRaster(16, 16).Get(), reduced.Get());
+  EXPECT_EQ(reducedImage->GetReducedRaster(32, 32)->GetWidth(), 94u);
 }
 
 // The first BI operator of a page's content.
