@@ -1,6 +1,7 @@
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -93,9 +94,18 @@ void OneBitLevels(IBitmapData* mask, uint8_t levels[2]) {
 void CountOnes(const uint8_t* row, uint32_t width, uint32_t bx, uint64_t* ones) {
   const uint32_t whole = width / 8;
   if (bx % 8 == 0) {
+    static constexpr auto kOnes = [] {
+      std::array<uint8_t, 256> table{};
+      for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(__builtin_popcount(v));
+      return table;
+    }();
     const uint32_t bytesPerBox = bx / 8;
-    for (uint32_t i = 0; i < whole; ++i)
-      ones[i / bytesPerBox] += static_cast<uint32_t>(__builtin_popcount(row[i]));
+    for (uint32_t i = 0, ox = 0; i < whole; i += bytesPerBox, ++ox) {
+      const uint32_t end = std::min(whole, i + bytesPerBox);
+      uint32_t count = 0;
+      for (uint32_t k = i; k < end; ++k) count += kOnes[row[k]];
+      ones[ox] += count;
+    }
   } else {
     for (uint32_t i = 0; i < whole; ++i) {
       const uint32_t b = row[i];

@@ -1,6 +1,7 @@
 #include "engine/pdf/content/xobjects/sample_reducer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/foundation/errors.h"
@@ -9,6 +10,13 @@ namespace TQ {
 namespace PDF {
 
 namespace {
+
+// The set bits of each byte value.
+constexpr auto kOnes = [] {
+  std::array<uint8_t, 256> ones{};
+  for (uint32_t v = 0; v < 256; ++v) ones[v] = static_cast<uint8_t>(__builtin_popcount(v));
+  return ones;
+}();
 
 // Adds the byte samples of each box of `fx` pixels of a row of C-sample pixels to its sums.
 template <uint32_t C>
@@ -100,8 +108,13 @@ void CSampleReducer::AddRow(const uint8_t* row) {
     // One-bit rows are counted a byte at a time: the set bits of each box.
     const uint64_t whole = w / 8;
     if (fx >= 8 && fx % 8 == 0) {
-      const uint32_t bytesPerBox = fx / 8;
-      for (uint64_t i = 0; i < whole; ++i) sums[i / bytesPerBox] += __builtin_popcount(row[i]);
+      const uint64_t bytesPerBox = fx / 8;
+      for (uint64_t i = 0, ox = 0; i < whole; i += bytesPerBox, ++ox) {
+        const uint64_t end = std::min(whole, i + bytesPerBox);
+        uint32_t ones = 0;
+        for (uint64_t k = i; k < end; ++k) ones += kOnes[row[k]];
+        sums[ox] += ones;
+      }
     } else {
       for (uint64_t i = 0; i < whole; ++i) {
         const uint32_t b = row[i];
