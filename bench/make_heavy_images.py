@@ -3,11 +3,15 @@
 smask40.pdf (a 2 x 2 image whose 34862 x 4332 1-bit soft mask is drawn 40 times by one form at
 147 x 18 points), smask1.pdf (the same drawn once), scan1bit.pdf (a 600 dpi 1-bit scan of a
 letter page), stencil.pdf (a 1-bit image mask of that size in a colour), photo.pdf (a 3000 x 4000
-RGB image) and grey.pdf (a 4000 x 5000 grey image), each drawn over the whole page.
+RGB image) and grey.pdf (a 4000 x 5000 grey image), each drawn over the whole page; with cjpeg
+and opj_compress at hand also dct.pdf and jpx.pdf (that photo as JPEG and as JPEG 2000 data).
   make_heavy_images.py OUT_DIR"""
 import os
 import random
+import shutil
+import subprocess
 import sys
+import tempfile
 import zlib
 
 
@@ -94,6 +98,26 @@ def main():
     write(os.path.join(out_dir, "grey.pdf"), page, b"/Im 5 0 R",
           [(5, image(b"/Width 4000 /Height 5000 /ColorSpace /DeviceGray /BitsPerComponent 8",
                      smooth(4000, 5000, 1, 5)))])
+
+    # The photo through the image codecs, where their command-line encoders are installed.
+    with tempfile.TemporaryDirectory() as tmp:
+        ppm = os.path.join(tmp, "photo.ppm")
+        with open(ppm, "wb") as f:
+            f.write(b"P6\n3000 4000\n255\n" + smooth(3000, 4000, 3, 4))
+        encoders = [("dct.pdf", "cjpeg", ["cjpeg", "-quality", "85", "-outfile", os.path.join(tmp, "p.jpg"), ppm],
+                     "p.jpg", b"/DCTDecode"),
+                    ("jpx.pdf", "opj_compress", ["opj_compress", "-i", ppm, "-o", os.path.join(tmp, "p.jp2"),
+                                                 "-r", "20"], "p.jp2", b"/JPXDecode")]
+        for name, tool, command, result, filter_name in encoders:
+            if not shutil.which(tool):
+                continue
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(os.path.join(tmp, result), "rb") as f:
+                data = f.read()
+            write(os.path.join(out_dir, name), page, b"/Im 5 0 R",
+                  [(5, b"<< /Type /XObject /Subtype /Image /Width 3000 /Height 4000 /ColorSpace /DeviceRGB "
+                       b"/BitsPerComponent 8 /Filter %s /Length %d >>\nstream\n" % (filter_name, len(data))
+                    + data + b"\nendstream")])
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 // An image XObject over a fuzzed image dictionary and fuzzed data: the input is the dictionary's
-// entries (text between "<<" and ">>"), a NUL byte, then the image data. The raster is decoded,
-// read as pixels and converted; the mask image, when the entries name object 4 (a small grey
-// image), is combined. The same entries and data also run as an inline image. Any engine error
-// is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// entries (text between "<<" and ">>"), a NUL byte, then the image data. The raster is decoded
+// whole and reduced, read as pixels and converted; the mask image, when the entries name
+// object 4 (a small grey image), is combined. The same entries and data also run as an inline
+// image. Any engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded
+// memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       image->GetWidth();
       image->GetFilter();
       image->GetIntent();
+      // Drawn small: decoded reduced (JPEG and JPEG 2000 by their codecs, the rest averaged as
+      // it comes) by factors the input's size picks.
+      Exercise(image->GetReducedRaster(1u << (size % 5), 1u << (size / 5 % 5)).Get());
       Exercise(image->GetRaster().Get());
       Exercise(image->GetRasterWithAlpha().Get());
       Exercise(image->GetMaskedRaster(4).Get());

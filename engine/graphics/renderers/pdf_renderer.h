@@ -241,8 +241,16 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // `raster`'s alpha resampled to width × height (ReadScaledMask), made once for the page's
   // draws at that size; valid until the next call.
   const uint8_t* ScaledMaskSamples(IBitmapDataEx* raster, uint32_t width, uint32_t height);
+  // The power-of-two factors by which a width × height image drawn under `deviceMatrix` is
+  // decoded smaller: as far as it keeps at least one sample per device pixel each way; 1 × 1
+  // where the device scales images itself.
+  void ImageReduction(uint32_t width, uint32_t height, const D2D1_MATRIX_3X2_F& deviceMatrix,
+                      uint32_t& factorX, uint32_t& factorY);
   bool NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                           const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge);
+  // The device size of a width × height tile resampled by scaleX × scaleY (each rounded up, at
+  // least 1); ErrorOutOfMemory past the pixel budget of images.
+  static void ResampledSize(uint32_t& width, uint32_t& height, double scaleX, double scaleY);
   void ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY, const uint8_t* source,
                     std::vector<uint8_t>& destination, bool bgra);
   bool ReadTile(IBitmapData* bitmap, uint8_t* buffer, uint32_t x, uint32_t y, uint32_t width, uint32_t height,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "engine/foundation/errors.h"
@@ -71,10 +72,11 @@ void SnapUnitSquare(ID2D1RenderTarget* dc, TransformScope& snap) {
   }
 }
 
-// The decoded pixels of an image, or null when they cannot be had.
-ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image) {
+// The decoded pixels of an image reduced by factorX × factorY where its data allows, or null
+// when they cannot be had.
+ISmartPtr<IBitmapDataEx> RasterOf(PDF::IRasterImage* image, uint32_t factorX, uint32_t factorY) {
   try {
-    return image->GetRaster();
+    return image->GetReducedRaster(factorX, factorY);
   } catch (const CException&) {
     return nullptr;
   }
@@ -129,6 +131,9 @@ class CMaskLayer {
   bool m_pushed = false;
   bool m_clipped = false;
 };
+
+// Pixels of one strip of rows read for a resize fed row by row.
+constexpr uint64_t kStripPixels = 65536;
 
 // Tile size of a width × height image: within the tile limit on each side and the pixel budget
 // in area.
@@ -262,9 +267,12 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
   ISmartPtr<IBitmapDataEx> bitmap;
   bool flattened = false;
   CMaskLayer maskLayer(deviceContext);
-  if (PDF::IRasterImage* mask = image->GetMaskImage()) {
-    ISmartPtr<IBitmapDataEx> maskBitmap = RasterOf(mask);
+  PDF::IRasterImage* mask = image->GetMaskImage();
+  if (mask) {
     const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+    uint32_t mfx = 1, mfy = 1;
+    ImageReduction(mw, mh, device, mfx, mfy);
+    ISmartPtr<IBitmapDataEx> maskBitmap = RasterOf(mask, mfx, mfy);
     if (!maskBitmap) {
       AddStatus(DrawStatusMask);
     } else if (mw == width && mh == height) {
@@ -293,10 +301,27 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
       }
     }
   }
-  if (!flattened) bitmap = RasterOf(image);
-  // JPEG data decodes at the size its header states, which the dictionary may not: the image
-  // fills its unit square all the same.
-  if (bitmap && !flattened && !tileMask) {
+  if (!flattened) {
+    uint32_t fx = 1, fy = 1;
+    ImageReduction(width, height, device, fx, fy);
+    bitmap = RasterOf(image, fx, fy);
+  }
+  // A mask of the image's size read beside it must have come out at the raster's size (JPEG
+  // data of another size, or a raster kept finer than asked, do not): else it goes through a
+  // layer, which takes any size.
+  if (tileMask && bitmap &&
+      (tileMask->GetWidth() != bitmap->GetWidth() || tileMask->GetHeight() != bitmap->GetHeight())) {
+    tileMask.Reset();
+    TComPtr<ID2D1BitmapBrush> brush = MakeMaskBitmapBrush(mask, device, 1, 1);
+    if (!brush) {
+      AddStatus(DrawStatusMask);
+    } else {
+      maskLayer.PushOverUnitSquare(brush.Get());
+    }
+  }
+  // JPEG data decodes at the size its header states, which the dictionary may not, and a
+  // raster may come reduced: the image fills its unit square all the same.
+  if (bitmap && !flattened) {
     width = bitmap->GetWidth();
     height = bitmap->GetHeight();
   }
@@ -318,7 +343,6 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
     LogLine(log) << "TQ: Draw PDF image part: " << tw << " x " << th << scales
                  << "ip= " << m_settings.filterKind << "\n";
   }
-  uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
   // Grey images without keys or a mask read as grey, which is what their B, G, R, A reading
   // repeats (an inverted bitmap reads inverted as grey only).
   uint32_t key = 0;
@@ -333,6 +357,42 @@ void CD2DRendererPDF::DrawImage(ID2D1RenderTarget* deviceContext, PDF::IXOImageE
   const float opacity = m_states.current->fill.EffectiveOpacity();
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  if (resample && tw == width && th == height) {
+    // One tile resampled: its rows are read a strip at a time into a resize fed row by row,
+    // which gives the pixels of resampling the whole tile, and each finished row goes straight
+    // into the device bitmap. Neither the tile nor its resampled copy is held.
+    const uint32_t channels = greyResample ? 1 : 4;
+    uint32_t n = width, d = height;
+    ResampledSize(n, d, kx, ky);
+    TComPtr<ID2D1Bitmap> tile;
+    if (FAILED(
+            deviceContext->CreateBitmap({n, d}, nullptr, n * 4, properties, tile.ReleaseAndGetAddressOf())) ||
+        !tile)
+      return;
+    if (!m_resampler) m_resampler = std::make_unique<CResizeEngine>(m_settings.filterKind);
+    CRowFeedResize feed(m_resampler->GetFilter(false), width, height, n, d, channels * 8);
+    uint8_t* spread = greyResample ? GrowPixelBuffer(m_resampleBuffer, uint64_t{n} * 4) : nullptr;
+    const std::function<void(uint32_t, const uint8_t*)> sink = [&](uint32_t row, const uint8_t* pixels) {
+      if (spread) {
+        // Grey samples spread to B, G, R with an opaque alpha.
+        uint8_t* out = spread;
+        for (uint32_t i = 0; i < n; ++i, out += 4) out[0] = out[1] = out[2] = pixels[i], out[3] = 255;
+        pixels = spread;
+      }
+      const D2D1_RECT_U rect = {0, row, n, row + 1};
+      tile->CopyFromMemory(&rect, pixels, n * 4);
+    };
+    const uint32_t rows = static_cast<uint32_t>(std::clamp<uint64_t>(kStripPixels / width, 1, height));
+    uint8_t* strip = GrowPixelBuffer(m_decodeBuffer, uint64_t{rows} * width * channels);
+    for (uint32_t y = 0; y < height; y += rows) {
+      const uint32_t count = std::min(rows, height - y);
+      if (!ReadTile(bitmap.Get(), strip, 0, y, width, count, tileMask.Get(), greyResample, colour)) return;
+      feed.Feed(strip, count, sink);
+    }
+    deviceContext->DrawBitmap(tile.Get(), &kUnitSquare, opacity, interpolation, nullptr);
+    return;
+  }
+  uint8_t* buffer = GrowPixelBuffer(m_decodeBuffer, uint64_t{tw} * th * 4);
   for (uint32_t y = 0; y < height; y += th) {
     const uint32_t h = std::min(th, height - y);
     for (uint32_t x = 0; x < width; x += tw) {
@@ -398,19 +458,26 @@ TComPtr<ID2D1BitmapBrush> CD2DRendererPDF::MakeMaskBitmapBrush(PDF::IRasterImage
                                                                float b) {
   if (!m_deviceContext) ThrowPlatformError(E_POINTER);
   ID2D1DeviceContext* dc = m_deviceContext.Get();
-  const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+  uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
   if (mw == 0 || mh == 0) return nullptr;
-  ISmartPtr<IBitmapDataEx> raster = RasterOf(mask);
+  const D2D1_MATRIX_3X2_F scaled = {
+      deviceMatrix._11 * a, deviceMatrix._12 * a, deviceMatrix._21 * b, deviceMatrix._22 * b, 0, 0};
+  uint32_t fx = 1, fy = 1;
+  ImageReduction(mw, mh, scaled, fx, fy);
+  ISmartPtr<IBitmapDataEx> raster = RasterOf(mask, fx, fy);
   if (!raster) {
     AddStatus(DrawStatusImage);
     return nullptr;
   }
+  mw = raster->GetWidth();
+  mh = raster->GetHeight();
+  if (mw == 0 || mh == 0) return nullptr;
   // The mask is kept no finer than the device pixels it covers and within the device's bitmap
   // limit: a large mask never costs its own size again.
   float dpiX = 96, dpiY = 96;
   dc->GetDpi(&dpiX, &dpiY);
-  const double lx = std::hypot(deviceMatrix._11 * a, deviceMatrix._12 * a) * dpiX / 96;
-  const double ly = std::hypot(deviceMatrix._21 * b, deviceMatrix._22 * b) * dpiY / 96;
+  const double lx = std::hypot(scaled._11, scaled._12) * dpiX / 96;
+  const double ly = std::hypot(scaled._21, scaled._22) * dpiY / 96;
   const uint32_t limit = std::max<uint32_t>(1, dc->GetMaximumBitmapSize());
   auto fit = [limit](double device, uint32_t own) {
     uint32_t n = own;
@@ -463,6 +530,23 @@ const uint8_t* CD2DRendererPDF::ScaledMaskSamples(IBitmapDataEx* raster, uint32_
   return made.samples.data();
 }
 
+void CD2DRendererPDF::ImageReduction(uint32_t width, uint32_t height, const D2D1_MATRIX_3X2_F& deviceMatrix,
+                                     uint32_t& factorX, uint32_t& factorY) {
+  factorX = factorY = 1;
+  if (m_tinyScale || m_settings.filterKind == 1) return;
+  float dpiX = 96, dpiY = 96;
+  if (m_deviceContext) m_deviceContext->GetDpi(&dpiX, &dpiY);
+  auto factor = [](double drawn, uint32_t own) {
+    if (!std::isfinite(drawn)) return 1u;
+    const double ratio = own / std::max(drawn, 1.0);
+    uint32_t f = 1;
+    while (f < (1u << 16) && 2.0 * f <= ratio) f *= 2;
+    return f;
+  };
+  factorX = factor(std::hypot(deviceMatrix._11, deviceMatrix._12) * dpiX / 96, width);
+  factorY = factor(std::hypot(deviceMatrix._21, deviceMatrix._22) * dpiY / 96, height);
+}
+
 bool CD2DRendererPDF::NeedsImageResample(uint32_t width, uint32_t height, double& scaleX, double& scaleY,
                                          const D2D1_MATRIX_3X2_F& deviceMatrix, bool noEnlarge) {
   if (m_tinyScale || m_settings.filterKind == 1 || width == 0 || height == 0) return false;
@@ -478,16 +562,23 @@ bool CD2DRendererPDF::NeedsImageResample(uint32_t width, uint32_t height, double
   return IsResampleScale(scaleX, noEnlarge) && IsResampleScale(scaleY, noEnlarge);
 }
 
-void CD2DRendererPDF::ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY,
-                                   const uint8_t* source, std::vector<uint8_t>& destination, bool bgra) {
+void CD2DRendererPDF::ResampledSize(uint32_t& width, uint32_t& height, double scaleX, double scaleY) {
   auto pixels = [](double v) -> uint32_t {
     if (!(v >= 1)) return 1;
     if (v >= 2147483647.0) ThrowEngineError(ErrorOutOfMemory);
     return static_cast<uint32_t>(std::ceil(v));
   };
   const uint32_t n = pixels(width * scaleX), d = pixels(height * scaleY);
-  const uint32_t bytes = bgra ? 4 : 1;
   if (uint64_t{n} * d > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  width = n;
+  height = d;
+}
+
+void CD2DRendererPDF::ResampleTile(uint32_t& width, uint32_t& height, double scaleX, double scaleY,
+                                   const uint8_t* source, std::vector<uint8_t>& destination, bool bgra) {
+  uint32_t n = width, d = height;
+  ResampledSize(n, d, scaleX, scaleY);
+  const uint32_t bytes = bgra ? 4 : 1;
   uint8_t* out = GrowPixelBuffer(destination, uint64_t{n} * d * bytes);
   if (!m_resampler) m_resampler = std::make_unique<CResizeEngine>(m_settings.filterKind);
   m_resampler->Resize(false, source, width, height, out, n, d, bgra ? 32 : 8);

@@ -1,6 +1,7 @@
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -72,7 +73,100 @@ uint32_t CeilToPixels(double v) {
   return std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(v)));
 }
 
+// The two grey levels of a 1-bit grey mask as ReadGray gives them: through its palette, inverted
+// when the mask is.
+void OneBitLevels(IBitmapData* mask, uint8_t levels[2]) {
+  levels[0] = 0;
+  levels[1] = 255;
+  if (IPaletteData* palette = mask->GetPalette();
+      palette && palette->GetKind() == BitmapGray8 && palette->GetCount() >= 1 && palette->GetData()) {
+    const uint8_t* entries = palette->GetData();
+    levels[0] = entries[0];
+    levels[1] = entries[std::min<uint32_t>(1, palette->GetCount() - 1)];
+  }
+  if (mask->IsInverted()) {
+    levels[0] = static_cast<uint8_t>(255 - levels[0]);
+    levels[1] = static_cast<uint8_t>(255 - levels[1]);
+  }
+}
+
+// Adds the set bits of each box of `bx` samples of a 1-bit row of `width` samples to `ones`.
+void CountOnes(const uint8_t* row, uint32_t width, uint32_t bx, uint64_t* ones) {
+  const uint32_t whole = width / 8;
+  if (bx % 8 == 0) {
+    static constexpr auto kOnes = [] {
+      std::array<uint8_t, 256> table{};
+      for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(__builtin_popcount(v));
+      return table;
+    }();
+    const uint32_t bytesPerBox = bx / 8;
+    for (uint32_t i = 0, ox = 0; i < whole; i += bytesPerBox, ++ox) {
+      const uint32_t end = std::min(whole, i + bytesPerBox);
+      uint32_t count = 0;
+      for (uint32_t k = i; k < end; ++k) count += kOnes[row[k]];
+      ones[ox] += count;
+    }
+  } else {
+    for (uint32_t i = 0; i < whole; ++i) {
+      const uint32_t b = row[i];
+      if (b == 0) continue;
+      for (uint32_t k = 0; k < 8; ++k) ones[(i * 8 + k) / bx] += (b >> (7 - k)) & 1;
+    }
+  }
+  for (uint32_t x = whole * 8; x < width; ++x) ones[x / bx] += (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
 }  // namespace
+
+void ReadBoxedMask(IBitmapData* mask, uint32_t bx, uint32_t by, uint32_t width, uint32_t height,
+                   int32_t filterKind, std::vector<uint8_t>& strip, uint8_t* result) {
+  const uint32_t mw = mask->GetWidth(), mh = mask->GetHeight();
+  const uint32_t bw = static_cast<uint32_t>((uint64_t{mw} + bx - 1) / bx);
+  const uint32_t bh = static_cast<uint32_t>((uint64_t{mh} + by - 1) / by);
+  CResizeEngine engine(filterKind);
+  CRowFeedResize resize(engine.GetFilter(false), bw, bh, width, height, 8);
+  // One-bit masks are counted a byte at a time, never spread to a byte a sample.
+  const bool bits = mask->GetFormat() == BitmapGray1;
+  uint8_t levels[2];
+  if (bits) OneBitLevels(mask, levels);
+  std::vector<uint64_t> sums(bw);
+  std::vector<uint8_t> boxed(uint64_t{bw} * std::min<uint32_t>(bh, 64)), row;
+  uint32_t boxedRows = 0, rowsInBox = 0;
+  const uint32_t rows = bits ? 1 : static_cast<uint32_t>(std::clamp<uint64_t>(ImageTilePixels() / mw, 1, mh));
+  uint8_t* samples = bits ? nullptr : GrowPixelBuffer(strip, uint64_t{rows} * mw);
+  for (uint32_t y = 0; y < mh; y += rows) {
+    const uint32_t count = std::min(rows, mh - y);
+    if (!bits) ReadAlpha(mask, 0, y, mw, count, samples, row);
+    for (uint32_t k = 0; k < count; ++k) {
+      if (bits) {
+        CountOnes(mask->GetRow(static_cast<int32_t>(y + k)), mw, bx, sums.data());
+      } else {
+        const uint8_t* in = samples + uint64_t{k} * mw;
+        for (uint32_t x = 0, ox = 0; x < mw; x += bx, ++ox) {
+          const uint32_t end = std::min(mw, x + bx);
+          uint64_t s = 0;
+          for (uint32_t i = x; i < end; ++i) s += in[i];
+          sums[ox] += s;
+        }
+      }
+      if (++rowsInBox < by && y + k + 1 < mh) continue;
+      uint8_t* out = boxed.data() + uint64_t{boxedRows} * bw;
+      for (uint32_t ox = 0; ox < bw; ++ox) {
+        const uint64_t n = uint64_t{std::min(bx, mw - ox * bx)} * rowsInBox;
+        // Counted bits weigh each sample by its level.
+        const uint64_t total = bits ? sums[ox] * levels[1] + (n - sums[ox]) * levels[0] : sums[ox];
+        out[ox] = static_cast<uint8_t>((total + n / 2) / n);
+      }
+      std::fill(sums.begin(), sums.end(), 0);
+      rowsInBox = 0;
+      if (++boxedRows * uint64_t{bw} == boxed.size() || y + k + 1 == mh) {
+        resize.Feed(boxed.data(), boxedRows, result);
+        boxedRows = 0;
+      }
+    }
+  }
+  if (bits) mask->GetRow(-1);
+}
 
 uint64_t ImageTilePixels() {
   // The cache budget is kept in MB: 16 units of 64 KB each.
@@ -111,6 +205,17 @@ void ReadScaledMask(IBitmapData* mask, uint32_t width, uint32_t height, int32_t 
     const uint32_t rows = static_cast<uint32_t>(std::clamp<uint64_t>(budget / mw, 1, mh));
     for (uint32_t y = 0; y < mh; y += rows)
       ReadAlpha(mask, 0, y, mw, std::min(rows, mh - y), result + uint64_t{y} * mw, row);
+    return;
+  }
+  // Shrinking more than 8 times a way, boxes of source pixels are averaged first, to 4 to 8
+  // times the target that way, and the filter narrows those: a filter window over thousands of
+  // samples a pixel costs far more and gives little the box does not.
+  uint32_t bx = mw > uint64_t{8} * width ? mw / (4 * width) : 1;
+  // Boxes of whole bytes let 1-bit rows be counted a byte at a time.
+  if (bx >= 16) bx &= ~7u;
+  const uint32_t by = mh > uint64_t{8} * height ? mh / (4 * height) : 1;
+  if (bx > 1 || by > 1) {
+    ReadBoxedMask(mask, bx, by, width, height, filterKind, strip, result);
     return;
   }
   // Each source row is read once, a strip at a time, and filtered as it comes.

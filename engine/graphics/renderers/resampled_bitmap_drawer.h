@@ -38,10 +38,17 @@ void DeviceExtent(const tq_matrix& device, double width, double height, double d
 // `mask`'s grey samples (or the alpha of a colour bitmap) as one alpha byte per pixel, scaled to
 // width × height (each at most the mask's own) with a resampler of `filterKind`, into `out`.
 // The mask is read in strips of rows bounded by the tile pixel budget (`strip` holds one), so a
-// large mask never costs its own size again. ErrorOutOfMemory when the result passes the pixel
+// large mask never costs its own size again. Shrinking more than 8 times a way goes through
+// averaged boxes first (ReadBoxedMask). ErrorOutOfMemory when the result passes the pixel
 // budget of images.
 void ReadScaledMask(IBitmapData* mask, uint32_t width, uint32_t height, int32_t filterKind,
                     std::vector<uint8_t>& strip, std::vector<uint8_t>& out);
+
+// ReadScaledMask's route for shrinking more than 8 times a way: boxes of bx × by samples
+// averaged as the rows come (a 1-bit grey mask by counting its set bits), then filtered to
+// width × height into `result`.
+void ReadBoxedMask(IBitmapData* mask, uint32_t bx, uint32_t by, uint32_t width, uint32_t height,
+                   int32_t filterKind, std::vector<uint8_t>& strip, uint8_t* result);
 
 // The state of one bitmap drawing call; it lives on the caller's stack.
 struct ResampledBitmapDrawer {

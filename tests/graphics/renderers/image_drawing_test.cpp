@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
@@ -22,6 +24,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/cpu_time.h"
@@ -617,6 +620,131 @@ TEST(ImageDrawingTest, ShrunkGreyImagesMatchTheSameSamplesAsColour) {
              c.rgb),
         160, 100);
     EXPECT_EQ(grey.pixels, colour.pixels);
+  }
+}
+
+TEST(ImageDrawingTest, ImagesDrawnSmallDecodeReducedLikeTheWholeImage) {
+  // Images drawn at a fraction of their size are decoded reduced; drawn from their whole
+  // decoded raster (data under three filters, which is never decoded reduced) they must look
+  // the same within a small tolerance. Masks of the image's size and of another size stay
+  // aligned.
+  auto deflate = [](const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 6);
+    out.resize(size);
+    return out;
+  };
+  auto samples = [](uint32_t w, uint32_t h, uint32_t channels, auto value) {
+    std::string data;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        for (uint32_t c = 0; c < channels; ++c) data += static_cast<char>(value(x, y, c));
+    return data;
+  };
+  auto bits = [](uint32_t w, uint32_t h, auto on) {
+    std::string data;
+    for (uint32_t y = 0; y < h; ++y) {
+      std::string row((w + 7) / 8, '\0');
+      for (uint32_t x = 0; x < w; ++x)
+        if (on(x, y)) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      data += row;
+    }
+    return data;
+  };
+  const std::string photo = samples(320, 240, 3, [](uint32_t x, uint32_t y, uint32_t c) {
+    return static_cast<int>(128 + 100 * std::sin(x * 0.05 + c) * std::cos(y * 0.04));
+  });
+  const std::string grey =
+      samples(300, 200, 1, [](uint32_t x, uint32_t y, uint32_t) { return (x + 2 * y) & 255; });
+  const std::string disc = bits(400, 400, [](uint32_t x, uint32_t y) {
+    return (x - 200.0) * (x - 200.0) + (y - 200.0) * (y - 200.0) < 150.0 * 150;
+  });
+  const std::string lines = bits(600, 400, [](uint32_t x, uint32_t y) { return (x / 3 + y / 5) % 4 != 0; });
+  const std::string ramp = samples(320, 240, 1, [](uint32_t x, uint32_t, uint32_t) { return x * 255 / 319; });
+  ISmartPtr<IStream> jpegRows = PDF::Content::Test::BytesStream(photo);
+  ISmartPtr<IStream> jpeg = CMemoryStream::Create();
+  Filters::JpegCodec::Encode(jpegRows.Get(), jpeg.Get(), 90, 3, 320, 240);
+  // An image stream of `entries`, its data under `filter`. For the whole decode the data is
+  // wrapped in two hex filters more: three filters are never decoded reduced.
+  struct Image {
+    std::string entries, filter, data;
+  };
+  auto hex = [](const std::string& data) {
+    std::string out;
+    for (unsigned char c : data) out += "0123456789ABCDEF"[c >> 4], out += "0123456789ABCDEF"[c & 15];
+    return out + ">";
+  };
+  auto objects = [&](const std::vector<Image>& images, bool whole) {
+    std::vector<std::string> out;
+    for (const Image& image : images) {
+      const std::string entries = "/Type/XObject/Subtype/Image" + image.entries;
+      out.push_back(
+          whole ? StreamObject(hex(hex(image.data)),
+                               entries + "/Filter[/ASCIIHexDecode/ASCIIHexDecode/" + image.filter + "]")
+                : StreamObject(image.data, entries + "/Filter/" + image.filter));
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<Image> images;
+  };
+  const std::string jpegData = PDF::Content::Test::StreamBytes(jpeg.Get());
+  const std::string place = "q 41 0 0 29 5 7 cm /Im Do Q";
+  const std::string rgb = "/Width 320/Height 240/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  const Case cases[] = {
+      {"grey",
+       place,
+       {{"/Width 300/Height 200/ColorSpace/DeviceGray/BitsPerComponent 8", "FlateDecode", deflate(grey)}}},
+      {"RGB under Decode, turned",
+       "q 20 30 -29 20 40 4 cm /Im Do Q",
+       {{rgb + "/Decode[1 0 0 1 0 1]", "FlateDecode", deflate(photo)}}},
+      {"JPEG", place, {{rgb, "DCTDecode", jpegData}}},
+      {"JPEG under a soft mask of its size",
+       place,
+       {{rgb + "/SMask 6 0 R", "DCTDecode", jpegData},
+        {"/Width 320/Height 240/ColorSpace/DeviceGray/BitsPerComponent 8", "FlateDecode", deflate(ramp)}}},
+      {"RGB under a 1-bit soft mask of another size",
+       place,
+       {{rgb + "/SMask 6 0 R", "FlateDecode", deflate(photo)},
+        {"/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1", "FlateDecode", deflate(lines)}}},
+      {"image mask in a colour",
+       "0 0.5 1 rg " + place,
+       {{"/Width 400/Height 400/ImageMask true", "FlateDecode", deflate(disc)}}},
+      {"image mask under Decode [1 0]",
+       "1 0 0 rg " + place,
+       {{"/Width 400/Height 400/ImageMask true/Decode[1 0]", "FlateDecode", deflate(disc)}}},
+      {"1-bit grey",
+       place,
+       {{"/Width 600/Height 400/ColorSpace/DeviceGray/BitsPerComponent 1", "FlateDecode", deflate(lines)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rendered reduced =
+        Render(OnePage(50, 40, c.content, "/XObject<</Im 5 0 R>>", objects(c.images, false)), 50, 40);
+    const Rendered whole =
+        Render(OnePage(50, 40, c.content, "/XObject<</Im 5 0 R>>", objects(c.images, true)), 50, 40);
+    EXPECT_EQ(reduced.status, 0u);
+    EXPECT_EQ(whole.status, 0u);
+    double squares = 0;
+    int worst = 0, painted = 0;
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 50; ++x) {
+        const Rgb a = reduced.At(x, y), b = whole.At(x, y);
+        for (int d : {a.r - b.r, a.g - b.g, a.b - b.b}) {
+          squares += d * d;
+          worst = std::max(worst, std::abs(d));
+        }
+        painted += b.r + b.g + b.b < 3 * 250;
+      }
+    const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255 * 3 * 50 * 40 / squares);
+    EXPECT_GT(painted, 200);
+    // Sharp edges (the disc of the masks) take the changed kernels most.
+    EXPECT_GT(psnr, 36);
+    EXPECT_LE(worst, 40);
   }
 }
 

@@ -186,6 +186,8 @@ TEST(ResampledBitmapDrawerTest, ContextWithoutTargetIsAPointerError) {
 TEST(ResampledBitmapDrawerTest, ScaledMasksAreOneResizeOfTheWholeMask) {
   // Read a strip at a time and filtered as they come, the samples are those of one resize of
   // the whole mask: 1-bit grey under a palette and inverted, 8-bit grey, the alpha of colour.
+  // Shrunk more than 8 times a way, boxes are averaged before the filter: the samples are then
+  // near those of the one resize, with boxes of whole and of partial bytes.
   std::string noise(2400 * 4, '\0');
   uint32_t seed = 3;
   for (char& c : noise) {
@@ -198,14 +200,40 @@ TEST(ResampledBitmapDrawerTest, ScaledMasksAreOneResizeOfTheWholeMask) {
   bits->SetInverted(true);
   ISmartPtr<CStreamBitmap> grey = MakeBitmap(120, 70, BitmapGray8, noise.substr(0, 120 * 70));
   ISmartPtr<CStreamBitmap> colour = MakeBitmap(48, 50, BitmapBGRA, noise.substr(0, 48 * 50 * 4));
+  // Large masks of runs, as scanned text has: 1-bit under a palette and plain, and 8-bit grey.
+  auto runs = [](uint32_t width, uint32_t height, bool packed) {
+    std::string data;
+    uint32_t state = 11;
+    for (uint32_t y = 0; y < height; ++y) {
+      std::string row(packed ? (width + 7) / 8 : width, '\0');
+      for (uint32_t x = 0; x < width; ++x) {
+        const bool on = ((x / 7 + y / 5 + (state >> 28)) % 5) < 2;
+        if ((x & 63) == 0) state = state * 1664525u + 1013904223u;
+        if (packed && on) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        if (!packed) row[x] = static_cast<char>(on ? 30 + (x % 200) : 250 - (y % 100));
+      }
+      data += row;
+    }
+    return data;
+  };
+  ISmartPtr<CStreamBitmap> scan = MakeBitmap(3001, 1203, BitmapGray1, runs(3001, 1203, true));
+  scan->SetPalette(BitmapGray8, 2, levels);
+  ISmartPtr<CStreamBitmap> plainScan = MakeBitmap(4096, 512, BitmapGray1, runs(4096, 512, true));
+  ISmartPtr<CStreamBitmap> wide = MakeBitmap(2000, 100, BitmapGray8, runs(2000, 100, false));
   struct Case {
     IBitmapData* mask;
     uint32_t width, height;
     int32_t filter;
+    // The largest and the mean difference allowed; -1: equal. Noise is the hardest case for a
+    // changed kernel, runs are what masks hold.
+    int worst;
+    double mean;
   };
-  const Case cases[] = {{bits.Get(), 37, 5, 4},   {bits.Get(), 301, 9, 3}, {bits.Get(), 11, 50, 6},
-                        {grey.Get(), 119, 3, 7},  {grey.Get(), 13, 70, 1}, {colour.Get(), 7, 49, 4},
-                        {colour.Get(), 48, 50, 4}};
+  const Case cases[] = {
+      {bits.Get(), 301, 9, 3, -1, 0},     {colour.Get(), 7, 49, 4, -1, 0},  {colour.Get(), 48, 50, 4, -1, 0},
+      {grey.Get(), 30, 10, 4, -1, 0},     {bits.Get(), 37, 5, 4, 8, 1.5},   {bits.Get(), 11, 50, 6, 32, 4},
+      {grey.Get(), 119, 3, 7, 8, 1.5},    {grey.Get(), 13, 70, 1, 32, 6.5}, {scan.Get(), 97, 31, 4, 8, 1},
+      {plainScan.Get(), 64, 16, 3, 8, 1}, {wide.Get(), 40, 100, 4, 8, 1.5}, {scan.Get(), 3001, 20, 4, 24, 2}};
   for (const Case& c : cases) {
     const uint32_t mw = c.mask->GetWidth(), mh = c.mask->GetHeight();
     SCOPED_TRACE(testing::Message() << mw << " x " << mh << " to " << c.width << " x " << c.height);
@@ -222,7 +250,18 @@ TEST(ResampledBitmapDrawerTest, ScaledMasksAreOneResizeOfTheWholeMask) {
     std::vector<uint8_t> strip, out;
     ReadScaledMask(c.mask, c.width, c.height, c.filter, strip, out);
     out.resize(want.size());
-    EXPECT_EQ(out, want);
+    if (c.worst < 0) {
+      EXPECT_EQ(out, want);
+      continue;
+    }
+    int worst = 0;
+    double total = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      worst = std::max(worst, std::abs(out[i] - want[i]));
+      total += std::abs(out[i] - want[i]);
+    }
+    EXPECT_LE(worst, c.worst);
+    EXPECT_LE(total / want.size(), c.mean);
   }
   // A 1-bit row read from any column gives its samples through the palette, inverted.
   std::vector<uint8_t> part(290);

@@ -97,6 +97,30 @@ TEST(DctFilter, DecodesCjpegFilesToDjpegSamples) {
   }
 }
 
+TEST(DctFilter, ScaledDecodingGivesDjpegsScaledSamples) {
+  // The codec decodes at 1/2, 1/4 and 1/8 of the size (rounded up) as djpeg -scale does; other
+  // denominators decode whole.
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const int channels : {1, 3}) {
+    const std::string jpeg = MakeJpeg(dir, channels, "-quality 90");
+    ASSERT_FALSE(jpeg.empty());
+    for (const uint32_t denominator : {1u, 2u, 3u, 4u, 8u}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, 1/" << denominator);
+      const uint32_t used = denominator == 3 ? 1 : denominator;
+      WriteFile(dir / "ref.jpg", jpeg);
+      ASSERT_TRUE(RunTo("djpeg -pnm -scale 1/" + std::to_string(used) + " '" + (dir / "ref.jpg") + "'",
+                        dir / "ref.pnm"));
+      const Pnm expected = ParsePnm(ReadFile(dir / "ref.pnm"));
+      ASSERT_EQ(expected.width, static_cast<int>((kWidth + used - 1) / used));
+      ISmartPtr<IStream> in = TestUtil::MakeStream(jpeg);
+      ISmartPtr<IStream> out = TestUtil::EmptyStream();
+      JpegCodec::Decode(in.Get(), out.Get(), 0, 0, denominator);
+      EXPECT_TRUE(TestUtil::SameBytes(TestUtil::ReadAll(out.Get()), expected.samples));
+    }
+  }
+}
+
 TEST(DctFilter, DecodesGhostscriptCmykAsStored) {
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());

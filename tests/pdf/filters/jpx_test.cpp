@@ -140,6 +140,41 @@ std::string MakeSubsampled(const TempFolder& dir, int width, int height, const s
   return ReadFile(dir / "sub.j2k");
 }
 
+TEST(JpxFilter, ReducedDecodingGivesOpjDecompressReducedSamples) {
+  // Asked for fewer resolution levels, the codec decodes the coarser ones alone, as
+  // opj_decompress -r does, and says how many levels it dropped: no more than the codestream
+  // has, and none for an image whose origin is off the coarser grid.
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  struct Case {
+    const char* name;
+    int channels;
+    const char* options;
+    uint32_t asked, made;
+  };
+  const Case cases[] = {
+      {"grey by 2", 1, "", 1, 1},
+      {"RGB by 8", 3, "", 3, 3},
+      {"grey asked past its levels", 1, "-n 3", 4, 2},
+      {"RGB at an origin off the grid", 3, "-d 6,3", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = MakeJpx(dir, c.channels, 255, "j2k", c.options);
+    ASSERT_FALSE(data.empty());
+    WriteFile(dir / "ref.j2k", data);
+    const std::string target = dir / (c.channels == 3 ? "ref.ppm" : "ref.pgm");
+    ASSERT_TRUE(RunTool("opj_decompress -r " + std::to_string(c.made) + " -i '" + (dir / "ref.j2k") +
+                        "' -o '" + target + "'"));
+    const Pnm expected = ParsePnm(ReadFile(target));
+    ASSERT_EQ(expected.width, static_cast<int>((kWidth + (1 << c.made) - 1) >> c.made));
+    ISmartPtr<IStream> in = TestUtil::MakeStream(data);
+    ISmartPtr<IStream> out = TestUtil::EmptyStream();
+    EXPECT_EQ(Jpeg2000Codec::Decode(in.Get(), out.Get(), 0, 0, false, c.asked), c.made);
+    EXPECT_TRUE(TestUtil::SameBytes(TestUtil::ReadAll(out.Get()), expected.samples));
+  }
+}
+
 TEST(JpxFilter, SubsampledComponentsAreUpsampledToTheImage) {
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());

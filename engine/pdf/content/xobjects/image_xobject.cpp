@@ -13,6 +13,7 @@
 #include "engine/pdf/content/colour/indexed_transformer.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
+#include "engine/pdf/content/xobjects/sample_reducer.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
@@ -147,7 +148,10 @@ CDom* CXOImage::Dom() const {
 }
 
 void CXOImage::Compact(uint32_t flags) {
-  if (flags & 4) m_raster.Reset();
+  if (flags & 4) {
+    m_raster.Reset();
+    m_reduced.Reset();
+  }
 }
 
 // ---- entries --------------------------------------------------------------------------------
@@ -371,11 +375,45 @@ ICSTransformer* CXOImage::GetTransformer() {
 // ---- decoding -------------------------------------------------------------------------------
 
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRaster() {
-  if (!m_raster) m_raster = DecodeRaster();
+  if (!m_raster) {
+    uint32_t fx = 1, fy = 1;
+    m_raster = DecodeRaster(fx, fy);
+  }
   return m_raster;
 }
 
-ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
+ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetReducedRaster(uint32_t factorX, uint32_t factorY) {
+  factorX = std::max<uint32_t>(1, factorX);
+  factorY = std::max<uint32_t>(1, factorY);
+  if ((factorX == 1 && factorY == 1) || m_wholeOnly) return GetRaster();
+  // A raster of exactly these factors, whatever else was decoded before: the pixels of a draw
+  // never depend on what was drawn earlier.
+  if (m_reduced && m_factorX == factorX && m_factorY == factorY) return m_reduced;
+  // The reduced raster kept for other factors goes first: the two are never held together.
+  m_reduced.Reset();
+  ISmartPtr<Graphics::IBitmapDataEx> raster = DecodeRaster(factorX, factorY);
+  if (factorX == 1 && factorY == 1) {
+    // The data cannot be averaged: the whole raster serves every size.
+    m_wholeOnly = true;
+    m_raster = raster;
+    return m_raster;
+  }
+  m_reduced = raster;
+  m_factorX = factorX;
+  m_factorY = factorY;
+  return m_reduced;
+}
+
+bool CXOImage::CanReduce() {
+  if (GetMaskArray()) return false;
+  const int32_t family = GetTransformer()->GetFamily();
+  if (family == FamilyIndexed || family == FamilyPattern) return false;
+  // Three filters run through a scratch stream that is emptied and written again.
+  IArray* chain = GetDictionary()->GetArray("Filter");
+  return !chain || chain->GetCount() <= 2;
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster(uint32_t& factorX, uint32_t& factorY) {
   IDictionary* dict = GetDictionary();
   const int32_t family = GetColorFamily();
   uint32_t width = GetWidth();
@@ -419,7 +457,17 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
 
   ISmartPtr<IStream> data;
   const uint64_t incompleteBefore = Filters::IncompleteDecodes();
-  Stream()->GetDecodedData(data, false);
+  const bool reduced = (factorX > 1 || factorY > 1) && CanReduce();
+  if (reduced) {
+    // The reduced samples are made in their own block: no copy of them is read again.
+    samples.data = DecodeReduced(samples, factorX, factorY);
+    width = samples.width;
+    height = samples.height;
+    bits = samples.bits;
+  } else {
+    factorX = factorY = 1;
+    Stream()->GetDecodedData(data, false);
+  }
   const uint64_t dataSize = data ? data->GetSize() : 0;
   // Indexed data that holds three or four samples a pixel is a device image.
   if (transformer->GetFamily() == FamilyIndexed) {
@@ -431,7 +479,7 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
       samples.components = transformer->GetComponentCount();
     }
   }
-  ReadImageSamples(data.Get(), samples);
+  if (!reduced) ReadImageSamples(data.Get(), samples);
   data.Reset();
   m_incomplete = Filters::IncompleteDecodes() != incompleteBefore;
   if (Log::ILog* log = Log::CLog::Instance(); m_incomplete && log && log->IsLevel(2)) {
@@ -550,6 +598,72 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster() {
     if (converter) bitmap->SetColorConverter(converter.Detach());
   }
   return ISmartPtr<Graphics::IBitmapDataEx>(bitmap.Get());
+}
+
+ISmartPtr<CMemoryStream> CXOImage::DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY) {
+  uint32_t width = samples.width, height = samples.height;
+  // JPEG data is decoded at 1/2, 1/4 or 1/8 of its size by the codec itself; the rest of the
+  // reduction, and all of it for other data, is done by averaging the rows as they come.
+  uint32_t denominator = 1;
+  ISmartPtr<IStream> jpeg;
+  if (GetFilter() == ImageFilterDCT && samples.bits == 8) {
+    Filters::JpegInfo info;
+    try {
+      jpeg = CodecData();
+      if (!Filters::JpegCodec::GetInfo(jpeg.Get(), info, false) ||
+          static_cast<uint32_t>(info.Components) != samples.components)
+        jpeg.Reset();
+    } catch (const CException&) {
+      jpeg.Reset();
+    }
+    if (jpeg) {
+      denominator = std::min({factorX, factorY, 8u});
+      width = CSampleReducer::ReducedSize(width, denominator);
+      height = CSampleReducer::ReducedSize(height, denominator);
+    }
+  }
+  // JPEG 2000 data is decoded at 1 / 2^n of its resolution by the codec, as far as the
+  // codestream allows; the coarser image is then averaged down the rest of the way.
+  if (GetFilter() == ImageFilterJPX) {
+    uint32_t levels = 0;
+    while ((2u << levels) <= std::min(factorX, factorY)) ++levels;
+    IDictionary* dict = GetDictionary();
+    INumeric* w = dict->GetNumeric("Width");
+    INumeric* h = dict->GetNumeric("Height");
+    ISmartPtr<IStream> coarse(CMemoryStream::Create().Get());
+    ISmartPtr<IStream> data = CodecData();
+    levels = Filters::Jpeg2000Codec::Decode(data.Get(), coarse.Get(), w ? w->GetInt() : 0,
+                                            h ? h->GetInt() : 0, false, levels);
+    data.Reset();
+    denominator = 1u << levels;
+    CSampleReducer reducer(CSampleReducer::ReducedSize(width, denominator),
+                           CSampleReducer::ReducedSize(height, denominator), samples.components, samples.bits,
+                           factorX / denominator, factorY / denominator);
+    uint64_t size = 0;
+    if (const uint8_t* bytes = coarse->GetBuffer(size, 0)) reducer.Put(bytes, size);
+    samples.width = reducer.OutWidth();
+    samples.height = reducer.OutHeight();
+    samples.bits = 8;
+    return reducer.Finish();
+  }
+  CSampleReducer reducer(width, height, samples.components, samples.bits, factorX / denominator,
+                         factorY / denominator);
+  ISmartPtr<IStream> sink(MakeRef<CReducingStream>(reducer).Get());
+  if (jpeg) {
+    IDictionary* dict = GetDictionary();
+    INumeric* bits = dict->GetNumeric("BitsPerComponent");
+    if (bits && bits->GetInt() > 0 && bits->GetInt() != 8) ThrowEngineError(ErrorInvalidFormat);
+    INumeric* w = dict->GetNumeric("Width");
+    INumeric* h = dict->GetNumeric("Height");
+    jpeg->Rewind();
+    Filters::JpegCodec::Decode(jpeg.Get(), sink.Get(), w ? w->GetInt() : 0, h ? h->GetInt() : 0, denominator);
+  } else {
+    Stream()->GetDecodedData(sink, true);
+  }
+  samples.width = reducer.OutWidth();
+  samples.height = reducer.OutHeight();
+  samples.bits = 8;
+  return reducer.Finish();
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetRasterWithAlpha() {

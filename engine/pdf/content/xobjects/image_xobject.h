@@ -10,6 +10,7 @@
 #include "engine/pdf/document/doc_object_t.h"
 
 namespace TQ {
+class CMemoryStream;
 namespace Graphics {
 class IBitmapDataEx;
 }
@@ -19,6 +20,7 @@ class CDom;
 class IArray;
 class ICSTransformer;
 class IStreamObject;
+struct ImageSamples;
 
 // Filter kinds: the last filter of an image.
 enum ImageFilterKind : int32_t {
@@ -54,6 +56,12 @@ class IRasterImage : public IImageObject {
   virtual void SetInterpolate(bool interpolate) = 0;
   // The decoded image (made once and kept), with a new reference.
   virtual ISmartPtr<Graphics::IBitmapDataEx> GetRaster() = 0;
+  // The decoded image for drawing at a fraction of its size: reduced by factorX × factorY
+  // (powers of two; each pixel the mean of its box, 8 bits a sample) as it is decoded, so that
+  // the full raster is never held. Images whose samples cannot be averaged (palette indices,
+  // colour keys) come whole. The last reduced raster is kept beside the whole one (when that was
+  // asked for); the same factors always give the same pixels.
+  virtual ISmartPtr<Graphics::IBitmapDataEx> GetReducedRaster(uint32_t factorX, uint32_t factorY) = 0;
   // Writing new data comes with the rewriting of page content: ErrorNotImplemented until then.
   virtual void ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind, int32_t quality) = 0;
   virtual void ReplaceWithEncodedImage(IStream* stream) = 0;
@@ -126,6 +134,7 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   bool GetInterpolate() override;
   void SetInterpolate(bool interpolate) override;
   ISmartPtr<Graphics::IBitmapDataEx> GetRaster() override;
+  ISmartPtr<Graphics::IBitmapDataEx> GetReducedRaster(uint32_t factorX, uint32_t factorY) override;
   void ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind, int32_t quality) override;
   void ReplaceWithEncodedImage(IStream* stream) override;
   void Encode(int32_t filterKind, int32_t outerFilterKind, int32_t quality) override;
@@ -153,9 +162,22 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   ~CXOImage() override;
   IStreamObject* Stream() const;
   CDom* Dom() const;
-  ISmartPtr<Graphics::IBitmapDataEx> DecodeRaster();
+  // The raster reduced by factorX × factorY (1 × 1: whole); the factors it took come back in
+  // them.
+  ISmartPtr<Graphics::IBitmapDataEx> DecodeRaster(uint32_t& factorX, uint32_t& factorY);
+  // The decoded samples of `samples`' shape reduced by factorX × factorY as they are decoded,
+  // padded to their whole size; `samples` takes the reduced shape (8 bits a sample).
+  ISmartPtr<CMemoryStream> DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY);
+  // Whether the samples may be averaged: no palette indices, no colour keys.
+  bool CanReduce();
 
   ISmartPtr<Graphics::IBitmapDataEx> m_raster;
+  // The last reduced raster asked for, and its factors.
+  ISmartPtr<Graphics::IBitmapDataEx> m_reduced;
+  uint32_t m_factorX = 1;
+  uint32_t m_factorY = 1;
+  // The data cannot be reduced: m_raster serves every size.
+  bool m_wholeOnly = false;
   bool m_incomplete = false;
   ISmartPtr<ICSTransformer> m_transformer;
 };

@@ -204,6 +204,7 @@ struct DecodeJob {
   bool headerOnly;
   int32_t knownWidth;
   int32_t knownHeight;
+  uint32_t denominator;
   IStream* out;
   tq_array<uint8_t>* row;
   bool reserved;
@@ -238,6 +239,10 @@ bool RunDecode(DecodeJob* job) {
   jpeg_read_header(cinfo, TRUE);
   if (job->headerOnly) return true;
 
+  if (job->denominator == 2 || job->denominator == 4 || job->denominator == 8) {
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = job->denominator;
+  }
   jpeg_calc_output_dimensions(cinfo);
   const uint64_t rowBytes = ImageRowBytes(cinfo->output_width, uint64_t(cinfo->output_components), 8);
   const uint64_t total = rowBytes * cinfo->output_height;
@@ -262,7 +267,8 @@ bool RunDecode(DecodeJob* job) {
 // job is destroyed.
 class CDecoder {
  public:
-  CDecoder(IStream* in, IStream* out, bool headerOnly, int32_t knownWidth, int32_t knownHeight) {
+  CDecoder(IStream* in, IStream* out, bool headerOnly, int32_t knownWidth, int32_t knownHeight,
+           uint32_t denominator = 1) {
     std::memset(&m_job, 0, sizeof m_job);
     InitErrors(m_job.err);
     m_job.cinfo.err = &m_job.err.pub;
@@ -270,6 +276,7 @@ class CDecoder {
     m_job.headerOnly = headerOnly;
     m_job.knownWidth = knownWidth;
     m_job.knownHeight = knownHeight;
+    m_job.denominator = denominator;
     m_job.out = out;
     m_job.row = &m_row;
     m_job.src.start = FindStartOffset(in);
@@ -413,10 +420,11 @@ bool RunEncode(EncodeJob* job) {
 
 }  // namespace
 
-void JpegCodec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight) {
+void JpegCodec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
+                       uint32_t denominator) {
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
   if (in->GetSize() <= 3) return;
-  CDecoder decoder(in, out, false, knownWidth, knownHeight);
+  CDecoder decoder(in, out, false, knownWidth, knownHeight, denominator);
   decoder.Run();
 }
 

@@ -28,8 +28,10 @@ class JpegCodec {
   // `knownHeight` are the image dictionary's (0: not known), which only bound it: an image
   // beyond the decode or pixel limit (CheckImageSize) raises ErrorOutOfMemory. Damaged data
   // raises ErrorInvalidFormat with the rows decoded before it left in `out`. Input of 3 bytes
-  // or less gives no output.
-  static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight);
+  // or less gives no output. A `denominator` of 2, 4 or 8 decodes at that fraction of the size
+  // (rounded up), which costs a fraction of the work.
+  static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
+                     uint32_t denominator = 1);
 
   // Compresses rows of `width` × `components` bytes from the start of `in` into a baseline
   // JPEG that replaces the contents of `out`. 3 components are RGB, 4 CMYK, 1 grey. Input

@@ -32,6 +32,7 @@ namespace {
   X(opj_read_header)                    \
   X(opj_set_default_decoder_parameters) \
   X(opj_set_default_encoder_parameters) \
+  X(opj_set_decoded_resolution_factor)  \
   X(opj_set_error_handler)              \
   X(opj_set_info_handler)               \
   X(opj_set_warning_handler)            \
@@ -325,13 +326,13 @@ bool SupportedPrecision(uint32_t precision) {
 // The components as the library describes them: each one has a place on the reference grid
 // (sample spacing dx, dy) and samples of its own size and precision. Components at half size
 // (subsampled chroma) are common; the image itself is the grid's x1 - x0 by y1 - y0.
-void CheckComponents(const opj_image_t* image, bool decoded) {
+void CheckComponents(const opj_image_t* image, bool decoded, uint32_t factor = 0) {
   if (image->numcomps == 0 || !image->comps || image->x1 <= image->x0 || image->y1 <= image->y0) {
     ThrowEngineError(ErrorInvalidFormat);
   }
   for (uint32_t c = 0; c < image->numcomps; ++c) {
     const opj_image_comp_t& comp = image->comps[c];
-    if (comp.dx == 0 || comp.dy == 0 || comp.prec == 0 || comp.factor != 0)
+    if (comp.dx == 0 || comp.dy == 0 || comp.prec == 0 || comp.factor != factor)
       ThrowEngineError(ErrorInvalidFormat);
     if (decoded && (!comp.data || comp.w == 0 || comp.h == 0)) ThrowEngineError(ErrorInvalidFormat);
   }
@@ -450,14 +451,22 @@ struct ComponentReader {
   }
 };
 
+// A grid coordinate at 1 / 2^factor of the resolution.
+uint32_t Reduced(uint32_t at, uint32_t factor) {
+  return static_cast<uint32_t>((uint64_t{at} + (uint64_t{1} << factor) - 1) >> factor);
+}
+
 // Writes the image row by row: every grid position of the image is one pixel, and each
 // component gives it the sample its own grid places there (so subsampled components are
 // repeated). Samples are packed at `bits` per sample: 1, 2 and 4 bits from the high bit of each
-// byte, 8-bit bytes, 16-bit big-endian; each row padded to a whole byte.
-void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_t rowBytes) {
+// byte, 8-bit bytes, 16-bit big-endian; each row padded to a whole byte. An image decoded at
+// 1 / 2^factor of its resolution is written on the grid reduced alike.
+void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_t rowBytes, uint32_t factor) {
   const uint32_t components = ColourComponents(image);
   const bool skipOpacity = components < image->numcomps;
-  const uint32_t width = image->x1 - image->x0;
+  const uint32_t gridX0 = Reduced(image->x0, factor), gridY0 = Reduced(image->y0, factor);
+  const uint32_t gridY1 = Reduced(image->y1, factor);
+  const uint32_t width = Reduced(image->x1, factor) - gridX0;
   const uint32_t outMax = bits == 16 ? 0xFFFF : (1u << bits) - 1;
   tq_array<ComponentReader> readers;
   readers.Resize(components, false);
@@ -471,10 +480,10 @@ void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_
     r.height = comp.h;
     r.dx = comp.dx;
     r.dy = comp.dy;
-    r.x0 = comp.x0;
-    r.y0 = comp.y0;
-    r.full = comp.dx == 1 && comp.dy == 1 && comp.x0 == image->x0 && comp.y0 == image->y0 &&
-             comp.w == width && comp.h == image->y1 - image->y0;
+    r.x0 = Reduced(comp.x0, factor);
+    r.y0 = Reduced(comp.y0, factor);
+    r.full = comp.dx == 1 && comp.dy == 1 && r.x0 == gridX0 && r.y0 == gridY0 && comp.w == width &&
+             comp.h == gridY1 - gridY0;
     r.mask = comp.prec >= bits ? outMax : (1u << comp.prec) - 1;
     r.max = r.mask;
     r.scale = comp.prec >= bits ? r.mask : outMax;
@@ -485,12 +494,12 @@ void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_
   tq_array<uint8_t> buffer;
   buffer.Resize(static_cast<uint32_t>(rowBytes), true);
   uint8_t* bytes = buffer.Data();
-  for (uint32_t y = image->y0; y < image->y1; ++y) {
+  for (uint32_t y = gridY0; y < gridY1; ++y) {
     for (uint32_t c = 0; c < components; ++c) rows[c] = readers[c].Row(y);
     uint8_t* p = bytes;
     if (bits == 8 || bits == 16) {
       for (uint32_t column = 0; column < width; ++column) {
-        const uint32_t x = image->x0 + column;
+        const uint32_t x = gridX0 + column;
         for (uint32_t c = 0; c < components; ++c) {
           const uint32_t v = readers[c].At(rows[c], x, column);
           if (bits == 16) *p++ = static_cast<uint8_t>(v >> 8);
@@ -501,7 +510,7 @@ void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_
       std::memset(bytes, 0, static_cast<size_t>(rowBytes));
       uint64_t bit = 0;
       for (uint32_t column = 0; column < width; ++column) {
-        const uint32_t x = image->x0 + column;
+        const uint32_t x = gridX0 + column;
         for (uint32_t c = 0; c < components; ++c) {
           const uint32_t v = readers[c].At(rows[c], x, column);
           // Samples of 1, 2 and 4 bits never straddle a byte.
@@ -516,8 +525,8 @@ void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_
 
 }  // namespace
 
-void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
-                           bool keepIndices) {
+uint32_t Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
+                               bool keepIndices, uint32_t reduce) {
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
   const uint32_t paletteChannels = keepIndices ? 0 : PaletteChannels(in);
   CodecHolder holder;
@@ -532,7 +541,7 @@ void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_
   // Without a palette the header's precision is the output's: one that has no packing is not
   // worth decoding. A palette's channels and depth show only after decoding: until then the
   // output counts at one bit a channel.
-  if (paletteChannels == 0 && !SupportedPrecision(headerBits)) return;
+  if (paletteChannels == 0 && !SupportedPrecision(headerBits)) return 0;
   const uint64_t expectedRow = paletteChannels ? ImageRowBytes(width, paletteChannels, 1)
                                                : ImageRowBytes(width, image->numcomps, headerBits);
   uint64_t expected = 0;
@@ -540,27 +549,39 @@ void Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, int32_
   CheckImageSize(width, height, expected, knownWidth, knownHeight);
   if (LibrarySampleBytes(image, paletteChannels) > GetDecodeLimit()) ThrowEngineError(ErrorOutOfMemory);
 
+  // Fewer resolution levels are decoded as far as the codestream has them and the image's
+  // origin falls on the coarser grid. Palette indices are never averaged by the wavelet.
+  uint32_t factor = 0;
+  if (paletteChannels == 0) {
+    for (uint32_t r = std::min(reduce, 5u); r > 0 && factor == 0; --r) {
+      if ((image->x0 | image->y0) & ((1u << r) - 1)) continue;
+      if (OpenJpeg().opj_set_decoded_resolution_factor(holder.codec, r)) factor = r;
+    }
+  }
   if (!OpenJpeg().opj_decode(holder.codec, holder.stream, image) ||
       !OpenJpeg().opj_end_decompress(holder.codec, holder.stream)) {
     holder.Fail(ErrorInvalidFormat);
   }
   // A palette or channel definitions may have changed the components.
-  CheckComponents(image, true);
+  CheckComponents(image, true, factor);
   const uint32_t bits = OutputPrecision(image);
-  if (!SupportedPrecision(bits)) return;
-  const uint64_t rowBytes = ImageRowBytes(width, ColourComponents(image), bits);
+  if (!SupportedPrecision(bits)) return factor;
+  const uint64_t outWidth = Reduced(image->x1, factor) - Reduced(image->x0, factor);
+  const uint64_t outHeight = Reduced(image->y1, factor) - Reduced(image->y0, factor);
+  const uint64_t rowBytes = ImageRowBytes(outWidth, ColourComponents(image), bits);
   uint64_t total = 0;
-  if (__builtin_mul_overflow(rowBytes, height, &total)) ThrowEngineError(ErrorOutOfMemory);
+  if (__builtin_mul_overflow(rowBytes, outHeight, &total)) ThrowEngineError(ErrorOutOfMemory);
   CheckImageSize(width, height, total, knownWidth, knownHeight);
   if (rowBytes > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
 
   ReserveImageOutput(out, total);
   try {
-    WriteSamples(image, out, bits, rowBytes);
+    WriteSamples(image, out, bits, rowBytes, factor);
   } catch (...) {
     TrimImageOutput(out);
     throw;
   }
+  return factor;
 }
 
 void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams& params) {

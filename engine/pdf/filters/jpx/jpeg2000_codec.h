@@ -39,9 +39,12 @@ class Jpeg2000Codec {
   // with the image dictionary's `knownWidth` × `knownHeight` (0: not known): more pixels than
   // the pixel limit, or output or library samples (4 bytes each) beyond the decode limit, raise
   // ErrorOutOfMemory before decoding. Unknown signatures, damaged headers and decoding failures
-  // raise ErrorInvalidFormat.
-  static void Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
-                     bool keepIndices = false);
+  // raise ErrorInvalidFormat. A `reduce` above 0 asks for 1 / 2^reduce of the resolution (each
+  // way, rounded up; at most 2^5): the codestream's coarser levels alone are decoded, as far as
+  // it has them, its image origin lies on the coarser grid and no palette is applied. The
+  // answer is the reduction made (0 for the whole image).
+  static uint32_t Decode(IStream* in, IStream* out, int32_t knownWidth, int32_t knownHeight,
+                         bool keepIndices = false, uint32_t reduce = 0);
 
   // Encodes Width × Height pixels of Components bytes (exactly that many bytes in `in`, else
   // ErrorInvalidFormat) as a JP2 file that replaces the contents of `out`. Impossible

@@ -3,6 +3,7 @@
 #include "engine/pdf/content/xobjects/image_xobject.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
+#include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "tests/common/engine_error.h"
@@ -406,6 +408,197 @@ TEST(ImageXObjectTest, JpegDataDecodesAtItsOwnSize) {
     for (uint32_t x = 0; x < 8; ++x)
       EXPECT_NEAR(pixels[(y * 8 + x) * 4], x < 4 ? 0 : 255, 12) << x << ", " << y;
   }
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+// What a reduced raster is held to: the samples as drawn, one byte a channel (grey levels for
+// grey rasters, B, G, R, A otherwise).
+std::vector<uint8_t> Levels(Graphics::IBitmapDataEx* raster, uint32_t& channels) {
+  if ((raster->GetFormat() & 0xF00) == 0x100) {
+    channels = 1;
+    std::vector<uint8_t> out(size_t{raster->GetWidth()} * raster->GetHeight());
+    raster->ReadGray(0, 0, raster->GetWidth(), raster->GetHeight(), out.data(), 1);
+    return out;
+  }
+  channels = 4;
+  return BGRA(raster);
+}
+
+TEST(ImageXObjectTest, ReducedRastersHoldTheBoxMeansOfTheWholeOne) {
+  // 37 × 23 images of every kind the reduction takes, reduced by factors that leave partial
+  // boxes at the right and bottom: each pixel must be the mean of its box of the whole raster.
+  constexpr uint32_t W = 37, H = 23;
+  auto make = [](uint32_t bytesPerRow, auto value) {
+    std::string data;
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t i = 0; i < bytesPerRow; ++i) data += static_cast<char>(value(i, y));
+    return data;
+  };
+  uint32_t seed = 7;
+  auto noise = [&seed](uint32_t, uint32_t) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  const std::string grey8 = make(W, [](uint32_t x, uint32_t y) { return (x * 7 + y * 13) & 255; });
+  const std::string bits1 = make((W + 7) / 8, noise);
+  const std::string bits2 = make((2 * W + 7) / 8, noise);
+  const std::string bits4 = make((4 * W + 7) / 8, noise);
+  const std::string rgb8 = make(3 * W, [](uint32_t i, uint32_t y) { return (i * 5 + y * 11) & 255; });
+  const std::string rgb16 = make(6 * W, noise);
+  // Colour conversion is not linear: CMYK and JPEG data vary slowly, so that a box's mean and
+  // its converted mean stay close.
+  const std::string cmyk =
+      make(4 * W, [](uint32_t i, uint32_t y) { return (i / 4) * 2 + y * 2 + (i % 4) * 30; });
+  auto jpeg = [&](const std::string& rows, int32_t components) {
+    ISmartPtr<IStream> in = BytesStream(rows);
+    ISmartPtr<IStream> out = CMemoryStream::Create();
+    Filters::JpegCodec::Encode(in.Get(), out.Get(), 95, components, W, H);
+    return StreamBytes(out.Get());
+  };
+  auto jpx = [&](const std::string& rows, int32_t components) {
+    ISmartPtr<IStream> in = BytesStream(rows);
+    ISmartPtr<IStream> out = CMemoryStream::Create();
+    Filters::Jpeg2000EncodeParams params;
+    params.Quality = 100;
+    params.Gray = components == 1;
+    params.Components = components;
+    params.Width = W;
+    params.Height = H;
+    Filters::Jpeg2000Codec::Encode(in.Get(), out.Get(), params);
+    return StreamBytes(out.Get());
+  };
+  const std::string gentleRgb =
+      make(3 * W, [](uint32_t i, uint32_t y) { return 40 + i / 3 + y + (i % 3) * 20; });
+  const std::string gentleGrey = make(W, [](uint32_t x, uint32_t y) { return 60 + x + y; });
+  const std::string smoothRgb =
+      make(3 * W, [](uint32_t i, uint32_t y) { return 40 + (i / 3) * 3 + y * 2 + (i % 3) * 20; });
+  const std::string smoothGrey = make(W, [](uint32_t x, uint32_t y) { return 30 + x * 4 + y * 3; });
+  struct Case {
+    const char* name;
+    std::string entries, data;
+    uint32_t fx, fy;
+    int tolerance;
+    bool whole;  // comes whole: the samples cannot be averaged
+  };
+  const std::string flate = "/Filter/FlateDecode";
+  const Case cases[] = {
+      {"grey 8", "/ColorSpace/DeviceGray/BitsPerComponent 8" + flate, Deflate(grey8), 4, 2, 1, false},
+      {"grey 8 unfiltered", "/ColorSpace/DeviceGray/BitsPerComponent 8", grey8, 2, 8, 1, false},
+      {"grey 8 under two filters",
+       "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter[/ASCIIHexDecode/FlateDecode]",
+       [&] {
+         std::string hex;
+         for (unsigned char c : Deflate(grey8))
+           hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+         return hex + ">";
+       }(),
+       4, 4, 1, false},
+      {"grey 1 by whole bytes", "/ColorSpace/DeviceGray/BitsPerComponent 1" + flate, Deflate(bits1), 8, 4, 1,
+       false},
+      {"grey 1 within bytes", "/ColorSpace/DeviceGray/BitsPerComponent 1" + flate, Deflate(bits1), 2, 2, 1,
+       false},
+      {"grey 1 wider than the image", "/ColorSpace/DeviceGray/BitsPerComponent 1" + flate, Deflate(bits1), 64,
+       32, 1, false},
+      {"grey 2", "/ColorSpace/DeviceGray/BitsPerComponent 2" + flate, Deflate(bits2), 4, 4, 1, false},
+      {"grey 4 under Decode [1 0]", "/ColorSpace/DeviceGray/BitsPerComponent 4/Decode[1 0]" + flate,
+       Deflate(bits4), 2, 4, 2, false},
+      {"image mask", "/ImageMask true" + flate, Deflate(bits1), 4, 4, 1, false},
+      {"image mask under Decode [1 0]", "/ImageMask true/Decode[1 0]" + flate, Deflate(bits1), 8, 2, 1,
+       false},
+      {"RGB 8", "/ColorSpace/DeviceRGB/BitsPerComponent 8" + flate, Deflate(rgb8), 4, 4, 1, false},
+      {"RGB 16", "/ColorSpace/DeviceRGB/BitsPerComponent 16" + flate, Deflate(rgb16), 2, 4, 1, false},
+      {"RGB 4 under Decode", "/ColorSpace/DeviceRGB/BitsPerComponent 4/Decode[0 1 1 0 0 0.5]" + flate,
+       Deflate(make((12 * W + 7) / 8, noise)), 4, 2, 2, false},
+      {"CMYK 8", "/ColorSpace/DeviceCMYK/BitsPerComponent 8" + flate, Deflate(cmyk), 2, 2, 3, false},
+      {"JPEG RGB by the codec", "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode",
+       jpeg(smoothRgb, 3), 4, 4, 4, false},
+      {"JPEG grey by the codec and averaging", "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode",
+       jpeg(smoothGrey, 1), 16, 8, 4, false},
+      // The codec's coarser levels sit on the first sample of each box, not on its centre: on
+      // gentle ramps that shift costs a few levels.
+      {"JPEG 2000 RGB by the codec", "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/JPXDecode",
+       jpx(gentleRgb, 3), 4, 4, 5, false},
+      {"JPEG 2000 grey by the codec and averaging",
+       "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/JPXDecode", jpx(gentleGrey, 1), 16, 8, 8, false},
+      {"indexed", "/ColorSpace[/Indexed/DeviceRGB 3<FF000000FF000000FFFFFFFF>]/BitsPerComponent 2" + flate,
+       Deflate(bits2), 4, 4, 0, true},
+      {"colour key", "/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 20]" + flate, Deflate(grey8), 4, 4, 0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto wholeFile = ImageFile("/Width 37/Height 23" + c.entries, c.data);
+    auto reducedFile = ImageFile("/Width 37/Height 23" + c.entries, c.data);
+    ISmartPtr<Graphics::IBitmapDataEx> whole = ImageOf(*wholeFile, 4)->GetRaster();
+    ISmartPtr<Graphics::IBitmapDataEx> reduced = ImageOf(*reducedFile, 4)->GetReducedRaster(c.fx, c.fy);
+    ASSERT_TRUE(whole && reduced);
+    ASSERT_EQ(whole->GetWidth(), W);
+    if (c.whole) {
+      EXPECT_EQ(reduced->GetWidth(), W);
+      EXPECT_EQ(reduced->GetHeight(), H);
+      continue;
+    }
+    const uint32_t rw = (W + c.fx - 1) / c.fx, rh = (H + c.fy - 1) / c.fy;
+    ASSERT_EQ(reduced->GetWidth(), rw);
+    ASSERT_EQ(reduced->GetHeight(), rh);
+    uint32_t channels = 0, reducedChannels = 0;
+    const std::vector<uint8_t> full = Levels(whole.Get(), channels);
+    const std::vector<uint8_t> small = Levels(reduced.Get(), reducedChannels);
+    ASSERT_EQ(channels, reducedChannels);
+    int worst = 0;
+    for (uint32_t oy = 0; oy < rh; ++oy)
+      for (uint32_t ox = 0; ox < rw; ++ox)
+        for (uint32_t k = 0; k < channels; ++k) {
+          double sum = 0;
+          int n = 0;
+          for (uint32_t y = oy * c.fy; y < std::min(H, (oy + 1) * c.fy); ++y)
+            for (uint32_t x = ox * c.fx; x < std::min(W, (ox + 1) * c.fx); ++x, ++n)
+              sum += full[(size_t{y} * W + x) * channels + k];
+          const int got = small[(size_t{oy} * rw + ox) * channels + k];
+          worst = std::max(worst, static_cast<int>(std::lround(std::fabs(got - sum / n))));
+        }
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+TEST(ImageXObjectTest, ReducedRastersNeverHoldTheWholeImage) {
+  // A 3000 × 3000 grey image (9 MB decoded) reduced by 16 as it is decoded: the whole samples
+  // are never held, and neither is a spill of them. The same image decoded whole holds them.
+  std::string rows;
+  rows.reserve(9000000);
+  for (uint32_t y = 0; y < 3000; ++y)
+    for (uint32_t x = 0; x < 3000; ++x) rows += static_cast<char>((x ^ y) & 255);
+  const std::string data = Deflate(rows);
+  rows = std::string();
+  const std::string entries =
+      "/Width 3000/Height 3000/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode";
+  auto reducedFile = ImageFile(entries, data);
+  auto wholeFile = ImageFile(entries, data);
+  CXOImage* reducedImage = ImageOf(*reducedFile, 4);
+  CXOImage* wholeImage = ImageOf(*wholeFile, 4);
+  ISmartPtr<Graphics::IBitmapDataEx> reduced, whole;
+  const int64_t reducedPeak =
+      Testing::HeapPeak::Of([&] { reduced = reducedImage->GetReducedRaster(16, 16); });
+  const int64_t wholePeak = Testing::HeapPeak::Of([&] { whole = wholeImage->GetRaster(); });
+  ASSERT_EQ(reduced->GetWidth(), 188u);
+  ASSERT_EQ(reduced->GetHeight(), 188u);
+  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no heap counts without the address sanitizer";
+  EXPECT_GE(wholePeak, 9000000);
+  EXPECT_LT(reducedPeak, 2000000);
+  // The reduced raster is kept for its factors alone: the whole image is decoded whole beside it,
+  // and other factors decode afresh.
+  EXPECT_EQ(reducedImage->GetReducedRaster(16, 16).Get(), reduced.Get());
+  EXPECT_EQ(reducedImage->GetRaster()->GetWidth(), 3000u);
+  EXPECT_EQ(reducedImage->GetReducedRaster(16, 16).Get(), reduced.Get());
+  EXPECT_EQ(reducedImage->GetReducedRaster(32, 32)->GetWidth(), 94u);
 }
 
 // The first BI operator of a page's content.
