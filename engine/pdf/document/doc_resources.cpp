@@ -18,6 +18,7 @@
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
@@ -299,7 +300,13 @@ ISmartPtr<CFont> CDocProps::CreateFont(IStream* stream, uint32_t) {
 
 ISmartPtr<IRefObject> CDocProps::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
 
-ISmartPtr<IRefObject> CDocProps::CreateFileSpec() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CDocProps::CreateFileSpec() {
+  IObjectFactory* factory = GetCatalog()->GetObjectFactory();
+  IDictionary* spec = factory->CreateDictionary(nullptr, false);
+  spec->Set("Type", factory->CreateName("Filespec", false, false));
+  ISmartPtr<CFileRef> file = GetOrCreateFileRef(spec);
+  return ISmartPtr<IRefObject>(static_cast<IPortfolioFile*>(file.Get()));
+}
 
 }  // namespace PDF
 }  // namespace TQ
