@@ -1,8 +1,8 @@
 // Opens arbitrary bytes as a document and works its navigation: the label of every page, label
 // ranges added and shifted by page edits, every named destination with its page and view,
 // names added and removed, the outline walked and edited, the action chains of the document,
-// its pages, their annotations and the outline read and edited, and a save that writes them back. Any engine error
-// is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// its pages, their annotations and the outline read and edited, and a save that writes them back. Any engine
+// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,10 @@
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
-#include "engine/pdf/document/page.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 
@@ -152,7 +152,8 @@ class CActionReader final : public IActionVisitor {
 void ActionList(CActions* list) {
   if (!list) return;
   const uint32_t count = list->GetCount();
-  for (uint32_t i = 0; i < count && i < kMaxNames; ++i) Step([&] { CActionReader::ReadAction(list->GetAt(i).Get()); });
+  for (uint32_t i = 0; i < count && i < kMaxNames; ++i)
+    Step([&] { CActionReader::ReadAction(list->GetAt(i).Get()); });
   CActionReader reader;
   Step([&] { WalkActions(list->GetFirst(), reader); });
   Step([&] {

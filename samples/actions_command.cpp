@@ -60,8 +60,8 @@ class CActionPrinter final : public PDF::IActionVisitor {
     PDF::WalkActions(first, *this);
   }
 
-  void ListOwner(const std::string& owner, PDF::IDictionary* dictionary, const char* const* keys, size_t count,
-                 bool withA) {
+  void ListOwner(const std::string& owner, PDF::IDictionary* dictionary, const char* const* keys,
+                 size_t count, bool withA) {
     if (withA) List(owner, "A", dictionary->Get("A"));
     PDF::IDictionary* aa = dictionary->GetDictionary("AA");
     for (size_t i = 0; aa && i < count; ++i) List(owner, keys[i], aa->Get(keys[i]));
@@ -73,12 +73,13 @@ class CActionPrinter final : public PDF::IActionVisitor {
     WString file = PDF::FileSpecName(action->Get("F"));
     if (PDF::IDictionary* win = file.empty() ? action->GetDictionary("Win") : nullptr)
       file = PDF::FileSpecName(win->Get("F"));
-    std::string line = m_prefix + ", \"kind\": " +
-                       (kind ? JsonBytes(std::string_view(kind->GetValue().data(), kind->GetValue().size())) : "null") +
-                       ", \"uri\": " +
-                       (uri ? JsonBytes(std::string_view(uri->GetValue().data(), uri->GetValue().size())) : "null") +
-                       ", \"file\": " + TextOrNull(file) + ", \"script\": " + ScriptLength(action->GetResolved("JS")) +
-                       "}\n";
+    std::string line =
+        m_prefix + ", \"kind\": " +
+        (kind ? JsonBytes(std::string_view(kind->GetValue().data(), kind->GetValue().size())) : "null") +
+        ", \"uri\": " +
+        (uri ? JsonBytes(std::string_view(uri->GetValue().data(), uri->GetValue().size())) : "null") +
+        ", \"file\": " + TextOrNull(file) + ", \"script\": " + ScriptLength(action->GetResolved("JS")) +
+        "}\n";
     std::fputs(line.c_str(), stdout);
     return true;
   }
@@ -87,7 +88,8 @@ class CActionPrinter final : public PDF::IActionVisitor {
   std::string m_prefix;
 };
 
-void ListFields(CActionPrinter& printer, PDF::IArray* fields, PDF::CWalkGuard& guard, const std::string& parent) {
+void ListFields(CActionPrinter& printer, PDF::IArray* fields, PDF::CWalkGuard& guard,
+                const std::string& parent) {
   for (uint32_t i = 0; fields && i < fields->GetCount(); ++i) {
     PDF::IDictionary* field = fields->GetDictionaryAt(i);
     if (!field) continue;
@@ -123,7 +125,8 @@ int RunActions(int argc, char** argv) {
   PDF::CDocProps* props = doc->GetDom().GetDocProps();
   PDF::IDictionary* catalog = props->GetCatalog();
   CActionPrinter printer;
-  if (catalog->GetDictionary("OpenAction")) printer.List("document", "OpenAction", catalog->Get("OpenAction"));
+  if (catalog->GetDictionary("OpenAction"))
+    printer.List("document", "OpenAction", catalog->Get("OpenAction"));
   printer.ListOwner("document", catalog, kDocumentKeys, std::size(kDocumentKeys), false);
   const tq_vector<PDF::IDictionary*>& pages = props->GetPageTree()->GetPageDictionaries();
   for (size_t p = 0; p < pages.size(); ++p) {

@@ -1,9 +1,10 @@
+#include "engine/xhtml/url_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/foundation/text/utf8.h"
-#include "engine/xhtml/url_parts.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {
@@ -38,14 +39,17 @@ TEST(UrlParts, SplitsResolvesAndJoins) {
        "\\\\tq\\epub\\OEBPS\\text\\images\\a.png"},
       {u"../css/s.css", u"\\\\tq\\epub\\OEBPS\\text\\ch1.html", "", "\\\\tq\\epub", "OEBPS|css|s.css",
        "\\\\tq\\epub\\OEBPS\\css\\s.css"},
-      {u"/images/a.png", u"http://h.org/a/page.html", "http://", "h.org", "images|a.png", "http://h.org/images/a.png"},
-      {u"//cdn.example.com/x.js", nullptr, "http://", "cdn.example.com", "x.js", "http://cdn.example.com/x.js"},
+      {u"/images/a.png", u"http://h.org/a/page.html", "http://", "h.org", "images|a.png",
+       "http://h.org/images/a.png"},
+      {u"//cdn.example.com/x.js", nullptr, "http://", "cdn.example.com", "x.js",
+       "http://cdn.example.com/x.js"},
       {u"//cdn.example.com/x.js", u"https://h.org/p.html", "https://", "cdn.example.com", "x.js",
        "https://cdn.example.com/x.js"},
       {u"http://h.org/dir/", nullptr, "http://", "h.org", "dir|", "http://h.org/dir/"},
       {u"relative.html", nullptr, "", "", "", ""},
       {u"abcdefghijk:x", nullptr, "", "", "", ""},
-      {u"mailto:someone@example.com", nullptr, "mailto:", "someone@example.com", "", "mailto:someone@example.com"},
+      {u"mailto:someone@example.com", nullptr, "mailto:", "someone@example.com", "",
+       "mailto:someone@example.com"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(WString(c.text)));

@@ -1,3 +1,5 @@
+#include "engine/pdf/document/navigation/actions.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -10,7 +12,6 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
-#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/page.h"
@@ -35,12 +36,15 @@ std::string Narrow(const WString& text) {
   return std::string(bytes.data(), bytes.size());
 }
 
-std::string Text(const ISmartPtr<IStr>& text) { return text ? Narrow(GetRefStringText(text.Get())) : "(null)"; }
+std::string Text(const ISmartPtr<IStr>& text) {
+  return text ? Narrow(GetRefStringText(text.Get())) : "(null)";
+}
 
 std::string Bytes(IDictionary* dictionary, const char* key) {
   IObject* value = dictionary->GetResolved(key);
   if (!value) return "(none)";
-  if (value->GetType() == ObjectName) return "/" + std::string(static_cast<IName*>(value)->GetValue().c_str());
+  if (value->GetType() == ObjectName)
+    return "/" + std::string(static_cast<IName*>(value)->GetValue().c_str());
   if (value->GetType() == ObjectString) {
     const AString& bytes = static_cast<IString*>(value)->GetValue();
     return std::string(bytes.data(), bytes.size());
@@ -76,7 +80,8 @@ TEST(ActionLists, OwnersTriggersAndChainEdits) {
   EXPECT_FALSE(CActions::ForField(owner, TriggerValidate, false)) << "a field without AA has no list";
 
   // An outline item: "A" GoTo whose "Next" is a URI action that leads on to an array.
-  IDictionary* uri = dom.Dict({{"S", dom.Name("URI")}, {"URI", dom.Factory()->CreateString("http://a/", true, true)}});
+  IDictionary* uri =
+      dom.Dict({{"S", dom.Name("URI")}, {"URI", dom.Factory()->CreateString("http://a/", true, true)}});
   IDictionary* go = dom.Dict({{"S", dom.Name("GoTo")}, {"Next", dom.Ref(uri)}});
   uri->Set("Next", dom.Array({dom.Ref(dom.Dict({{"S", dom.Name("Named")}}))}));
   IDictionary* item = dom.Dict({{"A", dom.Ref(go)}});
@@ -165,7 +170,8 @@ TEST(ActionLists, LoopsAndLongChainsEnd) {
   self->Add(dom.Ref(first));
   last->Set("Next", dom.Ref(self));
   const std::clock_t start = std::clock();
-  ISmartPtr<CActions> chain = CActions::ForPage(dom.Dict({{"AA", dom.Dict({{"C", dom.Ref(first)}})}}), TriggerPageClose);
+  ISmartPtr<CActions> chain =
+      CActions::ForPage(dom.Dict({{"AA", dom.Dict({{"C", dom.Ref(first)}})}}), TriggerPageClose);
   EXPECT_EQ(chain->GetCount(), 10000u);
   EXPECT_EQ(chain->GetAt(9999)->GetActionType(), ActionURI);
   struct CCounter final : IActionVisitor {
@@ -193,8 +199,9 @@ TEST(ActionKinds, TypeNamesReadAsTheirKinds) {
     const char* name;
     uint32_t type;
   };
-  for (const Case& c : {Case{"Go", 0}, Case{"GoT", ActionGoTo}, Case{"GoToX", ActionGoTo}, Case{"RichMediaExecute", ActionRichMedia},
-                        Case{"Sxx", 0}, Case{"Xyz", 0}, Case{"Rest", ActionResetForm}}) {
+  for (const Case& c : {Case{"Go", 0}, Case{"GoT", ActionGoTo}, Case{"GoToX", ActionGoTo},
+                        Case{"RichMediaExecute", ActionRichMedia}, Case{"Sxx", 0}, Case{"Xyz", 0},
+                        Case{"Rest", ActionResetForm}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GetActionType(dom.Dict({{"S", dom.Name(c.name)}})), c.type);
   }
@@ -242,7 +249,8 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
   std::unique_ptr<CDom> dom = Open(ActionsFile());
   CDocProps* props = dom->GetDocProps();
   IDictionary* page = props->GetPageTree()->GetPageDictionaries()[0];
-  ISmartPtr<CActions> open = ISmartPtr<CActions>::Adopt(CPage::FromDictionary(page)->CreateActions(TriggerPageOpen));
+  ISmartPtr<CActions> open =
+      ISmartPtr<CActions>::Adopt(CPage::FromDictionary(page)->CreateActions(TriggerPageOpen));
   struct Kind {
     uint32_t type;
     std::function<void(IPDFAction*)> write;
@@ -250,11 +258,17 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
     std::function<void(IPDFAction*)> check;
   };
   const std::vector<Kind> kinds = {
-      {ActionGoTo, [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->SetNamedDest(u"old"); }, {"/S /GoTo", "/D /old"},
+      {ActionGoTo,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->SetNamedDest(u"old"); },
+       {"/S /GoTo", "/D /old"},
        [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionGoTo*>(a)->GetNamedDest()), "old"); }},
-      {ActionGoTo, [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->SetNamedDest(u"new"); }, {"/D (new)"},
+      {ActionGoTo,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->SetNamedDest(u"new"); },
+       {"/D (new)"},
        [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionGoTo*>(a)->GetNamedDest()), "new"); }},
-      {ActionGoTo, [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->CreateDest()->SetFitType(DestFitH); }, {"/FitH"},
+      {ActionGoTo,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->CreateDest()->SetFitType(DestFitH); },
+       {"/FitH"},
        [](IPDFAction* a) { EXPECT_EQ(dynamic_cast<IActionGoTo*>(a)->GetDest()->GetFitType(), DestFitH); }},
       {ActionGoToR,
        [&](IPDFAction* a) {
@@ -280,7 +294,9 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
        [](IPDFAction* a) {
          auto* e = dynamic_cast<IActionGoToEmbedded*>(a);
          EXPECT_EQ(Text(e->GetNamedDest()), "chap\xC3\xAEtre");
-         EXPECT_EQ(Text(e->GetFile()->GetFileName()), "emb\xC3\xA9" "d.pdf");
+         EXPECT_EQ(Text(e->GetFile()->GetFileName()),
+                   "emb\xC3\xA9"
+                   "d.pdf");
          EXPECT_FALSE(e->GetNewWindow());
        }},
       {ActionLaunch,
@@ -310,20 +326,25 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
          EXPECT_EQ(Text(dynamic_cast<IActionGoToURI*>(a)->GetURI()), "http://x/%C3%A9%20%C3%A4");
          EXPECT_TRUE(dynamic_cast<IActionGoToURI*>(a)->GetIsMap());
        }},
-      {ActionNamed, [](IPDFAction* a) { dynamic_cast<IActionNamed*>(a)->SetName(u"NextPage"); },
+      {ActionNamed,
+       [](IPDFAction* a) { dynamic_cast<IActionNamed*>(a)->SetName(u"NextPage"); },
        {"/S /Named", "/N /NextPage"},
        [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionNamed*>(a)->GetName()), "NextPage"); }},
-      {ActionThread, [&](IPDFAction* a) { dynamic_cast<IActionGoToThread*>(a)->SetFile(NewFile(*dom, u"t.pdf").Get()); },
+      {ActionThread,
+       [&](IPDFAction* a) { dynamic_cast<IActionGoToThread*>(a)->SetFile(NewFile(*dom, u"t.pdf").Get()); },
        {"/S /Thread"},
        [](IPDFAction* a) {
          EXPECT_EQ(Text(dynamic_cast<IActionGoToThread*>(a)->GetFile()->GetFileName()), "t.pdf");
          EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoToThread*>(a)->GetBead(); }), ErrorNotImplemented);
        }},
-      {ActionGoToDp, [](IPDFAction*) {}, {"/S /GoToDp"},
+      {ActionGoToDp,
+       [](IPDFAction*) {},
+       {"/S /GoToDp"},
        [](IPDFAction* a) {
          EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoToDocPart*>(a)->GetDocPart(); }), ErrorNotImplemented);
        }},
-      {ActionGoTo3DView, [](IPDFAction* a) { dynamic_cast<IActionGoTo3DView*>(a)->SetViewSelector(3); },
+      {ActionGoTo3DView,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo3DView*>(a)->SetViewSelector(3); },
        {"/S /GoTo3DView", "/V /P"},
        [](IPDFAction* a) {
          EXPECT_EQ(dynamic_cast<IActionGoTo3DView*>(a)->GetViewSelector(), 3);
@@ -340,7 +361,8 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
   IObjectFactory* factory = second->GetObjectFactory();
   IArray* annots = factory->CreateArray(false);
   second->Set("Annots", annots);
-  const char16_t* uris[] = {u"https://example.org/a?b=c", u"mailto:someone@example.org", u"relative/page.html"};
+  const char16_t* uris[] = {u"https://example.org/a?b=c", u"mailto:someone@example.org",
+                            u"relative/page.html"};
   for (int i = 0; i < 3; ++i) {
     IDictionary* link = factory->CreateDictionary(nullptr, false);
     link->Set("Type", factory->CreateName("Annot", false, false));
@@ -362,11 +384,14 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
   const Testing::ProgramResult urls = Testing::RunProgram({"pdfinfo", "-url", path}, false);
   ASSERT_EQ(urls.status, 0) << "pdfinfo is needed";
   for (const char* uri : {"https://example.org/a?b=c", "mailto:someone@example.org", "relative/page.html"})
-    EXPECT_NE(urls.output.find(std::string("   2  Annotation    ") + uri + "\n"), std::string::npos) << uri << "\n" << urls.output;
+    EXPECT_NE(urls.output.find(std::string("   2  Annotation    ") + uri + "\n"), std::string::npos)
+        << uri << "\n"
+        << urls.output;
 
   std::unique_ptr<CDom> again = Open(Saved(*dom));
   IDictionary* read = again->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
-  ISmartPtr<CActions> list = ISmartPtr<CActions>::Adopt(CPage::FromDictionary(read)->CreateActions(TriggerPageOpen));
+  ISmartPtr<CActions> list =
+      ISmartPtr<CActions>::Adopt(CPage::FromDictionary(read)->CreateActions(TriggerPageOpen));
   ASSERT_EQ(list->GetCount(), kinds.size());
   for (uint32_t i = 0; i < kinds.size(); ++i) {
     SCOPED_TRACE(ActionTypeName(kinds[i].type));
@@ -376,9 +401,11 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
     const uint32_t number = ActionDictionary(action.Get())->GetObjNum();
     ASSERT_NE(number, 0u);
     const std::string saved = folder.Write("again.pdf", Saved(*again));
-    const Testing::ProgramResult shown = Testing::RunProgram({"mutool", "show", saved, std::to_string(number)}, false);
+    const Testing::ProgramResult shown =
+        Testing::RunProgram({"mutool", "show", saved, std::to_string(number)}, false);
     ASSERT_EQ(shown.status, 0) << "mutool is needed";
-    for (const std::string& entry : kinds[i].shown) EXPECT_NE(shown.output.find(entry), std::string::npos) << entry << "\n" << shown.output;
+    for (const std::string& entry : kinds[i].shown)
+      EXPECT_NE(shown.output.find(entry), std::string::npos) << entry << "\n" << shown.output;
   }
 }
 
@@ -393,10 +420,10 @@ TEST(ActionKinds, SettersCompareRefuseAndLeaveTheRestAlone) {
     const char16_t* text;
     const char* stored;
   };
-  for (const Case& c : {Case{u"HTTP://Example.ORG/a b", "http://example.org/a%20b"},
-                        Case{u"javascript:alert(1)", "javascript:alert(1)"},
-                        Case{u"some page.html", "some page.html"},
-                        Case{u"caf\u00E9.html", "caf%C3%A9.html"}}) {
+  for (const Case& c :
+       {Case{u"HTTP://Example.ORG/a b", "http://example.org/a%20b"},
+        Case{u"javascript:alert(1)", "javascript:alert(1)"}, Case{u"some page.html", "some page.html"},
+        Case{u"caf\u00E9.html", "caf%C3%A9.html"}}) {
     SCOPED_TRACE(c.stored);
     uri->SetURI(c.text);
     EXPECT_EQ(Bytes(dict, "URI"), c.stored);

@@ -52,9 +52,7 @@ ISmartPtr<IStr> CFileRef::GetRelationship() {
   return CRefString::CreateFromWide(text);
 }
 
-ISmartPtr<IStr> CFileRef::GetURL() {
-  return HasName(GetDictionary(), "FS", "URL") ? GetFileName() : nullptr;
-}
+ISmartPtr<IStr> CFileRef::GetURL() { return HasName(GetDictionary(), "FS", "URL") ? GetFileName() : nullptr; }
 
 void CFileRef::SetURL(const char16_t* url) {
   SetFileName(url);
@@ -70,7 +68,9 @@ void CFileRef::GetData(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CFileRef::SetData(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IRefObject> CFileRef::GetFileFields() { ThrowEngineError(ErrorNotImplemented); }
 
-ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec) { return GetOrCreateDocObject<CFileRef>(fileSpec); }
+ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec) {
+  return GetOrCreateDocObject<CFileRef>(fileSpec);
+}
 
 WString FileSpecName(IObject* fileSpec) {
   if (!fileSpec) return WString();

@@ -25,13 +25,26 @@ struct TypeName {
   const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {ActionGoTo, "GoTo"},         {ActionGoToR, "GoToR"},           {ActionGoToE, "GoToE"},
-    {ActionThread, "Thread"},     {ActionURI, "URI"},               {ActionLaunch, "Launch"},
-    {ActionSound, "Sound"},       {ActionMovie, "Movie"},           {ActionHide, "Hide"},
-    {ActionNamed, "Named"},       {ActionSubmitForm, "SubmitForm"}, {ActionResetForm, "ResetForm"},
-    {ActionImportData, "ImportData"}, {ActionJavaScript, "JavaScript"}, {ActionSetOCGState, "SetOCGState"},
-    {ActionRendition, "Rendition"}, {ActionTrans, "Trans"},         {ActionGoTo3DView, "GoTo3DView"},
-    {ActionRichMedia, "RichMedia"}, {ActionGoToDp, "GoToDp"},
+    {ActionGoTo, "GoTo"},
+    {ActionGoToR, "GoToR"},
+    {ActionGoToE, "GoToE"},
+    {ActionThread, "Thread"},
+    {ActionURI, "URI"},
+    {ActionLaunch, "Launch"},
+    {ActionSound, "Sound"},
+    {ActionMovie, "Movie"},
+    {ActionHide, "Hide"},
+    {ActionNamed, "Named"},
+    {ActionSubmitForm, "SubmitForm"},
+    {ActionResetForm, "ResetForm"},
+    {ActionImportData, "ImportData"},
+    {ActionJavaScript, "JavaScript"},
+    {ActionSetOCGState, "SetOCGState"},
+    {ActionRendition, "Rendition"},
+    {ActionTrans, "Trans"},
+    {ActionGoTo3DView, "GoTo3DView"},
+    {ActionRichMedia, "RichMedia"},
+    {ActionGoToDp, "GoToDp"},
 };
 
 ISmartPtr<IStr> Text(const WString& text) { return CRefString::CreateFromWide(text); }

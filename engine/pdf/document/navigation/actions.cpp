@@ -17,9 +17,9 @@ struct TriggerName {
   const char* key;
 };
 constexpr TriggerName kTriggerKeys[] = {
-    {0x1, "WO"},   {0x2, "WC"},     {0x4, "WS"},     {0x8, "DS"},      {0x10, "WP"},     {0x20, "DP"},
-    {0x40, "O"},   {0x80, "C"},     {0x100, "K"},    {0x200, "F"},     {0x400, "V"},     {0x800, "C"},
-    {0x1000, "U"}, {0x2000, "D"},   {0x4000, "E"},   {0x8000, "X"},    {0x10000, "Fo"},  {0x20000, "Bl"},
+    {0x1, "WO"},     {0x2, "WC"},     {0x4, "WS"},      {0x8, "DS"},      {0x10, "WP"},    {0x20, "DP"},
+    {0x40, "O"},     {0x80, "C"},     {0x100, "K"},     {0x200, "F"},     {0x400, "V"},    {0x800, "C"},
+    {0x1000, "U"},   {0x2000, "D"},   {0x4000, "E"},    {0x8000, "X"},    {0x10000, "Fo"}, {0x20000, "Bl"},
     {0x40000, "PO"}, {0x80000, "PC"}, {0x100000, "PV"}, {0x200000, "PI"},
 };
 
@@ -59,7 +59,8 @@ void Walk(IObject* node, CWalkGuard& guard, IActionVisitor& visitor, bool& stopp
       auto* array = static_cast<IArray*>(node);
       CWalkGuard::CLevel level(guard, array);
       if (!level) return;
-      for (uint32_t i = 0; i < array->GetCount() && !stopped; ++i) Walk(array->GetAt(i), guard, visitor, stopped);
+      for (uint32_t i = 0; i < array->GetCount() && !stopped; ++i)
+        Walk(array->GetAt(i), guard, visitor, stopped);
       return;
     } else {
       return;
@@ -100,7 +101,8 @@ ISmartPtr<CActions> CActions::ForPage(IDictionary* page, uint32_t triggers) {
 }
 
 ISmartPtr<CActions> CActions::ForAnnotation(IDictionary* annotation, uint32_t trigger) {
-  if (!IsSingleBit(trigger) || !(trigger & kAnnotationTriggers) || !annotation) ThrowEngineError(ErrorInvalidParam);
+  if (!IsSingleBit(trigger) || !(trigger & kAnnotationTriggers) || !annotation)
+    ThrowEngineError(ErrorInvalidParam);
   const bool link = HasName(annotation, "Subtype", "Link");
   return MakeRef<CActions>(annotation, trigger, trigger == TriggerMouseUp && link);
 }
@@ -126,7 +128,8 @@ IDictionary* CActions::GetFirst() {
 tq_vector<IDictionary*> CActions::Chain() {
   tq_vector<IDictionary*> chain;
   CWalkGuard guard;
-  for (IDictionary* action = GetFirst(); action && guard.Visit(action); action = action->GetDictionary("Next"))
+  for (IDictionary* action = GetFirst(); action && guard.Visit(action);
+       action = action->GetDictionary("Next"))
     chain.push_back(action);
   return chain;
 }
@@ -178,7 +181,8 @@ ISmartPtr<IPDFAction> CActions::Add(uint32_t type, IPDFAction* before) {
   IObjectFactory* factory = m_owner->GetObjectFactory();
   IDictionary* action = factory->CreateDictionary(nullptr, false);
   action->Set("S", factory->CreateName(name, false, false));
-  const bool firstInA = m_trigger == TriggerMouseUp && m_owner->GetDictionary("A") == (chain.empty() ? nullptr : chain[0]);
+  const bool firstInA =
+      m_trigger == TriggerMouseUp && m_owner->GetDictionary("A") == (chain.empty() ? nullptr : chain[0]);
   if (beforeDictionary) {
     action->Set("Next", Ref(m_owner, beforeDictionary));
     if (at == 0)
