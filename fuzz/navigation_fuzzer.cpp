@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as a document and works its navigation: the label of every page, label
 // ranges added and shifted by page edits, every named destination with its page and view,
-// names added and removed, the outline walked and edited, and a save that writes them back. Any engine error
-// is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// names added and removed, the outline walked and edited, the action chains of the document,
+// its pages, their annotations and the outline read and edited, and a save that writes them back. Any engine
+// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,14 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/navigation/action_kinds.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 
@@ -109,6 +114,77 @@ void Outline(CDocProps& props) {
   });
 }
 
+class CActionReader final : public IActionVisitor {
+ public:
+  bool OnAction(IDictionary* action) override {
+    Step([&] { ReadAction(CreateActionObject(action, 0)); });
+    return ++m_seen < kMaxNames;
+  }
+
+  static void ReadAction(IPDFAction* action) {
+    if (!action) return;
+    if (auto* go = dynamic_cast<IActionGoTo*>(action)) {
+      Step([&] { go->GetNamedDest(); });
+      Step([&] {
+        if (ISmartPtr<CDest> dest = go->GetDest()) dest->GetPageNumber();
+      });
+    }
+    if (auto* remote = dynamic_cast<IActionGoToRemote*>(action)) {
+      Step([&] {
+        if (ISmartPtr<IFileRef> file = remote->GetFile()) file->GetFileName();
+      });
+    }
+    if (auto* uri = dynamic_cast<IActionGoToURI*>(action)) Step([&] { uri->GetURI(); });
+    if (auto* launch = dynamic_cast<IActionLaunch*>(action)) {
+      Step([&] { launch->GetWinFile(); });
+      Step([&] { launch->GetWinPrint(); });
+    }
+    if (auto* named = dynamic_cast<IActionNamed*>(action)) Step([&] { named->GetName(); });
+    if (auto* view = dynamic_cast<IActionGoTo3DView*>(action)) Step([&] { view->GetViewSelector(); });
+  }
+
+ private:
+  uint32_t m_seen = 0;
+};
+
+// Lists of one owner: counted, read, added to and taken from, and every action reachable from
+// the first walked (Next arrays included).
+void ActionList(CActions* list) {
+  if (!list) return;
+  const uint32_t count = list->GetCount();
+  for (uint32_t i = 0; i < count && i < kMaxNames; ++i)
+    Step([&] { CActionReader::ReadAction(list->GetAt(i).Get()); });
+  CActionReader reader;
+  Step([&] { WalkActions(list->GetFirst(), reader); });
+  Step([&] {
+    ISmartPtr<IPDFAction> added = list->Add(ActionURI, nullptr);
+    dynamic_cast<IActionGoToURI*>(added.Get())->SetURI(u"http://fuzz/\u00E9");
+    if (count > 0) list->Add(ActionNamed, list->GetAt(0).Get());
+    list->Remove(added.Get());
+  });
+}
+
+void Actions(CDocProps& props) {
+  Step([&] { ISmartPtr<IPDFAction>::Adopt(props.GetOpenAction()); });
+  for (uint32_t trigger = TriggerDocWillOpen; trigger <= TriggerDidPrint; trigger <<= 1)
+    Step([&] { ActionList(ISmartPtr<CActions>::Adopt(props.CreateActions(trigger)).Get()); });
+  CPages* pages = props.GetPageTree();
+  const uint32_t count = pages->GetCount() < 50 ? pages->GetCount() : 50;
+  for (uint32_t i = 0; i < count; ++i) {
+    Step([&] {
+      IDictionary* page = pages->GetPageDictionaries()[i];
+      ActionList(CActions::ForPage(page, TriggerPageOpen).Get());
+      IArray* annots = page->GetArray("Annots");
+      for (uint32_t a = 0; annots && a < annots->GetCount() && a < 50; ++a)
+        Step([&] { ActionList(CActions::ForAnnotation(annots->GetDictionaryAt(a), TriggerMouseUp).Get()); });
+    });
+  }
+  Step([&] {
+    if (ISmartPtr<IOutlineItemEx> first = props.GetOutlines()->GetFirstChild())
+      ActionList(ISmartPtr<CActions>::Adopt(first->GetActions()).Get());
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -124,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Step([&] { Labels(*props); });
     Step([&] { Dests(*props); });
     Step([&] { Outline(*props); });
+    Step([&] { Actions(*props); });
     Step([&] {
       ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
       ISmartPtr<IStream> output(saved.Get());

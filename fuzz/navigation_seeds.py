@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Seeds of the navigation fuzzer: the page-label, named-destination and outline files of the tests.
+"""Seeds of the navigation fuzzer: the page-label, named-destination, outline and action files of the tests.
 
   navigation_seeds.py OUTDIR
 """
@@ -8,6 +8,7 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "pdf", "document"))
+import orvane_actions_vs_peers as actions  # noqa: E402
 import orvane_dests_vs_pdfinfo as dests  # noqa: E402
 import orvane_labels_vs_qpdf as labels  # noqa: E402
 import orvane_outline_vs_peers as outline  # noqa: E402
@@ -26,4 +27,10 @@ with open(os.path.join(out, "outline.pdf"), "wb") as f:
 for name, data in outline.hostile_files().items():
     if len(data) < 64 * 1024:
         with open(os.path.join(out, "outline_" + name + ".pdf"), "wb") as f:
+            f.write(data)
+with open(os.path.join(out, "actions.pdf"), "wb") as f:
+    f.write(actions.actions_file())
+for name, data in actions.hostile_files().items():
+    if len(data) < 64 * 1024:
+        with open(os.path.join(out, "actions_" + name + ".pdf"), "wb") as f:
             f.write(data)

@@ -15,6 +15,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "samples/actions_command.h"
 #include "samples/arguments.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
@@ -57,6 +58,7 @@ int Usage() {
                "       orvane fonts FILE [--password PW]\n"
                "       orvane dests FILE [--password PW]\n"
                "       orvane outline FILE [--password PW]\n"
+               "       orvane actions FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
@@ -195,6 +197,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "outline") == 0) {
     const int status = Sample::RunOutline(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "actions") == 0) {
+    const int status = Sample::RunActions(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "dests") == 0) {

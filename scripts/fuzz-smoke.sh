@@ -55,7 +55,7 @@ done
 # Content over the page render fuzzer's fixed resources.
 rm -rf "$build/fuzz-seeds-page_render_fuzzer"
 cp -r fuzz/page_render_seeds "$build/fuzz-seeds-page_render_fuzzer"
-# Page-label and named-destination files for the navigation fuzzer.
+# Page-label, named-destination, outline and action files for the navigation fuzzer.
 rm -rf "$build/fuzz-seeds-navigation_fuzzer"
 python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
 # Schemas and documents for the schema validator.

@@ -24,6 +24,9 @@ enum DocObjectKind : int32_t {
   DocObjectLabelsTree = 0x1102,
   DocObjectNamedDests = 0x1103,
   DocObjectOutlineItem = 0x1104,
+  // File specifications and actions.
+  DocObjectFileRef = 0x1110,
+  DocObjectAction = 0x1111,
 };
 
 // The kind an attached object is found again as. Unlike GetType, which some classes leave

@@ -15,7 +15,7 @@ namespace PDF {
 
 class CDocSecurity;
 class CDest;
-class IAction;
+class IPDFAction;
 class CActions;
 class IViewerOptions;
 class CLogicalStructure;
@@ -50,8 +50,8 @@ class IDocProperties {
   virtual int32_t GetCurrentRevision() = 0;
   // New references or null.
   virtual CDest* GetOpenActionDest() = 0;
-  virtual IAction* GetOpenAction() = 0;
-  virtual IAction* SetOpenAction(int32_t kind) = 0;
+  virtual IPDFAction* GetOpenAction() = 0;
+  virtual IPDFAction* SetOpenAction(int32_t kind) = 0;
   virtual CActions* CreateActions(uint32_t trigger) = 0;
   virtual uint32_t GetInfoCount() = 0;
   virtual ISmartPtr<IStr> GetInfoKey(uint32_t index) = 0;

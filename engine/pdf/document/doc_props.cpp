@@ -8,6 +8,8 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
+#include "engine/pdf/document/navigation/actions.h"
+#include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
@@ -383,10 +385,37 @@ void CDocProps::Detach() {
   m_catalog = nullptr;
 }
 
-CDest* CDocProps::GetOpenActionDest() { ThrowEngineError(ErrorNotImplemented); }
-IAction* CDocProps::GetOpenAction() { ThrowEngineError(ErrorNotImplemented); }
-IAction* CDocProps::SetOpenAction(int32_t) { ThrowEngineError(ErrorNotImplemented); }
-CActions* CDocProps::CreateActions(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+CDest* CDocProps::GetOpenActionDest() {
+  IArray* array = GetCatalog()->GetArray("OpenAction");
+  return array ? MakeRef<CDest>(array, GetCatalog()->GetObjectFactory(), false).Detach() : nullptr;
+}
+
+IPDFAction* CDocProps::GetOpenAction() {
+  IPDFAction* action = CreateActionObject(GetCatalog()->GetDictionary("OpenAction"), 0);
+  SafeAddRef(action);
+  return action;
+}
+
+IPDFAction* CDocProps::SetOpenAction(int32_t kind) {
+  IDictionary* catalog = GetCatalog();
+  if (kind == 0) {
+    if (catalog->Get("OpenAction")) catalog->Remove("OpenAction");
+    return nullptr;
+  }
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  IDictionary* action = factory->CreateDictionary(nullptr, false);
+  // An action is read by its "S": one without it would not be an action to any reader.
+  if (const char* name = ActionTypeName(static_cast<uint32_t>(kind)))
+    action->Set("S", factory->CreateName(name, false, false));
+  catalog->Set("OpenAction", action);
+  IPDFAction* object = CreateActionObject(action, static_cast<uint32_t>(kind));
+  SafeAddRef(object);
+  return object;
+}
+
+CActions* CDocProps::CreateActions(uint32_t trigger) {
+  return CActions::ForDocument(GetCatalog(), trigger).Detach();
+}
 ISmartPtr<IStr> CDocProps::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 IRawProps* CDocProps::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }

@@ -64,8 +64,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   int32_t GetRevisionCount() override;
   int32_t GetCurrentRevision() override;
   CDest* GetOpenActionDest() override;
-  IAction* GetOpenAction() override;
-  IAction* SetOpenAction(int32_t kind) override;
+  IPDFAction* GetOpenAction() override;
+  IPDFAction* SetOpenAction(int32_t kind) override;
   CActions* CreateActions(uint32_t trigger) override;
   uint32_t GetInfoCount() override;
   ISmartPtr<IStr> GetInfoKey(uint32_t index) override;

@@ -21,6 +21,7 @@
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
@@ -307,7 +308,13 @@ ISmartPtr<CFont> CDocProps::CreateFont(IStream* stream, uint32_t) {
 
 ISmartPtr<IRefObject> CDocProps::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
 
-ISmartPtr<IRefObject> CDocProps::CreateFileSpec() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CDocProps::CreateFileSpec() {
+  IObjectFactory* factory = GetCatalog()->GetObjectFactory();
+  IDictionary* spec = factory->CreateDictionary(nullptr, false);
+  spec->Set("Type", factory->CreateName("Filespec", false, false));
+  ISmartPtr<CFileRef> file = GetOrCreateFileRef(spec);
+  return ISmartPtr<IRefObject>(static_cast<IPortfolioFile*>(file.Get()));
+}
 
 }  // namespace PDF
 }  // namespace TQ

@@ -8,6 +8,7 @@
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
@@ -251,7 +252,9 @@ IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImple
 IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::CreateThumbnail(uint32_t, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-CActions* CPage::CreateActions(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+CActions* CPage::CreateActions(uint32_t triggers) {
+  return CActions::ForPage(GetDictionary(), triggers).Detach();
+}
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }

@@ -404,7 +404,6 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        ErrorNotImplemented},
       {"font program", [&] { doc.props->CreateFont(data.Get(), 0); }, ErrorNotImplemented},
       {"fonts", [&] { doc.props->GetFonts(false); }, ErrorNotImplemented},
-      {"file specification", [&] { doc.props->CreateFileSpec(); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

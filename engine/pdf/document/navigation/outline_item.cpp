@@ -3,6 +3,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/pages.h"
@@ -357,7 +358,10 @@ COutlineItem* FindOutlineItemForPage(COutlineItem* root, CPages* pages, CNamedDe
   return found ? COutlineItem::FindOutlineItem(found) : nullptr;
 }
 
-CActions* COutlineItem::GetActions() { ThrowEngineError(ErrorNotImplemented); }
+CActions* COutlineItem::GetActions() {
+  if (IsRoot()) ThrowEngineError(ErrorInvalidUse);
+  return CActions::ForOutlineItem(GetDictionary(), TriggerMouseUp).Detach();
+}
 void COutlineItem::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 
 }  // namespace PDF

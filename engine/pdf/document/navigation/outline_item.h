@@ -86,7 +86,8 @@ class COutlineItem final : public CDocObjectT<IOutlineItemEx> {
   void RemoveChild(IOutlineItemEx* child) override;
   void MoveTo(IOutlineItemEx* parent, IOutlineItemEx* before) override;
   ISmartPtr<CDest> ResetDest(bool remove) override;
-  // Action lists and the PDF/A conversion are not built yet: ErrorNotImplemented.
+  // The click actions of the item ("A" and its "Next" chain), with a reference; the root has
+  // none (ErrorInvalidUse). The PDF/A conversion is not built yet: ErrorNotImplemented.
   CActions* GetActions() override;
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
 

@@ -1,0 +1,94 @@
+#pragma once
+// A file specification: the file an action, an attachment, a portfolio or an associated-files
+// list refers to. It is either a dictionary ("F" and "UF" names, "FS", "Desc", the embedded
+// file under "EF") or, in older files, just a string holding the name. CFileRef wraps the
+// dictionary form; the string form is read by FileSpecName.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/pdf/document/doc_object_t.h"
+
+namespace TQ {
+class IStream;
+namespace PDF {
+
+class IDictionary;
+class IObject;
+
+class IFileRef : public IRefObject {
+ public:
+  virtual ISmartPtr<IStr> GetDescription() = 0;
+  // Null or empty removes "Desc".
+  virtual void SetDescription(const char16_t* text) = 0;
+  // "UF", else "F", else null.
+  virtual ISmartPtr<IStr> GetFileName() = 0;
+  // Writes "F" (PDFDocEncoding when possible) and "UF" (always Unicode).
+  virtual void SetFileName(const char16_t* name) = 0;
+  virtual ISmartPtr<IStr> GetSubtype() = 0;
+  virtual void SetSubtype(const char16_t* type) = 0;
+  virtual uint32_t GetSize() = 0;
+  // "AFRelationship", "Source" when absent.
+  virtual ISmartPtr<IStr> GetRelationship() = 0;
+  virtual DateRecord GetModDate() = 0;
+  virtual DateRecord GetCreationDate() = 0;
+  // The file name when "FS" is /URL, else null.
+  virtual ISmartPtr<IStr> GetURL() = 0;
+  virtual void SetURL(const char16_t* url) = 0;
+  virtual void GetData(IRefObject* target) = 0;
+  virtual void SetData(IRefObject* source, bool compress) = 0;
+
+ protected:
+  ~IFileRef() = default;
+};
+
+class IPortfolioFile : public IFileRef {
+ public:
+  virtual ISmartPtr<IRefObject> GetFileFields() = 0;
+
+ protected:
+  ~IPortfolioFile() = default;
+};
+
+class CFileRef final : public CDocObjectT<IPortfolioFile> {
+ public:
+  static constexpr int32_t kKind = DocObjectFileRef;
+
+  // Null raises ErrorInvalidUse.
+  explicit CFileRef(IDictionary* fileSpec);
+
+  int32_t GetKindTag() const override { return kKind; }
+
+  ISmartPtr<IStr> GetDescription() override;
+  void SetDescription(const char16_t* text) override;
+  ISmartPtr<IStr> GetFileName() override;
+  void SetFileName(const char16_t* name) override;
+  ISmartPtr<IStr> GetRelationship() override;
+  ISmartPtr<IStr> GetURL() override;
+  void SetURL(const char16_t* url) override;
+  // Embedded data, its type, size and dates, and portfolio fields come with attachments:
+  // ErrorNotImplemented.
+  ISmartPtr<IStr> GetSubtype() override;
+  void SetSubtype(const char16_t* type) override;
+  uint32_t GetSize() override;
+  DateRecord GetModDate() override;
+  DateRecord GetCreationDate() override;
+  void GetData(IRefObject* target) override;
+  void SetData(IRefObject* source, bool compress) override;
+  ISmartPtr<IRefObject> GetFileFields() override;
+
+ private:
+  ~CFileRef() override = default;
+};
+
+// The file specification object of `fileSpec`, found or made, with a reference; null for null.
+ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec);
+
+// The file name of a file specification in either form: a string's text, or the "UF" or "F"
+// of a dictionary; empty for anything else.
+WString FileSpecName(IObject* fileSpec);
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,71 @@
+#pragma once
+// One parsed reference: a web address, a drive or UNC path, a virtual package path or a path
+// relative to a base. Every reference the importers, the layouter and the document structure
+// meet is parsed, resolved, normalised and joined back into text through this record.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/allocator.h"
+
+namespace TQ {
+
+class CUrlParts {
+ public:
+  CUrlParts() = default;
+  // Parses `text` and resolves it against `base` (null: none).
+  CUrlParts(const WString& text, const CUrlParts* base);
+
+  static CUrlParts FromRootAndName(const WString& root, const char16_t* name);
+  void CopyFrom(const CUrlParts& other) { *this = other; }
+
+  // Scheme and root, then the segments with "/" (with a scheme) or "\" between them, the query
+  // and, unless omitted, the fragment.
+  WString ToString(bool omitFragment) const;
+  // The text as a 7-bit URI: characters outside the URI syntax percent-encoded from UTF-8, the
+  // host in lower case. The user information is kept. Text the URI service cannot read is
+  // escaped byte by byte.
+  WString Normalized() const;
+
+  CUrlParts GetFolder() const;
+  const WString& GetRoot() const { return m_root; }
+  const WString& GetQuery() const { return m_query; }
+  const WString& GetPassword() const { return m_password; }
+  const WString& GetScheme() const { return m_scheme; }
+  const WString& GetFragment() const { return m_fragment; }
+  const WString& GetUser() const { return m_user; }
+  const tq_vector<WString>& GetSegments() const { return m_segments; }
+  WString GetFileName() const;
+  void SetFragment(const WString& fragment) { m_fragment = fragment; }
+  void SetQuery(const WString& query) { m_query = query; }
+  void ClearUserInfo() {
+    m_user.clear();
+    m_password.clear();
+  }
+  bool IsEmpty() const { return m_root.empty() && m_segments.empty(); }
+  bool HasScheme() const { return !m_scheme.empty(); }
+
+  // Comparisons, depth and escaping belong to the document importers, which are not built yet:
+  // ErrorNotImplemented.
+  bool IsWeb() const;
+  bool SameRoot(const CUrlParts& other) const;
+  bool SameSegments(const CUrlParts& other) const;
+  bool Equivalent(const CUrlParts& other) const;
+  bool Equals(const CUrlParts& other) const;
+  int32_t DepthBelow(const CUrlParts& other) const;
+  void Escape();
+  void Unescape();
+
+ private:
+  void Parse(const WString& text, const CUrlParts* base);
+  void ApplyPath(const WString& path);
+
+  WString m_root;
+  WString m_fragment;
+  WString m_scheme;
+  WString m_query;
+  WString m_user;
+  WString m_password;
+  tq_vector<WString> m_segments;
+};
+
+}  // namespace TQ

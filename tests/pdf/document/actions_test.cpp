@@ -1,0 +1,515 @@
+#include "engine/pdf/document/navigation/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/navigation/action_kinds.h"
+#include "engine/pdf/document/navigation/dest.h"
+#include "engine/pdf/document/navigation/outline_item.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/make_pdf.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/pdf/document/doc_test_dom.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Test::CDocTestDom;
+using ::TQ::Testing::ErrorOf;
+
+std::string Narrow(const WString& text) {
+  const AString bytes = WideToUtf8(text);
+  return std::string(bytes.data(), bytes.size());
+}
+
+std::string Text(const ISmartPtr<IStr>& text) {
+  return text ? Narrow(GetRefStringText(text.Get())) : "(null)";
+}
+
+std::string Bytes(IDictionary* dictionary, const char* key) {
+  IObject* value = dictionary->GetResolved(key);
+  if (!value) return "(none)";
+  if (value->GetType() == ObjectName)
+    return "/" + std::string(static_cast<IName*>(value)->GetValue().c_str());
+  if (value->GetType() == ObjectString) {
+    const AString& bytes = static_cast<IString*>(value)->GetValue();
+    return std::string(bytes.data(), bytes.size());
+  }
+  return "(other)";
+}
+
+template <class I>
+ISmartPtr<I> As(const ISmartPtr<IPDFAction>& action) {
+  return ISmartPtr<I>(dynamic_cast<I*>(action.Get()));
+}
+
+TEST(ActionLists, OwnersTriggersAndChainEdits) {
+  CDocTestDom dom;
+  // Owners allow their own triggers only.
+  struct Refusal {
+    const char* name;
+    std::function<void()> call;
+  };
+  IDictionary* owner = dom.Dict();
+  const Refusal refusals[] = {
+      {"document page trigger", [&] { CActions::ForDocument(owner, TriggerPageOpen); }},
+      {"document two triggers", [&] { CActions::ForDocument(owner, 0x3); }},
+      {"page without open or close", [&] { CActions::ForPage(owner, TriggerMouseUp); }},
+      {"annotation field trigger", [&] { CActions::ForAnnotation(owner, TriggerKeystroke); }},
+      {"field annotation trigger", [&] { CActions::ForField(owner, TriggerMouseUp, true); }},
+      {"outline other trigger", [&] { CActions::ForOutlineItem(owner, TriggerMouseDown); }},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(ErrorOf(r.call), ErrorInvalidParam);
+  }
+  EXPECT_FALSE(CActions::ForField(owner, TriggerValidate, false)) << "a field without AA has no list";
+
+  // An outline item: "A" GoTo whose "Next" is a URI action that leads on to an array.
+  IDictionary* uri =
+      dom.Dict({{"S", dom.Name("URI")}, {"URI", dom.Factory()->CreateString("http://a/", true, true)}});
+  IDictionary* go = dom.Dict({{"S", dom.Name("GoTo")}, {"Next", dom.Ref(uri)}});
+  uri->Set("Next", dom.Array({dom.Ref(dom.Dict({{"S", dom.Name("Named")}}))}));
+  IDictionary* item = dom.Dict({{"A", dom.Ref(go)}});
+  ISmartPtr<CActions> clicks = CActions::ForOutlineItem(item, TriggerMouseUp);
+  EXPECT_EQ(clicks->GetCount(), 2u) << "an array in Next ends the list";
+  EXPECT_EQ(clicks->GetAt(1)->GetActionType(), ActionURI);
+  EXPECT_EQ(ErrorOf([&] { clicks->GetAt(2); }), ErrorOutOfRange);
+  EXPECT_EQ(clicks->GetAt(1).Get(), clicks->GetAt(1).Get()) << "the object stays on its dictionary";
+  EXPECT_EQ(Text(As<IActionGoToURI>(clicks->GetAt(1))->GetURI()), "http://a/");
+  // Before the first: the new action takes "A".
+  ISmartPtr<IPDFAction> named = clicks->Add(ActionNamed, clicks->GetAt(0).Get());
+  EXPECT_EQ(item->GetDictionary("A"), ActionDictionary(named.Get()));
+  EXPECT_EQ(ActionDictionary(named.Get())->GetDictionary("Next"), go);
+  EXPECT_EQ(clicks->GetCount(), 3u);
+  clicks->Remove(named.Get());
+  EXPECT_EQ(item->GetDictionary("A"), go);
+  ISmartPtr<IPDFAction> stranger(CreateActionObject(dom.Dict({{"S", dom.Name("GoTo")}}), 0));
+  EXPECT_EQ(ErrorOf([&] { clicks->Remove(stranger.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { clicks->Add(ActionURI, stranger.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ActionDictionary(clicks->GetAt(0).Get()), go) << "a refused insert links nothing";
+  // Removing the middle relinks around it; the removed action keeps its own Next.
+  clicks->Add(ActionLaunch, nullptr);
+  ISmartPtr<IPDFAction> middle = clicks->GetAt(1);
+  clicks->Remove(middle.Get());
+  EXPECT_EQ(clicks->GetAt(1)->GetActionType(), ActionLaunch);
+  EXPECT_TRUE(uri->Get("Next"));
+
+  // An annotation with both "A" and "AA" "U": the click list reads "A".
+  IDictionary* up = dom.Dict({{"S", dom.Name("Hide")}});
+  IDictionary* annot = dom.Dict({{"Subtype", dom.Name("Link")},
+                                 {"A", dom.Ref(dom.Dict({{"S", dom.Name("Thread")}}))},
+                                 {"AA", dom.Dict({{"U", dom.Ref(up)}})}});
+  ISmartPtr<CActions> mouse = CActions::ForAnnotation(annot, TriggerMouseUp);
+  EXPECT_EQ(mouse->GetCount(), 1u);
+  EXPECT_EQ(mouse->GetAt(0)->GetActionType(), ActionThread);
+
+  // A page's open list: the first action creates "AA" and "O"; removing the only one removes both.
+  IDictionary* page = dom.Page();
+  ISmartPtr<CActions> open = CActions::ForPage(page, TriggerPageOpen);
+  ISmartPtr<IPDFAction> script = open->Add(ActionJavaScript, nullptr);
+  EXPECT_EQ(Bytes(page->GetDictionary("AA")->GetDictionary("O"), "S"), "/JavaScript");
+  EXPECT_EQ(CActions::ForPage(page, TriggerPageClose)->GetCount(), 0u);
+  open->Remove(script.Get());
+  EXPECT_FALSE(page->Get("AA"));
+  open->Add(ActionURI, nullptr);
+  open->Clear();
+  EXPECT_FALSE(page->Get("AA"));
+
+  // Close, save and print triggers take scripts only.
+  IDictionary* catalog = dom.Dict();
+  ISmartPtr<CActions> willClose = CActions::ForDocument(catalog, TriggerDocWillClose);
+  EXPECT_EQ(ErrorOf([&] { willClose->Add(ActionGoTo, nullptr); }), ErrorInvalidParam);
+  willClose->Add(ActionJavaScript, nullptr);
+  EXPECT_EQ(Bytes(catalog->GetDictionary("AA")->GetDictionary("WC"), "S"), "/JavaScript");
+  EXPECT_EQ(ErrorOf([&] { CreateActionObject(dom.Dict({{"S", dom.Name("Xyz")}}), 0); }), ErrorInvalidFormat);
+  EXPECT_FALSE(CreateActionObject(dom.Dict(), 0x3)) << "a code that is no kind";
+}
+
+TEST(ActionLists, LoopsAndLongChainsEnd) {
+  CDocTestDom dom;
+  // a -> b -> c -> a: three actions; appending cuts the loop at c.
+  IDictionary* a = dom.Dict({{"S", dom.Name("GoTo")}});
+  IDictionary* b = dom.Dict({{"S", dom.Name("GoTo")}, {"Next", dom.Ref(a)}});
+  IDictionary* c = dom.Dict({{"S", dom.Name("GoTo")}});
+  a->Set("Next", dom.Ref(b));
+  b->Set("Next", dom.Ref(c));
+  c->Set("Next", dom.Ref(a));
+  IDictionary* owner = dom.Dict({{"AA", dom.Dict({{"O", dom.Ref(a)}})}});
+  ISmartPtr<CActions> list = CActions::ForPage(owner, TriggerPageOpen);
+  EXPECT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(ErrorOf([&] { list->GetAt(3); }), ErrorOutOfRange);
+  ISmartPtr<IPDFAction> added = list->Add(ActionNamed, nullptr);
+  EXPECT_EQ(c->GetDictionary("Next"), ActionDictionary(added.Get()));
+  EXPECT_EQ(list->GetCount(), 4u);
+
+  // A 10,000-long chain and a Next array that holds itself, walked and counted.
+  IDictionary* first = dom.Dict({{"S", dom.Name("URI")}});
+  IDictionary* last = first;
+  for (int i = 1; i < 10000; ++i) {
+    IDictionary* next = dom.Dict({{"S", dom.Name("URI")}});
+    last->Set("Next", dom.Ref(next));
+    last = next;
+  }
+  IArray* self = dom.Array();
+  self->Add(dom.Ref(self));
+  self->Add(dom.Ref(first));
+  last->Set("Next", dom.Ref(self));
+  const std::clock_t start = std::clock();
+  ISmartPtr<CActions> chain =
+      CActions::ForPage(dom.Dict({{"AA", dom.Dict({{"C", dom.Ref(first)}})}}), TriggerPageClose);
+  EXPECT_EQ(chain->GetCount(), 10000u);
+  EXPECT_EQ(chain->GetAt(9999)->GetActionType(), ActionURI);
+  struct CCounter final : IActionVisitor {
+    bool OnAction(IDictionary*) override { return ++count > 0; }
+    uint32_t count = 0;
+  } counter;
+  WalkActions(dom.Ref(self), counter);
+  EXPECT_EQ(counter.count, 10000u) << "each action once";
+  // Arrays nested without end stop at the guard's depth.
+  IArray* deep = dom.Array({dom.Ref(a)});
+  for (int i = 0; i < 5000; ++i) deep = dom.Array({deep});
+  CCounter nested;
+  WalkActions(deep, nested);
+  EXPECT_EQ(nested.count, 0u);
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+}
+
+TEST(ActionKinds, TypeNamesReadAsTheirKinds) {
+  CDocTestDom dom;
+  for (uint32_t bit = 1; bit <= ActionGoToDp; bit <<= 1) {
+    SCOPED_TRACE(ActionTypeName(bit));
+    EXPECT_EQ(GetActionType(dom.Dict({{"S", dom.Name(ActionTypeName(bit))}})), bit);
+  }
+  struct Case {
+    const char* name;
+    uint32_t type;
+  };
+  for (const Case& c : {Case{"Go", 0}, Case{"GoT", ActionGoTo}, Case{"GoToX", ActionGoTo},
+                        Case{"RichMediaExecute", ActionRichMedia}, Case{"Sxx", 0}, Case{"Xyz", 0},
+                        Case{"Rest", ActionResetForm}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetActionType(dom.Dict({{"S", dom.Name(c.name)}})), c.type);
+  }
+}
+
+// Two pages; "old" in the catalog's Dests, "new" in the name tree.
+std::string ActionsFile() {
+  return Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /Dests << /old [3 0 R /Fit] >> /Names << /Dests << /Names [(new) "
+      "[4 0 R /Fit]] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+  });
+}
+
+std::unique_ptr<CDom> Open(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<IStream> input(stream.Get());
+  auto dom = std::make_unique<CDom>();
+  dom->Load(input);
+  return dom;
+}
+
+std::string Saved(CDom& dom) {
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  dom.Save(output, false);
+  std::string bytes(saved->GetSize(), '\0');
+  saved->Rewind();
+  saved->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+ISmartPtr<IFileRef> NewFile(CDom& dom, const char16_t* name) {
+  ISmartPtr<IRefObject> spec = dom.GetDocProps()->CreateFileSpec();
+  ISmartPtr<IFileRef> file(dynamic_cast<IFileRef*>(spec.Get()));
+  file->SetFileName(name);
+  return file;
+}
+
+TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
+  std::unique_ptr<CDom> dom = Open(ActionsFile());
+  CDocProps* props = dom->GetDocProps();
+  IDictionary* page = props->GetPageTree()->GetPageDictionaries()[0];
+  ISmartPtr<CActions> open =
+      ISmartPtr<CActions>::Adopt(CPage::FromDictionary(page)->CreateActions(TriggerPageOpen));
+  struct Kind {
+    uint32_t type;
+    std::function<void(IPDFAction*)> write;
+    std::vector<std::string> shown;  // in `mutool show` of the action's object
+    std::function<void(IPDFAction*)> check;
+  };
+  const std::vector<Kind> kinds = {
+      {ActionGoTo,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->SetNamedDest(u"old"); },
+       {"/S /GoTo", "/D /old"},
+       [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionGoTo*>(a)->GetNamedDest()), "old"); }},
+      {ActionGoTo,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->SetNamedDest(u"new"); },
+       {"/D (new)"},
+       [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionGoTo*>(a)->GetNamedDest()), "new"); }},
+      {ActionGoTo,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo*>(a)->CreateDest()->SetFitType(DestFitH); },
+       {"/FitH"},
+       [](IPDFAction* a) { EXPECT_EQ(dynamic_cast<IActionGoTo*>(a)->GetDest()->GetFitType(), DestFitH); }},
+      {ActionGoToR,
+       [&](IPDFAction* a) {
+         auto* r = dynamic_cast<IActionGoToRemote*>(a);
+         r->CreateDest()->SetPageNumber(4);
+         r->SetFile(NewFile(*dom, u"other.pdf").Get());
+         r->SetNewWindow(true);
+       },
+       {"/S /GoToR", "/D [ 4 /Fit ]", "/NewWindow true"},
+       [](IPDFAction* a) {
+         auto* r = dynamic_cast<IActionGoToRemote*>(a);
+         EXPECT_EQ(r->GetDest()->GetPageNumber(), 4);
+         EXPECT_EQ(Text(r->GetFile()->GetFileName()), "other.pdf");
+         EXPECT_TRUE(r->GetNewWindow());
+       }},
+      {ActionGoToE,
+       [&](IPDFAction* a) {
+         auto* e = dynamic_cast<IActionGoToEmbedded*>(a);
+         e->SetNamedDest(u"chap\u00EEtre");
+         e->SetFile(NewFile(*dom, u"emb\u00E9d.pdf").Get());
+       },
+       {"/S /GoToE", "/D <63686170EE747265>"},
+       [](IPDFAction* a) {
+         auto* e = dynamic_cast<IActionGoToEmbedded*>(a);
+         EXPECT_EQ(Text(e->GetNamedDest()), "chap\xC3\xAEtre");
+         EXPECT_EQ(Text(e->GetFile()->GetFileName()),
+                   "emb\xC3\xA9"
+                   "d.pdf");
+         EXPECT_FALSE(e->GetNewWindow());
+       }},
+      {ActionLaunch,
+       [&](IPDFAction* a) {
+         auto* l = dynamic_cast<IActionLaunch*>(a);
+         l->SetFile(NewFile(*dom, u"run.sh").Get());
+         l->SetWinFile(u"notepad.exe");
+         l->SetWinParams(u"a b");
+         l->SetWinPrint(true);
+       },
+       {"/S /Launch", "/F (notepad.exe)", "/P (a b)", "/O (print)"},
+       [](IPDFAction* a) {
+         auto* l = dynamic_cast<IActionLaunch*>(a);
+         EXPECT_EQ(Text(l->GetFile()->GetFileName()), "run.sh");
+         EXPECT_EQ(Text(l->GetWinFile()), "notepad.exe");
+         EXPECT_EQ(Text(l->GetWinParams()), "a b");
+         EXPECT_EQ(Text(l->GetWinDir()), "(null)");
+         EXPECT_TRUE(l->GetWinPrint());
+       }},
+      {ActionURI,
+       [](IPDFAction* a) {
+         dynamic_cast<IActionGoToURI*>(a)->SetURI(u"http://x/\u00E9 \u00E4");
+         dynamic_cast<IActionGoToURI*>(a)->SetIsMap(true);
+       },
+       {"/S /URI", "/URI (http://x/%C3%A9%20%C3%A4)", "/IsMap true"},
+       [](IPDFAction* a) {
+         EXPECT_EQ(Text(dynamic_cast<IActionGoToURI*>(a)->GetURI()), "http://x/%C3%A9%20%C3%A4");
+         EXPECT_TRUE(dynamic_cast<IActionGoToURI*>(a)->GetIsMap());
+       }},
+      {ActionNamed,
+       [](IPDFAction* a) { dynamic_cast<IActionNamed*>(a)->SetName(u"NextPage"); },
+       {"/S /Named", "/N /NextPage"},
+       [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionNamed*>(a)->GetName()), "NextPage"); }},
+      {ActionThread,
+       [&](IPDFAction* a) { dynamic_cast<IActionGoToThread*>(a)->SetFile(NewFile(*dom, u"t.pdf").Get()); },
+       {"/S /Thread"},
+       [](IPDFAction* a) {
+         EXPECT_EQ(Text(dynamic_cast<IActionGoToThread*>(a)->GetFile()->GetFileName()), "t.pdf");
+         EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoToThread*>(a)->GetBead(); }), ErrorNotImplemented);
+       }},
+      {ActionGoToDp,
+       [](IPDFAction*) {},
+       {"/S /GoToDp"},
+       [](IPDFAction* a) {
+         EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoToDocPart*>(a)->GetDocPart(); }), ErrorNotImplemented);
+       }},
+      {ActionGoTo3DView,
+       [](IPDFAction* a) { dynamic_cast<IActionGoTo3DView*>(a)->SetViewSelector(3); },
+       {"/S /GoTo3DView", "/V /P"},
+       [](IPDFAction* a) {
+         EXPECT_EQ(dynamic_cast<IActionGoTo3DView*>(a)->GetViewSelector(), 3);
+         EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoTo3DView*>(a)->GetView(); }), ErrorNotImplemented);
+       }},
+      {ActionJavaScript, [](IPDFAction*) {}, {"/S /JavaScript"}, [](IPDFAction*) {}},
+  };
+  for (const Kind& kind : kinds) {
+    ISmartPtr<IPDFAction> action = open->Add(kind.type, nullptr);
+    kind.write(action.Get());
+  }
+  // Links of the second page, one per annotation, for pdfinfo.
+  IDictionary* second = props->GetPageTree()->GetPageDictionaries()[1];
+  IObjectFactory* factory = second->GetObjectFactory();
+  IArray* annots = factory->CreateArray(false);
+  second->Set("Annots", annots);
+  const char16_t* uris[] = {u"https://example.org/a?b=c", u"mailto:someone@example.org",
+                            u"relative/page.html"};
+  for (int i = 0; i < 3; ++i) {
+    IDictionary* link = factory->CreateDictionary(nullptr, false);
+    link->Set("Type", factory->CreateName("Annot", false, false));
+    link->Set("Subtype", factory->CreateName("Link", false, false));
+    IArray* rect = factory->CreateArray(false);
+    for (int v : {10, 10 + 20 * i, 50, 25 + 20 * i}) rect->Add(factory->CreateInteger(v));
+    link->Set("Rect", rect);
+    annots->Add(factory->CreateReference(link));
+    ISmartPtr<CActions> click = CActions::ForAnnotation(link, TriggerMouseUp);
+    As<IActionGoToURI>(click->Add(ActionURI, nullptr))->SetURI(uris[i]);
+    EXPECT_TRUE(link->GetDictionary("A")) << "a link's click goes to A";
+  }
+
+  Testing::CTempFolder folder("actions");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.Write("actions.pdf", Saved(*dom));
+  const Testing::ProgramResult check = Testing::RunProgram({"qpdf", "--check", path});
+  EXPECT_EQ(check.status, 0) << check.output;
+  const Testing::ProgramResult urls = Testing::RunProgram({"pdfinfo", "-url", path}, false);
+  ASSERT_EQ(urls.status, 0) << "pdfinfo is needed";
+  for (const char* uri : {"https://example.org/a?b=c", "mailto:someone@example.org", "relative/page.html"})
+    EXPECT_NE(urls.output.find(std::string("   2  Annotation    ") + uri + "\n"), std::string::npos)
+        << uri << "\n"
+        << urls.output;
+
+  std::unique_ptr<CDom> again = Open(Saved(*dom));
+  IDictionary* read = again->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+  ISmartPtr<CActions> list =
+      ISmartPtr<CActions>::Adopt(CPage::FromDictionary(read)->CreateActions(TriggerPageOpen));
+  ASSERT_EQ(list->GetCount(), kinds.size());
+  for (uint32_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(ActionTypeName(kinds[i].type));
+    ISmartPtr<IPDFAction> action = list->GetAt(i);
+    EXPECT_EQ(action->GetActionType(), kinds[i].type);
+    kinds[i].check(action.Get());
+    const uint32_t number = ActionDictionary(action.Get())->GetObjNum();
+    ASSERT_NE(number, 0u);
+    const std::string saved = folder.Write("again.pdf", Saved(*again));
+    const Testing::ProgramResult shown =
+        Testing::RunProgram({"mutool", "show", saved, std::to_string(number)}, false);
+    ASSERT_EQ(shown.status, 0) << "mutool is needed";
+    for (const std::string& entry : kinds[i].shown)
+      EXPECT_NE(shown.output.find(entry), std::string::npos) << entry << "\n" << shown.output;
+  }
+}
+
+TEST(ActionKinds, SettersCompareRefuseAndLeaveTheRestAlone) {
+  std::unique_ptr<CDom> dom = Open(ActionsFile());
+  CDocProps* props = dom->GetDocProps();
+  ISmartPtr<IPDFAction> action = ISmartPtr<IPDFAction>::Adopt(props->SetOpenAction(ActionURI));
+  auto* uri = dynamic_cast<IActionGoToURI*>(action.Get());
+  IDictionary* dict = ActionDictionary(action.Get());
+  EXPECT_EQ(Bytes(dict, "S"), "/URI");
+  struct Case {
+    const char16_t* text;
+    const char* stored;
+  };
+  for (const Case& c :
+       {Case{u"HTTP://Example.ORG/a b", "http://example.org/a%20b"},
+        Case{u"javascript:alert(1)", "javascript:alert(1)"}, Case{u"some page.html", "some page.html"},
+        Case{u"caf\u00E9.html", "caf%C3%A9.html"}}) {
+    SCOPED_TRACE(c.stored);
+    uri->SetURI(c.text);
+    EXPECT_EQ(Bytes(dict, "URI"), c.stored);
+  }
+  IObject* before = dict->Get("URI");
+  uri->SetURI(u"caf\u00E9.html");
+  EXPECT_EQ(dict->Get("URI"), before) << "an equal text writes nothing";
+  EXPECT_EQ(ErrorOf([&] { uri->SetURI(u""); }), ErrorInvalidParam);
+  EXPECT_FALSE(uri->GetIsMap());
+  uri->SetIsMap(false);
+  EXPECT_FALSE(dict->Get("IsMap")) << "the default is not written";
+
+  ISmartPtr<IPDFAction> read = ISmartPtr<IPDFAction>::Adopt(props->GetOpenAction());
+  EXPECT_EQ(read.Get(), action.Get());
+  EXPECT_FALSE(ISmartPtr<CDest>::Adopt(props->GetOpenActionDest()));
+  EXPECT_FALSE(props->SetOpenAction(0));
+  EXPECT_FALSE(props->GetCatalog()->Get("OpenAction"));
+  EXPECT_FALSE(props->GetOpenAction());
+  EXPECT_EQ(ErrorOf([&] { props->CreateActions(TriggerPageOpen); }), ErrorInvalidParam);
+  ISmartPtr<CActions> willSave = ISmartPtr<CActions>::Adopt(props->CreateActions(TriggerWillSave));
+  willSave->Add(ActionJavaScript, nullptr);
+  EXPECT_EQ(Bytes(props->GetCatalog()->GetDictionary("AA")->GetDictionary("WS"), "S"), "/JavaScript");
+
+  ISmartPtr<IActionGoTo> go(dynamic_cast<IActionGoTo*>(CreateActionObject(
+      props->GetCatalog()->GetObjectFactory()->CreateDictionary(nullptr, false), ActionGoTo)));
+  EXPECT_EQ(ErrorOf([&] { go->SetNamedDest(u"missing"); }), ErrorInvalidParam);
+  go->CreateDest();
+  EXPECT_FALSE(go->GetNamedDest());
+  EXPECT_EQ(go->GetDest()->GetFitType(), DestFitFit);
+
+  ISmartPtr<IActionLaunch> launch(dynamic_cast<IActionLaunch*>(CreateActionObject(
+      props->GetCatalog()->GetObjectFactory()->CreateDictionary(nullptr, false), ActionLaunch)));
+  launch->SetWinPrint(false);
+  IDictionary* win = ActionDictionary(launch.Get())->GetDictionary("Win");
+  ASSERT_TRUE(win);
+  EXPECT_EQ(win->GetCount(), 0u);
+  launch->SetWinDir(u"C:\\temp");
+  EXPECT_EQ(ErrorOf([&] { launch->GetWinFile(); }), ErrorInvalidFormat);
+  EXPECT_EQ(Text(launch->GetWinDir()), "C:\\temp");
+  EXPECT_EQ(ErrorOf([&] { launch->SetFile(nullptr); }), ErrorInvalidParam);
+  std::unique_ptr<CDom> other = Open(ActionsFile());
+  EXPECT_EQ(ErrorOf([&] { launch->SetFile(NewFile(*other, u"x").Get()); }), ErrorInvalidUse);
+
+  ISmartPtr<IActionGoTo3DView> view(dynamic_cast<IActionGoTo3DView*>(CreateActionObject(
+      props->GetCatalog()->GetObjectFactory()->CreateDictionary(nullptr, false), ActionGoTo3DView)));
+  view->SetViewSelector(7);
+  EXPECT_EQ(view->GetViewSelector(), 0);
+  EXPECT_EQ(ErrorOf([&] { view->SetViewSelector(0); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { action->GetType(); }), ErrorNotImplemented);
+
+  // Outline items run their click list through "A".
+  ISmartPtr<IOutlineItemEx> item = props->GetOutlines()->InsertChild(u"Item", nullptr);
+  ISmartPtr<CActions> clicks = ISmartPtr<CActions>::Adopt(item->GetActions());
+  clicks->Add(ActionNamed, nullptr);
+  EXPECT_EQ(Bytes(dynamic_cast<IDocObject*>(item.Get())->GetDictionary()->GetDictionary("A"), "S"), "/Named");
+  EXPECT_EQ(ErrorOf([&] { props->GetOutlines()->GetActions(); }), ErrorInvalidUse);
+}
+
+TEST(FileRefs, NamesInBothFormsAndUrls) {
+  CDocTestDom dom;
+  IDictionary* spec = dom.Dict({{"F", dom.Factory()->CreateString("plain.pdf", true, true)}});
+  ISmartPtr<CFileRef> file = GetOrCreateFileRef(spec);
+  EXPECT_EQ(Text(file->GetFileName()), "plain.pdf") << "without UF, F";
+  file->SetFileName(u"\u65E5\u672C.pdf");
+  EXPECT_EQ(Bytes(spec, "UF").substr(0, 2), "\xFE\xFF");
+  EXPECT_EQ(Bytes(spec, "F").substr(0, 2), "\xFE\xFF");
+  EXPECT_EQ(Text(file->GetFileName()), "\xE6\x97\xA5\xE6\x9C\xAC.pdf");
+  file->SetFileName(u"ascii.pdf");
+  EXPECT_EQ(Bytes(spec, "F"), "ascii.pdf");
+  EXPECT_EQ(Bytes(spec, "UF").substr(0, 2), "\xFE\xFF") << "UF is always Unicode";
+  EXPECT_EQ(Text(file->GetURL()), "(null)") << "no FS /URL";
+  file->SetURL(u"http://host/f.pdf");
+  EXPECT_EQ(Text(file->GetURL()), "http://host/f.pdf");
+  EXPECT_EQ(Text(file->GetRelationship()), "Source");
+  file->SetDescription(u"D");
+  EXPECT_EQ(Text(file->GetDescription()), "D");
+  file->SetDescription(nullptr);
+  EXPECT_FALSE(spec->Get("Desc"));
+  EXPECT_EQ(ErrorOf([&] { file->SetFileName(u""); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { file->GetSize(); }), ErrorNotImplemented);
+  EXPECT_EQ(GetOrCreateFileRef(spec).Get(), file.Get());
+  EXPECT_EQ(Narrow(FileSpecName(dom.Factory()->CreateString("str\xE9.txt", true, true))), "str\xC3\xA9.txt");
+  EXPECT_EQ(Narrow(FileSpecName(dom.Ref(spec))), "http://host/f.pdf");
+  EXPECT_EQ(Narrow(FileSpecName(dom.Num(3))), "");
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
