@@ -31,6 +31,18 @@ class CReverseCollector final : public IUMapVisitor {
   tq_map<char16_t, uint16_t>& m_target;
 };
 
+// Marks (with 2) the two-byte codes of a Unicode map that are not marked yet.
+class CCodeCollector final : public IUMapVisitor {
+ public:
+  explicit CCodeCollector(tq_vector<uint8_t>& marks) : m_marks(marks) {}
+  void Visit(uint32_t code, const char16_t*, uint32_t) override {
+    if (code <= 0xFFFF && m_marks[code] == 0) m_marks[code] = 2;
+  }
+
+ private:
+  tq_vector<uint8_t>& m_marks;
+};
+
 }  // namespace
 
 CCompositeFontEncoding::CCompositeFontEncoding(IDictionary* fontDictionary) : CFontEncoding(fontDictionary) {
@@ -187,8 +199,20 @@ void CCompositeFontEncoding::BuildUnicodeGlyphMap(FontGlyphMap& map) {
   }
   static const uint32_t kRanges[][2] = {
       {0x0000, 0x06FF}, {0x10A0, 0x10FF}, {0x1D00, 0x20FF}, {0xFB00, 0xFDFF}, {0xFE70, 0xFEFF}};
+  tq_vector<uint8_t> done(0x10000, 0);
   for (const auto& range : kRanges) {
-    for (uint32_t code = range[0]; code <= range[1]; ++code) AddToUnicodeGlyphMap(code, map, privateUse);
+    for (uint32_t code = range[0]; code <= range[1]; ++code) {
+      AddToUnicodeGlyphMap(code, map, privateUse);
+      done[code] = 1;
+    }
+  }
+  // The ranges reach few of the codes of a large font (CJK ideographs above all): every other
+  // two-byte code the ToUnicode map gives text follows, in ascending order, once each.
+  if (!m_toUnicode) return;
+  CCodeCollector collector(done);
+  m_toUnicode->ForEachEntry(collector);
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    if (done[code] == 2) AddToUnicodeGlyphMap(code, map, privateUse);
   }
 }
 

@@ -594,9 +594,9 @@ TEST(Embed, AStandInForACIDFontIsEmbeddedOnlyWhereItsGlyphsCanBeNamedByCID) {
 }
 
 TEST(WriteAsTrueType, AnEmbeddedCompositeFontIsWrittenWithTheCharactersOfItsCodes) {
-  // A Droid font made with its program embedded, saved and read again.
+  // A Droid font made with its program embedded, shown with CJK text, saved and read again.
   CFontFile file;
-  PageDocument(file, "<< >>", "");
+  PageDocument(file, "<< >>", "BT /F1 12 Tf <4E2D658765E5672C8A9E> Tj ET");
   CDom& dom = file.Open();
   ISmartPtr<IFontFile> program = OpenProgram(kDroid);
   CFont* made = dom.CreateCIDFont(program.Get(), true, 0, nullptr, true, false, false);
@@ -621,21 +621,42 @@ TEST(WriteAsTrueType, AnEmbeddedCompositeFontIsWrittenWithTheCharactersOfItsCode
 
   FontGlyphMap expected;
   font->GetEncoding()->BuildUnicodeGlyphMap(expected);
-  EXPECT_GT(expected.size(), 1000u);
+  // The ToUnicode map is the identity: every code that reaches a glyph keeps its character,
+  // the font's own characters (CJK ideographs among them) and the private-use codes of the
+  // glyphs no character reaches.
+  std::map<uint32_t, uint16_t> reached;
+  for (uint32_t cid = 0; cid <= 0xFFFF; ++cid) {
+    if (const uint16_t glyph = font->GetEncoding()->GetGlyph(::TQ::PDF::Test::TwoByteCode(cid)))
+      reached[cid] = glyph;
+  }
+  EXPECT_GT(reached.size(), 34000u);
+  const std::map<uint32_t, uint16_t> built(expected.begin(), expected.end());
+  EXPECT_EQ(built, reached);
+  for (char16_t c : std::u16string(u"\u4E2D\u6587\u65E5\u672C\u8A9E\u3042")) {
+    const auto found = reached.find(c);
+    ASSERT_NE(found, reached.end()) << int(c);
+    EXPECT_EQ(found->second, program->GlyphIdFromCode(c, false)) << int(c);
+  }
+
   ISmartPtr<IStream> written = font->WriteAsTrueType();
   ASSERT_TRUE(written);
   ISmartPtr<IStream> holder = written;
   ISmartPtr<IFontFile> converted = CreateFontFile(holder, 0, nullptr, 1);
   ASSERT_TRUE(converted && converted->IsValid());
-  // The written cmap is the map: the same codes on the same glyphs, and no others.
-  tq_vector<std::pair<uint16_t, uint16_t>> codes;
-  GetProgramCodes(converted.Get(), codes);
-  std::map<uint16_t, uint16_t> mapped(codes.begin(), codes.end());
-  std::map<uint16_t, uint16_t> wanted;
-  for (const auto& [unicode, glyph] : expected) {
-    if (glyph != 0) wanted[unicode] = glyph;
-  }
-  EXPECT_EQ(mapped, wanted);
+  // fontTools reads the written cmap as the map: the same codes on the same glyphs, no others.
+  written->Rewind();
+  std::string bytes(static_cast<size_t>(written->GetSize()), '\0');
+  written->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  std::string lines;
+  for (const auto& [unicode, glyph] : reached)
+    lines += std::to_string(unicode) + " " + std::to_string(glyph) + "\n";
+  Testing::CTempFolder folder("tq-write-as-ttf");
+  ASSERT_TRUE(folder.Ok());
+  const auto check = Testing::RunProgram(
+      {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/fonts/programs/check_written_font.py", "cmap",
+       folder.Write("written.ttf", bytes), std::to_string(converted->GetGlyphCount()),
+       folder.Write("map.txt", lines)});
+  EXPECT_EQ(check.status, 0) << check.output;
 }
 
 // The page drawn by mutool and pdftoppm at 150 dpi (empty when a peer is missing or fails).
