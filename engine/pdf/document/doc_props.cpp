@@ -6,12 +6,15 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/doc_reqs.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
+#include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -90,6 +93,8 @@ CDocProps::CDocProps(IDictionary* trailer, CCommonDocProps* saveOptions, CDocSec
       m_fdf(fdf) {
   if (!m_saveOptions) ThrowEngineError(ErrorInvalidParam);
 }
+
+CDocProps::~CDocProps() = default;
 
 IDictionary* CDocProps::GetCatalog() {
   if (m_catalog) return m_catalog;
@@ -368,6 +373,8 @@ void CDocProps::ResetCaches() {
   }
   m_pagesRoot = nullptr;
   m_catalog = nullptr;
+  m_articles.reset();
+  m_requirements.reset();
   // Images made for the old revision are not objects of the new one.
   m_imageCache.clear();
 }
@@ -389,11 +396,16 @@ IAction* CDocProps::SetOpenAction(int32_t) { ThrowEngineError(ErrorNotImplemente
 CActions* CDocProps::CreateActions(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CDocProps::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-IRawProps* CDocProps::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
-IViewerOptions* CDocProps::GetViewerOptions() { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CDocProps::GetPieceInfo(const char16_t* application, bool create) {
+  if (!application) ThrowEngineError(ErrorInvalidParam);
+  return GetPieceInfoView(GetCatalog(), ToSystemCodePage(application), create);
+}
 CLogicalStructure* CDocProps::GetLogicalStructure() { ThrowEngineError(ErrorNotImplemented); }
 CAssociatedFiles* CDocProps::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
-CDocReqs* CDocProps::GetRequirements() { ThrowEngineError(ErrorNotImplemented); }
+CDocReqs* CDocProps::GetRequirements() {
+  if (!m_requirements) m_requirements = std::make_unique<CDocReqs>(GetCatalog());
+  return m_requirements.get();
+}
 CDocScripts* CDocProps::GetScripts() { ThrowEngineError(ErrorNotImplemented); }
 ISignatures* CDocProps::GetSignatures() { ThrowEngineError(ErrorNotImplemented); }
 CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
@@ -492,7 +504,10 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
 CEmbeddedFiles* CDocProps::GetEmbeddedFiles() { ThrowEngineError(ErrorNotImplemented); }
 CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
-CArticles* CDocProps::GetArticles() { ThrowEngineError(ErrorNotImplemented); }
+CArticles* CDocProps::GetArticles() {
+  if (!m_articles) m_articles = std::make_unique<CArticles>(GetCatalog());
+  return m_articles.get();
+}
 COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
 ::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
 bool CDocProps::ExpandAutoText(::TQ::Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -12,6 +13,7 @@
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/doc_properties.h"
 #include "engine/pdf/document/raster_options.h"
+#include "engine/pdf/document/viewer_options.h"
 
 namespace TQ {
 class IStream;
@@ -34,7 +36,8 @@ class IStatusPDFA;
 class CDocProps final : public CDocObjectT<IRefObject>,
                         public IDocProperties,
                         public IDocCollections,
-                        public IRasterOptions {
+                        public IRasterOptions,
+                        public IViewerOptions {
  public:
   static constexpr int32_t kKind = DocObjectCatalog;
 
@@ -93,6 +96,12 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IRefObject* GetFormData() override;
   bool GetLoadState() override;
   ISaveOptions* GetSaveOptions() override;
+
+  // IViewerOptions
+  int32_t GetPageLayout() override;
+  void SetPageLayout(int32_t layout) override;
+  uint32_t GetViewerFlags() override;
+  void SetViewerFlags(uint32_t flags) override;
 
   // IDocCollections
   IDictionary* GetCatalog() override;
@@ -211,7 +220,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
     SlotCount
   };
 
-  ~CDocProps() override = default;
+  ~CDocProps() override;
 
   IDictionary* GetTrailer() const { return GetDictionary(); }
   ISmartPtr<IStr> GetIDElement(uint32_t index);
@@ -232,6 +241,9 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IDictionary* m_pagesRoot = nullptr;
   CollectionSlot m_slots[SlotCount];
   bool m_fdf;
+  // Auxiliary objects of the catalog, made on first request.
+  std::unique_ptr<CArticles> m_articles;
+  std::unique_ptr<CDocReqs> m_requirements;
 
   bool m_jpegForColour = false;
   bool m_jpegForCmyk = false;
