@@ -7,6 +7,7 @@
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_reqs.h"
+#include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/articles.h"
@@ -406,7 +407,16 @@ CDocReqs* CDocProps::GetRequirements() {
   if (!m_requirements) m_requirements = std::make_unique<CDocReqs>(GetCatalog());
   return m_requirements.get();
 }
-CDocScripts* CDocProps::GetScripts() { ThrowEngineError(ErrorNotImplemented); }
+CDocScripts* CDocProps::GetScripts() {
+  CollectionSlot& slot = m_slots[SlotJavaScript];
+  if (slot.object) return static_cast<CDocScripts*>(slot.object);
+  IDictionary* catalog = GetCatalog();
+  IDictionary* names = catalog->GetDictionary("Names");
+  if (!names || !names->GetDictionary(slot.key)) slot.holding = catalog;
+  CDocScripts* scripts = CDocScripts::Create(catalog);
+  slot.object = scripts;
+  return scripts;
+}
 ISignatures* CDocProps::GetSignatures() { ThrowEngineError(ErrorNotImplemented); }
 CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::SetPermsEntry(const char16_t*, IDocObject*) { ThrowEngineError(ErrorNotImplemented); }
@@ -496,6 +506,8 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
       return static_cast<COutlineItem*>(m_slots[index].object)->IsEmpty();
     case SlotOCProperties:
       return static_cast<CLayers*>(m_slots[index].object)->GetCount() == 0;
+    case SlotJavaScript:
+      return static_cast<CDocScripts*>(m_slots[index].object)->IsEmpty();
     default:
       // Collections that are not built yet never fill their slot.
       ThrowEngineError(ErrorNotImplemented);
