@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/content/auto_text.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/doc_collections.h"
@@ -21,9 +22,6 @@ struct tq_rect;
 namespace Graphics {
 class IBitmapDataEx;
 }
-namespace Content {
-class IAutoTextMacro;
-}
 namespace PDF {
 
 class CCommonDocProps;
@@ -37,7 +35,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
                         public IDocProperties,
                         public IDocCollections,
                         public IRasterOptions,
-                        public IViewerOptions {
+                        public IViewerOptions,
+                        public ::TQ::Content::IAutoText {
  public:
   static constexpr int32_t kKind = DocObjectCatalog;
 
@@ -172,7 +171,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   static AString ImageDigest(Graphics::IBitmapDataEx* bitmap);
 
   // The values of the auto-text macros of `macro`'s pattern; true when every macro was known.
-  bool ExpandAutoText(::TQ::Content::IAutoTextMacro* macro);
+  bool ExpandAutoText(::TQ::Content::IAutoTextMacro* macro) override;
   // The layer object of an optional-content dictionary that has none attached yet.
   IRefObject* GetLayer(IDictionary* optionalContent);
 
@@ -231,6 +230,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   // The dictionary of a keyed slot as the catalog holds it, or a new one that is not stored
   // anywhere yet (the slot then holds on to the catalog until the write-back at save).
   IDictionary* GetSlotDictionary(CollectionSlot& slot);
+  // The collection object of a slot, made on first request; every slot is served here.
+  IDocObject* GetSlotObject(SlotIndex index);
   void FlushNamedDests(CollectionSlot& slot);
   // Whether the collection of the slot has no entries, so that save leaves its entry out.
   bool IsSlotEmpty(SlotIndex index);
