@@ -42,7 +42,8 @@ void LabelsOfAllPages(benchmark::State& state) {
 
 uint32_t Walk(IOutlineItemEx* item) {
   uint32_t seen = 0;
-  for (ISmartPtr<IOutlineItemEx> child = item->GetFirstChild(); child; child = item->GetNextChild(child.Get())) {
+  for (ISmartPtr<IOutlineItemEx> child = item->GetFirstChild(); child;
+       child = item->GetNextChild(child.Get())) {
     ++seen;
     benchmark::DoNotOptimize(child->GetTitle());
     if (ISmartPtr<CDest> dest = child->GetDest()) benchmark::DoNotOptimize(dest->GetPageNumber());
