@@ -1,8 +1,9 @@
 // Opens arbitrary bytes as a document and works its navigation: the label of every page, label
 // ranges added and shifted by page edits, every named destination with its page and view,
 // names added and removed, the outline walked and edited, the action chains of the document,
-// its pages, their annotations and the outline read and edited, and a save that writes them back. Any engine
-// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// its pages, their annotations and the outline read and edited, article rings, transitions and
+// viewer options, and a save that writes them back. Any engine error is an acceptable answer;
+// a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,12 @@
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/actions.h"
+#include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -185,6 +188,46 @@ void Actions(CDocProps& props) {
   });
 }
 
+// Article rings walked and edited, each page's transition read and written back, the viewer
+// options read and set.
+void Presentation(CDocProps& props) {
+  CArticles* articles = props.GetArticles();
+  CPages* pages = props.GetPageTree();
+  const uint32_t threads = articles->GetCount() < kMaxNames ? articles->GetCount() : kMaxNames;
+  for (uint32_t t = 0; t < threads; ++t) {
+    Step([&] {
+      ISmartPtr<CArticle> article = articles->GetAt(t);
+      const uint32_t beads = article->GetBeadCount();
+      for (uint32_t b = 0; b < beads && b < kMaxNames; ++b) {
+        Step([&] {
+          ISmartPtr<CArticlePage> bead = article->GetBead(b);
+          bead->GetArticle();
+          bead->GetRect();
+        });
+      }
+      if (pages->GetCount() > 0) {
+        ISmartPtr<IPageEx> page = pages->GetPage(0);
+        Step([&] { article->InsertBead(dynamic_cast<CPage*>(page.Get()), 0); });
+        Step([&] { article->MoveBead(0, article->GetBeadCount() - 1); });
+        Step([&] { article->RemoveBead(0); });
+      }
+    });
+  }
+  const uint32_t count = pages->GetCount() < kMaxPages ? pages->GetCount() : kMaxPages;
+  for (uint32_t i = 0; i < count; ++i) {
+    Step([&] {
+      ISmartPtr<IPageEx> page = pages->GetPage(i);
+      auto transition = ISmartPtr<CPageTransition>::Adopt(dynamic_cast<CPage*>(page.Get())->GetTransition());
+      transition->GetDuration();
+      transition->GetDisplayDuration();
+      const uint32_t direction = transition->GetDirection();
+      Step([&] { transition->SetDirection(direction); });
+    });
+  }
+  Step([&] { props.GetViewerFlags(); });
+  Step([&] { props.SetViewerFlags(0x4F1); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -201,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Step([&] { Dests(*props); });
     Step([&] { Outline(*props); });
     Step([&] { Actions(*props); });
+    Step([&] { Presentation(*props); });
     Step([&] {
       ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
       ISmartPtr<IStream> output(saved.Get());

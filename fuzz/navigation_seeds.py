@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Seeds of the navigation fuzzer: the page-label, named-destination, outline and action files of the tests.
+"""Seeds of the navigation fuzzer: the page-label, named-destination, outline and action files of
+the tests, and a file of article rings, transitions and viewer options.
 
   navigation_seeds.py OUTDIR
 """
@@ -34,3 +35,35 @@ for name, data in actions.hostile_files().items():
     if len(data) < 64 * 1024:
         with open(os.path.join(out, "actions_" + name + ".pdf"), "wb") as f:
             f.write(data)
+
+
+def raw_pdf(objects):
+    """A file of the given object bodies (numbered from 1, the first the catalog) with its xref."""
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode("latin-1"))
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+# Two pages with transitions; one thread of three beads whose ring misses its first bead.
+with open(os.path.join(out, "articles_transitions.pdf"), "wb") as f:
+    f.write(raw_pdf([
+        "<< /Type /Catalog /Pages 2 0 R /Threads [5 0 R] /PageMode /UseOutlines"
+        " /ViewerPreferences << /HideToolbar true >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [6 0 R 7 0 R]"
+        " /Trans << /S /Fly /Di -45 /M /O /D 0.5 >> /Dur 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [8 0 R]"
+        " /Trans << /S /Wipe /Di 1e30 >> >>",
+        "<< /Type /Thread /F 6 0 R /I << /Title (T) >> >>",
+        "<< /Type /Bead /T 5 0 R /P 3 0 R /N 7 0 R /V 8 0 R /R [0 0 10 10] >>",
+        "<< /Type /Bead /P 3 0 R /N 8 0 R /V 6 0 R /R [0 0 10 10] >>",
+        "<< /Type /Bead /P 4 0 R /N 7 0 R /V 7 0 R /R [0 0 10 10] >>",
+    ]))

@@ -24,6 +24,11 @@ enum DocObjectKind : int32_t {
   DocObjectLabelsTree = 0x1102,
   DocObjectNamedDests = 0x1103,
   DocObjectOutlineItem = 0x1104,
+  DocObjectArticle = 0x1105,
+  DocObjectArticleBead = 0x1106,
+  DocObjectRequirement = 0x1107,
+  DocObjectScripts = 0x1108,
+  DocObjectEmbRelationship = 0x1109,
   // File specifications and actions.
   DocObjectFileRef = 0x1110,
   DocObjectAction = 0x1111,

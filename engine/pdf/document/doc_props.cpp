@@ -6,17 +6,22 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/doc_reqs.h"
+#include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/actions.h"
+#include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
 
 namespace TQ {
@@ -92,6 +97,8 @@ CDocProps::CDocProps(IDictionary* trailer, CCommonDocProps* saveOptions, CDocSec
       m_fdf(fdf) {
   if (!m_saveOptions) ThrowEngineError(ErrorInvalidParam);
 }
+
+CDocProps::~CDocProps() = default;
 
 IDictionary* CDocProps::GetCatalog() {
   if (m_catalog) return m_catalog;
@@ -370,6 +377,8 @@ void CDocProps::ResetCaches() {
   }
   m_pagesRoot = nullptr;
   m_catalog = nullptr;
+  m_articles.reset();
+  m_requirements.reset();
   // Images made for the old revision are not objects of the new one.
   m_imageCache.clear();
 }
@@ -418,56 +427,95 @@ CActions* CDocProps::CreateActions(uint32_t trigger) {
 }
 ISmartPtr<IStr> CDocProps::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-IRawProps* CDocProps::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
-IViewerOptions* CDocProps::GetViewerOptions() { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CDocProps::GetPieceInfo(const char16_t* application, bool create) {
+  if (!application) ThrowEngineError(ErrorInvalidParam);
+  return GetPieceInfoView(GetCatalog(), ToSystemCodePage(application), create);
+}
 CLogicalStructure* CDocProps::GetLogicalStructure() { ThrowEngineError(ErrorNotImplemented); }
 CAssociatedFiles* CDocProps::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
-CDocReqs* CDocProps::GetRequirements() { ThrowEngineError(ErrorNotImplemented); }
-CDocScripts* CDocProps::GetScripts() { ThrowEngineError(ErrorNotImplemented); }
+CDocReqs* CDocProps::GetRequirements() {
+  if (!m_requirements) m_requirements = std::make_unique<CDocReqs>(GetCatalog());
+  return m_requirements.get();
+}
 ISignatures* CDocProps::GetSignatures() { ThrowEngineError(ErrorNotImplemented); }
 CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-void CDocProps::SetPermsEntry(const char16_t*, IDocObject*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::SetPermsEntry(const char16_t* name, IDocObject* object) {
+  if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
+  const AString key = ToUtf8(name);
+  IDictionary* catalog = GetCatalog();
+  IDictionary* perms = catalog->GetDictionary("Perms");
+  if (!object) {
+    if (perms && perms->Get(key)) perms->Remove(key);
+    return;
+  }
+  IDictionary* dictionary = object->GetDictionary();
+  if (!dictionary || dictionary->GetObjectFactory() != catalog->GetObjectFactory())
+    ThrowEngineError(ErrorInvalidParam);
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  if (!perms) {
+    perms = factory->CreateDictionary(nullptr, false);
+    catalog->Set("Perms", factory->CreateReference(perms));
+  }
+  if (perms->GetDictionary(key) == dictionary) return;
+  perms->Set(key, factory->CreateReference(dictionary));
+}
 CSignature* CDocProps::CreatePermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-IRawProps* CDocProps::GetLegal(bool) { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CDocProps::GetLegal(bool create) {
+  IDictionary* catalog = GetCatalog();
+  IDictionary* legal = catalog->GetDictionary("Legal");
+  if (!legal) {
+    if (!create) return nullptr;
+    legal = catalog->GetObjectFactory()->CreateDictionary(nullptr, false);
+    catalog->Set("Legal", legal);
+  }
+  return new CDictRawProps<IRawProps>(legal);
+}
 CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
-CLayers* CDocProps::GetLayers() {
-  CollectionSlot& slot = m_slots[SlotOCProperties];
-  if (slot.object) return static_cast<CLayers*>(slot.object);
+CLayers* CDocProps::GetLayers() { return static_cast<CLayers*>(GetSlotObject(SlotOCProperties)); }
+CFormFields* CDocProps::GetFormFields() {
+  GetSlotObject(SlotAcroForm);
+  return nullptr;
+}
+CNamedDests* CDocProps::GetNamedDests() { return static_cast<CNamedDests*>(GetSlotObject(SlotDests)); }
+COutlineItem* CDocProps::GetOutlines() { return static_cast<COutlineItem*>(GetSlotObject(SlotOutlines)); }
+CLabelsTree* CDocProps::GetPageLabels() { return static_cast<CLabelsTree*>(GetSlotObject(SlotPageLabels)); }
+CDocScripts* CDocProps::GetScripts() { return static_cast<CDocScripts*>(GetSlotObject(SlotJavaScript)); }
+
+IDocObject* CDocProps::GetSlotObject(SlotIndex index) {
+  CollectionSlot& slot = m_slots[index];
+  if (slot.object) return slot.object;
+  // Form fields and embedded files have no collection of their own yet.
+  if (index == SlotAcroForm || index == SlotEmbeddedFiles) ThrowEngineError(ErrorNotImplemented);
   IDictionary* catalog = GetCatalog();
-  IDictionary* properties = catalog->GetDictionary(slot.key);
-  if (!properties) {
-    // A collection over a dictionary of its own, which reaches the catalog at save only when
-    // it gets groups.
-    slot.holding = catalog;
-    properties = catalog->GetObjectFactory()->CreateDictionary(nullptr, false);
+  // The name-tree slots find their tree under "Names" themselves; the others get their
+  // dictionary, or a new one that reaches the catalog at save.
+  IDictionary* dictionary = GetSlotDictionary(slot);
+  IDocObject* object = nullptr;
+  switch (index) {
+    case SlotPageLabels:
+      object = CLabelsTree::FromDictionary(dictionary);
+      break;
+    case SlotDests: {
+      CNamedDests* dests = CNamedDests::Create(catalog);
+      slot.holding = dests->HasNewRoot() ? catalog : nullptr;
+      object = dests;
+      break;
+    }
+    case SlotOutlines:
+      object = COutlineItem::FindOutlineItem(dictionary);
+      break;
+    case SlotOCProperties:
+      object = CLayers::FromDictionary(dictionary);
+      break;
+    case SlotJavaScript:
+      object = CDocScripts::Create(catalog);
+      break;
+    default:
+      ThrowEngineError(ErrorNotImplemented);
   }
-  CLayers* layers = CLayers::FromDictionary(properties);
-  slot.object = layers;
-  return layers;
-}
-CFormFields* CDocProps::GetFormFields() { ThrowEngineError(ErrorNotImplemented); }
-CNamedDests* CDocProps::GetNamedDests() {
-  CollectionSlot& slot = m_slots[SlotDests];
-  if (slot.object) return static_cast<CNamedDests*>(slot.object);
-  CNamedDests* dests = CNamedDests::Create(GetCatalog());
-  if (dests->HasNewRoot()) slot.holding = GetCatalog();
-  slot.object = dests;
-  return dests;
-}
-COutlineItem* CDocProps::GetOutlines() {
-  CollectionSlot& slot = m_slots[SlotOutlines];
-  if (slot.object) return static_cast<COutlineItem*>(slot.object);
-  COutlineItem* root = COutlineItem::FindOutlineItem(GetSlotDictionary(slot));
-  slot.object = root;
-  return root;
-}
-CLabelsTree* CDocProps::GetPageLabels() {
-  CollectionSlot& slot = m_slots[SlotPageLabels];
-  if (slot.object) return static_cast<CLabelsTree*>(slot.object);
-  CLabelsTree* labels = CLabelsTree::FromDictionary(GetSlotDictionary(slot));
-  slot.object = labels;
-  return labels;
+  slot.object = object;
+  return object;
 }
 
 // Named destinations have two stores: the catalog's "Dests" dictionary, which their own flush
@@ -499,6 +547,7 @@ IDictionary* CDocProps::GetSlotDictionary(CollectionSlot& slot) {
   IDictionary* dictionary = container ? container->GetDictionary(slot.key) : nullptr;
   if (dictionary) return dictionary;
   slot.holding = catalog;
+  if (*slot.parentKey) return nullptr;
   IObjectFactory* factory = catalog->GetObjectFactory();
   dictionary = factory->CreateDictionary(nullptr, false);
   if (*slot.typeName) dictionary->GetEntries()->Set("Type", factory->CreateName(slot.typeName, true, false));
@@ -513,18 +562,25 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
       return static_cast<COutlineItem*>(m_slots[index].object)->IsEmpty();
     case SlotOCProperties:
       return static_cast<CLayers*>(m_slots[index].object)->GetCount() == 0;
+    case SlotJavaScript:
+      return static_cast<CDocScripts*>(m_slots[index].object)->IsEmpty();
     default:
       // Collections that are not built yet never fill their slot.
       ThrowEngineError(ErrorNotImplemented);
   }
 }
-CEmbeddedFiles* CDocProps::GetEmbeddedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CEmbeddedFiles* CDocProps::GetEmbeddedFiles() {
+  GetSlotObject(SlotEmbeddedFiles);
+  return nullptr;
+}
 CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
-CArticles* CDocProps::GetArticles() { ThrowEngineError(ErrorNotImplemented); }
+CArticles* CDocProps::GetArticles() {
+  if (!m_articles) m_articles = std::make_unique<CArticles>(GetCatalog());
+  return m_articles.get();
+}
 COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
 ::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
-bool CDocProps::ExpandAutoText(::TQ::Content::IAutoTextMacro*) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
   if (!optionalContent) return nullptr;
   if (IRefObject* attached = optionalContent->GetDocObject()) return attached;

@@ -5,22 +5,22 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
+#include "engine/content/auto_text.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/doc_properties.h"
 #include "engine/pdf/document/raster_options.h"
+#include "engine/pdf/document/viewer_options.h"
 
 namespace TQ {
 class IStream;
 struct tq_rect;
 namespace Graphics {
 class IBitmapDataEx;
-}
-namespace Content {
-class IAutoTextMacro;
 }
 namespace PDF {
 
@@ -34,7 +34,9 @@ class IStatusPDFA;
 class CDocProps final : public CDocObjectT<IRefObject>,
                         public IDocProperties,
                         public IDocCollections,
-                        public IRasterOptions {
+                        public IRasterOptions,
+                        public IViewerOptions,
+                        public ::TQ::Content::IAutoText {
  public:
   static constexpr int32_t kKind = DocObjectCatalog;
 
@@ -93,6 +95,12 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IRefObject* GetFormData() override;
   bool GetLoadState() override;
   ISaveOptions* GetSaveOptions() override;
+
+  // IViewerOptions
+  int32_t GetPageLayout() override;
+  void SetPageLayout(int32_t layout) override;
+  uint32_t GetViewerFlags() override;
+  void SetViewerFlags(uint32_t flags) override;
 
   // IDocCollections
   IDictionary* GetCatalog() override;
@@ -163,7 +171,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   static AString ImageDigest(Graphics::IBitmapDataEx* bitmap);
 
   // The values of the auto-text macros of `macro`'s pattern; true when every macro was known.
-  bool ExpandAutoText(::TQ::Content::IAutoTextMacro* macro);
+  bool ExpandAutoText(::TQ::Content::IAutoTextMacro* macro) override;
   // The layer object of an optional-content dictionary that has none attached yet.
   IRefObject* GetLayer(IDictionary* optionalContent);
 
@@ -211,7 +219,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
     SlotCount
   };
 
-  ~CDocProps() override = default;
+  ~CDocProps() override;
 
   IDictionary* GetTrailer() const { return GetDictionary(); }
   ISmartPtr<IStr> GetIDElement(uint32_t index);
@@ -222,6 +230,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   // The dictionary of a keyed slot as the catalog holds it, or a new one that is not stored
   // anywhere yet (the slot then holds on to the catalog until the write-back at save).
   IDictionary* GetSlotDictionary(CollectionSlot& slot);
+  // The collection object of a slot, made on first request; every slot is served here.
+  IDocObject* GetSlotObject(SlotIndex index);
   void FlushNamedDests(CollectionSlot& slot);
   // Whether the collection of the slot has no entries, so that save leaves its entry out.
   bool IsSlotEmpty(SlotIndex index);
@@ -232,6 +242,9 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IDictionary* m_pagesRoot = nullptr;
   CollectionSlot m_slots[SlotCount];
   bool m_fdf;
+  // Auxiliary objects of the catalog, made on first request.
+  std::unique_ptr<CArticles> m_articles;
+  std::unique_ptr<CDocReqs> m_requirements;
 
   bool m_jpegForColour = false;
   bool m_jpegForCmyk = false;

@@ -6,15 +6,20 @@
 #include "engine/foundation/log.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 namespace TQ {
 namespace PDF {
@@ -232,8 +237,24 @@ void CPage::Compact(uint32_t flags) {
 }
 
 IAnnotsEx* CPage::GetAnnots() { ThrowEngineError(ErrorNotImplemented); }
-IImageObject* CPage::GetThumbnail() { ThrowEngineError(ErrorNotImplemented); }
-CPageTransition* CPage::GetTransition() { ThrowEngineError(ErrorNotImplemented); }
+IImageObject* CPage::GetThumbnail() {
+  IStreamObject* thumb = GetDictionary()->GetStream("Thumb");
+  if (!thumb) return nullptr;
+  // A damaged thumbnail is no thumbnail; the page itself is not at fault.
+  try {
+    auto* image = dynamic_cast<IImageObject*>(GetXObject(thumb));
+    if (image) image->AddRef();
+    return image;
+  } catch (const CException&) {
+    return nullptr;
+  }
+}
+
+CPageTransition* CPage::GetTransition() {
+  if (!m_transition) m_transition = ISmartPtr<CPageTransition>::Adopt(new CPageTransition(GetDictionary()));
+  m_transition->AddRef();
+  return m_transition.Get();
+}
 CAssociatedFiles* CPage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
 CDocPart* CPage::GetDocPart() { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
@@ -263,7 +284,10 @@ bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); 
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-IRawProps* CPage::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
+IRawProps* CPage::GetPieceInfo(const char16_t* application, bool create) {
+  if (!application) ThrowEngineError(ErrorInvalidParam);
+  return GetPieceInfoView(GetDictionary(), WideToUtf8(WString(application)), create);
+}
 CViewport* CPage::GetNextViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }
 CViewport* CPage::AddViewport() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RemoveViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }

@@ -261,6 +261,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   int32_t m_lastRenderStatus = 0;
   ISmartPtr<Content::CContentStream> m_content;
   ISmartPtr<CContentResources> m_resources;
+  ISmartPtr<CPageTransition> m_transition;
 };
 
 }  // namespace PDF
