@@ -3,7 +3,7 @@
 # in one process. Starting an instrumented test binary costs a good part of a second, which one
 # process per test pays again for every one of them.
 #   cmake -D TEST_EXECUTABLE=... -D TEST_TARGET=... -D TEST_WORKING_DIR=... -D TEST_TIMEOUT=...
-#         -D TEST_SHARD_SIZE=... -D CTEST_FILE=... -P gtest_suites.cmake
+#         -D TEST_SHARD_SIZE=... [-D TEST_SUITE_COSTS=...] -D CTEST_FILE=... -P gtest_suites.cmake
 # TEST_TIMEOUT is the time one test may take; an entry gets it for each of its tests, up to five.
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${TEST_WORKING_DIR}" TIMEOUT 60
@@ -35,6 +35,15 @@ foreach(_line IN LISTS _lines)
   endif()
 endforeach()
 
+# TEST_SUITE_COSTS ("Suite=seconds,..."): the suites that take long; CTest starts the entries of
+# highest COST first, so that these do not run alone at the end.
+string(REPLACE "," ";" _costs "${TEST_SUITE_COSTS}")
+foreach(_pair IN LISTS _costs)
+  if(_pair MATCHES "^([A-Za-z0-9_/]+)=([0-9]+)$")
+    set(_cost_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+
 set(_script "")
 set(_total 0)
 foreach(_suite IN LISTS _suites)
@@ -59,6 +68,9 @@ foreach(_suite IN LISTS _suites)
       math(EXPR _k "${_i} + 1")
       string(APPEND _name ".${_k}-of-${_shards}")
       set(_env " ENVIRONMENT [==[GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}]==]")
+    endif()
+    if(DEFINED _cost_${_suite})
+      string(APPEND _env " COST ${_cost_${_suite}}")
     endif()
     string(APPEND _script
       "add_test([=[${_name}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_suite}.*]==])\n"

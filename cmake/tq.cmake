@@ -43,10 +43,11 @@ function(tq_test name dir)
     # One entry per test suite, or per shard of eight tests of a larger one
     # (cmake/gtest_suites.cmake), written when the binary is linked.
     set(_ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    string(REPLACE ";" "," _costs "${TQ_TEST_SUITE_COSTS}")
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_TARGET=${name}
               -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TEST_TIMEOUT=300 -D TEST_SHARD_SIZE=8
-              -D CTEST_FILE=${_ctest_file}
+              -D TEST_SUITE_COSTS=${_costs} -D CTEST_FILE=${_ctest_file}
               -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
       BYPRODUCTS ${_ctest_file} VERBATIM)
     set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
