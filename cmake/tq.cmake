@@ -17,6 +17,16 @@ function(tq_library name dir)
   tq_precompiled_headers(${name} library)
 endfunction()
 
+# The tests' own sources need no coverage hooks for the fuzzers (the engine libraries they link keep
+# theirs), and compile a good part faster without them.
+function(_tq_without_fuzzing_coverage target)
+  get_target_property(_options ${target} COMPILE_OPTIONS)
+  if(_options)
+    list(REMOVE_ITEM _options -fsanitize=fuzzer-no-link)
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${_options}")
+  endif()
+endfunction()
+
 # tq_test(NAME DIR [DEPS ...]): one GoogleTest binary over every *_test.cpp in DIR.
 function(tq_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -25,6 +35,7 @@ function(tq_test name dir)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} tq_deployment GTest::gtest GTest::gtest_main Threads::Threads)
+  _tq_without_fuzzing_coverage(${name})
   tq_precompiled_headers(${name} test)
   target_compile_definitions(${name} PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -102,6 +113,7 @@ function(_tq_pch_target name kind)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
     if(kind STREQUAL "test")
+      _tq_without_fuzzing_coverage(${name})
       target_link_libraries(${name} PRIVATE GTest::gtest)
       target_precompile_headers(${name} PRIVATE ${TQ_PCH_TEST_HEADERS})
     else()
