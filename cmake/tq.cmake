@@ -14,6 +14,17 @@ function(tq_library name dir)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tq_precompiled_headers(${name} library)
+endfunction()
+
+# The tests' own sources need no coverage hooks for the fuzzers (the engine libraries they link keep
+# theirs), and compile a good part faster without them.
+function(_tq_without_fuzzing_coverage target)
+  get_target_property(_options ${target} COMPILE_OPTIONS)
+  if(_options)
+    list(REMOVE_ITEM _options -fsanitize=fuzzer-no-link)
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${_options}")
+  endif()
 endfunction()
 
 # tq_test(NAME DIR [DEPS ...]): one GoogleTest binary over every *_test.cpp in DIR.
@@ -24,6 +35,8 @@ function(tq_test name dir)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} tq_deployment GTest::gtest GTest::gtest_main Threads::Threads)
+  _tq_without_fuzzing_coverage(${name})
+  tq_precompiled_headers(${name} test)
   target_compile_definitions(${name} PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TQ_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
@@ -37,8 +50,25 @@ function(tq_test name dir)
   if(TARGET tq_resources)
     add_dependencies(${name} tq_resources)
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(TQ_CTEST_PER_SUITE)
+    # One entry per test suite, or per shard of eight tests of a larger one
+    # (cmake/gtest_suites.cmake), written when the binary is linked.
+    set(_ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    string(REPLACE ";" "," _costs "${TQ_TEST_SUITE_COSTS}")
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_TARGET=${name}
+              -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TEST_TIMEOUT=300 -D TEST_SHARD_SIZE=8
+              -D TEST_SUITE_COSTS=${_costs} -D CTEST_FILE=${_ctest_file}
+              -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+      BYPRODUCTS ${_ctest_file} VERBATIM)
+    set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+    file(WRITE ${_include} "if(EXISTS \"${_ctest_file}\")\n  include(\"${_ctest_file}\")\n"
+         "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # tq_link(TARGET DEPS...): links a library made by tq_library, whether it has sources or not.
@@ -49,4 +79,58 @@ function(tq_link name)
   else()
     target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
+endfunction()
+
+# Precompiled headers (TQ_PRECOMPILED_HEADERS): the standard library's headers that most sources
+# include, and GoogleTest for the tests, are parsed once per build instead of once per source. A
+# precompiled header is only taken by compiles of the same code model, so there are three: one for
+# the libraries (position-independent code), one for the programs (position-independent
+# executables) and one for the test binaries. Each is made in a small target of its own, cached by
+# its full paths: a header names the files it was made from, so a header cached under paths made
+# relative to another checkout would point into that checkout.
+set(TQ_PCH_STD_HEADERS <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <forward_list> <functional> <limits> <map> <memory> <mutex> <new> <set> <string> <string_view>
+    <utility> <vector>)
+set(TQ_PCH_TEST_HEADERS <gtest/gtest.h> ${TQ_PCH_STD_HEADERS} <chrono> <filesystem> <fstream> <iterator>
+    <random> <regex> <sstream> <thread>)
+
+function(_tq_pch_target name kind)
+  set(_src ${CMAKE_BINARY_DIR}/generated/pch_${kind}.cpp)
+  file(CONFIGURE OUTPUT ${_src} CONTENT "// Makes the precompiled header of the ${kind} targets.\n")
+  add_library(${name} OBJECT ${_src})
+  if(CCACHE_PROGRAM)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;-u;CCACHE_NOHASHDIR;CCACHE_BASEDIR=;CCACHE_HASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The header then depends on the contents of its inputs only, which keeps the compiles that
+    # use it cacheable.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  if(kind STREQUAL "library")
+    target_precompile_headers(${name} PRIVATE ${TQ_PCH_STD_HEADERS})
+  else()
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    if(kind STREQUAL "test")
+      _tq_without_fuzzing_coverage(${name})
+      target_link_libraries(${name} PRIVATE GTest::gtest)
+      target_precompile_headers(${name} PRIVATE ${TQ_PCH_TEST_HEADERS})
+    else()
+      target_precompile_headers(${name} PRIVATE ${TQ_PCH_STD_HEADERS})
+    endif()
+  endif()
+endfunction()
+
+# tq_precompiled_headers(TARGET library|program|test): TARGET's C++ sources start from the
+# precompiled header of its kind (nothing without TQ_PRECOMPILED_HEADERS).
+function(tq_precompiled_headers target kind)
+  if(NOT TQ_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(_owner tq_pch_${kind})
+  if(NOT TARGET ${_owner})
+    _tq_pch_target(${_owner} ${kind})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_owner})
 endfunction()

@@ -11,11 +11,16 @@ each=${2:-12}
 mapfile -t fuzzers < <(grep -oP '^tq_fuzzer\(\K\w+' fuzz/CMakeLists.txt)
 cmake --build "$build" --target "${fuzzers[@]}" >/dev/null
 
-# Seeds: every generated file small enough to mutate quickly.
-bash tests/data/make_fixtures.sh "$build/fuzz-fixtures" >/dev/null
+# Seeds: every generated file small enough to mutate quickly (the test build's PDF files where it
+# has made them, made here otherwise).
+fixtures="$build/tests/data/pdf"
+if [ ! -f "$fixtures/manifest.txt" ]; then
+  fixtures="$build/fuzz-fixtures"
+  bash tests/data/make_fixtures.sh "$fixtures" >/dev/null
+fi
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
-find "$build/fuzz-fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$seeds" \;
+find "$fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$seeds" \;
 # Seeds of one fuzzer only, in $build/fuzz-seeds-<fuzzer>: storage files, which the PDF test
 # files are not.
 rm -rf "$build/fuzz-seeds-storage_fuzzer"
@@ -24,8 +29,12 @@ python3 fuzz/storage_seeds.py "$build/fuzz-seeds-storage_fuzzer"
 rm -rf "$build/fuzz-seeds-trust_store_fuzzer"
 python3 fuzz/trust_store_seeds.py "$build/fuzz-seeds-trust_store_fuzzer"
 # The fixture fonts (made by fontTools with the system Python).
-/usr/bin/python3 tests/fonts/programs/make_font_fixtures.py "$build/fuzz-fonts" >/dev/null
-find "$build/fuzz-fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec cp {} "$seeds" \;
+fonts="$build/tests/data/fonts"
+if [ ! -f "$fonts/done.txt" ]; then
+  fonts="$build/fuzz-fonts"
+  /usr/bin/python3 tests/fonts/programs/make_font_fixtures.py "$fonts" >/dev/null
+fi
+find "$fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec cp {} "$seeds" \;
 # The two smallest URW fonts as Type 1 and as OpenType with CFF outlines.
 for f in StandardSymbolsPS D050000L; do
   cp /usr/share/fonts/type1/urw-base35/$f.t1 /usr/share/fonts/opentype/urw-base35/$f.otf "$seeds" 2>/dev/null || true
@@ -63,7 +72,7 @@ rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
-for pdf in "$build"/fuzz-fixtures/*.pdf; do
+for pdf in "$fixtures"/*.pdf; do
   for page in 1 2 3; do
     mutool show -b "$pdf" "pages/$page/Contents" >"$build/fuzz-seeds-content_fuzzer/$(basename "$pdf" .pdf)-$page" \
       2>/dev/null || true

@@ -13,7 +13,7 @@ packages=(
   libtiff-tools
   libjpeg-dev libopenjp2-7-dev libjbig2dec0-dev
   libjpeg-turbo-progs libopenjp2-tools jbig2dec ghostscript qpdf
-  poppler-utils time clang libclang-rt-14-dev
+  poppler-utils time clang libclang-rt-14-dev lld
   mupdf-tools
   liblcms2-dev liblcms2-utils libgs-common w3c-sgml-lib
   libxml2-dev libxml2-utils

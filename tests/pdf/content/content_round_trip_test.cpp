@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,20 +77,49 @@ TEST(ContentRoundTripTest, EveryPageReadsBackAsTheSameOperatorsAndWritesTheSameB
   std::printf("%zu files, %zu pages, %zu operators\n", files, pages, operators);
 }
 
+// The length of the number -?[0-9]*\.?[0-9]+(e-?[0-9]+)? at `at` in `text` (0: none starts there).
+// Scanned by hand: std::regex takes over a minute for the traces of the test files in the
+// sanitizer build.
+size_t NumberAt(const std::string& text, size_t at) {
+  const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  size_t end = at;
+  if (end < text.size() && text[end] == '-') ++end;
+  const size_t digits = end;
+  while (digit(end)) ++end;
+  if (end < text.size() && text[end] == '.' && digit(end + 1)) {
+    end += 2;
+    while (digit(end)) ++end;
+  } else if (end == digits) {
+    return 0;
+  }
+  if (end < text.size() && text[end] == 'e') {
+    size_t exponent = end + 1;
+    if (exponent < text.size() && text[exponent] == '-') ++exponent;
+    if (digit(exponent)) {
+      while (digit(exponent)) ++exponent;
+      end = exponent;
+    }
+  }
+  return end - at;
+}
+
 // The device calls of mutool trace, with every number within 1e-3 of the other side's; the
 // file name line is left out.
 std::string CompareTraces(const std::string& expected, const std::string& got) {
-  static const std::regex number("-?[0-9]*\\.?[0-9]+(e-?[0-9]+)?");
   auto split = [](const std::string& trace, std::vector<std::string>& words, std::vector<double>& numbers) {
     const size_t body = trace.find('\n');
     const std::string text = body == std::string::npos ? trace : trace.substr(body + 1);
     std::string rest;
     size_t last = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator();
-         ++it) {
-      rest += text.substr(last, static_cast<size_t>(it->position()) - last) + "#";
-      numbers.push_back(std::strtod(it->str().c_str(), nullptr));
-      last = static_cast<size_t>(it->position() + it->length());
+    for (size_t at = 0; at < text.size();) {
+      const size_t length = NumberAt(text, at);
+      if (length == 0) {
+        ++at;
+        continue;
+      }
+      rest.append(text, last, at - last).append("#");
+      numbers.push_back(std::strtod(text.substr(at, length).c_str(), nullptr));
+      last = at += length;
     }
     words.push_back(rest + text.substr(last));
   };

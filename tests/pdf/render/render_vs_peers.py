@@ -16,6 +16,7 @@ outcome; otherwise the exit status is 1 when a class fails.
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -42,8 +43,12 @@ def run(args, check=True):
 
 
 def size(png):
-    out = run(["identify", "-format", "%w %h", png]).stdout.split()
-    return int(out[0]), int(out[1])
+    """Width and height from the PNG's header (IHDR comes first)."""
+    with open(png, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise RuntimeError("%s: not a PNG file" % png)
+    return struct.unpack(">II", head[16:24])
 
 
 def crop(png, w, h, out):
