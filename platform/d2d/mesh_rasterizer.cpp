@@ -38,9 +38,13 @@ constexpr double kSpread = 0.5;
 // Corners this close together make a collapsed edge, and colours this close are one colour.
 constexpr double kSamePoint = 1e-3;
 constexpr float kSameColour = 1.0f / 1024;
-// Splits of one patch, and pieces of the whole mesh, before the rest is drawn coarser.
+// Splits of one patch, pieces of the whole mesh, and pieces looked at (culled ones included),
+// before the rest is drawn coarser. A patch folded along a line can keep its control hull over
+// the output through every split while its pieces fall outside, so the pieces looked at are
+// bounded too.
 constexpr int kMaxDepth = 48;
 constexpr size_t kPieceBudget = size_t{1} << 22;
+constexpr size_t kVisitBudget = size_t{1} << 20;
 
 // De Casteljau halves of one cubic.
 void SplitCubic(const Point in[4], Point first[4], Point second[4]) {
@@ -72,6 +76,7 @@ class CMeshRasterizer {
   explicit CMeshRasterizer(const MeshPixels& out) : m_out(out) {}
 
   void Draw(const Patch& patch, int depth) {
+    ++m_visits;
     double left = patch.p[0][0].x, right = left, top = patch.p[0][0].y, bottom = top;
     for (const auto& row : patch.p) {
       for (const Point& q : row) {
@@ -86,7 +91,8 @@ class CMeshRasterizer {
         top > m_out.y + m_out.height + 1)
       return;
     const bool maySplit =
-        depth < kMaxDepth && std::max(right - left, bottom - top) > 1 && m_pieces < kPieceBudget;
+        depth < kMaxDepth && std::max(right - left, bottom - top) > 1 && m_pieces < kPieceBudget &&
+        m_visits < kVisitBudget;
     const Point p00 = patch.p[0][0], p03 = patch.p[0][3], p30 = patch.p[3][0], p33 = patch.p[3][3];
     if (maySplit && !Flat(patch)) {
       Split(patch, depth);
@@ -263,6 +269,7 @@ class CMeshRasterizer {
 
   const MeshPixels& m_out;
   size_t m_pieces = 0;
+  size_t m_visits = 0;
 };
 
 }  // namespace

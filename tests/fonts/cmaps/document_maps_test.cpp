@@ -164,17 +164,17 @@ TEST_F(DocumentMaps, LoopingAndDeepChainsEndWithoutParent) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
-TEST_F(DocumentMaps, FontCreationIsNotAvailableYet) {
+TEST_F(DocumentMaps, FontCreationThroughTheServiceAnswersWithoutAProgram) {
+  // Without a program there is no font to make, and delta data that holds no font is taken as
+  // none; neither is an error.
   DeltaFontMerge merge;
   const uint8_t data[4] = {};
   IDOMService& service = m_dom;
-  EXPECT_EQ(Testing::ErrorOf([&] { service.CreateCIDFont(nullptr, true, 0, u"F", true, false, false); }),
-            ErrorNotImplemented);
+  EXPECT_EQ(service.CreateCIDFont(nullptr, true, 0, u"F", true, false, false), nullptr);
   EXPECT_EQ(Testing::ErrorOf(
                 [&] { service.CreateStandardFont(u"Helvetica", 0, 400, 0, false, false, false, true); }),
-            ErrorNotImplemented);
-  EXPECT_EQ(Testing::ErrorOf([&] { service.MergeDeltaFont(data, sizeof data, 0, merge); }),
-            ErrorNotImplemented);
+            0);
+  EXPECT_EQ(Testing::ErrorOf([&] { service.MergeDeltaFont(data, sizeof data, 0, merge); }), 0);
 }
 
 }  // namespace

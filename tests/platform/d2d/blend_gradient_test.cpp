@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/common/cpu_time.h"
 #include "tests/platform/d2d/canvas.h"
 
 namespace TQ::Platform::Test {
@@ -501,6 +502,34 @@ TEST(DrawingMesh, ATensorPatchInterpolatesItsCornerColours) {
     EXPECT_NEAR(255 * (1 - t), canvas.At(pixels, 16, y, 2), 3) << y;
     EXPECT_NEAR(255 * t, canvas.At(pixels, 16, y, 0), 3) << y;
   }
+}
+
+// A patch whose points all lie on one line through the canvas, folded back and forth: its control
+// hull keeps covering the canvas through every split while most pieces miss it. Found by the
+// drawing fuzzer, where one such patch ran for minutes; it now ends at once and the line is drawn.
+TEST(DrawingMesh, APatchFoldedAlongALineEndsPromptly) {
+  Canvas canvas(48, 40);
+  constexpr double kPoints[16][2] = {
+      {9562.74, 7892.46},   {-2166.85, -1789.11}, {-5547.74, -4579.68}, {-545.41, -450.78},
+      {7113.32, 5870.72},   {15496.53, 12790.19}, {-510.91, -422.30},   {-338.42, -279.93},
+      {-234.92, -194.50},   {1041.54, 859.08},    {-1062.89, -877.91},  {12736.63, 10512.17},
+      {12598.63, 10398.27}, {-5478.74, -4522.73}, {-5547.74, -4579.68}, {-545.41, -450.78}};
+  D2D1_GRADIENT_MESH_PATCH patch = {};
+  D2D1_POINT_2F* points = &patch.point00;
+  for (int i = 0; i < 16; ++i)
+    points[i] = {static_cast<float>(kPoints[i][0]), static_cast<float>(kPoints[i][1])};
+  patch.color00 = patch.color03 = patch.color30 = patch.color33 = {0, 0, 1, 1};
+  TComPtr<ID2D1GradientMesh> mesh;
+  ASSERT_EQ(S_OK, canvas.context->CreateGradientMesh(&patch, 1, mesh.ReleaseAndGetAddressOf()));
+  const double seconds = Testing::CpuSeconds([&] {
+    canvas.target->BeginDraw();
+    canvas.context->DrawGradientMesh(mesh.Get());
+    EXPECT_EQ(S_OK, canvas.target->EndDraw());
+  });
+  EXPECT_LT(seconds, 20.0);
+  // The line y = 0.8255 x crosses the canvas: some pixels along it are blue.
+  std::vector<uint8_t> pixels = canvas.Pixels();
+  EXPECT_GT(canvas.At(pixels, 20, 16, 0), 128);
 }
 
 // A patch over the rectangle with its control points at thirds, in one colour.
