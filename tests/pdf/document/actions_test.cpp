@@ -10,8 +10,10 @@
 
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
+#include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/page.h"
@@ -289,10 +291,25 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
          auto* e = dynamic_cast<IActionGoToEmbedded*>(a);
          e->SetNamedDest(u"chap\u00EEtre");
          e->SetFile(NewFile(*dom, u"emb\u00E9d.pdf").Get());
+         EXPECT_FALSE(e->GetTarget(false));
+         auto* target = dynamic_cast<CEmbRelationship*>(e->GetTarget(true).Get());
+         ASSERT_TRUE(target);
+         EXPECT_EQ(e->GetTarget(false).Get(), target->AsRefObject()) << "found again, not made twice";
+         target->SetChild(true);
+         target->SetFileName(u"inner.pdf");
+         target->GetTarget(true)->SetChild(false);
        },
-       {"/S /GoToE", "/D <63686170EE747265>"},
+       {"/S /GoToE", "/D <63686170EE747265>", "/R /C", "/N (inner.pdf)", "/R /P"},
        [](IPDFAction* a) {
          auto* e = dynamic_cast<IActionGoToEmbedded*>(a);
+         auto* target = dynamic_cast<CEmbRelationship*>(e->GetTarget(false).Get());
+         ASSERT_TRUE(target);
+         EXPECT_TRUE(target->IsChild());
+         EXPECT_EQ(Text(target->GetFileName()), "inner.pdf");
+         ISmartPtr<CEmbRelationship> parent = target->GetTarget(false);
+         ASSERT_TRUE(parent);
+         EXPECT_FALSE(parent->IsChild());
+         EXPECT_FALSE(parent->GetTarget(false));
          EXPECT_EQ(Text(e->GetNamedDest()), "chap\xC3\xAEtre");
          EXPECT_EQ(Text(e->GetFile()->GetFileName()),
                    "emb\xC3\xA9"
@@ -331,11 +348,32 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
        {"/S /Named", "/N /NextPage"},
        [](IPDFAction* a) { EXPECT_EQ(Text(dynamic_cast<IActionNamed*>(a)->GetName()), "NextPage"); }},
       {ActionThread,
-       [&](IPDFAction* a) { dynamic_cast<IActionGoToThread*>(a)->SetFile(NewFile(*dom, u"t.pdf").Get()); },
-       {"/S /Thread"},
+       [&](IPDFAction* a) {
+         auto* t = dynamic_cast<IActionGoToThread*>(a);
+         t->SetFile(NewFile(*dom, u"t.pdf").Get());
+         EXPECT_FALSE(t->GetBead());
+         ISmartPtr<CArticle> article = props->GetArticles()->AddArticle(u"Story");
+         article->AddBead(CPage::FromDictionary(page));
+         ISmartPtr<CArticlePage> second = article->AddBead(CPage::FromDictionary(page));
+         second->SetRect(tq_rect{5, 6, 30, 40});
+         t->SetBead(second->AsRefObject());
+         EXPECT_EQ(t->GetBead().Get(), second->AsRefObject());
+       },
+       {"/S /Thread", "/B ", "/D "},
        [](IPDFAction* a) {
-         EXPECT_EQ(Text(dynamic_cast<IActionGoToThread*>(a)->GetFile()->GetFileName()), "t.pdf");
-         EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoToThread*>(a)->GetBead(); }), ErrorNotImplemented);
+         auto* t = dynamic_cast<IActionGoToThread*>(a);
+         EXPECT_EQ(Text(t->GetFile()->GetFileName()), "t.pdf");
+         auto* bead = dynamic_cast<CArticlePage*>(t->GetBead().Get());
+         ASSERT_TRUE(bead);
+         const tq_rect rect = bead->GetRect();
+         EXPECT_EQ(std::vector<double>({rect.x, rect.y, rect.width, rect.height}),
+                   std::vector<double>({5, 6, 30, 40}));
+         // A thread read from a file has its object once it is asked for.
+         ISmartPtr<CArticle> article =
+             GetOrCreateDocObject<CArticle>(ActionDictionary(a)->GetDictionary("D"));
+         EXPECT_EQ(bead->GetArticle().Get(), article.Get());
+         EXPECT_EQ(Text(article->GetPropertyValue(u"Title")), "Story");
+         EXPECT_EQ(article->IndexOfBead(bead), 1);
        }},
       {ActionGoToDp,
        [](IPDFAction*) {},
@@ -407,6 +445,94 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
     for (const std::string& entry : kinds[i].shown)
       EXPECT_NE(shown.output.find(entry), std::string::npos) << entry << "\n" << shown.output;
   }
+}
+
+// Beads and targets read from a damaged file: each read gives an object, null or an engine
+// error, and a target chain that loops is only ever followed one level at a time.
+TEST(ActionKinds, BeadsAndTargetsOfDamagedFilesEndClearly) {
+  std::unique_ptr<CDom> dom = Open(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /Threads [4 0 R 5 0 R 6 0 R] /Acts [7 0 R 8 0 R 9 0 R 10 0 R 11 0 R "
+      "12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+      // Two threads titled "A" and one whose first bead is missing.
+      "<< /Type /Thread /I << /Title (A) >> /F 17 0 R >>",
+      "<< /Type /Thread /I << /Title (A) >> /F 18 0 R >>",
+      "<< /Type /Thread /I << /Title (B) >> >>",
+      // Thread actions: 7 - 14.
+      "<< /S /Thread /D (A) /B 0 >>",
+      "<< /S /Thread /D 1 /B 0 >>",
+      "<< /S /Thread /D 2 /B 0 >>",
+      "<< /S /Thread /D 9 /B 0 >>",
+      "<< /S /Thread /D 0 /B -1.5 >>",
+      "<< /S /Thread /B 3 0 R >>",
+      "<< /S /Thread /B 7 0 R >>",
+      "<< /S /Thread /D 3 0 R /B 0 >>",
+      // GoToE actions: 15 with a two-level loop, 16 whose target is itself.
+      "<< /S /GoToE /T << /R /C /N (a) /T 19 0 R >> >>",
+      "<< /S /GoToE /T 16 0 R >>",
+      // Beads: 17 first of thread 4, 18 first of thread 5, a ring of one each.
+      "<< /Type /Bead /T 4 0 R /N 17 0 R /V 17 0 R /P 3 0 R /R [0 0 1 1] >>",
+      "<< /Type /Bead /T 5 0 R /N 18 0 R /V 18 0 R /P 3 0 R /R [0 0 2 2] >>",
+      "<< /R /C /N (b) /T << /R /C /N (a) /T 19 0 R >> >>",
+  }));
+  CDocProps* props = dom->GetDocProps();
+  props->GetPageTree();
+  IArray* acts = props->GetCatalog()->GetArray("Acts");
+  auto action = [&](uint32_t index) { return CreateActionObject(acts->GetDictionaryAt(index), 0); };
+  IDictionary* thread5 = props->GetCatalog()->GetArray("Threads")->GetDictionaryAt(1);
+  struct Case {
+    uint32_t action;
+    IDictionary* bead;  // the dictionary of the bead read, null for none
+    int32_t error;
+  };
+  const Case cases[] = {
+      {0, thread5->GetDictionary("F"), 0},  // the later of two titles
+      {1, thread5->GetDictionary("F"), 0},  // by index
+      {2, nullptr, 0},                      // a thread without beads
+      {3, nullptr, 0},                      // no such thread
+      {4, nullptr, 0},                      // no such index
+      {5, nullptr, 0},                      // a page is no bead
+      {6, nullptr, ErrorInvalidFormat},     // an action is no bead
+      {7, nullptr, 0},                      // a page is no thread
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    auto* thread = dynamic_cast<IActionGoToThread*>(action(c.action));
+    ASSERT_TRUE(thread);
+    ISmartPtr<IRefObject> bead;
+    EXPECT_EQ(ErrorOf([&] { bead = thread->GetBead(); }), c.error);
+    auto* read = dynamic_cast<CArticlePage*>(bead.Get());
+    EXPECT_EQ(read ? read->GetDictionary() : nullptr, c.bead);
+  }
+
+  // The loop a -> b -> a is walked as far as the caller goes, one level a call.
+  auto* looped = dynamic_cast<IActionGoToEmbedded*>(action(8));
+  ISmartPtr<CEmbRelationship> level(dynamic_cast<CEmbRelationship*>(looped->GetTarget(false).Get()));
+  ASSERT_TRUE(level);
+  std::string names;
+  for (int i = 0; i < 5 && level; ++i) {
+    names += Text(level->GetFileName());
+    level = level->GetTarget(false);
+  }
+  EXPECT_EQ(names, "ababa");
+  auto* self = dynamic_cast<IActionGoToEmbedded*>(action(9));
+  EXPECT_EQ(ErrorOf([&] { self->GetTarget(false); }), ErrorInvalidFormat) << "an action is no target";
+
+  // Setting: only a bead of this document, and one whose thread is known.
+  auto* setter = dynamic_cast<IActionGoToThread*>(action(5));
+  EXPECT_EQ(ErrorOf([&] { setter->SetBead(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { setter->SetBead(action(0)); }), ErrorInvalidParam);
+  std::unique_ptr<CDom> other = Open(ActionsFile());
+  ISmartPtr<CArticle> foreign = other->GetDocProps()->GetArticles()->AddArticle(u"F");
+  IDictionary* otherPage = other->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+  ISmartPtr<CArticlePage> foreignBead = foreign->AddBead(CPage::FromDictionary(otherPage));
+  EXPECT_EQ(ErrorOf([&] { setter->SetBead(foreignBead->AsRefObject()); }), ErrorInvalidUse);
+  IDictionary* orphan = props->GetCatalog()->GetObjectFactory()->CreateDictionary(nullptr, false);
+  ISmartPtr<CArticlePage> loose = GetOrCreateDocObject<CArticlePage>(orphan);
+  EXPECT_EQ(ErrorOf([&] { setter->SetBead(loose->AsRefObject()); }), ErrorInvalidParam);
+  EXPECT_EQ(ActionDictionary(setter)->GetDictionary("B"), orphan) << "the bead stays written";
+  EXPECT_FALSE(ActionDictionary(setter)->Get("D"));
 }
 
 TEST(ActionKinds, SettersCompareRefuseAndLeaveTheRestAlone) {

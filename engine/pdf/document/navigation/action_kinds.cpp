@@ -1,11 +1,14 @@
 #include "engine/pdf/document/navigation/action_kinds.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
+#include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -189,8 +192,19 @@ class CActionGotoRemote final : public CActionGotoRemoteT<IActionGoToRemote, Act
 class CActionGotoEmbedded final : public CActionGotoRemoteT<IActionGoToEmbedded, ActionGoToE> {
  public:
   using CActionGotoRemoteT::CActionGotoRemoteT;
-  // Embedded-file targets are not built here.
-  ISmartPtr<IRefObject> GetTarget(bool) override { ThrowEngineError(ErrorNotImplemented); }
+
+  // Only the first level: each target hands out the next, so a chain that loops is followed
+  // one step at a time and never walked here.
+  ISmartPtr<IRefObject> GetTarget(bool create) override {
+    IDictionary* target = Dict()->GetDictionary("T");
+    if (!target) {
+      if (!create) return nullptr;
+      target = Factory()->CreateDictionary(nullptr, false);
+      Dict()->Set("T", target);
+    }
+    ISmartPtr<CEmbRelationship> relationship = GetOrCreateDocObject<CEmbRelationship>(target);
+    return ISmartPtr<IRefObject>(relationship->AsRefObject());
+  }
 };
 
 class CActionGotoThread final : public CActionT<IActionGoToThread, ActionThread> {
@@ -198,9 +212,77 @@ class CActionGotoThread final : public CActionT<IActionGoToThread, ActionThread>
   using CActionT::CActionT;
   ISmartPtr<IFileRef> GetFile() override { return GetFileEntry(Dict()); }
   void SetFile(IFileRef* file) override { SetFileEntry(Dict(), file); }
-  // Article beads are not built here.
-  ISmartPtr<IRefObject> GetBead() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetBead(IRefObject*) override { ThrowEngineError(ErrorNotImplemented); }
+
+  ISmartPtr<IRefObject> GetBead() override {
+    IObject* entry = Dict()->GetResolved("B");
+    if (!entry) return nullptr;
+    ISmartPtr<CArticlePage> bead;
+    if (entry->GetType() == ObjectDictionary) {
+      auto* dictionary = static_cast<IDictionary*>(entry);
+      if (!IsOfType(dictionary, "Bead")) return nullptr;
+      bead = GetOrCreateDocObject<CArticlePage>(dictionary);
+    } else if (entry->GetType() == ObjectNumeric) {
+      const int64_t index = WholeIndex(static_cast<INumeric*>(entry));
+      ISmartPtr<CArticle> thread = FindThread();
+      if (index < 0 || !thread || static_cast<uint64_t>(index) >= thread->GetBeadCount()) return nullptr;
+      bead = thread->GetBead(static_cast<uint32_t>(index));
+    }
+    return bead ? ISmartPtr<IRefObject>(bead->AsRefObject()) : nullptr;
+  }
+
+  void SetBead(IRefObject* object) override {
+    auto* bead = dynamic_cast<CArticlePage*>(object);
+    if (!bead) ThrowEngineError(ErrorInvalidParam);
+    IDictionary* beadDictionary = bead->GetDictionary();
+    // A reference into another document would name an object this file does not hold.
+    if (beadDictionary->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidUse);
+    Dict()->Set("B", Factory()->CreateReference(beadDictionary));
+    ISmartPtr<CArticle> thread = bead->GetArticle();
+    if (!thread) ThrowEngineError(ErrorInvalidParam);
+    Dict()->Set("D", Factory()->CreateReference(thread->GetDictionary()));
+  }
+
+ private:
+  // A dictionary that names another type is no bead or thread, and gets no object of one.
+  static bool IsOfType(IDictionary* dictionary, const char* type) {
+    IName* name = dictionary->GetName("Type");
+    return !name || name->GetValue() == type;
+  }
+
+  // -1 for a number that is no index.
+  static int64_t WholeIndex(INumeric* number) {
+    const double value = number->GetReal();
+    if (!std::isfinite(value) || value < 0 || value > 4294967295.0 || value != std::floor(value)) return -1;
+    return static_cast<int64_t>(value);
+  }
+
+  // The thread "D" names: an index into the document's threads, a title (the last thread
+  // with it), or the thread dictionary itself.
+  ISmartPtr<CArticle> FindThread() {
+    IObject* entry = Dict()->GetResolved("D");
+    if (!entry) return nullptr;
+    if (entry->GetType() == ObjectDictionary) {
+      auto* dictionary = static_cast<IDictionary*>(entry);
+      return IsOfType(dictionary, "Thread") ? GetOrCreateDocObject<CArticle>(dictionary) : nullptr;
+    }
+    IDOMService* dom = Dict()->GetDOM();
+    IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+    CArticles* threads = collections ? collections->GetArticles() : nullptr;
+    if (!threads) return nullptr;
+    if (entry->GetType() == ObjectNumeric) {
+      const int64_t index = WholeIndex(static_cast<INumeric*>(entry));
+      if (index < 0 || static_cast<uint64_t>(index) >= threads->GetCount()) return nullptr;
+      return threads->GetAt(static_cast<uint32_t>(index));
+    }
+    if (entry->GetType() != ObjectString) return nullptr;
+    const WString title = PdfTextToWide(static_cast<IString*>(entry)->GetValue());
+    for (uint32_t i = threads->GetCount(); i-- > 0;) {
+      ISmartPtr<CArticle> thread = threads->GetAt(i);
+      ISmartPtr<IStr> name = thread->GetPropertyValue(u"Title");
+      if (name && GetRefStringText(name.Get()) == title) return thread;
+    }
+    return nullptr;
+  }
 };
 
 class CActionGotoURI final : public CActionT<IActionGoToURI, ActionURI> {
