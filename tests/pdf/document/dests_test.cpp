@@ -21,6 +21,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/document/doc_test_dom.h"
+#include "tests/pdf/document/dom_bytes.h"
 
 namespace TQ {
 namespace PDF {
@@ -215,25 +216,8 @@ std::string NamesFile() {
   });
 }
 
-std::unique_ptr<CDom> Open(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<IStream> input(stream.Get());
-  auto dom = std::make_unique<CDom>();
-  dom->Load(input);
-  return dom;
-}
-
-std::string Saved(CDom& dom) {
-  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
-  ISmartPtr<IStream> output(saved.Get());
-  dom.Save(output, false);
-  std::string bytes(saved->GetSize(), '\0');
-  saved->Rewind();
-  saved->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return bytes;
-}
+using Test::Open;
+using Test::Saved;
 
 std::string Text(const ISmartPtr<IStr>& text) {
   if (!text) return "(null)";

@@ -13,6 +13,7 @@
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 #include "tests/pdf/document/doc_test_dom.h"
+#include "tests/pdf/document/dom_bytes.h"
 
 namespace TQ {
 namespace PDF {
@@ -94,25 +95,8 @@ TEST(DocScripts, TreeReadFromTheFileKeepsItsOtherNames) {
   EXPECT_NE(names->Get("Dests"), nullptr);
 }
 
-std::unique_ptr<CDom> Open(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<IStream> input(stream.Get());
-  auto dom = std::make_unique<CDom>();
-  dom->Load(input);
-  return dom;
-}
-
-std::string Saved(CDom& dom) {
-  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
-  ISmartPtr<IStream> output(saved.Get());
-  dom.Save(output, false);
-  std::string bytes(saved->GetSize(), '\0');
-  saved->Rewind();
-  saved->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return bytes;
-}
+using Test::Open;
+using Test::Saved;
 
 TEST(DocScripts, SavingAfterTheLastScriptIsRemovedLeavesNoNames) {
   const std::string file = Testing::MakePdf({
