@@ -361,6 +361,17 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
     ISmartPtr<CContentStream> again = ParseContent(written);
     EXPECT_EQ(DescribeAll(*again), DescribeAll(*content));
   }
+
+  // Content that ends after the data's own end and white space (NUL bytes are white space) with
+  // no EI: the data ends where its filter ended, so that it reads the same once written back
+  // with its EI. Found by the content fuzzer.
+  const std::string unterminated = "BI /W 3 /H 1 /BPC 8 /CS /G /F /Fl ID\n" + abc + std::string(24, '\0');
+  ISmartPtr<CContentStream> content = ParseContent(unterminated);
+  ASSERT_EQ(content->GetOperators()->Count(), 1u);
+  const auto* bi = static_cast<const Operator_BI*>((*content->GetOperators())[0]);
+  EXPECT_EQ(std::string(bi->data.bytes, bi->data.length), abc);
+  const std::string written = WriteContent(*content);
+  EXPECT_EQ(WriteContent(*ParseContent(written)), written);
 }
 
 TEST(ContentReaderTest, InlineImagesSizeNamedColourSpacesFromTheResources) {

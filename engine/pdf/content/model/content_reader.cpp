@@ -877,6 +877,9 @@ bool CContentReader::FindFilteredEnd(const COperandDict* dictionary, size_t from
 bool CContentReader::EIFollows(size_t at) const {
   size_t pos = at;
   while (pos < m_size && IsSpace(m_data[pos])) ++pos;
+  // Only white space to the end of the content: the EI is missing, and the data ends where its
+  // filter ended, as it does once written back with its EI.
+  if (pos == m_size) return true;
   if (m_size - pos < 2 || m_data[pos] != 'E' || m_data[pos + 1] != 'I') return false;
   return m_size - pos == 2 || IsSpace(m_data[pos + 2]) || std::strchr("/[]<>(){}%", m_data[pos + 2]);
 }
