@@ -372,6 +372,11 @@ TEST(ContentReaderTest, InlineImageDataIsFoundWhereItEnds) {
   EXPECT_EQ(std::string(bi->data.bytes, bi->data.length), abc);
   const std::string written = WriteContent(*content);
   EXPECT_EQ(WriteContent(*ParseContent(written)), written);
+  // zlib data two checksum bytes short at the end of the content: the line feeds written after
+  // it must not complete the checksum and pass for its end.
+  const std::string shortSum = "BI /W 3 /H 1 /BPC 8 /CS /G /F /Fl ID\n" + abc.substr(0, abc.size() - 2) + "\n";
+  const std::string once = WriteContent(*ParseContent(shortSum));
+  EXPECT_EQ(WriteContent(*ParseContent(once)), once);
 }
 
 TEST(ContentReaderTest, InlineImagesSizeNamedColourSpacesFromTheResources) {

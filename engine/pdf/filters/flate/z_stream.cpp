@@ -169,7 +169,9 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
   if (inflateInit(&zs) != Z_OK) return false;
   bool found = false;
   const uint64_t limit = GetDecodeLimit();
-  if (inflateValidate(&zs, 0) == Z_OK) {
+  // The checksum is verified here, unlike when inflating: bytes that only complete a checksum
+  // (white space and EI after data cut short by one byte, say) must not pass for its end.
+  {
     unsigned char output[16384];
     size_t fed = 0;
     int result = Z_OK;

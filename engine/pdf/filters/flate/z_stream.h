@@ -56,9 +56,9 @@ class ZStream {
 };
 
 // Finds where zlib-wrapped deflate data that starts at `data` ends: sets `end` to the number of
-// bytes up to and including its checksum (which is not verified, as when inflating) and returns
-// true. Damaged data, data that `size` cuts short and data that inflates past the decode limit
-// return false. The output is dropped.
+// bytes up to and including its checksum and returns true. Damaged data, a checksum that does not
+// match (verified here, unlike when inflating), data that `size` cuts short and data that
+// inflates past the decode limit return false. The output is dropped.
 bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 
 }  // namespace Filters
