@@ -29,6 +29,8 @@ packages=(
   librsvg2-bin img2pdf hyperfine
   bzip2-doc
   lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
+  libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
 )
 
 missing=()
