@@ -1,5 +1,6 @@
 #pragma once
-// Validation of XML text against W3C XML Schema documents with the Xerces-C SAX2 parser. The
+// Validation of XML text against W3C XML Schema documents with the Xerces-C SAX2 parser, which
+// runs in a module of ours loaded on the first validation (platform/modules/xml_schema_module). The
 // caller registers one schema location per namespace and a callback that opens schema files and
 // receives the diagnostics; the validator builds no tree and gives no verdict: every warning and
 // error reaches the callback when the parser finds it. Only validating code includes this header.
@@ -7,9 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <map>
-#include <xercesc/sax2/DefaultHandler.hpp>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -63,12 +62,13 @@ class IXmlValidator : public IXmlReader {
   ~IXmlValidator() = default;
 };
 
-class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator, public CBaseMemObject {
+class CXmlValidator final : public IXmlValidator, public CBaseMemObject {
  public:
   class CXmlError;
 
-  // A new validator with no schema and no callback; it holds one use of the Xerces-C platform
-  // until Destroy. A platform that does not start raises ErrorLibrary.
+  // A new validator with no schema and no callback; it holds one use of the parser's platform
+  // until Destroy. A module that cannot be loaded or a platform that does not start raises
+  // ErrorLibrary.
   static IXmlValidator* Create();
 
   void Init(Node* root, Node* prolog, Node* epilog, Document* document) override;
@@ -78,13 +78,6 @@ class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator
   void SetCallback(IXmlCallback* callback) override { m_callback = callback; }
   void AddSchema(const char16_t* uri, const char16_t* location) override;
   void SetDtdValidation(bool on) override { m_validateDtd = on; }
-
-  // Handler of the parser: the diagnostics and the entity resolver.
-  void warning(const xercesc::SAXParseException& e) override;
-  void error(const xercesc::SAXParseException& e) override;
-  void fatalError(const xercesc::SAXParseException& e) override;
-  void resetErrors() override {}
-  xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
 
   // The most entity references one text may expand; more is a fatal diagnostic. The texts
   // validated here (metadata packets, invoices) declare no entities of their own, and every
@@ -96,21 +89,15 @@ class CXmlValidator final : public xercesc::DefaultHandler, public IXmlValidator
   static constexpr uint64_t kMaxOccurs = 5000;
 
  private:
-  class CReader;
+  struct CCalls;
   CXmlValidator() = default;
-  ~CXmlValidator() override = default;
-  void Report(const xercesc::SAXParseException& e);
-  // Runs a call of the callback; an exception it raises is kept for Parse, and the parse is
-  // stopped with the parser's own exception.
-  void CallBack(const std::function<void()>& call);
+  ~CXmlValidator() = default;
 
   IXmlCallback* m_callback = nullptr;
   bool m_validateDtd = false;
   std::map<WString, WString, std::less<WString>, tq_allocator<std::pair<const WString, WString>>> m_schemas;
-  // While a parse runs: its reader (which knows the code of the message being reported), the
-  // bytes of the schemas read so far (in a deque, so that they never move), and the exception of a
-  // failed callback.
-  CReader* m_reader = nullptr;
+  // While a parse runs: the bytes of the schemas read so far (in a deque, so that they never move)
+  // and the exception of a failed callback, which stopped the parse.
   std::deque<AString, tq_allocator<AString>> m_schemaBytes;
   std::exception_ptr m_callbackFailure;
 };
