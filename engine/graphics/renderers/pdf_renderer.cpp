@@ -13,6 +13,7 @@
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/resampling/resize_engine.h"
+#include "engine/pdf/content/colour/pdf_function.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -144,6 +145,9 @@ void CD2DRendererPDF::LogStatus(uint32_t bit) {
     case DrawStatusBlend:
       LogD2D(2, "DrawStatus: blend");
       break;
+    case DrawStatusFunction:
+      LogD2D(2, "DrawStatus: function");
+      break;
     default:
       break;
   }
@@ -232,6 +236,14 @@ bool CD2DRendererPDF::StartAnnotation(PDF::IDictionary*) { ThrowEngineError(Erro
 bool CD2DRendererPDF::Next() {
   LogD2D(6, "Next block of PDF");
   if (!m_states.current) return false;
+  // Functions fail quietly (their callers fall back); the block reports that some did.
+  struct FunctionFailures {
+    CD2DRendererPDF& renderer;
+    const uint64_t before = PDF::CPDFFunction::FailureCount();
+    ~FunctionFailures() {
+      if (PDF::CPDFFunction::FailureCount() != before) renderer.AddStatus(DrawStatusFunction);
+    }
+  } failures{*this};
   ApplyPageClip(m_pageClip, m_deviceContext.Get(), *m_states.current, !(m_flags & RenderFlagPrint));
   uint32_t counter = 0;
   while (!m_contexts.empty()) {

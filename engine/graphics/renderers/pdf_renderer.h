@@ -65,6 +65,9 @@ enum DrawStatus : uint32_t {
   // Content that could not be read to its end: what came before the fault is drawn.
   DrawStatusContent = 8,
   DrawStatusBlend = 16,
+  // A function (tint transform, shading, transfer) that could not be built or evaluated: its
+  // colours fell back.
+  DrawStatusFunction = 32,
 };
 
 // The PDF renderer's bits of the render flags given to Begin.

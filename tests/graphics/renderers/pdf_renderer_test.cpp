@@ -436,6 +436,32 @@ TEST(PDFRendererTest, TintsThatCannotBeEvaluatedPaintTheAlternatesZero) {
   EXPECT_EQ(p.At(2, 80), kBlack);
   EXPECT_GE(p.At(98, 80) >> 16, 0xC0u);
   EXPECT_EQ(p.At(90, 10), 0x00FF00u);
+  EXPECT_EQ(p.status, uint32_t{DrawStatusFunction});
+}
+
+// A function that cannot be built or evaluated is reported in the status word; the shading it
+// belongs to is left out, and the rest of the page is drawn.
+TEST(PDFRendererTest, FunctionsThatFailSetTheirStatusBit) {
+  const std::string content = "q 0 0 50 100 re W n /Sh sh Q 0 1 0 rg 60 0 40 100 re f";
+  struct Case {
+    const char* name;
+    const char* function;
+    uint32_t status;
+  } cases[] = {
+      {"a function that can be evaluated", "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>", 0},
+      {"an unknown function type", "<</FunctionType 7/Domain[0 1]>>", DrawStatusFunction},
+      {"a stitching function without subfunctions",
+       "<</FunctionType 3/Domain[0 1]/Functions[]/Bounds[]/Encode[]>>", DrawStatusFunction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixels p = Render(content, "/Shading<</Sh 5 0 R>>",
+                      {std::string("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 50 0]/Extend[true true]"
+                                   "/Function ") +
+                       c.function + ">>"});
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.At(80, 50), 0x00FF00u);
+  }
 }
 
 // A JPEG whose dictionary states another size is drawn at the JPEG's own, over the image's

@@ -23,15 +23,27 @@ float ToFloat(double value) {
 // caller.
 bool IsDataError(const IException& e) { return IsDamageError(e) || e.GetCode() == ErrorNotImplemented; }
 
+thread_local uint64_t t_failures = 0;
+
 }  // namespace
+
+uint64_t CPDFFunction::FailureCount() { return t_failures; }
+
+bool CPDFFunction::Failed() {
+  ++t_failures;
+  return false;
+}
 
 CPDFFunction* CPDFFunction::Create(IObject* object) {
   BuildState state;
   CPDFFunction* function = Create(object, state);
   if (state.refused && function) {
     function->Release();
-    return nullptr;
+    function = nullptr;
   }
+  // A name other than Identity is no function rather than a broken one.
+  if (!function && object && (object->GetType() == ObjectDictionary || object->GetType() == ObjectStream))
+    Failed();
   return function;
 }
 
@@ -117,7 +129,7 @@ void CPDFFunction::ClampToRange(tq_array<float>& outputs) const {
 }
 
 bool CPDFFunction::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
-  if (inputCount == 0) return false;
+  if (inputCount == 0) return Failed();
   SetOutputCount(outputs, inputCount);
   std::copy(inputs, inputs + inputCount, outputs.Data());
   return true;
@@ -146,7 +158,7 @@ void CPDFFunctionExponential::Init(IDictionary* dictionary) {
 }
 
 bool CPDFFunctionExponential::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
-  if (inputCount != 1 || m_domain.Count() < 2) return false;
+  if (inputCount != 1 || m_domain.Count() < 2) return Failed();
   const float x = ClampInput(inputs[0], 0);
   float t = std::pow(x, m_N);
   // A negative x to a fractional power has no value; it counts as 0.
@@ -200,7 +212,7 @@ bool CPDFFunctionStitching::Evaluate(const float* inputs, uint32_t inputCount, t
   const uint32_t k = static_cast<uint32_t>(m_functions.size());
   if (inputCount != 1 || k == 0 || m_domain.Count() < 2 || m_bounds.Count() < k - 1 ||
       m_encode.Count() < 2 * k) {
-    return false;
+    return Failed();
   }
   const float x = ClampInput(inputs[0], 0);
   // A value equal to a bound belongs to the segment above it.
@@ -232,7 +244,9 @@ bool CPDFFunctionStitching::Evaluate(const float* inputs, uint32_t inputCount, t
   // A segment whose subfunction is missing or cannot be evaluated has no value; the other
   // segments keep theirs.
   CPDFFunction* function = m_functions[c];
-  if (!function || !function->Evaluate(&t, 1, outputs)) return false;
+  if (!function) return Failed();
+  // A subfunction that fails has counted itself.
+  if (!function->Evaluate(&t, 1, outputs)) return false;
   ClampToRange(outputs);
   return true;
 }
@@ -251,7 +265,7 @@ void CPDFFunctionPostScript::Init(IStreamObject* stream) {
 }
 
 bool CPDFFunctionPostScript::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
-  if (!m_calculator.HasProcedure() || inputCount == 0) return false;
+  if (!m_calculator.HasProcedure() || inputCount == 0) return Failed();
   // Without a Range the outputs are the whole stack; with one, exactly its n values. A program
   // that fails (too few operands, a bad count) has no value for these inputs: the caller falls
   // back as for any function that cannot be evaluated.
@@ -259,7 +273,7 @@ bool CPDFFunctionPostScript::Evaluate(const float* inputs, uint32_t inputCount, 
     m_calculator.Evaluate(inputs, inputCount, m_outputCount, m_values);
   } catch (const IException& e) {
     if (e.GetCode() != ErrorInvalidParam && e.GetCode() != ErrorInvalidFormat) throw;
-    return false;
+    return Failed();
   }
   SetOutputCount(outputs, m_values.Count());
   std::copy(m_values.begin(), m_values.end(), outputs.Data());

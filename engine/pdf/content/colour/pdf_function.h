@@ -47,6 +47,11 @@ class CPDFFunction : public CBaseMemObject {
   }
   virtual void Release() { delete this; }
 
+  // Functions that could not be built from a dictionary or stream, and evaluations that failed,
+  // on this thread so far. Drawing code compares the count before and after its work to report
+  // that some colour fell back.
+  static uint64_t FailureCount();
+
   uint32_t GetInputCount() const { return m_inputCount; }
   uint32_t GetOutputCount() const { return m_outputCount; }
   const tq_array<float>& GetDomain() const { return m_domain; }
@@ -60,6 +65,9 @@ class CPDFFunction : public CBaseMemObject {
   using Ptr = std::unique_ptr<CPDFFunction, Releaser>;
 
  protected:
+  // Counts a failure and answers false, for the returns of Evaluate that give no value.
+  static bool Failed();
+
   // What one Create call has built so far, to bound the tree.
   struct BuildState {
     tq_vector<IObject*> path;  // the stitching functions being built, outermost first

@@ -227,13 +227,13 @@ void CPDFFunctionSampled::Interpolate(const uint64_t* cornerAt, const uint32_t* 
 bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {
   const uint32_t m = m_inputCount;
   const uint32_t n = m_outputCount;
-  if (!m_hasStream || m == 0 || inputCount != m || m_sampleDataLength == 0) return false;
+  if (!m_hasStream || m == 0 || inputCount != m || m_sampleDataLength == 0) return Failed();
   uint32_t lo[kMaxInputs];
   uint32_t hi[kMaxInputs];
   float f[kMaxInputs];
   uint64_t stride[kMaxInputs];
   for (uint32_t j = 0; j < m; ++j) {
-    if (!Locate(inputs[j], j, lo[j], hi[j], f[j])) return false;
+    if (!Locate(inputs[j], j, lo[j], hi[j], f[j])) return Failed();
     stride[j] = j == 0 ? n : stride[j - 1] * m_size[j - 1];
   }
 
@@ -264,12 +264,12 @@ bool CPDFFunctionSampled::Evaluate(const float* inputs, uint32_t inputCount, tq_
 
 bool CPDFFunctionSampled::EvaluateRow(const float* first, uint32_t count, float second, float* outputs) {
   const uint32_t n = m_outputCount;
-  if (!m_hasStream || m_inputCount != 2 || m_sampleDataLength == 0 || m_size[0] == 0) return false;
+  if (!m_hasStream || m_inputCount != 2 || m_sampleDataLength == 0 || m_size[0] == 0) return Failed();
   uint32_t lo[2];
   uint32_t hi[2];
   float f[2];
   // The second input, and so its share of the corners, is the same for the whole row.
-  if (!Locate(second, 1, lo[1], hi[1], f[1])) return false;
+  if (!Locate(second, 1, lo[1], hi[1], f[1])) return Failed();
   const uint64_t stride0 = n, stride1 = stride0 * m_size[0];
   const uint64_t y0 = uint64_t{lo[1]} * stride1, y1 = uint64_t{hi[1]} * stride1;
   if (m_decoded.Count() && n <= kRowOutputs) {
