@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libopenjp2", "libjbig2dec", "libpolyclipping")
+ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libxerces", "libopenjp2", "libjbig2dec", "libpolyclipping")
 
 
 def write_page(path, content, resources=b""):
