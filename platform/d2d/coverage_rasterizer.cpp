@@ -95,50 +95,81 @@ void CoverageRasterizer::AddEdge(double x0, double y0, double x1, double y1) {
 
 // Every sample line's crossings in order along it: where the winding is not zero the line is
 // inside, and its span adds 1 / kSamples of coverage to the pixels under it, their parts at the
-// span's ends exactly. Overlapping pieces so count once, whatever their number.
+// span's ends exactly. Overlapping pieces so count once, whatever their number. The lines are
+// swept in order with the edges that cross the current one: memory grows with the edges, never
+// with edges times the lines they cross (a dense scribble of long strokes has millions of
+// crossings), and the crossings of one line come nearly in the order of the line before, which
+// an insertion sort takes in one pass.
 void CoverageRasterizer::Accumulate() {
   const int lines = m_height * kSamples;
+  // The edges in the order of the first line they cross.
   m_lineStart.assign(static_cast<size_t>(lines) + 1, 0);
-  for (const Edge& e : m_edges) {
-    for (int k = e.first; k < e.last; ++k) ++m_lineStart[static_cast<size_t>(k) + 1];
-  }
+  for (const Edge& e : m_edges) ++m_lineStart[static_cast<size_t>(e.first) + 1];
   for (int k = 0; k < lines; ++k)
     m_lineStart[static_cast<size_t>(k) + 1] += m_lineStart[static_cast<size_t>(k)];
-  m_crossings.resize(m_lineStart[static_cast<size_t>(lines)]);
-  m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
-  const double right = m_width;
-  for (const Edge& e : m_edges) {
-    for (int k = e.first; k < e.last; ++k) {
-      const double y = (k + 0.5) / kSamples;
-      const double x = std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right);
-      m_crossings[m_fill[static_cast<size_t>(k)]++] = {x, e.dir};
-    }
+  m_order.resize(m_edges.size());
+  {
+    m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
+    for (uint32_t i = 0; i < m_edges.size(); ++i)
+      m_order[m_fill[static_cast<size_t>(m_edges[i].first)]++] = i;
   }
+  m_active.clear();
+  size_t next = 0;
+  const double right = m_width;
   constexpr float kWeight = 1.0f / kSamples;
   const size_t stride = static_cast<size_t>(m_width) + 2;
   for (int k = 0; k < lines; ++k) {
-    Crossing* begin = m_crossings.data() + m_lineStart[static_cast<size_t>(k)];
-    Crossing* end = m_crossings.data() + m_lineStart[static_cast<size_t>(k) + 1];
-    if (end - begin < 2) continue;
-    std::sort(begin, end, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-    const int y = k / kSamples;
-    float* row = m_cells.data() + stride * static_cast<size_t>(y);
-    int& rowBegin = m_rowBegin[static_cast<size_t>(y)];
-    int& rowEnd = m_rowEnd[static_cast<size_t>(y)];
+    // Edges that ended leave, in order; those that begin here join at the end.
+    size_t kept = 0;
+    for (const Crossing& c : m_active)
+      if (m_edges[c.edge].last > k) m_active[kept++] = c;
+    m_active.resize(kept);
+    for (const size_t end = m_lineStart[static_cast<size_t>(k) + 1]; next < end; ++next)
+      m_active.push_back({0, m_order[next]});
+    if (m_active.size() < 2) continue;
+    const double y = (k + 0.5) / kSamples;
+    for (Crossing& c : m_active) {
+      const Edge& e = m_edges[c.edge];
+      c.x = std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right);
+    }
+    // Insertion sort while it stays cheap; a line whose order changed much is sorted outright.
+    const size_t count = m_active.size();
+    size_t budget = 8 * count;
+    bool sorted = true;
+    for (size_t i = 1; i < count && sorted; ++i) {
+      const Crossing c = m_active[i];
+      size_t j = i;
+      while (j > 0 && m_active[j - 1].x > c.x) {
+        m_active[j] = m_active[j - 1];
+        --j;
+        if (--budget == 0) {
+          sorted = false;
+          break;
+        }
+      }
+      m_active[j] = c;
+    }
+    if (!sorted)
+      std::sort(m_active.begin(), m_active.end(),
+                [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    const int row = k / kSamples;
+    float* cells = m_cells.data() + stride * static_cast<size_t>(row);
+    int& rowBegin = m_rowBegin[static_cast<size_t>(row)];
+    int& rowEnd = m_rowEnd[static_cast<size_t>(row)];
     int winding = 0;
     double spanStart = 0;
-    for (const Crossing* c = begin; c < end; ++c) {
+    for (const Crossing& c : m_active) {
       const int before = winding;
-      winding += c->dir;
+      winding += m_edges[c.edge].dir;
       if (before == 0 && winding != 0) {
-        spanStart = c->x;
-      } else if (before != 0 && winding == 0 && c->x > spanStart) {
-        const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c->x);
-        const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c->x - i1);
-        row[i0] += kWeight * (1 - f0);
-        row[i0 + 1] += kWeight * f0;
-        row[i1] -= kWeight * (1 - f1);
-        row[i1 + 1] -= kWeight * f1;
+        spanStart = c.x;
+      } else if (before != 0 && winding == 0 && c.x > spanStart) {
+        const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
+        const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
+        cells[i0] += kWeight * (1 - f0);
+        cells[i0 + 1] += kWeight * f0;
+        cells[i1] -= kWeight * (1 - f1);
+        cells[i1 + 1] -= kWeight * f1;
         rowBegin = std::min(rowBegin, i0);
         rowEnd = std::max(rowEnd, i1 + 2);
       }

@@ -46,9 +46,10 @@ class CoverageRasterizer {
     int first, last;  // the sample lines crossed, [first, last)
     int dir;
   };
+  // An edge crossing the current sample line, and where.
   struct Crossing {
     double x;
-    int dir;
+    uint32_t edge;
   };
   void AddEdge(double x0, double y0, double x1, double y1);
   void Accumulate();
@@ -61,10 +62,11 @@ class CoverageRasterizer {
   std::vector<float> m_cells;
   // Per row the first cell touched and one past the last: the sum is 0 outside.
   std::vector<int> m_rowBegin, m_rowEnd;
-  // Edges of the polygons and their crossings, sample line by sample line.
+  // Edges of the polygons, their order by first sample line (m_lineStart: where each line's
+  // edges begin in it) and the crossings of the line being swept, in order along it.
   std::vector<Edge> m_edges;
-  std::vector<Crossing> m_crossings;
-  std::vector<uint32_t> m_lineStart, m_fill;
+  std::vector<uint32_t> m_lineStart, m_fill, m_order;
+  std::vector<Crossing> m_active;
   // One row's coverage bytes while composing.
   mutable std::vector<uint8_t> m_rowCoverage;
 };

@@ -2,6 +2,8 @@
 // colour it composes (and spans and masks composed straight into pixels), and strokes drawn
 // through a render target against Cairo's.
 
+#include "platform/d2d/coverage_rasterizer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +11,11 @@
 #include <random>
 #include <vector>
 
-#include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/d2d1.h"
 #include "platform/d2d/geometry_cairo.h"
 #include "platform/d2d/pixel_compose.h"
 #include "platform/d2d/stroker.h"
+#include "tests/common/heap_peak.h"
 #include "tests/platform/d2d/canvas.h"
 #include "tests/platform/d2d/geometry_oracle.h"
 
@@ -124,6 +126,46 @@ TEST(CoverageRasterizer, PolygonsMatchTheOracleAndOverlapsFollowNonZero) {
   EXPECT_EQ(shared.At(12, 9), 128);
   EXPECT_EQ(shared.At(12, 4), 128);
   EXPECT_EQ(shared.At(12, 14), 128);
+}
+
+// A scribble of thin strokes running up and down the window (an ECG trace, a dense plot) has
+// millions of crossings with the sample lines: they are swept a line at a time, so memory grows
+// with the edges, and crossing edges, which change their order from line to line, still give the
+// oracle's coverage.
+TEST(CoverageRasterizer, DenseScribblesMatchTheOracleInMemoryOfTheirEdges) {
+  auto zigzag = [](int strokes, double width, double height) {
+    std::vector<std::vector<GeoPoint>> polygons;
+    for (int i = 0; i < strokes; ++i) {
+      const double x0 = width * i / strokes, x1 = width * (i + 1) / strokes;
+      const bool up = i % 2 == 0;
+      const double ya = up ? 2 : height - 2, yb = up ? height - 2 : 2;
+      std::vector<GeoPoint> piece = {{x0, ya}, {x1, yb}, {x1 + 0.4, yb}, {x0 + 0.4, ya}};
+      // One orientation for all, as the pieces of a stroke's outline have.
+      if (!up) std::reverse(piece.begin(), piece.end());
+      polygons.push_back(piece);
+    }
+    return Polygons(polygons);
+  };
+  // Few strokes, checked against the oracle pixel by pixel.
+  const PolygonSet few = zigzag(24, 40, 40);
+  std::vector<std::vector<GeoPoint>> pieces;
+  for (size_t i = 0; i < few.Count(); ++i)
+    pieces.emplace_back(few.points.begin() + few.Begin(i), few.points.begin() + few.ends[i]);
+  const AlphaImage oracle = Testing::CoverageOracle(40, 40, [&](double x, double y) {
+    int winding = 0;
+    for (const auto& piece : pieces) winding += Winding(piece, x, y);
+    return winding != 0;
+  });
+  EXPECT_GT(Testing::Psnr(Rasterized(few, 40, 40), oracle), 40);
+  // 4,000 strokes over 200 pixel rows: 16,000 edges, 50 million crossings.
+  const PolygonSet many = zigzag(4000, 250, 200);
+  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no heap counter in this build";
+  CoverageRasterizer rasterizer;
+  const int64_t peak = Testing::HeapPeak::Of([&] {
+    EXPECT_EQ(rasterizer.Rasterize(many, {0, 0, 250, 200}), CoverageRasterizer::kDone);
+  });
+  EXPECT_LT(peak, int64_t{8} << 20);
+  EXPECT_GT(rasterizer.Coverage(125, 100), 0.99);
 }
 
 // A clip window cuts the picture without changing what lies inside it, whatever the polygon
