@@ -215,11 +215,20 @@ TEST(JpxFilter, SubsampledComponentsAreUpsampledToTheImage) {
     EXPECT_EQ(code, 0);
   }
 
-  // 12-bit samples have no packing: no output, no error.
+  // 12-bit samples are written as 16-bit ones, scaled to their range.
   const std::string twelve = MakeJpx(dir, 1, 4095, "j2k");
   ASSERT_FALSE(twelve.empty());
+  const Pnm reference = OpjDecompress(dir, twelve, "j2k", 1);
+  ASSERT_EQ(reference.maxval, 4095);
+  std::string scaled;
+  for (size_t i = 0; i + 1 < reference.samples.size(); i += 2) {
+    const uint32_t v = uint32_t(uint8_t(reference.samples[i])) << 8 | uint8_t(reference.samples[i + 1]);
+    const uint32_t wide = (v * 65535 + 4095 / 2) / 4095;
+    scaled.push_back(static_cast<char>(wide >> 8));
+    scaled.push_back(static_cast<char>(wide & 255));
+  }
   int32_t code = 0;
-  EXPECT_TRUE(Decode(twelve, code).empty());
+  EXPECT_TRUE(TestUtil::SameBytes(Decode(twelve, code), scaled));
   EXPECT_EQ(code, 0);
 }
 

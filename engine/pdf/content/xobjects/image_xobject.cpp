@@ -419,8 +419,18 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::DecodeRaster(uint32_t& factorX, uin
   uint32_t width = GetWidth();
   uint32_t height = GetHeight();
   uint32_t bits = GetBitsPerComponent();
-  // JPEG 2000 data carries its own depth; the entry may be missing.
-  if (bits == 0 && GetFilter() == ImageFilterJPX) bits = 8;
+  // JPEG 2000 data carries its own depth, which is what its decoder writes: the entry may be
+  // missing or say otherwise.
+  if (GetFilter() == ImageFilterJPX) {
+    Filters::Jpeg2000Info info;
+    try {
+      ISmartPtr<IStream> raw = CodecData();
+      Filters::Jpeg2000Codec::GetInfo(raw.Get(), info);
+    } catch (const CException&) {
+      ThrowEngineError(ErrorInvalidFormat);
+    }
+    bits = info.Bits;
+  }
   if (family == FamilyUnknown || family == FamilyPattern || width == 0 || height == 0 || bits == 0) {
     ThrowEngineError(ErrorInvalidFormat);
   }

@@ -278,8 +278,9 @@ bool ReadBox(IStream* in, uint64_t offset, uint64_t limit, Box& box) {
   return true;
 }
 
-// The colour channels of the palette in the header of the JP2 file `in`; 0 without one.
-uint32_t PaletteChannels(IStream* in) {
+// The colour channels of the palette in the header of the JP2 file `in`; 0 without one. `bits`
+// gets the largest depth of its channels.
+uint32_t PaletteChannels(IStream* in, uint32_t* bits = nullptr) {
   // Files put the header box among the first few; a search that runs on finds none.
   constexpr int kMaxBoxes = 64;
   const uint64_t size = in->GetSize();
@@ -295,6 +296,12 @@ uint32_t PaletteChannels(IStream* in) {
       uint8_t head[3];
       if (child.type == BoxType("pclr") && ReadAt(in, child.content, head, 3)) {
         channels = head[2];
+        // Each channel's depth less one, in the low 7 bits of a byte.
+        uint8_t depths[256];
+        if (bits && channels && ReadAt(in, child.content + 3, depths, channels)) {
+          *bits = 0;
+          for (uint32_t c = 0; c < channels; ++c) *bits = std::max<uint32_t>(*bits, (depths[c] & 0x7F) + 1u);
+        }
         break;
       }
     }
@@ -388,11 +395,20 @@ uint32_t OpacityChannels(IStream* in) {
   return opacity;
 }
 
-// The largest precision of the components: the output's bits per sample.
+// The packing of samples of `precision` bits: 1, 2, 4, 8 or 16 bits, the smallest that holds
+// them (12-bit samples are written as 16); deeper ones are scaled down to 16.
+uint32_t PackedPrecision(uint32_t precision) {
+  for (uint32_t bits : {1u, 2u, 4u, 8u}) {
+    if (precision <= bits) return bits;
+  }
+  return 16;
+}
+
+// The largest precision of the components, packed: the output's bits per sample.
 uint32_t OutputPrecision(const opj_image_t* image) {
   uint32_t bits = 0;
   for (uint32_t c = 0; c < image->numcomps; ++c) bits = std::max(bits, image->comps[c].prec);
-  return bits;
+  return PackedPrecision(bits);
 }
 
 // What the library holds for the components: 4 bytes a sample, for the components of the
@@ -428,7 +444,7 @@ struct ComponentReader {
   // The component's samples sit on every grid position of the image: no mapping needed.
   bool full;
   uint32_t mask;  // the component's own bits
-  // Samples of fewer bits than the output are scaled to its range: value × scale / max.
+  // Samples of another depth than the output's are scaled to its range: value × scale / max.
   uint32_t scale;
   uint32_t max;
 
@@ -484,9 +500,10 @@ void WriteSamples(const opj_image_t* image, IStream* out, uint32_t bits, uint64_
     r.y0 = Reduced(comp.y0, factor);
     r.full = comp.dx == 1 && comp.dy == 1 && r.x0 == gridX0 && r.y0 == gridY0 && comp.w == width &&
              comp.h == gridY1 - gridY0;
-    r.mask = comp.prec >= bits ? outMax : (1u << comp.prec) - 1;
+    // The library holds samples in 32-bit integers: deeper ones cannot occur.
+    r.mask = comp.prec >= 32 ? 0xFFFFFFFFu : (1u << comp.prec) - 1;
     r.max = r.mask;
-    r.scale = comp.prec >= bits ? r.mask : outMax;
+    r.scale = outMax;
   }
   tq_array<const OPJ_INT32*> rows;
   rows.Resize(components, false);
@@ -676,6 +693,9 @@ bool Jpeg2000Codec::GetInfo(IStream* in, Jpeg2000Info& info) {
   info.Width = image->x1 - image->x0;
   info.Height = image->y1 - image->y0;
   info.Components = opacity < image->numcomps ? image->numcomps - opacity : image->numcomps;
+  uint32_t paletteBits = 0;
+  info.Bits = PaletteChannels(in, &paletteBits) && paletteBits ? PackedPrecision(paletteBits)
+                                                               : OutputPrecision(image);
   switch (image->color_space) {
     case OPJ_CLRSPC_UNSPECIFIED:
     case OPJ_CLRSPC_SRGB:

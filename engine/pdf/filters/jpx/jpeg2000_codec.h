@@ -14,6 +14,9 @@ struct Jpeg2000Info {
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint32_t Components = 0;
+  // Bits per sample of the decoded data: the components' (or the palette's) depth packed as 1,
+  // 2, 4, 8 or 16 bits.
+  uint32_t Bits = 0;
 };
 
 struct Jpeg2000EncodeParams {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -566,6 +567,61 @@ TEST(ImageXObjectTest, ReducedRastersHoldTheBoxMeansOfTheWholeOne) {
           worst = std::max(worst, static_cast<int>(std::lround(std::fabs(got - sum / n))));
         }
     EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+// JPEG 2000 data deeper than 8 bits (16-bit colour, 12-bit grey) is read at the depth its decoder
+// writes, whatever the dictionary says: the raster holds each sample scaled to 8 bits, whole and
+// reduced alike.
+TEST(ImageXObjectTest, DeepJpeg2000SamplesAreReadAtTheirOwnDepth) {
+  constexpr uint32_t W = 40, H = 36;
+  Testing::CTempFolder folder("deep-jpx");
+  struct Case {
+    const char* name;
+    uint32_t components, bits;
+    const char* entries;
+  } cases[] = {
+      {"RGB 16 without a depth", 3, 16, ""},
+      {"RGB 16 said to be 8", 3, 16, "/ColorSpace/DeviceRGB/BitsPerComponent 8"},
+      {"grey 12", 1, 12, "/ColorSpace/DeviceGray"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t max = (1u << c.bits) - 1;
+    std::string raw;  // big-endian samples, one component after the other, as the tool reads them
+    std::vector<uint32_t> values(size_t{W} * H * c.components);
+    for (uint32_t k = 0; k < c.components; ++k)
+      for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+          const uint32_t v = ((x * 1000 + y * 700 + k * 20000) * 7) % (max + 1);
+          values[(size_t{y} * W + x) * c.components + k] = v;
+          raw += static_cast<char>(v >> 8);
+          raw += static_cast<char>(v & 255);
+        }
+    const std::string in = folder.Write("deep.raw", raw), out = folder.File("deep.jp2");
+    const std::string format = std::to_string(W) + "," + std::to_string(H) + "," +
+                               std::to_string(c.components) + "," + std::to_string(c.bits) + ",u";
+    ASSERT_EQ(Testing::RunProgram({"opj_compress", "-i", in, "-o", out, "-F", format}).status, 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string jp2((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto dom = ImageFile("/Width 40/Height 36/Filter/JPXDecode" + std::string(c.entries), jp2);
+    ISmartPtr<Graphics::IBitmapDataEx> raster = ImageOf(*dom, 4)->GetRaster();
+    ASSERT_TRUE(raster);
+    uint32_t channels = 0;
+    const std::vector<uint8_t> got = Levels(raster.Get(), channels);
+    int worst = 0;
+    for (uint32_t i = 0; i < W * H; ++i)
+      for (uint32_t k = 0; k < c.components; ++k) {
+        // BGRA for colour: component k of RGB is byte 2 - k.
+        const uint8_t level = channels == 1 ? got[i] : got[size_t{i} * 4 + 2 - k];
+        const double expected = values[size_t{i} * c.components + k] * 255.0 / max;
+        worst = std::max(worst, static_cast<int>(std::lround(std::fabs(level - expected))));
+      }
+    EXPECT_LE(worst, 1);
+    auto again = ImageFile("/Width 40/Height 36/Filter/JPXDecode" + std::string(c.entries), jp2);
+    ISmartPtr<Graphics::IBitmapDataEx> reduced = ImageOf(*again, 4)->GetReducedRaster(2, 2);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->GetWidth(), W / 2);
   }
 }
 
