@@ -12,7 +12,8 @@ files in the wild:
                 (opj_compress); `convert` only makes the PNGs;
   the writer    below, for what the tools do not write: paths, text operators, Type 3 with d1,
                 Identity-V, soft masks with BC and TR, SMask /None, blend modes in forms,
-                groups with ca < 1, tiling, optional content, /Rotate, UserUnit and the hostile
+                groups with ca < 1, tiling, optional content, /Rotate, UserUnit, faults met
+                on real files (each in the class whose floors it must keep) and the hostile
                 set. Every file it writes passes `qpdf --check` except the hostile ones.
 
 manifest.txt lists "FILE CLASS TRAITS" lines. CLASS is one of paths, text, text14, images,
@@ -21,6 +22,7 @@ scaled, shadings, masks, tiling, optional or hostile; TRAITS is a comma-separate
 every P units across the page), "pages=N".
 """
 
+import math
 import os
 import re
 import shutil
@@ -802,6 +804,178 @@ def from_svg():
 
 
 # ---------------------------------------------------------------------------------------------
+# Faults met on real files: each file holds one, in the class whose floors it must keep.
+
+
+def faults():
+    helvetica = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
+    # A syntax error loses only what follows it.
+    one_page("fault_syntax_array.pdf", "text",
+             "BT /F1 36 Tf 20 120 Td (Potato) Tj ET 0 0 1 rg 20 20 80 40 re f [ /oops", helvetica)
+    one_page("fault_syntax_dict.pdf", "text",
+             "BT /F1 36 Tf 20 120 Td (Potato) Tj ET 0 0 1 rg 20 20 80 40 re f << /a 1", helvetica)
+    # scn with 20 colorants; the tint transform keeps the first three.
+    tints = " ".join("/C%d" % i for i in range(20))
+
+    def devicen(pdf):
+        fn = pdf.stream("/FunctionType 4 /Domain [%s] /Range [0 1 0 1 0 1]" % " ".join(["0 1"] * 20),
+                        "{ %s }" % " ".join(["pop"] * 17), flate=False)
+        return "/ColorSpace << /N [/DeviceN [%s] /DeviceRGB %d 0 R] >>" % (tints, fn)
+
+    one_page("fault_devicen_20.pdf", "paths",
+             "/N cs %s scn 20 20 160 160 re f" % " ".join(["0.2", "0.6", "0.9"] + ["0.5"] * 17), build=devicen)
+
+    # A tint transform that fails below 0.5 paints the alternate's zero; one that works keeps its
+    # colour; the rest of the page is drawn.
+    def failing_tint(pdf):
+        fn = pdf.stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
+                        "{ dup 0.5 gt { pop 1 0 0 } { add } ifelse }", flate=False)
+        return "/ColorSpace << /S [/Separation /Spot /DeviceRGB %d 0 R] >>" % fn
+
+    one_page("fault_function_tint.pdf", "paths",
+             "/S cs 0.2 scn 20 110 70 70 re f 0.9 scn 110 110 70 70 re f 0 1 0 rg 20 20 160 60 re f",
+             build=failing_tint)
+    # Binary inline data holding " EI ": its length comes from its size.
+    data = bytes((x * 7) % 256 for x in range(64))
+    data = data[:20] + b" EI " + data[24:]
+    one_page("fault_inline_ei.pdf", "images",
+             "q 160 0 0 40 20 120 cm BI /W 16 /H 4 /CS /G /BPC 8 ID ".encode("latin-1").decode("latin-1")
+             + data.decode("latin-1") + " EI Q 0 0 1 rg 20 20 160 60 re f")
+    # An image under extreme skew and a radial shading of a tiny radius keep the rest of the page.
+    def skew(pdf):
+        img = pdf.stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8", bytes(range(0, 256, 16)))
+        return "/XObject << /I %d 0 R >>" % img
+
+    one_page("fault_image_skew.pdf", "images",
+             "q 100 0 200000 16000 -90000 -7100 cm /I Do Q 0 0 1 rg 20 20 160 60 re f", build=skew)
+    one_page("fault_gradient_scales.pdf", "shadings",
+             "q 0 100 200 100 re W n /R sh Q q 0 100 200 100 re W n 1000000 0 0 1 0 0 cm /L sh Q "
+             "0 0 1 rg 20 20 160 60 re f",
+             "/Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 150 0 100 150 0.00001] "
+             "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >> >> "
+             "/L << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0.0002 0] "
+             "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >> >> >>")
+    # A long trace of thin pieces (an ECG strip): its outline has hundreds of thousands of points.
+    trace = ["10 100 m"]
+    for i in range(1, 12000):
+        trace.append("%.3f %.2f l" % (10 + 180.0 * i / 12000, 100 + 70 * math.sin(i * 0.0021) * math.cos(i * 0.37)))
+    one_page("fault_stroke_points.pdf", "paths", "1 j 1 J 0.3 w 0 0 1 RG " + " ".join(trace) + " S")
+    # A 2 x 2 image with a large 1-bit soft mask, drawn small 40 times by one form.
+    def big_mask(pdf):
+        mw, mh = 8000, 1000
+        # A triangle: each row is set up to a point that moves across the mask.
+        rows = b"".join(bytes(255 if x * 8 < mw * y // mh else 0 for x in range(mw // 8)) for y in range(mh))
+        mask = pdf.stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 1" % (mw, mh), rows)
+        img = pdf.stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                         "/BitsPerComponent 8 /SMask %d 0 R" % mask, bytes([255, 0, 0, 0, 0, 255, 0, 128, 0, 255, 255, 0]))
+        draws = "".join("q 40 0 0 5 %d %d cm /I Do Q " % (10 + 45 * (i % 4), 10 + 18 * (i // 4)) for i in range(40))
+        form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /I %d 0 R >> >>"
+                          % img, draws)
+        return "/XObject << /F %d 0 R >>" % form
+
+    one_page("fault_mask_drawn_small.pdf", "masks", "/F Do", build=big_mask)
+    # Adjacent and retraced strokes of one path take no extra ink where they overlap.
+    cells = " ".join("%d %d 40 30 re" % (20 + 40 * x, 20 + 30 * y) for x in range(4) for y in range(5))
+    one_page("fault_stroke_overlaps.pdf", "paths",
+             "1.5 w 0 0 0.6 RG %s S 0.8 0 0 RG 4 w 10 190 m 190 190 l 10 190 l 190 190 l S" % cells)
+
+    # ICCBased whose N says grey while its profile is RGB: the grey ramp stays grey.
+    def icc_mismatch(pdf):
+        profile = open("/usr/share/color/icc/ghostscript/default_rgb.icc", "rb").read()
+        icc = pdf.stream("/N 1 /Alternate /DeviceGray", profile)
+        img = pdf.stream("/Type /XObject /Subtype /Image /Width 16 /Height 1 /ColorSpace [/ICCBased %d 0 R] "
+                         "/BitsPerComponent 8" % icc, bytes(range(0, 256, 16)))
+        return "/XObject << /I %d 0 R >>" % img
+
+    one_page("fault_icc_channels.pdf", "images", "q 160 0 0 40 20 80 cm /I Do Q", build=icc_mismatch)
+
+    # A soft mask whose size is no integer ratio of its image's.
+    def odd_mask(pdf):
+        mask = pdf.stream("/Type /XObject /Subtype /Image /Width 45 /Height 7 /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 8", samples(45, 7, 1, 8, lambda x, y, c: (x * 255) // 44))
+        img = pdf.stream("/Type /XObject /Subtype /Image /Width 30 /Height 20 /ColorSpace /DeviceRGB "
+                         "/BitsPerComponent 8 /SMask %d 0 R" % mask,
+                         samples(30, 20, 3, 8, lambda x, y, c: (x * 8 + y * 12 + c * 90) % 256))
+        return "/XObject << /I %d 0 R >>" % img
+
+    one_page("fault_mask_odd_size.pdf", "masks", "q 160 0 0 120 20 40 cm /I Do Q", build=odd_mask)
+    # W before the path it clips.
+    one_page("fault_clip_before_path.pdf", "paths",
+             "0 0 1 rg W 40 20 m 160 20 l 100 180 l h n 0 0 200 200 re f")
+    # A stroke under a non-uniform matrix.
+    one_page("fault_stroke_nonuniform.pdf", "paths",
+             "q 0.3 0 0 0.1 0 0 cm 0 0 1 RG 50 w 100 300 m 500 1700 l S Q 1 0 0 RG 0.5 w 20 180 m 180 180 l S")
+
+    # Stitched gradients over a Domain of their own, one with an Encode running backwards.
+    def exponential(c0, c1, domain="0 1"):
+        return "<< /FunctionType 2 /Domain [%s] /C0 [%s] /C1 [%s] /N 1 >>" % (domain, c0, c1)
+
+    one_page("fault_stitched_domain.pdf", "shadings",
+             "q 0 0 100 200 re W n /A sh Q q 100 0 100 200 re W n /B sh Q",
+             "/Shading << /A << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 200] /Domain [0 161.39935] "
+             "/Extend [true true] /Function << /FunctionType 3 /Domain [0 161.39935] /Bounds [53.79977 107.59956] "
+             "/Encode [0 1 0 1 0 1] /Functions [%s %s %s] >> >> "
+             "/B << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 200 0] /Domain [10 30] /Extend [true true] "
+             "/Function << /FunctionType 3 /Domain [10 30] /Bounds [15 22] /Encode [-1 1 0 1 1 0] "
+             "/Functions [%s %s %s] >> >> >>"
+             % (exponential("0 0 1", "1 1 0", "0 161.39935"), exponential("1 1 0", "1 0.5 0"),
+                exponential("1 0.5 0", "1 0 0"), exponential("0 0 1", "1 0 0"), exponential("1 0 0", "1 1 0"),
+                exponential("1 0 1", "1 1 0")))
+    # A blend mode given as an array.
+    one_page("fault_blend_array.pdf", "masks",
+             "0.9 0.9 0 rg 0 0 200 200 re f /M gs 0 0.8 0.8 rg 50 50 100 100 re f",
+             "/ExtGState << /M << /BM [/Multiply] >> >>", traits=("blend",))
+    # A zero-area rectangle at a fractional place and an image mask thinner than a pixel.
+    one_page("fault_subpixel.pdf", "paths",
+             "0 g 50.4 20 0 160 re f 0 0 1 rg q 0.3 0 0 160 120.2 20 cm "
+             "BI /IM true /W 1 /H 1 /D [1 0] ID \x80 EI Q")
+    # A d1 glyph under Tr 0 paints in the text's fill colour.
+    def type3_d1(pdf):
+        proc = pdf.stream("", "100 0 0 0 100 100 d1 1 0 0 rg 10 10 80 80 re f")
+        return ("/Font << /T << /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+                "/CharProcs << /a %d 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                "/LastChar 97 /Widths [100] /Resources << >> >> >>" % proc)
+
+    one_page("fault_type3_d1_fill.pdf", "text", "0 0 1 rg BT /T 40 Tf 0 Tr 20 80 Td (aaa) Tj ET", build=type3_d1)
+    # An empty MediaBox and Contents that are no stream.
+    one_page("fault_mediabox_empty.pdf", "paths", "0 0 1 rg 20 20 160 160 re f", box=(0, 0, 0, 0))
+    pdf = Pdf()
+    pdf.objects[pdf.reserve()] = b"42"
+    pdf.pages.append(pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>"))
+    pdf.write("fault_contents_number.pdf", check=False)
+    note("fault_contents_number.pdf", "paths")
+
+    # A soft-mask transfer function whose values leave [0, 1].
+    def wide_transfer(pdf):
+        form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+                          "/DeviceRGB >> /Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray "
+                          "/Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> "
+                          ">> >> >>", "/S sh")
+        return ("/ExtGState << /M << /SMask << /S /Luminosity /G %d 0 R /TR << /FunctionType 2 /Domain [0 1] "
+                "/C0 [-0.5] /C1 [1.5] /N 1 >> >> >> >>" % form)
+
+    one_page("fault_mask_transfer_range.pdf", "masks", "/M gs 0 0 1 rg 0 0 200 200 re f", build=wide_transfer)
+
+    # A JPEG 2000 image with an alpha channel described by a cdef box.
+    png = os.path.join(WORK, "alpha.png")
+    run("convert", "-size", "32x32", "gradient:red-blue", "(", "-size", "32x32", "gradient:white-black", ")",
+        "-alpha", "off", "-compose", "CopyOpacity", "-composite", png)
+    jp2 = os.path.join(WORK, "alpha.jp2")
+    run("opj_compress", "-i", png, "-o", jp2)
+
+    def jpx_alpha(pdf):
+        img = pdf.stream("/Type /XObject /Subtype /Image /Width 32 /Height 32 /Filter /JPXDecode",
+                         open(jp2, "rb").read(), flate=False)
+        return "/XObject << /I %d 0 R >>" % img
+
+    one_page("fault_jpx_cdef.pdf", "images", "0 1 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /I Do Q",
+             build=jpx_alpha)
+
+
+
+# ---------------------------------------------------------------------------------------------
 # Hostile files: each must end quickly, in bounded memory, drawing what it can or with an engine
 # error.
 
@@ -913,6 +1087,7 @@ def main():
         optional()
         from_postscript()
         from_svg()
+        faults()
         hostile()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
