@@ -958,6 +958,24 @@ def faults():
 
     one_page("fault_mask_transfer_range.pdf", "masks", "/M gs 0 0 1 rg 0 0 200 200 re f", build=wide_transfer)
 
+    # An embedded TrueType subset without the glyphs of most of its text: what it has is drawn.
+    subset = os.path.join(WORK, "subset.ttf")
+    run("pyftsubset", FONT_TTF, "--text=Hi", "--output-file=" + subset)
+
+    def missing_glyphs(pdf):
+        data = open(subset, "rb").read()
+        program = pdf.stream("/Length1 %d" % len(data), data)
+        descriptor = pdf.add("<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 "
+                             "/FontBBox [-544 -303 1302 980] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+                             "/CapHeight 729 /StemV 80 /FontFile2 %d 0 R >>" % program)
+        font = pdf.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /FirstChar 32 "
+                       "/LastChar 126 /Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                       % (" ".join(["556"] * 95), descriptor))
+        return "/Font << /F %d 0 R >>" % font
+
+    one_page("fault_font_missing_glyphs.pdf", "text",
+             "BT /F 30 Tf 20 120 Td (Hi there) Tj ET 0 0 1 rg 20 20 160 60 re f", build=missing_glyphs)
+
     # A JPEG 2000 image with an alpha channel described by a cdef box.
     png = os.path.join(WORK, "alpha.png")
     run("convert", "-size", "32x32", "gradient:red-blue", "(", "-size", "32x32", "gradient:white-black", ")",
