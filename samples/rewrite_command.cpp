@@ -8,6 +8,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/processors/shared_objects.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
@@ -79,6 +80,8 @@ int RunRewrite(int argc, char** argv) {
     std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last, count);
     return kEngineError;
   }
+  // Unused resources are pruned only from a dictionary the page alone names.
+  const PDF::Content::CResourceOwners owners(dictionaries);
   // A page that fails is reported and keeps its content; the others are still rewritten.
   bool failed = false;
   for (uint32_t number = first; number <= last; ++number) {
@@ -91,7 +94,7 @@ int RunRewrite(int argc, char** argv) {
       target.number = number;
       target.content = static_cast<PDF::Content::CContentStream*>(page->GetContentStream());
       target.resources = page->GetResources(false, false);
-      target.sharedResources = target.page->Get("Resources") == nullptr;
+      target.sharedResources = !owners.OwnsAlone(target.page);
       changed = op->RewritePage(target);
       if (changed) target.content->SetModified();
       // Writes a changed content back and lets the parsed content go.

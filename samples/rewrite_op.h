@@ -26,7 +26,8 @@ struct PageToRewrite {
   uint32_t number = 0;  // 1-based
   PDF::Content::CContentStream* content = nullptr;
   PDF::IResources* resources = nullptr;
-  // The page names no Resources of its own (they come from the page tree): never prune them.
+  // The page names no Resources of its own, or other pages or forms name the same dictionary:
+  // never prune them.
   bool sharedResources = false;
 };
 
