@@ -77,7 +77,8 @@ int RunRewrite(int argc, char** argv) {
   const uint32_t count = static_cast<uint32_t>(dictionaries.size());
   if (last == UINT32_MAX) last = count;
   if (first > count || last > count) {
-    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last, count);
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last,
+                 count);
     return kEngineError;
   }
   // Unused resources are pruned only from a dictionary the page alone names.

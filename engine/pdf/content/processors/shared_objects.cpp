@@ -41,14 +41,15 @@ IDictionary* CopyResources(IDictionary* resources, IObjectFactory* factory) {
 
 }  // namespace
 
-IStreamObject* CXObjectCopies::PrepareForRewrite(IResources& resources, IContentFactory& factory, Operator_Do& op,
-                                                 IStreamObject* stream) {
+IStreamObject* CXObjectCopies::PrepareForRewrite(IResources& resources, IContentFactory& factory,
+                                                 Operator_Do& op, IStreamObject* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
   if (IsCopy(stream)) return stream;
   IObjectFactory* objects = resources.GetObjectFactory();
   if (!objects) ThrowEngineError(ErrorInvalidUse);
   auto* copy = static_cast<IStreamObject*>(stream->Clone(objects, nullptr));
-  if (IDictionary* own = AsDictionary(stream->Get("Resources"))) copy->Set("Resources", CopyResources(own, objects));
+  if (IDictionary* own = AsDictionary(stream->Get("Resources")))
+    copy->Set("Resources", CopyResources(own, objects));
   const AString name = resources.AddResource(ResourceXObject, copy, m_counter);
   op.name = factory.NewString(std::string_view(name.data(), name.size()));
   m_copies.insert(copy);
