@@ -37,6 +37,9 @@ std::string_view NameOf(const COperandText& text) {
 
 double Finite(double value) { return std::isfinite(value) ? value : 0; }
 
+// Placements of forms one run cuts; past them a placement that meets the area goes whole.
+constexpr uint32_t kMaxFormWalks = 4096;
+
 bool IsFinite(const tq_quad& quad) {
   for (const tq_point& p : quad.p)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -117,18 +120,37 @@ bool SegmentInside(const std::vector<tq_point>& ring, const tq_point& a, const t
   return true;
 }
 
-// A convex quadrilateral grown by `d` on every side (a rectangle exactly, other shapes about).
+// A convex quadrilateral grown by `d` on every side: each edge moved out by `d`, the corners where
+// the moved edges meet.
 std::vector<tq_point> GrownRing(const tq_quad& quad, double d) {
   std::vector<tq_point> ring = {quad.p[0], quad.p[1], quad.p[3], quad.p[2]};
-  if (d <= 0) return ring;
-  tq_point centre{0, 0};
-  for (const tq_point& p : ring) centre.x += p.x / 4, centre.y += p.y / 4;
-  for (tq_point& p : ring) {
-    const double vx = p.x - centre.x, vy = p.y - centre.y;
-    const double length = std::hypot(vx, vy);
-    if (length > 0) p.x += vx / length * d * std::sqrt(2.0), p.y += vy / length * d * std::sqrt(2.0);
+  if (!(d > 0)) return ring;
+  double area = 0;
+  for (size_t i = 0; i < 4; ++i) area += ring[i].x * ring[(i + 1) % 4].y - ring[(i + 1) % 4].x * ring[i].y;
+  if (std::fabs(area) < 1e-12) return ring;
+  const double orient = area > 0 ? 1 : -1;
+  // Each edge as a point on it and its direction, moved outwards.
+  tq_point base[4], dir[4];
+  for (size_t i = 0; i < 4; ++i) {
+    const tq_point& a = ring[i];
+    const tq_point& b = ring[(i + 1) % 4];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length < 1e-12) return ring;
+    dir[i] = {(b.x - a.x) / length, (b.y - a.y) / length};
+    // Outward normal.
+    const tq_point normal{dir[i].y * orient, -dir[i].x * orient};
+    base[i] = {a.x + normal.x * d, a.y + normal.y * d};
   }
-  return ring;
+  std::vector<tq_point> grown(4);
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t p = (i + 3) % 4;
+    // The moved previous edge meets the moved edge i at corner i.
+    const double cross = dir[p].x * dir[i].y - dir[p].y * dir[i].x;
+    if (std::fabs(cross) < 1e-12) return ring;
+    const double t = ((base[i].x - base[p].x) * dir[i].y - (base[i].y - base[p].y) * dir[i].x) / cross;
+    grown[i] = {base[p].x + dir[p].x * t, base[p].y + dir[p].y * t};
+  }
+  return grown;
 }
 
 class CAreaProcessor {
@@ -905,7 +927,7 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
     return;
   }
   CObjectMark mark(form, FlagInUse);
-  const bool tooDeep = m_state.formDepth >= kMaxContentNesting;
+  const bool tooDeep = m_state.formDepth >= kMaxContentNesting || m_state.formWalks >= kMaxFormWalks;
   if ((m_state.inverted ? !meets : inside) || mark.WasSet() || tooDeep) {
     // Wholly covered, or a form that draws itself, or nested past what a walk follows: what it
     // would draw under the area cannot be cut, so the placement goes.
@@ -933,6 +955,7 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
   m_state.textStates.Push();
   m_state.transformationMatrix = formMatrix;
   ++m_state.formDepth;
+  ++m_state.formWalks;
   ResourceUsage inner;
   bool changed = false;
   try {
