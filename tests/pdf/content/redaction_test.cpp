@@ -47,7 +47,8 @@ bool Redact(CTextPage& page, const std::vector<Rect>& areas, bool inverted = fal
 }
 
 std::string Content(CTextPage& page) {
-  return Test::WriteContent(*static_cast<CContentStream*>(page.Page()->GetContentStream()));
+  return ::TQ::PDF::Content::Test::WriteContent(
+      *static_cast<CContentStream*>(page.Page()->GetContentStream()));
 }
 
 std::vector<tq_quad> Quads(CTextPage& page) {
@@ -173,6 +174,191 @@ TEST(Redaction, PathsAreCutAtTheArea) {
   ASSERT_EQ(xs.size(), 4u) << Content(line);
   EXPECT_NEAR(xs[1], 99, 1e-3);
   EXPECT_NEAR(xs[2], 201, 1e-3);
+}
+
+// The named XObject stream of the page's resources.
+IStreamObject* PageXObject(CTextPage& page, std::string_view name) {
+  IObject* object = page.Page()->GetResources(false, false)->GetResource(ResourceXObject, name);
+  return object && object->GetType() == ObjectStream ? static_cast<IStreamObject*>(object) : nullptr;
+}
+
+std::string Decoded(IStreamObject* stream) {
+  ISmartPtr<IStream> data;
+  stream->GetDecodedData(data, false);
+  return data ? ::TQ::PDF::Content::Test::StreamBytes(data.Get()) : std::string();
+}
+
+// The names the page's Do operators draw, in order.
+std::vector<std::string> DoNames(CTextPage& page) {
+  std::vector<std::string> names;
+  for (IOperator* op : *page.Page()->GetContentStream()->GetOperators())
+    if (op->GetType() == OpId_Do)
+      names.emplace_back(static_cast<Operator_Do*>(op)->name.bytes,
+                         static_cast<Operator_Do*>(op)->name.length);
+  return names;
+}
+
+TEST(Redaction, ImageSamplesUnderTheAreaArePaintedInTheirOwnSpace) {
+  // A 4 × 2 image drawn 40 × 20 at (100, 100): the area covers columns 0 and 1 of both rows. A
+  // second placement outside the area keeps drawing the original.
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::string samples;
+    std::string painted;
+    const char* colorSpace;  // after, when it changes
+  };
+  const Case cases[] = {
+      {"grey", "/ColorSpace /DeviceGray /BitsPerComponent 8", "\x10\x20\x30\x40\x50\x60\x70\x80",
+       "\xff\xff\x30\x40\xff\xff\x70\x80", nullptr},
+      {"inverted Decode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]",
+       "\x10\x20\x30\x40\x50\x60\x70\x80", std::string("\0\0\x30\x40\0\0\x70\x80", 8), nullptr},
+      {"4-bit grey", "/ColorSpace /DeviceGray /BitsPerComponent 4", "\x12\x34\x56\x78", "\xff\x34\xff\x78",
+       nullptr},
+      {"CMYK", "/ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string(32, '\x11'),
+       std::string(8, '\0') + std::string(8, '\x11') + std::string(8, '\0') + std::string(8, '\x11'),
+       nullptr},
+      {"stencil stays a stencil", "/ImageMask true", std::string("\0\0", 2), "\xc0\xc0", nullptr},
+      {"Indexed with white", "/ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /BitsPerComponent 8",
+       std::string(8, '\0'), std::string("\1\1\0\0\1\1\0\0", 8), nullptr},
+      {"Indexed without white takes its base space",
+       "/ColorSpace [/Indexed /DeviceRGB 1 <0000FFFF0000>] /BitsPerComponent 8",
+       std::string("\0\0\1\1\0\0\1\1", 8),
+       std::string(6, '\xff') + std::string("\xff\0\0\xff\0\0", 6) + std::string(6, '\xff') +
+           std::string("\xff\0\0\xff\0\0", 6),
+       "DeviceRGB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(
+        "q 40 0 0 20 100 100 cm /Im Do Q q 40 0 0 20 300 100 cm /Im Do Q", "/Im 20 0 R",
+        {"stream:/Type /XObject /Subtype /Image /Width 4 /Height 2 " + c.entries + "|" + c.samples});
+    IStreamObject* original = PageXObject(page, "Im");
+    ASSERT_TRUE(Redact(page, {{100, 90, 18, 40}}));
+    const std::vector<std::string> names = DoNames(page);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], "Im");
+    EXPECT_EQ(names[1], "Im");
+    IStreamObject* copy = PageXObject(page, names[0]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Decoded(copy), c.painted);
+    EXPECT_EQ(Decoded(original), c.samples) << "the original is untouched";
+    if (c.entries.find("ImageMask") != std::string::npos) {
+      ASSERT_NE(copy->GetBoolean("ImageMask"), nullptr);
+      EXPECT_TRUE(copy->GetBoolean("ImageMask")->GetValue());
+    }
+    if (c.colorSpace) {
+      ASSERT_NE(copy->GetName("ColorSpace"), nullptr);
+      EXPECT_EQ(std::string(copy->GetName("ColorSpace")->GetValue().data()), c.colorSpace);
+    }
+  }
+}
+
+TEST(Redaction, MasksAreCutWithTheirImageAndCoveredImagesLeave) {
+  CTextPage page("q 40 0 0 20 100 100 cm /Im Do Q q 10 0 0 10 200 200 cm /Gone Do Q",
+                 "/Im 20 0 R /Gone 22 0 R",
+                 {"stream:/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8 /SMask 21 0 R|\x10\x20\x30\x40\x50\x60\x70\x80",
+                  "stream:/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8|\xff\xff\xff\xff\xff\xff\xff\xff",
+                  "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8|\x42"});
+  ASSERT_TRUE(Redact(page, {{100, 90, 18, 40}, {190, 190, 30, 30}}));
+  const std::vector<std::string> names = DoNames(page);
+  ASSERT_EQ(names.size(), 1u) << "the image wholly under the area is not drawn";
+  EXPECT_EQ(PageXObject(page, "Gone"), nullptr) << "and leaves the page's own resources";
+  IStreamObject* copy = PageXObject(page, names[0]);
+  ASSERT_NE(copy, nullptr);
+  IStreamObject* mask = copy->GetStream("SMask");
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(Decoded(mask), std::string("\0\0\xff\xff\0\0\xff\xff", 8)) << "covered: nothing shows";
+}
+
+TEST(Redaction, PartlyCoveredInlineImagesArePainted) {
+  CTextPage page(
+      "q 40 0 0 20 100 100 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x10\x20\x30\x40\x50\x60\x70\x80 EI Q");
+  ASSERT_TRUE(Redact(page, {{100, 90, 18, 40}}));
+  const Operator_BI* image = nullptr;
+  for (IOperator* op : *page.Page()->GetContentStream()->GetOperators())
+    if (op->GetType() == OpId_BI) image = static_cast<Operator_BI*>(op);
+  ASSERT_NE(image, nullptr);
+  ISmartPtr<IStream> data;
+  image->DecodeData(data);
+  EXPECT_EQ(::TQ::PDF::Content::Test::StreamBytes(data.Get()), "\xff\xff\x30\x40\xff\xff\x70\x80");
+}
+
+TEST(Redaction, AFormIsCutPerPlacementAndGoesWhenCovered) {
+  const std::string form =
+      "stream:/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << >>|0 0 100 100 re f";
+  CTextPage page("/F Do q 1 0 0 1 300 0 cm /F Do Q q 1 0 0 1 0 400 cm /F Do Q", "/F 20 0 R", {form});
+  IStreamObject* original = PageXObject(page, "F");
+  const std::string before = Decoded(original);
+  ASSERT_TRUE(Redact(page, {{50, -10, 100, 120}, {-10, 390, 120, 120}}));
+  const std::vector<std::string> names = DoNames(page);
+  ASSERT_EQ(names.size(), 2u) << "the covered placement goes";
+  EXPECT_NE(names[0], "F");
+  EXPECT_EQ(names[1], "F") << "the placement outside draws the original";
+  EXPECT_EQ(Decoded(original), before);
+  const std::string cut = Decoded(PageXObject(page, names[0]));
+  EXPECT_NE(cut.find("f*"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("100 0 l"), std::string::npos) << cut;
+}
+
+TEST(Redaction, HostileContentEndsPromptly) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> extra;
+    std::string xobjects;
+  };
+  std::string segments = "0 0 m";
+  for (int k = 0; k < 1000000; ++k) segments += k % 2 ? " 300 " + std::to_string(k % 700) + " l" : " 0 300 l";
+  std::vector<std::string> chain;
+  for (uint32_t k = 0; k < 10000; ++k)
+    chain.push_back("stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << " +
+                    (k + 1 < 10000 ? "/X " + std::to_string(21 + k) + " 0 R" : std::string()) +
+                    " >> >>|0 0 200 200 re f /X Do");
+  const Case cases[] = {
+      {"a form drawing itself",
+       "/X Do",
+       {"stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << "
+        "/XObject << /X 20 0 R >> >>|0 0 200 200 re f /X Do"},
+       "/X 20 0 R"},
+      {"two forms drawing each other",
+       "/X Do",
+       {"stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /X 21 0 R >> >>|"
+        "0 0 200 200 re f /X Do",
+        "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /X 20 0 R >> >>|"
+        "0 0 200 200 re f /X Do"},
+       "/X 20 0 R"},
+      {"10,000 nested forms", "/X Do", chain, "/X 20 0 R"},
+      {"a million segments across the area", segments + " f " + segments + " S", {}, ""},
+      {"a 65535 x 65535 image of 10 bytes",
+       "q 300 0 0 300 0 0 cm /Im Do Q",
+       {"stream:/Type /XObject /Subtype /Image /Width 65535 /Height 65535 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8|0123456789"},
+       "/Im 20 0 R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(c.content, c.xobjects, c.extra);
+    page.Page()->GetContentStream();
+    bool changed = false;
+    const double seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); });
+    EXPECT_TRUE(changed);
+    EXPECT_LT(seconds, 2 * ::TQ::Testing::kSanitizerSlowdown);
+  }
+
+  // An area that is not a number is refused; one of 1e30 takes everything.
+  ISmartPtr<Graphics::CRegion> region = ISmartPtr<Graphics::CRegion>::Adopt(new Graphics::CRegion);
+  region->Add(tq_quad{{{NAN, 0}, {1, 0}, {0, 1}, {1, 1}}});
+  CContentProcessState state;
+  EXPECT_EQ(ErrorOf([&] { InitContentRemovalState(state, region.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { InitContentProcessState(state, 0, tq_rect(0, 0, NAN, 1)); }), ErrorInvalidParam);
+  CTextPage huge("BT /F1 12 Tf 72 700 Td (Hello) Tj ET 10 10 100 100 re f");
+  ASSERT_TRUE(Redact(huge, {{-1e30, -1e30, 2e30, 2e30}}));
+  EXPECT_EQ(huge.Text(0), u"");
+  EXPECT_TRUE(PathXs(huge).empty());
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ double Finite(double value) { return std::isfinite(value) ? value : 0; }
 
 // Placements of forms one run cuts; past them a placement that meets the area goes whole.
 constexpr uint32_t kMaxFormWalks = 4096;
+// Fills of more segments than this are not handed to the geometry library, which would refuse.
+constexpr size_t kMaxCutSegments = 16384;
 
 bool IsFinite(const tq_quad& quad) {
   for (const tq_point& p : quad.p)
@@ -804,7 +806,8 @@ void CAreaProcessor::DecidePath(CContentStream& out, IOperator* paint) {
     out.AddOp_n();
   }
   m_state.changed = true;
-  if (fill) {
+  // Paths longer than the geometry library cuts lose their fill where they meet the area.
+  if (fill && m_state.pendingPath.size() <= kMaxCutSegments) {
     try {
       CContentImporter piece(&out);
       if (CutFill(piece, evenOdd)) piece.Insert(out, false, true);
