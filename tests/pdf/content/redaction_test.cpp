@@ -17,6 +17,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/pdf/content/text/text_test_file.h"
 
@@ -344,9 +345,12 @@ TEST(Redaction, HostileContentEndsPromptly) {
     CTextPage page(c.content, c.xobjects, c.extra);
     page.Page()->GetContentStream();
     bool changed = false;
-    const double seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); });
+    double seconds = 0;
+    const int64_t peak = ::TQ::Testing::HeapPeak::Of(
+        [&] { seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); }); });
     EXPECT_TRUE(changed);
     EXPECT_LT(seconds, 2 * ::TQ::Testing::kSanitizerSlowdown);
+    EXPECT_LT(peak, int64_t{256} << 20);
   }
 
   // An area that is not a number is refused; one of 1e30 takes everything.
