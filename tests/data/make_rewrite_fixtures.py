@@ -12,9 +12,11 @@ folder; nothing here is committed). Every file passes `qpdf --check`.
   kinds.pdf       one page of each kind of content: a white full-page background fill, a
                   scanned-page image drawn first, text, invisible text (Tr 3), fills, strokes, a
                   clip (W* n), an inline image, a shading, a logo image after the text, a form,
-                  an XObject and a font no content names; page 2 shares page 1's Resources
+                  an XObject and a font no content names; pages 2 and 3 share page 1's Resources, page
+                  3 draws a scan first, then text, then a logo
   type3.pdf       a Type 3 font whose glyph procedures show text in the font itself and in a
-                  second font, and a font nothing uses
+                  second font, a font nothing uses, an image drawn and a form nothing draws; the
+                  page's Resources are its own
   deep.pdf        10,000 nested forms, a form drawing itself (A→A) and a pair (A→B→A)
 
 manifest.txt lists "FILE PAGES" lines.
@@ -140,16 +142,20 @@ def layers2():
 def kinds():
     pdf = Pdf()
     pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    pdf.add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 8 0 R] /Count 3 /MediaBox [0 0 300 300] >>")
     pdf.add(3, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>")
     pdf.add(4, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 7 0 R >>")
+    # Page 3: a scan drawn first, then text, then a logo.
+    pdf.add(8, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 9 0 R >>")
+    pdf.stream(9, "", "q 300 0 0 300 0 0 cm /Scan Do Q BT /F1 12 Tf 20 150 Td (Scanned page) Tj ET "
+                      "q 40 0 0 20 240 260 cm /Logo Do Q")
     pdf.add(5, "<< /Font << /F1 20 0 R /F2 21 0 R /Unused 22 0 R >> "
                "/XObject << /Scan 30 0 R /Logo 31 0 R /Fm1 32 0 R /Spare 33 0 R >> "
                "/Shading << /Sh1 40 0 R >> >>")
     page = (
         "1 g 0 0 300 300 re f\n"
         "q 300 0 0 300 0 0 cm /Scan Do Q\n"
-        "BT /F1 18 Tf 20 250 Td (Visible words) Tj 0 -24 Td [(Kerned) -250 (line)] TJ ET\n"
+        "0 g BT /F1 18 Tf 20 250 Td (Visible words) Tj 0 -24 Td [(Kerned) -250 (line)] TJ ET\n"
         "BT 3 Tr /F2 12 Tf 20 200 Td (invisible ocr layer) Tj ET\n"
         "0 0 1 rg 20 120 80 50 re f\n"
         "1 0 0 RG 4 w 120 120 m 280 170 l S\n"
@@ -160,7 +166,7 @@ def kinds():
         "/Fm1 Do\n"
     )
     pdf.stream(6, "", page.encode("latin-1"))
-    pdf.stream(7, "", "BT /F1 12 Tf 20 20 Td (Second page) Tj ET q 50 0 0 50 100 100 cm /Logo Do Q")
+    pdf.stream(7, "", "BT /F1 12 Tf 20 20 Td (Second page) Tj ET q 50 0 0 50 100 100 cm /Logo Do Q /Fm1 Do")
     pdf.add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     pdf.add(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
     pdf.add(22, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
@@ -175,7 +181,7 @@ def kinds():
     pdf.stream(33, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f")
     pdf.add(40, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function << /FunctionType 2 "
                 "/Domain [0 1] /C0 [1 1 0] /C1 [0 1 1] /N 1 >> >>")
-    pdf.write("kinds.pdf", 2)
+    pdf.write("kinds.pdf", 3)
 
 
 def type3():
@@ -183,8 +189,12 @@ def type3():
     pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
     pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>")
     pdf.add(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /T3 10 0 R /F1 20 0 R /Inner 21 0 R "
-               "/Unused 22 0 R >> >> /Contents 4 0 R >>")
-    pdf.stream(4, "", "BT /T3 24 Tf 20 100 Td (ab) Tj ET BT /F1 10 Tf 20 50 Td (Plain) Tj ET")
+               "/Unused 22 0 R >> /XObject << /Used 30 0 R /Spare 31 0 R >> >> /Contents 4 0 R >>")
+    pdf.stream(4, "", "BT /T3 24 Tf 20 100 Td (ab) Tj ET BT /F1 10 Tf 20 50 Td (Plain) Tj ET "
+                      "q 30 0 0 30 150 150 cm /Used Do Q")
+    pdf.stream(30, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               b"\x20\x80\xc0\xf0")
+    pdf.stream(31, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f")
     pdf.add(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
                 "/CharProcs << /a 11 0 R /b 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
                 "/FirstChar 97 /LastChar 98 /Widths [1000 1000] >>")
