@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/d2d/path_helper.h"
+#include "engine/graphics/regions/region_impl.h"
+#include "engine/pdf/content/processors/content_process_state.h"
 #include "samples/rewrite_op.h"
 
 namespace TQ {
@@ -44,7 +49,24 @@ class CRedactOp final : public IRewriteOp {
  public:
   CRedactOp(std::vector<AreaRect> areas, bool crop) : m_areas(std::move(areas)), m_crop(crop) {}
 
-  bool RewritePage(PageToRewrite&) override { ThrowEngineError(ErrorNotImplemented); }
+  bool RewritePage(PageToRewrite& page) override {
+    ISmartPtr<Graphics::CRegion> region = ISmartPtr<Graphics::CRegion>::Adopt(new Graphics::CRegion);
+    for (const AreaRect& area : m_areas) {
+      tq_rect rect(area.x, area.y, area.width, area.height);
+      rect.Normalize();
+      region->Add(tq_quad{{{rect.x, rect.y + rect.height},
+                           {rect.x + rect.width, rect.y + rect.height},
+                           {rect.x, rect.y},
+                           {rect.x + rect.width, rect.y}}});
+    }
+    PDF::Content::CContentProcessState state;
+    PDF::Content::InitContentRemovalState(state, region.Get());
+    state.inverted = m_crop;
+    const bool changed =
+        PDF::Content::ProcessContentOperators(state, *page.content, page.resources, page.sharedResources);
+    PDF::Content::DestroyContentProcessState(state);
+    return changed;
+  }
 
  private:
   std::vector<AreaRect> m_areas;
