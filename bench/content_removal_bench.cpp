@@ -38,8 +38,8 @@ void RemoveKinds(benchmark::State& state, const std::string& path, uint32_t kind
       page->GetPageBox(box);
       PDF::Content::CContentKindRemover remover(kinds, box);
       auto* content = static_cast<PDF::Content::CContentStream*>(page->GetContentStream());
-      if (remover.ProcessContentStream(content, page->GetResources(false, false), !owners.OwnsAlone(dictionary),
-                                       nullptr))
+      if (remover.ProcessContentStream(content, page->GetResources(false, false),
+                                       !owners.OwnsAlone(dictionary), nullptr))
         content->SetModified();
       page->Compact(1);
     }
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     for (const uint32_t kinds : {0x80u, 0x40u, 0x30u}) {
       char label[16];
       std::snprintf(label, sizeof label, "%x", kinds);
-      benchmark::RegisterBenchmark(("remove_" + std::string(label) + "/" + name).c_str(), RemoveKinds, path, kinds)
+      benchmark::RegisterBenchmark(("remove_" + std::string(label) + "/" + name).c_str(), RemoveKinds, path,
+                                   kinds)
           ->Unit(benchmark::kMillisecond);
     }
   }

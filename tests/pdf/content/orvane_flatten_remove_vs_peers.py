@@ -399,6 +399,8 @@ def kind_table():
         ("0x400 prunes the XObject nothing draws", "type3.pdf", "400", None,
          lambda out: sorted((Document(out).value(Document(out).resources(Document(out).page_dict(0))["/XObject"])).keys())
          == ["/Used"] and images_on(out, 1) == images_on(own, 1)),
+        ("0x1000 keeps what lies inside the page", "kinds.pdf", "1000", None,
+         lambda out: text_of(out) == text_of(kinds)),
         ("0x400 prunes nothing from shared Resources", "kinds.pdf", "400", None,
          lambda out: sorted(Document(out).value(Document(out).resources(Document(out).page_dict(0))["/XObject"]).keys())
          == ["/Fm1", "/Logo", "/Scan", "/Spare"]),

@@ -8,10 +8,12 @@
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/d2d/path_helper.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/content/processors/text_state_stack.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -194,10 +196,19 @@ ISmartPtr<Graphics::IPathHelper> CContentKindRemover::BuildPendingGeometry(Walk&
 bool CContentKindRemover::ProcessContentStream(CContentStream* content, IResources* resources,
                                                bool sharedResources, ResourceUsage* usage) {
   if (!content) return false;
-  // Keeping only what lies inside the area is the redaction walk's inverted mode.
-  if (m_flags & RemoveOutsideArea) ThrowEngineError(ErrorNotImplemented);
+  bool cropped = false;
+  if (m_flags & RemoveOutsideArea) {
+    // Keeping only what lies inside the area is the area walk's inverted mode, run first.
+    CContentProcessState crop;
+    InitContentProcessState(crop, 0, m_area);
+    crop.inverted = true;
+    cropped = ProcessContentOperators(crop, *content, resources, sharedResources);
+    DestroyContentProcessState(crop);
+    m_flags &= ~uint32_t(RemoveOutsideArea);
+    if (m_flags == 0) return cropped;
+  }
   ResourceUsage local;
-  return ProcessStream(content, resources, sharedResources, usage ? *usage : local);
+  return ProcessStream(content, resources, sharedResources, usage ? *usage : local) || cropped;
 }
 
 bool CContentKindRemover::ProcessStream(CContentStream* content, IResources* resources, bool sharedResources,
@@ -535,6 +546,25 @@ bool CContentKindRemover::DecideImage(Walk&, bool) {
   }
   if (m_flags & RemoveEarlyImages) return m_textSeen || m_pathPainted;
   return true;
+}
+
+bool ProcessContentStream(CContentProcessState& state, CContentStream* content, IResources* resources,
+                          bool sharedResources, ResourceUsage* usage) {
+  CContentKindRemover remover(state.flags, state.areaRect);
+  remover.m_backgroundFound = state.backgroundFound;
+  remover.m_coverImageRemoved = state.coverImageRemoved;
+  remover.m_textSeen = state.textSeen;
+  remover.m_imageSeen = state.imageSeen;
+  remover.m_pathPainted = state.pathPainted;
+  const bool changed = remover.ProcessContentStream(content, resources, sharedResources, usage);
+  state.flags &= ~uint32_t(RemoveOutsideArea);
+  state.backgroundFound = remover.m_backgroundFound;
+  state.coverImageRemoved = remover.m_coverImageRemoved;
+  state.textSeen = remover.m_textSeen;
+  state.imageSeen = remover.m_imageSeen;
+  state.pathPainted = remover.m_pathPainted;
+  state.changed = state.changed || changed;
+  return changed;
 }
 
 void CContentKindRemover::ProcessForm(Walk& walk, IOperator* op, IStreamObject* stream) {

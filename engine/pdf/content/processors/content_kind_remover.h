@@ -29,6 +29,7 @@ namespace Content {
 
 class CContentStream;
 class CContentImporter;
+struct CContentProcessState;
 class CTextStateStack;
 class IOperator;
 
@@ -72,6 +73,7 @@ class CContentKindRemover {
 
  private:
   friend class CFontType3Processor;
+  friend bool ProcessContentStream(CContentProcessState&, CContentStream*, IResources*, bool, ResourceUsage*);
   struct Walk;
 
   bool ProcessStream(CContentStream* content, IResources* resources, bool sharedResources,
@@ -105,6 +107,13 @@ class CContentKindRemover {
   // Font names whose Type 3 glyph procedures were followed.
   tq_set<AString, std::less<>> m_type3Visited;
 };
+
+// Removal by kind with the processing state of InitContentProcessState (its flags and area
+// rectangle); the state's progress bytes (background found, cover image removed, text, image and
+// painted path seen) are read and written back, so that one state serves a page and then its
+// annotations' appearances. A missing `usage` is replaced by a local one.
+bool ProcessContentStream(CContentProcessState& state, CContentStream* content, IResources* resources,
+                          bool sharedResources, ResourceUsage* usage);
 
 // Counts the fonts and XObjects the glyph procedures of one Type 3 font use.
 class CFontType3Processor final : public IDictEnumerator {
