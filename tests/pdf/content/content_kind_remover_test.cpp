@@ -106,6 +106,8 @@ TEST(ContentKindRemoverTest, RemovesTheChosenKindsAndKeepsTheRest) {
       {"images before text or paths", 0x08, "/Im Do BT /F1 9 Tf (a) Tj ET /Im Do",
        Lines({"BT", "/F1 9 Tf", "(a)Tj", "ET", "/Im Do"})},
       {"shadings and a missing one", 0x10, "/Sh sh /Nope sh 0 g", Lines({"0 g"})},
+      {"a degenerate matrix covers nothing", 0x03, "0 0 0 0 0 0 cm 0 0 200 200 re f /Im Do",
+       Lines({"0 0 0 0 0 0 cm", "0 0 200 200 re", "f", "/Im Do"})},
       {"everything", 0xF0, "0 0 9 9 re f BT ET", " "},
   };
   for (const Case& c : cases) {

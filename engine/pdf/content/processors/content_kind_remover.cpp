@@ -490,11 +490,14 @@ bool CContentKindRemover::DecidePathPainting(Walk& walk, IOperator* op) {
       fillKept = false;
     } else if ((m_flags & RemoveBackground) && !m_backgroundFound) {
       double coverage = 0;
-      try {
-        ISmartPtr<Graphics::IPathHelper> geometry = BuildPendingGeometry(walk, close, nonZero);
-        coverage = Coverage(geometry.Get());
-      } catch (const IException&) {
-        coverage = 0;
+      // Under a matrix that cannot be inverted a fill paints no area.
+      if (m_ctm.IsInvertible()) {
+        try {
+          ISmartPtr<Graphics::IPathHelper> geometry = BuildPendingGeometry(walk, close, nonZero);
+          coverage = Coverage(geometry.Get());
+        } catch (const IException&) {
+          coverage = 0;
+        }
       }
       if (coverage > 0.8) {
         fillKept = false;
