@@ -108,6 +108,7 @@ TEST(ContentKindRemoverTest, RemovesTheChosenKindsAndKeepsTheRest) {
       {"shadings and a missing one", 0x10, "/Sh sh /Nope sh 0 g", Lines({"0 g"})},
       {"a degenerate matrix covers nothing", 0x03, "0 0 0 0 0 0 cm 0 0 200 200 re f /Im Do",
        Lines({"0 0 0 0 0 0 cm", "0 0 200 200 re", "f", "/Im Do"})},
+      {"a form inherits the render mode", 0x100, "BT 3 Tr ET /Fm Do", Lines({"BT", "3 Tr", "ET", "/I1 Do"})},
       {"everything", 0xF0, "0 0 9 9 re f BT ET", " "},
   };
   for (const Case& c : cases) {

@@ -107,8 +107,9 @@ TEST(LayerFlatterTest, HiddenBlocksGoWithWhatTheyDrawAndVisibleOnesMayLoseTheirM
        Lines({"/F1 10 Tf", "0 g"})},
       {"extra Q first", "Q q BT /F1 10 Tf /OC /H BDC (A) Tj EMC ET Q", false, nullptr,
        Lines({"Q", "q", "BT", "/F1 10 Tf", "[-667]TJ", "ET", "Q"})},
-      {"Tf 0 and Tz 0 write no NaN", "BT /F1 0 Tf 0 Tz /OC /H BDC (A) Tj EMC /F1 5 Tf /OC /H BDC (A) Tj EMC ET",
-       false, nullptr, Lines({"BT", "/F1 0 Tf", "0 Tz", "[]TJ", "/F1 5 Tf", "[-667]TJ", "ET"})},
+      {"Tf 0 and Tz 0 write no NaN",
+       "BT /F1 0 Tf 0 Tz /OC /H BDC (A) Tj EMC /F1 5 Tf /OC /H BDC (A) Tj EMC ET", false, nullptr,
+       Lines({"BT", "/F1 0 Tf", "0 Tz", "[]TJ", "/F1 5 Tf", "[-667]TJ", "ET"})},
       {"stray EMC kept", "EMC /OC /H BDC 1 g EMC", false, nullptr, Lines({"EMC", "1 g"})},
   };
   for (const Case& c : cases) {

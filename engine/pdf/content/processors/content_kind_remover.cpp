@@ -225,6 +225,11 @@ bool CContentKindRemover::ProcessStream(CContentStream* content, IResources* res
   walk.resources = resources;
   walk.usage = &usage;
   walk.out = MakeRef<CContentImporter>(content);
+  // A form starts with the text state of the content drawing it.
+  if (m_inheritedText) {
+    walk.text.Top() = *m_inheritedText;
+    m_inheritedText = nullptr;
+  }
   bool changed = WalkOperators(walk);
   if ((m_flags & RemoveUnusedFonts) && m_depth == 0 && resources) ProcessType3Fonts(resources, usage);
   if (changed) {
@@ -601,6 +606,7 @@ void CContentKindRemover::ProcessForm(Walk& walk, IOperator* op, IStreamObject* 
       m_ctm = saved;
     };
     try {
+      m_inheritedText = &walk.text.Top();
       changed =
           ProcessStream(content, own ? own : walk.resources, !own || !copied, own ? formUsage : *walk.usage);
     } catch (...) {

@@ -29,6 +29,7 @@ namespace Content {
 
 class CContentStream;
 class CContentImporter;
+struct TextGState;
 struct CContentProcessState;
 class CTextStateStack;
 class IOperator;
@@ -104,6 +105,8 @@ class CContentKindRemover {
   uint32_t m_depth = 0;
   uint32_t m_formEntries = 0;
   CXObjectCopies m_copies;
+  // The text state a form's walk starts from (the drawing content's), taken by that walk.
+  const TextGState* m_inheritedText = nullptr;
   // Font names whose Type 3 glyph procedures were followed.
   tq_set<AString, std::less<>> m_type3Visited;
 };
