@@ -94,9 +94,11 @@ def layers():
     # An extra Q first, as real files have (pdftoppm draws nothing of such a page).
     pdf.stream(7, "", "Q q 60 0 0 60 20 20 cm /Im1 Do Q /Fm1 Do BT /F1 12 Tf 20 280 Td (Page two) Tj ET\n"
                       "/OC /Hidden BDC BT /F1 12 Tf 20 100 Td (Page two hidden) Tj ET EMC\n")
-    # Hidden text inside a shown text object: pdftoppm leaves its place empty, mutool draws it.
+    # Hidden text inside a shown text object, and shown text in a text object a hidden block began:
+    # pdftoppm leaves the hidden text's place empty, mutool draws it.
     pdf.add(8, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 9 0 R >>")
-    pdf.stream(9, "", "BT /F1 14 Tf 20 190 Td (Before ) Tj /OC /Hidden BDC (secret) Tj EMC ( after) Tj ET\n")
+    pdf.stream(9, "", "BT /F1 14 Tf 20 190 Td (Before ) Tj /OC /Hidden BDC (secret) Tj EMC ( after) Tj ET\n"
+                      "/OC /Hidden BDC BT /F1 14 Tf 20 150 Td (Gone) Tj 0 -20 Td (gone) Tj EMC ( stays) Tj ET\n")
     pdf.add(10, "<< /Type /OCG /Name (Shown) >>")
     pdf.add(11, "<< /Type /OCG /Name (Hidden) >>")
     pdf.add(12, "<< /Type /OCMD /OCGs [11 0 R] /P /AnyOn >>")

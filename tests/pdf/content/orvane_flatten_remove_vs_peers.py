@@ -311,7 +311,8 @@ def flatten_checks():
     check_output(layers, out)
     for page in range(1, pages_of(layers) + 1):
         same_render(layers, out, page, ("pdftoppm",) if page == 3 else ("pdftoppm", "mutool"))
-    hidden = [b"Hidden layer text", b"Hidden in form", b"Membership text", b"secret", b"Page two hidden"]
+    hidden = [b"Hidden layer text", b"Hidden in form", b"Membership text", b"secret", b"Page two hidden", b"Gone",
+              b"gone"]
     body = content_text(out)
     for words in hidden:
         if words in body:
@@ -321,7 +322,7 @@ def flatten_checks():
         for words in hidden:
             if words.decode() in shown:
                 fail("flat.pdf: %s shows %r" % (tool, words))
-        for words in ("Always shown", "Shown layer", "Nested form", "Before", "after"):
+        for words in ("Always shown", "Shown layer", "Nested form", "Before", "after", "stays"):
             if words not in shown:
                 fail("flat.pdf: %s lost %r" % (tool, words))
 
