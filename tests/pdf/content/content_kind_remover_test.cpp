@@ -15,7 +15,7 @@ namespace {
 using namespace Test;
 
 // Page 3 (box 200 × 200) with its own Resources: Helvetica F1, a Type 3 font T3 whose glyph shows
-// itself and F2, an unused font F9, an image Im, a form Fm (text and a fill), an unused form
+// itself and F2, an unused font F9, an image Im, a form Fm (a fill, then text), an unused form
 // Spare and a shading Sh.
 std::string KindsPdf(const std::string& content) {
   return MakePdf({
@@ -31,7 +31,7 @@ std::string KindsPdf(const std::string& content) {
       "<</Type/Font/Subtype/Type1/BaseFont/Courier>>",
       StreamObject("\x80",
                    "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"),
-      StreamObject("BT /F1 9 Tf (Form) Tj ET 0 0 5 5 re f", "/Type/XObject/Subtype/Form/BBox[0 0 200 200]"),
+      StreamObject("0 0 5 5 re f BT /F1 9 Tf (Form) Tj ET", "/Type/XObject/Subtype/Form/BBox[0 0 200 200]"),
       "<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 "
       "1]/C0[0]/C1[1]/N 1>>>>",
   });
@@ -152,9 +152,16 @@ TEST(ContentKindRemoverTest, FormsAreRewrittenThroughCopies) {
   auto* original = static_cast<IStreamObject*>(dom->LoadObject(10, 0));
   CXOForm* form = CXOForm::FromStream(original);
   EXPECT_EQ(WriteContent(*dynamic_cast<CContentStream*>(form->GetContentStream())),
-            Lines({"BT", "/F1 9 Tf", "(Form)Tj", "ET", "0 0 5 5 re", "f"}));
+            Lines({"0 0 5 5 re", "f", "BT", "/F1 9 Tf", "(Form)Tj", "ET"}));
   IDictionary* xobjects = dictionary->GetDictionary("XObject");
-  EXPECT_EQ(xobjects->GetCount(), 5u) << Keys(xobjects);
+  EXPECT_EQ(xobjects->GetCount(), 4u) << "both placements name one copy: " << Keys(xobjects);
+
+  // Kinds that depend on what came before rewrite each placement on its own.
+  ISmartPtr<CContentStream> early = ParseContent("/Fm Do /Im Do /Fm Do", dictionary);
+  CContentKindRemover fills(0x04, {0, 0, 200, 200});
+  EXPECT_TRUE(fills.ProcessContentStream(early.Get(), GetContentResources(dictionary, page), true, nullptr));
+  EXPECT_EQ(WriteContent(*early), Lines({"/I2 Do", "/Im Do", "/Fm Do"}))
+      << "the first form fills before any image; after the image the fill stays";
 
   // Nothing to remove in the form: the Do names the original and no copy stays.
   ISmartPtr<CContentStream> kept = ParseContent("/Fm Do", dictionary);
@@ -162,6 +169,7 @@ TEST(ContentKindRemoverTest, FormsAreRewrittenThroughCopies) {
   EXPECT_FALSE(images.ProcessContentStream(kept.Get(), GetContentResources(dictionary, page), true, nullptr));
   EXPECT_EQ(WriteContent(*kept), Lines({"/Fm Do"}));
   EXPECT_EQ(xobjects->GetCount(), 5u) << Keys(xobjects);
+  EXPECT_EQ(Keys(xobjects), "Fm I1 I2 Im Spare ");
 }
 
 TEST(ContentKindRemoverTest, SelfDrawingAndDeeplyNestedFormsEnd) {

@@ -579,6 +579,21 @@ void CContentKindRemover::ProcessForm(Walk& walk, IOperator* op, IStreamObject* 
   if (m_formsInUse.count(stream) || m_depth >= kMaxContentNesting || m_formEntries >= kMaxFormEntries) return;
   auto* doOp = static_cast<Operator_Do*>(op);
   const COperandText originalName = doOp->name;
+  // Without the kinds that depend on what came before, a form comes out the same at every
+  // placement (given the render mode it starts with): later placements name the first one's copy.
+  const bool sameEverywhere = (m_flags & 0x0F) == 0;
+  const FormKey key{stream, walk.resources, walk.text.Top().renderMode};
+  if (sameEverywhere) {
+    if (auto found = m_formResults.find(key); found != m_formResults.end()) {
+      if (!found->second.empty()) {
+        doOp->name = walk.content->NewString(found->second);
+        walk.usage->xobjects.DropUse(NameOf(originalName));
+        walk.usage->xobjects.AddUse(found->second);
+        walk.changed = true;
+      }
+      return;
+    }
+  }
   // The form is rewritten through a copy that only this Do draws; when nothing changes, the Do
   // names the original again.
   IStreamObject* target = m_copies.PrepareForRewrite(*walk.resources, *walk.content, *doOp, stream);
@@ -615,6 +630,7 @@ void CContentKindRemover::ProcessForm(Walk& walk, IOperator* op, IStreamObject* 
     }
     restore();
   }
+  if (sameEverywhere) m_formResults[key] = changed ? AString(NameOf(doOp->name)) : AString();
   if (changed) {
     walk.changed = true;
     if (copied) {

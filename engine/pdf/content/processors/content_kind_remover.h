@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -107,6 +108,10 @@ class CContentKindRemover {
   CXObjectCopies m_copies;
   // The text state a form's walk starts from (the drawing content's), taken by that walk.
   const TextGState* m_inheritedText = nullptr;
+  // What a form placement came to (the name of its rewritten copy, empty when unchanged), by
+  // form, resources it was drawn with and starting render mode.
+  using FormKey = std::tuple<const IStreamObject*, const IResources*, int32_t>;
+  tq_map<FormKey, AString> m_formResults;
   // Font names whose Type 3 glyph procedures were followed.
   tq_set<AString, std::less<>> m_type3Visited;
 };

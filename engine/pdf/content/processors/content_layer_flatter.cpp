@@ -103,8 +103,8 @@ void TrackTextPosition(IOperator* op, TextGState& state, tq_matrix& line, double
       [[fallthrough]];
     case OpId_Tj:
     case OpId_TJ: {
-      const double moved =
-          -AdvanceAsAdjustment(state, op) / 1000 * state.fontSize * (state.vertical ? 1 : state.horizontalScale);
+      const double moved = -AdvanceAsAdjustment(state, op) / 1000 * state.fontSize *
+                           (state.vertical ? 1 : state.horizontalScale);
       if (std::isfinite(moved)) advance += moved;
       return;
     }
