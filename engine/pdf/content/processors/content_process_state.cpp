@@ -1128,7 +1128,28 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
   if (!state.areaRegion) ThrowEngineError(ErrorInvalidUse);
   CAreaProcessor processor(state);
   ResourceUsage usage;
-  const bool changed = processor.Process(content, resources, usage);
+  bool changed = processor.Process(content, resources, usage);
+  if (state.inverted && content.GetOperators()->Count()) {
+    // What is kept whole (a glyph, a stroke) may reach past the area: a clip to the area keeps
+    // it from showing there.
+    CContentImporter clip(&content);
+    clip.AddOp_q();
+    tq_array<tq_quad>& quads = state.areaRegion->GetQuads();
+    for (uint32_t i = 0; i < quads.Count(); ++i) {
+      const tq_quad& q = quads[i];
+      clip.AddOp_m(q.p[0].x, q.p[0].y);
+      clip.AddOp_l(q.p[1].x, q.p[1].y);
+      clip.AddOp_l(q.p[3].x, q.p[3].y);
+      clip.AddOp_l(q.p[2].x, q.p[2].y);
+      clip.AddOp_h();
+    }
+    clip.AddOp_W();
+    clip.AddOp_n();
+    clip.Insert(content, true, true);
+    content.AddOp_Q();
+    content.SetModified();
+    changed = true;
+  }
   if (changed && !sharedResources && resources)
     usage.xobjects.RemoveUnusedCounted(ResourceXObject, resources);
   return changed;
