@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "engine/graphics/d2d/path_helper.h"
+#include "engine/graphics/regions/region.h"
+#include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/objects/model/dict_entries.h"
@@ -117,6 +120,26 @@ TEST(ContentKindRemoverTest, RemovesTheChosenKindsAndKeepsTheRest) {
     ASSERT_EQ(Testing::ErrorOf([&] { result = Remove(c.content, c.flags); }), 0);
     EXPECT_EQ(result.content, c.expected);
   }
+}
+
+// The shared processing state: its flags and area drive the walk (0x1000 crops to the area
+// first) and what the walk saw is written back.
+TEST(ContentKindRemoverTest, RunsOnTheSharedProcessingState) {
+  const std::string bytes = "0 0 10 10 re f 300 300 10 10 re f BT /F1 9 Tf (a) Tj ET";
+  std::unique_ptr<CDom> dom = OpenPdf(KindsPdf(bytes));
+  IDictionary* page = PageDictionary(*dom, 0);
+  IDictionary* dictionary = page->GetDictionary("Resources");
+  ISmartPtr<CContentStream> stream = ParseContent(bytes, dictionary);
+  CContentProcessState state;
+  InitContentProcessState(state, 0x1080, {0, 0, 200, 200});
+  EXPECT_TRUE(ProcessContentStream(state, stream.Get(), GetContentResources(dictionary, page), true, nullptr));
+  EXPECT_EQ(WriteContent(*stream),
+            Lines({"q", "0 200 m", "200 200 l", "200 0 l", "0 0 l", "h", "W", "n", "0 0 10 10 re", "f", "Q"}))
+      << "the fill outside the area and the text are gone; what stays is clipped to the area";
+  EXPECT_TRUE(state.textSeen);
+  EXPECT_TRUE(state.pathPainted);
+  EXPECT_EQ(state.flags, 0x80u);
+  DestroyContentProcessState(state);
 }
 
 TEST(ContentKindRemoverTest, AnEmptyAreaIsCoveredByNothing) {
