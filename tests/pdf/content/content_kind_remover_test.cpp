@@ -132,7 +132,8 @@ TEST(ContentKindRemoverTest, RunsOnTheSharedProcessingState) {
   ISmartPtr<CContentStream> stream = ParseContent(bytes, dictionary);
   CContentProcessState state;
   InitContentProcessState(state, 0x1080, {0, 0, 200, 200});
-  EXPECT_TRUE(ProcessContentStream(state, stream.Get(), GetContentResources(dictionary, page), true, nullptr));
+  EXPECT_TRUE(
+      ProcessContentStream(state, stream.Get(), GetContentResources(dictionary, page), true, nullptr));
   EXPECT_EQ(WriteContent(*stream),
             Lines({"q", "0 200 m", "200 200 l", "200 0 l", "0 0 l", "h", "W", "n", "0 0 10 10 re", "f", "Q"}))
       << "the fill outside the area and the text are gone; what stays is clipped to the area";

@@ -346,8 +346,9 @@ TEST(Redaction, HostileContentEndsPromptly) {
     page.Page()->GetContentStream();
     bool changed = false;
     double seconds = 0;
-    const int64_t peak = ::TQ::Testing::HeapPeak::Of(
-        [&] { seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); }); });
+    const int64_t peak = ::TQ::Testing::HeapPeak::Of([&] {
+      seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); });
+    });
     EXPECT_TRUE(changed);
     EXPECT_LT(seconds, 2 * ::TQ::Testing::kSanitizerSlowdown);
     EXPECT_LT(peak, int64_t{256} << 20);
