@@ -351,6 +351,16 @@ TEST(Redaction, HostileContentEndsPromptly) {
     });
     EXPECT_TRUE(changed);
     EXPECT_LT(seconds, 2 * ::TQ::Testing::kSanitizerSlowdown);
+    if (c.extra.empty()) {
+      // The fill is too long for the geometry to cut, so it goes; the stroke is cut segment by segment.
+      uint32_t fills = 0, strokes = 0;
+      for (IOperator* op : *page.Page()->GetContentStream()->GetOperators()) {
+        fills += op->GetType() == OpId_f || op->GetType() == OpId_f_a;
+        strokes += op->GetType() == OpId_S;
+      }
+      EXPECT_EQ(fills, 0u);
+      EXPECT_EQ(strokes, 1u);
+    }
     EXPECT_LT(peak, int64_t{256} << 20);
   }
 
