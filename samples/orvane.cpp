@@ -23,6 +23,7 @@
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
+#include "samples/image_replace_command.h"
 #include "samples/labels_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
@@ -40,33 +41,35 @@ constexpr int kUsageError = 2;
 constexpr int kEngineError = 1;
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: orvane --version\n"
-               "       orvane info FILE [--password PW]\n"
-               "       orvane show FILE NUM [GEN] [--password PW]\n"
-               "       orvane stream FILE NUM [--raw] [--password PW]\n"
-               "       orvane walk FILE [--password PW]\n"
-               "       orvane content FILE PAGE [--password PW]\n"
-               "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
-               "                  [--object-streams | --no-object-streams]\n"
-               "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-               "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
-               "                   assemble,print-high]] [--decrypt]\n"
-               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
-               "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
-               "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
-               "       orvane fonts FILE [--password PW]\n"
-               "       orvane dests FILE [--password PW]\n"
-               "       orvane outline FILE [--password PW]\n"
-               "       orvane actions FILE [--password PW]\n"
-               "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
-               "       orvane embed IN OUT [--missing] [--password PW]\n"
-               "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
-               "                         [--password PW]\n"
-               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
-               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
-               "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+  std::fprintf(
+      stderr,
+      "usage: orvane --version\n"
+      "       orvane info FILE [--password PW]\n"
+      "       orvane show FILE NUM [GEN] [--password PW]\n"
+      "       orvane stream FILE NUM [--raw] [--password PW]\n"
+      "       orvane walk FILE [--password PW]\n"
+      "       orvane content FILE PAGE [--password PW]\n"
+      "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
+      "                  [--object-streams | --no-object-streams]\n"
+      "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
+      "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
+      "                   assemble,print-high]] [--decrypt]\n"
+      "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
+      "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
+      "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
+      "       orvane fonts FILE [--password PW]\n"
+      "       orvane dests FILE [--password PW]\n"
+      "       orvane outline FILE [--password PW]\n"
+      "       orvane actions FILE [--password PW]\n"
+      "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+      "       orvane embed IN OUT [--missing] [--password PW]\n"
+      "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
+      "                         [--password PW]\n"
+      "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+      "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx] [--quality Q]\n"
+      "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+      "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
+      "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
   return kUsageError;
 }
 
@@ -222,6 +225,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "image") == 0) {
     const int status = Sample::RunImage(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "image-replace") == 0) {
+    const int status = Sample::RunImageReplace(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "text") == 0) {
