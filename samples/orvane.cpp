@@ -28,6 +28,7 @@
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
 #include "samples/render_command.h"
+#include "samples/rewrite_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -41,35 +42,36 @@ constexpr int kUsageError = 2;
 constexpr int kEngineError = 1;
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: orvane --version\n"
-      "       orvane info FILE [--password PW]\n"
-      "       orvane show FILE NUM [GEN] [--password PW]\n"
-      "       orvane stream FILE NUM [--raw] [--password PW]\n"
-      "       orvane walk FILE [--password PW]\n"
-      "       orvane content FILE PAGE [--password PW]\n"
-      "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
-      "                  [--object-streams | --no-object-streams]\n"
-      "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-      "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
-      "                   assemble,print-high]] [--decrypt]\n"
-      "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
-      "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
-      "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
-      "       orvane fonts FILE [--password PW]\n"
-      "       orvane dests FILE [--password PW]\n"
-      "       orvane outline FILE [--password PW]\n"
-      "       orvane actions FILE [--password PW]\n"
-      "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
-      "       orvane embed IN OUT [--missing] [--password PW]\n"
-      "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
-      "                         [--password PW]\n"
-      "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
-      "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx] [--quality Q]\n"
-      "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
-      "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-      "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+  std::fprintf(stderr,
+               "usage: orvane --version\n"
+               "       orvane info FILE [--password PW]\n"
+               "       orvane show FILE NUM [GEN] [--password PW]\n"
+               "       orvane stream FILE NUM [--raw] [--password PW]\n"
+               "       orvane walk FILE [--password PW]\n"
+               "       orvane content FILE PAGE [--password PW]\n"
+               "       orvane save IN OUT [--password PW] [--incremental] [--linearize]\n"
+               "                  [--object-streams | --no-object-streams]\n"
+               "                  [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
+               "                   --owner-password O [--deny print,modify,copy,annotate,fill,extract,\n"
+               "                   assemble,print-high]] [--decrypt]\n"
+               "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
+               "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
+               "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
+               "       orvane fonts FILE [--password PW]\n"
+               "       orvane dests FILE [--password PW]\n"
+               "       orvane outline FILE [--password PW]\n"
+               "       orvane actions FILE [--password PW]\n"
+               "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane embed IN OUT [--missing] [--password PW]\n"
+               "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
+               "                         [--password PW]\n"
+               "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx]\n"
+               "                            [--quality Q] [--password PW]\n"
+               "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+               "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
+               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
+               "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n");
   return kUsageError;
 }
 
@@ -237,6 +239,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "render") == 0) {
     const int status = Sample::RunRender(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "rewrite") == 0) {
+    const int status = Sample::RunRewrite(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];
