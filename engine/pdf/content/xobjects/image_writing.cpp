@@ -147,6 +147,13 @@ void CXOImage::ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind
     ThrowEngineError(ErrorInvalidParam);
   const bool palette = (format & 0xF00) == 0x200;
   if (palette && source->GetPalette()->GetCount() == 0) ThrowEngineError(ErrorInvalidParam);
+  // Everything the encoding needs is checked before the dictionary changes: a failure leaves
+  // the image as it was.
+  CheckImagePixels(width, height);
+  if (IStream* rows = source->GetStream();
+      rows && rows->GetSize() / height < Graphics::CStreamBitmap::RowSize(format, width)) {
+    ThrowEngineError(ErrorInvalidParam);
+  }
 
   IDictionary* dict = GetDictionary();
   ISmartPtr<IBitmapDataEx> raster;

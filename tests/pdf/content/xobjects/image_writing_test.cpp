@@ -648,6 +648,19 @@ TEST(ImageWritingTest, HostileSizesAreRefusedWithoutAllocating) {
   CXOImage* image = ImageOf(*dom);
   EXPECT_NE(ErrorOf([&] { image->GetRaster(); }), 0);
   EXPECT_NE(ErrorOf([&] { image->Encode(ImageFilterDCT, 0, 50); }), 0);
+
+  // A bitmap of that size over ten bytes is refused before anything changes.
+  auto page = PageWithImage(10, 10);
+  CXOImage* target = ImageOf(*page);
+  for (uint32_t size : {65535u, 64u}) {
+    SCOPED_TRACE(size);
+    ISmartPtr<CMemoryStream> rows = CMemoryStream::Create();
+    rows->Write("0123456789", 10);
+    auto bitmap = MakeRef<CStreamBitmap>(rows.Get(), size, size, Graphics::BitmapGray8);
+    EXPECT_NE(ErrorOf([&] { target->ReplaceRaster(bitmap.Get(), ImageFilterFlate, 0); }), 0);
+    EXPECT_EQ(target->GetWidth(), 1u);
+    EXPECT_EQ(target->GetRaster()->GetWidth(), 1u);
+  }
 }
 
 }  // namespace
