@@ -171,6 +171,8 @@ void CXOImage::ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind
   dict->Set("Height", Number(dict, height));
   dict->Set("BitsPerComponent", Number(dict, raster->GetFormat() & 0xF));
   dict->Remove("Decode");
+  // Parameters of the old data (a predictor for rows of another width) would bend the new.
+  dict->Remove("DecodeParms");
   if (stencil) {
     dict->Remove("ColorSpace");
   } else {

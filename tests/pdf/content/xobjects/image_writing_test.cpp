@@ -542,6 +542,20 @@ TEST(ImageWritingTest, EncodeAfterReadingKeepsTheStoredSamples) {
   }
 }
 
+TEST(ImageWritingTest, NewPixelsDropTheParametersOfTheOldData) {
+  // A predictor for rows of three bytes, which the new rows are not.
+  const std::string old = std::string("\x78\x9c\x63\x60\x60\x60\x00\x00\x00\x04\x00\x01", 12);
+  auto dom = PageWithImage(45, 42,
+                           "/Width 3/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray/Filter/FlateDecode"
+                           "/DecodeParms<</Predictor 15/Columns 3/Colors 1>>",
+                           old);
+  CXOImage* image = ImageOf(*dom);
+  auto bitmap = Bitmap(Graphics::BitmapRGB, 45, 42);
+  image->ReplaceRaster(bitmap.Get(), ImageFilterFlate, 0);
+  auto reread = OpenPdf(Saved(*dom));
+  EXPECT_EQ(Rows(PageImage(*reread)->GetRaster().Get()), Rows(bitmap.Get()));
+}
+
 TEST(ImageWritingTest, StencilsGivenOneBitSamplesStayStencils) {
   auto dom = PageWithImage(8, 8, "/Width 8/Height 8/ImageMask true/Decode[1 0]", std::string(8, '\x0f'));
   CXOImage* image = ImageOf(*dom);
