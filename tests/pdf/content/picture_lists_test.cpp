@@ -108,6 +108,21 @@ TEST(PictureListsTest, ImagesOfAPageIncludeWhatItsResourcesNameButNeverDraw) {
   }
 }
 
+TEST(PictureListsTest, ImagesOfSeveralPagesListASharedImageOnce) {
+  auto dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Resources<</XObject<</A 5 0 R/B 6 0 R>>>>>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Resources<</XObject<</C 5 0 R>>>>>>",
+      kImage,
+      kImage,
+  }));
+  std::vector<IDictionary*> pages = {PageDictionary(*dom, 0), PageDictionary(*dom, 1)};
+  ISmartPtr<CImages> images = CImages::ForPages(pages, false);
+  ASSERT_EQ(images->GetCount(), 2u);
+  EXPECT_NE(images->GetStreamAt(0), images->GetStreamAt(1));
+}
+
 TEST(PictureListsTest, PicturesCarryTheirPlacementThroughFormsAndStacks) {
   // An extra Q first changes nothing; the second image is turned a quarter and scaled.
   auto dom =

@@ -187,6 +187,14 @@ ISmartPtr<CImages> CImages::ForPage(IDictionary* page, bool withAnnotations, boo
   return images;
 }
 
+ISmartPtr<CImages> CImages::ForPages(std::span<IDictionary* const> pages, bool withAnnotations,
+                                     bool allXObjects) {
+  auto images = MakeRef<CImages>(allXObjects);
+  CResourceWalker walker(images.Get(), 63);
+  walker.WalkPages(pages, withAnnotations);
+  return images;
+}
+
 IRefObject* CContentPictures::GetAt(uint32_t index) {
   if (index >= m_entries.size()) ThrowEngineError(ErrorOutOfRange);
   IRefObject* object = m_entries[index].object.Get();

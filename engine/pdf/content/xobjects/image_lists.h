@@ -3,6 +3,7 @@
 // those their content places, each with the quadrilateral it covers (CContentPictures).
 
 #include <cstdint>
+#include <span>
 
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/memory/allocator.h"
@@ -58,6 +59,9 @@ class CImages final : public CRefCounter<IImages>, public IResourceCallback {
   // The images the page's resources (and with `withAnnotations` its annotations' appearances)
   // reach.
   static ISmartPtr<CImages> ForPage(IDictionary* page, bool withAnnotations, bool allXObjects = false);
+  // The same over several pages: an image they share is listed once.
+  static ISmartPtr<CImages> ForPages(std::span<IDictionary* const> pages, bool withAnnotations,
+                                     bool allXObjects = false);
 
  private:
   ~CImages() override = default;
