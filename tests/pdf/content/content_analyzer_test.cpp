@@ -33,7 +33,8 @@ std::unique_ptr<CDom> AnalyserFile(const std::string& content) {
       "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R 7 0 R]/D<</OFF[6 0 R]>>>>>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1>>",
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</XObject<</Fm 5 0 R/Im 8 0 R/Hid 10 0 R>>"
-      "/Properties<</Off 6 0 R/On 7 0 R>>/Shading<</Sh 9 0 R>>/Font<</F1 11 0 R>>>>/Contents 4 0 R>>",
+      "/Properties<</Off 6 0 R/On 7 0 R>>/Shading<</Sh 9 0 R/Mesh 12 0 R>>/Font<</F1 11 0 R>>>>/Contents 4 0 "
+      "R>>",
       StreamObject(content),
       StreamObject("0 g 10 10 20 20 re f",
                    "/Type/XObject/Subtype/Form/BBox[0 0 50 50]/Matrix[1 0 0 1 100 100]"),
@@ -45,6 +46,9 @@ std::unique_ptr<CDom> AnalyserFile(const std::string& content) {
       "/BBox[0 0 10 20]>>",
       StreamObject("0 g 0 0 5 5 re f", "/Type/XObject/Subtype/Form/BBox[0 0 5 5]/OC 6 0 R"),
       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      StreamObject("",
+                   "/ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8"
+                   "/BitsPerFlag 8/Decode[0 1 0 1 0 1]/BBox[0 0 4 4]"),
   }));
 }
 
@@ -80,6 +84,7 @@ TEST(ContentAnalyzerTest, BoxesOfPathsClipsImagesShadingsAndForms) {
       {"image", "q 40 0 0 20 5 6 cm /Im Do Q", 0, "5 6 40 20"},
       {"inline image", "q 40 0 0 20 5 6 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q", 0, "5 6 40 20"},
       {"shading by its BBox", "q 2 0 0 2 10 10 cm /Sh sh Q", 0, "10 10 20 40"},
+      {"mesh shading by its BBox", "q 2 0 0 2 10 10 cm /Mesh sh Q", 0, "10 10 8 8"},
       {"form by its box", "/Fm Do", 0, "100 100 50 50"},
       {"form by its content", "/Fm Do", 1, "110 110 20 20"},
       {"nothing painted", "q 1 0 0 1 5 5 cm Q", 0, "nothing"},

@@ -320,7 +320,9 @@ class CAnalizeState::CWalk {
   void Shading(std::string_view name) {
     if (Hidden() || !m_owner.m_resources) return;
     IObject* object = m_owner.m_resources->GetResource(ResourceShading, name);
-    auto* shading = AsDictionary(object);
+    // Mesh shadings are streams; their dictionary says the same.
+    IDictionary* shading = AsDictionary(object);
+    if (!shading) shading = AsStream(object);
     if (!shading) return;
     Box box;
     double v[4];
