@@ -7,7 +7,8 @@ as argument (nothing here is committed). Every file passes `qpdf --check`.
                  image the resources name and nothing draws; page 2 (MediaBox not at the
                  origin) shares the image
   vector.pdf     rectilinear pages: filled and stroked rectangles of several line widths, a
-                 clip, nested q/Q with scaling, an extra Q first; page 3 adds curves and a form
+                 clip, nested q/Q with scaling, an extra Q first; page 3 adds curves, a form, an acute
+                 miter join and a square cap
   replace.pdf    one page drawing image 5 (a 2 × 2 grey image) over 200 × 160 points
 """
 
@@ -92,8 +93,10 @@ def vector():
                       "q 2 0 0 2 0 0 cm 2 w 0 g 100 20 20 10 re S Q\n")
     pdf.stream(7, "", "q 20 20 100 100 re W n 0 g 0 0 200 200 re f Q\n"
                       "q 1 0 0 1 150 150 cm 0.5 g 10 10 50 40 re f 4 w 0 G 0 0 m 80 0 l 80 60 l S Q\n")
+    # An acute miter join and a square cap on a diagonal reach beyond half the width.
     pdf.stream(8, "", "0 g 30 30 m 80 200 160 -10 250 120 c 250 30 l f\n"
-                      "q 1 0 0 1 20 210 cm /Fm Do Q\n")
+                      "q 1 0 0 1 20 210 cm /Fm Do Q\n"
+                      "8 w 0 G 150 260 m 250 260 l 150 285 l S 2 J 200 160 m 260 220 l S\n")
     pdf.stream(9, "/Type/XObject/Subtype/Form/BBox[0 0 80 60]", "0 0 1 rg 10 10 40 30 re f\n")
     pdf.write("vector.pdf")
 

@@ -33,7 +33,8 @@ std::unique_ptr<CDom> AnalyserFile(const std::string& content) {
       "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R 7 0 R]/D<</OFF[6 0 R]>>>>>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1>>",
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</XObject<</Fm 5 0 R/Im 8 0 R/Hid 10 0 R>>"
-      "/Properties<</Off 6 0 R/On 7 0 R>>/Shading<</Sh 9 0 R/Mesh 12 0 R>>/Font<</F1 11 0 R>>>>/Contents 4 0 "
+      "/Properties<</Off 6 0 R/On 7 0 R>>/ExtGState<</Round<</LJ 1>>>>/Shading<</Sh 9 0 R/Mesh 12 0 "
+      "R>>/Font<</F1 11 0 R>>>>/Contents 4 0 "
       "R>>",
       StreamObject(content),
       StreamObject("0 g 10 10 20 20 re f",
@@ -75,7 +76,7 @@ TEST(ContentAnalyzerTest, BoxesOfPathsClipsImagesShadingsAndForms) {
       {"fill", "0 0 m 100 0 l 100 50 l f", 0, "0 0 100 50"},
       {"stroke", "10 w 20 20 m 120 20 l 120 70 l S", 0, "15 15 110 60"},
       // A stroke under a non-uniform matrix reaches as far as the longer axis stretches it.
-      {"stroke stretched", "q 1 0 0 3 0 0 cm 2 w 10 10 m 20 10 l S Q", 0, "7 27 16 6"},
+      {"stroke stretched", "q 1 0 0 3 0 0 cm 2 w 10 10 m 20 10 l S Q", 0, "9 27 12 6"},
       {"curve control points count", "0 50 m 50 150 60 30 80 50 c f", 0, "0 30 80 120"},
       {"clip", "0 0 50 50 re W n 20 20 100 100 re f", 0, "20 20 30 30"},
       {"clip ignored", "0 0 50 50 re W n 20 20 100 100 re f", 2, "20 20 100 100"},
@@ -97,6 +98,32 @@ TEST(ContentAnalyzerTest, BoxesOfPathsClipsImagesShadingsAndForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Box(c.content, c.flags), c.box);
+  }
+}
+
+TEST(ContentAnalyzerTest, MiterJoinsAndSquareCapsReachBeyondHalfTheWidth) {
+  struct Case {
+    const char* name;
+    std::string content;
+    double right, bottom;  // x + width and y of the box
+  };
+  // The join at 200 100 is 16.7 degrees: its miter (6.88 half widths) passes a limit of 10,
+  // not one of 5.
+  const Case cases[] = {
+      {"miter", "10 w 100 100 m 200 100 l 100 130 l S", 234.067, 95.0},
+      {"miter beyond the limit", "10 w 5 M 100 100 m 200 100 l 100 130 l S", 205, 95},
+      {"miter from a graphics state", "/Round gs 10 w 100 100 m 200 100 l 100 130 l S", 205, 95},
+      {"round join", "10 w 1 j 100 100 m 200 100 l 100 130 l S", 205, 95},
+      // A square cap on a diagonal line: its corner lies half a width along and across.
+      {"square cap", "10 w 2 J 100 100 m 200 200 l S", 207.07, 92.93},
+      {"butt cap", "10 w 100 100 m 200 200 l S", 205, 95},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double x, y, w, h;
+    ASSERT_EQ(std::sscanf(Box(c.content, 0).c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h), 4);
+    EXPECT_NEAR(x + w, c.right, 0.01);
+    EXPECT_NEAR(y, c.bottom, 0.01);
   }
 }
 

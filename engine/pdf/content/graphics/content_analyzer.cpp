@@ -126,7 +126,21 @@ struct State {
   Box clip;
   Affine ctm;
   double lineWidth = 1;
+  int32_t lineJoin = 0;
+  int32_t lineCap = 0;
+  double miterLimit = 10;
   TextGState text;
+};
+
+struct Point {
+  double x, y;
+};
+
+// One subpath in the coordinates of the content where it was built, for the outline a stroke
+// gives it.
+struct Subpath {
+  tq_vector<Point> points;
+  bool closed = false;
 };
 
 }  // namespace
@@ -153,7 +167,87 @@ class CAnalizeState::CWalk {
   State& Current() { return m_stack.back(); }
   bool Hidden() const { return m_hidden; }
 
-  void AddPathPoint(double x, double y) { m_path.AddMapped(Current().ctm, x, y); }
+  void AddPathPoint(double x, double y) {
+    m_path.AddMapped(Current().ctm, x, y);
+    if (m_subpaths.empty()) m_subpaths.emplace_back();
+    Subpath& last = m_subpaths.back();
+    // A point where the last one lies joins nothing: it has no direction.
+    if (!last.points.empty() && last.points.back().x == x && last.points.back().y == y) return;
+    last.points.push_back({x, y});
+  }
+  void StartSubpath(double x, double y) {
+    if (m_subpaths.empty() || !m_subpaths.back().points.empty()) m_subpaths.emplace_back();
+    AddPathPoint(x, y);
+  }
+  void CloseSubpath() {
+    if (m_subpaths.empty()) return;
+    m_subpaths.back().closed = true;
+    // What follows h starts at the same point, in a subpath of its own.
+    const Point start = m_subpaths.back().points.empty() ? Point{0, 0} : m_subpaths.back().points.front();
+    m_subpaths.emplace_back();
+    if (!m_subpaths[m_subpaths.size() - 2].points.empty()) m_subpaths.back().points.push_back(start);
+  }
+  void ClearPath() {
+    m_path.valid = false;
+    m_subpaths.clear();
+  }
+
+  // The box of the outline a stroke gives the subpaths: half the line width around every point
+  // (round joins and caps, butt caps), the tips of miter joins within the miter limit and the
+  // corners of square caps, all in the content's coordinates, then through the matrix.
+  Box StrokeBox() {
+    const State& state = Current();
+    const double half = state.lineWidth / 2;
+    Box box;
+    for (const Subpath& sub : m_subpaths) {
+      const size_t n = sub.points.size();
+      for (const Point& p : sub.points)
+        box.AddRect(state.ctm, p.x - half, p.y - half, p.x + half, p.y + half);
+      if (n < 2 || half <= 0) continue;
+      auto direction = [&](size_t from, size_t to, double& dx, double& dy) {
+        dx = sub.points[to].x - sub.points[from].x;
+        dy = sub.points[to].y - sub.points[from].y;
+        const double length = std::hypot(dx, dy);
+        if (!(length > 0)) return false;
+        dx /= length;
+        dy /= length;
+        return true;
+      };
+      if (state.lineJoin == 0) {
+        const size_t joins = sub.closed ? n : n - 2;
+        for (size_t k = 0; k < joins; ++k) {
+          const size_t at = sub.closed ? k : k + 1;
+          const size_t before = (at + n - 1) % n;
+          const size_t after = (at + 1) % n;
+          double ax, ay, bx, by;
+          if (!direction(before, at, ax, ay) || !direction(at, after, bx, by)) continue;
+          // The miter tip lies along the bisector of the outer angle, 1 / sin(θ / 2) half
+          // widths out, θ the angle between the two segments.
+          const double cosTheta = std::clamp(-(ax * bx + ay * by), -1.0, 1.0);
+          const double sinHalf = std::sqrt((1 - cosTheta) / 2);
+          if (!(sinHalf > 1e-9) || 1 / sinHalf > state.miterLimit) continue;
+          double mx = ax - bx, my = ay - by;
+          const double length = std::hypot(mx, my);
+          if (!(length > 0)) continue;
+          const double reach = half / sinHalf / length;
+          const Point& p = sub.points[at];
+          box.AddMapped(state.ctm, p.x + mx * reach, p.y + my * reach);
+        }
+      }
+      if (state.lineCap == 2 && !sub.closed) {
+        double dx, dy;
+        for (int end = 0; end < 2; ++end) {
+          const size_t at = end ? n - 1 : 0;
+          if (!direction(end ? n - 2 : 1, at, dx, dy)) continue;
+          const Point& p = sub.points[at];
+          for (double side : {-1.0, 1.0}) {
+            box.AddMapped(state.ctm, p.x + half * (dx - side * dy), p.y + half * (dy + side * dx));
+          }
+        }
+      }
+    }
+    return box;
+  }
 
   void AddPainted(Box box) {
     if (!box.valid) return;
@@ -177,7 +271,9 @@ class CAnalizeState::CWalk {
   void Paint(bool stroke) {
     if (m_path.valid && !Hidden()) {
       Box box = m_path;
-      if (stroke) {
+      if (stroke && !m_subpaths.empty()) {
+        box.AddBox(StrokeBox());
+      } else if (stroke) {
         // Half the line width in every direction the matrix can stretch it.
         const double grow = Current().lineWidth / 2 * Current().ctm.MaxScale();
         if (std::isfinite(grow)) {
@@ -189,7 +285,7 @@ class CAnalizeState::CWalk {
       }
       AddPainted(box);
     }
-    m_path.valid = false;
+    ClearPath();
   }
 
   void PaintUnitSquare() {
@@ -203,9 +299,12 @@ class CAnalizeState::CWalk {
     switch (op->GetType()) {
       case OpId_m: {
         auto* o = static_cast<Operator_m*>(op);
-        AddPathPoint(o->x, o->y);
+        StartSubpath(o->x, o->y);
         break;
       }
+      case OpId_h:
+        CloseSubpath();
+        break;
       case OpId_l: {
         auto* o = static_cast<Operator_l*>(op);
         AddPathPoint(o->x, o->y);
@@ -232,12 +331,16 @@ class CAnalizeState::CWalk {
       }
       case OpId_re: {
         auto* o = static_cast<Operator_re*>(op);
-        m_path.AddRect(Current().ctm, o->x, o->y, static_cast<double>(o->x) + o->width,
-                       static_cast<double>(o->y) + o->height);
+        const double x1 = static_cast<double>(o->x) + o->width, y1 = static_cast<double>(o->y) + o->height;
+        StartSubpath(o->x, o->y);
+        AddPathPoint(x1, o->y);
+        AddPathPoint(x1, y1);
+        AddPathPoint(o->x, y1);
+        CloseSubpath();
         break;
       }
       case OpId_n:
-        m_path.valid = false;
+        ClearPath();
         break;
       case OpId_W:
       case OpId_W_a:
@@ -271,6 +374,18 @@ class CAnalizeState::CWalk {
       case OpId_w:
         Current().lineWidth = std::fabs(static_cast<Operator_w*>(op)->lineWidth);
         break;
+      case OpId_j:
+        Current().lineJoin = static_cast<Operator_j*>(op)->lineJoin;
+        break;
+      case OpId_J:
+        Current().lineCap = static_cast<Operator_J*>(op)->lineCap;
+        break;
+      case OpId_M:
+        Current().miterLimit = static_cast<Operator_M*>(op)->miterLimit;
+        break;
+      case OpId_gs:
+        GraphicsState(NameOf(static_cast<Operator_gs*>(op)->name));
+        break;
       case OpId_BI:
         PaintUnitSquare();
         break;
@@ -289,6 +404,19 @@ class CAnalizeState::CWalk {
         Text(op);
         break;
     }
+  }
+
+  // The stroke entries of a graphics state dictionary: they change what a stroke reaches.
+  void GraphicsState(std::string_view name) {
+    if (!m_owner.m_resources) return;
+    IDictionary* gs = AsDictionary(m_owner.m_resources->GetResource(ResourceExtGState, name));
+    if (!gs) return;
+    State& state = Current();
+    if (INumeric* v = gs->GetNumeric("LW"); v && std::isfinite(v->GetReal()))
+      state.lineWidth = std::fabs(v->GetReal());
+    if (INumeric* v = gs->GetNumeric("LJ")) state.lineJoin = v->GetInt();
+    if (INumeric* v = gs->GetNumeric("LC")) state.lineCap = v->GetInt();
+    if (INumeric* v = gs->GetNumeric("ML"); v && std::isfinite(v->GetReal())) state.miterLimit = v->GetReal();
   }
 
   void MarkedContent(IOperator* op) {
@@ -418,7 +546,7 @@ class CAnalizeState::CWalk {
     TextGState& state = Current().text;
     switch (op->GetType()) {
       case OpId_BT:
-        m_path.valid = false;
+        ClearPath();
         m_textMatrix = m_lineMatrix = Affine{};
         break;
       case OpId_ET:
@@ -570,7 +698,7 @@ class CAnalizeState::CWalk {
         Paint(true);
         break;
       default:
-        m_path.valid = false;
+        ClearPath();
         break;
     }
   }
@@ -579,6 +707,7 @@ class CAnalizeState::CWalk {
   Box m_clipRect;
   tq_vector<State> m_stack;
   Box m_path;
+  tq_vector<Subpath> m_subpaths;
   bool m_hidden = false;
   uint32_t m_hiddenCount = 0;
   Affine m_textMatrix;
