@@ -9,6 +9,7 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/processors/shared_objects.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
@@ -324,10 +325,9 @@ CContentStream* CTextReplacer::PrivateStream(IResources*& resources, std::vector
     if (!dom || !resources) return nullptr;
     // Other placements and pages may draw the same form: this placement gets a copy of its own.
     if (CXOForm* original = CXOForm::FromStream(form); original && original->IsModified()) original->Flush();
-    auto* copy = static_cast<IStreamObject*>(form->Clone(dom->GetObjectStorage(), nullptr));
-    int32_t counter = 1;
-    const AString name = resources->AddResource(ResourceXObject, copy, counter);
-    draw->name = stream->NewString(std::string_view(name.data(), name.size()));
+    CXObjectCopies copier;
+    IStreamObject* copy = copier.PrepareForRewrite(*resources, *stream, *draw, form);
+    if (!copy) return nullptr;
     stream->SetModified();
     CXOForm* object = CXOForm::FromStream(copy);
     copies.emplace_back(object);
