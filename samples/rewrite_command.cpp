@@ -35,6 +35,8 @@ struct RewriteOpEntry {
 // One line per operation.
 const RewriteOpEntry kRewriteOps[] = {
     {"redact", &MakeRedactOp},
+    {"replace-text", &MakeReplaceTextOp},
+    {"outline", &MakeOutlineOp},
 };
 
 // "A-B" or "N", 1-based and inclusive.
@@ -108,6 +110,7 @@ int RunRewrite(int argc, char** argv) {
     std::printf("{\"page\": %u, \"changed\": %s}\n", number, changed ? "true" : "false");
   }
   std::fflush(stdout);
+  op->Finish();
   const WString path = PDF::Utf8ToWide(AString(output));
   doc->SaveFile(path.c_str());
   return failed ? kEngineError : 0;
