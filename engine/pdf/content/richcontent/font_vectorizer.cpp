@@ -175,7 +175,8 @@ class CFontVectorizer {
   void AdvanceArray(const COperandArray* array, bool draw);
   void DrawString(const COperandText& text);
   bool GlyphMatrix(uint32_t code, tq_matrix& glyph);
-  void DrawOutline(const Outline& outline, const tq_matrix& glyph, CContentStream& target);
+  // Points through `glyph`, times `scale` (then rounded) when that is not 1.
+  void DrawOutline(const Outline& outline, const tq_matrix& glyph, double scale, CContentStream& target);
   const Outline* GlyphOutline(IFontFile* program, uint16_t glyph);
   AString ProcedureName(IStreamObject* procedure);
   void FinishClip();
@@ -399,9 +400,18 @@ const Outline* CFontVectorizer::GlyphOutline(IFontFile* program, uint16_t glyph)
   return &found->second;
 }
 
-void CFontVectorizer::DrawOutline(const Outline& outline, const tq_matrix& glyph, CContentStream& target) {
-  auto x = [&](double px, double py) { return glyph.a * px + glyph.c * py + glyph.e; };
-  auto y = [&](double px, double py) { return glyph.b * px + glyph.d * py + glyph.f; };
+void CFontVectorizer::DrawOutline(const Outline& outline, const tq_matrix& glyph, double scale,
+                                  CContentStream& target) {
+  // Scaled points are written as whole numbers: a hundredth of a unit is finer than any device
+  // needs, and the content stays a fraction of the size.
+  auto x = [&](double px, double py) {
+    const double v = (glyph.a * px + glyph.c * py + glyph.e) * scale;
+    return scale != 1 ? std::nearbyint(v) : v;
+  };
+  auto y = [&](double px, double py) {
+    const double v = (glyph.b * px + glyph.d * py + glyph.f) * scale;
+    return scale != 1 ? std::nearbyint(v) : v;
+  };
   for (const Segment& s : outline) {
     switch (s.kind) {
       case 'm':
@@ -484,6 +494,9 @@ void CFontVectorizer::DrawString(const COperandText& text) {
   }
   const bool clip = mode >= 4 && mode <= 7;
   const bool type3 = program->GetFormat() == FontFormatType3;
+  // Filled outlines are written in hundredths of a unit inside q … Q; strokes (whose width and
+  // dashes the scale would change) and clips (which must outlast a Q) in units.
+  const double scale = mode == 0 ? 100 : 1;
   bool painted = false;
   const auto* cursor = reinterpret_cast<const uint8_t*>(text.bytes);
   const uint8_t* end = cursor + text.length;
@@ -505,8 +518,13 @@ void CFontVectorizer::DrawString(const COperandText& text) {
           m_out.AddOp_Q();
         }
       } else if (const Outline* outline = GlyphOutline(program.Get(), encoding->GetGlyph(code));
-                 outline && !outline->empty()) {
-        DrawOutline(*outline, glyph, clip ? m_clip : m_out);
+                 outline && !outline->empty() &&
+                 IsFinite(glyph.Multiplied(tq_matrix(scale, 0, 0, scale, 0, 0)))) {
+        if (!painted && scale != 1) {
+          m_out.AddOp_q();
+          m_out.AddOp_cm6(1 / scale, 0, 0, 1 / scale, 0, 0);
+        }
+        DrawOutline(*outline, glyph, scale, clip ? m_clip : m_out);
         painted = true;
       }
     }
@@ -529,6 +547,7 @@ void CFontVectorizer::DrawString(const COperandText& text) {
       m_out.AddOp_f();
       break;
   }
+  if (scale != 1) m_out.AddOp_Q();
 }
 
 void CFontVectorizer::FinishClip() {
