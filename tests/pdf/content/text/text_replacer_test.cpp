@@ -13,6 +13,8 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/document/page.h"
+#include "tests/common/cpu_time.h"
+#include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/pdf/content/text/text_test_file.h"
 
@@ -168,6 +170,39 @@ TEST(TextReplacer, FormDrawnTwiceChangesOnlyThePlacementOfTheSpan) {
   EXPECT_EQ(result.content, "q\n/I1 Do\nQ\nq\n1 0 0 1 0 -100 cm\n/X1 Do\nQ\n ");
   EXPECT_EQ(WriteContent(*static_cast<CContentStream*>(CXOForm::FromStream(original)->GetContentStream())),
             before);
+}
+
+TEST(TextReplacer, HostileContentEndsPromptlyWithoutNaN) {
+  // Forms 10,000 deep, the last drawing the first again; the text sits in the second.
+  std::vector<std::string> forms;
+  const uint32_t count = 10000;
+  for (uint32_t k = 0; k < count; ++k) {
+    const std::string next = k + 1 < count ? "/X " + std::to_string(21 + k) + " 0 R" : "/X 20 0 R";
+    const std::string text = k == 1 ? "BT /F1 12 Tf 72 700 Td (Deep) Tj ET " : "";
+    forms.push_back(
+        "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> "
+        "/XObject << " +
+        next + " >> >>|" + text + "/X Do");
+  }
+  CTextPage deep("/X1 Do", "/X1 20 0 R", forms);
+  Replaced result;
+  size_t peak = 0;
+  const double seconds = Testing::CpuSeconds([&] {
+    peak = static_cast<size_t>(Testing::HeapPeak::Of([&] { result = Replace(deep, u"Deep", u"Flat"); }));
+  });
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(result.text, u"\r\nFlat\r\n");
+  EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+  EXPECT_LT(peak, size_t{256} << 20);
+
+  // Size 0, scale 0 and a collapsed matrix: the strings are still found and rewritten.
+  CTextPage degenerate(
+      "q 0 0 0 0 0 0 cm BT /F1 12 Tf 72 700 Td (abc) Tj ET Q BT /F1 0 Tf 72 600 Td (def) Tj ET "
+      "BT /F1 12 Tf 0 Tz 72 500 Td (ghi) Tj ET");
+  const Replaced flat = Replace(degenerate, u"e", u"E");
+  EXPECT_TRUE(flat.changed);
+  EXPECT_NE(flat.content.find("(dEf)Tj"), std::string::npos) << flat.content;
+  EXPECT_EQ(flat.content.find("nan"), std::string::npos);
 }
 
 }  // namespace
