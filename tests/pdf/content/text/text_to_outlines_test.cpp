@@ -141,8 +141,10 @@ TEST(TextToOutlines, SelectedFontsBecomePathsOutsideTextObjects) {
     EXPECT_EQ(Count(content, OpId_f), c.fills);
     EXPECT_EQ(Count(content, OpId_W), c.clips);
     EXPECT_EQ(PageFonts(page)->Get("F1") != nullptr, c.f1Stays);
-    // The other fonts of the page stay.
+    // The other fonts of the page stay; a graphics state that sets a converted font loses it.
     EXPECT_NE(PageFonts(page)->Get("F2"), nullptr);
+    IDictionary* states = page.Page()->GetResources(false, false)->GetDictionary()->GetDictionary("ExtGState");
+    EXPECT_EQ(states->GetDictionary("G1")->Get("Font") != nullptr, c.f1Stays);
     if (c.changed) EXPECT_EQ(Count(content, OpId_Tf), 0);
   }
 }
