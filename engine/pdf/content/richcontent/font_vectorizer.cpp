@@ -776,7 +776,13 @@ bool ConvertContentTextToOutlines(OutlineConversion& conversion, IContentStream*
   }
   if (found) {
     CFontVectorizer vectorizer(conversion, resources, *stream);
-    changed = vectorizer.Run();
+    try {
+      changed = vectorizer.Run();
+    } catch (...) {
+      // The content stays as it was: so do the fonts it shows.
+      conversion.fontsByResources.erase(resources->GetDictionary());
+      throw;
+    }
   }
   if (conversion.nested) CCompositeVectorizer(conversion).Run(resources->GetDictionary());
   return changed;
