@@ -102,6 +102,19 @@ def make_written():
     write_pdf("written.pdf", o)
 
 
+def make_shared():
+    """Two pages naming one Resources dictionary."""
+    o = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+         2: b"<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 300 300] >>",
+         3: b"<< /Type /Page /Parent 2 0 R /Resources 4 0 R /Contents 5 0 R >>",
+         4: b"<< /Font << /F1 6 0 R >> >>",
+         5: stream("", "BT /F1 24 Tf 20 200 Td (Page one) Tj ET"),
+         6: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         7: b"<< /Type /Page /Parent 2 0 R /Resources 4 0 R /Contents 8 0 R >>",
+         8: stream("", "BT /F1 24 Tf 20 200 Td (Page two) Tj ET")}
+    write_pdf("shared.pdf", o)
+
+
 def make_fixtures():
     os.makedirs(WORK, exist_ok=True)
     ps = path("standard.ps")
@@ -113,6 +126,7 @@ def make_fixtures():
     run("pango-view", "-q", "--font=DejaVu Sans 18", "--text=Hello DejaVu text\nΕλληνικά κείμενο εδώ",
         "-o", path("truetype.pdf"))
     make_written()
+    make_shared()
 
 
 # ------------------------------------------------------------------------------------------
@@ -306,6 +320,22 @@ def check_outline():
                 fail(name, "%s render differs: PSNR %.1f, AE %.3f %%" % (tool, psnr, ae * 100))
 
 
+def check_outline_of_one_page():
+    """Converting page 1 leaves page 2, which names the same Resources, its font and text."""
+    name = "one page of two sharing resources"
+    source, output = path("shared.pdf"), path("outline-shared.pdf")
+    result = rewrite(source, output, "outline", "--pages", "1")
+    if result.returncode != 0:
+        fail(name, "rewrite: %s %s" % (result.stdout, result.stderr))
+        return
+    check_output(name, source, output)
+    pages = text_of(output).split("\f")
+    if pages[0].strip() or pages[1].strip() != "Page two":
+        fail(name, "pdftotext shows %r" % pages[:2])
+    if fonts_of(output) != ["Helvetica"]:
+        fail(name, "pdffonts lists %s" % fonts_of(output))
+
+
 def main():
     for tool in ("qpdf", "mutool", "pdftoppm", "pdftotext", "pdffonts", "gs", "ps2pdf", "pango-view", "compare"):
         if not shutil.which(tool):
@@ -314,6 +344,7 @@ def main():
     make_fixtures()
     check_replace()
     check_outline()
+    check_outline_of_one_page()
     if FAILURES:
         print("%d failures" % len(FAILURES))
         return 1
