@@ -575,7 +575,9 @@ bool CFontVectorizer::Run() {
   tq_array<IOperator*>* operators = m_content.GetOperators();
   for (IOperator* op : *operators) {
     const int32_t id = op->GetType();
-    // Whatever a text object may not hold ends the one written so far.
+    // Whatever a text object may not hold ends the one written so far. Marked content ends it
+    // too: text objects written here open and close inside marked content, never across it.
+    if (m_textOpen && (id == OpId_BDC || id == OpId_BMC || id == OpId_EMC)) CloseText();
     if (m_textOpen && !AllowedInText(id)) {
       switch (id) {
         case OpId_Td:

@@ -44,16 +44,23 @@ bool Convert(CTextPage& page, uint32_t mask, bool nested = false) {
   return changed;
 }
 
-// Operators of text objects may only be text, colour, state and marked content operators.
+// Operators of text objects may only be text, colour, state and marked content operators, and
+// marked content lies wholly inside a text object or wholly outside it.
 std::string TextObjectFault(CContentStream& content) {
   bool inText = false;
+  int marks = 0;
+  int marksAtBT = 0;
   for (IOperator* op : *content.GetOperators()) {
     const int32_t id = op->GetType();
+    if (id == OpId_BDC || id == OpId_BMC) ++marks;
+    if (id == OpId_EMC && (--marks < 0 || (inText && marks < marksAtBT))) return "EMC across a text object";
     if (id == OpId_BT) {
       if (inText) return "nested BT";
       inText = true;
+      marksAtBT = marks;
     } else if (id == OpId_ET) {
       if (!inText) return "ET without BT";
+      if (marks != marksAtBT) return "marked content across ET";
       inText = false;
     } else if (inText) {
       switch (id) {
@@ -130,6 +137,9 @@ TEST(TextToOutlines, SelectedFontsBecomePathsOutsideTextObjects) {
        false},
       {"font of a graphics state", "/G1 gs BT 72 700 Td (X) Tj ET", kType1, true, u"", 1, 0, false},
       {"an extra Q first", "Q Q BT /F1 12 Tf 72 700 Td (A) Tj ET Q", kType1, true, u"", 1, 0, false},
+      {"marked content inside a text object",
+       "BT /F2 12 Tf 72 700 Td <0041> Tj /Span BMC /F1 12 Tf (B) Tj EMC /Span BMC /F2 12 Tf <0042> Tj EMC ET",
+       kType1, true, u"AB", 1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,9 +153,10 @@ TEST(TextToOutlines, SelectedFontsBecomePathsOutsideTextObjects) {
     EXPECT_EQ(PageFonts(page)->Get("F1") != nullptr, c.f1Stays);
     // The other fonts of the page stay; a graphics state that sets a converted font loses it.
     EXPECT_NE(PageFonts(page)->Get("F2"), nullptr);
-    IDictionary* states = page.Page()->GetResources(false, false)->GetDictionary()->GetDictionary("ExtGState");
+    IDictionary* states =
+        page.Page()->GetResources(false, false)->GetDictionary()->GetDictionary("ExtGState");
     EXPECT_EQ(states->GetDictionary("G1")->Get("Font") != nullptr, c.f1Stays);
-    if (c.changed) EXPECT_EQ(Count(content, OpId_Tf), 0);
+    if (c.changed) EXPECT_EQ(WriteContent(content).find("/F1 "), std::string::npos);
   }
 }
 
