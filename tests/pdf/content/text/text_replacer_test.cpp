@@ -112,10 +112,14 @@ TEST(TextReplacer, RefusalsLeaveTheContentAsItWas) {
       {"a character the font cannot show", "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", u"ell", u"\u03A9"},
       {"different encodings", "BT /F1 12 Tf 72 700 Td (Hello) Tj /F2 12 Tf <00410042> Tj ET", u"loAB", u"x"},
       {"vertical text", "BT /F3 12 Tf 300 700 Td <004100420043> Tj ET", u"B", u"C"},
+      {"from the page into a form", "BT /F1 12 Tf 72 700 Td (Hello) Tj ET /X1 Do", u"lo\r\nFo", u"x"},
   };
+  const std::vector<std::string> form = {
+      "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >>|"
+      "BT /F1 12 Tf 72 600 Td (Form) Tj ET"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CTextPage page(c.content);
+    CTextPage page(c.content, "/X1 20 0 R", form);
     const std::string before = PageContent(page);
     const Replaced result = Replace(page, c.find, c.replacement);
     EXPECT_FALSE(result.changed);
