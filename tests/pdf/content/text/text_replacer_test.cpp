@@ -130,25 +130,36 @@ TEST(TextReplacer, RefusalsLeaveTheContentAsItWas) {
 TEST(TextReplacer, SubstituteFontShowsWhatTheFontCannot) {
   struct Case {
     const char* name;
+    const char* content;
     std::u16string replacement;
     const char* subtype;
+    // What stands before and after the new font's Tf … Tj.
+    const char* head;
+    const char* tail;
   };
   const Case cases[] = {
-      {"euro sign in a simple font", u"\u20AC5", "TrueType"},
-      {"Greek in a composite font", u"\u03B1\u03B2\u03B3", "Type0"},
+      {"euro sign in a simple font", "(Hello) Tj", u"\u20AC5", "TrueType", "(H)Tj\n/",
+       "Tj\n/F1 12 Tf\n(o)Tj\n"},
+      {"Greek in a composite font", "(Hello) Tj", u"\u03B1\u03B2\u03B3", "Type0", "(H)Tj\n/",
+       "Tj\n/F1 12 Tf\n(o)Tj\n"},
+      {"inside one TJ", "[(Hel) -20 (lo) 30 (!)] TJ", u"\u20AC", "TrueType", "[(H)]TJ\n/",
+       "Tj\n/F1 12 Tf\n[(o)30(!)]TJ\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET");
+    CTextPage page(std::string("BT /F1 12 Tf 72 700 Td ") + c.content + " ET");
+    const std::u16string before = page.Text(kFlags);
     const Replaced result = Replace(page, u"ell", c.replacement, kReplaceAllowSubstitute);
     ASSERT_TRUE(result.changed);
-    EXPECT_EQ(result.text, u"\r\nH" + c.replacement + u"o\r\n");
+    std::u16string expected = before;
+    expected.replace(expected.find(u"ell"), 3, c.replacement);
+    EXPECT_EQ(result.text, expected);
     // The new font between the halves, then the page's own font again.
     IResources* resources = page.Page()->GetResources(false, false);
     IDictionary* fonts = resources->GetDictionary()->GetDictionary("Font");
     ASSERT_NE(fonts, nullptr);
-    EXPECT_NE(result.content.find("(H)Tj\n/"), std::string::npos) << result.content;
-    EXPECT_NE(result.content.find("Tj\n/F1 12 Tf\n(o)Tj\n"), std::string::npos) << result.content;
+    EXPECT_NE(result.content.find(c.head), std::string::npos) << result.content;
+    EXPECT_NE(result.content.find(c.tail), std::string::npos) << result.content;
     bool found = false;
     for (uint32_t i = 0; i < fonts->GetCount(); ++i) {
       IDictionary* font = fonts->GetDictionary(fonts->GetEntryAt(i)->first);
