@@ -732,7 +732,9 @@ bool OutlineConversion::ShouldConvert(IDictionary* resources, CFont* candidate) 
   std::set<IDictionary*>& converted = fontsByResources[resources];
   if (converted.count(dictionary)) return true;
   bool convert = candidate == font;
-  if (!convert) {
+  if (auto known = decisions.find(dictionary); !convert && known != decisions.end()) {
+    convert = known->second;
+  } else if (!convert) {
     uint32_t category = OutlineEmbedded;
     if (!candidate->IsEmbedded()) {
       category = OutlineNotAvailable;
@@ -748,6 +750,7 @@ bool OutlineConversion::ShouldConvert(IDictionary* resources, CFont* candidate) 
       }
     }
     convert = (mask & category) != 0 || (mask & static_cast<uint32_t>(candidate->GetKind())) != 0;
+    decisions.emplace(dictionary, convert);
   }
   if (convert) converted.insert(dictionary);
   return convert;
@@ -875,6 +878,7 @@ void CFontRemover::Run(OutlineConversion& conversion) {
   }
   conversion.fontsByResources.clear();
   conversion.visited.clear();
+  conversion.decisions.clear();
 }
 
 }  // namespace Content

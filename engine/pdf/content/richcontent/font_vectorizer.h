@@ -53,6 +53,8 @@ class OutlineConversion final : public CRefCounter<IRefObject> {
   std::set<IObject*> visited;
   // Nested content being converted, against the shared nesting limit.
   uint32_t depth = 0;
+  // What the mask decided for each font dictionary met so far.
+  std::map<IDictionary*, bool> decisions;
 };
 
 // Converts the text of `content` (drawn with `resources`) that `conversion` selects; true when
