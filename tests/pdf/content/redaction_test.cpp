@@ -17,6 +17,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/pdf/content/text/text_test_file.h"
 
@@ -344,9 +345,23 @@ TEST(Redaction, HostileContentEndsPromptly) {
     CTextPage page(c.content, c.xobjects, c.extra);
     page.Page()->GetContentStream();
     bool changed = false;
-    const double seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); });
+    double seconds = 0;
+    const int64_t peak = ::TQ::Testing::HeapPeak::Of([&] {
+      seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); });
+    });
     EXPECT_TRUE(changed);
     EXPECT_LT(seconds, 2 * ::TQ::Testing::kSanitizerSlowdown);
+    if (c.extra.empty()) {
+      // The fill is too long for the geometry to cut, so it goes; the stroke is cut segment by segment.
+      uint32_t fills = 0, strokes = 0;
+      for (IOperator* op : *page.Page()->GetContentStream()->GetOperators()) {
+        fills += op->GetType() == OpId_f || op->GetType() == OpId_f_a;
+        strokes += op->GetType() == OpId_S;
+      }
+      EXPECT_EQ(fills, 0u);
+      EXPECT_EQ(strokes, 1u);
+    }
+    EXPECT_LT(peak, int64_t{256} << 20);
   }
 
   // An area that is not a number is refused; one of 1e30 takes everything.
@@ -359,6 +374,64 @@ TEST(Redaction, HostileContentEndsPromptly) {
   ASSERT_TRUE(Redact(huge, {{-1e30, -1e30, 2e30, 2e30}}));
   EXPECT_EQ(huge.Text(0), u"");
   EXPECT_TRUE(PathXs(huge).empty());
+}
+
+TEST(Redaction, CroppingKeepsOnlyTheInsideWithinAClip) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET 300 300 20 20 re f 10 10 20 20 re f");
+  ASSERT_TRUE(Redact(page, {{88.5, 698, 3, 10}, {290, 290, 40, 40}}, true));
+  EXPECT_EQ(page.Text(0), u"ll");
+  const std::vector<double> xs = PathXs(page);
+  // The clip's corners and the square inside; the square outside is gone.
+  EXPECT_EQ(std::count(xs.begin(), xs.end(), 10.0), 0);
+  EXPECT_EQ(std::count(xs.begin(), xs.end(), 300.0), 1);
+  const std::string written = Content(page);
+  EXPECT_EQ(written.rfind("q\n", 0), 0u) << written;
+  EXPECT_NE(written.find("W\nn\n"), std::string::npos) << written;
+}
+
+TEST(Redaction, SharedResourcesKeepWhatThePageNoLongerDraws) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared);
+    CTextPage page("q 10 0 0 10 200 200 cm /Gone Do Q", "/Gone 20 0 R",
+                   {"stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8|\x42"});
+    ISmartPtr<Graphics::CRegion> region = ISmartPtr<Graphics::CRegion>::Adopt(new Graphics::CRegion);
+    region->Add(tq_quad{{{0, 792}, {612, 792}, {0, 0}, {612, 0}}});
+    CContentProcessState state;
+    InitContentRemovalState(state, region.Get());
+    auto* content = static_cast<CContentStream*>(page.Page()->GetContentStream());
+    EXPECT_TRUE(ProcessContentOperators(state, *content, page.Page()->GetResources(false, false), shared));
+    EXPECT_TRUE(DoNames(page).empty());
+    EXPECT_EQ(PageXObject(page, "Gone") != nullptr, shared);
+  }
+}
+
+TEST(Redaction, WholePageHelpersAndIntents) {
+  CTextPage page("BT /F1 12 Tf 72 700 Td (Hello) Tj ET");
+  CContentProcessState state;
+  InitContentProcessState(state, 0x1F, tq_rect(0, 0, 612, 792));
+  EXPECT_EQ(state.flags, 0x18u) << "0x10 clears 0x05, 0x08 clears 0x02";
+  auto* content = static_cast<CContentStream*>(page.Page()->GetContentStream());
+  EXPECT_TRUE(CheckContentNotEmpty(state, *content, page.Page()->GetResources(false, false), true));
+  EXPECT_EQ(content->GetOperators()->Count(), 0u);
+  EXPECT_FALSE(CheckContentNotEmpty(state, *content, page.Page()->GetResources(false, false), true))
+      << "nothing left to clear, shared resources untouched";
+  EXPECT_NE(page.Page()->GetResources(false, false)->GetDictionary()->GetCount(), 0u);
+
+  struct Case {
+    const char* content;
+    int32_t intent;
+  };
+  const Case cases[] = {{"/AbsoluteColorimetric ri", 4},
+                        {"/Perceptual ri", 1},
+                        {"/Saturation ri", 3},
+                        {"/RelativeColorimetric ri", 2},
+                        {"/Other ri", 2}};
+  for (const Case& c : cases) {
+    ISmartPtr<CContentStream> ops = ::TQ::PDF::Content::Test::ParseContent(c.content);
+    EXPECT_EQ(RenderingIntentOfOperator((*ops->GetOperators())[0]), c.intent) << c.content;
+  }
+  EXPECT_EQ(RenderingIntentOfOperator(nullptr), 2);
 }
 
 }  // namespace

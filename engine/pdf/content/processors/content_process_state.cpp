@@ -7,6 +7,7 @@
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/d2d/path_helper.h"
@@ -36,6 +37,12 @@ std::string_view NameOf(const COperandText& text) {
 }
 
 double Finite(double value) { return std::isfinite(value) ? value : 0; }
+
+// One line for what the redaction takes out whole because it cannot cut it.
+void LogDropped(const char* what) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
+    LogLine(log) << "TQ: Redaction removes " << what << " it cannot cut\n";
+}
 
 // Placements of forms one run cuts; past them a placement that meets the area goes whole.
 constexpr uint32_t kMaxFormWalks = 4096;
@@ -812,7 +819,10 @@ void CAreaProcessor::DecidePath(CContentStream& out, IOperator* paint) {
       CContentImporter piece(&out);
       if (CutFill(piece, evenOdd)) piece.Insert(out, false, true);
     } catch (const CException&) {
+      LogDropped("a fill");
     }
+  } else if (fill) {
+    LogDropped("a fill");
   }
   if (stroke) CutStroke(out, pending);
   (void)close;
@@ -901,6 +911,7 @@ void CAreaProcessor::ImageDo(CContentStream& out, Operator_Do* op, IStreamObject
         return;
       }
       // An image that cannot be painted must not show what lies under the area.
+      LogDropped("an image");
       usage.xobjects.DropUse(NameOf(op->name));
       return;
     }
@@ -950,6 +961,7 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
     content->Parse(form, formResources ? formResources->GetDictionary() : nullptr);
   } catch (const CException&) {
     // Content that cannot be read cannot be cut.
+    LogDropped("a form");
     usage.xobjects.DropUse(name);
     Drop();
     return;
@@ -1012,6 +1024,7 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
   try {
     op->DecodeImage(info);
   } catch (const CException&) {
+    LogDropped("an inline image");
     return;
   }
   uint32_t components = 0;
@@ -1026,8 +1039,10 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
   }
   const uint32_t bits = info.isMask ? 1 : info.bitsPerComponent;
   if (!components || !info.data || info.width == 0 || info.height == 0 ||
-      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
+    LogDropped("an inline image");
     return;
+  }
   SampleLayout layout;
   layout.width = info.width;
   layout.height = info.height;
@@ -1128,7 +1143,28 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
   if (!state.areaRegion) ThrowEngineError(ErrorInvalidUse);
   CAreaProcessor processor(state);
   ResourceUsage usage;
-  const bool changed = processor.Process(content, resources, usage);
+  bool changed = processor.Process(content, resources, usage);
+  if (state.inverted && content.GetOperators()->Count()) {
+    // What is kept whole (a glyph, a stroke) may reach past the area: a clip to the area keeps
+    // it from showing there.
+    CContentImporter clip(&content);
+    clip.AddOp_q();
+    tq_array<tq_quad>& quads = state.areaRegion->GetQuads();
+    for (uint32_t i = 0; i < quads.Count(); ++i) {
+      const tq_quad& q = quads[i];
+      clip.AddOp_m(q.p[0].x, q.p[0].y);
+      clip.AddOp_l(q.p[1].x, q.p[1].y);
+      clip.AddOp_l(q.p[3].x, q.p[3].y);
+      clip.AddOp_l(q.p[2].x, q.p[2].y);
+      clip.AddOp_h();
+    }
+    clip.AddOp_W();
+    clip.AddOp_n();
+    clip.Insert(content, true, true);
+    content.AddOp_Q();
+    content.SetModified();
+    changed = true;
+  }
   if (changed && !sharedResources && resources)
     usage.xobjects.RemoveUnusedCounted(ResourceXObject, resources);
   return changed;
