@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """`orvane rewrite … replace-text` and `… outline` against the peers, over files made here:
-a ps2pdf page (standard fonts), a pango-view page (embedded TrueType subsets, one of them
-composite with Greek) and a page written below (a Type 3 font, TJ kerning, text in render mode 7
-clipping a fill, a form, a tiling pattern and a soft mask that show text, an extra Q first).
+ps2pdf pages (standard fonts, embedded CFF subsets), a pango-view page (embedded TrueType subsets,
+one of them composite with Greek), a page written below (a Type 3 font, TJ kerning, text in render
+mode 7 clipping a fill, a form, a tiling pattern and a soft mask that show text, an extra Q at the
+end) and two pages naming one Resources dictionary.
 
 Every output passes `qpdf --check`, adds no `mutool draw` warning, keeps q/Q and BDC/EMC balanced
 and has no path, q, cm or Do inside a text object.
@@ -123,6 +124,11 @@ def make_fixtures():
                 "72 660 moveto (Second line of text here) show\n/Helvetica-Bold findfont 18 scalefont setfont\n"
                 "72 620 moveto (Bold Helvetica line) show\nshowpage\n")
     run("ps2pdf", ps, path("standard.pdf"))
+    ps = path("cff.ps")
+    with open(ps, "w") as f:
+        f.write("%!PS\n/NimbusSans-Regular findfont 24 scalefont setfont\n72 700 moveto (Embedded CFF text) show\n"
+                "/C059-Roman findfont 20 scalefont setfont\n72 660 moveto (A second font) show\nshowpage\n")
+    run("ps2pdf", ps, path("cff.pdf"))
     run("pango-view", "-q", "--font=DejaVu Sans 18", "--text=Hello DejaVu text\nΕλληνικά κείμενο εδώ",
         "-o", path("truetype.pdf"))
     make_written()
@@ -284,6 +290,7 @@ def check_outline():
     cases = [
         # name, file, options, fonts left, text left
         ("standard fonts", "standard.pdf", [], 0, False),
+        ("embedded CFF", "cff.pdf", [], 0, False),
         ("embedded TrueType", "truetype.pdf", [], 0, False),
         ("only Type 1", "truetype.pdf", ["--mask", "1"], 2, True),
         ("Type 3, TJ, Tr 7, forms, patterns, soft masks", "written.pdf", ["--nested"], 0, False),
