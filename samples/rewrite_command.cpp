@@ -37,6 +37,8 @@ const RewriteOpEntry kRewriteOps[] = {
     {"redact", &MakeRedactOp},
     {"flatten", &MakeFlattenOp},
     {"remove", &MakeRemoveOp},
+    {"replace-text", &MakeReplaceTextOp},
+    {"outline", &MakeOutlineOp},
 };
 
 // "A-B" or "N", 1-based and inclusive.
@@ -110,6 +112,7 @@ int RunRewrite(int argc, char** argv) {
     std::printf("{\"page\": %u, \"changed\": %s}\n", number, changed ? "true" : "false");
   }
   std::fflush(stdout);
+  op->Finish();
   const WString path = PDF::Utf8ToWide(AString(output));
   doc->SaveFile(path.c_str());
   return failed ? kEngineError : 0;
