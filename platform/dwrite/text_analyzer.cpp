@@ -65,28 +65,36 @@ struct Shaped {
   std::vector<int32_t> advance, offsetX, offsetY;
 };
 
+// The longest run of combining marks shaped in one piece: mark positioning looks back over the
+// marks before, so a longer run is cut into pieces, each shaped with the text around it.
+constexpr uint32_t kMaxMarkRun = 64;
+
+// Where the text is cut: before every kMaxMarkRun-th mark of a run of marks.
+std::vector<uint32_t> PieceEnds(const char16_t* text, uint32_t length) {
+  std::vector<uint32_t> ends;
+  const IcuUcApi* icu = IcuUc();
+  uint32_t marks = 0;
+  for (size_t i = 0; icu && i < length;) {
+    size_t n = 1;
+    const char32_t c = CodePointAt(text, length, i, n);
+    const int8_t type = icu->u_charType(static_cast<UChar32>(c));
+    const bool mark = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+    marks = mark ? marks + 1 : 0;
+    if (mark && marks > kMaxMarkRun) {
+      ends.push_back(static_cast<uint32_t>(i));
+      marks = 1;
+    }
+    i += n;
+  }
+  ends.push_back(length);
+  return ends;
+}
+
 HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sideways, bool rightToLeft,
               const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
               const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths,
               uint32_t featureRanges, Shaped& out) {
-  hb_buffer_t* buffer = hb_buffer_create();
-  if (!hb_buffer_allocation_successful(buffer)) {
-    hb_buffer_destroy(buffer);
-    return E_OUTOFMEMORY;
-  }
-  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length), 0,
-                      static_cast<int>(length));
-  hb_buffer_set_direction(buffer, sideways ? HB_DIRECTION_TTB : rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  if (analysis) {
-    const hb_script_t script = HbScript(analysis->script);
-    if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
-  }
-  if (locale && *locale) {
-    std::string narrow;
-    for (const char16_t* c = locale; *c && narrow.size() < 64; ++c) narrow.push_back(*c < 0x80 ? char(*c) : '?');
-    hb_buffer_set_language(buffer, hb_language_from_string(narrow.c_str(), -1));
-  }
-  hb_buffer_guess_segment_properties(buffer);
+  out = Shaped{};
   std::vector<hb_feature_t> hbFeatures;
   if (features && featureRangeLengths) {
     uint32_t start = 0;
@@ -102,28 +110,57 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
       start = end;
     }
   }
-  hb_shape(font, buffer, hbFeatures.data(), static_cast<unsigned>(hbFeatures.size()));
-  unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-  const bool reversed = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
-  out = Shaped{};
-  out.glyphs.resize(count);
-  out.clusters.resize(count);
-  out.unsafeToBreak.resize(count);
-  out.advance.resize(count);
-  out.offsetX.resize(count);
-  out.offsetY.resize(count);
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned k = reversed ? count - 1 - i : i;
-    out.glyphs[k] = infos[i].codepoint;
-    out.clusters[k] = infos[i].cluster;
-    out.unsafeToBreak[k] = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
-    out.advance[k] = sideways ? -positions[i].y_advance : positions[i].x_advance;
-    out.offsetX[k] = positions[i].x_offset;
-    out.offsetY[k] = positions[i].y_offset;
+  hb_language_t language = nullptr;
+  if (locale && *locale) {
+    std::string narrow;
+    for (const char16_t* c = locale; *c && narrow.size() < 64; ++c) narrow.push_back(*c < 0x80 ? char(*c) : '?');
+    language = hb_language_from_string(narrow.c_str(), -1);
   }
-  hb_buffer_destroy(buffer);
+  const hb_script_t script = analysis ? HbScript(analysis->script) : HB_SCRIPT_INVALID;
+  uint32_t pieceStart = 0;
+  for (const uint32_t pieceEnd : PieceEnds(text, length)) {
+    if (pieceEnd <= pieceStart) continue;
+    hb_buffer_t* buffer = hb_buffer_create();
+    if (!hb_buffer_allocation_successful(buffer)) {
+      hb_buffer_destroy(buffer);
+      return E_OUTOFMEMORY;
+    }
+    // The whole text is the piece's context; clusters stay positions in the whole text.
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length),
+                        pieceStart, static_cast<int>(pieceEnd - pieceStart));
+    unsigned flags = HB_BUFFER_FLAG_DEFAULT;
+    if (pieceStart == 0) flags |= HB_BUFFER_FLAG_BOT;
+    else flags |= HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE;
+    if (pieceEnd == length) flags |= HB_BUFFER_FLAG_EOT;
+    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
+    hb_buffer_set_direction(buffer, sideways ? HB_DIRECTION_TTB : rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
+    if (language) hb_buffer_set_language(buffer, language);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, hbFeatures.data(), static_cast<unsigned>(hbFeatures.size()));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const bool reversed = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
+    const size_t base = out.glyphs.size();
+    out.glyphs.resize(base + count);
+    out.clusters.resize(base + count);
+    out.unsafeToBreak.resize(base + count);
+    out.advance.resize(base + count);
+    out.offsetX.resize(base + count);
+    out.offsetY.resize(base + count);
+    for (unsigned i = 0; i < count; ++i) {
+      const size_t k = base + (reversed ? count - 1 - i : i);
+      out.glyphs[k] = infos[i].codepoint;
+      out.clusters[k] = infos[i].cluster;
+      out.unsafeToBreak[k] = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+      out.advance[k] = sideways ? -positions[i].y_advance : positions[i].x_advance;
+      out.offsetX[k] = positions[i].x_offset;
+      out.offsetY[k] = positions[i].y_offset;
+    }
+    hb_buffer_destroy(buffer);
+    pieceStart = pieceEnd;
+  }
   return S_OK;
 }
 
