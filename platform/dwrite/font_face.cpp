@@ -62,7 +62,7 @@ struct FaceCore {
   hb_blob_t* blob = nullptr;
   hb_face_t* hbFace = nullptr;
   hb_font_t* hbFont = nullptr;
-  std::mutex mutex;
+  std::mutex mutex;  // FreeType's face (the character map) is used by one thread at a time
   uint16_t unitsPerEm = 1000;
   uint32_t glyphCount = 0;
   DWRITE_FONT_METRICS1 metrics{};
@@ -144,11 +144,8 @@ bool FaceCore::Load(FileBytes data, uint32_t index) {
   for (int i = 0; i < ft->num_charmaps; ++i) {
     if (ft->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbol = true;
   }
-  // FreeType has vetted the file; the shaper's readers serve the rest.
-  FT_Done_Face(ft);
-  ft = nullptr;
-  FT_Done_FreeType(library);
-  library = nullptr;
+  // FreeType has vetted the file and answers for its character map; the shaper's readers
+  // serve the rest.
   ReadMetrics();
   ReadGlyphMetrics();
   ReadVerticalLookups();
@@ -659,7 +656,11 @@ uint16_t UnitsPerEmOf(FaceCore* core) { return core ? core->unitsPerEm : 1000; }
 
 bool FaceHasCharacter(IDWriteFontFace* face, uint32_t codePoint) {
   FaceCore* core = CoreOf(face);
-  return core && core->NominalGlyph(codePoint) != 0;
+  if (!core || codePoint > 0x10FFFF) return false;
+  std::lock_guard<std::mutex> lock(core->mutex);
+  if (FT_Get_Char_Index(core->ft, codePoint) != 0) return true;
+  // Symbol fonts map their characters from U+F000 up.
+  return core->symbol && codePoint <= 0xFF && FT_Get_Char_Index(core->ft, 0xF000 | codePoint) != 0;
 }
 
 }  // namespace TQ::Platform::DWrite

@@ -330,7 +330,7 @@ CFontCollection* CDWriteLibrary::CreateFontCollection() {
 IDWriteFontCollection* CDWriteLibrary::GetSystemFontCollection() {
   if (!m_systemCollection) {
     IDWriteFactory* factory = GetFactory();
-    if (factory) factory->GetSystemFontCollection(m_systemCollection.ReleaseAndGetAddressOf(), true);
+    if (factory) factory->GetSystemFontCollection(m_systemCollection.ReleaseAndGetAddressOf());
   }
   return m_systemCollection.Get();
 }
