@@ -239,24 +239,22 @@ TEST(TextServices, TheNearestFontByPanoseIsTheOneAScanOfTheInstalledFilesPicks) 
   }
   for (const auto& p : wanted) {
     uint64_t best = UINT64_MAX;
-    std::set<std::string> bestFiles;
+    std::string first;
     for (const Face& face : faces) {
       uint64_t sum = 0;
       for (int k = 0; k < 10; ++k) sum += uint64_t((int(face.panose[k]) - p[k]) * (int(face.panose[k]) - p[k]));
       if (sum < best) {
         best = sum;
-        bestFiles.clear();
+        first = face.path;
       }
-      if (sum == best) bestFiles.insert(face.path);
     }
     ISmartPtr<IStream> written(CMemoryStream::Create());
     ASSERT_TRUE(Service().WriteClosestFontByPanose(p.data(), written.Get()));
     std::string bytes(written->GetSize(), '\0');
     written->Rewind();
     written->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    bool matches = false;
-    for (const std::string& path : bestFiles) matches = matches || ReadFile(path) == bytes;
-    EXPECT_TRUE(matches) << "PANOSE " << int(p[0]) << " … best sum " << best << ", first " << *bestFiles.begin();
+    EXPECT_TRUE(ReadFile(first) == bytes) << "PANOSE " << int(p[0]) << " " << int(p[1]) << " … best sum " << best
+                                          << ", first " << first;
   }
 }
 
