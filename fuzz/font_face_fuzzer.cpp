@@ -45,8 +45,8 @@ void Exercise(IDWriteFactory* factory, IDWriteFontFace* face) {
     face->GetDesignGlyphMetrics(&glyph, 1, &gm, false);
     const float advance = 3;
     const DWRITE_GLYPH_OFFSET offset{1, -1};
-    face->GetGlyphRunOutline(16.0f, &glyph, g % 2 ? &advance : nullptr, g % 3 ? &offset : nullptr, 1, g % 5 == 1,
-                             g % 7 == 1, &sink);
+    face->GetGlyphRunOutline(16.0f, &glyph, g % 2 ? &advance : nullptr, g % 3 ? &offset : nullptr, 1,
+                             g % 5 == 1, g % 7 == 1, &sink);
   }
   const uint32_t codes[] = {'A', 'f', 0x627, 0x5D0, 0x915, 0x3001, 0x1F600, 0x110000};
   uint16_t indices[8] = {};
@@ -59,7 +59,8 @@ void Exercise(IDWriteFactory* factory, IDWriteFontFace* face) {
   }
   TComPtr<IDWriteTextAnalyzer> analyzer;
   if (FAILED(factory->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf()))) return;
-  const std::u16string texts[] = {u"ffi AV \u0301\u0301", u"\u0627\u0644\u0633\u0644\u0627\u0645", u"\u0915\u093f"};
+  const std::u16string texts[] = {u"ffi AV \u0301\u0301", u"\u0627\u0644\u0633\u0644\u0627\u0645",
+                                  u"\u0915\u093f"};
   for (const std::u16string& text : texts) {
     const uint32_t n = static_cast<uint32_t>(text.size());
     for (int direction = 0; direction < 3; ++direction) {
@@ -67,15 +68,15 @@ void Exercise(IDWriteFactory* factory, IDWriteFontFace* face) {
       std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> textProps(n);
       std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> glyphProps(4 * n);
       uint32_t actual = 0;
-      if (FAILED(analyzer->GetGlyphs(text.data(), n, face, direction == 2, direction == 1, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, 0, 4 * n, clusters.data(), textProps.data(),
+      if (FAILED(analyzer->GetGlyphs(text.data(), n, face, direction == 2, direction == 1, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, 0, 4 * n, clusters.data(), textProps.data(),
                                      glyphIndices.data(), glyphProps.data(), &actual)))
         continue;
       std::vector<float> advances(actual);
       std::vector<DWRITE_GLYPH_OFFSET> offsets(actual);
       analyzer->GetGlyphPlacements(text.data(), clusters.data(), textProps.data(), n, glyphIndices.data(),
-                                   glyphProps.data(), actual, face, 12, direction == 2, direction == 1, nullptr,
-                                   nullptr, nullptr, nullptr, 0, advances.data(), offsets.data());
+                                   glyphProps.data(), actual, face, 12, direction == 2, direction == 1,
+                                   nullptr, nullptr, nullptr, nullptr, 0, advances.data(), offsets.data());
     }
   }
 }
@@ -93,8 +94,8 @@ void ExerciseCollection(IDWriteFontCollection* collection) {
     bool exists = false;
     for (uint32_t id = 1; id <= 18; ++id) {
       TComPtr<IDWriteLocalizedStrings> strings;
-      font->GetInformationalStrings(static_cast<DWRITE_INFORMATIONAL_STRING_ID>(id), strings.ReleaseAndGetAddressOf(),
-                                    &exists);
+      font->GetInformationalStrings(static_cast<DWRITE_INFORMATIONAL_STRING_ID>(id),
+                                    strings.ReleaseAndGetAddressOf(), &exists);
     }
     font->HasCharacter('A', &exists);
     TComPtr<IDWriteFont1> font1;
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
   IDWriteFactory* factory = library->GetFactory();
-  ISmartPtr<OS::CFontCollection> fonts = ISmartPtr<OS::CFontCollection>::Adopt(library->CreateFontCollection());
+  ISmartPtr<OS::CFontCollection> fonts =
+      ISmartPtr<OS::CFontCollection>::Adopt(library->CreateFontCollection());
   if (!factory || !fonts) return 0;
   ISmartPtr<IStream> stream(CMemoryStream::Create());
   if (size) stream->Write(data, static_cast<uint32_t>(size));

@@ -231,7 +231,8 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunText(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
-  if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0) return status == 2 ? Usage() : status;
+  if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
+    return status == 2 ? Usage() : status;
   if (std::strcmp(command, "render") == 0) {
     const int status = Sample::RunRender(argc, argv);
     return status == kUsageError ? Usage() : status;

@@ -29,8 +29,8 @@ struct TextOptions {
 };
 
 std::u16string Utf16(const std::string& utf8) {
-  const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(utf8.data(), static_cast<int32_t>(utf8.size()),
-                                                                     OS::CodePageUtf8);
+  const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(
+      utf8.data(), static_cast<int32_t>(utf8.size()), OS::CodePageUtf8);
   return std::u16string(wide.data(), wide.size());
 }
 
@@ -92,9 +92,9 @@ int RunShape(int argc, char** argv) {
   tq_vector<uint16_t> glyphs;
   tq_vector<uint32_t> logical;
   tq_vector<WString> clusters;
-  if (!text.empty() && !service->ShapeText(family.c_str(), StyleOf(options), text.data(),
-                                           static_cast<int32_t>(text.size()), levels.data(), glyphs, logical,
-                                           &clusters)) {
+  if (!text.empty() &&
+      !service->ShapeText(family.c_str(), StyleOf(options), text.data(), static_cast<int32_t>(text.size()),
+                          levels.data(), glyphs, logical, &clusters)) {
     std::fprintf(stderr, "the family is not installed or the text cannot be shaped\n");
     return kFailed;
   }
@@ -118,7 +118,8 @@ int RunMetrics(int argc, char** argv) {
   uint32_t style = StyleOf(options);
   TComPtr<IDWriteFontFace> face;
   TComPtr<IDWriteFont> font;
-  if (!service->FindFontFace(family, style, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf()) || !face) {
+  if (!service->FindFontFace(family, style, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf()) ||
+      !face) {
     std::fprintf(stderr, "the family is not installed\n");
     return kFailed;
   }
@@ -130,8 +131,9 @@ int RunMetrics(int argc, char** argv) {
                      ",\"simulations\":" + std::to_string(face->GetSimulations()) +
                      ",\"unitsPerEm\":" + std::to_string(m.designUnitsPerEm) +
                      ",\"descentShare\":" + JsonNumber(a + d > 0 ? d / (a + d) : 0) +
-                     ",\"extraHeight\":" + JsonNumber(a / u + d / u - 1) + ",\"ascent\":" + JsonNumber(a / u) +
-                     ",\"descent\":" + JsonNumber(d / u) + ",\"lineGap\":" + JsonNumber(m.lineGap / u) +
+                     ",\"extraHeight\":" + JsonNumber(a / u + d / u - 1) +
+                     ",\"ascent\":" + JsonNumber(a / u) + ",\"descent\":" + JsonNumber(d / u) +
+                     ",\"lineGap\":" + JsonNumber(m.lineGap / u) +
                      ",\"underlinePosition\":" + JsonNumber(m.underlinePosition / u) +
                      ",\"underlineThickness\":" + JsonNumber(m.underlineThickness / u) +
                      ",\"strikethroughPosition\":" + JsonNumber(m.strikethroughPosition / u) +
@@ -153,7 +155,8 @@ int RunMetrics(int argc, char** argv) {
       first = false;
       if (glyph != 0) {
         top = std::max(top, double(gm.verticalOriginY - gm.topSideBearing));
-        depth = std::max(depth, double(int64_t{gm.advanceHeight} - gm.bottomSideBearing - gm.verticalOriginY));
+        depth =
+            std::max(depth, double(int64_t{gm.advanceHeight} - gm.bottomSideBearing - gm.verticalOriginY));
       }
     }
     line += "],\"inkHeight\":" + JsonNumber((top + depth) / u);

@@ -21,7 +21,8 @@ namespace {
 constexpr double kObliqueShear = 0.21255656167002213;
 
 constexpr uint32_t Tag(char a, char b, char c, char d) {
-  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint8_t(d);
+  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+         uint8_t(d);
 }
 
 // A table's bytes with reads that answer 0 past its end.
@@ -107,7 +108,8 @@ struct FaceCore {
   }
 
   int16_t VerticalOrigin(uint16_t glyph, bool& found) const {
-    auto it = std::lower_bound(verticalOrigins.begin(), verticalOrigins.end(), std::make_pair(glyph, int16_t(-32768)));
+    auto it = std::lower_bound(verticalOrigins.begin(), verticalOrigins.end(),
+                               std::make_pair(glyph, int16_t(-32768)));
     found = hasVerticalOrigins;
     if (it != verticalOrigins.end() && it->first == glyph) return it->second;
     return defaultVerticalOrigin;
@@ -124,8 +126,8 @@ bool FaceCore::Load(FileBytes data, uint32_t index) {
   bytes = std::move(data);
   if (!bytes || bytes->empty() || index > 0xFFFF) return false;
   if (FT_Init_FreeType(&library) != 0) return false;
-  if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), static_cast<FT_Long>(index),
-                         &ft) != 0) {
+  if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()),
+                         static_cast<FT_Long>(index), &ft) != 0) {
     ft = nullptr;
     return false;
   }
@@ -196,8 +198,10 @@ void FaceCore::ReadMetrics() {
     m.lineGap = ClampS16(hheaGap);
   }
   FT_BBox box;
-  if (m.capHeight == 0) m.capHeight = GlyphBox(NominalGlyph('H'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent * 7 / 10);
-  if (m.xHeight == 0) m.xHeight = GlyphBox(NominalGlyph('x'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent / 2);
+  if (m.capHeight == 0)
+    m.capHeight = GlyphBox(NominalGlyph('H'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent * 7 / 10);
+  if (m.xHeight == 0)
+    m.xHeight = GlyphBox(NominalGlyph('x'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent / 2);
   if (post.Has(12)) {
     m.underlinePosition = post.S16(8);
     m.underlineThickness = ClampU16(post.S16(10));
@@ -250,7 +254,8 @@ void FaceCore::ReadGlyphMetrics() {
     hasVerticalOrigins = true;
     defaultVerticalOrigin = vorg.S16(4);
     const size_t count = std::min<size_t>(vorg.U16(6), (vorg.Size() - 8) / 4);
-    for (size_t i = 0; i < count; ++i) verticalOrigins.emplace_back(vorg.U16(8 + 4 * i), vorg.S16(10 + 4 * i));
+    for (size_t i = 0; i < count; ++i)
+      verticalOrigins.emplace_back(vorg.U16(8 + 4 * i), vorg.S16(10 + 4 * i));
     std::sort(verticalOrigins.begin(), verticalOrigins.end());
   }
 }
@@ -315,26 +320,35 @@ struct GlyphPath {
     static hb_draw_funcs_t* funcs = [] {
       hb_draw_funcs_t* f = hb_draw_funcs_create();
       hb_draw_funcs_set_move_to_func(
-          f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kMove, {x, y});
           },
           nullptr, nullptr);
       hb_draw_funcs_set_line_to_func(
-          f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kLine, {x, y});
           },
           nullptr, nullptr);
       hb_draw_funcs_set_quadratic_to_func(
-          f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kQuad, {cx, cy, x, y});
           },
           nullptr, nullptr);
       hb_draw_funcs_set_cubic_to_func(
-          f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-                float y, void*) { static_cast<GlyphPath*>(data)->Add(kCubic, {c1x, c1y, c2x, c2y, x, y}); },
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y,
+             float x, float y, void*) {
+            static_cast<GlyphPath*>(data)->Add(kCubic, {c1x, c1y, c2x, c2y, x, y});
+          },
           nullptr, nullptr);
       hb_draw_funcs_set_close_path_func(
-          f, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { static_cast<GlyphPath*>(data)->Add(kClose, {}); },
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+            static_cast<GlyphPath*>(data)->Add(kClose, {});
+          },
           nullptr, nullptr);
       hb_draw_funcs_make_immutable(f);
       return f;
@@ -362,16 +376,20 @@ struct GlyphPath {
     for (Kind kind : kinds) {
       const int n = kind == kMove || kind == kLine ? 1 : kind == kQuad ? 2 : kind == kCubic ? 3 : 0;
       if (kind == kMove || kind == kClose) {
-        if (open && !vectors.empty()) ends.push_back(static_cast<std::remove_reference_t<decltype(outline.contours[0])>>(vectors.size() - 1));
+        if (open && !vectors.empty())
+          ends.push_back(
+              static_cast<std::remove_reference_t<decltype(outline.contours[0])>>(vectors.size() - 1));
         open = kind == kMove;
       }
       for (int i = 0; i < n; ++i, k += 2) {
-        vectors.push_back({static_cast<FT_Pos>(std::lround(points[k] * 64)), static_cast<FT_Pos>(std::lround(points[k + 1] * 64))});
+        vectors.push_back({static_cast<FT_Pos>(std::lround(points[k] * 64)),
+                           static_cast<FT_Pos>(std::lround(points[k + 1] * 64))});
         const bool on = i == n - 1;
         tags.push_back(on ? FT_CURVE_TAG_ON : kind == kQuad ? FT_CURVE_TAG_CONIC : FT_CURVE_TAG_CUBIC);
       }
     }
-    if (open && !vectors.empty()) ends.push_back(static_cast<std::remove_reference_t<decltype(outline.contours[0])>>(vectors.size() - 1));
+    if (open && !vectors.empty())
+      ends.push_back(static_cast<std::remove_reference_t<decltype(outline.contours[0])>>(vectors.size() - 1));
     outline.n_points = static_cast<decltype(outline.n_points)>(vectors.size());
     outline.n_contours = static_cast<decltype(outline.n_contours)>(ends.size());
     outline.points = vectors.data();
@@ -389,7 +407,8 @@ struct GlyphPath {
   // pieces become the cubics that draw them.
   void Emit(IDWriteGeometrySink* sink, const double m[6]) const {
     const auto map = [m](double x, double y) {
-      return D2D1_POINT_2F{static_cast<float>(m[0] * x + m[2] * y + m[4]), static_cast<float>(m[1] * x + m[3] * y + m[5])};
+      return D2D1_POINT_2F{static_cast<float>(m[0] * x + m[2] * y + m[4]),
+                           static_cast<float>(m[1] * x + m[3] * y + m[5])};
     };
     bool open = false;
     double cx = 0, cy = 0;
@@ -412,9 +431,9 @@ struct GlyphPath {
           break;
         }
         case kQuad: {
-          const D2D1_BEZIER_SEGMENT segment{map(cx + 2.0 / 3.0 * (p[0] - cx), cy + 2.0 / 3.0 * (p[1] - cy)),
-                                            map(p[2] + 2.0 / 3.0 * (p[0] - p[2]), p[3] + 2.0 / 3.0 * (p[1] - p[3])),
-                                            map(p[2], p[3])};
+          const D2D1_BEZIER_SEGMENT segment{
+              map(cx + 2.0 / 3.0 * (p[0] - cx), cy + 2.0 / 3.0 * (p[1] - cy)),
+              map(p[2] + 2.0 / 3.0 * (p[0] - p[2]), p[3] + 2.0 / 3.0 * (p[1] - p[3])), map(p[2], p[3])};
           if (open) sink->AddBeziers(&segment, 1);
           cx = p[2], cy = p[3];
           k += 4;
@@ -500,10 +519,12 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     for (uint32_t i = 0; i < count; ++i) glyphs[i] = m_core->NominalGlyph(codePoints[i]);
     return S_OK;
   }
-  HRESULT TryGetFontTable(uint32_t tag, const void** data, uint32_t* size, void** context, bool* exists) override {
+  HRESULT TryGetFontTable(uint32_t tag, const void** data, uint32_t* size, void** context,
+                          bool* exists) override {
     if (!data || !size || !context || !exists) return E_INVALIDARG;
     // Tags come as little-endian four-character codes.
-    const uint32_t bigEndian = ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
+    const uint32_t bigEndian =
+        ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
     hb_blob_t* blob = hb_face_reference_table(m_core->hbFace, bigEndian);
     unsigned length = 0;
     const char* bytes = hb_blob_get_data(blob, &length);
@@ -525,8 +546,8 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     if (context) hb_blob_destroy(static_cast<hb_blob_t*>(context));
   }
   HRESULT GetGlyphRunOutline(float emSize, const uint16_t* glyphs, const float* advances,
-                             const DWRITE_GLYPH_OFFSET* offsets, uint32_t count, bool isSideways, bool isRightToLeft,
-                             IDWriteGeometrySink* sink) override;
+                             const DWRITE_GLYPH_OFFSET* offsets, uint32_t count, bool isSideways,
+                             bool isRightToLeft, IDWriteGeometrySink* sink) override;
   HRESULT GetRecommendedRenderingMode(float, float, DWRITE_MEASURING_MODE, IDWriteRenderingParams*,
                                       DWRITE_RENDERING_MODE* mode) override {
     if (!mode) return E_INVALIDARG;
@@ -582,7 +603,8 @@ HRESULT CFontFace::GetGlyphRunOutline(float emSize, const uint16_t* glyphs, cons
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t glyph = glyphs[i];
     const DWRITE_GLYPH_METRICS design = core.DesignMetrics(glyph, m_simulations);
-    double advance = advances ? advances[i] : (isSideways ? design.advanceHeight : design.advanceWidth) * scale;
+    double advance =
+        advances ? advances[i] : (isSideways ? design.advanceHeight : design.advanceWidth) * scale;
     if (!std::isfinite(advance)) advance = 0;
     const double du = offsets && std::isfinite(offsets[i].advanceOffset) ? offsets[i].advanceOffset : 0.0;
     const double dv = offsets && std::isfinite(offsets[i].ascenderOffset) ? offsets[i].ascenderOffset : 0.0;

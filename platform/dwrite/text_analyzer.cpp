@@ -26,7 +26,8 @@ bool ReadSource(IDWriteTextAnalysisSource* source, uint32_t position, uint32_t l
   while (text.size() < length) {
     const char16_t* chunk = nullptr;
     uint32_t chunkLength = 0;
-    if (FAILED(source->GetTextAtPosition(position + static_cast<uint32_t>(text.size()), &chunk, &chunkLength)) ||
+    if (FAILED(
+            source->GetTextAtPosition(position + static_cast<uint32_t>(text.size()), &chunk, &chunkLength)) ||
         !chunk || chunkLength == 0)
       return false;
     text.append(chunk, std::min<size_t>(chunkLength, length - text.size()));
@@ -78,7 +79,8 @@ std::vector<uint32_t> PieceEnds(const char16_t* text, uint32_t length) {
     size_t n = 1;
     const char32_t c = CodePointAt(text, length, i, n);
     const int8_t type = icu->u_charType(static_cast<UChar32>(c));
-    const bool mark = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+    const bool mark =
+        type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
     marks = mark ? marks + 1 : 0;
     if (mark && marks > kMaxMarkRun) {
       ends.push_back(static_cast<uint32_t>(i));
@@ -103,8 +105,9 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
       if (const DWRITE_TYPOGRAPHIC_FEATURES* set = features[r]) {
         for (uint32_t f = 0; set->features && f < set->featureCount && f < 256; ++f) {
           const uint32_t tag = set->features[f].nameTag;
-          hbFeatures.push_back(hb_feature_t{HB_TAG(tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF, tag >> 24),
-                                            set->features[f].parameter, start, end});
+          hbFeatures.push_back(
+              hb_feature_t{HB_TAG(tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF, tag >> 24),
+                           set->features[f].parameter, start, end});
         }
       }
       start = end;
@@ -113,7 +116,8 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
   hb_language_t language = nullptr;
   if (locale && *locale) {
     std::string narrow;
-    for (const char16_t* c = locale; *c && narrow.size() < 64; ++c) narrow.push_back(*c < 0x80 ? char(*c) : '?');
+    for (const char16_t* c = locale; *c && narrow.size() < 64; ++c)
+      narrow.push_back(*c < 0x80 ? char(*c) : '?');
     language = hb_language_from_string(narrow.c_str(), -1);
   }
   const hb_script_t script = analysis ? HbScript(analysis->script) : HB_SCRIPT_INVALID;
@@ -126,14 +130,18 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
       return E_OUTOFMEMORY;
     }
     // The whole text is the piece's context; clusters stay positions in the whole text.
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length),
-                        pieceStart, static_cast<int>(pieceEnd - pieceStart));
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length), pieceStart,
+                        static_cast<int>(pieceEnd - pieceStart));
     unsigned flags = HB_BUFFER_FLAG_DEFAULT;
-    if (pieceStart == 0) flags |= HB_BUFFER_FLAG_BOT;
-    else flags |= HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE;
+    if (pieceStart == 0)
+      flags |= HB_BUFFER_FLAG_BOT;
+    else
+      flags |= HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE;
     if (pieceEnd == length) flags |= HB_BUFFER_FLAG_EOT;
     hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
-    hb_buffer_set_direction(buffer, sideways ? HB_DIRECTION_TTB : rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_direction(buffer, sideways      ? HB_DIRECTION_TTB
+                                    : rightToLeft ? HB_DIRECTION_RTL
+                                                  : HB_DIRECTION_LTR);
     if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
     if (language) hb_buffer_set_language(buffer, language);
     hb_buffer_guess_segment_properties(buffer);
@@ -176,18 +184,20 @@ class CTextAnalyzer final : public TComObject<IDWriteTextAnalyzer> {
   }
   HRESULT AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, uint32_t position, uint32_t length,
                                  IDWriteTextAnalysisSink* sink) override;
-  HRESULT GetGlyphs(const char16_t* text, uint32_t length, IDWriteFontFace* face, bool sideways, bool rightToLeft,
-                    const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale, IDWriteNumberSubstitution*,
-                    const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths,
-                    uint32_t featureRanges, uint32_t maxGlyphCount, uint16_t* clusterMap,
-                    DWRITE_SHAPING_TEXT_PROPERTIES* textProps, uint16_t* glyphIndices,
+  HRESULT GetGlyphs(const char16_t* text, uint32_t length, IDWriteFontFace* face, bool sideways,
+                    bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
+                    IDWriteNumberSubstitution*, const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                    const uint32_t* featureRangeLengths, uint32_t featureRanges, uint32_t maxGlyphCount,
+                    uint16_t* clusterMap, DWRITE_SHAPING_TEXT_PROPERTIES* textProps, uint16_t* glyphIndices,
                     DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps, uint32_t* actualGlyphCount) override;
-  HRESULT GetGlyphPlacements(const char16_t* text, const uint16_t* clusterMap, DWRITE_SHAPING_TEXT_PROPERTIES*,
-                             uint32_t length, const uint16_t* glyphIndices, const DWRITE_SHAPING_GLYPH_PROPERTIES*,
-                             uint32_t glyphCount, IDWriteFontFace* face, float emSize, bool sideways,
-                             bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
-                             const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths,
-                             uint32_t featureRanges, float* advances, DWRITE_GLYPH_OFFSET* offsets) override;
+  HRESULT GetGlyphPlacements(const char16_t* text, const uint16_t* clusterMap,
+                             DWRITE_SHAPING_TEXT_PROPERTIES*, uint32_t length, const uint16_t* glyphIndices,
+                             const DWRITE_SHAPING_GLYPH_PROPERTIES*, uint32_t glyphCount,
+                             IDWriteFontFace* face, float emSize, bool sideways, bool rightToLeft,
+                             const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
+                             const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                             const uint32_t* featureRangeLengths, uint32_t featureRanges, float* advances,
+                             DWRITE_GLYPH_OFFSET* offsets) override;
 };
 
 HRESULT CTextAnalyzer::AnalyzeScript(IDWriteTextAnalysisSource* source, uint32_t position, uint32_t length,
@@ -214,7 +224,8 @@ HRESULT CTextAnalyzer::AnalyzeScript(IDWriteTextAnalysisSource* source, uint32_t
     UErrorCode status = U_ZERO_ERROR;
     UScriptCode script = icu->uscript_getScript(static_cast<UChar32>(c), &status);
     if (U_FAILURE(status)) script = USCRIPT_COMMON;
-    const bool control = icu->u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR || c == 0x2028 || c == 0x2029;
+    const bool control =
+        icu->u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR || c == 0x2028 || c == 0x2029;
     if (script != USCRIPT_COMMON && script != USCRIPT_INHERITED) {
       current = static_cast<uint16_t>(script);
       if (!resolved) {
@@ -230,8 +241,8 @@ HRESULT CTextAnalyzer::AnalyzeScript(IDWriteTextAnalysisSource* source, uint32_t
   for (size_t i = 1; i <= length; ++i) {
     if (i == length || units[i].script != units[start].script || units[i].shapes != units[start].shapes) {
       const DWRITE_SCRIPT_ANALYSIS analysis{units[start].script, units[start].shapes};
-      HRESULT hr = sink->SetScriptAnalysis(position + static_cast<uint32_t>(start), static_cast<uint32_t>(i - start),
-                                           &analysis);
+      HRESULT hr = sink->SetScriptAnalysis(position + static_cast<uint32_t>(start),
+                                           static_cast<uint32_t>(i - start), &analysis);
       if (FAILED(hr)) return hr;
       start = i;
     }
@@ -262,17 +273,20 @@ HRESULT CTextAnalyzer::AnalyzeBidi(IDWriteTextAnalysisSource* source, uint32_t p
   fribidi_get_bracket_types(chars.data(), count, types.data(), brackets.data());
   const bool rtl = source->GetParagraphReadingDirection() == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT;
   FriBidiParType direction = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()) == 0)
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()) ==
+      0)
     return E_FAIL;
   // White space at the end of the line goes back to the paragraph's level.
-  if (fribidi_reorder_line(0, types.data(), count, 0, direction, levels.data(), nullptr, nullptr) == 0) return E_FAIL;
+  if (fribidi_reorder_line(0, types.data(), count, 0, direction, levels.data(), nullptr, nullptr) == 0)
+    return E_FAIL;
   const uint8_t paragraph = rtl ? 1 : 0;
   size_t first = 0;
   for (size_t k = 1; k <= chars.size(); ++k) {
     if (k == chars.size() || levels[k] != levels[first]) {
       const uint32_t from = starts[first];
       const uint32_t to = k == chars.size() ? length : starts[k];
-      HRESULT hr = sink->SetBidiLevel(position + from, to - from, paragraph, static_cast<uint8_t>(levels[first]));
+      HRESULT hr =
+          sink->SetBidiLevel(position + from, to - from, paragraph, static_cast<uint8_t>(levels[first]));
       if (FAILED(hr)) return hr;
       first = k;
     }
@@ -280,8 +294,8 @@ HRESULT CTextAnalyzer::AnalyzeBidi(IDWriteTextAnalysisSource* source, uint32_t p
   return S_OK;
 }
 
-HRESULT CTextAnalyzer::AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, uint32_t position, uint32_t length,
-                                              IDWriteTextAnalysisSink* sink) {
+HRESULT CTextAnalyzer::AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, uint32_t position,
+                                              uint32_t length, IDWriteTextAnalysisSink* sink) {
   if (!source || !sink) return E_INVALIDARG;
   if (length == 0) return S_OK;
   std::u16string text;
@@ -303,14 +317,14 @@ HRESULT CTextAnalyzer::AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source,
     const bool hard = c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029 ||
                       (c == u'\r' && (i + 1 == length || text[i + 1] != u'\n'));
     DWRITE_LINE_BREAKPOINT& p = points[i];
-    p.breakConditionBefore = i == 0 ? DWRITE_BREAK_CONDITION_NEUTRAL
-                                    : points[i - 1].breakConditionAfter;
+    p.breakConditionBefore = i == 0 ? DWRITE_BREAK_CONDITION_NEUTRAL : points[i - 1].breakConditionAfter;
     if (hard)
       p.breakConditionAfter = DWRITE_BREAK_CONDITION_MUST_BREAK;
     else if (i + 1 == length)
       p.breakConditionAfter = DWRITE_BREAK_CONDITION_CAN_BREAK;
     else
-      p.breakConditionAfter = breakBefore[i + 1] ? DWRITE_BREAK_CONDITION_CAN_BREAK : DWRITE_BREAK_CONDITION_MAY_NOT_BREAK;
+      p.breakConditionAfter =
+          breakBefore[i + 1] ? DWRITE_BREAK_CONDITION_CAN_BREAK : DWRITE_BREAK_CONDITION_MAY_NOT_BREAK;
     const int8_t type = icu->u_charType(c);
     p.isWhitespace = c == u'\t' || type == U_SPACE_SEPARATOR;
     p.isSoftHyphen = c == 0x00AD;
@@ -320,8 +334,9 @@ HRESULT CTextAnalyzer::AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source,
 }
 
 HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteFontFace* face, bool sideways,
-                                 bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
-                                 IDWriteNumberSubstitution*, const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                                 bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis,
+                                 const char16_t* locale, IDWriteNumberSubstitution*,
+                                 const DWRITE_TYPOGRAPHIC_FEATURES** features,
                                  const uint32_t* featureRangeLengths, uint32_t featureRanges,
                                  uint32_t maxGlyphCount, uint16_t* clusterMap,
                                  DWRITE_SHAPING_TEXT_PROPERTIES* textProps, uint16_t* glyphIndices,
@@ -349,7 +364,8 @@ HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteF
     glyphIndices[g] = shaped.glyphs[g] <= 0xFFFF ? static_cast<uint16_t>(shaped.glyphs[g]) : 0;
     DWRITE_SHAPING_GLYPH_PROPERTIES props{};
     props.isClusterStart = g == 0 || shaped.clusters[g] != shaped.clusters[g - 1];
-    props.isDiacritic = hb_ot_layout_get_glyph_class(hbFace, shaped.glyphs[g]) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+    props.isDiacritic =
+        hb_ot_layout_get_glyph_class(hbFace, shaped.glyphs[g]) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
     props.isZeroWidthSpace = shaped.advance[g] == 0 && !props.isDiacritic;
     glyphProps[g] = props;
   }
@@ -368,14 +384,13 @@ HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteF
   return S_OK;
 }
 
-HRESULT CTextAnalyzer::GetGlyphPlacements(const char16_t* text, const uint16_t*, DWRITE_SHAPING_TEXT_PROPERTIES*,
-                                          uint32_t length, const uint16_t* glyphIndices,
-                                          const DWRITE_SHAPING_GLYPH_PROPERTIES*, uint32_t glyphCount,
-                                          IDWriteFontFace* face, float emSize, bool sideways, bool rightToLeft,
-                                          const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
-                                          const DWRITE_TYPOGRAPHIC_FEATURES** features,
-                                          const uint32_t* featureRangeLengths, uint32_t featureRanges,
-                                          float* advances, DWRITE_GLYPH_OFFSET* offsets) {
+HRESULT CTextAnalyzer::GetGlyphPlacements(
+    const char16_t* text, const uint16_t*, DWRITE_SHAPING_TEXT_PROPERTIES*, uint32_t length,
+    const uint16_t* glyphIndices, const DWRITE_SHAPING_GLYPH_PROPERTIES*, uint32_t glyphCount,
+    IDWriteFontFace* face, float emSize, bool sideways, bool rightToLeft,
+    const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
+    const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths, uint32_t featureRanges,
+    float* advances, DWRITE_GLYPH_OFFSET* offsets) {
   if (glyphCount == 0) return S_OK;
   if (!text || !glyphIndices || !face || !advances || !offsets || length > 0xFFFF) return E_INVALIDARG;
   if (!std::isfinite(emSize) || emSize < 0) return E_INVALIDARG;
@@ -392,10 +407,12 @@ HRESULT CTextAnalyzer::GetGlyphPlacements(const char16_t* text, const uint16_t*,
     for (uint32_t g = 0; g < glyphCount; ++g) {
       advances[g] = static_cast<float>(shaped.advance[g] * scale);
       if (sideways) {
-        offsets[g] = {static_cast<float>(-shaped.offsetY[g] * scale), static_cast<float>(shaped.offsetX[g] * scale)};
+        offsets[g] = {static_cast<float>(-shaped.offsetY[g] * scale),
+                      static_cast<float>(shaped.offsetX[g] * scale)};
       } else {
         const double x = shaped.offsetX[g] * scale;
-        offsets[g] = {static_cast<float>(rightToLeft ? -x : x), static_cast<float>(shaped.offsetY[g] * scale)};
+        offsets[g] = {static_cast<float>(rightToLeft ? -x : x),
+                      static_cast<float>(shaped.offsetY[g] * scale)};
       }
     }
     return S_OK;

@@ -176,8 +176,8 @@ class CFontCollectionLoader final : public Platform::TComObject<IDWriteFontColle
     // Keys are names made from an address: pointer-sized.
     if (!key || keySize != sizeof(void*) || !m_owner) return E_FAIL;
     try {
-      TComPtr<IDWriteFontFile> file =
-          TComPtr<IDWriteFontFile>::Adopt(m_owner->FontFileFor(std::string(static_cast<const char*>(key), keySize)));
+      TComPtr<IDWriteFontFile> file = TComPtr<IDWriteFontFile>::Adopt(
+          m_owner->FontFileFor(std::string(static_cast<const char*>(key), keySize)));
       if (!file) return E_FAIL;
       *enumerator = new CFontFileEnumerator(file.Get());
       return S_OK;
@@ -285,7 +285,8 @@ IDWriteFontFace* CFontCollection::CreateFontFace(const void* name, uint32_t leng
   return face.Detach();
 }
 
-IDWriteFontCollection* CFontCollection::GetCollection(const void* key, uint32_t keySize, IDWriteFactory** factory) {
+IDWriteFontCollection* CFontCollection::GetCollection(const void* key, uint32_t keySize,
+                                                      IDWriteFactory** factory) {
   if (factory) *factory = m_factory.Get();
   if (!m_collectionLoader) {
     m_collectionLoader = TComPtr<CFontCollectionLoader>::Adopt(new CFontCollectionLoader(this));

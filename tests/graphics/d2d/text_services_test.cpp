@@ -45,21 +45,27 @@ ISmartPtr<IStream> StreamOf(const std::string& bytes) {
 }
 
 std::u16string Utf16(const std::string& utf8) {
-  const WString wide = CSystemTools::Instance()->MultiByteToWide(utf8.data(), static_cast<int32_t>(utf8.size()),
-                                                                 CodePageUtf8);
+  const WString wide =
+      CSystemTools::Instance()->MultiByteToWide(utf8.data(), static_cast<int32_t>(utf8.size()), CodePageUtf8);
   return std::u16string(wide.data(), wide.size());
 }
 
 // The glyph ids hb-shape gives for a run, in its (visual) order.
 std::vector<uint16_t> HbShape(const std::string& font, const std::string& text, bool rtl) {
-  std::vector<std::string> args{"hb-shape", "--no-glyph-names", "--no-positions", "--no-clusters",
-                                std::string("--direction=") + (rtl ? "rtl" : "ltr"), font, text};
+  std::vector<std::string> args{"hb-shape",
+                                "--no-glyph-names",
+                                "--no-positions",
+                                "--no-clusters",
+                                std::string("--direction=") + (rtl ? "rtl" : "ltr"),
+                                font,
+                                text};
   const Testing::ProgramResult result = RunProgram(args, false);
   EXPECT_EQ(result.status, 0);
   std::vector<uint16_t> glyphs;
   std::string list = result.output.substr(result.output.find('[') + 1);
   std::istringstream in(list);
-  for (std::string item; std::getline(in, item, '|');) glyphs.push_back(static_cast<uint16_t>(std::stoi(item)));
+  for (std::string item; std::getline(in, item, '|');)
+    glyphs.push_back(static_cast<uint16_t>(std::stoi(item)));
   return glyphs;
 }
 
@@ -71,14 +77,23 @@ TEST(TextServices, ShapingEqualsTheShaperRunByRunInVisualOrder) {
     std::string text;                                // logical
   } cases[] = {
       {u"Liberation Sans", kLiberation, {{"ffi AV", false}}, "ffi AV"},
-      {u"Amiri", kAmiri, {{"\u0627\u0644\u0633\u0644\u0627\u0645 \u0644\u0627", true}},
+      {u"Amiri",
+       kAmiri,
+       {{"\u0627\u0644\u0633\u0644\u0627\u0645 \u0644\u0627", true}},
        "\u0627\u0644\u0633\u0644\u0627\u0645 \u0644\u0627"},
-      {u"DejaVu Sans", kDejaVu, {{"\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd", true}},
+      {u"DejaVu Sans",
+       kDejaVu,
+       {{"\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd", true}},
        "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd"},
-      {u"Lohit Devanagari", kLohit, {{"\u0915\u093f \u0939\u093f\u0928\u094d\u0926\u0940", false}},
+      {u"Lohit Devanagari",
+       kLohit,
+       {{"\u0915\u093f \u0939\u093f\u0928\u094d\u0926\u0940", false}},
        "\u0915\u093f \u0939\u093f\u0928\u094d\u0926\u0940"},
       // The Arabic follows the Latin, its glyphs reversed.
-      {u"DejaVu Sans", kDejaVu, {{"ab ", false}, {"\u0633\u0644\u0627\u0645", true}}, "ab \u0633\u0644\u0627\u0645"},
+      {u"DejaVu Sans",
+       kDejaVu,
+       {{"ab ", false}, {"\u0633\u0644\u0627\u0645", true}},
+       "ab \u0633\u0644\u0627\u0645"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -139,7 +154,9 @@ AgeTable ReadAges() {
     const std::string range = line.substr(0, semi);
     const uint32_t from = static_cast<uint32_t>(std::stoul(range, nullptr, 16));
     const size_t dots = range.find("..");
-    const uint32_t to = dots == std::string::npos ? from : static_cast<uint32_t>(std::stoul(range.substr(dots + 2), nullptr, 16));
+    const uint32_t to = dots == std::string::npos
+                            ? from
+                            : static_cast<uint32_t>(std::stoul(range.substr(dots + 2), nullptr, 16));
     table.ranges.emplace_back(from, to, std::stod(line.substr(semi + 1)));
   }
   return table;
@@ -204,8 +221,8 @@ TEST(TextServices, TheNearestFontByPanoseIsTheOneAScanOfTheInstalledFilesPicks) 
   // Every installed face's PANOSE, as fontTools reads it.
   const Testing::ProgramResult files = RunProgram({"fc-list", "--format=%{file}\\n"}, false);
   std::set<std::string> unique;
-  std::vector<std::string> args{"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/font_peer.py",
-                                "panose"};
+  std::vector<std::string> args{"/usr/bin/python3",
+                                std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/font_peer.py", "panose"};
   std::istringstream list(files.output);
   for (std::string path; std::getline(list, path);)
     if (unique.insert(path).second) args.push_back(path);
@@ -242,7 +259,8 @@ TEST(TextServices, TheNearestFontByPanoseIsTheOneAScanOfTheInstalledFilesPicks) 
     std::string first;
     for (const Face& face : faces) {
       uint64_t sum = 0;
-      for (int k = 0; k < 10; ++k) sum += uint64_t((int(face.panose[k]) - p[k]) * (int(face.panose[k]) - p[k]));
+      for (int k = 0; k < 10; ++k)
+        sum += uint64_t((int(face.panose[k]) - p[k]) * (int(face.panose[k]) - p[k]));
       if (sum < best) {
         best = sum;
         first = face.path;
@@ -253,8 +271,8 @@ TEST(TextServices, TheNearestFontByPanoseIsTheOneAScanOfTheInstalledFilesPicks) 
     std::string bytes(written->GetSize(), '\0');
     written->Rewind();
     written->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    EXPECT_TRUE(ReadFile(first) == bytes) << "PANOSE " << int(p[0]) << " " << int(p[1]) << " … best sum " << best
-                                          << ", first " << first;
+    EXPECT_TRUE(ReadFile(first) == bytes)
+        << "PANOSE " << int(p[0]) << " " << int(p[1]) << " … best sum " << best << ", first " << first;
   }
 }
 
@@ -263,7 +281,8 @@ TEST(TextServices, FacesComeFromFamiliesAndFromStreams) {
   uint32_t style = 0x508;
   TComPtr<IDWriteFontFace> face;
   TComPtr<IDWriteFont> font;
-  ASSERT_TRUE(Service().FindFontFace(family, style, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf()));
+  ASSERT_TRUE(
+      Service().FindFontFace(family, style, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf()));
   ASSERT_TRUE(face);
   bool has = false;
   font->HasCharacter(u'A', &has);
@@ -284,8 +303,8 @@ TEST(TextServices, FacesComeFromFamiliesAndFromStreams) {
     EXPECT_TRUE(has);
   }
   TComPtr<IDWriteFontFace> none;
-  EXPECT_FALSE(Service().FindFontFaceInStream(StreamOf("not a font at all").Get(), none.ReleaseAndGetAddressOf(),
-                                              nullptr, nullptr, 0x508));
+  EXPECT_FALSE(Service().FindFontFaceInStream(StreamOf("not a font at all").Get(),
+                                              none.ReleaseAndGetAddressOf(), nullptr, nullptr, 0x508));
 }
 
 // A stream that keeps no memory of its own: fragments are read and copied.

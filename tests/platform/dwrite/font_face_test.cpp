@@ -22,9 +22,9 @@ struct FontCase {
 };
 
 const FontCase kFonts[] = {
-    {kLiberation, 0, {0, 3, 36, 68, 200}},     // glyf
-    {kNimbus, 0, {0, 1, 40, 80}},              // CFF
-    {kNotoCjk, 1, {0, 34, 1000, 20000}},       // collection face 1, vertical metrics
+    {kLiberation, 0, {0, 3, 36, 68, 200}},  // glyf
+    {kNimbus, 0, {0, 1, 40, 80}},           // CFF
+    {kNotoCjk, 1, {0, 34, 1000, 20000}},    // collection face 1, vertical metrics
     {kDejaVu, 0, {0, 100, 1000, 3000}},
 };
 
@@ -51,7 +51,8 @@ TEST(DWriteFace, MetricsAndGlyphMetricsEqualTheTables) {
     EXPECT_EQ(m.strikethroughPosition, strike);
     EXPECT_EQ(m.strikethroughThickness, strikeThickness);
     std::vector<DWRITE_GLYPH_METRICS> gm(c.glyphs.size());
-    ASSERT_EQ(face->GetDesignGlyphMetrics(c.glyphs.data(), static_cast<uint32_t>(c.glyphs.size()), gm.data()), S_OK);
+    ASSERT_EQ(face->GetDesignGlyphMetrics(c.glyphs.data(), static_cast<uint32_t>(c.glyphs.size()), gm.data()),
+              S_OK);
     for (size_t i = 0; i < c.glyphs.size(); ++i) {
       std::istringstream line(lines[i + 1]);
       int aw, lsb, ah, tsb;
@@ -103,8 +104,9 @@ TEST(DWriteFace, OutlinesEqualFontToolsWithinATenThousandthOfAnEm) {
     ASSERT_TRUE(face);
     DWRITE_FONT_METRICS m{};
     face->GetMetrics(&m);
-    std::vector<std::string> args{"outline", c.path, std::to_string(c.index),
-                                  c.simulations == DWRITE_FONT_SIMULATIONS_OBLIQUE ? "0.21255656167002213" : "0"};
+    std::vector<std::string> args{
+        "outline", c.path, std::to_string(c.index),
+        c.simulations == DWRITE_FONT_SIMULATIONS_OBLIQUE ? "0.21255656167002213" : "0"};
     (void)kShear;
     for (uint16_t g : c.glyphs) args.push_back(std::to_string(g));
     const std::vector<std::string> lines = Peer(args);
@@ -112,7 +114,8 @@ TEST(DWriteFace, OutlinesEqualFontToolsWithinATenThousandthOfAnEm) {
     for (size_t i = 0; i < c.glyphs.size(); ++i) {
       RecordingSink sink;
       // At an em size of the units per em, the outline is in design units.
-      ASSERT_EQ(face->GetGlyphRunOutline(m.designUnitsPerEm, &c.glyphs[i], nullptr, nullptr, 1, false, false, &sink),
+      ASSERT_EQ(face->GetGlyphRunOutline(m.designUnitsPerEm, &c.glyphs[i], nullptr, nullptr, 1, false, false,
+                                         &sink),
                 S_OK);
       std::string why;
       EXPECT_TRUE(SameOutline(sink.figures, ParseOutline(lines[i]), 1e-4 * m.designUnitsPerEm, why))
@@ -151,7 +154,8 @@ TEST(DWriteFace, VerticalVariantsEqualTopToBottomShaping) {
   ASSERT_EQ(face.As(&face1), S_OK);
   EXPECT_TRUE(face1->HasVerticalGlyphVariants());
   // Punctuation and brackets that turn, and letters that do not.
-  const char32_t chars[] = {0x3001, 0x3002, 0x300C, 0x300D, 0xFF08, 0xFF09, 0x30FC, 0x2014, 0x3041, 0x6F22, u'A'};
+  const char32_t chars[] = {0x3001, 0x3002, 0x300C, 0x300D, 0xFF08, 0xFF09,
+                            0x30FC, 0x2014, 0x3041, 0x6F22, u'A'};
   for (char32_t c : chars) {
     const std::string utf8 = [&] {
       std::string s;
@@ -167,9 +171,10 @@ TEST(DWriteFace, VerticalVariantsEqualTopToBottomShaping) {
       }
       return s;
     }();
-    const ProgramResult peer = RunProgram({"hb-shape", "--direction=ttb", "--no-glyph-names", "--no-positions",
-                                           "--no-clusters", "--face-index=0", kNotoCjk, utf8},
-                                          false);
+    const ProgramResult peer =
+        RunProgram({"hb-shape", "--direction=ttb", "--no-glyph-names", "--no-positions", "--no-clusters",
+                    "--face-index=0", kNotoCjk, utf8},
+                   false);
     ASSERT_EQ(peer.status, 0);
     const int expected = std::stoi(peer.output.substr(peer.output.find('[') + 1));
     const uint32_t code = c;
@@ -269,7 +274,8 @@ TEST(DWriteSystemCollection, FontsCarryNamesStylesAndPanoseOfTheirTables) {
   font1->GetPanose(&panose);
   TComPtr<IDWriteFontFace> face;
   ASSERT_EQ(bold->CreateFontFace(face.ReleaseAndGetAddressOf()), S_OK);
-  const std::vector<std::string> peer = Peer({"panose", "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"});
+  const std::vector<std::string> peer =
+      Peer({"panose", "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"});
   ASSERT_EQ(peer.size(), 1u);
   std::istringstream in(peer[0]);
   std::string path;
@@ -298,7 +304,8 @@ TEST(DWriteSystemCollection, MatchingSimulatesWhatTheFamilyLacks) {
   };
   for (const auto& c : cases) {
     TComPtr<IDWriteFont> font;
-    ASSERT_EQ(family->GetFirstMatchingFont(c.weight, DWRITE_FONT_STRETCH_NORMAL, c.style, font.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(family->GetFirstMatchingFont(c.weight, DWRITE_FONT_STRETCH_NORMAL, c.style,
+                                           font.ReleaseAndGetAddressOf()),
               S_OK);
     EXPECT_EQ(font->GetSimulations(), c.simulations);
     TComPtr<IDWriteFontFace> face;

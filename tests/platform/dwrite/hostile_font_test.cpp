@@ -46,21 +46,22 @@ void Exercise(IDWriteFontFace* face) {
   std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> textProps(n);
   std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> glyphProps(4 * n);
   uint32_t actual = 0;
-  if (SUCCEEDED(analyzer->GetGlyphs(text.data(), n, face, false, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                                    4 * n, clusters.data(), textProps.data(), glyphIndices.data(), glyphProps.data(),
-                                    &actual))) {
+  if (SUCCEEDED(analyzer->GetGlyphs(text.data(), n, face, false, false, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, 0, 4 * n, clusters.data(), textProps.data(), glyphIndices.data(),
+                                    glyphProps.data(), &actual))) {
     std::vector<float> advances(actual);
     std::vector<DWRITE_GLYPH_OFFSET> offsets(actual);
     analyzer->GetGlyphPlacements(text.data(), clusters.data(), textProps.data(), n, glyphIndices.data(),
-                                 glyphProps.data(), actual, face, 12, false, false, nullptr, nullptr, nullptr, nullptr,
-                                 0, advances.data(), offsets.data());
+                                 glyphProps.data(), actual, face, 12, false, false, nullptr, nullptr, nullptr,
+                                 nullptr, 0, advances.data(), offsets.data());
   }
 }
 
 TEST(DWriteHostileFonts, DamagedFontsAreRefusedOrDrawNothingQuickly) {
   CTempFolder folder("dwrite-hostile");
   const ProgramResult made = RunProgram(
-      {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py", folder.Path()});
+      {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py",
+       folder.Path()});
   ASSERT_EQ(made.status, 0) << made.output;
   const struct {
     std::string file;
@@ -93,10 +94,11 @@ TEST(DWriteHostileFonts, DamagedFontsAreRefusedOrDrawNothingQuickly) {
 
 TEST(DWriteHostileFonts, TheShortMetricsTableReadsAsZeroPastItsEnd) {
   CTempFolder folder("dwrite-hostile");
-  ASSERT_EQ(RunProgram({"/usr/bin/python3",
-                        std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py", folder.Path()})
-                .status,
-            0);
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3",
+                  std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py", folder.Path()})
+          .status,
+      0);
   TComPtr<IDWriteFontFace> face = FaceOfFile(folder.Path() + "/short_hmtx.ttf", 0);
   ASSERT_TRUE(face);
   const uint16_t glyphs[] = {0, 1, 2};
@@ -115,7 +117,8 @@ TEST(DWriteHostileText, LongMarkSequencesAndBrokenSurrogatesShapeQuickly) {
   ASSERT_EQ(Factory()->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf()), S_OK);
   std::u16string marks = u"a" + std::u16string(60000, u'\u0301');
   std::u16string surrogates;
-  for (int i = 0; i < 1000; ++i) surrogates += (i % 3 == 0) ? u"\xDC00" : (i % 3 == 1) ? u"b\xD83D" : u"\xD83D\xDE00";
+  for (int i = 0; i < 1000; ++i)
+    surrogates += (i % 3 == 0) ? u"\xDC00" : (i % 3 == 1) ? u"b\xD83D" : u"\xD83D\xDE00";
   for (const std::u16string& text : {marks, surrogates}) {
     const uint32_t n = static_cast<uint32_t>(text.size());
     std::vector<uint16_t> clusters(n), glyphs(n);
@@ -125,13 +128,15 @@ TEST(DWriteHostileText, LongMarkSequencesAndBrokenSurrogatesShapeQuickly) {
     HRESULT hr = S_OK;
     const double seconds = CpuSeconds([&] {
       // Too small a buffer first: the count needed comes back.
-      hr = analyzer->GetGlyphs(text.data(), n, face.Get(), false, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                               1, clusters.data(), textProps.data(), glyphs.data(), glyphProps.data(), &actual);
+      hr = analyzer->GetGlyphs(text.data(), n, face.Get(), false, false, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, 0, 1, clusters.data(), textProps.data(), glyphs.data(),
+                               glyphProps.data(), &actual);
       EXPECT_EQ(hr, E_NOT_SUFFICIENT_BUFFER);
       glyphs.resize(actual);
       glyphProps.resize(actual);
-      hr = analyzer->GetGlyphs(text.data(), n, face.Get(), false, false, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                               actual, clusters.data(), textProps.data(), glyphs.data(), glyphProps.data(), &actual);
+      hr = analyzer->GetGlyphs(text.data(), n, face.Get(), false, false, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, 0, actual, clusters.data(), textProps.data(), glyphs.data(),
+                               glyphProps.data(), &actual);
     });
     EXPECT_EQ(hr, S_OK);
     EXPECT_LT(seconds, 2.0 * kSanitizerSlowdown);
@@ -144,9 +149,9 @@ TEST(DWriteHostileText, LongMarkSequencesAndBrokenSurrogatesShapeQuickly) {
   std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> textProps(huge.size());
   std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> glyphProps(4);
   uint32_t actual = 0;
-  EXPECT_EQ(analyzer->GetGlyphs(huge.data(), static_cast<uint32_t>(huge.size()), face.Get(), false, false, nullptr,
-                                nullptr, nullptr, nullptr, nullptr, 0, 4, clusters.data(), textProps.data(),
-                                glyphs.data(), glyphProps.data(), &actual),
+  EXPECT_EQ(analyzer->GetGlyphs(huge.data(), static_cast<uint32_t>(huge.size()), face.Get(), false, false,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, 0, 4, clusters.data(),
+                                textProps.data(), glyphs.data(), glyphProps.data(), &actual),
             E_INVALIDARG);
 }
 
@@ -160,8 +165,8 @@ TEST(DWriteAnalyzer, RightToLeftGlyphsComeInLogicalOrder) {
   DWRITE_SHAPING_TEXT_PROPERTIES textProps[3];
   DWRITE_SHAPING_GLYPH_PROPERTIES glyphProps[8];
   uint32_t actual = 0;
-  ASSERT_EQ(analyzer->GetGlyphs(text.data(), 3, face.Get(), false, true, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                                8, clusters, textProps, glyphs, glyphProps, &actual),
+  ASSERT_EQ(analyzer->GetGlyphs(text.data(), 3, face.Get(), false, true, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, 0, 8, clusters, textProps, glyphs, glyphProps, &actual),
             S_OK);
   ASSERT_EQ(actual, 3u);
   uint16_t nominal[3];
@@ -171,9 +176,10 @@ TEST(DWriteAnalyzer, RightToLeftGlyphsComeInLogicalOrder) {
   EXPECT_EQ(std::vector<uint16_t>(clusters, clusters + 3), (std::vector<uint16_t>{0, 1, 2}));
   float advances[3];
   DWRITE_GLYPH_OFFSET offsets[3];
-  ASSERT_EQ(analyzer->GetGlyphPlacements(text.data(), clusters, textProps, 3, glyphs, glyphProps, 3, face.Get(), 20,
-                                         false, true, nullptr, nullptr, nullptr, nullptr, 0, advances, offsets),
-            S_OK);
+  ASSERT_EQ(
+      analyzer->GetGlyphPlacements(text.data(), clusters, textProps, 3, glyphs, glyphProps, 3, face.Get(), 20,
+                                   false, true, nullptr, nullptr, nullptr, nullptr, 0, advances, offsets),
+      S_OK);
   DWRITE_FONT_METRICS m{};
   face->GetMetrics(&m);
   DWRITE_GLYPH_METRICS gm{};
