@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -132,6 +134,34 @@ TEST(TextServices, BidiAnswersWhetherAnyLevelIsOdd) {
   const std::u16string odd = u"\xD800x\xDC00\U0001F600\u05d0";
   EXPECT_TRUE(Service().AnalyzeBidi(odd.data(), static_cast<int32_t>(odd.size()), false, levels));
   EXPECT_EQ(levels[3], levels[4]);
+}
+
+TEST(TextServices, ScriptRunsJoinCommonCharactersToTheirNeighbours) {
+  TComPtr<IDWriteTextAnalyzer> analyzer;
+  ASSERT_EQ(Service().GetFactory()->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf()), S_OK);
+  const std::u16string text = u"(ab) \u05d0\u05d1 12 \u043a\u0438\u0301";
+  tq_vector<DWRITE_SCRIPT_ANALYSIS> scripts(text.size(), DWRITE_SCRIPT_ANALYSIS{});
+  CTextAnalysisSource source(text.data(), static_cast<uint32_t>(text.size()), DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
+  CTextAnalysisSink sink(nullptr, &scripts);
+  ASSERT_EQ(analyzer->AnalyzeScript(&source, 0, static_cast<uint32_t>(text.size()), &sink), S_OK);
+  EXPECT_TRUE(sink.IsComplete());
+  // Latin 25, Hebrew 19, Cyrillic 8 (ISO 15924 as the Unicode library numbers them).
+  const std::vector<uint16_t> expected{25, 25, 25, 25, 25, 19, 19, 19, 19, 19, 19, 8, 8, 8};
+  std::vector<uint16_t> got;
+  for (const DWRITE_SCRIPT_ANALYSIS& s : scripts) got.push_back(s.script);
+  EXPECT_EQ(got, expected);
+}
+
+TEST(TextServices, DeepEmbeddingsResolveQuickly) {
+  std::u16string text(10000, u'\u202B');
+  text += u"abc \u05d0";
+  text += std::u16string(10000, u'\u202C');
+  tq_vector<uint8_t> levels;
+  const std::clock_t start = std::clock();
+  EXPECT_TRUE(Service().AnalyzeBidi(text.data(), static_cast<int32_t>(text.size()), false, levels));
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 6.0);
+  // Embeddings go no deeper than the bidi algorithm's limit (125, one more for implicit levels).
+  EXPECT_LE(*std::max_element(levels.begin(), levels.end()), 126);
 }
 
 // Characters newer than the bidi library's Unicode version are left out.

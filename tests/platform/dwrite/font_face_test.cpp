@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/common/temp_folder.h"
 #include "tests/platform/dwrite/dwrite_test_util.h"
 
 namespace TQ::Testing {
@@ -29,7 +30,15 @@ const FontCase kFonts[] = {
 };
 
 TEST(DWriteFace, MetricsAndGlyphMetricsEqualTheTables) {
-  for (const FontCase& c : kFonts) {
+  CTempFolder folder("dwrite-metrics");
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py",
+                        folder.Path()})
+                .status,
+            0);
+  std::vector<FontCase> cases(std::begin(kFonts), std::end(kFonts));
+  cases.push_back({folder.File("no_os2.ttf"), 0, {0, 36}});        // the horizontal header's metrics
+  cases.push_back({folder.File("typo_metrics.ttf"), 0, {0, 36}});  // the typographic ones
+  for (const FontCase& c : cases) {
     SCOPED_TRACE(c.path);
     TComPtr<IDWriteFontFace> face = FaceOfFile(c.path, c.index);
     ASSERT_TRUE(face);
@@ -48,8 +57,10 @@ TEST(DWriteFace, MetricsAndGlyphMetricsEqualTheTables) {
     EXPECT_EQ(m.lineGap, gap);
     EXPECT_EQ(m.underlinePosition, underline);
     EXPECT_EQ(m.underlineThickness, underlineThickness);
-    EXPECT_EQ(m.strikethroughPosition, strike);
-    EXPECT_EQ(m.strikethroughThickness, strikeThickness);
+    if (strikeThickness > 0) {  // without an OS/2 table they are made up
+      EXPECT_EQ(m.strikethroughPosition, strike);
+      EXPECT_EQ(m.strikethroughThickness, strikeThickness);
+    }
     std::vector<DWRITE_GLYPH_METRICS> gm(c.glyphs.size());
     ASSERT_EQ(face->GetDesignGlyphMetrics(c.glyphs.data(), static_cast<uint32_t>(c.glyphs.size()), gm.data()),
               S_OK);
@@ -145,6 +156,49 @@ TEST(DWriteFace, RunOutlinesPlaceGlyphsByAdvanceOffsetAndDirection) {
   // Right to left: the first glyph ends at the origin, the second ends at −10 and moves 1 further left.
   EXPECT_NEAR(right.figures[0][0].points[0], start[0] - 10, 1e-3);
   EXPECT_NEAR(right.figures[n][0].points[0], start[0] - 10 - 20 - 1, 1e-3);
+}
+
+TEST(DWriteFace, SidewaysGlyphsTurnAboutTheirVerticalOriginAndBoldWidens) {
+  TComPtr<IDWriteFontFace> face = FaceOfFile(kLiberation, 0);
+  TComPtr<IDWriteFontFace> bold = FaceOfFile(kLiberation, 0, DWRITE_FONT_SIMULATIONS_BOLD);
+  ASSERT_TRUE(face && bold);
+  const uint16_t glyph = 36;
+  DWRITE_GLYPH_METRICS gm{}, boldMetrics{};
+  face->GetDesignGlyphMetrics(&glyph, 1, &gm);
+  bold->GetDesignGlyphMetrics(&glyph, 1, &boldMetrics);
+  RecordingSink upright, sideways, widened;
+  face->GetGlyphRunOutline(2048, &glyph, nullptr, nullptr, 1, false, false, &upright);
+  face->GetGlyphRunOutline(2048, &glyph, nullptr, nullptr, 1, true, false, &sideways);
+  const uint16_t stems = 43;  // "H"
+  RecordingSink plainH;
+  face->GetGlyphRunOutline(2048, &stems, nullptr, nullptr, 1, false, false, &plainH);
+  bold->GetGlyphRunOutline(2048, &stems, nullptr, nullptr, 1, false, false, &widened);
+  ASSERT_EQ(upright.figures.size(), sideways.figures.size());
+  const double vx = gm.advanceWidth / 2.0, vy = gm.verticalOriginY;
+  for (size_t f = 0; f < upright.figures.size(); ++f) {
+    ASSERT_EQ(upright.figures[f].size(), sideways.figures[f].size());
+    for (size_t k = 0; k < upright.figures[f].size(); ++k) {
+      const auto& a = upright.figures[f][k].points;  // design units, y up
+      const auto& b = sideways.figures[f][k].points;  // y up as recorded: −(run's y)
+      for (size_t i = 0; i + 1 < a.size(); i += 2) {
+        EXPECT_NEAR(b[i], vy - a[i + 1], 1e-2);
+        EXPECT_NEAR(-b[i + 1], vx - a[i], 1e-2);
+      }
+    }
+  }
+  // Bold: the outline and the advance grow by a 24th of the em.
+  EXPECT_EQ(boldMetrics.advanceWidth, gm.advanceWidth + 2048 / 24);
+  auto width = [](const RecordingSink& sink) {
+    double low = 1e9, high = -1e9;
+    for (const auto& figure : sink.figures)
+      for (const auto& segment : figure)
+        for (size_t i = 0; i < segment.points.size(); i += 2) {
+          low = std::min(low, segment.points[i]);
+          high = std::max(high, segment.points[i]);
+        }
+    return high - low;
+  };
+  EXPECT_NEAR(width(widened) - width(plainH), 2048.0 / 24, 3.0);
 }
 
 TEST(DWriteFace, VerticalVariantsEqualTopToBottomShaping) {

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes damaged fonts for the text stand-in's tests into OUTDIR:
+"""Writes fonts for the text stand-in's tests into OUTDIR: no_os2.ttf and typo_metrics.ttf (Liberation
+Sans without an OS/2 table, and with USE_TYPO_METRICS set), and damaged ones:
 truncated.ttf, offsets.ttf (table offsets past the end), short_hmtx.ttf (hmtx shorter than
 numberOfHMetrics says), self_composite.ttf (a composite glyph naming itself), long_charstring.otf
 (a CFF charstring of a million operators)."""
@@ -55,6 +56,16 @@ def table_record(data, tag):
 
 
 def main(out):
+    from fontTools.ttLib import TTFont
+    font = TTFont(LIBERATION)
+    del font['OS/2']
+    font.save(out + '/no_os2.ttf')
+    font = TTFont(LIBERATION)
+    font['OS/2'].version = 4
+    font['OS/2'].fsSelection |= 0x80
+    font['OS/2'].sTypoAscender, font['OS/2'].sTypoDescender, font['OS/2'].sTypoLineGap = 1500, -500, 100
+    font.save(out + '/typo_metrics.ttf')
+
     original = open(LIBERATION, 'rb').read()
     open(out + '/truncated.ttf', 'wb').write(original[:3000])
 
