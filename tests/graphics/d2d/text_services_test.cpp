@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -141,7 +141,8 @@ TEST(TextServices, ScriptRunsJoinCommonCharactersToTheirNeighbours) {
   ASSERT_EQ(Service().GetFactory()->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf()), S_OK);
   const std::u16string text = u"(ab) \u05d0\u05d1 12 \u043a\u0438\u0301";
   tq_vector<DWRITE_SCRIPT_ANALYSIS> scripts(text.size(), DWRITE_SCRIPT_ANALYSIS{});
-  CTextAnalysisSource source(text.data(), static_cast<uint32_t>(text.size()), DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
+  CTextAnalysisSource source(text.data(), static_cast<uint32_t>(text.size()),
+                             DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
   CTextAnalysisSink sink(nullptr, &scripts);
   ASSERT_EQ(analyzer->AnalyzeScript(&source, 0, static_cast<uint32_t>(text.size()), &sink), S_OK);
   EXPECT_TRUE(sink.IsComplete());

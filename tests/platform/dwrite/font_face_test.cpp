@@ -31,10 +31,11 @@ const FontCase kFonts[] = {
 
 TEST(DWriteFace, MetricsAndGlyphMetricsEqualTheTables) {
   CTempFolder folder("dwrite-metrics");
-  ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py",
-                        folder.Path()})
-                .status,
-            0);
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3",
+                  std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py", folder.Path()})
+          .status,
+      0);
   std::vector<FontCase> cases(std::begin(kFonts), std::end(kFonts));
   cases.push_back({folder.File("no_os2.ttf"), 0, {0, 36}});        // the horizontal header's metrics
   cases.push_back({folder.File("typo_metrics.ttf"), 0, {0, 36}});  // the typographic ones
@@ -178,7 +179,7 @@ TEST(DWriteFace, SidewaysGlyphsTurnAboutTheirVerticalOriginAndBoldWidens) {
   for (size_t f = 0; f < upright.figures.size(); ++f) {
     ASSERT_EQ(upright.figures[f].size(), sideways.figures[f].size());
     for (size_t k = 0; k < upright.figures[f].size(); ++k) {
-      const auto& a = upright.figures[f][k].points;  // design units, y up
+      const auto& a = upright.figures[f][k].points;   // design units, y up
       const auto& b = sideways.figures[f][k].points;  // y up as recorded: −(run's y)
       for (size_t i = 0; i + 1 < a.size(); i += 2) {
         EXPECT_NEAR(b[i], vy - a[i + 1], 1e-2);
