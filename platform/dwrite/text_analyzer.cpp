@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/dwrite/dwrite_internal.h"
 #include "platform/text/icu_api.h"
@@ -198,7 +199,56 @@ class CTextAnalyzer final : public TComObject<IDWriteTextAnalyzer> {
                              const DWRITE_TYPOGRAPHIC_FEATURES** features,
                              const uint32_t* featureRangeLengths, uint32_t featureRanges, float* advances,
                              DWRITE_GLYPH_OFFSET* offsets) override;
+
+ private:
+  // Shapes the text, or takes the last shaping of the same text with the same face and settings
+  // (placements follow glyphs for the same text: it is shaped once).
+  HRESULT ShapeOnce(const char16_t* text, uint32_t length, IDWriteFontFace* face, FaceCore* core, bool sideways,
+                    bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
+                    const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths,
+                    uint32_t featureRanges, Shaped& shaped);
+
+  std::mutex m_mutex;
+  struct Last {
+    std::u16string text;
+    TComPtr<IDWriteFontFace> face;
+    bool sideways = false, rightToLeft = false;
+    uint16_t script = 0xFFFF;
+    std::u16string locale;
+    Shaped shaped;
+  } m_last;
 };
+
+HRESULT CTextAnalyzer::ShapeOnce(const char16_t* text, uint32_t length, IDWriteFontFace* face, FaceCore* core,
+                                 bool sideways, bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis,
+                                 const char16_t* locale, const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                                 const uint32_t* featureRangeLengths, uint32_t featureRanges, Shaped& shaped) {
+  const bool plain = !features || featureRanges == 0;
+  const uint16_t script = analysis ? analysis->script : 0xFFFF;
+  const std::u16string localeText = locale ? std::u16string(locale) : std::u16string();
+  if (plain) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_last.face.Get() == face && m_last.sideways == sideways && m_last.rightToLeft == rightToLeft &&
+        m_last.script == script && m_last.locale == localeText && m_last.text.size() == length &&
+        std::equal(m_last.text.begin(), m_last.text.end(), text)) {
+      shaped = m_last.shaped;
+      return S_OK;
+    }
+  }
+  HRESULT hr = Shape(HbFontOf(core), text, length, sideways, rightToLeft, analysis, locale, features,
+                     featureRangeLengths, featureRanges, shaped);
+  if (SUCCEEDED(hr) && plain) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_last.text.assign(text, length);
+    m_last.face = face;
+    m_last.sideways = sideways;
+    m_last.rightToLeft = rightToLeft;
+    m_last.script = script;
+    m_last.locale = localeText;
+    m_last.shaped = shaped;
+  }
+  return hr;
+}
 
 HRESULT CTextAnalyzer::AnalyzeScript(IDWriteTextAnalysisSource* source, uint32_t position, uint32_t length,
                                      IDWriteTextAnalysisSink* sink) {
@@ -349,8 +399,8 @@ HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteF
   FaceCore* core = CoreOf(face);
   if (!core) return E_INVALIDARG;
   Shaped shaped;
-  HRESULT hr = Shape(HbFontOf(core), text, length, sideways, rightToLeft, analysis, locale, features,
-                     featureRangeLengths, featureRanges, shaped);
+  HRESULT hr = ShapeOnce(text, length, face, core, sideways, rightToLeft, analysis, locale, features,
+                         featureRangeLengths, featureRanges, shaped);
   if (FAILED(hr)) return hr;
   const uint32_t count = static_cast<uint32_t>(shaped.glyphs.size());
   if (count > maxGlyphCount || count > 0xFFFF) {
@@ -398,8 +448,8 @@ HRESULT CTextAnalyzer::GetGlyphPlacements(
   if (!core) return E_INVALIDARG;
   const double scale = emSize / UnitsPerEmOf(core);
   Shaped shaped;
-  HRESULT hr = Shape(HbFontOf(core), text, length, sideways, rightToLeft, analysis, locale, features,
-                     featureRangeLengths, featureRanges, shaped);
+  HRESULT hr = ShapeOnce(text, length, face, core, sideways, rightToLeft, analysis, locale, features,
+                         featureRangeLengths, featureRanges, shaped);
   if (FAILED(hr)) return hr;
   bool same = shaped.glyphs.size() == glyphCount;
   for (uint32_t g = 0; same && g < glyphCount; ++g) same = shaped.glyphs[g] == glyphIndices[g];
