@@ -141,6 +141,7 @@ int RunMetrics(int argc, char** argv) {
   if (options.text) {
     const std::u16string text = Utf16(*options.text);
     line += ",\"advances\":[";
+    std::string has = ",\"hasCharacter\":[";
     double top = 0, depth = 0;
     bool first = true;
     for (size_t i = 0; i < text.size();) {
@@ -152,6 +153,9 @@ int RunMetrics(int argc, char** argv) {
       face->GetGlyphIndices(&c, 1, &glyph);
       face->GetDesignGlyphMetrics(&glyph, 1, &gm);
       line += (first ? "" : ",") + JsonNumber(gm.advanceWidth / u);
+      bool exists = false;
+      if (font) font->HasCharacter(c, &exists);
+      has += std::string(first ? "" : ",") + (exists ? "true" : "false");
       first = false;
       if (glyph != 0) {
         top = std::max(top, double(gm.verticalOriginY - gm.topSideBearing));
@@ -159,7 +163,7 @@ int RunMetrics(int argc, char** argv) {
             std::max(depth, double(int64_t{gm.advanceHeight} - gm.bottomSideBearing - gm.verticalOriginY));
       }
     }
-    line += "],\"inkHeight\":" + JsonNumber((top + depth) / u);
+    line += "]" + has + "],\"inkHeight\":" + JsonNumber((top + depth) / u);
   }
   line += "}";
   std::printf("%s\n", line.c_str());
