@@ -203,10 +203,10 @@ class CTextAnalyzer final : public TComObject<IDWriteTextAnalyzer> {
  private:
   // Shapes the text, or takes the last shaping of the same text with the same face and settings
   // (placements follow glyphs for the same text: it is shaped once).
-  HRESULT ShapeOnce(const char16_t* text, uint32_t length, IDWriteFontFace* face, FaceCore* core, bool sideways,
-                    bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis, const char16_t* locale,
-                    const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths,
-                    uint32_t featureRanges, Shaped& shaped);
+  HRESULT ShapeOnce(const char16_t* text, uint32_t length, IDWriteFontFace* face, FaceCore* core,
+                    bool sideways, bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis,
+                    const char16_t* locale, const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                    const uint32_t* featureRangeLengths, uint32_t featureRanges, Shaped& shaped);
 
   std::mutex m_mutex;
   struct Last {
@@ -222,7 +222,8 @@ class CTextAnalyzer final : public TComObject<IDWriteTextAnalyzer> {
 HRESULT CTextAnalyzer::ShapeOnce(const char16_t* text, uint32_t length, IDWriteFontFace* face, FaceCore* core,
                                  bool sideways, bool rightToLeft, const DWRITE_SCRIPT_ANALYSIS* analysis,
                                  const char16_t* locale, const DWRITE_TYPOGRAPHIC_FEATURES** features,
-                                 const uint32_t* featureRangeLengths, uint32_t featureRanges, Shaped& shaped) {
+                                 const uint32_t* featureRangeLengths, uint32_t featureRanges,
+                                 Shaped& shaped) {
   const bool plain = !features || featureRanges == 0;
   const uint16_t script = analysis ? analysis->script : 0xFFFF;
   const std::u16string localeText = locale ? std::u16string(locale) : std::u16string();

@@ -488,6 +488,13 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
     while (end < count && levels[end] == levels[start] && scripts[end].script == scripts[start].script &&
            scripts[end].shapes == scripts[start].shapes)
       ++end;
+    // A run longer than glyph clusters can address is shaped in pieces, never cut inside a pair.
+    constexpr uint32_t kMaxRun = 16384;
+    if (end - start > kMaxRun) {
+      end = start + kMaxRun;
+      if (text[end] >= 0xDC00 && text[end] <= 0xDFFF && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        --end;
+    }
     Run run{start, end, levels[start], {}, logicalGlyphs};
     const uint32_t runLength = end - start;
     const bool rtl = (run.level & 1) != 0;

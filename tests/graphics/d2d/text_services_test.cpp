@@ -153,6 +153,24 @@ TEST(TextServices, ScriptRunsJoinCommonCharactersToTheirNeighbours) {
   EXPECT_EQ(got, expected);
 }
 
+TEST(TextServices, LongRunsShapeInPieces) {
+  // A letter with a hundred thousand accents, and unpaired surrogates between letters.
+  std::u16string marks = u"a" + std::u16string(100000, u'\u0301');
+  std::u16string broken;
+  for (int i = 0; i < 20000; ++i) broken += i % 2 ? u"b\xD800" : u"\xDC00\xD83D\xDE00";
+  for (const std::u16string& text : {marks, broken}) {
+    tq_vector<uint8_t> levels(text.size(), 0);
+    tq_vector<uint16_t> glyphs;
+    tq_vector<uint32_t> logical;
+    const std::clock_t start = std::clock();
+    EXPECT_TRUE(Service().ShapeText(u"DejaVu Sans", 0x508, text.data(), static_cast<int32_t>(text.size()),
+                                    levels.data(), glyphs, logical, nullptr));
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 6.0);
+    EXPECT_GE(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs.size(), logical.size());
+  }
+}
+
 TEST(TextServices, DeepEmbeddingsResolveQuickly) {
   std::u16string text(10000, u'\u202B');
   text += u"abc \u05d0";
