@@ -155,9 +155,15 @@ class CFontLoader final : public Platform::TComObject<IDWriteFontFileLoader> {
     *stream = nullptr;
     uint64_t id = 0;
     std::memcpy(&id, key, sizeof id);
-    ISmartPtr<IStream> found = m_streams->Find(id);
-    if (!found) return HRESULT_ERROR_NOT_FOUND;
-    *stream = new CFontFileStream(std::move(found));
+    try {
+      ISmartPtr<IStream> found = m_streams->Find(id);
+      if (!found) return HRESULT_ERROR_NOT_FOUND;
+      *stream = new CFontFileStream(std::move(found));
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (const IException&) {
+      return E_FAIL;
+    }
     return S_OK;
   }
 
