@@ -404,7 +404,8 @@ HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteF
                          featureRangeLengths, featureRanges, shaped);
   if (FAILED(hr)) return hr;
   const uint32_t count = static_cast<uint32_t>(shaped.glyphs.size());
-  if (count > maxGlyphCount || count > 0xFFFF) {
+  if (count > 0xFFFF) return E_INVALIDARG;  // more glyphs than clusters can address
+  if (count > maxGlyphCount) {
     *actualGlyphCount = count;
     return E_NOT_SUFFICIENT_BUFFER;
   }
