@@ -489,6 +489,18 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
         }
       }
     }
+    // A face's own family name where its typographic family groups it with others ("Noto Sans
+    // CJK JP Black" in "Noto Sans CJK JP"): its family answers.
+    for (size_t f = 0; f < m_data->families.size(); ++f) {
+      for (size_t record : m_data->families[f].records) {
+        for (const LocalName& candidate : m_data->records[record].description.win32Family) {
+          if (SameFolded(candidate.text, name)) {
+            *index = static_cast<uint32_t>(f);
+            return true;
+          }
+        }
+      }
+    }
     return false;
   }
 

@@ -280,6 +280,7 @@ TEST(DWriteSystemCollection, FamiliesAnswerRealNamesAndAliasesOnly) {
       {u"liberation sans", u"Liberation Sans"},
       {u"Arial", u"Liberation Sans"},
       {u"Times New Roman", u"Liberation Serif"},
+      {u"DejaVu Sans Condensed", u"DejaVu Sans"},  // a face's own family name
       {u"Liberation", u""},
       {u"Arial Nonesuch", u""},
       {u"", u""},
