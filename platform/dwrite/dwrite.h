@@ -499,7 +499,7 @@ struct IDWriteFontFace : IUnknown {
   virtual uint32_t GetIndex() = 0;
   virtual DWRITE_FONT_SIMULATIONS GetSimulations() = 0;
   virtual bool IsSymbolFont() = 0;
-  // Design units. Ascent and descent are the OS/2 table's Windows values (its typographic ones
+  // Design units. Ascent and descent are the OS/2 table's win values (its typographic ones
   // where the font asks for them), the horizontal header's without an OS/2 table.
   virtual void GetMetrics(DWRITE_FONT_METRICS* fontFaceMetrics) = 0;
   virtual uint16_t GetGlyphCount() = 0;

@@ -33,7 +33,7 @@ std::u16string LowerAscii(std::u16string text) {
   return text;
 }
 
-// The locale of a Windows language id ("en-us" for 0x409).
+// The locale of a language id of the names of platform 3 ("en-us" for 0x409).
 std::u16string LocaleOfLanguage(uint32_t lcid) {
   if (lcid == 0x409) return u"en-us";
   if (const IcuUcApi* icu = IcuUc()) {
@@ -110,7 +110,7 @@ void AddName(LocalNames& names, const std::u16string& locale, const std::u16stri
 // Name records of FreeType's face into the description.
 void ReadNames(FT_Face face, FaceDescription& d) {
   LocalNames byId[26];
-  LocalNames fallback[26];  // Unicode and Macintosh names, used where Windows has none
+  LocalNames fallback[26];  // names of platforms 0 and 1, used where platform 3 has none
   const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName name;

@@ -174,7 +174,7 @@ void FaceCore::ReadMetrics() {
     } else {
       m.ascent = os2.U16(74);
       m.descent = os2.U16(76);
-      // What the horizontal header's line spacing adds to the Windows extent.
+      // What the horizontal header's line spacing adds to the extent of the win metrics.
       const int64_t gap = (hheaAscent - hheaDescent + hheaGap) - (int64_t{m.ascent} + m.descent);
       m.lineGap = ClampS16(std::max<int64_t>(0, gap));
     }
