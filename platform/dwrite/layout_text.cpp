@@ -515,8 +515,11 @@ void CTextLayout::Itemize(IDWriteTextAnalyzer*) {
     // One item: the same style, script and level.
     const uint32_t style = m_styleOf[i];
     uint32_t end = i + 1;
-    while (end < length && m_styleOf[end] == style && m_levels[end] == m_levels[i] &&
-           m_scripts[end].script == m_scripts[i].script)
+    // Items end only between grapheme clusters: a cluster takes the properties of its first
+    // character, so that no caret position falls inside one.
+    while (end < length && (!(m_bounds[end] & BoundaryCluster) || (m_styleOf[end] == style &&
+                                                                   m_levels[end] == m_levels[i] &&
+                                                                   m_scripts[end].script == m_scripts[i].script)))
       ++end;
     const RangeStyle& rs = m_styles[style];
     if (style != lastPrimaryStyle) {
@@ -1068,7 +1071,9 @@ void CTextLayout::FillHit(const Line& line, uint32_t v, DWRITE_HIT_TEST_METRICS&
   }
   const Cluster& c = m_clusters[line.visual[v]];
   hit.textPosition = ClusterStart(c.start);
-  hit.length = c.start + c.length - hit.textPosition;
+  uint32_t end = c.start + c.length;
+  while (end < m_bounds.size() && !(m_bounds[end] & BoundaryCluster)) ++end;
+  hit.length = end - hit.textPosition;
   hit.left = line.x + line.clusterX[v];
   hit.width = c.advance;
   hit.bidiLevel = line.levels[v];
