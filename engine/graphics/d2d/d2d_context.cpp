@@ -13,8 +13,10 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/d2d/text_drawer.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/text_style.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 
 namespace TQ::Graphics {
@@ -409,11 +411,38 @@ void CD2DDrawingContextT<ID2DContext>::DrawEllipticArc(const tq_rect& bounds, co
   }
 }
 
-void CD2DDrawingContextT<ID2DContext>::DrawText(const TextStyle&, const tq_rect&, const char16_t*,
-                                                const ColorRecord&, const ColorRecord&, const double&,
-                                                const int32_t&) {
-  // Text measuring and drawing come with the text services.
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawText(const TextStyle& style, const tq_rect& rect, const char16_t* text,
+                                                const ColorRecord& colour, const ColorRecord& background,
+                                                const double& margin, const int32_t& backgroundSwitch) {
+  ID2D1RenderTarget* target = Target();
+  if (!m_textDrawer) m_textDrawer = CreateTextMeasurer();
+  tq_rect measured{rect.x, rect.y, 0, 0};
+  if (!m_textDrawer->Measure(text, rect.width - margin, rect.height, style, measured)) return;
+  tq_rect box{rect.x, rect.y, measured.width + margin, std::min(measured.height, rect.height)};
+  switch (style.placement) {
+    case 1:
+      box.x = rect.x + (rect.width - box.width) / 2;
+      break;
+    case 2:
+      if (box.width <= rect.width) {
+        box.x = rect.x + (rect.width - box.width) / 2;
+      } else {
+        box.width = rect.width;
+      }
+      break;
+    case 3:
+      box.x = rect.x + rect.width - box.width;
+      break;
+    default:
+      break;
+  }
+  if (style.verticalPlacement == 5) box.y = rect.y + (rect.height - box.height) / 2;
+  if (style.verticalPlacement == 6) box.y = rect.y + rect.height - box.height;
+  if (backgroundSwitch > 0) DrawRectangle(box, background, false, 1, 1, 1, nullptr, true);
+  const bool clip = !(style.flags & TextStyleNoClip);
+  if (clip) PushClip(&box);
+  m_textDrawer->Draw(target, tq_point{box.x + margin / 2, box.y}, colour);
+  if (clip) PushClip(nullptr);
 }
 
 void CD2DDrawingContextT<ID2DContext>::DrawPolygon(const tq_point* points, uint32_t count,
