@@ -652,8 +652,11 @@ void CTextLayout::MakeClusters() {
     uint32_t a = 0;
     while (a < run.length) {
       uint32_t b = a + 1;
-      while (b < run.length &&
-             !((m_bounds[run.start + b] & BoundaryCluster) && run.clusterMap[b] != run.clusterMap[b - 1]))
+      // A cluster ends where a grapheme cluster ends and the glyphs allow it, and always after a
+      // line break (whose glyph the shaper may have joined with marks after it).
+      while (b < run.length && !((m_bounds[run.start + b] & BoundaryCluster) &&
+                                 (run.clusterMap[b] != run.clusterMap[b - 1] ||
+                                  IsLineBreakCharacter(m_text[run.start + b - 1]))))
         ++b;
       Cluster c;
       c.start = run.start + a;

@@ -15,8 +15,11 @@
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/d2d/text_drawer.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/graphics/renderers/control_renderer.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/graphics/text_style.h"
+#include "engine/viewer/dyn_notes.h"
+#include "engine/viewer/viewer_config.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 
 namespace TQ::Graphics {
@@ -535,12 +538,23 @@ void CD2DDrawingContextT<ID2DContext>::DrawQuads(IRegion* region, const ColorRec
   }
 }
 
-void CD2DDrawingContextT<ID2DContext>::DrawControl(IRefObject*, IRefObject*, const tq_matrix&, uint32_t,
-                                                   IRefObject*, int32_t) {
-  NotBuilt();
+// The control and configuration come from the viewer as the interfaces its controls implement.
+void CD2DDrawingContextT<ID2DContext>::DrawControl(IRefObject* control, IRefObject* viewerConfig,
+                                                   const tq_matrix& matrix, uint32_t flag, IRefObject* extra,
+                                                   int32_t appearanceOption) {
+  ISmartPtr<CD2DControlRenderer> renderer = CreateControlRendererOfKind(
+      Target(), static_cast<Controls::IControl*>(control), static_cast<Viewer::IViewerConfig*>(viewerConfig),
+      &m_settings, extra, static_cast<uint8_t>(appearanceOption), this);
+  if (!renderer) return;
+  renderer->SetTargetSize(GetTargetSize());
+  renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
-void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject*, IRefObject*, const tq_matrix&, uint32_t) {
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject* note, IRefObject* viewerConfig,
+                                                    const tq_matrix& matrix, uint32_t flag) {
+  ISmartPtr<CD2DControlRenderer> renderer =
+      CreateNoteRendererOfKind(Target(), static_cast<Viewer::IDynNote*>(note),
+                               static_cast<Viewer::IViewerConfig*>(viewerConfig), this);
+  if (renderer) renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
 void CD2DDrawingContextT<ID2DContext>::DrawInk(IInkImageEx*, const tq_matrix&) { NotBuilt(); }
 void CD2DDrawingContextT<ID2DContext>::DrawPath(IEnginePath*, const ColorRecord&, const tq_matrix&, double,
