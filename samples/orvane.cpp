@@ -24,6 +24,7 @@
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
 #include "samples/labels_command.h"
+#include "samples/layout_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
 #include "samples/render_command.h"
@@ -66,7 +67,10 @@ int Usage() {
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
+               "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap] [--ellipsis]\n"
+               "                     [--align leading|center|trailing] [--bold] [--italic] [-o OUT.png]\n"
+               "                     TEXT|--text-file F\n");
   return kUsageError;
 }
 
@@ -226,6 +230,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layout") == 0) {
+    const int status = Sample::RunLayout(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {
