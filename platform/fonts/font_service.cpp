@@ -203,6 +203,62 @@ bool FoldKnown(char16_t c, char16_t& folded) {
 
 }  // namespace
 
+// Families the documents name that this system serves with metric-compatible fonts.
+namespace {
+
+struct SubstituteEntry {
+  const char16_t* family;
+  const char16_t* installed;
+};
+constexpr SubstituteEntry kFamilySubstitutes[] = {
+    {u"Arial", u"Liberation Sans"},
+    {u"Times New Roman", u"Liberation Serif"},
+    {u"Courier New", u"Liberation Mono"},
+    {u"Calibri", u"Carlito"},
+    {u"Cambria", u"Caladea"},
+    {u"MS Mincho", u"Noto Serif CJK JP"},
+    {u"SimSun", u"Noto Serif CJK SC"},
+    {u"MingLiU", u"Noto Serif CJK TC"},
+    {u"MS Gothic", u"Noto Sans CJK JP"},
+    {u"Gulim", u"Noto Sans CJK KR"},
+    // Further families of the Windows CJK sets, each by the design (Ming / Mincho / Batang
+    // serif, Hei / Gothic / Dotum sans) and the script it was made for.
+    {u"MS PMincho", u"Noto Serif CJK JP"},
+    {u"MS PGothic", u"Noto Sans CJK JP"},
+    {u"MS UI Gothic", u"Noto Sans CJK JP"},
+    {u"Meiryo", u"Noto Sans CJK JP"},
+    {u"Meiryo UI", u"Noto Sans CJK JP"},
+    {u"Yu Gothic", u"Noto Sans CJK JP"},
+    {u"Yu Mincho", u"Noto Serif CJK JP"},
+    {u"NSimSun", u"Noto Serif CJK SC"},
+    {u"SimHei", u"Noto Sans CJK SC"},
+    {u"KaiTi", u"Noto Serif CJK SC"},
+    {u"FangSong", u"Noto Serif CJK SC"},
+    {u"DengXian", u"Noto Sans CJK SC"},
+    {u"Microsoft YaHei", u"Noto Sans CJK SC"},
+    {u"Microsoft YaHei UI", u"Noto Sans CJK SC"},
+    {u"PMingLiU", u"Noto Serif CJK TC"},
+    {u"DFKai-SB", u"Noto Serif CJK TC"},
+    {u"Microsoft JhengHei", u"Noto Sans CJK TC"},
+    {u"Batang", u"Noto Serif CJK KR"},
+    {u"BatangChe", u"Noto Serif CJK KR"},
+    {u"Gungsuh", u"Noto Serif CJK KR"},
+    {u"GulimChe", u"Noto Sans CJK KR"},
+    {u"Dotum", u"Noto Sans CJK KR"},
+    {u"DotumChe", u"Noto Sans CJK KR"},
+    {u"Malgun Gothic", u"Noto Sans CJK KR"},
+};
+
+}  // namespace
+
+std::u16string FamilySubstitute(const std::u16string& family) {
+  for (const SubstituteEntry& substitute : kFamilySubstitutes) {
+    const size_t length = std::char_traits<char16_t>::length(substitute.family);
+    if (CompareFolded(family.data(), family.size(), substitute.family, length) == 0) return substitute.installed;
+  }
+  return {};
+}
+
 int32_t CompareFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
   // Folding is per character, so equal characters fold alike and the first pair that differs
   // decides, as long as both fold to one known unit. Names that differ only there never load

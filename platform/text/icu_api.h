@@ -4,6 +4,7 @@
 // start-up, and a page can be read and drawn without them. The two load separately, so character
 // data and converters never pull in the formatting library.
 
+#include <unicode/ubrk.h>
 #include <unicode/ucal.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -12,6 +13,7 @@
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 #include <unicode/unum.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
 namespace TQ::Platform {
@@ -21,9 +23,18 @@ namespace TQ::Platform {
 #define TQ_ICU_UC_FUNCTIONS(X) \
   X(UCNV_FROM_U_CALLBACK_STOP) \
   X(u_charDirection)           \
+  X(u_charType)                \
+  X(u_getIntPropertyValue)     \
   X(u_strCaseCompare)          \
   X(u_tolower)                 \
   X(u_toupper)                 \
+  X(ubrk_close)                \
+  X(ubrk_first)                \
+  X(ubrk_following)            \
+  X(ubrk_isBoundary)           \
+  X(ubrk_next)                 \
+  X(ubrk_open)                 \
+  X(ubrk_preceding)            \
   X(ucnv_close)                \
   X(ucnv_fromUChars)           \
   X(ucnv_getMaxCharSize)       \
@@ -33,7 +44,10 @@ namespace TQ::Platform {
   X(ucnv_toUChars)             \
   X(uloc_getDefault)           \
   X(uloc_getLocaleForLCID)     \
-  X(uloc_setKeywordValue)
+  X(uloc_setKeywordValue)      \
+  X(uscript_getScript)         \
+  X(uscript_getScriptExtensions) \
+  X(uscript_getShortName)
 
 // Entry points of the internationalisation library.
 #define TQ_ICU_I18N_FUNCTIONS(X) \

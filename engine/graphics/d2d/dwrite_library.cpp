@@ -13,50 +13,6 @@ namespace TQ::OS {
 
 namespace {
 
-// Families the documents name that this system serves with metric-compatible fonts.
-struct FamilySubstitute {
-  const char16_t* family;
-  const char16_t* installed;
-};
-constexpr FamilySubstitute kFamilySubstitutes[] = {
-    {u"Arial", u"Liberation Sans"},
-    {u"Times New Roman", u"Liberation Serif"},
-    {u"Courier New", u"Liberation Mono"},
-    {u"Calibri", u"Carlito"},
-    {u"Cambria", u"Caladea"},
-    {u"MS Mincho", u"Noto Serif CJK JP"},
-    {u"SimSun", u"Noto Serif CJK SC"},
-    {u"MingLiU", u"Noto Serif CJK TC"},
-    {u"MS Gothic", u"Noto Sans CJK JP"},
-    {u"Gulim", u"Noto Sans CJK KR"},
-    // Further families of the Windows CJK sets, each by the design (Ming / Mincho / Batang
-    // serif, Hei / Gothic / Dotum sans) and the script it was made for.
-    {u"MS PMincho", u"Noto Serif CJK JP"},
-    {u"MS PGothic", u"Noto Sans CJK JP"},
-    {u"MS UI Gothic", u"Noto Sans CJK JP"},
-    {u"Meiryo", u"Noto Sans CJK JP"},
-    {u"Meiryo UI", u"Noto Sans CJK JP"},
-    {u"Yu Gothic", u"Noto Sans CJK JP"},
-    {u"Yu Mincho", u"Noto Serif CJK JP"},
-    {u"NSimSun", u"Noto Serif CJK SC"},
-    {u"SimHei", u"Noto Sans CJK SC"},
-    {u"KaiTi", u"Noto Serif CJK SC"},
-    {u"FangSong", u"Noto Serif CJK SC"},
-    {u"DengXian", u"Noto Sans CJK SC"},
-    {u"Microsoft YaHei", u"Noto Sans CJK SC"},
-    {u"Microsoft YaHei UI", u"Noto Sans CJK SC"},
-    {u"PMingLiU", u"Noto Serif CJK TC"},
-    {u"DFKai-SB", u"Noto Serif CJK TC"},
-    {u"Microsoft JhengHei", u"Noto Sans CJK TC"},
-    {u"Batang", u"Noto Serif CJK KR"},
-    {u"BatangChe", u"Noto Serif CJK KR"},
-    {u"Gungsuh", u"Noto Serif CJK KR"},
-    {u"GulimChe", u"Noto Sans CJK KR"},
-    {u"Dotum", u"Noto Sans CJK KR"},
-    {u"DotumChe", u"Noto Sans CJK KR"},
-    {u"Malgun Gothic", u"Noto Sans CJK KR"},
-};
-
 struct CjkDefault {
   uint32_t codePage;
   const char16_t* family;
@@ -138,10 +94,8 @@ WString CDWriteLibrary::ResolveFamily(const char16_t* family) {
   if (!family || !*family) return {};
   const std::u16string name(family);
   if (!Platform::FacesOfFamily(name).empty()) return WString(family);
-  for (const FamilySubstitute& substitute : kFamilySubstitutes) {
-    if (SameFolded(name, substitute.family) && !Platform::FacesOfFamily(substitute.installed).empty())
-      return WString(substitute.installed);
-  }
+  const std::u16string substitute = Platform::FamilySubstitute(name);
+  if (!substitute.empty() && !Platform::FacesOfFamily(substitute).empty()) return Engine(substitute);
   return {};
 }
 

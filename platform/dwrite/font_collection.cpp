@@ -1,0 +1,564 @@
+// Collections, families and fonts: faces described by their name and OS/2 tables (read with
+// FreeType), grouped into families, matched by stretch, style and weight.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/dwrite/dwrite_internal.h"
+#include "platform/fonts/font_service.h"
+#include "platform/text/icu_api.h"
+
+namespace TQ::Platform::DWrite {
+
+namespace {
+
+bool SameFolded(const std::u16string& a, const std::u16string& b) {
+  return CompareFolded(a.data(), a.size(), b.data(), b.size()) == 0;
+}
+
+std::u16string LowerAscii(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c == u'_') c = u'-';
+  }
+  return text;
+}
+
+// The locale of a Windows language id ("en-us" for 0x409).
+std::u16string LocaleOfLanguage(uint32_t lcid) {
+  if (lcid == 0x409) return u"en-us";
+  if (const IcuUcApi* icu = IcuUc()) {
+    char buffer[64] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = icu->uloc_getLocaleForLCID(lcid, buffer, sizeof buffer - 1, &status);
+    if (U_SUCCESS(status) && length > 0 && length < static_cast<int32_t>(sizeof buffer)) {
+      std::u16string locale(buffer, buffer + length);
+      return LowerAscii(locale);
+    }
+  }
+  return u"en-us";
+}
+
+class CLocalizedStrings final : public TComObject<IDWriteLocalizedStrings> {
+ public:
+  explicit CLocalizedStrings(LocalNames names) : m_names(std::move(names)) {}
+  uint32_t GetCount() override { return static_cast<uint32_t>(m_names.size()); }
+  HRESULT FindLocaleName(const char16_t* localeName, uint32_t* index, bool* exists) override {
+    if (!localeName || !index || !exists) return E_INVALIDARG;
+    *index = UINT32_MAX;
+    *exists = false;
+    const std::u16string wanted = LowerAscii(localeName);
+    for (size_t i = 0; i < m_names.size(); ++i) {
+      if (m_names[i].locale == wanted) {
+        *index = static_cast<uint32_t>(i);
+        *exists = true;
+        break;
+      }
+    }
+    return S_OK;
+  }
+  HRESULT GetLocaleNameLength(uint32_t index, uint32_t* length) override {
+    if (!length || index >= m_names.size()) return E_INVALIDARG;
+    *length = static_cast<uint32_t>(m_names[index].locale.size());
+    return S_OK;
+  }
+  HRESULT GetLocaleName(uint32_t index, char16_t* buffer, uint32_t size) override {
+    if (index >= m_names.size()) return E_INVALIDARG;
+    return Copy(m_names[index].locale, buffer, size);
+  }
+  HRESULT GetStringLength(uint32_t index, uint32_t* length) override {
+    if (!length || index >= m_names.size()) return E_INVALIDARG;
+    *length = static_cast<uint32_t>(m_names[index].text.size());
+    return S_OK;
+  }
+  HRESULT GetString(uint32_t index, char16_t* buffer, uint32_t size) override {
+    if (index >= m_names.size()) return E_INVALIDARG;
+    return Copy(m_names[index].text, buffer, size);
+  }
+
+ private:
+  static HRESULT Copy(const std::u16string& text, char16_t* buffer, uint32_t size) {
+    if (!buffer) return E_INVALIDARG;
+    if (size <= text.size()) {
+      if (size > 0) buffer[0] = 0;
+      return E_NOT_SUFFICIENT_BUFFER;
+    }
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
+    return S_OK;
+  }
+  LocalNames m_names;
+};
+
+void AddName(LocalNames& names, const std::u16string& locale, const std::u16string& text) {
+  if (text.empty()) return;
+  for (const LocalName& name : names) {
+    if (name.locale == locale) return;
+  }
+  names.push_back({locale, text});
+}
+
+// Name records of FreeType's face into the description.
+void ReadNames(FT_Face face, FaceDescription& d) {
+  LocalNames byId[26];
+  LocalNames fallback[26];  // Unicode and Macintosh names, used where Windows has none
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id >= 26 || !name.string) continue;
+    std::u16string text;
+    if (name.platform_id == TT_PLATFORM_MICROSOFT || name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
+      for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+        text.push_back(static_cast<char16_t>((name.string[k] << 8) | name.string[k + 1]));
+    } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN &&
+               name.language_id == TT_MAC_LANGID_ENGLISH) {
+      for (FT_UInt k = 0; k < name.string_len; ++k) text.push_back(static_cast<char16_t>(name.string[k]));
+    } else {
+      continue;
+    }
+    while (!text.empty() && text.back() == 0) text.pop_back();
+    if (name.platform_id == TT_PLATFORM_MICROSOFT)
+      AddName(byId[name.name_id], LocaleOfLanguage(name.language_id), text);
+    else
+      AddName(fallback[name.name_id], u"en-us", text);
+  }
+  auto pick = [&](int id) -> const LocalNames& { return byId[id].empty() ? fallback[id] : byId[id]; };
+  d.family = !pick(16).empty() ? pick(16) : pick(1);
+  d.faceNames = !pick(17).empty() ? pick(17) : pick(2);
+  d.win32Family = pick(1);
+  d.win32Subfamily = pick(2);
+  d.fullName = pick(4);
+  d.postScriptName = pick(6);
+  if (d.family.empty() && face->family_name) {
+    std::u16string text;
+    for (const char* c = face->family_name; *c; ++c) text.push_back(static_cast<unsigned char>(*c));
+    AddName(d.family, u"en-us", text);
+  }
+  if (d.faceNames.empty()) AddName(d.faceNames, u"en-us", u"Regular");
+}
+
+void ReadStyle(FT_Face face, FaceDescription& d) {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  if (os2 && os2->version != 0xFFFF) {
+    uint32_t weight = os2->usWeightClass;
+    if (weight >= 1 && weight <= 9) weight *= 100;  // an old scale of 1 to 9
+    if (weight == 0) weight = 400;
+    d.weight = static_cast<DWRITE_FONT_WEIGHT>(std::clamp<uint32_t>(weight, 1, 999));
+    const uint32_t width = os2->usWidthClass;
+    d.stretch = static_cast<DWRITE_FONT_STRETCH>(width >= 1 && width <= 9 ? width : 5);
+    if (os2->fsSelection & 0x200)
+      d.style = DWRITE_FONT_STYLE_OBLIQUE;
+    else if (os2->fsSelection & 0x1)
+      d.style = DWRITE_FONT_STYLE_ITALIC;
+    std::copy(os2->panose, os2->panose + 10, d.panose.values);
+  } else if (head) {
+    if (head->Mac_Style & 1) d.weight = DWRITE_FONT_WEIGHT_BOLD;
+    if (head->Mac_Style & 2) d.style = DWRITE_FONT_STYLE_ITALIC;
+  }
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) d.symbol = true;
+  }
+}
+
+bool Describe(FT_Library library, FT_Face face, FaceDescription& d) {
+  (void)library;
+  if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face)) return false;
+  ReadNames(face, d);
+  ReadStyle(face, d);
+  return !d.family.empty();
+}
+
+// Distance of a font's style from the one asked for: 0 the same, 1 the other slanted style.
+int StyleDistance(DWRITE_FONT_STYLE wanted, DWRITE_FONT_STYLE have) {
+  if (wanted == have) return 0;
+  if (wanted == DWRITE_FONT_STYLE_NORMAL) return have == DWRITE_FONT_STYLE_OBLIQUE ? 1 : 2;
+  return have == DWRITE_FONT_STYLE_NORMAL ? 2 : 1;
+}
+
+int WeightDistance(uint32_t wanted, uint32_t have) {
+  // Heavier faces are nearer for bold requests, lighter ones for light requests.
+  const int d = static_cast<int>(have) - static_cast<int>(wanted);
+  if (d == 0) return 0;
+  const bool wantedHeavy = wanted > 500;
+  return 2 * std::abs(d) + ((d > 0) == wantedHeavy ? 0 : 1);
+}
+
+struct CollectionData {
+  std::vector<FontRecord> records;
+  struct Family {
+    LocalNames names;
+    std::vector<size_t> records;
+  };
+  std::vector<Family> families;
+  AliasFunction aliases = nullptr;
+  std::mutex mutex;  // guards the face cache
+  std::map<std::pair<size_t, uint32_t>, TComPtr<IDWriteFontFace>> faces;
+
+  HRESULT Face(size_t record, DWRITE_FONT_SIMULATIONS simulations, IDWriteFontFace** face) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = faces[{record, static_cast<uint32_t>(simulations)}];
+    if (!slot) {
+      const FontRecord& r = records[record];
+      HRESULT hr = CreateFontFaceObject(r.file.Get(), r.faceType, r.index, simulations, slot.ReleaseAndGetAddressOf());
+      if (FAILED(hr)) return hr;
+    }
+    return slot.CopyTo(face);
+  }
+};
+
+class CFontCollection;
+class CFontFamily;
+
+class CFont final : public TComObject<IDWriteFont1> {
+ public:
+  CFont(std::shared_ptr<CollectionData> data, IDWriteFontFamily* family, size_t record,
+        DWRITE_FONT_SIMULATIONS simulations)
+      : m_data(std::move(data)), m_family(family), m_record(record), m_simulations(simulations) {}
+
+  const FontRecord& Record() const { return m_data->records[m_record]; }
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (object && iid == StandInGuid(0x4FE)) {
+      *object = const_cast<FontRecord*>(&Record());
+      return S_OK;
+    }
+    return TComObject<IDWriteFont1>::QueryInterface(iid, object);
+  }
+  HRESULT GetFontFamily(IDWriteFontFamily** family) override { return m_family.CopyTo(family); }
+  DWRITE_FONT_WEIGHT GetWeight() override {
+    const DWRITE_FONT_WEIGHT weight = Record().description.weight;
+    return (m_simulations & DWRITE_FONT_SIMULATIONS_BOLD) && weight < DWRITE_FONT_WEIGHT_BOLD ? DWRITE_FONT_WEIGHT_BOLD
+                                                                                             : weight;
+  }
+  DWRITE_FONT_STRETCH GetStretch() override { return Record().description.stretch; }
+  DWRITE_FONT_STYLE GetStyle() override {
+    return (m_simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) ? DWRITE_FONT_STYLE_OBLIQUE : Record().description.style;
+  }
+  bool IsSymbolFont() override { return Record().description.symbol; }
+  HRESULT GetFaceNames(IDWriteLocalizedStrings** names) override {
+    return CreateLocalizedStrings(Record().description.faceNames, names);
+  }
+  HRESULT GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_ID id, IDWriteLocalizedStrings** strings,
+                                  bool* exists) override {
+    if (!strings || !exists) return E_INVALIDARG;
+    *strings = nullptr;
+    *exists = false;
+    const FaceDescription& d = Record().description;
+    const LocalNames* names = nullptr;
+    switch (id) {
+      case DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES: names = &d.win32Family; break;
+      case DWRITE_INFORMATIONAL_STRING_WIN32_SUBFAMILY_NAMES: names = &d.win32Subfamily; break;
+      case DWRITE_INFORMATIONAL_STRING_PREFERRED_FAMILY_NAMES: names = &d.family; break;
+      case DWRITE_INFORMATIONAL_STRING_PREFERRED_SUBFAMILY_NAMES: names = &d.faceNames; break;
+      case DWRITE_INFORMATIONAL_STRING_FULL_NAME: names = &d.fullName; break;
+      case DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME: names = &d.postScriptName; break;
+      default: break;
+    }
+    if (!names || names->empty()) return S_OK;
+    *exists = true;
+    return CreateLocalizedStrings(*names, strings);
+  }
+  DWRITE_FONT_SIMULATIONS GetSimulations() override { return m_simulations; }
+  void GetMetrics(DWRITE_FONT_METRICS* metrics) override {
+    DWRITE_FONT_METRICS1 all{};
+    GetMetrics(&all);
+    if (metrics) *metrics = all;
+  }
+  void GetMetrics(DWRITE_FONT_METRICS1* metrics) override {
+    if (!metrics) return;
+    *metrics = DWRITE_FONT_METRICS1{};
+    TComPtr<IDWriteFontFace> face;
+    TComPtr<IDWriteFontFace1> face1;
+    if (SUCCEEDED(CreateFontFace(face.ReleaseAndGetAddressOf())) && SUCCEEDED(face.As(&face1)))
+      face1->GetMetrics(metrics);
+  }
+  HRESULT HasCharacter(uint32_t codePoint, bool* exists) override {
+    if (!exists) return E_INVALIDARG;
+    *exists = false;
+    TComPtr<IDWriteFontFace> face;
+    HRESULT hr = CreateFontFace(face.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    *exists = FaceHasCharacter(face.Get(), codePoint);
+    return S_OK;
+  }
+  HRESULT CreateFontFace(IDWriteFontFace** face) override {
+    if (!face) return E_INVALIDARG;
+    *face = nullptr;
+    return m_data->Face(m_record, m_simulations, face);
+  }
+  void GetPanose(DWRITE_PANOSE* panose) override {
+    if (panose) *panose = Record().description.panose;
+  }
+
+ private:
+  std::shared_ptr<CollectionData> m_data;
+  TComPtr<IDWriteFontFamily> m_family;
+  size_t m_record;
+  DWRITE_FONT_SIMULATIONS m_simulations;
+};
+
+class CFontList final : public TComObject<IDWriteFontList> {
+ public:
+  CFontList(IDWriteFontCollection* collection, std::vector<TComPtr<IDWriteFont>> fonts)
+      : m_collection(collection), m_fonts(std::move(fonts)) {}
+  HRESULT GetFontCollection(IDWriteFontCollection** collection) override { return m_collection.CopyTo(collection); }
+  uint32_t GetFontCount() override { return static_cast<uint32_t>(m_fonts.size()); }
+  HRESULT GetFont(uint32_t index, IDWriteFont** font) override {
+    if (!font) return E_INVALIDARG;
+    *font = nullptr;
+    if (index >= m_fonts.size()) return E_INVALIDARG;
+    return m_fonts[index].CopyTo(font);
+  }
+
+ private:
+  TComPtr<IDWriteFontCollection> m_collection;
+  std::vector<TComPtr<IDWriteFont>> m_fonts;
+};
+
+class CFontFamily final : public TComObject<IDWriteFontFamily> {
+ public:
+  CFontFamily(std::shared_ptr<CollectionData> data, IDWriteFontCollection* collection, size_t family)
+      : m_data(std::move(data)), m_collection(collection), m_family(family) {}
+
+  HRESULT GetFontCollection(IDWriteFontCollection** collection) override { return m_collection.CopyTo(collection); }
+  uint32_t GetFontCount() override { return static_cast<uint32_t>(Family().records.size()); }
+  HRESULT GetFont(uint32_t index, IDWriteFont** font) override {
+    if (!font) return E_INVALIDARG;
+    *font = nullptr;
+    if (index >= Family().records.size()) return E_INVALIDARG;
+    *font = new CFont(m_data, this, Family().records[index], DWRITE_FONT_SIMULATIONS_NONE);
+    return S_OK;
+  }
+  HRESULT GetFamilyNames(IDWriteLocalizedStrings** names) override {
+    return CreateLocalizedStrings(Family().names, names);
+  }
+  HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
+                               IDWriteFont** font) override {
+    if (!font) return E_INVALIDARG;
+    *font = nullptr;
+    std::vector<size_t> order = Ordered(weight, stretch, style);
+    if (order.empty()) return DWRITE_E_NOFONT;
+    const FaceDescription& best = m_data->records[order.front()].description;
+    uint32_t simulations = DWRITE_FONT_SIMULATIONS_NONE;
+    if (weight >= DWRITE_FONT_WEIGHT_SEMI_BOLD && best.weight <= DWRITE_FONT_WEIGHT_MEDIUM)
+      simulations |= DWRITE_FONT_SIMULATIONS_BOLD;
+    if (style != DWRITE_FONT_STYLE_NORMAL && best.style == DWRITE_FONT_STYLE_NORMAL)
+      simulations |= DWRITE_FONT_SIMULATIONS_OBLIQUE;
+    *font = new CFont(m_data, this, order.front(), static_cast<DWRITE_FONT_SIMULATIONS>(simulations));
+    return S_OK;
+  }
+  HRESULT GetMatchingFonts(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
+                           IDWriteFontList** list) override {
+    if (!list) return E_INVALIDARG;
+    *list = nullptr;
+    std::vector<TComPtr<IDWriteFont>> fonts;
+    for (size_t record : Ordered(weight, stretch, style))
+      fonts.push_back(TComPtr<IDWriteFont>::Adopt(new CFont(m_data, this, record, DWRITE_FONT_SIMULATIONS_NONE)));
+    *list = new CFontList(m_collection.Get(), std::move(fonts));
+    return S_OK;
+  }
+
+ private:
+  const CollectionData::Family& Family() const { return m_data->families[m_family]; }
+
+  // The family's faces, nearest first: stretch, then style, then weight decide.
+  std::vector<size_t> Ordered(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style) const {
+    std::vector<size_t> order = Family().records;
+    const auto key = [&](size_t record) {
+      const FaceDescription& d = m_data->records[record].description;
+      return std::make_tuple(std::abs(static_cast<int>(d.stretch) - static_cast<int>(stretch)),
+                             StyleDistance(style, d.style), WeightDistance(weight, d.weight));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    return order;
+  }
+
+  std::shared_ptr<CollectionData> m_data;
+  TComPtr<IDWriteFontCollection> m_collection;
+  size_t m_family;
+};
+
+class CFontCollection final : public TComObject<IDWriteFontCollection> {
+ public:
+  explicit CFontCollection(std::shared_ptr<CollectionData> data) : m_data(std::move(data)) {}
+
+  uint32_t GetFontFamilyCount() override { return static_cast<uint32_t>(m_data->families.size()); }
+  HRESULT GetFontFamily(uint32_t index, IDWriteFontFamily** family) override {
+    if (!family) return E_INVALIDARG;
+    *family = nullptr;
+    if (index >= m_data->families.size()) return E_INVALIDARG;
+    *family = new CFontFamily(m_data, this, index);
+    return S_OK;
+  }
+  HRESULT FindFamilyName(const char16_t* name, uint32_t* index, bool* exists) override {
+    if (!name || !index || !exists) return E_INVALIDARG;
+    *index = UINT32_MAX;
+    *exists = false;
+    const std::u16string wanted(name);
+    if (wanted.empty()) return S_OK;
+    if (Find(wanted, index)) {
+      *exists = true;
+      return S_OK;
+    }
+    if (m_data->aliases) {
+      const std::u16string alias = m_data->aliases(wanted);
+      if (!alias.empty() && Find(alias, index)) *exists = true;
+    }
+    return S_OK;
+  }
+  HRESULT GetFontFromFontFace(IDWriteFontFace* face, IDWriteFont** font) override {
+    if (!face || !font) return E_INVALIDARG;
+    *font = nullptr;
+    uint32_t files = 1;
+    TComPtr<IDWriteFontFile> file;
+    if (FAILED(face->GetFiles(&files, file.ReleaseAndGetAddressOf())) || !file) return DWRITE_E_NOFONT;
+    const void* key = nullptr;
+    uint32_t keySize = 0;
+    TComPtr<IDWriteFontFileLoader> loader;
+    if (FAILED(file->GetReferenceKey(&key, &keySize)) || FAILED(file->GetLoader(loader.ReleaseAndGetAddressOf())))
+      return DWRITE_E_NOFONT;
+    for (size_t f = 0; f < m_data->families.size(); ++f) {
+      for (size_t record : m_data->families[f].records) {
+        const FontRecord& r = m_data->records[record];
+        if (r.index != face->GetIndex()) continue;
+        const void* otherKey = nullptr;
+        uint32_t otherSize = 0;
+        TComPtr<IDWriteFontFileLoader> otherLoader;
+        if (r.file.Get() != file.Get()) {
+          if (FAILED(r.file->GetReferenceKey(&otherKey, &otherSize)) ||
+              FAILED(r.file->GetLoader(otherLoader.ReleaseAndGetAddressOf())) || otherLoader.Get() != loader.Get() ||
+              otherSize != keySize || std::memcmp(otherKey, key, keySize) != 0)
+            continue;
+        }
+        TComPtr<IDWriteFontFamily> family = TComPtr<IDWriteFontFamily>::Adopt(new CFontFamily(m_data, this, f));
+        *font = new CFont(m_data, family.Get(), record, face->GetSimulations());
+        return S_OK;
+      }
+    }
+    return DWRITE_E_NOFONT;
+  }
+
+ private:
+  bool Find(const std::u16string& name, uint32_t* index) const {
+    for (size_t f = 0; f < m_data->families.size(); ++f) {
+      for (const LocalName& candidate : m_data->families[f].names) {
+        if (SameFolded(candidate.text, name)) {
+          *index = static_cast<uint32_t>(f);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  std::shared_ptr<CollectionData> m_data;
+};
+
+}  // namespace
+
+HRESULT CreateLocalizedStrings(const LocalNames& names, IDWriteLocalizedStrings** strings) {
+  if (!strings) return E_INVALIDARG;
+  *strings = new CLocalizedStrings(names);
+  return S_OK;
+}
+
+std::u16string PreferredName(const LocalNames& names) {
+  for (const LocalName& name : names) {
+    if (name.locale == u"en-us") return name.text;
+  }
+  return names.empty() ? std::u16string() : names.front().text;
+}
+
+bool DescribeFace(const uint8_t* data, size_t size, uint32_t index, FaceDescription& description) {
+  if (!data || size == 0 || index > 0xFFFF) return false;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  bool ok = false;
+  if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), static_cast<FT_Long>(index), &face) == 0) {
+    ok = Describe(library, face, description);
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return ok;
+}
+
+bool DescribeFaceFile(const std::string& path, uint32_t index, FaceDescription& description) {
+  if (index > 0xFFFF) return false;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  bool ok = false;
+  if (FT_New_Face(library, path.c_str(), static_cast<FT_Long>(index), &face) == 0) {
+    ok = Describe(library, face, description);
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return ok;
+}
+
+HRESULT CreateCollection(IDWriteFactory*, std::vector<FontRecord> records, AliasFunction aliases,
+                         IDWriteFontCollection** collection) {
+  if (!collection) return E_INVALIDARG;
+  auto data = std::make_shared<CollectionData>();
+  data->records = std::move(records);
+  data->aliases = aliases;
+  for (size_t r = 0; r < data->records.size(); ++r) {
+    const std::u16string name = PreferredName(data->records[r].description.family);
+    auto found = std::find_if(data->families.begin(), data->families.end(), [&](const CollectionData::Family& f) {
+      return SameFolded(PreferredName(f.names), name);
+    });
+    if (found == data->families.end()) {
+      data->families.push_back({data->records[r].description.family, {}});
+      found = data->families.end() - 1;
+    }
+    found->records.push_back(r);
+  }
+  *collection = new CFontCollection(std::move(data));
+  return S_OK;
+}
+
+const FontRecord* RecordOfFont(IDWriteFont* font) {
+  if (!font) return nullptr;
+  void* record = nullptr;
+  if (font->QueryInterface(StandInGuid(0x4FE), &record) != S_OK) return nullptr;
+  return static_cast<const FontRecord*>(record);
+}
+
+std::vector<FontRecord> ListSystemRecords() {
+  std::vector<FontRecord> records;
+  std::set<std::pair<std::string, uint32_t>> seen;
+  for (const InstalledFace& installed : ListInstalledFaces()) {
+    if (installed.file.empty() || !seen.insert({installed.file, installed.index}).second) continue;
+    uint8_t header[12] = {};
+    const int fd = open(installed.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const ssize_t got = pread(fd, header, sizeof header, 0);
+    close(fd);
+    DWRITE_FONT_FILE_TYPE fileType{};
+    FontRecord record;
+    uint32_t faces = 0;
+    if (got < 4 || !AnalyzeSfnt(header, static_cast<size_t>(got), fileType, record.faceType, faces) ||
+        installed.index >= faces)
+      continue;
+    if (!DescribeFaceFile(installed.file, installed.index, record.description)) continue;
+    if (FAILED(CreateLocalFontFile(installed.file, record.file.ReleaseAndGetAddressOf()))) continue;
+    record.path = installed.file;
+    record.index = installed.index;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+}  // namespace TQ::Platform::DWrite
