@@ -252,22 +252,19 @@ void FaceCore::ReadGlyphMetrics() {
 }
 
 void FaceCore::ReadVerticalLookups() {
-  for (const hb_tag_t wanted : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')}) {
-    unsigned total = hb_ot_layout_table_get_feature_tags(hbFace, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
-    std::vector<hb_tag_t> tags(total);
-    unsigned count = total;
-    hb_ot_layout_table_get_feature_tags(hbFace, HB_OT_TAG_GSUB, 0, &count, tags.data());
-    for (unsigned feature = 0; feature < count; ++feature) {
-      if (tags[feature] != wanted) continue;
-      unsigned lookupCount = hb_ot_layout_feature_get_lookups(hbFace, HB_OT_TAG_GSUB, feature, 0, nullptr, nullptr);
-      std::vector<unsigned> lookups(lookupCount);
-      hb_ot_layout_feature_get_lookups(hbFace, HB_OT_TAG_GSUB, feature, 0, &lookupCount, lookups.data());
-      for (unsigned i = 0; i < lookupCount; ++i) {
-        if (std::find(verticalLookups.begin(), verticalLookups.end(), lookups[i]) == verticalLookups.end())
-          verticalLookups.push_back(lookups[i]);
-      }
+  // The lookups of the default script's default language system, as shaping applies them; the
+  // first script's where the font has no default one.
+  const hb_tag_t defaultScripts[] = {HB_OT_TAG_DEFAULT_SCRIPT, HB_TAG_NONE};
+  for (const hb_tag_t* scripts : {defaultScripts, static_cast<const hb_tag_t*>(nullptr)}) {
+    for (const hb_tag_t wanted : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')}) {
+      const hb_tag_t features[] = {wanted, HB_TAG_NONE};
+      hb_set_t* set = hb_set_create();
+      hb_ot_layout_collect_lookups(hbFace, HB_OT_TAG_GSUB, scripts, nullptr, features, set);
+      for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(set, &lookup);)
+        verticalLookups.push_back(lookup);
+      hb_set_destroy(set);
+      if (!verticalLookups.empty()) return;
     }
-    if (!verticalLookups.empty()) return;
   }
 }
 
@@ -463,17 +460,21 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     if (count == 0) return S_OK;
     if (!nominal || !vertical) return E_INVALIDARG;
     for (uint32_t i = 0; i < count; ++i) {
+      // The lookups apply in their order, each to what the ones before gave.
       uint16_t result = nominal[i];
+      // A single substitution's closure of one glyph is that glyph and its substitute.
+      hb_set_t* set = hb_set_create();
       for (const unsigned lookup : m_core->verticalLookups) {
-        hb_codepoint_t alternate = 0;
-        unsigned alternates = 1;
-        if (hb_ot_layout_lookup_get_glyph_alternates(m_core->hbFace, lookup, nominal[i], 0, &alternates,
-                                                     &alternate) > 0 &&
-            alternates > 0 && alternate <= 0xFFFF) {
-          result = static_cast<uint16_t>(alternate);
-          break;
+        hb_set_clear(set);
+        hb_set_add(set, result);
+        hb_ot_layout_lookup_substitute_closure(m_core->hbFace, lookup, set);
+        if (hb_set_get_population(set) != 2) continue;
+        hb_codepoint_t other = HB_SET_VALUE_INVALID;
+        while (hb_set_next(set, &other) && other == result) {
         }
+        if (other != HB_SET_VALUE_INVALID && other <= 0xFFFF) result = static_cast<uint16_t>(other);
       }
+      hb_set_destroy(set);
       vertical[i] = result;
     }
     return S_OK;
