@@ -441,6 +441,12 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
               otherSize != keySize || std::memcmp(otherKey, key, keySize) != 0)
             continue;
         }
+        {
+          // The face stands for the font: a font whose file can no longer be read still has it.
+          std::lock_guard<std::mutex> lock(m_data->mutex);
+          auto& slot = m_data->faces[{record, static_cast<uint32_t>(face->GetSimulations())}];
+          if (!slot) slot = face;
+        }
         TComPtr<IDWriteFontFamily> family = TComPtr<IDWriteFontFamily>::Adopt(new CFontFamily(m_data, this, f));
         *font = new CFont(m_data, family.Get(), record, face->GetSimulations());
         return S_OK;

@@ -1,20 +1,15 @@
 #pragma once
 // The system's font service: the installed fonts for the font registry (their names and styles,
 // their files, their character coverage, the default CJK family of a code page), text formats
-// and font faces for the drawing layer, bidi analysis and shaping. On this system the installed
-// fonts come from the font configuration library (platform/fonts/font_service); the drawing, layout
-// and shaping operations are not available yet and raise ErrorNotImplemented.
+// and font faces for the drawing layer, bidi analysis and shaping. The font table, font files and
+// coverage come from the font configuration library (platform/fonts/font_service); faces, formats,
+// analysis and shaping from the text stand-in (platform/dwrite).
 
 #include <cstdint>
 
 #include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/memory/allocator.h"
-
-struct IDWriteFactory;
-struct IDWriteFontCollection;
-struct IDWriteFontFace;
-struct IDWriteFont;
-struct IDWriteTextFormat;
+#include "platform/dwrite/dwrite.h"
 
 namespace TQ {
 class IStream;
@@ -37,6 +32,7 @@ class IDWriteLibrary {
   // family is not installed (nor any family it stands for here).
   virtual bool WriteSystemFontFile(const char16_t* family, uint32_t style, IStream* target,
                                    uint32_t* faceIndex) = 0;
+  // Kept by the library: no reference is added.
   virtual IDWriteFontCollection* GetSystemFontCollection() = 0;
   virtual bool FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face, IDWriteFont** font) = 0;
   virtual bool FindFontFaceInStream(IStream* stream, IDWriteFontFace** face, IDWriteFont** font,
@@ -52,8 +48,11 @@ class IDWriteLibrary {
   // breaks and the direction marks always count); 0 for a family that is not installed.
   virtual int32_t CountDisplayableCharacters(const char16_t* text, int32_t length, const char16_t* family,
                                              uint32_t style) = 0;
+  // Levels per code unit; true when the analysis reached the end and some level is odd.
   virtual bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft,
                            tq_vector<uint8_t>& levels) = 0;
+  // Glyphs of the text in visual order with, for each, its index among the glyphs in logical order;
+  // `clusters` receives the text of every cluster, run by run in logical order.
   virtual bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
                          const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
                          tq_vector<WString>* clusters) = 0;
@@ -101,6 +100,10 @@ class CDWriteLibrary final : public IDWriteLibrary {
   // else the one of the fixed substitution table (Arial → Liberation Sans, MS Mincho → Noto
   // Serif CJK JP ...) when that is installed; empty otherwise.
   WString ResolveFamily(const char16_t* family);
+
+ private:
+  TComPtr<IDWriteFactory> m_factory;
+  TComPtr<IDWriteFontCollection> m_systemCollection;
 };
 
 }  // namespace OS
