@@ -109,13 +109,11 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, float opacity,
                   D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source) override;
-  void DrawText(const char16_t*, uint32_t, IDWriteTextFormat*, const D2D1_RECT_F&, ID2D1Brush*,
-                D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) override {
-    Ready();
-  }
-  void DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D1_DRAW_TEXT_OPTIONS) override {
-    Ready();
-  }
+  // Text is laid out by the text stand-in and drawn as its glyph runs and decorations.
+  void DrawText(const char16_t* string, uint32_t length, IDWriteTextFormat* format, const D2D1_RECT_F& layoutRect,
+                ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE measuringMode) override;
+  void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
+                      D2D1_DRAW_TEXT_OPTIONS options) override;
   void DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) override {
     Ready();
   }

@@ -220,13 +220,5 @@ TEST(FontService, TheDefaultCjkFamilyFollowsTheCodePage) {
   }
 }
 
-TEST(FontService, DrawingAndShapingAreNotAvailableYet) {
-  tq_vector<uint8_t> levels;
-  EXPECT_EQ(ErrorOf([&] { Service().GetFactory(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { Service().AnalyzeBidi(u"a", 1, false, levels); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { Service().CreateTextFormat(u"Arial", nullptr, 0x508, nullptr); }),
-            ErrorNotImplemented);
-}
-
 }  // namespace
 }  // namespace TQ::OS
