@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One line drawn by `orvane layout -o` against pango-view's drawing of the same line, both trimmed
-# to their ink: PSNR at least 30 dB.
+# to their ink: PSNR at least 30 dB. pango-view's renderer here puts every glyph on a whole pixel,
+# while layouts place glyphs at their exact advances; the two differ by up to half a pixel a glyph.
 # usage: orvane_layout_vs_pango.sh ORVANE
 set -euo pipefail
 orvane="${1:?usage: orvane_layout_vs_pango.sh ORVANE}"
