@@ -8,9 +8,12 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/graphics/d2d/text_drawer.h"
 #include "engine/graphics/text_style.h"
+#include "engine/os/system_tools.h"
 #include "platform/dwrite/dwrite.h"
 
 namespace TQ::Graphics {
@@ -155,6 +158,62 @@ TEST(FontMetrics, NoFontGivesZerosAndByNameAnswersInstalledFamilies) {
   EXPECT_NEAR(byName->GetAscent(), 0.891, 0.0005);
   // Neither a known family nor a font program: nothing.
   EXPECT_FALSE(CreateFontMetricsByName(nullptr, u"No Such Family At All", 0x508)->IsValid());
+}
+
+ColorRecord Rgb(uint8_t r, uint8_t g, uint8_t b) {
+  ColorRecord c{};
+  c.tag = ColorTagRGB8;
+  c.data[0] = r, c.data[1] = g, c.data[2] = b;
+  return c;
+}
+
+// The drawing context places the measured box in its rectangle, fills it with the background and
+// draws the text inside it.
+TEST(ContextDrawText, PlacesTheTextBoxInTheRectangle) {
+  struct Case {
+    int32_t placement, verticalPlacement;
+    bool right, bottom;
+  };
+  const Case cases[] = {{0, 0, false, false}, {3, 6, true, true}, {1, 5, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placement);
+    ISmartPtr<CD2DBitmapContext> context =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(200, 100, 96, 96, false);
+    TextStyle style;
+    style.family = u"Liberation Sans";
+    style.size = 16;
+    style.placement = c.placement;
+    style.verticalPlacement = c.verticalPlacement;
+    const double margin = 4;
+    const int32_t background = 1;
+    ASSERT_TRUE(context->BeginDraw());
+    context->Clear(Rgb(255, 255, 255), true, 1);
+    context->DrawText(style, tq_rect{10, 10, 180, 80}, u"Box", Rgb(0, 0, 0), Rgb(255, 255, 0), margin, background);
+    context->EndDraw();
+    TComPtr<IWICBitmapLock> lock;
+    ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
+    uint32_t stride = 0, size = 0;
+    uint8_t* data = nullptr;
+    lock->GetStride(&stride);
+    lock->GetDataPointer(&size, &data);
+    int left = 1000, right = -1, top = 1000, bottom = -1, ink = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+      for (uint32_t x = 0; x < 200; ++x) {
+        const uint8_t* p = data + y * stride + x * 4;
+        if (p[0] > 200) continue;  // white; the yellow box and the text have no blue
+        if (p[2] < 100) ++ink;
+        left = std::min<int>(left, x), right = std::max<int>(right, x);
+        top = std::min<int>(top, y), bottom = std::max<int>(bottom, y);
+      }
+    }
+    // The yellow box holds the text.
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(right >= 185, c.right);
+    EXPECT_EQ(bottom >= 85, c.bottom);
+    EXPECT_LT(right - left, 60);
+    if (c.placement == 1) EXPECT_NEAR((left + right) / 2.0, 100, 2);
+    if (c.verticalPlacement == 5) EXPECT_NEAR((top + bottom) / 2.0, 50, 2);
+  }
 }
 
 }  // namespace
