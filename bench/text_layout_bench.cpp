@@ -21,9 +21,10 @@ std::u16string Paragraph() {
     text = all.str();
   }
   if (text.empty()) {
-    static const char* const kWords[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog,",
-                                         "while", "engineers", "measure", "paragraphs", "of", "text;", "layout",
-                                         "breaks", "lines", "between", "words."};
+    static const char* const kWords[] = {"the",     "quick",      "brown",   "fox",   "jumps",
+                                         "over",    "lazy",       "dog,",    "while", "engineers",
+                                         "measure", "paragraphs", "of",      "text;", "layout",
+                                         "breaks",  "lines",      "between", "words."};
     uint32_t seed = 7;
     while (text.size() < 20000) {
       seed = seed * 1103515245u + 12345u;

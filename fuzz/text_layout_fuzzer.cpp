@@ -32,14 +32,20 @@ class CCountingRenderer final : public IDWriteTextRenderer {
                        const DWRITE_GLYPH_RUN_DESCRIPTION* description, IUnknown*) override {
     glyphs += run->glyphCount;
     // Every glyph and cluster entry the run names must be readable.
-    for (uint32_t i = 0; i < run->glyphCount; ++i) sum += run->glyphIndices[i] + static_cast<int>(run->glyphAdvances[i]);
+    for (uint32_t i = 0; i < run->glyphCount; ++i)
+      sum += run->glyphIndices[i] + static_cast<int>(run->glyphAdvances[i]);
     if (description)
-      for (uint32_t i = 0; i < description->stringLength; ++i) sum += description->string[i] + description->clusterMap[i];
+      for (uint32_t i = 0; i < description->stringLength; ++i)
+        sum += description->string[i] + description->clusterMap[i];
     return S_OK;
   }
   HRESULT DrawUnderline(void*, float, float, const DWRITE_UNDERLINE*, IUnknown*) override { return S_OK; }
-  HRESULT DrawStrikethrough(void*, float, float, const DWRITE_STRIKETHROUGH*, IUnknown*) override { return S_OK; }
-  HRESULT DrawInlineObject(void*, float, float, IDWriteInlineObject*, bool, bool, IUnknown*) override { return S_OK; }
+  HRESULT DrawStrikethrough(void*, float, float, const DWRITE_STRIKETHROUGH*, IUnknown*) override {
+    return S_OK;
+  }
+  HRESULT DrawInlineObject(void*, float, float, IDWriteInlineObject*, bool, bool, IUnknown*) override {
+    return S_OK;
+  }
   uint64_t glyphs = 0;
   uint64_t sum = 0;
 };
@@ -109,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (settings & 0x01) format->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, height / 7, height / 9);
   TComPtr<IDWriteTextLayout> layout;
-  if (FAILED(factory->CreateTextLayout(text.data(), static_cast<uint32_t>(text.size()), format.Get(), width, height,
-                                       layout.ReleaseAndGetAddressOf())) ||
+  if (FAILED(factory->CreateTextLayout(text.data(), static_cast<uint32_t>(text.size()), format.Get(), width,
+                                       height, layout.ReleaseAndGetAddressOf())) ||
       !layout)
     return 0;
   for (const Range& r : ops) {
@@ -156,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = -1; i <= 8; ++i) {
     bool trailing = false, inside = false;
     DWRITE_HIT_TEST_METRICS hit{};
-    layout->HitTestPoint(metrics.left + metrics.width * i / 7, metrics.top + metrics.height * i / 7, &trailing,
-                         &inside, &hit);
+    layout->HitTestPoint(metrics.left + metrics.width * i / 7, metrics.top + metrics.height * i / 7,
+                         &trailing, &inside, &hit);
   }
   const uint32_t step = static_cast<uint32_t>(text.size() / 64 + 1);
   for (uint32_t p = 0; p <= text.size() + 1; p += step) {
@@ -168,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t actual = 0;
   layout->HitTestTextRange(0, static_cast<uint32_t>(text.size()), 0, 0, nullptr, 0, &actual);
   std::vector<DWRITE_HIT_TEST_METRICS> range(actual);
-  if (actual) layout->HitTestTextRange(0, static_cast<uint32_t>(text.size()), 0, 0, range.data(), actual, &actual);
+  if (actual)
+    layout->HitTestTextRange(0, static_cast<uint32_t>(text.size()), 0, 0, range.data(), actual, &actual);
   CCountingRenderer renderer;
   layout->Draw(nullptr, &renderer, 0, 0);
   return 0;

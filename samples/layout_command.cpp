@@ -79,10 +79,11 @@ bool WritePNG(FILE* file, const uint8_t* rgb, uint32_t width, uint32_t height) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));
+  for (uint32_t y = 0; y < height; ++y)
+    png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -107,7 +108,8 @@ int Draw(Graphics::CD2DTextDrawer* drawer, double width, double height, const st
   drawer->Draw(context->GetD2DTarget(), tq_point{0, 0}, black);
   context->EndDraw();
   TComPtr<IWICBitmapLock> lock;
-  if (FAILED(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()))) return 1;
+  if (FAILED(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf())))
+    return 1;
   uint32_t stride = 0, size = 0;
   uint8_t* data = nullptr;
   lock->GetStride(&stride);
@@ -222,8 +224,8 @@ int RunLayout(int argc, char** argv) {
     const DWRITE_LINE_METRICS& line = lines[i];
     json += std::string(i ? ", " : "") + "{\"length\": " + std::to_string(line.length) +
             ", \"trailing\": " + std::to_string(line.trailingWhitespaceLength) +
-            ", \"newline\": " + std::to_string(line.newlineLength) + ", \"height\": " + JsonNumber(line.height) +
-            ", \"baseline\": " + JsonNumber(line.baseline) + "}";
+            ", \"newline\": " + std::to_string(line.newlineLength) +
+            ", \"height\": " + JsonNumber(line.height) + ", \"baseline\": " + JsonNumber(line.baseline) + "}";
   }
   json += "]}";
   std::printf("%s\n", json.c_str());

@@ -68,9 +68,9 @@ int Usage() {
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
-               "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap] [--ellipsis]\n"
-               "                     [--align leading|center|trailing] [--bold] [--italic] [-o OUT.png]\n"
-               "                     TEXT|--text-file F\n");
+               "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
+               "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
+               "                     [--italic] [-o OUT.png] TEXT|--text-file F\n");
   return kUsageError;
 }
 

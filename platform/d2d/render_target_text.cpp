@@ -44,11 +44,13 @@ class CTargetTextRenderer final : public IDWriteTextRenderer {
     m_target.DrawGlyphRun(D2D1_POINT_2F{x, Snapped(y)}, run, brush.Get(), mode);
     return S_OK;
   }
-  HRESULT DrawUnderline(void*, float x, float y, const DWRITE_UNDERLINE* underline, IUnknown* effect) override {
+  HRESULT DrawUnderline(void*, float x, float y, const DWRITE_UNDERLINE* underline,
+                        IUnknown* effect) override {
     if (!underline) return E_INVALIDARG;
     return Bar(x, y, underline->width, underline->offset, underline->thickness, effect);
   }
-  HRESULT DrawStrikethrough(void*, float x, float y, const DWRITE_STRIKETHROUGH* strike, IUnknown* effect) override {
+  HRESULT DrawStrikethrough(void*, float x, float y, const DWRITE_STRIKETHROUGH* strike,
+                            IUnknown* effect) override {
     if (!strike) return E_INVALIDARG;
     return Bar(x, y, strike->width, strike->offset, strike->thickness, effect);
   }
@@ -61,7 +63,8 @@ class CTargetTextRenderer final : public IDWriteTextRenderer {
  private:
   TComPtr<ID2D1Brush> BrushOf(IUnknown* effect) {
     TComPtr<ID2D1Brush> brush;
-    if (effect && SUCCEEDED(effect->QueryInterface(ID2D1Brush::kIID, reinterpret_cast<void**>(brush.GetAddressOf()))) &&
+    if (effect &&
+        SUCCEEDED(effect->QueryInterface(ID2D1Brush::kIID, reinterpret_cast<void**>(brush.GetAddressOf()))) &&
         brush)
       return brush;
     return TComPtr<ID2D1Brush>(m_brush);
@@ -119,7 +122,8 @@ void CRenderTarget::DrawText(const char16_t* string, uint32_t length, IDWriteTex
   const float height = std::max(layoutRect.bottom - layoutRect.top, 0.0f);
   if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IDWriteFactory::kIID,
                                  reinterpret_cast<IUnknown**>(factory.ReleaseAndGetAddressOf()))) ||
-      FAILED(factory->CreateTextLayout(string, length, format, width, height, layout.ReleaseAndGetAddressOf()))) {
+      FAILED(factory->CreateTextLayout(string, length, format, width, height,
+                                       layout.ReleaseAndGetAddressOf()))) {
     Fail(E_INVALIDARG);
     return;
   }

@@ -56,8 +56,10 @@ std::shared_ptr<const ResolvedFont> ResolveFont(IDWriteFactory* factory, IDWrite
   if (!family.empty() && SUCCEEDED(fonts->FindFamilyName(family.c_str(), &index, &exists)) && exists &&
       SUCCEEDED(fonts->GetFontFamily(index, fontFamily.ReleaseAndGetAddressOf())) && fontFamily) {
     auto font = std::make_shared<ResolvedFont>();
-    if (SUCCEEDED(fontFamily->GetFirstMatchingFont(weight, stretch, style, font->font.ReleaseAndGetAddressOf())) &&
-        font->font && SUCCEEDED(font->font->CreateFontFace(font->face.ReleaseAndGetAddressOf())) && font->face) {
+    if (SUCCEEDED(
+            fontFamily->GetFirstMatchingFont(weight, stretch, style, font->font.ReleaseAndGetAddressOf())) &&
+        font->font && SUCCEEDED(font->font->CreateFontFace(font->face.ReleaseAndGetAddressOf())) &&
+        font->face) {
       font->face->GetMetrics(&font->metrics);
       if (font->metrics.designUnitsPerEm == 0) font->metrics.designUnitsPerEm = 1000;
       resolved = std::move(font);

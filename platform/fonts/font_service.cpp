@@ -267,7 +267,6 @@ std::u16string FallbackFamily(const std::u16string& family, uint32_t codePoint) 
 
 namespace {
 
-
 // The case folding of characters that fold to exactly one unit known here: basic Latin, the
 // full-width Latin letters and the scripts without case (CJK, kana, Hangul). Anything else may
 // fold to something else or to several characters, and is left to the Unicode library.

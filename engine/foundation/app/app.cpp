@@ -138,7 +138,9 @@ void CApp::CreatePrintProvider(ISmartPtr<CPrintProvider>& provider, IRefObject* 
   ThrowEngineError(ErrorNotImplemented);
 }
 
-void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>& measurer) { measurer = Graphics::CreateTextMeasurer(); }
+void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>& measurer) {
+  measurer = Graphics::CreateTextMeasurer();
+}
 
 void CApp::CreateRichText(ISmartPtr<XHTML::CXHTMLText>&) { ThrowEngineError(ErrorNotImplemented); }
 

@@ -17,10 +17,10 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/control_renderer.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/text_style.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
-#include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 
 namespace TQ::Graphics {
 
@@ -414,9 +414,10 @@ void CD2DDrawingContextT<ID2DContext>::DrawEllipticArc(const tq_rect& bounds, co
   }
 }
 
-void CD2DDrawingContextT<ID2DContext>::DrawText(const TextStyle& style, const tq_rect& rect, const char16_t* text,
-                                                const ColorRecord& colour, const ColorRecord& background,
-                                                const double& margin, const int32_t& backgroundSwitch) {
+void CD2DDrawingContextT<ID2DContext>::DrawText(const TextStyle& style, const tq_rect& rect,
+                                                const char16_t* text, const ColorRecord& colour,
+                                                const ColorRecord& background, const double& margin,
+                                                const int32_t& backgroundSwitch) {
   ID2D1RenderTarget* target = Target();
   if (!m_textDrawer) m_textDrawer = CreateTextMeasurer();
   tq_rect measured{rect.x, rect.y, 0, 0};

@@ -83,7 +83,8 @@ ISmartPtr<IFontMetrics> CreateFontMetricsByName(IStream* program, const char16_t
   TComPtr<IDWriteFont> font;
   OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
   if (library && program)
-    library->FindFontFaceInStream(program, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf(), name, style);
+    library->FindFontFaceInStream(program, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf(), name,
+                                  style);
   return ISmartPtr<IFontMetrics>::Adopt(new CFontMetrics(face.Get(), font.Get(), name, style));
 }
 

@@ -14,7 +14,9 @@ namespace TQ::Graphics {
 
 CD2DTextDrawer::~CD2DTextDrawer() = default;
 
-ISmartPtr<CD2DTextDrawer> CreateTextMeasurer() { return ISmartPtr<CD2DTextDrawer>::Adopt(new CD2DTextDrawer()); }
+ISmartPtr<CD2DTextDrawer> CreateTextMeasurer() {
+  return ISmartPtr<CD2DTextDrawer>::Adopt(new CD2DTextDrawer());
+}
 
 bool CD2DTextDrawer::Measure(const char16_t* text, double width, double height, const TextStyle& style,
                              tq_rect& rect) {
@@ -26,7 +28,8 @@ bool CD2DTextDrawer::Measure(const char16_t* text, double width, double height, 
   const uint32_t packed = weight / 50 + 5 * 256 + ((style.flags & TextStyleItalic) ? 0x2000 : 0);
   double size = style.size;
   TComPtr<IDWriteTextFormat> format;
-  if (!library->CreateTextFormat(style.family.c_str(), &size, packed, format.ReleaseAndGetAddressOf()) || !format)
+  if (!library->CreateTextFormat(style.family.c_str(), &size, packed, format.ReleaseAndGetAddressOf()) ||
+      !format)
     return false;
   switch (style.alignment) {
     case 0:
@@ -76,8 +79,8 @@ void CD2DTextDrawer::Draw(ID2D1RenderTarget* target, const tq_point& origin, con
   const D2D1_COLOR_F fill{colour.data[0] / 255.0f, colour.data[1] / 255.0f, colour.data[2] / 255.0f, 1.0f};
   TComPtr<ID2D1SolidColorBrush> brush;
   if (FAILED(target->CreateSolidColorBrush(fill, nullptr, brush.ReleaseAndGetAddressOf())) || !brush) return;
-  target->DrawTextLayout(D2D1_POINT_2F{static_cast<float>(origin.x), static_cast<float>(origin.y)}, m_layout.Get(),
-                         brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
+  target->DrawTextLayout(D2D1_POINT_2F{static_cast<float>(origin.x), static_cast<float>(origin.y)},
+                         m_layout.Get(), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 
 }  // namespace TQ::Graphics

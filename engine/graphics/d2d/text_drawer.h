@@ -23,7 +23,8 @@ class ITextMeasurer : public IRefObject {
   // Lays `text` out in a box of `width` by `height`: `rect` gets the width (trailing white space
   // included) and height of the layout, and as y the negative depth below the first baseline; its
   // x is left alone. False when no layout could be made.
-  virtual bool Measure(const char16_t* text, double width, double height, const TextStyle& style, tq_rect& rect) = 0;
+  virtual bool Measure(const char16_t* text, double width, double height, const TextStyle& style,
+                       tq_rect& rect) = 0;
 
  protected:
   ~ITextMeasurer() = default;
@@ -33,7 +34,8 @@ class CD2DTextDrawer final : public CRefCounter<ITextMeasurer> {
  public:
   CD2DTextDrawer() = default;
 
-  bool Measure(const char16_t* text, double width, double height, const TextStyle& style, tq_rect& rect) override;
+  bool Measure(const char16_t* text, double width, double height, const TextStyle& style,
+               tq_rect& rect) override;
   // Draws the last layout with its top left at `origin`, in the colour's red, green and blue.
   void Draw(ID2D1RenderTarget* target, const tq_point& origin, const ColorRecord& colour);
   // The last layout (null when none); not counted for the caller.

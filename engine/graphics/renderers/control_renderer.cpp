@@ -124,7 +124,8 @@ ID2D1Brush* CD2DControlRenderer::CreateBrush(const ColorRecord& colour) {
   D2D1_COLOR_F c = ToColorF(colour, false);
   c.a = 1.0f;
   TComPtr<ID2D1SolidColorBrush> brush;
-  if (FAILED(Target()->CreateSolidColorBrush(c, nullptr, brush.ReleaseAndGetAddressOf())) || !brush) return nullptr;
+  if (FAILED(Target()->CreateSolidColorBrush(c, nullptr, brush.ReleaseAndGetAddressOf())) || !brush)
+    return nullptr;
   brush->SetOpacity(m_opacity);
   return brush.Detach();
 }
@@ -135,7 +136,8 @@ ID2D1Brush* CD2DControlRenderer::CreateBrushRGBA(const ColorRecord& colour) {
   const D2D1_COLOR_F c = ToColorF(colour, true);
   if (c.a == 0) return nullptr;
   TComPtr<ID2D1SolidColorBrush> brush;
-  if (FAILED(Target()->CreateSolidColorBrush(c, nullptr, brush.ReleaseAndGetAddressOf())) || !brush) return nullptr;
+  if (FAILED(Target()->CreateSolidColorBrush(c, nullptr, brush.ReleaseAndGetAddressOf())) || !brush)
+    return nullptr;
   brush->SetOpacity(m_opacity);
   return brush.Detach();
 }
@@ -149,10 +151,14 @@ void CD2DControlRenderer::PopClip() { Target()->PopAxisAlignedClip(); }
 TComPtr<ID2D1StrokeStyle> CD2DControlRenderer::StrokeStyleOf(int32_t lineStyle) {
   TComPtr<ID2D1StrokeStyle> style;
   if (lineStyle < 2 || lineStyle > 5 || !m_factory) return style;
-  static constexpr D2D1_DASH_STYLE kDashes[] = {D2D1_DASH_STYLE_DOT, D2D1_DASH_STYLE_DASH, D2D1_DASH_STYLE_DASH_DOT,
-                                                D2D1_DASH_STYLE_DASH_DOT_DOT};
-  const D2D1_STROKE_STYLE_PROPERTIES properties{D2D1_CAP_STYLE_SQUARE, D2D1_CAP_STYLE_SQUARE, D2D1_CAP_STYLE_SQUARE,
-                                                D2D1_LINE_JOIN_MITER,  0.0f,                  kDashes[lineStyle - 2],
+  static constexpr D2D1_DASH_STYLE kDashes[] = {D2D1_DASH_STYLE_DOT, D2D1_DASH_STYLE_DASH,
+                                                D2D1_DASH_STYLE_DASH_DOT, D2D1_DASH_STYLE_DASH_DOT_DOT};
+  const D2D1_STROKE_STYLE_PROPERTIES properties{D2D1_CAP_STYLE_SQUARE,
+                                                D2D1_CAP_STYLE_SQUARE,
+                                                D2D1_CAP_STYLE_SQUARE,
+                                                D2D1_LINE_JOIN_MITER,
+                                                0.0f,
+                                                kDashes[lineStyle - 2],
                                                 0.0f};
   m_factory->CreateStrokeStyle(properties, nullptr, 0, style.ReleaseAndGetAddressOf());
   return style;
@@ -171,14 +177,14 @@ void CD2DControlRenderer::DrawRect(const tq_rect& rect, ID2D1Brush* brush, bool 
   target->DrawRectangle(RectOf(rect), brush, static_cast<float>(width), style.Get());
 }
 
-void CD2DControlRenderer::StrokeLine(double x0, double y0, double x1, double y1, ID2D1Brush* brush, int32_t lineStyle,
-                                     double width) {
+void CD2DControlRenderer::StrokeLine(double x0, double y0, double x1, double y1, ID2D1Brush* brush,
+                                     int32_t lineStyle, double width) {
   ID2D1RenderTarget* target = Target();
   if (!brush || lineStyle == 0) return;
   TComPtr<ID2D1StrokeStyle> style = StrokeStyleOf(lineStyle);
   target->DrawLine(D2D1_POINT_2F{static_cast<float>(x0), static_cast<float>(y0)},
-                   D2D1_POINT_2F{static_cast<float>(x1), static_cast<float>(y1)}, brush, static_cast<float>(width),
-                   style.Get());
+                   D2D1_POINT_2F{static_cast<float>(x1), static_cast<float>(y1)}, brush,
+                   static_cast<float>(width), style.Get());
 }
 
 void CD2DControlRenderer::StrokeLineBetween(const tq_point& from, const tq_point& to, ID2D1Brush* brush,
@@ -239,7 +245,8 @@ void CD2DControlRenderer::DrawLayout(const tq_rect& clip, Controls::ITextLayout*
     TComPtr<ID2D1Brush> selection;
     if (m_config) selection = TComPtr<ID2D1Brush>::Adopt(CreateBrush(m_config->GetSelectionColor()));
     for (int32_t i = start; i < end && selection; ++i) {
-      if (i > 0 && IsSurrogate((*chars)[i]) && !IsHighSurrogate((*chars)[i]) && IsHighSurrogate((*chars)[i - 1]))
+      if (i > 0 && IsSurrogate((*chars)[i]) && !IsHighSurrogate((*chars)[i]) &&
+          IsHighSurrogate((*chars)[i - 1]))
         continue;
       float x = 0, y = 0;
       DWRITE_HIT_TEST_METRICS hit{};
@@ -270,8 +277,8 @@ void CD2DControlRenderer::DrawTextInRect(const tq_rect& rect, const char16_t* te
                                           static_cast<float>(std::max(rect.height, 0.0)),
                                           layout.ReleaseAndGetAddressOf())) &&
       layout)
-    target->DrawTextLayout(D2D1_POINT_2F{static_cast<float>(rect.x), static_cast<float>(rect.y)}, layout.Get(),
-                           brush, D2D1_DRAW_TEXT_OPTIONS_NONE);
+    target->DrawTextLayout(D2D1_POINT_2F{static_cast<float>(rect.x), static_cast<float>(rect.y)},
+                           layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_NONE);
   PopClip();
 }
 
@@ -282,12 +289,13 @@ void CD2DControlRenderer::DrawPlainText(const char16_t* text, const tq_rect& rec
   format->SetWordWrapping(wrap ? DWRITE_WORD_WRAPPING_WRAP : DWRITE_WORD_WRAPPING_NO_WRAP);
   const std::u16string_view chars(text);
   target->DrawText(chars.data(), static_cast<uint32_t>(chars.size()), format, RectOf(rect), brush,
-                   wrap ? D2D1_DRAW_TEXT_OPTIONS_NONE : D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+                   wrap ? D2D1_DRAW_TEXT_OPTIONS_NONE : D2D1_DRAW_TEXT_OPTIONS_CLIP,
+                   DWRITE_MEASURING_MODE_NATURAL);
 }
 
 ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(ID2D1RenderTarget*, Controls::IControl* control,
-                                                           Viewer::IViewerConfig*, const RenderSettings*, IRefObject*,
-                                                           uint8_t, IDrawingContextEx*) {
+                                                           Viewer::IViewerConfig*, const RenderSettings*,
+                                                           IRefObject*, uint8_t, IDrawingContextEx*) {
   if (!control) return nullptr;
   // The renderers of each control kind come with their controls.
   control->GetKind();

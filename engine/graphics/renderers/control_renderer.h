@@ -29,8 +29,8 @@ struct RenderSettings;
 class CD2DControlRenderer : public CRefCounter<IRefObject>, public Controls::IControlRenderer {
  public:
   // A null device context raises the failed-pointer platform error.
-  CD2DControlRenderer(ID2D1RenderTarget* deviceContext, Controls::IControl* control, Viewer::IViewerConfig* config,
-                      Viewer::IDynNote* note, IDrawingContextEx* context);
+  CD2DControlRenderer(ID2D1RenderTarget* deviceContext, Controls::IControl* control,
+                      Viewer::IViewerConfig* config, Viewer::IDynNote* note, IDrawingContextEx* context);
 
   void SetTargetSize(const tq_size& size);
   // Draws the control (laid out into the target first) or the live note once.
@@ -46,7 +46,8 @@ class CD2DControlRenderer : public CRefCounter<IRefObject>, public Controls::ICo
   void PopClip();
   // Line styles: 0 nothing, 1 solid, 2 dot, 3 dash, 4 dash-dot, 5 dash-dot-dot, larger solid.
   void DrawRect(const tq_rect& rect, ID2D1Brush* brush, bool stroke, double width, int32_t lineStyle);
-  void StrokeLine(double x0, double y0, double x1, double y1, ID2D1Brush* brush, int32_t lineStyle, double width);
+  void StrokeLine(double x0, double y0, double x1, double y1, ID2D1Brush* brush, int32_t lineStyle,
+                  double width);
   void StrokeLineBetween(const tq_point& from, const tq_point& to, ID2D1Brush* brush, int32_t lineStyle,
                          double width);
   ID2D1Brush* CreateSolidBrush(const ColorRecord& colour);
@@ -58,7 +59,8 @@ class CD2DControlRenderer : public CRefCounter<IRefObject>, public Controls::ICo
                         bool bold, bool italic, int32_t alignment);
   void DrawLayout(const tq_rect& clip, Controls::ITextLayout* layout, ID2D1Brush* brush, double originX,
                   double originY, Viewer::IRichTextEditorEx* editor);
-  void DrawTextInRect(const tq_rect& rect, const char16_t* text, IDWriteTextFormat* format, ID2D1Brush* brush);
+  void DrawTextInRect(const tq_rect& rect, const char16_t* text, IDWriteTextFormat* format,
+                      ID2D1Brush* brush);
   void DrawPlainText(const char16_t* text, const tq_rect& rect, IDWriteTextFormat* format, ID2D1Brush* brush,
                      bool wrap);
 
@@ -91,15 +93,14 @@ class CD2DControlRenderer : public CRefCounter<IRefObject>, public Controls::ICo
 
 // The renderer of the control's kind (one reference for the caller), or null without a control.
 // Unknown kinds raise ErrorNotImplemented.
-ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(ID2D1RenderTarget* deviceContext,
-                                                           Controls::IControl* control,
-                                                           Viewer::IViewerConfig* config,
-                                                           const RenderSettings* settings, IRefObject* extra,
-                                                           uint8_t appearanceOption, IDrawingContextEx* context);
+ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
+    ID2D1RenderTarget* deviceContext, Controls::IControl* control, Viewer::IViewerConfig* config,
+    const RenderSettings* settings, IRefObject* extra, uint8_t appearanceOption, IDrawingContextEx* context);
 // The renderer of the note's kind, or null for the kinds that have none; kind 0 raises
 // ErrorNotImplemented.
-ISmartPtr<CD2DControlRenderer> CreateNoteRendererOfKind(ID2D1RenderTarget* deviceContext, Viewer::IDynNote* note,
-                                                        Viewer::IViewerConfig* config, IDrawingContextEx* context);
+ISmartPtr<CD2DControlRenderer> CreateNoteRendererOfKind(ID2D1RenderTarget* deviceContext,
+                                                        Viewer::IDynNote* note, Viewer::IViewerConfig* config,
+                                                        IDrawingContextEx* context);
 
 // A colour record as Direct2D float components (alpha 1 unless the record carries one).
 D2D1_COLOR_F ToColorF(const ColorRecord& colour, bool keepAlpha);

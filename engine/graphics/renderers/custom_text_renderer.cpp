@@ -82,17 +82,21 @@ TComPtr<ID2D1Brush> CCustomTextRenderer::BrushOf(IUnknown* effect) {
 }
 
 HRESULT CCustomTextRenderer::DrawGlyphRun(void*, float x, float y, DWRITE_MEASURING_MODE mode,
-                                          const DWRITE_GLYPH_RUN* glyphRun, const DWRITE_GLYPH_RUN_DESCRIPTION*,
-                                          IUnknown* effect) {
+                                          const DWRITE_GLYPH_RUN* glyphRun,
+                                          const DWRITE_GLYPH_RUN_DESCRIPTION*, IUnknown* effect) {
   if (!glyphRun || !m_deviceContext) return E_INVALIDARG;
   TComPtr<ID2D1Brush> brush = BrushOf(effect);
   double shift = 0;
-  if (const CEffect* e = dynamic_cast<CEffect*>(effect); e && e->GetKind() == CEffect::Shift) shift = e->GetShift();
-  if (brush) m_deviceContext->DrawGlyphRun(D2D1_POINT_2F{x, static_cast<float>(y + shift)}, glyphRun, brush.Get(), mode);
+  if (const CEffect* e = dynamic_cast<CEffect*>(effect); e && e->GetKind() == CEffect::Shift)
+    shift = e->GetShift();
+  if (brush)
+    m_deviceContext->DrawGlyphRun(D2D1_POINT_2F{x, static_cast<float>(y + shift)}, glyphRun, brush.Get(),
+                                  mode);
   return S_OK;
 }
 
-HRESULT CCustomTextRenderer::FillBar(float x, float y, float width, float offset, float thickness, IUnknown* effect) {
+HRESULT CCustomTextRenderer::FillBar(float x, float y, float width, float offset, float thickness,
+                                     IUnknown* effect) {
   if (!m_deviceContext || !m_factory) return E_INVALIDARG;
   TComPtr<ID2D1RectangleGeometry> bar;
   TComPtr<ID2D1TransformedGeometry> placed;
@@ -112,13 +116,14 @@ HRESULT CCustomTextRenderer::DrawUnderline(void*, float x, float y, const DWRITE
   return FillBar(x, y, underline->width, underline->offset, underline->thickness, effect);
 }
 
-HRESULT CCustomTextRenderer::DrawStrikethrough(void*, float x, float y, const DWRITE_STRIKETHROUGH* strikethrough,
-                                               IUnknown* effect) {
+HRESULT CCustomTextRenderer::DrawStrikethrough(void*, float x, float y,
+                                               const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* effect) {
   if (!strikethrough) return E_INVALIDARG;
   return FillBar(x, y, strikethrough->width, strikethrough->offset, strikethrough->thickness, effect);
 }
 
-HRESULT CCustomTextRenderer::DrawInlineObject(void*, float, float, IDWriteInlineObject*, bool, bool, IUnknown*) {
+HRESULT CCustomTextRenderer::DrawInlineObject(void*, float, float, IDWriteInlineObject*, bool, bool,
+                                              IUnknown*) {
   return E_NOTIMPL;
 }
 

@@ -53,11 +53,11 @@ class CCustomTextRenderer final : public IDWriteTextRenderer {
   HRESULT IsPixelSnappingDisabled(void* context, bool* isDisabled) override;
   HRESULT GetCurrentTransform(void* context, D2D1_MATRIX_3X2_F* transform) override;
   HRESULT GetPixelsPerDip(void* context, float* pixelsPerDip) override;
-  HRESULT DrawGlyphRun(void* context, float baselineOriginX, float baselineOriginY, DWRITE_MEASURING_MODE mode,
-                       const DWRITE_GLYPH_RUN* glyphRun, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
-                       IUnknown* effect) override;
-  HRESULT DrawUnderline(void* context, float baselineOriginX, float baselineOriginY, const DWRITE_UNDERLINE* underline,
-                        IUnknown* effect) override;
+  HRESULT DrawGlyphRun(void* context, float baselineOriginX, float baselineOriginY,
+                       DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN* glyphRun,
+                       const DWRITE_GLYPH_RUN_DESCRIPTION* description, IUnknown* effect) override;
+  HRESULT DrawUnderline(void* context, float baselineOriginX, float baselineOriginY,
+                        const DWRITE_UNDERLINE* underline, IUnknown* effect) override;
   HRESULT DrawStrikethrough(void* context, float baselineOriginX, float baselineOriginY,
                             const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* effect) override;
   HRESULT DrawInlineObject(void* context, float originX, float originY, IDWriteInlineObject* inlineObject,

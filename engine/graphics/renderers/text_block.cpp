@@ -15,7 +15,9 @@
 namespace TQ::Graphics {
 namespace {
 
-bool IsRightToLeftCharacter(char16_t c) { return (c >= 0x0590 && c <= 0x074F) || (c >= 0xFB00 && c <= 0xFEFF); }
+bool IsRightToLeftCharacter(char16_t c) {
+  return (c >= 0x0590 && c <= 0x074F) || (c >= 0xFB00 && c <= 0xFEFF);
+}
 
 bool HoldsRightToLeft(const WString& text) {
   return std::any_of(text.begin(), text.end(), IsRightToLeftCharacter);
@@ -29,7 +31,9 @@ uint32_t DescriptorOf(XHTML::IRichTextStyle* style) {
   return weight / 50 | stretch << 8 | (style->IsItalic() ? 0x2000u : 0u);
 }
 
-float Finite(double v, double fallback) { return std::isfinite(v) && v >= 0 ? static_cast<float>(v) : fallback; }
+float Finite(double v, double fallback) {
+  return std::isfinite(v) && v >= 0 ? static_cast<float>(v) : fallback;
+}
 
 }  // namespace
 
@@ -76,7 +80,8 @@ void CTextBlock::LoadLineSpacing(const WString& family, uint32_t descriptor) {
   DWRITE_FONT_METRICS metrics{};
   face->GetMetrics(&metrics);
   if (metrics.designUnitsPerEm == 0) return;
-  m_lineSpacing = static_cast<double>(metrics.ascent + metrics.descent + metrics.lineGap) / metrics.designUnitsPerEm;
+  m_lineSpacing =
+      static_cast<double>(metrics.ascent + metrics.descent + metrics.lineGap) / metrics.designUnitsPerEm;
   m_baseline = static_cast<double>(metrics.ascent) / metrics.designUnitsPerEm;
 }
 
@@ -92,8 +97,8 @@ TComPtr<IDWriteTextFormat> CTextBlock::PlainFormat(double pixels, uint32_t descr
   WString family;
   uint32_t style = descriptor;
   bool custom = false;
-  bool found = !requested.empty() && app->ResolvePostScriptName(requested.c_str(), family, style, false, custom) &&
-               !custom;
+  bool found = !requested.empty() &&
+               app->ResolvePostScriptName(requested.c_str(), family, style, false, custom) && !custom;
   if (!found) {
     family = requested;
     style = descriptor;
@@ -105,7 +110,8 @@ TComPtr<IDWriteTextFormat> CTextBlock::PlainFormat(double pixels, uint32_t descr
     app->RequestFont(family, style, 1 | 4);
   }
   double size = pixels;
-  if (!library->CreateTextFormat(family.c_str(), &size, descriptor, format.ReleaseAndGetAddressOf()) || !format)
+  if (!library->CreateTextFormat(family.c_str(), &size, descriptor, format.ReleaseAndGetAddressOf()) ||
+      !format)
     return nullptr;
   LoadLineSpacing(family, descriptor);
   if (std::fabs(m_lineSpacing) >= 0.001)
@@ -128,7 +134,8 @@ void CTextBlock::ApplyParagraph(IDWriteTextFormat* format, bool centreVertically
     case 3:
       format->SetReadingDirection(m_rightToLeft ? DWRITE_READING_DIRECTION_RIGHT_TO_LEFT
                                                 : DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
-      format->SetTextAlignment(m_rightToLeft ? DWRITE_TEXT_ALIGNMENT_LEADING : DWRITE_TEXT_ALIGNMENT_TRAILING);
+      format->SetTextAlignment(m_rightToLeft ? DWRITE_TEXT_ALIGNMENT_LEADING
+                                             : DWRITE_TEXT_ALIGNMENT_TRAILING);
       break;
     default:
       break;
@@ -155,7 +162,8 @@ bool CTextBlock::SetText(const WString& text, double* scale) {
   m_rich = false;
   m_text = NormaliseLineBreaks(text.data(), text.size());
   double points = m_sizeFactor;
-  if (points == 0 && m_config && m_config->GetPDFSettings()) points = m_config->GetPDFSettings()->GetDefaultFontSize();
+  if (points == 0 && m_config && m_config->GetPDFSettings())
+    points = m_config->GetPDFSettings()->GetDefaultFontSize();
   if (points == 0) points = 10.0;
   const double pixels = points * (scale ? *scale : 1.0);
   TComPtr<IDWriteTextFormat> format = PlainFormat(pixels, 0x508);
@@ -168,8 +176,9 @@ bool CTextBlock::SetText(const WString& text, double* scale) {
   m_layout->GetMetrics(&m_metrics);
   const double measured = m_multiline ? m_metrics.width : m_metrics.widthIncludingTrailingWhitespace;
   const int32_t lines = static_cast<int32_t>(m_metrics.lineCount);
-  const bool overflow = measured > m_box.width || (m_multiline && m_acceptedLines != -1 && lines > m_acceptedLines &&
-                                                    m_metrics.height > m_box.height + 1.0);
+  const bool overflow =
+      measured > m_box.width || (m_multiline && m_acceptedLines != -1 && lines > m_acceptedLines &&
+                                 m_metrics.height > m_box.height + 1.0);
   if (!overflow || m_acceptedLines == -1) m_acceptedLines = lines;
   return overflow;
 }
@@ -195,7 +204,8 @@ void CTextBlock::ApplyStyle(XHTML::IRichTextStyle* style, uint32_t mask, uint32_
   if (mask & XHTML::RichStyleSize) {
     const double size = m_sizeFactor * style->GetFontSize() * (applyDpi ? m_dpiScale : 1.0);
     const float pixels = static_cast<float>(size);
-    if (SUCCEEDED(m_layout->SetFontSize(pixels, range))) m_fontSize = std::max(m_fontSize, static_cast<double>(pixels));
+    if (SUCCEEDED(m_layout->SetFontSize(pixels, range)))
+      m_fontSize = std::max(m_fontSize, static_cast<double>(pixels));
   }
   if (mask & XHTML::RichStyleItalic)
     m_layout->SetFontStyle(style->IsItalic() ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL, range);
@@ -216,7 +226,8 @@ void CTextBlock::ApplyStyle(XHTML::IRichTextStyle* style, uint32_t mask, uint32_
   if (mask & XHTML::RichStyleColor) {
     if (const ColorRecord* colour = style->GetColor()) {
       ColorRecord chosen = *colour;
-      if (m_config && (m_config->GetFlags() & Viewer::ViewerTextColorOverride)) chosen = m_config->GetTextOverrideColor();
+      if (m_config && (m_config->GetFlags() & Viewer::ViewerTextColorOverride))
+        chosen = m_config->GetTextOverrideColor();
       TComPtr<IUnknown> effect(CEffect::MakeColour(chosen));
       m_layout->SetDrawingEffect(effect.Get(), range);
     }
@@ -241,7 +252,8 @@ bool CTextBlock::SetRichText(XHTML::IRichText* text, bool applyDpi) {
   if (!(pixels > 0 && pixels < 1e6)) pixels = 12;
   TComPtr<IDWriteTextFormat> format;
   double size = pixels;
-  if (!library->CreateTextFormat(family.c_str(), &size, descriptor, format.ReleaseAndGetAddressOf()) || !format) {
+  if (!library->CreateTextFormat(family.c_str(), &size, descriptor, format.ReleaseAndGetAddressOf()) ||
+      !format) {
     m_layout.Reset();
     return false;
   }
@@ -260,7 +272,8 @@ bool CTextBlock::SetRichText(XHTML::IRichText* text, bool applyDpi) {
   std::vector<uint32_t> position(original.size() + 1, 0);
   for (size_t i = 0, out = 0; i <= original.size(); ++i) {
     position[i] = static_cast<uint32_t>(out);
-    if (i < original.size() && !(original[i] == u'\r' && i + 1 < original.size() && original[i + 1] == u'\n')) ++out;
+    if (i < original.size() && !(original[i] == u'\r' && i + 1 < original.size() && original[i + 1] == u'\n'))
+      ++out;
   }
   const uint32_t length = static_cast<uint32_t>(m_text.size());
   ApplyStyle(base, 0x3FE, 0, length, applyDpi);
@@ -270,14 +283,16 @@ bool CTextBlock::SetRichText(XHTML::IRichText* text, bool applyDpi) {
     XHTML::IRichTextStyle* style = text->GetStyleAt(i);
     int32_t end = i + 1;
     while (end < count && text->GetStyleAt(end) == style) ++end;
-    if (style && style != base) ApplyStyle(style, style->Compare(base), position[i], position[end] - position[i], applyDpi);
+    if (style && style != base)
+      ApplyStyle(style, style->Compare(base), position[i], position[end] - position[i], applyDpi);
     i = end;
   }
   m_layout->GetMetrics(&m_metrics);
   const double measured = m_multiline ? m_metrics.width : m_metrics.widthIncludingTrailingWhitespace;
   const int32_t lines = static_cast<int32_t>(m_metrics.lineCount);
-  const bool overflow = measured > m_box.width || (m_multiline && m_acceptedLines != -1 && lines > m_acceptedLines &&
-                                                    m_metrics.height > m_box.height + 1.0);
+  const bool overflow =
+      measured > m_box.width || (m_multiline && m_acceptedLines != -1 && lines > m_acceptedLines &&
+                                 m_metrics.height > m_box.height + 1.0);
   if (!overflow || m_acceptedLines == -1) m_acceptedLines = lines;
   return overflow;
 }
@@ -304,7 +319,8 @@ int32_t CTextBlock::HitTest(double x, double y, bool advance) {
   if (!m_layout) return -1;
   bool trailing = false, inside = false;
   DWRITE_HIT_TEST_METRICS hit{};
-  if (FAILED(m_layout->HitTestPoint(static_cast<float>(x), static_cast<float>(y), &trailing, &inside, &hit))) return -1;
+  if (FAILED(m_layout->HitTestPoint(static_cast<float>(x), static_cast<float>(y), &trailing, &inside, &hit)))
+    return -1;
   int32_t position = static_cast<int32_t>(hit.textPosition);
   // Past the whole cluster hit: one unit, two for a surrogate pair, more for a letter with marks.
   if (trailing && advance) position += static_cast<int32_t>(std::max<uint32_t>(hit.length, 1));
@@ -330,7 +346,8 @@ int32_t CTextBlock::Navigate(int32_t index, int32_t direction) {
     return static_cast<int32_t>(start + lines[line].length - lines[line].newlineLength);
   float px = 0, py = 0;
   DWRITE_HIT_TEST_METRICS cell{};
-  if (FAILED(m_layout->HitTestTextPosition(static_cast<uint32_t>(index), true, &px, &py, &cell))) return index;
+  if (FAILED(m_layout->HitTestTextPosition(static_cast<uint32_t>(index), true, &px, &py, &cell)))
+    return index;
   const float x = cell.left + cell.width / 2;
   float y = py;
   if (direction == Controls::NavigateLineUp) y = cell.top - cell.height / 2;
@@ -345,7 +362,8 @@ bool CTextBlock::IsInside(double x, double y) {
   if (!m_layout) return false;
   bool trailing = false, inside = false;
   DWRITE_HIT_TEST_METRICS hit{};
-  return SUCCEEDED(m_layout->HitTestPoint(static_cast<float>(x), static_cast<float>(y), &trailing, &inside, &hit)) &&
+  return SUCCEEDED(m_layout->HitTestPoint(static_cast<float>(x), static_cast<float>(y), &trailing, &inside,
+                                          &hit)) &&
          inside;
 }
 

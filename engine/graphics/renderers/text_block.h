@@ -65,7 +65,8 @@ class CTextBlock final : public CRefCounter<Controls::ITextLayout> {
   void ApplyParagraph(IDWriteTextFormat* format, bool centreVertically);
   // Lays the text out with `format` and answers whether it overflows the box.
   bool LayOut(IDWriteTextFormat* format, bool unlimitedHeight);
-  void ApplyStyle(XHTML::IRichTextStyle* style, uint32_t mask, uint32_t start, uint32_t length, bool applyDpi);
+  void ApplyStyle(XHTML::IRichTextStyle* style, uint32_t mask, uint32_t start, uint32_t length,
+                  bool applyDpi);
   WString ResolveRichFamily(XHTML::IRichTextStyle* style);
 
   tq_rect m_box{0, 0, 0, 0};

@@ -43,7 +43,9 @@ class CRunTexts final : public IDWriteTextRenderer {
     return S_OK;
   }
   HRESULT DrawUnderline(void*, float, float, const DWRITE_UNDERLINE*, IUnknown*) override { return S_OK; }
-  HRESULT DrawStrikethrough(void*, float, float, const DWRITE_STRIKETHROUGH*, IUnknown*) override { return S_OK; }
+  HRESULT DrawStrikethrough(void*, float, float, const DWRITE_STRIKETHROUGH*, IUnknown*) override {
+    return S_OK;
+  }
   HRESULT DrawInlineObject(void*, float, float, IDWriteInlineObject*, bool, bool, IUnknown*) override {
     return S_OK;
   }
@@ -62,7 +64,7 @@ TEST(TextMeasuring, MeasuresBoxesAsTheStyleAsks) {
     const char* name;
     uint32_t flags;
     double width, height;
-    uint32_t lines;       // 0: more than one
+    uint32_t lines;  // 0: more than one
     bool ellipsis;
   };
   const Case cases[] = {
@@ -146,7 +148,8 @@ TEST(FontMetrics, LiberationSansAndItsAliasInUnitsOfTheEm) {
 }
 
 TEST(FontMetrics, NoFontGivesZerosAndByNameAnswersInstalledFamilies) {
-  ISmartPtr<IFontMetrics> metrics = ISmartPtr<IFontMetrics>::Adopt(new CFontMetrics(nullptr, nullptr, u"x", 0x508));
+  ISmartPtr<IFontMetrics> metrics =
+      ISmartPtr<IFontMetrics>::Adopt(new CFontMetrics(nullptr, nullptr, u"x", 0x508));
   EXPECT_FALSE(metrics->IsValid());
   EXPECT_EQ(metrics->GetAscent(), 0);
   EXPECT_EQ(metrics->GetDescentShare(), 0);
@@ -188,7 +191,8 @@ TEST(ContextDrawText, PlacesTheTextBoxInTheRectangle) {
     const int32_t background = 1;
     ASSERT_TRUE(context->BeginDraw());
     context->Clear(Rgb(255, 255, 255), true, 1);
-    context->DrawText(style, tq_rect{10, 10, 180, 80}, u"Box", Rgb(0, 0, 0), Rgb(255, 255, 0), margin, background);
+    context->DrawText(style, tq_rect{10, 10, 180, 80}, u"Box", Rgb(0, 0, 0), Rgb(255, 255, 0), margin,
+                      background);
     context->EndDraw();
     TComPtr<IWICBitmapLock> lock;
     ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);

@@ -1,5 +1,7 @@
 // The control renderer base, its factories and the text block of the viewer's controls.
 
+#include "engine/graphics/renderers/control_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +15,6 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/control_renderer.h"
 #include "engine/graphics/renderers/custom_text_renderer.h"
 #include "engine/graphics/renderers/text_block.h"
 #include "engine/os/system_tools.h"
@@ -102,7 +103,8 @@ class CTestStyle final : public CRefCounter<XHTML::IRichTextStyle> {
   double GetBaselineShift() override { return 0; }
   uint32_t Compare(XHTML::IRichTextStyle* other) override {
     auto* o = static_cast<CTestStyle*>(other);
-    return (o->size != size ? XHTML::RichStyleSize : 0u) | (o->underline != underline ? XHTML::RichStyleUnderline : 0u) |
+    return (o->size != size ? XHTML::RichStyleSize : 0u) |
+           (o->underline != underline ? XHTML::RichStyleUnderline : 0u) |
            (o->hasColour != hasColour ? XHTML::RichStyleColor : 0u);
   }
   double size = 12;
@@ -185,14 +187,18 @@ TEST(ControlRenderer, FactoriesChooseByKind) {
   for (int32_t kind : {0, 1, 4, 8, 9, 10, -1}) {
     CTestControl control;
     control.kind = kind;
-    EXPECT_EQ(Testing::ErrorOf([&] { CreateControlRendererOfKind(target, &control, &config, nullptr, nullptr, 0, nullptr); }), ErrorNotImplemented);
+    EXPECT_EQ(Testing::ErrorOf([&] {
+                CreateControlRendererOfKind(target, &control, &config, nullptr, nullptr, 0, nullptr);
+              }),
+              ErrorNotImplemented);
   }
   for (uint32_t kind : {3u, 5u, 6u, 7u, 0x400u}) {
     CTestNote note(kind);
     EXPECT_FALSE(CreateNoteRendererOfKind(target, &note, &config, nullptr)) << kind;
   }
   CTestNote zero(0);
-  EXPECT_EQ(Testing::ErrorOf([&] { CreateNoteRendererOfKind(target, &zero, &config, nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(Testing::ErrorOf([&] { CreateNoteRendererOfKind(target, &zero, &config, nullptr); }),
+            ErrorNotImplemented);
   // The drawing context draws nothing for a note kind without a renderer.
   ASSERT_TRUE(context->BeginDraw());
   CTestNote five(5);
@@ -401,7 +407,8 @@ TEST(ControlRenderer, RichTextRangesDrawTheirUnderlineInTheirColour) {
   // The layout holds the effect's one reference; this call added the second.
   EXPECT_EQ(effect->Release(), 1u);
   TComPtr<ID2D1SolidColorBrush> black;
-  context->GetD2DTarget()->CreateSolidColorBrush(D2D1_COLOR_F{0, 0, 0, 1}, nullptr, black.ReleaseAndGetAddressOf());
+  context->GetD2DTarget()->CreateSolidColorBrush(D2D1_COLOR_F{0, 0, 0, 1}, nullptr,
+                                                 black.ReleaseAndGetAddressOf());
   ASSERT_TRUE(context->BeginDraw());
   context->Clear(Rgb(255, 255, 255), true, 1);
   renderer->DrawLayout(tq_rect{0, 0, 200, 40}, block.Get(), black.Get(), 5, 5, nullptr);

@@ -19,8 +19,9 @@ TComPtr<IDWriteFactory> Factory() {
 
 TComPtr<IDWriteTextFormat> Format() {
   TComPtr<IDWriteTextFormat> format;
-  Factory()->CreateTextFormat(u"Liberation Sans", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                              DWRITE_FONT_STRETCH_NORMAL, 20, u"en-us", format.ReleaseAndGetAddressOf());
+  Factory()->CreateTextFormat(u"Liberation Sans", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                              DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 20, u"en-us",
+                              format.ReleaseAndGetAddressOf());
   return format;
 }
 
