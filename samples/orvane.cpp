@@ -30,6 +30,7 @@
 #include "samples/render_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
+#include "samples/shape_command.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 
@@ -65,6 +66,8 @@ int Usage() {
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
                "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
+               "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
@@ -228,6 +231,8 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunImage(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
+  if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
+    return status == kUsageError ? Usage() : status;
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
     return status == kUsageError ? Usage() : status;

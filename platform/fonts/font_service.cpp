@@ -339,7 +339,8 @@ constexpr SubstituteEntry kFamilySubstitutes[] = {
 std::u16string FamilySubstitute(const std::u16string& family) {
   for (const SubstituteEntry& substitute : kFamilySubstitutes) {
     const size_t length = std::char_traits<char16_t>::length(substitute.family);
-    if (CompareFolded(family.data(), family.size(), substitute.family, length) == 0) return substitute.installed;
+    if (CompareFolded(family.data(), family.size(), substitute.family, length) == 0)
+      return substitute.installed;
   }
   return {};
 }
