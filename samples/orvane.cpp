@@ -26,6 +26,7 @@
 #include "samples/image_command.h"
 #include "samples/image_replace_command.h"
 #include "samples/labels_command.h"
+#include "samples/layout_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
 #include "samples/render_command.h"
@@ -77,7 +78,10 @@ int Usage() {
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
-               "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n");
+               "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
+               "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
+               "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
+               "                     [--italic] [-o OUT.png] TEXT|--text-file F\n");
   return kUsageError;
 }
 
@@ -247,6 +251,10 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layout") == 0) {
+    const int status = Sample::RunLayout(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {

@@ -182,15 +182,21 @@ bool WritePNG(FILE* file, Graphics::IBitmapDataEx* rgb) {
 }  // namespace
 
 int RunRender(int argc, char** argv) {
-  // orvane render FILE [--pages A-B] [-r DPI] -o OUT
+  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] -o OUT
   if (argc < 5) return 2;
   const char* path = argv[2];
   std::optional<std::string> out;
   std::optional<uint32_t> first, last;
   double resolution = 150;
   bool haveResolution = false;
+  std::optional<int32_t> fontMode;
+  bool unicodeText = false;
   for (int i = 3; i < argc; ++i) {
     const char* option = argv[i];
+    if (std::strcmp(option, "--unicode-text") == 0 && !unicodeText) {
+      unicodeText = true;
+      continue;
+    }
     if (i + 1 >= argc) return 2;
     const char* value = argv[++i];
     if (std::strcmp(option, "-o") == 0 && !out) {
@@ -200,6 +206,10 @@ int RunRender(int argc, char** argv) {
       if (!ParsePages(value, a, b)) return 2;
       first = a;
       last = b;
+    } else if (std::strcmp(option, "--font-mode") == 0 && !fontMode) {
+      if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0 && std::strcmp(value, "2") != 0)
+        return 2;
+      fontMode = value[0] - '0';
     } else if (std::strcmp(option, "-r") == 0 && !haveResolution) {
       const std::optional<double> dpi = ParseResolution(value);
       if (!dpi) return 2;
@@ -222,8 +232,10 @@ int RunRender(int argc, char** argv) {
     std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", count == 0 ? from : to, count);
     return 1;
   }
-  // Outlines for every font, the way the peers draw.
-  CApp::Instance()->GetSettings()->SetRenderOption1(0);
+  // Outlines for every font by default, the way the peers draw; modes 1 and 2 draw fonts through
+  // installed faces and the faces of their own programs.
+  CApp::Instance()->GetSettings()->SetRenderOption1(fontMode ? *fontMode : 0);
+  const uint32_t flags = Graphics::RenderFlagBlend | (unicodeText ? Graphics::RenderFlagUnicodeText : 0u);
   // Every page needs buffers of the same few sizes (its pixels, their RGB copy): the freed ones
   // stay with the allocator for the next page instead of going back to the system and being
   // faulted in again.
@@ -234,8 +246,8 @@ int RunRender(int argc, char** argv) {
     ISmartPtr<PDF::IPageEx> page = tree->GetPage(number - 1);
     tq_matrix matrix;
     page->GetPageMatrix(matrix, 0, resolution, 1, 0, 0);
-    ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
-        page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0));
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap =
+        ISmartPtr<Graphics::IBitmapDataEx>::Adopt(page->RenderToBitmapWhite(&matrix, flags, 0));
     if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
     if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
 

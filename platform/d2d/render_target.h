@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "platform/d2d/coverage_rasterizer.h"
@@ -17,6 +19,7 @@
 #include "platform/d2d/pixel_compose.h"
 #include "platform/d2d/resources_impl.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "platform/dwrite/dwrite.h"
 
 namespace TQ::Platform::D2D {
 
@@ -109,16 +112,14 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, float opacity,
                   D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source) override;
-  void DrawText(const char16_t*, uint32_t, IDWriteTextFormat*, const D2D1_RECT_F&, ID2D1Brush*,
-                D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) override {
-    Ready();
-  }
-  void DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D1_DRAW_TEXT_OPTIONS) override {
-    Ready();
-  }
-  void DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) override {
-    Ready();
-  }
+  // Text is laid out by the text stand-in and drawn as its glyph runs and decorations.
+  void DrawText(const char16_t* string, uint32_t length, IDWriteTextFormat* format, const D2D1_RECT_F& layoutRect,
+                ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE measuringMode) override;
+  void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
+                      D2D1_DRAW_TEXT_OPTIONS options) override;
+  // The glyphs' unhinted outlines filled like any other run of glyph geometries.
+  void DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun, ID2D1Brush* brush,
+                    DWRITE_MEASURING_MODE measuringMode) override;
   void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset, const D2D1_RECT_F* imageRectangle,
                  D2D1_INTERPOLATION_MODE interpolationMode, D2D1_COMPOSITE_MODE compositeMode) override;
   void DrawGradientMesh(ID2D1GradientMesh* mesh) override;
@@ -459,6 +460,14 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   std::vector<CachedMask> m_masks;
   uint64_t m_maskClock = 0;
   CGlyphCoverage m_glyphs;
+  // The outline of a face's glyph at an em of 1 (null when it has none), made once per target.
+  // The entry holds the face so that its address names no other face while the target lives.
+  ID2D1PathGeometry* GlyphOutline(IDWriteFontFace* face, uint16_t glyph, bool sideways);
+  struct FaceOutline {
+    TComPtr<IDWriteFontFace> face;
+    TComPtr<ID2D1PathGeometry> path;
+  };
+  std::map<std::tuple<const void*, uint16_t, bool>, FaceOutline> m_faceOutlines;
   // Small stroke outlines in a plain colour are filled here rather than through Cairo.
   CoverageRasterizer m_coverage;
   PolygonSet m_outline;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/text/codepage.h"
 #include "platform/text/icu_api.h"
@@ -18,11 +21,14 @@ namespace {
 // configuration object is shared by every thread.
 std::mutex g_mutex;
 
+void ReleaseFallbackLists();
+
 // The configuration is loaded on first use and released when the process ends.
 struct ConfigHolder {
   FcConfig* config = FcInitLoadConfigAndFonts();
   ~ConfigHolder() {
     std::lock_guard<std::mutex> lock(g_mutex);
+    ReleaseFallbackLists();
     if (config) FcConfigDestroy(config);
     config = nullptr;
     FcFini();
@@ -178,6 +184,85 @@ size_t CountCoveredUnits(const InstalledFace& face, const char16_t* text, size_t
   if (objects) FcObjectSetDestroy(objects);
   if (filter) FcPatternDestroy(filter);
   return covered;
+}
+
+namespace {
+
+// The installed outline fonts in the order the configuration ranks them for one family.
+struct FallbackList {
+  FcFontSet* set = nullptr;
+  std::vector<std::pair<FcCharSet*, std::u16string>> fonts;
+  std::unordered_map<uint32_t, std::u16string> answers;
+};
+
+// Families asked for beyond this many share the list of the default family.
+constexpr size_t kMaxFallbackLists = 32;
+
+std::map<std::u16string, std::unique_ptr<FallbackList>>& FallbackLists() {
+  static auto* lists = new std::map<std::u16string, std::unique_ptr<FallbackList>>;
+  return *lists;
+}
+
+void ReleaseFallbackLists() {
+  for (auto& [family, list] : FallbackLists()) {
+    if (list->set) FcFontSetDestroy(list->set);
+  }
+  FallbackLists().clear();
+}
+
+std::unique_ptr<FallbackList> MakeFallbackList(FcConfig* config, const std::u16string& family) {
+  auto list = std::make_unique<FallbackList>();
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern || !config) {
+    if (pattern) FcPatternDestroy(pattern);
+    return list;
+  }
+  const std::string name = family.empty() ? std::string("sans-serif") : ToUtf8(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  list->set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (!list->set) return list;
+  for (int i = 0; i < list->set->nfont; ++i) {
+    FcPattern* font = list->set->fonts[i];
+    FcChar8* format = nullptr;
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch) continue;
+    const std::string kind(reinterpret_cast<const char*>(format));
+    if (kind != "TrueType" && kind != "CFF") continue;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+    const std::u16string fontFamily = FamilyOf(font);
+    if (!fontFamily.empty()) list->fonts.emplace_back(charset, fontFamily);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::u16string FallbackFamily(const std::u16string& family, uint32_t codePoint) {
+  FcConfig* config = Config();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto& lists = FallbackLists();
+  auto found = lists.find(family);
+  if (found == lists.end()) {
+    const std::u16string key = lists.size() >= kMaxFallbackLists ? std::u16string() : family;
+    found = lists.find(key);
+    if (found == lists.end()) found = lists.emplace(key, MakeFallbackList(config, key)).first;
+  }
+  FallbackList& list = *found->second;
+  auto answer = list.answers.find(codePoint);
+  if (answer != list.answers.end()) return answer->second;
+  std::u16string result;
+  for (const auto& [charset, name] : list.fonts) {
+    if (FcCharSetHasChar(charset, codePoint)) {
+      result = name;
+      break;
+    }
+  }
+  if (list.answers.size() < 65536) list.answers.emplace(codePoint, result);
+  return result;
 }
 
 namespace {

@@ -31,6 +31,10 @@ std::vector<InstalledFace> FacesOfFamily(const std::u16string& family);
 // its units (a pair counts 2), as do tab, line feed, carriage return, U+200E and U+200F.
 size_t CountCoveredUnits(const InstalledFace& face, const char16_t* text, size_t length);
 
+// The family of the first installed outline font, in the order the configuration ranks fonts for
+// `family` (empty: the default family), that has `codePoint`; empty when none has it.
+std::u16string FallbackFamily(const std::u16string& family, uint32_t codePoint);
+
 // The family this system installs in place of a family of another platform (Arial → Liberation
 // Sans, MS Mincho → Noto Serif CJK JP ...), whether installed or not; empty when it has none.
 std::u16string FamilySubstitute(const std::u16string& family);

@@ -16,7 +16,7 @@ files in the wild:
                 on real files (each in the class whose floors it must keep) and the hostile
                 set. Every file it writes passes `qpdf --check` except the hostile ones.
 
-manifest.txt lists "FILE CLASS TRAITS" lines. CLASS is one of paths, text, text14, images,
+manifest.txt lists "FILE CLASS TRAITS" lines. CLASS is one of paths, text, text14, installed, images,
 scaled, shadings, masks, tiling, optional or hostile; TRAITS is a comma-separated list or "-":
 "blend" (blend modes: the quality levels may differ), "period=P" (an uncoloured bar repeating
 every P units across the page), "pages=N".
@@ -229,6 +229,63 @@ def text():
     type3_d1()
     type3_masks()
     identity_v()
+    named_like_installed()
+
+
+def liberation_widths(path):
+    """The WinAnsi widths of codes 32..126 of a Liberation font, per 1000 units."""
+    from fontTools.ttLib import TTFont
+    font = TTFont(path, lazy=True)
+    cmap, hmtx, upem = font.getBestCmap(), font["hmtx"], font["head"].unitsPerEm
+    return " ".join(str(round(hmtx[cmap[c]][0] * 1000 / upem)) if c in cmap else "0" for c in range(32, 127))
+
+
+def named_like_installed():
+    """Fonts that name installed ones: Arial and Times New Roman embedding nothing (served by
+    their metric-compatible substitutes), and a TrueType subset of an installed font."""
+    try:
+        from fontTools import subset
+        from fontTools.ttLib import TTFont
+    except ImportError:
+        return
+    sans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+    serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
+    fonts = []
+    for base, path, flags in (("Arial", sans, 32), ("TimesNewRomanPSMT", serif, 34)):
+        fonts.append("<< /Type /Font /Subtype /TrueType /BaseFont /%s /FirstChar 32 /LastChar 126 /Widths [%s] "
+                     "/Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor /FontName /%s "
+                     "/Flags %d /FontBBox [-600 -300 2000 1000] /ItalicAngle 0 /Ascent 891 /Descent -216 "
+                     "/CapHeight 700 /StemV 80 >> >>" % (base, liberation_widths(path), base, flags))
+    one_page("text_nonembedded_truetype.pdf", "installed",
+             "BT /F1 18 Tf 10 160 Td (Arial, not embedded) Tj ET\n"
+             "BT /F2 18 Tf 10 120 Td (Times New Roman too) Tj ET\n"
+             "BT /F1 11 Tf 10 90 Td (The quick brown fox jumps: 0123456789) Tj ET\n",
+             "/Font << /F1 %s /F2 %s >>" % tuple(fonts))
+
+    text = "Subset of an installed font"
+    options = subset.Options()
+    options.notdef_outline = True
+    options.name_IDs = ["*"]
+    font = TTFont(serif)
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=text)
+    subsetter.subset(font)
+    packed = os.path.join(WORK, "subset.ttf")
+    font.save(packed)
+    data = open(packed, "rb").read()
+
+    def build(pdf):
+        program = pdf.stream("/Length1 %d" % len(data), data)
+        descriptor = pdf.add("<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSerif /Flags 34 "
+                             "/FontBBox [-600 -300 2000 1000] /ItalicAngle 0 /Ascent 891 /Descent -216 "
+                             "/CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % program)
+        return "/Font << /F1 %d 0 R >>" % pdf.add(
+            "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSerif /FirstChar 32 /LastChar 126 "
+            "/Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+            % (liberation_widths(serif), descriptor))
+    one_page("text_truetype_subset.pdf", "text",
+             "BT /F1 20 Tf 10 150 Td (%s) Tj ET BT /F1 12 Tf 10 110 Td (Subset of a font) Tj ET" % text,
+             build=build)
 
 
 def type3_d1():

@@ -1,10 +1,18 @@
 #include "engine/graphics/renderers/pdf_fonts.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/d2d/font_collection.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ::Graphics {
@@ -20,6 +28,15 @@ float ToFloat(double v) {
 }
 
 D2D1_POINT_2F Point(double x, double y) { return D2D1::Point2F(ToFloat(x), ToFloat(y)); }
+
+// Embedded programs larger than this are not handed to the text layer.
+constexpr uint64_t kMaxFontProgram = uint64_t{64} << 20;
+
+// The simulations that give a face the bold and italic of a font's name.
+uint32_t SimulationsOf(int32_t style) {
+  return ((style & PDF::FontStyleBold) ? DWRITE_FONT_SIMULATIONS_BOLD : 0) |
+         ((style & PDF::FontStyleItalic) ? DWRITE_FONT_SIMULATIONS_OBLIQUE : 0);
+}
 
 }  // namespace
 
@@ -142,22 +159,50 @@ int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontF
     substitute = nullptr;
   }
 
-  if (m_faces.count(font->GetDictionary())) return 0;
-
-  bool custom = false;
-  if (FindSystemFace(font, static_cast<uint32_t>(font->GetStyle()), face, custom)) {
-    m_faces[font->GetDictionary()] = custom ? 1 : 0;
+  PDF::IDictionary* key = font->GetDictionary();
+  if (auto found = m_faces.find(key); found != m_faces.end()) {
+    if (face) found->second.face.CopyTo(face);
     return 0;
   }
-  if (!substitute) font->GetFontFile(substitute, true, false);
-  if (substitute && substitute->IsValid()) {
-    OS::CFontCollection* collection = nullptr;
-    GetCollection(collection, nullptr);
-    if (collection) RegisterEmbeddedFont(collection, font);
-    // The collection gave no face: the program's outlines draw the text.
-    program = std::move(substitute);
+
+  FaceEntry entry;
+  bool custom = false;
+  TComPtr<IDWriteFontFace> made;
+  if (FindSystemFace(font, static_cast<uint32_t>(font->GetStyle()), made.ReleaseAndGetAddressOf(), custom)) {
+    entry.fromCollection = custom ? 1 : 0;
+  } else {
+    made = nullptr;
+    font->GetFontFile(substitute, true, false);
+    if (substitute && !substitute->IsValid()) substitute = nullptr;
+    if (!substitute) {
+      // No program at all: a system font of the font's own name may still draw it.
+      WString name;
+      if (font->MatchSystemFont(name) > 0 && !name.empty()) {
+        uint32_t style = static_cast<uint32_t>(font->GetStyle());
+        if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary())
+          library->FindFontFace(name, style, made.ReleaseAndGetAddressOf(), nullptr);
+      }
+    } else {
+      OS::ICustomFontCollection* collection = nullptr;
+      GetCollection(collection, m_fontDocument);
+      if (collection) {
+        const uint32_t simulations = font->IsEmbedded() ? 0 : SimulationsOf(font->GetStyle());
+        made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, simulations));
+        if (!made && RegisterEmbeddedFont(collection, font))
+          made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, simulations));
+        entry.fromCollection = made ? 1 : 0;
+        entry.programGlyphs = made != nullptr;
+      }
+    }
   }
-  return 1;
+  if (!made) {
+    program = std::move(substitute);
+    return 1;
+  }
+  entry.face = made;
+  if (face) made.CopyTo(face);
+  m_faces[key] = std::move(entry);
+  return 0;
 }
 
 TComPtr<ID2D1PathGeometry>& CPDFFonts::GetGlyphGeometry(IFontFile* program, uint16_t glyph, double advance) {
@@ -191,24 +236,123 @@ PDF::Content::IContentStream* CPDFFonts::GetGlyphProcedure(PDF::IStreamObject* p
   return slot.Get();
 }
 
-// Faces and collections are made by the text layer's factory; where it has none, no installed
-// or application font gives a face and there is no collection to add streams to.
-bool CPDFFonts::FindSystemFace(PDF::CFont*, uint32_t, IDWriteFontFace** face, bool& custom) {
+std::string CPDFFonts::FontKey(PDF::CFont* font) {
+  // The whole address: a key of fewer bytes than a pointer could name two fonts at once.
+  return OS::CFontCollection::NameOfObject(font->GetDictionary());
+}
+
+IDWriteFontFace* CPDFFonts::CollectionFace(OS::ICustomFontCollection* collection, PDF::CFont* font,
+                                           uint32_t simulations) {
+  const std::string key = FontKey(font);
+  return collection->CreateFontFace(key.data(), static_cast<uint32_t>(key.size()), simulations, 0, true);
+}
+
+bool CPDFFonts::FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFontFace** face, bool& custom) {
   if (face) *face = nullptr;
   custom = false;
-  return false;
+  if (!font || !face) return false;
+  const WString& name = font->GetNameText();
+  if (name.empty()) return false;
+  CApp* app = CApp::Instance();
+  WString family;
+  uint32_t style = styleFlags;
+  bool usedCustom = false;
+  if (!app->ResolvePostScriptName(name.c_str(), family, style, false, usedCustom)) return false;
+  if (!usedCustom) {
+    // An installed font never stands in for a Type 1 program: its glyph set and metrics differ
+    // from what such documents were made with.
+    const int32_t kind = font->GetKind();
+    if (kind == PDF::FontKindType1 || kind == PDF::FontKindCIDType0) return false;
+    // The codes of a composite font that embeds its program name that program's glyphs, which
+    // an installed font of the same name need not have, and often carry no text to map by.
+    if (font->IsComposite() && font->IsEmbedded()) return false;
+    if (app->RequestFont(family, style, 1 | 4) <= 0 || family.empty()) return false;
+    OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+    return library && library->FindFontFace(family, style, face, nullptr) && *face;
+  }
+  OS::ICustomFontCollection* collection = nullptr;
+  GetCollection(collection, m_fontDocument);
+  if (!collection) return false;
+  TComPtr<IDWriteFontFace> made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, 0));
+  if (!made && RegisterCustomFont(collection, family.c_str(), style, font))
+    made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, 0));
+  if (!made) return false;
+  *face = made.Detach();
+  custom = true;
+  return true;
 }
 
-void CPDFFonts::GetCollection(OS::CFontCollection*& collection, PDF::IDocument*) {
-  collection = m_collection;
+void CPDFFonts::GetCollection(OS::ICustomFontCollection*& collection, PDF::IDOMService* document) {
+  if (!m_collection && document) {
+    if (IRefObject* shared = document->GetFontCollection())
+      m_collection.Assign(static_cast<OS::ICustomFontCollection*>(shared));
+  }
+  if (!m_collection) {
+    OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+    try {
+      if (library)
+        m_collection = ISmartPtr<OS::ICustomFontCollection>::Adopt(library->CreateFontCollection());
+    } catch (const CException& e) {
+      // A text layer without collections draws every font from outlines.
+      if (e.GetCode() != ErrorNotImplemented) throw;
+    }
+    if (m_collection && document) document->SetFontCollection(m_collection.Get());
+  }
+  collection = m_collection.Get();
 }
 
-bool CPDFFonts::RegisterEmbeddedFont(OS::CFontCollection*, PDF::CFont*) { return false; }
-
-bool CPDFFonts::RegisterCustomFont(OS::CFontCollection*, const char16_t*, uint32_t, PDF::CFont*) {
-  return false;
+bool CPDFFonts::RegisterEmbeddedFont(OS::ICustomFontCollection* collection, PDF::CFont* font) {
+  if (!collection || !font) return false;
+  PDF::IStreamObject* stream = font->GetProgramStream();
+  if (!stream) return false;
+  ISmartPtr<IStream> data = PDF::CFont::DecodeFontStream(stream, kMaxFontProgram, false);
+  if (!data || data->GetSize() == 0) return false;
+  const std::string key = FontKey(font);
+  collection->AddFont(key.data(), static_cast<uint32_t>(key.size()), data.Get());
+  return true;
 }
 
-IDWriteTextFormat* CPDFFonts::GetTextFace(PDF::CFont*) { ThrowEngineError(ErrorNotImplemented); }
+bool CPDFFonts::RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name,
+                                   uint32_t style, PDF::CFont* font) {
+  if (!collection || !name || !font) return false;
+  ISmartPtr<IStream> data;
+  CApp::Instance()->GetCustomFontStream(data, name, style);
+  if (!data || data->GetSize() == 0) return false;
+  const std::string key = FontKey(font);
+  collection->AddFont(key.data(), static_cast<uint32_t>(key.size()), data.Get());
+  return true;
+}
+
+bool CPDFFonts::FaceHasProgramGlyphs(PDF::CFont* font) const {
+  if (!font) return false;
+  auto found = m_faces.find(font->GetDictionary());
+  return found != m_faces.end() && found->second.programGlyphs;
+}
+
+IDWriteTextFormat* CPDFFonts::GetTextFace(PDF::CFont* font) {
+  if (!font) ThrowEngineError(ErrorInvalidFormat);
+  PDF::IDictionary* dictionary = font->GetDictionary();
+  if (auto cached = m_textFaces.find(dictionary); cached != m_textFaces.end()) return cached->second.Get();
+  auto found = m_faces.find(dictionary);
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  if (found == m_faces.end() || !found->second.face || !library || !library->GetFactory())
+    ThrowEngineError(ErrorInvalidFormat);
+  TComPtr<IDWriteTextFormat> format;
+  bool made = false;
+  if (found->second.fromCollection) {
+    const std::string key = FontKey(font);
+    made = library->CreateTextFormatInCollection(
+        static_cast<OS::CFontCollection*>(m_collection.Get()), found->second.face.Get(), key.data(),
+        static_cast<uint32_t>(key.size()), format.ReleaseAndGetAddressOf());
+  } else {
+    made = library->CreateTextFormatForFontFace(found->second.face.Get(), format.ReleaseAndGetAddressOf(),
+                                                nullptr);
+  }
+  if (made && format) format->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, 0, 0);
+  // Entered also when nothing was made, so that a font is not tried again.
+  TComPtr<IDWriteTextFormat>& slot = m_textFaces[dictionary];
+  slot = made ? format : nullptr;
+  return slot.Get();
+}
 
 }  // namespace TQ::Graphics

@@ -1,12 +1,11 @@
 #pragma once
 // How the PDF renderers draw text: from the outlines of the font program, kept as one path
-// geometry per glyph (D2DGlyphCache), or through a font face of the text layer. CPDFFonts makes
-// that choice per font and keeps the caches for the renderer's lifetime.
-//
-// The text layer here has no factory, so no font face is ever found: every font draws from
-// outlines, and only GetTextFace (which needs a face) refuses.
+// geometry per glyph (D2DGlyphCache), or through a font face of the text layer (an installed or
+// application font of the font's name, or the font's own program in the document's collection).
+// CPDFFonts makes that choice per font and keeps the caches for the renderer's lifetime.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/memory/allocator.h"
@@ -19,13 +18,13 @@ struct IDWriteTextFormat;
 namespace TQ {
 
 namespace OS {
-class CFontCollection;
+class ICustomFontCollection;
 }
 
 namespace PDF {
 class CFont;
 class IDictionary;
-class IDocument;
+class IDOMService;
 class IStreamObject;
 namespace Content {
 class CContentStream;
@@ -104,19 +103,25 @@ class CPDFFonts {
   // the program has no outline for it. `advance` is passed to programs whose glyphs depend on
   // the width. Raises ErrorInvalidUse without a factory.
   TComPtr<ID2D1PathGeometry>& GetGlyphGeometry(IFontFile* program, uint16_t glyph, double advance);
-  // The face of an installed or application-supplied font with the font's name; false when there
-  // is none.
+  // The face of an installed or application-supplied font with the font's name (one reference
+  // for the caller); false when there is none. Installed fonts never stand in for Type 1 fonts.
   bool FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFontFace** face, bool& custom);
-  // The custom font collection shared by the document's renderers; null when the text layer
-  // makes none.
-  void GetCollection(OS::CFontCollection*& collection, PDF::IDocument* document);
+  // The custom font collection shared by the document's renderers (made and handed to the
+  // document on first request); null when the text layer makes none.
+  void GetCollection(OS::ICustomFontCollection*& collection, PDF::IDOMService* document);
   // Add the font's embedded program, or the application's font `name`, to the collection under
   // the font object's key; true when a stream was added.
-  bool RegisterEmbeddedFont(OS::CFontCollection* collection, PDF::CFont* font);
-  bool RegisterCustomFont(OS::CFontCollection* collection, const char16_t* name, uint32_t faceIndex,
+  bool RegisterEmbeddedFont(OS::ICustomFontCollection* collection, PDF::CFont* font);
+  bool RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name, uint32_t faceIndex,
                           PDF::CFont* font);
-  // The text format of a font that has a face (ErrorInvalidFormat when it has none).
+  // The text format of a font that has a face (ErrorInvalidFormat when it has none), owned by
+  // the cache.
   IDWriteTextFormat* GetTextFace(PDF::CFont* font);
+  // Whether the font's face is its own program, whose glyph ids the codes map to; the faces of
+  // installed and application fonts are reached through the codes' Unicode text.
+  bool FaceHasProgramGlyphs(PDF::CFont* font) const;
+  // The document whose collection holds the embedded programs drawn through faces.
+  void SetDocument(PDF::IDOMService* document) { m_fontDocument = document; }
 
   // The glyph cache of a program, or null when none was made yet.
   D2DGlyphCache* FindGlyphCache(IFontFile* program) const;
@@ -126,12 +131,25 @@ class CPDFFonts {
   PDF::Content::IContentStream* GetGlyphProcedure(PDF::IStreamObject* procedure);
 
  private:
+  struct FaceEntry {
+    TComPtr<IDWriteFontFace> face;
+    // The face came from the document's collection.
+    uint8_t fromCollection = 0;
+    // Its glyph ids are the program's (the font's embedded program).
+    bool programGlyphs = false;
+  };
+  // The name of a font object in the collection: the whole address of its dictionary.
+  static std::string FontKey(PDF::CFont* font);
+  // The face of the font object's key in the collection, or null.
+  IDWriteFontFace* CollectionFace(OS::ICustomFontCollection* collection, PDF::CFont* font,
+                                  uint32_t simulations);
+
   int32_t m_fontMode;
-  // Faces and text formats keyed by the font's dictionary. No face exists on this system, so
-  // both stay empty; the maps keep the shape the face path fills.
-  tq_map<PDF::IDictionary*, uint8_t> m_faces;
-  tq_map<PDF::IDictionary*, uint8_t> m_textFaces;
-  OS::CFontCollection* m_collection = nullptr;
+  // Faces and text formats keyed by the font's dictionary.
+  tq_map<PDF::IDictionary*, FaceEntry> m_faces;
+  tq_map<PDF::IDictionary*, TComPtr<IDWriteTextFormat>> m_textFaces;
+  ISmartPtr<OS::ICustomFontCollection> m_collection;
+  PDF::IDOMService* m_fontDocument = nullptr;
   // Keyed by the program's address; the entry holds the program so that the address cannot be
   // reused by another program while the renderer lives.
   struct GlyphCacheEntry {

@@ -78,6 +78,7 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
   m_settings = settings;
   m_resampler = std::make_unique<CResizeEngine>(settings.filterKind);
   m_document = document;
+  SetDocument(document);
   m_pageResources = resources;
   m_inUse = MakeRef<CContentInUse>();
 

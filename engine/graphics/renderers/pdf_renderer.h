@@ -228,6 +228,8 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void EndText();
   // The string drawn from glyph outlines, or through the glyph procedures of a Type 3 font.
   void ShowOutlineText(std::string_view string);
+  // The string through the font's face: glyph runs, or its Unicode text with RenderFlagUnicodeText.
+  void ShowFaceText(std::string_view string, IDWriteFontFace* face);
   void ShowType3Text(std::string_view string);
   // Fills and strokes glyph geometry with the text's paints.
   void PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke);

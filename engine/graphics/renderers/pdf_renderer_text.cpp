@@ -19,6 +19,7 @@
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/objects/model/object.h"
+#include "platform/dwrite/dwrite.h"
 
 namespace TQ::Graphics {
 
@@ -170,13 +171,19 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
 
   ISmartPtr<IFontFile> program;
   PDF::IFontEncoding* encoding = nullptr;
+  TComPtr<IDWriteFontFace> face;
   try {
     const bool outlineWanted = mode != 0 || m_states.current->fill.pattern != nullptr;
-    ChooseFace(font, outlineWanted, nullptr, program);
+    ChooseFace(font, outlineWanted, face.ReleaseAndGetAddressOf(), program);
     encoding = font->GetEncoding();
   } catch (const CException& e) {
     if (e.GetCode() == ErrorNotImplemented) throw;
     program = nullptr;
+    face = nullptr;
+  }
+  if (face && encoding) {
+    ShowFaceText(string, face.Get());
+    return;
   }
   // Neither outlines nor a face: the text is skipped, its place kept.
   const bool drawable = program && encoding;
@@ -239,6 +246,123 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
           batch.push_back(TComPtr<ID2D1Geometry>(placed.Get()));
           if (batch.size() >= kGlyphBatch) flush();
         }
+      }
+    }
+    cursor.Advance(*m_states.current);
+  }
+  flush();
+  if (shown > 0 && found == 0) AddStatus(DrawStatusFont);
+}
+
+void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* face) {
+  PDF::CFont* font = m_states.current->text.font.Get();
+  PDF::IFontEncoding* encoding = font->GetEncoding();
+  const bool programGlyphs = FaceHasProgramGlyphs(font);
+  // Vertical writing takes the face's vertical forms, as the outlines take the program's.
+  TComPtr<IDWriteFontFace1> vertical;
+  if (programGlyphs &&
+      (FAILED(TComPtr<IDWriteFontFace>(face).As(&vertical)) || !vertical->HasVerticalGlyphVariants()))
+    vertical = nullptr;
+  // What is drawn here is composed where it is drawn.
+  if (m_textPainted) m_textPainted->unknown = true;
+
+  LayerScope layer;
+  TComPtr<ID2D1Brush> brush = (m_flags & RenderFlagTextColor) ? GetTextBrush() : GetPaintBrush(false, layer);
+  IDWriteTextFormat* textFormat = nullptr;
+  float textSize = 0;
+  if (m_flags & RenderFlagUnicodeText) {
+    try {
+      textFormat = GetTextFace(font);
+    } catch (const CException& e) {
+      if (e.GetCode() == ErrorNotImplemented) throw;
+      textFormat = nullptr;
+    }
+    textSize = textFormat ? textFormat->GetFontSize() : 0;
+    if (!(textSize > 0) || !std::isfinite(textSize)) textFormat = nullptr;
+  }
+
+  // Consecutive glyphs whose glyph matrices differ only by a translation go in one run, placed
+  // by offsets in the first glyph's space (em units, y down).
+  D2D1_MATRIX_3X2_F base{};
+  D2D1_MATRIX_3X2_F baseInverse{};
+  tq_vector<uint16_t> glyphs;
+  tq_vector<float> advances;
+  tq_vector<DWRITE_GLYPH_OFFSET> offsets;
+  auto flush = [&] {
+    if (glyphs.empty()) return;
+    if (brush) {
+      TransformScope scope(m_deviceContext.Get(), base);
+      DWRITE_GLYPH_RUN run{
+          face,  1.0f, static_cast<uint32_t>(glyphs.size()), glyphs.data(), advances.data(), offsets.data(),
+          false, 0};
+      m_deviceContext->DrawGlyphRun(D2D1::Point2F(0, 0), &run, brush.Get(), DWRITE_MEASURING_MODE_NATURAL);
+    }
+    glyphs.clear();
+    advances.clear();
+    offsets.clear();
+  };
+  auto sameLinear = [](const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
+    return a._11 == b._11 && a._12 == b._12 && a._21 == b._21 && a._22 == b._22;
+  };
+
+  const D2D1_MATRIX_3X2_F ctm = m_states.current->ctm;
+  uint32_t shown = 0;
+  uint32_t found = 0;
+  WString text;
+  TextRunCursor cursor(string, *m_states.current, true);
+  while (cursor.Next()) {
+    // The face has the font's style itself: the slant that imitates an italic is left out.
+    const auto styleFlags = cursor.styleFlags;
+    cursor.styleFlags = 0;
+    const D2D1_MATRIX_3X2_F glyphMatrix = cursor.GlyphMatrix(*m_states.current);
+    cursor.styleFlags = styleFlags;
+    const double extent = 2 + 2 * std::fabs(cursor.advance);
+    const double box[4] = {-2, -2, extent, 2};
+    if (!IsSingular(glyphMatrix) && !MissesClip(&m_pageClip, box, Multiply(glyphMatrix, ctm))) {
+      ++shown;
+      text.clear();
+      const bool hasText = encoding->GetUnicode(cursor.code, text, false) && !text.empty();
+      uint16_t glyph = 0;
+      if (programGlyphs) {
+        glyph = encoding->GetGlyph(cursor.code);
+        if (cursor.IsVertical() && glyph != 0 && vertical) {
+          uint16_t variant = glyph;
+          if (SUCCEEDED(vertical->GetVerticalGlyphVariants(1, &glyph, &variant))) glyph = variant;
+        }
+      } else if (hasText) {
+        uint32_t point = text[0];
+        if (point >= 0xD800 && point < 0xDC00 && text.size() > 1 && text[1] >= 0xDC00 && text[1] < 0xE000)
+          point = 0x10000 + ((point - 0xD800) << 10) + (text[1] - 0xDC00);
+        if (FAILED(face->GetGlyphIndices(&point, 1, &glyph))) glyph = 0;
+      }
+      found += glyph != 0 ? 1 : 0;
+      if (textFormat && hasText) {
+        flush();
+        if (brush) {
+          const float k = 1.0f / textSize;
+          TransformScope scope(m_deviceContext.Get(), Multiply({k, 0, 0, k, 0, 0}, glyphMatrix));
+          // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top.
+          m_deviceContext->DrawText(text.data(), static_cast<uint32_t>(text.size()), textFormat,
+                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+                                    DWRITE_MEASURING_MODE_NATURAL);
+        }
+      } else if (glyph != 0) {
+        if (!glyphs.empty() && !sameLinear(glyphMatrix, base)) flush();
+        if (glyphs.empty()) {
+          base = glyphMatrix;
+          const tq_matrix inverse = InvertD2DMatrix(base);
+          baseInverse = {float(inverse.a), float(inverse.b), float(inverse.c),
+                         float(inverse.d), float(inverse.e), float(inverse.f)};
+        }
+        // The glyph's origin in the first glyph's space.
+        const float x =
+            glyphMatrix._31 * baseInverse._11 + glyphMatrix._32 * baseInverse._21 + baseInverse._31;
+        const float y =
+            glyphMatrix._31 * baseInverse._12 + glyphMatrix._32 * baseInverse._22 + baseInverse._32;
+        glyphs.push_back(glyph);
+        advances.push_back(0);
+        offsets.push_back({x, -y});
+        if (glyphs.size() >= kGlyphBatch) flush();
       }
     }
     cursor.Advance(*m_states.current);

@@ -1,6 +1,7 @@
 // The renderer's font part: which program a font is drawn from in each font mode, glyph
 // geometries built once per program and glyph, outlines that fill by the non-zero rule, and the
-// text format that needs a face.
+// faces: installed ones preferred, the document's collection for programs of their own, and
+// text formats made from them.
 
 #include "engine/graphics/renderers/pdf_fonts.h"
 
@@ -13,6 +14,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/d2d/font_collection.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"
 #include "tests/fonts/pdf/font_test_file.h"
@@ -29,11 +31,15 @@ std::string ReadFile(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// 5: DejaVu Sans embedded as TrueType; 7: Helvetica, not embedded (a standard font's program
-// stands in); 8: a symbolic TrueType that is not embedded and matches no font here.
+// 5: DejaVu Sans embedded as TrueType (an installed font has its name); 7: Helvetica, not
+// embedded (a standard font's program stands in); 8: a symbolic TrueType that is not embedded
+// and matches no font here; 10: a kind no reader knows; 11: the DejaVu program under a name
+// nothing installed has; 12: Arial, not embedded (served by its metric-compatible family);
+// 13: an embedded Type 1 program named like an installed font.
 struct Fonts {
   Fonts() {
     const std::string program = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string type1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
     file.FlateStream(4, "", program)
         .Object(6,
                 "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 0 1000 1000] "
@@ -46,46 +52,112 @@ struct Fonts {
                 "<< /Type /FontDescriptor /FontName /NoSuchSymbols /Flags 4 /FontBBox [0 0 1000 1000] "
                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /StemV 80 >>")
         .Object(8, "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchSymbols /FontDescriptor 9 0 R >>")
-        .Object(10, "<< /Type /Font /Subtype /Type42 /BaseFont /NoSuchSymbols /FontDescriptor 9 0 R >>");
+        .Object(10, "<< /Type /Font /Subtype /Type42 /BaseFont /NoSuchSymbols /FontDescriptor 9 0 R >>")
+        .Object(11,
+                "<< /Type /Font /Subtype /TrueType /BaseFont /QXZPrivateFace /Encoding /WinAnsiEncoding "
+                "/FontDescriptor 14 0 R >>")
+        .Object(14,
+                "<< /Type /FontDescriptor /FontName /QXZPrivateFace /Flags 32 /FontBBox [0 0 1000 1000] "
+                "/ItalicAngle 0 /Ascent 900 /Descent -200 /StemV 80 /FontFile2 4 0 R >>")
+        .Object(
+            12,
+            "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding "
+            "/FontDescriptor << /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [0 0 1000 1000] "
+            "/ItalicAngle 0 /Ascent 900 /Descent -200 /StemV 80 >> >>")
+        .Stream(15, "/Length1 " + std::to_string(type1.size()), type1)
+        .Object(13,
+                "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor << /Type "
+                "/FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [0 0 1000 1000] "
+                "/ItalicAngle 0 /Ascent 900 /Descent -200 /StemV 80 /FontFile 15 0 R >> >>");
   }
   PDF::Test::CFontFile file;
 };
 
-TEST(PDFFontsTest, EveryFontModeDrawsFromTheProgramTheFontHas) {
+TEST(PDFFontsTest, EachFontModeDrawsFromOutlinesOrTheRightFace) {
   Fonts fonts;
+  // What a font is drawn from: outlines of its own program, of a stand-in program, of none, or
+  // a face: an installed one, or its own program in the document's collection.
+  enum Source { Own, StandIn, None, Installed, Collection };
   struct Case {
     uint32_t font;
     const char* what;
-    bool program;   // a program to draw from
-    bool embedded;  // the font's own embedded program
+    Source modes[3];  // fill-only text in font modes 0, 1, 2
   } cases[] = {
-      {5, "embedded TrueType", true, true},
-      {7, "standard font, not embedded", true, false},
-      {8, "symbolic font: the Sans stand-in", true, false},
-      {10, "a kind no reader knows, with no program anywhere", false, false},
+      // An installed TrueType of the font's name is preferred to the embedded program.
+      {5, "embedded TrueType named like an installed one", {Own, Own, Installed}},
+      {11, "embedded TrueType named like nothing installed", {Own, Own, Collection}},
+      {12, "Arial, not embedded", {StandIn, Installed, Installed}},
+      // Type 1 programs are never replaced by installed fonts, and the collection takes only
+      // TrueType and OpenType programs.
+      {13, "embedded Type 1 named like an installed font", {Own, Own, Own}},
+      {7, "standard font, not embedded", {StandIn, StandIn, StandIn}},
+      {8, "symbolic font: the Sans stand-in", {StandIn, StandIn, StandIn}},
+      {10, "a kind no reader knows, with no program anywhere", {None, None, None}},
   };
   for (const Case& c : cases) {
     PDF::CFont* font = fonts.file.Font(c.font);
     ASSERT_NE(font, nullptr);
     for (int32_t mode : {0, 1, 2}) {
+      // Stroked, clipped and pattern-filled text always draws from outlines.
       for (bool outlineWanted : {false, true}) {
         SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode) +
                      (outlineWanted ? ", outlines" : ""));
         CPDFFonts pdfFonts(mode);
-        IDWriteFontFace* face = reinterpret_cast<IDWriteFontFace*>(&pdfFonts);
+        pdfFonts.SetDocument(&fonts.file.Open());
+        TComPtr<IDWriteFontFace> face;
         ISmartPtr<IFontFile> program;
-        // Without font faces every mode ends on outlines.
-        EXPECT_EQ(pdfFonts.ChooseFace(font, outlineWanted, &face, program), 1);
-        EXPECT_EQ(face, nullptr);
-        ASSERT_EQ(static_cast<bool>(program), c.program);
-        if (!program) continue;
-        EXPECT_TRUE(program->IsValid());
-        ISmartPtr<IFontFile> own;
-        font->GetFontFile(own, false, true);
-        EXPECT_EQ(program.Get() == own.Get() && font->IsEmbedded(), c.embedded);
+        const int32_t result =
+            pdfFonts.ChooseFace(font, outlineWanted, face.ReleaseAndGetAddressOf(), program);
+        Source expected = c.modes[mode];
+        if (outlineWanted && (expected == Installed || expected == Collection))
+          expected = font->IsEmbedded() ? Own : StandIn;
+        const bool faced = expected == Installed || expected == Collection;
+        EXPECT_EQ(result, faced ? 0 : 1);
+        EXPECT_EQ(static_cast<bool>(face), faced);
+        EXPECT_EQ(static_cast<bool>(program), expected == Own || expected == StandIn);
+        EXPECT_EQ(pdfFonts.FaceHasProgramGlyphs(font), expected == Collection);
+        if (program) {
+          ISmartPtr<IFontFile> own;
+          font->GetFontFile(own, false, true);
+          EXPECT_EQ(program.Get() == own.Get() && font->IsEmbedded(), expected == Own);
+        }
+        if (!face) continue;
+        // A second request is answered from the face map.
+        TComPtr<IDWriteFontFace> again;
+        EXPECT_EQ(pdfFonts.ChooseFace(font, outlineWanted, again.ReleaseAndGetAddressOf(), program), 0);
+        EXPECT_EQ(again.Get(), face.Get());
       }
     }
   }
+}
+
+TEST(PDFFontsTest, TheDocumentsRenderersShareOneCollectionKeyedByTheWholeFontAddress) {
+  Fonts fonts;
+  PDF::IDOMService* document = &fonts.file.Open();
+  EXPECT_EQ(document->GetFontCollection(), nullptr);
+  CPDFFonts first(2);
+  first.SetDocument(document);
+  TComPtr<IDWriteFontFace> face;
+  ISmartPtr<IFontFile> program;
+  ASSERT_EQ(first.ChooseFace(fonts.file.Font(11), false, face.ReleaseAndGetAddressOf(), program), 0);
+  OS::ICustomFontCollection* collection = nullptr;
+  first.GetCollection(collection, document);
+  ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(document->GetFontCollection(), static_cast<IRefObject*>(collection));
+
+  // Another renderer of the document finds the program already registered under the font.
+  CPDFFonts second(2);
+  second.SetDocument(document);
+  OS::ICustomFontCollection* shared = nullptr;
+  second.GetCollection(shared, document);
+  EXPECT_EQ(shared, collection);
+  const std::string key = OS::CFontCollection::NameOfObject(fonts.file.Font(11)->GetDictionary());
+  EXPECT_EQ(key.size(), sizeof(void*));
+  TComPtr<IDWriteFontFace> registered = TComPtr<IDWriteFontFace>::Adopt(
+      collection->CreateFontFace(key.data(), static_cast<uint32_t>(key.size()), 0, 0, true));
+  EXPECT_TRUE(registered);
+  // The first four bytes alone name nothing.
+  EXPECT_EQ(collection->CreateFontFace(key.data(), 4, 0, 0, true), nullptr);
 }
 
 TEST(PDFFontsTest, AGlyphIsBuiltOnceAndUnknownGlyphsGiveEmptySlots) {
@@ -152,10 +224,21 @@ TEST(PDFFontsTest, OverlappingContoursFillByTheNonZeroRule) {
   EXPECT_EQ(cache->Find(8), nullptr);
 }
 
-TEST(PDFFontsTest, TextFormatsNeedAFaceWhichThisSystemDoesNotMake) {
+TEST(PDFFontsTest, TextFormatsAreMadeOnceForFontsWithAFace) {
   Fonts fonts;
   CPDFFonts pdfFonts(2);
-  EXPECT_EQ(ErrorOf([&] { pdfFonts.GetTextFace(fonts.file.Font(5)); }), ErrorNotImplemented);
+  pdfFonts.SetDocument(&fonts.file.Open());
+  // A font without an entry in the face map has no text format.
+  EXPECT_EQ(ErrorOf([&] { pdfFonts.GetTextFace(fonts.file.Font(5)); }), ErrorInvalidFormat);
+  for (uint32_t number : {5u, 11u}) {
+    SCOPED_TRACE(number);
+    TComPtr<IDWriteFontFace> face;
+    ISmartPtr<IFontFile> program;
+    ASSERT_EQ(pdfFonts.ChooseFace(fonts.file.Font(number), false, face.ReleaseAndGetAddressOf(), program), 0);
+    IDWriteTextFormat* format = pdfFonts.GetTextFace(fonts.file.Font(number));
+    EXPECT_NE(format, nullptr);
+    EXPECT_EQ(pdfFonts.GetTextFace(fonts.file.Font(number)), format);
+  }
 }
 
 }  // namespace

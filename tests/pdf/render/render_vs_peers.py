@@ -2,7 +2,7 @@
 """Renders the rendering test files with `orvane render`, `mutool draw` and `pdftoppm` at 72 and
 150 dpi and compares the pages with ImageMagick's `compare`.
 
-  render_vs_peers.py ORVANE FIXTURE_DIR [--report] [--only CLASS,...]
+  render_vs_peers.py ORVANE FIXTURE_DIR [--report] [--only CLASS,...] [--font-mode N]
 
 Every page is cropped to the size all three share. A file passes at a resolution when
   - PSNR(ours, peer) >= the class floor, or lies within 1.5 dB of PSNR(pdftoppm, mutool), for the
@@ -26,6 +26,7 @@ CLASSES = {
     "paths": (30, 32, 0.3, 10),
     "text": (24, 26, 1, 25),
     "text14": (None, None, 3, 30),
+    "installed": (26, 22, 3, 30),  # served by installed families whose designs differ from the peers'
     "images": (35, 35, 0.1, 5),
     "scaled": (28, 28, 1, 15),
     "shadings": (30, 32, 0.5, 10),
@@ -70,6 +71,9 @@ def metric(a, b, kind, fuzz=None):
     return float(re.match(r"[0-9.e+-]+", text).group(0))
 
 
+FONT_MODE = []
+
+
 def render_all(orvane, pdf, dpi, work):
     """The first page of `pdf` by the three renderers, as PNG paths (None when one fails)."""
     ours = os.path.join(work, "ours.png")
@@ -79,7 +83,7 @@ def render_all(orvane, pdf, dpi, work):
         if os.path.exists(f):
             os.remove(f)
     results = {}
-    done = run([orvane, "render", pdf, "--pages", "1", "-r", str(dpi), "-o", ours], check=False)
+    done = run([orvane, "render", pdf, "--pages", "1", "-r", str(dpi), "-o", ours] + FONT_MODE, check=False)
     results["ours"] = ours if done.returncode == 0 else None
     run(["mutool", "draw", "-q", "-r", str(dpi), "-o", mutool, pdf, "1"], check=False)
     results["mutool"] = mutool if os.path.exists(mutool) else None
@@ -127,6 +131,8 @@ def main():
     only = None
     if "--only" in args:
         only = set(args[args.index("--only") + 1].split(","))
+    if "--font-mode" in args:
+        FONT_MODE.extend(["--font-mode", args[args.index("--font-mode") + 1]])
     orvane, folder = args[0], args[1]
     fixtures = []
     with open(os.path.join(folder, "manifest.txt")) as f:

@@ -87,6 +87,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
                    bool encode, IDictionary* dict, Filters::IFilterParams* override) override;
   IDocCollections* GetDocCollections() override;
   IDocProperties* GetDocProperties() override;
+  IRefObject* GetFontCollection() override { return m_fontCollection.Get(); }
+  void SetFontCollection(IRefObject* collection) override { m_fontCollection.Assign(collection); }
   ISmartPtr<IStream>* GetSourceStreamHolder() override { return &m_source; }
   tq_map<uint32_t, uint32_t>* GetNumberMap() override { return &m_numberMap; }
   tq_map<AString, uint32_t>* GetNameMap() override { return &m_nameMap; }
@@ -287,6 +289,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   // Fonts of merged font packages by family, and the packages by the caller's key.
   tq_map<WString, IDictionary*> m_fontsByName;
   tq_map<AString, ISmartPtr<IStream>> m_mergedFonts;
+  // The renderers' font collection, which holds streams of this document's fonts.
+  ISmartPtr<IRefObject> m_fontCollection;
   void FillFontRecordsFromForm();
   // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
   tq_set<IStreamObject*> m_mapsInProgress;

@@ -77,6 +77,10 @@ class IDOMService {
   // document has none.
   virtual IDocCollections* GetDocCollections() { return nullptr; }
   virtual IDocProperties* GetDocProperties() { return nullptr; }
+  // The font collection the document's renderers share (a counted custom font collection of the
+  // text layer), or null; setting one holds a reference to it.
+  virtual IRefObject* GetFontCollection() { return nullptr; }
+  virtual void SetFontCollection(IRefObject*) {}
   // The stream the document's objects are read from (the holder may be empty).
   virtual ISmartPtr<IStream>* GetSourceStreamHolder() { return nullptr; }
   // Lookup tables that other parts keep per document; the document only owns them.

@@ -1,0 +1,205 @@
+#pragma once
+// What the control renderers ask of each kind of in-page control. A control computes its geometry
+// while it lays itself out and shows it as numbered part rectangles.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/viewer/controls/control.h"
+
+namespace TQ {
+namespace Graphics {
+class CD2DRCTextLayout;
+}
+namespace OS {
+class ILocale;
+}
+namespace Content {
+class CRichContent;
+class CRichText;
+}  // namespace Content
+namespace Viewer {
+class CTracker;
+class IRichTextEditorEx;
+}  // namespace Viewer
+
+namespace Controls {
+
+// Calendar cells: the grid's geometry and texts, -1 where a row or column is absent.
+struct CalendarGrid {
+  double x = 0, y = 0;
+  double width = 0;
+  double cellWidth = 0, cellHeight = 0;
+  int32_t rows = 0, columns = 0;
+  int32_t selectedRow = -1, selectedColumn = -1;
+  int32_t hoveredRow = -1, hoveredColumn = -1;
+  int32_t todayRow = -1, todayColumn = -1;
+  tq_vector<WString> texts;
+};
+
+struct CalendarMonth {
+  int32_t year = 0;
+  int32_t month = 0;
+  int32_t day = 0;
+};
+
+class IControlCalendar : public IControl {
+ public:
+  virtual void GetDisplayedMonth(CalendarMonth& month) = 0;
+  virtual WString GetFooterText() = 0;
+  virtual WString GetTitleText() = 0;
+  virtual const CalendarGrid& GetGrid() = 0;
+  // 0 days, 1 months, 2 years.
+  virtual int32_t GetViewMode() = 0;
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  virtual bool IsShown() = 0;
+  virtual OS::ILocale* GetLocale() = 0;
+
+ protected:
+  ~IControlCalendar() = default;
+};
+
+class IControlList;
+class IControlTextBox;
+
+class IControlCombo : public IControl {
+ public:
+  virtual void GetMatrix(tq_matrix& matrix) = 0;
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  // Null while the drop-down list is closed; not counted for the caller.
+  virtual IControlList* GetDropDownList() = 0;
+  // Null when the combo box is not editable; not counted for the caller.
+  virtual IControlTextBox* GetTextBox() = 0;
+
+ protected:
+  ~IControlCombo() = default;
+};
+
+class IControlFreeText : public IControl {
+ public:
+  virtual ColorRecord GetFillColor() = 0;
+  virtual ColorRecord GetTextColor() = 0;
+  virtual ITextLayout* GetTextLayout() = 0;
+  virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  virtual double GetBorderWidth() = 0;
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  virtual void GetMatrix(tq_matrix& matrix) = 0;
+
+ protected:
+  ~IControlFreeText() = default;
+};
+
+class IControlList : public IControl {
+ public:
+  virtual void GetMatrix(tq_matrix& matrix) = 0;
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  virtual int32_t GetItemCount() = 0;
+  virtual int32_t GetTopIndex() = 0;
+  virtual int32_t GetCurrentIndex() = 0;
+  virtual double GetFontSize() = 0;
+  // The family and the FontDescriptor of the items' font.
+  virtual void GetFont(WString& family, uint32_t& descriptor) = 0;
+  virtual void GetItem(int32_t index, tq_rect& rect, WString& text, bool& selected, uint8_t& state) = 0;
+  virtual double GetTextOffset() = 0;
+  // 1 left, 2 centre, 3 right.
+  virtual int32_t GetAlignment() = 0;
+
+ protected:
+  ~IControlList() = default;
+};
+
+class IControlPopup : public IControl {
+ public:
+  virtual ColorRecord GetColor() = 0;
+  // The author, then " [", the modification date and "]" when there is one.
+  virtual WString GetCaption() = 0;
+  virtual WString GetTitle() = 0;
+  virtual double GetScrollOffset() = 0;
+  virtual ITextLayout* GetTextLayout() = 0;
+  virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  // Parts 7 … 16.
+  virtual void GetPartRect(tq_rect& rect, int32_t part) = 0;
+  // False when the popup belongs to no annotation.
+  virtual bool GetAnnotRect(tq_rect& rect) = 0;
+
+ protected:
+  ~IControlPopup() = default;
+};
+
+// The page and text object that a rich-content text control edits.
+struct RichTextHolder {
+  Content::CRichContent* page = nullptr;
+  Content::CRichText* text = nullptr;
+};
+
+class IControlRCText : public IControl {
+ public:
+  virtual RichTextHolder* GetHolder() = 0;
+  virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  virtual Graphics::CD2DRCTextLayout* GetTextLayout() = 0;
+  virtual void GetTextMatrix(tq_matrix& matrix) = 0;
+  // Always present.
+  virtual Viewer::CTracker* GetTracker() = 0;
+  virtual void SetGripRect(const tq_rect& rect) = 0;
+
+ protected:
+  ~IControlRCText() = default;
+};
+
+class IControlRedact : public IControl {
+ public:
+  virtual void GetRect(tq_rect& rect) = 0;
+  // The current appearance stream (null when none); the flag asks for automatic text to be
+  // refreshed.
+  virtual IRefObject* GetAppearance(bool refreshText) = 0;
+
+ protected:
+  ~IControlRedact() = default;
+};
+
+struct BoxStyle {
+  ColorRecord background{};
+  ColorRecord border{};
+  int32_t borderStyle = 0;
+  // 1 left, 2 top, 4 right, 8 bottom.
+  uint32_t borderSides = 0;
+};
+
+class IControlRichTextBox : public IControl {
+ public:
+  virtual const BoxStyle& GetBoxStyle() = 0;
+  virtual double GetBorderWidth() = 0;
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  virtual ITextLayout* GetTextLayout() = 0;
+
+ protected:
+  ~IControlRichTextBox() = default;
+};
+
+class IControlTextBox : public IControl {
+ public:
+  virtual void GetMatrix(tq_matrix& matrix) = 0;
+  virtual void GetBackgroundColor(ColorRecord& colour) = 0;
+  virtual ColorRecord GetTextColor() = 0;
+  virtual ITextLayout* GetTextLayout() = 0;
+  virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+
+ protected:
+  ~IControlTextBox() = default;
+};
+
+class IControlWidget : public IControl {
+ public:
+  // The appearance of the widget's current state (null when none); the flag asks for automatic
+  // text to be refreshed.
+  virtual IRefObject* GetAppearance(bool refreshText) = 0;
+  virtual void GetWidgetRect(tq_rect& rect) = 0;
+
+ protected:
+  ~IControlWidget() = default;
+};
+
+}  // namespace Controls
+}  // namespace TQ
