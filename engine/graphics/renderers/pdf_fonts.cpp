@@ -7,16 +7,16 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/d2d/font_collection.h"
-#include "engine/foundation/app/font_maps.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
-#include "platform/fonts/font_service.h"
 #include "engine/pdf/objects/model/object.h"
+#include "platform/fonts/font_service.h"
 
 namespace TQ::Graphics {
 
