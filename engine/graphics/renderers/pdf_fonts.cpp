@@ -35,24 +35,30 @@ D2D1_POINT_2F Point(double x, double y) { return D2D1::Point2F(ToFloat(x), ToFlo
 // The installed face of a family (or of the family that serves it here) nearest to a style,
 // made straight from its file with the simulations the face lacks: one font file is opened, where
 // the system collection reads every installed one.
-bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style, IDWriteFontFace** face) {
+bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
+                   IDWriteFontFace** face) {
   IDWriteFactory* factory = library->GetFactory();
   const WString resolved = library->ResolveFamily(family.c_str());
   if (!factory || resolved.empty()) return false;
-  std::vector<Platform::InstalledFace> faces = Platform::FacesOfFamily(std::u16string(resolved.data(), resolved.size()));
+  std::vector<Platform::InstalledFace> faces =
+      Platform::FacesOfFamily(std::u16string(resolved.data(), resolved.size()));
   if (faces.empty()) return false;
-  std::sort(faces.begin(), faces.end(), [](const Platform::InstalledFace& a, const Platform::InstalledFace& b) {
-    return a.file != b.file ? a.file < b.file : a.index < b.index;
-  });
+  std::sort(faces.begin(), faces.end(),
+            [](const Platform::InstalledFace& a, const Platform::InstalledFace& b) {
+              return a.file != b.file ? a.file < b.file : a.index < b.index;
+            });
   const uint32_t wanted = style & FontStyleMask;
   auto distance = [](uint32_t a, uint32_t b) {
     auto diff = [](uint32_t x, uint32_t y) { return x > y ? x - y : y - x; };
-    return diff((a >> 8) & 15, (b >> 8) & 15) * 10000 + diff(a & 0xFF, b & 0xFF) * 100 + diff((a >> 12) & 3, (b >> 12) & 3);
+    return diff((a >> 8) & 15, (b >> 8) & 15) * 10000 + diff(a & 0xFF, b & 0xFF) * 100 +
+           diff((a >> 12) & 3, (b >> 12) & 3);
   };
   const Platform::InstalledFace* best = &faces.front();
   uint32_t bestDistance = UINT32_MAX;
   for (const Platform::InstalledFace& candidate : faces) {
-    const uint32_t d = candidate.style == wanted ? 0 : candidate.variable ? 1 : distance(candidate.style, wanted) + 2;
+    const uint32_t d = candidate.style == wanted ? 0
+                       : candidate.variable      ? 1
+                                                 : distance(candidate.style, wanted) + 2;
     if (d < bestDistance) {
       best = &candidate;
       bestDistance = d;
@@ -65,12 +71,14 @@ bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t 
   DWRITE_FONT_FILE_TYPE fileType{};
   DWRITE_FONT_FACE_TYPE faceType{};
   uint32_t count = 0;
-  if (FAILED(factory->CreateFontFileReference(path.c_str(), nullptr, file.ReleaseAndGetAddressOf())) || !file ||
-      FAILED(file->Analyze(&supported, &fileType, &faceType, &count)) || !supported || best->index >= count)
+  if (FAILED(factory->CreateFontFileReference(path.c_str(), nullptr, file.ReleaseAndGetAddressOf())) ||
+      !file || FAILED(file->Analyze(&supported, &fileType, &faceType, &count)) || !supported ||
+      best->index >= count)
     return false;
   // Bold from a weight of 600 up, a slant where the face stands upright.
   uint32_t simulations = 0;
-  if ((wanted & 0xFF) >= 12 && (best->style & 0xFF) < 12 && !best->variable) simulations |= DWRITE_FONT_SIMULATIONS_BOLD;
+  if ((wanted & 0xFF) >= 12 && (best->style & 0xFF) < 12 && !best->variable)
+    simulations |= DWRITE_FONT_SIMULATIONS_BOLD;
   if ((wanted & 0x3000) && !(best->style & 0x3000)) simulations |= DWRITE_FONT_SIMULATIONS_OBLIQUE;
   IDWriteFontFile* files[] = {file.Get()};
   return SUCCEEDED(factory->CreateFontFace(faceType, 1, files, best->index,
