@@ -24,11 +24,13 @@
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
 #include "samples/labels_command.h"
+#include "samples/layout_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
 #include "samples/render_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
+#include "samples/shape_command.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 
@@ -64,9 +66,14 @@ int Usage() {
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
                "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
+               "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
+               "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
+               "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
+               "                     [--italic] [-o OUT.png] TEXT|--text-file F\n");
   return kUsageError;
 }
 
@@ -224,8 +231,14 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunImage(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
+  if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
+    return status == kUsageError ? Usage() : status;
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layout") == 0) {
+    const int status = Sample::RunLayout(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {

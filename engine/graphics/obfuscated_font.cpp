@@ -23,7 +23,8 @@ void ReadRestored(const uint8_t* key, const uint8_t* base, size_t length, const 
 
 }  // namespace
 
-uint16_t ReadObfuscatedUInt16(const uint8_t* key, const uint8_t* base, size_t length, const uint8_t* position) {
+uint16_t ReadObfuscatedUInt16(const uint8_t* key, const uint8_t* base, size_t length,
+                              const uint8_t* position) {
   uint8_t bytes[2];
   ReadRestored(key, base, length, position, sizeof bytes, bytes);
   uint16_t value;
@@ -31,7 +32,8 @@ uint16_t ReadObfuscatedUInt16(const uint8_t* key, const uint8_t* base, size_t le
   return value;
 }
 
-uint32_t ReadObfuscatedUInt32(const uint8_t* key, const uint8_t* base, size_t length, const uint8_t* position) {
+uint32_t ReadObfuscatedUInt32(const uint8_t* key, const uint8_t* base, size_t length,
+                              const uint8_t* position) {
   uint8_t bytes[4];
   ReadRestored(key, base, length, position, sizeof bytes, bytes);
   uint32_t value;

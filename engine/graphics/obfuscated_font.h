@@ -12,7 +12,9 @@ namespace TQ::Graphics {
 // `key` is 32 bytes or null (a plain font); `base` and `length` are the whole font buffer and
 // `position` points into it. A read that does not lie wholly inside the buffer raises
 // ErrorInvalidFormat.
-uint16_t ReadObfuscatedUInt16(const uint8_t* key, const uint8_t* base, size_t length, const uint8_t* position);
-uint32_t ReadObfuscatedUInt32(const uint8_t* key, const uint8_t* base, size_t length, const uint8_t* position);
+uint16_t ReadObfuscatedUInt16(const uint8_t* key, const uint8_t* base, size_t length,
+                              const uint8_t* position);
+uint32_t ReadObfuscatedUInt32(const uint8_t* key, const uint8_t* base, size_t length,
+                              const uint8_t* position);
 
 }  // namespace TQ::Graphics

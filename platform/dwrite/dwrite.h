@@ -16,7 +16,7 @@
 
 // Result codes of the text stand-in.
 constexpr HRESULT E_NOT_SUFFICIENT_BUFFER = static_cast<HRESULT>(0x8007007Au);  // a buffer too small
-constexpr HRESULT HRESULT_ERROR_NOT_FOUND = static_cast<HRESULT>(0x80070490u);   // key names nothing
+constexpr HRESULT HRESULT_ERROR_NOT_FOUND = static_cast<HRESULT>(0x80070490u);  // key names nothing
 constexpr HRESULT DWRITE_E_FILEFORMAT = static_cast<HRESULT>(0x88985000u);
 constexpr HRESULT DWRITE_E_NOFONT = static_cast<HRESULT>(0x88985002u);
 constexpr HRESULT DWRITE_E_FILENOTFOUND = static_cast<HRESULT>(0x88985003u);
@@ -186,8 +186,10 @@ enum DWRITE_RENDERING_MODE : uint32_t {
 // OpenType feature tags as little-endian four-character codes ('liga' = 0x6167696c).
 using DWRITE_FONT_FEATURE_TAG = uint32_t;
 constexpr DWRITE_FONT_FEATURE_TAG DWriteFeatureTag(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
 struct DWRITE_FONT_METRICS {
@@ -497,7 +499,7 @@ struct IDWriteFontFace : IUnknown {
   virtual uint32_t GetIndex() = 0;
   virtual DWRITE_FONT_SIMULATIONS GetSimulations() = 0;
   virtual bool IsSymbolFont() = 0;
-  // Design units. Ascent and descent are the OS/2 table's Windows values (its typographic ones
+  // Design units. Ascent and descent are the OS/2 table's win values (its typographic ones
   // where the font asks for them), the horizontal header's without an OS/2 table.
   virtual void GetMetrics(DWRITE_FONT_METRICS* fontFaceMetrics) = 0;
   virtual uint16_t GetGlyphCount() = 0;
@@ -506,7 +508,8 @@ struct IDWriteFontFace : IUnknown {
   virtual HRESULT GetDesignGlyphMetrics(const uint16_t* glyphIndices, uint32_t glyphCount,
                                         DWRITE_GLYPH_METRICS* glyphMetrics, bool isSideways = false) = 0;
   // Characters the face lacks get glyph 0.
-  virtual HRESULT GetGlyphIndices(const uint32_t* codePoints, uint32_t codePointCount, uint16_t* glyphIndices) = 0;
+  virtual HRESULT GetGlyphIndices(const uint32_t* codePoints, uint32_t codePointCount,
+                                  uint16_t* glyphIndices) = 0;
   virtual HRESULT TryGetFontTable(uint32_t openTypeTableTag, const void** tableData, uint32_t* tableSize,
                                   void** tableContext, bool* exists) = 0;
   virtual void ReleaseFontTable(void* tableContext) = 0;
@@ -516,8 +519,10 @@ struct IDWriteFontFace : IUnknown {
   // the pen moves by its advance height. Bold simulation widens the outline, oblique slants it.
   virtual HRESULT GetGlyphRunOutline(float emSize, const uint16_t* glyphIndices, const float* glyphAdvances,
                                      const DWRITE_GLYPH_OFFSET* glyphOffsets, uint32_t glyphCount,
-                                     bool isSideways, bool isRightToLeft, IDWriteGeometrySink* geometrySink) = 0;
-  virtual HRESULT GetRecommendedRenderingMode(float emSize, float pixelsPerDip, DWRITE_MEASURING_MODE measuringMode,
+                                     bool isSideways, bool isRightToLeft,
+                                     IDWriteGeometrySink* geometrySink) = 0;
+  virtual HRESULT GetRecommendedRenderingMode(float emSize, float pixelsPerDip,
+                                              DWRITE_MEASURING_MODE measuringMode,
                                               IDWriteRenderingParams* renderingParams,
                                               DWRITE_RENDERING_MODE* renderingMode) = 0;
 
@@ -535,8 +540,8 @@ struct IDWriteFontFace1 : IDWriteFontFace {
   // Each glyph's vertical variant, or the glyph itself where it has none.
   virtual HRESULT GetVerticalGlyphVariants(uint32_t glyphCount, const uint16_t* nominalGlyphIndices,
                                            uint16_t* verticalGlyphIndices) = 0;
-  virtual HRESULT GetDesignGlyphAdvances(uint32_t glyphCount, const uint16_t* glyphIndices, int32_t* glyphAdvances,
-                                         bool isSideways = false) = 0;
+  virtual HRESULT GetDesignGlyphAdvances(uint32_t glyphCount, const uint16_t* glyphIndices,
+                                         int32_t* glyphAdvances, bool isSideways = false) = 0;
 
  protected:
   ~IDWriteFontFace1() = default;
@@ -594,8 +599,8 @@ struct IDWriteFontFamily : IDWriteFontList {
   virtual HRESULT GetFamilyNames(IDWriteLocalizedStrings** names) = 0;
   virtual HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
                                        DWRITE_FONT_STYLE style, IDWriteFont** matchingFont) = 0;
-  virtual HRESULT GetMatchingFonts(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
-                                   IDWriteFontList** matchingFonts) = 0;
+  virtual HRESULT GetMatchingFonts(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
+                                   DWRITE_FONT_STYLE style, IDWriteFontList** matchingFonts) = 0;
 
  protected:
   ~IDWriteFontFamily() = default;
@@ -620,7 +625,8 @@ struct IDWriteFontCollection : IUnknown {
 struct IDWriteTextAnalysisSource : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x40E);
-  virtual HRESULT GetTextAtPosition(uint32_t textPosition, const char16_t** textString, uint32_t* textLength) = 0;
+  virtual HRESULT GetTextAtPosition(uint32_t textPosition, const char16_t** textString,
+                                    uint32_t* textLength) = 0;
   virtual HRESULT GetTextBeforePosition(uint32_t textPosition, const char16_t** textString,
                                         uint32_t* textLength) = 0;
   virtual DWRITE_READING_DIRECTION GetParagraphReadingDirection() = 0;
@@ -673,11 +679,11 @@ struct IDWriteTextAnalyzer : IUnknown {
   // Advances and offsets at the em size for the glyphs GetGlyphs gave for the same text.
   virtual HRESULT GetGlyphPlacements(const char16_t* textString, const uint16_t* clusterMap,
                                      DWRITE_SHAPING_TEXT_PROPERTIES* textProps, uint32_t textLength,
-                                     const uint16_t* glyphIndices, const DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps,
-                                     uint32_t glyphCount, IDWriteFontFace* fontFace, float fontEmSize,
-                                     bool isSideways, bool isRightToLeft,
-                                     const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis, const char16_t* localeName,
-                                     const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                                     const uint16_t* glyphIndices,
+                                     const DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps, uint32_t glyphCount,
+                                     IDWriteFontFace* fontFace, float fontEmSize, bool isSideways,
+                                     bool isRightToLeft, const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis,
+                                     const char16_t* localeName, const DWRITE_TYPOGRAPHIC_FEATURES** features,
                                      const uint32_t* featureRangeLengths, uint32_t featureRanges,
                                      float* glyphAdvances, DWRITE_GLYPH_OFFSET* glyphOffsets) = 0;
 
@@ -688,8 +694,8 @@ struct IDWriteTextAnalyzer : IUnknown {
 struct IDWriteInlineObject : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x411);
-  virtual HRESULT Draw(void* clientDrawingContext, IDWriteTextRenderer* renderer, float originX, float originY,
-                       bool isSideways, bool isRightToLeft, IUnknown* clientDrawingEffect) = 0;
+  virtual HRESULT Draw(void* clientDrawingContext, IDWriteTextRenderer* renderer, float originX,
+                       float originY, bool isSideways, bool isRightToLeft, IUnknown* clientDrawingEffect) = 0;
   virtual HRESULT GetMetrics(DWRITE_INLINE_OBJECT_METRICS* metrics) = 0;
   virtual HRESULT GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) = 0;
   virtual HRESULT GetBreakConditions(DWRITE_BREAK_CONDITION* breakConditionBefore,
@@ -722,7 +728,8 @@ struct IDWriteTextRenderer : IDWritePixelSnapping {
   virtual HRESULT DrawUnderline(void* clientDrawingContext, float baselineOriginX, float baselineOriginY,
                                 const DWRITE_UNDERLINE* underline, IUnknown* clientDrawingEffect) = 0;
   virtual HRESULT DrawStrikethrough(void* clientDrawingContext, float baselineOriginX, float baselineOriginY,
-                                    const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* clientDrawingEffect) = 0;
+                                    const DWRITE_STRIKETHROUGH* strikethrough,
+                                    IUnknown* clientDrawingEffect) = 0;
   virtual HRESULT DrawInlineObject(void* clientDrawingContext, float originX, float originY,
                                    IDWriteInlineObject* inlineObject, bool isSideways, bool isRightToLeft,
                                    IUnknown* clientDrawingEffect) = 0;
@@ -799,7 +806,8 @@ struct IDWriteTextLayout : IDWriteTextFormat {
                                DWRITE_TEXT_RANGE* textRange = nullptr) = 0;
   virtual HRESULT GetFontStretch(uint32_t currentPosition, DWRITE_FONT_STRETCH* fontStretch,
                                  DWRITE_TEXT_RANGE* textRange = nullptr) = 0;
-  virtual HRESULT GetFontSize(uint32_t currentPosition, float* fontSize, DWRITE_TEXT_RANGE* textRange = nullptr) = 0;
+  virtual HRESULT GetFontSize(uint32_t currentPosition, float* fontSize,
+                              DWRITE_TEXT_RANGE* textRange = nullptr) = 0;
   virtual HRESULT GetUnderline(uint32_t currentPosition, bool* hasUnderline,
                                DWRITE_TEXT_RANGE* textRange = nullptr) = 0;
   virtual HRESULT GetStrikethrough(uint32_t currentPosition, bool* hasStrikethrough,
@@ -839,31 +847,38 @@ struct IDWriteFactory : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x416);
   // The installed fonts, listed once; checkForUpdates lists them again.
-  virtual HRESULT GetSystemFontCollection(IDWriteFontCollection** fontCollection, bool checkForUpdates = false) = 0;
-  virtual HRESULT CreateCustomFontCollection(IDWriteFontCollectionLoader* collectionLoader, const void* collectionKey,
-                                             uint32_t collectionKeySize, IDWriteFontCollection** fontCollection) = 0;
+  virtual HRESULT GetSystemFontCollection(IDWriteFontCollection** fontCollection,
+                                          bool checkForUpdates = false) = 0;
+  virtual HRESULT CreateCustomFontCollection(IDWriteFontCollectionLoader* collectionLoader,
+                                             const void* collectionKey, uint32_t collectionKeySize,
+                                             IDWriteFontCollection** fontCollection) = 0;
   virtual HRESULT RegisterFontCollectionLoader(IDWriteFontCollectionLoader* fontCollectionLoader) = 0;
   virtual HRESULT UnregisterFontCollectionLoader(IDWriteFontCollectionLoader* fontCollectionLoader) = 0;
   // A font file by path (UTF-16).
   virtual HRESULT CreateFontFileReference(const char16_t* filePath, const uint64_t* lastWriteTime,
                                           IDWriteFontFile** fontFile) = 0;
   // The key is copied; the loader must have been registered.
-  virtual HRESULT CreateCustomFontFileReference(const void* fontFileReferenceKey, uint32_t fontFileReferenceKeySize,
-                                                IDWriteFontFileLoader* fontFileLoader, IDWriteFontFile** fontFile) = 0;
+  virtual HRESULT CreateCustomFontFileReference(const void* fontFileReferenceKey,
+                                                uint32_t fontFileReferenceKeySize,
+                                                IDWriteFontFileLoader* fontFileLoader,
+                                                IDWriteFontFile** fontFile) = 0;
   // One file; the face index must be below the file's face count.
   virtual HRESULT CreateFontFace(DWRITE_FONT_FACE_TYPE fontFaceType, uint32_t numberOfFiles,
                                  IDWriteFontFile* const* fontFiles, uint32_t faceIndex,
-                                 DWRITE_FONT_SIMULATIONS fontFaceSimulationFlags, IDWriteFontFace** fontFace) = 0;
+                                 DWRITE_FONT_SIMULATIONS fontFaceSimulationFlags,
+                                 IDWriteFontFace** fontFace) = 0;
   virtual HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* fontFileLoader) = 0;
   virtual HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* fontFileLoader) = 0;
   // Collection null: the system collection.
   virtual HRESULT CreateTextFormat(const char16_t* fontFamilyName, IDWriteFontCollection* fontCollection,
                                    DWRITE_FONT_WEIGHT fontWeight, DWRITE_FONT_STYLE fontStyle,
-                                   DWRITE_FONT_STRETCH fontStretch, float fontSize, const char16_t* localeName,
-                                   IDWriteTextFormat** textFormat) = 0;
-  virtual HRESULT CreateTextLayout(const char16_t* string, uint32_t stringLength, IDWriteTextFormat* textFormat,
-                                   float maxWidth, float maxHeight, IDWriteTextLayout** textLayout) = 0;
-  virtual HRESULT CreateEllipsisTrimmingSign(IDWriteTextFormat* textFormat, IDWriteInlineObject** trimmingSign) = 0;
+                                   DWRITE_FONT_STRETCH fontStretch, float fontSize,
+                                   const char16_t* localeName, IDWriteTextFormat** textFormat) = 0;
+  virtual HRESULT CreateTextLayout(const char16_t* string, uint32_t stringLength,
+                                   IDWriteTextFormat* textFormat, float maxWidth, float maxHeight,
+                                   IDWriteTextLayout** textLayout) = 0;
+  virtual HRESULT CreateEllipsisTrimmingSign(IDWriteTextFormat* textFormat,
+                                             IDWriteInlineObject** trimmingSign) = 0;
   virtual HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** textAnalyzer) = 0;
 
  protected:

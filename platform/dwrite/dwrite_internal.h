@@ -24,14 +24,15 @@ constexpr uint64_t kMaxFontFileSize = uint64_t{1} << 30;
 HRESULT ReadFontFile(IDWriteFontFile* file, FileBytes& bytes);
 
 // Kind and face count of sfnt bytes; false for anything else.
-bool AnalyzeSfnt(const uint8_t* data, size_t size, DWRITE_FONT_FILE_TYPE& fileType, DWRITE_FONT_FACE_TYPE& faceType,
-                 uint32_t& faces);
+bool AnalyzeSfnt(const uint8_t* data, size_t size, DWRITE_FONT_FILE_TYPE& fileType,
+                 DWRITE_FONT_FACE_TYPE& faceType, uint32_t& faces);
 
 // The loader of installed files: keys are UTF-8 paths.
 IDWriteFontFileLoader* LocalFileLoader();
 HRESULT CreateLocalFontFile(const std::string& path, IDWriteFontFile** file);
 // A file over a loader's key (copied).
-HRESULT CreateFontFileObject(const void* key, uint32_t keySize, IDWriteFontFileLoader* loader, IDWriteFontFile** file);
+HRESULT CreateFontFileObject(const void* key, uint32_t keySize, IDWriteFontFileLoader* loader,
+                             IDWriteFontFile** file);
 
 // A localized name.
 struct LocalName {
@@ -45,12 +46,12 @@ std::u16string PreferredName(const LocalNames& names);
 
 // What the names and OS/2 table of one face say.
 struct FaceDescription {
-  LocalNames family;             // typographic family (name 16), else the family (name 1)
-  LocalNames faceNames;          // typographic subfamily (17), else the subfamily (2)
-  LocalNames win32Family;        // name 1
-  LocalNames win32Subfamily;     // name 2
-  LocalNames fullName;           // name 4
-  LocalNames postScriptName;     // name 6
+  LocalNames family;          // typographic family (name 16), else the family (name 1)
+  LocalNames faceNames;       // typographic subfamily (17), else the subfamily (2)
+  LocalNames win32Family;     // name 1
+  LocalNames win32Subfamily;  // name 2
+  LocalNames fullName;        // name 4
+  LocalNames postScriptName;  // name 6
   DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL;
   DWRITE_FONT_STRETCH stretch = DWRITE_FONT_STRETCH_NORMAL;
   DWRITE_FONT_STYLE style = DWRITE_FONT_STYLE_NORMAL;
@@ -70,8 +71,8 @@ HRESULT CreateFontFaceObject(IDWriteFontFile* file, DWRITE_FONT_FACE_TYPE faceTy
 // The FreeType and HarfBuzz objects of a face, for the analyzer (shaping) and the font objects.
 struct FaceCore;
 FaceCore* CoreOf(IDWriteFontFace* face);  // null for a face that is not this stand-in's
-hb_font_t* HbFontOf(FaceCore* core);       // scaled to design units
-std::mutex& MutexOf(FaceCore* core);       // held around every use of the HarfBuzz font
+hb_font_t* HbFontOf(FaceCore* core);      // scaled to design units
+std::mutex& MutexOf(FaceCore* core);      // held around every use of the HarfBuzz font
 uint16_t UnitsPerEmOf(FaceCore* core);
 bool FaceHasCharacter(IDWriteFontFace* face, uint32_t codePoint);
 

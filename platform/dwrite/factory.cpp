@@ -71,7 +71,9 @@ class CFactory final : public TComObject<IDWriteFactory> {
   HRESULT UnregisterFontCollectionLoader(IDWriteFontCollectionLoader* loader) override {
     return Unregister(m_collectionLoaders, loader);
   }
-  HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* loader) override { return Register(m_fileLoaders, loader); }
+  HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* loader) override {
+    return Register(m_fileLoaders, loader);
+  }
   HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* loader) override {
     return Unregister(m_fileLoaders, loader);
   }
@@ -93,17 +95,18 @@ class CFactory final : public TComObject<IDWriteFactory> {
     return CreateFontFileObject(key, keySize, loader, file);
   }
 
-  HRESULT CreateFontFace(DWRITE_FONT_FACE_TYPE faceType, uint32_t numberOfFiles, IDWriteFontFile* const* files,
-                         uint32_t faceIndex, DWRITE_FONT_SIMULATIONS simulations, IDWriteFontFace** face) override {
+  HRESULT CreateFontFace(DWRITE_FONT_FACE_TYPE faceType, uint32_t numberOfFiles,
+                         IDWriteFontFile* const* files, uint32_t faceIndex,
+                         DWRITE_FONT_SIMULATIONS simulations, IDWriteFontFace** face) override {
     if (!face) return E_INVALIDARG;
     *face = nullptr;
     if (numberOfFiles != 1 || !files || !files[0]) return E_INVALIDARG;
     return CreateFontFaceObject(files[0], faceType, faceIndex, simulations, face);
   }
 
-  HRESULT CreateTextFormat(const char16_t* family, IDWriteFontCollection* collection, DWRITE_FONT_WEIGHT weight,
-                           DWRITE_FONT_STYLE style, DWRITE_FONT_STRETCH stretch, float size, const char16_t* locale,
-                           IDWriteTextFormat** format) override {
+  HRESULT CreateTextFormat(const char16_t* family, IDWriteFontCollection* collection,
+                           DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style, DWRITE_FONT_STRETCH stretch,
+                           float size, const char16_t* locale, IDWriteTextFormat** format) override {
     return DWrite::CreateTextFormat(this, family, collection, weight, style, stretch, size, locale, format);
   }
   HRESULT CreateTextLayout(const char16_t* text, uint32_t length, IDWriteTextFormat* format, float maxWidth,
@@ -113,7 +116,9 @@ class CFactory final : public TComObject<IDWriteFactory> {
   HRESULT CreateEllipsisTrimmingSign(IDWriteTextFormat* format, IDWriteInlineObject** sign) override {
     return DWrite::CreateEllipsisTrimmingSign(this, format, sign);
   }
-  HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** analyzer) override { return CreateTextAnalyzerObject(analyzer); }
+  HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** analyzer) override {
+    return CreateTextAnalyzerObject(analyzer);
+  }
 
  private:
   template <class I>

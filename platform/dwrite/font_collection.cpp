@@ -2,9 +2,8 @@
 // FreeType), grouped into families, matched by stretch, style and weight.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <ft2build.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
@@ -34,7 +33,7 @@ std::u16string LowerAscii(std::u16string text) {
   return text;
 }
 
-// The locale of a Windows language id ("en-us" for 0x409).
+// The locale of a language id of the names of platform 3 ("en-us" for 0x409).
 std::u16string LocaleOfLanguage(uint32_t lcid) {
   if (lcid == 0x409) return u"en-us";
   if (const IcuUcApi* icu = IcuUc()) {
@@ -111,7 +110,7 @@ void AddName(LocalNames& names, const std::u16string& locale, const std::u16stri
 // Name records of FreeType's face into the description.
 void ReadNames(FT_Face face, FaceDescription& d) {
   LocalNames byId[26];
-  LocalNames fallback[26];  // Unicode and Macintosh names, used where Windows has none
+  LocalNames fallback[26];  // names of platforms 0 and 1, used where platform 3 has none
   const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName name;
@@ -210,7 +209,8 @@ struct CollectionData {
     auto& slot = faces[{record, static_cast<uint32_t>(simulations)}];
     if (!slot) {
       const FontRecord& r = records[record];
-      HRESULT hr = CreateFontFaceObject(r.file.Get(), r.faceType, r.index, simulations, slot.ReleaseAndGetAddressOf());
+      HRESULT hr =
+          CreateFontFaceObject(r.file.Get(), r.faceType, r.index, simulations, slot.ReleaseAndGetAddressOf());
       if (FAILED(hr)) return hr;
     }
     return slot.CopyTo(face);
@@ -238,12 +238,14 @@ class CFont final : public TComObject<IDWriteFont1> {
   HRESULT GetFontFamily(IDWriteFontFamily** family) override { return m_family.CopyTo(family); }
   DWRITE_FONT_WEIGHT GetWeight() override {
     const DWRITE_FONT_WEIGHT weight = Record().description.weight;
-    return (m_simulations & DWRITE_FONT_SIMULATIONS_BOLD) && weight < DWRITE_FONT_WEIGHT_BOLD ? DWRITE_FONT_WEIGHT_BOLD
-                                                                                             : weight;
+    return (m_simulations & DWRITE_FONT_SIMULATIONS_BOLD) && weight < DWRITE_FONT_WEIGHT_BOLD
+               ? DWRITE_FONT_WEIGHT_BOLD
+               : weight;
   }
   DWRITE_FONT_STRETCH GetStretch() override { return Record().description.stretch; }
   DWRITE_FONT_STYLE GetStyle() override {
-    return (m_simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) ? DWRITE_FONT_STYLE_OBLIQUE : Record().description.style;
+    return (m_simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) ? DWRITE_FONT_STYLE_OBLIQUE
+                                                             : Record().description.style;
   }
   bool IsSymbolFont() override { return Record().description.symbol; }
   HRESULT GetFaceNames(IDWriteLocalizedStrings** names) override {
@@ -257,13 +259,26 @@ class CFont final : public TComObject<IDWriteFont1> {
     const FaceDescription& d = Record().description;
     const LocalNames* names = nullptr;
     switch (id) {
-      case DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES: names = &d.win32Family; break;
-      case DWRITE_INFORMATIONAL_STRING_WIN32_SUBFAMILY_NAMES: names = &d.win32Subfamily; break;
-      case DWRITE_INFORMATIONAL_STRING_PREFERRED_FAMILY_NAMES: names = &d.family; break;
-      case DWRITE_INFORMATIONAL_STRING_PREFERRED_SUBFAMILY_NAMES: names = &d.faceNames; break;
-      case DWRITE_INFORMATIONAL_STRING_FULL_NAME: names = &d.fullName; break;
-      case DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME: names = &d.postScriptName; break;
-      default: break;
+      case DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES:
+        names = &d.win32Family;
+        break;
+      case DWRITE_INFORMATIONAL_STRING_WIN32_SUBFAMILY_NAMES:
+        names = &d.win32Subfamily;
+        break;
+      case DWRITE_INFORMATIONAL_STRING_PREFERRED_FAMILY_NAMES:
+        names = &d.family;
+        break;
+      case DWRITE_INFORMATIONAL_STRING_PREFERRED_SUBFAMILY_NAMES:
+        names = &d.faceNames;
+        break;
+      case DWRITE_INFORMATIONAL_STRING_FULL_NAME:
+        names = &d.fullName;
+        break;
+      case DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME:
+        names = &d.postScriptName;
+        break;
+      default:
+        break;
     }
     if (!names || names->empty()) return S_OK;
     *exists = true;
@@ -312,7 +327,9 @@ class CFontList final : public TComObject<IDWriteFontList> {
  public:
   CFontList(IDWriteFontCollection* collection, std::vector<TComPtr<IDWriteFont>> fonts)
       : m_collection(collection), m_fonts(std::move(fonts)) {}
-  HRESULT GetFontCollection(IDWriteFontCollection** collection) override { return m_collection.CopyTo(collection); }
+  HRESULT GetFontCollection(IDWriteFontCollection** collection) override {
+    return m_collection.CopyTo(collection);
+  }
   uint32_t GetFontCount() override { return static_cast<uint32_t>(m_fonts.size()); }
   HRESULT GetFont(uint32_t index, IDWriteFont** font) override {
     if (!font) return E_INVALIDARG;
@@ -331,7 +348,9 @@ class CFontFamily final : public TComObject<IDWriteFontFamily> {
   CFontFamily(std::shared_ptr<CollectionData> data, IDWriteFontCollection* collection, size_t family)
       : m_data(std::move(data)), m_collection(collection), m_family(family) {}
 
-  HRESULT GetFontCollection(IDWriteFontCollection** collection) override { return m_collection.CopyTo(collection); }
+  HRESULT GetFontCollection(IDWriteFontCollection** collection) override {
+    return m_collection.CopyTo(collection);
+  }
   uint32_t GetFontCount() override { return static_cast<uint32_t>(Family().records.size()); }
   HRESULT GetFont(uint32_t index, IDWriteFont** font) override {
     if (!font) return E_INVALIDARG;
@@ -343,8 +362,8 @@ class CFontFamily final : public TComObject<IDWriteFontFamily> {
   HRESULT GetFamilyNames(IDWriteLocalizedStrings** names) override {
     return CreateLocalizedStrings(Family().names, names);
   }
-  HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
-                               IDWriteFont** font) override {
+  HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
+                               DWRITE_FONT_STYLE style, IDWriteFont** font) override {
     if (!font) return E_INVALIDARG;
     *font = nullptr;
     std::vector<size_t> order = Ordered(weight, stretch, style);
@@ -364,7 +383,8 @@ class CFontFamily final : public TComObject<IDWriteFontFamily> {
     *list = nullptr;
     std::vector<TComPtr<IDWriteFont>> fonts;
     for (size_t record : Ordered(weight, stretch, style))
-      fonts.push_back(TComPtr<IDWriteFont>::Adopt(new CFont(m_data, this, record, DWRITE_FONT_SIMULATIONS_NONE)));
+      fonts.push_back(
+          TComPtr<IDWriteFont>::Adopt(new CFont(m_data, this, record, DWRITE_FONT_SIMULATIONS_NONE)));
     *list = new CFontList(m_collection.Get(), std::move(fonts));
     return S_OK;
   }
@@ -373,7 +393,8 @@ class CFontFamily final : public TComObject<IDWriteFontFamily> {
   const CollectionData::Family& Family() const { return m_data->families[m_family]; }
 
   // The family's faces, nearest first: stretch, then style, then weight decide.
-  std::vector<size_t> Ordered(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style) const {
+  std::vector<size_t> Ordered(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
+                              DWRITE_FONT_STYLE style) const {
     std::vector<size_t> order = Family().records;
     const auto key = [&](size_t record) {
       const FaceDescription& d = m_data->records[record].description;
@@ -426,7 +447,8 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
     const void* key = nullptr;
     uint32_t keySize = 0;
     TComPtr<IDWriteFontFileLoader> loader;
-    if (FAILED(file->GetReferenceKey(&key, &keySize)) || FAILED(file->GetLoader(loader.ReleaseAndGetAddressOf())))
+    if (FAILED(file->GetReferenceKey(&key, &keySize)) ||
+        FAILED(file->GetLoader(loader.ReleaseAndGetAddressOf())))
       return DWRITE_E_NOFONT;
     for (size_t f = 0; f < m_data->families.size(); ++f) {
       for (size_t record : m_data->families[f].records) {
@@ -437,8 +459,9 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
         TComPtr<IDWriteFontFileLoader> otherLoader;
         if (r.file.Get() != file.Get()) {
           if (FAILED(r.file->GetReferenceKey(&otherKey, &otherSize)) ||
-              FAILED(r.file->GetLoader(otherLoader.ReleaseAndGetAddressOf())) || otherLoader.Get() != loader.Get() ||
-              otherSize != keySize || std::memcmp(otherKey, key, keySize) != 0)
+              FAILED(r.file->GetLoader(otherLoader.ReleaseAndGetAddressOf())) ||
+              otherLoader.Get() != loader.Get() || otherSize != keySize ||
+              std::memcmp(otherKey, key, keySize) != 0)
             continue;
         }
         {
@@ -447,7 +470,8 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
           auto& slot = m_data->faces[{record, static_cast<uint32_t>(face->GetSimulations())}];
           if (!slot) slot = face;
         }
-        TComPtr<IDWriteFontFamily> family = TComPtr<IDWriteFontFamily>::Adopt(new CFontFamily(m_data, this, f));
+        TComPtr<IDWriteFontFamily> family =
+            TComPtr<IDWriteFontFamily>::Adopt(new CFontFamily(m_data, this, f));
         *font = new CFont(m_data, family.Get(), record, face->GetSimulations());
         return S_OK;
       }
@@ -462,6 +486,18 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
         if (SameFolded(candidate.text, name)) {
           *index = static_cast<uint32_t>(f);
           return true;
+        }
+      }
+    }
+    // A face's own family name where its typographic family groups it with others ("Noto Sans
+    // CJK JP Black" in "Noto Sans CJK JP"): its family answers.
+    for (size_t f = 0; f < m_data->families.size(); ++f) {
+      for (size_t record : m_data->families[f].records) {
+        for (const LocalName& candidate : m_data->records[record].description.win32Family) {
+          if (SameFolded(candidate.text, name)) {
+            *index = static_cast<uint32_t>(f);
+            return true;
+          }
         }
       }
     }
@@ -492,7 +528,8 @@ bool DescribeFace(const uint8_t* data, size_t size, uint32_t index, FaceDescript
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face face = nullptr;
   bool ok = false;
-  if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), static_cast<FT_Long>(index), &face) == 0) {
+  if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), static_cast<FT_Long>(index), &face) ==
+      0) {
     ok = Describe(library, face, description);
     FT_Done_Face(face);
   }
@@ -522,9 +559,9 @@ HRESULT CreateCollection(IDWriteFactory*, std::vector<FontRecord> records, Alias
   data->aliases = aliases;
   for (size_t r = 0; r < data->records.size(); ++r) {
     const std::u16string name = PreferredName(data->records[r].description.family);
-    auto found = std::find_if(data->families.begin(), data->families.end(), [&](const CollectionData::Family& f) {
-      return SameFolded(PreferredName(f.names), name);
-    });
+    auto found = std::find_if(
+        data->families.begin(), data->families.end(),
+        [&](const CollectionData::Family& f) { return SameFolded(PreferredName(f.names), name); });
     if (found == data->families.end()) {
       data->families.push_back({data->records[r].description.family, {}});
       found = data->families.end() - 1;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/dwrite/dwrite_internal.h"
 
@@ -20,7 +21,8 @@ namespace {
 constexpr double kObliqueShear = 0.21255656167002213;
 
 constexpr uint32_t Tag(char a, char b, char c, char d) {
-  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint8_t(d);
+  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+         uint8_t(d);
 }
 
 // A table's bytes with reads that answer 0 past its end.
@@ -61,7 +63,7 @@ struct FaceCore {
   hb_blob_t* blob = nullptr;
   hb_face_t* hbFace = nullptr;
   hb_font_t* hbFont = nullptr;
-  std::mutex mutex;  // FreeType's face is used by one thread at a time
+  std::mutex mutex;  // FreeType's face (the character map) is used by one thread at a time
   uint16_t unitsPerEm = 1000;
   uint32_t glyphCount = 0;
   DWRITE_FONT_METRICS1 metrics{};
@@ -85,14 +87,17 @@ struct FaceCore {
     if (library) FT_Done_FreeType(library);
   }
 
-  // The glyph's box in design units (y up); false for a glyph without outline.
+  // The glyph's box in design units (y up); false for a glyph without outline. The shaper's
+  // outline readers bound their work (nested components, charstring operators).
   bool GlyphBox(uint32_t glyph, FT_BBox& box) {
-    std::lock_guard<std::mutex> lock(mutex);
     if (glyph >= glyphCount) return false;
-    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM) != 0)
+    hb_glyph_extents_t extents{};
+    if (!hb_font_get_glyph_extents(hbFont, glyph, &extents) || (extents.width == 0 && extents.height == 0))
       return false;
-    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_points == 0) return false;
-    FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+    box.xMin = extents.x_bearing;
+    box.xMax = extents.x_bearing + extents.width;
+    box.yMax = extents.y_bearing;
+    box.yMin = extents.y_bearing + extents.height;
     return true;
   }
 
@@ -103,7 +108,8 @@ struct FaceCore {
   }
 
   int16_t VerticalOrigin(uint16_t glyph, bool& found) const {
-    auto it = std::lower_bound(verticalOrigins.begin(), verticalOrigins.end(), std::make_pair(glyph, int16_t(-32768)));
+    auto it = std::lower_bound(verticalOrigins.begin(), verticalOrigins.end(),
+                               std::make_pair(glyph, int16_t(-32768)));
     found = hasVerticalOrigins;
     if (it != verticalOrigins.end() && it->first == glyph) return it->second;
     return defaultVerticalOrigin;
@@ -120,8 +126,8 @@ bool FaceCore::Load(FileBytes data, uint32_t index) {
   bytes = std::move(data);
   if (!bytes || bytes->empty() || index > 0xFFFF) return false;
   if (FT_Init_FreeType(&library) != 0) return false;
-  if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), static_cast<FT_Long>(index),
-                         &ft) != 0) {
+  if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()),
+                         static_cast<FT_Long>(index), &ft) != 0) {
     ft = nullptr;
     return false;
   }
@@ -130,8 +136,6 @@ bool FaceCore::Load(FileBytes data, uint32_t index) {
     return false;
   unitsPerEm = ft->units_per_EM;
   glyphCount = static_cast<uint32_t>(std::min<FT_Long>(ft->num_glyphs, 0xFFFF));
-  // One unit a pixel with 1/64 precision: outlines keep the design's fractions.
-  if (FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(unitsPerEm) * 64, 72, 72) != 0) return false;
   blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hbFace = hb_face_create(blob, index);
@@ -142,6 +146,8 @@ bool FaceCore::Load(FileBytes data, uint32_t index) {
   for (int i = 0; i < ft->num_charmaps; ++i) {
     if (ft->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbol = true;
   }
+  // FreeType has vetted the file and answers for its character map; the shaper's readers
+  // serve the rest.
   ReadMetrics();
   ReadGlyphMetrics();
   ReadVerticalLookups();
@@ -168,7 +174,7 @@ void FaceCore::ReadMetrics() {
     } else {
       m.ascent = os2.U16(74);
       m.descent = os2.U16(76);
-      // What the horizontal header's line spacing adds to the Windows extent.
+      // What the horizontal header's line spacing adds to the extent of the win metrics.
       const int64_t gap = (hheaAscent - hheaDescent + hheaGap) - (int64_t{m.ascent} + m.descent);
       m.lineGap = ClampS16(std::max<int64_t>(0, gap));
     }
@@ -192,8 +198,10 @@ void FaceCore::ReadMetrics() {
     m.lineGap = ClampS16(hheaGap);
   }
   FT_BBox box;
-  if (m.capHeight == 0) m.capHeight = GlyphBox(NominalGlyph('H'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent * 7 / 10);
-  if (m.xHeight == 0) m.xHeight = GlyphBox(NominalGlyph('x'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent / 2);
+  if (m.capHeight == 0)
+    m.capHeight = GlyphBox(NominalGlyph('H'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent * 7 / 10);
+  if (m.xHeight == 0)
+    m.xHeight = GlyphBox(NominalGlyph('x'), box) ? ClampU16(box.yMax) : ClampU16(m.ascent / 2);
   if (post.Has(12)) {
     m.underlinePosition = post.S16(8);
     m.underlineThickness = ClampU16(post.S16(10));
@@ -246,7 +254,8 @@ void FaceCore::ReadGlyphMetrics() {
     hasVerticalOrigins = true;
     defaultVerticalOrigin = vorg.S16(4);
     const size_t count = std::min<size_t>(vorg.U16(6), (vorg.Size() - 8) / 4);
-    for (size_t i = 0; i < count; ++i) verticalOrigins.emplace_back(vorg.U16(8 + 4 * i), vorg.S16(10 + 4 * i));
+    for (size_t i = 0; i < count; ++i)
+      verticalOrigins.emplace_back(vorg.U16(8 + 4 * i), vorg.S16(10 + 4 * i));
     std::sort(verticalOrigins.begin(), verticalOrigins.end());
   }
 }
@@ -301,61 +310,149 @@ DWRITE_GLYPH_METRICS FaceCore::DesignMetrics(uint16_t glyph, DWRITE_FONT_SIMULAT
 
 namespace {
 
-// Hands FreeType's outline to a geometry sink through a point mapping.
-struct OutlineWriter {
-  IDWriteGeometrySink* sink;
-  double m[6];  // x' = m0·x + m2·y + m4, y' = m1·x + m3·y + m5 (x, y in 26.6 design units)
-  bool open = false;
-  D2D1_POINT_2F current{};
-  FT_Vector last{};
+// One glyph's outline in design units (y up) as the shaper draws it.
+struct GlyphPath {
+  enum Kind : uint8_t { kMove, kLine, kQuad, kCubic, kClose };
+  std::vector<Kind> kinds;
+  std::vector<double> points;  // x, y pairs: 1 for move and line, 2 for quad, 3 for cubic
 
-  D2D1_POINT_2F Map(const FT_Vector* v) const {
-    const double x = v->x, y = v->y;
-    return {static_cast<float>(m[0] * x + m[2] * y + m[4]), static_cast<float>(m[1] * x + m[3] * y + m[5])};
+  static hb_draw_funcs_t* Funcs() {
+    static hb_draw_funcs_t* funcs = [] {
+      hb_draw_funcs_t* f = hb_draw_funcs_create();
+      hb_draw_funcs_set_move_to_func(
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+            static_cast<GlyphPath*>(data)->Add(kMove, {x, y});
+          },
+          nullptr, nullptr);
+      hb_draw_funcs_set_line_to_func(
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+            static_cast<GlyphPath*>(data)->Add(kLine, {x, y});
+          },
+          nullptr, nullptr);
+      hb_draw_funcs_set_quadratic_to_func(
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+            static_cast<GlyphPath*>(data)->Add(kQuad, {cx, cy, x, y});
+          },
+          nullptr, nullptr);
+      hb_draw_funcs_set_cubic_to_func(
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y,
+             float x, float y, void*) {
+            static_cast<GlyphPath*>(data)->Add(kCubic, {c1x, c1y, c2x, c2y, x, y});
+          },
+          nullptr, nullptr);
+      hb_draw_funcs_set_close_path_func(
+          f,
+          [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+            static_cast<GlyphPath*>(data)->Add(kClose, {});
+          },
+          nullptr, nullptr);
+      hb_draw_funcs_make_immutable(f);
+      return f;
+    }();
+    return funcs;
   }
-  static int MoveTo(const FT_Vector* to, void* user) {
-    auto* w = static_cast<OutlineWriter*>(user);
-    if (w->open) w->sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    w->current = w->Map(to);
-    w->last = *to;
-    w->sink->BeginFigure(w->current, D2D1_FIGURE_BEGIN_FILLED);
-    w->open = true;
-    return 0;
+
+  void Add(Kind kind, std::initializer_list<double> values) {
+    kinds.push_back(kind);
+    points.insert(points.end(), values);
   }
-  static int LineTo(const FT_Vector* to, void* user) {
-    auto* w = static_cast<OutlineWriter*>(user);
-    w->current = w->Map(to);
-    w->last = *to;
-    w->sink->AddLines(&w->current, 1);
-    return 0;
+
+  // Widens the outline by `strength` design units through FreeType's emboldening; outlines too
+  // large for its point counts stay as they are.
+  void Embolden(double strength) {
+    size_t pointCount = points.size() / 2, contours = 0;
+    for (Kind kind : kinds) contours += kind == kMove;
+    if (pointCount == 0 || pointCount > 30000 || contours > 30000) return;
+    FT_Outline outline{};
+    std::vector<FT_Vector> vectors;
+    std::vector<char> tags;
+    std::vector<std::remove_reference_t<decltype(outline.contours[0])>> ends;
+    size_t k = 0;
+    bool open = false;
+    for (Kind kind : kinds) {
+      const int n = kind == kMove || kind == kLine ? 1 : kind == kQuad ? 2 : kind == kCubic ? 3 : 0;
+      if (kind == kMove || kind == kClose) {
+        if (open && !vectors.empty())
+          ends.push_back(
+              static_cast<std::remove_reference_t<decltype(outline.contours[0])>>(vectors.size() - 1));
+        open = kind == kMove;
+      }
+      for (int i = 0; i < n; ++i, k += 2) {
+        vectors.push_back({static_cast<FT_Pos>(std::lround(points[k] * 64)),
+                           static_cast<FT_Pos>(std::lround(points[k + 1] * 64))});
+        const bool on = i == n - 1;
+        tags.push_back(on ? FT_CURVE_TAG_ON : kind == kQuad ? FT_CURVE_TAG_CONIC : FT_CURVE_TAG_CUBIC);
+      }
+    }
+    if (open && !vectors.empty())
+      ends.push_back(static_cast<std::remove_reference_t<decltype(outline.contours[0])>>(vectors.size() - 1));
+    outline.n_points = static_cast<decltype(outline.n_points)>(vectors.size());
+    outline.n_contours = static_cast<decltype(outline.n_contours)>(ends.size());
+    outline.points = vectors.data();
+    outline.tags = tags.data();
+    outline.contours = ends.data();
+    if (FT_Outline_EmboldenXY(&outline, static_cast<FT_Pos>(strength * 64), 0) != 0) return;
+    // Read back: the points keep their order and kinds.
+    for (size_t i = 0; i < vectors.size(); ++i) {
+      points[2 * i] = vectors[i].x / 64.0;
+      points[2 * i + 1] = vectors[i].y / 64.0;
+    }
   }
-  // A quadratic segment as the cubic that draws the same curve.
-  static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-    auto* w = static_cast<OutlineWriter*>(user);
-    const FT_Vector& p0 = w->last;
-    FT_Vector c1{}, c2{};
-    // Kept in doubles: 2/3 of a 26.6 value is not a whole 26.6 value.
-    const double c1x = p0.x + 2.0 / 3.0 * (control->x - p0.x), c1y = p0.y + 2.0 / 3.0 * (control->y - p0.y);
-    const double c2x = to->x + 2.0 / 3.0 * (control->x - to->x), c2y = to->y + 2.0 / 3.0 * (control->y - to->y);
-    (void)c1;
-    (void)c2;
-    const auto map = [w](double x, double y) {
-      return D2D1_POINT_2F{static_cast<float>(w->m[0] * x + w->m[2] * y + w->m[4]),
-                           static_cast<float>(w->m[1] * x + w->m[3] * y + w->m[5])};
+
+  // Hands the outline to a sink through x' = m0·x + m2·y + m4, y' = m1·x + m3·y + m5; quadratic
+  // pieces become the cubics that draw them.
+  void Emit(IDWriteGeometrySink* sink, const double m[6]) const {
+    const auto map = [m](double x, double y) {
+      return D2D1_POINT_2F{static_cast<float>(m[0] * x + m[2] * y + m[4]),
+                           static_cast<float>(m[1] * x + m[3] * y + m[5])};
     };
-    D2D1_BEZIER_SEGMENT segment{map(c1x, c1y), map(c2x, c2y), w->Map(to)};
-    w->sink->AddBeziers(&segment, 1);
-    w->current = segment.point3;
-    w->last = *to;
-    return 0;
-  }
-  static int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-    auto* w = static_cast<OutlineWriter*>(user);
-    D2D1_BEZIER_SEGMENT segment{w->Map(control1), w->Map(control2), w->Map(to)};
-    w->sink->AddBeziers(&segment, 1);
-    w->current = segment.point3;
-    w->last = *to;
-    return 0;
+    bool open = false;
+    double cx = 0, cy = 0;
+    size_t k = 0;
+    for (Kind kind : kinds) {
+      const double* p = points.data() + k;
+      switch (kind) {
+        case kMove:
+          if (open) sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+          sink->BeginFigure(map(p[0], p[1]), D2D1_FIGURE_BEGIN_FILLED);
+          open = true;
+          cx = p[0], cy = p[1];
+          k += 2;
+          break;
+        case kLine: {
+          const D2D1_POINT_2F to = map(p[0], p[1]);
+          if (open) sink->AddLines(&to, 1);
+          cx = p[0], cy = p[1];
+          k += 2;
+          break;
+        }
+        case kQuad: {
+          const D2D1_BEZIER_SEGMENT segment{
+              map(cx + 2.0 / 3.0 * (p[0] - cx), cy + 2.0 / 3.0 * (p[1] - cy)),
+              map(p[2] + 2.0 / 3.0 * (p[0] - p[2]), p[3] + 2.0 / 3.0 * (p[1] - p[3])), map(p[2], p[3])};
+          if (open) sink->AddBeziers(&segment, 1);
+          cx = p[2], cy = p[3];
+          k += 4;
+          break;
+        }
+        case kCubic: {
+          const D2D1_BEZIER_SEGMENT segment{map(p[0], p[1]), map(p[2], p[3]), map(p[4], p[5])};
+          if (open) sink->AddBeziers(&segment, 1);
+          cx = p[4], cy = p[5];
+          k += 6;
+          break;
+        }
+        case kClose:
+          if (open) sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+          open = false;
+          break;
+      }
+    }
+    if (open) sink->EndFigure(D2D1_FIGURE_END_CLOSED);
   }
 };
 
@@ -422,10 +519,12 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     for (uint32_t i = 0; i < count; ++i) glyphs[i] = m_core->NominalGlyph(codePoints[i]);
     return S_OK;
   }
-  HRESULT TryGetFontTable(uint32_t tag, const void** data, uint32_t* size, void** context, bool* exists) override {
+  HRESULT TryGetFontTable(uint32_t tag, const void** data, uint32_t* size, void** context,
+                          bool* exists) override {
     if (!data || !size || !context || !exists) return E_INVALIDARG;
     // Tags come as little-endian four-character codes.
-    const uint32_t bigEndian = ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
+    const uint32_t bigEndian =
+        ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
     hb_blob_t* blob = hb_face_reference_table(m_core->hbFace, bigEndian);
     unsigned length = 0;
     const char* bytes = hb_blob_get_data(blob, &length);
@@ -447,8 +546,8 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     if (context) hb_blob_destroy(static_cast<hb_blob_t*>(context));
   }
   HRESULT GetGlyphRunOutline(float emSize, const uint16_t* glyphs, const float* advances,
-                             const DWRITE_GLYPH_OFFSET* offsets, uint32_t count, bool isSideways, bool isRightToLeft,
-                             IDWriteGeometrySink* sink) override;
+                             const DWRITE_GLYPH_OFFSET* offsets, uint32_t count, bool isSideways,
+                             bool isRightToLeft, IDWriteGeometrySink* sink) override;
   HRESULT GetRecommendedRenderingMode(float, float, DWRITE_MEASURING_MODE, IDWriteRenderingParams*,
                                       DWRITE_RENDERING_MODE* mode) override {
     if (!mode) return E_INVALIDARG;
@@ -497,57 +596,47 @@ HRESULT CFontFace::GetGlyphRunOutline(float emSize, const uint16_t* glyphs, cons
   if (!std::isfinite(emSize) || emSize < 0) return E_INVALIDARG;
   FaceCore& core = *m_core;
   const double scale = emSize / core.unitsPerEm;
-  const double unit = scale / 64.0;  // outlines come in 26.6 design units
   const double shear = (m_simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) ? kObliqueShear : 0.0;
-  const FT_Pos bold = (m_simulations & DWRITE_FONT_SIMULATIONS_BOLD) ? FT_Pos{core.unitsPerEm} * 64 / 24 : 0;
+  const double bold = (m_simulations & DWRITE_FONT_SIMULATIONS_BOLD) ? core.unitsPerEm / 24.0 : 0.0;
   sink->SetFillMode(D2D1_FILL_MODE_WINDING);
   double pen = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t glyph = glyphs[i];
     const DWRITE_GLYPH_METRICS design = core.DesignMetrics(glyph, m_simulations);
-    double advance = advances ? advances[i] : (isSideways ? design.advanceHeight : design.advanceWidth) * scale;
+    double advance =
+        advances ? advances[i] : (isSideways ? design.advanceHeight : design.advanceWidth) * scale;
     if (!std::isfinite(advance)) advance = 0;
     const double du = offsets && std::isfinite(offsets[i].advanceOffset) ? offsets[i].advanceOffset : 0.0;
     const double dv = offsets && std::isfinite(offsets[i].ascenderOffset) ? offsets[i].ascenderOffset : 0.0;
     // Where the glyph's origin lands on the run's baseline.
     const double originX = isRightToLeft ? pen - advance - du : pen + du;
     const double originY = -dv;
-    OutlineWriter writer{sink, {}};
+    double m[6];
     if (!isSideways) {
-      // x' = (x + shear·y)·unit + originX, y' = −y·unit + originY.
-      writer.m[0] = unit;
-      writer.m[1] = 0;
-      writer.m[2] = shear * unit;
-      writer.m[3] = -unit;
-      writer.m[4] = originX;
-      writer.m[5] = originY;
+      // x' = (x + shear·y)·scale + originX, y' = −y·scale + originY.
+      m[0] = scale;
+      m[1] = 0;
+      m[2] = shear * scale;
+      m[3] = -scale;
+      m[4] = originX;
+      m[5] = originY;
     } else {
       // A quarter turn counter-clockwise about the vertical origin (half the advance width across,
       // the vertical origin up), which sits at the pen on the baseline.
-      const double vx = design.advanceWidth / 2.0 * 64.0, vy = design.verticalOriginY * 64.0;
-      // Slant first: xs = x + shear·y; then x' = (vy − y)·unit + originX, y' = (vx − xs)·unit + originY.
-      writer.m[0] = 0;
-      writer.m[1] = -unit;
-      writer.m[2] = -unit;
-      writer.m[3] = -shear * unit;
-      writer.m[4] = vy * unit + originX;
-      writer.m[5] = vx * unit + originY;
+      const double vx = design.advanceWidth / 2.0, vy = design.verticalOriginY;
+      // Slant first: xs = x + shear·y; then x' = (vy − y)·scale + originX, y' = (vx − xs)·scale + originY.
+      m[0] = 0;
+      m[1] = -scale;
+      m[2] = -scale;
+      m[3] = -shear * scale;
+      m[4] = vy * scale + originX;
+      m[5] = vx * scale + originY;
     }
-    {
-      std::lock_guard<std::mutex> lock(core.mutex);
-      if (glyph < core.glyphCount &&
-          FT_Load_Glyph(core.ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM) == 0 &&
-          core.ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_Outline* outline = &core.ft->glyph->outline;
-        if (bold) FT_Outline_EmboldenXY(outline, bold, 0);
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = OutlineWriter::MoveTo;
-        funcs.line_to = OutlineWriter::LineTo;
-        funcs.conic_to = OutlineWriter::ConicTo;
-        funcs.cubic_to = OutlineWriter::CubicTo;
-        FT_Outline_Decompose(outline, &funcs, &writer);
-        if (writer.open) sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-      }
+    if (glyph < core.glyphCount) {
+      GlyphPath path;
+      hb_font_get_glyph_shape(core.hbFont, glyph, GlyphPath::Funcs(), &path);
+      if (bold) path.Embolden(bold);
+      path.Emit(sink, m);
     }
     pen += isRightToLeft ? -advance : advance;
   }
@@ -589,7 +678,11 @@ uint16_t UnitsPerEmOf(FaceCore* core) { return core ? core->unitsPerEm : 1000; }
 
 bool FaceHasCharacter(IDWriteFontFace* face, uint32_t codePoint) {
   FaceCore* core = CoreOf(face);
-  return core && core->NominalGlyph(codePoint) != 0;
+  if (!core || codePoint > 0x10FFFF) return false;
+  std::lock_guard<std::mutex> lock(core->mutex);
+  if (FT_Get_Char_Index(core->ft, codePoint) != 0) return true;
+  // Symbol fonts map their characters from U+F000 up.
+  return core->symbol && codePoint <= 0xFF && FT_Get_Char_Index(core->ft, 0xF000 | codePoint) != 0;
 }
 
 }  // namespace TQ::Platform::DWrite

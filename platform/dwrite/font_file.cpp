@@ -33,7 +33,8 @@ FileBytes ReadPath(const std::string& path) {
   if (fd < 0) return nullptr;
   struct stat status {};
   FileBytes result;
-  if (fstat(fd, &status) == 0 && status.st_size > 0 && static_cast<uint64_t>(status.st_size) <= kMaxFontFileSize) {
+  if (fstat(fd, &status) == 0 && status.st_size > 0 &&
+      static_cast<uint64_t>(status.st_size) <= kMaxFontFileSize) {
     auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(status.st_size));
     size_t done = 0;
     while (done < bytes->size()) {
@@ -97,7 +98,8 @@ class CLocalFileLoader final : public TComObject<IDWriteFontFileLoader> {
 class CFontFile final : public TComObject<IDWriteFontFile> {
  public:
   CFontFile(const void* key, uint32_t keySize, IDWriteFontFileLoader* loader)
-      : m_key(static_cast<const uint8_t*>(key), static_cast<const uint8_t*>(key) + keySize), m_loader(loader) {}
+      : m_key(static_cast<const uint8_t*>(key), static_cast<const uint8_t*>(key) + keySize),
+        m_loader(loader) {}
 
   HRESULT GetReferenceKey(const void** key, uint32_t* keySize) override {
     if (!key || !keySize) return E_INVALIDARG;
@@ -131,7 +133,8 @@ class CFontFile final : public TComObject<IDWriteFontFile> {
     DWRITE_FONT_FILE_TYPE kind = DWRITE_FONT_FILE_TYPE_UNKNOWN;
     DWRITE_FONT_FACE_TYPE face = DWRITE_FONT_FACE_TYPE_UNKNOWN;
     uint32_t faces = 0;
-    const bool sfnt = AnalyzeSfnt(static_cast<const uint8_t*>(start), static_cast<size_t>(wanted), kind, face, faces);
+    const bool sfnt =
+        AnalyzeSfnt(static_cast<const uint8_t*>(start), static_cast<size_t>(wanted), kind, face, faces);
     stream->ReleaseFileFragment(context);
     if (!sfnt) return S_OK;
     *isSupported = true;
@@ -148,8 +151,8 @@ class CFontFile final : public TComObject<IDWriteFontFile> {
 
 }  // namespace
 
-bool AnalyzeSfnt(const uint8_t* data, size_t size, DWRITE_FONT_FILE_TYPE& fileType, DWRITE_FONT_FACE_TYPE& faceType,
-                 uint32_t& faces) {
+bool AnalyzeSfnt(const uint8_t* data, size_t size, DWRITE_FONT_FILE_TYPE& fileType,
+                 DWRITE_FONT_FACE_TYPE& faceType, uint32_t& faces) {
   if (!data || size < 4) return false;
   const uint32_t tag = BigEndian32(data);
   if (tag == 0x00010000u || tag == 0x74727565u /* true */) {

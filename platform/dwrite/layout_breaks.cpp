@@ -43,8 +43,8 @@ bool MarkBoundaries(const IcuBreakApi* icu, UBreakIteratorType kind, const char1
                     std::vector<uint8_t>& flags) {
   if (!icu || length > INT32_MAX) return false;
   UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it = icu->ubrk_open(kind, "", reinterpret_cast<const UChar*>(text),
-                                      static_cast<int32_t>(length), &status);
+  UBreakIterator* it =
+      icu->ubrk_open(kind, "", reinterpret_cast<const UChar*>(text), static_cast<int32_t>(length), &status);
   if (U_FAILURE(status) || !it) {
     if (it) icu->ubrk_close(it);
     return false;
@@ -104,7 +104,8 @@ void FindTextBoundaries(const char16_t* text, uint32_t length, std::vector<uint8
   flags[length] &= static_cast<uint8_t>(~(BoundaryLineBreak | BoundaryHardBreak));
   // Line breaks only between clusters.
   for (uint32_t i = 1; i < length; ++i) {
-    if (!(flags[i] & BoundaryCluster)) flags[i] &= static_cast<uint8_t>(~(BoundaryLineBreak | BoundaryHardBreak));
+    if (!(flags[i] & BoundaryCluster))
+      flags[i] &= static_cast<uint8_t>(~(BoundaryLineBreak | BoundaryHardBreak));
   }
 }
 

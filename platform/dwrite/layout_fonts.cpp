@@ -37,14 +37,15 @@ bool HasCharacter(const ResolvedFont& font, uint32_t codePoint) {
 std::shared_ptr<const ResolvedFont> ResolveFont(IDWriteFactory* factory, IDWriteFontCollection* collection,
                                                 const std::u16string& family, DWRITE_FONT_WEIGHT weight,
                                                 DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style) {
-  TComPtr<IDWriteFontCollection> fonts(collection);
-  if (!fonts) {
-    if (!factory || FAILED(factory->GetSystemFontCollection(fonts.ReleaseAndGetAddressOf(), false)) || !fonts)
-      return nullptr;
-  }
+  TComPtr<IDWriteFontCollection> system;
+  if (factory) factory->GetSystemFontCollection(system.ReleaseAndGetAddressOf(), false);
+  TComPtr<IDWriteFontCollection> fonts(collection ? collection : system.Get());
+  if (!fonts) return nullptr;
+  // Only the installed fonts are kept for the process: a document's collection goes with it.
+  const bool cached = fonts.Get() == system.Get();
   FontCache& cache = Fonts();
   const FontKey key{fonts.Get(), family, weight, stretch, style};
-  {
+  if (cached) {
     std::lock_guard<std::mutex> hold(cache.lock);
     auto found = cache.fonts.find(key);
     if (found != cache.fonts.end()) return found->second;
@@ -56,13 +57,16 @@ std::shared_ptr<const ResolvedFont> ResolveFont(IDWriteFactory* factory, IDWrite
   if (!family.empty() && SUCCEEDED(fonts->FindFamilyName(family.c_str(), &index, &exists)) && exists &&
       SUCCEEDED(fonts->GetFontFamily(index, fontFamily.ReleaseAndGetAddressOf())) && fontFamily) {
     auto font = std::make_shared<ResolvedFont>();
-    if (SUCCEEDED(fontFamily->GetFirstMatchingFont(weight, stretch, style, font->font.ReleaseAndGetAddressOf())) &&
-        font->font && SUCCEEDED(font->font->CreateFontFace(font->face.ReleaseAndGetAddressOf())) && font->face) {
+    if (SUCCEEDED(
+            fontFamily->GetFirstMatchingFont(weight, stretch, style, font->font.ReleaseAndGetAddressOf())) &&
+        font->font && SUCCEEDED(font->font->CreateFontFace(font->face.ReleaseAndGetAddressOf())) &&
+        font->face) {
       font->face->GetMetrics(&font->metrics);
       if (font->metrics.designUnitsPerEm == 0) font->metrics.designUnitsPerEm = 1000;
       resolved = std::move(font);
     }
   }
+  if (!cached) return resolved;
   std::lock_guard<std::mutex> hold(cache.lock);
   if (cache.fonts.size() >= kMaxCachedFonts) {
     cache.fonts.clear();

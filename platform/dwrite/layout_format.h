@@ -91,8 +91,8 @@ class TFormat : public TComObject<I> {
     return S_OK;
   }
   HRESULT SetLineSpacing(DWRITE_LINE_SPACING_METHOD method, float spacing, float baseline) override {
-    if (method > DWRITE_LINE_SPACING_METHOD_PROPORTIONAL || !std::isfinite(spacing) || !std::isfinite(baseline) ||
-        spacing < 0 || spacing > 1e6f || std::fabs(baseline) > 1e6f)
+    if (method > DWRITE_LINE_SPACING_METHOD_PROPORTIONAL || !std::isfinite(spacing) ||
+        !std::isfinite(baseline) || spacing < 0 || spacing > 1e6f || std::fabs(baseline) > 1e6f)
       return E_INVALIDARG;
     m_props.lineSpacingMethod = method;
     m_props.lineSpacing = spacing;
@@ -122,13 +122,17 @@ class TFormat : public TComObject<I> {
     return m_props.collection.CopyTo(collection);
   }
   uint32_t GetFontFamilyNameLength() override { return static_cast<uint32_t>(m_props.family.size()); }
-  HRESULT GetFontFamilyName(char16_t* name, uint32_t size) override { return CopyName(m_props.family, name, size); }
+  HRESULT GetFontFamilyName(char16_t* name, uint32_t size) override {
+    return CopyName(m_props.family, name, size);
+  }
   DWRITE_FONT_WEIGHT GetFontWeight() override { return m_props.weight; }
   DWRITE_FONT_STYLE GetFontStyle() override { return m_props.style; }
   DWRITE_FONT_STRETCH GetFontStretch() override { return m_props.stretch; }
   float GetFontSize() override { return m_props.size; }
   uint32_t GetLocaleNameLength() override { return static_cast<uint32_t>(m_props.locale.size()); }
-  HRESULT GetLocaleName(char16_t* name, uint32_t size) override { return CopyName(m_props.locale, name, size); }
+  HRESULT GetLocaleName(char16_t* name, uint32_t size) override {
+    return CopyName(m_props.locale, name, size);
+  }
 
   const FormatProps& Props() const { return m_props; }
 

@@ -25,13 +25,14 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 uint32_t CodePointAt(const std::u16string& text, uint32_t i) {
   const char16_t c = text[i];
-  if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1]))
+    return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
   return c;
 }
 
 bool IsWhiteSpace(char16_t c) {
-  return c == u' ' || c == u'\t' || c == 0x3000 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A && c != 0x2007) ||
-         c == 0x205F || c == 0x200B || IsLineBreakCharacter(c);
+  return c == u' ' || c == u'\t' || c == 0x3000 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A && c != 0x2007) || c == 0x205F || c == 0x200B || IsLineBreakCharacter(c);
 }
 
 // Characters no font needs to show: controls, line breaks, joiners and direction marks.
@@ -58,7 +59,8 @@ struct IEllipsisSign : IDWriteInlineObject {
 // Analysis source and sink for one layout; they live on its stack.
 class CAnalysisSource final : public IDWriteTextAnalysisSource {
  public:
-  CAnalysisSource(const std::u16string& text, DWRITE_READING_DIRECTION direction, const std::u16string& locale)
+  CAnalysisSource(const std::u16string& text, DWRITE_READING_DIRECTION direction,
+                  const std::u16string& locale)
       : m_text(text), m_direction(direction), m_locale(locale) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
@@ -96,7 +98,8 @@ class CAnalysisSource final : public IDWriteTextAnalysisSource {
     *locale = m_locale.c_str();
     return S_OK;
   }
-  HRESULT GetNumberSubstitution(uint32_t position, uint32_t* length, IDWriteNumberSubstitution** sub) override {
+  HRESULT GetNumberSubstitution(uint32_t position, uint32_t* length,
+                                IDWriteNumberSubstitution** sub) override {
     if (!length || !sub) return E_INVALIDARG;
     *length = position < m_text.size() ? static_cast<uint32_t>(m_text.size() - position) : 0;
     *sub = nullptr;
@@ -120,7 +123,8 @@ class CAnalysisSink final : public IDWriteTextAnalysisSink {
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  HRESULT SetScriptAnalysis(uint32_t position, uint32_t length, const DWRITE_SCRIPT_ANALYSIS* script) override {
+  HRESULT SetScriptAnalysis(uint32_t position, uint32_t length,
+                            const DWRITE_SCRIPT_ANALYSIS* script) override {
     if (!script) return E_INVALIDARG;
     const size_t end = std::min<size_t>(m_scripts.size(), static_cast<size_t>(position) + length);
     for (size_t i = position; i < end; ++i) m_scripts[i] = *script;
@@ -153,9 +157,9 @@ struct RangeStyle {
   std::u16string locale;
 
   bool operator==(const RangeStyle& o) const {
-    return family == o.family && collection.Get() == o.collection.Get() && weight == o.weight && style == o.style &&
-           stretch == o.stretch && size == o.size && underline == o.underline && strikethrough == o.strikethrough &&
-           effect.Get() == o.effect.Get() && locale == o.locale;
+    return family == o.family && collection.Get() == o.collection.Get() && weight == o.weight &&
+           style == o.style && stretch == o.stretch && size == o.size && underline == o.underline &&
+           strikethrough == o.strikethrough && effect.Get() == o.effect.Get() && locale == o.locale;
   }
 };
 
@@ -227,9 +231,13 @@ struct Line {
 
 class CTextLayout final : public TFormat<IDWriteTextLayout> {
  public:
-  CTextLayout(IDWriteFactory* factory, const FormatProps& props, const char16_t* text, uint32_t length, float maxWidth,
-              float maxHeight)
-      : TFormat(props), m_factory(factory), m_text(text, length), m_maxWidth(maxWidth), m_maxHeight(maxHeight) {
+  CTextLayout(IDWriteFactory* factory, const FormatProps& props, const char16_t* text, uint32_t length,
+              float maxWidth, float maxHeight)
+      : TFormat(props),
+        m_factory(factory),
+        m_text(text, length),
+        m_maxWidth(maxWidth),
+        m_maxHeight(maxHeight) {
     RangeStyle base;
     base.family = props.family;
     base.collection = props.collection;
@@ -310,7 +318,8 @@ class CTextLayout final : public TFormat<IDWriteTextLayout> {
   HRESULT GetFontCollection(uint32_t position, IDWriteFontCollection** collection,
                             DWRITE_TEXT_RANGE* range) override {
     if (!collection) return E_INVALIDARG;
-    Answer(position, range, [](const RangeStyle& a, const RangeStyle& b) { return a.collection.Get() == b.collection.Get(); });
+    Answer(position, range,
+           [](const RangeStyle& a, const RangeStyle& b) { return a.collection.Get() == b.collection.Get(); });
     return StyleAt(position).collection.CopyTo(collection);
   }
   HRESULT GetFontFamilyNameLength(uint32_t position, uint32_t* length, DWRITE_TEXT_RANGE* range) override {
@@ -319,7 +328,8 @@ class CTextLayout final : public TFormat<IDWriteTextLayout> {
     *length = static_cast<uint32_t>(StyleAt(position).family.size());
     return S_OK;
   }
-  HRESULT GetFontFamilyName(uint32_t position, char16_t* name, uint32_t size, DWRITE_TEXT_RANGE* range) override {
+  HRESULT GetFontFamilyName(uint32_t position, char16_t* name, uint32_t size,
+                            DWRITE_TEXT_RANGE* range) override {
     Answer(position, range, [](const RangeStyle& a, const RangeStyle& b) { return a.family == b.family; });
     return CopyName(StyleAt(position).family, name, size);
   }
@@ -349,7 +359,8 @@ class CTextLayout final : public TFormat<IDWriteTextLayout> {
   }
   HRESULT GetUnderline(uint32_t position, bool* underline, DWRITE_TEXT_RANGE* range) override {
     if (!underline) return E_INVALIDARG;
-    Answer(position, range, [](const RangeStyle& a, const RangeStyle& b) { return a.underline == b.underline; });
+    Answer(position, range,
+           [](const RangeStyle& a, const RangeStyle& b) { return a.underline == b.underline; });
     *underline = StyleAt(position).underline;
     return S_OK;
   }
@@ -362,7 +373,8 @@ class CTextLayout final : public TFormat<IDWriteTextLayout> {
   }
   HRESULT GetDrawingEffect(uint32_t position, IUnknown** effect, DWRITE_TEXT_RANGE* range) override {
     if (!effect) return E_INVALIDARG;
-    Answer(position, range, [](const RangeStyle& a, const RangeStyle& b) { return a.effect.Get() == b.effect.Get(); });
+    Answer(position, range,
+           [](const RangeStyle& a, const RangeStyle& b) { return a.effect.Get() == b.effect.Get(); });
     return StyleAt(position).effect.CopyTo(effect);
   }
 
@@ -388,7 +400,8 @@ class CTextLayout final : public TFormat<IDWriteTextLayout> {
   template <class Same>
   void Answer(uint32_t position, DWRITE_TEXT_RANGE* range, Same same);
   const RangeStyle& StyleAt(uint32_t position) const {
-    return m_styleOf.empty() ? m_styles[0] : m_styles[m_styleOf[std::min<size_t>(position, m_styleOf.size() - 1)]];
+    return m_styleOf.empty() ? m_styles[0]
+                             : m_styles[m_styleOf[std::min<size_t>(position, m_styleOf.size() - 1)]];
   }
 
   HRESULT Build();
@@ -407,7 +420,8 @@ class CTextLayout final : public TFormat<IDWriteTextLayout> {
   uint32_t LineOfCluster(uint32_t cluster) const;
   uint32_t ClusterStart(uint32_t position) const;
   void FillHit(const Line& line, uint32_t visual, DWRITE_HIT_TEST_METRICS& hit) const;
-  HRESULT DrawEllipsis(void* context, IDWriteTextRenderer* renderer, const Line& line, float originX, float originY);
+  HRESULT DrawEllipsis(void* context, IDWriteTextRenderer* renderer, const Line& line, float originX,
+                       float originY);
 
   TComPtr<IDWriteFactory> m_factory;
   std::u16string m_text;
@@ -517,13 +531,14 @@ void CTextLayout::Itemize(IDWriteTextAnalyzer*) {
     uint32_t end = i + 1;
     // Items end only between grapheme clusters: a cluster takes the properties of its first
     // character, so that no caret position falls inside one.
-    while (end < length && (!(m_bounds[end] & BoundaryCluster) || (m_styleOf[end] == style &&
-                                                                   m_levels[end] == m_levels[i] &&
-                                                                   m_scripts[end].script == m_scripts[i].script)))
+    while (end < length &&
+           (!(m_bounds[end] & BoundaryCluster) || (m_styleOf[end] == style && m_levels[end] == m_levels[i] &&
+                                                   m_scripts[end].script == m_scripts[i].script)))
       ++end;
     const RangeStyle& rs = m_styles[style];
     if (style != lastPrimaryStyle) {
-      lastPrimary = ResolveFont(m_factory.Get(), rs.collection.Get(), rs.family, rs.weight, rs.stretch, rs.style);
+      lastPrimary =
+          ResolveFont(m_factory.Get(), rs.collection.Get(), rs.family, rs.weight, rs.stretch, rs.style);
       lastPrimaryStyle = style;
     }
     // Each grapheme cluster takes the primary font when it has the cluster's first character,
@@ -569,8 +584,9 @@ void CTextLayout::Itemize(IDWriteTextAnalyzer*) {
         } else {
           const std::u16string fallback = FallbackFamily(rs.family, cp);
           std::shared_ptr<const ResolvedFont> found =
-              fallback.empty() ? nullptr
-                               : ResolveFont(m_factory.Get(), nullptr, fallback, rs.weight, rs.stretch, rs.style);
+              fallback.empty()
+                  ? nullptr
+                  : ResolveFont(m_factory.Get(), nullptr, fallback, rs.weight, rs.stretch, rs.style);
           if (found) wanted = found;
         }
       }
@@ -591,7 +607,8 @@ void CTextLayout::Itemize(IDWriteTextAnalyzer*) {
     if (!run.font) {
       const RangeStyle& rs = m_styles[run.style];
       const std::u16string fallback = FallbackFamily(rs.family, u'A');
-      if (!fallback.empty()) run.font = ResolveFont(m_factory.Get(), nullptr, fallback, rs.weight, rs.stretch, rs.style);
+      if (!fallback.empty())
+        run.font = ResolveFont(m_factory.Get(), nullptr, fallback, rs.weight, rs.stretch, rs.style);
     }
   }
 }
@@ -620,10 +637,10 @@ void CTextLayout::Shape(IDWriteTextAnalyzer* analyzer, Run& run) {
       run.glyphs.resize(count);
       run.advances.assign(count, 0);
       run.offsets.assign(count, DWRITE_GLYPH_OFFSET{0, 0});
-      hr = analyzer->GetGlyphPlacements(text, run.clusterMap.data(), textProps.data(), run.length, run.glyphs.data(),
-                                        glyphProps.data(), count, run.font->face.Get(), run.size, false,
-                                        run.level & 1, &run.script, locale.c_str(), nullptr, nullptr, 0,
-                                        run.advances.data(), run.offsets.data());
+      hr = analyzer->GetGlyphPlacements(text, run.clusterMap.data(), textProps.data(), run.length,
+                                        run.glyphs.data(), glyphProps.data(), count, run.font->face.Get(),
+                                        run.size, false, run.level & 1, &run.script, locale.c_str(), nullptr,
+                                        nullptr, 0, run.advances.data(), run.offsets.data());
       shaped = SUCCEEDED(hr);
       // The map must stay inside the glyphs and never step back.
       for (uint32_t i = 0; shaped && i < run.length; ++i) {
@@ -652,8 +669,11 @@ void CTextLayout::MakeClusters() {
     uint32_t a = 0;
     while (a < run.length) {
       uint32_t b = a + 1;
-      while (b < run.length &&
-             !((m_bounds[run.start + b] & BoundaryCluster) && run.clusterMap[b] != run.clusterMap[b - 1]))
+      // A cluster ends where a grapheme cluster ends and the glyphs allow it, and always after a
+      // line break (whose glyph the shaper may have joined with marks after it).
+      while (b < run.length && !((m_bounds[run.start + b] & BoundaryCluster) &&
+                                 (run.clusterMap[b] != run.clusterMap[b - 1] ||
+                                  IsLineBreakCharacter(m_text[run.start + b - 1]))))
         ++b;
       Cluster c;
       c.start = run.start + a;
@@ -703,7 +723,8 @@ void CTextLayout::MakeLines() {
     line.textStart = first.start;
     line.length = last.start + last.length - first.start;
     line.newlineLength = last.newline;
-    for (uint32_t c = line.firstCluster + line.clusterCount; c > line.firstCluster && m_clusters[c - 1].whitespace; --c)
+    for (uint32_t c = line.firstCluster + line.clusterCount;
+         c > line.firstCluster && m_clusters[c - 1].whitespace; --c)
       line.trailingLength += m_clusters[c - 1].length;
     line.style = m_styleOf[line.textStart];
   }
@@ -778,7 +799,8 @@ void CTextLayout::LineHeight(Line& line) {
     auto font = ResolveFont(m_factory.Get(), rs.collection.Get(), rs.family, rs.weight, rs.stretch, rs.style);
     if (!font) {
       const std::u16string fallback = FallbackFamily(rs.family, u'A');
-      if (!fallback.empty()) font = ResolveFont(m_factory.Get(), nullptr, fallback, rs.weight, rs.stretch, rs.style);
+      if (!fallback.empty())
+        font = ResolveFont(m_factory.Get(), nullptr, fallback, rs.weight, rs.stretch, rs.style);
     }
     take(font.get(), rs.size);
     if (!any) {
@@ -836,7 +858,8 @@ float CTextLayout::EllipsisWidth() const {
   TComPtr<IEllipsisSign> ours;
   if (FAILED(TComPtr<IDWriteInlineObject>(m_props.trimmingSign).As(&ours))) {
     DWRITE_INLINE_OBJECT_METRICS metrics{};
-    if (SUCCEEDED(m_props.trimmingSign->GetMetrics(&metrics)) && std::isfinite(metrics.width) && metrics.width > 0)
+    if (SUCCEEDED(m_props.trimmingSign->GetMetrics(&metrics)) && std::isfinite(metrics.width) &&
+        metrics.width > 0)
       return metrics.width;
     return 0;
   }
@@ -862,8 +885,9 @@ void CTextLayout::Trim() {
     }
     const bool cutBelow = l + 1 == visibleEnd && visibleEnd < m_lines.size();
     if (!cutBelow && !(line.width > boxWidth + 0.01f)) continue;
-    const uint32_t lastStyle =
-        line.clusterCount ? m_styleOf[m_clusters[line.firstCluster + line.clusterCount - 1].start] : line.style;
+    const uint32_t lastStyle = line.clusterCount
+                                   ? m_styleOf[m_clusters[line.firstCluster + line.clusterCount - 1].start]
+                                   : line.style;
     ShapeEllipsis(lastStyle);
     const float signWidth = EllipsisWidth();
     uint32_t kept = line.clusterCount;
@@ -988,8 +1012,8 @@ HRESULT CTextLayout::GetLineMetrics(DWRITE_LINE_METRICS* metrics, uint32_t maxCo
   if (maxCount < count || !metrics) return maxCount < count ? E_NOT_SUFFICIENT_BUFFER : E_INVALIDARG;
   for (uint32_t i = 0; i < count; ++i) {
     const Line& line = m_lines[i];
-    metrics[i] = DWRITE_LINE_METRICS{line.length, line.trailingLength, line.newlineLength, line.height,
-                                     line.baseline, line.trimmed};
+    metrics[i] = DWRITE_LINE_METRICS{line.length, line.trailingLength, line.newlineLength,
+                                     line.height, line.baseline,       line.trimmed};
   }
   return S_OK;
 }
@@ -1002,7 +1026,8 @@ HRESULT CTextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
   overhangs->left = -m_metrics.left;
   overhangs->top = -m_metrics.top;
   overhangs->right = m_metrics.left + m_metrics.width - box;
-  overhangs->bottom = m_metrics.top + m_metrics.height - (m_maxHeight < kUnbounded ? m_maxHeight : m_metrics.height);
+  overhangs->bottom =
+      m_metrics.top + m_metrics.height - (m_maxHeight < kUnbounded ? m_maxHeight : m_metrics.height);
   return S_OK;
 }
 
@@ -1202,25 +1227,27 @@ HRESULT CTextLayout::HitTestTextRange(uint32_t position, uint32_t length, float 
   return S_OK;
 }
 
-HRESULT CTextLayout::DrawEllipsis(void* context, IDWriteTextRenderer* renderer, const Line& line, float originX,
-                                  float originY) {
+HRESULT CTextLayout::DrawEllipsis(void* context, IDWriteTextRenderer* renderer, const Line& line,
+                                  float originX, float originY) {
   TComPtr<IEllipsisSign> ours;
   const bool rtl = RightToLeft();
-  IUnknown* effect = line.clusterCount ? m_styles[m_styleOf[m_clusters[line.firstCluster].start]].effect.Get() : nullptr;
+  IUnknown* effect =
+      line.clusterCount ? m_styles[m_styleOf[m_clusters[line.firstCluster].start]].effect.Get() : nullptr;
   if (FAILED(TComPtr<IDWriteInlineObject>(m_props.trimmingSign).As(&ours))) {
-    return renderer->DrawInlineObject(context, originX + line.ellipsisX, originY + line.y, m_props.trimmingSign.Get(),
-                                      false, rtl, effect);
+    return renderer->DrawInlineObject(context, originX + line.ellipsisX, originY + line.y,
+                                      m_props.trimmingSign.Get(), false, rtl, effect);
   }
   if (m_ellipsisRun.glyphs.empty() || !m_ellipsisRun.font) return S_OK;
-  DWRITE_GLYPH_RUN run{m_ellipsisRun.font->face.Get(), m_ellipsisRun.size, 1, m_ellipsisRun.glyphs.data(),
-                       m_ellipsisRun.advances.data(), m_ellipsisRun.offsets.data(), false, rtl ? 1u : 0u};
+  DWRITE_GLYPH_RUN run{
+      m_ellipsisRun.font->face.Get(), m_ellipsisRun.size,           1,     m_ellipsisRun.glyphs.data(),
+      m_ellipsisRun.advances.data(),  m_ellipsisRun.offsets.data(), false, rtl ? 1u : 0u};
   static const char16_t kSign[2] = {kEllipsis, 0};
   const uint16_t map = 0;
   const std::u16string& locale = m_styles[m_ellipsisRun.style].locale;
   DWRITE_GLYPH_RUN_DESCRIPTION description{locale.c_str(), kSign, 1, &map, line.textStart + line.length};
   const float x = originX + line.ellipsisX + (rtl ? m_ellipsisRun.advances[0] : 0);
-  return renderer->DrawGlyphRun(context, x, originY + line.y + line.baseline, DWRITE_MEASURING_MODE_NATURAL, &run,
-                                &description, effect);
+  return renderer->DrawGlyphRun(context, x, originY + line.y + line.baseline, DWRITE_MEASURING_MODE_NATURAL,
+                                &run, &description, effect);
 }
 
 HRESULT CTextLayout::Draw(void* context, IDWriteTextRenderer* renderer, float originX, float originY) {
@@ -1235,17 +1262,22 @@ HRESULT CTextLayout::Draw(void* context, IDWriteTextRenderer* renderer, float or
       const RangeStyle& style = m_styles[run.style];
       const bool rtl = seg.level & 1;
       if (seg.glyphCount > 0 && run.font && run.font->face) {
-        DWRITE_GLYPH_RUN glyphRun{run.font->face.Get(), run.size, seg.glyphCount, run.glyphs.data() + seg.glyphStart,
-                                  run.advances.data() + seg.glyphStart, run.offsets.data() + seg.glyphStart,
-                                  false, seg.level};
+        DWRITE_GLYPH_RUN glyphRun{run.font->face.Get(),
+                                  run.size,
+                                  seg.glyphCount,
+                                  run.glyphs.data() + seg.glyphStart,
+                                  run.advances.data() + seg.glyphStart,
+                                  run.offsets.data() + seg.glyphStart,
+                                  false,
+                                  seg.level};
         map.assign(run.clusterMap.begin() + (seg.textStart - run.start),
                    run.clusterMap.begin() + (seg.textStart - run.start + seg.textLength));
         for (uint16_t& m : map) m = static_cast<uint16_t>(m - seg.glyphStart);
-        DWRITE_GLYPH_RUN_DESCRIPTION description{style.locale.c_str(), m_text.data() + seg.textStart, seg.textLength,
-                                                 map.data(), seg.textStart};
+        DWRITE_GLYPH_RUN_DESCRIPTION description{style.locale.c_str(), m_text.data() + seg.textStart,
+                                                 seg.textLength, map.data(), seg.textStart};
         const float x = originX + line.x + seg.x + (rtl ? seg.width : 0);
-        const HRESULT hr = renderer->DrawGlyphRun(context, x, baselineY, DWRITE_MEASURING_MODE_NATURAL, &glyphRun,
-                                                  &description, style.effect.Get());
+        const HRESULT hr = renderer->DrawGlyphRun(context, x, baselineY, DWRITE_MEASURING_MODE_NATURAL,
+                                                  &glyphRun, &description, style.effect.Get());
         if (FAILED(hr)) return hr;
       }
       if ((style.underline || style.strikethrough) && run.font && seg.width > 0) {
@@ -1291,16 +1323,16 @@ class CEllipsisSign final : public TComObject<IEllipsisSign> {
  public:
   CEllipsisSign(IDWriteFactory* factory, const FormatProps& props) : m_factory(factory), m_props(props) {}
 
-  HRESULT Draw(void* context, IDWriteTextRenderer* renderer, float originX, float originY, bool, bool isRightToLeft,
-               IUnknown* effect) override {
+  HRESULT Draw(void* context, IDWriteTextRenderer* renderer, float originX, float originY, bool,
+               bool isRightToLeft, IUnknown* effect) override {
     if (!renderer) return E_INVALIDARG;
     if (!Prepare()) return S_OK;
     const float scale = m_props.size / m_font->metrics.designUnitsPerEm;
-    DWRITE_GLYPH_RUN run{m_font->face.Get(), m_props.size, 1, &m_glyph, &m_advance, &m_offset, false,
-                         isRightToLeft ? 1u : 0u};
+    DWRITE_GLYPH_RUN run{m_font->face.Get(), m_props.size, 1,     &m_glyph,
+                         &m_advance,         &m_offset,    false, isRightToLeft ? 1u : 0u};
     return renderer->DrawGlyphRun(context, originX + (isRightToLeft ? m_advance : 0),
-                                  originY + m_font->metrics.ascent * scale, DWRITE_MEASURING_MODE_NATURAL, &run,
-                                  nullptr, effect);
+                                  originY + m_font->metrics.ascent * scale, DWRITE_MEASURING_MODE_NATURAL,
+                                  &run, nullptr, effect);
   }
   HRESULT GetMetrics(DWRITE_INLINE_OBJECT_METRICS* metrics) override {
     if (!metrics) return E_INVALIDARG;
@@ -1328,12 +1360,13 @@ class CEllipsisSign final : public TComObject<IEllipsisSign> {
   bool Prepare() {
     if (m_prepared) return m_font != nullptr;
     m_prepared = true;
-    m_font = ResolveFont(m_factory.Get(), m_props.collection.Get(), m_props.family, m_props.weight, m_props.stretch,
-                         m_props.style);
+    m_font = ResolveFont(m_factory.Get(), m_props.collection.Get(), m_props.family, m_props.weight,
+                         m_props.stretch, m_props.style);
     if (!m_font || !HasCharacter(*m_font, kEllipsis)) {
       const std::u16string fallback = FallbackFamily(m_props.family, kEllipsis);
       if (!fallback.empty()) {
-        if (auto other = ResolveFont(m_factory.Get(), nullptr, fallback, m_props.weight, m_props.stretch, m_props.style))
+        if (auto other = ResolveFont(m_factory.Get(), nullptr, fallback, m_props.weight, m_props.stretch,
+                                     m_props.style))
           m_font = other;
       }
     }
@@ -1407,7 +1440,8 @@ HRESULT CreateTextLayoutObject(IDWriteFactory* factory, const char16_t* text, ui
       new CTextLayout(factory, ReadFormat(format), text ? text : u"", length, maxWidth, maxHeight), layout);
 }
 
-HRESULT CreateEllipsisSignObject(IDWriteFactory* factory, IDWriteTextFormat* format, IDWriteInlineObject** sign) {
+HRESULT CreateEllipsisSignObject(IDWriteFactory* factory, IDWriteTextFormat* format,
+                                 IDWriteInlineObject** sign) {
   if (!sign) return E_INVALIDARG;
   *sign = nullptr;
   if (!format) return E_INVALIDARG;

@@ -9,7 +9,8 @@ HRESULT CreateTextFormatObject(IDWriteFactory* factory, const FormatProps& props
 HRESULT CreateTextLayoutObject(IDWriteFactory* factory, const char16_t* text, uint32_t length,
                                IDWriteTextFormat* format, float maxWidth, float maxHeight,
                                IDWriteTextLayout** layout);
-HRESULT CreateEllipsisSignObject(IDWriteFactory* factory, IDWriteTextFormat* format, IDWriteInlineObject** sign);
+HRESULT CreateEllipsisSignObject(IDWriteFactory* factory, IDWriteTextFormat* format,
+                                 IDWriteInlineObject** sign);
 
 // The format properties of any text format (ours or another's).
 FormatProps ReadFormat(IDWriteTextFormat* format);

@@ -267,7 +267,6 @@ std::u16string FallbackFamily(const std::u16string& family, uint32_t codePoint) 
 
 namespace {
 
-
 // The case folding of characters that fold to exactly one unit known here: basic Latin, the
 // full-width Latin letters and the scripts without case (CJK, kana, Hangul). Anything else may
 // fold to something else or to several characters, and is left to the Unicode library.
@@ -340,7 +339,8 @@ constexpr SubstituteEntry kFamilySubstitutes[] = {
 std::u16string FamilySubstitute(const std::u16string& family) {
   for (const SubstituteEntry& substitute : kFamilySubstitutes) {
     const size_t length = std::char_traits<char16_t>::length(substitute.family);
-    if (CompareFolded(family.data(), family.size(), substitute.family, length) == 0) return substitute.installed;
+    if (CompareFolded(family.data(), family.size(), substitute.family, length) == 0)
+      return substitute.installed;
   }
   return {};
 }

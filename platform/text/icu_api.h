@@ -46,7 +46,6 @@ namespace TQ::Platform {
   X(uloc_getLocaleForLCID)     \
   X(uloc_setKeywordValue)      \
   X(uscript_getScript)         \
-  X(uscript_getScriptExtensions) \
   X(uscript_getShortName)
 
 // Entry points of the internationalisation library.

@@ -1,8 +1,9 @@
+#include "engine/graphics/obfuscated_font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/graphics/obfuscated_font.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Graphics {

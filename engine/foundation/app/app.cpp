@@ -11,6 +11,7 @@
 #include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/d2d/text_drawer.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
@@ -137,7 +138,9 @@ void CApp::CreatePrintProvider(ISmartPtr<CPrintProvider>& provider, IRefObject* 
   ThrowEngineError(ErrorNotImplemented);
 }
 
-void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>&) { ThrowEngineError(ErrorNotImplemented); }
+void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>& measurer) {
+  measurer = Graphics::CreateTextMeasurer();
+}
 
 void CApp::CreateRichText(ISmartPtr<XHTML::CXHTMLText>&) { ThrowEngineError(ErrorNotImplemented); }
 

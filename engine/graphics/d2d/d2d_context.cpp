@@ -13,9 +13,14 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/d2d/text_drawer.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/graphics/renderers/control_renderer.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
+#include "engine/graphics/text_style.h"
+#include "engine/viewer/dyn_notes.h"
+#include "engine/viewer/viewer_config.h"
 
 namespace TQ::Graphics {
 
@@ -409,11 +414,39 @@ void CD2DDrawingContextT<ID2DContext>::DrawEllipticArc(const tq_rect& bounds, co
   }
 }
 
-void CD2DDrawingContextT<ID2DContext>::DrawText(const TextStyle&, const tq_rect&, const char16_t*,
-                                                const ColorRecord&, const ColorRecord&, const double&,
-                                                const int32_t&) {
-  // Text measuring and drawing come with the text services.
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawText(const TextStyle& style, const tq_rect& rect,
+                                                const char16_t* text, const ColorRecord& colour,
+                                                const ColorRecord& background, const double& margin,
+                                                const int32_t& backgroundSwitch) {
+  ID2D1RenderTarget* target = Target();
+  if (!m_textDrawer) m_textDrawer = CreateTextMeasurer();
+  tq_rect measured{rect.x, rect.y, 0, 0};
+  if (!m_textDrawer->Measure(text, rect.width - margin, rect.height, style, measured)) return;
+  tq_rect box{rect.x, rect.y, measured.width + margin, std::min(measured.height, rect.height)};
+  switch (style.placement) {
+    case 1:
+      box.x = rect.x + (rect.width - box.width) / 2;
+      break;
+    case 2:
+      if (box.width <= rect.width) {
+        box.x = rect.x + (rect.width - box.width) / 2;
+      } else {
+        box.width = rect.width;
+      }
+      break;
+    case 3:
+      box.x = rect.x + rect.width - box.width;
+      break;
+    default:
+      break;
+  }
+  if (style.verticalPlacement == 5) box.y = rect.y + (rect.height - box.height) / 2;
+  if (style.verticalPlacement == 6) box.y = rect.y + rect.height - box.height;
+  if (backgroundSwitch > 0) DrawRectangle(box, background, false, 1, 1, 1, nullptr, true);
+  const bool clip = !(style.flags & TextStyleNoClip);
+  if (clip) PushClip(&box);
+  m_textDrawer->Draw(target, tq_point{box.x + margin / 2, box.y}, colour);
+  if (clip) PushClip(nullptr);
 }
 
 void CD2DDrawingContextT<ID2DContext>::DrawPolygon(const tq_point* points, uint32_t count,
@@ -506,12 +539,23 @@ void CD2DDrawingContextT<ID2DContext>::DrawQuads(IRegion* region, const ColorRec
   }
 }
 
-void CD2DDrawingContextT<ID2DContext>::DrawControl(IRefObject*, IRefObject*, const tq_matrix&, uint32_t,
-                                                   IRefObject*, int32_t) {
-  NotBuilt();
+// The control and configuration come from the viewer as the interfaces its controls implement.
+void CD2DDrawingContextT<ID2DContext>::DrawControl(IRefObject* control, IRefObject* viewerConfig,
+                                                   const tq_matrix& matrix, uint32_t flag, IRefObject* extra,
+                                                   int32_t appearanceOption) {
+  ISmartPtr<CD2DControlRenderer> renderer = CreateControlRendererOfKind(
+      Target(), static_cast<Controls::IControl*>(control), static_cast<Viewer::IViewerConfig*>(viewerConfig),
+      &m_settings, extra, static_cast<uint8_t>(appearanceOption), this);
+  if (!renderer) return;
+  renderer->SetTargetSize(GetTargetSize());
+  renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
-void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject*, IRefObject*, const tq_matrix&, uint32_t) {
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject* note, IRefObject* viewerConfig,
+                                                    const tq_matrix& matrix, uint32_t flag) {
+  ISmartPtr<CD2DControlRenderer> renderer =
+      CreateNoteRendererOfKind(Target(), static_cast<Viewer::IDynNote*>(note),
+                               static_cast<Viewer::IViewerConfig*>(viewerConfig), this);
+  if (renderer) renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
 void CD2DDrawingContextT<ID2DContext>::DrawInk(IInkImageEx*, const tq_matrix&) { NotBuilt(); }
 void CD2DDrawingContextT<ID2DContext>::DrawPath(IEnginePath*, const ColorRecord&, const tq_matrix&, double,

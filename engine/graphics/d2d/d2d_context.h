@@ -10,6 +10,8 @@
 
 namespace TQ::Graphics {
 
+class CD2DTextDrawer;
+
 template <class I>
 class CD2DDrawingContextT;
 
@@ -108,6 +110,7 @@ class CD2DDrawingContextT<ID2DContext> : public CGraphicContext<ID2DContext> {
   TComPtr<ID2D1Factory> m_factory;
   TComPtr<ID2D1RenderTarget> m_target;
   bool m_opaque = false;
+  ISmartPtr<CD2DTextDrawer> m_textDrawer;
 };
 
 using CD2DDrawingContext = CD2DDrawingContextT<ID2DContext>;

@@ -6,10 +6,10 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/stream.h"
-#include "engine/os/file_system.h"
-#include "engine/os/system_tools.h"
 #include "engine/graphics/d2d/font_collection.h"
 #include "engine/graphics/d2d/text_analysis.h"
+#include "engine/os/file_system.h"
+#include "engine/os/system_tools.h"
 #include "platform/dwrite/dwrite.h"
 #include "platform/fonts/font_service.h"
 
@@ -191,7 +191,8 @@ HRESULT CTextAnalysisSource::GetTextAtPosition(uint32_t position, const char16_t
   return S_OK;
 }
 
-HRESULT CTextAnalysisSource::GetTextBeforePosition(uint32_t position, const char16_t** text, uint32_t* length) {
+HRESULT CTextAnalysisSource::GetTextBeforePosition(uint32_t position, const char16_t** text,
+                                                   uint32_t* length) {
   if (!text || !length) return E_INVALIDARG;
   if (position == 0 || position > m_length) {
     *text = nullptr;
@@ -300,8 +301,9 @@ bool WriteFaceFile(IDWriteFontFace* face, IStream* target) {
   TComPtr<IDWriteFontFileLoader> loader;
   TComPtr<IDWriteFontFileStream> stream;
   uint64_t size = 0;
-  if (FAILED(file->GetReferenceKey(&key, &keySize)) || FAILED(file->GetLoader(loader.ReleaseAndGetAddressOf())) ||
-      !loader || FAILED(loader->CreateStreamFromKey(key, keySize, stream.ReleaseAndGetAddressOf())) || !stream ||
+  if (FAILED(file->GetReferenceKey(&key, &keySize)) ||
+      FAILED(file->GetLoader(loader.ReleaseAndGetAddressOf())) || !loader ||
+      FAILED(loader->CreateStreamFromKey(key, keySize, stream.ReleaseAndGetAddressOf())) || !stream ||
       FAILED(stream->GetFileSize(&size)) || size == 0 || size > UINT32_MAX)
     return false;
   const void* start = nullptr;
@@ -330,12 +332,13 @@ CFontCollection* CDWriteLibrary::CreateFontCollection() {
 IDWriteFontCollection* CDWriteLibrary::GetSystemFontCollection() {
   if (!m_systemCollection) {
     IDWriteFactory* factory = GetFactory();
-    if (factory) factory->GetSystemFontCollection(m_systemCollection.ReleaseAndGetAddressOf(), true);
+    if (factory) factory->GetSystemFontCollection(m_systemCollection.ReleaseAndGetAddressOf());
   }
   return m_systemCollection.Get();
 }
 
-bool CDWriteLibrary::FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face, IDWriteFont** font) {
+bool CDWriteLibrary::FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face,
+                                  IDWriteFont** font) {
   if (face) *face = nullptr;
   if (font) *font = nullptr;
   IDWriteFontCollection* collection = GetSystemFontCollection();
@@ -375,8 +378,9 @@ bool CDWriteLibrary::FindFontFaceInStream(IStream* stream, IDWriteFontFace** fac
   TComPtr<IDWriteFont> madeFont;
   if (family) {
     TComPtr<IDWriteFontFamily> found = FamilyIn(collection.Get(), family);
-    if (!found || FAILED(found->GetFirstMatchingFont(WeightOf(style), StretchOf(style), SlantOf(style, true),
-                                                     madeFont.ReleaseAndGetAddressOf())) ||
+    if (!found ||
+        FAILED(found->GetFirstMatchingFont(WeightOf(style), StretchOf(style), SlantOf(style, true),
+                                           madeFont.ReleaseAndGetAddressOf())) ||
         !madeFont || FAILED(madeFont->CreateFontFace(made.ReleaseAndGetAddressOf())))
       return false;
   } else {
@@ -399,13 +403,14 @@ bool CDWriteLibrary::CreateTextFormat(const char16_t* family, double* size, uint
   WString name(family ? family : u"");
   CApp::Instance()->RequestFont(name, style, 1 | 4);
   return SUCCEEDED(factory->CreateTextFormat(name.c_str(), GetSystemFontCollection(), WeightOf(style),
-                                             SlantOf(style, false), StretchOf(style), static_cast<float>(*size), u"",
-                                             format)) &&
+                                             SlantOf(style, false), StretchOf(style),
+                                             static_cast<float>(*size), u"", format)) &&
          *format;
 }
 
-bool CDWriteLibrary::CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face, const void* key,
-                                                  uint32_t keySize, IDWriteTextFormat** format) {
+bool CDWriteLibrary::CreateTextFormatInCollection(CFontCollection* collection, IDWriteFontFace* face,
+                                                  const void* key, uint32_t keySize,
+                                                  IDWriteTextFormat** format) {
   if (format) *format = nullptr;
   if (!collection || !face || !format) return false;
   TComPtr<IDWriteFontCollection> fonts =
@@ -434,14 +439,16 @@ bool CDWriteLibrary::CreateTextFormatForFontFace(IDWriteFontFace* face, IDWriteT
          *format;
 }
 
-bool CDWriteLibrary::AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft, tq_vector<uint8_t>& levels) {
+bool CDWriteLibrary::AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft,
+                                 tq_vector<uint8_t>& levels) {
   levels.assign(length > 0 ? static_cast<size_t>(length) : 0, 0);
   IDWriteFactory* factory = GetFactory();
   if (!text || length <= 0 || !factory) return false;
   TComPtr<IDWriteTextAnalyzer> analyzer;
   if (FAILED(factory->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf())) || !analyzer) return false;
-  CTextAnalysisSource source(text, static_cast<uint32_t>(length),
-                             rightToLeft ? DWRITE_READING_DIRECTION_RIGHT_TO_LEFT : DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
+  CTextAnalysisSource source(
+      text, static_cast<uint32_t>(length),
+      rightToLeft ? DWRITE_READING_DIRECTION_RIGHT_TO_LEFT : DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
   CTextAnalysisSink sink(&levels, nullptr);
   if (FAILED(analyzer->AnalyzeBidi(&source, 0, static_cast<uint32_t>(length), &sink)) || !sink.IsComplete())
     return false;
@@ -449,8 +456,8 @@ bool CDWriteLibrary::AnalyzeBidi(const char16_t* text, int32_t length, bool righ
 }
 
 bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
-                               const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
-                               tq_vector<WString>* clusters) {
+                               const uint8_t* levels, tq_vector<uint16_t>& glyphs,
+                               tq_vector<uint32_t>& positions, tq_vector<WString>* clusters) {
   glyphs.clear();
   positions.clear();
   if (clusters) clusters->clear();
@@ -460,7 +467,8 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
   if (!FindFontFace(name, style, face.ReleaseAndGetAddressOf(), nullptr) || !face) return false;
   IDWriteFactory* factory = GetFactory();
   TComPtr<IDWriteTextAnalyzer> analyzer;
-  if (!factory || FAILED(factory->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf())) || !analyzer) return false;
+  if (!factory || FAILED(factory->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf())) || !analyzer)
+    return false;
   const uint32_t count = static_cast<uint32_t>(length);
   tq_vector<DWRITE_SCRIPT_ANALYSIS> scripts(count, DWRITE_SCRIPT_ANALYSIS{});
   CTextAnalysisSource source(text, count, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
@@ -480,6 +488,13 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
     while (end < count && levels[end] == levels[start] && scripts[end].script == scripts[start].script &&
            scripts[end].shapes == scripts[start].shapes)
       ++end;
+    // A run longer than glyph clusters can address is shaped in pieces, never cut inside a pair.
+    constexpr uint32_t kMaxRun = 16384;
+    if (end - start > kMaxRun) {
+      end = start + kMaxRun;
+      if (text[end] >= 0xDC00 && text[end] <= 0xDFFF && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        --end;
+    }
     Run run{start, end, levels[start], {}, logicalGlyphs};
     const uint32_t runLength = end - start;
     const bool rtl = (run.level & 1) != 0;
@@ -492,9 +507,9 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
     for (int attempt = 0; attempt < 2 && hr == E_NOT_SUFFICIENT_BUFFER; ++attempt) {
       run.glyphs.resize(room);
       glyphProps.resize(room);
-      hr = analyzer->GetGlyphs(text + start, runLength, face.Get(), false, rtl, &scripts[start], nullptr, nullptr,
-                               nullptr, nullptr, 0, room, clusterMap.data(), textProps.data(), run.glyphs.data(),
-                               glyphProps.data(), &actual);
+      hr = analyzer->GetGlyphs(text + start, runLength, face.Get(), false, rtl, &scripts[start], nullptr,
+                               nullptr, nullptr, nullptr, 0, room, clusterMap.data(), textProps.data(),
+                               run.glyphs.data(), glyphProps.data(), &actual);
       if (hr == E_NOT_SUFFICIENT_BUFFER) room = actual;
     }
     if (FAILED(hr)) return false;

@@ -155,9 +155,15 @@ class CFontLoader final : public Platform::TComObject<IDWriteFontFileLoader> {
     *stream = nullptr;
     uint64_t id = 0;
     std::memcpy(&id, key, sizeof id);
-    ISmartPtr<IStream> found = m_streams->Find(id);
-    if (!found) return HRESULT_ERROR_NOT_FOUND;
-    *stream = new CFontFileStream(std::move(found));
+    try {
+      ISmartPtr<IStream> found = m_streams->Find(id);
+      if (!found) return HRESULT_ERROR_NOT_FOUND;
+      *stream = new CFontFileStream(std::move(found));
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (const IException&) {
+      return E_FAIL;
+    }
     return S_OK;
   }
 
@@ -176,8 +182,8 @@ class CFontCollectionLoader final : public Platform::TComObject<IDWriteFontColle
     // Keys are names made from an address: pointer-sized.
     if (!key || keySize != sizeof(void*) || !m_owner) return E_FAIL;
     try {
-      TComPtr<IDWriteFontFile> file =
-          TComPtr<IDWriteFontFile>::Adopt(m_owner->FontFileFor(std::string(static_cast<const char*>(key), keySize)));
+      TComPtr<IDWriteFontFile> file = TComPtr<IDWriteFontFile>::Adopt(
+          m_owner->FontFileFor(std::string(static_cast<const char*>(key), keySize)));
       if (!file) return E_FAIL;
       *enumerator = new CFontFileEnumerator(file.Get());
       return S_OK;
@@ -285,7 +291,8 @@ IDWriteFontFace* CFontCollection::CreateFontFace(const void* name, uint32_t leng
   return face.Detach();
 }
 
-IDWriteFontCollection* CFontCollection::GetCollection(const void* key, uint32_t keySize, IDWriteFactory** factory) {
+IDWriteFontCollection* CFontCollection::GetCollection(const void* key, uint32_t keySize,
+                                                      IDWriteFactory** factory) {
   if (factory) *factory = m_factory.Get();
   if (!m_collectionLoader) {
     m_collectionLoader = TComPtr<CFontCollectionLoader>::Adopt(new CFontCollectionLoader(this));

@@ -26,8 +26,8 @@ class ICustomFontCollection : public IRefObject {
  public:
   // The face of the font registered under the name, with one reference for the caller, or null.
   // With `cached`, faces (and failures) are kept per name, simulations and face index.
-  virtual IDWriteFontFace* CreateFontFace(const void* name, uint32_t length, uint32_t simulations, uint32_t faceIndex,
-                                          bool cached) = 0;
+  virtual IDWriteFontFace* CreateFontFace(const void* name, uint32_t length, uint32_t simulations,
+                                          uint32_t faceIndex, bool cached) = 0;
   // Registers the stream under the name; a name already present gets the new stream.
   virtual void AddFont(const void* name, uint32_t length, IStream* stream) = 0;
 

@@ -42,9 +42,11 @@ class CTextAnalysisSink final : public IDWriteTextAnalysisSink {
   HRESULT QueryInterface(REFIID iid, void** object) override;
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  HRESULT SetScriptAnalysis(uint32_t position, uint32_t length, const DWRITE_SCRIPT_ANALYSIS* analysis) override;
+  HRESULT SetScriptAnalysis(uint32_t position, uint32_t length,
+                            const DWRITE_SCRIPT_ANALYSIS* analysis) override;
   HRESULT SetLineBreakpoints(uint32_t, uint32_t, const DWRITE_LINE_BREAKPOINT*) override { return S_OK; }
-  HRESULT SetBidiLevel(uint32_t position, uint32_t length, uint8_t explicitLevel, uint8_t resolvedLevel) override;
+  HRESULT SetBidiLevel(uint32_t position, uint32_t length, uint8_t explicitLevel,
+                       uint8_t resolvedLevel) override;
   HRESULT SetNumberSubstitution(uint32_t, uint32_t, IDWriteNumberSubstitution*) override { return S_OK; }
 
  private:

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -45,21 +47,27 @@ ISmartPtr<IStream> StreamOf(const std::string& bytes) {
 }
 
 std::u16string Utf16(const std::string& utf8) {
-  const WString wide = CSystemTools::Instance()->MultiByteToWide(utf8.data(), static_cast<int32_t>(utf8.size()),
-                                                                 CodePageUtf8);
+  const WString wide =
+      CSystemTools::Instance()->MultiByteToWide(utf8.data(), static_cast<int32_t>(utf8.size()), CodePageUtf8);
   return std::u16string(wide.data(), wide.size());
 }
 
 // The glyph ids hb-shape gives for a run, in its (visual) order.
 std::vector<uint16_t> HbShape(const std::string& font, const std::string& text, bool rtl) {
-  std::vector<std::string> args{"hb-shape", "--no-glyph-names", "--no-positions", "--no-clusters",
-                                std::string("--direction=") + (rtl ? "rtl" : "ltr"), font, text};
+  std::vector<std::string> args{"hb-shape",
+                                "--no-glyph-names",
+                                "--no-positions",
+                                "--no-clusters",
+                                std::string("--direction=") + (rtl ? "rtl" : "ltr"),
+                                font,
+                                text};
   const Testing::ProgramResult result = RunProgram(args, false);
   EXPECT_EQ(result.status, 0);
   std::vector<uint16_t> glyphs;
   std::string list = result.output.substr(result.output.find('[') + 1);
   std::istringstream in(list);
-  for (std::string item; std::getline(in, item, '|');) glyphs.push_back(static_cast<uint16_t>(std::stoi(item)));
+  for (std::string item; std::getline(in, item, '|');)
+    glyphs.push_back(static_cast<uint16_t>(std::stoi(item)));
   return glyphs;
 }
 
@@ -71,14 +79,23 @@ TEST(TextServices, ShapingEqualsTheShaperRunByRunInVisualOrder) {
     std::string text;                                // logical
   } cases[] = {
       {u"Liberation Sans", kLiberation, {{"ffi AV", false}}, "ffi AV"},
-      {u"Amiri", kAmiri, {{"\u0627\u0644\u0633\u0644\u0627\u0645 \u0644\u0627", true}},
+      {u"Amiri",
+       kAmiri,
+       {{"\u0627\u0644\u0633\u0644\u0627\u0645 \u0644\u0627", true}},
        "\u0627\u0644\u0633\u0644\u0627\u0645 \u0644\u0627"},
-      {u"DejaVu Sans", kDejaVu, {{"\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd", true}},
+      {u"DejaVu Sans",
+       kDejaVu,
+       {{"\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd", true}},
        "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd"},
-      {u"Lohit Devanagari", kLohit, {{"\u0915\u093f \u0939\u093f\u0928\u094d\u0926\u0940", false}},
+      {u"Lohit Devanagari",
+       kLohit,
+       {{"\u0915\u093f \u0939\u093f\u0928\u094d\u0926\u0940", false}},
        "\u0915\u093f \u0939\u093f\u0928\u094d\u0926\u0940"},
       // The Arabic follows the Latin, its glyphs reversed.
-      {u"DejaVu Sans", kDejaVu, {{"ab ", false}, {"\u0633\u0644\u0627\u0645", true}}, "ab \u0633\u0644\u0627\u0645"},
+      {u"DejaVu Sans",
+       kDejaVu,
+       {{"ab ", false}, {"\u0633\u0644\u0627\u0645", true}},
+       "ab \u0633\u0644\u0627\u0645"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -119,6 +136,53 @@ TEST(TextServices, BidiAnswersWhetherAnyLevelIsOdd) {
   EXPECT_EQ(levels[3], levels[4]);
 }
 
+TEST(TextServices, ScriptRunsJoinCommonCharactersToTheirNeighbours) {
+  TComPtr<IDWriteTextAnalyzer> analyzer;
+  ASSERT_EQ(Service().GetFactory()->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf()), S_OK);
+  const std::u16string text = u"(ab) \u05d0\u05d1 12 \u043a\u0438\u0301";
+  tq_vector<DWRITE_SCRIPT_ANALYSIS> scripts(text.size(), DWRITE_SCRIPT_ANALYSIS{});
+  CTextAnalysisSource source(text.data(), static_cast<uint32_t>(text.size()),
+                             DWRITE_READING_DIRECTION_LEFT_TO_RIGHT);
+  CTextAnalysisSink sink(nullptr, &scripts);
+  ASSERT_EQ(analyzer->AnalyzeScript(&source, 0, static_cast<uint32_t>(text.size()), &sink), S_OK);
+  EXPECT_TRUE(sink.IsComplete());
+  // Latin 25, Hebrew 19, Cyrillic 8 (ISO 15924 as the Unicode library numbers them).
+  const std::vector<uint16_t> expected{25, 25, 25, 25, 25, 19, 19, 19, 19, 19, 19, 8, 8, 8};
+  std::vector<uint16_t> got;
+  for (const DWRITE_SCRIPT_ANALYSIS& s : scripts) got.push_back(s.script);
+  EXPECT_EQ(got, expected);
+}
+
+TEST(TextServices, LongRunsShapeInPieces) {
+  // A letter with a hundred thousand accents, and unpaired surrogates between letters.
+  std::u16string marks = u"a" + std::u16string(100000, u'\u0301');
+  std::u16string broken;
+  for (int i = 0; i < 20000; ++i) broken += i % 2 ? u"b\xD800" : u"\xDC00\xD83D\xDE00";
+  for (const std::u16string& text : {marks, broken}) {
+    tq_vector<uint8_t> levels(text.size(), 0);
+    tq_vector<uint16_t> glyphs;
+    tq_vector<uint32_t> logical;
+    const std::clock_t start = std::clock();
+    EXPECT_TRUE(Service().ShapeText(u"DejaVu Sans", 0x508, text.data(), static_cast<int32_t>(text.size()),
+                                    levels.data(), glyphs, logical, nullptr));
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 6.0);
+    EXPECT_GE(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs.size(), logical.size());
+  }
+}
+
+TEST(TextServices, DeepEmbeddingsResolveQuickly) {
+  std::u16string text(10000, u'\u202B');
+  text += u"abc \u05d0";
+  text += std::u16string(10000, u'\u202C');
+  tq_vector<uint8_t> levels;
+  const std::clock_t start = std::clock();
+  EXPECT_TRUE(Service().AnalyzeBidi(text.data(), static_cast<int32_t>(text.size()), false, levels));
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 6.0);
+  // Embeddings go no deeper than the bidi algorithm's limit (125, one more for implicit levels).
+  EXPECT_LE(*std::max_element(levels.begin(), levels.end()), 126);
+}
+
 // Characters newer than the bidi library's Unicode version are left out.
 struct AgeTable {
   std::vector<std::tuple<uint32_t, uint32_t, double>> ranges;
@@ -139,7 +203,9 @@ AgeTable ReadAges() {
     const std::string range = line.substr(0, semi);
     const uint32_t from = static_cast<uint32_t>(std::stoul(range, nullptr, 16));
     const size_t dots = range.find("..");
-    const uint32_t to = dots == std::string::npos ? from : static_cast<uint32_t>(std::stoul(range.substr(dots + 2), nullptr, 16));
+    const uint32_t to = dots == std::string::npos
+                            ? from
+                            : static_cast<uint32_t>(std::stoul(range.substr(dots + 2), nullptr, 16));
     table.ranges.emplace_back(from, to, std::stod(line.substr(semi + 1)));
   }
   return table;
@@ -204,8 +270,8 @@ TEST(TextServices, TheNearestFontByPanoseIsTheOneAScanOfTheInstalledFilesPicks) 
   // Every installed face's PANOSE, as fontTools reads it.
   const Testing::ProgramResult files = RunProgram({"fc-list", "--format=%{file}\\n"}, false);
   std::set<std::string> unique;
-  std::vector<std::string> args{"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/font_peer.py",
-                                "panose"};
+  std::vector<std::string> args{"/usr/bin/python3",
+                                std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/font_peer.py", "panose"};
   std::istringstream list(files.output);
   for (std::string path; std::getline(list, path);)
     if (unique.insert(path).second) args.push_back(path);
@@ -239,24 +305,23 @@ TEST(TextServices, TheNearestFontByPanoseIsTheOneAScanOfTheInstalledFilesPicks) 
   }
   for (const auto& p : wanted) {
     uint64_t best = UINT64_MAX;
-    std::set<std::string> bestFiles;
+    std::string first;
     for (const Face& face : faces) {
       uint64_t sum = 0;
-      for (int k = 0; k < 10; ++k) sum += uint64_t((int(face.panose[k]) - p[k]) * (int(face.panose[k]) - p[k]));
+      for (int k = 0; k < 10; ++k)
+        sum += uint64_t((int(face.panose[k]) - p[k]) * (int(face.panose[k]) - p[k]));
       if (sum < best) {
         best = sum;
-        bestFiles.clear();
+        first = face.path;
       }
-      if (sum == best) bestFiles.insert(face.path);
     }
     ISmartPtr<IStream> written(CMemoryStream::Create());
     ASSERT_TRUE(Service().WriteClosestFontByPanose(p.data(), written.Get()));
     std::string bytes(written->GetSize(), '\0');
     written->Rewind();
     written->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    bool matches = false;
-    for (const std::string& path : bestFiles) matches = matches || ReadFile(path) == bytes;
-    EXPECT_TRUE(matches) << "PANOSE " << int(p[0]) << " … best sum " << best << ", first " << *bestFiles.begin();
+    EXPECT_TRUE(ReadFile(first) == bytes)
+        << "PANOSE " << int(p[0]) << " " << int(p[1]) << " … best sum " << best << ", first " << first;
   }
 }
 
@@ -265,7 +330,8 @@ TEST(TextServices, FacesComeFromFamiliesAndFromStreams) {
   uint32_t style = 0x508;
   TComPtr<IDWriteFontFace> face;
   TComPtr<IDWriteFont> font;
-  ASSERT_TRUE(Service().FindFontFace(family, style, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf()));
+  ASSERT_TRUE(
+      Service().FindFontFace(family, style, face.ReleaseAndGetAddressOf(), font.ReleaseAndGetAddressOf()));
   ASSERT_TRUE(face);
   bool has = false;
   font->HasCharacter(u'A', &has);
@@ -286,8 +352,8 @@ TEST(TextServices, FacesComeFromFamiliesAndFromStreams) {
     EXPECT_TRUE(has);
   }
   TComPtr<IDWriteFontFace> none;
-  EXPECT_FALSE(Service().FindFontFaceInStream(StreamOf("not a font at all").Get(), none.ReleaseAndGetAddressOf(),
-                                              nullptr, nullptr, 0x508));
+  EXPECT_FALSE(Service().FindFontFaceInStream(StreamOf("not a font at all").Get(),
+                                              none.ReleaseAndGetAddressOf(), nullptr, nullptr, 0x508));
 }
 
 // A stream that keeps no memory of its own: fragments are read and copied.

@@ -24,21 +24,24 @@ inline TComPtr<IDWriteFactory> Factory() {
 
 inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-inline TComPtr<IDWriteFontFace> FaceOfFile(const std::string& path, uint32_t index,
-                                           DWRITE_FONT_SIMULATIONS simulations = DWRITE_FONT_SIMULATIONS_NONE) {
+inline TComPtr<IDWriteFontFace> FaceOfFile(
+    const std::string& path, uint32_t index,
+    DWRITE_FONT_SIMULATIONS simulations = DWRITE_FONT_SIMULATIONS_NONE) {
   TComPtr<IDWriteFactory> factory = Factory();
   TComPtr<IDWriteFontFile> file;
   TComPtr<IDWriteFontFace> face;
   if (FAILED(factory->CreateFontFileReference(Wide(path).c_str(), nullptr, file.ReleaseAndGetAddressOf())))
     return face;
   IDWriteFontFile* files[] = {file.Get()};
-  factory->CreateFontFace(DWRITE_FONT_FACE_TYPE_TRUETYPE, 1, files, index, simulations, face.ReleaseAndGetAddressOf());
+  factory->CreateFontFace(DWRITE_FONT_FACE_TYPE_TRUETYPE, 1, files, index, simulations,
+                          face.ReleaseAndGetAddressOf());
   return face;
 }
 
 // Lines of the peer script's output.
 inline std::vector<std::string> Peer(const std::vector<std::string>& args) {
-  std::vector<std::string> command{"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/font_peer.py"};
+  std::vector<std::string> command{"/usr/bin/python3",
+                                   std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/font_peer.py"};
   command.insert(command.end(), args.begin(), args.end());
   const ProgramResult result = RunProgram(command, false);
   EXPECT_EQ(result.status, 0) << result.output;
@@ -69,7 +72,8 @@ class RecordingSink final : public ID2D1SimplifiedGeometrySink {
   void AddBeziers(const D2D1_BEZIER_SEGMENT* b, uint32_t count) override {
     for (uint32_t i = 0; i < count; ++i)
       figures.back().push_back(
-          {'C', {b[i].point1.x, -b[i].point1.y, b[i].point2.x, -b[i].point2.y, b[i].point3.x, -b[i].point3.y}});
+          {'C',
+           {b[i].point1.x, -b[i].point1.y, b[i].point2.x, -b[i].point2.y, b[i].point3.x, -b[i].point3.y}});
   }
   void EndFigure(D2D1_FIGURE_END) override {}
   HRESULT Close() override { return S_OK; }
@@ -115,7 +119,8 @@ inline std::vector<Piece> Cycle(const std::vector<RecordingSink::Segment>& figur
   // Lines of length 0 say nothing about the shape.
   std::vector<Piece> kept;
   for (const Piece& p : pieces) {
-    if (p.points.size() == 4 && std::abs(p.points[0] - p.points[2]) < 1e-6 && std::abs(p.points[1] - p.points[3]) < 1e-6)
+    if (p.points.size() == 4 && std::abs(p.points[0] - p.points[2]) < 1e-6 &&
+        std::abs(p.points[1] - p.points[3]) < 1e-6)
       continue;
     kept.push_back(p);
   }
@@ -124,7 +129,8 @@ inline std::vector<Piece> Cycle(const std::vector<RecordingSink::Segment>& figur
 
 // Whether two outlines draw the same figures (each may start anywhere on its cycle) within `tolerance`.
 inline bool SameOutline(const std::vector<std::vector<RecordingSink::Segment>>& a,
-                        const std::vector<std::vector<RecordingSink::Segment>>& b, double tolerance, std::string& why) {
+                        const std::vector<std::vector<RecordingSink::Segment>>& b, double tolerance,
+                        std::string& why) {
   if (a.size() != b.size()) {
     why = "figures " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
     return false;
@@ -132,7 +138,8 @@ inline bool SameOutline(const std::vector<std::vector<RecordingSink::Segment>>& 
   for (size_t f = 0; f < a.size(); ++f) {
     const std::vector<Piece> pa = Cycle(a[f]), pb = Cycle(b[f]);
     if (pa.size() != pb.size()) {
-      why = "figure " + std::to_string(f) + ": pieces " + std::to_string(pa.size()) + " vs " + std::to_string(pb.size());
+      why = "figure " + std::to_string(f) + ": pieces " + std::to_string(pa.size()) + " vs " +
+            std::to_string(pb.size());
       return false;
     }
     bool found = pa.empty();
@@ -142,7 +149,8 @@ inline bool SameOutline(const std::vector<std::vector<RecordingSink::Segment>>& 
         const Piece& x = pa[i];
         const Piece& y = pb[(i + shift) % pb.size()];
         all = x.points.size() == y.points.size();
-        for (size_t k = 0; all && k < x.points.size(); ++k) all = std::abs(x.points[k] - y.points[k]) <= tolerance;
+        for (size_t k = 0; all && k < x.points.size(); ++k)
+          all = std::abs(x.points[k] - y.points[k]) <= tolerance;
       }
       found = all;
     }

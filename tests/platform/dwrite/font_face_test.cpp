@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/common/temp_folder.h"
 #include "tests/platform/dwrite/dwrite_test_util.h"
 
 namespace TQ::Testing {
@@ -22,14 +23,23 @@ struct FontCase {
 };
 
 const FontCase kFonts[] = {
-    {kLiberation, 0, {0, 3, 36, 68, 200}},     // glyf
-    {kNimbus, 0, {0, 1, 40, 80}},              // CFF
-    {kNotoCjk, 1, {0, 34, 1000, 20000}},       // collection face 1, vertical metrics
+    {kLiberation, 0, {0, 3, 36, 68, 200}},  // glyf
+    {kNimbus, 0, {0, 1, 40, 80}},           // CFF
+    {kNotoCjk, 1, {0, 34, 1000, 20000}},    // collection face 1, vertical metrics
     {kDejaVu, 0, {0, 100, 1000, 3000}},
 };
 
 TEST(DWriteFace, MetricsAndGlyphMetricsEqualTheTables) {
-  for (const FontCase& c : kFonts) {
+  CTempFolder folder("dwrite-metrics");
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3",
+                  std::string(TQ_SOURCE_DIR) + "/tests/platform/dwrite/make_hostile_fonts.py", folder.Path()})
+          .status,
+      0);
+  std::vector<FontCase> cases(std::begin(kFonts), std::end(kFonts));
+  cases.push_back({folder.File("no_os2.ttf"), 0, {0, 36}});        // the horizontal header's metrics
+  cases.push_back({folder.File("typo_metrics.ttf"), 0, {0, 36}});  // the typographic ones
+  for (const FontCase& c : cases) {
     SCOPED_TRACE(c.path);
     TComPtr<IDWriteFontFace> face = FaceOfFile(c.path, c.index);
     ASSERT_TRUE(face);
@@ -48,10 +58,13 @@ TEST(DWriteFace, MetricsAndGlyphMetricsEqualTheTables) {
     EXPECT_EQ(m.lineGap, gap);
     EXPECT_EQ(m.underlinePosition, underline);
     EXPECT_EQ(m.underlineThickness, underlineThickness);
-    EXPECT_EQ(m.strikethroughPosition, strike);
-    EXPECT_EQ(m.strikethroughThickness, strikeThickness);
+    if (strikeThickness > 0) {  // without an OS/2 table they are made up
+      EXPECT_EQ(m.strikethroughPosition, strike);
+      EXPECT_EQ(m.strikethroughThickness, strikeThickness);
+    }
     std::vector<DWRITE_GLYPH_METRICS> gm(c.glyphs.size());
-    ASSERT_EQ(face->GetDesignGlyphMetrics(c.glyphs.data(), static_cast<uint32_t>(c.glyphs.size()), gm.data()), S_OK);
+    ASSERT_EQ(face->GetDesignGlyphMetrics(c.glyphs.data(), static_cast<uint32_t>(c.glyphs.size()), gm.data()),
+              S_OK);
     for (size_t i = 0; i < c.glyphs.size(); ++i) {
       std::istringstream line(lines[i + 1]);
       int aw, lsb, ah, tsb;
@@ -103,8 +116,9 @@ TEST(DWriteFace, OutlinesEqualFontToolsWithinATenThousandthOfAnEm) {
     ASSERT_TRUE(face);
     DWRITE_FONT_METRICS m{};
     face->GetMetrics(&m);
-    std::vector<std::string> args{"outline", c.path, std::to_string(c.index),
-                                  c.simulations == DWRITE_FONT_SIMULATIONS_OBLIQUE ? "0.21255656167002213" : "0"};
+    std::vector<std::string> args{
+        "outline", c.path, std::to_string(c.index),
+        c.simulations == DWRITE_FONT_SIMULATIONS_OBLIQUE ? "0.21255656167002213" : "0"};
     (void)kShear;
     for (uint16_t g : c.glyphs) args.push_back(std::to_string(g));
     const std::vector<std::string> lines = Peer(args);
@@ -112,7 +126,8 @@ TEST(DWriteFace, OutlinesEqualFontToolsWithinATenThousandthOfAnEm) {
     for (size_t i = 0; i < c.glyphs.size(); ++i) {
       RecordingSink sink;
       // At an em size of the units per em, the outline is in design units.
-      ASSERT_EQ(face->GetGlyphRunOutline(m.designUnitsPerEm, &c.glyphs[i], nullptr, nullptr, 1, false, false, &sink),
+      ASSERT_EQ(face->GetGlyphRunOutline(m.designUnitsPerEm, &c.glyphs[i], nullptr, nullptr, 1, false, false,
+                                         &sink),
                 S_OK);
       std::string why;
       EXPECT_TRUE(SameOutline(sink.figures, ParseOutline(lines[i]), 1e-4 * m.designUnitsPerEm, why))
@@ -144,6 +159,49 @@ TEST(DWriteFace, RunOutlinesPlaceGlyphsByAdvanceOffsetAndDirection) {
   EXPECT_NEAR(right.figures[n][0].points[0], start[0] - 10 - 20 - 1, 1e-3);
 }
 
+TEST(DWriteFace, SidewaysGlyphsTurnAboutTheirVerticalOriginAndBoldWidens) {
+  TComPtr<IDWriteFontFace> face = FaceOfFile(kLiberation, 0);
+  TComPtr<IDWriteFontFace> bold = FaceOfFile(kLiberation, 0, DWRITE_FONT_SIMULATIONS_BOLD);
+  ASSERT_TRUE(face && bold);
+  const uint16_t glyph = 36;
+  DWRITE_GLYPH_METRICS gm{}, boldMetrics{};
+  face->GetDesignGlyphMetrics(&glyph, 1, &gm);
+  bold->GetDesignGlyphMetrics(&glyph, 1, &boldMetrics);
+  RecordingSink upright, sideways, widened;
+  face->GetGlyphRunOutline(2048, &glyph, nullptr, nullptr, 1, false, false, &upright);
+  face->GetGlyphRunOutline(2048, &glyph, nullptr, nullptr, 1, true, false, &sideways);
+  const uint16_t stems = 43;  // "H"
+  RecordingSink plainH;
+  face->GetGlyphRunOutline(2048, &stems, nullptr, nullptr, 1, false, false, &plainH);
+  bold->GetGlyphRunOutline(2048, &stems, nullptr, nullptr, 1, false, false, &widened);
+  ASSERT_EQ(upright.figures.size(), sideways.figures.size());
+  const double vx = gm.advanceWidth / 2.0, vy = gm.verticalOriginY;
+  for (size_t f = 0; f < upright.figures.size(); ++f) {
+    ASSERT_EQ(upright.figures[f].size(), sideways.figures[f].size());
+    for (size_t k = 0; k < upright.figures[f].size(); ++k) {
+      const auto& a = upright.figures[f][k].points;   // design units, y up
+      const auto& b = sideways.figures[f][k].points;  // y up as recorded: −(run's y)
+      for (size_t i = 0; i + 1 < a.size(); i += 2) {
+        EXPECT_NEAR(b[i], vy - a[i + 1], 1e-2);
+        EXPECT_NEAR(-b[i + 1], vx - a[i], 1e-2);
+      }
+    }
+  }
+  // Bold: the outline and the advance grow by a 24th of the em.
+  EXPECT_EQ(boldMetrics.advanceWidth, gm.advanceWidth + 2048 / 24);
+  auto width = [](const RecordingSink& sink) {
+    double low = 1e9, high = -1e9;
+    for (const auto& figure : sink.figures)
+      for (const auto& segment : figure)
+        for (size_t i = 0; i < segment.points.size(); i += 2) {
+          low = std::min(low, segment.points[i]);
+          high = std::max(high, segment.points[i]);
+        }
+    return high - low;
+  };
+  EXPECT_NEAR(width(widened) - width(plainH), 2048.0 / 24, 3.0);
+}
+
 TEST(DWriteFace, VerticalVariantsEqualTopToBottomShaping) {
   TComPtr<IDWriteFontFace> face = FaceOfFile(kNotoCjk, 0);
   ASSERT_TRUE(face);
@@ -151,7 +209,8 @@ TEST(DWriteFace, VerticalVariantsEqualTopToBottomShaping) {
   ASSERT_EQ(face.As(&face1), S_OK);
   EXPECT_TRUE(face1->HasVerticalGlyphVariants());
   // Punctuation and brackets that turn, and letters that do not.
-  const char32_t chars[] = {0x3001, 0x3002, 0x300C, 0x300D, 0xFF08, 0xFF09, 0x30FC, 0x2014, 0x3041, 0x6F22, u'A'};
+  const char32_t chars[] = {0x3001, 0x3002, 0x300C, 0x300D, 0xFF08, 0xFF09,
+                            0x30FC, 0x2014, 0x3041, 0x6F22, u'A'};
   for (char32_t c : chars) {
     const std::string utf8 = [&] {
       std::string s;
@@ -167,9 +226,10 @@ TEST(DWriteFace, VerticalVariantsEqualTopToBottomShaping) {
       }
       return s;
     }();
-    const ProgramResult peer = RunProgram({"hb-shape", "--direction=ttb", "--no-glyph-names", "--no-positions",
-                                           "--no-clusters", "--face-index=0", kNotoCjk, utf8},
-                                          false);
+    const ProgramResult peer =
+        RunProgram({"hb-shape", "--direction=ttb", "--no-glyph-names", "--no-positions", "--no-clusters",
+                    "--face-index=0", kNotoCjk, utf8},
+                   false);
     ASSERT_EQ(peer.status, 0);
     const int expected = std::stoi(peer.output.substr(peer.output.find('[') + 1));
     const uint32_t code = c;
@@ -220,6 +280,7 @@ TEST(DWriteSystemCollection, FamiliesAnswerRealNamesAndAliasesOnly) {
       {u"liberation sans", u"Liberation Sans"},
       {u"Arial", u"Liberation Sans"},
       {u"Times New Roman", u"Liberation Serif"},
+      {u"DejaVu Sans Condensed", u"DejaVu Sans"},  // a face's own family name
       {u"Liberation", u""},
       {u"Arial Nonesuch", u""},
       {u"", u""},
@@ -269,7 +330,8 @@ TEST(DWriteSystemCollection, FontsCarryNamesStylesAndPanoseOfTheirTables) {
   font1->GetPanose(&panose);
   TComPtr<IDWriteFontFace> face;
   ASSERT_EQ(bold->CreateFontFace(face.ReleaseAndGetAddressOf()), S_OK);
-  const std::vector<std::string> peer = Peer({"panose", "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"});
+  const std::vector<std::string> peer =
+      Peer({"panose", "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"});
   ASSERT_EQ(peer.size(), 1u);
   std::istringstream in(peer[0]);
   std::string path;
@@ -298,7 +360,8 @@ TEST(DWriteSystemCollection, MatchingSimulatesWhatTheFamilyLacks) {
   };
   for (const auto& c : cases) {
     TComPtr<IDWriteFont> font;
-    ASSERT_EQ(family->GetFirstMatchingFont(c.weight, DWRITE_FONT_STRETCH_NORMAL, c.style, font.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(family->GetFirstMatchingFont(c.weight, DWRITE_FONT_STRETCH_NORMAL, c.style,
+                                           font.ReleaseAndGetAddressOf()),
               S_OK);
     EXPECT_EQ(font->GetSimulations(), c.simulations);
     TComPtr<IDWriteFontFace> face;

@@ -15,14 +15,15 @@ inline TComPtr<IDWriteFactory> Factory() {
   return factory;
 }
 
-inline TComPtr<IDWriteTextLayout> MakeLayout(const std::u16string& text, float width, const char16_t* family = u"Liberation Sans",
-                                            float size = 12, float height = 1e6f) {
+inline TComPtr<IDWriteTextLayout> MakeLayout(const std::u16string& text, float width,
+                                             const char16_t* family = u"Liberation Sans", float size = 12,
+                                             float height = 1e6f) {
   TComPtr<IDWriteFactory> factory = Factory();
   TComPtr<IDWriteTextFormat> format;
   TComPtr<IDWriteTextLayout> layout;
-  if (!factory ||
-      FAILED(factory->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                       DWRITE_FONT_STRETCH_NORMAL, size, u"en-us", format.ReleaseAndGetAddressOf())))
+  if (!factory || FAILED(factory->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                                   DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size,
+                                                   u"en-us", format.ReleaseAndGetAddressOf())))
     return layout;
   factory->CreateTextLayout(text.data(), static_cast<uint32_t>(text.size()), format.Get(), width, height,
                             layout.ReleaseAndGetAddressOf());
@@ -51,7 +52,8 @@ inline std::u16string FromUtf8(const std::string& text) {
     uint32_t c = static_cast<unsigned char>(text[i++]);
     int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
     if (extra) c &= 0x3F >> extra;
-    for (; extra > 0 && i < text.size(); --extra) c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    for (; extra > 0 && i < text.size(); --extra)
+      c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));

@@ -129,8 +129,8 @@ TEST(TextLayout, ClusterCentresHitTheirClusterInBidiText) {
       if (cluster.width > 0) {
         bool trailing = false, inside = false;
         DWRITE_HIT_TEST_METRICS hit{};
-        ASSERT_EQ(layout->HitTestPoint(where.left + where.width / 2, where.top + where.height / 2, &trailing, &inside,
-                                       &hit),
+        ASSERT_EQ(layout->HitTestPoint(where.left + where.width / 2, where.top + where.height / 2, &trailing,
+                                       &inside, &hit),
                   S_OK);
         EXPECT_EQ(hit.textPosition, position);
         EXPECT_TRUE(inside);
@@ -156,8 +156,8 @@ TEST(TextLayout, TrimmingEndsTheLastShownLineWithAnEllipsis) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TComPtr<IDWriteFactory> factory = Factory();
-    TComPtr<IDWriteTextLayout> layout = MakeLayout(u"Trimmed text runs on and on past the box", c.width,
-                                                   u"Liberation Sans", 12, c.height);
+    TComPtr<IDWriteTextLayout> layout =
+        MakeLayout(u"Trimmed text runs on and on past the box", c.width, u"Liberation Sans", 12, c.height);
     ASSERT_EQ(layout->SetWordWrapping(c.wrapping), S_OK);
     TComPtr<IDWriteInlineObject> sign;
     ASSERT_EQ(factory->CreateEllipsisTrimmingSign(layout.Get(), sign.ReleaseAndGetAddressOf()), S_OK);
@@ -245,7 +245,10 @@ TEST(TextLayout, HostileTextsEndQuicklyInBoundedMemory) {
   const Case cases[] = {
       {"100000 accents on one letter", u"a" + std::u16string(100000, u'\u0301') + u" b", 100},
       {"10000 nested embeddings", nested, 50},
-      {"unpaired surrogates", u"\xD800" u"a\xDC00\xDC00 b\xDBFF", 5},
+      {"unpaired surrogates",
+       u"\xD800"
+       u"a\xDC00\xDC00 b\xDBFF",
+       5},
       {"a 100 KB word at one pixel", std::u16string(50000, u'w') + std::u16string(50000, u'\u05D0'), 1},
       {"huge width", u"some words here", 3e38f},
       {"infinite width", u"some words here", INFINITY},
@@ -265,9 +268,11 @@ TEST(TextLayout, HostileTextsEndQuicklyInBoundedMemory) {
         EXPECT_EQ(total, c.text.size());
         bool trailing = false, inside = false;
         DWRITE_HIT_TEST_METRICS hit{};
-        EXPECT_EQ(layout->HitTestPoint(metrics.width / 2, metrics.height / 2, &trailing, &inside, &hit), S_OK);
+        EXPECT_EQ(layout->HitTestPoint(metrics.width / 2, metrics.height / 2, &trailing, &inside, &hit),
+                  S_OK);
         float x = 0, y = 0;
-        EXPECT_EQ(layout->HitTestTextPosition(static_cast<uint32_t>(c.text.size() / 2), true, &x, &y, &hit), S_OK);
+        EXPECT_EQ(layout->HitTestTextPosition(static_cast<uint32_t>(c.text.size() / 2), true, &x, &y, &hit),
+                  S_OK);
         CRecordingRenderer renderer;
         EXPECT_EQ(layout->Draw(nullptr, &renderer, 0, 0), S_OK);
         if (c.width == 1) {
