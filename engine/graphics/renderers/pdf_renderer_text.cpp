@@ -354,9 +354,10 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
         if (brush) {
           const float k = 1.0f / textSize;
           TransformScope scope(m_deviceContext.Get(), Multiply({k, 0, 0, k, 0, 0}, glyphMatrix));
-          // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top.
+          // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top; the
+          // text matrix places it, as it places glyph runs, so it is not moved to a whole pixel.
           m_deviceContext->DrawText(text.data(), static_cast<uint32_t>(text.size()), textFormat,
-                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NO_SNAP,
                                     DWRITE_MEASURING_MODE_NATURAL);
         }
       } else if (glyph != 0) {
