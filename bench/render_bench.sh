@@ -6,9 +6,11 @@
 #   render_bench.sh ORVANE [FIXTURE_DIR]
 # RENDER_BENCH_SETS="text vector" measures only the sets named.
 # Sets: "mixed" (the rendering test files of FIXTURE_DIR, hostile ones aside, when given), and
-# four made here: "text" (pages of more than 3,000 glyphs), "vector" (pages of more than 10^5
+# five made here: "text" (pages of more than 3,000 glyphs), "truetype" (the same pages in a TrueType
+# font embedding nothing), "vector" (pages of more than 10^5
 # path operators), "masks" (soft masks, group opacity and blend modes on every page) and "heavy"
-# (large images and masks, bench/make_heavy_images.py).
+# (large images and masks, bench/make_heavy_images.py). "fm2" times orvane in font mode 2 (text
+# through installed faces and the faces of embedded programs) against font mode 0 (outlines).
 set -euo pipefail
 orvane="$(realpath "${1:?usage: render_bench.sh ORVANE [FIXTURE_DIR]}")"
 fixtures="${2:-}"
@@ -63,6 +65,9 @@ for p in range(8):
         lines.append(b"(%s) Tj 0 -10.5 Td" % line)
     text_pages.append(b"BT /F1 8.5 Tf 36 760 Td " + b" ".join(lines) + b" ET")
 write("text", text_pages, b"/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >>")
+# The same pages in TrueType fonts that font mode 2 draws through faces: Arial embedding nothing.
+write("truetype", text_pages, b"/Font << /F1 << /Type /Font /Subtype /TrueType /BaseFont /Arial "
+      b"/Encoding /WinAnsiEncoding >> >>")
 
 vector_pages = []
 for p in range(3):
@@ -104,46 +109,49 @@ fi
 
 # One command line per renderer over every file of a set, all pages to PNM on tmpfs.
 commands() {
-  local set="$1" dpi="$2" ours="" mutool="" poppler=""
+  local set="$1" dpi="$2" ours="" mutool="" poppler="" faces=""
   for pdf in "$sets/$set"/*.pdf; do
     local base
     base="$(basename "$pdf" .pdf)"
     ours+="$orvane render '$pdf' -r $dpi -o '$tmp/out/o-$base-%d.pnm' >/dev/null; "
+    faces+="$orvane render '$pdf' -r $dpi --font-mode 2 -o '$tmp/out/f-$base-%d.pnm' >/dev/null; "
     mutool+="mutool draw -q -T 0 -c rgb -r $dpi -o '$tmp/out/m-$base-%d.pnm' '$pdf' 2>/dev/null; "
     poppler+="pdftoppm -r $dpi '$pdf' '$tmp/out/p-$base'; "
   done
-  printf '%s\n%s\n%s\n' "$ours" "$mutool" "$poppler"
+  printf '%s\n%s\n%s\n%s\n' "$ours" "$mutool" "$poppler" "$faces"
 }
 
 peak_kb() { /usr/bin/time -f %M bash -c "$1" 2>&1 >/dev/null | tail -1; }
 
-printf '%-7s %4s %12s %12s %12s %9s %9s %10s %10s %10s\n' set dpi orvane_ms mutool_ms pdftoppm_ms vs_mutool \
-  vs_poppler orvane_kb mutool_kb poppler_kb
-for set in ${RENDER_BENCH_SETS:-mixed text vector masks heavy}; do
+printf '%-8s %4s %12s %12s %12s %9s %9s %10s %10s %10s %9s %9s\n' set dpi orvane_ms mutool_ms pdftoppm_ms vs_mutool \
+  vs_poppler orvane_kb mutool_kb poppler_kb fm2_vs_0 fm2_vs_mu
+for set in ${RENDER_BENCH_SETS:-mixed text truetype vector masks heavy}; do
   [ -d "$sets/$set" ] || continue
   for dpi in 150 72; do
     mkdir -p "$tmp/out"
     mapfile -t cmd < <(commands "$set" "$dpi")
     hyperfine --runs 5 --warmup 1 --style none --export-json "$tmp/h.json" \
-      -n orvane "${cmd[0]}" -n mutool "${cmd[1]}" -n pdftoppm "${cmd[2]}" >/dev/null 2>&1 || {
+      -n orvane "${cmd[0]}" -n mutool "${cmd[1]}" -n pdftoppm "${cmd[2]}" -n fm2 "${cmd[3]}" >/dev/null 2>&1 || {
       echo "$set $dpi: a renderer failed" >&2
       continue
     }
-    read -r ours mu pop < <(python3 -c '
+    read -r ours mu pop fm2 < <(python3 -c '
 import json, sys
 r = {x["command"]: x["median"] * 1000 for x in json.load(open(sys.argv[1]))["results"]}
-print("%.1f %.1f %.1f" % (r["orvane"], r["mutool"], r["pdftoppm"]))' "$tmp/h.json")
+print("%.1f %.1f %.1f %.1f" % (r["orvane"], r["mutool"], r["pdftoppm"], r["fm2"]))' "$tmp/h.json")
     kb_ours="$(peak_kb "${cmd[0]}")"
     kb_mu="$(peak_kb "${cmd[1]}")"
     kb_pop="$(peak_kb "${cmd[2]}")"
     python3 -c '
 import sys
-s, d, o, m, p, ko, km, kp = sys.argv[1:]
-print("%-7s %4s %12s %12s %12s %8.2fx %8.2fx %10s %10s %10s" % (s, d, o, m, p, float(o) / float(m), float(o) / float(p), ko, km, kp))' \
-      "$set" "$dpi" "$ours" "$mu" "$pop" "$kb_ours" "$kb_mu" "$kb_pop"
+s, d, o, m, p, ko, km, kp, f = sys.argv[1:]
+print("%-8s %4s %12s %12s %12s %8.2fx %8.2fx %10s %10s %10s %8.2fx %8.2fx" % (s, d, o, m, p, float(o) / float(m),
+      float(o) / float(p), ko, km, kp, float(f) / float(o), float(f) / float(m)))' \
+      "$set" "$dpi" "$ours" "$mu" "$pop" "$kb_ours" "$kb_mu" "$kb_pop" "$fm2"
     rm -rf "$tmp/out"
   done
 done
 echo "targets: mixed <= 1.0x mutool, 0.5x pdftoppm; text 1.3x / 0.6x; vector 1.0x / 0.5x; masks 1.5x / 0.8x;"
 echo "         heavy <= 1.0x mutool (bench/render_files_compare.sh: each file within 2x);"
+echo "         font mode 2 on text and truetype at 150 dpi <= 1.0x font mode 0 and <= 1.3x mutool;"
 echo "         peak memory <= 2x mutool's"

@@ -15,12 +15,21 @@ TEST(ParseNumberAt, ReadsSignFractionAndExponentAndStopsAfterThem) {
     size_t consumed;
   };
   const Case cases[] = {
-      {u"12", 12, 2},       {u"  -3.25,", -3.25, 7}, {u"+.5x", 0.5, 3}, {u"7.", 7, 2},
-      {u"1.5e3;", 1500, 5}, {u"2E-2", 0.02, 4},      {u"4e", 4, 1},  // an exponent without digits is not part
-                                                                     // of the number
-      {u"4e+x", 4, 1},      {u"0012.50", 12.5, 7},   {u"-", 0, 0},   // no digits: nothing read, the cursor
-                                                                     // stays
-      {u".", 0, 0},         {u" x", 0, 0},           {u"", 0, 0},
+      {u"12", 12, 2},
+      {u"  -3.25,", -3.25, 7},
+      {u"+.5x", 0.5, 3},
+      {u"7.", 7, 2},
+      {u"1.5e3;", 1500, 5},
+      {u"2E-2", 0.02, 4},
+      {u"4e", 4, 1},  // an exponent without digits is not part
+                      // of the number
+      {u"4e+x", 4, 1},
+      {u"0012.50", 12.5, 7},
+      {u"-", 0, 0},  // no digits: nothing read, the cursor
+                     // stays
+      {u".", 0, 0},
+      {u" x", 0, 0},
+      {u"", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));

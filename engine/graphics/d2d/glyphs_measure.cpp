@@ -274,12 +274,9 @@ void XPSGlyphsMeasure::MeasureItems(const char16_t* text, size_t length,
       }
       measure(mapping.index, mapping, WString(text + start, count));
     } else {
+      // A mapping past the end of the text has no character to measure, as in the glyph run.
       size_t at = 0;
-      if (walk.TakeCharacter(at)) {
-        measure(m_glyphs[at], mapping, WString(text + at, 1));
-      } else {
-        measure(0, mapping, WString());
-      }
+      if (walk.TakeCharacter(at)) measure(m_glyphs[at], mapping, WString(text + at, 1));
     }
   }
   const GlyphMapping plain;

@@ -1,11 +1,13 @@
 #include "engine/graphics/renderers/pdf_fonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/d2d/dwrite_library.h"
@@ -14,6 +16,7 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
+#include "platform/fonts/font_service.h"
 
 namespace TQ::Graphics {
 
@@ -28,6 +31,60 @@ float ToFloat(double v) {
 }
 
 D2D1_POINT_2F Point(double x, double y) { return D2D1::Point2F(ToFloat(x), ToFloat(y)); }
+
+// The installed face of a family (or of the family that serves it here) nearest to a style,
+// made straight from its file with the simulations the face lacks: one font file is opened, where
+// the system collection reads every installed one.
+bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
+                   IDWriteFontFace** face) {
+  IDWriteFactory* factory = library->GetFactory();
+  const WString resolved = library->ResolveFamily(family.c_str());
+  if (!factory || resolved.empty()) return false;
+  std::vector<Platform::InstalledFace> faces =
+      Platform::FacesOfFamily(std::u16string(resolved.data(), resolved.size()));
+  if (faces.empty()) return false;
+  std::sort(faces.begin(), faces.end(),
+            [](const Platform::InstalledFace& a, const Platform::InstalledFace& b) {
+              return a.file != b.file ? a.file < b.file : a.index < b.index;
+            });
+  const uint32_t wanted = style & FontStyleMask;
+  auto distance = [](uint32_t a, uint32_t b) {
+    auto diff = [](uint32_t x, uint32_t y) { return x > y ? x - y : y - x; };
+    return diff((a >> 8) & 15, (b >> 8) & 15) * 10000 + diff(a & 0xFF, b & 0xFF) * 100 +
+           diff((a >> 12) & 3, (b >> 12) & 3);
+  };
+  const Platform::InstalledFace* best = &faces.front();
+  uint32_t bestDistance = UINT32_MAX;
+  for (const Platform::InstalledFace& candidate : faces) {
+    const uint32_t d = candidate.style == wanted ? 0
+                       : candidate.variable      ? 1
+                                                 : distance(candidate.style, wanted) + 2;
+    if (d < bestDistance) {
+      best = &candidate;
+      bestDistance = d;
+    }
+  }
+  const WString path = OS::CSystemTools::Instance()->MultiByteToWide(
+      best->file.data(), static_cast<int32_t>(best->file.size()), OS::CodePageUtf8);
+  TComPtr<IDWriteFontFile> file;
+  bool supported = false;
+  DWRITE_FONT_FILE_TYPE fileType{};
+  DWRITE_FONT_FACE_TYPE faceType{};
+  uint32_t count = 0;
+  if (FAILED(factory->CreateFontFileReference(path.c_str(), nullptr, file.ReleaseAndGetAddressOf())) ||
+      !file || FAILED(file->Analyze(&supported, &fileType, &faceType, &count)) || !supported ||
+      best->index >= count)
+    return false;
+  // Bold from a weight of 600 up, a slant where the face stands upright.
+  uint32_t simulations = 0;
+  if ((wanted & 0xFF) >= 12 && (best->style & 0xFF) < 12 && !best->variable)
+    simulations |= DWRITE_FONT_SIMULATIONS_BOLD;
+  if ((wanted & 0x3000) && !(best->style & 0x3000)) simulations |= DWRITE_FONT_SIMULATIONS_OBLIQUE;
+  IDWriteFontFile* files[] = {file.Get()};
+  return SUCCEEDED(factory->CreateFontFace(faceType, 1, files, best->index,
+                                           static_cast<DWRITE_FONT_SIMULATIONS>(simulations), face)) &&
+         *face;
+}
 
 // Embedded programs larger than this are not handed to the text layer.
 constexpr uint64_t kMaxFontProgram = uint64_t{64} << 20;
@@ -164,6 +221,10 @@ int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontF
     if (face) found->second.face.CopyTo(face);
     return 0;
   }
+  if (auto known = m_outlineFonts.find(key); known != m_outlineFonts.end()) {
+    program = known->second;
+    return 1;
+  }
 
   FaceEntry entry;
   bool custom = false;
@@ -196,6 +257,7 @@ int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontF
     }
   }
   if (!made) {
+    m_outlineFonts[key] = substitute;
     program = std::move(substitute);
     return 1;
   }
@@ -268,7 +330,7 @@ bool CPDFFonts::FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFon
     if (font->IsComposite() && font->IsEmbedded()) return false;
     if (app->RequestFont(family, style, 1 | 4) <= 0 || family.empty()) return false;
     OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
-    return library && library->FindFontFace(family, style, face, nullptr) && *face;
+    return library && InstalledFace(library, family, style, face);
   }
   OS::ICustomFontCollection* collection = nullptr;
   GetCollection(collection, m_fontDocument);
@@ -327,6 +389,11 @@ bool CPDFFonts::FaceHasProgramGlyphs(PDF::CFont* font) const {
   if (!font) return false;
   auto found = m_faces.find(font->GetDictionary());
   return found != m_faces.end() && found->second.programGlyphs;
+}
+
+tq_map<uint32_t, uint16_t>* CPDFFonts::GetFaceGlyphs(PDF::CFont* font) {
+  auto found = font ? m_faces.find(font->GetDictionary()) : m_faces.end();
+  return found == m_faces.end() ? nullptr : &found->second.glyphs;
 }
 
 IDWriteTextFormat* CPDFFonts::GetTextFace(PDF::CFont* font) {

@@ -120,6 +120,8 @@ class CPDFFonts {
   // Whether the font's face is its own program, whose glyph ids the codes map to; the faces of
   // installed and application fonts are reached through the codes' Unicode text.
   bool FaceHasProgramGlyphs(PDF::CFont* font) const;
+  // The face's glyphs of the font's codes, filled by the text drawing as it meets them.
+  tq_map<uint32_t, uint16_t>* GetFaceGlyphs(PDF::CFont* font);
   // The document whose collection holds the embedded programs drawn through faces.
   void SetDocument(PDF::IDOMService* document) { m_fontDocument = document; }
 
@@ -137,6 +139,7 @@ class CPDFFonts {
     uint8_t fromCollection = 0;
     // Its glyph ids are the program's (the font's embedded program).
     bool programGlyphs = false;
+    tq_map<uint32_t, uint16_t> glyphs;
   };
   // The name of a font object in the collection: the whole address of its dictionary.
   static std::string FontKey(PDF::CFont* font);
@@ -147,6 +150,9 @@ class CPDFFonts {
   int32_t m_fontMode;
   // Faces and text formats keyed by the font's dictionary.
   tq_map<PDF::IDictionary*, FaceEntry> m_faces;
+  // Fonts found to draw from outlines where a face was looked for, with the program (or none):
+  // the search is not made again for every string.
+  tq_map<PDF::IDictionary*, ISmartPtr<IFontFile>> m_outlineFonts;
   tq_map<PDF::IDictionary*, TComPtr<IDWriteTextFormat>> m_textFaces;
   ISmartPtr<OS::ICustomFontCollection> m_collection;
   PDF::IDOMService* m_fontDocument = nullptr;

@@ -258,6 +258,7 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
   PDF::CFont* font = m_states.current->text.font.Get();
   PDF::IFontEncoding* encoding = font->GetEncoding();
   const bool programGlyphs = FaceHasProgramGlyphs(font);
+  tq_map<uint32_t, uint16_t>* faceGlyphs = GetFaceGlyphs(font);
   // Vertical writing takes the face's vertical forms, as the outlines take the program's.
   TComPtr<IDWriteFontFace1> vertical;
   if (programGlyphs &&
@@ -320,20 +321,32 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
     const double box[4] = {-2, -2, extent, 2};
     if (!IsSingular(glyphMatrix) && !MissesClip(&m_pageClip, box, Multiply(glyphMatrix, ctm))) {
       ++shown;
-      text.clear();
-      const bool hasText = encoding->GetUnicode(cursor.code, text, false) && !text.empty();
-      uint16_t glyph = 0;
-      if (programGlyphs) {
-        glyph = encoding->GetGlyph(cursor.code);
-        if (cursor.IsVertical() && glyph != 0 && vertical) {
-          uint16_t variant = glyph;
-          if (SUCCEEDED(vertical->GetVerticalGlyphVariants(1, &glyph, &variant))) glyph = variant;
+      bool hasText = false;
+      if (textFormat) {
+        text.clear();
+        hasText = encoding->GetUnicode(cursor.code, text, false) && !text.empty();
+      }
+      // The glyph of a code is looked up once per font.
+      const auto [known, added] = faceGlyphs ? faceGlyphs->try_emplace(cursor.code, 0)
+                                             : std::make_pair(tq_map<uint32_t, uint16_t>::iterator(), true);
+      uint16_t glyph = faceGlyphs && !added ? known->second : 0;
+      if (added) {
+        if (programGlyphs) {
+          glyph = encoding->GetGlyph(cursor.code);
+          if (cursor.IsVertical() && glyph != 0 && vertical) {
+            uint16_t variant = glyph;
+            if (SUCCEEDED(vertical->GetVerticalGlyphVariants(1, &glyph, &variant))) glyph = variant;
+          }
+        } else {
+          text.clear();
+          if (encoding->GetUnicode(cursor.code, text, false) && !text.empty()) {
+            uint32_t point = text[0];
+            if (point >= 0xD800 && point < 0xDC00 && text.size() > 1 && text[1] >= 0xDC00 && text[1] < 0xE000)
+              point = 0x10000 + ((point - 0xD800) << 10) + (text[1] - 0xDC00);
+            if (FAILED(face->GetGlyphIndices(&point, 1, &glyph))) glyph = 0;
+          }
         }
-      } else if (hasText) {
-        uint32_t point = text[0];
-        if (point >= 0xD800 && point < 0xDC00 && text.size() > 1 && text[1] >= 0xDC00 && text[1] < 0xE000)
-          point = 0x10000 + ((point - 0xD800) << 10) + (text[1] - 0xDC00);
-        if (FAILED(face->GetGlyphIndices(&point, 1, &glyph))) glyph = 0;
+        if (faceGlyphs) known->second = glyph;
       }
       found += glyph != 0 ? 1 : 0;
       if (textFormat && hasText) {
@@ -341,9 +354,10 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
         if (brush) {
           const float k = 1.0f / textSize;
           TransformScope scope(m_deviceContext.Get(), Multiply({k, 0, 0, k, 0, 0}, glyphMatrix));
-          // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top.
+          // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top; the
+          // text matrix places it, as it places glyph runs, so it is not moved to a whole pixel.
           m_deviceContext->DrawText(text.data(), static_cast<uint32_t>(text.size()), textFormat,
-                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NO_SNAP,
                                     DWRITE_MEASURING_MODE_NATURAL);
         }
       } else if (glyph != 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -21,9 +22,9 @@ namespace {
 
 constexpr const char* kSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-// Liberation Sans: 2048 units per em; advances of A, B, C, space, x, a and the missing glyph.
+// Liberation Sans: 2048 units per em; advances of A, B, C, space, x and a.
 constexpr double kUnits = 2048;
-constexpr double kA = 1366, kB = 1366, kC = 1479, kSpace = 569, kX = 1024, kLa = 1139, kNotdef = 1536;
+constexpr double kA = 1366, kB = 1366, kC = 1479, kSpace = 569, kX = 1024, kLa = 1139;
 
 ISmartPtr<IStream> ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -103,6 +104,12 @@ class GlyphsMeasureTest : public ::testing::Test {
 
 std::string Narrow(const WString& text) { return std::string(text.begin(), text.end()); }
 
+std::u16string Repeat(const char16_t* piece, size_t count) {
+  std::u16string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 TEST_F(GlyphsMeasureTest, ClusterBoxesFollowTheIndicesMapAndTheTextNeverRunsOut) {
   struct Case {
     const char16_t* unicode;
@@ -121,8 +128,8 @@ TEST_F(GlyphsMeasureTest, ClusterBoxesFollowTheIndicesMapAndTheTextNeverRunsOut)
       {u"abx", u"(2:0)36;37", {"ab", "x"}, {kA / kUnits, kB / kUnits}},
       // A cluster of four billion code units takes what the text has, and no more.
       {u"abc", u"(4294967295:0)36;37", {"abc", ""}, {kA / kUnits, kB / kUnits}},
-      // Mappings past the text's end are measured without text, as the missing glyph.
-      {u"a", u";;", {"a", "", ""}, {kLa / kUnits, kNotdef / kUnits, kNotdef / kUnits}},
+      // Mappings without an index past the text's end have nothing to measure.
+      {u"a", u";;,50", {"a"}, {kLa / kUnits}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.indices, c.indices + std::char_traits<char16_t>::length(c.indices)));
@@ -290,6 +297,35 @@ TEST_F(GlyphsMeasureTest, RichGlyphRunsAreMeasuredFromTheOrigin) {
   boxes.clear();
   measure->MeasureRichGlyphs(&run, boxes);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GlyphsMeasureTest, HostileIndicesAreMeasuredQuicklyAndBounded) {
+  struct Case {
+    std::u16string indices;
+    size_t glyphs;  // boxes and items alike
+  };
+  const Case cases[] = {
+      {u"(4294967295:0)1", 1},
+      {u"1e400", 3},  // no index: the mapping takes the first character, the rest follow
+      // Mappings without an index past the text's end add nothing.
+      {std::u16string(10 << 20, u';'), 3},
+      // Glyphs named by index are the run's glyphs, text or none.
+      {Repeat(u"(1:2)36;", 1 << 18), 1 << 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.indices.size());
+    Glyphs glyphs({{u"UnicodeString", u"abc"}, {u"Indices", c.indices.c_str()}});
+    const std::clock_t start = std::clock();
+    tq_vector<GlyphClusterBox> boxes;
+    measure->MeasureElement(glyphs.node, boxes, nullptr);
+    EXPECT_EQ(boxes.size(), c.glyphs);
+    GlyphRunInfo info;
+    tq_vector<GlyphItem> items;
+    measure->GetGlyphItems(glyphs.node, nullptr, items, info);
+    EXPECT_EQ(items.size(), c.glyphs);
+    // Processor time, with room for the sanitizers.
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
+  }
 }
 
 }  // namespace
