@@ -1022,10 +1022,10 @@ def faults():
     def missing_glyphs(pdf):
         data = open(subset, "rb").read()
         program = pdf.stream("/Length1 %d" % len(data), data)
-        descriptor = pdf.add("<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 "
+        descriptor = pdf.add("<< /Type /FontDescriptor /FontName /ABCDEF+SubsetSans /Flags 32 "
                              "/FontBBox [-544 -303 1302 980] /ItalicAngle 0 /Ascent 905 /Descent -212 "
                              "/CapHeight 729 /StemV 80 /FontFile2 %d 0 R >>" % program)
-        font = pdf.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /FirstChar 32 "
+        font = pdf.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SubsetSans /FirstChar 32 "
                        "/LastChar 126 /Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
                        % (" ".join(["556"] * 95), descriptor))
         return "/Font << /F %d 0 R >>" % font

@@ -130,7 +130,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   EXPECT_FALSE(provider.Get());
 
   ISmartPtr<Graphics::CStreamBitmap>& bitmap = Slot<ISmartPtr<Graphics::CStreamBitmap>>();
-  ISmartPtr<Graphics::CD2DTextDrawer>& measurer = Slot<ISmartPtr<Graphics::CD2DTextDrawer>>();
   ISmartPtr<XHTML::CXHTMLText>& richText = Slot<ISmartPtr<XHTML::CXHTMLText>>();
   struct Case {
     const char* name;
@@ -143,7 +142,6 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, nullptr); }},
       {"print provider", ErrorNotImplemented,
        [&] { app->CreatePrintProvider(provider, memory.Get(), nullptr); }},
-      {"text measurer", ErrorNotImplemented, [&] { app->CreateTextMeasurer(measurer); }},
       {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
   };
   for (const Case& c : cases) {
