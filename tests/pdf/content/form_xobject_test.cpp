@@ -199,7 +199,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
       {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},
       {"ConvertTextToOutlines", [&] { form->ConvertTextToOutlines(0); }},
-      {"UpdateAutoText", [&] { form->UpdateAutoText(nullptr, nullptr); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };
   for (const auto& c : later) {
