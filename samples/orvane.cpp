@@ -27,6 +27,7 @@
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
 #include "samples/render_command.h"
+#include "samples/rewrite_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
@@ -66,7 +67,8 @@ int Usage() {
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
-               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
+               "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
+               "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n");
   return kUsageError;
 }
 
@@ -230,6 +232,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "render") == 0) {
     const int status = Sample::RunRender(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "rewrite") == 0) {
+    const int status = Sample::RunRewrite(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];

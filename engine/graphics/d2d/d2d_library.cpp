@@ -8,6 +8,7 @@
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/d2d/d3d_library.h"
+#include "engine/graphics/d2d/path_helper.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::Graphics {
@@ -210,13 +211,15 @@ TComPtr<ID2D1Bitmap1> CD2DLibrary::CopyToCPUBitmap(ID2D1DeviceContext* context) 
   return bitmap;
 }
 
-CD2DPathHelper* CD2DLibrary::CreatePathHelper(const tq_matrix*) {
+CD2DPathHelper* CD2DLibrary::CreatePathHelper(const tq_matrix* matrix) {
+  TComPtr<ID2D1Factory> factory;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_pathFactory) m_pathFactory = CreateFactory();
+    factory = m_pathFactory;
   }
-  // The path helper comes with its own work.
-  ThrowEngineError(ErrorNotImplemented);
+  if (!factory) ThrowEngineError(ErrorLibrary);
+  return new CD2DPathHelper(factory.Get(), matrix);
 }
 
 }  // namespace TQ::Graphics

@@ -60,7 +60,8 @@ class ID2DLibrary {
                                                            ID3D11Device* device, bool shared) = 0;
   // A CPU-readable copy of the device context's target.
   virtual TComPtr<ID2D1Bitmap1> CopyToCPUBitmap(ID2D1DeviceContext* context) = 0;
-  // Not available yet: ErrorNotImplemented.
+  // A new path helper (one reference) on the library's path factory; with a device matrix its
+  // points snap to device pixel centres. ErrorLibrary when there is no factory.
   virtual Graphics::CD2DPathHelper* CreatePathHelper(const tq_matrix* matrix) = 0;
 
  protected:

@@ -155,9 +155,8 @@ TEST(LoadersTest, ContextsWithoutATargetRefuseToDraw) {
   bare->Clear(ColorRecord{}, false, 1.0);
   bare->EndDraw();
 
-  // The rest comes with printing and the path helper.
+  // The rest comes with printing.
   EXPECT_EQ(ErrorOf([&] { Library()->NewPrintControl(nullptr, 300); }), ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { Library()->CreatePathHelper(nullptr); }), ErrorNotImplemented);
   EXPECT_EQ(Library()->Reserved(), 0);
 }
 
