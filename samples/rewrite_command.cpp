@@ -35,6 +35,8 @@ struct RewriteOpEntry {
 // One line per operation.
 const RewriteOpEntry kRewriteOps[] = {
     {"redact", &MakeRedactOp},
+    {"ocr", &MakeOcrOp},
+    {"autotext", &MakeAutoTextOp},
 };
 
 // "A-B" or "N", 1-based and inclusive.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -120,6 +121,22 @@ CFont* LineFont(ContentImportState& state, bool composite) {
   return slot;
 }
 
+// The width the text is drawn with. A new composite font lists the widths of the glyphs a page
+// uses only when the document is saved; until then they come from its program.
+double GlyphWidth(ContentImportState& state, CFont* font, IGlyphMetrics* metrics, uint32_t code,
+                  bool composite) {
+  if (composite) {
+    if (!state.compositeProgram) font->GetFontFile(state.compositeProgram, true, false);
+    IFontEncoding* encoding = font->GetEncoding();
+    if (state.compositeProgram && encoding) {
+      const uint16_t glyph = encoding->GetGlyph(code);
+      const double advance = glyph ? state.compositeProgram->GetAdvanceWidth(glyph) : 0;
+      if (advance > 0 && std::isfinite(advance)) return advance;
+    }
+  }
+  return metrics ? metrics->GetWidth(code) : 0;
+}
+
 bool ProcessOperators(ContentImportState& state, Platform::IOcrEngine* engine, IContentStream* content,
                       IResources* resources);
 
@@ -205,12 +222,16 @@ bool ProcessOperators(ContentImportState& state, Platform::IOcrEngine* engine, I
 
 }  // namespace
 
+ContentImportState::ContentImportState() = default;
+ContentImportState::~ContentImportState() = default;
+
 void InitContentImportState(ContentImportState& state, CPDFGraphics* graphics) {
   state.matrix = tq_matrix();
   state.saved.clear();
   state.graphics = ISmartPtr<CPDFGraphics>(graphics);
   state.simpleFont = nullptr;
   state.compositeFont = nullptr;
+  state.compositeProgram = nullptr;
   state.formDepth = 0;
   state.formEntries = 0;
   state.skippedImages = 0;
@@ -296,13 +317,14 @@ bool ImportOcrTextOfImage(ContentImportState& state, Platform::IOcrEngine* engin
       if (composite) {
         bytes.push_back(static_cast<char>(c >> 8));
         bytes.push_back(static_cast<char>(c & 0xFF));
-        code = c;
+        // Codes keep their first byte lowest.
+        code = static_cast<uint32_t>((c & 0xFF) << 8 | c >> 8);
       } else {
         code = app->UnicodeToWinAnsi(c);
         bytes.push_back(static_cast<char>(code));
       }
       tq_matrix tm = Concat(tq_matrix(lh, 0, 0, lh, cx, 1 - ly - lh - descent * lh), placement);
-      const double glyph = metrics ? metrics->GetWidth(code) : 0;
+      const double glyph = GlyphWidth(state, font, metrics, code, composite);
       if (glyph != 0 && std::isfinite(glyph)) {
         const double sx = std::fabs(cw / (glyph * lh));
         if (std::isfinite(sx) && sx > 0) tm = Concat(tq_matrix(sx, 0, 0, 1, 0, 0), tm);

@@ -10,6 +10,7 @@
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+class IFontFile;
 namespace Platform {
 class IOcrEngine;
 }
@@ -28,11 +29,20 @@ class IContentStream;
 // space to the graphics' space, the matrices saved by q, the graphics that receives the text,
 // and the two fonts the text is written with (made on first need and used for every line).
 struct ContentImportState {
+  // Destroying the state frees the saved matrices and releases the graphics.
+  ContentImportState();
+  ~ContentImportState();
+  ContentImportState(const ContentImportState&) = delete;
+  ContentImportState& operator=(const ContentImportState&) = delete;
+
   tq_matrix matrix;
   tq_vector<tq_matrix> saved;
   ISmartPtr<CPDFGraphics> graphics;
   CFont* simpleFont = nullptr;
   CFont* compositeFont = nullptr;
+  // The composite font's program, whose advances its widths are written from when the document
+  // is saved.
+  ISmartPtr<IFontFile> compositeProgram;
   // Forms entered so far and how deep; a walk that reaches the limits skips further forms.
   uint32_t formDepth = 0;
   uint32_t formEntries = 0;

@@ -181,11 +181,12 @@ TEST(OcrTextLayer, GreekLinesGetACompositeFont) {
 
   CTextPage page("q 400 0 0 150 0 0 cm /Im Do Q", "/Im 20 0 R", {ImageObject(scan)});
   ASSERT_TRUE(page.Page()->AddOcrText(Engine()));
-  const std::u16string text = PageText(page);
+  // Word spaces come from gaps between glyphs: a Greek glyph drawn narrower than its box splits
+  // its word.
+  const std::u16string text = page.Text(0x100);
   EXPECT_TRUE(Contains(text, u"Searchable")) << "the English line";
-  EXPECT_TRUE(Contains(text, u"\u03c6\u03b9\u03bb\u03bf\u03c3\u03bf\u03c6\u03b9\u03b1") ||
-              Contains(text, u"\u03b3\u03bb\u03c9\u03c3\u03c3\u03b1"))
-      << "a Greek word";
+  // "philosophia" (its first letter may come back in capitals).
+  EXPECT_TRUE(Contains(text, u"\u03b9\u03bb\u03bf\u03c3\u03bf\u03c6\u03b9\u03b1")) << "a Greek word";
   const Layer layer = FindLayer(page);
   ASSERT_NE(layer.form, nullptr);
   IDictionary* fonts = layer.form->GetDictionary("Resources")->GetDictionary("Font");
