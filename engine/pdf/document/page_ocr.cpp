@@ -22,25 +22,34 @@ namespace PDF {
 namespace {
 
 // Appends `form`, drawn in the page's own space, after the page's content. The content is put
-// inside q … Q first, so that what it leaves in the graphics state (a cm without its Q) does not
-// move the form; a Q that finds nothing to restore is dropped, as every reader ignores it.
+// inside q … Q first, so that what it leaves in the graphics state (a cm without its Q, a text
+// object without its ET) does not move the form; a Q that finds nothing to restore is dropped,
+// as every reader ignores it.
 void DrawFormLast(Content::CContentStream* content, IResources* resources, CXOForm* form) {
   Content::CContentImporter rewritten(content);
   tq_array<Content::IOperator*>* operators = content->GetOperators();
   const bool wrap = operators->Count() > 0;
   uint64_t depth = 0;
+  bool inText = false;
   if (wrap) {
     rewritten.AddOp_q();
     for (uint32_t i = 0; i < operators->Count(); ++i) {
       Content::IOperator* op = (*operators)[i];
-      if (op->GetType() == Content::OpId_q) {
+      const int32_t id = op->GetType();
+      if (id == Content::OpId_q) {
         ++depth;
-      } else if (op->GetType() == Content::OpId_Q) {
+      } else if (id == Content::OpId_Q) {
         if (depth == 0) continue;
         --depth;
+      } else if (id == Content::OpId_BT) {
+        inText = true;
+      } else if (id == Content::OpId_ET) {
+        inText = false;
       }
       rewritten.AddOperator(op);
     }
+    // A text object the content leaves open ends before the form is drawn.
+    if (inText) rewritten.AddOp_ET();
     for (; depth > 0; --depth) rewritten.AddOp_Q();
     rewritten.AddOp_Q();
   }

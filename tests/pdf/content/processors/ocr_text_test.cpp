@@ -10,6 +10,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/processors/ocr_text_import.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/object_casts.h"
@@ -202,6 +203,38 @@ TEST(OcrTextLayer, GreekLinesGetACompositeFont) {
   // Greek characters go as two bytes, high byte first: phi is <03C6>.
   EXPECT_NE(layer.content.find("\x03\xC6"), std::string::npos);
   EXPECT_NE(layer.content.find("3 Tr"), std::string::npos) << "invisible";
+}
+
+TEST(OcrTextLayer, TheLayerIsDrawnInThePageSpace) {
+  ASSERT_NE(Engine(), nullptr);
+  const std::string image = ImageObject(RenderScan(kEnglish, 400, 150));
+  const std::string draw = "q 400 0 0 150 0 0 cm /Im Do Q ";
+  // What the page's content leaves behind must not reach the layer: a matrix, a text object left
+  // open, an extra Q (which readers ignore and which must not pop the layer's own q).
+  const char* const endings[] = {"", "2 0 0 2 50 50 cm", "BT /F1 12 Tf 10 10 Td", "q 3 0 0 3 0 0 cm q",
+                                 "Q Q 2 0 0 2 0 0 cm"};
+  for (const char* ending : endings) {
+    SCOPED_TRACE(ending);
+    CTextPage page(draw + ending, "/Im 20 0 R", {image});
+    ASSERT_TRUE(page.Page()->AddOcrText(Engine()));
+    tq_array<IOperator*>* operators = page.Page()->GetContentStream()->GetOperators();
+    ASSERT_GT(operators->Count(), 0u);
+    EXPECT_EQ((*operators)[operators->Count() - 1]->GetType(), OpId_Do) << "the layer is drawn last";
+    int depth = 0;
+    bool inText = false;
+    for (uint32_t i = 0; i + 1 < operators->Count(); ++i) {
+      const int32_t id = (*operators)[i]->GetType();
+      if (id == OpId_q) ++depth;
+      if (id == OpId_Q) {
+        EXPECT_GT(depth, 0) << "no Q is left that readers would ignore";
+        --depth;
+      }
+      if (id == OpId_BT) inText = true;
+      if (id == OpId_ET) inText = false;
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_FALSE(inText);
+  }
 }
 
 TEST(OcrTextLayer, PagesWithoutReadableImagesStayAsTheyAre) {
