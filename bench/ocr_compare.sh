@@ -3,9 +3,11 @@
 # one run: a document of PAGES (10) pages set by gs at 300 dpi and wrapped by img2pdf, recognised
 # with English and Greek by BM_OcrDocument (engine made, pages recognised, document saved) and by
 # `tesseract LIST out -l eng+ell pdf` over the same page images. One round each; the ratio is
-# engine / peer.
+# engine / peer. Both run the recogniser on one thread (OMP_THREAD_LIMIT, 1 unless set): its
+# worker threads wait busily for each other and, on a shared machine, turn seconds into minutes.
 # usage: ocr_compare.sh OCR_BENCH [PAGES]
 set -euo pipefail
+export OMP_THREAD_LIMIT="${OMP_THREAD_LIMIT:-1}"
 bench="${1:?usage: ocr_compare.sh OCR_BENCH [PAGES]}"
 pages="${2:-10}"
 work="$(mktemp -d)"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ std::string ImageObject(const Scan& scan) {
 }
 
 Platform::IOcrEngine* Engine() {
+  // The recogniser's worker threads wait busily for each other, which on a loaded machine costs
+  // far more than it saves; the setting is read when the library is first loaded.
+  setenv("OMP_THREAD_LIMIT", "1", 0);
   static std::unique_ptr<Platform::IOcrEngine> engine = Platform::CreateOcrEngine();
   return engine.get();
 }
