@@ -358,6 +358,8 @@ def pdftotext_words_page(pdf, page):
 
 
 def main():
+    # The recogniser (ours and the peer's) on one thread: its busy workers slow a shared machine.
+    os.environ.setdefault("OMP_THREAD_LIMIT", "1")
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
