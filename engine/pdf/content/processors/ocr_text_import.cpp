@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,18 @@ class CMatrixScope {
 // The raster as 8-bit grey over white, what the engine reads best.
 std::vector<uint8_t> GreySamples(Graphics::IBitmapDataEx* raster, uint32_t width, uint32_t height) {
   std::vector<uint8_t> grey(size_t{width} * height);
+  // Scans are mostly 8-bit grey already: their rows are taken as they are.
+  if (raster->GetFormat() == Graphics::BitmapGray8 && !raster->GetPalette()) {
+    bool whole = true;
+    for (uint32_t y = 0; y < height && whole; ++y) {
+      const uint8_t* samples = raster->GetRow(static_cast<int32_t>(y));
+      if (!samples)
+        whole = false;
+      else
+        std::memcpy(grey.data() + size_t{y} * width, samples, width);
+    }
+    if (whole) return grey;
+  }
   std::vector<uint8_t> row(size_t{width} * 4);
   for (uint32_t y = 0; y < height; ++y) {
     raster->ReadBGRA(0, y, width, 1, row.data(), nullptr);
