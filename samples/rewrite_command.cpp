@@ -35,6 +35,8 @@ struct RewriteOpEntry {
 // One line per operation.
 const RewriteOpEntry kRewriteOps[] = {
     {"redact", &MakeRedactOp},
+    {"flatten", &MakeFlattenOp},
+    {"remove", &MakeRemoveOp},
     {"ocr", &MakeOcrOp},
     {"autotext", &MakeAutoTextOp},
 };

@@ -102,11 +102,18 @@ TEST(LayerFlatterTest, HiddenBlocksGoWithWhatTheyDrawAndVisibleOnesMayLoseTheirM
        Lines({"BT", "/F1 10 Tf", "2 Tc", "[-1734]TJ", "(C)Tj", "ET"})},
       {"hidden TJ and quote keep their advance", "BT /F1 10 Tf /OC /H BDC [(A) 100 (A)] TJ (A) ' EMC ET",
        false, nullptr, Lines({"BT", "/F1 10 Tf", "[-1234]TJ", "T*", "[-667]TJ", "ET"})},
-      {"text object begun in a hidden block goes whole",
-       "/OC /H BDC BT /F1 10 Tf 5 5 Td (A) Tj EMC (B) Tj ET 0 g", false, nullptr,
-       Lines({"/F1 10 Tf", "0 g"})},
+      {"text object begun in a hidden block goes whole", "/OC /H BDC BT /F1 10 Tf 5 5 Td (A) ' EMC ET 0 g",
+       false, nullptr, Lines({"/F1 10 Tf", "0 g"})},
+      {"shown text after it starts where the pen stands",
+       "/OC /H BDC BT /F1 10 Tf 12 TL 5 5 Td (A) Tj 2 0 Td (A) Tj EMC (B) Tj T* (C) Tj ET 0 g", false,
+       nullptr,
+       Lines(
+           {"/F1 10 Tf", "12 TL", "BT", "1 0 0 1 7 5 Tm", "[-667]TJ", "(B)Tj", "T*", "(C)Tj", "ET", "0 g"})},
       {"extra Q first", "Q q BT /F1 10 Tf /OC /H BDC (A) Tj EMC ET Q", false, nullptr,
        Lines({"Q", "q", "BT", "/F1 10 Tf", "[-667]TJ", "ET", "Q"})},
+      {"Tf 0 and Tz 0 write no NaN",
+       "BT /F1 0 Tf 0 Tz /OC /H BDC (A) Tj EMC /F1 5 Tf /OC /H BDC (A) Tj EMC ET", false, nullptr,
+       Lines({"BT", "/F1 0 Tf", "0 Tz", "[]TJ", "/F1 5 Tf", "[-667]TJ", "ET"})},
       {"stray EMC kept", "EMC /OC /H BDC 1 g EMC", false, nullptr, Lines({"EMC", "1 g"})},
   };
   for (const Case& c : cases) {

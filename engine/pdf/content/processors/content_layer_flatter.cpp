@@ -1,6 +1,9 @@
 #include "engine/pdf/content/processors/content_layer_flatter.h"
 
+#include <cmath>
+
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
@@ -62,6 +65,52 @@ bool IsTextShowing(int32_t id) { return id == OpId_Tj || id == OpId_TJ || id == 
 
 bool IsTextPositioning(int32_t id) {
   return id == OpId_Td || id == OpId_TD || id == OpId_Tm || id == OpId_T_a;
+}
+
+// Follows the line matrix of a text object and the pen's advance along the line since it was
+// set (text space), as positioning and showing operators move them.
+void TrackTextPosition(IOperator* op, TextGState& state, tq_matrix& line, double& advance) {
+  auto moveLine = [&](double tx, double ty) {
+    line = tq_matrix(1, 0, 0, 1, tx, ty).Multiplied(line);
+    advance = 0;
+  };
+  switch (op->GetType()) {
+    case OpId_BT:
+      line = tq_matrix(1, 0, 0, 1, 0, 0);
+      advance = 0;
+      return;
+    case OpId_Td:
+      moveLine(static_cast<Operator_Td*>(op)->tx, static_cast<Operator_Td*>(op)->ty);
+      return;
+    case OpId_TD: {
+      const auto* td = static_cast<Operator_TD*>(op);
+      state.leading = -td->ty;
+      moveLine(td->tx, td->ty);
+      return;
+    }
+    case OpId_Tm: {
+      const auto* tm = static_cast<Operator_Tm*>(op);
+      line = tq_matrix(tm->a, tm->b, tm->c, tm->d, tm->e, tm->f);
+      advance = 0;
+      return;
+    }
+    case OpId_T_a:
+      moveLine(0, -state.leading);
+      return;
+    case OpId_q_1:
+    case OpId_q_2:
+      moveLine(0, -state.leading);
+      [[fallthrough]];
+    case OpId_Tj:
+    case OpId_TJ: {
+      const double moved = -AdvanceAsAdjustment(state, op) / 1000 * state.fontSize *
+                           (state.vertical ? 1 : state.horizontalScale);
+      if (std::isfinite(moved)) advance += moved;
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 // One level of form nesting, given back on every exit.
@@ -170,12 +219,16 @@ bool CContentLayerFlatter::Walk(CContentStream* content, IResources* resources, 
   bool hiddenClip = false;
   bool inHiddenText = false;
   bool inText = false;
+  // Where the text object stands: its line matrix and the advance along the line since.
+  tq_matrix lineMatrix;
+  double lineAdvance = 0;
   bool edited = false;
   for (uint32_t i = 0; i < count; ++i) {
     IOperator* op = (*operators)[i];
     const int32_t id = op->GetType();
     const int32_t g = states.empty() ? 0 : states.back();
     bool keep = true;
+    text.Apply(op, resources);
     switch (id) {
       case OpId_BDC: {
         auto* mark = static_cast<Operator_BDC*>(op);
@@ -259,8 +312,25 @@ bool CContentLayerFlatter::Walk(CContentStream* content, IResources* resources, 
           hiddenPath.clear();
           hiddenClip = false;
         } else if (IsTextShowing(id) || IsTextPositioning(id)) {
-          if (inHiddenText) {
+          if (inHiddenText && g != 1 && IsTextShowing(id)) {
+            // Shown text after the hidden block in a text object whose BT went: a text object
+            // of its own starts where the pen stands.
+            out->AddOp_BT();
+            out->AddOp_Tm(lineMatrix);
+            const TextGState& state = text.Top();
+            const double scale = state.fontSize * (state.vertical ? 1 : state.horizontalScale);
+            if (lineAdvance != 0 && std::isfinite(scale) && scale != 0)
+              out->AddOp_TJ({{std::string_view(), -1000 * lineAdvance / scale}});
+            inHiddenText = false;
+            edited = true;
+          } else if (inHiddenText) {
             keep = false;
+            if (id == OpId_q_2) {
+              // Its spacing outlives the text object.
+              const auto* quote = static_cast<Operator_q_2*>(op);
+              out->AddOp_Tw(quote->aw);
+              out->AddOp_Tc(quote->ac);
+            }
           } else if (g == 1 && IsTextShowing(id)) {
             keep = false;
             if (inText) {
@@ -271,7 +341,6 @@ bool CContentLayerFlatter::Walk(CContentStream* content, IResources* resources, 
                 out->AddOp_Tc(quote->ac);
               }
               if (id == OpId_q_1 || id == OpId_q_2) out->AddOp_T_a();
-              text.Apply(op, resources);
               const double adjustment = AdvanceAsAdjustment(text.Top(), op);
               out->AddOp_TJ({{std::string_view(), adjustment}});
             }
@@ -280,7 +349,7 @@ bool CContentLayerFlatter::Walk(CContentStream* content, IResources* resources, 
         }
         break;
     }
-    if (id != OpId_q_2 || keep) text.Apply(op, resources);
+    TrackTextPosition(op, text.Top(), lineMatrix, lineAdvance);
     if (keep) {
       out->AddOperator(op);
     } else {

@@ -7,6 +7,7 @@
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_quad.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/d2d/path_helper.h"
@@ -36,6 +37,17 @@ std::string_view NameOf(const COperandText& text) {
 }
 
 double Finite(double value) { return std::isfinite(value) ? value : 0; }
+
+// One line for what the redaction takes out whole because it cannot cut it.
+void LogDropped(const char* what) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
+    LogLine(log) << "TQ: Redaction removes " << what << " it cannot cut\n";
+}
+
+// Placements of forms one run cuts; past them a placement that meets the area goes whole.
+constexpr uint32_t kMaxFormWalks = 4096;
+// Fills of more segments than this are not handed to the geometry library, which would refuse.
+constexpr size_t kMaxCutSegments = 16384;
 
 bool IsFinite(const tq_quad& quad) {
   for (const tq_point& p : quad.p)
@@ -117,18 +129,37 @@ bool SegmentInside(const std::vector<tq_point>& ring, const tq_point& a, const t
   return true;
 }
 
-// A convex quadrilateral grown by `d` on every side (a rectangle exactly, other shapes about).
+// A convex quadrilateral grown by `d` on every side: each edge moved out by `d`, the corners where
+// the moved edges meet.
 std::vector<tq_point> GrownRing(const tq_quad& quad, double d) {
   std::vector<tq_point> ring = {quad.p[0], quad.p[1], quad.p[3], quad.p[2]};
-  if (d <= 0) return ring;
-  tq_point centre{0, 0};
-  for (const tq_point& p : ring) centre.x += p.x / 4, centre.y += p.y / 4;
-  for (tq_point& p : ring) {
-    const double vx = p.x - centre.x, vy = p.y - centre.y;
-    const double length = std::hypot(vx, vy);
-    if (length > 0) p.x += vx / length * d * std::sqrt(2.0), p.y += vy / length * d * std::sqrt(2.0);
+  if (!(d > 0)) return ring;
+  double area = 0;
+  for (size_t i = 0; i < 4; ++i) area += ring[i].x * ring[(i + 1) % 4].y - ring[(i + 1) % 4].x * ring[i].y;
+  if (std::fabs(area) < 1e-12) return ring;
+  const double orient = area > 0 ? 1 : -1;
+  // Each edge as a point on it and its direction, moved outwards.
+  tq_point base[4], dir[4];
+  for (size_t i = 0; i < 4; ++i) {
+    const tq_point& a = ring[i];
+    const tq_point& b = ring[(i + 1) % 4];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length < 1e-12) return ring;
+    dir[i] = {(b.x - a.x) / length, (b.y - a.y) / length};
+    // Outward normal.
+    const tq_point normal{dir[i].y * orient, -dir[i].x * orient};
+    base[i] = {a.x + normal.x * d, a.y + normal.y * d};
   }
-  return ring;
+  std::vector<tq_point> grown(4);
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t p = (i + 3) % 4;
+    // The moved previous edge meets the moved edge i at corner i.
+    const double cross = dir[p].x * dir[i].y - dir[p].y * dir[i].x;
+    if (std::fabs(cross) < 1e-12) return ring;
+    const double t = ((base[i].x - base[p].x) * dir[i].y - (base[i].y - base[p].y) * dir[i].x) / cross;
+    grown[i] = {base[p].x + dir[p].x * t, base[p].y + dir[p].y * t};
+  }
+  return grown;
 }
 
 class CAreaProcessor {
@@ -782,12 +813,16 @@ void CAreaProcessor::DecidePath(CContentStream& out, IOperator* paint) {
     out.AddOp_n();
   }
   m_state.changed = true;
-  if (fill) {
+  // Paths longer than the geometry library cuts lose their fill where they meet the area.
+  if (fill && m_state.pendingPath.size() <= kMaxCutSegments) {
     try {
       CContentImporter piece(&out);
       if (CutFill(piece, evenOdd)) piece.Insert(out, false, true);
     } catch (const CException&) {
+      LogDropped("a fill");
     }
+  } else if (fill) {
+    LogDropped("a fill");
   }
   if (stroke) CutStroke(out, pending);
   (void)close;
@@ -876,6 +911,7 @@ void CAreaProcessor::ImageDo(CContentStream& out, Operator_Do* op, IStreamObject
         return;
       }
       // An image that cannot be painted must not show what lies under the area.
+      LogDropped("an image");
       usage.xobjects.DropUse(NameOf(op->name));
       return;
     }
@@ -905,7 +941,7 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
     return;
   }
   CObjectMark mark(form, FlagInUse);
-  const bool tooDeep = m_state.formDepth >= kMaxContentNesting;
+  const bool tooDeep = m_state.formDepth >= kMaxContentNesting || m_state.formWalks >= kMaxFormWalks;
   if ((m_state.inverted ? !meets : inside) || mark.WasSet() || tooDeep) {
     // Wholly covered, or a form that draws itself, or nested past what a walk follows: what it
     // would draw under the area cannot be cut, so the placement goes.
@@ -925,6 +961,7 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
     content->Parse(form, formResources ? formResources->GetDictionary() : nullptr);
   } catch (const CException&) {
     // Content that cannot be read cannot be cut.
+    LogDropped("a form");
     usage.xobjects.DropUse(name);
     Drop();
     return;
@@ -933,6 +970,7 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
   m_state.textStates.Push();
   m_state.transformationMatrix = formMatrix;
   ++m_state.formDepth;
+  ++m_state.formWalks;
   ResourceUsage inner;
   bool changed = false;
   try {
@@ -986,6 +1024,7 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
   try {
     op->DecodeImage(info);
   } catch (const CException&) {
+    LogDropped("an inline image");
     return;
   }
   uint32_t components = 0;
@@ -1000,8 +1039,10 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
   }
   const uint32_t bits = info.isMask ? 1 : info.bitsPerComponent;
   if (!components || !info.data || info.width == 0 || info.height == 0 ||
-      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
+    LogDropped("an inline image");
     return;
+  }
   SampleLayout layout;
   layout.width = info.width;
   layout.height = info.height;
@@ -1102,7 +1143,28 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
   if (!state.areaRegion) ThrowEngineError(ErrorInvalidUse);
   CAreaProcessor processor(state);
   ResourceUsage usage;
-  const bool changed = processor.Process(content, resources, usage);
+  bool changed = processor.Process(content, resources, usage);
+  if (state.inverted && content.GetOperators()->Count()) {
+    // What is kept whole (a glyph, a stroke) may reach past the area: a clip to the area keeps
+    // it from showing there.
+    CContentImporter clip(&content);
+    clip.AddOp_q();
+    tq_array<tq_quad>& quads = state.areaRegion->GetQuads();
+    for (uint32_t i = 0; i < quads.Count(); ++i) {
+      const tq_quad& q = quads[i];
+      clip.AddOp_m(q.p[0].x, q.p[0].y);
+      clip.AddOp_l(q.p[1].x, q.p[1].y);
+      clip.AddOp_l(q.p[3].x, q.p[3].y);
+      clip.AddOp_l(q.p[2].x, q.p[2].y);
+      clip.AddOp_h();
+    }
+    clip.AddOp_W();
+    clip.AddOp_n();
+    clip.Insert(content, true, true);
+    content.AddOp_Q();
+    content.SetModified();
+    changed = true;
+  }
   if (changed && !sharedResources && resources)
     usage.xobjects.RemoveUnusedCounted(ResourceXObject, resources);
   return changed;

@@ -67,6 +67,8 @@ struct CContentProcessState {
   // the copies of rewritten XObjects and a W or W* waiting for its painting operator.
   double lineWidth = 1;
   uint32_t formDepth = 0;
+  // Form placements walked in this run: forms that draw others many times over stop here.
+  uint32_t formWalks = 0;
   CXObjectCopies copies;
   IOperator* pendingClip = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -51,7 +52,12 @@ void CTextStateStack::Apply(IOperator* op, IResources* resources) {
     case OpId_Tf: {
       const auto* tf = static_cast<Operator_Tf*>(op);
       const std::string_view name = NameOf(tf->font);
-      state.SetFont(name, resources ? resources->GetFont(name) : nullptr, Finite(tf->size));
+      try {
+        state.SetFont(name, resources ? resources->GetFont(name) : nullptr, Finite(tf->size));
+      } catch (const IException&) {
+        // A font that cannot be read costs its own text only: its strings measure nothing.
+        state.SetFont(name, nullptr, Finite(tf->size));
+      }
       return;
     }
     case OpId_gs: {
@@ -63,7 +69,11 @@ void CTextStateStack::Apply(IOperator* op, IResources* resources) {
       INumeric* size = font->GetNumericAt(1);
       IDictionary* dictionary = font->GetDictionaryAt(0);
       if (!dictionary || !size || !(Finite(size->GetReal()) > 0)) return;
-      state.SetFont({}, CFont::FromDictionary(dictionary), size->GetReal());
+      try {
+        state.SetFont({}, CFont::FromDictionary(dictionary), size->GetReal());
+      } catch (const IException&) {
+        state.SetFont({}, nullptr, size->GetReal());
+      }
       return;
     }
     case OpId_Tc:
