@@ -17,12 +17,14 @@
 #include "engine/pdf/objects/model/object.h"
 #include "samples/actions_command.h"
 #include "samples/arguments.h"
+#include "samples/content_probe_commands.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
 #include "samples/embed_command.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
+#include "samples/image_replace_command.h"
 #include "samples/labels_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
@@ -65,6 +67,10 @@ int Usage() {
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
                "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane pictures FILE [--password PW]\n"
+               "       orvane bbox FILE [--flags HEX] [--password PW]\n"
+               "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx]\n"
+               "                            [--quality Q] [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
@@ -224,6 +230,14 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "image") == 0) {
     const int status = Sample::RunImage(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "pictures") == 0 || std::strcmp(command, "bbox") == 0) {
+    const int status = command[0] == 'p' ? Sample::RunPictures(argc, argv) : Sample::RunBBox(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "image-replace") == 0) {
+    const int status = Sample::RunImageReplace(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "text") == 0) {

@@ -226,16 +226,18 @@ ISmartPtr<Graphics::CStreamBitmap> GreyBitmap(uint32_t width, uint32_t height) {
   return MakeRef<Graphics::CStreamBitmap>(rows.Get(), width, height, Graphics::BitmapGray8);
 }
 
-TEST(PDFGraphicsTest, SmallImagesGoInlineAndOthersNeedTheImageWriter) {
+TEST(PDFGraphicsTest, SmallImagesGoInlineAndOthersBecomeImageXObjects) {
   Drawing d;
   CPDFGraphics& g = *d.graphics;
   auto image = GreyBitmap(10, 10);
   EXPECT_EQ(g.DrawImage(image.Get(), nullptr, false, 100), nullptr);
   EXPECT_EQ(Count(d.Written(), "BI"), 1u);
-  // Image XObjects are written by the image writer, which is not there yet.
-  EXPECT_EQ(Testing::ErrorOf([&] { g.DrawImage(image.Get(), nullptr, false, 99); }), ErrorNotImplemented);
-  EXPECT_EQ(Testing::ErrorOf([&] { g.DrawImage(image.Get(), image.Get(), false, 100); }),
-            ErrorNotImplemented);
+  // Larger ones, and any with a mask, become image XObjects drawn with Do.
+  EXPECT_NE(g.DrawImage(image.Get(), nullptr, false, 99), nullptr);
+  EXPECT_EQ(Count(d.Written(), "Do"), 1u);
+  EXPECT_NE(g.DrawImage(image.Get(), image.Get(), false, 100), nullptr);
+  EXPECT_EQ(Count(d.Written(), "Do"), 2u);
+  EXPECT_EQ(Count(d.Written(), "BI"), 1u);
   EXPECT_EQ(Testing::ErrorOf([&] { g.DrawImage(nullptr, nullptr, false, 100); }), ErrorInvalidParam);
   CDocProps* catalog = d.dom->GetDocProps();
   EXPECT_EQ(Testing::ErrorOf([&] { catalog->CreateImage(image.Get(), 7, 50); }), ErrorInvalidParam);

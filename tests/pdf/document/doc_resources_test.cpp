@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -277,18 +279,133 @@ TEST(DocResources, ImageDigestTellsPixelsSizesAndPalettesApart) {
   EXPECT_NE(CDocProps::ImageDigest(Bitmap(8, 8, BitmapIndexed8, indexes, greyRed + greyGreen).Get()), red);
 }
 
-TEST(DocResources, ImagesAreWrittenByTheImageObjectWhichIsNotThereYet) {
+// The rows of `pdfimages -list` below its two header lines, split into fields.
+std::vector<std::vector<std::string>> ImageList(const std::string& path) {
+  const Testing::ProgramResult list = Testing::RunProgram({"pdfimages", "-list", path}, false);
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(list.output);
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;
+    std::vector<std::string> fields;
+    for (std::istringstream row(line); row >> line;) fields.push_back(line);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// Draws each image on the page one after another and saves the document into `folder`.
+std::string SaveWithImages(Document& doc, const std::vector<ISmartPtr<IRefObject>>& images,
+                           const Testing::CTempFolder& folder) {
+  CPage* page = CPage::FromDictionary(Content::Test::PageDictionary(*doc.dom, 0));
+  auto* content = static_cast<Content::CContentStream*>(page->GetContentStream());
+  auto graphics = MakeRef<Content::CPDFGraphics>(page->GetResources(true, true), content);
+  double x = 0;
+  for (const ISmartPtr<IRefObject>& image : images) {
+    const tq_matrix place(20, 0, 0, 20, x, 0);
+    graphics->DrawXObject(image.Get(), &place, nullptr, true);
+    x += 20;
+  }
+  content->SetModified();
+  page->Compact(1);
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  doc.dom->Save(output, false);
+  return folder.Write("images.pdf", StreamBytes(saved.Get()));
+}
+
+TEST(DocResources, CreatedImagesTakeTheFilterTheOptionsChoose) {
+  Testing::CTempFolder folder("doc-images");
+  ASSERT_TRUE(folder.Ok());
+  struct Case {
+    const char* name;
+    ISmartPtr<CStreamBitmap> bitmap;
+    int32_t compression;
+    bool jpeg;  // JPEG for colour and grey
+    const char* filter;
+    const char* enc;  // as pdfimages lists it
+  };
+  const Case cases[] = {
+      {"noisy colour, JPEG allowed", Noisy(120, 120, Graphics::BitmapRGB), 255, true, "DCTDecode", "jpeg"},
+      {"noisy colour, JPEG not allowed", Noisy(120, 120, Graphics::BitmapRGB), 255, false, "FlateDecode",
+       "image"},
+      {"flat colour, JPEG allowed", Flat(120, 120, Graphics::BitmapRGB), 255, true, "FlateDecode", "image"},
+      {"small colour, JPEG allowed", Noisy(60, 60, Graphics::BitmapRGB), 255, true, "FlateDecode", "image"},
+      {"noisy grey, JPEG allowed", Noisy(120, 120, Graphics::BitmapGray8), 255, true, "DCTDecode", "jpeg"},
+      {"bi-level as fax",
+       Bitmap(64, 40, Graphics::BitmapGray1, StreamBytes(Noisy(8, 40, Graphics::BitmapGray8)->GetStream())),
+       6, false, "CCITTFaxDecode", "ccitt"},
+      {"uncompressed", Noisy(10, 10, Graphics::BitmapRGB), 0, false, "", "image"},
+  };
   Document doc;
-  auto bitmap = Noisy(40, 40, Graphics::BitmapRGB);
+  std::vector<ISmartPtr<IRefObject>> images;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.props->SetJpegForColour(c.jpeg);
+    doc.props->SetJpegForGrey(c.jpeg);
+    ISmartPtr<IRefObject> image = doc.props->CreateImage(c.bitmap.Get(), c.compression, 50);
+    auto* object = dynamic_cast<CXOImage*>(image.Get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(Name(object->GetDictionary(), "Filter"), c.filter);
+    images.push_back(image);
+  }
+  const std::string path = SaveWithImages(doc, images, folder);
+  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}).status, 0);
+  const auto list = ImageList(path);
+  ASSERT_EQ(list.size(), std::size(cases));
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_GE(list[i].size(), 9u);
+    EXPECT_EQ(list[i][3], std::to_string(cases[i].bitmap->GetWidth()));
+    EXPECT_EQ(list[i][8], cases[i].enc);
+  }
+}
+
+TEST(DocResources, DeduplicationHandsOutTheImageMadeBefore) {
+  Testing::CTempFolder folder("doc-dedup");
+  ASSERT_TRUE(folder.Ok());
+  const std::string ppm = "P6\n40 40\n255\n" + StreamBytes(Noisy(40, 40, Graphics::BitmapRGB)->GetStream());
+  const std::string ppmPath = folder.Write("in.ppm", ppm);
+  ASSERT_EQ(Testing::RunProgram({"cjpeg", "-outfile", folder.File("in.jpg"), ppmPath}).status, 0);
+  std::ifstream in(folder.File("in.jpg"), std::ios::binary);
+  const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(jpeg.empty());
   for (bool dedup : {false, true}) {
     SCOPED_TRACE(dedup);
+    Document doc;
     doc.props->SetImageDedup(dedup);
-    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(bitmap.Get(), 255, 50); }), ErrorNotImplemented);
-    // Nothing was cached: the second try fails the same way rather than handing out a half image.
-    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImage(bitmap.Get(), 255, 50); }), ErrorNotImplemented);
-    ISmartPtr<IStream> jpeg = Content::Test::BytesStream("\xff\xd8\xff\xd9");
-    EXPECT_EQ(ErrorOf([&] { doc.props->CreateImageFromStream(jpeg.Get()); }), ErrorNotImplemented);
+    // Two bitmaps with the same pixels, one with other pixels.
+    ISmartPtr<IRefObject> first = doc.props->CreateImage(Noisy(40, 40, Graphics::BitmapRGB, 3).Get(), 4, 50);
+    ISmartPtr<IRefObject> again = doc.props->CreateImage(Noisy(40, 40, Graphics::BitmapRGB, 3).Get(), 4, 50);
+    ISmartPtr<IRefObject> other = doc.props->CreateImage(Noisy(40, 40, Graphics::BitmapRGB, 4).Get(), 4, 50);
+    EXPECT_EQ(first.Get() == again.Get(), dedup);
+    EXPECT_NE(first.Get(), other.Get());
+    ISmartPtr<IRefObject> file = doc.props->CreateImageFromStream(Content::Test::BytesStream(jpeg).Get());
+    ISmartPtr<IRefObject> fileAgain =
+        doc.props->CreateImageFromStream(Content::Test::BytesStream(jpeg).Get());
+    EXPECT_EQ(file.Get() == fileAgain.Get(), dedup);
+    auto* object = dynamic_cast<CXOImage*>(file.Get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(Name(object->GetDictionary(), "Filter"), "DCTDecode");
+    // Bytes that are no image file make nothing and are not kept.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(
+          ErrorOf([&] { doc.props->CreateImageFromStream(Content::Test::BytesStream("GIF89a").Get()); }),
+          ErrorInvalidFormat);
+    }
+    const std::string path = SaveWithImages(doc, {first, again, other, file, fileAgain}, folder);
+    const auto list = ImageList(path);
+    ASSERT_EQ(list.size(), 5u);
+    // pdfimages names each image by its object: shared images share the number.
+    EXPECT_EQ(list[0][10] == list[1][10], dedup);
+    EXPECT_EQ(list[3][10] == list[4][10], dedup);
+    EXPECT_NE(list[0][10], list[2][10]);
+    EXPECT_EQ(list[3][8], "jpeg");
+    const Testing::ProgramResult raw =
+        Testing::RunProgram({"qpdf", "--show-object=" + list[3][10], "--raw-stream-data", path}, false);
+    EXPECT_TRUE(raw.output == jpeg);
   }
+  Document doc;
   EXPECT_EQ(ErrorOf([&] { doc.props->CreateImageFromStream(nullptr); }), ErrorInvalidParam);
 }
 

@@ -151,6 +151,8 @@ void CXOImage::Compact(uint32_t flags) {
   if (flags & 4) {
     m_raster.Reset();
     m_reduced.Reset();
+    // The stored data holds the same samples as the last bitmap written.
+    m_pending.Reset();
   }
 }
 
@@ -682,14 +684,6 @@ ISmartPtr<Graphics::IBitmapDataEx> CXOImage::GetMaskedRaster(int32_t option) {
   ISmartPtr<Graphics::IBitmapDataEx> maskRaster = mask->GetRaster();
   return raster->CombineWithMask(maskRaster.Get(), option);
 }
-
-// Writing new image data comes with the rewriting of page content.
-void CXOImage::ReplaceRaster(Graphics::IBitmapDataEx*, int32_t, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CXOImage::ReplaceWithEncodedImage(IStream*) { ThrowEngineError(ErrorNotImplemented); }
-void CXOImage::Encode(int32_t, int32_t, int32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CXOImage::ConvertToPDFA(void*) { ThrowEngineError(ErrorNotImplemented); }
 
 }  // namespace PDF
 }  // namespace TQ

@@ -62,9 +62,13 @@ class IRasterImage : public IImageObject {
   // colour keys) come whole. The last reduced raster is kept beside the whole one (when that was
   // asked for); the same factors always give the same pixels.
   virtual ISmartPtr<Graphics::IBitmapDataEx> GetReducedRaster(uint32_t factorX, uint32_t factorY) = 0;
-  // Writing new data comes with the rewriting of page content: ErrorNotImplemented until then.
+  // The image takes the bitmap's pixels, encoded with `filterKind` (0 none, 4 Flate, 6 CCITT,
+  // 8 DCT, 9 JPEG 2000; `quality` for the last two).
   virtual void ReplaceRaster(Graphics::IBitmapDataEx* bitmap, int32_t filterKind, int32_t quality) = 0;
+  // A JPEG or JPEG 2000 file becomes the image data as it is.
   virtual void ReplaceWithEncodedImage(IStream* stream) = 0;
+  // Re-encodes the data (the bitmap of the last ReplaceRaster, else the stored samples) with
+  // `filterKind`, under Flate when `outerFilterKind` is 4.
   virtual void Encode(int32_t filterKind, int32_t outerFilterKind, int32_t quality) = 0;
   // The raster with the mask image's samples as alpha (R, G, B, A), or the raster without one.
   virtual ISmartPtr<Graphics::IBitmapDataEx> GetRasterWithAlpha() = 0;
@@ -95,7 +99,8 @@ class IXOImage : public IRasterImage {
 
 class IXOImageEx : public IXOImage {
  public:
-  // The PDF/A fix-up of images comes with the PDF/A conversion: ErrorNotImplemented.
+  // Removes or repairs what PDF/A forbids; `context` is the conversion's CConvert2PDFAContext,
+  // which each change is reported to.
   virtual void ConvertToPDFA(void* context) = 0;
 
  protected:
@@ -150,6 +155,12 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   ISmartPtr<Graphics::IBitmapDataEx> GetMaskedRaster(int32_t option) override;
   void ConvertToPDFA(void* context) override;
 
+  // The colour space (and Intent) of a bitmap written into the dictionary; a pixel format
+  // without a colour space raises ErrorNotImplemented.
+  void SetRasterColorSpace(Graphics::IBitmapDataEx* bitmap);
+  // "Filter" and, for CCITT, DCT and JPEG 2000, "DecodeParms" of an encoding.
+  void SetFilterEntries(int32_t filterKind, int32_t outerFilterKind, int32_t quality);
+
   // The family and colour-space array of the image; JPEG 2000 data whose components do not
   // fit the named space falls back to the device space of its component count.
   void ResolveImageColorSpace(int32_t& family, IArray*& array);
@@ -170,6 +181,13 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   ISmartPtr<CMemoryStream> DecodeReduced(ImageSamples& samples, uint32_t factorX, uint32_t factorY);
   // Whether the samples may be averaged: no palette indices, no colour keys.
   bool CanReduce();
+  // The colour keys of `bitmap` as "Mask", or no "Mask".
+  void SetMaskFromKeys(Graphics::IBitmapDataEx* bitmap);
+  // The RGB pixels of an R, G, B, A bitmap; its alpha becomes a new soft mask image.
+  ISmartPtr<Graphics::IBitmapDataEx> SplitAlpha(Graphics::IBitmapDataEx* bitmap, int32_t filterKind,
+                                                int32_t quality);
+  // Drops every decoded form of the data.
+  void DropDecoded();
 
   ISmartPtr<Graphics::IBitmapDataEx> m_raster;
   // The last reduced raster asked for, and its factors.
@@ -180,6 +198,13 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   bool m_wholeOnly = false;
   bool m_incomplete = false;
   ISmartPtr<ICSTransformer> m_transformer;
+  // The bitmap of the last ReplaceRaster: the only raster whose samples fit the dictionary as
+  // it is written, so the only one Encode takes instead of the stored data.
+  ISmartPtr<Graphics::IBitmapDataEx> m_pending;
+  // New data waits to be encoded (only while ReplaceRaster runs).
+  bool m_modified = false;
+  // The PDF/A repair runs on this image as the mask of another.
+  bool m_inPDFA = false;
 };
 
 // Installs the maker of image objects for image streams (once; later calls change nothing).

@@ -586,7 +586,8 @@ uint32_t Jpeg2000Codec::Decode(IStream* in, IStream* out, int32_t knownWidth, in
 
 void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams& params) {
   if (!in || !out) ThrowEngineError(ErrorInvalidParam);
-  const int32_t needed = params.Gray ? 1 : 3;
+  const bool cmyk = params.Cmyk && !params.Gray;
+  const int32_t needed = params.Gray ? 1 : cmyk ? 4 : 3;
   if (params.Width < 1 || params.Height < 1 || params.Components < needed)
     ThrowEngineError(ErrorInvalidParam);
   const uint64_t width = static_cast<uint32_t>(params.Width);
@@ -599,7 +600,8 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
 
   opj_cparameters_t parameters;
   OpenJpeg().opj_set_default_encoder_parameters(&parameters);
-  parameters.tcp_mct = params.Gray ? 0 : 1;
+  // The colour transform is for three components only.
+  parameters.tcp_mct = params.Gray || cmyk ? 0 : 1;
   // The library refuses more resolution levels than the image has halvings; small images get
   // fewer levels instead of failing.
   while (parameters.numresolution > 1 &&
@@ -613,8 +615,8 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
     parameters.cp_disto_alloc = 1;
   }
 
-  const uint32_t planes = params.Gray ? 1 : 3;
-  opj_image_cmptparm_t componentParams[3];
+  const uint32_t planes = params.Gray ? 1 : cmyk ? 4 : 3;
+  opj_image_cmptparm_t componentParams[4];
   std::memset(componentParams, 0, sizeof componentParams);
   for (uint32_t c = 0; c < planes; ++c) {
     componentParams[c].dx = 1;
@@ -625,8 +627,10 @@ void Jpeg2000Codec::Encode(IStream* in, IStream* out, const Jpeg2000EncodeParams
     componentParams[c].sgnd = 0;
   }
   CodecHolder holder;
-  holder.image =
-      OpenJpeg().opj_image_create(planes, componentParams, params.Gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+  holder.image = OpenJpeg().opj_image_create(planes, componentParams,
+                                             params.Gray ? OPJ_CLRSPC_GRAY
+                                             : cmyk      ? OPJ_CLRSPC_CMYK
+                                                         : OPJ_CLRSPC_SRGB);
   if (!holder.image) ThrowEngineError(ErrorOutOfMemory);
   opj_image_t* image = holder.image;
   image->x0 = 0;

@@ -22,6 +22,8 @@ struct Jpeg2000EncodeParams {
   int32_t Quality = 0;
   // One grey component from the first byte of each pixel; otherwise RGB from the first three.
   bool Gray = false;
+  // Four components C, M, Y, K (unless Gray).
+  bool Cmyk = false;
   int32_t Components = 0;
   int32_t Width = 0;
   int32_t Height = 0;

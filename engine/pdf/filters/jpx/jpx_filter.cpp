@@ -19,6 +19,7 @@ void CJPXFilter::Encode(IStream* in, IStream* out) {
   Jpeg2000EncodeParams params;
   params.Quality = GetIntParam("Quality", 0);
   params.Gray = GetBoolParam("Gray", false);
+  params.Cmyk = GetBoolParam("CMYK", false);
   params.Components = GetIntParam("Components", 0);
   params.Height = GetIntParam("Height", 0);
   params.Width = GetIntParam("Width", 0);

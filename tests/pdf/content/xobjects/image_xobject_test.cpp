@@ -151,7 +151,7 @@ TEST(ImageXObjectTest, EntriesGiveTheirKindsAndDefaults) {
   EXPECT_TRUE(image->IsImageMask());
   image->SetImageMask(false);
   EXPECT_FALSE(image->IsImageMask());
-  EXPECT_EQ(ErrorOf([&] { image->ReplaceRaster(nullptr, 4, 90); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { image->ReplaceRaster(nullptr, 4, 90); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { image->CopyToDocument(dom.get()); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { image->CopyToDocument(nullptr); }), ErrorInvalidParam);
 }
