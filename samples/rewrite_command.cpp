@@ -39,6 +39,8 @@ const RewriteOpEntry kRewriteOps[] = {
     {"remove", &MakeRemoveOp},
     {"ocr", &MakeOcrOp},
     {"autotext", &MakeAutoTextOp},
+    {"replace-text", &MakeReplaceTextOp},
+    {"outline", &MakeOutlineOp},
 };
 
 // "A-B" or "N", 1-based and inclusive.
@@ -112,6 +114,7 @@ int RunRewrite(int argc, char** argv) {
     std::printf("{\"page\": %u, \"changed\": %s}\n", number, changed ? "true" : "false");
   }
   std::fflush(stdout);
+  op->Finish();
   const WString path = PDF::Utf8ToWide(AString(output));
   doc->SaveFile(path.c_str());
   return failed ? kEngineError : 0;

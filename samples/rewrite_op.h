@@ -37,6 +37,8 @@ class IRewriteOp {
   // Rewrites the page's content in place; true when anything changed. An engine error costs
   // this page only.
   virtual bool RewritePage(PageToRewrite& page) = 0;
+  // Runs once every page is rewritten, before the document is saved.
+  virtual void Finish() {}
 };
 
 // Reads the operation's own options (the arguments after OP); null when they are not valid.
@@ -47,6 +49,8 @@ std::unique_ptr<IRewriteOp> MakeFlattenOp(const std::vector<std::string>& option
 std::unique_ptr<IRewriteOp> MakeRemoveOp(const std::vector<std::string>& options);
 std::unique_ptr<IRewriteOp> MakeOcrOp(const std::vector<std::string>& options);
 std::unique_ptr<IRewriteOp> MakeAutoTextOp(const std::vector<std::string>& options);
+std::unique_ptr<IRewriteOp> MakeReplaceTextOp(const std::vector<std::string>& options);
+std::unique_ptr<IRewriteOp> MakeOutlineOp(const std::vector<std::string>& options);
 
 }  // namespace Sample
 }  // namespace TQ

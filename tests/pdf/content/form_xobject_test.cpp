@@ -198,7 +198,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
       {"GetAssociatedFiles", [&] { form->GetAssociatedFiles(); }},
       {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},
-      {"ConvertTextToOutlines", [&] { form->ConvertTextToOutlines(0); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };
   for (const auto& c : later) {

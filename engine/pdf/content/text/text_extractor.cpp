@@ -228,13 +228,18 @@ bool CTextExtractor::ProcessForm(std::string_view name, IResources* resources) {
   form->GetMatrix(matrix);
   EnterForm(matrix);
   try {
-    Process(operators, own ? own : resources);
+    m_enteredForm = dictionary;
+    ProcessNested(content, own ? own : resources);
   } catch (...) {
     LeaveForm();
     throw;
   }
   LeaveForm();
   return true;
+}
+
+bool CTextExtractor::ProcessNested(IContentStream* content, IResources* resources) {
+  return Process(content->GetOperators(), resources);
 }
 
 void CTextExtractor::ApplyLigatures(WString& text) const {

@@ -137,6 +137,9 @@ class CTextExtractor {
   bool ProcessForm(std::string_view name, IResources* resources);
   virtual void EnterForm(const tq_matrix& /*formMatrix*/) {}
   virtual void LeaveForm() {}
+  // Walks the content of the form being entered (m_enteredForm) with its resources; the
+  // operator index is still that of the Do in the drawing content.
+  virtual bool ProcessNested(IContentStream* content, IResources* resources);
   // SetRange starts the counting again.
   virtual void OnRangeReset() {}
 
@@ -150,6 +153,8 @@ class CTextExtractor {
   uint32_t m_counter = 0;
   // Forms being walked: each counts against the shared content nesting limit.
   uint32_t m_formDepth = 0;
+  // The form stream whose content ProcessNested walks.
+  IDictionary* m_enteredForm = nullptr;
   // Forms entered and their operators walked so far in this walk: forms that draw forms many
   // times over could otherwise ask for an endless walk. Forms beyond either budget are skipped.
   static constexpr uint32_t kMaxFormEntries = 1u << 14;

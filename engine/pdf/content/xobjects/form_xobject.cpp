@@ -14,6 +14,7 @@
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -206,8 +207,22 @@ void CXOForm::UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source
 
 // Rich content, text to outlines and PDF/A conversion of forms come with the content rewriting.
 ::TQ::Content::IRichContent* CXOForm::GetRichContent(int32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CXOForm::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CXOForm::ConvertTextToOutlinesWith(IRefObject*, IResources*) { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::ConvertTextToOutlines(uint32_t options) {
+  ISmartPtr<Content::OutlineConversion> conversion = MakeRef<Content::OutlineConversion>(
+      nullptr, options & 0xFFFF, (options & Content::kOutlineNested) != 0);
+  // The form itself is converted once, even where it draws itself.
+  conversion->visited.insert(GetDictionary());
+  ConvertTextToOutlinesWith(conversion.Get(), nullptr);
+  Content::CFontRemover::Run(*conversion);
+}
+
+void CXOForm::ConvertTextToOutlinesWith(IRefObject* parameters, IResources* resources) {
+  auto* conversion = dynamic_cast<Content::OutlineConversion*>(parameters);
+  if (!conversion) ThrowEngineError(ErrorInvalidParam);
+  IResources* used = resources ? resources : GetResources(false);
+  if (!used) return;
+  if (Content::ConvertContentTextToOutlines(*conversion, GetContentStream(), used)) Flush();
+}
 ::TQ::Content::IRichContent* CXOForm::CreateRichContent() { ThrowEngineError(ErrorNotImplemented); }
 int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) {
