@@ -1,10 +1,12 @@
 // Reads arbitrary bytes as page content over fixed resources (a standard font, an Identity-H
 // font, a Type 3 font, an image, a form and two optional-content groups, one off) and runs one
-// content rewrite chosen by the first byte. Engine errors are acceptable answers. What the rewrite
-// leaves must parse again, and content whose q/Q and BDC/EMC were balanced and which drew no path,
-// q, cm or Do between BT and ET keeps both properties; the OCR text layer, entirely written by the
-// rewrite, must have them whatever the input.
+// content rewrite chosen by the first byte: auto text, the OCR text layer, redaction, layer
+// flattening, removal by kind, text replacement, text to outlines, or the content analyser. Engine errors are
+// acceptable answers. What the rewrite leaves must parse again, and content whose q/Q and BDC/EMC were
+// balanced and which drew no path, q, cm or Do between BT and ET keeps both properties; the OCR text layer,
+// entirely written by the rewrite, must have them whatever the input.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,13 +21,17 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/regions/region_impl.h"
+#include "engine/pdf/content/graphics/content_analyzer.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/processors/auto_text_updater.h"
+#include "engine/pdf/content/processors/content_kind_remover.h"
 #include "engine/pdf/content/processors/content_layer_flatter.h"
 #include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/richcontent/font_vectorizer.h"
+#include "engine/pdf/content/text/text_replacer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "platform/ocr/ocr_engine.h"
 #include "tests/pdf/content/content_support.h"
@@ -80,7 +86,9 @@ std::unique_ptr<PDF::Test::CTextPage> MakePage(const std::string& content) {
 }
 
 struct Shape {
-  bool textRule = true;  // no path, q, cm or Do between BT and ET
+  // Text objects well formed (BT and ET paired, text shown inside them), with no path, q, cm or
+  // Do between BT and ET.
+  bool textRule = true;
   bool balanced = true;  // q/Q and BDC/EMC
 };
 
@@ -122,11 +130,20 @@ Shape Inspect(tq_array<IOperator*>* operators) {
     }
     switch (id) {
       case OpId_BT:
-        if (pathOpen) shape.textRule = false;
+        // Text objects do not nest, and none opens inside a path object.
+        if (pathOpen || inText) shape.textRule = false;
         inText = true;
         break;
       case OpId_ET:
+        if (!inText) shape.textRule = false;
         inText = false;
+        break;
+      case OpId_Tj:
+      case OpId_TJ:
+      case OpId_q_1:
+      case OpId_q_2:
+        // Text shown outside a text object leaves its rewriters to guess where one is.
+        if (!inText) shape.textRule = false;
         break;
       case OpId_q:
         ++saves;
@@ -214,23 +231,25 @@ void CheckLayer(PDF::IResources* resources, const char* processor) {
   }
 }
 
-using Rewrite = bool (*)(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources);
+using Rewrite = bool (*)(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources,
+                         uint8_t selector);
 
-bool AutoText(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources) {
+bool AutoText(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources, uint8_t) {
   CAutoTextUpdater updater(page.Dom().GetDocProps(), 0);
   return updater.UpdateAutoTextBlocks(content, resources);
 }
 
-bool Ocr(PDF::Test::CTextPage& page, CContentStream*, PDF::IResources*) {
+bool Ocr(PDF::Test::CTextPage& page, CContentStream*, PDF::IResources*, uint8_t) {
   if (!Engine()) return false;
   return page.Page()->AddOcrText(Engine());
 }
 
-bool Redact(PDF::Test::CTextPage&, CContentStream* content, PDF::IResources* resources) {
+bool Redact(PDF::Test::CTextPage&, CContentStream* content, PDF::IResources* resources, uint8_t selector) {
   ISmartPtr<Graphics::CRegion> region = ISmartPtr<Graphics::CRegion>::Adopt(new Graphics::CRegion);
   region->Add(tq_quad{{{50, 150}, {150, 150}, {50, 50}, {150, 50}}});
   CContentProcessState state;
   InitContentRemovalState(state, region.Get());
+  state.inverted = (selector & 0x80) != 0;
   bool changed = false;
   try {
     changed = ProcessContentOperators(state, *content, resources, false);
@@ -242,9 +261,50 @@ bool Redact(PDF::Test::CTextPage&, CContentStream* content, PDF::IResources* res
   return changed;
 }
 
-bool FlattenLayers(PDF::Test::CTextPage&, CContentStream* content, PDF::IResources* resources) {
-  CContentLayerFlatter flatter(nullptr, true, true);
+bool FlattenLayers(PDF::Test::CTextPage&, CContentStream* content, PDF::IResources* resources,
+                   uint8_t selector) {
+  CContentLayerFlatter flatter(nullptr, (selector & 0x80) != 0, true);
   return flatter.Run(content, resources, false);
+}
+
+bool RemoveKinds(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources,
+                 uint8_t selector) {
+  static const uint32_t kKinds[] = {0x80, 0x40, 0x30, 0x01, 0x08, 0x100, 0xF0, 0x200, 0x400, 0x7FF};
+  tq_rect box{0, 0, 0, 0};
+  page.Page()->GetPageBox(box);
+  CContentKindRemover remover(kKinds[(selector >> 4) % (sizeof(kKinds) / sizeof(kKinds[0]))], box);
+  return remover.ProcessContentStream(content, resources, false, nullptr);
+}
+
+bool ReplaceText(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources,
+                 uint8_t selector) {
+  tq_matrix matrix;
+  page.Page()->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  CTextReplacer replacer(0x1000500, (selector & 0x80) ? kReplaceAllowSubstitute : 0, u"\u20ac\u03b1 new",
+                         &page.Dom());
+  return replacer.Run(selector & 3, (selector & 3) + ((selector >> 4) & 7), content, resources, matrix);
+}
+
+bool Outlines(PDF::Test::CTextPage&, CContentStream* content, PDF::IResources* resources, uint8_t selector) {
+  ISmartPtr<OutlineConversion> conversion =
+      MakeRef<OutlineConversion>(nullptr, 0x7FFF, (selector & 0x80) != 0);
+  const bool changed = ConvertContentTextToOutlines(*conversion, content, resources);
+  CFontRemover::Run(*conversion);
+  return changed;
+}
+
+// The analyser changes nothing; its box must be finite.
+bool Analyse(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResources* resources,
+             uint8_t selector) {
+  auto analyser = MakeRef<PDF::CAnalizeState>(resources, 0x7FF & (0x101u * selector));
+  tq_rect box{0, 0, 0, 0};
+  page.Page()->GetPageBox(box);
+  analyser->Analyze(content, box);
+  tq_rect found{0, 0, 0, 0};
+  if (analyser->GetBBox(found) && !(std::isfinite(found.x) && std::isfinite(found.y) &&
+                                    std::isfinite(found.width) && std::isfinite(found.height)))
+    Fail("the content box is not finite", "analyse");
+  return false;
 }
 
 struct Processor {
@@ -253,10 +313,10 @@ struct Processor {
 };
 
 const Processor kProcessors[] = {
-    {"autotext", &AutoText},
-    {"ocr", &Ocr},
-    {"redact", &Redact},
-    {"flatten", &FlattenLayers},
+    {"autotext", &AutoText},  {"ocr", &Ocr},
+    {"redact", &Redact},      {"flatten", &FlattenLayers},
+    {"remove", &RemoveKinds}, {"replace-text", &ReplaceText},
+    {"outline", &Outlines},   {"analyse", &Analyse},
 };
 
 }  // namespace
@@ -270,7 +330,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
-  const Processor& processor = kProcessors[data[0] % (sizeof(kProcessors) / sizeof(kProcessors[0]))];
+  // The low bits of the first byte choose the processor (its seeds start with 0 to 7), the
+  // others its options.
+  const Processor& processor = kProcessors[(data[0] & 7) % (sizeof(kProcessors) / sizeof(kProcessors[0]))];
   std::unique_ptr<PDF::Test::CTextPage> page;
   try {
     page = MakePage(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
@@ -282,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!content || !resources) return 0;
   const Shape before = Inspect(content->GetOperators());
   try {
-    processor.run(*page, content, resources);
+    processor.run(*page, content, resources, data[0]);
   } catch (const IException&) {
     return 0;
   }
