@@ -37,6 +37,8 @@ const RewriteOpEntry kRewriteOps[] = {
     {"redact", &MakeRedactOp},
     {"flatten", &MakeFlattenOp},
     {"remove", &MakeRemoveOp},
+    {"ocr", &MakeOcrOp},
+    {"autotext", &MakeAutoTextOp},
     {"replace-text", &MakeReplaceTextOp},
     {"outline", &MakeOutlineOp},
 };

@@ -47,6 +47,8 @@ using MakeRewriteOp = std::unique_ptr<IRewriteOp> (*)(const std::vector<std::str
 std::unique_ptr<IRewriteOp> MakeRedactOp(const std::vector<std::string>& options);
 std::unique_ptr<IRewriteOp> MakeFlattenOp(const std::vector<std::string>& options);
 std::unique_ptr<IRewriteOp> MakeRemoveOp(const std::vector<std::string>& options);
+std::unique_ptr<IRewriteOp> MakeOcrOp(const std::vector<std::string>& options);
+std::unique_ptr<IRewriteOp> MakeAutoTextOp(const std::vector<std::string>& options);
 std::unique_ptr<IRewriteOp> MakeReplaceTextOp(const std::vector<std::string>& options);
 std::unique_ptr<IRewriteOp> MakeOutlineOp(const std::vector<std::string>& options);
 

@@ -13,7 +13,7 @@ class IAutoTextMacro {
   virtual int32_t GetPageIndex() = 0;
   // The pattern's characters, zero-terminated.
   virtual const char16_t* GetPattern() = 0;
-  // The expanded text (copied); null raises ErrorInvalidParam.
+  // The expanded text (copied); null is ignored.
   virtual void SetResult(const char16_t* text) = 0;
 
  protected:

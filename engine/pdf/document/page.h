@@ -26,6 +26,9 @@ class IAutoTextSource;
 namespace OGC {
 class CMapFrames;
 }
+namespace Platform {
+class IOcrEngine;
+}
 namespace PDF {
 
 class IAnnotsEx;
@@ -243,6 +246,11 @@ class CPage final : public CDocObjectT<IPageEx> {
   bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) override;
   void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
   bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) override;
+
+  // Recognises the text of the images the page draws and lays it over them as invisible text, in
+  // a form XObject drawn last on the page; true when text was added. ErrorInvalidParam without an
+  // OCR engine.
+  bool AddOcrText(Platform::IOcrEngine* engine);
 
   // The "Annots" array of the page itself, as found at construction.
   IArray* GetAnnotsArray() const { return m_annots; }

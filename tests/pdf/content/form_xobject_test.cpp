@@ -198,7 +198,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
       {"GetAssociatedFiles", [&] { form->GetAssociatedFiles(); }},
       {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},
-      {"UpdateAutoText", [&] { form->UpdateAutoText(nullptr, nullptr); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };
   for (const auto& c : later) {

@@ -10,9 +10,11 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/processors/auto_text_updater.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/richcontent/font_vectorizer.h"
+#include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -193,11 +195,17 @@ Graphics::IBitmapDataEx* CXOForm::RenderBitmap(uint32_t background, const tq_mat
   return TakeRenderedBitmap(context.Get(), alpha, flags);
 }
 
-// Rich content, text to outlines, auto text and PDF/A conversion of forms come with the
-// content rewriting.
-void CXOForm::UpdateAutoText(IRefObject*, ::TQ::Content::IAutoTextSource*) {
-  ThrowEngineError(ErrorNotImplemented);
+void CXOForm::UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source) {
+  if (!source) {
+    IDOMService* dom = GetDictionary()->GetDOM();
+    IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+    source = collections ? dynamic_cast<::TQ::Content::IAutoText*>(collections) : nullptr;
+    if (!source) ThrowEngineError(ErrorInvalidUse);
+  }
+  UpdateAutoTextWith(source, nullptr, pageIndex);
 }
+
+// Rich content, text to outlines and PDF/A conversion of forms come with the content rewriting.
 ::TQ::Content::IRichContent* CXOForm::GetRichContent(int32_t) { ThrowEngineError(ErrorNotImplemented); }
 void CXOForm::ConvertTextToOutlines(uint32_t options) {
   ISmartPtr<Content::OutlineConversion> conversion = MakeRef<Content::OutlineConversion>(
@@ -217,8 +225,22 @@ void CXOForm::ConvertTextToOutlinesWith(IRefObject* parameters, IResources* reso
 }
 ::TQ::Content::IRichContent* CXOForm::CreateRichContent() { ThrowEngineError(ErrorNotImplemented); }
 int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
-bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoTextSource*, IResources*, IRefObject*) {
-  ThrowEngineError(ErrorNotImplemented);
+bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) {
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* form = GetDictionary();
+  // A form already being updated (it draws itself) is left to the update that is running.
+  if (form->GetFlags() & FlagInUse) return false;
+  form->SetFlags(form->GetFlags() | FlagInUse);
+  struct Restore {
+    IDictionary* form;
+    ~Restore() { form->SetFlags(form->GetFlags() & ~FlagInUse); }
+  } restore{form};
+  IResources* resources = GetResources(false);
+  Content::CAutoTextUpdater updater(source, pageIndex);
+  Content::IContentStream* content = GetContentStream();
+  if (!updater.UpdateAutoTextBlocks(content, resources ? resources : fallback)) return false;
+  content->SetModified();
+  return true;
 }
 void CXOForm::CStoRC(::TQ::Content::IRichContent*, int32_t) { ThrowEngineError(ErrorNotImplemented); }
 void CXOForm::RCtoCS(::TQ::Content::IRichContent*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }

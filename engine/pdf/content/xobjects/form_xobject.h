@@ -52,7 +52,7 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   Graphics::IBitmapDataEx* RenderBitmap(uint32_t background, const tq_matrix* matrix,
                                         uint32_t flags) override;
   ICompositeImage* Duplicate(bool deep) override;
-  void UpdateAutoText(IRefObject* values, ::TQ::Content::IAutoTextSource* source) override;
+  void UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source) override;
   ::TQ::Content::IRichContent* GetRichContent(int32_t mode) override;
   void ConvertTextToOutlines(uint32_t options) override;
   IRawProps* GetPieceInfo(const char16_t* application, bool create) override;
@@ -68,8 +68,7 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   IXOFormEx* CopyTo(IDOMService* target, bool deep) override;
   int32_t CommitRichContent(uint32_t arguments) override;
   int32_t ConvertToPDFA(CConvert2PDFAContext* context) override;
-  bool UpdateAutoTextWith(::TQ::Content::IAutoTextSource* source, IResources* fallback,
-                          IRefObject* values) override;
+  bool UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) override;
   void CStoRC(::TQ::Content::IRichContent* richContent, int32_t mode) override;
   void RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options) override;
   void SetPageBox(double width, double height, double dx, double dy) override;

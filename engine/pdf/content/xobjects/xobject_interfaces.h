@@ -16,7 +16,7 @@ class IBitmapDataEx;
 }  // namespace Graphics
 namespace Content {
 class IRichContent;
-class IAutoTextSource;
+class IAutoText;
 }  // namespace Content
 namespace PDF {
 
@@ -71,7 +71,9 @@ class ICompositeImage : public IImageObject {
                                                 uint32_t flags) = 0;
   // A copy in the same document; `deep` also copies nested forms with rebuilt resources.
   virtual ICompositeImage* Duplicate(bool deep) = 0;
-  virtual void UpdateAutoText(IRefObject* values, ::TQ::Content::IAutoTextSource* source) = 0;
+  // Auto-text blocks of the form's content expanded for page `pageIndex` by `source`, or by the
+  // document's own source when null.
+  virtual void UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source) = 0;
   virtual ::TQ::Content::IRichContent* GetRichContent(int32_t mode) = 0;
   virtual void ConvertTextToOutlines(uint32_t options) = 0;
   virtual IRawProps* GetPieceInfo(const char16_t* application, bool create) = 0;
@@ -105,8 +107,9 @@ class IXOFormEx : public IXOForm {
   virtual IXOFormEx* CopyTo(IDOMService* target, bool deep) = 0;
   virtual int32_t CommitRichContent(uint32_t arguments) = 0;
   virtual int32_t ConvertToPDFA(CConvert2PDFAContext* context) = 0;
-  virtual bool UpdateAutoTextWith(::TQ::Content::IAutoTextSource* source, IResources* fallback,
-                                  IRefObject* values) = 0;
+  // True when a block changed; `fallback` serves a form without resources of its own.
+  virtual bool UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback,
+                                  int32_t pageIndex) = 0;
   virtual void CStoRC(::TQ::Content::IRichContent* richContent, int32_t mode) = 0;
   virtual void RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options) = 0;
   // The box keeps its top-left corner moved by (dx, -dy) and takes the given size.
