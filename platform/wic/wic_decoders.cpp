@@ -2,9 +2,6 @@
 // frame's header is read when the frame is fetched and its pixels on the first copy. Every size a
 // header claims is checked against the pixel budget before anything is allocated.
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +9,10 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+// The codec headers need the standard declarations above.
+#include <jpeglib.h>
+#include <png.h>
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
