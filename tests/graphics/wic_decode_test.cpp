@@ -53,9 +53,14 @@ std::vector<uint8_t> Rgba(IBitmapDataEx* bitmap) {
         std::memcpy(px, row + 3 * x, 3);
       } else if (format == BitmapRGBA) {
         std::memcpy(px, row + 4 * x, 4);
-      } else if (format == BitmapIndexed8) {
+      } else if (format == BitmapCMYK) {
+        std::memcpy(px, row + 4 * x, 4);
+      } else if ((format & 0x200) != 0) {
+        const uint32_t bits = format & 0xf;
+        const uint32_t bit = x * bits;
+        const uint32_t sample = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         IPaletteData* palette = bitmap->GetPalette();
-        const uint32_t i = std::min(row[x], static_cast<uint8_t>(palette->GetCount() - 1));
+        const uint32_t i = std::min(sample, palette->GetCount() - 1);
         const uint8_t* bgra = palette->GetData() + 4 * i;
         px[0] = bgra[2], px[1] = bgra[1], px[2] = bgra[0], px[3] = bgra[3];
       }
@@ -72,6 +77,7 @@ struct Fixture {
   uint32_t infoCode;              // what GetImageInfo reports
   uint32_t decodedCode;           // what DecodeStream gives
   int tolerance;                  // per sample against convert's 8-bit reading
+  const char* peerFormat = "rgba:-";
 };
 
 TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
@@ -103,6 +109,37 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
        0},
       {"grey.jpg", {"-size", "24x16", "gradient:", "-type", "grayscale"}, 0x118, 0x118, 0},
       {"rgb.jpg", {"-size", "24x16", gradient}, 0x438, 0x438, 0},
+      {"cmyk.jpg", {"-size", "24x16", gradient, "-colorspace", "CMYK"}, 0x8048, 0x8048, 0, "cmyk:-"},
+      {"g4.tiff",
+       {"-size", "37x9", "pattern:checkerboard", "-type", "bilevel", "-compress", "Group4"},
+       0x111,
+       0x111,
+       0},
+      {"lzw.tiff", {"-size", "19x7", gradient, "-depth", "8", "-compress", "LZW"}, 0x438, 0x438, 0},
+      {"zip16.tiff", {"-size", "19x7", gradient, "-depth", "16", "-compress", "Zip"}, 0, 0x438, 1},
+      {"tiles.tiff",
+       {"-size", "40x33", gradient, "-depth", "8", "-define", "tiff:tile-geometry=16x16"},
+       0x438,
+       0x438,
+       0},
+      {"palette.tiff",
+       {"-size", "20x10", gradient, "-colors", "16", "-type", "Palette", "-depth", "8"},
+       0x214,
+       0x214,
+       0},
+      {"cmyk.tiff",
+       {"-size", "19x7", gradient, "-colorspace", "CMYK", "-depth", "8"},
+       0x8048,
+       0x8048,
+       0,
+       "cmyk:-"},
+      {"grey-alpha.png",
+       {"-size", "9x5", "gradient:", "-type", "grayscale", "-alpha", "set", "-channel", "A", "-evaluate",
+        "set", "50%", "+channel", "-depth", "8"},
+       0x448,
+       0x448,
+       0},
+      {"still.gif", {"-size", "19x7", gradient, "-colors", "8"}, 0x218, 0x218, 0},
   };
   CWICLibrary library;
   for (const Fixture& f : fixtures) {
@@ -127,7 +164,7 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
     EXPECT_EQ(bitmap->GetFormat(), f.decodedCode);
     ASSERT_EQ(bitmap->GetWidth(), w);
     ASSERT_EQ(bitmap->GetHeight(), h);
-    const std::string peer = RunProgram({"convert", path, "-depth", "8", "rgba:-"}, false).output;
+    const std::string peer = RunProgram({"convert", path, "-depth", "8", f.peerFormat}, false).output;
     ASSERT_EQ(peer.size(), size_t{w} * h * 4);
     const std::vector<uint8_t> rgba = Rgba(bitmap.Get());
     int worst = 0;
