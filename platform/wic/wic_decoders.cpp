@@ -416,11 +416,15 @@ HRESULT GifFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(h.gif) == GIF_ERROR) break;
+    // The library keeps a copy of every descriptor in an array it grows by one each frame, which
+    // is quadratic over many frames: nothing here reads the copies, so they go at once.
+    GifFreeSavedImages(h.gif);
+    h.gif->ImageCount = 0;
     const GifImageDesc& d = h.gif->Image;
     if (d.Width <= 0 || d.Height <= 0) break;
     const uint32_t w = static_cast<uint32_t>(d.Width), ht = static_cast<uint32_t>(d.Height);
     pixels += uint64_t{w} * ht;
-    if (frames->size() >= kMaxFrames || !SizeAllowed(w, ht, 8) || pixels > PixelBudget()) {
+    if (frames->size() > kMaxFrames || !SizeAllowed(w, ht, 8) || pixels > PixelBudget()) {
       if (frames->empty()) return WINCODEC_ERR_IMAGETOOLARGE;
       break;
     }
@@ -667,7 +671,7 @@ HRESULT TiffFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     f.format = shape.format;
     pixels += uint64_t{f.width} * f.height;
     if (!SizeAllowed(f.width, f.height, BitsPerPixel(f.format)) || pixels > PixelBudget() ||
-        frames->size() >= kMaxFrames) {
+        frames->size() > kMaxFrames) {
       if (frames->empty()) return WINCODEC_ERR_IMAGETOOLARGE;
       break;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -242,6 +243,136 @@ TEST(WICDecodeTest, TruncatedPixelDataIsAnErrorNotAPartialBitmap) {
   CWICLibrary library;
   EXPECT_EQ(ErrorOf([&] { library.DecodeStream(StreamOf(bytes).Get(), nullptr); }), ErrorInvalidFormat);
   EXPECT_FALSE(library.DecodeToWICBitmap(StreamOf(bytes).Get(), nullptr));
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+// Frame i of a GIF, and page i of a TIFF, as the peer reads it; the chain holds them in order.
+TEST(WICDecodeTest, FramesAndPagesChainInOrder) {
+  if (!Available("convert")) GTEST_SKIP() << "convert is not installed";
+  Testing::CTempFolder folder("wicdec");
+  const std::string gif = folder.Path() + "/anim.gif", tiff = folder.Path() + "/pages.tiff";
+  ASSERT_EQ(RunProgram({"convert",
+                        "-size",
+                        "12x8",
+                        "xc:red",
+                        "(",
+                        "-size",
+                        "7x5",
+                        "xc:none",
+                        "-fill",
+                        "blue",
+                        "-draw",
+                        "point 3,2",
+                        ")",
+                        "(",
+                        "-size",
+                        "12x8",
+                        "gradient:green-yellow",
+                        "-colors",
+                        "5",
+                        ")",
+                        gif})
+                .status,
+            0);
+  ASSERT_EQ(RunProgram({"convert", "-size", "12x8", "xc:red", "-size", "5x9", "gradient:", "-type",
+                        "grayscale", "-depth", "8", tiff})
+                .status,
+            0);
+  CWICLibrary library;
+  for (const std::string& path : {gif, tiff}) {
+    SCOPED_TRACE(path);
+    ISmartPtr<IBitmapDataEx> bitmap = library.DecodeStream(StreamOf(ReadFileBytes(path)).Get(), nullptr);
+    int index = 0;
+    for (IBitmapDataEx* frame = bitmap.Get(); frame; ++index) {
+      SCOPED_TRACE(index);
+      const std::string peer =
+          RunProgram({"convert", path + "[" + std::to_string(index) + "]", "-depth", "8", "rgba:-"}, false)
+              .output;
+      const std::vector<uint8_t> ours = Rgba(frame);
+      ASSERT_EQ(peer.size(), ours.size());
+      for (size_t i = 0; i < ours.size(); i += 4) {
+        if (ours[i + 3] == 0 && static_cast<uint8_t>(peer[i + 3]) == 0) continue;
+        ASSERT_EQ(std::memcmp(ours.data() + i, peer.data() + i, 4), 0) << "pixel " << i / 4;
+      }
+      ISmartPtr<IRefObject> next = frame->GetAttachment();
+      frame = static_cast<IBitmapDataEx*>(next.Get());
+    }
+    EXPECT_EQ(index, path == gif ? 3 : 2);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(v & 0xffff) + Le16(v >> 16); }
+
+// A one-page grey TIFF of 4 x 4 pixels: its strip at `stripOffset`, `rowsPerStrip` rows a strip,
+// the next directory at `next` (8: itself).
+std::string Tiff(uint32_t stripOffset, uint32_t rowsPerStrip, uint32_t next) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const Entry entries[] = {{256, 4, 4},
+                           {257, 4, 4},
+                           {258, 3, 8},
+                           {259, 3, 1},
+                           {262, 3, 1},
+                           {273, 4, stripOffset},
+                           {278, 4, rowsPerStrip},
+                           {279, 4, 16}};
+  std::string out = std::string("II*\0", 4) + Le32(8);
+  out += Le16(8);
+  for (const Entry& e : entries) out += Le16(e.tag) + Le16(e.type) + Le32(1) + Le32(e.value);
+  out += Le32(next);
+  out += std::string(16, '\x80');  // the strip, at 8 + 2 + 8 * 12 + 4 = 110
+  return out;
+}
+
+std::string Gif(uint16_t width, uint16_t height, uint32_t frames) {
+  std::string out =
+      "GIF89a" + Le16(width) + Le16(height) + std::string("\x80\x00\x00", 3) + std::string(6, '\xff');
+  for (uint32_t i = 0; i < frames; ++i)
+    out += std::string("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 15);
+  return out + ";";
+}
+
+TEST(WICDecodeTest, HostileTiffAndGif) {
+  CWICLibrary library;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    EngineErrorCode error;
+    int frames;  // when decoded
+  };
+  const Case cases[] = {
+      {"TIFF whose directory links to itself", Tiff(110, 4, 8), 0, 1},
+      {"TIFF strip past the end", Tiff(100000, 4, 0), ErrorInvalidFormat, 0},
+      {"TIFF of 2^31 rows a strip", Tiff(110, 0x80000000u, 0), 0, 1},
+      {"GIF screen of 65535 squared", Gif(65535, 65535, 1), ErrorOutOfMemory, 0},
+      {"GIF of 100000 frames", Gif(1, 1, 100000), 0, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::clock_t start = std::clock();
+    ISmartPtr<IBitmapDataEx> bitmap;
+    EXPECT_EQ(ErrorOf([&] { bitmap = library.DecodeStream(StreamOf(c.bytes).Get(), nullptr); }), c.error);
+    int frames = 0;
+    for (ISmartPtr<IRefObject> at(bitmap.Get()); at;
+         at = static_cast<IBitmapDataEx*>(at.Get())->GetAttachment())
+      ++frames;
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);  // a bound on the work, not a timing
+  }
 }
 
 }  // namespace
