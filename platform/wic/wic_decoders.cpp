@@ -710,6 +710,192 @@ HRESULT TiffFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   return frames->empty() ? WINCODEC_ERR_BADIMAGE : S_OK;
 }
 
+// ---- BMP ----
+
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+struct BmpLayout {
+  uint64_t offset = 0;  // of the pixels
+  uint32_t width = 0, height = 0;
+  bool topDown = false;
+  uint32_t bits = 0, compression = 0;
+  uint32_t masks[4] = {};  // R, G, B, A
+  bool bitfields = false;
+};
+
+// A channel of a packed pixel scaled to 8 bits; a zero mask gives `none`.
+uint8_t MaskChannel(uint32_t pixel, uint32_t mask, uint8_t none) {
+  if (mask == 0) return none;
+  const int shift = __builtin_ctz(mask);
+  const uint32_t top = mask >> shift;
+  return static_cast<uint8_t>(uint64_t{(pixel & mask) >> shift} * 255 / top);
+}
+
+HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t stride) {
+  const std::vector<uint8_t>& b = *bytes;
+  uint64_t pos = l.offset;
+  uint32_t x = 0, y = 0;  // y counts from the bottom row
+  auto put = [&](uint32_t index) {
+    if (x < l.width && y < l.height) {
+      uint8_t* row = data + size_t{stride} * (l.height - 1 - y);
+      if (l.bits == 8) {
+        row[x] = static_cast<uint8_t>(index);
+      } else {
+        row[x / 2] |= static_cast<uint8_t>((index & 15) << (x % 2 ? 0 : 4));
+      }
+    }
+    ++x;
+  };
+  while (pos + 2 <= b.size() && y < l.height) {
+    const uint8_t count = b[pos], value = b[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      for (uint32_t i = 0; i < count; ++i) put(l.bits == 8 ? value : (i % 2 ? value & 15 : value >> 4));
+      continue;
+    }
+    if (value == 0) {
+      x = 0, ++y;
+    } else if (value == 1) {
+      return S_OK;
+    } else if (value == 2) {
+      if (pos + 2 > b.size()) break;
+      x += b[pos], y += b[pos + 1];
+      pos += 2;
+    } else {
+      const uint32_t n = value;
+      const uint64_t used = l.bits == 8 ? n : (n + 1) / 2;
+      if (pos + used > b.size()) break;
+      for (uint32_t i = 0; i < n; ++i)
+        put(l.bits == 8 ? b[pos + i] : (i % 2 ? b[pos + i / 2] & 15 : b[pos + i / 2] >> 4));
+      pos += (used + 1) & ~uint64_t{1};
+    }
+  }
+  return S_OK;  // data that ends early leaves the rest at index 0
+}
+
+HRESULT BmpDecode(const Bytes& bytes, const BmpLayout& l, const WICPixelFormatGUID& format, uint8_t* data,
+                  uint32_t stride) {
+  if (l.compression == 1 || l.compression == 2) return BmpRle(bytes, l, data, stride);
+  const std::vector<uint8_t>& b = *bytes;
+  const uint64_t fileRow = (uint64_t{l.width} * l.bits + 31) / 32 * 4;
+  if (l.offset > b.size() || fileRow * l.height > b.size() - l.offset) return WINCODEC_ERR_BADIMAGE;
+  const uint64_t rowBytes = (uint64_t{l.width} * BitsPerPixel(format) + 7) / 8;
+  for (uint32_t y = 0; y < l.height; ++y) {
+    const uint8_t* in = b.data() + l.offset + fileRow * y;
+    uint8_t* out = data + size_t{stride} * (l.topDown ? y : l.height - 1 - y);
+    if (!l.bitfields) {
+      std::memcpy(out, in, rowBytes);
+      continue;
+    }
+    const bool alpha = format == GUID_WICPixelFormat32bppBGRA;
+    for (uint32_t x = 0; x < l.width; ++x) {
+      const uint32_t pixel = l.bits == 16 ? Get16(in + 2 * x) : Get32(in + 4 * x);
+      uint8_t* o = out + x * (alpha ? 4 : 3);
+      o[0] = MaskChannel(pixel, l.masks[2], 0);
+      o[1] = MaskChannel(pixel, l.masks[1], 0);
+      o[2] = MaskChannel(pixel, l.masks[0], 0);
+      if (alpha) o[3] = MaskChannel(pixel, l.masks[3], 255);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT BmpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  const std::vector<uint8_t>& b = *bytes;
+  if (b.size() < 14 + 12) return WINCODEC_ERR_BADIMAGE;
+  BmpLayout l;
+  l.offset = Get32(&b[10]);
+  const uint32_t headerSize = Get32(&b[14]);
+  const bool core = headerSize == 12;
+  if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+      headerSize != 124)
+    return WINCODEC_ERR_BADIMAGE;
+  if (b.size() < 14 + uint64_t{headerSize}) return WINCODEC_ERR_BADIMAGE;
+  const uint8_t* h = &b[14];
+  int64_t width, height;
+  double dpiX = 96, dpiY = 96;
+  uint32_t colours = 0;
+  if (core) {
+    width = Get16(h + 4), height = Get16(h + 6), l.bits = Get16(h + 10);
+  } else {
+    width = static_cast<int32_t>(Get32(h + 4)), height = static_cast<int32_t>(Get32(h + 8));
+    l.bits = Get16(h + 14), l.compression = Get32(h + 16);
+    const uint32_t ppmX = Get32(h + 24), ppmY = Get32(h + 28);
+    if (ppmX && ppmY && ppmX < 0x7fffffff && ppmY < 0x7fffffff) dpiX = ppmX * 0.0254, dpiY = ppmY * 0.0254;
+    colours = Get32(h + 32);
+  }
+  if (width <= 0 || height == 0) return WINCODEC_ERR_BADIMAGE;
+  l.topDown = height < 0;
+  height = height < 0 ? -height : height;  // 64 bits: -2^31 stays positive
+  if (width > 0x7fffffff || height > 0x7fffffff) return WINCODEC_ERR_BADIMAGE;
+  l.width = static_cast<uint32_t>(width), l.height = static_cast<uint32_t>(height);
+  uint64_t paletteAt = 14 + uint64_t{headerSize};
+  if (l.compression == 3 || l.compression == 6) {
+    if (l.bits != 16 && l.bits != 32) return WINCODEC_ERR_BADIMAGE;
+    l.bitfields = true;
+    const uint32_t count = l.compression == 6 || headerSize >= 56 ? 4 : 3;
+    const uint8_t* m = h + 40;
+    if (headerSize == 40) {
+      if (b.size() < paletteAt + 4 * count) return WINCODEC_ERR_BADIMAGE;
+      m = &b[paletteAt];
+      paletteAt += 4 * count;
+    }
+    for (uint32_t i = 0; i < count; ++i) l.masks[i] = Get32(m + 4 * i);
+  } else if (l.compression == 0 && l.bits == 16) {
+    l.bitfields = true;
+    l.masks[0] = 0x7c00, l.masks[1] = 0x3e0, l.masks[2] = 0x1f;
+  } else if (l.compression == 1 ? l.bits != 8 : l.compression == 2 ? l.bits != 4 : l.compression != 0) {
+    return WINCODEC_ERR_BADIMAGE;
+  }
+  if ((l.compression == 1 || l.compression == 2) && l.topDown) return WINCODEC_ERR_BADIMAGE;
+  FrameHeader f;
+  switch (l.bits) {
+    case 1:
+      f.format = GUID_WICPixelFormat1bppIndexed;
+      break;
+    case 2:
+      f.format = GUID_WICPixelFormat2bppIndexed;
+      break;
+    case 4:
+      f.format = GUID_WICPixelFormat4bppIndexed;
+      break;
+    case 8:
+      f.format = GUID_WICPixelFormat8bppIndexed;
+      break;
+    case 24:
+      f.format = GUID_WICPixelFormat24bppBGR;
+      break;
+    case 16:
+    case 32:
+      f.format = l.bitfields ? (l.masks[3] ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR)
+                             : GUID_WICPixelFormat32bppBGR;
+      break;
+    default:
+      return WINCODEC_ERR_BADIMAGE;
+  }
+  if (!SizeAllowed(l.width, l.height, BitsPerPixel(f.format))) return WINCODEC_ERR_IMAGETOOLARGE;
+  if (l.bits <= 8) {
+    // At most 2^bits entries, and no more than the bytes before the pixels hold.
+    const uint32_t entry = core ? 3 : 4;
+    uint64_t count = colours == 0 || colours > (1u << l.bits) ? (1u << l.bits) : colours;
+    const uint64_t end = std::min<uint64_t>(l.offset, b.size());
+    count = std::min<uint64_t>(count, end > paletteAt ? (end - paletteAt) / entry : 0);
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = &b[paletteAt + entry * i];
+      f.palette.push_back(0xff000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+    if (f.palette.empty()) return WINCODEC_ERR_BADIMAGE;
+  }
+  f.width = l.width, f.height = l.height, f.dpiX = dpiX, f.dpiY = dpiY;
+  const WICPixelFormatGUID format = f.format;
+  f.decode = [bytes, l, format](uint8_t* data, uint32_t stride) {
+    return BmpDecode(bytes, l, format, data, stride);
+  };
+  frames->push_back(std::move(f));
+  return S_OK;
+}
+
 HRESULT ReadAll(IStream* stream, std::vector<uint8_t>* out) {
   uint64_t position = 0;
   if (HRESULT hr = stream->Seek(0, 0, &position); FAILED(hr)) return hr;
@@ -748,6 +934,9 @@ HRESULT CreateDecoderFromStream(IStream* stream, WICDecodeOptions, IWICBitmapDec
   } else if (starts("\xff\xd8\xff", 3)) {
     container = GUID_ContainerFormatJpeg;
     hr = JpegFrames(bytes, &frames);
+  } else if (starts("BM", 2)) {
+    container = GUID_ContainerFormatBmp;
+    hr = BmpFrames(bytes, &frames);
   } else if (starts("GIF87a", 6) || starts("GIF89a", 6)) {
     container = GUID_ContainerFormatGif;
     hr = GifFrames(bytes, &frames);

@@ -140,6 +140,29 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
        0x448,
        0x448,
        0},
+      {"1bit.bmp", {"-size", "37x9", "pattern:checkerboard", "-type", "bilevel", "BMP3:"}, 0x211, 0x211, 0},
+      {"4bit.bmp",
+       {"-size", "20x10", gradient, "-colors", "16", "-type", "palette", "BMP3:"},
+       0x214,
+       0x214,
+       0},
+      {"8bit.bmp",
+       {"-size", "20x40", gradient, "-colors", "200", "-type", "palette", "BMP3:"},
+       0x218,
+       0x218,
+       0},
+      {"rle8.bmp",
+       {"-size", "20x40", gradient, "-colors", "100", "-type", "palette", "-compress", "RLE", "BMP3:"},
+       0x218,
+       0x218,
+       0},
+      {"24bit.bmp", {"-size", "20x10", gradient, "-type", "truecolor", "BMP3:"}, 0x838, 0x438, 0},
+      {"32bit.bmp",
+       {"-size", "20x10", gradient, "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel",
+        "BMP:"},
+       0x848,
+       0x448,
+       0},
       {"still.gif", {"-size", "19x7", gradient, "-colors", "8"}, 0x218, 0x218, 0},
   };
   CWICLibrary library;
@@ -372,6 +395,77 @@ TEST(WICDecodeTest, HostileTiffAndGif) {
       ++frames;
     EXPECT_EQ(frames, c.frames);
     EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);  // a bound on the work, not a timing
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+// A BMP with an info header (40 bytes) or a v5 header (124) carrying `masks`, then the palette and
+// the pixel bytes as given.
+std::string Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t colours,
+                const std::string& palette, const std::string& pixels,
+                const std::vector<uint32_t>& masks = {}) {
+  const uint32_t headerSize = masks.empty() ? 40 : 124;
+  std::string h = Le32(headerSize) + Le32(static_cast<uint32_t>(width)) +
+                  Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(bits) + Le32(compression) +
+                  Le32(static_cast<uint32_t>(pixels.size())) + Le32(3780) + Le32(3780) + Le32(colours) +
+                  Le32(0);
+  for (uint32_t m : masks) h += Le32(m);
+  h.resize(headerSize, '\0');
+  const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(palette.size());
+  return "BM" + Le32(offset + static_cast<uint32_t>(pixels.size())) + Le32(0) + Le32(offset) + h + palette +
+         pixels;
+}
+
+TEST(WICDecodeTest, BmpHeadersAndHostileShapes) {
+  CWICLibrary library;
+  const std::string greyPalette = std::string("\0\0\0\0", 4) + std::string("\xff\xff\xff\0", 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    EngineErrorCode error;
+    uint32_t format;
+    std::string rows;  // the decoded rows, top first
+  };
+  const Case cases[] = {
+      // Top-down: the first row in the file is the top one.
+      {"24 bits, top-down", Bmp(1, -2, 24, 0, 0, "", std::string("\x01\x02\x03\0\x04\x05\x06\0", 8)), 0,
+       BitmapRGB, "\x03\x02\x01\x06\x05\x04"},
+      {"24 bits, bottom-up", Bmp(1, 2, 24, 0, 0, "", std::string("\x01\x02\x03\0\x04\x05\x06\0", 8)), 0,
+       BitmapRGB, "\x06\x05\x04\x03\x02\x01"},
+      {"16 bits, 5-6-5 fields",
+       Bmp(1, 1, 16, 3, 0, "", std::string("\x1f\xf8\0\0", 4), {0xf800, 0x7e0, 0x1f, 0}), 0, BitmapRGB,
+       std::string("\xff\x00\xff", 3)},
+      {"32 bits, fields with alpha",
+       Bmp(1, 1, 32, 3, 0, "", "\x10\x20\x30\x80", {0xff0000, 0xff00, 0xff, 0xff000000}), 0, BitmapRGBA,
+       "\x30\x20\x10\x80"},
+      {"zero masks", Bmp(1, 1, 32, 3, 0, "", "\x10\x20\x30\x80", {0, 0, 0, 0}), 0, BitmapRGB,
+       std::string(3, '\0')},
+      {"height -2^31", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), ErrorInvalidFormat, 0, ""},
+      {"2^31 palette entries", Bmp(2, 1, 1, 0, 0x80000000u, greyPalette, std::string("\x40\0\0\0", 4)), 0,
+       BitmapIndexed1, std::string("\x40", 1)},
+      {"RLE past the row and the image",
+       Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\xc8\x01\0\x02\x05\x09\x03\x01\0\0\0\x01", 12)), 0,
+       BitmapIndexed8, std::string("\0\0\x01\x01", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<IBitmapDataEx> bitmap;
+    EXPECT_EQ(ErrorOf([&] { bitmap = library.DecodeStream(StreamOf(c.bytes).Get(), nullptr); }), c.error);
+    if (c.error) continue;
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetFormat(), c.format);
+    std::string rows;
+    const uint32_t rowBytes =
+        ((bitmap->GetFormat() & 0xff) >> 4) * (bitmap->GetFormat() & 0xf) * bitmap->GetWidth();
+    for (uint32_t y = 0; y < bitmap->GetHeight(); ++y)
+      rows.append(reinterpret_cast<const char*>(bitmap->GetRow(static_cast<int32_t>(y))), (rowBytes + 7) / 8);
+    bitmap->GetRow(-1);
+    EXPECT_EQ(rows, c.rows);
   }
 }
 
