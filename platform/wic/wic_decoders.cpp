@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <webp/decode.h>
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
@@ -896,6 +897,30 @@ HRESULT BmpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   return S_OK;
 }
 
+// ---- WebP (still images) ----
+
+HRESULT WebpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes->data(), bytes->size(), &features) != VP8_STATUS_OK || features.has_animation ||
+      features.width <= 0 || features.height <= 0)
+    return WINCODEC_ERR_BADIMAGE;
+  FrameHeader f;
+  f.width = static_cast<uint32_t>(features.width), f.height = static_cast<uint32_t>(features.height);
+  const bool alpha = features.has_alpha != 0;
+  f.format = alpha ? GUID_WICPixelFormat32bppRGBA : GUID_WICPixelFormat24bppRGB;
+  if (!SizeAllowed(f.width, f.height, BitsPerPixel(f.format))) return WINCODEC_ERR_IMAGETOOLARGE;
+  const uint32_t height = f.height;
+  f.decode = [bytes, alpha, height](uint8_t* data, uint32_t stride) -> HRESULT {
+    const size_t size = size_t{stride} * height;
+    const uint8_t* done =
+        alpha ? WebPDecodeRGBAInto(bytes->data(), bytes->size(), data, size, static_cast<int>(stride))
+              : WebPDecodeRGBInto(bytes->data(), bytes->size(), data, size, static_cast<int>(stride));
+    return done ? S_OK : WINCODEC_ERR_BADIMAGE;
+  };
+  frames->push_back(std::move(f));
+  return S_OK;
+}
+
 HRESULT ReadAll(IStream* stream, std::vector<uint8_t>* out) {
   uint64_t position = 0;
   if (HRESULT hr = stream->Seek(0, 0, &position); FAILED(hr)) return hr;
@@ -934,6 +959,9 @@ HRESULT CreateDecoderFromStream(IStream* stream, WICDecodeOptions, IWICBitmapDec
   } else if (starts("\xff\xd8\xff", 3)) {
     container = GUID_ContainerFormatJpeg;
     hr = JpegFrames(bytes, &frames);
+  } else if (b.size() >= 12 && starts("RIFF", 4) && std::memcmp(b.data() + 8, "WEBP", 4) == 0) {
+    container = GUID_ContainerFormatWebp;
+    hr = WebpFrames(bytes, &frames);
   } else if (starts("BM", 2)) {
     container = GUID_ContainerFormatBmp;
     hr = BmpFrames(bytes, &frames);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -154,13 +156,11 @@ class CMemoryBitmap final : public TComObject<IWICBitmap> {
       : m_width(width), m_height(height), m_format(format), m_bits(bits) {
     m_stride = static_cast<uint32_t>((RowBytes(width, bits) + 3) & ~uint64_t{3});
   }
+  // Zeroed memory from calloc: the pages of a large bitmap cost nothing until written, so a file
+  // that claims a large size and then fails to decode never costs that size.
   bool Allocate() {
-    try {
-      m_data.assign(static_cast<size_t>(m_stride) * m_height, 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
+    m_data.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(1, size_t{m_stride} * m_height), 1)));
+    return m_data != nullptr;
   }
   HRESULT GetSize(uint32_t* width, uint32_t* height) override {
     if (!width || !height) return E_INVALIDARG;
@@ -192,7 +192,7 @@ class CMemoryBitmap final : public TComObject<IWICBitmap> {
     if (!buffer || stride < rowBytes || uint64_t{stride} * (r.Height - 1) + rowBytes > bufferSize)
       return E_INVALIDARG;
     for (int32_t y = 0; y < r.Height; ++y) {
-      const uint8_t* row = m_data.data() + static_cast<size_t>(r.Y + y) * m_stride;
+      const uint8_t* row = m_data.get() + static_cast<size_t>(r.Y + y) * m_stride;
       uint8_t* out = buffer + static_cast<size_t>(y) * stride;
       uint64_t startBit = uint64_t{static_cast<uint32_t>(r.X)} * m_bits;
       if (startBit % 8 == 0) {
@@ -236,7 +236,7 @@ class CMemoryBitmap final : public TComObject<IWICBitmap> {
     return S_OK;
   }
 
-  uint8_t* Data() { return m_data.data(); }
+  uint8_t* Data() { return m_data.get(); }
   uint32_t Stride() const { return m_stride; }
   uint32_t Bits() const { return m_bits; }
   const WICPixelFormatGUID& Format() const { return m_format; }
@@ -258,7 +258,10 @@ class CMemoryBitmap final : public TComObject<IWICBitmap> {
   WICPixelFormatGUID m_format;
   uint32_t m_bits;
   uint32_t m_stride;
-  std::vector<uint8_t> m_data;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, Free> m_data;
   TComPtr<IWICPalette> m_palette;
   double m_dpiX = 96, m_dpiY = 96;
   int m_locks = 0;  // readers, or -1 for the writer

@@ -163,6 +163,13 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
        0x848,
        0x448,
        0},
+      {"lossless.webp", {"-size", "19x7", gradient, "-define", "webp:lossless=true"}, 0x438, 0x438, 0},
+      {"alpha.webp",
+       {"-size", "19x7", gradient, "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel",
+        "-define", "webp:lossless=true"},
+       0x448,
+       0x448,
+       0},
       {"still.gif", {"-size", "19x7", gradient, "-colors", "8"}, 0x218, 0x218, 0},
   };
   CWICLibrary library;
@@ -231,6 +238,16 @@ TEST(WICDecodeTest, HostileHeadersAreRefusedBeforeAllocating) {
   const size_t sof = jpegHuge.find("\xff\xc0");
   ASSERT_NE(sof, std::string::npos);
   jpegHuge.replace(sof + 5, 4, "\xff\xdc\xff\xdc");
+  // A lossless WebP whose header claims 16383 x 16383 pixels over the data of 8 x 8.
+  const std::string webp = folder.Path() + "/small.webp";
+  ASSERT_EQ(RunProgram({"convert", "-size", "8x8", "plasma:", "-define", "webp:lossless=true", webp}).status,
+            0);
+  std::string webpHuge = ReadFileBytes(webp);
+  ASSERT_EQ(webpHuge.compare(12, 4, "VP8L"), 0);
+  uint32_t claim = 0;
+  for (int i = 3; i >= 0; --i) claim = claim << 8 | static_cast<uint8_t>(webpHuge[21 + i]);
+  claim = (claim & 0xf0000000u) | 16382u | 16382u << 14;
+  for (int i = 0; i < 4; ++i) webpHuge[21 + i] = static_cast<char>(claim >> (8 * i));
   CWICLibrary library;
   auto be32 = [](uint32_t v) {
     return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
@@ -248,6 +265,7 @@ TEST(WICDecodeTest, HostileHeadersAreRefusedBeforeAllocating) {
   const Case cases[] = {
       {"PNG 100000 squared", pngHuge, ErrorOutOfMemory},
       {"JPEG 65500 squared", jpegHuge, ErrorOutOfMemory},
+      {"WebP claiming 16383 squared", webpHuge, ErrorInvalidFormat},
       {"not an image", "GIF? no, plain text", ErrorInvalidFormat},
   };
   for (const Case& c : cases) {

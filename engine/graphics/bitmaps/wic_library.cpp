@@ -231,6 +231,16 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source,
     ThrowEngineError(ErrorOutOfMemory);
   double dpiX = 96, dpiY = 96;
   if (FAILED(from->GetResolution(&dpiX, &dpiY))) dpiX = 96;
+  // The first row before the bitmap: a file that cannot be decoded costs no bitmap of its size.
+  if (width && height) {
+    tq_array<uint8_t> first;
+    first.Resize(static_cast<uint32_t>(rowBytes), false);
+    first.SetCount(static_cast<uint32_t>(rowBytes));
+    const WICRect row = {0, 0, static_cast<int32_t>(width), 1};
+    if (FAILED(from->CopyPixels(&row, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(rowBytes),
+                                first.Data())))
+      ThrowEngineError(ErrorInvalidFormat);
+  }
   ISmartPtr<CStreamBitmap> bitmap = CStreamBitmap::CreateEmpty(width, height, read->code);
   bitmap->SetResolutionExact(dpiX);
   if (width && height) {
