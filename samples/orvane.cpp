@@ -23,6 +23,7 @@
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
+#include "samples/imageinfo_command.h"
 #include "samples/labels_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
@@ -64,6 +65,7 @@ int Usage() {
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
                "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
+               "       orvane imageinfo FILE\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
@@ -222,6 +224,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "image") == 0) {
     const int status = Sample::RunImage(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "imageinfo") == 0) {
+    const int status = Sample::RunImageInfo(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "text") == 0) {
