@@ -235,6 +235,17 @@ struct IWICColorTransform : IWICBitmapSource {
   ~IWICColorTransform() = default;
 };
 
+namespace TQ::Platform {
+// An image the application hands to the engine's factory: a bitmap source of the imaging stand-in.
+struct IImageSource : IWICBitmapSource {
+  using Base = IWICBitmapSource;
+  static constexpr IID kIID = StandInGuid(0x20e);
+
+ protected:
+  ~IImageSource() = default;
+};
+}  // namespace TQ::Platform
+
 namespace TQ::Platform::Wic {
 
 // The factory's makers, one per kind of object (the factory forwards to them).
