@@ -489,3 +489,34 @@ TEST(WICDecodeTest, BmpHeadersAndHostileShapes) {
 
 }  // namespace
 }  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+// A progressive JPEG whose last scan repeats until the file has 10,000 scans: each costs a pass
+// over the coefficients, so decoding refuses a file of that many.
+TEST(WICDecodeTest, ProgressiveJpegOfTenThousandScansIsRefused) {
+  if (!Available("convert")) GTEST_SKIP() << "convert is not installed";
+  Testing::CTempFolder folder("wicdec");
+  const std::string path = folder.Path() + "/progressive.jpg";
+  ASSERT_EQ(RunProgram({"convert", "-size", "64x64", "plasma:", "-interlace", "JPEG", path}).status, 0);
+  const std::string bytes = ReadFileBytes(path);
+  const size_t last = bytes.rfind("\xff\xda");
+  const size_t end = bytes.rfind("\xff\xd9");
+  ASSERT_TRUE(last != std::string::npos && end != std::string::npos && last < end);
+  size_t scans = 0;
+  for (size_t at = bytes.find("\xff\xda"); at != std::string::npos; at = bytes.find("\xff\xda", at + 2))
+    ++scans;
+  std::string hostile = bytes.substr(0, end);
+  for (; scans < 10000; ++scans) hostile += bytes.substr(last, end - last);
+  hostile += "\xff\xd9";
+  CWICLibrary library;
+  const std::clock_t start = std::clock();
+  EXPECT_EQ(ErrorOf([&] { library.DecodeStream(StreamOf(hostile).Get(), nullptr); }), ErrorInvalidFormat);
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 10.0);  // a bound on the work, not a timing
+  // The file as written decodes.
+  EXPECT_TRUE(library.DecodeStream(StreamOf(bytes).Get(), nullptr));
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
