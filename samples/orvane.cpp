@@ -25,6 +25,7 @@
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
 #include "samples/image_replace_command.h"
+#include "samples/imageinfo_command.h"
 #include "samples/labels_command.h"
 #include "samples/layout_command.h"
 #include "samples/names_command.h"
@@ -75,6 +76,7 @@ int Usage() {
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
+               "       orvane imageinfo FILE\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
@@ -249,6 +251,10 @@ int Run(int argc, char** argv) {
   }
   if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
     return status == kUsageError ? Usage() : status;
+  if (std::strcmp(command, "imageinfo") == 0) {
+    const int status = Sample::RunImageInfo(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
     return status == kUsageError ? Usage() : status;

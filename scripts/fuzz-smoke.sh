@@ -54,6 +54,7 @@ done
 # Image dictionaries with their samples, for the image decode fuzzer.
 rm -rf "$build/fuzz-seeds-image_decode_fuzzer"
 python3 fuzz/image_decode_seeds.py "$build/fuzz-seeds-image_decode_fuzzer"
+fuzz/image_codec_seeds.sh "$build/fuzz-seeds-image_codec_fuzzer"  # image files for the image codec fuzzer
 # Colour spaces for the colour-space fuzzer, and ICCBased spaces over the test profiles.
 rm -rf "$build/fuzz-seeds-colour_space_fuzzer"
 cp -r fuzz/colour_space_seeds "$build/fuzz-seeds-colour_space_fuzzer"

@@ -6,6 +6,7 @@
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/graphics/d2d/d2d_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
@@ -16,6 +17,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "platform/wic/wic_codec.h"
 
 namespace TQ {
 
@@ -60,8 +62,15 @@ ISmartPtr<ICryptoKey> CAppFactory::CreateCryptoKey() { return CCryptoKey::Create
 
 ISmartPtr<Graphics::IRegionEx> CAppFactory::CreateRegion() { return MakeRef<Graphics::CRegion>(); }
 
-ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::LoadImage(IStream*) { NotBuilt(); }
-ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::ConvertImage(Platform::IImageSource*) { NotBuilt(); }
+ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::LoadImage(IStream* stream) {
+  if (!stream) return nullptr;
+  return OS::CSystemTools::Instance()->GetWICLibrary()->DecodeStream(stream, nullptr);
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::ConvertImage(Platform::IImageSource* source) {
+  if (!source) return nullptr;
+  return OS::CSystemTools::Instance()->GetWICLibrary()->BitmapFromSource(source, nullptr);
+}
 
 BitmapDataLayout CAppFactory::GetBitmapDataLayout(uint32_t width, uint32_t height, uint32_t format,
                                                   const void* pixels) {

@@ -28,7 +28,7 @@ class IAcquisitionDocument;
 namespace Platform {
 class IComObjectStream;
 // An image source of the platform's imaging codecs.
-class IImageSource;
+struct IImageSource;
 }  // namespace Platform
 namespace OS {
 class IFile;

@@ -149,8 +149,21 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
          EXPECT_EQ(region->GetCount(), 0u);
          return KindOfNew(region);
        }},
-      {"LoadImage", 0, KindOf(&CAppFactory::LoadImage, static_cast<IStream*>(nullptr))},
-      {"ConvertImage", 0, KindOf(&CAppFactory::ConvertImage, static_cast<Platform::IImageSource*>(nullptr))},
+      {"LoadImage", 6,
+       [](CAppFactory& f) {
+         // A BMP of one pixel, 24 bits.
+         const std::string bmp =
+             std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30) +
+             std::string(24, '\0') + std::string("\x10\x20\x30\0", 4);
+         ISmartPtr<ISmartStream> stream = f.CreateMemoryStream();
+         stream->Write(bmp.data(), static_cast<uint32_t>(bmp.size()));
+         stream->Rewind();
+         ISmartPtr<Graphics::IBitmapDataEx> bitmap = f.LoadImage(stream.Get());
+         EXPECT_EQ(bitmap->GetFormat(), 0x438u);
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap->GetRow(0)), 3), "\x30\x20\x10");
+         bitmap->GetRow(-1);
+         return KindOfNew(bitmap);
+       }},
       {"CreateBitmap", 6, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
       {"CreateInkImage", 0, KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
       {"CreateDrawingContext", 9, KindOf(&CAppFactory::CreateDrawingContext, 1)},
@@ -197,6 +210,8 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
 
 TEST(AppFactoryTest, ArgumentErrorsRaiseAndNoneGivesNone) {
   CAppFactory factory;
+  EXPECT_FALSE(factory.LoadImage(nullptr));
+  EXPECT_FALSE(factory.ConvertImage(nullptr));
   Testing::CTempFolder folder("tq-factory");
   ASSERT_TRUE(folder.Ok());
   const WString missing = W(folder.File("missing.bin"));

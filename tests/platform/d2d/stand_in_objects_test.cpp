@@ -213,8 +213,11 @@ TEST(StandInObjects, CompatibleTargetsTakeTheResolutionAndTheMaximumSizeIsASetti
   TComPtr<IWICBitmap> huge;
   EXPECT_TRUE(FAILED(canvas.wic->CreateBitmap(40000, 40000, GUID_WICPixelFormat32bppPBGRA,
                                               WICBitmapCacheOnDemand, huge.ReleaseAndGetAddressOf())));
+  // Formats the codecs know are memory bitmaps; others are refused.
+  EXPECT_EQ(S_OK, canvas.wic->CreateBitmap(4, 4, GUID_WICPixelFormat24bppRGB, WICBitmapCacheOnDemand,
+                                           huge.ReleaseAndGetAddressOf()));
   EXPECT_EQ(WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT,
-            canvas.wic->CreateBitmap(4, 4, GUID_WICPixelFormat24bppRGB, WICBitmapCacheOnDemand,
+            canvas.wic->CreateBitmap(4, 4, WicPixelFormatGuid(0x19), WICBitmapCacheOnDemand,
                                      huge.ReleaseAndGetAddressOf()));
 }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Small image files of every kind the imaging library reads, for the image codec fuzzer:
+#   image_codec_seeds.sh FOLDER   (emptied first)
+set -euo pipefail
+out=$1
+rm -rf "$out" && mkdir -p "$out"
+command -v convert >/dev/null || exit 0
+g=(-size 12x8 gradient:red-blue)
+convert "${g[@]}" -depth 8 PNG24:"$out/rgb.png"
+convert "${g[@]}" -colors 8 PNG8:"$out/palette.png"
+convert "${g[@]}" -interlace PNG -depth 16 PNG48:"$out/interlaced16.png"
+convert "${g[@]}" "$out/rgb.jpg"
+convert "${g[@]}" -interlace JPEG "$out/progressive.jpg"
+convert "${g[@]}" -colorspace CMYK "$out/cmyk.jpg"
+convert "${g[@]}" -compress LZW "$out/lzw.tiff"
+convert -size 16x8 pattern:checkerboard -type bilevel -compress Group4 "$out/g4.tiff"
+convert "${g[@]}" -colors 8 "$out/still.gif"
+convert -size 6x4 xc:red xc:none "$out/anim.gif"
+convert "${g[@]}" -colors 16 -type palette -compress RLE BMP3:"$out/rle.bmp"
+convert "${g[@]}" -alpha set BMP:"$out/v5.bmp"
+convert "${g[@]}" -define webp:lossless=true "$out/lossless.webp"
+convert "${g[@]}" "$out/lossy.webp"
