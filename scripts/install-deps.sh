@@ -31,6 +31,7 @@ packages=(
   lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
   libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
+  libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm
 )
 
 missing=()

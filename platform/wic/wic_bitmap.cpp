@@ -7,6 +7,7 @@
 
 #include "platform/d2d/pixel_store.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "platform/wic/wic_codec.h"
 
 namespace TQ::Platform::D2D {
 namespace {
@@ -161,7 +162,30 @@ class CWicImagingFactory final : public TComObject<IWICImagingFactory> {
  public:
   HRESULT CreateBitmap(uint32_t width, uint32_t height, REFWICPixelFormatGUID format,
                        WICBitmapCreateCacheOption, IWICBitmap** bitmap) override {
+    DXGI_FORMAT dxgi;
+    if (!FormatOf(format, &dxgi) && Wic::BitsPerPixel(format) != 0) {
+      return Wic::CreateBitmap(width, height, format, bitmap);
+    }
     return Make(width, height, format, 0, 0, nullptr, bitmap);
+  }
+  HRESULT CreateDecoderFromStream(IStream* stream, const GUID*, uint32_t options,
+                                  IWICBitmapDecoder** decoder) override {
+    return Wic::CreateDecoderFromStream(stream, static_cast<WICDecodeOptions>(options), decoder);
+  }
+  HRESULT CreateEncoder(const GUID& container, const GUID*, IWICBitmapEncoder** encoder) override {
+    return Wic::CreateEncoder(container, encoder);
+  }
+  HRESULT CreatePalette(IWICPalette** palette) override { return Wic::CreatePalette(palette); }
+  HRESULT CreateFormatConverter(IWICFormatConverter** converter) override {
+    return Wic::CreateFormatConverter(converter);
+  }
+  HRESULT CreateColorContext(IWICColorContext** context) override { return Wic::CreateColorContext(context); }
+  HRESULT CreateColorTransformer(IWICColorTransform** transform) override {
+    return Wic::CreateColorTransformer(transform);
+  }
+  HRESULT CreateBitmapFromSource(IWICBitmapSource* source, WICBitmapCreateCacheOption,
+                                 IWICBitmap** bitmap) override {
+    return Wic::CreateBitmapFromSource(source, bitmap);
   }
   HRESULT CreateBitmapFromMemory(uint32_t width, uint32_t height, REFWICPixelFormatGUID format,
                                  uint32_t stride, uint32_t bufferSize, const uint8_t* buffer,

@@ -56,6 +56,11 @@ enum WICBitmapLockFlags : uint32_t {
 
 struct IWICPalette;
 struct IWICColorContext;
+struct IWICBitmapDecoder;
+struct IWICBitmapEncoder;
+struct IWICFormatConverter;
+struct IWICColorTransform;
+struct IStream;
 
 struct IWICBitmapSource : IUnknown {
   using Base = IUnknown;
@@ -96,8 +101,10 @@ struct IWICBitmap : IWICBitmapSource {
   ~IWICBitmap() = default;
 };
 
-// Makes bitmaps in GUID_WICPixelFormat32bppPBGRA or GUID_WICPixelFormat8bppAlpha (other formats:
-// WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT). Edges are limited to 32767 pixels and a bitmap to 2 GiB.
+// Makes bitmaps: in GUID_WICPixelFormat32bppPBGRA or GUID_WICPixelFormat8bppAlpha they are pixel
+// stores the drawing code draws into (edges up to 32767 pixels, at most 2 GiB); other formats the
+// codecs know are plain memory bitmaps (WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT for the rest). The codec
+// objects are declared in wic_codec.h.
 struct IWICImagingFactory : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x204);
@@ -105,6 +112,17 @@ struct IWICImagingFactory : IUnknown {
                                WICBitmapCreateCacheOption option, IWICBitmap** bitmap) = 0;
   virtual HRESULT CreateBitmapFromMemory(uint32_t width, uint32_t height, REFWICPixelFormatGUID format,
                                          uint32_t stride, uint32_t bufferSize, const uint8_t* buffer,
+                                         IWICBitmap** bitmap) = 0;
+  // A decoder chosen by the stream's first bytes; none fits: WINCODEC_ERR_COMPONENTNOTFOUND.
+  virtual HRESULT CreateDecoderFromStream(IStream* stream, const GUID* vendor, uint32_t options,
+                                          IWICBitmapDecoder** decoder) = 0;
+  virtual HRESULT CreateEncoder(const GUID& container, const GUID* vendor, IWICBitmapEncoder** encoder) = 0;
+  virtual HRESULT CreatePalette(IWICPalette** palette) = 0;
+  virtual HRESULT CreateFormatConverter(IWICFormatConverter** converter) = 0;
+  virtual HRESULT CreateColorContext(IWICColorContext** context) = 0;
+  virtual HRESULT CreateColorTransformer(IWICColorTransform** transform) = 0;
+  // A bitmap holding a copy of the source's pixels, palette and resolution.
+  virtual HRESULT CreateBitmapFromSource(IWICBitmapSource* source, WICBitmapCreateCacheOption option,
                                          IWICBitmap** bitmap) = 0;
 
  protected:

@@ -1,7 +1,7 @@
 // The imaging stand-in's file writers, each file read back by the peer that knows its container:
 // pngcheck, tiffinfo, djpeg, giftext and identify for the structure, convert for the pixels.
 
-#include "platform/wic/wic_encoders.h"
+#include "platform/wic/wic_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
-namespace TQ::Wic {
+namespace TQ::Platform::Wic {
 namespace {
 
 using Testing::CTempFolder;
@@ -357,4 +357,4 @@ TEST(WicEncoders, RefusesFramesThatDoNotFit) {
 }
 
 }  // namespace
-}  // namespace TQ::Wic
+}  // namespace TQ::Platform::Wic

@@ -9,7 +9,7 @@
 
 #include "platform/wic/wic_bitmap.h"
 
-namespace TQ::Wic {
+namespace TQ::Platform::Wic {
 
 enum class EncodeContainer : uint8_t { Bmp, Jpeg, Png, Tiff, Gif, JpegXR };
 
@@ -48,4 +48,4 @@ void ReduceToPalette(const uint8_t* pixels, uint32_t width, uint32_t height, uin
                      uint32_t channels, bool bgr, std::vector<uint32_t>& palette,
                      std::vector<uint8_t>& indices);
 
-}  // namespace TQ::Wic
+}  // namespace TQ::Platform::Wic
