@@ -201,8 +201,6 @@ TEST(WICLibraryTest, FlagsWordAndTheOperationsStillToCome) {
   EXPECT_EQ(ErrorOf([&] { library.DecodeStream(nullptr, nullptr); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { library.DecodeToWICBitmap(nullptr, nullptr); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { library.BitmapFromSource(nullptr, nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { library.EncodeBitmap(nullptr, nullptr, 3, 90); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { library.EncodeAlphaPNG(nullptr, nullptr); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { library.GetImageInfo(nullptr, w, h, f, nullptr); }), ErrorNotImplemented);
 }
 
