@@ -70,7 +70,7 @@ TEST(WICLibraryTest, BlankBitmapsInBothFormats) {
   ISmartPtr<IBitmapDataEx> none = library.BitmapFromPBGRA(empty.Get(), false, false);
   EXPECT_EQ(none->GetWidth(), 0u);
   EXPECT_EQ(none->GetHeight(), 5u);
-  EXPECT_FALSE(library.CreateImagingFactory());
+  EXPECT_TRUE(library.CreateImagingFactory());
 }
 
 TEST(WICLibraryTest, FailingFactoryOrBitmapGivesNone) {
@@ -198,10 +198,12 @@ TEST(WICLibraryTest, FlagsWordAndTheOperationsStillToCome) {
   library.SetFlags(OS::kWICFlagNoBitmapTarget);
   EXPECT_EQ(library.GetFlags(), 1u);
   uint32_t w, h, f;
-  EXPECT_EQ(ErrorOf([&] { library.DecodeStream(nullptr, nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { library.DecodeToWICBitmap(nullptr, nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { library.BitmapFromSource(nullptr, nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { library.GetImageInfo(nullptr, w, h, f, nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { library.DecodeStream(nullptr, nullptr); }), ErrorInvalidParam);
+  EXPECT_FALSE(library.DecodeToWICBitmap(nullptr, nullptr));
+  EXPECT_EQ(ErrorOf([&] { library.BitmapFromSource(nullptr, nullptr); }), ErrorInvalidParam);
+  w = h = f = 7;
+  library.GetImageInfo(nullptr, w, h, f, nullptr);
+  EXPECT_EQ(w + h + f, 21u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/graphics/bitmaps/wic_library.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -23,8 +24,103 @@ void LogNoFactory() {
                  << "\n";
 }
 
-// Decoding, encoding and colour management come with the imaging codecs.
+void LogLevel2(const char* text) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (log && log->IsLevel(2)) LogLine(log) << "TQ: " << text << "\n";
+}
+
+// Encoding and colour management come with the imaging codecs.
 [[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
+
+struct ReadFormat {
+  const WICPixelFormatGUID* wic;
+  uint32_t code;
+  uint32_t bits;
+  bool swap;
+};
+const ReadFormat kReadFormats[] = {
+    {&GUID_WICPixelFormatBlackWhite, BitmapGray1, 1, false},
+    {&GUID_WICPixelFormat2bppGray, BitmapGray2, 2, false},
+    {&GUID_WICPixelFormat4bppGray, BitmapGray4, 4, false},
+    {&GUID_WICPixelFormat8bppGray, BitmapGray8, 8, false},
+    {&GUID_WICPixelFormat1bppIndexed, BitmapIndexed1, 1, false},
+    {&GUID_WICPixelFormat2bppIndexed, BitmapIndexed2, 2, false},
+    {&GUID_WICPixelFormat4bppIndexed, BitmapIndexed4, 4, false},
+    {&GUID_WICPixelFormat8bppIndexed, BitmapIndexed8, 8, false},
+    {&GUID_WICPixelFormat24bppRGB, BitmapRGB, 24, false},
+    {&GUID_WICPixelFormat24bppBGR, BitmapRGB, 24, true},
+    {&GUID_WICPixelFormat32bppRGBA, BitmapRGBA, 32, false},
+    {&GUID_WICPixelFormat32bppBGRA, BitmapRGBA, 32, true},
+    {&GUID_WICPixelFormat32bppCMYK, BitmapCMYK, 32, false},
+};
+
+// What the image-information operation reports: the file's own byte order.
+uint32_t InfoCode(const WICPixelFormatGUID& f) {
+  struct Pair {
+    const WICPixelFormatGUID* wic;
+    uint32_t code;
+  };
+  static const Pair kPairs[] = {
+      {&GUID_WICPixelFormat24bppRGB, BitmapRGB},         {&GUID_WICPixelFormat32bppRGBA, BitmapRGBA},
+      {&GUID_WICPixelFormat24bppBGR, BitmapBGR},         {&GUID_WICPixelFormat32bppBGRA, BitmapBGRA},
+      {&GUID_WICPixelFormat1bppIndexed, BitmapIndexed1}, {&GUID_WICPixelFormat2bppIndexed, BitmapIndexed2},
+      {&GUID_WICPixelFormat4bppIndexed, BitmapIndexed4}, {&GUID_WICPixelFormat8bppIndexed, BitmapIndexed8},
+      {&GUID_WICPixelFormatBlackWhite, BitmapGray1},     {&GUID_WICPixelFormat2bppGray, BitmapGray2},
+      {&GUID_WICPixelFormat4bppGray, BitmapGray4},       {&GUID_WICPixelFormat8bppGray, BitmapGray8},
+      {&GUID_WICPixelFormat32bppCMYK, BitmapCMYK},
+  };
+  for (const Pair& p : kPairs)
+    if (*p.wic == f) return p.code;
+  return 0;
+}
+
+// The converter target of a format outside the reading column, or null.
+const WICPixelFormatGUID* FallbackTarget(const WICPixelFormatGUID& f) {
+  static const WICPixelFormatGUID* const kToRGB[] = {&GUID_WICPixelFormat24bppBGR, &GUID_WICPixelFormat24bppRGB,
+                                                     &GUID_WICPixelFormat32bppBGR, &GUID_WICPixelFormat48bppRGB,
+                                                     &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565};
+  static const WICPixelFormatGUID* const kToGray[] = {&GUID_WICPixelFormat2bppGray, &GUID_WICPixelFormat4bppGray,
+                                                      &GUID_WICPixelFormat8bppGray, &GUID_WICPixelFormat8bppAlpha,
+                                                      &GUID_WICPixelFormat16bppGray};
+  static const WICPixelFormatGUID* const kToRGBA[] = {
+      &GUID_WICPixelFormat1bppIndexed, &GUID_WICPixelFormat2bppIndexed, &GUID_WICPixelFormat4bppIndexed,
+      &GUID_WICPixelFormat8bppIndexed, &GUID_WICPixelFormat32bppBGRA,   &GUID_WICPixelFormat32bppPBGRA,
+      &GUID_WICPixelFormat32bppRGBA,   &GUID_WICPixelFormat64bppRGBA,   &GUID_WICPixelFormat40bppCMYKAlpha,
+      &GUID_WICPixelFormat80bppCMYKAlpha};
+  static const WICPixelFormatGUID* const kToCMYK[] = {&GUID_WICPixelFormat32bppCMYK, &GUID_WICPixelFormat64bppCMYK};
+  for (auto* g : kToRGB)
+    if (*g == f) return &GUID_WICPixelFormat24bppRGB;
+  for (auto* g : kToGray)
+    if (*g == f) return &GUID_WICPixelFormat8bppGray;
+  for (auto* g : kToRGBA)
+    if (*g == f) return &GUID_WICPixelFormat32bppRGBA;
+  for (auto* g : kToCMYK)
+    if (*g == f) return &GUID_WICPixelFormat32bppCMYK;
+  return nullptr;
+}
+
+// The source's format in the reading column; an indexed palette with alpha is not in it.
+const ReadFormat* LookUp(IWICImagingFactory* factory, IWICBitmapSource* source, WICPixelFormatGUID* format) {
+  if (FAILED(source->GetPixelFormat(format))) ThrowEngineError(ErrorInvalidFormat);
+  for (const ReadFormat& r : kReadFormats) {
+    if (*r.wic != *format) continue;
+    if (r.code & 0x200) {
+      TComPtr<IWICPalette> palette;
+      bool alpha = false;
+      if (SUCCEEDED(factory->CreatePalette(palette.ReleaseAndGetAddressOf())) &&
+          SUCCEEDED(source->CopyPalette(palette.Get())) && SUCCEEDED(palette->HasAlpha(&alpha)) && alpha)
+        return nullptr;
+    }
+    return &r;
+  }
+  return nullptr;
+}
+
+TComPtr<::IStream> Wrap(IStream* stream) {
+  auto* wrapper = new CStreamWrapper(stream);
+  wrapper->AddRef();
+  return TComPtr<::IStream>::Adopt(wrapper);
+}
 
 }  // namespace
 
@@ -38,7 +134,14 @@ CWICLibrary::CWICLibrary() {
 
 CWICLibrary::~CWICLibrary() = default;
 
-TComPtr<IWICImagingFactory> CWICLibrary::CreateImagingFactory() { return nullptr; }
+TComPtr<IWICImagingFactory> CWICLibrary::CreateImagingFactory() {
+  TComPtr<IWICImagingFactory> factory;
+  if (FAILED(WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, factory.ReleaseAndGetAddressOf())) || !factory) {
+    LogNoFactory();
+    return nullptr;
+  }
+  return factory;
+}
 
 TComPtr<IWICBitmap> CWICLibrary::CreateWICBitmap(uint32_t width, uint32_t height, bool alphaOnly) {
   if (!m_factory) return nullptr;
@@ -99,10 +202,162 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromPBGRA(IWICBitmapSource* source, 
   return bitmap;
 }
 
-ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource*, IStream*) { NotBuilt(); }
-ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream*, IStream*) { NotBuilt(); }
-TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream*, IStream*) { NotBuilt(); }
-void CWICLibrary::GetImageInfo(IStream*, uint32_t&, uint32_t&, uint32_t&, double*) { NotBuilt(); }
+ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source, IStream* profile) {
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  if (!m_factory) ThrowEngineError(ErrorInvalidFormat);
+  if (profile) NotBuilt();
+  TComPtr<IWICBitmapSource> from(source);
+  uint32_t width = 0, height = 0;
+  if (FAILED(from->GetSize(&width, &height))) ThrowEngineError(ErrorInvalidFormat);
+  WICPixelFormatGUID format;
+  const ReadFormat* read = LookUp(m_factory.Get(), from.Get(), &format);
+  if (!read) {
+    const WICPixelFormatGUID* target = FallbackTarget(format);
+    TComPtr<IWICFormatConverter> converter;
+    if (!target || FAILED(m_factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) ||
+        FAILED(converter->Initialize(from.Get(), *target, WICBitmapDitherTypeNone, nullptr, 0,
+                                     WICBitmapPaletteTypeCustom)))
+      ThrowEngineError(ErrorInvalidFormat);
+    from = converter;
+    read = LookUp(m_factory.Get(), from.Get(), &format);
+    if (!read) ThrowEngineError(ErrorInvalidFormat);
+  }
+  // Sizes in 64 bits from the row length, checked before anything is allocated.
+  const uint64_t rowBytes = (uint64_t{width} * read->bits + 7) / 8;
+  if (rowBytes > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max() ||
+      (width && uint64_t{height} > Filters::GetPixelLimit() / width))
+    ThrowEngineError(ErrorOutOfMemory);
+  double dpiX = 96, dpiY = 96;
+  if (FAILED(from->GetResolution(&dpiX, &dpiY))) dpiX = 96;
+  ISmartPtr<CStreamBitmap> bitmap = CStreamBitmap::CreateEmpty(width, height, read->code);
+  bitmap->SetResolutionExact(dpiX);
+  if (width && height) {
+    const uint32_t band = std::max<uint32_t>(1, 32768 / width);
+    tq_array<uint8_t> buffer;
+    const uint64_t bandBytes = rowBytes * std::min(band, height);
+    buffer.Resize(static_cast<uint32_t>(bandBytes), false);
+    buffer.SetCount(static_cast<uint32_t>(bandBytes));
+    for (uint32_t y = 0; y < height;) {
+      const uint32_t rows = std::min(band, height - y);
+      const WICRect rect = {0, static_cast<int32_t>(y), static_cast<int32_t>(width), static_cast<int32_t>(rows)};
+      if (FAILED(from->CopyPixels(&rect, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(rowBytes * rows),
+                                  buffer.Data())))
+        ThrowEngineError(ErrorInvalidFormat);
+      for (uint32_t i = 0; i < rows; ++i) {
+        uint8_t* in = buffer.Data() + rowBytes * i;
+        if (read->swap)
+          for (uint64_t x = 0, step = read->bits / 8; x + 2 < rowBytes; x += step) std::swap(in[x], in[x + 2]);
+        std::memcpy(bitmap->GetRow(static_cast<int32_t>(y + i)), in, rowBytes);
+        bitmap->PutRow(y + i);
+      }
+      y += rows;
+    }
+    bitmap->GetRow(-1);
+  }
+  if (read->code & 0x300) {
+    TComPtr<IWICPalette> palette;
+    uint32_t count = 0;
+    if (SUCCEEDED(m_factory->CreatePalette(palette.ReleaseAndGetAddressOf())) &&
+        SUCCEEDED(from->CopyPalette(palette.Get())) && SUCCEEDED(palette->GetColorCount(&count)) && count) {
+      WICBitmapPaletteType type;
+      if (FAILED(palette->GetType(&type)) || type != WICBitmapPaletteTypeCustom)
+        ThrowEngineError(ErrorInvalidFormat);
+      WICColor colors[256];
+      uint32_t actual = 0;
+      if (FAILED(palette->GetColors(256, colors, &actual))) ThrowEngineError(ErrorInvalidFormat);
+      uint8_t bytes[256 * 4];
+      const bool grey = (read->code & 0x100) != 0;
+      for (uint32_t i = 0; i < actual; ++i) {
+        if (grey) {
+          bytes[i] = static_cast<uint8_t>(colors[i]);
+        } else {
+          std::memcpy(bytes + 4 * i, &colors[i], 4);  // B, G, R, A in memory
+        }
+      }
+      // A palette of one colour (a plain image) is kept as two of it.
+      if (actual == 1) std::memcpy(grey ? bytes + 1 : bytes + 4, bytes, grey ? 1 : 4), actual = 2;
+      bitmap->SetPalette(grey ? BitmapGray8 : BitmapBGRA, actual, bytes);
+    }
+  }
+  return bitmap;
+}
+
+ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream* stream, IStream* profile) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  if (!m_factory) ThrowEngineError(ErrorInvalidFormat);
+  TComPtr<::IStream> com = Wrap(stream);
+  TComPtr<IWICBitmapDecoder> decoder;
+  HRESULT hr = m_factory->CreateDecoderFromStream(com.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                                  decoder.ReleaseAndGetAddressOf());
+  if (hr == E_OUTOFMEMORY) ThrowEngineError(ErrorOutOfMemory);
+  uint32_t count = 0;
+  if (FAILED(hr) || FAILED(decoder->GetFrameCount(&count)) || count == 0) ThrowEngineError(ErrorInvalidFormat);
+  ISmartPtr<IBitmapDataEx> first, last;
+  uint64_t pixels = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    TComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(i, frame.ReleaseAndGetAddressOf()))) ThrowEngineError(ErrorInvalidFormat);
+    uint32_t w = 0, h = 0;
+    if (FAILED(frame->GetSize(&w, &h))) ThrowEngineError(ErrorInvalidFormat);
+    // The chain stays within the frame cap and the pixel budget; past either it ends here.
+    pixels += uint64_t{w} * h;
+    if (i > 0 && (i >= Platform::Wic::kMaxFrames || pixels > Filters::GetPixelLimit())) {
+      LogLevel2("Image frames past the limit are left out.");
+      break;
+    }
+    ISmartPtr<IBitmapDataEx> bitmap = BitmapFromSource(frame.Get(), profile);
+    if (!first) {
+      first = bitmap;
+    } else {
+      last->SetAttachment(bitmap.Get());
+    }
+    last = bitmap;
+  }
+  return first;
+}
+
+TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream* stream, IStream* profile) {
+  if (!stream || !m_factory) return nullptr;
+  if (profile) NotBuilt();
+  TComPtr<::IStream> com = Wrap(stream);
+  TComPtr<IWICBitmapDecoder> decoder;
+  TComPtr<IWICBitmapFrameDecode> frame;
+  TComPtr<IWICFormatConverter> converter;
+  if (FAILED(m_factory->CreateDecoderFromStream(com.Get(), nullptr, WICDecodeMetadataCacheOnLoad,
+                                                decoder.ReleaseAndGetAddressOf())) ||
+      FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())) ||
+      FAILED(m_factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeMedianCut)))
+    return nullptr;
+  uint32_t w = 0, h = 0;
+  if (FAILED(converter->GetSize(&w, &h))) return nullptr;
+  if (w && uint64_t{h} > Filters::GetPixelLimit() / w) ThrowEngineError(ErrorOutOfMemory);
+  TComPtr<IWICBitmap> bitmap;
+  if (FAILED(m_factory->CreateBitmapFromSource(converter.Get(), WICBitmapNoCache, bitmap.ReleaseAndGetAddressOf())))
+    return nullptr;
+  return bitmap;
+}
+void CWICLibrary::GetImageInfo(IStream* stream, uint32_t& width, uint32_t& height, uint32_t& format,
+                               double* resolution) {
+  if (!stream || !m_factory) return;
+  TComPtr<::IStream> com = Wrap(stream);
+  TComPtr<IWICBitmapDecoder> decoder;
+  TComPtr<IWICBitmapFrameDecode> frame;
+  if (FAILED(m_factory->CreateDecoderFromStream(com.Get(), nullptr, WICDecodeMetadataCacheOnLoad,
+                                                decoder.ReleaseAndGetAddressOf())) ||
+      FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())))
+    return;
+  WICPixelFormatGUID wic;
+  if (SUCCEEDED(frame->GetPixelFormat(&wic))) {
+    format = InfoCode(wic);
+    if (format == 0) LogLevel2("Unknown pixel format.");
+  }
+  uint32_t w = 0, h = 0;
+  if (SUCCEEDED(frame->GetSize(&w, &h))) width = w, height = h;
+  double x = 96, y = 96;
+  if (resolution && SUCCEEDED(frame->GetResolution(&x, &y))) resolution[0] = x, resolution[1] = y;
+}
 
 namespace {
 
