@@ -114,8 +114,30 @@ TEST(WICEncodeTest, LosslessContainersKeepEveryFormat) {
       SCOPED_TRACE(std::to_string(type) + " " + std::to_string(code));
       std::string rgba;
       ISmartPtr<CStreamBitmap> bitmap = MakeBitmap(code, 21, 6, &rgba);
-      const std::string path = folder.Write("f" + std::to_string(type), Encode(library, bitmap.Get(), type));
+      const std::string data = Encode(library, bitmap.Get(), type);
+      const std::string path = folder.Write("f" + std::to_string(type), data);
       EXPECT_TRUE(MagickRgba(path) == rgba);
+      // Our own decoder reads the same pixels (PNG always; the others once their decoders are there).
+      ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+      stream->Write(data.data(), static_cast<uint32_t>(data.size()));
+      stream->Rewind();
+      ISmartPtr<IBitmapDataEx> back;
+      const EngineErrorCode error = ErrorOf([&] { back = library.DecodeStream(stream.Get(), nullptr); });
+      if (type == OS::ImageFilePNG) ASSERT_EQ(0, error);
+      if (error != 0) continue;
+      ASSERT_EQ(21u, back->GetWidth());
+      ASSERT_EQ(6u, back->GetHeight());
+      if (back->GetFormat() == BitmapRGBA) {  // alpha kept: the samples as they are
+        std::string rows;
+        for (uint32_t y = 0; y < 6; ++y) rows.append(reinterpret_cast<const char*>(back->GetRow(static_cast<int32_t>(y))), 21 * 4);
+        back->GetRow(-1);
+        EXPECT_TRUE(rows == rgba);
+        continue;
+      }
+      std::string want(21 * 6 * 4, '\0'), got(21 * 6 * 4, '\0');
+      bitmap->ReadBGRA(0, 0, 21, 6, reinterpret_cast<uint8_t*>(want.data()), nullptr);
+      back->ReadBGRA(0, 0, 21, 6, reinterpret_cast<uint8_t*>(got.data()), nullptr);
+      EXPECT_TRUE(want == got) << back->GetFormat();
     }
   }
 }
