@@ -129,7 +129,8 @@ TEST(WICEncodeTest, LosslessContainersKeepEveryFormat) {
       ASSERT_EQ(6u, back->GetHeight());
       if (back->GetFormat() == BitmapRGBA) {  // alpha kept: the samples as they are
         std::string rows;
-        for (uint32_t y = 0; y < 6; ++y) rows.append(reinterpret_cast<const char*>(back->GetRow(static_cast<int32_t>(y))), 21 * 4);
+        for (uint32_t y = 0; y < 6; ++y)
+          rows.append(reinterpret_cast<const char*>(back->GetRow(static_cast<int32_t>(y))), 21 * 4);
         back->GetRow(-1);
         EXPECT_TRUE(rows == rgba);
         continue;
