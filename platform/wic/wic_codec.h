@@ -188,7 +188,8 @@ struct IWICBitmapFrameEncode : IUnknown {
   virtual HRESULT SetResolution(double dpiX, double dpiY) = 0;
   virtual HRESULT SetPixelFormat(WICPixelFormatGUID* format) = 0;
   virtual HRESULT SetPalette(IWICPalette* palette) = 0;
-  virtual HRESULT WritePixels(uint32_t lineCount, uint32_t stride, uint32_t bufferSize, const uint8_t* pixels) = 0;
+  virtual HRESULT WritePixels(uint32_t lineCount, uint32_t stride, uint32_t bufferSize,
+                              const uint8_t* pixels) = 0;
   virtual HRESULT WriteSource(IWICBitmapSource* source, const WICRect* rect) = 0;
   virtual HRESULT Commit() = 0;
 

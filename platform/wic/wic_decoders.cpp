@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+// The codec headers need the standard declarations above.
 #include <jpeglib.h>
 #include <png.h>
 
@@ -165,18 +166,27 @@ WICPixelFormatGUID PngFormat(int colorType, int depth, bool trns) {
     case PNG_COLOR_TYPE_GRAY:
       if (trns) return depth == 16 ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat32bppRGBA;
       switch (depth) {
-        case 1: return GUID_WICPixelFormatBlackWhite;
-        case 2: return GUID_WICPixelFormat2bppGray;
-        case 4: return GUID_WICPixelFormat4bppGray;
-        case 8: return GUID_WICPixelFormat8bppGray;
-        default: return GUID_WICPixelFormat16bppGray;
+        case 1:
+          return GUID_WICPixelFormatBlackWhite;
+        case 2:
+          return GUID_WICPixelFormat2bppGray;
+        case 4:
+          return GUID_WICPixelFormat4bppGray;
+        case 8:
+          return GUID_WICPixelFormat8bppGray;
+        default:
+          return GUID_WICPixelFormat16bppGray;
       }
     case PNG_COLOR_TYPE_PALETTE:
       switch (depth) {
-        case 1: return GUID_WICPixelFormat1bppIndexed;
-        case 2: return GUID_WICPixelFormat2bppIndexed;
-        case 4: return GUID_WICPixelFormat4bppIndexed;
-        default: return GUID_WICPixelFormat8bppIndexed;
+        case 1:
+          return GUID_WICPixelFormat1bppIndexed;
+        case 2:
+          return GUID_WICPixelFormat2bppIndexed;
+        case 4:
+          return GUID_WICPixelFormat4bppIndexed;
+        default:
+          return GUID_WICPixelFormat8bppIndexed;
       }
     case PNG_COLOR_TYPE_RGB:
       if (trns) return depth == 16 ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat32bppRGBA;
@@ -269,7 +279,8 @@ void JpegMessage(j_common_ptr) {}
 constexpr int kMaxJpegScans = 1000;
 void JpegProgress(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
-  if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+  if (d->is_decompressor && d->input_scan_number > kMaxJpegScans)
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
 struct JpegHandles {
@@ -323,8 +334,9 @@ HRESULT JpegFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   f.width = h.info.image_width;
   f.height = h.info.image_height;
   const bool cmyk = h.info.jpeg_color_space == JCS_CMYK || h.info.jpeg_color_space == JCS_YCCK;
-  f.format = cmyk ? GUID_WICPixelFormat32bppCMYK
-                  : h.info.num_components == 1 ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppRGB;
+  f.format = cmyk                         ? GUID_WICPixelFormat32bppCMYK
+             : h.info.num_components == 1 ? GUID_WICPixelFormat8bppGray
+                                          : GUID_WICPixelFormat24bppRGB;
   if (h.info.num_components != 1 && h.info.num_components != 3 && h.info.num_components != 4)
     return WINCODEC_ERR_BADIMAGE;
   if (!SizeAllowed(f.width, f.height, BitsPerPixel(f.format))) return WINCODEC_ERR_IMAGETOOLARGE;
@@ -371,7 +383,9 @@ HRESULT CreateDecoderFromStream(IStream* stream, WICDecodeOptions, IWICBitmapDec
   auto bytes = std::make_shared<std::vector<uint8_t>>();
   if (HRESULT hr = ReadAll(stream, bytes.get()); FAILED(hr)) return hr;
   const std::vector<uint8_t>& b = *bytes;
-  auto starts = [&](const char* magic, size_t n) { return b.size() >= n && std::memcmp(b.data(), magic, n) == 0; };
+  auto starts = [&](const char* magic, size_t n) {
+    return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
+  };
   std::vector<FrameHeader> frames;
   GUID container;
   HRESULT hr;

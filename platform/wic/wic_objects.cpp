@@ -21,16 +21,16 @@ struct FormatInfo {
   uint32_t bits;
 };
 const FormatInfo kFormats[] = {
-    {&GUID_WICPixelFormat1bppIndexed, 1},  {&GUID_WICPixelFormat2bppIndexed, 2},
-    {&GUID_WICPixelFormat4bppIndexed, 4},  {&GUID_WICPixelFormat8bppIndexed, 8},
-    {&GUID_WICPixelFormatBlackWhite, 1},   {&GUID_WICPixelFormat2bppGray, 2},
-    {&GUID_WICPixelFormat4bppGray, 4},     {&GUID_WICPixelFormat8bppGray, 8},
-    {&GUID_WICPixelFormat16bppGray, 16},   {&GUID_WICPixelFormat8bppAlpha, 8},
-    {&GUID_WICPixelFormat24bppBGR, 24},    {&GUID_WICPixelFormat24bppRGB, 24},
-    {&GUID_WICPixelFormat32bppBGR, 32},    {&GUID_WICPixelFormat32bppBGRA, 32},
-    {&GUID_WICPixelFormat32bppPBGRA, 32},  {&GUID_WICPixelFormat32bppRGBA, 32},
-    {&GUID_WICPixelFormat48bppRGB, 48},    {&GUID_WICPixelFormat64bppRGBA, 64},
-    {&GUID_WICPixelFormat32bppCMYK, 32},   {&GUID_WICPixelFormat64bppCMYK, 64},
+    {&GUID_WICPixelFormat1bppIndexed, 1}, {&GUID_WICPixelFormat2bppIndexed, 2},
+    {&GUID_WICPixelFormat4bppIndexed, 4}, {&GUID_WICPixelFormat8bppIndexed, 8},
+    {&GUID_WICPixelFormatBlackWhite, 1},  {&GUID_WICPixelFormat2bppGray, 2},
+    {&GUID_WICPixelFormat4bppGray, 4},    {&GUID_WICPixelFormat8bppGray, 8},
+    {&GUID_WICPixelFormat16bppGray, 16},  {&GUID_WICPixelFormat8bppAlpha, 8},
+    {&GUID_WICPixelFormat24bppBGR, 24},   {&GUID_WICPixelFormat24bppRGB, 24},
+    {&GUID_WICPixelFormat32bppBGR, 32},   {&GUID_WICPixelFormat32bppBGRA, 32},
+    {&GUID_WICPixelFormat32bppPBGRA, 32}, {&GUID_WICPixelFormat32bppRGBA, 32},
+    {&GUID_WICPixelFormat48bppRGB, 48},   {&GUID_WICPixelFormat64bppRGBA, 64},
+    {&GUID_WICPixelFormat32bppCMYK, 32},  {&GUID_WICPixelFormat64bppCMYK, 64},
 };
 
 bool IsIndexed(REFWICPixelFormatGUID f) {
@@ -45,11 +45,20 @@ class CPalette final : public TComObject<IWICPalette> {
   HRESULT InitializePredefined(WICBitmapPaletteType type, bool addTransparent) override {
     uint32_t n = 0;
     switch (type) {
-      case WICBitmapPaletteTypeFixedBW: n = 2; break;
-      case WICBitmapPaletteTypeFixedGray4: n = 4; break;
-      case WICBitmapPaletteTypeFixedGray16: n = 16; break;
-      case WICBitmapPaletteTypeFixedGray256: n = 256; break;
-      default: return E_INVALIDARG;
+      case WICBitmapPaletteTypeFixedBW:
+        n = 2;
+        break;
+      case WICBitmapPaletteTypeFixedGray4:
+        n = 4;
+        break;
+      case WICBitmapPaletteTypeFixedGray16:
+        n = 16;
+        break;
+      case WICBitmapPaletteTypeFixedGray256:
+        n = 256;
+        break;
+      default:
+        return E_INVALIDARG;
     }
     m_colors.clear();
     for (uint32_t i = 0; i < n; ++i) {
@@ -270,12 +279,15 @@ HRESULT CMemoryLock::GetStride(uint32_t* stride) {
 }
 HRESULT CMemoryLock::GetDataPointer(uint32_t* bufferSize, uint8_t** data) {
   if (!bufferSize || !data) return E_INVALIDARG;
-  if ((uint64_t{static_cast<uint32_t>(m_rect.X)} * m_owner->Bits()) % 8 != 0) return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+  if ((uint64_t{static_cast<uint32_t>(m_rect.X)} * m_owner->Bits()) % 8 != 0)
+    return WINCODEC_ERR_UNSUPPORTEDOPERATION;
   *data = m_owner->Data() + static_cast<size_t>(m_rect.Y) * m_owner->Stride() +
           uint64_t{static_cast<uint32_t>(m_rect.X)} * m_owner->Bits() / 8;
-  *bufferSize = m_rect.Height == 0 ? 0
-                                   : m_owner->Stride() * static_cast<uint32_t>(m_rect.Height - 1) +
-                                         static_cast<uint32_t>(RowBytes(static_cast<uint32_t>(m_rect.Width), m_owner->Bits()));
+  *bufferSize =
+      m_rect.Height == 0
+          ? 0
+          : m_owner->Stride() * static_cast<uint32_t>(m_rect.Height - 1) +
+                static_cast<uint32_t>(RowBytes(static_cast<uint32_t>(m_rect.Width), m_owner->Bits()));
   return S_OK;
 }
 HRESULT CMemoryLock::GetPixelFormat(WICPixelFormatGUID* format) {
@@ -362,7 +374,8 @@ bool IsCmyk(REFWICPixelFormatGUID f) {
 }
 
 // Writes 8-bit R, G, B, A (and C, M, Y, K) as one of the converters' destinations.
-bool WriteRow(REFWICPixelFormatGUID f, const uint8_t* rgba, const uint8_t* cmyk, uint32_t width, uint8_t* out) {
+bool WriteRow(REFWICPixelFormatGUID f, const uint8_t* rgba, const uint8_t* cmyk, uint32_t width,
+              uint8_t* out) {
   for (uint32_t x = 0; x < width; ++x, rgba += 4) {
     const uint8_t r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
     if (f == GUID_WICPixelFormat8bppGray) {
@@ -463,15 +476,16 @@ class CFormatConverter final : public TComObject<IWICFormatConverter> {
     if (r.Width == 0 || r.Height == 0) return S_OK;
     const uint32_t width = static_cast<uint32_t>(r.Width);
     uint64_t outRow = RowBytes(width, BitsPerPixel(m_to));
-    if (!buffer || stride < outRow || uint64_t{stride} * (r.Height - 1) + outRow > bufferSize) return E_INVALIDARG;
+    if (!buffer || stride < outRow || uint64_t{stride} * (r.Height - 1) + outRow > bufferSize)
+      return E_INVALIDARG;
     uint64_t inRow = RowBytes(width, m_reader.bits);
     try {
       std::vector<uint8_t> in(inRow), rgba(size_t{width} * 4), cmyk(size_t{width} * 4);
       bool keepCmyk = IsCmyk(m_reader.format) && m_to == GUID_WICPixelFormat32bppCMYK;
       for (int32_t y = 0; y < r.Height; ++y) {
         WICRect line = {r.X, r.Y + y, r.Width, 1};
-        if (HRESULT hr = m_source->CopyPixels(&line, static_cast<uint32_t>(inRow), static_cast<uint32_t>(inRow),
-                                              in.data());
+        if (HRESULT hr = m_source->CopyPixels(&line, static_cast<uint32_t>(inRow),
+                                              static_cast<uint32_t>(inRow), in.data());
             FAILED(hr))
           return hr;
         m_reader.Read(in.data(), width, rgba.data(), keepCmyk ? cmyk.data() : nullptr);
@@ -533,7 +547,8 @@ HRESULT CreateBitmapFromSource(IWICBitmapSource* source, IWICBitmap** bitmap) {
   if (HRESULT hr = source->GetSize(&w, &h); FAILED(hr)) return hr;
   if (HRESULT hr = source->GetPixelFormat(&format); FAILED(hr)) return hr;
   TComPtr<IWICImagingFactory> factory;
-  if (HRESULT hr = WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, factory.ReleaseAndGetAddressOf()); FAILED(hr))
+  if (HRESULT hr = WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, factory.ReleaseAndGetAddressOf());
+      FAILED(hr))
     return hr;
   TComPtr<IWICBitmap> made;
   if (HRESULT hr = factory->CreateBitmap(w, h, format, WICBitmapCacheOnDemand, made.ReleaseAndGetAddressOf());
@@ -541,7 +556,8 @@ HRESULT CreateBitmapFromSource(IWICBitmapSource* source, IWICBitmap** bitmap) {
     return hr;
   if (w && h) {
     TComPtr<IWICBitmapLock> lock;
-    if (HRESULT hr = made->Lock(nullptr, WICBitmapLockWrite, lock.ReleaseAndGetAddressOf()); FAILED(hr)) return hr;
+    if (HRESULT hr = made->Lock(nullptr, WICBitmapLockWrite, lock.ReleaseAndGetAddressOf()); FAILED(hr))
+      return hr;
     uint32_t stride = 0, size = 0;
     uint8_t* data = nullptr;
     lock->GetStride(&stride);
@@ -550,7 +566,8 @@ HRESULT CreateBitmapFromSource(IWICBitmapSource* source, IWICBitmap** bitmap) {
   }
   if (SUCCEEDED(source->GetResolution(&x, &y))) made->SetResolution(x, y);
   TComPtr<IWICPalette> palette;
-  if (SUCCEEDED(CreatePalette(palette.ReleaseAndGetAddressOf())) && SUCCEEDED(source->CopyPalette(palette.Get())))
+  if (SUCCEEDED(CreatePalette(palette.ReleaseAndGetAddressOf())) &&
+      SUCCEEDED(source->CopyPalette(palette.Get())))
     made->SetPalette(palette.Get());
   *bitmap = made.Detach();
   return S_OK;

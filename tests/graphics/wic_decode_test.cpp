@@ -84,14 +84,23 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
       {"grey16.png", {"-size", "17x13", "gradient:", "-type", "grayscale", "-depth", "16"}, 0, 0x118, 1},
       {"rgb8.png", {"-size", "19x7", gradient, "-depth", "8", "PNG24:"}, 0x438, 0x438, 0},
       {"rgb16.png", {"-size", "19x7", gradient, "-depth", "16", "PNG48:"}, 0, 0x438, 1},
-      {"rgba.png", {"-size", "19x7", gradient, "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%",
-                    "+channel", "-depth", "8", "PNG32:"},
-       0x448, 0x448, 0},
-      {"palette.png", {"-size", "16x4", "xc:none", "-fill", "red", "-draw", "rectangle 6,0 15,3", "-depth", "8",
-                       "PNG8:"},
-       0x218, 0x448, 0},
+      {"rgba.png",
+       {"-size", "19x7", gradient, "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "+channel",
+        "-depth", "8", "PNG32:"},
+       0x448,
+       0x448,
+       0},
+      {"palette.png",
+       {"-size", "16x4", "xc:none", "-fill", "red", "-draw", "rectangle 6,0 15,3", "-depth", "8", "PNG8:"},
+       0x218,
+       0x448,
+       0},
       {"one-colour.png", {"-size", "16x4", "xc:red", "-depth", "8", "PNG8:"}, 0x218, 0x218, 0},
-      {"interlaced.png", {"-size", "23x11", gradient, "-interlace", "PNG", "-depth", "8", "PNG24:"}, 0x438, 0x438, 0},
+      {"interlaced.png",
+       {"-size", "23x11", gradient, "-interlace", "PNG", "-depth", "8", "PNG24:"},
+       0x438,
+       0x438,
+       0},
       {"grey.jpg", {"-size", "24x16", "gradient:", "-type", "grayscale"}, 0x118, 0x118, 0},
       {"rgb.jpg", {"-size", "24x16", gradient}, 0x438, 0x438, 0},
   };
@@ -136,7 +145,8 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
 std::string PngChunk(const char* type, const std::string& data) {
   std::string out;
   const uint32_t n = static_cast<uint32_t>(data.size());
-  out += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+  out += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
   out += type;
   out += data;
   uint32_t crc = 0xffffffffu;
@@ -165,9 +175,10 @@ TEST(WICDecodeTest, HostileHeadersAreRefusedBeforeAllocating) {
     return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                        static_cast<char>(v)};
   };
-  const std::string pngHuge = std::string("\x89PNG\r\n\x1a\n", 8) +
-                              PngChunk("IHDR", be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5)) +
-                              PngChunk("IDAT", std::string(64, '\0'));
+  const std::string pngHuge =
+      std::string("\x89PNG\r\n\x1a\n", 8) +
+      PngChunk("IHDR", be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5)) +
+      PngChunk("IDAT", std::string(64, '\0'));
   struct Case {
     const char* name;
     std::string bytes;

@@ -76,18 +76,19 @@ uint32_t InfoCode(const WICPixelFormatGUID& f) {
 
 // The converter target of a format outside the reading column, or null.
 const WICPixelFormatGUID* FallbackTarget(const WICPixelFormatGUID& f) {
-  static const WICPixelFormatGUID* const kToRGB[] = {&GUID_WICPixelFormat24bppBGR, &GUID_WICPixelFormat24bppRGB,
-                                                     &GUID_WICPixelFormat32bppBGR, &GUID_WICPixelFormat48bppRGB,
-                                                     &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565};
-  static const WICPixelFormatGUID* const kToGray[] = {&GUID_WICPixelFormat2bppGray, &GUID_WICPixelFormat4bppGray,
-                                                      &GUID_WICPixelFormat8bppGray, &GUID_WICPixelFormat8bppAlpha,
-                                                      &GUID_WICPixelFormat16bppGray};
+  static const WICPixelFormatGUID* const kToRGB[] = {
+      &GUID_WICPixelFormat24bppBGR, &GUID_WICPixelFormat24bppRGB,    &GUID_WICPixelFormat32bppBGR,
+      &GUID_WICPixelFormat48bppRGB, &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565};
+  static const WICPixelFormatGUID* const kToGray[] = {
+      &GUID_WICPixelFormat2bppGray, &GUID_WICPixelFormat4bppGray, &GUID_WICPixelFormat8bppGray,
+      &GUID_WICPixelFormat8bppAlpha, &GUID_WICPixelFormat16bppGray};
   static const WICPixelFormatGUID* const kToRGBA[] = {
-      &GUID_WICPixelFormat1bppIndexed, &GUID_WICPixelFormat2bppIndexed, &GUID_WICPixelFormat4bppIndexed,
-      &GUID_WICPixelFormat8bppIndexed, &GUID_WICPixelFormat32bppBGRA,   &GUID_WICPixelFormat32bppPBGRA,
-      &GUID_WICPixelFormat32bppRGBA,   &GUID_WICPixelFormat64bppRGBA,   &GUID_WICPixelFormat40bppCMYKAlpha,
+      &GUID_WICPixelFormat1bppIndexed,   &GUID_WICPixelFormat2bppIndexed, &GUID_WICPixelFormat4bppIndexed,
+      &GUID_WICPixelFormat8bppIndexed,   &GUID_WICPixelFormat32bppBGRA,   &GUID_WICPixelFormat32bppPBGRA,
+      &GUID_WICPixelFormat32bppRGBA,     &GUID_WICPixelFormat64bppRGBA,   &GUID_WICPixelFormat40bppCMYKAlpha,
       &GUID_WICPixelFormat80bppCMYKAlpha};
-  static const WICPixelFormatGUID* const kToCMYK[] = {&GUID_WICPixelFormat32bppCMYK, &GUID_WICPixelFormat64bppCMYK};
+  static const WICPixelFormatGUID* const kToCMYK[] = {&GUID_WICPixelFormat32bppCMYK,
+                                                      &GUID_WICPixelFormat64bppCMYK};
   for (auto* g : kToRGB)
     if (*g == f) return &GUID_WICPixelFormat24bppRGB;
   for (auto* g : kToGray)
@@ -136,7 +137,8 @@ CWICLibrary::~CWICLibrary() = default;
 
 TComPtr<IWICImagingFactory> CWICLibrary::CreateImagingFactory() {
   TComPtr<IWICImagingFactory> factory;
-  if (FAILED(WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, factory.ReleaseAndGetAddressOf())) || !factory) {
+  if (FAILED(WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, factory.ReleaseAndGetAddressOf())) ||
+      !factory) {
     LogNoFactory();
     return nullptr;
   }
@@ -239,14 +241,16 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source,
     buffer.SetCount(static_cast<uint32_t>(bandBytes));
     for (uint32_t y = 0; y < height;) {
       const uint32_t rows = std::min(band, height - y);
-      const WICRect rect = {0, static_cast<int32_t>(y), static_cast<int32_t>(width), static_cast<int32_t>(rows)};
-      if (FAILED(from->CopyPixels(&rect, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(rowBytes * rows),
-                                  buffer.Data())))
+      const WICRect rect = {0, static_cast<int32_t>(y), static_cast<int32_t>(width),
+                            static_cast<int32_t>(rows)};
+      if (FAILED(from->CopyPixels(&rect, static_cast<uint32_t>(rowBytes),
+                                  static_cast<uint32_t>(rowBytes * rows), buffer.Data())))
         ThrowEngineError(ErrorInvalidFormat);
       for (uint32_t i = 0; i < rows; ++i) {
         uint8_t* in = buffer.Data() + rowBytes * i;
         if (read->swap)
-          for (uint64_t x = 0, step = read->bits / 8; x + 2 < rowBytes; x += step) std::swap(in[x], in[x + 2]);
+          for (uint64_t x = 0, step = read->bits / 8; x + 2 < rowBytes; x += step)
+            std::swap(in[x], in[x + 2]);
         std::memcpy(bitmap->GetRow(static_cast<int32_t>(y + i)), in, rowBytes);
         bitmap->PutRow(y + i);
       }
@@ -291,7 +295,8 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream* stream, IStream* pro
                                                   decoder.ReleaseAndGetAddressOf());
   if (hr == E_OUTOFMEMORY) ThrowEngineError(ErrorOutOfMemory);
   uint32_t count = 0;
-  if (FAILED(hr) || FAILED(decoder->GetFrameCount(&count)) || count == 0) ThrowEngineError(ErrorInvalidFormat);
+  if (FAILED(hr) || FAILED(decoder->GetFrameCount(&count)) || count == 0)
+    ThrowEngineError(ErrorInvalidFormat);
   ISmartPtr<IBitmapDataEx> first, last;
   uint64_t pixels = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -327,14 +332,15 @@ TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream* stream, IStream* pro
                                                 decoder.ReleaseAndGetAddressOf())) ||
       FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())) ||
       FAILED(m_factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                   WICBitmapPaletteTypeMedianCut)))
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                   nullptr, 0, WICBitmapPaletteTypeMedianCut)))
     return nullptr;
   uint32_t w = 0, h = 0;
   if (FAILED(converter->GetSize(&w, &h))) return nullptr;
   if (w && uint64_t{h} > Filters::GetPixelLimit() / w) ThrowEngineError(ErrorOutOfMemory);
   TComPtr<IWICBitmap> bitmap;
-  if (FAILED(m_factory->CreateBitmapFromSource(converter.Get(), WICBitmapNoCache, bitmap.ReleaseAndGetAddressOf())))
+  if (FAILED(m_factory->CreateBitmapFromSource(converter.Get(), WICBitmapNoCache,
+                                               bitmap.ReleaseAndGetAddressOf())))
     return nullptr;
   return bitmap;
 }
