@@ -31,6 +31,7 @@
 #include "samples/security_options.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
+#include "samples/transcode_command.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ int Usage() {
                "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+               "       orvane transcode IN OUT [--type bmp|jpeg|png|tiff|gif|jxr] [--quality Q] [--format "
+               "CODE] [--profile ICC] [--alpha]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n");
   return kUsageError;
@@ -224,6 +227,11 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunImage(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
+  if (std::strcmp(command, "transcode") == 0)
+    return [&] {
+      const int s = Sample::RunTranscode(argc, argv);
+      return s == kUsageError ? Usage() : s;
+    }();
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
     return status == kUsageError ? Usage() : status;
