@@ -15,6 +15,10 @@
 
 namespace TQ::Platform::Wic {
 
+// In wic_jxr_writer.cpp: 0 done, 1 failed, 2 out of memory.
+int WriteJpegXR(uint32_t width, uint32_t height, uint32_t channels, std::vector<uint8_t>& rows, double dpiX,
+                double dpiY, float quality, std::vector<uint8_t>& out);
+
 namespace {
 
 // What a frame's pixels are, independent of byte order.
@@ -633,6 +637,30 @@ HRESULT EncodeGif(const EncodeFrame* frames, const Layout* layouts, uint32_t cou
   return S_OK;
 }
 
+// ---- JPEG XR ----
+
+HRESULT EncodeJxr(const EncodeFrame& f, const Layout& layout, std::vector<uint8_t>& out) {
+  // Grey as 8-bit grey, frames with alpha (and palettes with it) as R, G, B, A, the rest as R, G, B.
+  bool alpha = layout.kind == Kind::Rgba;
+  if (layout.kind == Kind::Indexed)
+    alpha = std::any_of(f.palette.begin(), f.palette.end(), [](uint32_t c) { return (c >> 24) != 0xFF; });
+  const bool grey = layout.kind == Kind::Gray || layout.kind == Kind::Alpha;
+  const uint32_t channels = grey ? 1 : alpha ? 4 : 3;
+  std::vector<uint8_t> rows(size_t{f.width} * f.height * channels);
+  for (uint32_t y = 0; y < f.height; ++y) {
+    uint8_t* dst = rows.data() + size_t{y} * f.width * channels;
+    if (!grey) {
+      ColourRow(f, layout, y, alpha, dst);
+      continue;
+    }
+    const uint8_t* src = f.pixels + uint64_t{y} * f.stride;
+    for (uint32_t x = 0; x < f.width; ++x)
+      dst[x] = static_cast<uint8_t>(Sample(src, x, layout.bits) * 255 / ((1u << layout.bits) - 1));
+  }
+  const int result = WriteJpegXR(f.width, f.height, channels, rows, f.dpiX, f.dpiY, f.imageQuality, out);
+  return result == 0 ? S_OK : result == 2 ? E_OUTOFMEMORY : E_FAIL;
+}
+
 }  // namespace
 
 void ReduceToPalette(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t stride,
@@ -706,7 +734,7 @@ HRESULT EncodeFrames(EncodeContainer container, const EncodeFrame* frames, uint3
         hr = EncodeGif(frames, layouts.data(), count, out);
         break;
       case EncodeContainer::JpegXR:
-        hr = E_NOTIMPL;
+        hr = EncodeJxr(frames[0], layouts[0], out);
         break;
     }
   } catch (const std::bad_alloc&) {

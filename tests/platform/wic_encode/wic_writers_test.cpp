@@ -307,6 +307,26 @@ TEST(WicEncoders, GifFramesAndColourMaps) {
   EXPECT_GE(Psnr(MagickRgba(path + "[2]"), colour.rgba), 22.0);
 }
 
+// JPEG XR: JxrDecApp reads every kind back, within a level of the source at quality 1.
+TEST(WicEncoders, JpegXrReadByItsPeer) {
+  if (!Have("JxrDecApp") || !Have("convert")) GTEST_SKIP() << "JxrDecApp or convert is not installed";
+  CTempFolder folder("wicenc");
+  for (size_t i : {3u, 7u, 8u, 9u, 11u, 12u}) {
+    SCOPED_TRACE(kFormats[i].name);
+    TestFrame t = MakeFrame(kFormats[i], 40, 24);
+    t.frame.imageQuality = 1;
+    const std::string path = folder.Write("f.jxr", Encode(EncodeContainer::JpegXR, {t.frame}));
+    const std::string tif = folder.File("f.tif");
+    std::remove(tif.c_str());
+    const ProgramResult r = RunProgram({"JxrDecApp", "-i", path, "-o", tif});
+    ASSERT_EQ(0, r.status) << r.output;
+    std::string expected = t.rgba;
+    const std::string got = MagickRgba(tif);
+    ASSERT_EQ(expected.size(), got.size());
+    EXPECT_GE(Psnr(got, expected), 45.0);
+  }
+}
+
 // BMP: the depth each format becomes, read by identify with its size and resolution.
 TEST(WicEncoders, BmpDepths) {
   if (!Have("identify")) GTEST_SKIP() << "identify is not installed";
