@@ -41,19 +41,33 @@ Graphics::CWICLibrary& Library() {
   return library;
 }
 
-void Decode(benchmark::State& state, const char* name) {
+ISmartPtr<CMemoryStream> FileStream(const char* name) {
   const std::string bytes = Read(name);
-  if (bytes.empty()) return state.SkipWithError("set TQ_IMAGING_DIR (bench/imaging_compare.sh)");
-  ISmartPtr<CMemoryStream> stream = StreamOf(bytes);
-  for (auto _ : state) {
-    stream->Rewind();
-    try {
-      ISmartPtr<Graphics::IBitmapDataEx> bitmap = Library().DecodeStream(stream.Get(), nullptr);
-      benchmark::DoNotOptimize(bitmap.Get());
-    } catch (const IException& e) {
-      return state.SkipWithError(EngineErrorText(e.GetCode()));
-    }
+  return bytes.empty() ? nullptr : StreamOf(bytes);
+}
+
+// Runs `step` once outside the timing; an engine error there skips the benchmark.
+template <class F>
+bool Runs(benchmark::State& state, F&& step) {
+  try {
+    step();
+    return true;
+  } catch (const IException& e) {
+    state.SkipWithError(EngineErrorText(e.GetCode()));
+    return false;
   }
+}
+
+void Decode(benchmark::State& state, const char* name) {
+  ISmartPtr<CMemoryStream> stream = FileStream(name);
+  if (!stream) return state.SkipWithError("set TQ_IMAGING_DIR (bench/imaging_compare.sh)");
+  auto step = [&] {
+    stream->Rewind();
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = Library().DecodeStream(stream.Get(), nullptr);
+    benchmark::DoNotOptimize(bitmap.Get());
+  };
+  if (!Runs(state, step)) return;
+  for (auto _ : state) step();
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
@@ -65,9 +79,11 @@ void BM_DecodeDeflateTiff(benchmark::State& state) { Decode(state, "photo.tif");
 ISmartPtr<Graphics::CStreamBitmap> Photo(uint32_t width, uint32_t height) {
   const std::string raw = Read("photo.rgb");
   if (raw.size() != uint64_t{kWidth} * kHeight * 3) return nullptr;
-  ISmartPtr<Graphics::CStreamBitmap> bitmap = Graphics::CStreamBitmap::CreateEmpty(width, height, Graphics::BitmapRGB);
+  ISmartPtr<Graphics::CStreamBitmap> bitmap =
+      Graphics::CStreamBitmap::CreateEmpty(width, height, Graphics::BitmapRGB);
   for (uint32_t y = 0; y < height; ++y) {
-    std::memcpy(bitmap->GetRow(static_cast<int32_t>(y)), raw.data() + uint64_t{y} * kWidth * 3, size_t{width} * 3);
+    std::memcpy(bitmap->GetRow(static_cast<int32_t>(y)), raw.data() + uint64_t{y} * kWidth * 3,
+                size_t{width} * 3);
     bitmap->PutRow(y);
   }
   bitmap->GetRow(-1);
@@ -94,14 +110,12 @@ void BM_EncodeJpeg90(benchmark::State& state) { Encode(state, OS::ImageFileJPEG)
 void BM_Quantize256(benchmark::State& state) {
   ISmartPtr<Graphics::CStreamBitmap> bitmap = Photo(1000, 1000);
   if (!bitmap) return state.SkipWithError("set TQ_IMAGING_DIR (bench/imaging_compare.sh)");
-  for (auto _ : state) {
-    try {
-      ISmartPtr<Graphics::IBitmapDataEx> indexed = bitmap->ConvertTo(Graphics::BitmapIndexed8);
-      benchmark::DoNotOptimize(indexed.Get());
-    } catch (const IException& e) {
-      return state.SkipWithError(EngineErrorText(e.GetCode()));
-    }
-  }
+  auto step = [&] {
+    ISmartPtr<Graphics::IBitmapDataEx> indexed = bitmap->ConvertTo(Graphics::BitmapIndexed8);
+    benchmark::DoNotOptimize(indexed.Get());
+  };
+  if (!Runs(state, step)) return;
+  for (auto _ : state) step();
   state.SetItemsProcessed(state.iterations() * int64_t{1000} * 1000);
 }
 
