@@ -257,7 +257,8 @@ uint64_t PixelBudget();
 void SetPixelBudget(uint64_t pixels);
 // True when width × height is inside the budget and one row of `bitsPerPixel` fits in 32 bits.
 bool SizeAllowed(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
-// At most this many frames a decoder hands out.
+// The frames the engine takes from a decoder; a decoder hands out one more at most, so that the
+// engine sees there were more.
 constexpr uint32_t kMaxFrames = 10000;
 
 }  // namespace TQ::Platform::Wic

@@ -2,7 +2,10 @@
 // frame's header is read when the frame is fetched and its pixels on the first copy. Every size a
 // header claims is checked against the pixel budget before anything is allocated.
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,8 +14,10 @@
 #include <vector>
 
 // The codec headers need the standard declarations above.
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
@@ -357,6 +362,540 @@ HRESULT JpegFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   return S_OK;
 }
 
+// ---- GIF ----
+
+struct GifInput {
+  Bytes bytes;
+  size_t pos = 0;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int count) {
+  auto* in = static_cast<GifInput*>(gif->UserData);
+  const size_t n = std::min<size_t>(count < 0 ? 0 : static_cast<size_t>(count), in->bytes->size() - in->pos);
+  std::memcpy(out, in->bytes->data() + in->pos, n);
+  in->pos += n;
+  return static_cast<int>(n);
+}
+
+struct GifHandle {
+  GifFileType* gif = nullptr;
+  ~GifHandle() {
+    int error = 0;
+    if (gif) DGifCloseFile(gif, &error);
+  }
+};
+
+// Reads every frame's pixels while scanning (frames are bounded by the cap and their pixels by
+// the budget, together); each frame is its own indexed image.
+HRESULT GifFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  GifInput input{bytes, 0};
+  GifHandle h;
+  int error = 0;
+  h.gif = DGifOpen(&input, GifRead, &error);
+  if (!h.gif) return WINCODEC_ERR_BADIMAGE;
+  if (!SizeAllowed(h.gif->SWidth, h.gif->SHeight, 8)) return WINCODEC_ERR_IMAGETOOLARGE;
+  int transparent = -1;
+  uint64_t pixels = 0;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(h.gif, &type) == GIF_ERROR) break;  // a cut file keeps the frames so far
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(h.gif, &code, &block) == GIF_ERROR) break;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        GraphicsControlBlock gcb;
+        if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+      }
+      while (block) {
+        if (DGifGetExtensionNext(h.gif, &block) == GIF_ERROR)
+          return frames->empty() ? WINCODEC_ERR_BADIMAGE : S_OK;
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(h.gif) == GIF_ERROR) break;
+    // The library keeps a copy of every descriptor in an array it grows by one each frame, which
+    // is quadratic over many frames: nothing here reads the copies, so they go at once.
+    GifFreeSavedImages(h.gif);
+    h.gif->ImageCount = 0;
+    const GifImageDesc& d = h.gif->Image;
+    if (d.Width <= 0 || d.Height <= 0) break;
+    const uint32_t w = static_cast<uint32_t>(d.Width), ht = static_cast<uint32_t>(d.Height);
+    pixels += uint64_t{w} * ht;
+    if (frames->size() > kMaxFrames || !SizeAllowed(w, ht, 8) || pixels > PixelBudget()) {
+      if (frames->empty()) return WINCODEC_ERR_IMAGETOOLARGE;
+      break;
+    }
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    try {
+      data->resize(size_t{w} * ht);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    bool ok = true;
+    if (d.Interlace) {
+      static const uint32_t kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4 && ok; ++pass)
+        for (uint32_t y = kStart[pass]; y < ht && ok; y += kStep[pass])
+          ok = DGifGetLine(h.gif, data->data() + size_t{w} * y, d.Width) == GIF_OK;
+    } else {
+      for (uint32_t y = 0; y < ht && ok; ++y)
+        ok = DGifGetLine(h.gif, data->data() + size_t{w} * y, d.Width) == GIF_OK;
+    }
+    if (!ok) {
+      if (frames->empty()) return WINCODEC_ERR_BADIMAGE;
+      break;
+    }
+    FrameHeader f;
+    f.width = w, f.height = ht;
+    f.format = GUID_WICPixelFormat8bppIndexed;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : h.gif->SColorMap;
+    if (map && map->Colors) {
+      for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+        const GifColorType& c = map->Colors[i];
+        const uint32_t a = i == transparent ? 0 : 255;
+        f.palette.push_back(a << 24 | uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue);
+      }
+    }
+    f.decode = [data, w, ht](uint8_t* out, uint32_t stride) {
+      for (uint32_t y = 0; y < ht; ++y)
+        std::memcpy(out + size_t{stride} * y, data->data() + size_t{w} * y, w);
+      return S_OK;
+    };
+    frames->push_back(std::move(f));
+    transparent = -1;
+  }
+  return frames->empty() ? WINCODEC_ERR_BADIMAGE : S_OK;
+}
+
+// ---- TIFF ----
+
+struct TiffInput {
+  Bytes bytes;
+  uint64_t pos = 0;
+};
+tmsize_t TiffRead(thandle_t handle, void* out, tmsize_t count) {
+  auto* in = static_cast<TiffInput*>(handle);
+  if (count < 0 || in->pos >= in->bytes->size()) return 0;
+  const size_t n = std::min<uint64_t>(static_cast<uint64_t>(count), in->bytes->size() - in->pos);
+  std::memcpy(out, in->bytes->data() + in->pos, n);
+  in->pos += n;
+  return static_cast<tmsize_t>(n);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* in = static_cast<TiffInput*>(handle);
+  uint64_t base = whence == SEEK_CUR ? in->pos : whence == SEEK_END ? in->bytes->size() : 0;
+  in->pos = base + offset;
+  return in->pos;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t handle) { return static_cast<TiffInput*>(handle)->bytes->size(); }
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffHandle {
+  std::unique_ptr<TiffInput> input;
+  TIFF* tif = nullptr;
+  ~TiffHandle() {
+    if (tif) TIFFClose(tif);
+  }
+};
+
+bool TiffOpen(TiffHandle& h, const Bytes& bytes) {
+  h.input = std::make_unique<TiffInput>(TiffInput{bytes, 0});
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return false;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{256} << 20);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
+  h.tif = TIFFClientOpenExt("image", "rm", h.input.get(), TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                            nullptr, nullptr, options);
+  TIFFOpenOptionsFree(options);
+  return h.tif != nullptr;
+}
+
+// How a page is read: its samples as stored, or through the library's RGBA reader.
+struct TiffShape {
+  WICPixelFormatGUID format;
+  bool raw = false;
+  bool invert = false;  // MinIsWhite
+};
+
+TiffShape TiffShapeOf(TIFF* tif) {
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG,
+           extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const bool contig = planar == PLANARCONFIG_CONTIG || samples == 1;
+  TiffShape s{GUID_WICPixelFormat32bppRGBA, false, false};
+  if (!contig) return s;
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  if (grey && samples == 1) {
+    s.raw = true;
+    s.invert = photometric == PHOTOMETRIC_MINISWHITE;
+    switch (bits) {
+      case 1:
+        s.format = GUID_WICPixelFormatBlackWhite;
+        return s;
+      case 2:
+        s.format = GUID_WICPixelFormat2bppGray;
+        return s;
+      case 4:
+        s.format = GUID_WICPixelFormat4bppGray;
+        return s;
+      case 8:
+        s.format = GUID_WICPixelFormat8bppGray;
+        return s;
+      case 16:
+        s.format = GUID_WICPixelFormat16bppGray;
+        return s;
+      default:
+        s.raw = false;
+        s.invert = false;
+        return s;
+    }
+  }
+  if (photometric == PHOTOMETRIC_PALETTE && samples == 1 &&
+      (bits == 1 || bits == 2 || bits == 4 || bits == 8)) {
+    s.raw = true;
+    s.format = bits == 1   ? GUID_WICPixelFormat1bppIndexed
+               : bits == 2 ? GUID_WICPixelFormat2bppIndexed
+               : bits == 4 ? GUID_WICPixelFormat4bppIndexed
+                           : GUID_WICPixelFormat8bppIndexed;
+    return s;
+  }
+  if (photometric == PHOTOMETRIC_SEPARATED && samples == 4 && (bits == 8 || bits == 16)) {
+    s.raw = true;
+    s.format = bits == 8 ? GUID_WICPixelFormat32bppCMYK : GUID_WICPixelFormat64bppCMYK;
+    return s;
+  }
+  if (photometric == PHOTOMETRIC_RGB && bits == 16 && compression != COMPRESSION_JPEG &&
+      (samples == 3 ||
+       (samples == 4 && extra == 1 && extraTypes && extraTypes[0] == EXTRASAMPLE_UNASSALPHA))) {
+    s.raw = true;
+    s.format = samples == 3 ? GUID_WICPixelFormat48bppRGB : GUID_WICPixelFormat64bppRGBA;
+    return s;
+  }
+  if (photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 3 && compression != COMPRESSION_JPEG) {
+    s.raw = true;
+    s.format = GUID_WICPixelFormat24bppRGB;
+  }
+  return s;
+}
+
+// The stored samples of the current page, strip by strip or tile by tile.
+HRESULT TiffReadRaw(TIFF* tif, uint32_t width, uint32_t height, uint32_t bits, uint8_t* data,
+                    uint32_t stride) {
+  const uint64_t rowBytes = (uint64_t{width} * bits + 7) / 8;
+  std::vector<uint8_t> chunk;
+  try {
+    if (TIFFIsTiled(tif)) {
+      uint32_t tw = 0, th = 0;
+      TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+      if (tw == 0 || th == 0 || (uint64_t{tw} * bits) % 8 != 0) return WINCODEC_ERR_BADIMAGE;
+      const uint64_t tileRow = uint64_t{tw} * bits / 8;
+      if (tileRow * th != static_cast<uint64_t>(TIFFTileSize64(tif))) return WINCODEC_ERR_BADIMAGE;
+      chunk.resize(static_cast<size_t>(tileRow * th));
+      for (uint32_t ty = 0; ty < height; ty += th) {
+        for (uint32_t tx = 0; tx < width; tx += tw) {
+          if (TIFFReadTile(tif, chunk.data(), tx, ty, 0, 0) < 0) return WINCODEC_ERR_BADIMAGE;
+          const uint64_t offset = uint64_t{tx} * bits / 8;
+          const uint64_t copy = std::min<uint64_t>(tileRow, rowBytes - offset);
+          for (uint32_t y = 0; y < th && ty + y < height; ++y)
+            std::memcpy(data + size_t{stride} * (ty + y) + offset, chunk.data() + tileRow * y, copy);
+        }
+      }
+      return S_OK;
+    }
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::min(std::max(rowsPerStrip, 1u), height);
+    chunk.resize(static_cast<size_t>(rowBytes * rowsPerStrip));
+    for (uint32_t y = 0, strip = 0; y < height; y += rowsPerStrip, ++strip) {
+      const uint32_t rows = std::min(rowsPerStrip, height - y);
+      if (TIFFReadEncodedStrip(tif, strip, chunk.data(), static_cast<tmsize_t>(rowBytes * rows)) < 0)
+        return WINCODEC_ERR_BADIMAGE;
+      for (uint32_t i = 0; i < rows; ++i)
+        std::memcpy(data + size_t{stride} * (y + i), chunk.data() + rowBytes * i, rowBytes);
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+HRESULT TiffDecode(const Bytes& bytes, uint16_t page, uint8_t* data, uint32_t stride) {
+  TiffHandle h;
+  if (!TiffOpen(h, bytes) || !TIFFSetDirectory(h.tif, page)) return WINCODEC_ERR_BADIMAGE;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &height);
+  const TiffShape shape = TiffShapeOf(h.tif);
+  const uint32_t bits = BitsPerPixel(shape.format);
+  if (shape.raw) {
+    if (HRESULT hr = TiffReadRaw(h.tif, width, height, bits, data, stride); FAILED(hr)) return hr;
+    const uint64_t rowBytes = (uint64_t{width} * bits + 7) / 8;
+    if (shape.invert) {
+      for (uint32_t y = 0; y < height; ++y)
+        for (uint64_t i = 0; i < rowBytes; ++i) data[size_t{stride} * y + i] ^= 0xff;
+    }
+    return S_OK;
+  }
+  // The library's reader gives A, B, G, R in a 32-bit word: R, G, B, A bytes on this machine.
+  if (stride != uint64_t{width} * 4) return WINCODEC_ERR_BADIMAGE;
+  if (!TIFFReadRGBAImageOriented(h.tif, width, height, reinterpret_cast<uint32_t*>(data), ORIENTATION_TOPLEFT,
+                                 0))
+    return WINCODEC_ERR_BADIMAGE;
+  return S_OK;
+}
+
+HRESULT TiffFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  TiffHandle h;
+  if (!TiffOpen(h, bytes)) return WINCODEC_ERR_BADIMAGE;
+  uint64_t pixels = 0;
+  uint16_t page = 0;
+  do {
+    FrameHeader f;
+    TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &f.width);
+    TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &f.height);
+    const TiffShape shape = TiffShapeOf(h.tif);
+    f.format = shape.format;
+    pixels += uint64_t{f.width} * f.height;
+    if (!SizeAllowed(f.width, f.height, BitsPerPixel(f.format)) || pixels > PixelBudget() ||
+        frames->size() > kMaxFrames) {
+      if (frames->empty()) return WINCODEC_ERR_IMAGETOOLARGE;
+      break;
+    }
+    float resX = 0, resY = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(h.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(h.tif, TIFFTAG_XRESOLUTION, &resX) && TIFFGetField(h.tif, TIFFTAG_YRESOLUTION, &resY) &&
+        resX > 0 && resY > 0 && std::isfinite(resX) && std::isfinite(resY) && unit != RESUNIT_NONE) {
+      const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+      f.dpiX = resX * scale, f.dpiY = resY * scale;
+    }
+    if (shape.format == GUID_WICPixelFormat1bppIndexed || shape.format == GUID_WICPixelFormat2bppIndexed ||
+        shape.format == GUID_WICPixelFormat4bppIndexed || shape.format == GUID_WICPixelFormat8bppIndexed) {
+      uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+      const uint32_t n = 1u << BitsPerPixel(shape.format);
+      if (TIFFGetField(h.tif, TIFFTAG_COLORMAP, &r, &g, &b) && r && g && b) {
+        for (uint32_t i = 0; i < n; ++i)
+          f.palette.push_back(0xff000000u | uint32_t{static_cast<uint8_t>(r[i] >> 8)} << 16 |
+                              uint32_t{static_cast<uint8_t>(g[i] >> 8)} << 8 |
+                              static_cast<uint8_t>(b[i] >> 8));
+      }
+    }
+    uint32_t profileSize = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(h.tif, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile &&
+        profileSize < (64u << 20))
+      f.profile.assign(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + profileSize);
+    const uint16_t index = page;
+    f.decode = [bytes, index](uint8_t* data, uint32_t stride) {
+      return TiffDecode(bytes, index, data, stride);
+    };
+    frames->push_back(std::move(f));
+    if (page == 0xffff) break;
+    ++page;
+  } while (TIFFReadDirectory(h.tif));
+  return frames->empty() ? WINCODEC_ERR_BADIMAGE : S_OK;
+}
+
+// ---- BMP ----
+
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+struct BmpLayout {
+  uint64_t offset = 0;  // of the pixels
+  uint32_t width = 0, height = 0;
+  bool topDown = false;
+  uint32_t bits = 0, compression = 0;
+  uint32_t masks[4] = {};  // R, G, B, A
+  bool bitfields = false;
+};
+
+// A channel of a packed pixel scaled to 8 bits; a zero mask gives `none`.
+uint8_t MaskChannel(uint32_t pixel, uint32_t mask, uint8_t none) {
+  if (mask == 0) return none;
+  const int shift = __builtin_ctz(mask);
+  const uint32_t top = mask >> shift;
+  return static_cast<uint8_t>(uint64_t{(pixel & mask) >> shift} * 255 / top);
+}
+
+HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t stride) {
+  const std::vector<uint8_t>& b = *bytes;
+  uint64_t pos = l.offset;
+  uint32_t x = 0, y = 0;  // y counts from the bottom row
+  auto put = [&](uint32_t index) {
+    if (x < l.width && y < l.height) {
+      uint8_t* row = data + size_t{stride} * (l.height - 1 - y);
+      if (l.bits == 8) {
+        row[x] = static_cast<uint8_t>(index);
+      } else {
+        row[x / 2] |= static_cast<uint8_t>((index & 15) << (x % 2 ? 0 : 4));
+      }
+    }
+    ++x;
+  };
+  while (pos + 2 <= b.size() && y < l.height) {
+    const uint8_t count = b[pos], value = b[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      for (uint32_t i = 0; i < count; ++i) put(l.bits == 8 ? value : (i % 2 ? value & 15 : value >> 4));
+      continue;
+    }
+    if (value == 0) {
+      x = 0, ++y;
+    } else if (value == 1) {
+      return S_OK;
+    } else if (value == 2) {
+      if (pos + 2 > b.size()) break;
+      x += b[pos], y += b[pos + 1];
+      pos += 2;
+    } else {
+      const uint32_t n = value;
+      const uint64_t used = l.bits == 8 ? n : (n + 1) / 2;
+      if (pos + used > b.size()) break;
+      for (uint32_t i = 0; i < n; ++i)
+        put(l.bits == 8 ? b[pos + i] : (i % 2 ? b[pos + i / 2] & 15 : b[pos + i / 2] >> 4));
+      pos += (used + 1) & ~uint64_t{1};
+    }
+  }
+  return S_OK;  // data that ends early leaves the rest at index 0
+}
+
+HRESULT BmpDecode(const Bytes& bytes, const BmpLayout& l, const WICPixelFormatGUID& format, uint8_t* data,
+                  uint32_t stride) {
+  if (l.compression == 1 || l.compression == 2) return BmpRle(bytes, l, data, stride);
+  const std::vector<uint8_t>& b = *bytes;
+  const uint64_t fileRow = (uint64_t{l.width} * l.bits + 31) / 32 * 4;
+  if (l.offset > b.size() || fileRow * l.height > b.size() - l.offset) return WINCODEC_ERR_BADIMAGE;
+  const uint64_t rowBytes = (uint64_t{l.width} * BitsPerPixel(format) + 7) / 8;
+  for (uint32_t y = 0; y < l.height; ++y) {
+    const uint8_t* in = b.data() + l.offset + fileRow * y;
+    uint8_t* out = data + size_t{stride} * (l.topDown ? y : l.height - 1 - y);
+    if (!l.bitfields) {
+      std::memcpy(out, in, rowBytes);
+      continue;
+    }
+    const bool alpha = format == GUID_WICPixelFormat32bppBGRA;
+    for (uint32_t x = 0; x < l.width; ++x) {
+      const uint32_t pixel = l.bits == 16 ? Get16(in + 2 * x) : Get32(in + 4 * x);
+      uint8_t* o = out + x * (alpha ? 4 : 3);
+      o[0] = MaskChannel(pixel, l.masks[2], 0);
+      o[1] = MaskChannel(pixel, l.masks[1], 0);
+      o[2] = MaskChannel(pixel, l.masks[0], 0);
+      if (alpha) o[3] = MaskChannel(pixel, l.masks[3], 255);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT BmpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  const std::vector<uint8_t>& b = *bytes;
+  if (b.size() < 14 + 12) return WINCODEC_ERR_BADIMAGE;
+  BmpLayout l;
+  l.offset = Get32(&b[10]);
+  const uint32_t headerSize = Get32(&b[14]);
+  const bool core = headerSize == 12;
+  if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+      headerSize != 124)
+    return WINCODEC_ERR_BADIMAGE;
+  if (b.size() < 14 + uint64_t{headerSize}) return WINCODEC_ERR_BADIMAGE;
+  const uint8_t* h = &b[14];
+  int64_t width, height;
+  double dpiX = 96, dpiY = 96;
+  uint32_t colours = 0;
+  if (core) {
+    width = Get16(h + 4), height = Get16(h + 6), l.bits = Get16(h + 10);
+  } else {
+    width = static_cast<int32_t>(Get32(h + 4)), height = static_cast<int32_t>(Get32(h + 8));
+    l.bits = Get16(h + 14), l.compression = Get32(h + 16);
+    const uint32_t ppmX = Get32(h + 24), ppmY = Get32(h + 28);
+    if (ppmX && ppmY && ppmX < 0x7fffffff && ppmY < 0x7fffffff) dpiX = ppmX * 0.0254, dpiY = ppmY * 0.0254;
+    colours = Get32(h + 32);
+  }
+  if (width <= 0 || height == 0) return WINCODEC_ERR_BADIMAGE;
+  l.topDown = height < 0;
+  height = height < 0 ? -height : height;  // 64 bits: -2^31 stays positive
+  if (width > 0x7fffffff || height > 0x7fffffff) return WINCODEC_ERR_BADIMAGE;
+  l.width = static_cast<uint32_t>(width), l.height = static_cast<uint32_t>(height);
+  uint64_t paletteAt = 14 + uint64_t{headerSize};
+  if (l.compression == 3 || l.compression == 6) {
+    if (l.bits != 16 && l.bits != 32) return WINCODEC_ERR_BADIMAGE;
+    l.bitfields = true;
+    const uint32_t count = l.compression == 6 || headerSize >= 56 ? 4 : 3;
+    const uint8_t* m = h + 40;
+    if (headerSize == 40) {
+      if (b.size() < paletteAt + 4 * count) return WINCODEC_ERR_BADIMAGE;
+      m = &b[paletteAt];
+      paletteAt += 4 * count;
+    }
+    for (uint32_t i = 0; i < count; ++i) l.masks[i] = Get32(m + 4 * i);
+  } else if (l.compression == 0 && l.bits == 16) {
+    l.bitfields = true;
+    l.masks[0] = 0x7c00, l.masks[1] = 0x3e0, l.masks[2] = 0x1f;
+  } else if (l.compression == 1 ? l.bits != 8 : l.compression == 2 ? l.bits != 4 : l.compression != 0) {
+    return WINCODEC_ERR_BADIMAGE;
+  }
+  if ((l.compression == 1 || l.compression == 2) && l.topDown) return WINCODEC_ERR_BADIMAGE;
+  FrameHeader f;
+  switch (l.bits) {
+    case 1:
+      f.format = GUID_WICPixelFormat1bppIndexed;
+      break;
+    case 2:
+      f.format = GUID_WICPixelFormat2bppIndexed;
+      break;
+    case 4:
+      f.format = GUID_WICPixelFormat4bppIndexed;
+      break;
+    case 8:
+      f.format = GUID_WICPixelFormat8bppIndexed;
+      break;
+    case 24:
+      f.format = GUID_WICPixelFormat24bppBGR;
+      break;
+    case 16:
+    case 32:
+      f.format = l.bitfields ? (l.masks[3] ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR)
+                             : GUID_WICPixelFormat32bppBGR;
+      break;
+    default:
+      return WINCODEC_ERR_BADIMAGE;
+  }
+  if (!SizeAllowed(l.width, l.height, BitsPerPixel(f.format))) return WINCODEC_ERR_IMAGETOOLARGE;
+  if (l.bits <= 8) {
+    // At most 2^bits entries, and no more than the bytes before the pixels hold.
+    const uint32_t entry = core ? 3 : 4;
+    uint64_t count = colours == 0 || colours > (1u << l.bits) ? (1u << l.bits) : colours;
+    const uint64_t end = std::min<uint64_t>(l.offset, b.size());
+    count = std::min<uint64_t>(count, end > paletteAt ? (end - paletteAt) / entry : 0);
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = &b[paletteAt + entry * i];
+      f.palette.push_back(0xff000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+    if (f.palette.empty()) return WINCODEC_ERR_BADIMAGE;
+  }
+  f.width = l.width, f.height = l.height, f.dpiX = dpiX, f.dpiY = dpiY;
+  const WICPixelFormatGUID format = f.format;
+  f.decode = [bytes, l, format](uint8_t* data, uint32_t stride) {
+    return BmpDecode(bytes, l, format, data, stride);
+  };
+  frames->push_back(std::move(f));
+  return S_OK;
+}
+
 HRESULT ReadAll(IStream* stream, std::vector<uint8_t>* out) {
   uint64_t position = 0;
   if (HRESULT hr = stream->Seek(0, 0, &position); FAILED(hr)) return hr;
@@ -395,6 +934,15 @@ HRESULT CreateDecoderFromStream(IStream* stream, WICDecodeOptions, IWICBitmapDec
   } else if (starts("\xff\xd8\xff", 3)) {
     container = GUID_ContainerFormatJpeg;
     hr = JpegFrames(bytes, &frames);
+  } else if (starts("BM", 2)) {
+    container = GUID_ContainerFormatBmp;
+    hr = BmpFrames(bytes, &frames);
+  } else if (starts("GIF87a", 6) || starts("GIF89a", 6)) {
+    container = GUID_ContainerFormatGif;
+    hr = GifFrames(bytes, &frames);
+  } else if (starts("II*\0", 4) || starts("MM\0*", 4)) {
+    container = GUID_ContainerFormatTiff;
+    hr = TiffFrames(bytes, &frames);
   } else {
     return WINCODEC_ERR_COMPONENTNOTFOUND;
   }

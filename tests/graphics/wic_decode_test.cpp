@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,9 +54,14 @@ std::vector<uint8_t> Rgba(IBitmapDataEx* bitmap) {
         std::memcpy(px, row + 3 * x, 3);
       } else if (format == BitmapRGBA) {
         std::memcpy(px, row + 4 * x, 4);
-      } else if (format == BitmapIndexed8) {
+      } else if (format == BitmapCMYK) {
+        std::memcpy(px, row + 4 * x, 4);
+      } else if ((format & 0x200) != 0) {
+        const uint32_t bits = format & 0xf;
+        const uint32_t bit = x * bits;
+        const uint32_t sample = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         IPaletteData* palette = bitmap->GetPalette();
-        const uint32_t i = std::min(row[x], static_cast<uint8_t>(palette->GetCount() - 1));
+        const uint32_t i = std::min(sample, palette->GetCount() - 1);
         const uint8_t* bgra = palette->GetData() + 4 * i;
         px[0] = bgra[2], px[1] = bgra[1], px[2] = bgra[0], px[3] = bgra[3];
       }
@@ -72,6 +78,7 @@ struct Fixture {
   uint32_t infoCode;              // what GetImageInfo reports
   uint32_t decodedCode;           // what DecodeStream gives
   int tolerance;                  // per sample against convert's 8-bit reading
+  const char* peerFormat = "rgba:-";
 };
 
 TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
@@ -103,6 +110,60 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
        0},
       {"grey.jpg", {"-size", "24x16", "gradient:", "-type", "grayscale"}, 0x118, 0x118, 0},
       {"rgb.jpg", {"-size", "24x16", gradient}, 0x438, 0x438, 0},
+      {"cmyk.jpg", {"-size", "24x16", gradient, "-colorspace", "CMYK"}, 0x8048, 0x8048, 0, "cmyk:-"},
+      {"g4.tiff",
+       {"-size", "37x9", "pattern:checkerboard", "-type", "bilevel", "-compress", "Group4"},
+       0x111,
+       0x111,
+       0},
+      {"lzw.tiff", {"-size", "19x7", gradient, "-depth", "8", "-compress", "LZW"}, 0x438, 0x438, 0},
+      {"zip16.tiff", {"-size", "19x7", gradient, "-depth", "16", "-compress", "Zip"}, 0, 0x438, 1},
+      {"tiles.tiff",
+       {"-size", "40x33", gradient, "-depth", "8", "-define", "tiff:tile-geometry=16x16"},
+       0x438,
+       0x438,
+       0},
+      {"palette.tiff",
+       {"-size", "20x10", gradient, "-colors", "16", "-type", "Palette", "-depth", "8"},
+       0x214,
+       0x214,
+       0},
+      {"cmyk.tiff",
+       {"-size", "19x7", gradient, "-colorspace", "CMYK", "-depth", "8"},
+       0x8048,
+       0x8048,
+       0,
+       "cmyk:-"},
+      {"grey-alpha.png",
+       {"-size", "9x5", "gradient:", "-type", "grayscale", "-alpha", "set", "-channel", "A", "-evaluate",
+        "set", "50%", "+channel", "-depth", "8"},
+       0x448,
+       0x448,
+       0},
+      {"1bit.bmp", {"-size", "37x9", "pattern:checkerboard", "-type", "bilevel", "BMP3:"}, 0x211, 0x211, 0},
+      {"4bit.bmp",
+       {"-size", "20x10", gradient, "-colors", "16", "-type", "palette", "BMP3:"},
+       0x214,
+       0x214,
+       0},
+      {"8bit.bmp",
+       {"-size", "20x40", gradient, "-colors", "200", "-type", "palette", "BMP3:"},
+       0x218,
+       0x218,
+       0},
+      {"rle8.bmp",
+       {"-size", "20x40", gradient, "-colors", "100", "-type", "palette", "-compress", "RLE", "BMP3:"},
+       0x218,
+       0x218,
+       0},
+      {"24bit.bmp", {"-size", "20x10", gradient, "-type", "truecolor", "BMP3:"}, 0x838, 0x438, 0},
+      {"32bit.bmp",
+       {"-size", "20x10", gradient, "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel",
+        "BMP:"},
+       0x848,
+       0x448,
+       0},
+      {"still.gif", {"-size", "19x7", gradient, "-colors", "8"}, 0x218, 0x218, 0},
   };
   CWICLibrary library;
   for (const Fixture& f : fixtures) {
@@ -127,7 +188,7 @@ TEST(WICDecodeTest, FixturesDecodeAsThePeerReadsThem) {
     EXPECT_EQ(bitmap->GetFormat(), f.decodedCode);
     ASSERT_EQ(bitmap->GetWidth(), w);
     ASSERT_EQ(bitmap->GetHeight(), h);
-    const std::string peer = RunProgram({"convert", path, "-depth", "8", "rgba:-"}, false).output;
+    const std::string peer = RunProgram({"convert", path, "-depth", "8", f.peerFormat}, false).output;
     ASSERT_EQ(peer.size(), size_t{w} * h * 4);
     const std::vector<uint8_t> rgba = Rgba(bitmap.Get());
     int worst = 0;
@@ -205,6 +266,207 @@ TEST(WICDecodeTest, TruncatedPixelDataIsAnErrorNotAPartialBitmap) {
   CWICLibrary library;
   EXPECT_EQ(ErrorOf([&] { library.DecodeStream(StreamOf(bytes).Get(), nullptr); }), ErrorInvalidFormat);
   EXPECT_FALSE(library.DecodeToWICBitmap(StreamOf(bytes).Get(), nullptr));
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+// Frame i of a GIF, and page i of a TIFF, as the peer reads it; the chain holds them in order.
+TEST(WICDecodeTest, FramesAndPagesChainInOrder) {
+  if (!Available("convert")) GTEST_SKIP() << "convert is not installed";
+  Testing::CTempFolder folder("wicdec");
+  const std::string gif = folder.Path() + "/anim.gif", tiff = folder.Path() + "/pages.tiff";
+  ASSERT_EQ(RunProgram({"convert",
+                        "-size",
+                        "12x8",
+                        "xc:red",
+                        "(",
+                        "-size",
+                        "7x5",
+                        "xc:none",
+                        "-fill",
+                        "blue",
+                        "-draw",
+                        "point 3,2",
+                        ")",
+                        "(",
+                        "-size",
+                        "12x8",
+                        "gradient:green-yellow",
+                        "-colors",
+                        "5",
+                        ")",
+                        gif})
+                .status,
+            0);
+  ASSERT_EQ(RunProgram({"convert", "-size", "12x8", "xc:red", "-size", "5x9", "gradient:", "-type",
+                        "grayscale", "-depth", "8", tiff})
+                .status,
+            0);
+  CWICLibrary library;
+  for (const std::string& path : {gif, tiff}) {
+    SCOPED_TRACE(path);
+    ISmartPtr<IBitmapDataEx> bitmap = library.DecodeStream(StreamOf(ReadFileBytes(path)).Get(), nullptr);
+    int index = 0;
+    for (IBitmapDataEx* frame = bitmap.Get(); frame; ++index) {
+      SCOPED_TRACE(index);
+      const std::string peer =
+          RunProgram({"convert", path + "[" + std::to_string(index) + "]", "-depth", "8", "rgba:-"}, false)
+              .output;
+      const std::vector<uint8_t> ours = Rgba(frame);
+      ASSERT_EQ(peer.size(), ours.size());
+      for (size_t i = 0; i < ours.size(); i += 4) {
+        if (ours[i + 3] == 0 && static_cast<uint8_t>(peer[i + 3]) == 0) continue;
+        ASSERT_EQ(std::memcmp(ours.data() + i, peer.data() + i, 4), 0) << "pixel " << i / 4;
+      }
+      ISmartPtr<IRefObject> next = frame->GetAttachment();
+      frame = static_cast<IBitmapDataEx*>(next.Get());
+    }
+    EXPECT_EQ(index, path == gif ? 3 : 2);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(v & 0xffff) + Le16(v >> 16); }
+
+// A one-page grey TIFF of 4 x 4 pixels: its strip at `stripOffset`, `rowsPerStrip` rows a strip,
+// the next directory at `next` (8: itself).
+std::string Tiff(uint32_t stripOffset, uint32_t rowsPerStrip, uint32_t next) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const Entry entries[] = {{256, 4, 4},
+                           {257, 4, 4},
+                           {258, 3, 8},
+                           {259, 3, 1},
+                           {262, 3, 1},
+                           {273, 4, stripOffset},
+                           {278, 4, rowsPerStrip},
+                           {279, 4, 16}};
+  std::string out = std::string("II*\0", 4) + Le32(8);
+  out += Le16(8);
+  for (const Entry& e : entries) out += Le16(e.tag) + Le16(e.type) + Le32(1) + Le32(e.value);
+  out += Le32(next);
+  out += std::string(16, '\x80');  // the strip, at 8 + 2 + 8 * 12 + 4 = 110
+  return out;
+}
+
+std::string Gif(uint16_t width, uint16_t height, uint32_t frames) {
+  std::string out =
+      "GIF89a" + Le16(width) + Le16(height) + std::string("\x80\x00\x00", 3) + std::string(6, '\xff');
+  for (uint32_t i = 0; i < frames; ++i)
+    out += std::string("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 15);
+  return out + ";";
+}
+
+TEST(WICDecodeTest, HostileTiffAndGif) {
+  CWICLibrary library;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    EngineErrorCode error;
+    int frames;  // when decoded
+  };
+  const Case cases[] = {
+      {"TIFF whose directory links to itself", Tiff(110, 4, 8), 0, 1},
+      {"TIFF strip past the end", Tiff(100000, 4, 0), ErrorInvalidFormat, 0},
+      {"TIFF of 2^31 rows a strip", Tiff(110, 0x80000000u, 0), 0, 1},
+      {"GIF screen of 65535 squared", Gif(65535, 65535, 1), ErrorOutOfMemory, 0},
+      {"GIF of 100000 frames", Gif(1, 1, 100000), 0, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::clock_t start = std::clock();
+    ISmartPtr<IBitmapDataEx> bitmap;
+    EXPECT_EQ(ErrorOf([&] { bitmap = library.DecodeStream(StreamOf(c.bytes).Get(), nullptr); }), c.error);
+    int frames = 0;
+    for (ISmartPtr<IRefObject> at(bitmap.Get()); at;
+         at = static_cast<IBitmapDataEx*>(at.Get())->GetAttachment())
+      ++frames;
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);  // a bound on the work, not a timing
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+// A BMP with an info header (40 bytes) or a v5 header (124) carrying `masks`, then the palette and
+// the pixel bytes as given.
+std::string Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t colours,
+                const std::string& palette, const std::string& pixels,
+                const std::vector<uint32_t>& masks = {}) {
+  const uint32_t headerSize = masks.empty() ? 40 : 124;
+  std::string h = Le32(headerSize) + Le32(static_cast<uint32_t>(width)) +
+                  Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(bits) + Le32(compression) +
+                  Le32(static_cast<uint32_t>(pixels.size())) + Le32(3780) + Le32(3780) + Le32(colours) +
+                  Le32(0);
+  for (uint32_t m : masks) h += Le32(m);
+  h.resize(headerSize, '\0');
+  const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(palette.size());
+  return "BM" + Le32(offset + static_cast<uint32_t>(pixels.size())) + Le32(0) + Le32(offset) + h + palette +
+         pixels;
+}
+
+TEST(WICDecodeTest, BmpHeadersAndHostileShapes) {
+  CWICLibrary library;
+  const std::string greyPalette = std::string("\0\0\0\0", 4) + std::string("\xff\xff\xff\0", 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    EngineErrorCode error;
+    uint32_t format;
+    std::string rows;  // the decoded rows, top first
+  };
+  const Case cases[] = {
+      // Top-down: the first row in the file is the top one.
+      {"24 bits, top-down", Bmp(1, -2, 24, 0, 0, "", std::string("\x01\x02\x03\0\x04\x05\x06\0", 8)), 0,
+       BitmapRGB, "\x03\x02\x01\x06\x05\x04"},
+      {"24 bits, bottom-up", Bmp(1, 2, 24, 0, 0, "", std::string("\x01\x02\x03\0\x04\x05\x06\0", 8)), 0,
+       BitmapRGB, "\x06\x05\x04\x03\x02\x01"},
+      {"16 bits, 5-6-5 fields",
+       Bmp(1, 1, 16, 3, 0, "", std::string("\x1f\xf8\0\0", 4), {0xf800, 0x7e0, 0x1f, 0}), 0, BitmapRGB,
+       std::string("\xff\x00\xff", 3)},
+      {"32 bits, fields with alpha",
+       Bmp(1, 1, 32, 3, 0, "", "\x10\x20\x30\x80", {0xff0000, 0xff00, 0xff, 0xff000000}), 0, BitmapRGBA,
+       "\x30\x20\x10\x80"},
+      {"zero masks", Bmp(1, 1, 32, 3, 0, "", "\x10\x20\x30\x80", {0, 0, 0, 0}), 0, BitmapRGB,
+       std::string(3, '\0')},
+      {"height -2^31", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), ErrorInvalidFormat, 0, ""},
+      {"2^31 palette entries", Bmp(2, 1, 1, 0, 0x80000000u, greyPalette, std::string("\x40\0\0\0", 4)), 0,
+       BitmapIndexed1, std::string("\x40", 1)},
+      {"RLE past the row and the image",
+       Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\xc8\x01\0\x02\x05\x09\x03\x01\0\0\0\x01", 12)), 0,
+       BitmapIndexed8, std::string("\0\0\x01\x01", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<IBitmapDataEx> bitmap;
+    EXPECT_EQ(ErrorOf([&] { bitmap = library.DecodeStream(StreamOf(c.bytes).Get(), nullptr); }), c.error);
+    if (c.error) continue;
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetFormat(), c.format);
+    std::string rows;
+    const uint32_t rowBytes =
+        ((bitmap->GetFormat() & 0xff) >> 4) * (bitmap->GetFormat() & 0xf) * bitmap->GetWidth();
+    for (uint32_t y = 0; y < bitmap->GetHeight(); ++y)
+      rows.append(reinterpret_cast<const char*>(bitmap->GetRow(static_cast<int32_t>(y))), (rowBytes + 7) / 8);
+    bitmap->GetRow(-1);
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 }  // namespace
