@@ -38,11 +38,16 @@ PY
 }
 peer() { best sh -c "$1"; }
 
-csv=$("$bench" --benchmark_repetitions="$reps" --benchmark_format=csv 2>/dev/null || true)
-ours() { # the fastest of our repetitions of benchmark $1, in seconds ("nan" when it was skipped)
-  printf '%s\n' "$csv" | awk -F, -v name="$1" '
-    { gsub(/"/, "", $1) } $1 == name && $3 != "" { t = $3 / 1000; if (!best || t < best) best = t }
-    END { if (best) print best; else print "nan" }'
+"$bench" --benchmark_repetitions="$reps" --benchmark_format=json > "$work/ours.json" 2>/dev/null || true
+ours() { # the fastest of our repetitions of benchmark $1 in seconds, or its counter $2 ("nan" when skipped)
+  python3 - "$work/ours.json" "$1" "${2:-}" <<'PY'
+import json, sys
+runs = [r for r in json.load(open(sys.argv[1]))["benchmarks"]
+        if r.get("run_name", r["name"]) == sys.argv[2] and r.get("run_type") != "aggregate" and not r.get("error_occurred")]
+if not runs: print("nan")
+elif sys.argv[3]: print(runs[0][sys.argv[3]])
+else: print(min(r["real_time"] for r in runs) / 1000)
+PY
 }
 
 djpeg_t=$(peer "djpeg -outfile /dev/null '$work/photo.jpg'")
@@ -53,7 +58,7 @@ cjpeg_t=$(peer "cjpeg -quality 90 -outfile /dev/null '$work/photo.ppm'")
 magick_q=$(peer "convert '$work/mega.ppm' -dither FloydSteinberg -colors 256 '$work/q.ppm'")
 magick_copy=$(peer "convert '$work/mega.ppm' '$work/same.ppm'")
 peer_png_size=$(stat -c %s "$work/peer.png")
-our_png_size=$(printf '%s\n' "$csv" | awk -F, '{ gsub(/"/, "", $1) } $1 == "BM_EncodePng" { print $NF; exit }')
+our_png_size=$(ours BM_EncodePng bytes)
 
 # Peak memory of one PNG decode: the decode run less a run that decodes nothing.
 rss() { /usr/bin/time -f %M "$bench" --benchmark_filter="$1" --benchmark_min_time=0 --benchmark_repetitions=1 \
