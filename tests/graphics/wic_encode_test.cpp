@@ -229,6 +229,34 @@ TEST(WICEncodeTest, JpegQuality) {
   EXPECT_EQ("CMYK", RunProgram({"identify", "-format", "%[colorspace]", path}).output);
 }
 
+// GIF: palette and grey bitmaps keep their samples; colour comes down to one map of 256 colours.
+TEST(WICEncodeTest, GifColourMaps) {
+  if (!Have("giftext") || !Have("convert")) GTEST_SKIP() << "giftext or convert is not installed";
+  CWICLibrary library;
+  CTempFolder folder("wicenc");
+  for (uint32_t code : {BitmapIndexed4, BitmapGray8}) {
+    std::string rgba;
+    ISmartPtr<CStreamBitmap> bitmap = MakeBitmap(code, 17, 5, &rgba);
+    EXPECT_TRUE(MagickRgba(folder.Write("p.gif", Encode(library, bitmap.Get(), OS::ImageFileGIF))) == rgba)
+        << code;
+  }
+  std::string rgba;
+  ISmartPtr<CStreamBitmap> colour = MakeBitmap(BitmapRGB, 64, 32, &rgba);
+  const std::string path = folder.Write("c.gif", Encode(library, colour.Get(), OS::ImageFileGIF));
+  const ProgramResult text = RunProgram({"giftext", path});
+  ASSERT_EQ(0, text.status) << text.output;
+  EXPECT_EQ(1u, Count(text.output, "Image #")) << text.output;
+  EXPECT_NE(std::string::npos, text.output.find("BitsPerPixel = 8")) << text.output;
+  const std::string got = MagickRgba(path);
+  ASSERT_EQ(rgba.size(), got.size());
+  double sum = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const double d = static_cast<uint8_t>(got[i]) - static_cast<double>(static_cast<uint8_t>(rgba[i]));
+    sum += d * d;
+  }
+  EXPECT_GE(10 * std::log10(255.0 * 255.0 * got.size() / std::max(sum, 1.0)), 22.0);
+}
+
 // The alpha PNG holds the bitmap's grey samples as its opacity.
 TEST(WICEncodeTest, AlphaPngHoldsTheSamples) {
   if (!Have("convert")) GTEST_SKIP() << "convert is not installed";

@@ -543,7 +543,19 @@ uint64_t CWICLibrary::EncodeBitmap(IBitmapDataEx* bitmap, IStream* stream, int32
   Check(m_factory->CreateEncoder(ContainerOf(fileType), nullptr, encoder.ReleaseAndGetAddressOf()));
   if (!encoder) ThrowEngineError(ErrorInvalidFormat);
   Check(encoder->Initialize(target.Get(), WICBitmapEncoderNoCache));
-  WriteFrame(m_factory.Get(), encoder.Get(), bitmap, fileType, quality);
+  if (fileType == OS::ImageFileGIF && bitmap->GetFormat() >= BitmapRGB) {
+    // Colour becomes 256 palette colours through the engine's quantizer; where that conversion is
+    // not available the encoder reduces the colours itself.
+    ISmartPtr<IBitmapDataEx> indexed;
+    try {
+      indexed = bitmap->ConvertTo(BitmapIndexed8);
+    } catch (const IException& e) {
+      if (e.GetCode() != ErrorNotImplemented) throw;
+    }
+    WriteFrame(m_factory.Get(), encoder.Get(), indexed ? indexed.Get() : bitmap, fileType, quality);
+  } else {
+    WriteFrame(m_factory.Get(), encoder.Get(), bitmap, fileType, quality);
+  }
   if (fileType == OS::ImageFileTIFF) {
     // Every bitmap of the chain a page, once: a chain that comes back to a written bitmap ends there.
     tq_array<IBitmapDataEx*> written;
