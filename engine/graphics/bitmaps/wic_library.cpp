@@ -488,16 +488,33 @@ void WriteFrame(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, IBitmap
   Check(frame->SetResolution(dpi, dpi));
   WICPixelFormatGUID asked = *format;
   Check(frame->SetPixelFormat(&asked));
-  // A container that cannot hold the format answers another; the pixels go through a converter.
+  // A container that cannot hold the format answers another; the pixels then go through a
+  // converter over a bitmap of them.
   const uint64_t rowBytes = CStreamBitmap::RowSize(code, width);
   if (rowBytes > std::numeric_limits<uint32_t>::max()) ThrowEngineError(ErrorOutOfMemory);
+  tq_array<WICColor> colours;
+  if (code < BitmapRGB) PaletteColours(bitmap, colours);
+  TComPtr<IWICPalette> palette;
+  if (colours.Count() != 0) {
+    Check(factory->CreatePalette(palette.ReleaseAndGetAddressOf()));
+    Check(palette->InitializeCustomColors(colours.Data(), colours.Count()));
+  }
+  if (asked == *format) {
+    // The rows go to the frame as they are.
+    if (palette) Check(frame->SetPalette(palette.Get()));
+    for (uint32_t y = 0; y < height; ++y) {
+      Check(frame->WritePixels(1, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(rowBytes),
+                               bitmap->GetRow(static_cast<int32_t>(y))));
+    }
+    bitmap->GetRow(-1);
+    Check(frame->Commit());
+    return;
+  }
   TComPtr<IWICBitmap> source;
   Check(Platform::Wic::CreateBitmap(width, height, *format, source.ReleaseAndGetAddressOf()));
   if (!source) ThrowEngineError(ErrorInvalidFormat);
   const double resolution = dpi > 0 ? dpi : 96;
   source->SetResolution(resolution, resolution);
-  tq_array<WICColor> colours;
-  if (code < BitmapRGB) PaletteColours(bitmap, colours);
   {
     TComPtr<IWICBitmapLock> lock;
     Check(source->Lock(nullptr, WICBitmapLockWrite, lock.ReleaseAndGetAddressOf()));
@@ -512,13 +529,7 @@ void WriteFrame(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, IBitmap
       std::memcpy(data + uint64_t{y} * stride, bitmap->GetRow(static_cast<int32_t>(y)), rowBytes);
     bitmap->GetRow(-1);
   }
-  if (colours.Count() != 0) {
-    TComPtr<IWICPalette> palette;
-    Check(factory->CreatePalette(palette.ReleaseAndGetAddressOf()));
-    Check(palette->InitializeCustomColors(colours.Data(), colours.Count()));
-    Check(source->SetPalette(palette.Get()));
-    if (asked == *format) Check(frame->SetPalette(palette.Get()));
-  }
+  if (palette) Check(source->SetPalette(palette.Get()));
   Check(frame->WriteSource(source.Get(), nullptr));
   Check(frame->Commit());
 }
