@@ -37,6 +37,7 @@
 #include "samples/shape_command.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
+#include "samples/transcode_command.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ int Usage() {
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
                "       orvane imageinfo FILE\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
+               "       orvane transcode IN OUT [--type bmp|jpeg|png|tiff|gif|jxr] [--quality Q] [--format "
+               "CODE] [--profile ICC] [--alpha]\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
@@ -255,6 +258,11 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunImageInfo(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
+  if (std::strcmp(command, "transcode") == 0)
+    return [&] {
+      const int s = Sample::RunTranscode(argc, argv);
+      return s == kUsageError ? Usage() : s;
+    }();
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
     return status == kUsageError ? Usage() : status;

@@ -201,8 +201,6 @@ TEST(WICLibraryTest, FlagsWordAndTheOperationsStillToCome) {
   EXPECT_EQ(ErrorOf([&] { library.DecodeStream(nullptr, nullptr); }), ErrorInvalidParam);
   EXPECT_FALSE(library.DecodeToWICBitmap(nullptr, nullptr));
   EXPECT_EQ(ErrorOf([&] { library.BitmapFromSource(nullptr, nullptr); }), ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { library.EncodeBitmap(nullptr, nullptr, 3, 90); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { library.EncodeAlphaPNG(nullptr, nullptr); }), ErrorNotImplemented);
   w = h = f = 7;
   library.GetImageInfo(nullptr, w, h, f, nullptr);
   EXPECT_EQ(w + h + f, 21u);
