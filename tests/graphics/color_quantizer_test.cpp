@@ -32,16 +32,32 @@ TEST(ColorQuantizerTest, ColoursAreTheMeansOfTheirCellCentres) {
   };
   const Case cases[] = {
       // Cell centres: red and green cell x 4 + 2, blue cell x 8 + 4.
-      {"two colours", Pixels({{10, 20, 30}, {200, 100, 50}, {10, 20, 30}}), 2, false,
-       {{10, 22, 28}, {202, 102, 52}}, {0, 1, 0}},
-      {"count-weighted mean", Pixels({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {8, 0, 0}}), 1, false, {{4, 2, 4}},
+      {"two colours",
+       Pixels({{10, 20, 30}, {200, 100, 50}, {10, 20, 30}}),
+       2,
+       false,
+       {{10, 22, 28}, {202, 102, 52}},
+       {0, 1, 0}},
+      {"count-weighted mean",
+       Pixels({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {8, 0, 0}}),
+       1,
+       false,
+       {{4, 2, 4}},
        {0, 0, 0, 0}},
-      {"fewer cells than colours", Pixels({{0, 0, 0}, {255, 255, 255}, {0, 255, 0}}), 16, false,
-       {{2, 2, 4}, {2, 254, 4}, {254, 254, 252}}, {0, 2, 1}},
+      {"fewer cells than colours",
+       Pixels({{0, 0, 0}, {255, 255, 255}, {0, 255, 0}}),
+       16,
+       false,
+       {{2, 2, 4}, {2, 254, 4}, {254, 254, 252}},
+       {0, 2, 1}},
       {"one cell is not split", Pixels({{5, 5, 5}, {6, 6, 6}}), 8, false, {{6, 6, 4}}, {0, 0}},
       // Palette colours themselves carry no error into their neighbours.
-      {"dithered palette colours", Pixels({{10, 22, 28}, {202, 102, 52}}, 3), 2, true,
-       {{10, 22, 28}, {202, 102, 52}}, {0, 0, 0, 1, 1, 1}},
+      {"dithered palette colours",
+       Pixels({{10, 22, 28}, {202, 102, 52}}, 3),
+       2,
+       true,
+       {{10, 22, 28}, {202, 102, 52}},
+       {0, 0, 0, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,10 +97,12 @@ TEST(ColorQuantizerTest, PixelFormsAndRefusals) {
 
   // One index byte: 1 to 256 colours.
   for (uint32_t colours : {0u, 257u}) {
-    EXPECT_EQ(ErrorOf([&] { QuantizeToPaletteDither(rgbx, indices, palette, 2, 1, colours, false, true, false); }),
-              ErrorInvalidParam);
-    EXPECT_EQ(ErrorOf([&] { QuantizeToPalette(rgbx, indices, rgbx, 1, palette, 2, 1, colours, false, 8, 8); }),
-              ErrorInvalidParam);
+    EXPECT_EQ(
+        ErrorOf([&] { QuantizeToPaletteDither(rgbx, indices, palette, 2, 1, colours, false, true, false); }),
+        ErrorInvalidParam);
+    EXPECT_EQ(
+        ErrorOf([&] { QuantizeToPalette(rgbx, indices, rgbx, 1, palette, 2, 1, colours, false, 8, 8); }),
+        ErrorInvalidParam);
   }
   EXPECT_EQ(ErrorOf([&] { QuantizeToPalette(rgbx, indices, rgbx, 0, palette, 2, 1, 2, false, 8, 8); }),
             ErrorInvalidParam);

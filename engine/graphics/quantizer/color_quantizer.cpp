@@ -119,7 +119,8 @@ class CQuantizer {
            uint32_t pixelBytes) {
     const uint64_t pixels = uint64_t{width} * height;
     if (!dither) {
-      for (uint64_t i = 0; i < pixels; ++i, source += pixelBytes) indices[i] = Lookup(source[0], source[1], source[2]);
+      for (uint64_t i = 0; i < pixels; ++i, source += pixelBytes)
+        indices[i] = Lookup(source[0], source[1], source[2]);
       return;
     }
     // Errors in sixteenths: the row being drawn and the one below, per channel, with a cell of
@@ -215,7 +216,8 @@ class CQuantizer {
       }
     }
     if (total == 0) return;
-    m_colours.push_back({static_cast<int>((sum0 + total / 2) / total), static_cast<int>((sum1 + total / 2) / total),
+    m_colours.push_back({static_cast<int>((sum0 + total / 2) / total),
+                         static_cast<int>((sum1 + total / 2) / total),
                          static_cast<int>((sum2 + total / 2) / total)});
   }
 
@@ -234,8 +236,10 @@ class CQuantizer {
       for (int c = 0; c < 3; ++c) {
         const int x = m_colours[i][c];
         int64_t near = 0;
-        if (x < lo[c]) near = (lo[c] - x) * weight[c];
-        else if (x > hi[c]) near = (x - hi[c]) * weight[c];
+        if (x < lo[c])
+          near = (lo[c] - x) * weight[c];
+        else if (x > hi[c])
+          near = (x - hi[c]) * weight[c];
         const int64_t far = std::max(x - lo[c], hi[c] - x) * int64_t{weight[c]};
         nearest += near * near;
         farthest += far * far;
@@ -363,7 +367,8 @@ uint32_t QuantizeToPalette(const uint8_t* source, uint8_t* output, const uint8_t
       const uint8_t* row = source + y * sourceRow;
       uint8_t* out = output + y * outputRow;
       std::memset(out, 0, outputRow);
-      for (uint32_t x = 0; x < width; ++x) PutPackedSample(out, x, outputBits, remap[PackedSample(row, x, sourceBits)]);
+      for (uint32_t x = 0; x < width; ++x)
+        PutPackedSample(out, x, outputBits, remap[PackedSample(row, x, sourceBits)]);
     }
     WritePalette(q, outputPalette, colourPalette);
     return q.ColourCount();
