@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/common/engine_error.h"
+#include "tests/graphics/magick_peer.h"
 
 namespace TQ {
 namespace Graphics {
@@ -133,6 +136,62 @@ TEST(ColorQuantizerTest, IndexedImagesAreReducedAndRepacked) {
   EXPECT_EQ(std::vector<uint8_t>(colours, colours + 8), std::vector<uint8_t>(expected, expected + 8));
   EXPECT_EQ(packed[0], 0b01000100);
   EXPECT_EQ(packed[1], 0b01000100);
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  if (sum == 0) return INFINITY;
+  return 10 * std::log10(255.0 * 255.0 * a.size() / sum);
+}
+
+// The peer's octree against the median cut with diffusion. logo: has fewer than 256 colours, which
+// the peer keeps exactly while the cut keeps the means of 4 x 4 x 8 cells: it is held to a floor of
+// its own. The smooth 1000 x 1000 plasma is a little over 1 dB behind the peer.
+TEST(ColorQuantizerTest, DitheredPalettesKeepUpWithThePeer) {
+  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  struct Case {
+    std::vector<std::string> args;
+    double behindPeer;  // dB, when the peer is not exact
+    double floor;       // dB
+  };
+  const Case cases[] = {
+      {{"rose:"}, 1.0, 30},
+      {{"logo:"}, 1.0, 40},
+      {{"-seed", "1", "-size", "1000x1000", "plasma:"}, 1.25, 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Testing::MagickImage image = Testing::MagickRead(c.args);
+    ASSERT_TRUE(image.Ok());
+    std::vector<std::string> peerArgs = c.args;
+    peerArgs.insert(peerArgs.end(), {"-dither", "FloydSteinberg", "-colors", "256"});
+    const Testing::MagickImage peer = Testing::MagickRead(peerArgs);
+    ASSERT_TRUE(peer.Ok());
+    const uint64_t count = uint64_t{image.width} * image.height;
+    std::vector<uint8_t> source(count * 3), theirs(count * 3), ours(count * 3);
+    for (uint64_t i = 0; i < count; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        source[i * 3 + k] = static_cast<uint8_t>(image.pixels[i * 4 + k]);
+        theirs[i * 3 + k] = static_cast<uint8_t>(peer.pixels[i * 4 + k]);
+      }
+    }
+    std::vector<uint8_t> indices(count);
+    std::vector<uint8_t> palette(4 * 256);
+    const uint32_t found = QuantizeToPaletteDither(source.data(), indices.data(), palette.data(), image.width,
+                                                   image.height, 256, true, false, true);
+    ASSERT_GE(found, 1u);
+    for (uint64_t i = 0; i < count; ++i) {
+      ASSERT_LT(indices[i], found);
+      for (int k = 0; k < 3; ++k) ours[i * 3 + k] = palette[4 * indices[i] + 2 - k];
+    }
+    const double psnrOurs = Psnr(source, ours);
+    const double psnrTheirs = Psnr(source, theirs);
+    RecordProperty("psnr", std::to_string(psnrOurs) + " vs " + std::to_string(psnrTheirs));
+    EXPECT_GE(psnrOurs, c.floor);
+    if (std::isfinite(psnrTheirs))
+      EXPECT_GE(psnrOurs, psnrTheirs - c.behindPeer) << "the peer has " << psnrTheirs;
+  }
 }
 
 }  // namespace
