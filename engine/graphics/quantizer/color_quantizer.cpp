@@ -115,8 +115,9 @@ class CQuantizer {
   }
 
   // Indices of R, G, B pixels, with Floyd-Steinberg diffusion in alternating directions.
+  // With `limitErrors` the carried error is held to +-32.
   void Map(const uint8_t* source, uint8_t* indices, uint32_t width, uint32_t height, bool dither,
-           uint32_t pixelBytes) {
+           uint32_t pixelBytes, bool limitErrors = true) {
     const uint64_t pixels = uint64_t{width} * height;
     if (!dither) {
       for (uint64_t i = 0; i < pixels; ++i, source += pixelBytes)
@@ -142,7 +143,8 @@ class CQuantizer {
         const size_t at = size_t{x} + 1;
         int v[3];
         for (int c = 0; c < 3; ++c) {
-          const int e = LimitError((current[c * stride + at] + carry[c] + 8) >> 4);
+          const int carried = (current[c * stride + at] + carry[c] + 8) >> 4;
+          const int e = limitErrors ? LimitError(carried) : carried;
           v[c] = std::clamp(p[c] + e, 0, 255);
         }
         const uint8_t index = Lookup(v[0], v[1], v[2]);
@@ -385,7 +387,7 @@ void MapToFixedPalette(const uint8_t* source, uint8_t* indices, const uint8_t* r
   try {
     CQuantizer q;
     q.SetColours(rgbColours, count);
-    q.Map(source, indices, width, height, dither, fourBytePixels ? 4 : 3);
+    q.Map(source, indices, width, height, dither, fourBytePixels ? 4 : 3, false);
   } catch (const std::bad_alloc&) {
     ThrowEngineError(ErrorOutOfMemory);
   }

@@ -27,7 +27,9 @@ uint32_t QuantizeToPalette(const uint8_t* source, uint8_t* output, const uint8_t
                            uint32_t colours, bool colourPalette, uint32_t sourceBits, uint32_t outputBits);
 
 // Maps R, G, B pixels to the nearest of the given `count` colours (R, G, B bytes each, 1-256),
-// with error diffusion when `dither` is set; one index byte per pixel.
+// with error diffusion when `dither` is set; one index byte per pixel. The whole error is carried:
+// between a few colours far apart (black and white), an error held small would leave the darker
+// and lighter greys solid.
 void MapToFixedPalette(const uint8_t* source, uint8_t* indices, const uint8_t* rgbColours, uint32_t count,
                        uint32_t width, uint32_t height, bool dither, bool fourBytePixels);
 

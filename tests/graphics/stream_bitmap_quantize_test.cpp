@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/bitmaps/packed_samples.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "tests/common/engine_error.h"
+
+namespace TQ {
+namespace Graphics {
+namespace {
+
+ISmartPtr<CStreamBitmap> Filled(uint32_t width, uint32_t height, uint32_t format, const std::string& pixels) {
+  ISmartPtr<CStreamBitmap> bitmap = CStreamBitmap::CreateEmpty(width, height, format);
+  const uint64_t row = CStreamBitmap::RowSize(format, width);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(bitmap->GetRow(static_cast<int32_t>(y)), pixels.data() + y * row, row);
+    bitmap->PutRow(y);
+  }
+  return bitmap;
+}
+
+std::vector<uint32_t> Indices(IBitmapDataEx* bitmap) {
+  std::vector<uint32_t> out;
+  const uint32_t bits = bitmap->GetFormat() & 0xF;
+  for (uint32_t y = 0; y < bitmap->GetHeight(); ++y) {
+    const uint8_t* row = bitmap->GetRow(static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < bitmap->GetWidth(); ++x) out.push_back(PackedSample(row, x, bits));
+  }
+  return out;
+}
+
+std::string PaletteBytes(IBitmapDataEx* bitmap) {
+  IPaletteData* palette = bitmap->GetPalette();
+  const uint32_t size = palette->GetCount() * (palette->GetKind() == BitmapGray8 ? 1 : 4);
+  return std::string(reinterpret_cast<const char*>(palette->GetData()), size);
+}
+
+TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
+  const std::string twoColours("\x0A\x14\x1E\xC8\x64\x32\xC8\x64\x32", 9);  // (10,20,30), (200,100,50) x 2
+  struct Case {
+    const char* name;
+    uint32_t width, height, from;
+    std::string pixels;
+    std::string palette;  // B, G, R, A entries, grey bytes for grey palettes
+    uint32_t to, kind;
+    std::string sourcePalette;
+    std::vector<uint32_t> indices;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"black and white to 1 bit", 3, 1, BitmapRGB, std::string("\0\0\0\xFF\xFF\xFF\0\0\0", 9), "", BitmapGray1,
+       BitmapGray8, "", {0, 1, 0}, std::string("\x00\xFF", 2)},
+      // Cell centres: red and green cell x 4 + 2, blue cell x 8 + 4; alpha is opaque.
+      {"two colours to a 1-bit palette", 3, 1, BitmapRGB, twoColours, "", BitmapIndexed1, BitmapBGRA, "",
+       {0, 1, 1}, std::string("\x1C\x16\x0A\xFF\x34\x66\xCA\xFF", 8)},
+      {"two colours to an 8-bit palette", 3, 1, BitmapRGB, twoColours, "", BitmapIndexed8, BitmapBGRA, "",
+       {0, 1, 1}, std::string("\x1C\x16\x0A\xFF\x34\x66\xCA\xFF", 8)},
+      // A uniform image has a palette of one entry.
+      {"uniform grey to 2 bits", 2, 2, BitmapRGB, std::string(12, '\x64'), "", BitmapGray2, BitmapGray8, "",
+       {0, 0, 0, 0}, "\x66"},
+      // Luminance first: 0.299 x 255 = 76 and 0.114 x 255 = 29; levels rise with the index.
+      {"colours to grey levels", 4, 1, BitmapBGR, std::string("\0\0\xFF\0\0\xFF\xFF\0\0\xFF\xFF\xFF", 12), "",
+       BitmapGray4, BitmapGray8, "", {1, 1, 0, 2}, std::string("\x1E\x4E\xFE", 3)},
+      // Indices past the palette's two entries read the last one.
+      {"palette past its count", 4, 1, BitmapIndexed8, std::string("\x00\x01\x05\x07", 4),
+       std::string("\xFF\0\0\xFF\0\0\xFF\xFF", 8), BitmapIndexed1, BitmapBGRA, "", {0, 1, 1, 1},
+       std::string("\xFC\x02\x02\xFF\x04\x02\xFE\xFF", 8)},
+      // A colour palette going to grey turns into grey levels first.
+      {"palette to grey", 2, 1, BitmapIndexed4, std::string("\x01", 1),
+       std::string("\0\0\xFF\xFF\xFF\0\0\xFF", 8), BitmapGray1, BitmapGray8, "", {1, 0},
+       std::string("\x1E\x4E", 2)},
+      {"grey without palette to 1 bit", 4, 1, BitmapGray2, std::string("\x1B", 1), "", BitmapGray1, BitmapGray8,
+       "", {0, 0, 1, 1}, std::string("\x2C\xD4", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CStreamBitmap> source = Filled(c.width, c.height, c.from, c.pixels);
+    if (!c.palette.empty()) {
+      const bool grey = c.from == BitmapGray8;
+      const auto count = static_cast<uint32_t>(grey ? c.palette.size() : c.palette.size() / 4);
+      source->GetPalette()->SetPalette(grey ? BitmapGray8 : BitmapBGRA, count,
+                                       reinterpret_cast<const uint8_t*>(c.palette.data()));
+    }
+    ISmartPtr<IBitmapDataEx> converted = source->ConvertTo(c.to);
+    ASSERT_EQ(converted->GetFormat(), c.to);
+    EXPECT_EQ(converted->GetWidth(), c.width);
+    EXPECT_EQ(converted->GetHeight(), c.height);
+    EXPECT_EQ(converted->GetPalette()->GetKind(), c.kind);
+    EXPECT_EQ(Indices(converted.Get()), c.indices);
+    EXPECT_EQ(PaletteBytes(converted.Get()), c.expected);
+  }
+}
+
+TEST(StreamBitmapQuantizeTest, EmptyBitmapsConvertToEmptyBitmaps) {
+  for (uint32_t to : {BitmapGray1, BitmapGray4, BitmapIndexed8}) {
+    ISmartPtr<IBitmapDataEx> converted = CStreamBitmap::CreateEmpty(0, 3, BitmapRGB)->ConvertTo(to);
+    EXPECT_EQ(converted->GetFormat(), to);
+    EXPECT_EQ(converted->GetPalette()->GetCount(), 0u);
+  }
+  ISmartPtr<IBitmapDataEx> converted = CStreamBitmap::CreateEmpty(4, 0, BitmapGray8)->ConvertTo(BitmapGray1);
+  EXPECT_EQ(converted->GetHeight(), 0u);
+}
+
+// Black and white dots in the proportion of the grey they stand for.
+TEST(StreamBitmapQuantizeTest, OneBitGreyKeepsTheMeanOfARamp) {
+  const uint32_t width = 256, height = 64;
+  std::string pixels;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) pixels.append(3, static_cast<char>(x));
+  ISmartPtr<IBitmapDataEx> bilevel = Filled(width, height, BitmapRGB, pixels)->ConvertTo(BitmapGray1);
+  std::vector<uint8_t> grey(width);
+  double sum = 0;
+  double columns[4] = {};
+  for (uint32_t y = 0; y < height; ++y) {
+    bilevel->ReadGray(0, y, width, 1, grey.data(), 1);
+    for (uint32_t x = 0; x < width; ++x) {
+      sum += grey[x];
+      columns[x / 64] += grey[x];
+    }
+  }
+  EXPECT_NEAR(sum / (width * height), 127.5, 1.0);
+  // Each quarter of the ramp keeps its own mean too.
+  for (int q = 0; q < 4; ++q) EXPECT_NEAR(columns[q] / (64.0 * height), q * 64 + 31.5, 2.0) << q;
+}
+
+}  // namespace
+}  // namespace Graphics
+}  // namespace TQ
