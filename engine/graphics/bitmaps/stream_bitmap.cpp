@@ -741,7 +741,8 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::QuantizeRGB(uint32_t format) {
         std::memcpy(out, row, uint64_t{m_width} * 3);
         continue;
       }
-      for (uint32_t i = 0; i < m_width; ++i, row += 3, out += 3) out[0] = out[1] = out[2] = Luma(row[0], row[1], row[2]);
+      for (uint32_t i = 0; i < m_width; ++i, row += 3, out += 3)
+        out[0] = out[1] = out[2] = Luma(row[0], row[1], row[2]);
     }
     GetRow(-1);
     source = rgb.data();
@@ -756,8 +757,8 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::QuantizeRGB(uint32_t format) {
     palette[1] = 255;
     count = 2;
   } else {
-    count = QuantizeToPaletteDither(source, indices.data(), palette, m_width, m_height, 1u << bits, true, false,
-                                    !grey);
+    count = QuantizeToPaletteDither(source, indices.data(), palette, m_width, m_height, 1u << bits, true,
+                                    false, !grey);
     for (uint32_t i = 0; !grey && i < count; ++i) palette[4 * i + 3] = 255;
   }
   uint8_t remap[256];
@@ -785,8 +786,10 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ReduceIndexed(uint32_t format) {
   const uint32_t entries = 1u << bits;
   uint8_t source[4 * 256];
   for (uint32_t v = 0; v < entries; ++v) {
-    if (colour) PaletteBGRA(v, source + 4 * v);
-    else source[v] = GreyLevel(v);
+    if (colour)
+      PaletteBGRA(v, source + 4 * v);
+    else
+      source[v] = GreyLevel(v);
   }
   ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
   if (uint64_t{m_width} * m_height == 0) return target;
