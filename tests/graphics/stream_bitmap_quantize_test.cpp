@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/packed_samples.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/bitmaps/wic_library.h"
 #include "tests/common/engine_error.h"
+#include "tests/graphics/magick_peer.h"
 
 namespace TQ {
 namespace Graphics {
@@ -194,6 +197,57 @@ TEST(StreamBitmapQuantizeTest, OneBitGreyKeepsTheMeanOfARamp) {
   EXPECT_NEAR(sum / (width * height), 127.5, 1.0);
   // Each quarter of the ramp keeps its own mean too.
   for (int q = 0; q < 4; ++q) EXPECT_NEAR(columns[q] / (64.0 * height), q * 64 + 31.5, 2.0) << q;
+}
+
+// Each quantized format written by Save reads back, through the peer, as the colours its indices
+// stand for.
+TEST(StreamBitmapQuantizeTest, SavedQuantizedBitmapsReadBackAsTheirColours) {
+  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  const uint32_t width = 37, height = 11;
+  std::string pixels;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      pixels.push_back(static_cast<char>(x * 7));
+      pixels.push_back(static_cast<char>(y * 23));
+      pixels.push_back(static_cast<char>((x + y) * 5));
+    }
+  }
+  ISmartPtr<CStreamBitmap> rgb = Filled(width, height, BitmapRGB, pixels);
+  Testing::CTempFolder folder("tq-quant-save");
+  const struct {
+    int32_t type;
+    const char* extension;
+  } containers[] = {{OS::ImageFilePNG, "png"},
+                    {OS::ImageFileTIFF, "tif"},
+                    {OS::ImageFileBMP, "bmp"},
+                    {OS::ImageFileGIF, "gif"}};
+  for (uint32_t format : {BitmapGray1, BitmapGray2, BitmapGray4, BitmapIndexed1, BitmapIndexed2,
+                          BitmapIndexed4, BitmapIndexed8}) {
+    ISmartPtr<IBitmapDataEx> converted = rgb->ConvertTo(format);
+    std::string expected;
+    std::vector<uint8_t> bgra(uint64_t{width} * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+      converted->ReadBGRA(0, y, width, 1, bgra.data(), nullptr);
+      for (uint32_t x = 0; x < width; ++x)
+        for (int c = 2; c >= 0; --c) expected.push_back(static_cast<char>(bgra[4 * x + c]));
+    }
+    for (const auto& container : containers) {
+      SCOPED_TRACE(testing::Message() << format << " as " << container.extension);
+      ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+      const int error = Testing::ErrorOf([&] { converted->Save(stream.Get(), container.type, 100); });
+      if (error == ErrorNotImplemented) GTEST_SKIP() << "the encoders are not built";
+      ASSERT_EQ(error, 0);
+      uint64_t size = 0;
+      const uint8_t* bytes = stream->GetBuffer(size, 0);
+      ASSERT_NE(bytes, nullptr);
+      const std::string path = folder.Write(std::string("q.") + container.extension,
+                                            std::string(reinterpret_cast<const char*>(bytes), size));
+      const Testing::ProgramResult back =
+          Testing::RunProgram({"convert", path + "[0]", "-depth", "8", "rgb:-"}, false);
+      ASSERT_EQ(back.status, 0);
+      EXPECT_TRUE(back.output == expected);
+    }
+  }
 }
 
 }  // namespace

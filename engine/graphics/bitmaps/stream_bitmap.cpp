@@ -10,17 +10,16 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/os/system_tools.h"
 #include "engine/graphics/bitmaps/packed_samples.h"
 #include "engine/graphics/bitmaps/rgb_helper.h"
+#include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/graphics/quantizer/color_quantizer.h"
 
 namespace TQ {
 namespace Graphics {
 
 namespace {
-
-// Encoding comes with the imaging work; until then it refuses rather than answer wrongly.
-[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
 
 // Resize sets the room only; the count follows here.
 void SetLength(tq_array<uint8_t>& array, uint64_t n) {
@@ -95,7 +94,10 @@ int32_t CStreamBitmap::PutRow(uint32_t y) {
   return 1;
 }
 
-void CStreamBitmap::Save(IStream*, int32_t, int32_t) { NotBuilt(); }
+void CStreamBitmap::Save(IStream* stream, int32_t containerKind, int32_t quality) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  OS::CSystemTools::Instance()->GetWICLibrary()->EncodeBitmap(this, stream, containerKind, quality);
+}
 
 void CStreamBitmap::SetColorConverter(CRGBHelper* converter) {
   m_converter = ISmartPtr<CRGBHelper>::Adopt(converter);
