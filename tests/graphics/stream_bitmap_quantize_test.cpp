@@ -8,6 +8,7 @@
 #include "engine/graphics/bitmaps/packed_samples.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/bitmaps/wic_library.h"
+#include "engine/pdf/filters/filter_limits.h"
 #include "tests/common/engine_error.h"
 #include "tests/graphics/magick_peer.h"
 
@@ -175,6 +176,18 @@ TEST(StreamBitmapQuantizeTest, EmptyBitmapsConvertToEmptyBitmaps) {
   }
   ISmartPtr<IBitmapDataEx> converted = CStreamBitmap::CreateEmpty(4, 0, BitmapGray8)->ConvertTo(BitmapGray1);
   EXPECT_EQ(converted->GetHeight(), 0u);
+}
+
+// The quantizer holds the whole image: images past the pixel budget are refused before it runs.
+TEST(StreamBitmapQuantizeTest, ImagesPastThePixelBudgetAreRefused) {
+  Filters::SetPixelLimit(100);
+  ISmartPtr<CStreamBitmap> rgb = Filled(11, 10, BitmapRGB, std::string(330, '\x40'));
+  ISmartPtr<CStreamBitmap> grey = Filled(11, 10, BitmapGray8, std::string(110, '\x40'));
+  ISmartPtr<CStreamBitmap> within = Filled(10, 10, BitmapRGB, std::string(300, '\x40'));
+  EXPECT_EQ(Testing::ErrorOf([&] { rgb->ConvertTo(BitmapIndexed8); }), ErrorOutOfMemory);
+  EXPECT_EQ(Testing::ErrorOf([&] { grey->ConvertTo(BitmapGray4); }), ErrorOutOfMemory);
+  EXPECT_EQ(Testing::ErrorOf([&] { within->ConvertTo(BitmapGray1); }), 0);
+  Filters::SetPixelLimit(0);
 }
 
 // Black and white dots in the proportion of the grey they stand for.

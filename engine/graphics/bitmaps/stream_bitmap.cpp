@@ -11,6 +11,7 @@
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/filters/filter_limits.h"
 #include "engine/graphics/bitmaps/packed_samples.h"
 #include "engine/graphics/bitmaps/rgb_helper.h"
 #include "engine/graphics/bitmaps/wic_library.h"
@@ -723,6 +724,8 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::QuantizeRGB(uint32_t format) {
   const uint32_t bits = format & 0xF;
   const bool grey = IsGrey(format);
   const uint64_t pixels = uint64_t{m_width} * m_height;
+  // The quantizer sees the whole image at once: it is held to the pixel budget of images.
+  if (pixels > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
   ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
   if (pixels == 0) return target;
   std::vector<uint8_t> rgb;
@@ -779,6 +782,7 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::QuantizeRGB(uint32_t format) {
 }
 
 ISmartPtr<IBitmapDataEx> CStreamBitmap::ReduceIndexed(uint32_t format) {
+  if (uint64_t{m_width} * m_height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
   const uint32_t bits = m_format & 0xF;
   const uint32_t targetBits = format & 0xF;
   const bool greyTarget = IsGrey(format);
