@@ -40,8 +40,8 @@ void BM_Quantize256Dithered(benchmark::State& state) {
   std::vector<uint8_t> indices(uint64_t{kWidth} * kHeight);
   std::vector<uint8_t> palette(4 * 256);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(TQ::Graphics::QuantizeToPaletteDither(source.data(), indices.data(), palette.data(),
-                                                                   kWidth, kHeight, 256, true, false, true));
+    benchmark::DoNotOptimize(TQ::Graphics::QuantizeToPaletteDither(
+        source.data(), indices.data(), palette.data(), kWidth, kHeight, 256, true, false, true));
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }

@@ -10,12 +10,12 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
-#include "engine/os/system_tools.h"
-#include "engine/pdf/filters/filter_limits.h"
 #include "engine/graphics/bitmaps/packed_samples.h"
 #include "engine/graphics/bitmaps/rgb_helper.h"
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/graphics/quantizer/color_quantizer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {
 namespace Graphics {

@@ -127,11 +127,12 @@ class CQuantizer {
     // Errors in sixteenths: the row being drawn and the one below, per channel, with a cell of
     // room at each end.
     const size_t stride = size_t{width} + 2;
-    std::vector<int> errors(stride * 6, 0);
-    int* current = errors.data();
-    int* next = errors.data() + stride * 3;
+    // A cell takes 3/16, 5/16 and 1/16 of three errors of at most 255: 16 bits hold it.
+    std::vector<int16_t> errors(stride * 6, 0);
+    int16_t* current = errors.data();
+    int16_t* next = errors.data() + stride * 3;
     for (uint32_t y = 0; y < height; ++y) {
-      std::fill(next, next + stride * 3, 0);
+      std::fill(next, next + stride * 3, int16_t{0});
       const bool backwards = (y & 1) != 0;
       const int step = backwards ? -1 : 1;
       int carry[3] = {0, 0, 0};
@@ -152,11 +153,11 @@ class CQuantizer {
         const std::array<int, 3>& colour = m_colours[index];
         for (int c = 0; c < 3; ++c) {
           const int err = v[c] - colour[c];
-          int* below = next + c * stride;
+          int16_t* below = next + c * stride;
           carry[c] = 7 * err;
-          below[at - step] += 3 * err;
-          below[at] += 5 * err;
-          below[at + step] += err;
+          below[at - step] = static_cast<int16_t>(below[at - step] + 3 * err);
+          below[at] = static_cast<int16_t>(below[at] + 5 * err);
+          below[at + step] = static_cast<int16_t>(below[at + step] + err);
         }
       }
       std::swap(current, next);
