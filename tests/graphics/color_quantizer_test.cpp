@@ -138,6 +138,44 @@ TEST(ColorQuantizerTest, IndexedImagesAreReducedAndRepacked) {
   EXPECT_EQ(packed[1], 0b01000100);
 }
 
+// The inverse map, filled a block at a time from the colours that can win there, gives every
+// pixel the colour nearest its cell's centre (red counting twice, green three times), the lower
+// index on a tie.
+TEST(ColorQuantizerTest, EveryPixelTakesTheColourNearestItsCell) {
+  std::vector<uint8_t> pixels;
+  uint32_t seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    pixels.push_back(static_cast<uint8_t>(seed >> 24));
+    pixels.push_back(static_cast<uint8_t>(seed >> 16));
+    pixels.push_back(static_cast<uint8_t>(seed >> 8));
+  }
+  for (uint32_t colours : {2u, 17u, 256u}) {
+    SCOPED_TRACE(colours);
+    std::vector<uint8_t> indices(20000);
+    std::vector<uint8_t> palette(4 * 256);
+    const uint32_t found = QuantizeToPaletteDither(pixels.data(), indices.data(), palette.data(), 200, 100,
+                                                   colours, false, false, true);
+    ASSERT_EQ(found, colours);
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const int centre[3] = {(pixels[3 * i] >> 2) * 4 + 2, (pixels[3 * i + 1] >> 2) * 4 + 2,
+                             (pixels[3 * i + 2] >> 3) * 8 + 4};
+      int64_t best = INT64_MAX;
+      uint32_t nearest = 0;
+      for (uint32_t k = 0; k < found; ++k) {
+        const int64_t d0 = 2 * (centre[0] - palette[4 * k + 2]);
+        const int64_t d1 = 3 * (centre[1] - palette[4 * k + 1]);
+        const int64_t d2 = centre[2] - palette[4 * k];
+        if (d0 * d0 + d1 * d1 + d2 * d2 < best) {
+          best = d0 * d0 + d1 * d1 + d2 * d2;
+          nearest = k;
+        }
+      }
+      ASSERT_EQ(indices[i], nearest) << "pixel " << i;
+    }
+  }
+}
+
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
