@@ -90,6 +90,18 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        {0, 1, 1},
        std::string("\x1C\x16\x0A\xFF\x34\x66\xCA\xFF", 8)},
       // A uniform image has a palette of one entry.
+      {"uniform colour to a 2-bit palette",
+       2,
+       2,
+       BitmapRGB,
+       std::string(12, '\x64'),
+       "",
+       BitmapIndexed2,
+       BitmapBGRA,
+       "",
+       {0, 0, 0, 0},
+       std::string("\x64\x66\x66\xFF", 4)},
+      // Grey targets hold levels of the even ramp, whatever levels the image has.
       {"uniform grey to 2 bits",
        2,
        2,
@@ -99,9 +111,10 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapGray2,
        BitmapGray8,
        "",
-       {0, 0, 0, 0},
-       "\x66"},
-      // Luminance first: 0.299 x 255 = 76 and 0.114 x 255 = 29; levels rise with the index.
+       {1, 1, 1, 1},
+       std::string("\x00\x55\xAA\xFF", 4)},
+      // Luminance first: 0.299 x 255 = 76 (its cell nearer 85 than 68, the error carried to the next
+      // pixel) and 0.114 x 255 = 29.
       {"colours to grey levels",
        4,
        1,
@@ -111,8 +124,8 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapGray4,
        BitmapGray8,
        "",
-       {1, 1, 0, 2},
-       std::string("\x1E\x4E\xFE", 3)},
+       {5, 4, 2, 15},
+       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF", 16)},
       // Indices past the palette's two entries read the last one.
       {"palette past its count",
        4,

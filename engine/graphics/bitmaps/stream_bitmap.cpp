@@ -754,26 +754,26 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::QuantizeRGB(uint32_t format) {
   }
   uint8_t palette[4 * 256];
   uint32_t count;
-  if (grey && bits == 1) {
-    // Black and white are what a 1-bit grey image shows, so the diffusion aims at them.
-    static const uint8_t kBlackWhite[] = {0, 0, 0, 255, 255, 255};
-    MapToFixedPalette(source, indices.data(), kBlackWhite, 2, m_width, m_height, true, false);
-    palette[0] = 0;
-    palette[1] = 255;
-    count = 2;
+  if (grey) {
+    // Grey samples are levels of the even ramp (black and white for 1 bit), as every reader and
+    // file of grey pixels takes them; the diffusion aims at those levels.
+    count = 1u << bits;
+    uint8_t ramp[3 * 16];
+    for (uint32_t i = 0; i < count; ++i) {
+      palette[i] = static_cast<uint8_t>(i * 255 / (count - 1));
+      ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = palette[i];
+    }
+    MapToFixedPalette(source, indices.data(), ramp, count, m_width, m_height, true, false);
   } else {
     count = QuantizeToPaletteDither(source, indices.data(), palette, m_width, m_height, 1u << bits, true,
                                     false, !grey);
     for (uint32_t i = 0; !grey && i < count; ++i) palette[4 * i + 3] = 255;
   }
-  uint8_t remap[256];
-  for (uint32_t i = 0; i < 256; ++i) remap[i] = static_cast<uint8_t>(i);
-  if (grey) SortLevels(palette, count, remap);
   for (uint32_t j = 0; j < m_height; ++j) {
     uint8_t* out = target->GetRow(static_cast<int32_t>(j));
     std::memset(out, 0, target->m_rowSize);
     const uint8_t* in = indices.data() + uint64_t{j} * m_width;
-    for (uint32_t i = 0; i < m_width; ++i) PutPackedSample(out, i, bits, remap[in[i]]);
+    for (uint32_t i = 0; i < m_width; ++i) PutPackedSample(out, i, bits, in[i]);
     target->PutRow(j);
   }
   target->GetRow(-1);
