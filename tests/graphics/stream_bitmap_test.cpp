@@ -262,7 +262,7 @@ TEST(StreamBitmapTest, ConversionsBetweenTheOtherFormats) {
   EXPECT_EQ(Pixels(rgb->ConvertTo(BitmapRGBA)->ConvertTo(BitmapBGRA).Get()),
             std::string("\x30\x20\x10\xFF\x80\x00\xFF\xFF", 8));
 
-  // Grey and palette sources go into as many or more bits; fewer bits need the quantizer.
+  // Grey and palette sources go into as many or more bits as they are.
   ISmartPtr<CStreamBitmap> grey = MakeBitmap(3, 1, BitmapGray2, "\x1B");
   EXPECT_EQ(Pixels(grey->ConvertTo(BitmapGray4).Get()), std::string("\x01\x20", 2));
   EXPECT_EQ(Pixels(grey->ConvertTo(BitmapGray8).Get()), std::string("\x00\x55\xAA", 3));
@@ -271,8 +271,6 @@ TEST(StreamBitmapTest, ConversionsBetweenTheOtherFormats) {
   indexed->GetPalette()->SetPalette(2120, 2, entries);
   EXPECT_EQ(Pixels(indexed->ConvertTo(BitmapGray8).Get()), std::string("\x4C\x1D", 2));
   EXPECT_EQ(Pixels(indexed->ConvertTo(BitmapIndexed8).Get()), std::string("\x00\x01", 2));
-  EXPECT_EQ(ErrorOf([&] { grey->ConvertTo(BitmapGray1); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { rgb->ConvertTo(BitmapIndexed8); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { rgb->ConvertTo(0x999); }), ErrorNotImplemented);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -11,14 +12,15 @@
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/graphics/bitmaps/packed_samples.h"
 #include "engine/graphics/bitmaps/rgb_helper.h"
+#include "engine/graphics/bitmaps/wic_library.h"
+#include "engine/graphics/quantizer/color_quantizer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {
 namespace Graphics {
 
 namespace {
-
-// Encoding comes with the imaging work; until then it refuses rather than answer wrongly.
-[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
 
 // Resize sets the room only; the count follows here.
 void SetLength(tq_array<uint8_t>& array, uint64_t n) {
@@ -93,7 +95,10 @@ int32_t CStreamBitmap::PutRow(uint32_t y) {
   return 1;
 }
 
-void CStreamBitmap::Save(IStream*, int32_t, int32_t) { NotBuilt(); }
+void CStreamBitmap::Save(IStream* stream, int32_t containerKind, int32_t quality) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  OS::CSystemTools::Instance()->GetWICLibrary()->EncodeBitmap(this, stream, containerKind, quality);
+}
 
 void CStreamBitmap::SetColorConverter(CRGBHelper* converter) {
   m_converter = ISmartPtr<CRGBHelper>::Adopt(converter);
@@ -681,13 +686,148 @@ ISmartPtr<IBitmapDataEx> CStreamBitmap::ConvertTo(uint32_t format) {
   if (m_format == BitmapRGB && format == BitmapCMYK) return ConvertCMYK(BitmapCMYK);
   if (m_format == BitmapRGB && format == BitmapGray8) return ConvertRGBToGrey8();
   if (packedSource && IsPacked(format)) {
-    // Fewer bits need the colour quantizer.
-    if ((format & 0xF) < (m_format & 0xF)) ThrowEngineError(ErrorNotImplemented);
+    if ((format & 0xF) < (m_format & 0xF)) return ReduceIndexed(format);
     return RepackIndexed(format);
   }
   if (m_format != BitmapRGB) return ConvertTo(BitmapRGB)->ConvertTo(format);
-  // R, G, B to grey or palette formats of fewer bits: the colour quantizer's work.
+  if (IsPacked(format)) return QuantizeRGB(format);
   ThrowEngineError(ErrorNotImplemented);
+}
+
+namespace {
+
+// Grey levels in rising order, so that indices read as levels too: `remap` takes each old index
+// to its new one.
+void SortLevels(uint8_t* levels, uint32_t count, uint8_t remap[256]) {
+  uint8_t order[256];
+  for (uint32_t i = 0; i < count; ++i) order[i] = static_cast<uint8_t>(i);
+  std::stable_sort(order, order + count, [&](uint8_t a, uint8_t b) { return levels[a] < levels[b]; });
+  uint8_t sorted[256];
+  for (uint32_t i = 0; i < count; ++i) {
+    sorted[i] = levels[order[i]];
+    remap[order[i]] = static_cast<uint8_t>(i);
+  }
+  std::memcpy(levels, sorted, count);
+}
+
+}  // namespace
+
+void CStreamBitmap::SetQuantizedPalette(bool grey, const uint8_t* entries, uint32_t count) {
+  // One colour is a palette too (a uniform image), which SetPalette does not take.
+  m_sourcePalette.Clear();
+  m_paletteKind = grey ? BitmapGray8 : BitmapBGRA;
+  SetLength(m_palette, uint64_t{count} * (grey ? 1 : 4));
+  if (count) std::memcpy(m_palette.Data(), entries, m_palette.Count());
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::QuantizeRGB(uint32_t format) {
+  const uint32_t bits = format & 0xF;
+  const bool grey = IsGrey(format);
+  const uint64_t pixels = uint64_t{m_width} * m_height;
+  // The quantizer sees the whole image at once: it is held to the pixel budget of images.
+  if (pixels > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
+  if (pixels == 0) return target;
+  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> indices;
+  const uint8_t* source = grey ? nullptr : GetBuffer();
+  try {
+    if (!source) rgb.resize(pixels * 3);
+    indices.resize(pixels);
+  } catch (const std::bad_alloc&) {
+    ThrowEngineError(ErrorOutOfMemory);
+  }
+  if (!source) {
+    // Grey targets quantize the luminance.
+    for (uint32_t j = 0; j < m_height; ++j) {
+      const uint8_t* row = GetRow(static_cast<int32_t>(j));
+      uint8_t* out = rgb.data() + uint64_t{j} * m_width * 3;
+      if (!grey) {
+        std::memcpy(out, row, uint64_t{m_width} * 3);
+        continue;
+      }
+      for (uint32_t i = 0; i < m_width; ++i, row += 3, out += 3)
+        out[0] = out[1] = out[2] = Luma(row[0], row[1], row[2]);
+    }
+    GetRow(-1);
+    source = rgb.data();
+  }
+  uint8_t palette[4 * 256];
+  uint32_t count;
+  if (grey) {
+    // Grey samples are levels of the even ramp (black and white for 1 bit), as every reader and
+    // file of grey pixels takes them; the diffusion aims at those levels.
+    count = 1u << bits;
+    uint8_t ramp[3 * 16];
+    for (uint32_t i = 0; i < count; ++i) {
+      palette[i] = static_cast<uint8_t>(i * 255 / (count - 1));
+      ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = palette[i];
+    }
+    MapToFixedPalette(source, indices.data(), ramp, count, m_width, m_height, true, false);
+  } else {
+    count = QuantizeToPaletteDither(source, indices.data(), palette, m_width, m_height, 1u << bits, true,
+                                    false, !grey);
+    for (uint32_t i = 0; !grey && i < count; ++i) palette[4 * i + 3] = 255;
+  }
+  for (uint32_t j = 0; j < m_height; ++j) {
+    uint8_t* out = target->GetRow(static_cast<int32_t>(j));
+    std::memset(out, 0, target->m_rowSize);
+    const uint8_t* in = indices.data() + uint64_t{j} * m_width;
+    for (uint32_t i = 0; i < m_width; ++i) PutPackedSample(out, i, bits, in[i]);
+    target->PutRow(j);
+  }
+  target->GetRow(-1);
+  target->SetQuantizedPalette(grey, palette, count);
+  return target;
+}
+
+ISmartPtr<IBitmapDataEx> CStreamBitmap::ReduceIndexed(uint32_t format) {
+  if (uint64_t{m_width} * m_height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+  const uint32_t bits = m_format & 0xF;
+  const uint32_t targetBits = format & 0xF;
+  const bool greyTarget = IsGrey(format);
+  // Colour entries stay colour unless the target is grey; a palette source going to grey takes
+  // its entries' grey levels. Every entry is read through the checked accessors.
+  const bool colour = !greyTarget && PaletteEntries() && m_paletteKind != BitmapGray8;
+  const uint32_t entries = 1u << bits;
+  uint8_t source[4 * 256];
+  for (uint32_t v = 0; v < entries; ++v) {
+    if (colour)
+      PaletteBGRA(v, source + 4 * v);
+    else
+      source[v] = GreyLevel(v);
+  }
+  ISmartPtr<CStreamBitmap> target = CreateEmpty(m_width, m_height, format);
+  if (uint64_t{m_width} * m_height == 0) return target;
+  std::vector<uint8_t> in;
+  std::vector<uint8_t> out;
+  try {
+    in.resize(m_rowSize * m_height);
+    out.resize(target->m_rowSize * m_height);
+  } catch (const std::bad_alloc&) {
+    ThrowEngineError(ErrorOutOfMemory);
+  }
+  for (uint32_t j = 0; j < m_height; ++j)
+    std::memcpy(in.data() + j * m_rowSize, GetRow(static_cast<int32_t>(j)), m_rowSize);
+  GetRow(-1);
+  uint8_t palette[4 * 256];
+  const uint32_t count = QuantizeToPalette(in.data(), out.data(), source, entries, palette, m_width, m_height,
+                                           1u << targetBits, colour, bits, targetBits);
+  for (uint32_t i = 0; colour && i < count; ++i) palette[4 * i + 3] = 255;
+  uint8_t remap[256];
+  for (uint32_t i = 0; i < 256; ++i) remap[i] = static_cast<uint8_t>(i);
+  if (!colour) SortLevels(palette, count, remap);
+  for (uint32_t j = 0; j < m_height; ++j) {
+    uint8_t* row = target->GetRow(static_cast<int32_t>(j));
+    const uint8_t* packed = out.data() + j * target->m_rowSize;
+    std::memset(row, 0, target->m_rowSize);
+    for (uint32_t i = 0; i < m_width; ++i)
+      PutPackedSample(row, i, targetBits, remap[PackedSample(packed, i, targetBits)]);
+    target->PutRow(j);
+  }
+  target->GetRow(-1);
+  target->SetQuantizedPalette(!colour, palette, count);
+  return target;
 }
 
 // ---- masks ----------------------------------------------------------------------------------

@@ -112,6 +112,13 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   ISmartPtr<IBitmapDataEx> ConvertRGBToGrey8();
   ISmartPtr<IBitmapDataEx> ConvertCMYK(uint32_t format);
   ISmartPtr<IBitmapDataEx> RepackIndexed(uint32_t format);
+  // R, G, B to grey of 1, 2 or 4 bits (dithered to the even ramp of levels) or to palette indices
+  // of 1, 2, 4 or 8 bits (through the colour quantizer).
+  ISmartPtr<IBitmapDataEx> QuantizeRGB(uint32_t format);
+  // Grey or palette indices to fewer bits: the palette reduced by the colour quantizer.
+  ISmartPtr<IBitmapDataEx> ReduceIndexed(uint32_t format);
+  // Sets a quantized palette of `count` entries (grey bytes, or B, G, R, A) on this bitmap.
+  void SetQuantizedPalette(bool grey, const uint8_t* entries, uint32_t count);
   ISmartPtr<IBitmapDataEx> ReadAllBGRA(IBitmapDataEx* softMask);
   // A soft mask of another size scaled to this bitmap's size by an integer factor.
   ISmartPtr<IBitmapDataEx> MaskAtImageSize(IBitmapDataEx* mask);
