@@ -117,7 +117,7 @@ class IControlPopup : public IControl {
   virtual double GetScrollOffset() = 0;
   virtual ITextLayout* GetTextLayout() = 0;
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
-  // Parts 7 … 16.
+  // The rectangle of one of the popup's regions, numbered 7 to 16.
   virtual void GetPartRect(tq_rect& rect, int32_t part) = 0;
   // False when the popup belongs to no annotation.
   virtual bool GetAnnotRect(tq_rect& rect) = 0;
