@@ -168,10 +168,6 @@ class CWicImagingFactory final : public TComObject<IWICImagingFactory> {
     }
     return Make(width, height, format, 0, 0, nullptr, bitmap);
   }
-  HRESULT CreateDecoderFromStream(IStream* stream, const GUID*, uint32_t options,
-                                  IWICBitmapDecoder** decoder) override {
-    return Wic::CreateDecoderFromStream(stream, static_cast<WICDecodeOptions>(options), decoder);
-  }
   HRESULT CreateEncoder(const GUID& container, const GUID*, IWICBitmapEncoder** encoder) override {
     return Wic::CreateEncoder(container, encoder);
   }

@@ -60,7 +60,6 @@ struct IWICBitmapDecoder;
 struct IWICBitmapEncoder;
 struct IWICFormatConverter;
 struct IWICColorTransform;
-struct IStream;
 
 struct IWICBitmapSource : IUnknown {
   using Base = IUnknown;
@@ -104,7 +103,9 @@ struct IWICBitmap : IWICBitmapSource {
 // Makes bitmaps: in GUID_WICPixelFormat32bppPBGRA or GUID_WICPixelFormat8bppAlpha they are pixel
 // stores the drawing code draws into (edges up to 32767 pixels, at most 2 GiB); other formats the
 // codecs know are plain memory bitmaps (WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT for the rest). The codec
-// objects are declared in wic_codec.h.
+// objects are declared in wic_codec.h, with the decoders' maker (Wic::CreateDecoderFromStream),
+// which takes a component-object stream: this header names no stream type, since the engine has
+// one of the same name.
 struct IWICImagingFactory : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x204);
@@ -113,9 +114,6 @@ struct IWICImagingFactory : IUnknown {
   virtual HRESULT CreateBitmapFromMemory(uint32_t width, uint32_t height, REFWICPixelFormatGUID format,
                                          uint32_t stride, uint32_t bufferSize, const uint8_t* buffer,
                                          IWICBitmap** bitmap) = 0;
-  // A decoder chosen by the stream's first bytes; none fits: WINCODEC_ERR_COMPONENTNOTFOUND.
-  virtual HRESULT CreateDecoderFromStream(IStream* stream, const GUID* vendor, uint32_t options,
-                                          IWICBitmapDecoder** decoder) = 0;
   virtual HRESULT CreateEncoder(const GUID& container, const GUID* vendor, IWICBitmapEncoder** encoder) = 0;
   virtual HRESULT CreatePalette(IWICPalette** palette) = 0;
   virtual HRESULT CreateFormatConverter(IWICFormatConverter** converter) = 0;

@@ -200,7 +200,7 @@ struct IWICBitmapFrameEncode : IUnknown {
 struct IWICBitmapEncoder : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x20b);
-  virtual HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption option) = 0;
+  virtual HRESULT Initialize(::IStream* stream, WICBitmapEncoderCacheOption option) = 0;
   virtual HRESULT GetContainerFormat(GUID* format) = 0;
   virtual HRESULT SetPalette(IWICPalette* palette) = 0;
   // A new frame and its option bag (either out-parameter may be null for the bag).
@@ -248,8 +248,9 @@ struct IImageSource : IWICBitmapSource {
 
 namespace TQ::Platform::Wic {
 
-// The factory's makers, one per kind of object (the factory forwards to them).
-HRESULT CreateDecoderFromStream(IStream* stream, WICDecodeOptions options, IWICBitmapDecoder** decoder);
+// The factory's makers, one per kind of object (the factory forwards to them). A decoder is
+// chosen by the stream's first bytes; none fits: WINCODEC_ERR_COMPONENTNOTFOUND.
+HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions options, IWICBitmapDecoder** decoder);
 // Implemented by the encoders: BMP, JPEG, PNG, TIFF, GIF and JPEG XR.
 HRESULT CreateEncoder(const GUID& container, IWICBitmapEncoder** encoder);
 HRESULT CreatePalette(IWICPalette** palette);

@@ -941,7 +941,7 @@ HRESULT ReadAll(IStream* stream, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-HRESULT CreateDecoderFromStream(IStream* stream, WICDecodeOptions, IWICBitmapDecoder** decoder) {
+HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions, IWICBitmapDecoder** decoder) {
   if (!stream || !decoder) return E_INVALIDARG;
   *decoder = nullptr;
   auto bytes = std::make_shared<std::vector<uint8_t>>();

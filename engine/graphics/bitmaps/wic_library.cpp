@@ -301,7 +301,7 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream* stream, IStream* pro
   if (!m_factory) ThrowEngineError(ErrorInvalidFormat);
   TComPtr<::IStream> com = Wrap(stream);
   TComPtr<IWICBitmapDecoder> decoder;
-  HRESULT hr = m_factory->CreateDecoderFromStream(com.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+  HRESULT hr = Platform::Wic::CreateDecoderFromStream(com.Get(), WICDecodeMetadataCacheOnDemand,
                                                   decoder.ReleaseAndGetAddressOf());
   if (hr == E_OUTOFMEMORY) ThrowEngineError(ErrorOutOfMemory);
   uint32_t count = 0;
@@ -338,7 +338,7 @@ TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream* stream, IStream* pro
   TComPtr<IWICBitmapDecoder> decoder;
   TComPtr<IWICBitmapFrameDecode> frame;
   TComPtr<IWICFormatConverter> converter;
-  if (FAILED(m_factory->CreateDecoderFromStream(com.Get(), nullptr, WICDecodeMetadataCacheOnLoad,
+  if (FAILED(Platform::Wic::CreateDecoderFromStream(com.Get(), WICDecodeMetadataCacheOnLoad,
                                                 decoder.ReleaseAndGetAddressOf())) ||
       FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())) ||
       FAILED(m_factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) ||
@@ -360,7 +360,7 @@ void CWICLibrary::GetImageInfo(IStream* stream, uint32_t& width, uint32_t& heigh
   TComPtr<::IStream> com = Wrap(stream);
   TComPtr<IWICBitmapDecoder> decoder;
   TComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(m_factory->CreateDecoderFromStream(com.Get(), nullptr, WICDecodeMetadataCacheOnLoad,
+  if (FAILED(Platform::Wic::CreateDecoderFromStream(com.Get(), WICDecodeMetadataCacheOnLoad,
                                                 decoder.ReleaseAndGetAddressOf())) ||
       FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())))
     return;
