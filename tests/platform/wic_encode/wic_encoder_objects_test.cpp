@@ -138,7 +138,8 @@ TEST(WicEncoderObjects, PaletteFrameRoundTripsThroughTheDecoder) {
 
   stream->pos = 0;
   TComPtr<IWICBitmapDecoder> decoder;
-  ASSERT_EQ(S_OK, CreateDecoderFromStream(stream.Get(), WICDecodeMetadataCacheOnLoad, decoder.ReleaseAndGetAddressOf()));
+  ASSERT_EQ(S_OK, CreateDecoderFromStream(stream.Get(), WICDecodeMetadataCacheOnLoad,
+                                          decoder.ReleaseAndGetAddressOf()));
   TComPtr<IWICBitmapFrameDecode> decoded;
   ASSERT_EQ(S_OK, decoder->GetFrame(0, decoded.ReleaseAndGetAddressOf()));
   WICPixelFormatGUID got;
@@ -265,7 +266,8 @@ TEST(WicEncoderObjects, TiffPagesAndIncompleteFrames) {
   stream->pos = 0;
   // The decoder for TIFF may not be there yet; the directory count is in the file itself.
   TComPtr<IWICBitmapDecoder> decoder;
-  if (SUCCEEDED(CreateDecoderFromStream(stream.Get(), WICDecodeMetadataCacheOnLoad, decoder.ReleaseAndGetAddressOf()))) {
+  if (SUCCEEDED(CreateDecoderFromStream(stream.Get(), WICDecodeMetadataCacheOnLoad,
+                                        decoder.ReleaseAndGetAddressOf()))) {
     uint32_t count = 0;
     ASSERT_EQ(S_OK, decoder->GetFrameCount(&count));
     EXPECT_EQ(2u, count);
