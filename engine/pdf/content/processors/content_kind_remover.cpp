@@ -148,45 +148,7 @@ double CContentKindRemover::UnitSquareCoverage(const tq_matrix& matrix) {
 ISmartPtr<Graphics::IPathHelper> CContentKindRemover::BuildPendingGeometry(Walk& walk, bool close,
                                                                            bool nonZero) {
   ISmartPtr<Graphics::IPathHelper> path = ISmartPtr<Graphics::IPathHelper>::Adopt(NewPath());
-  for (IOperator* op : walk.pending) {
-    switch (op->GetType()) {
-      case OpId_m: {
-        const auto* m = static_cast<Operator_m*>(op);
-        path->MoveTo({m->x, m->y}, true);
-        break;
-      }
-      case OpId_l: {
-        const auto* l = static_cast<Operator_l*>(op);
-        path->LineTo({l->x, l->y});
-        break;
-      }
-      case OpId_c: {
-        const auto* c = static_cast<Operator_c*>(op);
-        path->CurveTo({c->x1, c->y1}, {c->x2, c->y2}, {c->x3, c->y3});
-        break;
-      }
-      case OpId_v: {
-        const auto* v = static_cast<Operator_v*>(op);
-        path->CurveToStart({v->x2, v->y2}, {v->x3, v->y3});
-        break;
-      }
-      case OpId_y: {
-        const auto* y = static_cast<Operator_y*>(op);
-        path->CurveToEnd({y->x1, y->y1}, {y->x3, y->y3});
-        break;
-      }
-      case OpId_re: {
-        const auto* re = static_cast<Operator_re*>(op);
-        path->Rectangle(tq_rect{re->x, re->y, re->width, re->height}, true);
-        break;
-      }
-      case OpId_h:
-        path->ClosePath(true);
-        break;
-      default:
-        break;
-    }
-  }
+  AddPathOperators(*path, walk.pending.data(), walk.pending.size(), true);
   if (close) path->ClosePath(true);
   path->EndPath(!nonZero);
   path->Transform(m_ctm);

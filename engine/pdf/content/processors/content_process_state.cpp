@@ -571,41 +571,7 @@ ISmartPtr<Graphics::IPathHelper> CAreaProcessor::BuildPendingPathGeometry(bool f
                                                                           bool nonZero) {
   ISmartPtr<Graphics::IPathHelper> path =
       ISmartPtr<Graphics::IPathHelper>::Adopt(m_state.geometryFactory->CreatePathHelper(nullptr));
-  for (IOperator* op : m_state.pendingPath) {
-    switch (op->GetType()) {
-      case OpId_m:
-        path->MoveTo({static_cast<Operator_m*>(op)->x, static_cast<Operator_m*>(op)->y}, filled);
-        break;
-      case OpId_l:
-        path->LineTo({static_cast<Operator_l*>(op)->x, static_cast<Operator_l*>(op)->y});
-        break;
-      case OpId_c: {
-        const auto* c = static_cast<Operator_c*>(op);
-        path->CurveTo({c->x1, c->y1}, {c->x2, c->y2}, {c->x3, c->y3});
-        break;
-      }
-      case OpId_v: {
-        const auto* v = static_cast<Operator_v*>(op);
-        path->CurveToStart({v->x2, v->y2}, {v->x3, v->y3});
-        break;
-      }
-      case OpId_y: {
-        const auto* y = static_cast<Operator_y*>(op);
-        path->CurveToEnd({y->x1, y->y1}, {y->x3, y->y3});
-        break;
-      }
-      case OpId_re: {
-        const auto* re = static_cast<Operator_re*>(op);
-        path->Rectangle(tq_rect(re->x, re->y, re->width, re->height), filled);
-        break;
-      }
-      case OpId_h:
-        path->ClosePath(true);
-        break;
-      default:
-        break;
-    }
-  }
+  AddPathOperators(*path, m_state.pendingPath.data(), m_state.pendingPath.size(), filled);
   if (close) path->ClosePath(true);
   path->EndPath(!nonZero);
   path->Transform(m_state.transformationMatrix);
@@ -1096,6 +1062,45 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
 }
 
 }  // namespace
+
+void AddPathOperators(Graphics::IPathHelper& path, IOperator* const* ops, size_t count, bool filled) {
+  for (size_t i = 0; i < count; ++i) {
+    IOperator* op = ops[i];
+    switch (op->GetType()) {
+      case OpId_m:
+        path.MoveTo({static_cast<Operator_m*>(op)->x, static_cast<Operator_m*>(op)->y}, filled);
+        break;
+      case OpId_l:
+        path.LineTo({static_cast<Operator_l*>(op)->x, static_cast<Operator_l*>(op)->y});
+        break;
+      case OpId_c: {
+        const auto* c = static_cast<Operator_c*>(op);
+        path.CurveTo({c->x1, c->y1}, {c->x2, c->y2}, {c->x3, c->y3});
+        break;
+      }
+      case OpId_v: {
+        const auto* v = static_cast<Operator_v*>(op);
+        path.CurveToStart({v->x2, v->y2}, {v->x3, v->y3});
+        break;
+      }
+      case OpId_y: {
+        const auto* y = static_cast<Operator_y*>(op);
+        path.CurveToEnd({y->x1, y->y1}, {y->x3, y->y3});
+        break;
+      }
+      case OpId_re: {
+        const auto* re = static_cast<Operator_re*>(op);
+        path.Rectangle(tq_rect(re->x, re->y, re->width, re->height), filled);
+        break;
+      }
+      case OpId_h:
+        path.ClosePath(true);
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 void InitContentRemovalState(CContentProcessState& state, Graphics::IRegion* area) {
   if (!area) ThrowEngineError(ErrorInvalidParam);

@@ -91,6 +91,10 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
 bool CheckContentNotEmpty(CContentProcessState& state, CContentStream& content, IResources* resources,
                           bool sharedResources);
 
+// Adds the path-construction operators among `ops` (m, l, c, v, y, re, h) to `path`; `filled`
+// marks the figures begun by m and re as filled. Other operators are passed over.
+void AddPathOperators(Graphics::IPathHelper& path, IOperator* const* ops, size_t count, bool filled);
+
 // The intent code of an ri operator: "A…" 4, "P…" 1, "S…" 3, anything else 2.
 int32_t RenderingIntentOfOperator(const IOperator* ri);
 

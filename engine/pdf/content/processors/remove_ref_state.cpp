@@ -1,5 +1,6 @@
 #include "engine/pdf/content/processors/remove_ref_state.h"
 
+#include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/dict_enumerator.h"
@@ -8,27 +9,6 @@
 namespace TQ::PDF::Content {
 
 namespace {
-
-std::string_view CategoryKeyOf(int32_t kind) {
-  switch (kind) {
-    case ResourceExtGState:
-      return "ExtGState";
-    case ResourceColorSpace:
-      return "ColorSpace";
-    case ResourcePattern:
-      return "Pattern";
-    case ResourceShading:
-      return "Shading";
-    case ResourceXObject:
-      return "XObject";
-    case ResourceFont:
-      return "Font";
-    case ResourceProperties:
-      return "Properties";
-    default:
-      return {};
-  }
-}
 
 // The keys of one category, taken before any of them is removed.
 class CResourceList final : public IDictEnumerator {
@@ -63,10 +43,10 @@ int32_t CRemoveRefState::GetUse(std::string_view name) const {
 }
 
 IDictionary* FindResourceCategory(IResources* resources, int32_t kind) {
-  const std::string_view key = CategoryKeyOf(kind);
-  if (!resources || key.empty()) return nullptr;
+  // Values that are no kind (7 among them) name no category.
+  if (!resources || kind < ResourceExtGState || kind > ResourceProperties || kind == 7) return nullptr;
   IDictionary* dictionary = resources->GetDictionary();
-  return dictionary ? dictionary->GetDictionary(key) : nullptr;
+  return dictionary ? dictionary->GetDictionary(CContentResources::CategoryKey(kind)) : nullptr;
 }
 
 void CRemoveRefState::RemoveUnusedCounted(int32_t kind, IResources* resources) {
