@@ -173,7 +173,8 @@ std::string MathConstantsJson(IMathFont* math) {
 std::string MathGlyphJson(IMathFont* math, uint16_t glyph, double size, bool vertical) {
   std::string json = ", \"italics_correction\": " + JsonNumber(math->GetItalicsCorrection(glyph)) +
                      ", \"top_accent\": " + JsonNumber(math->GetTopAccentAttachment(glyph)) +
-                     ", \"extended_shape\": " + (math->IsExtendedShape(glyph) ? "true" : "false") + ", \"kern\": [";
+                     ", \"extended_shape\": " + (math->IsExtendedShape(glyph) ? "true" : "false") +
+                     ", \"kern\": [";
   const double heights[] = {0, size};
   for (int i = 0; i < 2; ++i) {
     double tr = 0, tl = 0, br = 0, bl = 0;
@@ -190,10 +191,11 @@ std::string MathGlyphJson(IMathFont* math, uint16_t glyph, double size, bool ver
   json += "], \"construction\": {\"size\": " + JsonNumber(size) +
           ", \"direction\": " + (vertical ? "\"vertical\"" : "\"horizontal\"") + ", \"parts\": [";
   for (uint32_t i = 0; i < count; ++i) {
-    json += std::string(i ? ", " : "") + "[" + std::to_string(glyphs[i]) + ", " + JsonNumber(offsets[i]) + "]";
+    json +=
+        std::string(i ? ", " : "") + "[" + std::to_string(glyphs[i]) + ", " + JsonNumber(offsets[i]) + "]";
   }
-  json += "], \"box\": [" + JsonNumber(box[0]) + ", " + JsonNumber(box[1]) + ", " + JsonNumber(box[2]) + ", " +
-          JsonNumber(box[3]) + "], \"italics_correction\": " + JsonNumber(italics) + "}";
+  json += "], \"box\": [" + JsonNumber(box[0]) + ", " + JsonNumber(box[1]) + ", " + JsonNumber(box[2]) +
+          ", " + JsonNumber(box[3]) + "], \"italics_correction\": " + JsonNumber(italics) + "}";
   return json;
 }
 
@@ -308,7 +310,8 @@ int RunFont(int argc, char** argv) {
       json += ", \"math\": null";
     } else {
       json += ", \"math\": {" + MathConstantsJson(math);
-      if (glyphText && glyph <= 0xFFFF) json += MathGlyphJson(math, static_cast<uint16_t>(glyph), size, !horizontal);
+      if (glyphText && glyph <= 0xFFFF)
+        json += MathGlyphJson(math, static_cast<uint16_t>(glyph), size, !horizontal);
       json += "}";
     }
   }
