@@ -33,7 +33,8 @@ struct Table {
 };
 std::vector<Table> FixedTables() {
   std::vector<uint8_t> glyf;
-  for (uint16_t w : {0, 50, static_cast<uint16_t>(-200), 450, 800, 0}) Put16(glyf, w);
+  // numberOfContours 0 and its box, two bytes of padding.
+  for (int w : {0, 50, -200, 450, 800, 0}) Put16(glyf, static_cast<uint16_t>(w));
   std::vector<uint8_t> head(54, 0);
   head[18] = 1000 >> 8, head[19] = 1000 & 0xFF;  // unitsPerEm
   head[51] = 1;                                  // long loca offsets

@@ -218,6 +218,7 @@ void CTrueTypeFont::ReadTables() {
 
   m_gsub = Table(FontTag('G', 'S', 'U', 'B'));
   m_math = Table(FontTag('M', 'A', 'T', 'H'));
+  ReadMathTables();
   m_hmtx = Table(FontTag('h', 'm', 't', 'x'));
 
   m_cmap = Table(FontTag('c', 'm', 'a', 'p'));

@@ -259,10 +259,18 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   tq_map<uint32_t, uint32_t> m_axisIndex;
   tq_vector<int16_t> m_coords;
 
-  // The math data.
+  // The math data: the subtables of the MATH table, found once (each empty when missing).
+  struct MathTables {
+    FontBytes constants;                   // all 214 bytes inside the table, or none
+    FontBytes italics, italicsCoverage;    // MathItalicsCorrectionInfo
+    FontBytes accents, accentsCoverage;    // MathTopAccentAttachment
+    FontBytes extended;                    // the extended-shape coverage
+    FontBytes kerns, kernsCoverage;        // MathKernInfo
+    FontBytes variants, variantsCoverage[2];  // MathVariants; horizontal, vertical
+  };
+  void ReadMathTables();
   double MathConstant(uint32_t offset, bool percent = false) const;
   double MathUnsignedConstant(uint32_t offset) const;
-  FontBytes MathGlyphInfoTable(uint32_t slot) const;
   // The bounds of a glyph that a construction chooses, in em (x, y, width, height).
   void VariantBox(uint16_t glyph, double (&box)[4]);
   // Fonts without glyf headers measure the variants' outlines, once per glyph: one entry per
@@ -275,6 +283,7 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   void PrepareOutlineBoxes();
   std::once_flag m_outlineBoxesOnce;
   tq_vector<OutlineBox> m_outlineBoxes;
+  MathTables m_mathTables;
 };
 
 }  // namespace TQ

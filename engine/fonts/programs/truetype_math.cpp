@@ -17,6 +17,8 @@ constexpr int64_t kMaxAssemblyParts = 1024;
 // Sizes beyond this many font units all ask for the same (unreachable) length.
 constexpr int64_t kLargestTarget = int64_t{1} << 62;
 
+inline uint16_t Raw16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
 // The subtable at a 16-bit offset of `base` (0 is none), cut to the table.
 FontBytes At(FontBytes base, uint64_t offsetField) {
   const uint16_t offset = base.U16(offsetField);
@@ -25,17 +27,20 @@ FontBytes At(FontBytes base, uint64_t offsetField) {
 }
 
 // The coverage index of `glyph`, or -1. Both formats are searched by halves, as their glyphs
-// and ranges are sorted; a range whose start lies above its end covers nothing.
+// and ranges are sorted; a range whose start lies above its end covers nothing. The count is cut
+// to the entries that fit, so the search reads inside the table.
 int32_t CoverageIndex(FontBytes coverage, uint16_t glyph) {
-  if (!coverage.Has(0, 4)) return -1;
-  const uint16_t format = coverage.U16(0);
-  uint32_t count = coverage.U16(2);
+  if (coverage.length < 4) return -1;
+  const uint8_t* p = coverage.data;
+  const uint16_t format = Raw16(p);
+  uint32_t count = Raw16(p + 2);
   if (format == 1) {
     count = std::min<uint32_t>(count, (coverage.length - 4) / 2);
+    const uint8_t* glyphs = p + 4;
     uint32_t lo = 0, hi = count;
     while (lo < hi) {
       const uint32_t mid = lo + (hi - lo) / 2;
-      const uint16_t g = coverage.U16(4 + uint64_t{mid} * 2);
+      const uint16_t g = Raw16(glyphs + 2 * mid);
       if (g == glyph) return static_cast<int32_t>(mid);
       if (g < glyph)
         lo = mid + 1;
@@ -44,17 +49,18 @@ int32_t CoverageIndex(FontBytes coverage, uint16_t glyph) {
     }
   } else if (format == 2) {
     count = std::min<uint32_t>(count, (coverage.length - 4) / 6);
+    const uint8_t* ranges = p + 4;
     uint32_t lo = 0, hi = count;
     while (lo < hi) {
       const uint32_t mid = lo + (hi - lo) / 2;
-      const uint64_t r = 4 + uint64_t{mid} * 6;
-      const uint16_t start = coverage.U16(r), end = coverage.U16(r + 2);
+      const uint8_t* r = ranges + 6 * mid;
+      const uint16_t start = Raw16(r), end = Raw16(r + 2);
       if (glyph < start) {
         hi = mid;
       } else if (glyph > end) {
         lo = mid + 1;
       } else {
-        return static_cast<int32_t>(uint32_t{coverage.U16(r + 4)} + (glyph - start));
+        return static_cast<int32_t>(uint32_t{Raw16(r + 4)} + (glyph - start));
       }
     }
   }
@@ -63,13 +69,13 @@ int32_t CoverageIndex(FontBytes coverage, uint16_t glyph) {
 
 // The value of a glyph's MathValueRecord in a subtable of coverage offset, count and records
 // (italic corrections, accent attachments); false when the glyph has none.
-bool GlyphValue(FontBytes table, uint16_t glyph, int16_t& value) {
-  if (!table.Has(0, 4)) return false;
-  const int32_t index = CoverageIndex(At(table, 0), glyph);
-  if (index < 0 || static_cast<uint32_t>(index) >= table.U16(2)) return false;
+bool GlyphValue(FontBytes table, FontBytes coverage, uint16_t glyph, int16_t& value) {
+  if (table.length < 4) return false;
+  const int32_t index = CoverageIndex(coverage, glyph);
+  if (index < 0 || static_cast<uint32_t>(index) >= Raw16(table.data + 2)) return false;
   const uint64_t record = 4 + uint64_t(index) * 4;
   if (!table.Has(record, 2)) return false;
-  value = table.S16(record);
+  value = static_cast<int16_t>(Raw16(table.data + record));
   return true;
 }
 
@@ -94,35 +100,54 @@ int64_t TargetUnits(double size, double upem) {
   return static_cast<int64_t>(std::ceil(t));
 }
 
-// An assembly laid out with each extender repeated r times (an extender with r = 0 left out).
+// What the layouts of an assembly depend on, read in one pass over its parts. With each extender
+// repeated r times (an extender with r = 0 left out) the assembly has others + extenders × r
+// parts of otherAdvance + extenderAdvance × r units, and its smallest connector between
+// neighbours is connector[0] for r = 0, connector[1] for r = 1 and connector[2] from r = 2 on,
+// where repeated extenders also meet themselves.
+struct AssemblySummary {
+  int64_t others = 0, extenders = 0, otherAdvance = 0, extenderAdvance = 0;
+  int64_t connector[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
+
+  AssemblySummary(const uint8_t* parts, uint32_t count) {
+    int64_t previousOther = -1, previous = -1, self = INT64_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* part = parts + 10 * uint64_t{i};
+      const int64_t start = Raw16(part + 2), end = Raw16(part + 4), full = Raw16(part + 6);
+      if (previous >= 0) connector[1] = std::min(connector[1], std::min(previous, start));
+      previous = end;
+      if (Raw16(part + 8) & 1) {
+        ++extenders;
+        extenderAdvance += full;
+        self = std::min(self, std::min(start, end));
+      } else {
+        if (previousOther >= 0) connector[0] = std::min(connector[0], std::min(previousOther, start));
+        previousOther = end;
+        ++others;
+        otherAdvance += full;
+      }
+    }
+    connector[2] = std::min(connector[1], self);
+  }
+};
+
+// One layout of an assembly.
 struct AssemblyShape {
   int64_t count = 0;       // parts laid out
   int64_t total = 0;       // their full advances
   int64_t maxOverlap = 0;  // the smallest connector between neighbours (0 below two parts)
   int64_t length = 0;      // the longest assembly the overlaps allow
-};
 
-AssemblyShape Shape(FontBytes assembly, uint32_t parts, int64_t r, int64_t minOverlap) {
-  AssemblyShape shape;
-  int64_t overlap = INT64_MAX, previousEnd = -1;
-  for (uint32_t i = 0; i < parts; ++i) {
-    const uint64_t part = 6 + uint64_t{i} * 10;
-    const bool extender = (assembly.U16(part + 8) & 1) != 0;
-    if (extender && r == 0) continue;
-    const int64_t start = assembly.U16(part + 2), end = assembly.U16(part + 4);
-    if (previousEnd >= 0) overlap = std::min(overlap, std::min(previousEnd, start));
-    // A repeated extender meets itself.
-    if (extender && r >= 2) overlap = std::min(overlap, std::min(end, start));
-    previousEnd = end;
-    const int64_t repeats = extender ? r : 1;
-    shape.count += repeats;
-    shape.total += int64_t{assembly.U16(part + 6)} * repeats;
+  AssemblyShape(const AssemblySummary& a, int64_t r, int64_t minOverlap)
+      : count(a.others + a.extenders * r), total(a.otherAdvance + a.extenderAdvance * r) {
+    if (count < 2) {
+      length = total;
+      return;
+    }
+    maxOverlap = a.connector[r < 2 ? r : 2];
+    length = total - (count - 1) * std::min(minOverlap, maxOverlap);
   }
-  shape.maxOverlap = shape.count < 2 ? 0 : overlap;
-  shape.length = shape.count < 2 ? shape.total
-                                 : shape.total - (shape.count - 1) * std::min(minOverlap, shape.maxOverlap);
-  return shape;
-}
+};
 
 // Gathers the tight bounds of an outline, curves included.
 class CBoundsBuilder final : public CRefCounter<IGlyphBuilder> {
@@ -220,29 +245,40 @@ void CTrueTypeFont::PrepareOutlineBoxes() {
   });
 }
 
+void CTrueTypeFont::ReadMathTables() {
+  m_mathTables = {};
+  if (m_math.length < 10 || m_unitsPerEm == 0) return;
+  if (const FontBytes constants = At(m_math, 4); constants.Has(0, kConstantsSize))
+    m_mathTables.constants = constants;
+  if (const uint16_t offset = m_math.U16(6); offset != 0 && m_math.Has(offset, 8)) {
+    const FontBytes info = m_math.Sub(offset);
+    m_mathTables.italics = At(info, 0);
+    m_mathTables.italicsCoverage = At(m_mathTables.italics, 0);
+    m_mathTables.accents = At(info, 2);
+    m_mathTables.accentsCoverage = At(m_mathTables.accents, 0);
+    m_mathTables.extended = At(info, 4);
+    m_mathTables.kerns = At(info, 6);
+    m_mathTables.kernsCoverage = At(m_mathTables.kerns, 0);
+  }
+  if (const FontBytes variants = At(m_math, 8); variants.Has(0, 10)) {
+    m_mathTables.variants = variants;
+    m_mathTables.variantsCoverage[0] = At(variants, 4);
+    m_mathTables.variantsCoverage[1] = At(variants, 2);
+  }
+}
+
 double CTrueTypeFont::MathConstant(uint32_t offset, bool percent) const {
-  if (m_math.length < 10 || m_unitsPerEm == 0) return 0;
-  const FontBytes constants = At(m_math, 4);
-  if (!constants.Has(0, kConstantsSize)) return 0;
-  const int16_t value = constants.S16(offset);
+  const FontBytes& constants = m_mathTables.constants;
+  if (constants.Empty()) return 0;
+  const int16_t value = static_cast<int16_t>(Raw16(constants.data + offset));
   return percent ? value * 0.01 : value / double(m_unitsPerEm);
 }
 
 // The two minimum heights are plain unsigned lengths, not value records.
 double CTrueTypeFont::MathUnsignedConstant(uint32_t offset) const {
-  if (m_math.length < 10 || m_unitsPerEm == 0) return 0;
-  const FontBytes constants = At(m_math, 4);
-  if (!constants.Has(0, kConstantsSize)) return 0;
-  return constants.U16(offset) / double(m_unitsPerEm);
-}
-
-// MathItalicsCorrectionInfo (slot 0), MathTopAccentAttachment (1), the extended-shape coverage
-// (2) or MathKernInfo (3).
-FontBytes CTrueTypeFont::MathGlyphInfoTable(uint32_t slot) const {
-  if (m_math.length < 10 || m_unitsPerEm == 0) return {};
-  const uint16_t offset = m_math.U16(6);
-  if (offset == 0 || !m_math.Has(offset, 8)) return {};
-  return At(m_math.Sub(offset), uint64_t{slot} * 2);
+  const FontBytes& constants = m_mathTables.constants;
+  if (constants.Empty()) return 0;
+  return Raw16(constants.data + offset) / double(m_unitsPerEm);
 }
 
 #define TQ_MATH_CONSTANT(name, offset) \
@@ -302,27 +338,29 @@ double CTrueTypeFont::GetRadicalDegreeBottomRaisePercent() { return MathConstant
 
 double CTrueTypeFont::GetItalicsCorrection(uint16_t glyph) {
   int16_t value = 0;
-  if (!GlyphValue(MathGlyphInfoTable(0), glyph, value)) return 0;
+  if (!GlyphValue(m_mathTables.italics, m_mathTables.italicsCoverage, glyph, value)) return 0;
   return value / double(m_unitsPerEm);
 }
 
 double CTrueTypeFont::GetTopAccentAttachment(uint16_t glyph) {
   int16_t value = 0;
-  if (GlyphValue(MathGlyphInfoTable(1), glyph, value)) return value / double(m_unitsPerEm);
+  if (GlyphValue(m_mathTables.accents, m_mathTables.accentsCoverage, glyph, value)) {
+    return value / double(m_unitsPerEm);
+  }
   return CTrueTypeFont::GetAdvanceWidth(glyph) * 0.5;
 }
 
 bool CTrueTypeFont::IsExtendedShape(uint16_t glyph) {
-  return CoverageIndex(MathGlyphInfoTable(2), glyph) >= 0;
+  return CoverageIndex(m_mathTables.extended, glyph) >= 0;
 }
 
 void CTrueTypeFont::GetMathKern(uint16_t glyph, double height, double& topRight, double& topLeft,
                                 double& bottomRight, double& bottomLeft) {
   topRight = topLeft = bottomRight = bottomLeft = 0;
-  const FontBytes info = MathGlyphInfoTable(3);
-  if (!info.Has(0, 4)) return;
-  const int32_t index = CoverageIndex(At(info, 0), glyph);
-  if (index < 0 || static_cast<uint32_t>(index) >= info.U16(2)) return;
+  const FontBytes& info = m_mathTables.kerns;
+  if (info.length < 4) return;
+  const int32_t index = CoverageIndex(m_mathTables.kernsCoverage, glyph);
+  if (index < 0 || static_cast<uint32_t>(index) >= Raw16(info.data + 2)) return;
   const uint64_t record = 4 + uint64_t(index) * 8;
   if (!info.Has(record, 8)) return;
   const double upem = m_unitsPerEm;
@@ -366,26 +404,27 @@ uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t glyph, bool vertical, doub
                                              double& italicsCorrection) {
   box[0] = box[1] = box[2] = box[3] = 0;
   italicsCorrection = 0;
-  if (m_math.length < 10 || m_unitsPerEm == 0) return 0;
-  const FontBytes variants = At(m_math, 8);
-  if (!variants.Has(0, 10)) return 0;
-  const int32_t index = CoverageIndex(At(variants, vertical ? 2 : 4), glyph);
-  const uint32_t verticalCount = variants.U16(6);
-  if (index < 0 || static_cast<uint32_t>(index) >= (vertical ? verticalCount : variants.U16(8))) return 0;
+  const FontBytes& variants = m_mathTables.variants;
+  if (variants.Empty()) return 0;
+  const int32_t index = CoverageIndex(m_mathTables.variantsCoverage[vertical], glyph);
+  const uint32_t verticalCount = Raw16(variants.data + 6);
+  if (index < 0 || static_cast<uint32_t>(index) >= (vertical ? verticalCount : Raw16(variants.data + 8)))
+    return 0;
   const uint64_t entry = 10 + (uint64_t(vertical ? 0 : verticalCount) + uint64_t(index)) * 2;
   const FontBytes construction = At(variants, entry);
-  if (!construction.Has(0, 4)) return 0;
+  if (construction.length < 4) return 0;
 
   const double upem = m_unitsPerEm;
   const int64_t target = TargetUnits(size, upem);
-  const uint32_t variantCount = std::min<uint32_t>(construction.U16(2), (construction.length - 4) / 4);
+  const uint32_t variantCount =
+      std::min<uint32_t>(Raw16(construction.data + 2), (construction.length - 4) / 4);
   FontBytes assembly = At(construction, 0);
-  if (!assembly.Has(0, 6)) assembly = {};
+  if (assembly.length < 6) assembly = {};
+  const uint8_t* records = construction.data + 4;
   for (uint32_t v = 0; v < variantCount; ++v) {
-    const uint64_t record = 4 + uint64_t{v} * 4;
-    const bool last = v + 1 == variantCount;
-    if (construction.U16(record + 2) < target && !(last && assembly.Empty())) continue;
-    const uint16_t variant = construction.U16(record);
+    const uint8_t* record = records + 4 * uint64_t{v};
+    if (Raw16(record + 2) < target && !(v + 1 == variantCount && assembly.Empty())) continue;
+    const uint16_t variant = Raw16(record);
     VariantBox(variant, box);
     if (maxParts > 0) {
       glyphs[0] = variant;
@@ -395,49 +434,37 @@ uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t glyph, bool vertical, doub
   }
   if (assembly.Empty()) return 0;
 
-  italicsCorrection = assembly.S16(0) / upem;
   // The italics correction is a value record (value and device offset); the parts follow the count.
-  const uint32_t parts = std::min<uint32_t>(assembly.U16(4), (assembly.length - 6) / 10);
-  const int64_t minOverlap = variants.U16(0);
-  int64_t nonExtenders = 0, extenders = 0, extenderAdvance = 0;
-  for (uint32_t i = 0; i < parts; ++i) {
-    const uint64_t part = 6 + uint64_t{i} * 10;
-    if (assembly.U16(part + 8) & 1) {
-      ++extenders;
-      extenderAdvance += assembly.U16(part + 6);
-    } else {
-      ++nonExtenders;
-    }
-  }
+  italicsCorrection = static_cast<int16_t>(Raw16(assembly.data)) / upem;
+  const uint32_t partCount = std::min<uint32_t>(Raw16(assembly.data + 4), (assembly.length - 6) / 10);
+  const uint8_t* parts = assembly.data + 6;
+  const int64_t minOverlap = Raw16(variants.data);
+  const AssemblySummary summary(parts, partCount);
 
   // The extenders are repeated until the assembly, overlapping its neighbours as far as allowed,
   // reaches the size; they stop where one more repetition would not lengthen it or would lay out
   // more than kMaxAssemblyParts parts. From two repetitions on every one adds the same length,
   // so the count is found in one step.
   int64_t r = 0;
-  AssemblyShape shape = Shape(assembly, parts, 0, minOverlap);
-  if (extenders > 0) {
+  AssemblyShape shape(summary, 0, minOverlap);
+  if (summary.extenders > 0) {
     bool settled = false;
     while (!settled && r < 2) {
-      if (shape.length >= target) {
-        settled = true;
-        break;
+      const AssemblyShape next(summary, r + 1, minOverlap);
+      settled = shape.length >= target || next.length <= shape.length || next.count > kMaxAssemblyParts;
+      if (!settled) {
+        ++r;
+        shape = next;
       }
-      const AssemblyShape next = Shape(assembly, parts, r + 1, minOverlap);
-      if (next.length <= shape.length || next.count > kMaxAssemblyParts) {
-        settled = true;
-        break;
-      }
-      ++r;
-      shape = next;
     }
     if (!settled && shape.length < target) {
-      const int64_t step = extenderAdvance - extenders * std::min(minOverlap, shape.maxOverlap);
+      const int64_t step =
+          summary.extenderAdvance - summary.extenders * std::min(minOverlap, shape.maxOverlap);
       if (step > 0) {
         const int64_t more = (target - shape.length + step - 1) / step;
-        const int64_t most = (kMaxAssemblyParts - nonExtenders) / extenders;
+        const int64_t most = (kMaxAssemblyParts - summary.others) / summary.extenders;
         r = std::min(r + more, std::max<int64_t>(most, r));
-        shape = Shape(assembly, parts, r, minOverlap);
+        shape = AssemblyShape(summary, r, minOverlap);
       }
     }
   }
@@ -450,20 +477,20 @@ uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t glyph, bool vertical, doub
   }
   int64_t position = 0, written = 0;
   double widest = 0;
-  for (uint32_t i = 0; i < parts; ++i) {
-    const uint64_t part = 6 + uint64_t{i} * 10;
-    const bool extender = (assembly.U16(part + 8) & 1) != 0;
+  for (uint32_t i = 0; i < partCount; ++i) {
+    const uint8_t* part = parts + 10 * uint64_t{i};
+    const bool extender = (Raw16(part + 8) & 1) != 0;
     if (extender && r == 0) continue;
-    const uint16_t id = assembly.U16(part);
+    const uint16_t id = Raw16(part);
     widest = std::max(widest, CTrueTypeFont::GetAdvanceWidth(id));
-    const int64_t step = int64_t{assembly.U16(part + 6)} - overlap;
-    for (int64_t k = 0, repeats = extender ? r : 1; k < repeats; ++k) {
-      if (written >= int64_t{maxParts}) break;
+    const int64_t step = int64_t{Raw16(part + 6)} - overlap;
+    const int64_t repeats = extender ? r : 1;
+    for (int64_t k = 0; k < repeats && written < int64_t{maxParts}; ++k) {
       glyphs[written] = id;
       offsets[written] = (position + k * step) / upem;
       ++written;
     }
-    position += (extender ? r : 1) * step;
+    position += repeats * step;
   }
   box[2] = widest;
   box[3] = n == 0 ? 0 : (shape.total - (n - 1) * overlap) / upem;
