@@ -261,11 +261,11 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
 
   // The math data: the subtables of the MATH table, found once (each empty when missing).
   struct MathTables {
-    FontBytes constants;                   // all 214 bytes inside the table, or none
-    FontBytes italics, italicsCoverage;    // MathItalicsCorrectionInfo
-    FontBytes accents, accentsCoverage;    // MathTopAccentAttachment
-    FontBytes extended;                    // the extended-shape coverage
-    FontBytes kerns, kernsCoverage;        // MathKernInfo
+    FontBytes constants;                      // all 214 bytes inside the table, or none
+    FontBytes italics, italicsCoverage;       // MathItalicsCorrectionInfo
+    FontBytes accents, accentsCoverage;       // MathTopAccentAttachment
+    FontBytes extended;                       // the extended-shape coverage
+    FontBytes kerns, kernsCoverage;           // MathKernInfo
     FontBytes variants, variantsCoverage[2];  // MathVariants; horizontal, vertical
   };
   void ReadMathTables();
