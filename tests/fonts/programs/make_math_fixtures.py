@@ -174,7 +174,8 @@ def math_ttx(min_overlap=20, brace_parts=None):
     out += kern("BottomRightMathKern", [], [-5], 10)
     out += "        </MathKernInfoRecords>\n"
     out += '        <MathKernInfoRecords index="1">\n'
-    out += kern("BottomLeftMathKern", [0, 300, 600], [40, 30, 20, 10], 10)
+    # 2007 units is one of the heights that come back a little above themselves from em.
+    out += kern("BottomLeftMathKern", [0, 300, 2007], [40, 30, 20, 10], 10)
     out += "        </MathKernInfoRecords>\n"
     out += "      </MathKernInfo>\n    </MathGlyphInfo>\n"
     out += f'    <MathVariants>\n      <MinConnectorOverlap value="{min_overlap}"/>\n'
