@@ -8,9 +8,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts/programs/font_file.h"
+#include "engine/fonts/programs/math_font.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -99,6 +101,104 @@ bool ParseGlyphList(const char* text, FontGlyphMap& glyphs) {
   return true;
 }
 
+// The constants of a math font under their operations' names; display-style values follow
+// under the name with "(display)".
+std::string MathConstantsJson(IMathFont* math) {
+  using Plain = double (IMathFont::*)();
+  using Display = double (IMathFont::*)(bool);
+  static const std::pair<const char*, Plain> kPlain[] = {
+      {"GetScriptPercentScaleDown", &IMathFont::GetScriptPercentScaleDown},
+      {"GetScriptScriptPercentScaleDown", &IMathFont::GetScriptScriptPercentScaleDown},
+      {"GetDelimitedSubFormulaMinHeight", &IMathFont::GetDelimitedSubFormulaMinHeight},
+      {"GetDisplayOperatorMinHeight", &IMathFont::GetDisplayOperatorMinHeight},
+      {"GetMathLeading", &IMathFont::GetMathLeading},
+      {"GetAxisHeight", &IMathFont::GetAxisHeight},
+      {"GetAccentBaseHeight", &IMathFont::GetAccentBaseHeight},
+      {"GetFlattenedAccentBaseHeight", &IMathFont::GetFlattenedAccentBaseHeight},
+      {"GetSubscriptShiftDown", &IMathFont::GetSubscriptShiftDown},
+      {"GetSubscriptTopMax", &IMathFont::GetSubscriptTopMax},
+      {"GetSubscriptBaselineDropMin", &IMathFont::GetSubscriptBaselineDropMin},
+      {"GetSuperscriptShiftUp", &IMathFont::GetSuperscriptShiftUp},
+      {"GetSuperscriptShiftUpCramped", &IMathFont::GetSuperscriptShiftUpCramped},
+      {"GetSuperscriptBottomMin", &IMathFont::GetSuperscriptBottomMin},
+      {"GetSuperscriptBaselineDropMax", &IMathFont::GetSuperscriptBaselineDropMax},
+      {"GetSubSuperscriptGapMin", &IMathFont::GetSubSuperscriptGapMin},
+      {"GetSuperscriptBottomMaxWithSubscript", &IMathFont::GetSuperscriptBottomMaxWithSubscript},
+      {"GetSpaceAfterScript", &IMathFont::GetSpaceAfterScript},
+      {"GetUpperLimitGapMin", &IMathFont::GetUpperLimitGapMin},
+      {"GetUpperLimitBaselineRiseMin", &IMathFont::GetUpperLimitBaselineRiseMin},
+      {"GetLowerLimitGapMin", &IMathFont::GetLowerLimitGapMin},
+      {"GetLowerLimitBaselineDropMin", &IMathFont::GetLowerLimitBaselineDropMin},
+      {"GetStretchStackTopShiftUp", &IMathFont::GetStretchStackTopShiftUp},
+      {"GetStretchStackBottomShiftDown", &IMathFont::GetStretchStackBottomShiftDown},
+      {"GetStretchStackGapAboveMin", &IMathFont::GetStretchStackGapAboveMin},
+      {"GetStretchStackGapBelowMin", &IMathFont::GetStretchStackGapBelowMin},
+      {"GetFractionRuleThickness", &IMathFont::GetFractionRuleThickness},
+      {"GetSkewedFractionHorizontalGap", &IMathFont::GetSkewedFractionHorizontalGap},
+      {"GetSkewedFractionVerticalGap", &IMathFont::GetSkewedFractionVerticalGap},
+      {"GetOverbarVerticalGap", &IMathFont::GetOverbarVerticalGap},
+      {"GetOverbarRuleThickness", &IMathFont::GetOverbarRuleThickness},
+      {"GetOverbarExtraAscender", &IMathFont::GetOverbarExtraAscender},
+      {"GetUnderbarVerticalGap", &IMathFont::GetUnderbarVerticalGap},
+      {"GetUnderbarRuleThickness", &IMathFont::GetUnderbarRuleThickness},
+      {"GetUnderbarExtraDescender", &IMathFont::GetUnderbarExtraDescender},
+      {"GetRadicalRuleThickness", &IMathFont::GetRadicalRuleThickness},
+      {"GetRadicalExtraAscender", &IMathFont::GetRadicalExtraAscender},
+      {"GetRadicalKernBeforeDegree", &IMathFont::GetRadicalKernBeforeDegree},
+      {"GetRadicalKernAfterDegree", &IMathFont::GetRadicalKernAfterDegree},
+      {"GetRadicalDegreeBottomRaisePercent", &IMathFont::GetRadicalDegreeBottomRaisePercent},
+  };
+  static const std::pair<const char*, Display> kDisplay[] = {
+      {"GetStackTopShiftUp", &IMathFont::GetStackTopShiftUp},
+      {"GetStackBottomShiftDown", &IMathFont::GetStackBottomShiftDown},
+      {"GetStackGapMin", &IMathFont::GetStackGapMin},
+      {"GetFractionNumeratorShiftUp", &IMathFont::GetFractionNumeratorShiftUp},
+      {"GetFractionDenominatorShiftDown", &IMathFont::GetFractionDenominatorShiftDown},
+      {"GetFractionNumeratorGapMin", &IMathFont::GetFractionNumeratorGapMin},
+      {"GetFractionDenominatorGapMin", &IMathFont::GetFractionDenominatorGapMin},
+      {"GetRadicalVerticalGap", &IMathFont::GetRadicalVerticalGap},
+  };
+  std::string json;
+  for (const auto& [name, get] : kPlain) {
+    json += std::string(json.empty() ? "" : ", ") + "\"" + name + "\": " + JsonNumber((math->*get)());
+  }
+  for (const auto& [name, get] : kDisplay) {
+    json += std::string(", \"") + name + "\": " + JsonNumber((math->*get)(false)) + ", \"" + name +
+            "(display)\": " + JsonNumber((math->*get)(true));
+  }
+  return json;
+}
+
+// One glyph's math data, its kerning at heights 0 and `size` and its construction at `size` em.
+std::string MathGlyphJson(IMathFont* math, uint16_t glyph, double size, bool vertical) {
+  std::string json = ", \"italics_correction\": " + JsonNumber(math->GetItalicsCorrection(glyph)) +
+                     ", \"top_accent\": " + JsonNumber(math->GetTopAccentAttachment(glyph)) +
+                     ", \"extended_shape\": " + (math->IsExtendedShape(glyph) ? "true" : "false") +
+                     ", \"kern\": [";
+  const double heights[] = {0, size};
+  for (int i = 0; i < 2; ++i) {
+    double tr = 0, tl = 0, br = 0, bl = 0;
+    math->GetMathKern(glyph, heights[i], tr, tl, br, bl);
+    json += std::string(i ? ", " : "") + "{\"height\": " + JsonNumber(heights[i]) +
+            ", \"top_right\": " + JsonNumber(tr) + ", \"top_left\": " + JsonNumber(tl) +
+            ", \"bottom_right\": " + JsonNumber(br) + ", \"bottom_left\": " + JsonNumber(bl) + "}";
+  }
+  double box[4], italics = 0;
+  const uint32_t count = math->GetGlyphConstruction(glyph, vertical, size, 0, nullptr, nullptr, box, italics);
+  std::vector<uint16_t> glyphs(count);
+  std::vector<double> offsets(count);
+  math->GetGlyphConstruction(glyph, vertical, size, count, glyphs.data(), offsets.data(), box, italics);
+  json += "], \"construction\": {\"size\": " + JsonNumber(size) +
+          ", \"direction\": " + (vertical ? "\"vertical\"" : "\"horizontal\"") + ", \"parts\": [";
+  for (uint32_t i = 0; i < count; ++i) {
+    json +=
+        std::string(i ? ", " : "") + "[" + std::to_string(glyphs[i]) + ", " + JsonNumber(offsets[i]) + "]";
+  }
+  json += "], \"box\": [" + JsonNumber(box[0]) + ", " + JsonNumber(box[1]) + ", " + JsonNumber(box[2]) +
+          ", " + JsonNumber(box[3]) + "], \"italics_correction\": " + JsonNumber(italics) + "}";
+  return json;
+}
+
 }  // namespace
 
 int RunFont(int argc, char** argv) {
@@ -108,9 +208,19 @@ int RunFont(int argc, char** argv) {
   const char* glyphText = nullptr;
   const char* writePath = nullptr;
   const char* glyphList = nullptr;
+  const char* sizeText = nullptr;
+  bool mathData = false, horizontal = false;
   for (int i = 3; i < argc; i += 2) {
+    // The flags take no value.
+    if (std::strcmp(argv[i], "--math") == 0 || std::strcmp(argv[i], "--horizontal") == 0) {
+      (argv[i][2] == 'm' ? mathData : horizontal) = true;
+      --i;
+      continue;
+    }
     if (i + 1 >= argc) return kUsageError;
-    if (std::strcmp(argv[i], "--face") == 0) {
+    if (std::strcmp(argv[i], "--size") == 0) {
+      sizeText = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--face") == 0) {
       const std::optional<uint32_t> n = ParseUnsigned(argv[i + 1], 10);
       if (!n) return kUsageError;
       face = *n;
@@ -126,6 +236,15 @@ int RunFont(int argc, char** argv) {
   }
   FontGlyphMap usedGlyphs;
   if (glyphList && (!writePath || !ParseGlyphList(glyphList, usedGlyphs))) return kUsageError;
+  // --size and --horizontal belong to a glyph's math data, which needs both --glyph and --size.
+  double size = 0;
+  if ((sizeText || horizontal) && !mathData) return kUsageError;
+  if (mathData && glyphText && !sizeText) return kUsageError;
+  if (sizeText) {
+    char* end = nullptr;
+    size = std::strtod(sizeText, &end);
+    if (!*sizeText || *end || !glyphText) return kUsageError;
+  }
   // A glyph id, or a character as U+XXXX mapped through the font.
   std::optional<uint32_t> glyphId, character;
   if (glyphText) {
@@ -153,12 +272,14 @@ int RunFont(int argc, char** argv) {
 
   uint32_t faces = 1, faceUsed = 0;
   bool variable = false;
+  IMathFont* math = nullptr;
   const int32_t format = font->GetFormat();
   if (format == FontFormatTrueType || format == FontFormatOpenTypeCFF) {
     auto* sfnt = static_cast<CTrueTypeFont*>(font.Get());
     faces = sfnt->GetFaceCount();
     faceUsed = sfnt->GetFaceIndex();
     variable = sfnt->IsVariable();
+    math = sfnt->GetMathFont();
   }
   WString family, postscript;
   font->GetFamilyName(family);
@@ -175,13 +296,24 @@ int RunFont(int argc, char** argv) {
       ", \"width_class\": " + std::to_string(font->GetWidthClass()) +
       ", \"italic_angle\": " + JsonNumber(font->GetItalicAngle()) +
       ", \"variable\": " + (variable ? "true" : "false");
+  uint32_t glyph = 0;
   if (glyphText) {
-    const uint32_t glyph = character ? font->GlyphIdFromCode(*character, true) : *glyphId;
+    glyph = character ? font->GlyphIdFromCode(*character, true) : *glyphId;
     CPathTextBuilder outline;
     font->BuildGlyph(glyph, &outline, 0);
     json += ", \"glyph\": " + std::to_string(glyph) +
             ", \"advance\": " + JsonNumber(font->GetAdvanceWidth(glyph)) + ", \"outline\": \"" + outline.Text() +
             "\"";
+  }
+  if (mathData) {
+    if (!math) {
+      json += ", \"math\": null";
+    } else {
+      json += ", \"math\": {" + MathConstantsJson(math);
+      if (glyphText && glyph <= 0xFFFF)
+        json += MathGlyphJson(math, static_cast<uint16_t>(glyph), size, !horizontal);
+      json += "}";
+    }
   }
   if (writePath) {
     // The whole font as TrueType, or with --glyphs the program embedded for those glyphs.

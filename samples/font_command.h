@@ -4,8 +4,8 @@
 namespace TQ {
 namespace Sample {
 
-// `argv` starts with the command name: font FILE [--face N] [--glyph G]; returns the exit
-// status (2 for wrong usage).
+// `argv` starts with the command name: font FILE [--face N] [--glyph G] [--math [--size S
+// [--horizontal]]]; returns the exit status (2 for wrong usage).
 int RunFont(int argc, char** argv);
 
 }  // namespace Sample

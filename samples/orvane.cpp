@@ -61,6 +61,7 @@ int Usage() {
                "                   assemble,print-high]] [--decrypt]\n"
                "       orvane set-info IN OUT --title TEXT [--incremental] [--password PW]\n"
                "       orvane font FILE [--face N] [--glyph ID|U+XXXX] [--write OUT [--glyphs 0,5,7-9]]\n"
+               "                   [--math [--size EM [--horizontal]]]\n"
                "       orvane names FILE [--tree Dests|EmbeddedFiles|JavaScript|...] [--password PW]\n"
                "       orvane fonts FILE [--password PW]\n"
                "       orvane dests FILE [--password PW]\n"

@@ -39,6 +39,17 @@ find "$fonts" -maxdepth 1 \( -name '*.ttf' -o -name '*.ttc' \) -exec cp {} "$see
 for f in StandardSymbolsPS D050000L; do
   cp /usr/share/fonts/type1/urw-base35/$f.t1 /usr/share/fonts/opentype/urw-base35/$f.otf "$seeds" 2>/dev/null || true
 done
+# MATH tables alone for the MATH table fuzzer (16 bytes of sizes, then the table): the fixture
+# tables and those of two math fonts.
+rm -rf "$build/fuzz-seeds-math_table_fuzzer" && mkdir -p "$build/fuzz-seeds-math_table_fuzzer"
+math_fixtures="$build/tests/data/math"
+if [ ! -f "$math_fixtures/done.txt" ]; then
+  math_fixtures="$build/fuzz-math"
+  /usr/bin/python3 tests/fonts/programs/make_math_fixtures.py "$math_fixtures" >/dev/null
+fi
+for f in "$math_fixtures"/seeds/*.bin; do
+  { printf '\0\0\0\0\0\0\x08\x40\0\0\0\0\0\0\x3e\x40'; cat "$f"; } >"$build/fuzz-seeds-math_table_fuzzer/$(basename "$f")"
+done
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/fonts/programs/font_factory_readers.h"
-#include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 
 namespace TQ {
@@ -219,6 +218,7 @@ void CTrueTypeFont::ReadTables() {
 
   m_gsub = Table(FontTag('G', 'S', 'U', 'B'));
   m_math = Table(FontTag('M', 'A', 'T', 'H'));
+  ReadMathTables();
   m_hmtx = Table(FontTag('h', 'm', 't', 'x'));
 
   m_cmap = Table(FontTag('c', 'm', 'a', 'p'));
@@ -324,73 +324,6 @@ double CTrueTypeFont::GetAdvanceWidth(uint32_t glyph) {
 
 void CTrueTypeFont::GlyphsToCodes(const uint16_t* glyphs, uint16_t* codes, uint32_t count) const {
   for (uint32_t i = 0; i < count; ++i) codes[i] = Remap(glyphs[i]);
-}
-
-// The math layout data is read by a later step; until then every query says so.
-#define TQ_MATH_NOT_IMPLEMENTED(name) \
-  double CTrueTypeFont::name() { ThrowEngineError(ErrorNotImplemented); }
-#define TQ_MATH_DISPLAY_NOT_IMPLEMENTED(name) \
-  double CTrueTypeFont::name(bool) { ThrowEngineError(ErrorNotImplemented); }
-TQ_MATH_NOT_IMPLEMENTED(GetScriptPercentScaleDown)
-TQ_MATH_NOT_IMPLEMENTED(GetScriptScriptPercentScaleDown)
-TQ_MATH_NOT_IMPLEMENTED(GetDelimitedSubFormulaMinHeight)
-TQ_MATH_NOT_IMPLEMENTED(GetDisplayOperatorMinHeight)
-TQ_MATH_NOT_IMPLEMENTED(GetMathLeading)
-TQ_MATH_NOT_IMPLEMENTED(GetAxisHeight)
-TQ_MATH_NOT_IMPLEMENTED(GetAccentBaseHeight)
-TQ_MATH_NOT_IMPLEMENTED(GetFlattenedAccentBaseHeight)
-TQ_MATH_NOT_IMPLEMENTED(GetSubscriptShiftDown)
-TQ_MATH_NOT_IMPLEMENTED(GetSubscriptTopMax)
-TQ_MATH_NOT_IMPLEMENTED(GetSubscriptBaselineDropMin)
-TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptShiftUp)
-TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptShiftUpCramped)
-TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptBottomMin)
-TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptBaselineDropMax)
-TQ_MATH_NOT_IMPLEMENTED(GetSubSuperscriptGapMin)
-TQ_MATH_NOT_IMPLEMENTED(GetSuperscriptBottomMaxWithSubscript)
-TQ_MATH_NOT_IMPLEMENTED(GetSpaceAfterScript)
-TQ_MATH_NOT_IMPLEMENTED(GetUpperLimitGapMin)
-TQ_MATH_NOT_IMPLEMENTED(GetUpperLimitBaselineRiseMin)
-TQ_MATH_NOT_IMPLEMENTED(GetLowerLimitGapMin)
-TQ_MATH_NOT_IMPLEMENTED(GetLowerLimitBaselineDropMin)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetStackTopShiftUp)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetStackBottomShiftDown)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetStackGapMin)
-TQ_MATH_NOT_IMPLEMENTED(GetStretchStackTopShiftUp)
-TQ_MATH_NOT_IMPLEMENTED(GetStretchStackBottomShiftDown)
-TQ_MATH_NOT_IMPLEMENTED(GetStretchStackGapAboveMin)
-TQ_MATH_NOT_IMPLEMENTED(GetStretchStackGapBelowMin)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionNumeratorShiftUp)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionDenominatorShiftDown)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionNumeratorGapMin)
-TQ_MATH_NOT_IMPLEMENTED(GetFractionRuleThickness)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetFractionDenominatorGapMin)
-TQ_MATH_NOT_IMPLEMENTED(GetSkewedFractionHorizontalGap)
-TQ_MATH_NOT_IMPLEMENTED(GetSkewedFractionVerticalGap)
-TQ_MATH_NOT_IMPLEMENTED(GetOverbarVerticalGap)
-TQ_MATH_NOT_IMPLEMENTED(GetOverbarRuleThickness)
-TQ_MATH_NOT_IMPLEMENTED(GetOverbarExtraAscender)
-TQ_MATH_NOT_IMPLEMENTED(GetUnderbarVerticalGap)
-TQ_MATH_NOT_IMPLEMENTED(GetUnderbarRuleThickness)
-TQ_MATH_NOT_IMPLEMENTED(GetUnderbarExtraDescender)
-TQ_MATH_DISPLAY_NOT_IMPLEMENTED(GetRadicalVerticalGap)
-TQ_MATH_NOT_IMPLEMENTED(GetRadicalRuleThickness)
-TQ_MATH_NOT_IMPLEMENTED(GetRadicalExtraAscender)
-TQ_MATH_NOT_IMPLEMENTED(GetRadicalKernBeforeDegree)
-TQ_MATH_NOT_IMPLEMENTED(GetRadicalKernAfterDegree)
-TQ_MATH_NOT_IMPLEMENTED(GetRadicalDegreeBottomRaisePercent)
-#undef TQ_MATH_NOT_IMPLEMENTED
-#undef TQ_MATH_DISPLAY_NOT_IMPLEMENTED
-
-double CTrueTypeFont::GetItalicsCorrection(uint16_t) { ThrowEngineError(ErrorNotImplemented); }
-double CTrueTypeFont::GetTopAccentAttachment(uint16_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CTrueTypeFont::IsExtendedShape(uint16_t) { ThrowEngineError(ErrorNotImplemented); }
-void CTrueTypeFont::GetMathKern(uint16_t, double, double&, double&, double&, double&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-uint32_t CTrueTypeFont::GetGlyphConstruction(uint16_t, bool, double, uint32_t, uint16_t*, double*,
-                                             double (&)[4], double&) {
-  ThrowEngineError(ErrorNotImplemented);
 }
 
 }  // namespace TQ

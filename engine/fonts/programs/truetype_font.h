@@ -3,6 +3,7 @@
 // 'CFF ' table, and collections of either (ttcf). Tables are used in place in the stream's
 // buffer; only the 'CFF ' table is copied, into a stream of the embedded CFF program.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -75,8 +76,7 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The embedded CFF program of an OpenType font, or null; no reference is added.
   IFontFile* GetCFFProgram() const { return m_cff.Get(); }
   // The font's math data when it has a 'MATH' table, else null; lives as long as the font.
-  // None until the MATH table is read: every math query of this class raises meanwhile.
-  IMathFont* GetMathFont() { return nullptr; }
+  IMathFont* GetMathFont();
   uint16_t GetUnitsPerEm() const { return m_unitsPerEm; }
 
   // Font variations. A style word (bits 0-7 weight / 50, bits 8-11 width / 20, bits 12-13 italic)
@@ -96,7 +96,7 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   // The vertical form of a glyph (GSUB 'vert' or 'vrt2'), or the glyph itself.
   uint16_t GetVerticalGlyph(uint16_t glyph) override;
 
-  // IMathFont. The math data is not read yet: every operation raises ErrorNotImplemented.
+  // IMathFont (truetype_math.cpp). Missing or damaged data reads as 0, false or no construction.
   double GetScriptPercentScaleDown() override;
   double GetScriptScriptPercentScaleDown() override;
   double GetDelimitedSubFormulaMinHeight() override;
@@ -258,6 +258,32 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   tq_vector<VariationAxis> m_axes;
   tq_map<uint32_t, uint32_t> m_axisIndex;
   tq_vector<int16_t> m_coords;
+
+  // The math data: the subtables of the MATH table, found once (each empty when missing).
+  struct MathTables {
+    FontBytes constants;                      // all 214 bytes inside the table, or none
+    FontBytes italics, italicsCoverage;       // MathItalicsCorrectionInfo
+    FontBytes accents, accentsCoverage;       // MathTopAccentAttachment
+    FontBytes extended;                       // the extended-shape coverage
+    FontBytes kerns, kernsCoverage;           // MathKernInfo
+    FontBytes variants, variantsCoverage[2];  // MathVariants; horizontal, vertical
+  };
+  void ReadMathTables();
+  double MathConstant(uint32_t offset, bool percent = false) const;
+  double MathUnsignedConstant(uint32_t offset) const;
+  // The bounds of a glyph that a construction chooses, in em (x, y, width, height).
+  void VariantBox(uint16_t glyph, double (&box)[4]);
+  // Fonts without glyf headers measure the variants' outlines, once per glyph: one entry per
+  // glyph, made when the math data is first asked for. An entry's state is 0 while nobody has
+  // measured it, 1 while one thread does, 2 once its bounds are there.
+  struct OutlineBox {
+    std::atomic<uint8_t> state{0};
+    float x = 0, y = 0, width = 0, height = 0;
+  };
+  void PrepareOutlineBoxes();
+  std::once_flag m_outlineBoxesOnce;
+  tq_vector<OutlineBox> m_outlineBoxes;
+  MathTables m_mathTables;
 };
 
 }  // namespace TQ

@@ -9,13 +9,10 @@
 
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/fonts/programs/truetype_font.h"
-#include "tests/common/engine_error.h"
 #include "tests/fonts/programs/font_test_support.h"
 
 namespace TQ::FontTests {
 namespace {
-
-using Testing::ErrorOf;
 
 ISmartPtr<CTrueTypeFont> OpenTrueType(const std::vector<uint8_t>& bytes, bool symbolic = false,
                                       const uint8_t* key = nullptr, uint32_t face = 0,
@@ -380,14 +377,12 @@ TEST(TrueTypeReader, ProgramBytesCopyOutAsRead) {
   EXPECT_EQ(std::memcmp(out->GetBuffer(available, 0), bytes.data(), bytes.size()), 0);
 }
 
-TEST(TrueTypeReader, MathDataIsNotAvailableYet) {
+TEST(TrueTypeReader, OnlyFontsWithAMathTableOfferMathData) {
   ISmartPtr<CTrueTypeFont> math =
       OpenTrueType(ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"));
   ASSERT_TRUE(math->IsValid());
-  // A font with a MATH table offers no math data until that table is read: callers then lay
-  // out formulas as for any other font instead of meeting errors at every query.
-  EXPECT_EQ(math->GetMathFont(), nullptr);
-  EXPECT_EQ(ErrorOf([&] { math->GetAxisHeight(); }), ErrorNotImplemented);
+  ASSERT_NE(math->GetMathFont(), nullptr);
+  EXPECT_DOUBLE_EQ(math->GetMathFont()->GetAxisHeight(), 0.275);
   EXPECT_EQ(OpenTrueType(ReadFileBytes(FixturePath("outlines.ttf")))->GetMathFont(), nullptr);
 }
 
