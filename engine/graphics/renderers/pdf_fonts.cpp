@@ -245,7 +245,7 @@ int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontF
       }
     } else {
       OS::ICustomFontCollection* collection = nullptr;
-      GetCollection(collection, m_fontDocument);
+      GetCollection(collection, DocumentOf(font));
       if (collection) {
         const uint32_t simulations = font->IsEmbedded() ? 0 : SimulationsOf(font->GetStyle());
         made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, simulations));
@@ -298,6 +298,12 @@ PDF::Content::IContentStream* CPDFFonts::GetGlyphProcedure(PDF::IStreamObject* p
   return slot.Get();
 }
 
+PDF::IDOMService* CPDFFonts::DocumentOf(PDF::CFont* font) const {
+  PDF::IDictionary* dictionary = font ? font->GetDictionary() : nullptr;
+  PDF::IDOMService* document = dictionary ? dictionary->GetDOM() : nullptr;
+  return document ? document : m_fontDocument;
+}
+
 std::string CPDFFonts::FontKey(PDF::CFont* font) {
   // The whole address: a key of fewer bytes than a pointer could name two fonts at once.
   return OS::CFontCollection::NameOfObject(font->GetDictionary());
@@ -333,7 +339,7 @@ bool CPDFFonts::FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFon
     return library && InstalledFace(library, family, style, face);
   }
   OS::ICustomFontCollection* collection = nullptr;
-  GetCollection(collection, m_fontDocument);
+  GetCollection(collection, DocumentOf(font));
   if (!collection) return false;
   TComPtr<IDWriteFontFace> made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, 0));
   if (!made && RegisterCustomFont(collection, family.c_str(), style, font))
@@ -377,9 +383,19 @@ bool CPDFFonts::RegisterEmbeddedFont(OS::ICustomFontCollection* collection, PDF:
 bool CPDFFonts::RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name,
                                    uint32_t style, PDF::CFont* font) {
   if (!collection || !name || !font) return false;
+  // The application hands out a copy of the whole program on every request: the document keeps
+  // the one it gave for this font object.
+  PDF::IDOMService* document = DocumentOf(font);
+  tq_map<PDF::IDictionary*, ISmartPtr<IStream>>* streams = document ? document->GetFontStreamMap() : nullptr;
   ISmartPtr<IStream> data;
-  CApp::Instance()->GetCustomFontStream(data, name, style);
-  if (!data || data->GetSize() == 0) return false;
+  if (streams) {
+    if (auto known = streams->find(font->GetDictionary()); known != streams->end()) data = known->second;
+  }
+  if (!data) {
+    CApp::Instance()->GetCustomFontStream(data, name, style);
+    if (!data || data->GetSize() == 0) return false;
+    if (streams) (*streams)[font->GetDictionary()] = data;
+  }
   const std::string key = FontKey(font);
   collection->AddFont(key.data(), static_cast<uint32_t>(key.size()), data.Get());
   return true;

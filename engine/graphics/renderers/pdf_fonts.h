@@ -109,10 +109,12 @@ class CPDFFonts {
   // The custom font collection shared by the document's renderers (made and handed to the
   // document on first request); null when the text layer makes none.
   void GetCollection(OS::ICustomFontCollection*& collection, PDF::IDOMService* document);
-  // Add the font's embedded program, or the application's font `name`, to the collection under
-  // the font object's key; true when a stream was added.
+  // Add the font's embedded program, or the application's font `name` in `style` (which picks
+  // the face of the family), to the collection under the font object's key; true when a stream
+  // was added. The application's program is fetched once per font object and document (the
+  // document's font stream map).
   bool RegisterEmbeddedFont(OS::ICustomFontCollection* collection, PDF::CFont* font);
-  bool RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name, uint32_t faceIndex,
+  bool RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name, uint32_t style,
                           PDF::CFont* font);
   // The text format of a font that has a face (ErrorInvalidFormat when it has none), owned by
   // the cache.
@@ -143,6 +145,8 @@ class CPDFFonts {
   };
   // The name of a font object in the collection: the whole address of its dictionary.
   static std::string FontKey(PDF::CFont* font);
+  // The document the font belongs to; the renderer's document for a font without one.
+  PDF::IDOMService* DocumentOf(PDF::CFont* font) const;
   // The face of the font object's key in the collection, or null.
   IDWriteFontFace* CollectionFace(OS::ICustomFontCollection* collection, PDF::CFont* font,
                                   uint32_t simulations);
