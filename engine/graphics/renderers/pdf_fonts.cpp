@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
@@ -35,8 +37,8 @@ D2D1_POINT_2F Point(double x, double y) { return D2D1::Point2F(ToFloat(x), ToFlo
 // The installed face of a family (or of the family that serves it here) nearest to a style,
 // made straight from its file with the simulations the face lacks: one font file is opened, where
 // the system collection reads every installed one.
-bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
-                   IDWriteFontFace** face) {
+bool MakeInstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
+                       IDWriteFontFace** face) {
   IDWriteFactory* factory = library->GetFactory();
   const WString resolved = library->ResolveFamily(family.c_str());
   if (!factory || resolved.empty()) return false;
@@ -84,6 +86,26 @@ bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t 
   return SUCCEEDED(factory->CreateFontFace(faceType, 1, files, best->index,
                                            static_cast<DWRITE_FONT_SIMULATIONS>(simulations), face)) &&
          *face;
+}
+
+// The installed face of a family and style, made once per thread: the renderer of every page
+// asks for the same few again, and each would query the font configuration and open the file
+// anew. A face is used by one thread at a time, so each thread keeps its own.
+bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
+                   IDWriteFontFace** face) {
+  constexpr size_t kMaxKept = 256;
+  thread_local std::map<std::pair<WString, uint32_t>, TComPtr<IDWriteFontFace>> kept;
+  const std::pair<WString, uint32_t> key{family, style};
+  auto found = kept.find(key);
+  if (found == kept.end()) {
+    if (kept.size() >= kMaxKept) kept.clear();
+    TComPtr<IDWriteFontFace> made;
+    if (!MakeInstalledFace(library, family, style, made.ReleaseAndGetAddressOf())) made = nullptr;
+    found = kept.emplace(key, std::move(made)).first;
+  }
+  if (!found->second) return false;
+  found->second.CopyTo(face);
+  return true;
 }
 
 // Embedded programs larger than this are not handed to the text layer.
@@ -325,15 +347,21 @@ bool CPDFFonts::FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFon
   WString family;
   uint32_t style = styleFlags;
   bool usedCustom = false;
-  if (!app->ResolvePostScriptName(name.c_str(), family, style, false, usedCustom)) return false;
+  // An installed font never stands in for a Type 1 program: its glyph set and metrics differ
+  // from what such documents were made with. The codes of a composite font that embeds its
+  // program name that program's glyphs, which an installed font of the same name need not have,
+  // and often carry no text to map by. Such fonts ask the application's fonts alone, which also
+  // spares reading the names of every installed font.
+  const int32_t kind = font->GetKind();
+  const bool installedServes = kind != PDF::FontKindType1 && kind != PDF::FontKindCIDType0 &&
+                               !(font->IsComposite() && font->IsEmbedded());
+  if (installedServes) {
+    if (!app->ResolvePostScriptName(name.c_str(), family, style, false, usedCustom)) return false;
+  } else {
+    if (!app->FindFontByPostScriptName(name.c_str(), family, style, true, false)) return false;
+    usedCustom = true;
+  }
   if (!usedCustom) {
-    // An installed font never stands in for a Type 1 program: its glyph set and metrics differ
-    // from what such documents were made with.
-    const int32_t kind = font->GetKind();
-    if (kind == PDF::FontKindType1 || kind == PDF::FontKindCIDType0) return false;
-    // The codes of a composite font that embeds its program name that program's glyphs, which
-    // an installed font of the same name need not have, and often carry no text to map by.
-    if (font->IsComposite() && font->IsEmbedded()) return false;
     if (app->RequestFont(family, style, 1 | 4) <= 0 || family.empty()) return false;
     OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
     return library && InstalledFace(library, family, style, face);
@@ -407,7 +435,7 @@ bool CPDFFonts::FaceHasProgramGlyphs(PDF::CFont* font) const {
   return found != m_faces.end() && found->second.programGlyphs;
 }
 
-tq_map<uint32_t, uint16_t>* CPDFFonts::GetFaceGlyphs(PDF::CFont* font) {
+CFaceGlyphs* CPDFFonts::GetFaceGlyphs(PDF::CFont* font) {
   auto found = font ? m_faces.find(font->GetDictionary()) : m_faces.end();
   return found == m_faces.end() ? nullptr : &found->second.glyphs;
 }

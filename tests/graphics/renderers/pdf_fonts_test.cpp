@@ -221,7 +221,8 @@ TEST(PDFFontsTest, TheDocumentKeepsTheApplicationsProgramOfAFontObject) {
               "/ItalicAngle 0 /Ascent 900 /Descent -200 /StemV 80 >>")
       .Object(2,
               "<< /Type /Font /Subtype /TrueType /BaseFont /QXZApplicationFace /Encoding /WinAnsiEncoding "
-              "/FontDescriptor 3 0 R >>");
+              "/FontDescriptor 3 0 R >>")
+      .Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /QXZApplicationFace /FontDescriptor 3 0 R >>");
   PDF::IDOMService* document = &file.Open();
   PDF::CFont* font = file.Font(2);
   auto faceOf = [&](uint16_t& glyphs) {
@@ -254,6 +255,30 @@ TEST(PDFFontsTest, TheDocumentKeepsTheApplicationsProgramOfAFontObject) {
   faceOf(glyphs);
   EXPECT_EQ(glyphs, GlyphCount(sans));
   EXPECT_NE(GlyphCount(sans), GlyphCount(math));
+
+  // A Type 1 font, which no installed font stands in for, is still served by the application's
+  // font of its name.
+  CPDFFonts pdfFonts(2);
+  TComPtr<IDWriteFontFace> face;
+  ISmartPtr<IFontFile> program;
+  ASSERT_EQ(pdfFonts.ChooseFace(file.Font(4), false, face.ReleaseAndGetAddressOf(), program), 0);
+  EXPECT_EQ(face->GetGlyphCount(), GlyphCount(math));
+}
+
+// Every page has a renderer of its own; the installed face of a font is made once and shared by
+// them, rather than looked up and opened for each page.
+TEST(PDFFontsTest, AnInstalledFaceIsMadeOnceForEveryRenderer) {
+  Fonts fonts;
+  IDWriteFontFace* first = nullptr;
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    CPDFFonts pdfFonts(2);
+    TComPtr<IDWriteFontFace> face;
+    ISmartPtr<IFontFile> program;
+    ASSERT_EQ(pdfFonts.ChooseFace(fonts.file.Font(12), false, face.ReleaseAndGetAddressOf(), program), 0);
+    if (!first) first = face.Get();
+    EXPECT_EQ(face.Get(), first);
+  }
 }
 
 TEST(PDFFontsTest, AGlyphIsBuiltOnceAndUnknownGlyphsGiveEmptySlots) {
