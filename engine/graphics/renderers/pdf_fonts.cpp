@@ -90,10 +90,11 @@ bool MakeInstalledFace(OS::CDWriteLibrary* library, const WString& family, uint3
 
 // The installed face of a family and style, made once per thread: the renderer of every page
 // asks for the same few again, and each would query the font configuration and open the file
-// anew. A face is used by one thread at a time, so each thread keeps its own.
+// anew. A face is used by one thread at a time, so each thread keeps its own. A face holds its
+// whole file in memory: the thread keeps few.
 bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
                    IDWriteFontFace** face) {
-  constexpr size_t kMaxKept = 256;
+  constexpr size_t kMaxKept = 32;
   thread_local std::map<std::pair<WString, uint32_t>, TComPtr<IDWriteFontFace>> kept;
   const std::pair<WString, uint32_t> key{family, style};
   auto found = kept.find(key);
