@@ -4,7 +4,8 @@
 # PNM unless asked for RGB), one thread each, the median of 5 runs, and the
 # peak resident memory of one run of each (GNU time). The figures are reported, never judged.
 #   render_bench.sh ORVANE [FIXTURE_DIR]
-# RENDER_BENCH_SETS="text vector" measures only the sets named.
+# RENDER_BENCH_SETS="text vector" measures only the sets named; RENDER_BENCH_CORE=N runs every
+# renderer pinned to core N, so that the sides of a comparison share one core.
 # Sets: "mixed" (the rendering test files of FIXTURE_DIR, hostile ones aside, when given), and
 # five made here: "text" (pages of more than 3,000 glyphs), "truetype" (the same pages in a TrueType
 # font embedding nothing), "vector" (pages of more than 10^5
@@ -130,7 +131,7 @@ for set in ${RENDER_BENCH_SETS:-mixed text truetype vector masks heavy}; do
   for dpi in 150 72; do
     mkdir -p "$tmp/out"
     mapfile -t cmd < <(commands "$set" "$dpi")
-    hyperfine --runs 5 --warmup 1 --style none --export-json "$tmp/h.json" \
+    ${RENDER_BENCH_CORE:+taskset -c "$RENDER_BENCH_CORE"} hyperfine --runs 5 --warmup 1 --style none --export-json "$tmp/h.json" \
       -n orvane "${cmd[0]}" -n mutool "${cmd[1]}" -n pdftoppm "${cmd[2]}" -n fm2 "${cmd[3]}" >/dev/null 2>&1 || {
       echo "$set $dpi: a renderer failed" >&2
       continue

@@ -22,10 +22,14 @@ struct GlyphMask {
 
 namespace {
 
-// Scales are kept in steps of 1/1024 of a binary order of magnitude (0.07 %), positions in
-// quarters of a pixel.
+// Scales are kept in steps of 1/1024 of a binary order of magnitude (0.07 %). Positions along a
+// line are kept in eighths of a pixel: at quarters, a glyph stood up to an eighth of a pixel off
+// its place, which shows along every vertical edge of text; sixteenths would cost another third
+// of the time of a text-heavy page in masks. Baselines stay at quarters: a line's glyphs share
+// one, so each line meets a single phase of it.
 constexpr double kScaleSteps = 1024;
-constexpr int32_t kPhases = 4;
+constexpr int32_t kPhasesX = 8;
+constexpr int32_t kPhasesY = 4;
 // Past this many bytes of masks and outlines the store starts again, before the next run.
 constexpr size_t kMaxBytes = size_t{32} << 20;
 // A target forgets the geometries it has seen past this many (they are held while known).
@@ -205,7 +209,7 @@ class CMaskStore {
 
 const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t scaleX, int32_t scaleY,
                                   int32_t phaseX, int32_t phaseY) {
-  const Key key = {outline, scaleX, scaleY, phaseX * kPhases + phaseY};
+  const Key key = {outline, scaleX, scaleY, phaseX * kPhasesY + phaseY};
   if (auto found = m_masks.find(key); found != m_masks.end())
     return found->second.drawable ? &found->second.mask : nullptr;
 
@@ -215,8 +219,8 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
                                     0,
                                     0,
                                     static_cast<float>(ScaleOf(scaleY)),
-                                    static_cast<float>(phaseX) / kPhases,
-                                    static_cast<float>(phaseY) / kPhases};
+                                    static_cast<float>(phaseX) / kPhasesX,
+                                    static_cast<float>(phaseY) / kPhasesY};
   Entry entry;
   GlyphMask& mask = entry.mask;
   const GeoBounds bounds = PathBounds(m_outlines[outline], ToGeoMatrix(placed));
@@ -348,12 +352,13 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
     if (!IsUpright(m)) return false;
     if (m._11 != lastX) scaleX = QuantisedScale(lastX = m._11);
     if (m._22 != lastY) scaleY = QuantisedScale(lastY = m._22);
-    // The glyph's origin: a device pixel and a quarter-pixel phase inside it.
-    const double x = std::floor(double(m._31) * kPhases + 0.5), y = std::floor(double(m._32) * kPhases + 0.5);
-    const auto pixelX = static_cast<int32_t>(std::floor(x / kPhases));
-    const auto pixelY = static_cast<int32_t>(std::floor(y / kPhases));
-    const auto phaseX = static_cast<int32_t>(x - double(pixelX) * kPhases);
-    const auto phaseY = static_cast<int32_t>(y - double(pixelY) * kPhases);
+    // The glyph's origin: a device pixel and a phase inside it.
+    const double x = std::floor(double(m._31) * kPhasesX + 0.5),
+                 y = std::floor(double(m._32) * kPhasesY + 0.5);
+    const auto pixelX = static_cast<int32_t>(std::floor(x / kPhasesX));
+    const auto pixelY = static_cast<int32_t>(std::floor(y / kPhasesY));
+    const auto phaseX = static_cast<int32_t>(x - double(pixelX) * kPhasesX);
+    const auto phaseY = static_cast<int32_t>(y - double(pixelY) * kPhasesY);
     const GlyphMask* mask = store.Find(outline, path, scaleX, scaleY, phaseX, phaseY);
     if (!mask) return false;
     if (!mask->surface) continue;

@@ -1,8 +1,9 @@
 #pragma once
 // Runs of glyph outlines filled from cached coverage: each outline is rasterised once per scale
-// and quarter-pixel position into an 8-bit mask, and a run is the sum of its glyphs' masks,
-// composited once with the source. Text of the renderers arrives as a geometry group of
-// transformed path geometries, one per glyph, filled with a solid colour.
+// and position (eighths of a pixel along the line, quarters across it) into an 8-bit mask,
+// and a run is the sum of its glyphs' masks, composited once with the source. Text of the
+// renderers arrives as a geometry group of transformed path geometries, one per glyph, filled
+// with a solid colour.
 //
 // The masks are kept per thread, for every target drawn on it, and found by what the outline
 // holds rather than by the geometry object: each page builds its glyph geometries afresh, and the

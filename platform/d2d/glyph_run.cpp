@@ -19,10 +19,19 @@ constexpr uint32_t kGlyphsPerGroup = 4096;
 
 }  // namespace
 
-ID2D1PathGeometry* CRenderTarget::GlyphOutline(IDWriteFontFace* face, uint16_t glyph, bool sideways) {
-  auto [it, added] = m_faceOutlines.try_emplace({face, glyph, sideways});
-  if (!added) return it->second.path.Get();
-  it->second.face = face;
+CRenderTarget::FaceOutlines& CRenderTarget::OutlinesOf(IDWriteFontFace* face, bool sideways) {
+  auto [it, added] = m_faceOutlines.try_emplace({face, sideways});
+  if (added) it->second.face = face;
+  return it->second;
+}
+
+ID2D1PathGeometry* CRenderTarget::GlyphOutline(FaceOutlines& outlines, uint16_t glyph, bool sideways) {
+  if (glyph < outlines.made.size() && outlines.made[glyph]) return outlines.paths[glyph].Get();
+  if (glyph >= outlines.made.size()) {
+    outlines.made.resize(size_t{glyph} + 1);
+    outlines.paths.resize(size_t{glyph} + 1);
+  }
+  outlines.made[glyph] = true;
   TComPtr<ID2D1PathGeometry> path;
   TComPtr<ID2D1GeometrySink> sink;
   if (FAILED(CreatePathGeometry(Factory(), path.ReleaseAndGetAddressOf())) || !path ||
@@ -30,10 +39,13 @@ ID2D1PathGeometry* CRenderTarget::GlyphOutline(IDWriteFontFace* face, uint16_t g
     return nullptr;
   sink->SetFillMode(D2D1_FILL_MODE_WINDING);
   const HRESULT drawn =
-      face->GetGlyphRunOutline(1.0f, &glyph, nullptr, nullptr, 1, sideways, false, sink.Get());
+      outlines.face->GetGlyphRunOutline(1.0f, &glyph, nullptr, nullptr, 1, sideways, false, sink.Get());
   if (FAILED(sink->Close()) || FAILED(drawn)) return nullptr;
-  it->second.path = std::move(path);
-  return it->second.path.Get();
+  // A glyph without contours (a space) is not placed at all.
+  uint32_t figures = 0;
+  if (FAILED(path->GetFigureCount(&figures)) || figures == 0) return nullptr;
+  outlines.paths[glyph] = std::move(path);
+  return outlines.paths[glyph].Get();
 }
 
 void CRenderTarget::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
@@ -45,12 +57,18 @@ void CRenderTarget::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* r
   const bool rightToLeft = (run->bidiLevel & 1) != 0;
   const bool sideways = run->isSideways;
 
-  DWRITE_FONT_METRICS metrics{};
-  face->GetMetrics(&metrics);
-  const double designScale = metrics.designUnitsPerEm ? double(em) / metrics.designUnitsPerEm : 0;
+  // Design advances are read only for runs that bring none.
+  double designScale = 0;
+  if (!run->glyphAdvances) {
+    DWRITE_FONT_METRICS metrics{};
+    face->GetMetrics(&metrics);
+    designScale = metrics.designUnitsPerEm ? double(em) / metrics.designUnitsPerEm : 0;
+  }
+  FaceOutlines& outlines = OutlinesOf(face, sideways);
 
-  std::vector<TComPtr<ID2D1Geometry>> placed;
-  std::vector<ID2D1Geometry*> pointers;
+  std::vector<TComPtr<ID2D1Geometry>>& placed = m_runGlyphs;
+  std::vector<ID2D1Geometry*>& pointers = m_runPointers;
+  placed.clear();
   auto fill = [&] {
     if (placed.empty()) return;
     pointers.clear();
@@ -85,7 +103,9 @@ void CRenderTarget::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* r
     const double x = origin.x + (rightToLeft ? -(pen + advance + along) : pen + along);
     const double y = origin.y - up;
     pen += advance;
-    ID2D1PathGeometry* outline = GlyphOutline(face, glyph, sideways);
+    ID2D1PathGeometry* outline = glyph < outlines.made.size() && outlines.made[glyph]
+                                     ? outlines.paths[glyph].Get()
+                                     : GlyphOutline(outlines, glyph, sideways);
     if (!outline || !std::isfinite(x) || !std::isfinite(y)) continue;
     const D2D1_MATRIX_3X2_F place = {em, 0, 0, em, static_cast<float>(x), static_cast<float>(y)};
     TComPtr<ID2D1TransformedGeometry> moved;

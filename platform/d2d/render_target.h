@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/d2d/coverage_rasterizer.h"
@@ -460,14 +461,20 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   std::vector<CachedMask> m_masks;
   uint64_t m_maskClock = 0;
   CGlyphCoverage m_glyphs;
-  // The outline of a face's glyph at an em of 1 (null when it has none), made once per target.
-  // The entry holds the face so that its address names no other face while the target lives.
-  ID2D1PathGeometry* GlyphOutline(IDWriteFontFace* face, uint16_t glyph, bool sideways);
-  struct FaceOutline {
+  // The outlines of a face's glyphs at an em of 1, made once per target and glyph (a null slot
+  // for a glyph without one). The entry holds the face so that its address names no other face
+  // while the target lives.
+  struct FaceOutlines {
     TComPtr<IDWriteFontFace> face;
-    TComPtr<ID2D1PathGeometry> path;
+    std::vector<TComPtr<ID2D1PathGeometry>> paths;  // by glyph id
+    std::vector<bool> made;
   };
-  std::map<std::tuple<const void*, uint16_t, bool>, FaceOutline> m_faceOutlines;
+  FaceOutlines& OutlinesOf(IDWriteFontFace* face, bool sideways);
+  ID2D1PathGeometry* GlyphOutline(FaceOutlines& outlines, uint16_t glyph, bool sideways);
+  std::map<std::pair<const void*, bool>, FaceOutlines> m_faceOutlines;
+  // What one glyph run places, kept for the next run.
+  std::vector<TComPtr<ID2D1Geometry>> m_runGlyphs;
+  std::vector<ID2D1Geometry*> m_runPointers;
   // Small stroke outlines in a plain colour are filled here rather than through Cairo.
   CoverageRasterizer m_coverage;
   PolygonSet m_outline;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
@@ -35,8 +37,8 @@ D2D1_POINT_2F Point(double x, double y) { return D2D1::Point2F(ToFloat(x), ToFlo
 // The installed face of a family (or of the family that serves it here) nearest to a style,
 // made straight from its file with the simulations the face lacks: one font file is opened, where
 // the system collection reads every installed one.
-bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
-                   IDWriteFontFace** face) {
+bool MakeInstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
+                       IDWriteFontFace** face) {
   IDWriteFactory* factory = library->GetFactory();
   const WString resolved = library->ResolveFamily(family.c_str());
   if (!factory || resolved.empty()) return false;
@@ -84,6 +86,27 @@ bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t 
   return SUCCEEDED(factory->CreateFontFace(faceType, 1, files, best->index,
                                            static_cast<DWRITE_FONT_SIMULATIONS>(simulations), face)) &&
          *face;
+}
+
+// The installed face of a family and style, made once per thread: the renderer of every page
+// asks for the same few again, and each would query the font configuration and open the file
+// anew. A face is used by one thread at a time, so each thread keeps its own. A face holds its
+// whole file in memory: the thread keeps few.
+bool InstalledFace(OS::CDWriteLibrary* library, const WString& family, uint32_t style,
+                   IDWriteFontFace** face) {
+  constexpr size_t kMaxKept = 32;
+  thread_local std::map<std::pair<WString, uint32_t>, TComPtr<IDWriteFontFace>> kept;
+  const std::pair<WString, uint32_t> key{family, style};
+  auto found = kept.find(key);
+  if (found == kept.end()) {
+    if (kept.size() >= kMaxKept) kept.clear();
+    TComPtr<IDWriteFontFace> made;
+    if (!MakeInstalledFace(library, family, style, made.ReleaseAndGetAddressOf())) made = nullptr;
+    found = kept.emplace(key, std::move(made)).first;
+  }
+  if (!found->second) return false;
+  found->second.CopyTo(face);
+  return true;
 }
 
 // Embedded programs larger than this are not handed to the text layer.
@@ -245,7 +268,7 @@ int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontF
       }
     } else {
       OS::ICustomFontCollection* collection = nullptr;
-      GetCollection(collection, m_fontDocument);
+      GetCollection(collection, DocumentOf(font));
       if (collection) {
         const uint32_t simulations = font->IsEmbedded() ? 0 : SimulationsOf(font->GetStyle());
         made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, simulations));
@@ -298,6 +321,12 @@ PDF::Content::IContentStream* CPDFFonts::GetGlyphProcedure(PDF::IStreamObject* p
   return slot.Get();
 }
 
+PDF::IDOMService* CPDFFonts::DocumentOf(PDF::CFont* font) const {
+  PDF::IDictionary* dictionary = font ? font->GetDictionary() : nullptr;
+  PDF::IDOMService* document = dictionary ? dictionary->GetDOM() : nullptr;
+  return document ? document : m_fontDocument;
+}
+
 std::string CPDFFonts::FontKey(PDF::CFont* font) {
   // The whole address: a key of fewer bytes than a pointer could name two fonts at once.
   return OS::CFontCollection::NameOfObject(font->GetDictionary());
@@ -319,21 +348,27 @@ bool CPDFFonts::FindSystemFace(PDF::CFont* font, uint32_t styleFlags, IDWriteFon
   WString family;
   uint32_t style = styleFlags;
   bool usedCustom = false;
-  if (!app->ResolvePostScriptName(name.c_str(), family, style, false, usedCustom)) return false;
+  // An installed font never stands in for a Type 1 program: its glyph set and metrics differ
+  // from what such documents were made with. The codes of a composite font that embeds its
+  // program name that program's glyphs, which an installed font of the same name need not have,
+  // and often carry no text to map by. Such fonts ask the application's fonts alone, which also
+  // spares reading the names of every installed font.
+  const int32_t kind = font->GetKind();
+  const bool installedServes = kind != PDF::FontKindType1 && kind != PDF::FontKindCIDType0 &&
+                               !(font->IsComposite() && font->IsEmbedded());
+  if (installedServes) {
+    if (!app->ResolvePostScriptName(name.c_str(), family, style, false, usedCustom)) return false;
+  } else {
+    if (!app->FindFontByPostScriptName(name.c_str(), family, style, true, false)) return false;
+    usedCustom = true;
+  }
   if (!usedCustom) {
-    // An installed font never stands in for a Type 1 program: its glyph set and metrics differ
-    // from what such documents were made with.
-    const int32_t kind = font->GetKind();
-    if (kind == PDF::FontKindType1 || kind == PDF::FontKindCIDType0) return false;
-    // The codes of a composite font that embeds its program name that program's glyphs, which
-    // an installed font of the same name need not have, and often carry no text to map by.
-    if (font->IsComposite() && font->IsEmbedded()) return false;
     if (app->RequestFont(family, style, 1 | 4) <= 0 || family.empty()) return false;
     OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
     return library && InstalledFace(library, family, style, face);
   }
   OS::ICustomFontCollection* collection = nullptr;
-  GetCollection(collection, m_fontDocument);
+  GetCollection(collection, DocumentOf(font));
   if (!collection) return false;
   TComPtr<IDWriteFontFace> made = TComPtr<IDWriteFontFace>::Adopt(CollectionFace(collection, font, 0));
   if (!made && RegisterCustomFont(collection, family.c_str(), style, font))
@@ -377,9 +412,19 @@ bool CPDFFonts::RegisterEmbeddedFont(OS::ICustomFontCollection* collection, PDF:
 bool CPDFFonts::RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name,
                                    uint32_t style, PDF::CFont* font) {
   if (!collection || !name || !font) return false;
+  // The application hands out a copy of the whole program on every request: the document keeps
+  // the one it gave for this font object.
+  PDF::IDOMService* document = DocumentOf(font);
+  tq_map<PDF::IDictionary*, ISmartPtr<IStream>>* streams = document ? document->GetFontStreamMap() : nullptr;
   ISmartPtr<IStream> data;
-  CApp::Instance()->GetCustomFontStream(data, name, style);
-  if (!data || data->GetSize() == 0) return false;
+  if (streams) {
+    if (auto known = streams->find(font->GetDictionary()); known != streams->end()) data = known->second;
+  }
+  if (!data) {
+    CApp::Instance()->GetCustomFontStream(data, name, style);
+    if (!data || data->GetSize() == 0) return false;
+    if (streams) (*streams)[font->GetDictionary()] = data;
+  }
   const std::string key = FontKey(font);
   collection->AddFont(key.data(), static_cast<uint32_t>(key.size()), data.Get());
   return true;
@@ -391,7 +436,7 @@ bool CPDFFonts::FaceHasProgramGlyphs(PDF::CFont* font) const {
   return found != m_faces.end() && found->second.programGlyphs;
 }
 
-tq_map<uint32_t, uint16_t>* CPDFFonts::GetFaceGlyphs(PDF::CFont* font) {
+CFaceGlyphs* CPDFFonts::GetFaceGlyphs(PDF::CFont* font) {
   auto found = font ? m_faces.find(font->GetDictionary()) : m_faces.end();
   return found == m_faces.end() ? nullptr : &found->second.glyphs;
 }

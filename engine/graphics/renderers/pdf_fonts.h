@@ -4,6 +4,8 @@
 // application font of the font's name, or the font's own program in the document's collection).
 // CPDFFonts makes that choice per font and keeps the caches for the renderer's lifetime.
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -79,6 +81,38 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   tq_map<uint16_t, TComPtr<ID2D1Geometry>> m_bold;
 };
 
+// The glyphs of a face for a font's codes, filled by the text drawing as it meets them: one-byte
+// codes (every code of a simple font) in a table, longer ones in a map.
+class CFaceGlyphs {
+ public:
+  // False when the code was not looked up yet.
+  bool Find(uint32_t code, uint16_t& glyph) const {
+    if (code < kTable) {
+      if (!m_known[code]) return false;
+      glyph = m_table[code];
+      return true;
+    }
+    auto found = m_map.find(code);
+    if (found == m_map.end()) return false;
+    glyph = found->second;
+    return true;
+  }
+  void Set(uint32_t code, uint16_t glyph) {
+    if (code < kTable) {
+      m_table[code] = glyph;
+      m_known[code] = true;
+    } else {
+      m_map[code] = glyph;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kTable = 256;
+  std::array<uint16_t, kTable> m_table{};
+  std::bitset<kTable> m_known;
+  tq_map<uint32_t, uint16_t> m_map;
+};
+
 // The font part of the PDF renderer: chooses between outlines and font faces, and caches the
 // faces, the text formats and the glyph geometries. Not copyable; one thread at a time.
 class CPDFFonts {
@@ -109,10 +143,12 @@ class CPDFFonts {
   // The custom font collection shared by the document's renderers (made and handed to the
   // document on first request); null when the text layer makes none.
   void GetCollection(OS::ICustomFontCollection*& collection, PDF::IDOMService* document);
-  // Add the font's embedded program, or the application's font `name`, to the collection under
-  // the font object's key; true when a stream was added.
+  // Add the font's embedded program, or the application's font `name` in `style` (which picks
+  // the face of the family), to the collection under the font object's key; true when a stream
+  // was added. The application's program is fetched once per font object and document (the
+  // document's font stream map).
   bool RegisterEmbeddedFont(OS::ICustomFontCollection* collection, PDF::CFont* font);
-  bool RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name, uint32_t faceIndex,
+  bool RegisterCustomFont(OS::ICustomFontCollection* collection, const char16_t* name, uint32_t style,
                           PDF::CFont* font);
   // The text format of a font that has a face (ErrorInvalidFormat when it has none), owned by
   // the cache.
@@ -121,7 +157,7 @@ class CPDFFonts {
   // installed and application fonts are reached through the codes' Unicode text.
   bool FaceHasProgramGlyphs(PDF::CFont* font) const;
   // The face's glyphs of the font's codes, filled by the text drawing as it meets them.
-  tq_map<uint32_t, uint16_t>* GetFaceGlyphs(PDF::CFont* font);
+  CFaceGlyphs* GetFaceGlyphs(PDF::CFont* font);
   // The document whose collection holds the embedded programs drawn through faces.
   void SetDocument(PDF::IDOMService* document) { m_fontDocument = document; }
 
@@ -139,10 +175,12 @@ class CPDFFonts {
     uint8_t fromCollection = 0;
     // Its glyph ids are the program's (the font's embedded program).
     bool programGlyphs = false;
-    tq_map<uint32_t, uint16_t> glyphs;
+    CFaceGlyphs glyphs;
   };
   // The name of a font object in the collection: the whole address of its dictionary.
   static std::string FontKey(PDF::CFont* font);
+  // The document the font belongs to; the renderer's document for a font without one.
+  PDF::IDOMService* DocumentOf(PDF::CFont* font) const;
   // The face of the font object's key in the collection, or null.
   IDWriteFontFace* CollectionFace(OS::ICustomFontCollection* collection, PDF::CFont* font,
                                   uint32_t simulations);

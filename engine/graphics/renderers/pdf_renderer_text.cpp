@@ -258,7 +258,7 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
   PDF::CFont* font = m_states.current->text.font.Get();
   PDF::IFontEncoding* encoding = font->GetEncoding();
   const bool programGlyphs = FaceHasProgramGlyphs(font);
-  tq_map<uint32_t, uint16_t>* faceGlyphs = GetFaceGlyphs(font);
+  CFaceGlyphs* faceGlyphs = GetFaceGlyphs(font);
   // Vertical writing takes the face's vertical forms, as the outlines take the program's.
   TComPtr<IDWriteFontFace1> vertical;
   if (programGlyphs &&
@@ -289,6 +289,11 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
   tq_vector<uint16_t> glyphs;
   tq_vector<float> advances;
   tq_vector<DWRITE_GLYPH_OFFSET> offsets;
+  // A code has at least one byte: the string bounds the run.
+  const size_t room = std::min<size_t>(string.size(), kGlyphBatch);
+  glyphs.reserve(room);
+  advances.reserve(room);
+  offsets.reserve(room);
   auto flush = [&] {
     if (glyphs.empty()) return;
     if (brush) {
@@ -327,10 +332,8 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
         hasText = encoding->GetUnicode(cursor.code, text, false) && !text.empty();
       }
       // The glyph of a code is looked up once per font.
-      const auto [known, added] = faceGlyphs ? faceGlyphs->try_emplace(cursor.code, 0)
-                                             : std::make_pair(tq_map<uint32_t, uint16_t>::iterator(), true);
-      uint16_t glyph = faceGlyphs && !added ? known->second : 0;
-      if (added) {
+      uint16_t glyph = 0;
+      if (!faceGlyphs || !faceGlyphs->Find(cursor.code, glyph)) {
         if (programGlyphs) {
           glyph = encoding->GetGlyph(cursor.code);
           if (cursor.IsVertical() && glyph != 0 && vertical) {
@@ -346,7 +349,7 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
             if (FAILED(face->GetGlyphIndices(&point, 1, &glyph))) glyph = 0;
           }
         }
-        if (faceGlyphs) known->second = glyph;
+        if (faceGlyphs) faceGlyphs->Set(cursor.code, glyph);
       }
       found += glyph != 0 ? 1 : 0;
       if (textFormat && hasText) {

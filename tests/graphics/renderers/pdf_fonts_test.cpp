@@ -12,8 +12,11 @@
 #include <string>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/d2d/font_collection.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"
@@ -158,6 +161,124 @@ TEST(PDFFontsTest, TheDocumentsRenderersShareOneCollectionKeyedByTheWholeFontAdd
   EXPECT_TRUE(registered);
   // The first four bytes alone name nothing.
   EXPECT_EQ(collection->CreateFontFace(key.data(), 4, 0, 0, true), nullptr);
+}
+
+uint16_t GlyphCount(const std::string& path) {
+  TComPtr<IDWriteFontFace> face;
+  ISmartPtr<IStream> data(CMemoryStream::Create().Get());
+  const std::string bytes = ReadFile(path.c_str());
+  data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  if (!library->FindFontFaceInStream(data.Get(), face.ReleaseAndGetAddressOf(), nullptr, nullptr, 0))
+    return 0;
+  return face->GetGlyphCount();
+}
+
+// Font mode 2 finds a document's embedded program through the collection the document holds,
+// with the renderer given no document of its own: the face is the one the collection caches for
+// the font object.
+TEST(PDFFontsTest, AnEmbeddedProgramIsFoundThroughTheDocumentsCollection) {
+  Fonts fonts;
+  PDF::CFont* font = fonts.file.Font(11);
+  PDF::IDOMService* document = &fonts.file.Open();
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  ISmartPtr<OS::ICustomFontCollection> own =
+      ISmartPtr<OS::ICustomFontCollection>::Adopt(library->CreateFontCollection());
+  ASSERT_TRUE(own);
+  document->SetFontCollection(own.Get());
+
+  CPDFFonts pdfFonts(2);
+  TComPtr<IDWriteFontFace> face;
+  ISmartPtr<IFontFile> program;
+  ASSERT_EQ(pdfFonts.ChooseFace(font, false, face.ReleaseAndGetAddressOf(), program), 0);
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(pdfFonts.FaceHasProgramGlyphs(font));
+  const std::string key = OS::CFontCollection::NameOfObject(font->GetDictionary());
+  TComPtr<IDWriteFontFace> cached = TComPtr<IDWriteFontFace>::Adopt(
+      own->CreateFontFace(key.data(), static_cast<uint32_t>(key.size()), 0, 0, true));
+  EXPECT_EQ(cached.Get(), face.Get());
+  EXPECT_EQ(face->GetGlyphCount(), GlyphCount("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  // Embedded programs are the font's own: the document keeps no application program for it.
+  EXPECT_EQ(document->GetFontStreamMap()->count(font->GetDictionary()), 0u);
+}
+
+// An application font is fetched once per font object and document: a renderer of the document
+// with a new collection registers the program the document kept, not a new copy from the
+// application.
+TEST(PDFFontsTest, TheDocumentKeepsTheApplicationsProgramOfAFontObject) {
+  const char* math = "/usr/share/fonts/opentype/asana-math/Asana-Math.otf";
+  const char* sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  {
+    ISmartPtr<IStream> program(CMemoryStream::Create().Get());
+    const std::string bytes = ReadFile(math);
+    ASSERT_FALSE(bytes.empty());
+    program->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    CApp::Instance()->GetSettings()->AddCustomFont(u"QXZApplicationFace", program.Get());
+  }
+  PDF::Test::CFontFile file;
+  file.Object(3,
+              "<< /Type /FontDescriptor /FontName /QXZApplicationFace /Flags 32 /FontBBox [0 0 1000 1000] "
+              "/ItalicAngle 0 /Ascent 900 /Descent -200 /StemV 80 >>")
+      .Object(2,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /QXZApplicationFace /Encoding /WinAnsiEncoding "
+              "/FontDescriptor 3 0 R >>")
+      .Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /QXZApplicationFace /FontDescriptor 3 0 R >>");
+  PDF::IDOMService* document = &file.Open();
+  PDF::CFont* font = file.Font(2);
+  auto faceOf = [&](uint16_t& glyphs) {
+    CPDFFonts pdfFonts(2);
+    TComPtr<IDWriteFontFace> face;
+    ISmartPtr<IFontFile> program;
+    glyphs = 0;
+    ASSERT_EQ(pdfFonts.ChooseFace(font, false, face.ReleaseAndGetAddressOf(), program), 0);
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(pdfFonts.FaceHasProgramGlyphs(font)) << "reached through the codes' text";
+    glyphs = face->GetGlyphCount();
+  };
+  uint16_t glyphs = 0;
+  faceOf(glyphs);
+  EXPECT_EQ(glyphs, GlyphCount(math));
+  tq_map<PDF::IDictionary*, ISmartPtr<IStream>>* streams = document->GetFontStreamMap();
+  ASSERT_EQ(streams->count(font->GetDictionary()), 1u);
+  EXPECT_GT((*streams)[font->GetDictionary()]->GetSize(), 0u);
+
+  // What the document kept is what the next collection gets: the kept program is swapped for
+  // another, and a new collection's face shows it.
+  ISmartPtr<IStream> other(CMemoryStream::Create().Get());
+  const std::string bytes = ReadFile(sans);
+  other->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  (*streams)[font->GetDictionary()] = other;
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  ISmartPtr<OS::ICustomFontCollection> fresh =
+      ISmartPtr<OS::ICustomFontCollection>::Adopt(library->CreateFontCollection());
+  document->SetFontCollection(fresh.Get());
+  faceOf(glyphs);
+  EXPECT_EQ(glyphs, GlyphCount(sans));
+  EXPECT_NE(GlyphCount(sans), GlyphCount(math));
+
+  // A Type 1 font, which no installed font stands in for, is still served by the application's
+  // font of its name.
+  CPDFFonts pdfFonts(2);
+  TComPtr<IDWriteFontFace> face;
+  ISmartPtr<IFontFile> program;
+  ASSERT_EQ(pdfFonts.ChooseFace(file.Font(4), false, face.ReleaseAndGetAddressOf(), program), 0);
+  EXPECT_EQ(face->GetGlyphCount(), GlyphCount(math));
+}
+
+// Every page has a renderer of its own; the installed face of a font is made once and shared by
+// them, rather than looked up and opened for each page.
+TEST(PDFFontsTest, AnInstalledFaceIsMadeOnceForEveryRenderer) {
+  Fonts fonts;
+  IDWriteFontFace* first = nullptr;
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    CPDFFonts pdfFonts(2);
+    TComPtr<IDWriteFontFace> face;
+    ISmartPtr<IFontFile> program;
+    ASSERT_EQ(pdfFonts.ChooseFace(fonts.file.Font(12), false, face.ReleaseAndGetAddressOf(), program), 0);
+    if (!first) first = face.Get();
+    EXPECT_EQ(face.Get(), first);
+  }
 }
 
 TEST(PDFFontsTest, AGlyphIsBuiltOnceAndUnknownGlyphsGiveEmptySlots) {

@@ -107,13 +107,14 @@ TEST(GlyphRun, DrawsWhatTheOutlinesFillOneByOne) {
     const std::vector<uint8_t> run = Draw(k.matrices, true);
     const std::vector<uint8_t> paths = Draw(k.matrices, false);
     ASSERT_GT(Sum(paths), 0);
-    // Positions are kept to a quarter of a pixel: edges may differ a little, never more.
+    // Positions are kept to an eighth of a pixel along the line (a quarter across it): edges may
+    // differ a little, never more. Quarters along the line stay under 39 dB.
     int worst = 0;
     for (size_t i = 0; i < run.size(); ++i) worst = std::max(worst, std::abs(run[i] - paths[i]));
     EXPECT_LE(worst, 80);
     EXPECT_NEAR(Sum(run) / Sum(paths), 1.0, 0.01);
     std::vector<double> reference(paths.begin(), paths.end());
-    EXPECT_GE(Psnr(run, reference), 30.0);
+    EXPECT_GE(Psnr(run, reference), 40.0);
   }
 }
 
@@ -128,7 +129,7 @@ TEST(GlyphRun, MasksFollowTheOutlineAcrossTargets) {
   EXPECT_GT(Sum(solidRun), Sum(ring) * 1.1);
   EXPECT_NEAR(Sum(solidRun) / Sum(solidPaths), 1.0, 0.01);
   std::vector<double> reference(solidPaths.begin(), solidPaths.end());
-  EXPECT_GE(Psnr(solidRun, reference), 30.0);
+  EXPECT_GE(Psnr(solidRun, reference), 40.0);
   EXPECT_EQ(Draw(line, true), ring);
 }
 

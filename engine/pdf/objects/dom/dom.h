@@ -89,6 +89,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   IDocProperties* GetDocProperties() override;
   IRefObject* GetFontCollection() override { return m_fontCollection.Get(); }
   void SetFontCollection(IRefObject* collection) override { m_fontCollection.Assign(collection); }
+  tq_map<IDictionary*, ISmartPtr<IStream>>* GetFontStreamMap() override { return &m_fontStreams; }
   ISmartPtr<IStream>* GetSourceStreamHolder() override { return &m_source; }
   tq_map<uint32_t, uint32_t>* GetNumberMap() override { return &m_numberMap; }
   tq_map<AString, uint32_t>* GetNameMap() override { return &m_nameMap; }
@@ -291,6 +292,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   tq_map<AString, ISmartPtr<IStream>> m_mergedFonts;
   // The renderers' font collection, which holds streams of this document's fonts.
   ISmartPtr<IRefObject> m_fontCollection;
+  tq_map<IDictionary*, ISmartPtr<IStream>> m_fontStreams;
   void FillFontRecordsFromForm();
   // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
   tq_set<IStreamObject*> m_mapsInProgress;

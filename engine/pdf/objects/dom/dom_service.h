@@ -81,6 +81,10 @@ class IDOMService {
   // text layer), or null; setting one holds a reference to it.
   virtual IRefObject* GetFontCollection() { return nullptr; }
   virtual void SetFontCollection(IRefObject*) {}
+  // The font programs the document's renderers took from the application for its font objects,
+  // by font dictionary: each is fetched once per document, whichever renderer or collection asks
+  // for it again. Null when the document keeps none.
+  virtual tq_map<IDictionary*, ISmartPtr<IStream>>* GetFontStreamMap() { return nullptr; }
   // The stream the document's objects are read from (the holder may be empty).
   virtual ISmartPtr<IStream>* GetSourceStreamHolder() { return nullptr; }
   // Lookup tables that other parts keep per document; the document only owns them.
