@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/bitmaps/wic_library.h"
@@ -30,20 +31,24 @@ std::string Read(const char* name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-ISmartPtr<CMemoryStream> StreamOf(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return stream;
-}
-
 Graphics::CWICLibrary& Library() {
   static Graphics::CWICLibrary library;
   return library;
 }
 
+// The file read straight into a memory stream of its size, so that nothing else holds its bytes.
 ISmartPtr<CMemoryStream> FileStream(const char* name) {
-  const std::string bytes = Read(name);
-  return bytes.empty() ? nullptr : StreamOf(bytes);
+  const char* dir = std::getenv("TQ_IMAGING_DIR");
+  if (!dir) return nullptr;
+  std::ifstream in(std::string(dir) + "/" + name, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size <= 0) return nullptr;
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->SetSize(static_cast<uint64_t>(size));
+  uint64_t room = 0;
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(stream->GetBuffer(room, 0)), size)) return nullptr;
+  return stream;
 }
 
 // Runs `step` once outside the timing; an engine error there skips the benchmark.
@@ -58,9 +63,19 @@ bool Runs(benchmark::State& state, F&& step) {
   }
 }
 
-void Decode(benchmark::State& state, const char* name) {
+// With the default cache budget a bitmap past 8 MB keeps its pixels in a temporary file; `inMemory`
+// raises the budget (as a host with memory to spare sets it) so that the bitmap stays in memory.
+void Decode(benchmark::State& state, const char* name, bool inMemory = false) {
   ISmartPtr<CMemoryStream> stream = FileStream(name);
   if (!stream) return state.SkipWithError("set TQ_IMAGING_DIR (bench/imaging_compare.sh)");
+  OS::CMemory& memory = OS::CMemory::Instance();
+  const uint32_t fraction = memory.GetCacheFraction();
+  if (inMemory) memory.SetCacheFraction(1024);
+  struct Restore {
+    OS::CMemory& memory;
+    uint32_t fraction;
+    ~Restore() { memory.SetCacheFraction(fraction); }
+  } restore{memory, fraction};
   auto step = [&] {
     stream->Rewind();
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = Library().DecodeStream(stream.Get(), nullptr);
@@ -71,9 +86,17 @@ void Decode(benchmark::State& state, const char* name) {
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
+// Only reads the file into memory: the baseline of a decode's peak memory.
+void BM_ReadPngFile(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(FileStream("photo.png").Get());
+}
+
 void BM_DecodeJpeg90(benchmark::State& state) { Decode(state, "photo.jpg"); }
 void BM_DecodePng(benchmark::State& state) { Decode(state, "photo.png"); }
 void BM_DecodeDeflateTiff(benchmark::State& state) { Decode(state, "photo.tif"); }
+void BM_DecodeJpeg90InMemory(benchmark::State& state) { Decode(state, "photo.jpg", true); }
+void BM_DecodePngInMemory(benchmark::State& state) { Decode(state, "photo.png", true); }
+void BM_DecodeDeflateTiffInMemory(benchmark::State& state) { Decode(state, "photo.tif", true); }
 
 // The photo as an R, G, B engine bitmap of `width` x `height` (its top left corner).
 ISmartPtr<Graphics::CStreamBitmap> Photo(uint32_t width, uint32_t height) {
@@ -119,9 +142,13 @@ void BM_Quantize256(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{1000} * 1000);
 }
 
+BENCHMARK(BM_ReadPngFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeDeflateTiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg90InMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePngInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeDeflateTiffInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeJpeg90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quantize256)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 # thread; and the peak memory of one PNG decode against the bitmap's size. Prints one line a task
 # with the ratio and its target. Timings on a shared machine are noisy: take the best of several.
 # Needs imagemagick, netpbm, libjpeg-turbo-progs, libtiff-tools, python3 and /usr/bin/time.
+# Decodes run twice: with the default cache budget, under which a bitmap past 8 MB keeps its pixels
+# in a temporary file, and with the budget raised so that the bitmap stays in memory.
 # Usage: bench/imaging_compare.sh <build dir configured with -DTQ_BUILD_BENCH=ON> [repetitions]
 set -euo pipefail
 build=${1:?build directory}
@@ -60,21 +62,30 @@ magick_copy=$(peer "convert '$work/mega.ppm' '$work/same.ppm'")
 peer_png_size=$(stat -c %s "$work/peer.png")
 our_png_size=$(ours BM_EncodePng bytes)
 
-# Peak memory of one PNG decode: the decode run less a run that decodes nothing.
+# Peak memory of one PNG decode (bitmap in memory, and in a temporary file): the decode run less a
+# run that only reads the file into memory.
 rss() { /usr/bin/time -f %M "$bench" --benchmark_filter="$1" --benchmark_min_time=0 --benchmark_repetitions=1 \
   >/dev/null 2>"$work/rss" || true; tail -1 "$work/rss"; }
-decode_kb=$(rss '^BM_DecodePng$')
-idle_kb=$(rss '^none$')
+decode_kb=$(rss '^BM_DecodePngInMemory$')
+filed_kb=$(rss '^BM_DecodePng$')
+idle_kb=$(rss '^BM_ReadPngFile$')
 
 python3 - "$(ours BM_DecodeJpeg90)" "$djpeg_t" "$(ours BM_DecodePng)" "$pngtopnm_t" \
   "$(ours BM_DecodeDeflateTiff)" "$tifftopnm_t" "$(ours BM_EncodePng)" "$pnmtopng_t" \
   "$(ours BM_EncodeJpeg90)" "$cjpeg_t" "$(ours BM_Quantize256)" "$magick_q" "$magick_copy" \
-  "${our_png_size:-nan}" "$peer_png_size" "$decode_kb" "$idle_kb" <<'PY'
+  "${our_png_size:-nan}" "$peer_png_size" "$decode_kb" "$idle_kb" \
+  "$(ours BM_DecodeJpeg90InMemory)" "$(ours BM_DecodePngInMemory)" "$(ours BM_DecodeDeflateTiffInMemory)" \
+  "$filed_kb" <<'PY'
 import math, sys
 v = [float(x) if x not in ("", "nan") else math.nan for x in sys.argv[1:]]
 rows = [("decode JPEG q90", v[0], v[1], "djpeg", 1.1), ("decode PNG", v[2], v[3], "pngtopnm", 1.0),
         ("decode Deflate TIFF", v[4], v[5], "tifftopnm", 1.0), ("encode PNG", v[6], v[7], "pnmtopng", 1.0),
         ("encode JPEG q90", v[8], v[9], "cjpeg", 1.1)]
+# The decodes twice: with the default cache budget (a bitmap past 8 MB keeps its pixels in a
+# temporary file) and with the bitmap in memory.
+rows[1:1] = [("decode JPEG q90, bitmap in memory", v[17], v[1], "djpeg", 1.1)]
+rows[3:3] = [("decode PNG, bitmap in memory", v[18], v[3], "pngtopnm", 1.0)]
+rows[5:5] = [("decode Deflate TIFF, bitmap in memory", v[19], v[5], "tifftopnm", 1.0)]
 for name, ours, peer, tool, target in rows:
     print(f"{name}: ours {ours * 1000:.1f} ms, {tool} {peer * 1000:.1f} ms, ratio {ours / peer:.2f} (target <= {target})")
 magick = max(v[11] - v[12], 1e-9)
@@ -83,6 +94,7 @@ print(f"quantize 1 Mpixel to 256 colours: ours {v[10] * 1000:.1f} ms, ImageMagic
 print(f"PNG size: ours {v[13]:.0f} bytes, pnmtopng {v[14]:.0f} bytes, ratio {v[13] / v[14]:.3f} (target <= 1.05)")
 bitmap_mb = 4000 * 3000 * 3 / 2**20
 extra = (v[15] - v[16]) / 1024 - bitmap_mb
-print(f"PNG decode peak memory: {(v[15] - v[16]) / 1024:.1f} MB over the idle run, bitmap {bitmap_mb:.1f} MB, "
-      f"extra {extra:.1f} MB (target <= 16; the input file is held in memory too)")
+print(f"PNG decode peak memory, bitmap in memory: {(v[15] - v[16]) / 1024:.1f} MB over reading the file, "
+      f"bitmap {bitmap_mb:.1f} MB, extra {extra:.1f} MB (target <= 16)")
+print(f"PNG decode peak memory, bitmap in a temporary file: {(v[20] - v[16]) / 1024:.1f} MB over reading the file")
 PY

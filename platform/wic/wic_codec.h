@@ -3,6 +3,7 @@
 // option bags, format converters, palettes, colour contexts and colour transforms. The factory that
 // makes them is IWICImagingFactory (wic_bitmap.h). Only platform/wic includes the codec libraries.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/com/com_base.h"
@@ -251,6 +252,9 @@ namespace TQ::Platform::Wic {
 // The factory's makers, one per kind of object (the factory forwards to them). A decoder is
 // chosen by the stream's first bytes; none fits: WINCODEC_ERR_COMPONENTNOTFOUND.
 HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions options, IWICBitmapDecoder** decoder);
+// The same over bytes in memory, read in place: they must stay unchanged while the decoder or any
+// of its frames is alive.
+HRESULT CreateDecoderFromMemory(const uint8_t* data, size_t size, IWICBitmapDecoder** decoder);
 // Implemented by the encoders: BMP, JPEG, PNG, TIFF, GIF and JPEG XR.
 HRESULT CreateEncoder(const GUID& container, IWICBitmapEncoder** encoder);
 HRESULT CreatePalette(IWICPalette** palette);

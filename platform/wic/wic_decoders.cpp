@@ -27,9 +27,36 @@ namespace TQ::Platform::Wic {
 
 namespace {
 
-using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+// The file's bytes: a copy read from the stream, or memory the caller keeps for the decoder's life.
+class CFileBytes {
+ public:
+  CFileBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  explicit CFileBytes(std::vector<uint8_t> owned)
+      : m_owned(std::move(owned)), m_data(m_owned.data()), m_size(m_owned.size()) {}
+  CFileBytes(const CFileBytes&) = delete;
+  CFileBytes& operator=(const CFileBytes&) = delete;
 
-// What a frame's header says; `decode` fills a bitmap of that size and format.
+  const uint8_t* data() const { return m_data; }
+  size_t size() const { return m_size; }
+  const uint8_t& operator[](size_t i) const { return m_data[i]; }
+
+ private:
+  std::vector<uint8_t> m_owned;
+  const uint8_t* m_data;
+  size_t m_size;
+};
+using Bytes = std::shared_ptr<const CFileBytes>;
+
+// A frame's rows from the top, decoded a band at a time into the caller's memory.
+class IRowReader {
+ public:
+  virtual ~IRowReader() = default;
+  // Fills the next `rows` rows, `stride` bytes apart; the last band also checks the end of the data.
+  virtual HRESULT Next(uint8_t* data, uint32_t stride, uint32_t rows) = 0;
+};
+
+// What a frame's header says; `decode` fills every byte of a bitmap of that size and format, and
+// `rows`, where the codec can stream, makes a reader that gives the same bytes band by band.
 struct FrameHeader {
   uint32_t width = 0, height = 0;
   WICPixelFormatGUID format = GUID_WICPixelFormatDontCare;
@@ -37,7 +64,17 @@ struct FrameHeader {
   std::vector<WICColor> palette;
   std::vector<uint8_t> profile;
   std::function<HRESULT(uint8_t* data, uint32_t stride)> decode;
+  std::function<std::unique_ptr<IRowReader>()> rows;
 };
+
+// Clears the bits past the last pixel of each row, which some codecs leave as the memory held them.
+void ClearRowEnds(uint8_t* data, uint32_t stride, uint32_t rows, uint32_t width, uint32_t bits) {
+  const uint64_t used = uint64_t{width} * bits % 8;
+  if (used == 0) return;
+  const uint64_t last = uint64_t{width} * bits / 8;
+  const auto keep = static_cast<uint8_t>(0xff00u >> used);
+  for (uint32_t y = 0; y < rows; ++y) data[size_t{stride} * y + last] &= keep;
+}
 
 class CFrame final : public TComObject<IWICBitmapFrameDecode> {
  public:
@@ -66,6 +103,37 @@ class CFrame final : public TComObject<IWICBitmapFrameDecode> {
   HRESULT CopyPixels(const WICRect* rect, uint32_t stride, uint32_t size, uint8_t* buffer) override {
     if (!m_pixels) {
       if (FAILED(m_failed)) return m_failed;
+      // Until something asks for pixels out of order, nothing of the image is kept: the whole
+      // image is decoded straight into the caller's buffer, and bands of whole rows from the top
+      // come from the frame's row reader as they are asked for.
+      const uint64_t rowBytes = (uint64_t{m_h.width} * BitsPerPixel(m_h.format) + 7) / 8;
+      const WICRect r =
+          rect ? *rect : WICRect{0, 0, static_cast<int32_t>(m_h.width), static_cast<int32_t>(m_h.height)};
+      const bool rows = buffer && m_h.width && m_h.height && r.X == 0 && uint64_t(r.Width) == m_h.width &&
+                        r.Y >= 0 && r.Height > 0 && uint64_t(r.Y) + uint64_t(r.Height) <= m_h.height &&
+                        stride >= rowBytes && uint64_t{stride} * (r.Height - 1) + rowBytes <= size;
+      const uint32_t bits = BitsPerPixel(m_h.format);
+      if (rows && r.Y == 0 && uint64_t(r.Height) == m_h.height && stride == rowBytes && !m_reader) {
+        const HRESULT hr = m_h.decode(buffer, stride);
+        if (FAILED(hr)) m_failed = hr;
+        if (SUCCEEDED(hr)) ClearRowEnds(buffer, stride, m_h.height, m_h.width, bits);
+        return hr;
+      }
+      if (rows && m_h.rows && uint32_t(r.Y) == m_next && (m_reader || m_next == 0)) {
+        if (!m_reader) m_reader = m_h.rows();
+        if (m_reader) {
+          const HRESULT hr = m_reader->Next(buffer, stride, static_cast<uint32_t>(r.Height));
+          if (FAILED(hr)) {
+            m_failed = hr;
+            m_reader.reset();
+            return hr;
+          }
+          ClearRowEnds(buffer, stride, static_cast<uint32_t>(r.Height), m_h.width, bits);
+          m_next += static_cast<uint32_t>(r.Height);
+          if (m_next == m_h.height) m_reader.reset(), m_next = 0;
+          return S_OK;
+        }
+      }
       TComPtr<IWICBitmap> made;
       HRESULT hr = Wic::CreateBitmap(m_h.width, m_h.height, m_h.format, made.ReleaseAndGetAddressOf());
       if (SUCCEEDED(hr) && m_h.width && m_h.height) {
@@ -76,6 +144,7 @@ class CFrame final : public TComObject<IWICBitmapFrameDecode> {
         if (SUCCEEDED(hr)) hr = lock->GetStride(&lockStride);
         if (SUCCEEDED(hr)) hr = lock->GetDataPointer(&lockSize, &data);
         if (SUCCEEDED(hr)) hr = m_h.decode(data, lockStride);
+        if (SUCCEEDED(hr)) ClearRowEnds(data, lockStride, m_h.height, m_h.width, BitsPerPixel(m_h.format));
       }
       if (FAILED(hr)) {
         m_failed = hr;
@@ -97,6 +166,8 @@ class CFrame final : public TComObject<IWICBitmapFrameDecode> {
   FrameHeader m_h;
   TComPtr<IWICBitmap> m_pixels;
   HRESULT m_failed = S_OK;
+  std::unique_ptr<IRowReader> m_reader;
+  uint32_t m_next = 0;  // the row the reader gives next
 };
 
 // A decoder over the file's bytes; `frames` reads the headers of every frame (at most kMaxFrames).
@@ -202,12 +273,8 @@ WICPixelFormatGUID PngFormat(int colorType, int depth, bool trns) {
   }
 }
 
-HRESULT PngDecode(const Bytes& bytes, uint8_t* data, uint32_t stride) {
-  PngReader reader{bytes, 0};
-  PngHandles h;
-  if (!PngOpen(h, reader)) return WINCODEC_ERR_BADIMAGE;
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(h.png))) return WINCODEC_ERR_BADIMAGE;
+// Sets the transformations that give PngFormat's format; the caller has called setjmp.
+void PngTransform(PngHandles& h) {
   const int colorType = png_get_color_type(h.png, h.info);
   const int depth = png_get_bit_depth(h.png, h.info);
   const bool trns = colorType != PNG_COLOR_TYPE_PALETTE && png_get_valid(h.png, h.info, PNG_INFO_tRNS);
@@ -217,6 +284,15 @@ HRESULT PngDecode(const Bytes& bytes, uint8_t* data, uint32_t stride) {
     png_set_gray_to_rgb(h.png);
   png_set_interlace_handling(h.png);
   png_read_update_info(h.png, h.info);
+}
+
+HRESULT PngDecode(const Bytes& bytes, uint8_t* data, uint32_t stride) {
+  PngReader reader{bytes, 0};
+  PngHandles h;
+  if (!PngOpen(h, reader)) return WINCODEC_ERR_BADIMAGE;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(h.png))) return WINCODEC_ERR_BADIMAGE;
+  PngTransform(h);
   const uint32_t height = png_get_image_height(h.png, h.info);
   try {
     rows.resize(height);
@@ -227,6 +303,28 @@ HRESULT PngDecode(const Bytes& bytes, uint8_t* data, uint32_t stride) {
   png_read_image(h.png, rows.data());
   return S_OK;
 }
+
+// The rows of a file without interlacing, as PngDecode gives them.
+class CPngRows final : public IRowReader {
+ public:
+  explicit CPngRows(const Bytes& bytes) : m_reader{bytes, 0} {}
+  HRESULT Next(uint8_t* data, uint32_t stride, uint32_t rows) override {
+    if (!m_open) {
+      if (!PngOpen(m_h, m_reader)) return WINCODEC_ERR_BADIMAGE;
+      m_open = true;
+      if (setjmp(png_jmpbuf(m_h.png))) return WINCODEC_ERR_BADIMAGE;
+      PngTransform(m_h);
+    }
+    if (setjmp(png_jmpbuf(m_h.png))) return WINCODEC_ERR_BADIMAGE;
+    for (uint32_t i = 0; i < rows; ++i) png_read_row(m_h.png, data + size_t{stride} * i, nullptr);
+    return S_OK;
+  }
+
+ private:
+  PngReader m_reader;
+  PngHandles m_h;
+  bool m_open = false;
+};
 
 HRESULT PngFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   PngReader reader{bytes, 0};
@@ -268,6 +366,8 @@ HRESULT PngFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   if (png_get_iCCP(h.png, h.info, &name, &compression, &profile, &profileSize) && profile)
     f.profile.assign(profile, profile + profileSize);
   f.decode = [bytes](uint8_t* data, uint32_t stride) { return PngDecode(bytes, data, stride); };
+  if (png_get_interlace_type(h.png, h.info) == PNG_INTERLACE_NONE)
+    f.rows = [bytes]() -> std::unique_ptr<IRowReader> { return std::make_unique<CPngRows>(bytes); };
   frames->push_back(std::move(f));
   return S_OK;
 }
@@ -314,23 +414,64 @@ void JpegStart(JpegHandles& h, const Bytes& bytes) {
   jpeg_read_header(&h.info, TRUE);
 }
 
+// Chooses the output colours and starts decompressing; the caller has called setjmp.
+void JpegBegin(JpegHandles& h) {
+  const bool cmyk = h.info.jpeg_color_space == JCS_CMYK || h.info.jpeg_color_space == JCS_YCCK;
+  h.info.out_color_space = cmyk ? JCS_CMYK : h.info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&h.info);
+}
+
+// Decodes the next `count` rows into `data`, `stride` bytes apart, and after the last row reads
+// to the end of the data; the caller has called setjmp.
+void JpegRows(JpegHandles& h, uint8_t* data, uint32_t stride, uint32_t count) {
+  const bool inverted = h.info.out_color_space == JCS_CMYK && h.info.saw_Adobe_marker;
+  // As many rows a call as the library hands out at once (one row of blocks).
+  constexpr JDIMENSION kRows = 16;
+  JSAMPROW rows[kRows];
+  for (uint32_t done = 0; done < count && h.info.output_scanline < h.info.output_height;) {
+    const JDIMENSION n = std::min<JDIMENSION>(kRows, count - done);
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = data + size_t{stride} * (done + i);
+    const JDIMENSION read = jpeg_read_scanlines(&h.info, rows, n);
+    if (read == 0) break;
+    // Adobe's CMYK files store the inks inverted.
+    if (inverted)
+      for (JDIMENSION r = 0; r < read; ++r)
+        for (uint32_t i = 0; i < h.info.output_width * 4; ++i)
+          rows[r][i] = static_cast<uint8_t>(255 - rows[r][i]);
+    done += read;
+  }
+  if (h.info.output_scanline == h.info.output_height) jpeg_finish_decompress(&h.info);
+}
+
 HRESULT JpegDecode(const Bytes& bytes, uint8_t* data, uint32_t stride) {
   JpegHandles h;
   if (setjmp(h.error.jump)) return WINCODEC_ERR_BADIMAGE;
   JpegStart(h, bytes);
-  const bool cmyk = h.info.jpeg_color_space == JCS_CMYK || h.info.jpeg_color_space == JCS_YCCK;
-  h.info.out_color_space = cmyk ? JCS_CMYK : h.info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&h.info);
-  while (h.info.output_scanline < h.info.output_height) {
-    JSAMPROW row = data + size_t{stride} * h.info.output_scanline;
-    jpeg_read_scanlines(&h.info, &row, 1);
-    // Adobe's CMYK files store the inks inverted.
-    if (cmyk && h.info.saw_Adobe_marker)
-      for (uint32_t i = 0; i < h.info.output_width * 4; ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
-  }
-  jpeg_finish_decompress(&h.info);
+  JpegBegin(h);
+  JpegRows(h, data, stride, h.info.output_height);
   return S_OK;
 }
+
+// The rows of a file as JpegDecode gives them.
+class CJpegRows final : public IRowReader {
+ public:
+  explicit CJpegRows(Bytes bytes) : m_bytes(std::move(bytes)) {}
+  HRESULT Next(uint8_t* data, uint32_t stride, uint32_t rows) override {
+    if (setjmp(m_h.error.jump)) return WINCODEC_ERR_BADIMAGE;
+    if (!m_started) {
+      m_started = true;
+      JpegStart(m_h, m_bytes);
+      JpegBegin(m_h);
+    }
+    JpegRows(m_h, data, stride, rows);
+    return S_OK;
+  }
+
+ private:
+  Bytes m_bytes;
+  JpegHandles m_h;
+  bool m_started = false;
+};
 
 HRESULT JpegFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   JpegHandles h;
@@ -359,6 +500,7 @@ HRESULT JpegFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
       f.profile.insert(f.profile.end(), m->data + 14, m->data + m->data_length);
   }
   f.decode = [bytes](uint8_t* data, uint32_t stride) { return JpegDecode(bytes, data, stride); };
+  f.rows = [bytes]() -> std::unique_ptr<IRowReader> { return std::make_unique<CJpegRows>(bytes); };
   frames->push_back(std::move(f));
   return S_OK;
 }
@@ -620,12 +762,17 @@ HRESULT TiffReadRaw(TIFF* tif, uint32_t width, uint32_t height, uint32_t bits, u
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::min(std::max(rowsPerStrip, 1u), height);
-    chunk.resize(static_cast<size_t>(rowBytes * rowsPerStrip));
+    // Rows laid end to end take each strip where it belongs; others go through one strip's room.
+    const bool inPlace = stride == rowBytes;
+    if (!inPlace) chunk.resize(static_cast<size_t>(rowBytes * rowsPerStrip));
     for (uint32_t y = 0, strip = 0; y < height; y += rowsPerStrip, ++strip) {
       const uint32_t rows = std::min(rowsPerStrip, height - y);
-      if (TIFFReadEncodedStrip(tif, strip, chunk.data(), static_cast<tmsize_t>(rowBytes * rows)) < 0)
-        return WINCODEC_ERR_BADIMAGE;
-      for (uint32_t i = 0; i < rows; ++i)
+      uint8_t* target = inPlace ? data + size_t{stride} * y : chunk.data();
+      const tmsize_t want = static_cast<tmsize_t>(rowBytes * rows);
+      const tmsize_t got = TIFFReadEncodedStrip(tif, strip, target, want);
+      if (got < 0) return WINCODEC_ERR_BADIMAGE;
+      if (got < want) std::memset(target + got, 0, static_cast<size_t>(want - got));  // a short strip
+      for (uint32_t i = 0; i < rows && !inPlace; ++i)
         std::memcpy(data + size_t{stride} * (y + i), chunk.data() + rowBytes * i, rowBytes);
     }
   } catch (const std::bad_alloc&) {
@@ -651,13 +798,68 @@ HRESULT TiffDecode(const Bytes& bytes, uint16_t page, uint8_t* data, uint32_t st
     }
     return S_OK;
   }
-  // The library's reader gives A, B, G, R in a 32-bit word: R, G, B, A bytes on this machine.
+  // The library's reader gives A, B, G, R in a 32-bit word: R, G, B, A bytes on this machine. It
+  // goes on past damaged strips, which then stay blank.
   if (stride != uint64_t{width} * 4) return WINCODEC_ERR_BADIMAGE;
+  std::memset(data, 0, size_t{stride} * height);
   if (!TIFFReadRGBAImageOriented(h.tif, width, height, reinterpret_cast<uint32_t*>(data), ORIENTATION_TOPLEFT,
                                  0))
     return WINCODEC_ERR_BADIMAGE;
   return S_OK;
 }
+
+// The rows of a page stored in strips as samples TiffDecode hands out as they are.
+class CTiffRows final : public IRowReader {
+ public:
+  CTiffRows(Bytes bytes, uint16_t page) : m_bytes(std::move(bytes)), m_page(page) {}
+  HRESULT Next(uint8_t* data, uint32_t stride, uint32_t rows) override {
+    if (!m_h.tif) {
+      if (!TiffOpen(m_h, m_bytes) || !TIFFSetDirectory(m_h.tif, m_page) || TIFFIsTiled(m_h.tif))
+        return WINCODEC_ERR_BADIMAGE;
+      TIFFGetField(m_h.tif, TIFFTAG_IMAGEWIDTH, &m_width);
+      TIFFGetField(m_h.tif, TIFFTAG_IMAGELENGTH, &m_height);
+      const TiffShape shape = TiffShapeOf(m_h.tif);
+      if (!shape.raw) return WINCODEC_ERR_BADIMAGE;
+      m_invert = shape.invert;
+      m_rowBytes = (uint64_t{m_width} * BitsPerPixel(shape.format) + 7) / 8;
+      TIFFGetFieldDefaulted(m_h.tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
+      m_rowsPerStrip = std::min(std::max(m_rowsPerStrip, 1u), m_height);
+      try {
+        m_strip.resize(static_cast<size_t>(m_rowBytes * m_rowsPerStrip));
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+      }
+    }
+    for (uint32_t i = 0; i < rows; ++i, ++m_y) {
+      if (m_y >= m_height) return WINCODEC_ERR_BADIMAGE;
+      const uint32_t strip = m_y / m_rowsPerStrip;
+      if (strip != m_loaded) {
+        const uint32_t first = strip * m_rowsPerStrip;
+        const tmsize_t want = static_cast<tmsize_t>(m_rowBytes * std::min(m_rowsPerStrip, m_height - first));
+        const tmsize_t got = TIFFReadEncodedStrip(m_h.tif, strip, m_strip.data(), want);
+        if (got < 0) return WINCODEC_ERR_BADIMAGE;
+        if (got < want) std::memset(m_strip.data() + got, 0, static_cast<size_t>(want - got));
+        m_loaded = strip;
+      }
+      uint8_t* out = data + size_t{stride} * i;
+      std::memcpy(out, m_strip.data() + m_rowBytes * (m_y - strip * m_rowsPerStrip), m_rowBytes);
+      if (m_invert)
+        for (uint64_t k = 0; k < m_rowBytes; ++k) out[k] ^= 0xff;
+    }
+    return S_OK;
+  }
+
+ private:
+  Bytes m_bytes;
+  uint16_t m_page;
+  TiffHandle m_h;
+  uint32_t m_width = 0, m_height = 0, m_rowsPerStrip = 0;
+  uint64_t m_rowBytes = 0;
+  bool m_invert = false;
+  std::vector<uint8_t> m_strip;
+  uint32_t m_loaded = UINT32_MAX;  // the strip in m_strip
+  uint32_t m_y = 0;
+};
 
 HRESULT TiffFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   TiffHandle h;
@@ -704,6 +906,10 @@ HRESULT TiffFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     f.decode = [bytes, index](uint8_t* data, uint32_t stride) {
       return TiffDecode(bytes, index, data, stride);
     };
+    if (shape.raw && !TIFFIsTiled(h.tif))
+      f.rows = [bytes, index]() -> std::unique_ptr<IRowReader> {
+        return std::make_unique<CTiffRows>(bytes, index);
+      };
     frames->push_back(std::move(f));
     if (page == 0xffff) break;
     ++page;
@@ -734,7 +940,10 @@ uint8_t MaskChannel(uint32_t pixel, uint32_t mask, uint8_t none) {
 }
 
 HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t stride) {
-  const std::vector<uint8_t>& b = *bytes;
+  const CFileBytes& b = *bytes;
+  // Pixels the runs skip, or that the data ends before, stay at index 0.
+  const uint64_t rowBytes = (uint64_t{l.width} * l.bits + 7) / 8;
+  for (uint32_t y = 0; y < l.height; ++y) std::memset(data + size_t{stride} * y, 0, rowBytes);
   uint64_t pos = l.offset;
   uint32_t x = 0, y = 0;  // y counts from the bottom row
   auto put = [&](uint32_t index) {
@@ -778,7 +987,7 @@ HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t s
 HRESULT BmpDecode(const Bytes& bytes, const BmpLayout& l, const WICPixelFormatGUID& format, uint8_t* data,
                   uint32_t stride) {
   if (l.compression == 1 || l.compression == 2) return BmpRle(bytes, l, data, stride);
-  const std::vector<uint8_t>& b = *bytes;
+  const CFileBytes& b = *bytes;
   const uint64_t fileRow = (uint64_t{l.width} * l.bits + 31) / 32 * 4;
   if (l.offset > b.size() || fileRow * l.height > b.size() - l.offset) return WINCODEC_ERR_BADIMAGE;
   const uint64_t rowBytes = (uint64_t{l.width} * BitsPerPixel(format) + 7) / 8;
@@ -803,7 +1012,7 @@ HRESULT BmpDecode(const Bytes& bytes, const BmpLayout& l, const WICPixelFormatGU
 }
 
 HRESULT BmpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
-  const std::vector<uint8_t>& b = *bytes;
+  const CFileBytes& b = *bytes;
   if (b.size() < 14 + 12) return WINCODEC_ERR_BADIMAGE;
   BmpLayout l;
   l.offset = Get32(&b[10]);
@@ -924,29 +1133,28 @@ HRESULT WebpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
 HRESULT ReadAll(IStream* stream, std::vector<uint8_t>* out) {
   uint64_t position = 0;
   if (HRESULT hr = stream->Seek(0, 0, &position); FAILED(hr)) return hr;
-  uint8_t chunk[65536];
-  for (;;) {
-    uint32_t read = 0;
-    HRESULT hr = stream->Read(chunk, sizeof chunk, &read);
-    if (FAILED(hr)) return WINCODEC_ERR_STREAMREAD;
-    if (read == 0) break;
-    try {
+  // Room for the size the stream reports, so that the bytes are not copied as the buffer grows.
+  STATSTG statistics{};
+  try {
+    if (SUCCEEDED(stream->Stat(&statistics, 1)) && statistics.cbSize < (uint64_t{1} << 31))
+      out->reserve(static_cast<size_t>(statistics.cbSize));
+    uint8_t chunk[65536];
+    for (;;) {
+      uint32_t read = 0;
+      HRESULT hr = stream->Read(chunk, sizeof chunk, &read);
+      if (FAILED(hr)) return WINCODEC_ERR_STREAMREAD;
+      if (read == 0) break;
       out->insert(out->end(), chunk, chunk + read);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
     }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions, IWICBitmapDecoder** decoder) {
-  if (!stream || !decoder) return E_INVALIDARG;
-  *decoder = nullptr;
-  auto bytes = std::make_shared<std::vector<uint8_t>>();
-  if (HRESULT hr = ReadAll(stream, bytes.get()); FAILED(hr)) return hr;
-  const std::vector<uint8_t>& b = *bytes;
+// The decoder of a file's bytes, chosen by their first bytes.
+HRESULT CreateDecoder(const Bytes& bytes, IWICBitmapDecoder** decoder) {
+  const CFileBytes& b = *bytes;
   auto starts = [&](const char* magic, size_t n) {
     return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
   };
@@ -976,6 +1184,34 @@ HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions, IWICBitmapD
   }
   if (FAILED(hr)) return hr;
   return HandOut(new CDecoder(container, std::move(frames)), decoder);
+}
+
+}  // namespace
+
+HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions, IWICBitmapDecoder** decoder) {
+  if (!stream || !decoder) return E_INVALIDARG;
+  *decoder = nullptr;
+  std::vector<uint8_t> read;
+  if (HRESULT hr = ReadAll(stream, &read); FAILED(hr)) return hr;
+  Bytes bytes;
+  try {
+    bytes = std::make_shared<const CFileBytes>(std::move(read));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return CreateDecoder(bytes, decoder);
+}
+
+HRESULT CreateDecoderFromMemory(const uint8_t* data, size_t size, IWICBitmapDecoder** decoder) {
+  if ((!data && size) || !decoder) return E_INVALIDARG;
+  *decoder = nullptr;
+  Bytes bytes;
+  try {
+    bytes = std::make_shared<const CFileBytes>(data, size);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return CreateDecoder(bytes, decoder);
 }
 
 }  // namespace TQ::Platform::Wic

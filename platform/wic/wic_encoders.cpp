@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -107,10 +108,12 @@ class CPropertyBag final : public TComObject<IPropertyBag2> {
   uint8_t m_tiffCompression = WICTiffCompressionDontCare;
 };
 
-// A frame the encoder keeps until it commits: the pixels in the frame's own buffer.
+// A frame the encoder keeps until it commits: the pixels in the frame's own buffer, or for a
+// JPEG the file its rows were compressed into as they came.
 struct PendingFrame {
   EncodeFrame frame;
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> file;
 };
 
 class CEncoder;
@@ -126,7 +129,7 @@ class CFrameEncode final : public TComObject<IWICBitmapFrameEncode> {
     return S_OK;
   }
   HRESULT SetSize(uint32_t width, uint32_t height) override {
-    if (m_state != State::Initialized || !m_pending.pixels.empty()) return WINCODEC_ERR_WRONGSTATE;
+    if (m_state != State::Initialized || m_prepared) return WINCODEC_ERR_WRONGSTATE;
     if (width == 0 || height == 0) return E_INVALIDARG;
     m_pending.frame.width = width, m_pending.frame.height = height;
     return S_OK;
@@ -139,7 +142,7 @@ class CFrameEncode final : public TComObject<IWICBitmapFrameEncode> {
   }
   HRESULT SetPixelFormat(WICPixelFormatGUID* format) override {
     if (!format) return E_INVALIDARG;
-    if (m_state != State::Initialized || !m_pending.pixels.empty()) return WINCODEC_ERR_WRONGSTATE;
+    if (m_state != State::Initialized || m_prepared) return WINCODEC_ERR_WRONGSTATE;
     *format = Nearest(*format);
     m_pending.frame.format = *format;
     return S_OK;
@@ -158,6 +161,11 @@ class CFrameEncode final : public TComObject<IWICBitmapFrameEncode> {
     if (!pixels || lineCount > f.height - m_rows || stride < row ||
         uint64_t{stride} * (lineCount - 1) + row > bufferSize)
       return E_INVALIDARG;
+    if (m_jpeg) {
+      if (HRESULT hr = m_jpeg->Write(pixels, stride, lineCount); FAILED(hr)) return hr;
+      m_rows += lineCount;
+      return S_OK;
+    }
     for (uint32_t y = 0; y < lineCount; ++y)
       std::memcpy(m_pending.pixels.data() + uint64_t{m_rows + y} * row, pixels + uint64_t{y} * stride, row);
     m_rows += lineCount;
@@ -203,20 +211,29 @@ class CFrameEncode final : public TComObject<IWICBitmapFrameEncode> {
     return S_OK;
   }
 
-  // The frame's buffer, once its size and format are known.
+  // The frame's buffer, once its size and format are known. A JPEG keeps no buffer: its rows go
+  // to the compressor as they come, with the options as they are by then.
   HRESULT Prepare() {
     if (m_state != State::Initialized) return WINCODEC_ERR_WRONGSTATE;
-    if (!m_pending.pixels.empty()) return S_OK;
+    if (m_prepared) return S_OK;
     EncodeFrame& f = m_pending.frame;
     if (f.width == 0 || f.format == GUID_WICPixelFormatDontCare) return WINCODEC_ERR_WRONGSTATE;
     const uint32_t bits = BitsPerPixel(f.format);
     if (!SizeAllowed(f.width, f.height, bits)) return WINCODEC_ERR_IMAGETOOLARGE;
     f.stride = static_cast<uint32_t>((uint64_t{f.width} * bits + 7) / 8);
     try {
-      m_pending.pixels.assign(uint64_t{f.stride} * f.height, 0);
+      if (m_container == EncodeContainer::Jpeg) {
+        m_options->Apply(f);
+        auto jpeg = std::make_unique<CJpegStream>();
+        if (HRESULT hr = jpeg->Start(f); FAILED(hr)) return hr;
+        m_jpeg = std::move(jpeg);
+      } else {
+        m_pending.pixels.assign(uint64_t{f.stride} * f.height, 0);
+      }
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
+    m_prepared = true;
     return S_OK;
   }
 
@@ -225,6 +242,8 @@ class CFrameEncode final : public TComObject<IWICBitmapFrameEncode> {
   TComPtr<IPropertyBag2> m_bag;
   CPropertyBag* m_options;
   PendingFrame m_pending;
+  std::unique_ptr<CJpegStream> m_jpeg;
+  bool m_prepared = false;
   uint32_t m_rows = 0;
   State m_state = State::Created;
 };
@@ -272,11 +291,15 @@ class CEncoder final : public TComObject<IWICBitmapEncoder> {
     std::vector<uint8_t> bytes;
     HRESULT hr = S_OK;
     try {
-      for (PendingFrame& p : m_frames) {
-        frames.push_back(p.frame);
-        frames.back().pixels = p.pixels.data();
+      if (m_container == EncodeContainer::Jpeg) {
+        bytes = std::move(m_frames.front().file);
+      } else {
+        for (PendingFrame& p : m_frames) {
+          frames.push_back(p.frame);
+          frames.back().pixels = p.pixels.data();
+        }
+        hr = EncodeFrames(m_container, frames.data(), static_cast<uint32_t>(frames.size()), bytes);
       }
-      hr = EncodeFrames(m_container, frames.data(), static_cast<uint32_t>(frames.size()), bytes);
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
     }
@@ -356,6 +379,29 @@ HRESULT CFrameEncode::WriteSource(IWICBitmapSource* source, const WICRect* rect)
       ReadPalette(palette.Get(), f.palette);
   }
   if (HRESULT hr = Prepare(); FAILED(hr)) return hr;
+  if (m_jpeg) {
+    // Bands of rows through a buffer of their own into the compressor.
+    const uint32_t band = std::max<uint32_t>(1, std::min<uint32_t>(64, (1u << 20) / f.stride));
+    std::vector<uint8_t> buffer;
+    try {
+      buffer.resize(uint64_t{f.stride} * std::min<uint32_t>(band, static_cast<uint32_t>(area.Height)));
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    for (int32_t y = 0; y < area.Height;) {
+      const int32_t count = std::min<int32_t>(static_cast<int32_t>(band), area.Height - y);
+      const WICRect some = {area.X, area.Y + y, area.Width, count};
+      if (HRESULT hr = reader->CopyPixels(&some, f.stride, static_cast<uint32_t>(uint64_t{f.stride} * count),
+                                          buffer.data());
+          FAILED(hr))
+        return hr;
+      if (HRESULT hr = m_jpeg->Write(buffer.data(), f.stride, static_cast<uint32_t>(count)); FAILED(hr))
+        return hr;
+      y += count;
+      m_rows += static_cast<uint32_t>(count);
+    }
+    return S_OK;
+  }
   const WICRect rows = {area.X, area.Y, area.Width, area.Height};
   uint8_t* at = m_pending.pixels.data() + uint64_t{m_rows} * f.stride;
   const uint64_t size = uint64_t{f.stride} * static_cast<uint32_t>(area.Height);
@@ -376,8 +422,12 @@ HRESULT CFrameEncode::WriteSource(IWICBitmapSource* source, const WICRect* rect)
 
 HRESULT CFrameEncode::Commit() {
   if (m_state != State::Initialized) return WINCODEC_ERR_WRONGSTATE;
-  if (m_pending.pixels.empty() || m_rows != m_pending.frame.height) return WINCODEC_ERR_WRONGSTATE;
+  if (!m_prepared || m_rows != m_pending.frame.height) return WINCODEC_ERR_WRONGSTATE;
   m_options->Apply(m_pending.frame);
+  if (m_jpeg) {
+    if (HRESULT hr = m_jpeg->Finish(m_pending.file); FAILED(hr)) return hr;
+    m_jpeg.reset();
+  }
   m_state = State::Committed;
   return m_encoder->AddFrame(std::move(m_pending));
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace TQ::Platform::Wic {
@@ -337,73 +338,147 @@ struct JpegError {
 void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void JpegOutputMessage(j_common_ptr) {}
 
-HRESULT EncodeJpeg(const EncodeFrame& f, const Layout& layout, std::vector<uint8_t>& out) {
-  // Grey stays grey (widened to 8 bits), CMYK stays CMYK (written inverted with its Adobe marker, as
-  // readers expect), everything else becomes R, G, B.
-  const bool gray = layout.kind == Kind::Gray || layout.kind == Kind::Alpha;
-  const bool cmyk = layout.kind == Kind::Cmyk;
-  const uint32_t components = gray ? 1 : cmyk ? 4 : 3;
-  std::vector<uint8_t> row(size_t{f.width} * components);
-  std::vector<uint8_t> colour(size_t{f.width} * 3);
-  int quality = 90;
-  if (f.imageQuality >= 0) quality = std::clamp(static_cast<int>(std::lround(f.imageQuality * 100)), 1, 100);
+}  // namespace
 
+// The compressor of one file and what it needs between calls.
+struct CJpegStream::State {
   jpeg_compress_struct cinfo;
   JpegError error;
-  cinfo.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = JpegErrorExit;
-  error.mgr.output_message = JpegOutputMessage;
+  bool made = false;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&cinfo);
+  EncodeFrame frame;  // the header; `pixels` and `stride` point at the rows being written
+  Layout layout{};
+  bool gray = false, cmyk = false;
+  std::vector<uint8_t> row;
+  ~State() {
+    if (made) jpeg_destroy_compress(&cinfo);
     std::free(buffer);
+  }
+};
+
+CJpegStream::CJpegStream() = default;
+CJpegStream::~CJpegStream() = default;
+
+HRESULT CJpegStream::Start(const EncodeFrame& header) {
+  if (m_state) return E_FAIL;
+  Layout layout;
+  if (!LayoutOf(header.format, layout)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  if (header.width == 0 || header.height == 0) return E_INVALIDARG;
+  if (header.width > kMaxEdge || header.height > kMaxEdge ||
+      uint64_t{header.width} * header.height > kMaxPixels)
+    return E_OUTOFMEMORY;
+  if (header.palette.size() > 256) return E_INVALIDARG;
+  try {
+    m_state = std::make_unique<State>();
+    State& st = *m_state;
+    st.frame = header;
+    st.frame.pixels = nullptr;
+    st.layout = layout;
+    // Grey stays grey (widened to 8 bits), CMYK stays CMYK (written inverted with its Adobe marker,
+    // as readers expect), everything else becomes R, G, B.
+    st.gray = layout.kind == Kind::Gray || layout.kind == Kind::Alpha;
+    st.cmyk = layout.kind == Kind::Cmyk;
+    st.row.resize(size_t{header.width} * (st.gray ? 1 : st.cmyk ? 4 : 3));
+  } catch (const std::bad_alloc&) {
+    m_state.reset();
+    return E_OUTOFMEMORY;
+  }
+  State& st = *m_state;
+  int quality = 90;
+  if (header.imageQuality >= 0)
+    quality = std::clamp(static_cast<int>(std::lround(header.imageQuality * 100)), 1, 100);
+  jpeg_compress_struct& cinfo = st.cinfo;
+  cinfo.err = jpeg_std_error(&st.error.mgr);
+  st.error.mgr.error_exit = JpegErrorExit;
+  st.error.mgr.output_message = JpegOutputMessage;
+  if (setjmp(st.error.jump)) {
+    m_state.reset();
     return E_FAIL;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = f.width;
-  cinfo.image_height = f.height;
-  cinfo.input_components = static_cast<int>(components);
-  cinfo.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+  st.made = true;
+  jpeg_mem_dest(&cinfo, &st.buffer, &st.size);
+  cinfo.image_width = header.width;
+  cinfo.image_height = header.height;
+  cinfo.input_components = st.gray ? 1 : st.cmyk ? 4 : 3;
+  cinfo.in_color_space = st.gray ? JCS_GRAYSCALE : st.cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
-  if (!cmyk) {
+  if (!st.cmyk) {
     cinfo.write_JFIF_header = TRUE;
     cinfo.density_unit = 1;  // dots per inch
-    cinfo.X_density = static_cast<UINT16>(std::clamp(std::lround(f.dpiX > 0 ? f.dpiX : 96), 1L, 65535L));
-    cinfo.Y_density = static_cast<UINT16>(std::clamp(std::lround(f.dpiY > 0 ? f.dpiY : 96), 1L, 65535L));
+    cinfo.X_density =
+        static_cast<UINT16>(std::clamp(std::lround(header.dpiX > 0 ? header.dpiX : 96), 1L, 65535L));
+    cinfo.Y_density =
+        static_cast<UINT16>(std::clamp(std::lround(header.dpiY > 0 ? header.dpiY : 96), 1L, 65535L));
   }
   jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const uint32_t y = cinfo.next_scanline;
-    const uint8_t* src = f.pixels + uint64_t{y} * f.stride;
-    JSAMPROW line = row.data();
-    if (gray) {
-      if (layout.bits == 8) {
+  return S_OK;
+}
+
+HRESULT CJpegStream::Write(const uint8_t* rows, uint32_t stride, uint32_t count) {
+  if (!m_state) return E_FAIL;
+  State& st = *m_state;
+  jpeg_compress_struct& cinfo = st.cinfo;
+  if (!rows || count > cinfo.image_height - cinfo.next_scanline ||
+      stride < RowBytes(st.frame.width, st.layout.bits))
+    return E_INVALIDARG;
+  if (setjmp(st.error.jump)) {
+    m_state.reset();
+    return E_FAIL;
+  }
+  st.frame.pixels = rows;
+  st.frame.stride = stride;
+  for (uint32_t y = 0; y < count; ++y) {
+    const uint8_t* src = rows + uint64_t{y} * stride;
+    JSAMPROW line = st.row.data();
+    if (st.gray) {
+      if (st.layout.bits == 8) {
         line = const_cast<JSAMPROW>(src);
       } else {
-        for (uint32_t x = 0; x < f.width; ++x)
-          row[x] = static_cast<uint8_t>(Sample(src, x, layout.bits) * 255 / ((1u << layout.bits) - 1));
+        for (uint32_t x = 0; x < st.frame.width; ++x)
+          st.row[x] =
+              static_cast<uint8_t>(Sample(src, x, st.layout.bits) * 255 / ((1u << st.layout.bits) - 1));
       }
-    } else if (cmyk) {
-      for (uint32_t i = 0; i < 4 * f.width; ++i) row[i] = static_cast<uint8_t>(255 - src[i]);
-    } else if (layout.kind == Kind::Rgb && !layout.bgr) {
+    } else if (st.cmyk) {
+      for (uint32_t i = 0; i < 4 * st.frame.width; ++i) st.row[i] = static_cast<uint8_t>(255 - src[i]);
+    } else if (st.layout.kind == Kind::Rgb && !st.layout.bgr) {
       line = const_cast<JSAMPROW>(src);
     } else {
-      ColourRow(f, layout, y, false, row.data());
+      ColourRow(st.frame, st.layout, y, false, st.row.data());
     }
     jpeg_write_scanlines(&cinfo, &line, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+  return S_OK;
+}
+
+HRESULT CJpegStream::Finish(std::vector<uint8_t>& out) {
+  if (!m_state || m_state->cinfo.next_scanline != m_state->cinfo.image_height) return E_FAIL;
+  State& st = *m_state;
+  if (setjmp(st.error.jump)) {
+    m_state.reset();
+    return E_FAIL;
+  }
+  jpeg_finish_compress(&st.cinfo);
   HRESULT hr = S_OK;
   try {
-    out.insert(out.end(), buffer, buffer + size);
+    out.insert(out.end(), st.buffer, st.buffer + st.size);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }
-  std::free(buffer);
+  m_state.reset();
+  return hr;
+}
+
+namespace {
+
+// The whole frame through the same compressor as rows written one band at a time.
+HRESULT EncodeJpeg(const EncodeFrame& f, std::vector<uint8_t>& out) {
+  CJpegStream jpeg;
+  HRESULT hr = jpeg.Start(f);
+  if (SUCCEEDED(hr)) hr = jpeg.Write(f.pixels, f.stride, f.height);
+  if (SUCCEEDED(hr)) hr = jpeg.Finish(out);
   return hr;
 }
 
@@ -725,7 +800,7 @@ HRESULT EncodeFrames(EncodeContainer container, const EncodeFrame* frames, uint3
         hr = EncodePng(frames[0], layouts[0], out);
         break;
       case EncodeContainer::Jpeg:
-        hr = EncodeJpeg(frames[0], layouts[0], out);
+        hr = EncodeJpeg(frames[0], out);
         break;
       case EncodeContainer::Tiff:
         hr = EncodeTiff(frames, layouts.data(), count, out);

@@ -5,6 +5,7 @@
 // JPEG and TIFF, colour frames become 256 palette colours in GIF, palettes become colours in JPEG).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/wic/wic_bitmap.h"
@@ -40,6 +41,25 @@ struct EncodeFrame {
 // size limits, E_FAIL when the codec library fails. Nothing is appended on failure.
 HRESULT EncodeFrames(EncodeContainer container, const EncodeFrame* frames, uint32_t count,
                      std::vector<uint8_t>& out);
+
+// A JPEG file written as its rows come, as EncodeFrames writes the whole frame: Start with the
+// frame's header (its `pixels` are not read), Write every row in order, then Finish appends the
+// file to `out`. A failure ends the file; the later calls then fail too.
+class CJpegStream {
+ public:
+  CJpegStream();
+  ~CJpegStream();
+  CJpegStream(const CJpegStream&) = delete;
+  CJpegStream& operator=(const CJpegStream&) = delete;
+
+  HRESULT Start(const EncodeFrame& header);
+  HRESULT Write(const uint8_t* rows, uint32_t stride, uint32_t count);
+  HRESULT Finish(std::vector<uint8_t>& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 // Up to 256 colours (0xFFRRGGBB) and one index a pixel for 8-bit R, G, B pixels (`channels` 3 or 4,
 // alpha ignored), `stride` bytes a row. Stands in for the engine's quantizer until it lands: a fixed

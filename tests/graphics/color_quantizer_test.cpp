@@ -24,7 +24,9 @@ std::vector<uint8_t> Pixels(std::initializer_list<std::array<uint8_t, 3>> colour
   return out;
 }
 
-TEST(ColorQuantizerTest, ColoursAreTheMeansOfTheirCellCentres) {
+// An image of at most N colours keeps them exactly, in the order they first appear; past N the
+// palette holds the means of the cut's cell centres.
+TEST(ColorQuantizerTest, FewColoursStayExactAndMoreAreTheMeansOfTheirCellCentres) {
   struct Case {
     const char* name;
     std::vector<uint8_t> pixels;
@@ -34,12 +36,18 @@ TEST(ColorQuantizerTest, ColoursAreTheMeansOfTheirCellCentres) {
     std::vector<uint8_t> indices;
   };
   const Case cases[] = {
-      // Cell centres: red and green cell x 4 + 2, blue cell x 8 + 4.
-      {"two colours",
+      {"two colours kept",
        Pixels({{10, 20, 30}, {200, 100, 50}, {10, 20, 30}}),
        2,
        false,
-       {{10, 22, 28}, {202, 102, 52}},
+       {{10, 20, 30}, {200, 100, 50}},
+       {0, 1, 0}},
+      // Cell centres: red and green cell x 4 + 2, blue cell x 8 + 4.
+      {"three colours cut to two",
+       Pixels({{10, 20, 30}, {200, 100, 50}, {14, 20, 30}}),
+       2,
+       false,
+       {{12, 22, 28}, {202, 102, 52}},
        {0, 1, 0}},
       {"count-weighted mean",
        Pixels({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {8, 0, 0}}),
@@ -47,13 +55,18 @@ TEST(ColorQuantizerTest, ColoursAreTheMeansOfTheirCellCentres) {
        false,
        {{4, 2, 4}},
        {0, 0, 0, 0}},
-      {"fewer cells than colours",
+      {"fewer colours than asked for",
        Pixels({{0, 0, 0}, {255, 255, 255}, {0, 255, 0}}),
        16,
        false,
-       {{2, 2, 4}, {2, 254, 4}, {254, 254, 252}},
-       {0, 2, 1}},
-      {"one cell is not split", Pixels({{5, 5, 5}, {6, 6, 6}}), 8, false, {{6, 6, 4}}, {0, 0}},
+       {{0, 0, 0}, {255, 255, 255}, {0, 255, 0}},
+       {0, 1, 2}},
+      {"one cell is not split",
+       Pixels({{4, 4, 8}, {5, 5, 9}, {6, 6, 10}, {7, 7, 11}, {200, 200, 200}}),
+       4,
+       false,
+       {{6, 6, 12}, {202, 202, 204}},
+       {0, 0, 0, 0, 1}},
       // Palette colours themselves carry no error into their neighbours.
       {"dithered palette colours",
        Pixels({{10, 22, 28}, {202, 102, 52}}, 3),
@@ -86,8 +99,8 @@ TEST(ColorQuantizerTest, PixelFormsAndRefusals) {
   uint8_t indices[2] = {};
   uint8_t palette[2] = {};
   EXPECT_EQ(QuantizeToPaletteDither(rgbx, indices, palette, 2, 1, 2, true, true, false), 2u);
-  EXPECT_EQ(palette[0], 2);
-  EXPECT_EQ(palette[1], 254);
+  EXPECT_EQ(palette[0], 0);
+  EXPECT_EQ(palette[1], 255);
   EXPECT_EQ(indices[0], 0);
   EXPECT_EQ(indices[1], 1);
 
@@ -183,9 +196,8 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return 10 * std::log10(255.0 * 255.0 * a.size() / sum);
 }
 
-// The peer's octree against the median cut with diffusion. logo: has fewer than 256 colours, which
-// the peer keeps exactly while the cut keeps the means of 4 x 4 x 8 cells: it is held to a floor of
-// its own. The smooth 1000 x 1000 plasma is a little over 1 dB behind the peer.
+// The peer's octree against the median cut with diffusion: at most 1 dB behind it. logo: has 256
+// colours, which the peer keeps exactly, and so must we.
 TEST(ColorQuantizerTest, DitheredPalettesKeepUpWithThePeer) {
   if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
   struct Case {
@@ -196,7 +208,7 @@ TEST(ColorQuantizerTest, DitheredPalettesKeepUpWithThePeer) {
   const Case cases[] = {
       {{"rose:"}, 1.0, 30},
       {{"logo:"}, 1.0, 40},
-      {{"-seed", "1", "-size", "1000x1000", "plasma:"}, 1.25, 27},
+      {{"-seed", "1", "-size", "1000x1000", "plasma:"}, 1.0, 27},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -227,8 +239,11 @@ TEST(ColorQuantizerTest, DitheredPalettesKeepUpWithThePeer) {
     const double psnrTheirs = Psnr(source, theirs);
     RecordProperty("psnr", std::to_string(psnrOurs) + " vs " + std::to_string(psnrTheirs));
     EXPECT_GE(psnrOurs, c.floor);
-    if (std::isfinite(psnrTheirs))
+    if (std::isfinite(psnrTheirs)) {
       EXPECT_GE(psnrOurs, psnrTheirs - c.behindPeer) << "the peer has " << psnrTheirs;
+    } else {
+      EXPECT_FALSE(std::isfinite(psnrOurs)) << "the peer keeps every colour; we have " << psnrOurs << " dB";
+    }
   }
 }
 

@@ -66,7 +66,7 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        "",
        {0, 1, 0},
        std::string("\x00\xFF", 2)},
-      // Cell centres: red and green cell x 4 + 2, blue cell x 8 + 4; alpha is opaque.
+      // No more colours than the palette holds: they are kept exactly; alpha is opaque.
       {"two colours to a 1-bit palette",
        3,
        1,
@@ -77,7 +77,7 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapBGRA,
        "",
        {0, 1, 1},
-       std::string("\x1C\x16\x0A\xFF\x34\x66\xCA\xFF", 8)},
+       std::string("\x1E\x14\x0A\xFF\x32\x64\xC8\xFF", 8)},
       {"two colours to an 8-bit palette",
        3,
        1,
@@ -88,7 +88,7 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapBGRA,
        "",
        {0, 1, 1},
-       std::string("\x1C\x16\x0A\xFF\x34\x66\xCA\xFF", 8)},
+       std::string("\x1E\x14\x0A\xFF\x32\x64\xC8\xFF", 8)},
       // A uniform image has a palette of one entry.
       {"uniform colour to a 2-bit palette",
        2,
@@ -100,7 +100,7 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapBGRA,
        "",
        {0, 0, 0, 0},
-       std::string("\x64\x66\x66\xFF", 4)},
+       std::string("\x64\x64\x64\xFF", 4)},
       // Grey targets hold levels of the even ramp, whatever levels the image has.
       {"uniform grey to 2 bits",
        2,
@@ -137,7 +137,7 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapBGRA,
        "",
        {0, 1, 1, 1},
-       std::string("\xFC\x02\x02\xFF\x04\x02\xFE\xFF", 8)},
+       std::string("\xFF\0\0\xFF\0\0\xFF\xFF", 8)},
       // A colour palette going to grey turns into grey levels first.
       {"palette to grey",
        2,
@@ -149,7 +149,7 @@ TEST(StreamBitmapQuantizeTest, ConversionsToFewerBitsGoThroughTheQuantizer) {
        BitmapGray8,
        "",
        {1, 0},
-       std::string("\x1E\x4E", 2)},
+       std::string("\x1D\x4C", 2)},
       {"grey without palette to 1 bit",
        4,
        1,

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/bitmaps/wic_library.h"
+#include "platform/wic/wic_codec.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -516,6 +518,134 @@ TEST(WICDecodeTest, ProgressiveJpegOfTenThousandScansIsRefused) {
   EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 10.0);  // a bound on the work, not a timing
   // The file as written decodes.
   EXPECT_TRUE(library.DecodeStream(StreamOf(bytes).Get(), nullptr));
+}
+
+}  // namespace
+}  // namespace TQ::Graphics
+
+namespace TQ::Graphics {
+namespace {
+
+// Frame 0 of `bytes` as one request for the whole image, as bands of rows from the top, or (the
+// route every other request takes) after a one-pixel request made the frame keep its own copy.
+enum class Route { Whole, Bands, Kept };
+std::vector<uint8_t> FramePixels(const std::string& bytes, Route route) {
+  using namespace Platform::Wic;
+  TComPtr<IWICBitmapDecoder> decoder;
+  TComPtr<IWICBitmapFrameDecode> frame;
+  if (FAILED(CreateDecoderFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                     decoder.ReleaseAndGetAddressOf())) ||
+      FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())))
+    return {};
+  uint32_t w = 0, h = 0;
+  WICPixelFormatGUID format;
+  frame->GetSize(&w, &h);
+  frame->GetPixelFormat(&format);
+  const uint32_t rowBytes = (w * BitsPerPixel(format) + 7) / 8;
+  std::vector<uint8_t> out(size_t{rowBytes} * h, 0xa5);  // not zero: every byte must be written
+  if (route == Route::Kept) {
+    uint8_t one[16];
+    const WICRect pixel = {1, 1, 1, 1};
+    if (FAILED(frame->CopyPixels(&pixel, sizeof one, sizeof one, one))) return {};
+  }
+  if (route != Route::Bands) {
+    if (FAILED(frame->CopyPixels(nullptr, rowBytes, static_cast<uint32_t>(out.size()), out.data())))
+      return {};
+    return out;
+  }
+  for (uint32_t y = 0; y < h; y += 7) {
+    const WICRect band = {0, static_cast<int32_t>(y), static_cast<int32_t>(w),
+                          static_cast<int32_t>(std::min(7u, h - y))};
+    if (FAILED(frame->CopyPixels(&band, rowBytes, rowBytes * band.Height, out.data() + size_t{rowBytes} * y)))
+      return {};
+  }
+  return out;
+}
+
+// The frame's fast routes (the whole image decoded in place, bands streamed from the top) give
+// the bytes of the route that decodes into the frame's own copy.
+TEST(WICDecodeTest, InPlaceAndBandedDecodingEqualTheKeptCopy) {
+  if (!Available("convert")) GTEST_SKIP() << "convert is not installed";
+  Testing::CTempFolder folder("wicdec");
+  const std::string plasma = "plasma:";
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;
+  };
+  const Case cases[] = {
+      {"rgb.jpg", {"-size", "61x45", plasma, "-quality", "75"}},
+      {"progressive.jpg", {"-size", "61x45", plasma, "-interlace", "JPEG"}},
+      {"grey.jpg", {"-size", "33x19", plasma, "-colorspace", "Gray"}},
+      {"cmyk.jpg", {"-size", "33x19", plasma, "-colorspace", "CMYK"}},
+      {"rgb.png", {"-size", "61x45", plasma, "-depth", "8", "PNG24:"}},
+      {"rgba16.png", {"-size", "21x13", plasma, "-alpha", "set", "-depth", "16", "PNG64:"}},
+      {"grey1.png", {"-size", "37x9", "pattern:checkerboard", "-type", "bilevel"}},
+      {"interlaced.png", {"-size", "23x11", plasma, "-interlace", "PNG", "-depth", "8", "PNG24:"}},
+      {"strips.tiff",
+       {"-size", "61x45", plasma, "-depth", "8", "-compress", "Zip", "-define", "tiff:rows-per-strip=4"}},
+      {"g4.tiff", {"-size", "37x9", "pattern:checkerboard", "-type", "bilevel", "-compress", "Group4"}},
+      {"cmyk.tiff", {"-size", "19x7", plasma, "-colorspace", "CMYK", "-depth", "8"}},
+      {"tiles.tiff", {"-size", "40x33", plasma, "-depth", "8", "-define", "tiff:tile-geometry=16x16"}},
+      {"rle8.bmp",
+       {"-size", "20x40", plasma, "-colors", "100", "-type", "palette", "-compress", "RLE", "BMP3:"}},
+      {"still.gif", {"-size", "19x7", plasma, "-colors", "8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Path() + "/" + c.name;
+    std::vector<std::string> command = {"convert", "-seed", "1"};
+    command.insert(command.end(), c.make.begin(), c.make.end());
+    if (command.back().back() == ':') {
+      command.back() += path;
+    } else {
+      command.push_back(path);
+    }
+    ASSERT_EQ(RunProgram(command).status, 0);
+    const std::string bytes = ReadFileBytes(path);
+    const std::vector<uint8_t> kept = FramePixels(bytes, Route::Kept);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(FramePixels(bytes, Route::Whole), kept);
+    EXPECT_EQ(FramePixels(bytes, Route::Bands), kept);
+  }
+}
+
+// A bitmap past the in-memory limit takes its rows band by band from the decoder; it equals the
+// bitmap decoded into memory in one piece, and the JPEG equals djpeg's reading.
+TEST(WICDecodeTest, BitmapsKeptInAFileEqualBitmapsInMemory) {
+  if (!Available("convert")) GTEST_SKIP() << "convert is not installed";
+  Testing::CTempFolder folder("wicdec");
+  const char* names[] = {"big.jpg", "big.png", "big.tiff"};
+  CWICLibrary library;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.Path() + "/" + name;
+    // 1800 x 1700 x 3 bytes is past the 8 MB a bitmap keeps in memory by default.
+    ASSERT_EQ(RunProgram({"convert", "-seed", "2", "-size", "1800x1700", "gradient:orange-navy", "-attenuate",
+                          "0.3", "+noise", "Gaussian", "-depth", "8", "-compress", "Zip", path})
+                  .status,
+              0);
+    const std::string bytes = ReadFileBytes(path);
+    ISmartPtr<IBitmapDataEx> filed = library.DecodeStream(StreamOf(bytes).Get(), nullptr);
+    ASSERT_TRUE(filed);
+    EXPECT_FALSE(filed->GetBuffer()) << "the bitmap was expected in a temporary file";
+    OS::CMemory& memory = OS::CMemory::Instance();
+    const uint32_t fraction = memory.GetCacheFraction();
+    memory.SetCacheFraction(1024);
+    ISmartPtr<IBitmapDataEx> held = library.DecodeStream(StreamOf(bytes).Get(), nullptr);
+    memory.SetCacheFraction(fraction);
+    ASSERT_TRUE(held && held->GetBuffer());
+    ASSERT_EQ(filed->GetFormat(), BitmapRGB);
+    std::string filedRows;
+    for (uint32_t y = 0; y < 1700; ++y)
+      filedRows.append(reinterpret_cast<const char*>(filed->GetRow(static_cast<int32_t>(y))), 1800 * 3);
+    filed->GetRow(-1);
+    EXPECT_TRUE(filedRows == std::string(reinterpret_cast<const char*>(held->GetBuffer()), filedRows.size()));
+    if (std::string(name) == "big.jpg" && Available("djpeg")) {
+      const std::string ppm = RunProgram({"djpeg", "-ppm", path}, false).output;
+      ASSERT_GT(ppm.size(), filedRows.size());
+      EXPECT_TRUE(ppm.compare(ppm.size() - filedRows.size(), filedRows.size(), filedRows) == 0);
+    }
+  }
 }
 
 }  // namespace

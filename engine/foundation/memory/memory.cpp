@@ -57,6 +57,16 @@ void CMemory::SetCacheFraction(uint32_t fraction) {
 void* CMemory::Alloc(size_t size, bool zero) {
   void* p = zero ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
   if (!p) ThrowEngineError(ErrorOutOfMemory);
+  // A large block (a bitmap's pixels, a decoded stream) is filled soon after: in 2 MB pages its
+  // first touch costs one fault a page instead of 512, which was most of the time of decoding a
+  // large image into memory. The advice is only a hint; where it is not taken nothing changes.
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  if (size >= 4 * kLargePage) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = (at + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (at + size) & ~(kLargePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
   return p;
 }
 

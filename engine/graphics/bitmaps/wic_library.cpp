@@ -123,6 +123,17 @@ TComPtr<::IStream> Wrap(IStream* stream) {
   return TComPtr<::IStream>::Adopt(wrapper);
 }
 
+// A decoder of the stream's file. A stream that holds the whole file in one buffer is decoded in
+// place (the decoder lives only within the call that makes it); others are read into a copy.
+HRESULT MakeDecoder(IStream* stream, WICDecodeOptions options, IWICBitmapDecoder** decoder) {
+  uint64_t count = 0;
+  const uint8_t* data = stream->GetBuffer(count, 0);
+  if (data && count == stream->GetSize() && count <= std::numeric_limits<size_t>::max())
+    return Platform::Wic::CreateDecoderFromMemory(data, static_cast<size_t>(count), decoder);
+  TComPtr<::IStream> com = Wrap(stream);
+  return Platform::Wic::CreateDecoderFromStream(com.Get(), options, decoder);
+}
+
 }  // namespace
 
 CWICLibrary::CWICLibrary() {
@@ -231,42 +242,43 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source,
     ThrowEngineError(ErrorOutOfMemory);
   double dpiX = 96, dpiY = 96;
   if (FAILED(from->GetResolution(&dpiX, &dpiY))) dpiX = 96;
-  // The first row before the bitmap: a file that cannot be decoded costs no bitmap of its size.
-  if (width && height) {
-    tq_array<uint8_t> first;
-    first.Resize(static_cast<uint32_t>(rowBytes), false);
-    first.SetCount(static_cast<uint32_t>(rowBytes));
-    const WICRect row = {0, 0, static_cast<int32_t>(width), 1};
-    if (FAILED(from->CopyPixels(&row, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(rowBytes),
-                                first.Data())))
-      ThrowEngineError(ErrorInvalidFormat);
-  }
   ISmartPtr<CStreamBitmap> bitmap = CStreamBitmap::CreateEmpty(width, height, read->code);
   bitmap->SetResolutionExact(dpiX);
-  if (width && height) {
+  // A bitmap in one buffer takes the whole image in one request, which a decoder's frame fills
+  // in place; the rows of a bitmap kept elsewhere go through a band of them at a time.
+  uint8_t* pixels = width && height ? bitmap->GetBuffer() : nullptr;
+  const uint64_t imageBytes = rowBytes * height;
+  if (pixels && imageBytes <= std::numeric_limits<uint32_t>::max()) {
+    if (FAILED(from->CopyPixels(nullptr, static_cast<uint32_t>(rowBytes), static_cast<uint32_t>(imageBytes),
+                                pixels)))
+      ThrowEngineError(ErrorInvalidFormat);
+    if (read->swap) {
+      const uint64_t step = read->bits / 8;
+      for (uint8_t *p = pixels, *end = pixels + imageBytes; p + 2 < end; p += step) std::swap(p[0], p[2]);
+    }
+  } else if (width && height) {
     const uint32_t band = std::max<uint32_t>(1, 32768 / width);
     tq_array<uint8_t> buffer;
     const uint64_t bandBytes = rowBytes * std::min(band, height);
     buffer.Resize(static_cast<uint32_t>(bandBytes), false);
     buffer.SetCount(static_cast<uint32_t>(bandBytes));
+    // Each band is appended to the pixel stream as it comes.
+    IStream* pixelStream = bitmap->GetStream();
+    pixelStream->Seek(0, SeekFromStart);
     for (uint32_t y = 0; y < height;) {
       const uint32_t rows = std::min(band, height - y);
       const WICRect rect = {0, static_cast<int32_t>(y), static_cast<int32_t>(width),
                             static_cast<int32_t>(rows)};
-      if (FAILED(from->CopyPixels(&rect, static_cast<uint32_t>(rowBytes),
-                                  static_cast<uint32_t>(rowBytes * rows), buffer.Data())))
+      const auto bytes = static_cast<uint32_t>(rowBytes * rows);
+      if (FAILED(from->CopyPixels(&rect, static_cast<uint32_t>(rowBytes), bytes, buffer.Data())))
         ThrowEngineError(ErrorInvalidFormat);
-      for (uint32_t i = 0; i < rows; ++i) {
-        uint8_t* in = buffer.Data() + rowBytes * i;
-        if (read->swap)
-          for (uint64_t x = 0, step = read->bits / 8; x + 2 < rowBytes; x += step)
-            std::swap(in[x], in[x + 2]);
-        std::memcpy(bitmap->GetRow(static_cast<int32_t>(y + i)), in, rowBytes);
-        bitmap->PutRow(y + i);
+      if (read->swap) {
+        const uint64_t step = read->bits / 8;
+        for (uint8_t *p = buffer.Data(), *end = p + bytes; p + 2 < end; p += step) std::swap(p[0], p[2]);
       }
+      if (pixelStream->Write(buffer.Data(), bytes) != bytes) ThrowEngineError(ErrorInvalidUse);
       y += rows;
     }
-    bitmap->GetRow(-1);
   }
   if (read->code & 0x300) {
     TComPtr<IWICPalette> palette;
@@ -299,10 +311,8 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source,
 ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream* stream, IStream* profile) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
   if (!m_factory) ThrowEngineError(ErrorInvalidFormat);
-  TComPtr<::IStream> com = Wrap(stream);
   TComPtr<IWICBitmapDecoder> decoder;
-  HRESULT hr = Platform::Wic::CreateDecoderFromStream(com.Get(), WICDecodeMetadataCacheOnDemand,
-                                                  decoder.ReleaseAndGetAddressOf());
+  HRESULT hr = MakeDecoder(stream, WICDecodeMetadataCacheOnDemand, decoder.ReleaseAndGetAddressOf());
   if (hr == E_OUTOFMEMORY) ThrowEngineError(ErrorOutOfMemory);
   uint32_t count = 0;
   if (FAILED(hr) || FAILED(decoder->GetFrameCount(&count)) || count == 0)
@@ -334,12 +344,10 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream* stream, IStream* pro
 TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream* stream, IStream* profile) {
   if (!stream || !m_factory) return nullptr;
   if (profile) NotBuilt();
-  TComPtr<::IStream> com = Wrap(stream);
   TComPtr<IWICBitmapDecoder> decoder;
   TComPtr<IWICBitmapFrameDecode> frame;
   TComPtr<IWICFormatConverter> converter;
-  if (FAILED(Platform::Wic::CreateDecoderFromStream(com.Get(), WICDecodeMetadataCacheOnLoad,
-                                                decoder.ReleaseAndGetAddressOf())) ||
+  if (FAILED(MakeDecoder(stream, WICDecodeMetadataCacheOnLoad, decoder.ReleaseAndGetAddressOf())) ||
       FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())) ||
       FAILED(m_factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
@@ -357,11 +365,9 @@ TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream* stream, IStream* pro
 void CWICLibrary::GetImageInfo(IStream* stream, uint32_t& width, uint32_t& height, uint32_t& format,
                                double* resolution) {
   if (!stream || !m_factory) return;
-  TComPtr<::IStream> com = Wrap(stream);
   TComPtr<IWICBitmapDecoder> decoder;
   TComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(Platform::Wic::CreateDecoderFromStream(com.Get(), WICDecodeMetadataCacheOnLoad,
-                                                decoder.ReleaseAndGetAddressOf())) ||
+  if (FAILED(MakeDecoder(stream, WICDecodeMetadataCacheOnLoad, decoder.ReleaseAndGetAddressOf())) ||
       FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())))
     return;
   WICPixelFormatGUID wic;

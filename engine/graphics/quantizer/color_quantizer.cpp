@@ -92,6 +92,14 @@ class CQuantizer {
     }
     m_colours.clear();
     for (const Box& box : boxes) AddMean(box);
+    Refine();
+    std::fill(m_cells.begin(), m_cells.end(), 0u);
+  }
+
+  // Takes `colours` as the palette of an image that has no more distinct colours than that:
+  // each is kept exactly.
+  void SetExact(const std::vector<std::array<int, 3>>& colours) {
+    m_colours = colours;
     std::fill(m_cells.begin(), m_cells.end(), 0u);
   }
 
@@ -203,6 +211,50 @@ class CQuantizer {
     return false;
   }
 
+  // The cut splits boxes at their middles, which leaves the colours of smooth images away from
+  // the pixels they stand for: two rounds move each colour to the count-weighted mean of the
+  // cell centres nearest it (by the weighted distance of the inverse map). A colour no cell is
+  // nearest keeps its place. The work is bounded by the histogram, not the image.
+  void Refine() {
+    struct Cell {
+      int centre[3];
+      uint64_t count;
+    };
+    std::vector<Cell> cells;
+    for (int c0 = 0; c0 < kCells0; ++c0)
+      for (int c1 = 0; c1 < kCells1; ++c1)
+        for (int c2 = 0; c2 < kCells2; ++c2)
+          if (const uint32_t n = m_cells[CellIndex(c0, c1, c2)])
+            cells.push_back({{c0 * 4 + 2, c1 * 4 + 2, c2 * 8 + 4}, n});
+    const size_t count = m_colours.size();
+    std::vector<std::array<uint64_t, 4>> sums(count);
+    for (int round = 0; round < 2; ++round) {
+      std::fill(sums.begin(), sums.end(), std::array<uint64_t, 4>{0, 0, 0, 0});
+      for (const Cell& cell : cells) {
+        int64_t best = INT64_MAX;
+        size_t nearest = 0;
+        for (size_t i = 0; i < count; ++i) {
+          const int64_t d0 = int64_t{cell.centre[0] - m_colours[i][0]} * kWeight0;
+          const int64_t d1 = int64_t{cell.centre[1] - m_colours[i][1]} * kWeight1;
+          const int64_t d2 = int64_t{cell.centre[2] - m_colours[i][2]} * kWeight2;
+          const int64_t d = d0 * d0 + d1 * d1 + d2 * d2;
+          if (d < best) {
+            best = d;
+            nearest = i;
+          }
+        }
+        std::array<uint64_t, 4>& sum = sums[nearest];
+        for (int c = 0; c < 3; ++c) sum[c] += cell.count * static_cast<uint64_t>(cell.centre[c]);
+        sum[3] += cell.count;
+      }
+      for (size_t i = 0; i < count; ++i) {
+        const uint64_t total = sums[i][3];
+        if (total == 0) continue;
+        for (int c = 0; c < 3; ++c) m_colours[i][c] = static_cast<int>((sums[i][c] + total / 2) / total);
+      }
+    }
+  }
+
   // The count-weighted mean of the box's cell centres; a box without pixels gives no colour.
   void AddMean(const Box& box) {
     uint64_t total = 0, sum0 = 0, sum1 = 0, sum2 = 0;
@@ -281,6 +333,43 @@ class CQuantizer {
   std::vector<uint32_t> m_candidates;
 };
 
+// The distinct colours of an image, in the order they first appear, while there are no more than
+// a limit; an image with at most N colours keeps them exactly.
+class CExactColours {
+ public:
+  explicit CExactColours(uint32_t limit) : m_limit(limit), m_keys(kSlots, 0), m_indices(kSlots, 0) {}
+
+  // The index of the colour, or -1 once the image has more colours than the limit.
+  int Find(int r, int g, int b) {
+    const uint32_t key = (uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b)) + 1;
+    if (key == m_lastKey) return m_lastIndex;
+    uint32_t slot = (key * 2654435761u) >> (32 - kSlotBits);
+    while (m_keys[slot] != 0 && m_keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
+    if (m_keys[slot] == 0) {
+      if (m_colours.size() == m_limit) return -1;
+      m_keys[slot] = key;
+      m_indices[slot] = static_cast<uint8_t>(m_colours.size());
+      m_colours.push_back({r, g, b});
+    }
+    m_lastKey = key;
+    m_lastIndex = m_indices[slot];
+    return m_lastIndex;
+  }
+
+  const std::vector<std::array<int, 3>>& Colours() const { return m_colours; }
+
+ private:
+  // At most 256 colours in 1024 slots; a key is the colour + 1, so an empty slot holds 0.
+  static constexpr uint32_t kSlotBits = 10;
+  static constexpr uint32_t kSlots = 1u << kSlotBits;
+  uint32_t m_limit;
+  std::vector<uint32_t> m_keys;
+  std::vector<uint8_t> m_indices;
+  std::vector<std::array<int, 3>> m_colours;
+  uint32_t m_lastKey = 0;
+  int m_lastIndex = 0;
+};
+
 void CheckColours(uint32_t colours) {
   if (colours < 1 || colours > 256) ThrowEngineError(ErrorInvalidParam);
 }
@@ -312,6 +401,19 @@ uint32_t QuantizeToPaletteDither(const uint8_t* source, uint8_t* indices, uint8_
   try {
     CQuantizer q;
     const uint64_t bytes = uint64_t{width} * height * pixelBytes;
+    // No more colours than asked for: each pixel takes its own, and nothing is left to diffuse.
+    CExactColours exact(colours);
+    bool fits = true;
+    for (uint64_t i = 0, k = 0; i < bytes && fits; i += pixelBytes, ++k) {
+      const int index = exact.Find(source[i], source[i + 1], source[i + 2]);
+      fits = index >= 0;
+      indices[k] = static_cast<uint8_t>(index);
+    }
+    if (fits) {
+      q.SetExact(exact.Colours());
+      WritePalette(q, palette, colourPalette);
+      return q.ColourCount();
+    }
     for (uint64_t i = 0; i < bytes; i += pixelBytes) q.Count(source[i], source[i + 1], source[i + 2]);
     q.MedianCut(colours);
     if (q.ColourCount() == 0) return 0;
@@ -353,18 +455,32 @@ uint32_t QuantizeToPalette(const uint8_t* source, uint8_t* output, const uint8_t
       const uint8_t* row = source + y * sourceRow;
       for (uint32_t x = 0; x < width; ++x) ++uses[PackedSample(row, x, sourceBits)];
     }
-    for (uint32_t i = 0; i < indexCount; ++i) {
-      if (!uses[i]) continue;
-      const std::array<int, 3> c = entry(i);
-      q.Count(c[0], c[1], c[2], uses[i]);
-    }
-    q.MedianCut(colours);
-    if (q.ColourCount() == 0) return 0;
+    // Entries in use with no more distinct colours than asked for are kept exactly.
+    CExactColours exact(colours);
     std::vector<uint8_t> remap(indexCount, 0);
-    for (uint32_t i = 0; i < indexCount; ++i) {
+    bool fits = true;
+    for (uint32_t i = 0; i < indexCount && fits; ++i) {
       if (!uses[i]) continue;
       const std::array<int, 3> c = entry(i);
-      remap[i] = q.Lookup(c[0], c[1], c[2]);
+      const int index = exact.Find(c[0], c[1], c[2]);
+      fits = index >= 0;
+      remap[i] = static_cast<uint8_t>(index);
+    }
+    if (fits) {
+      q.SetExact(exact.Colours());
+    } else {
+      for (uint32_t i = 0; i < indexCount; ++i) {
+        if (!uses[i]) continue;
+        const std::array<int, 3> c = entry(i);
+        q.Count(c[0], c[1], c[2], uses[i]);
+      }
+      q.MedianCut(colours);
+      if (q.ColourCount() == 0) return 0;
+      for (uint32_t i = 0; i < indexCount; ++i) {
+        if (!uses[i]) continue;
+        const std::array<int, 3> c = entry(i);
+        remap[i] = q.Lookup(c[0], c[1], c[2]);
+      }
     }
     for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* row = source + y * sourceRow;

@@ -1,7 +1,8 @@
 #pragma once
-// Colour reduction: a median cut over a 64 x 64 x 32 histogram of R, G, B picks at most N colours,
-// a lazily filled inverse map finds each pixel's nearest colour, and Floyd-Steinberg error
-// diffusion can spread the difference.
+// Colour reduction: an image of at most N distinct colours keeps them exactly; otherwise a median
+// cut over a 64 x 64 x 32 histogram of R, G, B picks at most N colours (then moved twice to the
+// mean of the cells nearest them), a lazily filled inverse map finds each pixel's nearest colour,
+// and Floyd-Steinberg error diffusion can spread the difference.
 
 #include <cstdint>
 
@@ -11,8 +12,9 @@ namespace Graphics {
 // Reduces R, G, B pixels (3 bytes each, or 4 with `fourBytePixels`, the fourth skipped) to at
 // most `colours` (1-256, else ErrorInvalidParam) and writes one index byte per pixel to
 // `indices`. `palette` receives the colours: 4 bytes an entry B, G, R (the fourth left as it is)
-// with `colourPalette`, else the red value alone. Answers the number of colours; an image
-// without pixels has none and nothing is written.
+// with `colourPalette`, else the red value alone; an image of no more colours than asked for
+// gets them in the order they first appear. Answers the number of colours; an image without
+// pixels has none and nothing is written.
 uint32_t QuantizeToPaletteDither(const uint8_t* source, uint8_t* indices, uint8_t* palette, uint32_t width,
                                  uint32_t height, uint32_t colours, bool dither, bool fourBytePixels,
                                  bool colourPalette);

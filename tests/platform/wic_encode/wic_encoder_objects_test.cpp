@@ -9,6 +9,7 @@
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
+#include "platform/wic/wic_writers.h"
 
 namespace TQ::Platform::Wic {
 namespace {
@@ -274,6 +275,79 @@ TEST(WicEncoderObjects, TiffPagesAndIncompleteFrames) {
   }
   ASSERT_GT(stream->bytes.size(), 8u);
   EXPECT_EQ(0, std::memcmp(stream->bytes.data(), "II*\0", 4));
+}
+
+// A JPEG frame compresses its rows as they come, by WritePixels in bands or by WriteSource; the
+// file equals the one the writer makes of the whole frame at once.
+TEST(WicEncoderObjects, JpegRowsWrittenAsTheyComeMakeTheWholeFramesFile) {
+  Factory f;
+  struct Case {
+    const char* name;
+    WICPixelFormatGUID format;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {"RGB", GUID_WICPixelFormat24bppRGB, 24},         {"BGR", GUID_WICPixelFormat24bppBGR, 24},
+      {"BGRA", GUID_WICPixelFormat32bppBGRA, 32},       {"CMYK", GUID_WICPixelFormat32bppCMYK, 32},
+      {"grey 4", GUID_WICPixelFormat4bppGray, 4},       {"grey 8", GUID_WICPixelFormat8bppGray, 8},
+      {"indexed 8", GUID_WICPixelFormat8bppIndexed, 8},
+  };
+  const uint32_t w = 37, h = 29;
+  const WICColor colours[4] = {0xFF102030, 0xFFF0E0D0, 0xFF00FF00, 0xFF7F007F};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t stride = (w * c.bits + 7) / 8;
+    std::vector<uint8_t> pixels(size_t{stride} * h);
+    uint32_t seed = 11;
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    if (c.format == GUID_WICPixelFormat8bppIndexed)
+      for (uint8_t& p : pixels) p &= 3;
+    EncodeFrame whole;
+    whole.width = w, whole.height = h, whole.format = c.format, whole.stride = stride;
+    whole.pixels = pixels.data();
+    whole.dpiX = 150, whole.dpiY = 150, whole.imageQuality = 0.8f;
+    if (c.format == GUID_WICPixelFormat8bppIndexed) whole.palette.assign(colours, colours + 4);
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(S_OK, EncodeFrames(EncodeContainer::Jpeg, &whole, 1, expected));
+    TComPtr<IWICPalette> palette;
+    ASSERT_EQ(S_OK, f.factory->CreatePalette(palette.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, palette->InitializeCustomColors(colours, 4));
+    for (bool bySource : {false, true}) {
+      SCOPED_TRACE(bySource ? "WriteSource" : "WritePixels");
+      TComPtr<CBytesStream> stream = TComPtr<CBytesStream>::Adopt(new CBytesStream());
+      TComPtr<IWICBitmapEncoder> encoder;
+      ASSERT_EQ(S_OK, f.factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr,
+                                               encoder.ReleaseAndGetAddressOf()));
+      ASSERT_EQ(S_OK, encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache));
+      TComPtr<IWICBitmapFrameEncode> frame;
+      TComPtr<IPropertyBag2> bag;
+      ASSERT_EQ(S_OK, encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), bag.ReleaseAndGetAddressOf()));
+      const PROPBAG2 quality = Name(u"ImageQuality");
+      const VARIANT value = Float(0.8f);
+      ASSERT_EQ(S_OK, bag->Write(1, &quality, &value));
+      ASSERT_EQ(S_OK, frame->Initialize(bag.Get()));
+      ASSERT_EQ(S_OK, frame->SetSize(w, h));
+      ASSERT_EQ(S_OK, frame->SetResolution(150, 150));
+      WICPixelFormatGUID format = c.format;
+      ASSERT_EQ(S_OK, frame->SetPixelFormat(&format));
+      ASSERT_EQ(format, c.format);
+      if (c.format == GUID_WICPixelFormat8bppIndexed) ASSERT_EQ(S_OK, frame->SetPalette(palette.Get()));
+      if (bySource) {
+        TComPtr<IWICBitmap> bitmap = f.Bitmap(w, h, c.format, pixels, stride);
+        if (c.format == GUID_WICPixelFormat8bppIndexed) ASSERT_EQ(S_OK, bitmap->SetPalette(palette.Get()));
+        ASSERT_EQ(S_OK, frame->WriteSource(bitmap.Get(), nullptr));
+      } else {
+        for (uint32_t y = 0; y < h; y += 6) {
+          const uint32_t rows = std::min(6u, h - y);
+          ASSERT_EQ(S_OK,
+                    frame->WritePixels(rows, stride, stride * rows, pixels.data() + size_t{stride} * y));
+        }
+      }
+      ASSERT_EQ(S_OK, frame->Commit());
+      ASSERT_EQ(S_OK, encoder->Commit());
+      EXPECT_TRUE(stream->bytes == expected);
+    }
+  }
 }
 
 }  // namespace
