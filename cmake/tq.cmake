@@ -27,6 +27,26 @@ function(_tq_without_fuzzing_coverage target)
   endif()
 endfunction()
 
+# TQ_TESTS_UNOPTIMIZED: the tests' own sources (not the engine they test) are compiled without
+# optimisation. GoogleTest's expansions take the optimiser most of a test binary's build time,
+# while the work under test runs in the engine libraries; where a test's own loops (containers
+# and sinks inlined from engine headers) carry its run time, tq_optimized_test_sources keeps the
+# build's optimisation for that source.
+option(TQ_TESTS_UNOPTIMIZED "Compile the test binaries' own sources with -O0" OFF)
+
+# tq_optimized_test_sources(FILE...): test sources, relative to the calling folder, that keep
+# the build's optimisation under TQ_TESTS_UNOPTIMIZED.
+function(tq_optimized_test_sources)
+  if(NOT TQ_TESTS_UNOPTIMIZED)
+    return()
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _type)
+  separate_arguments(_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS_${_type}}")
+  list(FILTER _flags INCLUDE REGEX "^-O")
+  # The tests' precompiled header is made without optimisation, so these compile without it.
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${_flags}" SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # tq_test(NAME DIR [DEPS ...]): one GoogleTest binary over every *_test.cpp in DIR.
 function(tq_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -36,6 +56,9 @@ function(tq_test name dir)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} tq_deployment GTest::gtest GTest::gtest_main Threads::Threads)
   _tq_without_fuzzing_coverage(${name})
+  if(TQ_TESTS_UNOPTIMIZED)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   tq_precompiled_headers(${name} test)
   target_compile_definitions(${name} PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -114,6 +137,10 @@ function(_tq_pch_target name kind)
     target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
     if(kind STREQUAL "test")
       _tq_without_fuzzing_coverage(${name})
+      # Only compiles made with the same optimisation take the header.
+      if(TQ_TESTS_UNOPTIMIZED)
+        target_compile_options(${name} PRIVATE -O0)
+      endif()
       target_link_libraries(${name} PRIVATE GTest::gtest)
       target_precompile_headers(${name} PRIVATE ${TQ_PCH_TEST_HEADERS})
     else()
