@@ -47,7 +47,7 @@ void CMeasureViewport::SetBBox(const tq_rect& rect) {
   GetDictionary()->Set("BBox", RectToArray(GetDictionary()->GetObjectFactory(), rect));
 }
 
-IMeasure* CMeasureViewport::GetMeasure(bool create, int32_t kind) {
+ISmartPtr<IMeasure> CMeasureViewport::GetMeasure(bool create, int32_t kind) {
   IDictionary* measure = GetDictionary()->GetDictionary("Measure");
   IMeasure* result = nullptr;
   if (measure || !create) {
@@ -58,8 +58,7 @@ IMeasure* CMeasureViewport::GetMeasure(bool create, int32_t kind) {
     GetDictionary()->Set("Measure", RefTo(measure));
     result = GetMeasureObject(measure, this, kind);
   }
-  if (result) result->AddRef();
-  return result;
+  return ISmartPtr<IMeasure>(result);
 }
 
 ISmartPtr<CMeasureViewport> GetOrCreateViewport(IDictionary* viewport) {

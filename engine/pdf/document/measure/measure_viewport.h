@@ -19,8 +19,8 @@ class IMeasureViewport : public IRefObject {
   virtual void SetName(const char16_t* name) = 0;
   virtual bool GetBBox(tq_rect& rect) = 0;
   virtual void SetBBox(const tq_rect& rect) = 0;
-  // A new reference, or null.
-  virtual IMeasure* GetMeasure(bool create, int32_t kind) = 0;
+  // Null when absent and not created.
+  virtual ISmartPtr<IMeasure> GetMeasure(bool create, int32_t kind) = 0;
 
  protected:
   ~IMeasureViewport() = default;
@@ -39,7 +39,7 @@ class CMeasureViewport final : public CDocObjectT<IMeasureViewport>, public IMea
   // ErrorInvalidParam for a zero width or height, or a value that is not finite.
   void SetBBox(const tq_rect& rect) override;
   // Creating needs a kind (ErrorInvalidParam for 0).
-  IMeasure* GetMeasure(bool create, int32_t kind) override;
+  ISmartPtr<IMeasure> GetMeasure(bool create, int32_t kind) override;
 
  private:
   ~CMeasureViewport() override = default;
