@@ -174,7 +174,10 @@ bool CRectilinearProvider::CanFormat(int32_t kind) {
 ISmartPtr<IStr> CRectilinearProvider::Format(int32_t kind, double& value) {
   IArray* formats = GetFormatArrayForKind(kind);
   if (!formats) ThrowEngineError(ErrorInvalidParam);
-  return FormatMeasurement(formats, value);
+  // Coordinates come scaled by the first factor of their array already; distances, areas,
+  // angles and slopes go on from those units through their own first factor.
+  const bool coordinate = kind == MeasureValueX || kind == MeasureValueY;
+  return FormatMeasurementIn(formats, value, coordinate);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -410,6 +410,10 @@ ISmartPtr<IStr> FormatMeasurement(CMeasureFormatter* formats, double value) {
 }
 
 ISmartPtr<IStr> FormatMeasurement(IArray* formats, double value) {
+  return FormatMeasurementIn(formats, value, false);
+}
+
+ISmartPtr<IStr> FormatMeasurementIn(IArray* formats, double value, bool inFirstUnit) {
   if (!formats) ThrowEngineError(ErrorInvalidParam);
   const uint32_t count = formats->GetCount();
   if (count == 0) ThrowEngineError(ErrorOutOfRange);
@@ -418,7 +422,7 @@ ISmartPtr<IStr> FormatMeasurement(IArray* formats, double value) {
   double v = value;
   for (uint32_t i = 0; i + 1 < count; ++i) {
     IDictionary* format = RequireFormat(formats, i);
-    const double x = FactorOf(format) * v;
+    const double x = i == 0 && inFirstUnit ? v : FactorOf(format) * v;
     RequireFinite(x);
     const double n = std::trunc(x);
     FormatInteger(out, n, format);
@@ -426,7 +430,7 @@ ISmartPtr<IStr> FormatMeasurement(IArray* formats, double value) {
     v = x - n;
   }
   IDictionary* last = RequireFormat(formats, count - 1);
-  v *= FactorOf(last);
+  if (count > 1 || !inFirstUnit) v *= FactorOf(last);
   RequireFinite(v);
   switch (FormOf(last)) {
     case NumberFormFraction:

@@ -177,6 +177,9 @@ class CMeasureRectilinear final : public CDocObjectT<IMeasureRectilinear> {
 // array or for a value that is not finite, ErrorOutOfRange for an empty array.
 ISmartPtr<IStr> FormatMeasurement(CMeasureFormatter* formats, double value);
 ISmartPtr<IStr> FormatMeasurement(IArray* formats, double value);
+// The same for a value already in the unit of the first element (a coordinate as the providers
+// give it, scaled by the first factor of "X" or "Y"): that factor is not applied again.
+ISmartPtr<IStr> FormatMeasurementIn(IArray* formats, double value, bool inFirstUnit);
 
 // A new array with a direct copy of each number-format dictionary of `source` (the keys of
 // number formats only); elements that are not dictionaries are skipped.
