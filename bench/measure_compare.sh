@@ -42,7 +42,7 @@ run_ms() {
 # Milliseconds of one iteration of a benchmark of measure_bench.
 bench_ms() {
   TQ_MEASURE_FILES="$files" "$build/bench/measure_bench" --benchmark_filter="^$1\$" \
-      --benchmark_format=csv 2>/dev/null | awk -F, -v name="$1" '$1 == name { printf "%d", $4 + 0.5 }'
+      --benchmark_format=csv 2>/dev/null | awk -F, -v name="\"$1\"" '$1 == name { printf "%d", $4 + 0.5 }'
 }
 
 printf "%-40s %10s %10s %7s %7s\n" task "orvane ms" "peer ms" ratio target

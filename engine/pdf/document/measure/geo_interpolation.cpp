@@ -208,8 +208,11 @@ tq_point InterpolatePoint(const KrigingModel& model, const std::vector<tq_point>
   }
   double lon = model.lonWeights[n];
   double lat = model.latWeights[n];
+  // The variogram takes the squared distance: no root needed per control point.
+  const double scale = -3 / (model.range * model.range);
   for (size_t j = 0; j < n; ++j) {
-    const double g = VariogramValue(model, Graphics::PointDistance(point, points[j]));
+    const double dx = point.x - points[j].x, dy = point.y - points[j].y;
+    const double g = model.nugget + model.sill * (1 - std::exp(scale * (dx * dx + dy * dy)));
     lon += model.lonWeights[j] * g;
     lat += model.latWeights[j] * g;
   }

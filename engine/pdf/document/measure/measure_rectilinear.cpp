@@ -10,6 +10,7 @@
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 namespace TQ {
 namespace PDF {
@@ -27,12 +28,29 @@ ISmartPtr<IStr> TextOr(IDictionary* dictionary, const char* key, const char16_t*
   return text ? text->GetText() : CRefString::Create(fallback);
 }
 
-// The text of `key`, or `fallback` when absent; present but empty stays empty.
-std::u16string TextOf(IDictionary* dictionary, const char* key, const char16_t* fallback) {
+// Appends the text of `key`, or `fallback` when absent; present but empty stays empty.
+void AppendTextOf(std::u16string& out, IDictionary* dictionary, const char* key, const char16_t* fallback) {
   IString* text = dictionary->GetString(key);
-  if (!text) return fallback;
-  ISmartPtr<IStr> decoded = text->GetText();
-  return decoded->GetText();
+  if (!text) {
+    out += fallback;
+    return;
+  }
+  const AString& bytes = text->GetValue();
+  // Plain ASCII bytes are their own text; anything else goes through the text decoder.
+  bool ascii = true;
+  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    for (char c : bytes) out += static_cast<char16_t>(c);
+    return;
+  }
+  const WString decoded = PdfTextToWide(bytes);
+  out.append(decoded.data(), decoded.size());
+}
+
+std::u16string TextOf(IDictionary* dictionary, const char* key, const char16_t* fallback) {
+  std::u16string out;
+  AppendTextOf(out, dictionary, key, fallback);
+  return out;
 }
 
 int32_t FormOf(IDictionary* format) {
@@ -87,11 +105,34 @@ void AppendGrouped(std::u16string& out, const char* digits, size_t count, const 
 // Whole values up to 1e308 have at most 309 digits.
 constexpr size_t kDigitsBuffer = 400;
 
+// The decimal digits of a whole, non-negative value; the count.
+int WholeDigits(double n, char (&digits)[kDigitsBuffer]) {
+  if (n < 9007199254740992.0) {
+    // Exact in 64 bits: written without the general formatter.
+    uint64_t value = static_cast<uint64_t>(n);
+    char reversed[24];
+    int count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+    for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+    digits[count] = 0;
+    return count;
+  }
+  const int count = std::snprintf(digits, sizeof digits, "%.0f", n);
+  if (count <= 0 || static_cast<size_t>(count) >= sizeof digits) ThrowEngineError(ErrorInvalidParam);
+  return count;
+}
+
 void FormatInteger(std::u16string& out, double n, IDictionary* format) {
   if (n < 0) out += u'-';
   char digits[kDigitsBuffer];
-  const int count = std::snprintf(digits, sizeof digits, "%.0f", std::fabs(n));
-  if (count <= 0 || static_cast<size_t>(count) >= sizeof digits) ThrowEngineError(ErrorInvalidParam);
+  const int count = WholeDigits(std::fabs(n), digits);
+  if (count < 4) {
+    for (int i = 0; i < count; ++i) out += static_cast<char16_t>(digits[i]);
+    return;
+  }
   AppendGrouped(out, digits, static_cast<size_t>(count), TextOf(format, "RT", u","));
 }
 
@@ -111,7 +152,7 @@ void FormatDecimal(std::u16string& out, double v, uint32_t decimals, IDictionary
   if (v < 0 && !zero) out += u'-';
   if (!zeroWhole) AppendGrouped(out, whole.data(), whole.size(), TextOf(format, "RT", u","));
   if (!fraction.empty()) {
-    out += TextOf(format, "RD", u".");
+    AppendTextOf(out, format, "RD", u".");
     for (char c : fraction) out += static_cast<char16_t>(c);
   } else if (zeroWhole) {
     // Nothing at all would be left of a value that rounds to 0.
@@ -134,18 +175,18 @@ void FormatFraction(std::u16string& out, double v, IDictionary* format) {
     FormatInteger(out, whole, format);
     out += u' ';
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f/%u", numerator, denominator);
-  for (const char* c = text; *c; ++c) out += static_cast<char16_t>(*c);
+  char digits[kDigitsBuffer];
+  int count = WholeDigits(numerator, digits);
+  for (int i = 0; i < count; ++i) out += static_cast<char16_t>(digits[i]);
+  out += u'/';
+  count = WholeDigits(denominator, digits);
+  for (int i = 0; i < count; ++i) out += static_cast<char16_t>(digits[i]);
 }
 
 void AppendUnitLabel(std::u16string& out, IDictionary* format) {
-  out += TextOf(format, "PS", u" ");
-  if (IString* label = format->GetString("U")) {
-    ISmartPtr<IStr> text = label->GetText();
-    out += text->GetText();
-  }
-  out += TextOf(format, "SS", u" ");
+  AppendTextOf(out, format, "PS", u" ");
+  AppendTextOf(out, format, "U", u"");
+  AppendTextOf(out, format, "SS", u" ");
 }
 
 IDictionary* RequireFormat(IArray* formats, uint32_t index) {
@@ -419,6 +460,7 @@ ISmartPtr<IStr> FormatMeasurementIn(IArray* formats, double value, bool inFirstU
   if (count == 0) ThrowEngineError(ErrorOutOfRange);
   RequireFinite(value);
   std::u16string out;
+  out.reserve(48);
   double v = value;
   for (uint32_t i = 0; i + 1 < count; ++i) {
     IDictionary* format = RequireFormat(formats, i);

@@ -172,6 +172,61 @@ TEST(MapProjections, AgreeWithCs2csWithinAMillimetreBothWays) {
   }
 }
 
+TEST(MapProjections, EdgeCasesOfTheSetupsAndTheUnitSteps) {
+  const std::array<double, 12> wgs84 = kDatums[0].ellipsoid;
+  std::array<double, 12> sphere{};
+  sphere[kEllipsoidSemiMajor] = 6371000;
+  sphere[kEllipsoidSemiMinor] = 6371000;
+  // A sphere: latitude 45 maps to a ln(tan 67.5).
+  std::unique_ptr<IMapProj> mercator = CreateMapProjection(sphere, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, 3);
+  ASSERT_NE(mercator, nullptr);
+  tq_point p;
+  mercator->Forward(tq_point(0, 0), p);
+  EXPECT_NEAR(p.y, 0, 1e-6);
+  mercator->Forward(tq_point(0, 45), p);
+  EXPECT_NEAR(p.y, 6371000 * std::log(std::tan(67.5 * kPi / 180)), 1e-6);
+
+  EXPECT_DOUBLE_EQ(NormalizeLongitude(4), 4 - 2 * kPi);
+  EXPECT_DOUBLE_EQ(NormalizeLongitude(-4), 2 * kPi - 4);
+  EXPECT_EQ(NormalizeLongitude(3), 3);
+  EXPECT_LE(std::fabs(NormalizeLongitude(1e300)), kPi);
+
+  // The footpoint latitude past the pole.
+  std::unique_ptr<IMapProj> tm = CreateMapProjection(wgs84, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, 4);
+  double lambda = 1, phi = 0;
+  ASSERT_TRUE(tm->InverseUnit(0.1, 2.0, lambda, phi));
+  EXPECT_EQ(lambda, 0);
+  EXPECT_EQ(phi, kPi / 2);
+  ASSERT_TRUE(tm->InverseUnit(0.1, -2.0, lambda, phi));
+  EXPECT_EQ(phi, -kPi / 2);
+  // The unit length of the system applies both ways.
+  std::unique_ptr<IMapProj> feet =
+      CreateMapProjection(wgs84, {0, -75, 500000, 0, 0, 0, 0, 0, 0.9996, 0.3048}, 4);
+  tq_point metres, inFeet, back;
+  tm = CreateMapProjection(wgs84, {0, -75, 500000, 0, 0, 0, 0, 0, 0.9996, 1}, 4);
+  tm->Forward(tq_point(-74, 40), metres);
+  feet->Forward(tq_point(-74, 40), inFeet);
+  EXPECT_NEAR(inFeet.x * 0.3048, metres.x, 1e-6);
+  feet->Inverse(inFeet, back);
+  EXPECT_NEAR(back.x, -74, 1e-9);
+  EXPECT_NEAR(back.y, 40, 1e-9);
+
+  // Setups that give no projection.
+  EXPECT_EQ(CreateMapProjection(wgs84, {0, 0, 0, 0, 30, 0, -30, 0, 1, 1}, 9), nullptr);
+  EXPECT_EQ(CreateMapProjection(wgs84, {45, 0, 0, 0, 40, -100, 40, -80, 1, 1}, 8), nullptr);
+  EXPECT_EQ(CreateMapProjection(wgs84, {45, 0, 0, 0, 0, -100, 50, -80, 1, 1}, 8), nullptr);
+  EXPECT_EQ(CreateMapProjection({}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, 4), nullptr);
+  for (int32_t kind : {0, 1, 2, 6, 7, 10}) EXPECT_EQ(CreateMapProjection(wgs84, {}, kind), nullptr) << kind;
+  EXPECT_NE(CreateMapProjection(wgs84, {}, 5), nullptr);
+  // Albers on a sphere, there and back.
+  std::unique_ptr<IMapProj> albers = CreateMapProjection(sphere, {23, -96, 0, 0, 29.5, 0, 45.5, 0, 1, 1}, 9);
+  ASSERT_NE(albers, nullptr);
+  albers->Forward(tq_point(-100, 40), p);
+  albers->Inverse(p, back);
+  EXPECT_NEAR(back.x, -100, 1e-9);
+  EXPECT_NEAR(back.y, 40, 1e-9);
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ
