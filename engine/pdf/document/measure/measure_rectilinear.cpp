@@ -224,7 +224,7 @@ void CMeasureUnit::SetFactor(const double& factor) {
 int32_t CMeasureUnit::GetFormat() { return FormOf(GetDictionary()); }
 
 void CMeasureUnit::SetFormat(int32_t form) {
-  if (form == GetFormat() && GetDictionary()->GetName("F")) return;
+  if (form == GetFormat()) return;
   const char* name = form == NumberFormFraction   ? "F"
                      : form == NumberFormRound    ? "R"
                      : form == NumberFormTruncate ? "T"
@@ -249,7 +249,7 @@ void CMeasureUnit::SetPrecision(uint32_t precision) {
   if (form == NumberFormRound || form == NumberFormTruncate) ThrowEngineError(ErrorInvalidUse);
   if (form == NumberFormDecimal && precision > kMaxDecimals) ThrowEngineError(ErrorInvalidParam);
   if (form == NumberFormFraction && precision > kMaxPrecisionValue) ThrowEngineError(ErrorInvalidParam);
-  if (precision == GetPrecision() && PrecisionValue(GetDictionary()) != 0) return;
+  if (precision == GetPrecision()) return;
   double value = precision;
   if (form == NumberFormDecimal) {
     value = 1;
@@ -360,7 +360,7 @@ double CMeasureRectilinear::GetCXY() {
 
 void CMeasureRectilinear::SetCXY(const double& factor) {
   RequireFinite(factor);
-  if (factor == GetCXY() && GetDictionary()->GetNumeric("CXY")) return;
+  if (factor == GetCXY()) return;
   GetDictionary()->Set("CXY", MakeNumber(GetDictionary()->GetObjectFactory(), factor));
 }
 
