@@ -27,6 +27,7 @@
 #include "samples/image_replace_command.h"
 #include "samples/imageinfo_command.h"
 #include "samples/labels_command.h"
+#include "samples/measure_command.h"
 #include "samples/layout_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
@@ -68,6 +69,7 @@ int Usage() {
                "       orvane outline FILE [--password PW]\n"
                "       orvane actions FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
                "                         [--password PW]\n"
@@ -226,6 +228,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "dests") == 0) {
     const int status = Sample::RunDests(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "measure") == 0) {
+    const int status = Sample::RunMeasure(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

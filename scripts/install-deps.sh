@@ -33,6 +33,8 @@ packages=(
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
   libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
   libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm
+  # Checks of the measurement code: projections, geodesics and geospatial PDF.
+  proj-bin geographiclib-tools gdal-bin
 )
 
 missing=()

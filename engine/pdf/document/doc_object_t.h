@@ -32,6 +32,17 @@ enum DocObjectKind : int32_t {
   // File specifications and actions.
   DocObjectFileRef = 0x1110,
   DocObjectAction = 0x1111,
+  // Measurement and geospatial data.
+  DocObjectMeasureViewport = 0x1120,
+  DocObjectMeasureRectilinear = 0x1121,
+  DocObjectMeasureGeospatial = 0x1122,
+  DocObjectMeasureUnit = 0x1123,
+  DocObjectGeoCoordSystem = 0x1124,
+  DocObjectMapFrame = 0x1125,
+  DocObjectCoordRefSystem = 0x1126,
+  DocObjectGeodeticDatum = 0x1127,
+  DocObjectEllipsoid = 0x1128,
+  DocObjectWGS84Shift = 0x1129,
 };
 
 // The kind an attached object is found again as. Unlike GetType, which some classes leave

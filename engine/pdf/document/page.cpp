@@ -10,6 +10,8 @@
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/measure/map_frames.h"
+#include "engine/pdf/document/measure/measure_viewport.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
@@ -288,10 +290,15 @@ IRawProps* CPage::GetPieceInfo(const char16_t* application, bool create) {
   if (!application) ThrowEngineError(ErrorInvalidParam);
   return GetPieceInfoView(GetDictionary(), WideToUtf8(WString(application)), create);
 }
-CViewport* CPage::GetNextViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }
-CViewport* CPage::AddViewport() { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RemoveViewport(CViewport*) { ThrowEngineError(ErrorNotImplemented); }
-OGC::CMapFrames* CPage::GetMapFrames() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<CMeasureViewport> CPage::GetNextViewport(CMeasureViewport* viewport) {
+  return NextPageViewport(GetDictionary(), viewport);
+}
+ISmartPtr<CMeasureViewport> CPage::AddViewport() { return AddPageViewport(GetDictionary()); }
+void CPage::RemoveViewport(CMeasureViewport* viewport) { RemovePageViewport(GetDictionary(), viewport); }
+OGC::CMapFrames* CPage::GetMapFrames() {
+  if (!m_mapFrames) m_mapFrames = std::make_unique<OGC::CMapFrames>(GetDictionary());
+  return m_mapFrames.get();
+}
 IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 Content::IContentStream* CPage::GetContentStream() {
   if (!m_content) {

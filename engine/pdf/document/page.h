@@ -4,6 +4,7 @@
 // content, annotations and drawing.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -48,7 +49,7 @@ class CAssociatedFiles;
 class CDocPart;
 class CActions;
 class CReplies;
-class CViewport;
+class CMeasureViewport;
 class IRawProps;
 class CConvert2PDFAContext;
 class IDocumentEx;
@@ -126,7 +127,7 @@ class IPage : public IRefObject {
 
 class IPageEx : public IPage {
  public:
-  virtual void RemoveViewport(CViewport* viewport) = 0;
+  virtual void RemoveViewport(CMeasureViewport* viewport) = 0;
   virtual OGC::CMapFrames* GetMapFrames() = 0;
   virtual IRefObject* ExtractTextObject(const TextOptions& options) = 0;
   virtual bool Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
@@ -227,11 +228,14 @@ class CPage final : public CDocObjectT<IPageEx> {
   // Writes edited content as one new Flate-compressed stream, which replaces "Contents".
   void Flush() override;
 
-  // Viewports of the page's "VP" array (new references).
-  CViewport* GetNextViewport(CViewport* viewport);
-  CViewport* AddViewport();
+  // Viewports of the page's "VP" array: the one after `viewport`, or the first for null (null
+  // past the last; ErrorInvalidParam for a viewport not in the array), and a new one appended.
+  ISmartPtr<CMeasureViewport> GetNextViewport(CMeasureViewport* viewport);
+  ISmartPtr<CMeasureViewport> AddViewport();
 
-  void RemoveViewport(CViewport* viewport) override;
+  // Null removes "VP" whole; an array left empty is removed too.
+  void RemoveViewport(CMeasureViewport* viewport) override;
+  // The page's map frames, made on the first request and kept with the page object.
   OGC::CMapFrames* GetMapFrames() override;
   IRefObject* ExtractTextObject(const TextOptions& options) override;
   bool Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
@@ -270,6 +274,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   ISmartPtr<Content::CContentStream> m_content;
   ISmartPtr<CContentResources> m_resources;
   ISmartPtr<CPageTransition> m_transition;
+  std::unique_ptr<OGC::CMapFrames> m_mapFrames;
 };
 
 }  // namespace PDF
