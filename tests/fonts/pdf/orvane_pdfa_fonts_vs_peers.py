@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""`orvane pdfa-fonts` over the files of tests/data/make_pdfa_font_fixtures.py at all eight levels,
+judged by check_pdfa_fonts.py and the peers.
+
+  orvane_pdfa_fonts_vs_peers.py ORVANE WORKDIR
+
+Every fixture at every level: the reports (a table below), exit 0, and the checker's verdict on
+the saved file. Then, with the peers: widths within 1/1000 em leave the program's bytes alone and
+wider ones rewrite it with its bearings kept (fontTools); non-embedded Helvetica at 2b becomes an
+embedded "Type 1" font (pdffonts) whose program t1disasm reads; the simple TrueType font with
+Differences and both CIDFontType0 fonts become "CID TrueType" with the same text (pdftotext); the
+first draws the same pixels (mutool draw and pdftoppm at 150 dpi), the CIDFontType0 fonts get a
+glyf program whose outlines match the old CFF ones (fontTools bounds), a CIDToGIDMap with the
+encoding's glyph ids and the same rendering at 12 and 30 pt (mutool draw, compare -fuzz 25%).
+
+The last line is "PDF/A font repair agrees with the peers" when everything holds.
+"""
+import base64
+import io
+import json
+import os
+import subprocess
+import sys
+
+from fontTools.pens.boundsPen import BoundsPen
+from fontTools.ttLib import TTFont
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "..", "data", "make_pdfa_font_fixtures.py")
+CHECKER = os.path.join(HERE, "check_pdfa_fonts.py")
+LEVELS = ["1a", "1b", "2a", "2b", "2u", "3a", "3b", "3u"]
+
+# Reports by fixture: (levels, codes) pairs, the first pair whose levels hold the level wins.
+PART1 = ("1a", "1b")
+ANY = tuple(LEVELS)
+EXPECTED = {
+    "helvetica_winansi": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
+    "helvetica_diff": [(PART1, ["0x201D", "0x2035", "0x202A"]), (ANY, ["0x201D", "0x2035"])],
+    "dejavu_exact": [(ANY, [])],
+    "dejavu_off04": [(ANY, [])],
+    "dejavu_off5": [(ANY, ["0x2036"])],
+    "dejavu_diff": [(("1a",), ["0x202B"]), (ANY, [])],
+    "dejavu_descriptor": [(ANY, ["0x2035", "0x203F", "0x2035"])],
+    "cmap_name": [(ANY, ["0x2044"])],
+    "ttf256": [(ANY, ["0x2036"])],
+    "cid0_cff": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
+    "cid0_otf": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
+    "cid2_subset": [(PART1, ["0x202A"]), (ANY, [])],
+}
+# Fonts (object numbers) that must carry a ToUnicode map afterwards.
+TO_UNICODE = {"dejavu_diff": "5", "helvetica_diff": "5", "cid0_cff": "5", "cid0_otf": "5", "cmap_name": "5",
+              "cid2_subset": "6"}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, timeout=600, **kwargs)
+
+
+def objects(path):
+    out = run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=inline", "--decode-level=generalized",
+               path])
+    return json.loads(out.stdout)["qpdf"][1] if out.returncode in (0, 3) else {}
+
+
+def value(objs, ref):
+    entry = objs.get("obj:" + ref, {})
+    return entry["stream"]["dict"] if "stream" in entry else entry.get("value")
+
+
+def data(objs, ref):
+    return base64.b64decode(objs.get("obj:" + ref, {}).get("stream", {}).get("data", ""))
+
+
+def font_program(objs, font_ref):
+    """The descriptor's program stream reference of a font (its descendant's for Type 0)."""
+    font = value(objs, font_ref)
+    if font.get("/Subtype") == "/Type0":
+        font = value(objs, font["/DescendantFonts"][0])
+    descriptor = value(objs, font["/FontDescriptor"])
+    for key in ("/FontFile2", "/FontFile3", "/FontFile"):
+        if key in descriptor:
+            return key, descriptor[key]
+    return None, None
+
+
+def pdffonts(path):
+    lines = run(["pdffonts", path]).stdout.decode(errors="replace").splitlines()
+    return [line[37:54].strip() for line in lines[2:]], lines[2:]
+
+
+def text(path):
+    return run(["pdftotext", "-layout", path, "-"]).stdout.decode(errors="replace")
+
+
+def same_render(a, b, workdir, label, tool):
+    outputs = []
+    for source, tag in ((a, "before"), (b, "after")):
+        png = os.path.join(workdir, "%s_%s_%s.png" % (label, tag, tool))
+        if tool == "mutool":
+            run(["mutool", "draw", "-q", "-r", "150", "-o", png, source, "1"])
+        else:
+            run(["pdftoppm", "-r", "150", "-png", "-singlefile", source, png[:-4]])
+        outputs.append(png)
+    compare = run(["compare", "-metric", "AE", "-fuzz", "25%", outputs[0], outputs[1], "null:"])
+    differing = compare.stderr.decode().strip().split()[0] if compare.stderr else "?"
+    check(differing == "0", "%s: %s renders differ in %s pixels" % (label, tool, differing))
+
+
+def check_widths(fixtures, out):
+    for name, rewritten in (("dejavu_exact", False), ("dejavu_off04", False), ("dejavu_off5", True)):
+        before = objects(os.path.join(fixtures, name + ".pdf"))
+        after = objects(os.path.join(out, name + "_2b.pdf"))
+        _, old_ref = font_program(before, "5 0 R")
+        _, new_ref = font_program(after, "5 0 R")
+        old, new = data(before, old_ref), data(after, new_ref)
+        if not rewritten:
+            check(old == new, "%s: the program changed" % name)
+            continue
+        check(old != new, "%s: the program was not rewritten" % name)
+        a, b = TTFont(io.BytesIO(old)), TTFont(io.BytesIO(new))
+        lsb_changed = [g for g in a.getGlyphOrder() if a["hmtx"][g][1] != b["hmtx"][g][1]]
+        check(not lsb_changed, "%s: bearings changed for %s" % (name, lsb_changed[:5]))
+
+
+def check_helvetica(out):
+    path = os.path.join(out, "helvetica_winansi_2b.pdf")
+    types, rows = pdffonts(path)
+    check(types == ["Type 1"], "helvetica 2b: pdffonts says %s" % types)
+    check(all(" yes " in row for row in rows), "helvetica 2b: not embedded: %s" % rows)
+    objs = objects(path)
+    key, ref = font_program(objs, "5 0 R")
+    check(key == "/FontFile", "helvetica 2b: program under %s" % key)
+    disasm = subprocess.run(["t1disasm"], input=data(objs, ref), capture_output=True).stdout
+    check(b"/CharStrings" in disasm and b"hsbw" in disasm, "helvetica 2b: t1disasm reads no charstrings")
+
+
+def bounds(glyph_set, name):
+    pen = BoundsPen(glyph_set)
+    glyph_set[name].draw(pen)
+    return pen.bounds
+
+
+def check_conversions(fixtures, out, workdir):
+    for name in ("dejavu_diff", "cid0_cff", "cid0_otf"):
+        before = os.path.join(fixtures, name + ".pdf")
+        after = os.path.join(out, name + "_2b.pdf")
+        types, _ = pdffonts(after)
+        check(types == ["CID TrueType"], "%s: pdffonts says %s" % (name, types))
+        check(text(before) == text(after), "%s: pdftotext gives other text" % name)
+        same_render(before, after, workdir, name, "mutool")
+        if name == "dejavu_diff":
+            same_render(before, after, workdir, name, "pdftoppm")
+            continue
+        old_objs, new_objs = objects(before), objects(after)
+        _, old_ref = font_program(old_objs, "5 0 R")
+        key, new_ref = font_program(new_objs, "5 0 R")
+        check(key == "/FontFile2", "%s: program under %s" % (name, key))
+        converted = TTFont(io.BytesIO(data(new_objs, new_ref)))
+        check("glyf" in converted and "CFF " not in converted, "%s: FontFile2 is no glyf program" % name)
+        old_data = data(old_objs, old_ref)
+        if old_data[:4] == b"OTTO":
+            source = TTFont(io.BytesIO(old_data))
+        else:
+            cut = TTFont(os.path.join(workdir, "noto_cut.otf"))
+            source = cut
+        old_order, new_order = source.getGlyphOrder(), converted.getGlyphOrder()
+        check(len(old_order) == len(new_order), "%s: %d glyphs, was %d" % (name, len(new_order), len(old_order)))
+        old_set, new_set = source.getGlyphSet(), converted.getGlyphSet()
+        for gid, glyph in enumerate(old_order[:len(new_order)]):
+            a, b = bounds(old_set, glyph), bounds(new_set, new_order[gid])
+            if a is None or b is None:
+                check(a == b, "%s: glyph %d outline present only on one side" % (name, gid))
+                continue
+            check(all(abs(x - y) <= 2 for x, y in zip(a, b)), "%s: glyph %d bounds %s, was %s" % (name, gid, b, a))
+        descendant = value(new_objs, value(new_objs, "5 0 R")["/DescendantFonts"][0])
+        table = data(new_objs, descendant["/CIDToGIDMap"])
+        check(len(table) == 131072, "%s: CIDToGIDMap of %d bytes" % (name, len(table)))
+        for gid, glyph in enumerate(old_order):
+            if glyph.startswith("cid"):
+                cid = int(glyph[3:])
+                check(table[2 * cid] << 8 | table[2 * cid + 1] == gid, "%s: CID %d maps to another glyph" % (name, cid))
+
+
+def main():
+    orvane, workdir = sys.argv[1], sys.argv[2]
+    fixtures, out = os.path.join(workdir, "fixtures"), os.path.join(workdir, "out")
+    os.makedirs(out, exist_ok=True)
+    made = run([sys.executable, FIXTURES, fixtures, orvane])
+    check(made.returncode == 0, "fixtures: %s" % made.stderr.decode(errors="replace")[-2000:])
+    # The CJK cut is kept for the outline comparison.
+    run(["pyftsubset", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "--font-number=0",
+         "--text=日本語のテキスト AB", "--layout-features=", "--output-file=" + os.path.join(workdir, "noto_cut.otf")])
+    names = [line.split()[0] for line in open(os.path.join(fixtures, "manifest.txt")) if line.strip()]
+    check("cid2_subset" in names, "no engine-written CID font among the fixtures")
+    for name in names:
+        for level in LEVELS:
+            saved = os.path.join(out, "%s_%s.pdf" % (name, level))
+            result = run([orvane, "pdfa-fonts", os.path.join(fixtures, name + ".pdf"), saved, "--level", level])
+            lines = [json.loads(line) for line in result.stdout.decode().splitlines() if line.startswith("{")]
+            codes = [line["code"] for line in lines if "code" in line]
+            expected = next(c for levels, c in EXPECTED[name] if level in levels)
+            check(result.returncode == 0, "%s %s: exit %d %s" % (name, level, result.returncode,
+                                                                 result.stderr.decode(errors="replace")))
+            check(codes == expected, "%s %s: reports %s, expected %s" % (name, level, codes, expected))
+            verdict = run([sys.executable, CHECKER, saved, level, "--tounicode", TO_UNICODE.get(name, "")])
+            check(verdict.returncode == 0, "%s %s: %s" % (name, level, verdict.stdout.decode(errors="replace").strip()))
+    check_widths(fixtures, out)
+    check_helvetica(out)
+    check_conversions(fixtures, out, workdir)
+    if failures:
+        print("%d failures" % len(failures))
+        return 1
+    print("PDF/A font repair agrees with the peers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
