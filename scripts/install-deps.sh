@@ -32,6 +32,8 @@ packages=(
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
   libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
   libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm
+  # PDF/A-1b preflight of the font repair's outputs: PDFBox, the two APIs its validator loads, a JRE
+  libpdfbox2-java libactivation-java libjaxb-api-java default-jre-headless
 )
 
 missing=()

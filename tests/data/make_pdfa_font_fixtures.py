@@ -249,7 +249,7 @@ def cid2_subset(orvane, workdir, out):
     pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
     pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 300] /Resources << >> >>")
     open(blank, "wb").write(pdf.build(b"/Root 1 0 R"))
-    subprocess.run([orvane, "write-text", blank, out, "--font", DROID, "--text", "Subset 字体 text"], check=True,
+    subprocess.run([orvane, "write-text", blank, out, "--font", DROID, "--text", "字体 中文 一二三"], check=True,
                    capture_output=True)
 
 

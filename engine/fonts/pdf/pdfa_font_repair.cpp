@@ -519,8 +519,9 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
   }
 
   // The codes' glyphs in the program the font has now: a subset written below renumbers them.
+  // A Type 1 font embedded from a TrueType stand-in becomes a TrueType font on the way.
   uint16_t glyphsBefore[256] = {};
-  if (m_kind == FontKindTrueType) {
+  if (m_kind == FontKindTrueType || m_kind == FontKindType1) {
     if (IFontEncoding* encoding = GetEncoding()) {
       for (uint32_t code = 0; code < 256; ++code) glyphsBefore[code] = encoding->GetGlyph(code);
     }

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Checks the fonts of a PDF file against the PDF/A font rules, with peers only.
 
-  check_pdfa_fonts.py FILE LEVEL [--tounicode NUM,NUM...]
+  check_pdfa_fonts.py FILE LEVEL [--tounicode NAME,NAME...]
 
-LEVEL is 1a, 1b, 2a, 2b, 2u, 3a, 3b or 3u; --tounicode names the font objects that must carry a
-ToUnicode map. The objects come from `qpdf --json=2 --json-stream-data=inline
+LEVEL is 1a, 1b, 2a, 2b, 2u, 3a, 3b or 3u; --tounicode names the fonts (by their resource names in
+the pages' Font dictionaries) that must carry a ToUnicode map. The objects come from `qpdf --json=2 --json-stream-data=inline
 --decode-level=generalized`, the programs are read with fontTools (TrueType and CFF) and t1disasm
 (Type 1), and `qpdf --check` and `pdffonts` judge the file as a whole. Rules:
 
@@ -73,6 +73,18 @@ class Objects:
             if "stream" in entry:
                 return base64.b64decode(entry["stream"].get("data", ""))
         return None
+
+    def page_fonts(self):
+        """Resource name → font reference over every page's own Font dictionary."""
+        names = {}
+        for key, entry in self.objects.items():
+            page = entry.get("value")
+            if not (isinstance(page, dict) and page.get("/Type") == "/Page"):
+                continue
+            resources = self.get(page.get("/Resources")) or {}
+            for name, ref in (self.get(resources.get("/Font")) or {}).items():
+                names[name[1:]] = ref
+        return names
 
     def fonts(self):
         """(reference, dictionary) of every font dictionary that is not a descendant."""
@@ -348,11 +360,12 @@ def main():
     path, level = sys.argv[1], sys.argv[2]
     wanted = set()
     if len(sys.argv) > 4 and sys.argv[3] == "--tounicode":
-        wanted = {int(n) for n in sys.argv[4].split(",") if n}
+        wanted = {n for n in sys.argv[4].split(",") if n}
     check = run(["qpdf", "--check", path])
     if check.returncode != 0 or b"No syntax or stream encoding errors" not in check.stdout:
         fail("qpdf --check: %s" % (check.stdout + check.stderr).decode(errors="replace").strip())
     objs = Objects(path)
+    wanted = {objs.page_fonts().get(name, "?") for name in wanted}
     for ref, font in objs.fonts():
         try:
             if font.get("/Subtype") == "/Type3":
@@ -361,14 +374,14 @@ def main():
                 check_composite(objs, ref, font, level)
             else:
                 check_simple(objs, ref, font, level)
-            if int(ref.split()[0]) in wanted:
+            if ref in wanted:
                 check_to_unicode(objs, ref, font)
         except Exception as e:  # a program the peers cannot read is a failure of its own
             fail("%s: %s: %s" % (ref, type(e).__name__, e))
     for row in font_rows(path):
         if row["type"] != "Type 3" and row["emb"] != "yes":
             fail("pdffonts: %s not embedded" % row["name"])
-        if row["object"].isdigit() and int(row["object"]) in wanted and row["uni"] != "yes":
+        if row["object"].isdigit() and "%s 0 R" % row["object"] in wanted and row["uni"] != "yes":
             fail("pdffonts: %s without ToUnicode" % row["name"])
     if not failures:
         print("conforms")

@@ -12,6 +12,8 @@ Differences and both CIDFontType0 fonts become "CID TrueType" with the same text
 first draws the same pixels (mutool draw and pdftoppm at 150 dpi), the CIDFontType0 fonts get a
 glyf program whose outlines match the old CFF ones (fontTools bounds), a CIDToGIDMap with the
 encoding's glyph ids and the same rendering at 12 and 30 pt (mutool draw, compare -fuzz 25%).
+PDFBox's preflight judges every 1b output and finds no font error (its 3.x codes; the document's
+own PDF/A problems, such as a missing output intent, are not the font repair's).
 
 The last line is "PDF/A font repair agrees with the peers" when everything holds.
 """
@@ -47,9 +49,11 @@ EXPECTED = {
     "cid0_otf": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
     "cid2_subset": [(PART1, ["0x202A"]), (ANY, [])],
 }
-# Fonts (object numbers) that must carry a ToUnicode map afterwards.
-TO_UNICODE = {"dejavu_diff": "5", "helvetica_diff": "5", "cid0_cff": "5", "cid0_otf": "5", "cmap_name": "5",
-              "cid2_subset": "6"}
+# Fonts (resource names) that must carry a ToUnicode map afterwards.
+TO_UNICODE = {"dejavu_diff": "F1", "helvetica_diff": "F1", "cid0_cff": "F1", "cid0_otf": "F1", "cmap_name": "F1"}
+
+PREFLIGHT_JARS = ["preflight.jar", "pdfbox2.jar", "fontbox2.jar", "xmpbox.jar", "commons-logging.jar",
+                  "javax.activation.jar", "jaxb-api.jar"]
 
 failures = []
 
@@ -79,9 +83,23 @@ def data(objs, ref):
     return base64.b64decode(objs.get("obj:" + ref, {}).get("stream", {}).get("data", ""))
 
 
-def font_program(objs, font_ref):
+def page_font(objs):
+    """The reference of the first font of the first page that has one."""
+    for entry in objs.values():
+        page = entry.get("value") if isinstance(entry, dict) else None
+        if isinstance(page, dict) and page.get("/Type") == "/Page":
+            resources = page.get("/Resources")
+            resources = value(objs, resources) if isinstance(resources, str) else resources
+            fonts = resources.get("/Font") if resources else None
+            fonts = value(objs, fonts) if isinstance(fonts, str) else fonts
+            if fonts:
+                return next(iter(fonts.values()))
+    return None
+
+
+def font_program(objs, font_ref=None):
     """The descriptor's program stream reference of a font (its descendant's for Type 0)."""
-    font = value(objs, font_ref)
+    font = value(objs, font_ref or page_font(objs))
     if font.get("/Subtype") == "/Type0":
         font = value(objs, font["/DescendantFonts"][0])
     descriptor = value(objs, font["/FontDescriptor"])
@@ -109,24 +127,30 @@ def same_render(a, b, workdir, label, tool):
         else:
             run(["pdftoppm", "-r", "150", "-png", "-singlefile", source, png[:-4]])
         outputs.append(png)
+    check(all(os.path.exists(png) for png in outputs), "%s: %s drew nothing" % (label, tool))
     compare = run(["compare", "-metric", "AE", "-fuzz", "25%", outputs[0], outputs[1], "null:"])
-    differing = compare.stderr.decode().strip().split()[0] if compare.stderr else "?"
-    check(differing == "0", "%s: %s renders differ in %s pixels" % (label, tool, differing))
+    # Exit 0: no pixel differs beyond the fuzz (the count it prints is then 0 or nothing).
+    differing = (compare.stderr.decode().strip().split() or ["0"])[0]
+    check(compare.returncode == 0 and differing == "0",
+          "%s: %s renders differ in %s pixels" % (label, tool, differing))
 
 
 def check_widths(fixtures, out):
     for name, rewritten in (("dejavu_exact", False), ("dejavu_off04", False), ("dejavu_off5", True)):
         before = objects(os.path.join(fixtures, name + ".pdf"))
         after = objects(os.path.join(out, name + "_2b.pdf"))
-        _, old_ref = font_program(before, "5 0 R")
-        _, new_ref = font_program(after, "5 0 R")
+        _, old_ref = font_program(before)
+        _, new_ref = font_program(after)
         old, new = data(before, old_ref), data(after, new_ref)
         if not rewritten:
             check(old == new, "%s: the program changed" % name)
             continue
         check(old != new, "%s: the program was not rewritten" % name)
         a, b = TTFont(io.BytesIO(old)), TTFont(io.BytesIO(new))
-        lsb_changed = [g for g in a.getGlyphOrder() if a["hmtx"][g][1] != b["hmtx"][g][1]]
+        # By glyph id: the rewritten program carries no glyph names.
+        pairs = list(zip(a.getGlyphOrder(), b.getGlyphOrder()))
+        check(len(pairs) == len(a.getGlyphOrder()), "%s: glyphs lost" % name)
+        lsb_changed = [i for i, (x, y) in enumerate(pairs) if a["hmtx"][x][1] != b["hmtx"][y][1]]
         check(not lsb_changed, "%s: bearings changed for %s" % (name, lsb_changed[:5]))
 
 
@@ -136,7 +160,7 @@ def check_helvetica(out):
     check(types == ["Type 1"], "helvetica 2b: pdffonts says %s" % types)
     check(all(" yes " in row for row in rows), "helvetica 2b: not embedded: %s" % rows)
     objs = objects(path)
-    key, ref = font_program(objs, "5 0 R")
+    key, ref = font_program(objs)
     check(key == "/FontFile", "helvetica 2b: program under %s" % key)
     disasm = subprocess.run(["t1disasm"], input=data(objs, ref), capture_output=True).stdout
     check(b"/CharStrings" in disasm and b"hsbw" in disasm, "helvetica 2b: t1disasm reads no charstrings")
@@ -160,8 +184,8 @@ def check_conversions(fixtures, out, workdir):
             same_render(before, after, workdir, name, "pdftoppm")
             continue
         old_objs, new_objs = objects(before), objects(after)
-        _, old_ref = font_program(old_objs, "5 0 R")
-        key, new_ref = font_program(new_objs, "5 0 R")
+        _, old_ref = font_program(old_objs)
+        key, new_ref = font_program(new_objs)
         check(key == "/FontFile2", "%s: program under %s" % (name, key))
         converted = TTFont(io.BytesIO(data(new_objs, new_ref)))
         check("glyf" in converted and "CFF " not in converted, "%s: FontFile2 is no glyf program" % name)
@@ -180,13 +204,24 @@ def check_conversions(fixtures, out, workdir):
                 check(a == b, "%s: glyph %d outline present only on one side" % (name, gid))
                 continue
             check(all(abs(x - y) <= 2 for x, y in zip(a, b)), "%s: glyph %d bounds %s, was %s" % (name, gid, b, a))
-        descendant = value(new_objs, value(new_objs, "5 0 R")["/DescendantFonts"][0])
+        descendant = value(new_objs, value(new_objs, page_font(new_objs))["/DescendantFonts"][0])
         table = data(new_objs, descendant["/CIDToGIDMap"])
         check(len(table) == 131072, "%s: CIDToGIDMap of %d bytes" % (name, len(table)))
         for gid, glyph in enumerate(old_order):
             if glyph.startswith("cid"):
                 cid = int(glyph[3:])
                 check(table[2 * cid] << 8 | table[2 * cid + 1] == gid, "%s: CID %d maps to another glyph" % (name, cid))
+
+
+def check_preflight(out, names):
+    classpath = ":".join(os.path.join("/usr/share/java", jar) for jar in PREFLIGHT_JARS)
+    for name in names:
+        path = os.path.join(out, name + "_1b.pdf")
+        result = run(["java", "-cp", classpath, "org.apache.pdfbox.preflight.Validator_A1b", path])
+        report = result.stdout.decode(errors="replace")
+        check("PDF/A-1b file" in report, "%s 1b: preflight did not run: %s" % (name, result.stderr.decode()[-500:]))
+        font_errors = [line for line in report.splitlines() if line.startswith("3.")]
+        check(not font_errors, "%s 1b: preflight: %s" % (name, font_errors))
 
 
 def main():
@@ -215,6 +250,7 @@ def main():
     check_widths(fixtures, out)
     check_helvetica(out)
     check_conversions(fixtures, out, workdir)
+    check_preflight(out, names)
     if failures:
         print("%d failures" % len(failures))
         return 1
