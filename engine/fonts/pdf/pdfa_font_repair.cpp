@@ -292,7 +292,7 @@ bool CFont::WriteCIDSet(CConvert2PDFAContext* context, IName* baseFont, IDiction
   if (!context || !baseFont || !descriptor || !HasSubsetTag(baseFont->GetValue())) return false;
   const int32_t level = context->GetLevel();
   if (IsPart2Or3(level)) {
-    // Removed whatever it held: parts 2 and 3 do not ask for it, and a wrong one is a fault.
+    // Parts 2 and 3 need none, and one that does not match the program would be a fault.
     if (!descriptor->Get("CIDSet")) return false;
     descriptor->Remove("CIDSet");
     return true;
@@ -306,14 +306,15 @@ bool CFont::WriteCIDSet(CConvert2PDFAContext* context, IName* baseFont, IDiction
   if (present->empty()) return false;
   // One bit per CID, the highest bit of byte 0 for CID 0; the data ends with the byte of the
   // highest CID present.
+  tq_vector<uint8_t> bits(0x2000, 0);
   uint32_t highest = 0;
-  for (uint32_t cid = 0; cid < present->size() && cid < 0x10000; ++cid) {
-    if ((*present)[cid]) highest = cid;
+  const uint32_t count = static_cast<uint32_t>(std::min<size_t>(present->size(), 0x10000));
+  for (uint32_t cid = 0; cid < count; ++cid) {
+    if (!(*present)[cid]) continue;
+    bits[cid / 8] |= static_cast<uint8_t>(0x80 >> (cid % 8));
+    highest = cid;
   }
-  tq_vector<uint8_t> bits(highest / 8 + 1, 0);
-  for (uint32_t cid = 0; cid <= highest; ++cid) {
-    if ((*present)[cid]) bits[cid / 8] |= static_cast<uint8_t>(0x80 >> (cid % 8));
-  }
+  bits.resize(highest / 8 + 1);
   IDOMService* dom = GetDictionary()->GetDOM();
   if (!dom) return false;
   IStreamObject* stream = NewStream(dom, bits.data(), bits.size());

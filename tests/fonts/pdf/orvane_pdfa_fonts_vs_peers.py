@@ -118,7 +118,7 @@ def text(path):
     return run(["pdftotext", "-layout", path, "-"]).stdout.decode(errors="replace")
 
 
-def same_render(a, b, workdir, label, tool):
+def same_render(a, b, workdir, label, tool, fuzz):
     outputs = []
     for source, tag in ((a, "before"), (b, "after")):
         png = os.path.join(workdir, "%s_%s_%s.png" % (label, tag, tool))
@@ -128,7 +128,7 @@ def same_render(a, b, workdir, label, tool):
             run(["pdftoppm", "-r", "150", "-png", "-singlefile", source, png[:-4]])
         outputs.append(png)
     check(all(os.path.exists(png) for png in outputs), "%s: %s drew nothing" % (label, tool))
-    compare = run(["compare", "-metric", "AE", "-fuzz", "25%", outputs[0], outputs[1], "null:"])
+    compare = run(["compare", "-metric", "AE", "-fuzz", fuzz, outputs[0], outputs[1], "null:"])
     # Exit 0: no pixel differs beyond the fuzz (the count it prints is then 0 or nothing).
     differing = (compare.stderr.decode().strip().split() or ["0"])[0]
     check(compare.returncode == 0 and differing == "0",
@@ -179,10 +179,12 @@ def check_conversions(fixtures, out, workdir):
         types, _ = pdffonts(after)
         check(types == ["CID TrueType"], "%s: pdffonts says %s" % (name, types))
         check(text(before) == text(after), "%s: pdftotext gives other text" % name)
-        same_render(before, after, workdir, name, "mutool")
         if name == "dejavu_diff":
-            same_render(before, after, workdir, name, "pdftoppm")
+            # The same glyphs at the same places: every pixel the same.
+            same_render(before, after, workdir, name, "mutool", "0%")
+            same_render(before, after, workdir, name, "pdftoppm", "0%")
             continue
+        same_render(before, after, workdir, name, "mutool", "25%")
         old_objs, new_objs = objects(before), objects(after)
         _, old_ref = font_program(old_objs)
         key, new_ref = font_program(new_objs)
