@@ -18,6 +18,7 @@ one file per line: its name and the font's kind.
   cid2_subset          a subset CIDFontType2 font (DroidSansFallbackFull) the engine wrote
   cid0_cff             CIDFontType0, Identity-H, CIDFontType0C of a pyftsubset cut of Noto Sans CJK JP
   cid0_otf             the same cut as FontFile3 /OpenType
+  cid0_bare            the CIDFontType0C font without a ToUnicode map
   cmap_name            an embedded CMap whose CMapName entry differs from its data
 """
 import os
@@ -171,7 +172,7 @@ def cjk_cut(workdir):
     return cut
 
 
-def cid0(cut, as_opentype):
+def cid0(cut, as_opentype, to_unicode_map=True):
     font = TTFont(cut)
     cmap = font.getBestCmap()
     order = font.getGlyphOrder()
@@ -196,7 +197,7 @@ def cid0(cut, as_opentype):
     content = ("BT /F1 12 Tf 20 200 Td <%s> Tj ET BT /F1 30 Tf 20 100 Td <%s> Tj ET" % (codes, codes)).encode()
     return page_file([
         (5, "<< /Type /Font /Subtype /Type0 /BaseFont /QWERTY+NotoSansCJKjp-Regular /Encoding /Identity-H "
-            "/DescendantFonts [6 0 R] /ToUnicode 9 0 R >>"),
+            "/DescendantFonts [6 0 R]%s >>" % (" /ToUnicode 9 0 R" if to_unicode_map else "")),
         (6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /QWERTY+NotoSansCJKjp-Regular /CIDSystemInfo "
             "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [%s] >>" % runs),
         (7, "<< /Type /FontDescriptor /FontName /QWERTY+NotoSansCJKjp-Regular /Flags 4 /FontBBox [-1002 -1048 2928 1808] "
@@ -272,6 +273,7 @@ def main():
         cut = cjk_cut(work)
         files["cid0_cff"] = ("cid0", cid0(cut, False))
         files["cid0_otf"] = ("cid0", cid0(cut, True))
+        files["cid0_bare"] = ("cid0", cid0(cut, False, to_unicode_map=False))
         if orvane:
             cid2_subset(orvane, work, os.path.join(outdir, "cid2_subset.pdf"))
     manifest = []

@@ -48,6 +48,8 @@ EXPECTED = {
     "cid0_cff": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
     "cid0_otf": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
     "cid2_subset": [(PART1, ["0x202A"]), (ANY, [])],
+    # Without a Unicode map the levels that want text end the font's repair with the problem.
+    "cid0_bare": [(PART1, ["0x202A", "0x2042"]), (("2a", "2u", "3a", "3u"), ["0x402B"]), (ANY, ["0x2042"])],
 }
 # Fonts (resource names) that must carry a ToUnicode map afterwards.
 TO_UNICODE = {"dejavu_diff": "F1", "helvetica_diff": "F1", "cid0_cff": "F1", "cid0_otf": "F1", "cmap_name": "F1"}
@@ -244,8 +246,9 @@ def main():
             lines = [json.loads(line) for line in result.stdout.decode().splitlines() if line.startswith("{")]
             codes = [line["code"] for line in lines if "code" in line]
             expected = next(c for levels, c in EXPECTED[name] if level in levels)
-            check(result.returncode == 0, "%s %s: exit %d %s" % (name, level, result.returncode,
-                                                                 result.stderr.decode(errors="replace")))
+            problem = any(code.startswith("0x4") for code in expected)
+            check(result.returncode == (1 if problem else 0),
+                  "%s %s: exit %d %s" % (name, level, result.returncode, result.stderr.decode(errors="replace")))
             check(codes == expected, "%s %s: reports %s, expected %s" % (name, level, codes, expected))
             verdict = run([sys.executable, CHECKER, saved, level, "--tounicode", TO_UNICODE.get(name, "")])
             check(verdict.returncode == 0, "%s %s: %s" % (name, level, verdict.stdout.decode(errors="replace").strip()))
