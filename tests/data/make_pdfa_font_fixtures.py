@@ -3,12 +3,13 @@
 
   make_pdfa_font_fixtures.py OUTDIR [ORVANE]
 
-Raw PDF objects around Debian's fonts, fontTools' fontBuilder and pyftsubset; with ORVANE, also a
-subset CIDFontType2 font written by the engine (`orvane write-text`). OUTDIR/manifest.txt lists
-one file per line: its name and the font's kind.
+Raw PDF objects around Debian's fonts, fontTools' fontBuilder and pyftsubset, and `mutool create`;
+with ORVANE, also a subset CIDFontType2 font written by the engine (`orvane write-text`).
+OUTDIR/manifest.txt lists one file per line: its name and the font's kind.
 
   helvetica_winansi    non-embedded Helvetica, WinAnsiEncoding
   helvetica_diff       non-embedded Helvetica, Differences
+  helvetica_mutool     non-embedded Helvetica, WinAnsiEncoding, as `mutool create` writes it
   dejavu_exact         DejaVuSans (TrueType, WinAnsi), Widths as the program's advances
   dejavu_off04         the same, Widths 0.4/1000 em wider
   dejavu_off5          the same, Widths 5/1000 em wider
@@ -243,6 +244,15 @@ def cmap_name():
     ], content)
 
 
+def mutool_helvetica(workdir):
+    page = os.path.join(workdir, "page.txt")
+    out = os.path.join(workdir, "mutool.pdf")
+    with open(page, "w") as f:
+        f.write("%%MediaBox 0 0 500 300\n%%Font F1 Helvetica\n" + "BT /F1 24 Tf 20 200 Td (%s) Tj ET\n" % escape(LATIN))
+    subprocess.run(["mutool", "create", "-o", out, page], check=True, capture_output=True)
+    return open(out, "rb").read()
+
+
 def cid2_subset(orvane, workdir, out):
     blank = os.path.join(workdir, "blank.pdf")
     pdf = Pdf()
@@ -270,6 +280,7 @@ def main():
     }
     with tempfile.TemporaryDirectory() as work:
         files["ttf256"] = ("truetype", ttf256(os.path.join(work, "boxes256.ttf")))
+        files["helvetica_mutool"] = ("type1", mutool_helvetica(work))
         cut = cjk_cut(work)
         files["cid0_cff"] = ("cid0", cid0(cut, False))
         files["cid0_otf"] = ("cid0", cid0(cut, True))

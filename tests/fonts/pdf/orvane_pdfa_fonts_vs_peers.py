@@ -37,6 +37,7 @@ PART1 = ("1a", "1b")
 ANY = tuple(LEVELS)
 EXPECTED = {
     "helvetica_winansi": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
+    "helvetica_mutool": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
     "helvetica_diff": [(PART1, ["0x201D", "0x2035", "0x202A"]), (ANY, ["0x201D", "0x2035"])],
     "dejavu_exact": [(ANY, [])],
     "dejavu_off04": [(ANY, [])],
