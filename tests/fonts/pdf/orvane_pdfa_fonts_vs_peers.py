@@ -4,14 +4,16 @@ judged by check_pdfa_fonts.py and the peers.
 
   orvane_pdfa_fonts_vs_peers.py ORVANE WORKDIR
 
-Every fixture at every level: the reports (a table below), exit 0, and the checker's verdict on
-the saved file. Then, with the peers: widths within 1/1000 em leave the program's bytes alone and
-wider ones rewrite it with its bearings kept (fontTools); non-embedded Helvetica at 2b becomes an
-embedded "Type 1" font (pdffonts) whose program t1disasm reads; the simple TrueType font with
-Differences and both CIDFontType0 fonts become "CID TrueType" with the same text (pdftotext); the
-first draws the same pixels (mutool draw and pdftoppm at 150 dpi), the CIDFontType0 fonts get a
-glyf program whose outlines match the old CFF ones (fontTools bounds), a CIDToGIDMap with the
-encoding's glyph ids and the same rendering at 12 and 30 pt (mutool draw, compare -fuzz 25%).
+Every fixture at every level: the reports (a table below), the exit status (1 where a problem is
+left), and the checker's verdict on the saved file. Then, with the peers: widths within 1/1000 em
+leave the program's bytes alone and wider ones rewrite it with its bearings kept (fontTools);
+non-embedded Helvetica at 2b becomes an embedded "Type 1" font (pdffonts) whose program t1disasm
+reads; the simple TrueType font with Differences and both CIDFontType0 fonts become "CID TrueType"
+with the same text (pdftotext); the first draws the same pixels (mutool draw and pdftoppm at 150
+dpi), and so does Helvetica with Differences, embedded from its TrueType stand-in and converted,
+against `orvane embed` of it; the CIDFontType0 fonts get a glyf program whose outlines match the
+old CFF ones (fontTools bounds), a CIDToGIDMap with the encoding's glyph ids and the same rendering
+at 12 and 30 pt (mutool draw, compare -fuzz 25%).
 PDFBox's preflight judges every 1b output and finds no font error (its 3.x codes; the document's
 own PDF/A problems, such as a missing output intent, are not the font repair's).
 
@@ -218,6 +220,19 @@ def check_conversions(fixtures, out, workdir):
                 check(table[2 * cid] << 8 | table[2 * cid + 1] == gid, "%s: CID %d maps to another glyph" % (name, cid))
 
 
+def check_stand_in(orvane, fixtures, out, workdir):
+    """Helvetica with Differences is embedded from its TrueType stand-in and converted: it draws as
+    `orvane embed` leaves the same font, a simple TrueType subset of that stand-in."""
+    embedded = os.path.join(workdir, "helvetica_diff_embed.pdf")
+    run([orvane, "embed", os.path.join(fixtures, "helvetica_diff.pdf"), embedded])
+    after = os.path.join(out, "helvetica_diff_2b.pdf")
+    types, _ = pdffonts(after)
+    check(types == ["CID TrueType"], "helvetica_diff: pdffonts says %s" % types)
+    check(text(embedded) == text(after), "helvetica_diff: pdftotext gives other text")
+    for tool in ("mutool", "pdftoppm"):
+        same_render(embedded, after, workdir, "helvetica_diff", tool, "0%")
+
+
 def check_preflight(out, names):
     classpath = ":".join(os.path.join("/usr/share/java", jar) for jar in PREFLIGHT_JARS)
     for name in names:
@@ -256,6 +271,7 @@ def main():
     check_widths(fixtures, out)
     check_helvetica(out)
     check_conversions(fixtures, out, workdir)
+    check_stand_in(orvane, fixtures, out, workdir)
     check_preflight(out, names)
     if failures:
         print("%d failures" % len(failures))
