@@ -75,8 +75,8 @@ class CFont final : public CDocObjectT<IFontEx> {
   int32_t MatchSystemFont(WString& name) override;
   bool GetAscentDescent(double& ascent, double& descent) override;
   // The CIDSet of a subset composite font (a `baseFont` with a subset tag) for the conversion's
-  // level: written at the part 1 levels (the CIDs this font's program holds), removed at the
-  // part 2 and 3 levels. True when it wrote or removed one; false for other levels, for a name
+  // level: written at the PDF/A-1 levels (the CIDs this font's program holds), removed at the
+  // PDF/A-2 and PDF/A-3 levels. True when it wrote or removed one; false for other levels, for a name
   // without subset tag and when the program cannot tell which CIDs it holds.
   bool WriteCIDSet(CConvert2PDFAContext* context, IName* baseFont, IDictionary* descriptor);
   bool IsComposite() override { return (m_kind & (FontKindCIDType0 | FontKindCIDType2)) != 0; }

@@ -49,11 +49,11 @@ constexpr uint64_t kMaxCMapSearch = uint64_t{16} << 20;
 // Longest name taken from a CMap's data.
 constexpr size_t kMaxCMapName = 127;
 
-bool IsPart1(int32_t level) { return level == 0x1A || level == 0x1B; }
-bool IsPart2Or3(int32_t level) {
+bool IsPDFA1(int32_t level) { return level == 0x1A || level == 0x1B; }
+bool IsPDFA2Or3(int32_t level) {
   return (level >= 0x2A && level <= 0x2C) || (level >= 0x3A && level <= 0x3C);
 }
-bool IsKnownLevel(int32_t level) { return IsPart1(level) || IsPart2Or3(level); }
+bool IsKnownLevel(int32_t level) { return IsPDFA1(level) || IsPDFA2Or3(level); }
 bool NeedsUnicode(int32_t level) {
   return level == 0x1A || level == 0x2A || level == 0x2C || level == 0x3A || level == 0x3C;
 }
@@ -291,13 +291,13 @@ bool CFont::WriteCIDSet(CConvert2PDFAContext* context, IName* baseFont, IDiction
                         const tq_vector<uint8_t>* present) {
   if (!context || !baseFont || !descriptor || !HasSubsetTag(baseFont->GetValue())) return false;
   const int32_t level = context->GetLevel();
-  if (IsPart2Or3(level)) {
-    // Parts 2 and 3 need none, and one that does not match the program would be a fault.
+  if (IsPDFA2Or3(level)) {
+    // PDF/A-2 and -3 need none, and one that does not match the program would be a fault.
     if (!descriptor->Get("CIDSet")) return false;
     descriptor->Remove("CIDSet");
     return true;
   }
-  if (!IsPart1(level)) return false;
+  if (!IsPDFA1(level)) return false;
   tq_vector<uint8_t> found;
   if (!present) {
     found = FindPresentCIDs();
@@ -642,7 +642,7 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
   // 7. Simple fonts.
   IDictionary* descriptor = dict->GetDictionary("FontDescriptor");
   if (m_kind == FontKindType1 && descriptor && HasSubsetTag(NameValue(dict->GetName("BaseFont")))) {
-    if (IsPart1(level)) {
+    if (IsPDFA1(level)) {
       ISmartPtr<IFontFile> program;
       GetFontFile(program, false, true);
       tq_set<AString> names;
@@ -655,7 +655,7 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
       }
       descriptor->Set("CharSet", factory->CreateString(charSet, true, false));
       context->Report(kCharSetChanged);
-    } else if (IsPart2Or3(level) && descriptor->Get("CharSet")) {
+    } else if (IsPDFA2Or3(level) && descriptor->Get("CharSet")) {
       descriptor->Remove("CharSet");
       context->Report(kCharSetChanged);
     }

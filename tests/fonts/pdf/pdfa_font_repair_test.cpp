@@ -292,9 +292,9 @@ TEST(RepairForPDFA, ReportsAndEntriesByFontAndLevel) {
   }
 }
 
-// CIDSet of a subset CIDFontType2 font made by the engine: the CIDs its text uses and CID 0 at part
-// 1, most significant bit first and no byte past the highest; parts 2 and 3 remove it.
-TEST(WriteCIDSet, MarksExactlyTheCIDsOfTheProgramAndGoesAtParts2And3) {
+// CIDSet of a subset CIDFontType2 font made by the engine: the CIDs its text uses and CID 0 at
+// PDF/A-1, most significant bit first and no byte past the highest; PDF/A-2 and -3 remove it.
+TEST(WriteCIDSet, MarksExactlyTheCIDsOfTheProgramAndGoesAtPDFA2And3) {
   for (int32_t level : {0x1B, 0x3B}) {
     SCOPED_TRACE(level);
     CFontFile file;
