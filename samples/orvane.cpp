@@ -31,6 +31,7 @@
 #include "samples/layout_command.h"
 #include "samples/names_command.h"
 #include "samples/outline_command.h"
+#include "samples/pdfa_fonts_command.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
 #include "samples/save_commands.h"
@@ -71,6 +72,7 @@ int Usage() {
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"
+               "       orvane pdfa-fonts IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u [--password PW]\n"
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
                "                         [--password PW]\n"
                "       orvane image FILE NUM [GEN] -o OUT.ppm|OUT.pnm|OUT.pam [--password PW]\n"
@@ -241,6 +243,10 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
   if (std::strcmp(command, "embed") == 0) {
     const int status = Sample::RunEmbed(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "pdfa-fonts") == 0) {
+    const int status = Sample::RunPdfaFonts(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "write-text") == 0) {

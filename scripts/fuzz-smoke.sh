@@ -56,6 +56,9 @@ cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
 # Font dictionaries with their streams, for the font object fuzzer.
 rm -rf "$build/fuzz-seeds-font_object_fuzzer"
 python3 fuzz/font_object_seeds.py "$build/fuzz-seeds-font_object_fuzzer"
+# The same fonts for the PDF/A repair fuzzer (the last byte picks its level).
+rm -rf "$build/fuzz-seeds-pdfa_font_repair_fuzzer"
+cp -r "$build/fuzz-seeds-font_object_fuzzer" "$build/fuzz-seeds-pdfa_font_repair_fuzzer"
 # CMap text for the CMap fuzzer: small hand-made maps and a few predefined ones of poppler-data.
 rm -rf "$build/fuzz-seeds-cmap_fuzzer"
 cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"

@@ -18,6 +18,7 @@ namespace TQ {
 namespace PDF {
 
 class IDictionary;
+class IName;
 class IStreamObject;
 
 class CFont final : public CDocObjectT<IFontEx> {
@@ -73,6 +74,11 @@ class CFont final : public CDocObjectT<IFontEx> {
   ISmartPtr<IFontBuilder> CreateFontBuilder() override;
   int32_t MatchSystemFont(WString& name) override;
   bool GetAscentDescent(double& ascent, double& descent) override;
+  // The CIDSet of a subset composite font (a `baseFont` with a subset tag) for the conversion's
+  // level: written at the PDF/A-1 levels (the CIDs this font's program holds), removed at the
+  // PDF/A-2 and PDF/A-3 levels. True when it wrote or removed one; false for other levels, for a name
+  // without subset tag and when the program cannot tell which CIDs it holds.
+  bool WriteCIDSet(CConvert2PDFAContext* context, IName* baseFont, IDictionary* descriptor);
   bool IsComposite() override { return (m_kind & (FontKindCIDType0 | FontKindCIDType2)) != 0; }
   bool IsEmbeddingForced() override { return m_forceEmbedding; }
   void ForceEmbedding() override { m_forceEmbedding = true; }
@@ -135,6 +141,21 @@ class CFont final : public CDocObjectT<IFontEx> {
   // more than 256 widths; a stand-in program's glyphs are found through the characters.
   void RebuildCIDToGIDMap(const FontGlyphMap* usedGlyphs, IFontFile* program);
   bool HasBaseEncodingOrDifferences(bool& hasBase, bool& hasDifferences, AString* baseName);
+  // The PDF/A repair's pieces (pdfa_font_repair.cpp). `present` holds one flag per CID that the
+  // final program draws (CID 0 included).
+  bool WriteCIDSet(CConvert2PDFAContext* context, IName* baseFont, IDictionary* descriptor,
+                   const tq_vector<uint8_t>* present);
+  // The CIDs this composite font's program holds; empty when it cannot tell.
+  tq_vector<uint8_t> FindPresentCIDs();
+  void RepairCMapName(CConvert2PDFAContext* context);
+  // A CIDFontType0 font over an identity encoding becomes a CIDFontType2 font; false when it
+  // stays as it was. `remap` (the subset's old → new glyph ids) when a subset was written.
+  bool ConvertToCIDFontType2(CConvert2PDFAContext* context, const FontGlyphMap* remap);
+  // A simple TrueType font becomes a Type 0 font over an identity CMap. `glyphs` are the codes'
+  // glyph ids in the program before this repair embedded it; `shown` (may be null) the glyphs
+  // the document shows, by those ids.
+  void ConvertToType0(CConvert2PDFAContext* context, const uint16_t (&glyphs)[256], const FontGlyphMap* remap,
+                      const FontGlyphMap* shown);
 
   int32_t m_kind = FontKindUnknown;
   int32_t m_format = 0;

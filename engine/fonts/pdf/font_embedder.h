@@ -31,6 +31,12 @@ class CFontEmbedder final : public CResourceWalker, public IResourceCallback {
   // application can supply itself is left as it is; that counts as success.
   bool Embed(IDictionary* font);
   bool RunWithOption(bool embedAll);
+  // The collecting walk alone: the used-glyph map (each glyph mapped to itself) of every font
+  // the pages show, and of every font they reach that is not embedded.
+  const tq_map<IDictionary*, FontGlyphMap>& CollectUsedGlyphs() {
+    Collect(nullptr);
+    return m_maps;
+  }
   // The used-glyph map of `font`, made empty when missing.
   FontGlyphMap& FindFont(IDictionary* font);
 

@@ -504,9 +504,5 @@ bool CFont::UpdateWidths(const FontGlyphMap* usedGlyphs) {
   return true;
 }
 
-void CFont::RepairForPDFA(CConvert2PDFAContext*, const FontGlyphMap*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
 }  // namespace PDF
 }  // namespace TQ

@@ -66,6 +66,8 @@ class CCFFFont final : public CFontFile, private ICharstringFont {
   double GetAdvanceWidth(uint32_t glyph) override;
 
   bool IsCIDKeyed() const { return m_cidKeyed; }
+  // The glyph the charset gives a CID of a CID-keyed program; 0 for a CID it does not name.
+  uint16_t GetCIDGlyph(uint32_t cid) const { return cid < m_cidToGlyph.size() ? m_cidToGlyph[cid] : 0; }
   // The glyph matrix of a glyph: its Font DICT's matrix, then the Top DICT's.
   void GetGlyphMatrix(uint32_t glyph, double (&matrix)[6]) const;
 

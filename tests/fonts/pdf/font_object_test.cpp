@@ -274,12 +274,13 @@ TEST(FontObject, SymbolicDescriptorMatchesNoSystemFont) {
   EXPECT_EQ(Narrow(name), "untouched");
 }
 
-TEST(FontObject, PDFARepairRaisesNotImplementedAndEmbeddingCanBeForced) {
+TEST(FontObject, PDFARepairWithoutAConversionChangesNothingAndEmbeddingCanBeForced) {
   CFontFile file;
   file.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   CFont* font = file.Font(3);
   FontGlyphMap glyphs;
-  EXPECT_EQ(ErrorOf([&] { font->RepairForPDFA(nullptr, &glyphs); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { font->RepairForPDFA(nullptr, &glyphs); }), 0);
+  EXPECT_FALSE(file.Dictionary(3)->Get("FontDescriptor"));
   EXPECT_FALSE(font->IsEmbeddingForced());
   font->ForceEmbedding();
   EXPECT_TRUE(font->IsEmbeddingForced());
