@@ -32,6 +32,9 @@ packages=(
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
   libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
   libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm
+  # Certificate and signature tests: PKCS#12 import by another toolkit, a time-stamp server whose
+  # clock is set back.
+  libnss3-tools faketime
 )
 
 missing=()
