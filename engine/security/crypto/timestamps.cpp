@@ -342,4 +342,10 @@ bool CheckSigningCertificate(const CPkcs7& p7) {
   return !id.hasIssuerSerial || IssuerSerialMatches(id.issuerSerial, cert);
 }
 
+bool HasSigningCertificate(const CPkcs7& p7) {
+  PKCS7_SIGNER_INFO* signer = FirstSignerOf(static_cast<PKCS7*>(p7.GetHandle()));
+  return signer && (Lib().PKCS7_get_signed_attribute(signer, NID_id_smime_aa_signingCertificate) ||
+                    Lib().PKCS7_get_signed_attribute(signer, NID_id_smime_aa_signingCertificateV2));
+}
+
 }  // namespace TQ::Encoders

@@ -60,5 +60,7 @@ bool AddSigningCertificateV2(void* signerInfo, void* cert);
 // issuer and serial number), hashed with the identifier's own algorithm, and its issuer and
 // serial when given. False when the attribute is missing or does not match.
 bool CheckSigningCertificate(const CPkcs7& p7);
+// Whether the first signer has a signingCertificate or signingCertificateV2 attribute (CAdES).
+bool HasSigningCertificate(const CPkcs7& p7);
 
 }  // namespace TQ::Encoders
