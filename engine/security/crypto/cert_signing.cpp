@@ -12,6 +12,7 @@
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/pkcs7_toolkit.h"
 #include "engine/security/crypto/timestamps.h"
+#include "engine/security/crypto/x509.h"
 #include "engine/security/crypto/x509_toolkit.h"
 
 namespace TQ {
@@ -26,14 +27,18 @@ void LogAt(int32_t level, const char* text) {
   if (log && log->IsLevel(level)) LogLine(log) << "TQ: " << text << "\n";
 }
 
-// The software key of a signing certificate (ErrorInvalidUse when it has none).
-const ByteBuffer& SigningKeyOf(CCryptoCert* cert) {
+// The software key of a signing certificate (ErrorInvalidUse when it has none), parsed.
+const Encoders::CPrivateKey& SigningKeyOf(CCryptoCert* cert) {
   ISmartPtr<ICryptoKey> key = cert->GetPrivateKey();
   auto* software = static_cast<CCryptoKey*>(key.Get());
   if (!software || software->GetBackend() != CryptoBackendSoftware || software->GetEncodedRef().IsEmpty())
     ThrowEngineError(ErrorInvalidUse);
   // The certificate keeps its own reference to the key.
-  return software->GetEncodedRef();
+  try {
+    return software->GetParsed();
+  } catch (const IException&) {
+    ThrowEngineError(ErrorInvalidUse);
+  }
 }
 
 void CheckSigner(const ByteBuffer& data, CCryptoCert* cert) {
@@ -71,16 +76,17 @@ bool CCryptoCert::SignPkcs7(const ByteBuffer& data, CCryptoCert* cert, ByteBuffe
                             int32_t digest) {
   CheckSigner(data, cert);
   LogAt(5, "Sign PKCS7-SSL");
-  const ByteBuffer& key = SigningKeyOf(cert);
+  const Encoders::CPrivateKey& key = SigningKeyOf(cert);
   if (subFilter < Encoders::SubFilterPkcs7Sha1 || subFilter > Encoders::SubFilterCadesDetached)
     ThrowEngineError(ErrorInvalidParam);
   if (digest < Encoders::DigestSha1 || digest > Encoders::DigestSha512) ThrowEngineError(ErrorInvalidParam);
-  tq_vector<ByteBuffer> chain;
-  cert->GetChain(chain);
+  tq_vector<const Encoders::CX509*> chain;
   const bool detached = subFilter != Encoders::SubFilterPkcs7Sha1;
   ByteBuffer signature;
   try {
-    if (!Encoders::Pkcs7SignDigest(signature, cert->GetEncodedRef(), key, chain, data, digest, detached,
+    const Encoders::CX509& signer = cert->GetParsed();
+    cert->GetParsedChain(chain);
+    if (!Encoders::Pkcs7SignDigest(signature, signer, key, chain, data, digest, detached,
                                    subFilter == Encoders::SubFilterCadesDetached))
       ThrowEngineError(ErrorInvalidUse);
   } catch (const IException& e) {
@@ -94,7 +100,7 @@ bool CCryptoCert::SignPkcs7(const ByteBuffer& data, CCryptoCert* cert, ByteBuffe
 bool CCryptoCert::SignPkcs1(const ByteBuffer& digest, CCryptoCert* cert, ByteBuffer& out) {
   CheckSigner(digest, cert);
   LogAt(5, "Sign X509-SSL");
-  const ByteBuffer& key = SigningKeyOf(cert);
+  const Encoders::CPrivateKey& key = SigningKeyOf(cert);
   ByteBuffer signature;
   Encoders::RsaSignDigest(key, digest, signature, true, Encoders::DigestSha1);
   out = std::move(signature);

@@ -12,6 +12,7 @@
 #include "engine/foundation/hashing/crypto_library.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/os/system_tools.h"
+#include "engine/security/crypto/certificate_provider.h"
 #include "engine/security/crypto/openssl_support.h"
 #include "engine/security/crypto/pkcs7_toolkit.h"
 #include "engine/security/crypto/x509.h"
@@ -103,6 +104,26 @@ ISmartPtr<CCryptoCert> ChainOf(const ByteBuffer& leaf, const tq_vector<ByteBuffe
 }
 
 }  // namespace
+
+CCryptoCert::CCryptoCert() = default;
+CCryptoCert::~CCryptoCert() = default;
+
+const Encoders::CX509& CCryptoCert::GetParsed() {
+  const ByteBuffer& der = SoftwareBytes();
+  if (!m_parsed) {
+    auto parsed = std::make_unique<Encoders::CX509>();
+    if (!parsed->LoadDer(der.Data(), der.Size())) Encoders::Ssl::Fail(ErrorInvalidUse);
+    m_parsed = std::move(parsed);
+  }
+  return *m_parsed;
+}
+
+void CCryptoCert::GetParsedChain(tq_vector<const Encoders::CX509*>& chain) {
+  chain.clear();
+  for (CCryptoCert* at = m_issuer.Get(); at && chain.size() < static_cast<size_t>(kMaxChain);
+       at = at->m_issuer.Get())
+    if (at->m_backend == CryptoBackendSoftware && at != this) chain.push_back(&at->GetParsed());
+}
 
 ISmartPtr<CCryptoCert> CCryptoCert::Create() { return ISmartPtr<CCryptoCert>::Adopt(new CCryptoCert()); }
 
@@ -257,13 +278,20 @@ ISmartPtr<ICryptoKey> CCryptoCert::GetPrivateKey() {
   return ISmartPtr<ICryptoKey>(m_privateKey.Get());
 }
 
-void CCryptoCert::AttachPlatformCertificate(uintptr_t) {
+void CCryptoCert::AttachPlatformCertificate(uintptr_t handle) {
   RequireEmpty();
-  // The system services give no certificate provider on this platform.
+  ICertificateProvider* provider = CertificateProvider();
+  if (!provider) ThrowEngineError(ErrorInvalidUse);
+  const uintptr_t duplicate = provider->DuplicateCertificate(handle);
+  // A platform back end is not kept by this object; no provider exists to serve it.
+  if (duplicate) provider->ReleaseCertificate(duplicate);
   ThrowEngineError(ErrorInvalidUse);
 }
 
-uintptr_t CCryptoCert::DuplicatePlatformHandle() { ThrowEngineError(ErrorInvalidUse); }
+uintptr_t CCryptoCert::DuplicatePlatformHandle() {
+  // Only platform certificates have handles, and none can exist without a provider.
+  ThrowEngineError(ErrorInvalidUse);
+}
 
 void CCryptoCert::SetChainCert(CCryptoCert* issuer) {
   if (m_backend != CryptoBackendSoftware) return;

@@ -6,6 +6,7 @@
 // toolkit as UTF-8; dates are UTC.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -17,6 +18,9 @@
 namespace TQ {
 
 class IStream;
+namespace Encoders {
+class CX509;
+}
 
 class ICryptoCert : public IRefObject {
  public:
@@ -98,6 +102,10 @@ class CCryptoCert final : public CRefCounter<ICryptoCert> {
   void SetPrivateKey(CCryptoKey* key);
   // The DER bytes of the issuer chain, nearest issuer first (at most ten).
   void GetChain(tq_vector<ByteBuffer>& chain);
+  // The certificate parsed once (ErrorInvalidUse when its bytes are no certificate), and the
+  // chain's, nearest issuer first.
+  const Encoders::CX509& GetParsed();
+  void GetParsedChain(tq_vector<const Encoders::CX509*>& chain);
 
   // Signing with the certificate's key. `data` is the digest of the signed ranges for sub-filters
   // 3 and 4 and the SHA-1 digest that becomes the content for 2. ErrorInvalidParam for empty
@@ -127,8 +135,8 @@ class CCryptoCert final : public CRefCounter<ICryptoCert> {
                                     int32_t tsDigest);
 
  private:
-  CCryptoCert() = default;
-  ~CCryptoCert() override = default;
+  CCryptoCert();
+  ~CCryptoCert() override;
   void RequireEmpty() const;
   const ByteBuffer& SoftwareBytes() const;
 
@@ -136,6 +144,7 @@ class CCryptoCert final : public CRefCounter<ICryptoCert> {
   ByteBuffer m_encoded;  // software back end: the certificate's DER bytes
   ISmartPtr<CCryptoKey> m_privateKey;
   ISmartPtr<CCryptoCert> m_issuer;
+  std::unique_ptr<Encoders::CX509> m_parsed;
 };
 
 }  // namespace TQ

@@ -38,6 +38,19 @@ AString Utf8Of(const char16_t* text) {
   return OS::CSystemTools::Instance()->WideToMultiByte(text, -1, OS::CodePageUtf8);
 }
 
+CCryptoKey::CCryptoKey() = default;
+CCryptoKey::~CCryptoKey() = default;
+
+const Encoders::CPrivateKey& CCryptoKey::GetParsed() const {
+  if (m_backend != CryptoBackendSoftware) ThrowEngineError(ErrorInvalidUse);
+  if (!m_parsed) {
+    auto parsed = std::make_unique<Encoders::CPrivateKey>();
+    if (!parsed->LoadDer(m_encoded)) ThrowEngineError(ErrorCryptoEngine);
+    m_parsed = std::move(parsed);
+  }
+  return *m_parsed;
+}
+
 ISmartPtr<CCryptoKey> CCryptoKey::Create() { return ISmartPtr<CCryptoKey>::Adopt(new CCryptoKey()); }
 
 ISmartPtr<CCryptoKey> CCryptoKey::CreateFromDer(ByteBuffer der) {

@@ -4,6 +4,7 @@
 // keeps the key's DER bytes (PKCS#1 for RSA), wiped when they are released.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -12,6 +13,9 @@
 namespace TQ {
 
 class IStream;
+namespace Encoders {
+class CPrivateKey;
+}
 
 class ICryptoKey : public IRefObject {
  public:
@@ -41,14 +45,17 @@ class CCryptoKey final : public CRefCounter<ICryptoKey> {
   CryptoBackend GetBackend() const { return m_backend; }
   // The key's DER bytes; ErrorInvalidUse unless the software back end holds them.
   const ByteBuffer& GetEncodedRef() const;
+  // The key parsed once for signing (ErrorCryptoEngine when its bytes do not parse).
+  const Encoders::CPrivateKey& GetParsed() const;
 
  private:
-  CCryptoKey() = default;
-  ~CCryptoKey() override = default;
+  CCryptoKey();
+  ~CCryptoKey() override;
   void Fill(int mode, IStream* stream, const char16_t* password);
 
   CryptoBackend m_backend = CryptoBackendNone;
   ByteBuffer m_encoded;  // software back end: the key's DER bytes
+  mutable std::unique_ptr<Encoders::CPrivateKey> m_parsed;
 };
 
 // The whole content of a stream read from its start. ErrorInvalidParam for no stream, an empty

@@ -4,10 +4,13 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/security/crypto/der_reader.h"
 #include "engine/security/crypto/openssl_support.h"
 #include "engine/security/crypto/timestamps.h"
+#include "engine/security/crypto/x509.h"
 #include "engine/security/crypto/x509_toolkit.h"
 
 namespace TQ::Encoders {
@@ -247,6 +250,25 @@ bool CPkcs7::IsSigned() const {
 bool Pkcs7SignDigest(ByteBuffer& out, const ByteBuffer& cert, const ByteBuffer& key,
                      const tq_vector<ByteBuffer>& chain, const ByteBuffer& data, int32_t digestCode,
                      bool detached, bool cades) {
+  CPrivateKey parsed;
+  CX509 signer;
+  if (!parsed.LoadDer(key) || !signer.LoadDer(cert.Data(), cert.Size())) {
+    if (!SigningDigest(digestCode) || data.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+    Fail();
+  }
+  std::vector<std::unique_ptr<CX509>> holders;
+  tq_vector<const CX509*> others;
+  for (const ByteBuffer& der : chain) {
+    holders.push_back(std::make_unique<CX509>());
+    if (!holders.back()->LoadDer(der.Data(), der.Size())) Fail();
+    others.push_back(holders.back().get());
+  }
+  return Pkcs7SignDigest(out, signer, parsed, others, data, digestCode, detached, cades);
+}
+
+bool Pkcs7SignDigest(ByteBuffer& out, const CX509& cert, const CPrivateKey& key,
+                     const tq_vector<const CX509*>& chain, const ByteBuffer& data, int32_t digestCode,
+                     bool detached, bool cades) {
   const Platform::CryptoApi& ssl = Lib();
   const EVP_MD* md = SigningDigest(digestCode);
   if (!md) ThrowEngineError(ErrorInvalidParam);
@@ -254,22 +276,22 @@ bool Pkcs7SignDigest(ByteBuffer& out, const ByteBuffer& cert, const ByteBuffer& 
   if (detached && data.Size() != static_cast<uint32_t>(ssl.EVP_MD_get_size(md)))
     ThrowEngineError(ErrorInvalidParam);
   CErrorScope errors;
-  CertPtr signerCert = ParseCert(cert);
-  KeyPtr signerKey = ParseKey(key);
+  X509* signerCert = static_cast<X509*>(cert.GetHandle());
+  EVP_PKEY* signerKey = static_cast<EVP_PKEY*>(key.GetHandle());
   if (!signerCert || !signerKey) Fail();
-  if (ssl.EVP_PKEY_get_base_id(signerKey.get()) != EVP_PKEY_RSA) Fail();
-  if (ssl.X509_check_private_key(signerCert.get(), signerKey.get()) != 1) return false;
+  if (ssl.EVP_PKEY_get_base_id(signerKey) != EVP_PKEY_RSA) Fail();
+  if (ssl.X509_check_private_key(signerCert, signerKey) != 1) return false;
 
   Pkcs7Ptr p7(ssl.PKCS7_new());
   if (!p7 || ssl.PKCS7_set_type(p7.get(), NID_pkcs7_signed) != 1 ||
       ssl.PKCS7_content_new(p7.get(), NID_pkcs7_data) != 1)
     Fail();
-  PKCS7_SIGNER_INFO* signer = ssl.PKCS7_add_signature(p7.get(), signerCert.get(), signerKey.get(), md);
-  if (!signer || ssl.PKCS7_add_certificate(p7.get(), signerCert.get()) != 1) Fail();
-  for (const ByteBuffer& der : chain) {
-    CertPtr other = ParseCert(der);
-    if (!other || ssl.PKCS7_add_certificate(p7.get(), other.get()) != 1) Fail();
-  }
+  PKCS7_SIGNER_INFO* signer = ssl.PKCS7_add_signature(p7.get(), signerCert, signerKey, md);
+  if (!signer || ssl.PKCS7_add_certificate(p7.get(), signerCert) != 1) Fail();
+  for (const CX509* other : chain)
+    if (!other || other->IsEmpty() ||
+        ssl.PKCS7_add_certificate(p7.get(), static_cast<X509*>(other->GetHandle())) != 1)
+      Fail();
 
   ByteBuffer digest;
   if (detached) {
@@ -293,12 +315,12 @@ bool Pkcs7SignDigest(ByteBuffer& out, const ByteBuffer& cert, const ByteBuffer& 
             AddAttribute(signer, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, messageDigest);
   if (cades) {
     // A PAdES signature carries its time in a time stamp only, and no capabilities list.
-    ok = ok && AddSigningCertificateV2(signer, signerCert.get());
+    ok = ok && AddSigningCertificateV2(signer, signerCert);
   } else {
     ok = ok && AddAttribute(signer, NID_pkcs9_signingTime, V_ASN1_UTCTIME, ssl.X509_gmtime_adj(nullptr, 0)) &&
          AddSmimeCapabilities(signer);
   }
-  if (!ok || !SignAttributes(signer, signerKey.get(), md)) Fail();
+  if (!ok || !SignAttributes(signer, signerKey, md)) Fail();
   unsigned char* der = nullptr;
   const int size = ssl.i2d_PKCS7(p7.get(), &der);
   if (size <= 0 || !der) Fail();

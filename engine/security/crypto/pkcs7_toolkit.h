@@ -52,6 +52,13 @@ bool Pkcs7SignDigest(ByteBuffer& out, const ByteBuffer& cert, const ByteBuffer& 
                      const tq_vector<ByteBuffer>& chain, const ByteBuffer& data, int32_t digestCode,
                      bool detached, bool cades);
 
+// The same with a certificate and key parsed once (signing many times).
+class CPrivateKey;
+class CX509;
+bool Pkcs7SignDigest(ByteBuffer& out, const CX509& cert, const CPrivateKey& key,
+                     const tq_vector<const CX509*>& chain, const ByteBuffer& data, int32_t digestCode,
+                     bool detached, bool cades);
+
 // The DigestCode of the first signer's digest algorithm (SHA-224 and others raise).
 int32_t GetSignerDigestCode(const CPkcs7& p7);
 // The content of a signed (or unsigned) attribute whose value is a BIT STRING, OCTET STRING,

@@ -78,7 +78,8 @@ bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted, const tq_vector<
   ASN1_BIT_STRING* usage =
       static_cast<ASN1_BIT_STRING*>(ssl.X509_get_ext_d2i(Cert(m_cert), NID_key_usage, nullptr, nullptr));
   if (usage) {
-    const bool signs = ssl.ASN1_BIT_STRING_get_bit(usage, 0) == 1 || ssl.ASN1_BIT_STRING_get_bit(usage, 1) == 1;
+    const bool signs =
+        ssl.ASN1_BIT_STRING_get_bit(usage, 0) == 1 || ssl.ASN1_BIT_STRING_get_bit(usage, 1) == 1;
     ssl.ASN1_STRING_free(usage);
     if (!signs) return false;
   }
@@ -97,7 +98,8 @@ bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted, const tq_vector<
   for (const CX509* other : untrusted)
     if (other && other->m_cert && !ssl.OPENSSL_sk_push(chain, other->m_cert)) return false;
   ssl.X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
-  if (ssl.X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert), reinterpret_cast<STACK_OF(X509)*>(chain)) != 1)
+  if (ssl.X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert),
+                              reinterpret_cast<STACK_OF(X509)*>(chain)) != 1)
     return false;
   X509_VERIFY_PARAM* param = ssl.X509_STORE_CTX_get0_param(ctx.get());
   ssl.X509_VERIFY_PARAM_set_depth(param, 10);
@@ -108,8 +110,8 @@ bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted, const tq_vector<
 bool CX509::GetValidity(DateRecord& date, bool notBefore) const {
   if (!m_cert) return false;
   const Platform::CryptoApi& ssl = CryptoLibrary();
-  return AsnTimeToDate(notBefore ? ssl.X509_get0_notBefore(Cert(m_cert)) : ssl.X509_get0_notAfter(Cert(m_cert)),
-                       date);
+  return AsnTimeToDate(
+      notBefore ? ssl.X509_get0_notBefore(Cert(m_cert)) : ssl.X509_get0_notAfter(Cert(m_cert)), date);
 }
 
 namespace {

@@ -532,16 +532,35 @@ bool ParsePkcs12(const ByteBuffer& p12, const AString* password, ByteBuffer* key
   return true;
 }
 
+CPrivateKey::~CPrivateKey() {
+  if (m_key) Platform::Crypto()->EVP_PKEY_free(static_cast<EVP_PKEY*>(m_key));
+}
+
+bool CPrivateKey::LoadDer(const ByteBuffer& der) {
+  CErrorScope errors;
+  KeyPtr parsed = ParseKey(der);
+  if (m_key) Lib().EVP_PKEY_free(static_cast<EVP_PKEY*>(m_key));
+  m_key = parsed.release();
+  return m_key != nullptr;
+}
+
 void RsaSignDigest(const ByteBuffer& key, const ByteBuffer& digest, ByteBuffer& out, bool wrapInOctetString,
+                   int32_t digestCode) {
+  CPrivateKey parsed;
+  if (!parsed.LoadDer(key)) Fail();
+  RsaSignDigest(parsed, digest, out, wrapInOctetString, digestCode);
+}
+
+void RsaSignDigest(const CPrivateKey& key, const ByteBuffer& digest, ByteBuffer& out, bool wrapInOctetString,
                    int32_t digestCode) {
   const Platform::CryptoApi& ssl = Lib();
   const EVP_MD* md = SigningDigest(digestCode);
   if (!md) ThrowEngineError(ErrorInvalidParam);
   if (digest.Size() != static_cast<uint32_t>(ssl.EVP_MD_get_size(md))) ThrowEngineError(ErrorInvalidParam);
   CErrorScope errors;
-  KeyPtr parsed = ParseKey(key);
-  if (!parsed || ssl.EVP_PKEY_get_base_id(parsed.get()) != EVP_PKEY_RSA) Fail();
-  KeyCtxPtr ctx(ssl.EVP_PKEY_CTX_new(parsed.get(), nullptr));
+  EVP_PKEY* parsed = static_cast<EVP_PKEY*>(key.GetHandle());
+  if (!parsed || ssl.EVP_PKEY_get_base_id(parsed) != EVP_PKEY_RSA) Fail();
+  KeyCtxPtr ctx(ssl.EVP_PKEY_CTX_new(parsed, nullptr));
   if (!ctx || ssl.EVP_PKEY_sign_init(ctx.get()) != 1 ||
       ssl.EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
       ssl.EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1)

@@ -50,6 +50,25 @@ constexpr int kMaxRsaKeyBits = 16384;
 // What a PKCS#12 file written here uses.
 constexpr int kPkcs12Iterations = 10000;
 
+// A private key parsed once from its DER bytes, for keys that sign more than once: parsing and
+// first use cost the library more than a signature. The library clears the key's numbers when
+// it is freed.
+class CPrivateKey {
+ public:
+  CPrivateKey() = default;
+  ~CPrivateKey();
+  CPrivateKey(const CPrivateKey&) = delete;
+  CPrivateKey& operator=(const CPrivateKey&) = delete;
+
+  // Parses DER of any kind (PKCS#1, SEC1, PKCS#8); false, and nothing held, when it does not parse.
+  bool LoadDer(const ByteBuffer& der);
+  // The library's EVP_PKEY, or null.
+  void* GetHandle() const { return m_key; }
+
+ private:
+  void* m_key = nullptr;
+};
+
 // The library of this release has its algorithms registered from the start: these only keep
 // the calls of the application's start and end.
 void RegisterCryptoAlgorithms();
@@ -100,6 +119,8 @@ bool ParsePkcs12(const ByteBuffer& p12, const AString* password, ByteBuffer* key
 // PKCS#1 v1.5 signature of a digest with an RSA key (DigestInfo of the code's algorithm), as
 // the raw value or wrapped in a DER OCTET STRING. MD5 and unknown codes: ErrorInvalidParam.
 void RsaSignDigest(const ByteBuffer& key, const ByteBuffer& digest, ByteBuffer& out, bool wrapInOctetString,
+                   int32_t digestCode);
+void RsaSignDigest(const CPrivateKey& key, const ByteBuffer& digest, ByteBuffer& out, bool wrapInOctetString,
                    int32_t digestCode);
 // Whether the PKCS#1 v1.5 signature (optionally wrapped in an OCTET STRING) of the certificate's
 // RSA key carries exactly a SHA-1 DigestInfo of the digest: algorithm SHA-1, parameters NULL or

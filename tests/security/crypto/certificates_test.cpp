@@ -78,6 +78,10 @@ TEST(CertificateFiles, Pkcs12FilesGiveTheKeyCertificateAndChainOfOpenssl) {
   EXPECT_EQ(ErrorOf([&] { cert->LoadPfx(StreamOf(torn).Get(), kPasswordWide); }), ErrorInvalidParam);
   EXPECT_EQ(cert->GetBackend(), CryptoBackendNone);
   EXPECT_EQ(ErrorOf([&] { cert->GetPrivateKey(); }), ErrorInvalidUse);
+  // No certificate store of the system stands behind platform certificates here.
+  EXPECT_EQ(ErrorOf([&] { cert->AttachPlatformCertificate(1); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { cert->DuplicatePlatformHandle(); }), ErrorInvalidUse);
+  EXPECT_EQ(cert->GetBackend(), CryptoBackendNone);
 }
 
 TEST(CertificateFiles, KeysAndCertificateBagsLoadAsOpensslReadsThem) {
