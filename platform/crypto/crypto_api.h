@@ -51,7 +51,6 @@ namespace TQ::Platform {
   X(CRYPTO_clear_free)                  \
   X(CRYPTO_free)                        \
   X(ERR_clear_error)                    \
-  X(ESS_SIGNING_CERT_V2_free)           \
   X(EVP_CIPHER_fetch)                   \
   X(EVP_CIPHER_free)                    \
   X(EVP_CIPHER_CTX_free)                \
@@ -110,7 +109,6 @@ namespace TQ::Platform {
   X(OPENSSL_sk_num)                     \
   X(OPENSSL_sk_push)                    \
   X(OPENSSL_sk_value)                   \
-  X(OSSL_ESS_signing_cert_v2_new_init)  \
   X(OSSL_LIB_CTX_new)                   \
   X(OSSL_PROVIDER_load)                 \
   X(PBE2PARAM_free)                     \
@@ -239,14 +237,15 @@ namespace TQ::Platform {
   X(d2i_X509)                           \
   X(d2i_X509_NAME)                      \
   X(d2i_X509_SIG)                       \
+  X(i2d_ASN1_INTEGER)                   \
   X(i2d_ASN1_OCTET_STRING)              \
   X(i2d_ASN1_TYPE)                      \
-  X(i2d_ESS_SIGNING_CERT_V2)            \
   X(i2d_PKCS12)                         \
   X(i2d_PKCS7)                          \
   X(i2d_PrivateKey)                     \
   X(i2d_TS_REQ)                         \
-  X(i2d_X509)
+  X(i2d_X509)                           \
+  X(i2d_X509_NAME)
 
 struct CryptoApi {
 #define TQ_CRYPTO_POINTER(name) decltype(&::name) name;

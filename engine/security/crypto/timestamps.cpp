@@ -295,20 +295,48 @@ int32_t VerifySignatureTimestamp(const CPkcs7& p7, DateRecord& date, ByteBuffer*
                                                                         : TimestampNotVerified;
 }
 
+// DER of a TLV.
+AString Tlv(uint8_t tag, const AString& content) {
+  AString out(1, static_cast<char>(tag));
+  const size_t n = content.size();
+  if (n < 128) {
+    out += static_cast<char>(n);
+  } else {
+    AString size;
+    for (size_t v = n; v; v >>= 8) size.insert(size.begin(), static_cast<char>(v & 0xFF));
+    out += static_cast<char>(0x80 | size.size());
+    out += size;
+  }
+  return out + content;
+}
+
 bool AddSigningCertificateV2(void* signerInfo, void* cert) {
   const Platform::CryptoApi& ssl = Lib();
   auto* signer = static_cast<PKCS7_SIGNER_INFO*>(signerInfo);
-  EssV2Ptr attribute(
-      ssl.OSSL_ESS_signing_cert_v2_new_init(ssl.EVP_sha256(), static_cast<X509*>(cert), nullptr, 1));
-  if (!attribute) return false;
-  unsigned char* der = nullptr;
-  const int size = ssl.i2d_ESS_SIGNING_CERT_V2(attribute.get(), &der);
-  if (size <= 0 || !der) return false;
+  auto* x509 = static_cast<X509*>(cert);
+  // SigningCertificateV2 { certs { ESSCertIDv2 { certHash (SHA-256, the default algorithm left
+  // out), issuerSerial { { directoryName issuer }, serialNumber } } } }, written directly: the
+  // library's builder costs more than the rest of a signature's attributes.
+  ByteBuffer der, hash;
+  if (!CertToDer(x509, der) || !Digest(ssl.EVP_sha256(), der.Data(), der.Size(), hash)) return false;
+  unsigned char* name = nullptr;
+  const int nameSize = ssl.i2d_X509_NAME(ssl.X509_get_issuer_name(x509), &name);
+  if (nameSize <= 0 || !name) return false;
+  const AString issuer(reinterpret_cast<const char*>(name), static_cast<size_t>(nameSize));
+  ssl.CRYPTO_free(name, __FILE__, __LINE__);
+  unsigned char* serial = nullptr;
+  const int serialSize = ssl.i2d_ASN1_INTEGER(ssl.X509_get0_serialNumber(x509), &serial);
+  if (serialSize <= 0 || !serial) return false;
+  const AString number(reinterpret_cast<const char*>(serial), static_cast<size_t>(serialSize));
+  ssl.CRYPTO_free(serial, __FILE__, __LINE__);
+  const AString id =
+      Tlv(0x30, Tlv(kOctetString, AString(reinterpret_cast<const char*>(hash.Data()), hash.Size())) +
+                    Tlv(0x30, Tlv(0x30, Tlv(kDirectoryName, issuer)) + number));
+  const AString attribute = Tlv(0x30, Tlv(0x30, id));
   ASN1_STRING* value = ssl.ASN1_STRING_type_new(V_ASN1_SEQUENCE);
-  const bool set = value && ssl.ASN1_STRING_set(value, der, size) == 1;
-  ssl.CRYPTO_free(der, __FILE__, __LINE__);
-  if (!set || ssl.PKCS7_add_signed_attribute(signer, NID_id_smime_aa_signingCertificateV2, V_ASN1_SEQUENCE,
-                                             value) != 1) {
+  if (!value || ssl.ASN1_STRING_set(value, attribute.data(), static_cast<int>(attribute.size())) != 1 ||
+      ssl.PKCS7_add_signed_attribute(signer, NID_id_smime_aa_signingCertificateV2, V_ASN1_SEQUENCE, value) !=
+          1) {
     ssl.ASN1_STRING_free(value);
     return false;
   }
