@@ -83,7 +83,7 @@ bool GenTimeOf(TS_TST_INFO* info, DateRecord& date) {
   return AsnTimeToDate(Lib().TS_TST_INFO_get_time(info), date);
 }
 
-bool BuildQuery(const ByteBuffer& digest, int32_t digestCode, TimestampQuery& query) {
+bool MakeQuery(const ByteBuffer& digest, int32_t digestCode, TimestampQuery& query) {
   const Platform::CryptoApi& ssl = Lib();
   CErrorScope errors;
   if (digestCode < DigestSha1 || digestCode > DigestSha512) return false;
@@ -178,19 +178,22 @@ bool IssuerSerialMatches(const DerElement& issuerSerial, X509* cert) {
 
 }  // namespace
 
+bool BuildTimestampQuery(const ByteBuffer& digest, int32_t digestCode, TimestampQuery& query) {
+  return MakeQuery(digest, digestCode, query);
+}
+
 bool BuildTimestampRequest(const ByteBuffer& digest, int32_t digestCode, TimestampQuery& query) {
-  return BuildQuery(digest, digestCode, query);
+  return MakeQuery(digest, digestCode, query);
 }
 
 bool BuildSignatureTimestampRequest(const CPkcs7& p7, int32_t digestCode, TimestampQuery& query) {
   ByteBuffer value, digest;
   GetSignatureValue(p7, value);
   if (!DigestByNid(value.Data(), value.Size(), digest, DigestNidOf(digestCode))) return false;
-  return BuildQuery(digest, digestCode, query);
+  return MakeQuery(digest, digestCode, query);
 }
 
-bool AcceptTimestampReply(const ByteBuffer& reply, const TimestampQuery& query, ByteBuffer& token,
-                          DateRecord& genTime, ByteBuffer* tsaCert) {
+bool ExtractTimestampToken(const ByteBuffer& reply, ByteBuffer& token) {
   const Platform::CryptoApi& ssl = Lib();
   CErrorScope errors;
   if (reply.IsEmpty()) return false;
@@ -205,9 +208,17 @@ bool AcceptTimestampReply(const ByteBuffer& reply, const TimestampQuery& query, 
   unsigned char* der = nullptr;
   const int size = ssl.i2d_PKCS7(tokenObject, &der);
   if (size <= 0 || !der) return false;
-  ByteBuffer tokenDer(der, static_cast<uint32_t>(size));
+  token.Assign(der, static_cast<uint32_t>(size));
   ssl.CRYPTO_free(der, __FILE__, __LINE__);
+  return true;
+}
 
+bool AcceptTimestampReply(const ByteBuffer& reply, const TimestampQuery& query, ByteBuffer& token,
+                          DateRecord& genTime, ByteBuffer* tsaCert) {
+  const Platform::CryptoApi& ssl = Lib();
+  CErrorScope errors;
+  ByteBuffer tokenDer;
+  if (!ExtractTimestampToken(reply, tokenDer)) return false;
   CPkcs7 parsed;
   try {
     parsed.LoadDer(tokenDer);

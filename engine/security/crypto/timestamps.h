@@ -27,12 +27,17 @@ struct TimestampQuery {
   ByteBuffer nonce;    // the nonce's big-endian bytes
 };
 
-// A request over a digest the caller took with the code's algorithm (SHA-1 to SHA-512; MD5 and a
-// digest of another length give false): version 1, certReq, a random 64-bit nonce.
+// A request over a digest taken with the code's algorithm (SHA-1 to SHA-512; MD5 and a digest of
+// another length give false): version 1, certReq, a random 64-bit nonce.
+bool BuildTimestampQuery(const ByteBuffer& digest, int32_t digestCode, TimestampQuery& query);
+// The same for a digest the caller computed (document time stamps).
 bool BuildTimestampRequest(const ByteBuffer& digest, int32_t digestCode, TimestampQuery& query);
 // A request over the digest (code's algorithm) of the first signer's signature value.
 bool BuildSignatureTimestampRequest(const CPkcs7& p7, int32_t digestCode, TimestampQuery& query);
 
+// The token (DER) of a reply whose status is granted or grantedWithMods; false for any other
+// reply. The token is not checked here.
+bool ExtractTimestampToken(const ByteBuffer& reply, ByteBuffer& token);
 // The token of a reply whose status is granted or grantedWithMods, checked against the query:
 // the same imprint algorithm and bytes, the nonce echoed, a valid signature by a certificate the
 // token carries that holds the critical timeStamping extended key usage as its only purpose.
