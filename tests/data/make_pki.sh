@@ -150,6 +150,9 @@ ess_cert_id_alg = sha256
 CNF
 done
 
+# The same time-stamping authority naming SHA-512 in its ESS identifiers.
+sed -e 's/ess_cert_id_alg = sha256/ess_cert_id_alg = sha512/' tsa.cnf > tsa512.cnf
+
 head -c 5000 /dev/urandom > data.bin
 rm -f ./*.csr
 cd - >/dev/null
