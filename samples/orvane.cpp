@@ -17,6 +17,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "samples/actions_command.h"
 #include "samples/arguments.h"
+#include "samples/cert_command.h"
 #include "samples/content_probe_commands.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
@@ -91,7 +92,16 @@ int Usage() {
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
                "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
-               "                     [--italic] [-o OUT.png] TEXT|--text-file F\n");
+               "                     [--italic] [-o OUT.png] TEXT|--text-file F\n"
+               "       orvane cert show FILE [--password PW]\n"
+               "       orvane cert create --subject \"CN=...,O=...\" --from D --to D [--usage LIST] [--ca]\n"
+               "                          [--issuer PFX --issuer-password PW] -o OUT.pfx --password PW\n"
+               "       orvane cert sign FILE (--pfx P --password PW | --cert C --key K.pem|K.pvk\n"
+               "                        [--key-password PW]) [--format cades|pkcs7|pkcs7-sha1|x509-sha1]\n"
+               "                        [--digest sha256|sha384|sha512|sha1]\n"
+               "                        [--tsa URL [--tsa-user U --tsa-password P]] -o SIG.der\n"
+               "       orvane cert verify SIG.der FILE [--trust CA.pem]... [--cert C]\n"
+               "       orvane cert timestamp FILE --tsa URL [--digest D] -o TOKEN.der\n");
   return kUsageError;
 }
 
@@ -206,6 +216,11 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "--version") == 0 && argc == 2) {
     std::printf("%s\n", kProductVersionA);
     return 0;
+  }
+  // Certificates, signatures and time stamps take their passwords themselves.
+  if (std::strcmp(command, "cert") == 0) {
+    const int status = Sample::RunCert(argc, argv);
+    return status == kUsageError ? Usage() : status;
   }
   // The password may follow any command that opens a file.
   if (!Sample::TakePasswordOption(argc, argv)) return Usage();

@@ -28,6 +28,9 @@ python3 fuzz/storage_seeds.py "$build/fuzz-seeds-storage_fuzzer"
 # Saved stores of trusted certificates, made with the openssl command line.
 rm -rf "$build/fuzz-seeds-trust_store_fuzzer"
 python3 fuzz/trust_store_seeds.py "$build/fuzz-seeds-trust_store_fuzzer"
+# Signatures, time-stamp replies and key files made with the openssl command line.
+rm -rf "$build/fuzz-seeds-crypto_der_fuzzer"
+bash fuzz/crypto_der_seeds.sh "$build/fuzz-seeds-crypto_der_fuzzer"
 # The fixture fonts (made by fontTools with the system Python).
 fonts="$build/tests/data/fonts"
 if [ ! -f "$fonts/done.txt" ]; then

@@ -37,6 +37,9 @@ packages=(
   proj-bin geographiclib-tools gdal-bin
   # PDF/A-1b preflight of the font repair's outputs: PDFBox, the two APIs its validator loads, a JRE
   libpdfbox2-java libactivation-java libjaxb-api-java default-jre-headless
+  # Certificate and signature tests: PKCS#12 import by another toolkit, a time-stamp server whose
+  # clock is set back.
+  libnss3-tools faketime
 )
 
 missing=()

@@ -132,6 +132,18 @@ WString HttpClient::CompleteUrl(const char16_t* url, bool secure) {
 bool HttpClient::PostTimeStampQuery(const tq_array<uint8_t>& request, tq_array<uint8_t>& response,
                                     const char16_t* url, const char16_t* userName, const char16_t* password,
                                     bool secure) {
+  return PostQuery(request, response, url, userName, password, secure, kMaxRedirects, 0);
+}
+
+bool HttpClient::PostTimeStampQueryBounded(const tq_array<uint8_t>& request, tq_array<uint8_t>& response,
+                                           const char16_t* url, const char16_t* userName,
+                                           const char16_t* password, bool secure, uint32_t maxReply) {
+  return PostQuery(request, response, url, userName, password, secure, 0, maxReply);
+}
+
+bool HttpClient::PostQuery(const tq_array<uint8_t>& request, tq_array<uint8_t>& response, const char16_t* url,
+                           const char16_t* userName, const char16_t* password, bool secure, uint32_t maxRedirects,
+                           uint32_t maxReply) {
   try {
     Platform::HttpRequest exchange;
     exchange.post = true;
@@ -148,10 +160,16 @@ bool HttpClient::PostTimeStampQuery(const tq_array<uint8_t>& request, tq_array<u
       return n;
     };
     exchange.timeoutMs = kRequestTimeoutMs;
-    exchange.maxRedirects = kMaxRedirects;
+    exchange.maxRedirects = maxRedirects;
     tq_array<uint8_t> body;
     Platform::HttpResponse answer;
-    const bool completed = Platform::HttpPerform(exchange, answer, CollectOn200(body));
+    const Platform::HttpBodySink collect = CollectOn200(body);
+    const bool completed = Platform::HttpPerform(
+        exchange, answer, [&](long status, const void* data, size_t size) {
+          // An oversized answer ends the exchange as soon as it shows.
+          if (maxReply && (size > maxReply || body.Count() > maxReply - size)) return false;
+          return collect(status, data, size);
+        });
     LogOutcome(answer.error);
     // Only a whole 200 answer is a time stamp; anything else leaves the caller's array as it was.
     if (!completed || answer.status != 200) return false;

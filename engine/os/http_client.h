@@ -22,6 +22,11 @@ class IHttpClient {
   virtual bool PostTimeStampQuery(const tq_array<uint8_t>& request, tq_array<uint8_t>& response,
                                   const char16_t* url, const char16_t* userName, const char16_t* password,
                                   bool secure) = 0;
+  // As PostTimeStampQuery, for the signature code: no redirect is followed and an answer whose
+  // body exceeds `maxReply` bytes fails.
+  virtual bool PostTimeStampQueryBounded(const tq_array<uint8_t>& request, tq_array<uint8_t>& response,
+                                         const char16_t* url, const char16_t* userName, const char16_t* password,
+                                         bool secure, uint32_t maxReply) = 0;
   // POSTs the stream, or GETs the URL with the stream's text as its query. A new stream with
   // the body of a 200 answer, or none (any failure, another status or an empty body).
   virtual ISmartPtr<IStream> SubmitRequest(IStream* body, bool post, const char16_t* url,
@@ -43,6 +48,9 @@ class HttpClient final : public IHttpClient {
  public:
   bool PostTimeStampQuery(const tq_array<uint8_t>& request, tq_array<uint8_t>& response, const char16_t* url,
                           const char16_t* userName, const char16_t* password, bool secure) override;
+  bool PostTimeStampQueryBounded(const tq_array<uint8_t>& request, tq_array<uint8_t>& response, const char16_t* url,
+                                 const char16_t* userName, const char16_t* password, bool secure,
+                                 uint32_t maxReply) override;
   ISmartPtr<IStream> SubmitRequest(IStream* body, bool post, const char16_t* url, const char16_t* userName,
                                    const char16_t* password, bool secure) override;
   bool Download(tq_array<uint8_t>& response, WString& mediaType, WString& url, const char16_t* userName,
@@ -61,6 +69,12 @@ class HttpClient final : public IHttpClient {
   static constexpr uint32_t kStallSeconds = 30;
   static constexpr uint32_t kDownloadTimeoutMs = 600000;
   static constexpr uint32_t kMaxRedirects = 10;
+
+ private:
+  // A time-stamp query; `maxReply` 0 sets no limit on the answer.
+  bool PostQuery(const tq_array<uint8_t>& request, tq_array<uint8_t>& response, const char16_t* url,
+                 const char16_t* userName, const char16_t* password, bool secure, uint32_t maxRedirects,
+                 uint32_t maxReply);
 };
 
 }  // namespace OS

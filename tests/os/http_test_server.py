@@ -3,9 +3,14 @@
 that port on its first line of output and then serves until it is killed. Every connection and
 every request is appended to the log file as one JSON line.
 
-usage: http_test_server.py LOG [--tls CERT KEY] [--tsa CONFIG]
+usage: http_test_server.py LOG [--tls CERT KEY] [--tsa CONFIG] [--tsa-other CERT KEY]
 
 Paths: /tsa answers a time-stamp query with `openssl ts -reply` (CONFIG names the signer);
+/tsa?fault=F answers it wrongly: 500 (status 500), reject (a rejection), imprint (a token over
+another imprint), nononce and othernonce (a token without or with another nonce), other (a token
+re-signed by the certificate of --tsa-other), delay (after 7 s), huge (10 MB), redirect (302 to
+/tsa), garbage (bytes that are no DER), mods (status grantedWithMods) and past (made under
+faketime 2020-06-01);
 /echo answers 200 with the request as JSON; /missing answers 404 with a page; /sleep waits 10 s;
 /redirect?to=URL answers 302 to URL; /hops/N redirects N more times before answering 200;
 /doc answers a document with a Content-Type and a Content-Location of this server;
@@ -59,14 +64,8 @@ class Handler(BaseHTTPRequestHandler):
                 "authorization": self.headers.get("Authorization"), "body": data.decode("latin-1")})
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/tsa":
-            with tempfile.TemporaryDirectory() as work:
-                query, reply = os.path.join(work, "q.tsq"), os.path.join(work, "r.tsr")
-                with open(query, "wb") as f:
-                    f.write(data)
-                subprocess.run(["openssl", "ts", "-reply", "-config", TSA, "-queryfile", query, "-out", reply],
-                               check=True, capture_output=True)
-                with open(reply, "rb") as f:
-                    self.answer(200, f.read(), "application/timestamp-reply")
+            fault = urllib.parse.parse_qs(url.query).get("fault", [""])[0]
+            self.answer_tsa(data, fault)
         elif url.path == "/echo" or url.path == "/f":
             self.answer(200, json.dumps({"path": self.path, "body": data.decode("latin-1")}).encode())
         elif url.path == "/missing":
@@ -100,15 +99,112 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.answer(404, b"")
 
+    def answer_tsa(self, query, fault):
+        if fault == "500":
+            return self.answer(500, b"server error")
+        if fault == "reject":
+            return self.answer(200, der(0x30, der(0x30, bytes([2, 1, 2]))), "application/timestamp-reply")
+        if fault == "garbage":
+            return self.answer(200, b"\xff\x00 no DER at all", "application/timestamp-reply")
+        if fault == "huge":
+            return self.answer(200, b"\x30" * (10 << 20), "application/timestamp-reply")
+        if fault == "redirect":
+            return self.answer(302, b"", extra=[("Location", "/tsa")])
+        if fault == "delay":
+            time.sleep(7)
+        if fault in ("imprint", "nononce", "othernonce"):
+            query = rewritten_query(query, fault)
+        reply = ts_reply(query, fault == "past")
+        if fault == "mods":
+            start = reply.index(bytes([0x30, 3, 2, 1, 0]))
+            reply = reply[:start + 4] + b"\x01" + reply[start + 5:]
+        if fault == "other":
+            reply = resigned(reply)
+        self.answer(200, reply, "application/timestamp-reply")
+
     do_GET = handle_any
     do_POST = handle_any
 
 
+def der(tag, content):
+    n = len(content)
+    if n < 128:
+        return bytes([tag, n]) + content
+    size = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(size)]) + size + content
+
+
+def der_items(data):
+    """The (tag, header start, content start, end) of each element in a run of DER elements."""
+    items, i = [], 0
+    while i < len(data):
+        tag, n, j = data[i], data[i + 1], i + 2
+        if n & 0x80:
+            count = n & 0x7F
+            n = int.from_bytes(data[j:j + count], "big")
+            j += count
+        items.append((tag, i, j, j + n))
+        i = j + n
+    return items
+
+
+def ts_reply(query, past=False):
+    with tempfile.TemporaryDirectory() as work:
+        q, r = os.path.join(work, "q.tsq"), os.path.join(work, "r.tsr")
+        with open(q, "wb") as f:
+            f.write(query)
+        command = ["openssl", "ts", "-reply", "-config", TSA, "-queryfile", q, "-out", r]
+        if past:
+            command = ["faketime", "2020-06-01 12:00:00"] + command
+        subprocess.run(command, check=True, capture_output=True)
+        with open(r, "rb") as f:
+            return f.read()
+
+
+def rewritten_query(query, fault):
+    """The query with its imprint changed, or its nonce dropped or replaced."""
+    (_, _, start, end), = der_items(query)
+    fields = der_items(query[start:end])
+    parts = [query[start + a:start + e] for (_, a, _, e) in fields]
+    if fault == "imprint":
+        (_, _, istart, iend) = fields[1]
+        inner = der_items(query[start + istart:start + iend])
+        (_, ha, hs, he) = inner[1]
+        hashed = bytearray(query[start + istart + hs:start + istart + he])
+        hashed[0] ^= 0xFF
+        algorithm = query[start + istart + inner[0][1]:start + istart + inner[0][3]]
+        parts[1] = der(0x30, algorithm + der(0x04, bytes(hashed)))
+    for k, (tag, _, _, _) in enumerate(fields):
+        if tag == 0x02 and k > 0:
+            if fault == "nononce":
+                parts[k] = b""
+            elif fault == "othernonce":
+                parts[k] = der(0x02, bytes([0x11]) + os.urandom(7))
+    return der(0x30, b"".join(parts))
+
+
+def resigned(reply):
+    """The reply with its token's TSTInfo signed again by the other certificate."""
+    with tempfile.TemporaryDirectory() as work:
+        r, tst, token = (os.path.join(work, n) for n in ("r.tsr", "tst.der", "token.der"))
+        with open(r, "wb") as f:
+            f.write(reply)
+        subprocess.run(["openssl", "ts", "-reply", "-in", r, "-token_out", "-out", token], check=True,
+                       capture_output=True)
+        subprocess.run(["openssl", "cms", "-verify", "-noverify", "-inform", "DER", "-in", token, "-out", tst],
+                       check=True, capture_output=True)
+        signed = subprocess.run(["openssl", "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-outform", "DER",
+                                 "-econtent_type", "id-smime-ct-TSTInfo", "-md", "sha256", "-in", tst,
+                                 "-signer", OTHER[0], "-inkey", OTHER[1]], check=True, capture_output=True).stdout
+    return der(0x30, der(0x30, bytes([2, 1, 0])) + signed)
+
+
 def main():
-    global LOG, TSA
+    global LOG, TSA, OTHER
     args = sys.argv[1:]
     LOG = args.pop(0)
     TSA = None
+    OTHER = None
     context = None
     while args:
         option = args.pop(0)
@@ -117,6 +213,8 @@ def main():
             context.load_cert_chain(args.pop(0), args.pop(0))
         elif option == "--tsa":
             TSA = args.pop(0)
+        elif option == "--tsa-other":
+            OTHER = (args.pop(0), args.pop(0))
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if context:

@@ -2,11 +2,14 @@
 
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <climits>
 #include <memory>
 
 #include "engine/foundation/hashing/crypto_library.h"
+#include "engine/security/crypto/openssl_support.h"
+#include "engine/security/crypto/x509_toolkit.h"
 
 namespace TQ {
 namespace Encoders {
@@ -64,6 +67,73 @@ bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted) const {
   ssl.X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
   if (ssl.X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert), nullptr) != 1) return false;
   return ssl.X509_verify_cert(ctx.get()) == 1;
+}
+
+bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted, const tq_vector<const CX509*>& untrusted,
+                        const DateRecord* checkTime) const {
+  if (!m_cert) return false;
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  Ssl::CErrorScope errors;
+  // The certificate must be one that signs.
+  ASN1_BIT_STRING* usage =
+      static_cast<ASN1_BIT_STRING*>(ssl.X509_get_ext_d2i(Cert(m_cert), NID_key_usage, nullptr, nullptr));
+  if (usage) {
+    const bool signs =
+        ssl.ASN1_BIT_STRING_get_bit(usage, 0) == 1 || ssl.ASN1_BIT_STRING_get_bit(usage, 1) == 1;
+    ssl.ASN1_STRING_free(usage);
+    if (!signs) return false;
+  }
+  std::unique_ptr<X509_STORE, StoreFree> store(ssl.X509_STORE_new());
+  std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(ssl.X509_STORE_CTX_new());
+  OPENSSL_STACK* chain = ssl.OPENSSL_sk_new_null();
+  struct StackFree {
+    OPENSSL_STACK* s;
+    ~StackFree() {
+      if (s) Platform::Crypto()->OPENSSL_sk_free(s);
+    }
+  } chainOwner{chain};
+  if (!store || !ctx || !chain) return false;
+  for (const CX509* anchor : trusted)
+    if (anchor && anchor->m_cert) ssl.X509_STORE_add_cert(store.get(), Cert(anchor->m_cert));
+  for (const CX509* other : untrusted)
+    if (other && other->m_cert && !ssl.OPENSSL_sk_push(chain, other->m_cert)) return false;
+  ssl.X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  if (ssl.X509_STORE_CTX_init(ctx.get(), store.get(), Cert(m_cert),
+                              reinterpret_cast<STACK_OF(X509)*>(chain)) != 1)
+    return false;
+  X509_VERIFY_PARAM* param = ssl.X509_STORE_CTX_get0_param(ctx.get());
+  ssl.X509_VERIFY_PARAM_set_depth(param, 10);
+  if (checkTime) ssl.X509_VERIFY_PARAM_set_time(param, static_cast<time_t>(DateToTime(*checkTime)));
+  return ssl.X509_verify_cert(ctx.get()) == 1;
+}
+
+bool CX509::GetValidity(DateRecord& date, bool notBefore) const {
+  if (!m_cert) return false;
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  return AsnTimeToDate(
+      notBefore ? ssl.X509_get0_notBefore(Cert(m_cert)) : ssl.X509_get0_notAfter(Cert(m_cert)), date);
+}
+
+namespace {
+
+AString NameLine(const X509_NAME* name) {
+  if (!name) return {};
+  const Platform::CryptoApi& ssl = CryptoLibrary();
+  char* text = ssl.X509_NAME_oneline(name, nullptr, 0);
+  if (!text) return {};
+  AString line(text);
+  ssl.CRYPTO_free(text, __FILE__, __LINE__);
+  return line;
+}
+
+}  // namespace
+
+AString CX509::GetIssuerLine() const {
+  return m_cert ? NameLine(CryptoLibrary().X509_get_issuer_name(Cert(m_cert))) : AString();
+}
+
+AString CX509::GetSubjectLine() const {
+  return m_cert ? NameLine(CryptoLibrary().X509_get_subject_name(Cert(m_cert))) : AString();
 }
 
 }  // namespace Encoders

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/records/date_record.h"
 
 namespace TQ {
 namespace Encoders {
@@ -26,6 +27,17 @@ class CX509 {
   // Whether the held certificate verifies, at the current time, through a chain whose anchor is
   // one of `trusted` (any of them may be an intermediate). Only `trusted` supply the chain.
   bool VerifyChain(const tq_vector<const CX509*>& trusted) const;
+  // The check of a signer's certificate: a chain of at most ten certificates through `untrusted`
+  // (the ones a signature carries) to one of `trusted` (which stay anchors, intermediate or not),
+  // every certificate valid at `checkTime` (UTC; the current time when null), and a key usage, when
+  // the certificate has one, that allows digitalSignature or nonRepudiation.
+  bool VerifyChain(const tq_vector<const CX509*>& trusted, const tq_vector<const CX509*>& untrusted,
+                   const DateRecord* checkTime) const;
+  // notBefore (`notBefore` set) or notAfter as a UTC date; false when nothing is held.
+  bool GetValidity(DateRecord& date, bool notBefore) const;
+  // The names in one line ("/CN=Jane/O=Example"); empty when nothing is held.
+  AString GetIssuerLine() const;
+  AString GetSubjectLine() const;
 
   // The X509 object of the crypto library (kept out of this header).
   void* GetHandle() const { return m_cert; }
