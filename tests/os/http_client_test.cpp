@@ -21,12 +21,14 @@
 #include "engine/os/system_tools.h"
 #include "platform/net/http_transport.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/loopback_server.h"
 #include "tests/common/run_program.h"
 #include "tests/common/test_certificates.h"
 
 namespace TQ::OS {
 namespace {
 
+using Testing::CLoopbackServer;
 using Testing::RunProgram;
 
 std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -52,62 +54,6 @@ std::string ReadAll(IStream* stream) {
   if (!text.empty()) text.resize(stream->Read(text.data(), static_cast<uint32_t>(text.size())));
   return text;
 }
-
-// A test server process: started with its arguments, stopped (killed) with the object.
-class CLoopbackServer {
- public:
-  CLoopbackServer(const std::string& log, const std::vector<std::string>& options) : m_log(log) {
-    std::vector<std::string> args = {"python3", std::string(TQ_SOURCE_DIR) + "/tests/os/http_test_server.py",
-                                     log};
-    args.insert(args.end(), options.begin(), options.end());
-    int pipes[2];
-    if (pipe(pipes) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(pipes[1], STDOUT_FILENO);
-      close(pipes[0]);
-      close(pipes[1]);
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    close(pipes[1]);
-    std::string line;
-    char c = 0;
-    while (read(pipes[0], &c, 1) == 1 && c != '\n') line += c;
-    close(pipes[0]);
-    m_port = atoi(line.c_str());
-  }
-  ~CLoopbackServer() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  CLoopbackServer(const CLoopbackServer&) = delete;
-  CLoopbackServer& operator=(const CLoopbackServer&) = delete;
-
-  bool Ok() const { return m_port > 0; }
-  std::string Url(const std::string& path, const std::string& scheme = "http") const {
-    return scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
-  }
-  int Port() const { return m_port; }
-  // The lines the server logged, and how many contain `needle`.
-  std::string Log() const { return ReadFile(m_log); }
-  int Count(const std::string& needle) const {
-    const std::string log = Log();
-    int n = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-    return n;
-  }
-
- private:
-  std::string m_log;
-  pid_t m_pid = -1;
-  int m_port = 0;
-};
 
 // Certificates (a CA, a time-stamp authority and a server certificate for 127.0.0.1, both
 // issued by the CA) and two servers over them, plain and TLS, shared by every test.

@@ -72,7 +72,7 @@ class TimestampTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_folder = new CTempFolder("tq-tsa");
-    s_server = new CTimestampServer(s_folder->File("server.log"));
+    s_server = StartTimestampServer(s_folder->File("server.log"));
   }
   static void TearDownTestSuite() {
     delete s_server;
@@ -90,11 +90,11 @@ class TimestampTest : public testing::Test {
   }
 
   static CTempFolder* s_folder;
-  static CTimestampServer* s_server;
+  static CLoopbackServer* s_server;
 };
 
 CTempFolder* TimestampTest::s_folder = nullptr;
-CTimestampServer* TimestampTest::s_server = nullptr;
+CLoopbackServer* TimestampTest::s_server = nullptr;
 
 TEST_F(TimestampTest, DocumentTimeStampsVerifyWithOpensslTs) {
   const ByteBuffer digest = OpensslDigest("sha256", Pki("data.bin"));
