@@ -138,22 +138,6 @@ size_t FindBytes(std::string_view data, size_t from, std::string_view word) {
   return at == std::string_view::npos ? data.size() : at;
 }
 
-tq_vector<uint8_t> ReadAll(IStream* stream) {
-  tq_vector<uint8_t> data;
-  if (!stream) return data;
-  stream->Rewind();
-  data.resize(static_cast<size_t>(stream->GetSize()));
-  size_t size = 0;
-  while (size < data.size()) {
-    const uint32_t read = stream->Read(data.data() + size,
-                                       static_cast<uint32_t>(std::min<size_t>(data.size() - size, 1u << 30)));
-    if (read == 0) break;
-    size += read;
-  }
-  data.resize(size);
-  return data;
-}
-
 // The ids the subset of a TrueType program gives the used glyphs (glyph 0, the used glyphs and
 // their components, in the order of their old ids): the program writer keeps them to itself, so
 // the same subsetting runs here over the tables that decide them. Glyphs the subset lacks get 0.
@@ -187,6 +171,22 @@ void LogEmbedFailure(const WString& name, const char* what) {
 }
 
 }  // namespace
+
+tq_vector<uint8_t> ReadAll(IStream* stream) {
+  tq_vector<uint8_t> data;
+  if (!stream) return data;
+  stream->Rewind();
+  data.resize(static_cast<size_t>(stream->GetSize()));
+  size_t size = 0;
+  while (size < data.size()) {
+    const uint32_t read = stream->Read(data.data() + size,
+                                       static_cast<uint32_t>(std::min<size_t>(data.size() - size, 1u << 30)));
+    if (read == 0) break;
+    size += read;
+  }
+  data.resize(size);
+  return data;
+}
 
 void Type1Lengths(const uint8_t* data, size_t size, size_t& clear, size_t& binary, size_t& trailer) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

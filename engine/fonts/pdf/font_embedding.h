@@ -9,6 +9,8 @@
 #include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
+class IStream;
+
 namespace PDF {
 
 class IArray;
@@ -40,6 +42,10 @@ class CWidthRuns {
 // clear part ends one byte after "eexec", the binary part before "cleartomark" less the 512 zeros
 // that precede it.
 void Type1Lengths(const uint8_t* data, size_t size, size_t& clear, size_t& binary, size_t& trailer);
+
+// Every byte of `stream` from its start (nothing for none); a stream shorter than its size gives
+// what it holds.
+tq_vector<uint8_t> ReadAll(IStream* stream);
 
 // A subset tag "ABCDEF+" made from `seed`: the same seed gives the same tag in every process.
 AString SubsetTagFrom(std::string_view seed);

@@ -95,22 +95,6 @@ IStreamObject* NewStream(IDOMService* dom, const void* data, size_t size) {
   return CreateFlateStream(dom, bytes.Get());
 }
 
-tq_vector<uint8_t> ReadAll(IStream* stream) {
-  tq_vector<uint8_t> data;
-  if (!stream) return data;
-  stream->Rewind();
-  data.resize(static_cast<size_t>(stream->GetSize()));
-  size_t size = 0;
-  while (size < data.size()) {
-    const uint32_t read = stream->Read(data.data() + size,
-                                       static_cast<uint32_t>(std::min<size_t>(data.size() - size, 1u << 30)));
-    if (read == 0) break;
-    size += read;
-  }
-  data.resize(size);
-  return data;
-}
-
 void AppendLines(AString& out, std::initializer_list<const char*> lines) {
   for (const char* line : lines) {
     out += line;
