@@ -22,6 +22,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "tests/common/make_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -38,27 +39,11 @@ void Step(F&& step) {
 
 // A one-page file whose viewport measure (object 4) and map frame (object 5) are the input.
 std::string FileAround(const std::string& dictionary) {
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /VP [<< /BBox [0 0 200 200] /Measure 4 0 R >>]"
-      " /LGIDict [5 0 R] >>",
-      dictionary, dictionary};
-  std::string pdf = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return Testing::MakePdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /VP [<< /BBox [0 0 200 200] /Measure 4 0 R >>]"
+       " /LGIDict [5 0 R] >>",
+       dictionary, dictionary});
 }
 
 void Measure(CDom& dom, CMeasureViewport* viewport) {
