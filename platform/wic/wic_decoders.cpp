@@ -22,6 +22,7 @@
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
+#include "platform/wic/wic_jxr.h"
 
 namespace TQ::Platform::Wic {
 
@@ -921,6 +922,42 @@ HRESULT WebpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   return S_OK;
 }
 
+// ---- JPEG XR (over wic_jxr_codec.cpp) ----
+
+HRESULT JpegXRFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  // A container holds one image, seldom more.
+  constexpr uint32_t kMaxImages = 16;
+  JpegXRImage images[kMaxImages];
+  uint32_t count = 0;
+  const int read = ReadJpegXRImages(bytes->data(), bytes->size(), kMaxImages, images, &count);
+  if (read == 2) return E_OUTOFMEMORY;
+  if (read != 0 || count == 0) return WINCODEC_ERR_BADIMAGE;
+  static const WICPixelFormatGUID* const kFormats[] = {
+      &GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat8bppGray,  &GUID_WICPixelFormat16bppGray,
+      &GUID_WICPixelFormat24bppBGR,   &GUID_WICPixelFormat24bppRGB,  &GUID_WICPixelFormat32bppBGR,
+      &GUID_WICPixelFormat32bppBGRA,  &GUID_WICPixelFormat32bppPBGRA, &GUID_WICPixelFormat32bppRGBA,
+      &GUID_WICPixelFormat48bppRGB,   &GUID_WICPixelFormat64bppRGBA, &GUID_WICPixelFormat32bppCMYK,
+      &GUID_WICPixelFormat64bppCMYK};
+  uint64_t pixels = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    FrameHeader f;
+    f.width = images[i].width, f.height = images[i].height;
+    f.format = *kFormats[static_cast<size_t>(images[i].format)];
+    f.dpiX = images[i].dpiX, f.dpiY = images[i].dpiY;
+    pixels += uint64_t{f.width} * f.height;
+    if (!SizeAllowed(f.width, f.height, BitsPerPixel(f.format)) || pixels > PixelBudget()) {
+      if (i == 0) return WINCODEC_ERR_IMAGETOOLARGE;
+      break;
+    }
+    f.decode = [bytes, i](uint8_t* data, uint32_t stride) -> HRESULT {
+      const int done = DecodeJpegXRImage(bytes->data(), bytes->size(), i, data, stride);
+      return done == 0 ? S_OK : done == 2 ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
+    };
+    frames->push_back(std::move(f));
+  }
+  return S_OK;
+}
+
 HRESULT ReadAll(IStream* stream, std::vector<uint8_t>* out) {
   uint64_t position = 0;
   if (HRESULT hr = stream->Seek(0, 0, &position); FAILED(hr)) return hr;
@@ -971,6 +1008,9 @@ HRESULT CreateDecoderFromStream(::IStream* stream, WICDecodeOptions, IWICBitmapD
   } else if (starts("II*\0", 4) || starts("MM\0*", 4)) {
     container = GUID_ContainerFormatTiff;
     hr = TiffFrames(bytes, &frames);
+  } else if (starts("II\xbc", 3)) {
+    container = GUID_ContainerFormatWmp;
+    hr = JpegXRFrames(bytes, &frames);
   } else {
     return WINCODEC_ERR_COMPONENTNOTFOUND;
   }

@@ -1,0 +1,378 @@
+// JPEG XR reading and writing over libjxr, in a file of its own: the library's headers bring their
+// own GUID, type names and macros, kept away from the stand-in's headers.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+// clang-format off
+// After the standard headers: it defines min and max as macros.
+#include <JXRGlue.h>
+// clang-format on
+
+#include "platform/wic/wic_jxr.h"
+
+namespace TQ::Platform::Wic {
+
+namespace {
+
+// The stream the encoder writes into: a growable buffer of ours, positions past its end allowed
+// (the container goes back to fill in offsets).
+struct BufferStream {
+  std::vector<uint8_t>* bytes;
+  size_t pos;
+};
+
+BufferStream* Of(WMPStream* me) { return static_cast<BufferStream*>(me->state.pvObj); }
+
+ERR BufferClose(WMPStream** me) {
+  if (me && *me) {
+    delete Of(*me);
+    delete *me;
+    *me = nullptr;
+  }
+  return WMP_errSuccess;
+}
+Bool BufferEOS(WMPStream* me) { return Of(me)->pos >= Of(me)->bytes->size(); }
+ERR BufferRead(WMPStream* me, void* pv, size_t cb) {
+  BufferStream* b = Of(me);
+  if (b->pos > b->bytes->size() || cb > b->bytes->size() - b->pos) return WMP_errBufferOverflow;
+  std::memcpy(pv, b->bytes->data() + b->pos, cb);
+  b->pos += cb;
+  return WMP_errSuccess;
+}
+ERR BufferWrite(WMPStream* me, const void* pv, size_t cb) {
+  BufferStream* b = Of(me);
+  try {
+    if (b->pos + cb > b->bytes->size()) b->bytes->resize(b->pos + cb);
+  } catch (...) {
+    return WMP_errOutOfMemory;
+  }
+  if (cb) std::memcpy(b->bytes->data() + b->pos, pv, cb);
+  b->pos += cb;
+  return WMP_errSuccess;
+}
+ERR BufferSetPos(WMPStream* me, size_t pos) {
+  Of(me)->pos = pos;
+  return WMP_errSuccess;
+}
+ERR BufferGetPos(WMPStream* me, size_t* pos) {
+  *pos = Of(me)->pos;
+  return WMP_errSuccess;
+}
+
+WMPStream* NewBufferStream(std::vector<uint8_t>& bytes) {
+  auto* stream = new (std::nothrow) WMPStream();
+  auto* state = new (std::nothrow) BufferStream{&bytes, 0};
+  if (!stream || !state) {
+    delete stream;
+    delete state;
+    return nullptr;
+  }
+  stream->state.pvObj = state;
+  stream->fMem = TRUE;
+  stream->Close = BufferClose;
+  stream->EOS = BufferEOS;
+  stream->Read = BufferRead;
+  stream->Write = BufferWrite;
+  stream->SetPos = BufferSetPos;
+  stream->GetPos = BufferGetPos;
+  return stream;
+}
+
+}  // namespace
+
+// Rows of 8-bit grey (1 channel), R, G, B (3) or R, G, B, A (4), written as one JPEG XR image
+// appended to `out`: 0 done, 1 failed, 2 out of memory.
+int WriteJpegXR(uint32_t width, uint32_t height, uint32_t channels, std::vector<uint8_t>& rows, double dpiX,
+                double dpiY, float quality, std::vector<uint8_t>& out) {
+  const uint64_t stride = uint64_t{width} * channels;
+  if (rows.size() != stride * height || stride > 0x7FFFFFFFu) return 1;
+  std::vector<uint8_t> file;
+  PKCodecFactory* factory = nullptr;
+  PKImageEncode* encoder = nullptr;
+  WMPStream* stream = nullptr;
+  int hr = 1;
+  if (Failed(PKCreateCodecFactory(&factory, WMP_SDK_VERSION))) return 1;
+  do {
+    if (Failed(factory->CreateCodec(&IID_PKImageWmpEncode, reinterpret_cast<void**>(&encoder))) || !encoder)
+      break;
+    stream = NewBufferStream(file);
+    if (!stream) {
+      hr = 2;
+      break;
+    }
+    CWMIStrCodecParam params;
+    std::memset(&params, 0, sizeof params);
+    params.cfColorFormat = channels == 1 ? Y_ONLY : YUV_444;
+    params.bdBitDepth = BD_LONG;
+    params.bfBitstreamFormat = FREQUENCY;
+    params.sbSubband = SB_ALL;
+    params.uAlphaMode = channels == 4 ? 2 : 0;
+    // Quality 1 takes the finest step without overlap (within one level of the source); below it
+    // the step grows as the quality falls.
+    const float q = quality < 0 ? 0.9f : std::clamp(quality, 0.0f, 1.0f);
+    params.uiDefaultQPIndex =
+        q >= 1 ? 1 : static_cast<U8>(std::clamp(std::lround((1 - q) * 160) + 2, 2L, 255L));
+    params.uiDefaultQPIndexAlpha = 1;
+    params.olOverlap = q >= 1 ? OL_NONE : OL_ONE;
+    if (Failed(encoder->Initialize(encoder, stream, &params, sizeof params))) break;
+    stream = nullptr;  // the encoder closes it
+    const PKPixelFormatGUID& format = channels == 1   ? GUID_PKPixelFormat8bppGray
+                                      : channels == 3 ? GUID_PKPixelFormat24bppRGB
+                                                      : GUID_PKPixelFormat32bppRGBA;
+    if (Failed(encoder->SetPixelFormat(encoder, format))) break;
+    if (Failed(encoder->SetSize(encoder, static_cast<I32>(width), static_cast<I32>(height)))) break;
+    encoder->SetResolution(encoder, static_cast<Float>(dpiX > 0 ? dpiX : 96),
+                           static_cast<Float>(dpiY > 0 ? dpiY : 96));
+    if (Failed(encoder->WritePixels(encoder, height, rows.data(), static_cast<U32>(stride)))) break;
+    hr = 0;
+  } while (false);
+  if (encoder) encoder->Release(&encoder);
+  if (stream) BufferClose(&stream);
+  factory->Release(&factory);
+  if (hr != 0) return hr;
+  if (file.empty()) return 1;
+  try {
+    out.insert(out.end(), file.begin(), file.end());
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  return 0;
+}
+
+namespace {
+
+// The stream the decoder reads: the file's bytes. The library reads whole packets of 8 KB
+// whatever is left, so past the end it reads zeros.
+struct ReadStream {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+ReadStream* ReadOf(WMPStream* me) { return static_cast<ReadStream*>(me->state.pvObj); }
+
+ERR ReadClose(WMPStream** me) {
+  if (me && *me) {
+    delete ReadOf(*me);
+    delete *me;
+    *me = nullptr;
+  }
+  return WMP_errSuccess;
+}
+Bool ReadEOS(WMPStream* me) { return ReadOf(me)->pos >= ReadOf(me)->size; }
+ERR ReadRead(WMPStream* me, void* pv, size_t cb) {
+  ReadStream* r = ReadOf(me);
+  const size_t left = r->pos < r->size ? r->size - r->pos : 0;
+  const size_t n = cb < left ? cb : left;
+  if (n) std::memcpy(pv, r->data + r->pos, n);
+  if (cb > n) std::memset(static_cast<uint8_t*>(pv) + n, 0, cb - n);
+  r->pos = n == cb ? r->pos + cb : r->size;
+  return WMP_errSuccess;
+}
+ERR ReadWrite(WMPStream*, const void*, size_t) { return WMP_errFileIO; }
+ERR ReadSetPos(WMPStream* me, size_t pos) {
+  if (pos > ReadOf(me)->size) return WMP_errFileIO;
+  ReadOf(me)->pos = pos;
+  return WMP_errSuccess;
+}
+ERR ReadGetPos(WMPStream* me, size_t* pos) {
+  *pos = ReadOf(me)->pos;
+  return WMP_errSuccess;
+}
+
+WMPStream* NewReadStream(const uint8_t* data, size_t size) {
+  auto* stream = new (std::nothrow) WMPStream();
+  auto* state = new (std::nothrow) ReadStream{data, size, 0};
+  if (!stream || !state) {
+    delete stream;
+    delete state;
+    return nullptr;
+  }
+  stream->state.pvObj = state;
+  stream->fMem = TRUE;
+  stream->Close = ReadClose;
+  stream->EOS = ReadEOS;
+  stream->Read = ReadRead;
+  stream->Write = ReadWrite;
+  stream->SetPos = ReadSetPos;
+  stream->GetPos = ReadGetPos;
+  return stream;
+}
+
+// A decoder over a file's bytes, released with everything it holds.
+struct JpegXRDecoder {
+  PKCodecFactory* factory = nullptr;
+  PKImageDecode* decoder = nullptr;
+  WMPStream* stream = nullptr;
+  ~JpegXRDecoder() {
+    if (decoder) decoder->Release(&decoder);
+    if (stream) ReadClose(&stream);
+    if (factory) factory->Release(&factory);
+  }
+  // 0 open, 1 not a file the library reads, 2 out of memory.
+  int Open(const uint8_t* data, size_t size) {
+    if (Failed(PKCreateCodecFactory(&factory, WMP_SDK_VERSION)) || !factory) return 1;
+    if (Failed(factory->CreateCodec(&IID_PKImageWmpDecode, reinterpret_cast<void**>(&decoder))) || !decoder)
+      return 1;
+    stream = NewReadStream(data, size);
+    if (!stream) return 2;
+    if (Failed(decoder->Initialize(decoder, stream))) return 1;
+    // The image must lie within the file, and its alpha plane start there: the reads past the end
+    // give zeros, which would decode a cut file as if it were whole.
+    const WmpDEMisc& parts = decoder->WMP.wmiDEMisc;
+    if (parts.uImageByteCount == 0 || uint64_t{parts.uImageOffset} + parts.uImageByteCount > size ||
+        (decoder->WMP.bHasAlpha && parts.uAlphaOffset >= size))
+      return 1;
+    // The whole image at full size, as stored.
+    CWMImageInfo& info = decoder->WMP.wmiI;
+    info.cThumbnailWidth = info.cWidth;
+    info.cThumbnailHeight = info.cHeight;
+    info.bSkipFlexbits = FALSE;
+    info.cROILeftX = 0;
+    info.cROITopY = 0;
+    info.cROIWidth = info.cWidth;
+    info.cROIHeight = info.cHeight;
+    info.oOrientation = O_NONE;
+    info.cPostProcStrength = 0;
+    // Alpha is decoded with the colour of a format that has it.
+    PKPixelFormatGUID format;
+    const bool alpha = !Failed(decoder->GetPixelFormat(decoder, &format)) &&
+                       (IsEqualGUID(format, GUID_PKPixelFormat32bppBGRA) ||
+                        IsEqualGUID(format, GUID_PKPixelFormat32bppPBGRA) ||
+                        IsEqualGUID(format, GUID_PKPixelFormat32bppRGBA) ||
+                        IsEqualGUID(format, GUID_PKPixelFormat64bppRGBA));
+    // The library loses a decoder context on every image of interleaved alpha (alpha in the colour
+    // bands rather than in a plane of its own): such files are refused.
+    if (alpha && !decoder->WMP.bHasAlpha) return 1;
+    decoder->WMP.wmiSCP.uAlphaMode = alpha ? 2 : 0;
+    return 0;
+  }
+};
+
+bool FormatOf(const PKPixelFormatGUID& guid, JpegXRFormat* format) {
+  static const struct {
+    const PKPixelFormatGUID* guid;
+    JpegXRFormat format;
+  } kFormats[] = {
+      {&GUID_PKPixelFormatBlackWhite, JpegXRFormat::BlackWhite},
+      {&GUID_PKPixelFormat8bppGray, JpegXRFormat::Gray8},
+      {&GUID_PKPixelFormat16bppGray, JpegXRFormat::Gray16},
+      {&GUID_PKPixelFormat24bppBGR, JpegXRFormat::BGR24},
+      {&GUID_PKPixelFormat24bppRGB, JpegXRFormat::RGB24},
+      {&GUID_PKPixelFormat32bppBGR, JpegXRFormat::BGR32},
+      {&GUID_PKPixelFormat32bppBGRA, JpegXRFormat::BGRA32},
+      {&GUID_PKPixelFormat32bppPBGRA, JpegXRFormat::PBGRA32},
+      {&GUID_PKPixelFormat32bppRGBA, JpegXRFormat::RGBA32},
+      {&GUID_PKPixelFormat48bppRGB, JpegXRFormat::RGB48},
+      {&GUID_PKPixelFormat64bppRGBA, JpegXRFormat::RGBA64},
+      {&GUID_PKPixelFormat32bppCMYK, JpegXRFormat::CMYK32},
+      {&GUID_PKPixelFormat64bppCMYK, JpegXRFormat::CMYK64},
+  };
+  for (const auto& f : kFormats) {
+    if (IsEqualGUID(guid, *f.guid)) {
+      *format = f.format;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t BitsOf(JpegXRFormat format) {
+  switch (format) {
+    case JpegXRFormat::BlackWhite:
+      return 1;
+    case JpegXRFormat::Gray8:
+      return 8;
+    case JpegXRFormat::Gray16:
+      return 16;
+    case JpegXRFormat::BGR24:
+    case JpegXRFormat::RGB24:
+      return 24;
+    case JpegXRFormat::RGB48:
+      return 48;
+    case JpegXRFormat::RGBA64:
+    case JpegXRFormat::CMYK64:
+      return 64;
+    default:
+      return 32;
+  }
+}
+
+// 0 read, 1 refused.
+int ReadImage(PKImageDecode* decoder, JpegXRImage* image) {
+  PKPixelFormatGUID guid;
+  I32 width = 0, height = 0;
+  if (Failed(decoder->GetPixelFormat(decoder, &guid)) || !FormatOf(guid, &image->format)) return 1;
+  if (Failed(decoder->GetSize(decoder, &width, &height)) || width <= 0 || height <= 0) return 1;
+  image->width = static_cast<uint32_t>(width);
+  image->height = static_cast<uint32_t>(height);
+  Float x = 0, y = 0;
+  if (!Failed(decoder->GetResolution(decoder, &x, &y)) && std::isfinite(x) && std::isfinite(y) && x > 0 &&
+      y > 0) {
+    image->dpiX = x;
+    image->dpiY = y;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegXRImage* images,
+                     uint32_t* count) {
+  *count = 0;
+  JpegXRDecoder d;
+  if (int result = d.Open(data, size); result != 0) return result;
+  U32 frames = 0;
+  if (Failed(d.decoder->GetFrameCount(d.decoder, &frames)) || frames == 0) return 1;
+  for (U32 i = 0; i < frames && i < maxImages; ++i) {
+    if (i > 0 && Failed(d.decoder->SelectFrame(d.decoder, i))) break;
+    if (ReadImage(d.decoder, &images[i]) != 0) {
+      if (i == 0) return 1;
+      break;
+    }
+    *count = i + 1;
+  }
+  return 0;
+}
+
+int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride) {
+  JpegXRDecoder d;
+  if (int result = d.Open(data, size); result != 0) return result;
+  if (index > 0 && Failed(d.decoder->SelectFrame(d.decoder, index))) return 1;
+  JpegXRImage image;
+  if (ReadImage(d.decoder, &image) != 0) return 1;
+  const uint64_t rowBytes = (uint64_t{image.width} * BitsOf(image.format) + 7) / 8;
+  if (stride < rowBytes) return 1;
+  // The library writes whole macroblocks of 16 x 16 pixels: it decodes into rows and a height
+  // padded to them, and the image's part is copied out.
+  const uint64_t paddedStride = ((uint64_t{image.width} + 15) / 16 * 16 * BitsOf(image.format) + 7) / 8;
+  const uint64_t paddedHeight = (uint64_t{image.height} + 15) / 16 * 16;
+  if (paddedStride > 0x7FFFFFFFu) return 2;
+  std::vector<uint8_t> decoded;
+  try {
+    decoded.resize(static_cast<size_t>(paddedStride * paddedHeight));
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  const PKRect rect = {0, 0, static_cast<I32>(image.width), static_cast<I32>(image.height)};
+  if (Failed(d.decoder->Copy(d.decoder, &rect, decoded.data(), static_cast<U32>(paddedStride)))) {
+    // Data that fails to decode leaves the decoding contexts open, which releasing the decoder
+    // does not end.
+    if (d.decoder->WMP.ctxSC) ImageStrDecTerm(d.decoder->WMP.ctxSC);
+    if (d.decoder->WMP.bHasAlpha && d.decoder->WMP.ctxSC_Alpha) ImageStrDecTerm(d.decoder->WMP.ctxSC_Alpha);
+    d.decoder->WMP.ctxSC = nullptr;
+    d.decoder->WMP.ctxSC_Alpha = nullptr;
+    return 1;
+  }
+  for (uint32_t y = 0; y < image.height; ++y)
+    std::memcpy(pixels + size_t{stride} * y, decoded.data() + paddedStride * y,
+                static_cast<size_t>(rowBytes));
+  return 0;
+}
+
+}  // namespace TQ::Platform::Wic
