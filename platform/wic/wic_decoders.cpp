@@ -22,6 +22,7 @@
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
+#include "platform/wic/wic_exif.h"
 #include "platform/wic/wic_jxr.h"
 
 namespace TQ::Platform::Wic {
@@ -312,6 +313,7 @@ void JpegStart(JpegHandles& h, const Bytes& bytes) {
   h.info.progress = &h.progress;
   jpeg_mem_src(&h.info, bytes->data(), static_cast<unsigned long>(bytes->size()));
   jpeg_save_markers(&h.info, JPEG_APP0 + 2, 0xffff);
+  jpeg_save_markers(&h.info, JPEG_APP0 + 1, 0xffff);  // Exif
   jpeg_read_header(&h.info, TRUE);
 }
 
@@ -353,6 +355,10 @@ HRESULT JpegFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     } else if (h.info.density_unit == 2) {
       f.dpiX = h.info.X_density * 2.54, f.dpiY = h.info.Y_density * 2.54;
     }
+  }
+  // An Exif resolution stands over the JFIF one.
+  for (jpeg_saved_marker_ptr m = h.info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && ExifResolution(m->data, m->data_length, &f.dpiX, &f.dpiY)) break;
   }
   // An ICC profile in APP2 markers, its pieces numbered in order.
   for (jpeg_saved_marker_ptr m = h.info.marker_list; m; m = m->next) {
