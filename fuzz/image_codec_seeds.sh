@@ -20,3 +20,12 @@ convert "${g[@]}" -colors 16 -type palette -compress RLE BMP3:"$out/rle.bmp"
 convert "${g[@]}" -alpha set BMP:"$out/v5.bmp"
 convert "${g[@]}" -define webp:lossless=true "$out/lossless.webp"
 convert "${g[@]}" "$out/lossy.webp"
+# JPEG XR: a whole image, one with a plane of alpha, and a lossy one.
+if command -v JxrEncApp >/dev/null; then
+  convert "${g[@]}" -type truecolor BMP3:"$out/jxr-in.bmp"
+  JxrEncApp -i "$out/jxr-in.bmp" -o "$out/rgb.jxr" -c 0 >/dev/null
+  JxrEncApp -i "$out/jxr-in.bmp" -o "$out/lossy.jxr" -c 0 -q 0.5 >/dev/null
+  convert "${g[@]}" -alpha set -channel A -fx 'i/w' +channel -depth 8 "$out/jxr-in.tif"
+  JxrEncApp -i "$out/jxr-in.tif" -o "$out/alpha.jxr" -c 22 -a 2 >/dev/null
+  rm -f "$out/jxr-in.bmp" "$out/jxr-in.tif"
+fi

@@ -955,8 +955,9 @@ HRESULT JpegXRFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
       if (i == 0) return WINCODEC_ERR_IMAGETOOLARGE;
       break;
     }
-    f.decode = [bytes, i](uint8_t* data, uint32_t stride) -> HRESULT {
-      const int done = DecodeJpegXRImage(bytes->data(), bytes->size(), i, data, stride);
+    const uint32_t height = f.height;
+    f.decode = [bytes, i, height](uint8_t* data, uint32_t stride) -> HRESULT {
+      const int done = DecodeJpegXRImage(bytes->data(), bytes->size(), i, data, stride, height);
       return done == 0 ? S_OK : done == 2 ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
     };
     frames->push_back(std::move(f));

@@ -39,8 +39,9 @@ struct JpegXRImage {
 // one of a refused format, 2 out of memory. `images` receives as many as there are.
 int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegXRImage* images,
                      uint32_t* count);
-// Decodes image `index` into rows of `stride` bytes (its size as read): 0 done, 1 failed, 2 out
-// of memory.
-int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride);
+// Decodes image `index` into `height` rows of `stride` bytes (its size as read): 0 done, 1 failed,
+// 2 out of memory. The library runs in a child process: its faults on hostile data are failures.
+int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride,
+                      uint32_t height);
 
 }  // namespace TQ::Platform::Wic

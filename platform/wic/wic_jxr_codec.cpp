@@ -1,7 +1,15 @@
 // JPEG XR reading and writing over libjxr, in a file of its own: the library's headers bring their
 // own GUID, type names and macros, kept away from the stand-in's headers.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -204,18 +212,126 @@ WMPStream* NewReadStream(const uint8_t* data, size_t size) {
   return stream;
 }
 
+// The library asserts on directory entries of unexpected types and counts (its metadata reader
+// ends the process). The decoder is given a copy of the file whose directory keeps only the
+// entries that decoding reads, each of the type and count it takes, with data inside the file:
+// anything else in them refuses the file, and metadata entries are left out.
+bool DecodingCopy(const uint8_t* data, size_t size, std::vector<uint8_t>& copy) {
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(data[at] | data[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (size < 8 || data[0] != 'I' || data[1] != 'I' || data[2] != 0xBC) return false;
+  const size_t ifd = u32(4);
+  if (ifd < 8 || ifd > size || size - ifd < 2) return false;
+  const uint32_t count = u16(ifd);
+  if (count == 0 || (size - ifd - 2) / 12 < count) return false;
+  struct Allowed {
+    uint16_t tag;
+    uint16_t types[2];  // the entry's type must be one of these
+    uint32_t count;
+    uint32_t most;  // of a value held in the entry
+  };
+  constexpr uint16_t kByte = 1, kShort = 3, kLong = 4, kFloat = 11;
+  constexpr uint32_t kAny = 0xFFFFFFFFu;
+  static const Allowed kAllowed[] = {
+      {0xBC01, {kByte, kByte}, 16, kAny},  {0xBC02, {kShort, kLong}, 1, 7},  // orientation
+      {0xBC04, {kShort, kLong}, 1, kAny},  {0xBC80, {kShort, kLong}, 1, kAny},
+      {0xBC81, {kShort, kLong}, 1, kAny},  {0xBC82, {kFloat, kFloat}, 1, kAny},
+      {0xBC83, {kFloat, kFloat}, 1, kAny}, {0xBCC0, {kShort, kLong}, 1, kAny},
+      {0xBCC1, {kShort, kLong}, 1, kAny},  {0xBCC2, {kShort, kLong}, 1, kAny},
+      {0xBCC3, {kShort, kLong}, 1, kAny},  {0xBCC4, {kByte, kByte}, 1, 3},
+      {0xBCC5, {kByte, kByte}, 1, 3},  // bands left out
+  };
+  std::vector<uint8_t> kept;
+  uint32_t seen = 0;  // one bit an allowed tag
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t entry = ifd + 2 + size_t{i} * 12;
+    const uint32_t tag = u16(entry), type = u16(entry + 2), n = u32(entry + 4);
+    for (size_t k = 0; k < sizeof kAllowed / sizeof kAllowed[0]; ++k) {
+      const Allowed& a = kAllowed[k];
+      if (a.tag != tag) continue;
+      if ((type != a.types[0] && type != a.types[1]) || n != a.count || (seen & (1u << k))) return false;
+      seen |= 1u << k;
+      const uint32_t bytes = n * (type == kShort ? 2 : type == kByte ? 1 : 4);
+      if (bytes > 4 && (u32(entry + 8) > size || size - u32(entry + 8) < bytes)) return false;
+      const uint32_t value = type == kByte    ? data[entry + 8]
+                             : type == kShort ? u16(entry + 8)
+                                              : u32(entry + 8);
+      if (a.most != kAny && value > a.most) return false;
+      kept.insert(kept.end(), data + entry, data + entry + 12);
+    }
+  }
+  // Pixel format, size and the image's place are needed.
+  if ((seen & 0x199) != 0x199) return false;
+  try {
+    copy.assign(data, data + size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const uint32_t keptCount = static_cast<uint32_t>(kept.size() / 12);
+  copy[ifd] = static_cast<uint8_t>(keptCount);
+  copy[ifd + 1] = 0;
+  std::memcpy(copy.data() + ifd + 2, kept.data(), kept.size());
+  std::memset(copy.data() + ifd + 2 + kept.size(), 0, 4);  // no further directory
+  return true;
+}
+
+// True when the codestream's colours and depth are those the container's pixel format holds.
+bool Consistent(PKImageDecode* decoder) {
+  PKPixelFormatGUID format;
+  if (Failed(decoder->GetPixelFormat(decoder, &format))) return false;
+  struct Shape {
+    const PKPixelFormatGUID* format;
+    COLORFORMAT output;  // of the decoded pixels
+    BITDEPTH_BITS depth;
+    size_t bits;
+  };
+  static const Shape kShapes[] = {
+      {&GUID_PKPixelFormatBlackWhite, Y_ONLY, BD_1, 1},  {&GUID_PKPixelFormat8bppGray, Y_ONLY, BD_8, 8},
+      {&GUID_PKPixelFormat16bppGray, Y_ONLY, BD_16, 16}, {&GUID_PKPixelFormat24bppBGR, CF_RGB, BD_8, 24},
+      {&GUID_PKPixelFormat24bppRGB, CF_RGB, BD_8, 24},   {&GUID_PKPixelFormat32bppBGR, CF_RGB, BD_8, 32},
+      {&GUID_PKPixelFormat32bppBGRA, CF_RGB, BD_8, 32},  {&GUID_PKPixelFormat32bppPBGRA, CF_RGB, BD_8, 32},
+      {&GUID_PKPixelFormat32bppRGBA, CF_RGB, BD_8, 32},  {&GUID_PKPixelFormat48bppRGB, CF_RGB, BD_16, 48},
+      {&GUID_PKPixelFormat64bppRGBA, CF_RGB, BD_16, 64}, {&GUID_PKPixelFormat32bppCMYK, CMYK, BD_8, 32},
+      {&GUID_PKPixelFormat64bppCMYK, CMYK, BD_16, 64},
+  };
+  const CWMImageInfo& info = decoder->WMP.wmiI;
+  const CWMIStrCodecParam& coded = decoder->WMP.wmiSCP;
+  for (const Shape& shape : kShapes) {
+    if (!IsEqualGUID(format, *shape.format)) continue;
+    if (info.cfColorFormat != shape.output || info.bdBitDepth != shape.depth ||
+        info.cBitsPerUnit != shape.bits)
+      return false;
+    // Grey from grey codestreams, colour from YUV ones, inks from CMYK ones.
+    switch (shape.output) {
+      case Y_ONLY:
+        return coded.cfColorFormat == Y_ONLY && coded.cChannel == 1;
+      case CF_RGB:
+        return (coded.cfColorFormat == YUV_420 || coded.cfColorFormat == YUV_422 ||
+                coded.cfColorFormat == YUV_444) &&
+               coded.cChannel == 3;
+      default:
+        return coded.cfColorFormat == CMYK && coded.cChannel == 4;
+    }
+  }
+  return false;
+}
+
 // A decoder over a file's bytes, released with everything it holds.
 struct JpegXRDecoder {
   PKCodecFactory* factory = nullptr;
   PKImageDecode* decoder = nullptr;
   WMPStream* stream = nullptr;
+  std::vector<uint8_t> bytes;
   ~JpegXRDecoder() {
     if (decoder) decoder->Release(&decoder);
     if (stream) ReadClose(&stream);
     if (factory) factory->Release(&factory);
   }
   // 0 open, 1 not a file the library reads, 2 out of memory.
-  int Open(const uint8_t* data, size_t size) {
+  int Open(const uint8_t* file, size_t fileSize) {
+    if (!DecodingCopy(file, fileSize, bytes)) return 1;
+    const uint8_t* data = bytes.data();
+    const size_t size = bytes.size();
     if (Failed(PKCreateCodecFactory(&factory, WMP_SDK_VERSION)) || !factory) return 1;
     if (Failed(factory->CreateCodec(&IID_PKImageWmpDecode, reinterpret_cast<void**>(&decoder))) || !decoder)
       return 1;
@@ -246,6 +362,9 @@ struct JpegXRDecoder {
                         IsEqualGUID(format, GUID_PKPixelFormat32bppPBGRA) ||
                         IsEqualGUID(format, GUID_PKPixelFormat32bppRGBA) ||
                         IsEqualGUID(format, GUID_PKPixelFormat64bppRGBA));
+    // The codestream must agree with the container's pixel format: the library decodes into
+    // buffers laid out for the one and sized for the other.
+    if (!Consistent(decoder)) return 1;
     // The library loses a decoder context on every image of interleaved alpha (alpha in the colour
     // bands rather than in a plane of its own): such files are refused.
     if (alpha && !decoder->WMP.bHasAlpha) return 1;
@@ -320,10 +439,7 @@ int ReadImage(PKImageDecode* decoder, JpegXRImage* image) {
   return 0;
 }
 
-}  // namespace
-
-int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegXRImage* images,
-                     uint32_t* count) {
+int ReadImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegXRImage* images, uint32_t* count) {
   *count = 0;
   JpegXRDecoder d;
   if (int result = d.Open(data, size); result != 0) return result;
@@ -340,12 +456,13 @@ int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegX
   return 0;
 }
 
-int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride) {
+int DecodeImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride,
+                uint32_t height) {
   JpegXRDecoder d;
   if (int result = d.Open(data, size); result != 0) return result;
   if (index > 0 && Failed(d.decoder->SelectFrame(d.decoder, index))) return 1;
   JpegXRImage image;
-  if (ReadImage(d.decoder, &image) != 0) return 1;
+  if (ReadImage(d.decoder, &image) != 0 || image.height != height) return 1;
   const uint64_t rowBytes = (uint64_t{image.width} * BitsOf(image.format) + 7) / 8;
   if (stride < rowBytes) return 1;
   // The library writes whole macroblocks of 16 x 16 pixels: it decodes into rows and a height
@@ -373,6 +490,103 @@ int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t*
     std::memcpy(pixels + size_t{stride} * y, decoded.data() + paddedStride * y,
                 static_cast<size_t>(rowBytes));
   return 0;
+}
+
+// The library is not safe on hostile data (it asserts, reads and writes through damaged tables):
+// it runs in a child process that shares only the memory of its results, with its faults and
+// signals its own, and a time limit. Sanitizer builds end the child quietly too.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+void QuietExit() { _exit(1); }
+
+constexpr int kChildSeconds = 10;
+
+// Runs `work` over `bytes` of shared memory in a child process: its result (0, 1 or 2), or 1 when
+// the child crashed, was killed or ran out of time.
+template <class Work>
+int Isolated(size_t bytes, Work work, uint8_t** shared) {
+  void* memory =
+      mmap(nullptr, std::max<size_t>(bytes, 1), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return 2;
+  *shared = static_cast<uint8_t*>(memory);
+  const pid_t child = fork();
+  if (child < 0) {
+    munmap(memory, std::max<size_t>(bytes, 1));
+    *shared = nullptr;
+    return 2;
+  }
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(s, SIG_DFL);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(QuietExit);
+    alarm(kChildSeconds);
+    _exit(work(static_cast<uint8_t*>(memory)));
+  }
+  int status = 0;
+  timespec pause = {0, 50000};
+  for (long waited = 0;; waited += pause.tv_nsec / 1000) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return 1;
+    if (waited > kChildSeconds * 1000000L) {
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      return 1;
+    }
+    nanosleep(&pause, nullptr);
+    pause.tv_nsec = pause.tv_nsec < 2500000L ? pause.tv_nsec * 2 : 5000000L;
+  }
+  if (!WIFEXITED(status)) return 1;
+  const int result = WEXITSTATUS(status);
+  return result <= 2 ? result : 1;
+}
+
+struct SharedResults {
+  uint32_t count;
+  JpegXRImage images[1];
+};
+
+}  // namespace
+
+int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegXRImage* images,
+                     uint32_t* count) {
+  *count = 0;
+  if (maxImages == 0) return 1;
+  const size_t bytes = sizeof(SharedResults) + sizeof(JpegXRImage) * (maxImages - 1);
+  uint8_t* shared = nullptr;
+  const int result = Isolated(
+      bytes,
+      [&](uint8_t* memory) {
+        auto* results = reinterpret_cast<SharedResults*>(memory);
+        return ReadImages(data, size, maxImages, results->images, &results->count);
+      },
+      &shared);
+  if (shared) {
+    const auto* results = reinterpret_cast<const SharedResults*>(shared);
+    if (result == 0 && results->count <= maxImages) {
+      *count = results->count;
+      std::copy_n(results->images, results->count, images);
+    }
+    munmap(shared, bytes);
+  }
+  return result == 0 && *count == 0 ? 1 : result;
+}
+
+int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride,
+                      uint32_t height) {
+  if (height == 0) return 0;
+  const size_t bytes = size_t{stride} * height;
+  uint8_t* shared = nullptr;
+  const int result = Isolated(
+      bytes, [&](uint8_t* memory) { return DecodeImage(data, size, index, memory, stride, height); },
+      &shared);
+  if (shared) {
+    if (result == 0) std::memcpy(pixels, shared, bytes);
+    munmap(shared, bytes);
+  }
+  return result;
 }
 
 }  // namespace TQ::Platform::Wic
