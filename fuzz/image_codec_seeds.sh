@@ -20,6 +20,12 @@ convert "${g[@]}" -colors 16 -type palette -compress RLE BMP3:"$out/rle.bmp"
 convert "${g[@]}" -alpha set BMP:"$out/v5.bmp"
 convert "${g[@]}" -define webp:lossless=true "$out/lossless.webp"
 convert "${g[@]}" "$out/lossy.webp"
+if command -v img2webp >/dev/null; then
+  convert -size 12x8 xc:red -depth 8 PNG32:"$out/webp-a.png"
+  convert -size 12x8 xc:none -fill blue -draw 'point 3,2' -depth 8 PNG32:"$out/webp-b.png"
+  img2webp -lossless "$out/webp-a.png" "$out/webp-b.png" -o "$out/anim.webp" >/dev/null
+  rm -f "$out/webp-a.png" "$out/webp-b.png"
+fi
 # JPEG XR: a whole image, one with a plane of alpha, and a lossy one.
 if command -v JxrEncApp >/dev/null; then
   convert "${g[@]}" -type truecolor BMP3:"$out/jxr-in.bmp"
