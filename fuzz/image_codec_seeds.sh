@@ -23,7 +23,7 @@ convert "${g[@]}" "$out/lossy.webp"
 if command -v img2webp >/dev/null; then
   convert -size 12x8 xc:red -depth 8 PNG32:"$out/webp-a.png"
   convert -size 12x8 xc:none -fill blue -draw 'point 3,2' -depth 8 PNG32:"$out/webp-b.png"
-  img2webp -lossless "$out/webp-a.png" "$out/webp-b.png" -o "$out/anim.webp" >/dev/null
+  img2webp -lossless "$out/webp-a.png" "$out/webp-b.png" -o "$out/anim.webp" >/dev/null 2>&1
   rm -f "$out/webp-a.png" "$out/webp-b.png"
 fi
 # JPEG XR: a whole image, one with a plane of alpha, and a lossy one.
