@@ -33,5 +33,8 @@ if command -v JxrEncApp >/dev/null; then
   JxrEncApp -i "$out/jxr-in.bmp" -o "$out/lossy.jxr" -c 0 -q 0.5 >/dev/null
   convert "${g[@]}" -alpha set -channel A -fx 'i/w' +channel -depth 8 "$out/jxr-in.tif"
   JxrEncApp -i "$out/jxr-in.tif" -o "$out/alpha.jxr" -c 22 -a 2 >/dev/null
-  rm -f "$out/jxr-in.bmp" "$out/jxr-in.tif"
+  # Half-float samples (convert warns on the predictor it cannot write: status 1).
+  convert "${g[@]}" -define quantum:format=floating-point -depth 16 -compress none "$out/jxr-half.tif" || true
+  JxrEncApp -i "$out/jxr-half.tif" -o "$out/half.jxr" -c 12 >/dev/null || true
+  rm -f "$out/jxr-in.bmp" "$out/jxr-in.tif" "$out/jxr-half.tif"
 fi

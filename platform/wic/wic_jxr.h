@@ -8,9 +8,10 @@
 namespace TQ::Platform::Wic {
 
 // The pixel formats a JPEG XR image is handed out in: those its file holds that the imaging
-// formats share. Every other one (fixed-point, half and floating-point samples, RGBE, packed
-// 16- and 32-bit colour, n-channel and YCC data) is refused, and so is alpha interleaved with
-// the colour (the library loses memory on it; alpha in a plane of its own is read).
+// formats share, and 8-bit sRGB for half and floating-point grey, RGB and RGBA samples (linear
+// light). Every other one (fixed-point samples, RGBE, packed 16- and 32-bit colour, n-channel and
+// YCC data) is refused, and so is alpha interleaved with the colour (the library loses memory on
+// it; alpha in a plane of its own is read).
 enum class JpegXRFormat : uint8_t {
   BlackWhite,
   Gray8,

@@ -275,45 +275,72 @@ bool DecodingCopy(const uint8_t* data, size_t size, std::vector<uint8_t>& copy) 
   return true;
 }
 
-// True when the codestream's colours and depth are those the container's pixel format holds.
-bool Consistent(PKImageDecode* decoder) {
+// The pixel formats read: the container's format, the format handed out (the same one, or for
+// half and floating-point samples, 8-bit samples the library converts them to: linear
+// light to sRGB, in the red-first order it writes for TIFF whatever the name of its target), and
+// the decoded pixels' colour layout, depth and bits a pixel that the codestream must agree with.
+struct KnownFormat {
+  const PKPixelFormatGUID* format;
+  JpegXRFormat handedOut;
+  const PKPixelFormatGUID* converted;  // null when handed out as decoded
+  COLORFORMAT output;
+  BITDEPTH_BITS depth;
+  size_t bits;
+  bool alpha;
+};
+const KnownFormat kKnownFormats[] = {
+    {&GUID_PKPixelFormatBlackWhite, JpegXRFormat::BlackWhite, nullptr, Y_ONLY, BD_1, 1, false},
+    {&GUID_PKPixelFormat8bppGray, JpegXRFormat::Gray8, nullptr, Y_ONLY, BD_8, 8, false},
+    {&GUID_PKPixelFormat16bppGray, JpegXRFormat::Gray16, nullptr, Y_ONLY, BD_16, 16, false},
+    {&GUID_PKPixelFormat24bppBGR, JpegXRFormat::BGR24, nullptr, CF_RGB, BD_8, 24, false},
+    {&GUID_PKPixelFormat24bppRGB, JpegXRFormat::RGB24, nullptr, CF_RGB, BD_8, 24, false},
+    {&GUID_PKPixelFormat32bppBGR, JpegXRFormat::BGR32, nullptr, CF_RGB, BD_8, 32, false},
+    {&GUID_PKPixelFormat32bppBGRA, JpegXRFormat::BGRA32, nullptr, CF_RGB, BD_8, 32, true},
+    {&GUID_PKPixelFormat32bppPBGRA, JpegXRFormat::PBGRA32, nullptr, CF_RGB, BD_8, 32, true},
+    {&GUID_PKPixelFormat32bppRGBA, JpegXRFormat::RGBA32, nullptr, CF_RGB, BD_8, 32, true},
+    {&GUID_PKPixelFormat48bppRGB, JpegXRFormat::RGB48, nullptr, CF_RGB, BD_16, 48, false},
+    {&GUID_PKPixelFormat64bppRGBA, JpegXRFormat::RGBA64, nullptr, CF_RGB, BD_16, 64, true},
+    {&GUID_PKPixelFormat32bppCMYK, JpegXRFormat::CMYK32, nullptr, CMYK, BD_8, 32, false},
+    {&GUID_PKPixelFormat64bppCMYK, JpegXRFormat::CMYK64, nullptr, CMYK, BD_16, 64, false},
+    {&GUID_PKPixelFormat16bppGrayHalf, JpegXRFormat::Gray8, &GUID_PKPixelFormat8bppGray, Y_ONLY, BD_16F, 16,
+     false},
+    {&GUID_PKPixelFormat32bppGrayFloat, JpegXRFormat::Gray8, &GUID_PKPixelFormat8bppGray, Y_ONLY, BD_32F, 32,
+     false},
+    {&GUID_PKPixelFormat48bppRGBHalf, JpegXRFormat::RGB24, &GUID_PKPixelFormat24bppRGB, CF_RGB, BD_16F, 48,
+     false},
+    {&GUID_PKPixelFormat128bppRGBFloat, JpegXRFormat::RGB24, &GUID_PKPixelFormat24bppRGB, CF_RGB, BD_32F, 128,
+     false},
+    {&GUID_PKPixelFormat64bppRGBAHalf, JpegXRFormat::RGBA32, &GUID_PKPixelFormat32bppBGRA, CF_RGB, BD_16F, 64,
+     true},
+    {&GUID_PKPixelFormat128bppRGBAFloat, JpegXRFormat::RGBA32, &GUID_PKPixelFormat32bppBGRA, CF_RGB, BD_32F,
+     128, true},
+};
+
+const KnownFormat* KnownFormatOf(PKImageDecode* decoder) {
   PKPixelFormatGUID format;
-  if (Failed(decoder->GetPixelFormat(decoder, &format))) return false;
-  struct Shape {
-    const PKPixelFormatGUID* format;
-    COLORFORMAT output;  // of the decoded pixels
-    BITDEPTH_BITS depth;
-    size_t bits;
-  };
-  static const Shape kShapes[] = {
-      {&GUID_PKPixelFormatBlackWhite, Y_ONLY, BD_1, 1},  {&GUID_PKPixelFormat8bppGray, Y_ONLY, BD_8, 8},
-      {&GUID_PKPixelFormat16bppGray, Y_ONLY, BD_16, 16}, {&GUID_PKPixelFormat24bppBGR, CF_RGB, BD_8, 24},
-      {&GUID_PKPixelFormat24bppRGB, CF_RGB, BD_8, 24},   {&GUID_PKPixelFormat32bppBGR, CF_RGB, BD_8, 32},
-      {&GUID_PKPixelFormat32bppBGRA, CF_RGB, BD_8, 32},  {&GUID_PKPixelFormat32bppPBGRA, CF_RGB, BD_8, 32},
-      {&GUID_PKPixelFormat32bppRGBA, CF_RGB, BD_8, 32},  {&GUID_PKPixelFormat48bppRGB, CF_RGB, BD_16, 48},
-      {&GUID_PKPixelFormat64bppRGBA, CF_RGB, BD_16, 64}, {&GUID_PKPixelFormat32bppCMYK, CMYK, BD_8, 32},
-      {&GUID_PKPixelFormat64bppCMYK, CMYK, BD_16, 64},
-  };
+  if (Failed(decoder->GetPixelFormat(decoder, &format))) return nullptr;
+  for (const KnownFormat& known : kKnownFormats)
+    if (IsEqualGUID(format, *known.format)) return &known;
+  return nullptr;
+}
+
+// True when the codestream's colours and depth are those the container's pixel format holds.
+bool Consistent(PKImageDecode* decoder, const KnownFormat& known) {
   const CWMImageInfo& info = decoder->WMP.wmiI;
   const CWMIStrCodecParam& coded = decoder->WMP.wmiSCP;
-  for (const Shape& shape : kShapes) {
-    if (!IsEqualGUID(format, *shape.format)) continue;
-    if (info.cfColorFormat != shape.output || info.bdBitDepth != shape.depth ||
-        info.cBitsPerUnit != shape.bits)
-      return false;
-    // Grey from grey codestreams, colour from YUV ones, inks from CMYK ones.
-    switch (shape.output) {
-      case Y_ONLY:
-        return coded.cfColorFormat == Y_ONLY && coded.cChannel == 1;
-      case CF_RGB:
-        return (coded.cfColorFormat == YUV_420 || coded.cfColorFormat == YUV_422 ||
-                coded.cfColorFormat == YUV_444) &&
-               coded.cChannel == 3;
-      default:
-        return coded.cfColorFormat == CMYK && coded.cChannel == 4;
-    }
+  if (info.cfColorFormat != known.output || info.bdBitDepth != known.depth || info.cBitsPerUnit != known.bits)
+    return false;
+  // Grey from grey codestreams, colour from YUV ones, inks from CMYK ones.
+  switch (known.output) {
+    case Y_ONLY:
+      return coded.cfColorFormat == Y_ONLY && coded.cChannel == 1;
+    case CF_RGB:
+      return (coded.cfColorFormat == YUV_420 || coded.cfColorFormat == YUV_422 ||
+              coded.cfColorFormat == YUV_444) &&
+             coded.cChannel == 3;
+    default:
+      return coded.cfColorFormat == CMYK && coded.cChannel == 4;
   }
-  return false;
 }
 
 // A decoder over a file's bytes, released with everything it holds.
@@ -322,6 +349,7 @@ struct JpegXRDecoder {
   PKImageDecode* decoder = nullptr;
   WMPStream* stream = nullptr;
   std::vector<uint8_t> bytes;
+  const KnownFormat* known = nullptr;
   ~JpegXRDecoder() {
     if (decoder) decoder->Release(&decoder);
     if (stream) ReadClose(&stream);
@@ -355,16 +383,11 @@ struct JpegXRDecoder {
     info.cROIHeight = info.cHeight;
     info.oOrientation = O_NONE;
     info.cPostProcStrength = 0;
-    // Alpha is decoded with the colour of a format that has it.
-    PKPixelFormatGUID format;
-    const bool alpha = !Failed(decoder->GetPixelFormat(decoder, &format)) &&
-                       (IsEqualGUID(format, GUID_PKPixelFormat32bppBGRA) ||
-                        IsEqualGUID(format, GUID_PKPixelFormat32bppPBGRA) ||
-                        IsEqualGUID(format, GUID_PKPixelFormat32bppRGBA) ||
-                        IsEqualGUID(format, GUID_PKPixelFormat64bppRGBA));
     // The codestream must agree with the container's pixel format: the library decodes into
     // buffers laid out for the one and sized for the other.
-    if (!Consistent(decoder)) return 1;
+    known = KnownFormatOf(decoder);
+    if (!known || !Consistent(decoder, *known)) return 1;
+    const bool alpha = known->alpha;
     // The library loses a decoder context on every image of interleaved alpha (alpha in the colour
     // bands rather than in a plane of its own): such files are refused.
     if (alpha && !decoder->WMP.bHasAlpha) return 1;
@@ -372,34 +395,6 @@ struct JpegXRDecoder {
     return 0;
   }
 };
-
-bool FormatOf(const PKPixelFormatGUID& guid, JpegXRFormat* format) {
-  static const struct {
-    const PKPixelFormatGUID* guid;
-    JpegXRFormat format;
-  } kFormats[] = {
-      {&GUID_PKPixelFormatBlackWhite, JpegXRFormat::BlackWhite},
-      {&GUID_PKPixelFormat8bppGray, JpegXRFormat::Gray8},
-      {&GUID_PKPixelFormat16bppGray, JpegXRFormat::Gray16},
-      {&GUID_PKPixelFormat24bppBGR, JpegXRFormat::BGR24},
-      {&GUID_PKPixelFormat24bppRGB, JpegXRFormat::RGB24},
-      {&GUID_PKPixelFormat32bppBGR, JpegXRFormat::BGR32},
-      {&GUID_PKPixelFormat32bppBGRA, JpegXRFormat::BGRA32},
-      {&GUID_PKPixelFormat32bppPBGRA, JpegXRFormat::PBGRA32},
-      {&GUID_PKPixelFormat32bppRGBA, JpegXRFormat::RGBA32},
-      {&GUID_PKPixelFormat48bppRGB, JpegXRFormat::RGB48},
-      {&GUID_PKPixelFormat64bppRGBA, JpegXRFormat::RGBA64},
-      {&GUID_PKPixelFormat32bppCMYK, JpegXRFormat::CMYK32},
-      {&GUID_PKPixelFormat64bppCMYK, JpegXRFormat::CMYK64},
-  };
-  for (const auto& f : kFormats) {
-    if (IsEqualGUID(guid, *f.guid)) {
-      *format = f.format;
-      return true;
-    }
-  }
-  return false;
-}
 
 uint32_t BitsOf(JpegXRFormat format) {
   switch (format) {
@@ -424,9 +419,10 @@ uint32_t BitsOf(JpegXRFormat format) {
 
 // 0 read, 1 refused.
 int ReadImage(PKImageDecode* decoder, JpegXRImage* image) {
-  PKPixelFormatGUID guid;
+  const KnownFormat* known = KnownFormatOf(decoder);
+  if (!known) return 1;
+  image->format = known->handedOut;
   I32 width = 0, height = 0;
-  if (Failed(decoder->GetPixelFormat(decoder, &guid)) || !FormatOf(guid, &image->format)) return 1;
   if (Failed(decoder->GetSize(decoder, &width, &height)) || width <= 0 || height <= 0) return 1;
   image->width = static_cast<uint32_t>(width);
   image->height = static_cast<uint32_t>(height);
@@ -466,8 +462,10 @@ int DecodeImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixel
   const uint64_t rowBytes = (uint64_t{image.width} * BitsOf(image.format) + 7) / 8;
   if (stride < rowBytes) return 1;
   // The library writes whole macroblocks of 16 x 16 pixels: it decodes into rows and a height
-  // padded to them, and the image's part is copied out.
-  const uint64_t paddedStride = ((uint64_t{image.width} + 15) / 16 * 16 * BitsOf(image.format) + 7) / 8;
+  // padded to them, and the image's part is copied out. A converted format is decoded first and
+  // converted in place, so the rows hold a decoded pixel.
+  const uint64_t decodedBits = std::max<uint64_t>(BitsOf(image.format), d.known->bits);
+  const uint64_t paddedStride = ((uint64_t{image.width} + 15) / 16 * 16 * decodedBits + 7) / 8;
   const uint64_t paddedHeight = (uint64_t{image.height} + 15) / 16 * 16;
   if (paddedStride > 0x7FFFFFFFu) return 2;
   std::vector<uint8_t> decoded;
@@ -477,7 +475,20 @@ int DecodeImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixel
     return 2;
   }
   const PKRect rect = {0, 0, static_cast<I32>(image.width), static_cast<I32>(image.height)};
-  if (Failed(d.decoder->Copy(d.decoder, &rect, decoded.data(), static_cast<U32>(paddedStride)))) {
+  PKFormatConverter* converter = nullptr;
+  if (d.known->converted) {
+    char extension[] = ".tif";
+    if (Failed(d.factory->CreateFormatConverter(&converter)) || !converter) return 1;
+    if (Failed(converter->Initialize(converter, d.decoder, extension, *d.known->converted))) {
+      converter->Release(&converter);
+      return 1;
+    }
+  }
+  const ERR copied = converter
+                         ? converter->Copy(converter, &rect, decoded.data(), static_cast<U32>(paddedStride))
+                         : d.decoder->Copy(d.decoder, &rect, decoded.data(), static_cast<U32>(paddedStride));
+  if (converter) converter->Release(&converter);
+  if (Failed(copied)) {
     // Data that fails to decode leaves the decoding contexts open, which releasing the decoder
     // does not end.
     if (d.decoder->WMP.ctxSC) ImageStrDecTerm(d.decoder->WMP.ctxSC);

@@ -69,6 +69,8 @@ struct Fixture {
   uint32_t infoCode;
   uint32_t decodedCode;
   int tolerance;  // against JxrDecApp's 16-bit output read at 8 bits
+  // How convert reads JxrDecApp's output: half and floating-point samples are linear light.
+  std::vector<std::string> peerRead = {};
 };
 
 TEST(WICJpegXRTest, FilesDecodeAsJxrDecAppDecodesThem) {
@@ -82,6 +84,7 @@ TEST(WICJpegXRTest, FilesDecodeAsJxrDecAppDecodesThem) {
     return all;
   };
   const std::string alpha = "-alpha";
+  const std::vector<std::string> linear = {"-set", "colorspace", "RGB", "-colorspace", "sRGB"};
   const Fixture fixtures[] = {
       {"bgr", with({"-type", "truecolor", "BMP3:in.bmp"}), {"-c", "0"}, 0x838, 0x438, 0},
       {"rgb", with({"-depth", "8", "in.ppm"}), {"-c", "9"}, 0x438, 0x438, 0},
@@ -109,6 +112,29 @@ TEST(WICJpegXRTest, FilesDecodeAsJxrDecAppDecodesThem) {
        0},
       {"lossy", with({"-type", "truecolor", "BMP3:in.bmp"}), {"-c", "0", "-q", "0.6"}, 0x838, 0x438, 0},
       {"tiled", with({"-type", "truecolor", "BMP3:in.bmp"}), {"-c", "0", "-U", "2", "2"}, 0x838, 0x438, 0},
+      {"half",
+       with({"-define", "quantum:format=floating-point", "-depth", "16", "-compress", "none", "in.tif"}),
+       {"-c", "12"},
+       0x438,
+       0x438,
+       1,
+       linear},
+      {"grey float",
+       with({"-colorspace", "gray", "-define", "quantum:format=floating-point", "-depth", "32", "-compress",
+             "none", "in.tif"}),
+       {"-c", "8"},
+       0x118,
+       0x118,
+       1,
+       linear},
+      {"RGBA float",
+       with({alpha, "set", "-channel", "A", "-fx", "i/w", "+channel", "-define",
+             "quantum:format=floating-point", "-depth", "32", "-compress", "none", "in.tif"}),
+       {"-c", "28", "-a", "2"},
+       0x448,
+       0x448,
+       1,
+       linear},
   };
   CWICLibrary library;
   for (const Fixture& f : fixtures) {
@@ -119,7 +145,10 @@ TEST(WICJpegXRTest, FilesDecodeAsJxrDecAppDecodesThem) {
     const size_t colon = input.find(':');
     const std::string inputName = input.substr(colon == std::string::npos ? 0 : colon + 1);
     input = (colon == std::string::npos ? "" : input.substr(0, colon + 1)) + folder.File(inputName);
-    ASSERT_EQ(RunProgram(make).status, 0);
+    // convert warns (status 1) that it cannot write a predictor for floating-point samples; the
+    // file is whole.
+    ASSERT_LE(RunProgram(make).status, 1);
+    ASSERT_FALSE(ReadFileBytes(folder.File(inputName)).empty());
     const std::string jxr = folder.File(std::string(f.name) + ".jxr"), peer = folder.File("peer.tif");
     std::vector<std::string> encode = {"JxrEncApp", "-i", folder.File(inputName), "-o", jxr};
     encode.insert(encode.end(), f.encode.begin(), f.encode.end());
@@ -135,12 +164,17 @@ TEST(WICJpegXRTest, FilesDecodeAsJxrDecAppDecodesThem) {
     ISmartPtr<IBitmapDataEx> bitmap;
     ASSERT_EQ(ErrorOf([&] { bitmap = library.DecodeStream(StreamOf(bytes).Get(), nullptr); }), 0);
     EXPECT_EQ(bitmap->GetFormat(), f.decodedCode);
-    const std::string expected = RunProgram({"convert", peer, "-depth", "8", "rgba:-"}, false).output;
+    std::vector<std::string> read = {"convert", peer};
+    read.insert(read.end(), f.peerRead.begin(), f.peerRead.end());
+    read.insert(read.end(), {"-depth", "8", "rgba:-"});
+    const std::string expected = RunProgram(read, false).output;
     const std::vector<uint8_t> ours = Rgba(bitmap.Get());
     ASSERT_EQ(expected.size(), ours.size());
     int worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
+    for (size_t i = 0; i < ours.size(); ++i) {
+      if (ours[i | 3] == 0 && expected[i | 3] == 0) continue;  // the colour of a transparent pixel is free
       worst = std::max(worst, std::abs(ours[i] - static_cast<uint8_t>(expected[i])));
+    }
     EXPECT_LE(worst, f.tolerance);
   }
 }
