@@ -348,7 +348,6 @@ struct JpegXRDecoder {
   PKCodecFactory* factory = nullptr;
   PKImageDecode* decoder = nullptr;
   WMPStream* stream = nullptr;
-  std::vector<uint8_t> bytes;
   const KnownFormat* known = nullptr;
   ~JpegXRDecoder() {
     if (decoder) decoder->Release(&decoder);
@@ -356,10 +355,8 @@ struct JpegXRDecoder {
     if (factory) factory->Release(&factory);
   }
   // 0 open, 1 not a file the library reads, 2 out of memory.
-  int Open(const uint8_t* file, size_t fileSize) {
-    if (!DecodingCopy(file, fileSize, bytes)) return 1;
-    const uint8_t* data = bytes.data();
-    const size_t size = bytes.size();
+  // `data` is a decoding copy (DecodingCopy).
+  int Open(const uint8_t* data, size_t size) {
     if (Failed(PKCreateCodecFactory(&factory, WMP_SDK_VERSION)) || !factory) return 1;
     if (Failed(factory->CreateCodec(&IID_PKImageWmpDecode, reinterpret_cast<void**>(&decoder))) || !decoder)
       return 1;
@@ -565,13 +562,16 @@ int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegX
                      uint32_t* count) {
   *count = 0;
   if (maxImages == 0) return 1;
+  // The directory is checked here: a file it refuses costs no child.
+  std::vector<uint8_t> copy;
+  if (!DecodingCopy(data, size, copy)) return 1;
   const size_t bytes = sizeof(SharedResults) + sizeof(JpegXRImage) * (maxImages - 1);
   uint8_t* shared = nullptr;
   const int result = Isolated(
       bytes,
       [&](uint8_t* memory) {
         auto* results = reinterpret_cast<SharedResults*>(memory);
-        return ReadImages(data, size, maxImages, results->images, &results->count);
+        return ReadImages(copy.data(), copy.size(), maxImages, results->images, &results->count);
       },
       &shared);
   if (shared) {
@@ -588,10 +588,13 @@ int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegX
 int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride,
                       uint32_t height) {
   if (height == 0) return 0;
+  std::vector<uint8_t> copy;
+  if (!DecodingCopy(data, size, copy)) return 1;
   const size_t bytes = size_t{stride} * height;
   uint8_t* shared = nullptr;
   const int result = Isolated(
-      bytes, [&](uint8_t* memory) { return DecodeImage(data, size, index, memory, stride, height); },
+      bytes,
+      [&](uint8_t* memory) { return DecodeImage(copy.data(), copy.size(), index, memory, stride, height); },
       &shared);
   if (shared) {
     if (result == 0) std::memcpy(pixels, shared, bytes);
