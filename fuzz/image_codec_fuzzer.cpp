@@ -1,6 +1,7 @@
-// Image files from arbitrary bytes through the imaging library's reading side: the file's
-// information, the decoded chain of frames, and the first frame for drawing. An engine error is an
-// acceptable answer; a crash, hang, sanitizer report or runaway allocation is not.
+// Image files from arbitrary bytes through the imaging library: the file's information, the decoded
+// chain of frames, and the first frame for drawing; then each decoded frame of a small image written
+// in every file type and read back at the same size. An engine error is an acceptable answer; a
+// crash, hang, sanitizer report, runaway allocation or a read-back of another size is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,28 @@ ISmartPtr<CMemoryStream> StreamOf(const uint8_t* data, size_t size) {
   return stream;
 }
 
+// Small frames of short chains are written: every write costs a pass through six encoders.
+constexpr uint64_t kMaxEncodedPixels = 1u << 10;
+constexpr uint32_t kMaxEncodedFrames = 4;
+
+// Reading JPEG XR runs the library in a child process, which costs more than the rest of a run:
+// its files are read back for one input in eight.
+void EncodeAndReadBack(Graphics::CWICLibrary& library, Graphics::IBitmapDataEx* frame, int32_t quality,
+                       bool readJpegXR) {
+  for (int32_t type = OS::ImageFileBMP; type <= OS::ImageFileJPEGXR; ++type) {
+    try {
+      ISmartPtr<CMemoryStream> written = CMemoryStream::Create();
+      library.EncodeBitmap(frame, written.Get(), type, quality);
+      if (type == OS::ImageFileJPEGXR && !readJpegXR) continue;
+      written->Rewind();
+      ISmartPtr<Graphics::IBitmapDataEx> back = library.DecodeStream(written.Get(), nullptr);
+      if (!back || back->GetWidth() != frame->GetWidth() || back->GetHeight() != frame->GetHeight())
+        __builtin_trap();
+    } catch (const IException&) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,11 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = library.DecodeStream(StreamOf(data, size).Get(), nullptr);
+    uint32_t frames = 0;
     for (ISmartPtr<IRefObject> at(bitmap.Get()); at;
-         at = static_cast<Graphics::IBitmapDataEx*>(at.Get())->GetAttachment()) {
+         at = static_cast<Graphics::IBitmapDataEx*>(at.Get())->GetAttachment(), ++frames) {
       auto* frame = static_cast<Graphics::IBitmapDataEx*>(at.Get());
       if (frame->GetHeight() > 0) frame->GetRow(static_cast<int32_t>(frame->GetHeight() - 1));
       frame->GetRow(-1);
+    }
+    // A frame written as TIFF takes the rest of the chain along.
+    if (frames <= kMaxEncodedFrames) {
+      const int32_t quality = size ? data[size - 1] % 101 : 90;
+      for (ISmartPtr<IRefObject> at(bitmap.Get()); at;
+           at = static_cast<Graphics::IBitmapDataEx*>(at.Get())->GetAttachment()) {
+        auto* frame = static_cast<Graphics::IBitmapDataEx*>(at.Get());
+        if (frame->GetWidth() && frame->GetHeight() &&
+            uint64_t{frame->GetWidth()} * frame->GetHeight() <= kMaxEncodedPixels)
+          EncodeAndReadBack(library, frame, quality, size % 8 == 0);
+      }
     }
   } catch (const IException&) {
   }

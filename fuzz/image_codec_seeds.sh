@@ -20,3 +20,21 @@ convert "${g[@]}" -colors 16 -type palette -compress RLE BMP3:"$out/rle.bmp"
 convert "${g[@]}" -alpha set BMP:"$out/v5.bmp"
 convert "${g[@]}" -define webp:lossless=true "$out/lossless.webp"
 convert "${g[@]}" "$out/lossy.webp"
+if command -v img2webp >/dev/null; then
+  convert -size 12x8 xc:red -depth 8 PNG32:"$out/webp-a.png"
+  convert -size 12x8 xc:none -fill blue -draw 'point 3,2' -depth 8 PNG32:"$out/webp-b.png"
+  img2webp -lossless "$out/webp-a.png" "$out/webp-b.png" -o "$out/anim.webp" >/dev/null 2>&1
+  rm -f "$out/webp-a.png" "$out/webp-b.png"
+fi
+# JPEG XR: a whole image, one with a plane of alpha, and a lossy one.
+if command -v JxrEncApp >/dev/null; then
+  convert "${g[@]}" -type truecolor BMP3:"$out/jxr-in.bmp"
+  JxrEncApp -i "$out/jxr-in.bmp" -o "$out/rgb.jxr" -c 0 >/dev/null
+  JxrEncApp -i "$out/jxr-in.bmp" -o "$out/lossy.jxr" -c 0 -q 0.5 >/dev/null
+  convert "${g[@]}" -alpha set -channel A -fx 'i/w' +channel -depth 8 "$out/jxr-in.tif"
+  JxrEncApp -i "$out/jxr-in.tif" -o "$out/alpha.jxr" -c 22 -a 2 >/dev/null
+  # Half-float samples (convert warns on the predictor it cannot write: status 1).
+  convert "${g[@]}" -define quantum:format=floating-point -depth 16 -compress none "$out/jxr-half.tif" || true
+  JxrEncApp -i "$out/jxr-half.tif" -o "$out/half.jxr" -c 12 >/dev/null || true
+  rm -f "$out/jxr-in.bmp" "$out/jxr-in.tif" "$out/jxr-half.tif"
+fi

@@ -35,7 +35,7 @@ int RunImageInfo(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s is not an image file that can be read\n", argv[2]);
     return 1;
   }
-  std::printf("{\"width\": %u, \"height\": %u, \"format\": %u, \"dpi\": [%.4g, %.4g]}\n", width, height,
+  std::printf("{\"width\": %u, \"height\": %u, \"format\": %u, \"dpi\": [%.8g, %.8g]}\n", width, height,
               format, dpi[0], dpi[1]);
   return 0;
 }

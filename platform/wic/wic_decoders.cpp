@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -19,9 +20,12 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include "platform/com/com_stream_interface.h"
 #include "platform/wic/wic_codec.h"
+#include "platform/wic/wic_exif.h"
+#include "platform/wic/wic_jxr.h"
 
 namespace TQ::Platform::Wic {
 
@@ -411,6 +415,7 @@ void JpegStart(JpegHandles& h, const Bytes& bytes) {
   h.info.progress = &h.progress;
   jpeg_mem_src(&h.info, bytes->data(), static_cast<unsigned long>(bytes->size()));
   jpeg_save_markers(&h.info, JPEG_APP0 + 2, 0xffff);
+  jpeg_save_markers(&h.info, JPEG_APP0 + 1, 0xffff);  // Exif
   jpeg_read_header(&h.info, TRUE);
 }
 
@@ -493,6 +498,10 @@ HRESULT JpegFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     } else if (h.info.density_unit == 2) {
       f.dpiX = h.info.X_density * 2.54, f.dpiY = h.info.Y_density * 2.54;
     }
+  }
+  // An Exif resolution stands over the JFIF one.
+  for (jpeg_saved_marker_ptr m = h.info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && ExifResolution(m->data, m->data_length, &f.dpiX, &f.dpiY)) break;
   }
   // An ICC profile in APP2 markers, its pieces numbered in order.
   for (jpeg_saved_marker_ptr m = h.info.marker_list; m; m = m->next) {
@@ -1106,13 +1115,97 @@ HRESULT BmpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   return S_OK;
 }
 
-// ---- WebP (still images) ----
+// ---- WebP ----
+
+// An animation decodes frame after frame, each drawn over the canvas the ones before left: one
+// decoder serves a file's frames, read in order (an earlier frame starts it again), each frame a
+// whole canvas of R, G, B, A.
+class CWebpAnimation {
+ public:
+  explicit CWebpAnimation(Bytes bytes) : m_bytes(std::move(bytes)) {}
+  ~CWebpAnimation() { WebPAnimDecoderDelete(m_decoder); }
+  CWebpAnimation(const CWebpAnimation&) = delete;
+  CWebpAnimation& operator=(const CWebpAnimation&) = delete;
+
+  bool Open(WebPAnimInfo* info) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData data = {m_bytes->data(), m_bytes->size()};
+    m_decoder = WebPAnimDecoderNew(&data, &options);
+    return m_decoder && WebPAnimDecoderGetInfo(m_decoder, info) && info->canvas_width && info->canvas_height;
+  }
+  HRESULT Decode(uint32_t index, uint32_t width, uint32_t height, uint8_t* out, uint32_t stride) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (index < m_next) {
+      WebPAnimDecoderReset(m_decoder);
+      m_next = 0;
+    }
+    uint8_t* drawn = nullptr;
+    for (int timestamp = 0; m_next <= index; ++m_next)
+      if (!WebPAnimDecoderGetNext(m_decoder, &drawn, &timestamp) || !drawn) return WINCODEC_ERR_BADIMAGE;
+    for (uint32_t y = 0; y < height; ++y)
+      std::memcpy(out + size_t{stride} * y, drawn + size_t{width} * 4 * y, size_t{width} * 4);
+    return S_OK;
+  }
+
+ private:
+  Bytes m_bytes;
+  WebPAnimDecoder* m_decoder = nullptr;
+  std::mutex m_lock;
+  uint32_t m_next = 0;  // the frame the decoder gives next
+};
+
+// A large canvas that no frame covers a sixteenth of is refused: a small file could otherwise
+// claim a canvas of a gigabyte that every frame of it then fills and copies.
+bool CanvasExplained(const Bytes& bytes, uint64_t canvas) {
+  constexpr uint64_t kLargeCanvas = uint64_t{1} << 24;
+  if (canvas <= kLargeCanvas) return true;
+  const WebPData data = {bytes->data(), bytes->size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  if (!demux) return false;
+  uint64_t largest = 0;
+  WebPIterator frame;
+  if (WebPDemuxGetFrame(demux, 1, &frame)) {
+    uint32_t seen = 0;
+    do {
+      largest = std::max<uint64_t>(largest, uint64_t(frame.width) * uint64_t(frame.height));
+    } while (++seen <= kMaxFrames && largest * 16 < canvas && WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
+  }
+  WebPDemuxDelete(demux);
+  return largest * 16 >= canvas;
+}
+
+// The frames of an animation: as many as the cap and the pixel budget allow, together.
+HRESULT WebpAnimationFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  auto animation = std::make_shared<CWebpAnimation>(bytes);
+  WebPAnimInfo info;
+  if (!animation->Open(&info) || info.frame_count == 0) return WINCODEC_ERR_BADIMAGE;
+  const uint32_t width = info.canvas_width, height = info.canvas_height;
+  if (!SizeAllowed(width, height, 32)) return WINCODEC_ERR_IMAGETOOLARGE;
+  if (!CanvasExplained(bytes, uint64_t{width} * height)) return WINCODEC_ERR_BADIMAGE;
+  const uint64_t budgetFrames = PixelBudget() / (uint64_t{width} * height);
+  const uint64_t count = std::min<uint64_t>({info.frame_count, uint64_t{kMaxFrames} + 1, budgetFrames});
+  for (uint32_t i = 0; i < count; ++i) {
+    FrameHeader f;
+    f.width = width, f.height = height;
+    f.format = GUID_WICPixelFormat32bppRGBA;
+    f.decode = [animation, i, width, height](uint8_t* out, uint32_t stride) {
+      return animation->Decode(i, width, height, out, stride);
+    };
+    frames->push_back(std::move(f));
+  }
+  return S_OK;
+}
 
 HRESULT WebpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   WebPBitstreamFeatures features;
-  if (WebPGetFeatures(bytes->data(), bytes->size(), &features) != VP8_STATUS_OK || features.has_animation ||
-      features.width <= 0 || features.height <= 0)
+  if (WebPGetFeatures(bytes->data(), bytes->size(), &features) != VP8_STATUS_OK || features.width <= 0 ||
+      features.height <= 0)
     return WINCODEC_ERR_BADIMAGE;
+  if (features.has_animation) return WebpAnimationFrames(bytes, frames);
   FrameHeader f;
   f.width = static_cast<uint32_t>(features.width), f.height = static_cast<uint32_t>(features.height);
   const bool alpha = features.has_alpha != 0;
@@ -1127,6 +1220,43 @@ HRESULT WebpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     return done ? S_OK : WINCODEC_ERR_BADIMAGE;
   };
   frames->push_back(std::move(f));
+  return S_OK;
+}
+
+// ---- JPEG XR (over wic_jxr_codec.cpp) ----
+
+HRESULT JpegXRFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
+  // A container holds one image, seldom more.
+  constexpr uint32_t kMaxImages = 16;
+  JpegXRImage images[kMaxImages];
+  uint32_t count = 0;
+  const int read = ReadJpegXRImages(bytes->data(), bytes->size(), kMaxImages, images, &count);
+  if (read == 2) return E_OUTOFMEMORY;
+  if (read != 0 || count == 0) return WINCODEC_ERR_BADIMAGE;
+  static const WICPixelFormatGUID* const kFormats[] = {
+      &GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat8bppGray,   &GUID_WICPixelFormat16bppGray,
+      &GUID_WICPixelFormat24bppBGR,   &GUID_WICPixelFormat24bppRGB,   &GUID_WICPixelFormat32bppBGR,
+      &GUID_WICPixelFormat32bppBGRA,  &GUID_WICPixelFormat32bppPBGRA, &GUID_WICPixelFormat32bppRGBA,
+      &GUID_WICPixelFormat48bppRGB,   &GUID_WICPixelFormat64bppRGBA,  &GUID_WICPixelFormat32bppCMYK,
+      &GUID_WICPixelFormat64bppCMYK};
+  uint64_t pixels = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    FrameHeader f;
+    f.width = images[i].width, f.height = images[i].height;
+    f.format = *kFormats[static_cast<size_t>(images[i].format)];
+    f.dpiX = images[i].dpiX, f.dpiY = images[i].dpiY;
+    pixels += uint64_t{f.width} * f.height;
+    if (!SizeAllowed(f.width, f.height, BitsPerPixel(f.format)) || pixels > PixelBudget()) {
+      if (i == 0) return WINCODEC_ERR_IMAGETOOLARGE;
+      break;
+    }
+    const uint32_t height = f.height;
+    f.decode = [bytes, i, height](uint8_t* data, uint32_t stride) -> HRESULT {
+      const int done = DecodeJpegXRImage(bytes->data(), bytes->size(), i, data, stride, height);
+      return done == 0 ? S_OK : done == 2 ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
+    };
+    frames->push_back(std::move(f));
+  }
   return S_OK;
 }
 
@@ -1179,6 +1309,9 @@ HRESULT CreateDecoder(const Bytes& bytes, IWICBitmapDecoder** decoder) {
   } else if (starts("II*\0", 4) || starts("MM\0*", 4)) {
     container = GUID_ContainerFormatTiff;
     hr = TiffFrames(bytes, &frames);
+  } else if (starts("II\xbc", 3)) {
+    container = GUID_ContainerFormatWmp;
+    hr = JpegXRFrames(bytes, &frames);
   } else {
     return WINCODEC_ERR_COMPONENTNOTFOUND;
   }

@@ -1,5 +1,6 @@
 // The imaging stand-in's plain objects: memory bitmaps in the codec formats, palettes, format
-// converters, colour contexts and transforms, and the pixel budget the decoders keep to.
+// converters, and the pixel budget the decoders keep to (colour contexts and transforms are in
+// wic_color.cpp).
 
 #include <algorithm>
 #include <atomic>
@@ -575,8 +576,5 @@ HRESULT CreateBitmapFromSource(IWICBitmapSource* source, IWICBitmap** bitmap) {
   *bitmap = made.Detach();
   return S_OK;
 }
-
-HRESULT CreateColorContext(IWICColorContext**) { return E_NOTIMPL; }
-HRESULT CreateColorTransformer(IWICColorTransform**) { return E_NOTIMPL; }
 
 }  // namespace TQ::Platform::Wic

@@ -16,7 +16,7 @@
 
 namespace TQ::Platform::Wic {
 
-// In wic_jxr_writer.cpp: 0 done, 1 failed, 2 out of memory.
+// In wic_jxr_codec.cpp: 0 done, 1 failed, 2 out of memory.
 int WriteJpegXR(uint32_t width, uint32_t height, uint32_t channels, std::vector<uint8_t>& rows, double dpiX,
                 double dpiY, float quality, std::vector<uint8_t>& out);
 

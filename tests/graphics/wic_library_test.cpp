@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/engine_error.h"
@@ -204,6 +205,44 @@ TEST(WICLibraryTest, FlagsWordAndTheOperationsStillToCome) {
   w = h = f = 7;
   library.GetImageInfo(nullptr, w, h, f, nullptr);
   EXPECT_EQ(w + h + f, 21u);
+}
+
+// A premultiplied source is outside the reading formats: it goes through the converter to
+// R, G, B, A, divided by alpha. An image wider than one band of pixels decodes whole, a row a band.
+TEST(WICLibraryTest, PremultipliedAndVeryWideSourcesGoThroughTheFallbackAndBands) {
+  CWICLibrary library;
+  const std::string pixels = std::string("\x40\x20\x10\x80", 4) + std::string(4, '\0') + "\x10\x20\x30\xff";
+  TComPtr<IWICBitmap> rendered = Rendered(library, 3, 1, pixels);
+  ASSERT_TRUE(rendered);
+  ISmartPtr<IBitmapDataEx> bitmap = library.BitmapFromSource(rendered.Get(), nullptr);
+  EXPECT_EQ(bitmap->GetFormat(), BitmapRGBA);
+  EXPECT_EQ(Pixels(bitmap.Get()),
+            std::string("\x20\x40\x80\x80", 4) + std::string(4, '\0') + "\x30\x20\x10\xff");
+
+  // A top-down 24-bit BMP of 40000 x 2 pixels, each byte a function of its place.
+  const uint32_t width = 40000, height = 2, row = width * 3;
+  auto le = [](uint32_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  std::string bmp = "BM" + le(54 + row * height, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) +
+                    le(static_cast<uint32_t>(-static_cast<int32_t>(height)), 4) + le(1, 2) + le(24, 2) +
+                    le(0, 4) + le(row * height, 4) + le(3780, 4) + le(3780, 4) + le(0, 4) + le(0, 4);
+  std::string rgb;
+  for (uint32_t i = 0; i < row * height; ++i) {
+    const uint8_t value = static_cast<uint8_t>(i * 7 + i / 997);
+    bmp += static_cast<char>(value);
+    rgb += static_cast<char>(value);
+  }
+  for (uint32_t i = 0; i < width * height; ++i) std::swap(rgb[3 * i], rgb[3 * i + 2]);  // B, G, R in the file
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bmp.data(), static_cast<uint32_t>(bmp.size()));
+  stream->Rewind();
+  ISmartPtr<IBitmapDataEx> wide = library.DecodeStream(stream.Get(), nullptr);
+  ASSERT_EQ(wide->GetWidth(), width);
+  ASSERT_EQ(wide->GetFormat(), BitmapRGB);
+  EXPECT_TRUE(Pixels(wide.Get()) == rgb);
 }
 
 }  // namespace

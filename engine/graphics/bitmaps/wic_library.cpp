@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory/tq_array.h"
@@ -28,9 +29,6 @@ void LogLevel2(const char* text) {
   Log::ILog* log = Log::CLog::Instance();
   if (log && log->IsLevel(2)) LogLine(log) << "TQ: " << text << "\n";
 }
-
-// Encoding and colour management come with the imaging codecs.
-[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
 
 struct ReadFormat {
   const WICPixelFormatGUID* wic;
@@ -134,6 +132,39 @@ HRESULT MakeDecoder(IStream* stream, WICDecodeOptions options, IWICBitmapDecoder
   return Platform::Wic::CreateDecoderFromStream(com.Get(), options, decoder);
 }
 
+// The source in premultiplied B, G, R, A, or null when no converter takes it.
+TComPtr<IWICBitmapSource> ToPBGRA(IWICImagingFactory* factory, IWICBitmapSource* source) {
+  TComPtr<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) || !converter ||
+      FAILED(converter->Initialize(source, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeMedianCut)))
+    return nullptr;
+  return converter;
+}
+
+// A colour context of the profile in `stream`: the stream's own memory when it holds the whole
+// profile, else the profile read after a rewind. None when the bytes make no profile.
+TComPtr<IWICColorContext> ContextOf(IWICImagingFactory* factory, IStream* stream) {
+  const uint64_t size = stream->GetSize();
+  // The colour library takes a profile counted in 32 bits.
+  if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return nullptr;
+  uint64_t count = 0;
+  const uint8_t* bytes = stream->GetBuffer(count, 0);
+  tq_array<uint8_t> copy;
+  if (!bytes || count < size) {
+    copy.Resize(static_cast<uint32_t>(size), false);
+    copy.SetCount(static_cast<uint32_t>(size));
+    stream->Rewind();
+    if (stream->Read(copy.Data(), static_cast<uint32_t>(size)) != size) return nullptr;
+    bytes = copy.Data();
+  }
+  TComPtr<IWICColorContext> context;
+  if (FAILED(factory->CreateColorContext(context.ReleaseAndGetAddressOf())) || !context ||
+      FAILED(context->InitializeFromMemory(bytes, static_cast<uint32_t>(size))))
+    return nullptr;
+  return context;
+}
+
 }  // namespace
 
 CWICLibrary::CWICLibrary() {
@@ -218,8 +249,11 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromPBGRA(IWICBitmapSource* source, 
 ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source, IStream* profile) {
   if (!source) ThrowEngineError(ErrorInvalidParam);
   if (!m_factory) ThrowEngineError(ErrorInvalidFormat);
-  if (profile) NotBuilt();
   TComPtr<IWICBitmapSource> from(source);
+  if (profile) {
+    from = ManageColour(source, profile);
+    if (!from) ThrowEngineError(ErrorInvalidFormat);
+  }
   uint32_t width = 0, height = 0;
   if (FAILED(from->GetSize(&width, &height))) ThrowEngineError(ErrorInvalidFormat);
   WICPixelFormatGUID format;
@@ -343,25 +377,52 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::DecodeStream(IStream* stream, IStream* pro
 
 TComPtr<IWICBitmap> CWICLibrary::DecodeToWICBitmap(IStream* stream, IStream* profile) {
   if (!stream || !m_factory) return nullptr;
-  if (profile) NotBuilt();
   TComPtr<IWICBitmapDecoder> decoder;
   TComPtr<IWICBitmapFrameDecode> frame;
-  TComPtr<IWICFormatConverter> converter;
   if (FAILED(MakeDecoder(stream, WICDecodeMetadataCacheOnLoad, decoder.ReleaseAndGetAddressOf())) ||
-      FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())) ||
-      FAILED(m_factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf())) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
-                                   nullptr, 0, WICBitmapPaletteTypeMedianCut)))
+      FAILED(decoder->GetFrame(0, frame.ReleaseAndGetAddressOf())))
     return nullptr;
+  TComPtr<IWICBitmapSource> source =
+      profile ? ManageColour(frame.Get(), profile) : ToPBGRA(m_factory.Get(), frame.Get());
+  if (!source) return nullptr;
   uint32_t w = 0, h = 0;
-  if (FAILED(converter->GetSize(&w, &h))) return nullptr;
+  if (FAILED(source->GetSize(&w, &h))) return nullptr;
   if (w && uint64_t{h} > Filters::GetPixelLimit() / w) ThrowEngineError(ErrorOutOfMemory);
   TComPtr<IWICBitmap> bitmap;
-  if (FAILED(m_factory->CreateBitmapFromSource(converter.Get(), WICBitmapNoCache,
-                                               bitmap.ReleaseAndGetAddressOf())))
+  if (FAILED(
+          m_factory->CreateBitmapFromSource(source.Get(), WICBitmapNoCache, bitmap.ReleaseAndGetAddressOf())))
     return nullptr;
   return bitmap;
 }
+
+TComPtr<IWICBitmapSource> CWICLibrary::ManageColour(IWICBitmapSource* source, IStream* profile) {
+  TComPtr<IWICBitmapSource> converted = ToPBGRA(m_factory.Get(), source);
+  if (!converted) return nullptr;
+  TComPtr<IWICColorContext> from = ContextOf(m_factory.Get(), profile);
+  if (!m_destination) {
+    ISmartPtr<IStream> srgb;
+    try {
+      if (CApp* app = CApp::Instance()) app->GetResourceStream(srgb, u"icm/rgb.icm");
+    } catch (const IException&) {
+      srgb.Reset();  // no package: the pixels pass unmanaged
+    }
+    if (srgb) m_destination = ContextOf(m_factory.Get(), srgb.Get());
+  }
+  if (!from || !m_destination) return converted;
+  // The transform takes the frame in its own format where it reads it: CMYK is managed as the inks
+  // its profile describes, not as the colours a plain conversion makes of them, and straight
+  // alpha is not premultiplied twice. Other formats go to it converted.
+  for (IWICBitmapSource* input : {source, converted.Get()}) {
+    TComPtr<IWICColorTransform> transform;
+    if (SUCCEEDED(m_factory->CreateColorTransformer(transform.ReleaseAndGetAddressOf())) && transform &&
+        SUCCEEDED(
+            transform->Initialize(input, from.Get(), m_destination.Get(), GUID_WICPixelFormat32bppPBGRA)))
+      return transform;
+  }
+  // Without a transform the pixels pass unmanaged.
+  return converted;
+}
+
 void CWICLibrary::GetImageInfo(IStream* stream, uint32_t& width, uint32_t& height, uint32_t& format,
                                double* resolution) {
   if (!stream || !m_factory) return;

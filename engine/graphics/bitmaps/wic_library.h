@@ -1,7 +1,8 @@
 #pragma once
 // The one object through which the engine uses the imaging library: blank bitmaps for the drawing
-// code, engine bitmaps from rendered targets, and a flags word its users share. Decoding, encoding
-// and colour management come with the imaging codecs; until then they raise ErrorNotImplemented.
+// code, engine bitmaps from rendered targets and from image files (colour-managed to sRGB when the
+// caller gives the image's ICC profile), image files from engine bitmaps, and a flags word its
+// users share.
 
 #include <cstdint>
 
@@ -88,7 +89,13 @@ class CWICLibrary final : public OS::IWICLibrary {
   void SetFlags(uint32_t flags) override { m_flags = flags; }
 
  private:
+  // The source seen through the colour transform from `profile` to the package's sRGB profile in
+  // premultiplied B, G, R, A; without a transform, the source converted to that format unmanaged.
+  TComPtr<IWICBitmapSource> ManageColour(IWICBitmapSource* source, IStream* profile);
+
   TComPtr<IWICImagingFactory> m_factory;
+  // The sRGB profile colour-managed decodes go to, made on the first one and kept.
+  TComPtr<IWICColorContext> m_destination;
   uint32_t m_flags = 0;
 };
 
