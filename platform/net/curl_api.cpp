@@ -1,11 +1,15 @@
 #include "platform/net/curl_api.h"
 
+#include "platform/crypto/crypto_api.h"
 #include "platform/library_loader.h"
 
 namespace TQ::Platform {
 
 const CurlApi* Curl() {
   static const CurlApi* api = []() -> const CurlApi* {
+    // The transfer library brings the cryptography library: ours is set up first, so that its
+    // allocator wipes what it frees.
+    Crypto();
     void* module = Platform::OpenLibrary("libcurl.so.4");
     if (!module) return nullptr;
     static CurlApi loaded{};

@@ -273,6 +273,7 @@ TEST_F(TimestampTest, SecretsReachNeitherTheLogNorFreedMemory) {
   g_secrets[1] = kPassword;
   g_secretSizes[1] = strlen(kPassword);
   g_leaks = 0;
+  g_libraryLeaks = 0;
   g_watching = true;
   {
     ISmartPtr<CCryptoCert> loaded = CCryptoCert::Create();
@@ -294,9 +295,8 @@ TEST_F(TimestampTest, SecretsReachNeitherTheLogNorFreedMemory) {
   delete new std::string(std::string(kPassword) + " in a long enough string to be on the heap");
   g_watching = false;
   EXPECT_EQ(g_leaks.exchange(0), 1);
-  // The library's key decoders leave copies in their own freed buffers; that is theirs to fix.
-  if (g_libraryLeaks.load() > 0)
-    printf("freed by the cryptography library with a secret: %d\n", g_libraryLeaks.load());
+  // Nor does the cryptography library's own decoding: its allocator wipes what it frees.
+  EXPECT_EQ(g_libraryLeaks.load(), 0);
 #endif
 }
 
