@@ -1,0 +1,99 @@
+#include "engine/content/undo_operations.h"
+
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_content_provider.h"
+#include "engine/foundation/errors.h"
+#include "engine/viewer/undo/undo_stack.h"
+
+namespace TQ {
+namespace Content {
+
+Viewer::IUndoStackEx* GetRecordingStack(IRichContentEx* content) {
+  return content ? content->GetUndoStack(false) : nullptr;
+}
+
+void PushUndo(Viewer::IUndoStackEx* stack, Viewer::IUndoOperation* record) { stack->Push(record); }
+
+CRCUndoOperation::CRCUndoOperation(IRichContentEx* content) : m_content(content) {
+  if (!content) ThrowEngineError(ErrorInvalidParam);
+}
+
+CRCUndoOperation::~CRCUndoOperation() = default;
+
+void CRCUndoOperation::Redo() { ThrowEngineError(ErrorNotImplemented); }
+
+bool CRCUndoOperation::ForgetObjects(const Viewer::UndoObjectSet& contents) {
+  return contents.count(static_cast<const void*>(m_content.Get())) != 0;
+}
+
+namespace {
+
+IRichContentEx* ContentOf(IRichObjectEx* object) {
+  if (!object) ThrowEngineError(ErrorInvalidParam);
+  return object->GetContent();
+}
+
+void Capture(IRichObject* object, IMarkInfoEx* markInfo, RichObjectUndoState& state) {
+  state.clip = object->GetClip();
+  state.mask = object->GetMask();
+  tq_matrix matrix;
+  object->GetMatrix(matrix);
+  matrix.GetValues(state.matrix);
+  state.markInfo = markInfo;
+  state.opacity = object->GetOpacity();
+}
+
+}  // namespace
+
+CUndoObject::CUndoObject(IRichObjectEx* object) : CRCUndoOperation(ContentOf(object)), m_object(object) {
+  Capture(object->GetObject(), object->GetMarkInfo(), m_redo);
+  m_undo = m_redo;
+}
+
+void CUndoObject::Undo() { m_object->ApplyUndo(false, this); }
+
+void CUndoObject::Redo() { m_object->ApplyUndo(true, this); }
+
+CUndoTransformBox::CUndoTransformBox(IRichContentEx* content) : CRCUndoOperation(content) {
+  tq_rect box{};
+  content->GetPageBox(box);
+  m_oldWidth = m_newWidth = box.width;
+  m_oldHeight = m_newHeight = box.height;
+}
+
+void CUndoTransformBox::SetChange(double width, double height, double dx, double dy) {
+  m_newWidth = width;
+  m_newHeight = height;
+  m_dx = dx;
+  m_dy = dy;
+}
+
+void CUndoTransformBox::Undo() {
+  if (IRichContentProvider* provider = GetContent()->GetProvider())
+    provider->SetPageBox(m_oldWidth, m_oldHeight, -m_dx, -m_dy);
+}
+
+void CUndoTransformBox::Redo() {
+  if (IRichContentProvider* provider = GetContent()->GetProvider())
+    provider->SetPageBox(m_newWidth, m_newHeight, m_dx, m_dy);
+}
+
+CUndoCollection::CUndoCollection(IRichContentEx* content, IRichCollectionEx* collection, uint32_t index,
+                                 IRichObject* object, bool insertion, IRichCollectionEx* source)
+    : CRCUndoOperation(content),
+      m_insertion(insertion),
+      m_index(index),
+      m_object(object),
+      m_collection(collection),
+      m_source(source) {
+  if (!collection) ThrowEngineError(ErrorInvalidParam);
+  if (!m_object) m_object = collection->GetAt(index);
+}
+
+void CUndoCollection::Undo() { m_collection->ApplyUndo(false, this); }
+
+void CUndoCollection::Redo() { m_collection->ApplyUndo(true, this); }
+
+}  // namespace Content
+}  // namespace TQ
