@@ -1,6 +1,8 @@
 #include "engine/content/rich_content.h"
 
+#include "engine/content/mark_info.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_ext_state.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -162,11 +164,21 @@ COriginalColor* CRichContent::CreateOriginalColor(const ColorRecord&, uint32_t, 
   ThrowEngineError(ErrorNotImplemented);
 }
 ITextStyle* CRichContent::CreateTextStyle(IFont*) { ThrowEngineError(ErrorNotImplemented); }
-PDF::Content::IPDFExtState* CRichContent::CreateExtState(PDF::Content::IPDFExtState*) {
-  ThrowEngineError(ErrorNotImplemented);
+PDF::Content::IPDFExtState* CRichContent::CreateExtState(PDF::Content::IPDFExtState* from) {
+  auto* state = new (m_arena) CRichExtState(from);
+  AddToReleaseList(state);
+  return state;
 }
-IMarkInfoEx* CRichContent::CreateMarkInfo(const char16_t*, IMarkPropertiesEx*) {
-  ThrowEngineError(ErrorNotImplemented);
+IMarkInfoEx* CRichContent::CreateMarkInfo(const char16_t* tag, IMarkPropertiesEx* properties) {
+  CMarkInfo* info = nullptr;
+  try {
+    info = new (m_arena) CMarkInfo(InternString(tag), this, properties);
+  } catch (...) {
+    SafeRelease(properties);
+    throw;
+  }
+  AddToReleaseList(info);
+  return info;
 }
 ISmartPtr<Graphics::IFontMetrics> CRichContent::CreateFontMetrics(IFont*) {
   ThrowEngineError(ErrorNotImplemented);

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "engine/content/mark_info.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
+#include "engine/content/rich_ext_state.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 namespace TQ {
 namespace Content {
@@ -60,16 +63,18 @@ void SetMask(IRichObjectEx& self, RichObjectFields& fields, IRichObject* mask) {
   NotifyModified(fields);
 }
 
-ISmartPtr<IStr> GetBlendMode(RichObjectFields& fields) {
-  if (!fields.extState) return nullptr;
-  // Extended graphics states are not made by this model yet.
-  ThrowEngineError(ErrorNotImplemented);
-}
+ISmartPtr<IStr> GetBlendMode(RichObjectFields& fields) { return GetExtStateBlendMode(fields.extState); }
 
 void SetBlendMode(IRichObjectEx&, RichObjectFields& fields, const char16_t* name) {
-  if (!fields.extState && (!name || !*name)) return;
-  // Extended graphics states are not made by this model yet.
-  ThrowEngineError(ErrorNotImplemented);
+  const bool none = !name || !*name;
+  if (!fields.extState && none) return;
+  if (!fields.extState) {
+    IRichContentEx* content = GetContent(fields);
+    if (!content) ThrowEngineError(ErrorInvalidUse);
+    fields.extState = content->CreateExtState(nullptr);
+  }
+  fields.extState->SetText("BM", PDF::WideToUtf8(WString(none ? u"Normal" : name)));
+  NotifyModified(fields);
 }
 
 void SetFlags(IRichObjectEx&, RichObjectFields& fields, uint16_t flags) {
@@ -182,9 +187,18 @@ IRichObject* Clone(IRichObjectEx& source, RichObjectFields& fields, IRichCollect
     }
     target.mask = mask;
   }
-  // Clip paths, mark information and extended graphics states are carved only by the resource
-  // factories, which copy them into another content themselves.
-  if (fields.clip || fields.markInfo || fields.extState) ThrowEngineError(ErrorNotImplemented);
+  if (fields.markInfo) target.markInfo = fields.markInfo->CopyTo(targetContent);
+  if (fields.extState) {
+    auto* state =
+        static_cast<PDF::Content::IPDFExtState*>(targetContent->CopyMap(fields.extState, nullptr, false));
+    if (!state) {
+      state = targetContent->CreateExtState(fields.extState);
+      targetContent->CopyMap(fields.extState, state, false);
+    }
+    target.extState = state;
+  }
+  // Clip paths are copied by the path factory, which is not part of this model yet.
+  if (fields.clip) ThrowEngineError(ErrorNotImplemented);
   return copy;
 }
 
