@@ -1,7 +1,10 @@
 #include "engine/content/rich_collection.h"
 
+#include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_group.h"
+#include "engine/content/shape_factory.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 
@@ -20,9 +23,17 @@ IRichObjectEx* CheckedEx(IRichObject* object) {
 
 }  // namespace
 
-IRichCollectionEx* GetChildCollection(IRichObject*) { return nullptr; }
+IRichCollectionEx* GetChildCollection(IRichObject* object) {
+  if (!object || object->GetType() != RichObjectGroup) return nullptr;
+  auto* group = dynamic_cast<IRichGroupEx*>(object);
+  return group ? group->GetChildren() : nullptr;
+}
 
-IRichContentEx* GetPlacedContent(IRichObject*) { return nullptr; }
+IRichContentEx* GetPlacedContent(IRichObject* object) {
+  if (!object || object->GetType() != RichObjectComposite) return nullptr;
+  auto* composite = dynamic_cast<IRichCompositeEx*>(object);
+  return composite ? composite->PeekContent() : nullptr;
+}
 
 void SetRemovedMark(IRichObject* object, bool removed) {
   tq_vector<IRichObject*> pending{object};
@@ -37,8 +48,8 @@ void SetRemovedMark(IRichObject* object, bool removed) {
   }
 }
 
-CRichCollection::CRichCollection(IRichObject* parent, IRichContentEx* rootContent)
-    : m_parent(parent), m_rootContent(rootContent) {}
+CRichCollection::CRichCollection(IRichObject* parent, IRichContentEx* content)
+    : m_parent(parent), m_content(content) {}
 
 ISmartPtr<IRichContentEx> CRichCollection::GetContentRef() { return ISmartPtr<IRichContentEx>(GetContent()); }
 
@@ -57,18 +68,7 @@ uint32_t CRichCollection::IndexOf(IRichObject* object) {
   return kRichNotFound;
 }
 
-IRichContentEx* CRichCollection::GetContent() {
-  CRichCollection* collection = this;
-  for (uint32_t steps = 0; steps < kMaxParentChain; ++steps) {
-    if (collection->m_rootContent) return collection->m_rootContent;
-    IRichObject* parent = collection->m_parent;
-    if (!parent || parent->GetType() == RichObjectBase) return nullptr;
-    auto* next = dynamic_cast<CRichCollection*>(parent->GetCollection());
-    if (!next) return nullptr;
-    collection = next;
-  }
-  return nullptr;
-}
+IRichContentEx* CRichCollection::GetContent() { return m_content; }
 
 void CRichCollection::InsertItem(uint32_t index, IRichObject* object) {
   const uint32_t count = m_items.Count();
@@ -139,10 +139,14 @@ IRichObject* CRichCollection::Insert(uint32_t index, IRichObject* object) {
   return copy;
 }
 
-IRichObject* CRichCollection::InsertShape(uint32_t, int32_t) {
+IRichObject* CRichCollection::InsertShape(uint32_t index, int32_t shapeType) {
   if (IsLocked()) ThrowEngineError(ErrorInvalidUse);
-  // No shape type is known to the shape factory yet: every creation fails, before any change.
-  ThrowEngineError(ErrorInvalidParam);
+  if (index > m_items.Count()) ThrowEngineError(ErrorOutOfRange);
+  // A type the shape factory does not know is refused before anything changes.
+  if (!ShapeFactory(nullptr, shapeType)) ThrowEngineError(ErrorInvalidParam);
+  auto* group = static_cast<CRichGroup*>(CreateObject(index, RichObjectGroup));
+  if (!group->MakeShape(shapeType)) ThrowEngineError(ErrorInvalidParam);
+  return group;
 }
 
 void CRichCollection::InsertCollection(uint32_t index, IRichCollectionEx* other) {
@@ -178,9 +182,32 @@ void CRichCollection::InsertCollection(uint32_t index, IRichCollectionEx* other)
 
 void CRichCollection::Ungroup(uint32_t index) {
   IRichObject* object = GetAt(index);
-  if (object->GetType() != RichObjectGroup) ThrowEngineError(ErrorInvalidUse);
-  // Groups are made by the group factory, which is not part of this model yet.
-  ThrowEngineError(ErrorNotImplemented);
+  IRichCollectionEx* children = GetChildCollection(object);
+  if (!children || children->IsLocked()) ThrowEngineError(ErrorInvalidUse);
+  // Only the group's matrix is folded into its children: a clip, mask, opacity or graphics
+  // state of the group would be lost.
+  IRichObjectEx* group = ToRichObjectEx(object);
+  if (object->GetClip() || object->GetMask() || object->GetOpacity() < 1.0 || group->GetExtState())
+    ThrowEngineError(ErrorInvalidUse);
+  tq_matrix groupMatrix;
+  object->GetMatrix(groupMatrix);
+  const uint32_t n = children->GetCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    IRichObject* child = children->GetAt(i);
+    tq_matrix matrix;
+    child->GetMatrix(matrix);
+    matrix.Multiply(groupMatrix, true);
+    child->SetMatrix(matrix);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    IRichObject* child = children->GetAt(i);
+    RecordCollectionUndo(index + i, child, true, children);
+    CheckedEx(child)->SetCollection(this);
+    InsertItem(index + i, child);
+  }
+  RecordCollectionUndo(index + n, object, false, nullptr);
+  TakeItem(index + n);
+  NotifyModified();
 }
 
 void CRichCollection::Move(uint32_t from, uint32_t to) {
@@ -222,9 +249,8 @@ void CRichCollection::SetDeferredAll(bool deferred) {
       if (IRichCollectionEx* children = GetChildCollection(object)) {
         if (next.depth + 1 < kMaxRichNesting) pending.push_back({children, next.depth + 1});
       } else if (IRichContentEx* placed = GetPlacedContent(object)) {
-        if (seen.insert(placed).second && placed != GetContent()) {
-          placed->SetDeferred(deferred);
-        }
+        // Each placed content passes the flag on to what it places itself.
+        if (seen.insert(placed).second && placed != GetContent()) placed->SetDeferred(deferred);
       }
     }
   }
@@ -252,13 +278,33 @@ void CRichCollection::Clear() {
   NotifyModified();
 }
 
-bool CRichCollection::IsLocked() { return false; }
+bool CRichCollection::IsLocked() {
+  auto* group =
+      m_parent && m_parent->GetType() == RichObjectGroup ? dynamic_cast<IRichGroupEx*>(m_parent) : nullptr;
+  return group && group->IsShape();
+}
 
 void CRichCollection::GroupInChunks(uint32_t chunkSize) {
   if (chunkSize == 0) ThrowEngineError(ErrorInvalidParam);
-  if (m_items.Count() == 0) return;
-  // Groups are made by the group factory, which is not part of this model yet.
-  ThrowEngineError(ErrorNotImplemented);
+  const uint32_t n = m_items.Count();
+  // Each pass takes the first of the original items, which stay ahead of the new groups; every
+  // move is recorded, so that undo takes the groups apart again.
+  for (uint32_t i = 0; i < n;) {
+    const uint32_t k = n - i < chunkSize ? n - i : chunkSize;
+    auto* group = static_cast<CRichGroup*>(CreateObject(m_items.Count(), RichObjectGroup));
+    auto* children = static_cast<CRichCollection*>(group->GetChildren());
+    for (uint32_t j = 0; j < k; ++j) {
+      IRichObject* object = m_items[0];
+      // With the other collection as source, undo gives the object back its owner.
+      RecordCollectionUndo(0, object, false, children);
+      TakeItem(0);
+      CheckedEx(object)->SetCollection(children);
+      children->RecordCollectionUndo(j, object, true, this);
+      children->InsertItem(j, object);
+    }
+    i += k;
+  }
+  NotifyModified();
 }
 
 bool CRichCollection::ApplyUndo(bool redo, Viewer::IUndoOperation* operation) {

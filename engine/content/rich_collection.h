@@ -73,8 +73,9 @@ class IRichCollectionEx : public IRichCollection {
 
 class CRichCollection final : public IRichCollectionEx, public CBaseHeapObject {
  public:
-  // `rootContent` is given for a content's root collection, whose parent is the root's view.
-  CRichCollection(IRichObject* parent, IRichContentEx* rootContent = nullptr);
+  // `content` owns the collection (not counted); the root collection's parent is the root's
+  // own view, a group's collection's parent is the group.
+  CRichCollection(IRichObject* parent, IRichContentEx* content);
   CRichCollection(const CRichCollection&) = delete;
   CRichCollection& operator=(const CRichCollection&) = delete;
 
@@ -109,6 +110,8 @@ class CRichCollection final : public IRichCollectionEx, public CBaseHeapObject {
 
   // The union of the items' bounds, each under its own matrix.
   void GetItemsBounds(tq_rect& bounds);
+  // Appends without undo record and without modification notice (copies of whole groups).
+  void AppendItem(IRichObject* object) { m_items.Append(object); }
 
  private:
   void InsertItem(uint32_t index, IRichObject* object);
@@ -130,7 +133,7 @@ class CRichCollection final : public IRichCollectionEx, public CBaseHeapObject {
 
   tq_array<IRichObject*> m_items;
   IRichObject* m_parent;
-  IRichContentEx* m_rootContent;
+  IRichContentEx* m_content;
   CDataView m_dataView{this};
 };
 

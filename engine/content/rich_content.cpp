@@ -1,8 +1,10 @@
 #include "engine/content/rich_content.h"
 
 #include "engine/content/mark_info.h"
+#include "engine/content/rich_composite.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_group.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -80,8 +82,18 @@ IRichCollectionEx* CRichContent::GetRootCollection() {
 }
 
 void CRichContent::SetDeferred(bool deferred) {
+  // Contents placing contents pass the flag down a chain this deep at most.
+  static thread_local uint32_t t_depth = 0;
   m_deferred = deferred;
-  m_root.SetDeferredAll(deferred);
+  if (t_depth >= kMaxRichNesting) return;
+  ++t_depth;
+  try {
+    m_root.SetDeferredAll(deferred);
+  } catch (...) {
+    --t_depth;
+    throw;
+  }
+  --t_depth;
 }
 
 void CRichContent::GetMatrix(tq_matrix& matrix) {
@@ -211,11 +223,19 @@ IRichObject* CRichContent::CreateRichObject(int32_t kind, IRichCollectionEx* col
   switch (kind) {
     case RichObjectBase:
       return new (m_arena) CRichBaseObject(collection);
-    case RichObjectGroup:
+    case RichObjectGroup: {
+      auto* group = new (m_arena) CRichGroup(collection);
+      AddToReleaseList(group->GetChildrenRelease());
+      return group;
+    }
+    case RichObjectComposite: {
+      auto* composite = new (m_arena) CRichComposite(collection);
+      AddToReleaseList(composite);
+      return composite;
+    }
     case RichObjectVector:
     case RichObjectRaster:
     case RichObjectText:
-    case RichObjectComposite:
       // The object kinds are made by their own factories, which have not landed yet.
       ThrowEngineError(ErrorNotImplemented);
     default:

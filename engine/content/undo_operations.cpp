@@ -1,6 +1,7 @@
 #include "engine/content/undo_operations.h"
 
 #include "engine/content/rich_collection.h"
+#include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/foundation/errors.h"
@@ -94,6 +95,20 @@ CUndoCollection::CUndoCollection(IRichContentEx* content, IRichCollectionEx* col
 void CUndoCollection::Undo() { m_collection->ApplyUndo(false, this); }
 
 void CUndoCollection::Redo() { m_collection->ApplyUndo(true, this); }
+
+CUndoComposite::CUndoComposite(IRichCompositeEx* composite)
+    : CRCUndoOperation(ContentOf(ToRichObjectEx(composite))), m_composite(composite) {
+  auto* object = static_cast<CRichComposite*>(composite);
+  const CRichComposite::Placement placement = object->GetPlacement();
+  m_redo.placed = placement.placed;
+  m_redo.value = placement.value;
+  m_redo.path = placement.path;
+  m_undo = m_redo;
+}
+
+void CUndoComposite::Undo() { ToRichObjectEx(m_composite)->ApplyUndo(false, this); }
+
+void CUndoComposite::Redo() { ToRichObjectEx(m_composite)->ApplyUndo(true, this); }
 
 }  // namespace Content
 }  // namespace TQ

@@ -17,6 +17,7 @@ namespace Content {
 
 class IRichContentEx;
 class IRichCollectionEx;
+class IRichCompositeEx;
 
 // Holds a counted reference to the content of the changed object: the arena objects it names
 // stay valid as long as the record lives.
@@ -95,6 +96,29 @@ class CUndoCollection final : public CRCUndoOperation {
   IRichObject* m_object;
   IRichCollectionEx* m_collection;
   IRichCollectionEx* m_source;
+};
+
+// The content a composite places, with its placement value and path.
+class CUndoComposite final : public CRCUndoOperation {
+ public:
+  struct State {
+    ISmartPtr<IRefObject> placed;
+    int32_t value = 0;
+    IPath* path = nullptr;
+  };
+
+  explicit CUndoComposite(IRichCompositeEx* composite);
+
+  void Undo() override;
+  void Redo() override;
+
+  State& GetRedoState() { return m_redo; }
+  const State& GetState(bool redo) const { return redo ? m_redo : m_undo; }
+
+ private:
+  State m_redo;
+  State m_undo;
+  IRichCompositeEx* m_composite;
 };
 
 // The content's undo stack while it records rich-content edits, else null.
