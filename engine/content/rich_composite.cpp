@@ -1,5 +1,6 @@
 #include "engine/content/rich_composite.h"
 
+#include "engine/content/path.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
@@ -185,10 +186,7 @@ IRichObject* CRichComposite::Clone(IRichCollectionEx* targetCollection, IRichCon
   auto* composite = static_cast<CRichComposite*>(copy);
   composite->m_placed = m_placed;
   composite->m_value = m_value;
-  if (m_path) {
-    if (GetContent() != targetContent) ThrowEngineError(ErrorNotImplemented);
-    composite->m_path = m_path;
-  }
+  if (m_path) composite->m_path = GetContent() == targetContent ? m_path : m_path->Clone(targetContent);
   return copy;
 }
 

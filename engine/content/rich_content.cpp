@@ -1,6 +1,7 @@
 #include "engine/content/rich_content.h"
 
 #include "engine/content/mark_info.h"
+#include "engine/content/path.h"
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_ext_state.h"
@@ -148,7 +149,7 @@ IRichClipboard* CRichContent::GetClipboard() {
 }
 
 // The resource factories below belong to parts of the model that have not landed yet.
-IPath* CRichContent::CreatePath() { ThrowEngineError(ErrorNotImplemented); }
+IPath* CRichContent::CreatePath() { return new (m_arena) CPath(this); }
 IPen* CRichContent::CreatePen(const double&) { ThrowEngineError(ErrorNotImplemented); }
 IBrush* CRichContent::CreateBrush(int32_t kind) {
   if (kind < 1 || kind > 5) ThrowEngineError(ErrorInvalidParam);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/content/mark_info.h"
+#include "engine/content/path.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_ext_state.h"
@@ -197,8 +198,7 @@ IRichObject* Clone(IRichObjectEx& source, RichObjectFields& fields, IRichCollect
     }
     target.extState = state;
   }
-  // Clip paths are copied by the path factory, which is not part of this model yet.
-  if (fields.clip) ThrowEngineError(ErrorNotImplemented);
+  if (fields.clip) target.clip = fields.clip->Clone(targetContent);
   return copy;
 }
 
