@@ -1,5 +1,6 @@
 #include "engine/content/rich_content.h"
 
+#include "engine/content/brush.h"
 #include "engine/content/mark_info.h"
 #include "engine/content/path.h"
 #include "engine/content/rich_composite.h"
@@ -151,13 +152,21 @@ IRichClipboard* CRichContent::GetClipboard() {
 // The resource factories below belong to parts of the model that have not landed yet.
 IPath* CRichContent::CreatePath() { return new (m_arena) CPath(this); }
 IPen* CRichContent::CreatePen(const double&) { ThrowEngineError(ErrorNotImplemented); }
-IBrush* CRichContent::CreateBrush(int32_t kind) {
-  if (kind < 1 || kind > 5) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+IBrush* CRichContent::CreateBrush(int32_t kind) { return NewBrush(this, kind); }
+IBrush* CRichContent::CreateSolidBrush(const ColorRecord& color) {
+  auto* brush = static_cast<ISolidBrush*>(NewBrush(this, BrushSolid));
+  if (color.tag != ColorTagNone) {
+    ColorToFloat(GetBrushEx(brush)->GetState().color, color);
+    ColorToRGB(GetBrushEx(brush)->GetState().display, &GetBrushEx(brush)->GetState().color);
+  }
+  return brush;
 }
-IBrush* CRichContent::CreateSolidBrush(const ColorRecord&) { ThrowEngineError(ErrorNotImplemented); }
 IDashStyle* CRichContent::CreateDashStyle() { ThrowEngineError(ErrorNotImplemented); }
-IColorStops* CRichContent::CreateColorStops() { ThrowEngineError(ErrorNotImplemented); }
+IColorStops* CRichContent::CreateColorStops() {
+  auto* stops = new (m_arena) CColorStops(this);
+  AddToReleaseList(stops->GetDataView());
+  return stops;
+}
 IFont* CRichContent::CreateFont(const char16_t* name, int32_t, bool, int32_t) {
   if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
   ThrowEngineError(ErrorNotImplemented);
@@ -173,8 +182,8 @@ ISmartPtr<IRichFontStream> CRichContent::CreateSystemFontStream(const char16_t* 
   ThrowEngineError(ErrorNotImplemented);
 }
 ISmartPtr<IRichFontStream> CRichContent::CreateEmptyFontStream() { ThrowEngineError(ErrorNotImplemented); }
-COriginalColor* CRichContent::CreateOriginalColor(const ColorRecord&, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+COriginalColor* CRichContent::CreateOriginalColor(const ColorRecord& color, uint32_t first, uint32_t second) {
+  return new (m_arena) COriginalColor(color, first, second);
 }
 ITextStyle* CRichContent::CreateTextStyle(IFont*) { ThrowEngineError(ErrorNotImplemented); }
 PDF::Content::IPDFExtState* CRichContent::CreateExtState(PDF::Content::IPDFExtState* from) {

@@ -110,5 +110,15 @@ void CUndoComposite::Undo() { ToRichObjectEx(m_composite)->ApplyUndo(false, this
 
 void CUndoComposite::Redo() { ToRichObjectEx(m_composite)->ApplyUndo(true, this); }
 
+CUndoBrush::CUndoBrush(IBrushEx* brush)
+    : CRCUndoOperation(brush ? brush->GetContentPtr() : nullptr),
+      m_redo(brush->GetState()),
+      m_undo(m_redo),
+      m_brush(brush) {}
+
+void CUndoBrush::Undo() { m_brush->ApplyUndo(false, this); }
+
+void CUndoBrush::Redo() { m_brush->ApplyUndo(true, this); }
+
 }  // namespace Content
 }  // namespace TQ

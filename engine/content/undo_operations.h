@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/content/brush.h"
 #include "engine/content/rich_object.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/undo_operation.h"
@@ -119,6 +120,23 @@ class CUndoComposite final : public CRCUndoOperation {
   State m_redo;
   State m_undo;
   IRichCompositeEx* m_composite;
+};
+
+// The whole state of a brush before and after one edit.
+class CUndoBrush final : public CRCUndoOperation {
+ public:
+  explicit CUndoBrush(IBrushEx* brush);
+
+  void Undo() override;
+  void Redo() override;
+
+  BrushState& GetRedoState() { return m_redo; }
+  const BrushState& GetState(bool redo) const { return redo ? m_redo : m_undo; }
+
+ private:
+  BrushState m_redo;
+  BrushState m_undo;
+  IBrushEx* m_brush;
 };
 
 // The content's undo stack while it records rich-content edits, else null.
