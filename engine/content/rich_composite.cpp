@@ -1,9 +1,11 @@
 #include "engine/content/rich_composite.h"
 
+#include "engine/content/brush.h"
 #include "engine/content/path.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_vector.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
@@ -41,6 +43,14 @@ bool ContentPlaces(IRichContentEx* from, IRichContentEx* target) {
           collections.push_back(children);
         } else if (IRichContentEx* placed = GetPlacedContent(object)) {
           if (seen.insert(placed).second) contents.push_back(placed);
+        } else if (object->GetType() == RichObjectVector) {
+          // The cells of pattern brushes are shown by the vectors they paint.
+          auto* vector = static_cast<IRichVectorEx*>(object);
+          for (IBrush* brush : {vector->GetFillBrush(), vector->GetStrokeBrush()}) {
+            IBrushEx* ex = GetBrushEx(brush);
+            IRichContentEx* cell = ex ? ex->GetState().pattern.Get() : nullptr;
+            if (cell && seen.insert(cell).second) contents.push_back(cell);
+          }
         }
       }
     }

@@ -3,10 +3,12 @@
 #include "engine/content/brush.h"
 #include "engine/content/mark_info.h"
 #include "engine/content/path.h"
+#include "engine/content/pen.h"
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_vector.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -151,7 +153,7 @@ IRichClipboard* CRichContent::GetClipboard() {
 
 // The resource factories below belong to parts of the model that have not landed yet.
 IPath* CRichContent::CreatePath() { return new (m_arena) CPath(this); }
-IPen* CRichContent::CreatePen(const double&) { ThrowEngineError(ErrorNotImplemented); }
+IPen* CRichContent::CreatePen(const double& width) { return new (m_arena) CRichPen(this, width); }
 IBrush* CRichContent::CreateBrush(int32_t kind) { return NewBrush(this, kind); }
 IBrush* CRichContent::CreateSolidBrush(const ColorRecord& color) {
   auto* brush = static_cast<ISolidBrush*>(NewBrush(this, BrushSolid));
@@ -161,7 +163,11 @@ IBrush* CRichContent::CreateSolidBrush(const ColorRecord& color) {
   }
   return brush;
 }
-IDashStyle* CRichContent::CreateDashStyle() { ThrowEngineError(ErrorNotImplemented); }
+IDashStyle* CRichContent::CreateDashStyle() {
+  auto* style = new (m_arena) CDashStyle(this);
+  AddToReleaseList(style);
+  return style;
+}
 IColorStops* CRichContent::CreateColorStops() {
   auto* stops = new (m_arena) CColorStops(this);
   AddToReleaseList(stops->GetDataView());
@@ -244,6 +250,7 @@ IRichObject* CRichContent::CreateRichObject(int32_t kind, IRichCollectionEx* col
       return composite;
     }
     case RichObjectVector:
+      return new (m_arena) CRichVector(collection);
     case RichObjectRaster:
     case RichObjectText:
       // The object kinds are made by their own factories, which have not landed yet.

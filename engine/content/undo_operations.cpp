@@ -120,5 +120,22 @@ void CUndoBrush::Undo() { m_brush->ApplyUndo(false, this); }
 
 void CUndoBrush::Redo() { m_brush->ApplyUndo(true, this); }
 
+CUndoPen::CUndoPen(CRichPen* pen)
+    : CRCUndoOperation(pen ? pen->GetContentPtr() : nullptr),
+      m_undo(pen->GetState()),
+      m_redo(m_undo),
+      m_pen(pen) {}
+
+CUndoDashStyle::CUndoDashStyle(CDashStyle* dashStyle)
+    : CRCUndoOperation(dashStyle ? dashStyle->GetContentPtr() : nullptr),
+      m_redoDashes(dashStyle->GetDashes()),
+      m_redoPhase(static_cast<float>(dashStyle->GetPhase())),
+      m_undoDashes(m_redoDashes),
+      m_undoPhase(m_redoPhase),
+      m_dashStyle(dashStyle) {}
+
+CUndoVector::CUndoVector(IRichObjectEx* vector, const VectorState& state)
+    : CRCUndoOperation(ContentOf(vector)), m_redo(state), m_undo(state), m_vector(vector) {}
+
 }  // namespace Content
 }  // namespace TQ

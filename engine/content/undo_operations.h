@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/content/brush.h"
+#include "engine/content/pen.h"
 #include "engine/content/rich_object.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/undo_operation.h"
@@ -137,6 +138,71 @@ class CUndoBrush final : public CRCUndoOperation {
   BrushState m_redo;
   BrushState m_undo;
   IBrushEx* m_brush;
+};
+
+// The state of a pen before and after one edit.
+class CUndoPen final : public CRCUndoOperation {
+ public:
+  explicit CUndoPen(CRichPen* pen);
+
+  void Undo() override { m_pen->ApplyUndo(false, this); }
+  void Redo() override { m_pen->ApplyUndo(true, this); }
+
+  PenState& GetRedoState() { return m_redo; }
+  const PenState& GetState(bool redo) const { return redo ? m_redo : m_undo; }
+
+ private:
+  PenState m_undo;
+  PenState m_redo;
+  CRichPen* m_pen;
+};
+
+// The dash lengths and phase of a dash style before and after one edit; the record owns its
+// copies of the lengths.
+class CUndoDashStyle final : public CRCUndoOperation {
+ public:
+  explicit CUndoDashStyle(CDashStyle* dashStyle);
+
+  void Undo() override { m_dashStyle->ApplyUndo(false, this); }
+  void Redo() override { m_dashStyle->ApplyUndo(true, this); }
+
+  void SetRedoState(const tq_array<float>& dashes, float phase) {
+    m_redoDashes = dashes;
+    m_redoPhase = phase;
+  }
+  const tq_array<float>& GetDashes(bool redo) const { return redo ? m_redoDashes : m_undoDashes; }
+  float GetPhase(bool redo) const { return redo ? m_redoPhase : m_undoPhase; }
+
+ private:
+  tq_array<float> m_redoDashes;
+  float m_redoPhase;
+  tq_array<float> m_undoDashes;
+  float m_undoPhase;
+  CDashStyle* m_dashStyle;
+};
+
+// The four resources of a vector object before and after one edit.
+struct VectorState {
+  IPath* path = nullptr;
+  IBrush* fill = nullptr;
+  IBrush* stroke = nullptr;
+  IPen* pen = nullptr;
+};
+
+class CUndoVector final : public CRCUndoOperation {
+ public:
+  CUndoVector(IRichObjectEx* vector, const VectorState& state);
+
+  void Undo() override { m_vector->ApplyUndo(false, this); }
+  void Redo() override { m_vector->ApplyUndo(true, this); }
+
+  VectorState& GetRedoState() { return m_redo; }
+  const VectorState& GetState(bool redo) const { return redo ? m_redo : m_undo; }
+
+ private:
+  VectorState m_redo;
+  VectorState m_undo;
+  IRichObjectEx* m_vector;
 };
 
 // The content's undo stack while it records rich-content edits, else null.
