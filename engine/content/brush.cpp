@@ -3,6 +3,7 @@
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/shared_bitmap.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -188,9 +189,17 @@ class CImageBrush final : public CBaseBrush<IImageBrushEx, BrushImage> {
     });
   }
   ISmartPtr<IRefObject> GetSharedBitmap() override { return m_state.bitmap; }
-  void SetSharedBitmap(IRefObject*) override {
-    // Shared bitmaps are not part of this model yet.
-    ThrowEngineError(ErrorNotImplemented);
+  void SetSharedBitmap(IRefObject* bitmap) override {
+    auto* shared = dynamic_cast<ISharedBitmap*>(bitmap);
+    if (!shared) ThrowEngineError(ErrorInvalidParam);
+    uint32_t w = 0, h = 0;
+    shared->GetSize(w, h);
+    if (w == 0 || h == 0) return;
+    Edit([&] {
+      m_state.bitmap.Assign(bitmap);
+      m_state.viewbox = tq_rect(m_state.viewbox.x, m_state.viewbox.y, w, h);
+      m_state.viewport = m_state.viewbox;
+    });
   }
   int32_t GetTileMode() override { return m_state.tileMode; }
   void SetTileMode(int32_t mode) override {

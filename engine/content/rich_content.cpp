@@ -8,7 +8,9 @@
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_raster.h"
 #include "engine/content/rich_vector.h"
+#include "engine/content/shared_bitmap.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -178,7 +180,7 @@ IFont* CRichContent::CreateFont(const char16_t* name, int32_t, bool, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 ISmartPtr<IRefObject> CRichContent::CreateObjectFinder() { ThrowEngineError(ErrorNotImplemented); }
-ISmartPtr<ISharedBitmap> CRichContent::CreateSharedBitmap() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<ISharedBitmap> CRichContent::CreateSharedBitmap() { return MakeRef<CSharedBitmap>(); }
 ISmartPtr<IRichFontStream> CRichContent::CreateFontStream(IStream*, int32_t, bool, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
@@ -251,7 +253,11 @@ IRichObject* CRichContent::CreateRichObject(int32_t kind, IRichCollectionEx* col
     }
     case RichObjectVector:
       return new (m_arena) CRichVector(collection);
-    case RichObjectRaster:
+    case RichObjectRaster: {
+      auto* raster = new (m_arena) CRichRaster(collection);
+      AddToReleaseList(raster);
+      return raster;
+    }
     case RichObjectText:
       // The object kinds are made by their own factories, which have not landed yet.
       ThrowEngineError(ErrorNotImplemented);

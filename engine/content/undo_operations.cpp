@@ -137,5 +137,8 @@ CUndoDashStyle::CUndoDashStyle(CDashStyle* dashStyle)
 CUndoVector::CUndoVector(IRichObjectEx* vector, const VectorState& state)
     : CRCUndoOperation(ContentOf(vector)), m_redo(state), m_undo(state), m_vector(vector) {}
 
+CUndoRaster::CUndoRaster(IRichObjectEx* raster, const RasterState& state)
+    : CRCUndoOperation(ContentOf(raster)), m_undo(state), m_redo(state), m_raster(raster) {}
+
 }  // namespace Content
 }  // namespace TQ

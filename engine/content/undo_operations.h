@@ -205,6 +205,31 @@ class CUndoVector final : public CRCUndoOperation {
   IRichObjectEx* m_vector;
 };
 
+// The image of a raster object before and after one edit.
+struct RasterState {
+  ISmartPtr<IRefObject> image;
+  ISmartPtr<IRefObject> shared;
+  IBrush* maskBrush = nullptr;
+  IPath* path = nullptr;
+  tq_rect imageRect{};
+};
+
+class CUndoRaster final : public CRCUndoOperation {
+ public:
+  CUndoRaster(IRichObjectEx* raster, const RasterState& state);
+
+  void Undo() override { m_raster->ApplyUndo(false, this); }
+  void Redo() override { m_raster->ApplyUndo(true, this); }
+
+  RasterState& GetRedoState() { return m_redo; }
+  const RasterState& GetState(bool redo) const { return redo ? m_redo : m_undo; }
+
+ private:
+  RasterState m_undo;
+  RasterState m_redo;
+  IRichObjectEx* m_raster;
+};
+
 // The content's undo stack while it records rich-content edits, else null.
 Viewer::IUndoStackEx* GetRecordingStack(IRichContentEx* content);
 void PushUndo(Viewer::IUndoStackEx* stack, Viewer::IUndoOperation* record);
