@@ -5,6 +5,7 @@
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_trunk.h"
 #include "engine/content/rich_vector.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
@@ -117,10 +118,11 @@ void CRichComposite::GetContentMatrix(tq_matrix& matrix) {
   matrix = pageInverse.Multiplied(placement).Multiplied(matrix);
 }
 
-void CRichComposite::ExtendTrunk(IRefObject*) {
+void CRichComposite::ExtendTrunk(IRefObject* trunk) {
+  auto* chain = dynamic_cast<CRichTrunk*>(trunk);
+  if (!chain) ThrowEngineError(ErrorInvalidParam);
   if (!PeekContent()) ThrowEngineError(ErrorInvalidUse);
-  // Trunks are not part of this model yet.
-  ThrowEngineError(ErrorNotImplemented);
+  chain->Extend(this);
 }
 
 void CRichComposite::SetPlacedDeferred(bool deferred) {

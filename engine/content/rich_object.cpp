@@ -7,6 +7,7 @@
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_trunk.h"
 #include "engine/content/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -202,7 +203,11 @@ IRichObject* Clone(IRichObjectEx& source, RichObjectFields& fields, IRichCollect
   return copy;
 }
 
-ISmartPtr<IRefObject> CreateTrunk(IRichObjectEx&) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CreateTrunk(IRichObjectEx& self) {
+  IRichContentEx* content = self.GetContent();
+  if (!content) ThrowEngineError(ErrorInvalidUse);
+  return ISmartPtr<IRefObject>::Adopt(new CRichTrunk(self.GetObject(), content));
+}
 
 bool ApplyUndo(IRichObjectEx&, RichObjectFields& fields, bool redo, Viewer::IUndoOperation* operation) {
   auto* record = dynamic_cast<CUndoObject*>(operation);
