@@ -2,6 +2,7 @@
 
 #include "engine/content/brush.h"
 #include "engine/content/mark_info.h"
+#include "engine/content/object_finder.h"
 #include "engine/content/path.h"
 #include "engine/content/pen.h"
 #include "engine/content/rich_composite.h"
@@ -179,7 +180,7 @@ IFont* CRichContent::CreateFont(const char16_t* name, int32_t, bool, int32_t) {
   if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
   ThrowEngineError(ErrorNotImplemented);
 }
-ISmartPtr<IRefObject> CRichContent::CreateObjectFinder() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CRichContent::CreateObjectFinder() { return MakeRef<CObjectFinder>(this); }
 ISmartPtr<ISharedBitmap> CRichContent::CreateSharedBitmap() { return MakeRef<CSharedBitmap>(); }
 ISmartPtr<IRichFontStream> CRichContent::CreateFontStream(IStream*, int32_t, bool, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
@@ -234,6 +235,7 @@ void CRichContent::SetProvider(IRichContentProvider* provider, int32_t resolutio
 void CRichContent::SetModified() {
   m_loaded = false;
   m_modified = true;
+  ++m_generation;
 }
 
 IRichObject* CRichContent::CreateRichObject(int32_t kind, IRichCollectionEx* collection) {

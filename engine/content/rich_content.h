@@ -143,6 +143,8 @@ class IRichContentEx : public IRichContent {
   virtual bool UpdateAutoTextIn(IRichCollectionEx* collection, IAutoText* info, int32_t pageIndex) = 0;
   // The root's own object view, the end of every total-matrix chain.
   virtual IRichObject* GetRootObject() = 0;
+  // Grows with every edit: walks that keep positions in the tree check it.
+  virtual uint64_t GetEditGeneration() = 0;
 
  protected:
   ~IRichContentEx() = default;
@@ -222,6 +224,7 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
   void SetUndoStack(Viewer::IUndoStackEx* stack) override;
   bool UpdateAutoTextIn(IRichCollectionEx* collection, IAutoText* info, int32_t pageIndex) override;
   IRichObject* GetRootObject() override { return &m_rootView; }
+  uint64_t GetEditGeneration() override { return m_generation; }
 
  private:
   ~CRichContent() override;
@@ -280,6 +283,7 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
   ISmartPtr<Viewer::CUndoStackHandle> m_undoStack;
   tq_map<uint64_t, ISmartPtr<IRefObject>> m_objects;
   CRichClipboard m_clipboard;
+  uint64_t m_generation = 0;
 };
 
 // Collects the contents placed by the composites of a tree, each once.
