@@ -158,12 +158,16 @@ TEST_F(RichTree, MoveInsertAndRemoveKeepOrderAndCheckIndexes) {
   EXPECT_EQ(root->IndexOf(reinterpret_cast<IRichObject*>(&holder)), kRichNotFound);
   EXPECT_EQ(root->GetCount(), 3u);
 
-  // Inserting an object of the same list adds an independent copy.
+  // Inserting an object of the same list adds an independent copy, flags included.
   IRichObject* first = root->GetAt(0);
+  first->SetFlags(0x0101);
+  ToRichObjectEx(first)->ChangeInternalFlags(0x00200000, 0);
   IRichObject* copy = root->Insert(1, first);
   EXPECT_NE(copy, first);
   EXPECT_EQ(root->GetAt(0), first);
   EXPECT_EQ(copy->GetOpacity(), first->GetOpacity());
+  EXPECT_EQ(copy->GetFlags(), 0x0101);
+  EXPECT_EQ(ToRichObjectEx(copy)->GetInternalFlags(), 0x00200000u);
   copy->SetOpacity(0.9);
   EXPECT_NE(first->GetOpacity(), 0.9);
 
