@@ -31,7 +31,7 @@ class IMarkPropertiesEx : public PDF::IRawProps {
 namespace PDF {
 
 template <>
-class CRawPropsBase<Content::IMarkPropertiesEx> : public CRefCounter<Content::IMarkPropertiesEx> {
+class CRawPropsBase<::TQ::Content::IMarkPropertiesEx> : public CRefCounter<::TQ::Content::IMarkPropertiesEx> {
  public:
   bool IsInline() override { return true; }
   IRefObject* GetOptionalContent() override { return nullptr; }

@@ -13,6 +13,7 @@
 
 namespace TQ {
 class IComStream;
+class IStream;
 namespace Platform {
 class IComObjectStream;
 }
@@ -23,6 +24,7 @@ namespace Graphics {
 class CWICLibrary;
 class CD2DLibrary;
 class CD3DLibrary;
+class IBitmapData;
 }  // namespace Graphics
 
 namespace OS {
@@ -149,6 +151,12 @@ class CSystemTools final : public ISystemTools, public IPrintLibrary {
  public:
   // The one object of the process (never none).
   static CSystemTools* Instance();
+  // Fills `bytes` with the raw bytes of new GUIDs: 16 bytes for a length of 0, else `length`
+  // bytes (the last GUID cut).
+  static void MakeGuidBytes(AString& bytes, size_t length);
+  // The image of an encoded stream (JPEG or JPEG 2000) as a bitmap, decoded under the pixel
+  // budget; null when no decoder accepts the data.
+  static ISmartPtr<Graphics::IBitmapData> DecodeImage(IStream* stream);
 
   Graphics::CWICLibrary* GetWICLibrary() override;
   Graphics::CD2DLibrary* GetD2DLibrary() override;

@@ -27,6 +27,25 @@ void CUndoList::Add(IUndoOperation* step) {
   m_steps.emplace_back(step);
 }
 
+bool CUndoList::ForgetObjects(const UndoObjectSet& objects) {
+  for (size_t i = 0; i < m_steps.size();) {
+    if (m_steps[i]->ForgetObjects(objects)) {
+      ISmartPtr<IUndoOperation> step = std::move(m_steps[i]);
+      m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  return m_steps.empty();
+}
+
+ISmartPtr<IUndoOperation> CUndoList::RemoveAt(uint32_t index) {
+  if (index >= m_steps.size()) ThrowEngineError(ErrorOutOfRange);
+  ISmartPtr<IUndoOperation> step = std::move(m_steps[index]);
+  m_steps.erase(m_steps.begin() + index);
+  return step;
+}
+
 void CUndoList::Clear() {
   // Released outside the vector: a step's destructor must not see the list half emptied.
   tq_vector<ISmartPtr<IUndoOperation>> steps;

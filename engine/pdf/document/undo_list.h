@@ -19,6 +19,8 @@ class CUndoList final : public CRefCounter<IUndoOperation> {
   void Redo() override;
   IRefObject* GetDetails() override { return nullptr; }
   bool IsEmpty() override { return m_steps.empty(); }
+  // Removes the members that answer true, keeping the order of the others; true when none is left.
+  bool ForgetObjects(const UndoObjectSet& objects) override;
 
   // Appends the step; the list takes a reference.
   void Add(IUndoOperation* step);
@@ -26,6 +28,8 @@ class CUndoList final : public CRefCounter<IUndoOperation> {
   void Clear();
   uint32_t GetCount() const { return static_cast<uint32_t>(m_steps.size()); }
   IUndoOperation* GetAt(uint32_t index) const { return m_steps.at(index).Get(); }
+  // Takes the step out of the list; the caller receives the list's reference.
+  ISmartPtr<IUndoOperation> RemoveAt(uint32_t index);
 
  private:
   ~CUndoList() override = default;

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 namespace Viewer {
+
+// Identities of objects that are going away (contents, documents), compared as addresses.
+using UndoObjectSet = tq_set<const void*>;
 
 class IUndoOperation : public IRefObject {
  public:
@@ -17,6 +21,12 @@ class IUndoOperation : public IRefObject {
   virtual IRefObject* GetDetails() = 0;
   // True when undoing the step changes nothing.
   virtual bool IsEmpty() = 0;
+  // Drops whatever the step holds of the objects in the set; true when the whole step is to go.
+  // Steps that refer to no such object keep themselves.
+  virtual bool ForgetObjects(const UndoObjectSet& objects) {
+    (void)objects;
+    return false;
+  }
 
  protected:
   ~IUndoOperation() = default;

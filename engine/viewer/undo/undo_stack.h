@@ -1,0 +1,146 @@
+#pragma once
+// The viewer's undo stack: a bounded history of done and undone steps, transactions that take
+// several steps as one, and the bridge by which a PDF document records its object edits into
+// the same history.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/document/undo_list.h"
+#include "engine/pdf/document/undo_operation.h"
+
+namespace TQ {
+namespace PDF {
+class IDOMService;
+}
+namespace Viewer {
+
+// Bits of the recording kinds.
+enum UndoRecordingKind : uint32_t {
+  UndoRecordDefault = 1,
+  UndoRecordRichContent = 2,
+  UndoRecordPDF = 4,
+};
+
+// The most steps a stack keeps.
+constexpr uint32_t kMaxUndoLimit = 1000;
+
+// What the stack tells its owner: 0 the stack changed, 1 a step was undone, 2 one was redone.
+class IUndoStackOwner {
+ public:
+  virtual void OnUndoEvent(uint32_t action) = 0;
+
+ protected:
+  ~IUndoStackOwner() = default;
+};
+
+class IUndoStack {
+ public:
+  virtual uint32_t GetLimit() = 0;
+  virtual void SetLimit(uint32_t limit) = 0;
+  virtual uint32_t GetUndoCount() = 0;
+  virtual uint32_t GetRedoCount() = 0;
+  virtual bool IsInTransaction() = 0;
+  // Null when transactions are refused (undo off, or a PDF transaction has run).
+  virtual ISmartPtr<IUndoTransaction> BeginTransaction() = 0;
+  // Null when undo is off, a transaction is open or no document is attached.
+  virtual ISmartPtr<IUndoTransaction> BeginPDFTransaction() = 0;
+  virtual bool Undo() = 0;
+  virtual bool Redo() = 0;
+  virtual void Clear() = 0;
+
+ protected:
+  ~IUndoStack() = default;
+};
+
+class CUndoStackHandle;
+
+class IUndoStackEx : public IUndoStack {
+ public:
+  // True when the limit is not 0 and a bit of `kinds` is recorded.
+  virtual bool IsRecording(uint32_t kinds) = 0;
+  virtual void SetRecording(uint32_t kinds, bool on) = 0;
+  // Not counted.
+  virtual void SetDOMService(PDF::IDOMService* service) = 0;
+  // Records one done step; the stack takes a reference.
+  virtual void Push(IUndoOperation* operation) = 0;
+  // Drops every step that refers to one of the objects.
+  virtual void Clean(const UndoObjectSet& objects) = 0;
+  // The counted handle that holders of the stack keep: it forgets the stack when the stack goes,
+  // so that a holder outliving the stack records nothing instead of reaching freed memory.
+  virtual CUndoStackHandle* GetHandle() = 0;
+
+ protected:
+  ~IUndoStackEx() = default;
+};
+
+class CUndoStackHandle final : public CRefCounter<IRefObject> {
+ public:
+  explicit CUndoStackHandle(IUndoStackEx* stack) : m_stack(stack) {}
+  // Null once the stack is destroyed.
+  IUndoStackEx* GetStack() const { return m_stack; }
+  void Forget() { m_stack = nullptr; }
+
+ private:
+  ~CUndoStackHandle() override = default;
+  IUndoStackEx* m_stack;
+};
+
+class CUndoStack final : public IUndoStackEx, public IUndoTransactionEnd {
+ public:
+  // `owner` (not counted, may be null) hears the stack's events.
+  explicit CUndoStack(IUndoStackOwner* owner);
+  ~CUndoStack();
+  CUndoStack(const CUndoStack&) = delete;
+  CUndoStack& operator=(const CUndoStack&) = delete;
+
+  uint32_t GetLimit() override { return m_limit; }
+  void SetLimit(uint32_t limit) override;
+  uint32_t GetUndoCount() override { return m_position; }
+  uint32_t GetRedoCount() override { return StepCount() - m_position; }
+  bool IsInTransaction() override { return m_depth > 0; }
+  ISmartPtr<IUndoTransaction> BeginTransaction() override;
+  ISmartPtr<IUndoTransaction> BeginPDFTransaction() override;
+  bool Undo() override;
+  bool Redo() override;
+  void Clear() override;
+
+  bool IsRecording(uint32_t kinds) override { return m_limit != 0 && (m_kinds & kinds) != 0; }
+  void SetRecording(uint32_t kinds, bool on) override;
+  void SetDOMService(PDF::IDOMService* service) override { m_dom = service; }
+  void Push(IUndoOperation* operation) override;
+  void Clean(const UndoObjectSet& objects) override;
+  CUndoStackHandle* GetHandle() override { return m_handle.Get(); }
+
+  void EndTransaction() override;
+
+ private:
+  uint32_t StepCount() const { return m_history->GetCount(); }
+  void OpenGroup();
+  // Appends a step after dropping the redo part and the steps beyond the limit.
+  void Append(IUndoOperation* operation);
+  void Notify(uint32_t action);
+
+  ISmartPtr<CUndoList> m_history;
+  ISmartPtr<CUndoList> m_group;
+  uint32_t m_limit = 0;
+  uint32_t m_position = 0;
+  uint32_t m_kinds = UndoRecordDefault;
+  uint32_t m_depth = 0;
+  IUndoStackOwner* m_owner;
+  PDF::IDOMService* m_dom = nullptr;
+  ISmartPtr<CUndoStackHandle> m_handle;
+};
+
+// An open transaction of a stack; releasing its last reference ends it.
+class CUndoTransaction final : public CRefCounter<IUndoTransaction> {
+ public:
+  explicit CUndoTransaction(IUndoTransactionEnd* stack) : m_stack(stack) {}
+
+ private:
+  ~CUndoTransaction() override { m_stack->EndTransaction(); }
+  IUndoTransactionEnd* m_stack;
+};
+
+}  // namespace Viewer
+}  // namespace TQ

@@ -1,0 +1,193 @@
+#include "engine/content/figure_hit_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/path.h"
+#include "engine/content/rc_holder.h"
+#include "engine/content/rich_content.h"
+#include "tests/content/cairo_peer.h"
+
+namespace TQ::Content {
+namespace {
+
+class FigureTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = holder.AddPage(200, 200, 0);
+    page->GetRootCollection();
+    path = page->CreatePath();
+  }
+
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page;
+  IPath* path = nullptr;
+};
+
+// Figures in their own space with the matrix that puts them on a 200 × 200 page.
+struct Shape {
+  const char* name;
+  IFigure* (*make)(IPath*);
+  tq_matrix matrix;
+};
+
+IFigure* ThinDiagonal(IPath* p) { return p->AddLine({10, 10}, {190, 170}); }
+
+IFigure* OpenCurves(IPath* p) {
+  IFigure* f = p->InsertFigure(p->GetFigureCount());
+  f->SetStartPoint({20, 150});
+  static_cast<IBezier*>(f->InsertSegments(SegmentCubic, 0, 1))->SetPoints({40, 20}, {120, 20}, {100, 100});
+  static_cast<ISLine*>(f->InsertSegments(SegmentSmoothCubic, 1, 1))->SetPoints({170, 190}, {180, 60});
+  static_cast<IQBezier*>(f->InsertSegments(SegmentQuadratic, 2, 1))->SetPoints({150, 10}, {60, 40});
+  return f;
+}
+
+IFigure* Ellipse(IPath* p) { return p->AddEllipse({-60, -30, 120, 60}, true, true); }
+
+IFigure* Arcs(IPath* p) {
+  IFigure* f = p->InsertFigure(p->GetFigureCount());
+  f->SetStartPoint({30, 100});
+  static_cast<IArc*>(f->InsertSegments(SegmentArc, 0, 1))->SetPoints({170, 100}, {70, 40}, 20, true, false);
+  static_cast<IArc*>(f->InsertSegments(SegmentArc, 1, 1))->SetPoints({100, 160}, {50, 50}, 0, false, true);
+  static_cast<ILine*>(f->InsertSegments(SegmentLine, 2, 1))->SetPoints({30, 100});
+  return f;
+}
+
+IFigure* Rectangle(IPath* p) { return p->AddRect({0, 0, 80, 50}, true, true); }
+
+// The distance from the point to the outline, by 20,000 samples of every piece.
+double SampledDistance(IFigure* figure, const tq_matrix& matrix, const tq_point& point) {
+  tq_vector<FigurePiece> pieces;
+  GetFigurePieces(figure, pieces);
+  double best = 1e300;
+  for (const FigurePiece& piece : pieces) {
+    tq_point c[4] = {piece.from, piece.p[0], piece.cubic ? piece.p[1] : piece.p[0],
+                     piece.cubic ? piece.p[2] : piece.p[0]};
+    matrix.TransformPoints(c, 4);
+    for (int k = 0; k <= 20000; ++k) {
+      const double t = k / 20000.0, u = 1 - t;
+      const tq_point q =
+          c[0] * (u * u * u) + c[1] * (3 * u * u * t) + c[2] * (3 * u * t * t) + c[3] * (t * t * t);
+      best = std::min(best, (q - point).Length());
+    }
+  }
+  return best;
+}
+
+TEST_F(FigureTests, NearPointAgreesWithCairoInStroke) {
+  const double turn = M_PI / 7;
+  const Shape shapes[] = {
+      {"thin diagonal", ThinDiagonal, tq_matrix()},
+      {"open curves", OpenCurves, tq_matrix()},
+      {"rotated ellipse", Ellipse,
+       tq_matrix(std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 100, 100)},
+      {"arcs", Arcs, tq_matrix()},
+      {"sheared rectangle", Rectangle, tq_matrix(1.5, 0.3, 0.6, 1.2, 30, 40)},
+  };
+  Testing::CCairoPeer cairo;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    IFigure* figure = shape.make(path);
+    cairo.Trace(figure, shape.matrix);
+    const double tolerance = 3;
+    int compared = 0, disagreements = 0, hits = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const tq_point point{x + 0.5, y + 0.5};
+        // Points within 0.01 of the stroke's edge are left out.
+        const bool inner = cairo.InStroke(point, 2 * (tolerance - 0.01));
+        const bool outer = cairo.InStroke(point, 2 * (tolerance + 0.01));
+        if (inner != outer) continue;
+        ++compared;
+        const bool ours = FigureNearPoint(figure, shape.matrix, point, tolerance);
+        hits += ours;
+        // Cairo flattens the stroke's outline: where it disagrees, a dense sampling of the
+        // curves tells whether the point lies within 0.01 of the stroke's edge after all.
+        if (ours != inner && std::fabs(SampledDistance(figure, shape.matrix, point) - tolerance) > 0.01) {
+          if (disagreements++ < 3) ADD_FAILURE() << "at " << point.x << ", " << point.y << ": " << ours;
+        }
+      }
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(compared, 39000);
+  }
+}
+
+TEST_F(FigureTests, BoundsFollowCairoExtents) {
+  Testing::CCairoPeer cairo;
+  for (auto make : {OpenCurves, Arcs, Rectangle, Ellipse}) {
+    IPath* alone = page->CreatePath();
+    alone->InsertFigureCopy(0, make(path));
+    cairo.Trace(alone, tq_matrix());
+    const tq_rect peer = cairo.FillExtents();
+    tq_rect ours{};
+    alone->GetBounds(ours);
+    const double slack = 0.01 * std::max(peer.width, peer.height);
+    EXPECT_NEAR(ours.x, peer.x, slack);
+    EXPECT_NEAR(ours.y, peer.y, slack);
+    EXPECT_NEAR(ours.width, peer.width, slack);
+    EXPECT_NEAR(ours.height, peer.height, slack);
+  }
+}
+
+TEST_F(FigureTests, RectanglesMeetTheOutline) {
+  IFigure* curve = path->InsertFigure(0);
+  curve->SetStartPoint({0, 0});
+  // The curve stays far below its first control point.
+  static_cast<IBezier*>(curve->InsertSegments(SegmentCubic, 0, 1))
+      ->SetPoints({50, 100}, {60, -100}, {100, 0});
+  struct Case {
+    const char* name;
+    tq_rect rect;
+    bool meets;
+  };
+  const Case cases[] = {
+      {"around the first control point", {45, 95, 10, 10}, true},
+      {"across the curve", {20, 0, 10, 60}, true},
+      {"beside the curve", {20, 60, 10, 10}, false},
+      {"beyond the end", {150, -10, 10, 20}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FigureIntersectsRect(curve, tq_matrix(), c.rect), c.meets);
+  }
+  IFigure* line = path->AddLine({0, 0}, {100, 100});
+  EXPECT_TRUE(FigureIntersectsRect(line, tq_matrix(), {40, 40, 5, 5}));
+  EXPECT_FALSE(FigureIntersectsRect(line, tq_matrix(), {60, 10, 5, 5}));
+  // Under a matrix the rectangle is in page space.
+  EXPECT_TRUE(FigureIntersectsRect(line, tq_matrix(2, 0, 0, 2, 0, 0), {190, 190, 5, 5}));
+}
+
+TEST_F(FigureTests, ClosedFiguresAndDegenerateArcs) {
+  struct Case {
+    const char* name;
+    tq_point end;
+    bool closed;
+  };
+  const Case cases[] = {{"just inside", {0.0009765625, 0}, true},
+                        {"at the limit", {0.001, 0}, false},
+                        {"far", {50, 50}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IFigure* figure = path->InsertFigure(path->GetFigureCount());
+    figure->SetStartPoint({0, 0});
+    static_cast<IBezier*>(figure->InsertSegments(SegmentCubic, 0, 1))->SetPoints({40, 40}, {60, 40}, c.end);
+    EXPECT_EQ(IsFigureClosed(figure), c.closed);
+  }
+  IFigure* empty = path->InsertFigure(0);
+  EXPECT_FALSE(IsFigureClosed(empty));
+  EXPECT_FALSE(FigureNearPoint(empty, tq_matrix(), {0, 0}, 10));
+  // An arc ending where it starts is passed over; the line after it still counts.
+  IFigure* looped = path->InsertFigure(0);
+  looped->SetStartPoint({10, 10});
+  static_cast<IArc*>(looped->InsertSegments(SegmentArc, 0, 1))->SetPoints({10, 10}, {40, 40}, 0, true, true);
+  static_cast<ILine*>(looped->InsertSegments(SegmentLine, 1, 1))->SetPoints({20, 10});
+  EXPECT_FALSE(FigureNearPoint(looped, tq_matrix(), {10, 60}, 5));
+  EXPECT_TRUE(FigureNearPoint(looped, tq_matrix(), {15, 11}, 2));
+}
+
+}  // namespace
+}  // namespace TQ::Content

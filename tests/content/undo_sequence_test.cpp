@@ -1,0 +1,243 @@
+// Seeded sequences of edits over every recorded setter: undoing them all replays the tree's
+// states in reverse, and redoing them all brings back the last one.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/content/brush.h"
+#include "engine/content/mark_info.h"
+#include "engine/content/path.h"
+#include "engine/content/pen.h"
+#include "engine/content/rc_holder.h"
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_composite.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_group.h"
+#include "engine/content/rich_vector.h"
+#include "engine/foundation/errors.h"
+#include "engine/viewer/undo/undo_stack.h"
+
+namespace TQ::Content {
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+std::string MatrixText(IRichObject* object) {
+  tq_matrix m;
+  object->GetMatrix(m);
+  return "[" + Number(m.a) + " " + Number(m.b) + " " + Number(m.c) + " " + Number(m.d) + " " + Number(m.e) +
+         " " + Number(m.f) + "]";
+}
+
+std::string PathText(IPath* path) {
+  if (!path) return "-";
+  tq_rect box{};
+  path->GetBounds(box);
+  return "path(" + std::to_string(path->GetFigureCount()) + " " + Number(box.x) + " " + Number(box.y) + " " +
+         Number(box.width) + " " + Number(box.height) + ")";
+}
+
+std::string BrushText(IBrush* brush) {
+  if (!brush) return "-";
+  std::string text = "brush(" + std::to_string(brush->GetKind()) + " " + Number(brush->GetOpacity());
+  if (brush->GetKind() == BrushSolid) {
+    const ColorRecord& c = static_cast<ISolidBrush*>(brush)->GetColor();
+    text += " " + std::to_string(c.tag) + " " + Number(c.GetFloat(0)) + " " + Number(c.GetFloat(1));
+  }
+  return text + ")";
+}
+
+std::string PenText(IPen* pen) {
+  if (!pen) return "-";
+  std::string text = "pen(" + Number(pen->GetWidth()) + " " + std::to_string(pen->GetLineCap()) + " " +
+                     std::to_string(pen->GetLineJoin()) + " " + Number(pen->GetMiterLimit());
+  if (IDashStyle* dashes = pen->GetDashStyle()) {
+    text += " dash " + Number(dashes->GetPhase());
+    for (uint32_t i = 0; i < dashes->GetCount(); ++i) text += " " + Number(dashes->GetDash(i));
+  }
+  return text + ")";
+}
+
+// Kinds, matrices, common state and resources by value, depth first.
+void Dump(IRichCollectionEx* collection, std::string& out, int depth) {
+  for (uint32_t i = 0; i < collection->GetCount(); ++i) {
+    IRichObject* object = collection->GetAt(i);
+    out += std::string(depth, ' ') + std::to_string(object->GetType()) + " " + MatrixText(object) + " " +
+           Number(object->GetOpacity()) + " " + std::to_string(object->GetFlags()) + " clip " +
+           PathText(object->GetClip()) + " mask " + (object->GetMask() ? "yes" : "no") + " tag ";
+    out += object->GetMarkInfo() ? "m" + std::to_string(object->GetMarkInfo()->GetTag()->GetText()[0]) : "-";
+    if (auto* vector = dynamic_cast<IRichVectorEx*>(object))
+      out += " " + PathText(vector->GetPath()) + " " + BrushText(vector->GetFillBrush()) + " " +
+             BrushText(vector->GetStrokeBrush()) + " " + PenText(vector->GetPen());
+    if (auto* composite = dynamic_cast<IRichCompositeEx*>(object)) {
+      IRichContentEx* placed = composite->PeekContent();
+      out += placed ? " places " + std::to_string(placed->GetName()[0]) : " places nothing";
+    }
+    out += "\n";
+    if (IRichCollectionEx* children = GetChildCollection(object)) Dump(children, out, depth + 1);
+  }
+}
+
+class UndoSequences : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(UndoSequences, UndoAllReplaysEveryStateAndRedoAllRestoresTheLast) {
+  CRCHolder holder;
+  Viewer::CUndoStack stack(nullptr);
+  stack.SetLimit(1000);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+  page->SetUndoStack(&stack);
+  IRichCollectionEx* root = page->GetRootCollection();
+  std::vector<ISmartPtr<IRichContentEx>> cells;
+  for (int i = 0; i < 3; ++i) {
+    cells.push_back(holder.AddPage(50 + 10 * i, 40, 0));
+    cells.back()->SetName(i == 0 ? u"a" : i == 1 ? u"b" : u"c");
+  }
+  // Shared resources edited in place.
+  auto* brush = static_cast<ISolidBrush*>(page->CreateBrush(BrushSolid));
+  IPen* pen = page->CreatePen(1);
+  IDashStyle* dashes = page->CreateDashStyle();
+
+  auto dump = [&] {
+    std::string out;
+    tq_rect box{};
+    page->GetPageBox(box);
+    out += "box " + Number(box.x) + " " + Number(box.y) + " " + Number(box.width) + " " + Number(box.height) +
+           "\n";
+    out += BrushText(brush) + " " + PenText(pen) + "\n";
+    Dump(root, out, 0);
+    return out;
+  };
+
+  std::mt19937 random(GetParam());
+  auto pick = [&](uint32_t n) { return n ? static_cast<uint32_t>(random() % n) : 0u; };
+  // Every collection of the tree, the root first.
+  auto collections = [&] {
+    std::vector<IRichCollectionEx*> all{root};
+    for (size_t k = 0; k < all.size(); ++k)
+      for (uint32_t i = 0; i < all[k]->GetCount(); ++i)
+        if (IRichCollectionEx* children = GetChildCollection(all[k]->GetAt(i))) all.push_back(children);
+    return all;
+  };
+  auto anyObject = [&]() -> IRichObject* {
+    std::vector<IRichObject*> objects;
+    for (IRichCollectionEx* c : collections())
+      for (uint32_t i = 0; i < c->GetCount(); ++i) objects.push_back(c->GetAt(i));
+    return objects.empty() ? nullptr : objects[pick(static_cast<uint32_t>(objects.size()))];
+  };
+
+  std::vector<std::string> states{dump()};
+  std::vector<uint32_t> marks{stack.GetUndoCount()};
+  for (int edit = 0; edit < 200; ++edit) {
+    std::vector<IRichCollectionEx*> all = collections();
+    IRichCollectionEx* collection = all[pick(static_cast<uint32_t>(all.size()))];
+    IRichObject* object = anyObject();
+    const uint32_t count = collection->GetCount();
+    try {
+      switch (pick(16)) {
+        case 0: {
+          const int32_t kinds[] = {RichObjectGroup, RichObjectVector, RichObjectComposite, RichObjectGroup};
+          collection->CreateObject(pick(count + 1), kinds[pick(4)]);
+          break;
+        }
+        case 1:
+          if (count) collection->RemoveAt(pick(count));
+          break;
+        case 2:
+          if (count > 1) collection->Move(pick(count), pick(count + 1));
+          break;
+        case 3:
+          if (count) collection->Insert(pick(count + 1), collection->GetAt(pick(count)));
+          break;
+        case 4:
+          if (count) collection->Ungroup(pick(count));
+          break;
+        case 5:
+          if (count) collection->GroupInChunks(1 + pick(3));
+          break;
+        case 6:
+          if (collection != root || pick(4) == 0) collection->Clear();
+          break;
+        case 7:
+          page->SetPageBox(100 + pick(500), 100 + pick(700), pick(20), pick(20));
+          break;
+        case 8:
+          if (object) object->SetMatrix(tq_matrix(1 + pick(3), 0, 0, 1 + pick(2), pick(50), pick(50)));
+          break;
+        case 9:
+          if (object) object->SetOpacity(pick(11) / 10.0);
+          break;
+        case 10:
+          if (object && object->GetType() != RichObjectBase) {
+            IPath* clip = page->CreatePath();
+            clip->AddRect({0, 0, 10.0 + pick(90), 10.0 + pick(90)}, true, true);
+            object->SetClip(pick(3) ? clip : nullptr);
+          }
+          break;
+        case 11:
+          if (object) object->SetMarkTag(pick(2) ? u"Figure" : nullptr);
+          break;
+        case 12:
+          if (auto* vector = dynamic_cast<IRichVectorEx*>(object)) {
+            IPath* path = page->CreatePath();
+            path->AddEllipse({0, 0, 5.0 + pick(50), 5.0 + pick(50)}, true, true);
+            vector->SetPath(path);
+            vector->SetFillBrush(pick(2) ? brush : nullptr);
+            vector->SetPen(pick(2) ? pen : nullptr);
+          }
+          break;
+        case 13: {
+          ColorRecord color{};
+          color.tag = ColorTagRGBFloat;
+          color.SetFloat(0, pick(10) / 10.0f), color.SetFloat(1, pick(10) / 10.0f), color.SetFloat(2, 0.5f);
+          brush->SetColor(color);
+          brush->SetOpacity(pick(10) / 10.0);
+          break;
+        }
+        case 14:
+          pen->SetWidth(pick(10));
+          pen->SetLineCap(static_cast<int32_t>(pick(3)));
+          if (pick(2)) dashes->AddDash(pick(5) + 1);
+          if (!pick(5)) dashes->ClearDashes();
+          dashes->SetPhase(pick(4));
+          pen->SetDashStyle(dashes);
+          break;
+        case 15:
+          if (auto* composite = dynamic_cast<IRichCompositeEx*>(object))
+            composite->SetContent(cells[pick(3)].Get());
+          break;
+      }
+    } catch (const IException&) {
+      // A refused edit changes nothing and records nothing.
+      EXPECT_EQ(dump(), states.back()) << "edit " << edit;
+      EXPECT_EQ(stack.GetUndoCount(), marks.back()) << "edit " << edit;
+    }
+    if (stack.GetUndoCount() != marks.back()) {
+      states.push_back(dump());
+      marks.push_back(stack.GetUndoCount());
+    }
+  }
+  ASSERT_LT(marks.back(), 1000u);
+  EXPECT_GT(states.size(), 50u);
+  const std::string last = states.back();
+  for (size_t k = states.size() - 1; k-- > 0;) {
+    while (stack.GetUndoCount() > marks[k]) ASSERT_TRUE(stack.Undo());
+    ASSERT_EQ(dump(), states[k]) << "state " << k;
+  }
+  while (stack.Redo()) {
+  }
+  EXPECT_EQ(dump(), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UndoSequences, ::testing::Values(1u, 7u, 42u, 2024u));
+
+}  // namespace
+}  // namespace TQ::Content
