@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,15 @@ uint64_t ClampedSeek(uint64_t position, uint64_t size, uint64_t offset, int32_t 
     default:
       ThrowEngineError(ErrorInvalidParam);
   }
+}
+
+// Reserving blocks for a growth that would take much of the free space could fill the disk for
+// others while the call runs: only growths within half the space left are reserved.
+bool Reservable(int handle, uint64_t growth) {
+  struct statvfs info;
+  if (::fstatvfs(handle, &info) != 0) return false;
+  const uint64_t free = uint64_t{info.f_bavail} * info.f_frsize;
+  return growth <= free / 2;
 }
 
 }  // namespace
@@ -145,6 +155,22 @@ void CFile::SetSize(const uint64_t& size) {
   const uint64_t position = m_position;
   if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) Fail(EFBIG);
   int rc;
+  if (m_reserveOnGrow) {
+    const uint64_t current = GetSize();
+    if (size > current && Reservable(m_handle, size - current)) {
+      do {
+        rc = ::fallocate(m_handle, 0, static_cast<off_t>(current), static_cast<off_t>(size - current));
+      } while (rc != 0 && errno == EINTR);
+      if (rc == 0) {
+        Seek(position, SeekFromStart);
+        return;
+      }
+      // Reads of the new bytes give zeros either way: where the blocks cannot be reserved the file
+      // grows without them as before, and what a failed call reserved is given back first.
+      while (::ftruncate(m_handle, static_cast<off_t>(current)) != 0 && errno == EINTR) {
+      }
+    }
+  }
   do {
     rc = ::ftruncate(m_handle, static_cast<off_t>(size));
   } while (rc != 0 && errno == EINTR);

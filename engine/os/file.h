@@ -37,6 +37,10 @@ class CFile final : public CRefCounter<IFile> {
 
   // Takes ownership of an open descriptor (the file service opens it).
   void AttachHandle(int handle);
+  // Growing the file through SetSize reserves its blocks at once. Meant for temporary files, which
+  // are filled right after they are sized: the file system then finds the blocks in place instead
+  // of reserving them write by write, which costs more than copying the bytes.
+  void ReserveOnGrow() { m_reserveOnGrow = true; }
   const WString& GetPath() const { return m_path; }
 
   // The engine error for a system errno value (0 for 0).
@@ -50,6 +54,7 @@ class CFile final : public CRefCounter<IFile> {
   int m_handle = -1;
   EngineErrorCode m_error = 0;
   uint64_t m_position = 0;
+  bool m_reserveOnGrow = false;
   WString m_path;
 };
 

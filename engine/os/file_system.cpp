@@ -164,6 +164,7 @@ ISmartPtr<IFile> CFileSystem::Open(const char16_t* path, int32_t mode, int32_t a
     ThrowEngineError(code != 0 ? code : ErrorSystem);
   }
   file->AttachHandle(handle);
+  if (mode == CreateTemporary) file->ReserveOnGrow();
   Advise(handle, access);
   LogOpen(fullPath, true);
   if (mode == OpenAppend) file->Seek(0, SeekFromEnd);

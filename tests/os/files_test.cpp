@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -262,6 +263,33 @@ TEST_F(FilesTest, TemporaryFilesAreUnnamedAndPrivate) {
 
     file.Reset();
     EXPECT_TRUE(DescriptorsIn(temp).empty());
+  }
+}
+
+// A temporary file grown through SetSize reads zeros past its bytes, whether or not the file system
+// reserved the blocks; shrinking and growing again gives zeros where bytes were cut.
+TEST_F(FilesTest, TemporaryFilesGrowWithZerosAndKeepTheirBytes) {
+  ISmartPtr<IFile> file = CFileSystem::Instance().Open(nullptr, CreateTemporary, AccessRead | AccessWrite);
+  std::vector<uint8_t> bytes(5000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  file->Seek(1234, SeekFromStart);
+
+  struct Case {
+    uint64_t size;
+    uint64_t kept;  // the pattern's bytes still there
+  } cases[] = {{(3u << 20) + 7, 5000}, {4000, 4000}, {2u << 20, 4000}, {4000, 4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size);
+    file->SetSize(c.size);
+    EXPECT_EQ(file->GetSize(), c.size);
+    EXPECT_EQ(file->GetPosition(), 1234u);
+    std::vector<uint8_t> back(c.size, 0xEE);
+    file->Rewind();
+    ASSERT_EQ(file->Read(back.data(), static_cast<uint32_t>(back.size())), c.size);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + c.kept, bytes.begin()));
+    EXPECT_EQ(std::count(back.begin() + c.kept, back.end(), 0), static_cast<ptrdiff_t>(c.size - c.kept));
+    file->Seek(1234, SeekFromStart);
   }
 }
 

@@ -291,7 +291,9 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source,
       for (uint8_t *p = pixels, *end = pixels + imageBytes; p + 2 < end; p += step) std::swap(p[0], p[2]);
     }
   } else if (width && height) {
-    const uint32_t band = std::max<uint32_t>(1, 32768 / width);
+    // About 1 MB a band: the file system takes large writes in large pieces of its cache, and
+    // per piece is where writing a file costs most.
+    const uint32_t band = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
     tq_array<uint8_t> buffer;
     const uint64_t bandBytes = rowBytes * std::min(band, height);
     buffer.Resize(static_cast<uint32_t>(bandBytes), false);
