@@ -8,11 +8,14 @@
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_font.h"
+#include "engine/content/rich_font_stream.h"
 #include "engine/content/rich_group.h"
 #include "engine/content/rich_raster.h"
 #include "engine/content/rich_vector.h"
 #include "engine/content/shared_bitmap.h"
 #include "engine/content/undo_operations.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory/memory.h"
@@ -182,15 +185,40 @@ IFont* CRichContent::CreateFont(const char16_t* name, int32_t, bool, int32_t) {
 }
 ISmartPtr<IRefObject> CRichContent::CreateObjectFinder() { return MakeRef<CObjectFinder>(this); }
 ISmartPtr<ISharedBitmap> CRichContent::CreateSharedBitmap() { return MakeRef<CSharedBitmap>(); }
-ISmartPtr<IRichFontStream> CRichContent::CreateFontStream(IStream*, int32_t, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<IRichFontStream> CRichContent::CreateFontStream(IStream* data, int32_t weight, bool italic,
+                                                          int32_t stretch) {
+  ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
+  stream->LoadWithStyle(data, FontStyleWord::Pack(weight, italic, stretch));
+  return stream;
 }
-ISmartPtr<IRichFontStream> CRichContent::CreateSystemFontStream(const char16_t* name, int32_t, bool,
-                                                                int32_t) {
+ISmartPtr<IRichFontStream> CRichContent::CreateSystemFontStream(const char16_t* name, int32_t weight, bool italic,
+                                                                int32_t stretch) {
   if (!name || !*name) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);
+  CApp* app = CApp::Instance();
+  WString family(name);
+  uint32_t style = FontStyleWord::Pack(weight, italic, stretch);
+  const int32_t answer = app->RequestFont(family, style, 3);
+  if (answer == 1) {
+    // The application opens the face the font service chose, which in a collection need not be
+    // the first, with a variable font's instance already selected.
+    ISmartPtr<IFontFile> font;
+    app->OpenSystemFontFile(font, family.c_str(), style, 0);
+    if (!font) return nullptr;
+    ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
+    stream->SetFontFile(font.Get());
+    return stream;
+  }
+  if (answer == 2) {
+    ISmartPtr<IStream> data;
+    app->GetCustomFontStream(data, family.c_str(), style);
+    if (!data) return nullptr;
+    ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
+    stream->LoadWithStyle(data.Get(), style);
+    return stream;
+  }
+  return nullptr;
 }
-ISmartPtr<IRichFontStream> CRichContent::CreateEmptyFontStream() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRichFontStream> CRichContent::CreateEmptyFontStream() { return CRichFontStream::CreateRichFontStream(); }
 COriginalColor* CRichContent::CreateOriginalColor(const ColorRecord& color, uint32_t first, uint32_t second) {
   return new (m_arena) COriginalColor(color, first, second);
 }
