@@ -16,6 +16,7 @@
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_font_stream.h"
 #include "engine/fonts/programs/truetype_font.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -373,6 +374,35 @@ TEST_F(TextStyles, ALineHeightFactorBelowOneHalfIsRaisedToIt) {
   EXPECT_NEAR(ascent, 0.2, 1e-3);
   EXPECT_NEAR(std::fabs(descent), 0.1, 1e-3);
   EXPECT_EQ(gap, 0);
+}
+
+TEST_F(TextStyles, AnApplicationFontIsLoadedFromTheDataTheApplicationHolds) {
+  Testing::CTempFolder folder("style-app-font");
+  ASSERT_TRUE(folder.Ok());
+  const char* script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "f = TTFont(sys.argv[1])\n"
+      "n = f['name']\n"
+      "for r in list(n.names):\n"
+      "    if r.nameID in (1, 4, 6, 16): n.removeNames(nameID=r.nameID)\n"
+      "n.setName('Orvane Test Sans', 1, 3, 1, 0x409)\n"
+      "n.setName('Orvane Test Sans Regular', 4, 3, 1, 0x409)\n"
+      "n.setName('OrvaneTestSans', 6, 3, 1, 0x409)\n"
+      "f.save(sys.argv[2])\n";
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, kDejaVu, folder.File("app.ttf")}).status, 0);
+  CApp::Instance()->Settings().AddCustomFont(u"OrvaneTestSans",
+                                             StreamOf(ReadFile(folder.File("app.ttf"))).Get());
+  CTextStyle* style = NewStyle();
+  style->SetFontByName(u"Orvane Test Sans", 10.0, 400, false, 5);
+  ASSERT_NE(AsRichFontStream(style->GetFontData()), nullptr);
+  EXPECT_EQ(Text(style->GetFont()->GetFamilyName()), "Orvane Test Sans");
+  EXPECT_EQ(Text(style->GetFont()->GetFaceName()), "Orvane Test Sans Regular");
+  ISmartPtr<IRichFontStream> stream = page->CreateSystemFontStream(u"Orvane Test Sans", 400, false, 5);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(Text(stream->GetFontView()->GetFamilyName()), "Orvane Test Sans");
+  // A style made over a font stream's own description takes the stream as its data.
+  EXPECT_EQ(AsTextStyle(page->CreateTextStyle(stream->GetFontView()))->GetFontData(), stream.Get());
 }
 
 // Whether every character of the text is in face 0's cmap, as fontTools reads it.
