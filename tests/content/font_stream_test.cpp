@@ -225,6 +225,8 @@ TEST(RichFontStreams, SystemFontsResolveAsFontconfigDoesWithBoldAndItalicKept) {
       {u"Arial", 700, true, "Arial:bold:italic"},
       {u"Times New Roman", 400, true, "Times New Roman:italic"},
       {u"DejaVu Sans", 700, false, "DejaVu Sans:bold"},
+      // The second face of a collection, not the first.
+      {u"Noto Sans CJK KR", 400, false, "Noto Sans CJK KR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
