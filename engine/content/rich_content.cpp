@@ -1,5 +1,7 @@
 #include "engine/content/rich_content.h"
 
+#include <cstring>
+
 #include "engine/content/brush.h"
 #include "engine/content/mark_info.h"
 #include "engine/content/object_finder.h"
@@ -8,14 +10,19 @@
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_font.h"
+#include "engine/content/rich_font_stream.h"
 #include "engine/content/rich_group.h"
 #include "engine/content/rich_raster.h"
 #include "engine/content/rich_vector.h"
 #include "engine/content/shared_bitmap.h"
+#include "engine/content/text_style.h"
 #include "engine/content/undo_operations.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory/memory.h"
+#include "engine/graphics/d2d/font_metrics.h"
 #include "engine/pdf/content/model/content_factory.h"
 #include "engine/viewer/undo/undo_stack.h"
 
@@ -41,6 +48,7 @@ CRichContent::~CRichContent() {
   for (IDataEx* data : m_releaseList) data->Clear();
   m_clipboard.Release();
   m_objects.clear();
+  m_fontStreams.clear();
   m_copyMap.clear();
   m_factory = nullptr;
   m_factoryView = nullptr;
@@ -176,25 +184,102 @@ IColorStops* CRichContent::CreateColorStops() {
   AddToReleaseList(stops->GetDataView());
   return stops;
 }
-IFont* CRichContent::CreateFont(const char16_t* name, int32_t, bool, int32_t) {
+IFont* CRichContent::CreateFont(const char16_t* name, int32_t weight, bool italic, int32_t stretch) {
   if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  WString family(name);
+  uint32_t style = FontStyleWord::Pack(weight, italic, stretch);
+  if (CApp::Instance()->RequestFont(family, style, 5) == 0) return nullptr;
+  return InternFont(family.c_str(), nullptr, weight, italic, stretch);
+}
+CRichFont* CRichContent::InternFont(const char16_t* family, const char16_t* face, int32_t weight, bool italic,
+                                    int32_t stretch) {
+  const FontKey key{InternString(family), InternString(face), FontStyleWord::Pack(weight, italic, stretch)};
+  CRichFont*& font = m_fonts[key];
+  if (!font) font = new (m_arena) CRichFont(this, key.family, key.face, weight, italic, stretch);
+  return font;
+}
+IBrush* CRichContent::InternSolidBrush(const ColorRecord& color) {
+  const AString key(reinterpret_cast<const char*>(&color), sizeof color);
+  IBrush*& brush = m_solidBrushes[key];
+  if (brush) {
+    // The brush may have been edited since: it is shared only while it still is this colour.
+    ColorRecord wanted{};
+    ColorToFloat(wanted, color);
+    const BrushState& state = GetBrushEx(brush)->GetState();
+    if (std::memcmp(&state.color, &wanted, sizeof wanted) == 0 && state.opacity == 1 && !state.original &&
+        state.matrix[0] == 1 && state.matrix[1] == 0 && state.matrix[2] == 0 && state.matrix[3] == 1 &&
+        state.matrix[4] == 0 && state.matrix[5] == 0)
+      return brush;
+  }
+  brush = CreateSolidBrush(color);
+  return brush;
+}
+IRefObject* CRichContent::InternFontStream(const char16_t* family, uint32_t style, IRefObject* stream) {
+  auto key = std::make_pair(WString(family ? family : u""), style);
+  if (stream) {
+    m_fontStreams[key] = ISmartPtr<IRefObject>(stream);
+    return stream;
+  }
+  auto found = m_fontStreams.find(key);
+  return found == m_fontStreams.end() ? nullptr : found->second.Get();
 }
 ISmartPtr<IRefObject> CRichContent::CreateObjectFinder() { return MakeRef<CObjectFinder>(this); }
 ISmartPtr<ISharedBitmap> CRichContent::CreateSharedBitmap() { return MakeRef<CSharedBitmap>(); }
-ISmartPtr<IRichFontStream> CRichContent::CreateFontStream(IStream*, int32_t, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<IRichFontStream> CRichContent::CreateFontStream(IStream* data, int32_t weight, bool italic,
+                                                          int32_t stretch) {
+  ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
+  stream->LoadWithStyle(data, FontStyleWord::Pack(weight, italic, stretch));
+  return stream;
 }
-ISmartPtr<IRichFontStream> CRichContent::CreateSystemFontStream(const char16_t* name, int32_t, bool,
-                                                                int32_t) {
+ISmartPtr<IRichFontStream> CRichContent::CreateSystemFontStream(const char16_t* name, int32_t weight,
+                                                                bool italic, int32_t stretch) {
   if (!name || !*name) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);
+  CApp* app = CApp::Instance();
+  WString family(name);
+  uint32_t style = FontStyleWord::Pack(weight, italic, stretch);
+  const int32_t answer = app->RequestFont(family, style, 3);
+  if (answer == 1) {
+    // The application opens the face the font service chose, which in a collection need not be
+    // the first, with a variable font's instance already selected.
+    ISmartPtr<IFontFile> font;
+    app->OpenSystemFontFile(font, family.c_str(), style, 0);
+    if (!font) return nullptr;
+    ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
+    stream->SetFontFile(font.Get());
+    return stream;
+  }
+  if (answer == 2) {
+    ISmartPtr<IStream> data;
+    app->GetCustomFontStream(data, family.c_str(), style);
+    if (!data) return nullptr;
+    ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
+    stream->LoadWithStyle(data.Get(), style);
+    return stream;
+  }
+  return nullptr;
 }
-ISmartPtr<IRichFontStream> CRichContent::CreateEmptyFontStream() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRichFontStream> CRichContent::CreateEmptyFontStream() {
+  return CRichFontStream::CreateRichFontStream();
+}
 COriginalColor* CRichContent::CreateOriginalColor(const ColorRecord& color, uint32_t first, uint32_t second) {
   return new (m_arena) COriginalColor(color, first, second);
 }
-ITextStyle* CRichContent::CreateTextStyle(IFont*) { ThrowEngineError(ErrorNotImplemented); }
+ITextStyle* CRichContent::CreateTextStyle(IFont* font) {
+  auto* style = new (m_arena) CTextStyle(this);
+  AddToReleaseList(style);
+  if (font) {
+    // A font that is counted data (a font stream's own view) becomes the style's data; a rich
+    // font of this content its explicit font.
+    if (auto* stream = dynamic_cast<CRichFontStream*>(font)) {
+      style->SetData(static_cast<IRichFontStream*>(stream));
+    } else {
+      style->SetFont(font);
+    }
+  } else {
+    style->SetFontByName(u"Arial", 10.0, 400, false, 5);
+  }
+  return style;
+}
 PDF::Content::IPDFExtState* CRichContent::CreateExtState(PDF::Content::IPDFExtState* from) {
   auto* state = new (m_arena) CRichExtState(from);
   AddToReleaseList(state);
@@ -211,8 +296,12 @@ IMarkInfoEx* CRichContent::CreateMarkInfo(const char16_t* tag, IMarkPropertiesEx
   AddToReleaseList(info);
   return info;
 }
-ISmartPtr<Graphics::IFontMetrics> CRichContent::CreateFontMetrics(IFont*) {
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<Graphics::IFontMetrics> CRichContent::CreateFontMetrics(IFont* font) {
+  if (!font) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IStr> family = font->GetFamilyName();
+  return Graphics::CreateFontMetrics(
+      family ? family->GetText() : u"",
+      FontStyleWord::Pack(font->GetWeight(), font->GetStyle() != 0, font->GetStretch()));
 }
 
 ISmartPtr<IRichContentEx> CRichContent::CreatePage(double width, double height) {

@@ -40,6 +40,7 @@ class IColorStops;
 class IFont;
 class ITextStyle;
 class IRichFontStream;
+class CRichFont;
 class ISharedBitmap;
 class IMarkInfoEx;
 class IMarkPropertiesEx;
@@ -145,6 +146,14 @@ class IRichContentEx : public IRichContent {
   virtual IRichObject* GetRootObject() = 0;
   // Grows with every edit: walks that keep positions in the tree check it.
   virtual uint64_t GetEditGeneration() = 0;
+  // Resources shared by value, so that restyling many texts makes no new resource per call: an
+  // equal request gives the object the content made first.
+  virtual CRichFont* InternFont(const char16_t* family, const char16_t* face, int32_t weight, bool italic,
+                                int32_t stretch) = 0;
+  // A solid brush is given out again only while it still holds the colour at full opacity.
+  virtual IBrush* InternSolidBrush(const ColorRecord& color) = 0;
+  // With a stream: keeps it for the family and style word and returns it; without: the kept one.
+  virtual IRefObject* InternFontStream(const char16_t* family, uint32_t style, IRefObject* stream) = 0;
 
  protected:
   ~IRichContentEx() = default;
@@ -225,6 +234,10 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
   bool UpdateAutoTextIn(IRichCollectionEx* collection, IAutoText* info, int32_t pageIndex) override;
   IRichObject* GetRootObject() override { return &m_rootView; }
   uint64_t GetEditGeneration() override { return m_generation; }
+  CRichFont* InternFont(const char16_t* family, const char16_t* face, int32_t weight, bool italic,
+                        int32_t stretch) override;
+  IBrush* InternSolidBrush(const ColorRecord& color) override;
+  IRefObject* InternFontStream(const char16_t* family, uint32_t style, IRefObject* stream) override;
 
  private:
   ~CRichContent() override;
@@ -284,6 +297,15 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
   tq_map<uint64_t, ISmartPtr<IRefObject>> m_objects;
   CRichClipboard m_clipboard;
   uint64_t m_generation = 0;
+  struct FontKey {
+    const char16_t* family;
+    const char16_t* face;
+    uint32_t style;
+    auto operator<=>(const FontKey&) const = default;
+  };
+  tq_map<FontKey, CRichFont*> m_fonts;
+  tq_map<AString, IBrush*> m_solidBrushes;
+  tq_map<std::pair<WString, uint32_t>, ISmartPtr<IRefObject>> m_fontStreams;
 };
 
 // Collects the contents placed by the composites of a tree, each once.

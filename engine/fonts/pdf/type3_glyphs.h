@@ -41,6 +41,7 @@ class CType3Glyphs final : public CRefCounter<IType3Glyphs> {
   int32_t GetFormat() override { return FontFormatType3; }
   void GetFamilyName(WString& name) override { name = m_name; }
   void GetPostScriptName(WString& name) override { name = m_name; }
+  void GetFullName(WString& name) override { name = m_name; }
   uint16_t GlyphIdFromName(uint32_t, const char*, const char16_t*) override { return 0; }
   uint16_t GlyphIdFromCode(uint32_t, bool) override { return 0; }
   uint16_t GetVerticalGlyph(uint16_t) override { return 0; }

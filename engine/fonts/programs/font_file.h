@@ -60,6 +60,9 @@ class IFontFile : public IRefObject {
   virtual int32_t GetFormat() = 0;
   virtual void GetFamilyName(WString& name) = 0;
   virtual void GetPostScriptName(WString& name) = 0;
+  // The full face name ("Liberation Sans Bold Italic"); programs without one answer their
+  // PostScript name.
+  virtual void GetFullName(WString& name) = 0;
   // The glyph of a simple font's code given with its glyph name (may be null) and, where known,
   // its Unicode value (null otherwise); 0 = none.
   virtual uint16_t GlyphIdFromName(uint32_t code, const char* name, const char16_t* unicode) = 0;
@@ -119,6 +122,7 @@ class CFontFile : public CSharedRefCounter<IFontFile> {
  public:
   bool IsMultipleMaster() override { return false; }
   bool IsEmbedded() override { return true; }
+  void GetFullName(WString& name) override { GetPostScriptName(name); }
   uint16_t GetVerticalGlyph(uint16_t glyph) override { return glyph; }
   bool GetGlyphNames(tq_set<AString>& names) override { return false; }
   bool GetBuiltinEncoding(AString (&names)[256]) override { return false; }

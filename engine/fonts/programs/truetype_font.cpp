@@ -313,6 +313,11 @@ void CTrueTypeFont::GetPostScriptName(WString& name) {
   std::erase(name, u' ');
 }
 
+void CTrueTypeFont::GetFullName(WString& name) {
+  if (m_nameOverride.empty()) name = ReadName(4);
+  if (name.empty() || !m_nameOverride.empty()) GetPostScriptName(name);
+}
+
 double CTrueTypeFont::GetAdvanceWidth(uint32_t glyph) {
   if (m_numberOfHMetrics == 0 || m_hmtx.Empty() || m_unitsPerEm == 0) return 0;
   const uint32_t index = glyph < m_numberOfHMetrics ? glyph : m_numberOfHMetrics - 1u;

@@ -38,6 +38,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   int32_t GetFormat() override { return m_cff ? FontFormatOpenTypeCFF : FontFormatTrueType; }
   void GetFamilyName(WString& name) override;
   void GetPostScriptName(WString& name) override;
+  // Name 4, else the PostScript name.
+  void GetFullName(WString& name) override;
   uint16_t GlyphIdFromName(uint32_t code, const char* name, const char16_t* unicode) override;
   uint16_t GlyphIdFromCode(uint32_t code, bool allowFullUnicode) override;
   uint16_t GetGlyphCount() override { return m_numGlyphs; }
