@@ -108,21 +108,25 @@ uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
   if (cid < m_cidToGlyph.size()) return m_cidToGlyph[cid];
   if (!m_lookupProgram && m_lookupPending) {
     ISmartPtr<IFontFile> program;
-    IgnoreFontDataErrors([&] { GetFont()->GetFontFile(program, true, false); });
+    CFont* font = GetFont();
+    IgnoreFontDataErrors([&] { font->GetFontFile(program, true, false); });
     m_lookupProgram = program;
     m_lookupPending = false;
+    // What the lookups below ask of the program is fixed with it (a new program resets the
+    // cache): found once here, not for each of the many codes a caller may walk.
+    m_lookupEmbedded = program && font->GetProgramSource() == CFont::SourceEmbedded;
+    CTrueTypeFont* sfnt = dynamic_cast<CTrueTypeFont*>(program.Get());
+    m_lookupCFF = sfnt ? sfnt->GetCFFProgram() : nullptr;
   }
   const uint16_t asGlyph = static_cast<uint16_t>(cid);
   if (!m_lookupProgram) return asGlyph;
   const int32_t format = m_lookupProgram->GetFormat();
   if (format == FontFormatCFF) return m_lookupProgram->GlyphIdFromCode(cid, false);
   if (format != FontFormatTrueType && format != FontFormatOpenTypeCFF) return asGlyph;
-  if (GetFont()->GetProgramSource() == CFont::SourceEmbedded) {
+  if (m_lookupEmbedded) {
     if (format == FontFormatTrueType) return asGlyph;
     // The CID-keyed CFF program inside the OpenType font maps CIDs by its own charset.
-    CTrueTypeFont* sfnt = dynamic_cast<CTrueTypeFont*>(m_lookupProgram.Get());
-    IFontFile* cff = sfnt ? sfnt->GetCFFProgram() : nullptr;
-    return cff ? cff->GlyphIdFromCode(cid, false) : asGlyph;
+    return m_lookupCFF ? m_lookupCFF->GlyphIdFromCode(cid, false) : asGlyph;
   }
   // A system substitute knows characters, not CIDs: the code's text from the ToUnicode map,
   // else the CID's from the character collection.
@@ -220,6 +224,8 @@ void CCompositeFontEncoding::ResetGlyphCache() {
   // The font's program was replaced: ids come from the new one.
   m_lookupProgram = nullptr;
   m_lookupPending = true;
+  m_lookupEmbedded = false;
+  m_lookupCFF = nullptr;
 }
 
 }  // namespace TQ::PDF

@@ -53,6 +53,9 @@ class CCompositeFontEncoding final : public CFontEncoding {
 
   ISmartPtr<IFontFile> m_lookupProgram;
   bool m_lookupPending = true;
+  // Whether m_lookupProgram is the document's own, and the CFF program inside it (owned by it).
+  bool m_lookupEmbedded = false;
+  IFontFile* m_lookupCFF = nullptr;
 
   // Glyph → first CID, built on the first search by glyph.
   tq_map<uint16_t, uint16_t> m_glyphToCID;

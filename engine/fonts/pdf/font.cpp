@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/fonts/pdf/composite_encoding.h"
 #include "engine/fonts/pdf/glyph_metrics.h"
@@ -671,9 +672,16 @@ void CFont::LoadEmbeddedProgram(bool symbolic) {
   const AString subtype3 = file3 ? NameValue(file3->GetName("Subtype")) : AString();
   // A stream that cannot be decoded (a bomb past the limit) is not decoded a second time.
   IStreamObject* undecodable = nullptr;
-  auto decode = [&undecodable](IStreamObject* stream) {
-    ISmartPtr<IStream> data =
-        stream == undecodable ? nullptr : DecodeFontStream(stream, kMaxProgramSize, false);
+  ISmartPtr<IStream> written = std::move(m_writtenData);
+  IStreamObject* writtenStream = std::exchange(m_writtenStream, nullptr);
+  auto decode = [&undecodable, &written, writtenStream](IStreamObject* stream) {
+    ISmartPtr<IStream> data;
+    if (stream && stream == writtenStream && written && written->GetSize() <= kMaxProgramSize) {
+      data = written;
+      data->Rewind();
+    } else if (stream != undecodable) {
+      data = DecodeFontStream(stream, kMaxProgramSize, false);
+    }
     if (!data) undecodable = stream;
     return data;
   };

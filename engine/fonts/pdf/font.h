@@ -179,6 +179,11 @@ class CFont final : public CDocObjectT<IFontEx> {
   bool m_fallbackTried = false;
   bool m_substituted = false;
   bool m_forceEmbedding = false;
+  // A program stream Embed has just written again whole, with the bytes it holds decoded: the
+  // next load takes them rather than inflating what was deflated a moment before. Dropped once
+  // read and whenever the program is dropped.
+  IStreamObject* m_writtenStream = nullptr;
+  ISmartPtr<IStream> m_writtenData;
 
   friend class CFonts;
 };

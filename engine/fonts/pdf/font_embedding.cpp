@@ -206,7 +206,11 @@ void CFont::ReloadDictionary(bool dropProgram) {
   m_encoding = nullptr;
   if (m_metrics) m_metrics->Destroy();
   m_metrics = nullptr;
-  if (dropProgram) SetFontFile(nullptr);
+  if (dropProgram) {
+    SetFontFile(nullptr);
+    m_writtenStream = nullptr;
+    m_writtenData = nullptr;
+  }
 }
 
 bool CFont::EmbedProgram() {
@@ -246,6 +250,9 @@ ISmartPtr<IStream> CFont::WriteAsTrueType() {
 
 bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool subset) {
   if (!widths && IsEmbedded()) return true;
+  // A program the document holds already, written again for its advances: mostly the whole
+  // program, whose outlines compress barely better at the default level than at the fastest.
+  const bool rewrite = IsEmbedded();
   ISmartPtr<IFontFile> program;
   GetFontFile(program, true, false);
   if (!program) return false;
@@ -276,6 +283,8 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     return false;
   }
   IObjectFactory* factory = dom->GetObjectStorage();
+  IStreamObject* written = nullptr;
+  ISmartPtr<IStream> writtenData;
 
   try {
     // The descriptor becomes an object of this font's own: others that shared it keep theirs.
@@ -367,7 +376,8 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     ISmartPtr<CMemoryStream> stored = CMemoryStream::Create();
     if (!bytes.empty()) stored->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     stored->Rewind();
-    IStreamObject* stream = CreateFlateStream(dom, stored.Get());
+    IStreamObject* stream =
+        CreateFlateStream(dom, stored.Get(), nullptr, rewrite ? FlateEffort::Fast : FlateEffort::Default);
     if (format == FontFormatType1) {
       stream->Set("Length1", factory->CreateInteger(static_cast<uint32_t>(lengths[0])));
       stream->Set("Length2", factory->CreateInteger(static_cast<uint32_t>(lengths[1])));
@@ -381,6 +391,10 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
       if (std::strcmp(other, key) != 0) descriptor->Remove(other);
     }
     descriptor->Set(key, factory->CreateReference(stream));
+    if (rewrite) {
+      written = stream;
+      writtenData = ISmartPtr<IStream>(stored.Get());
+    }
 
     // A font measured by the standard metrics keeps them as Widths: once embedded (and tagged)
     // nothing else tells a reader its advances.
@@ -404,6 +418,8 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
   }
   // What the font reads from its dictionary and program is read again from what was written.
   ReloadDictionary(true);
+  m_writtenStream = written;
+  m_writtenData = std::move(writtenData);
   return true;
 }
 

@@ -90,9 +90,10 @@ ISmartPtr<CMemoryStream> MemoryOf(const void* data, size_t size) {
 }
 
 // A new stream holding `size` bytes (compressed when that pays off), for a reference.
-IStreamObject* NewStream(IDOMService* dom, const void* data, size_t size) {
+IStreamObject* NewStream(IDOMService* dom, const void* data, size_t size,
+                         FlateEffort effort = FlateEffort::Default) {
   ISmartPtr<CMemoryStream> bytes = MemoryOf(data, size);
-  return CreateFlateStream(dom, bytes.Get());
+  return CreateFlateStream(dom, bytes.Get(), nullptr, effort);
 }
 
 void AppendLines(AString& out, std::initializer_list<const char*> lines) {
@@ -376,7 +377,9 @@ bool CFont::ConvertToCIDFontType2(CConvert2PDFAContext* context, const FontGlyph
   IStreamObject* file = NewStream(dom, bytes.data(), bytes.size());
   file->Set("Length1", factory->CreateInteger(static_cast<uint32_t>(bytes.size())));
   descriptor->Set("FontFile2", factory->CreateReference(file));
-  descendant->Set("CIDToGIDMap", factory->CreateReference(NewStream(dom, table.data(), table.size())));
+  // 128 KB of mostly runs: the fastest level compresses them nearly as well.
+  descendant->Set("CIDToGIDMap",
+                  factory->CreateReference(NewStream(dom, table.data(), table.size(), FlateEffort::Fast)));
 
   // The CIDSet describes the program now embedded.
   if (WriteCIDSet(context, dict->GetName("BaseFont"), descriptor, &present)) context->Report(kCIDSetChanged);

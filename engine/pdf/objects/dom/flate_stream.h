@@ -10,10 +10,16 @@ namespace PDF {
 class IDOMService;
 class IStreamObject;
 
+// How hard Flate works on the data: the library's default, or its fastest level (for large data
+// that compresses about as well either way, such as a font program written again whole, or maps
+// made mostly of runs, at a few percent more bytes for half the time or less).
+enum class FlateEffort { Default, Fast };
+
 // Fills `stream` (or a new direct stream object when null) with `data`: longer than 10 bytes
 // the bytes are Flate-compressed under Filter FlateDecode, shorter they are stored as they are.
 // Filters and parameters the stream had are dropped; Length is set. Returns the stream.
-IStreamObject* CreateFlateStream(IDOMService* dom, IStream* data, IStreamObject* stream = nullptr);
+IStreamObject* CreateFlateStream(IDOMService* dom, IStream* data, IStreamObject* stream = nullptr,
+                                 FlateEffort effort = FlateEffort::Default);
 
 }  // namespace PDF
 }  // namespace TQ
