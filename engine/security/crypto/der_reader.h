@@ -28,7 +28,7 @@ class CDerReader {
 
   bool AtEnd() const { return m_p >= m_end; }
   // The next element; false at the end, for a tag number above 30, a length past the end or
-  // nesting of indefinite lengths beyond kMaxDepth.
+  // nesting of indefinite lengths beyond kMaxDepth. Long-form lengths may carry leading zeros.
   bool Next(DerElement& element) { return Read(m_p, m_end, element, 0) && (m_p = element.end, true); }
   // A reader over an element's content.
   static CDerReader Inside(const DerElement& element) { return CDerReader(element.content, element.length); }
@@ -60,9 +60,13 @@ class CDerReader {
       }
     }
     if (first & 0x80) {
-      const int count = first & 0x7F;
-      if (count > 4 || end - p < count) return false;
-      for (int i = 0; i < count; ++i) length = length << 8 | *p++;
+      // Leading zero octets are skipped, as the cryptography library's decoder does: a walk
+      // that checks a structure before the library decodes it must read the same lengths.
+      int count = first & 0x7F;
+      if (end - p < count) return false;
+      while (count > 0 && *p == 0) ++p, --count;
+      if (count > static_cast<int>(sizeof(size_t))) return false;
+      for (; count > 0; --count) length = length << 8 | *p++;
     } else {
       length = first;
     }

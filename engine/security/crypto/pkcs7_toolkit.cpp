@@ -21,30 +21,50 @@ namespace {
 
 constexpr uint8_t kSequence = 0x30, kSet = 0x31, kOid = 0x06, kContext0 = 0xA0;
 
-// The number of certificates and signers of a SignedData, read from its structure; false when
-// the bytes are no SignedData (the library then decides what they are).
-bool CountSignedParts(const uint8_t* data, size_t size, int& certificates, int& signers) {
+// How deep SignedData may nest in the content of another (the library decodes each level).
+constexpr int kMaxSignedNesting = 8;
+
+// Adds up the certificates and signers of the SignedData in a ContentInfo and of the ones nested
+// in its content, read from the structure before the library decodes any of them; false once
+// they pass the limits, for a SignedData whose fields cannot be walked, or for deeper nesting.
+// Bytes that are no SignedData count nothing (the library then decides what they are).
+bool CountSignedParts(const uint8_t* data, size_t size, int depth, int& certificates, int& signers) {
   CDerReader top(data, size);
   DerElement info, type, explicitContent, signedData, item;
-  if (!top.Next(info) || !info.Is(kSequence)) return false;
+  if (!top.Next(info) || !info.Is(kSequence)) return true;
   CDerReader inInfo = CDerReader::Inside(info);
   if (!inInfo.Next(type) || !type.Is(kOid) || !inInfo.Next(explicitContent) || !explicitContent.Is(kContext0))
-    return false;
+    return true;
   CDerReader inExplicit = CDerReader::Inside(explicitContent);
-  if (!inExplicit.Next(signedData) || !signedData.Is(kSequence)) return false;
+  if (!inExplicit.Next(signedData) || !signedData.Is(kSequence)) return true;
+  if (depth > kMaxSignedNesting) return false;
   CDerReader fields = CDerReader::Inside(signedData);
-  certificates = signers = 0;
-  while (fields.Next(item)) {
-    int* counter = item.Is(kContext0) ? &certificates : item.Is(kSet) ? &signers : nullptr;
-    if (!counter) continue;
+  int lastSet = 0;
+  while (!fields.AtEnd()) {
+    if (!fields.Next(item)) return false;
+    if (item.Is(kSequence)) {
+      // The encapsulated content, itself a ContentInfo.
+      if (!CountSignedParts(item.start, item.Size(), depth + 1, certificates, signers)) return false;
+      continue;
+    }
+    if (!item.Is(kContext0) && !item.Is(kSet)) continue;
     // The digest algorithms are a SET too; the signers' SET is the last one.
-    *counter = 0;
+    int count = 0;
     CDerReader children = CDerReader::Inside(item);
     DerElement child;
-    while (children.Next(child))
-      if (++*counter > kMaxPkcs7Certificates) return true;
+    while (!children.AtEnd()) {
+      if (!children.Next(child)) return false;
+      ++count;
+      if (item.Is(kContext0) ? certificates + count > kMaxPkcs7Certificates : count > kMaxPkcs7Certificates)
+        return false;
+    }
+    if (item.Is(kContext0))
+      certificates += count;
+    else
+      lastSet = count;
   }
-  return true;
+  signers += lastSet;
+  return signers <= kMaxPkcs7Signers;
 }
 
 PKCS7* P7(const CPkcs7& p7) { return static_cast<PKCS7*>(p7.GetHandle()); }
@@ -210,6 +230,11 @@ bool VerifyAll(const CPkcs7& p7, const void* data, size_t size, const ByteBuffer
 
 }  // namespace
 
+bool WithinPkcs7Limits(const void* data, size_t size) {
+  int certificates = 0, signers = 0;
+  return CountSignedParts(static_cast<const uint8_t*>(data), size, 0, certificates, signers);
+}
+
 CPkcs7::~CPkcs7() {
   if (m_p7) Platform::Crypto()->PKCS7_free(static_cast<PKCS7*>(m_p7));
 }
@@ -224,10 +249,7 @@ void CPkcs7::LoadDer(const void* data, size_t size) {
   CErrorScope errors;
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (!bytes || size == 0) Fail();
-  int certificates = 0, signers = 0;
-  if (CountSignedParts(bytes, size, certificates, signers) &&
-      (certificates > kMaxPkcs7Certificates || signers > kMaxPkcs7Signers))
-    Fail();
+  if (!WithinPkcs7Limits(bytes, size)) Fail();
   Pkcs7Ptr parsed = ParsePkcs7(bytes, size);
   if (!parsed) Fail();
   m_p7 = parsed.release();

@@ -16,6 +16,9 @@ namespace TQ::Encoders {
 // Limits on a message from elsewhere, checked on its structure before it is decoded.
 constexpr int kMaxPkcs7Certificates = 1000;
 constexpr int kMaxPkcs7Signers = 100;
+// Whether a message keeps to the limits: its certificates and signers, with those of SignedData
+// nested in its content, counted on the structure (a SignedData that cannot be walked does not).
+bool WithinPkcs7Limits(const void* data, size_t size);
 
 // One parsed PKCS#7 message (the library's object is kept out of this header).
 class CPkcs7 {

@@ -197,6 +197,16 @@ bool ExtractTimestampToken(const ByteBuffer& reply, ByteBuffer& token) {
   const Platform::CryptoApi& ssl = Lib();
   CErrorScope errors;
   if (reply.IsEmpty()) return false;
+  // The token's certificates and signers are held to the limits of any message before the
+  // library decodes the reply: SEQUENCE { status, token }.
+  CDerReader top(reply.Data(), reply.Size());
+  DerElement whole, statusInfo, tokenElement;
+  if (top.Next(whole) && whole.Is(kSequence)) {
+    CDerReader fields = CDerReader::Inside(whole);
+    if (fields.Next(statusInfo) && fields.Next(tokenElement) &&
+        !WithinPkcs7Limits(tokenElement.start, tokenElement.Size()))
+      return false;
+  }
   const unsigned char* p = reply.Data();
   TsRespPtr response(ssl.d2i_TS_RESP(nullptr, &p, static_cast<long>(reply.Size())));
   if (!response || p != reply.Data() + reply.Size()) return false;

@@ -10,6 +10,7 @@
 
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "engine/security/crypto/der_reader.h"
 #include "engine/security/crypto/pkcs7_toolkit.h"
 #include "engine/security/crypto/timestamps.h"
 #include "engine/security/crypto/x509.h"
@@ -38,17 +39,87 @@ std::string Der(uint8_t tag, const std::string& content) {
   return out + content;
 }
 
-// A SignedData with `signers` minimal signers and `certs` minimal certificate entries.
-std::string SignedData(int signers, int certs) {
+// A DER header whose length takes the long form with eight octets, leading zeros included, as
+// BER allows and the cryptography library reads.
+std::string LongDer(uint8_t tag, const std::string& content) {
+  std::string out(1, static_cast<char>(tag));
+  out += '\x88';
+  for (int i = 7; i >= 0; --i) out += static_cast<char>((content.size() >> (8 * i)) & 0xFF);
+  return out + content;
+}
+
+std::string Element(const DerElement& e) {
+  return std::string(reinterpret_cast<const char*>(e.start), e.Size());
+}
+
+// A real detached CAdES signature of `kSignedData` taken apart, so that messages can repeat its
+// valid entries: without a limit the library would decode every copy.
+constexpr char kSignedData[] = "hostile input";
+
+struct SignatureParts {
+  std::string head;  // version, digest algorithms and encapsulated content info
+  std::string certificate, signerInfo;
+};
+
+SignatureParts SplitSignature() {
+  ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
+  cert->LoadPfx(StreamOf(ReadBytes(Pki("default.p12"))).Get(), kPasswordWide);
+  ByteBuffer digest, signature;
+  DigestByNid(kSignedData, sizeof kSignedData - 1, digest, DigestNidOf(DigestSha256));
+  CCryptoCert::SignPkcs7(digest, cert.Get(), signature, SubFilterCadesDetached, DigestSha256);
+  SignatureParts parts;
+  DerElement info, field;
+  CDerReader top(signature.Data(), signature.Size());
+  top.Next(info);
+  CDerReader inInfo = CDerReader::Inside(info);
+  inInfo.Next(field);  // the type
+  inInfo.Next(field);  // [0]
+  CDerReader inExplicit = CDerReader::Inside(field);
+  inExplicit.Next(field);  // SignedData
+  CDerReader fields = CDerReader::Inside(field);
+  while (fields.Next(field)) {
+    DerElement first;
+    CDerReader children = CDerReader::Inside(field);
+    if (field.Is(0xA0) && children.Next(first))
+      parts.certificate = Element(first);
+    else if (field.Is(0x31) && !parts.certificate.empty() && children.Next(first))
+      parts.signerInfo = Element(first);
+    else
+      parts.head += Element(field);
+  }
+  return parts;
+}
+
+const SignatureParts& Parts() {
+  static const SignatureParts parts = SplitSignature();
+  return parts;
+}
+
+// A SignedData of the signature's entries: its certificate and `extraCertificates` copies of
+// another valid one, `signers` copies of its signer; `content` replaces its encapsulated content
+// info when given (a message nested in another).
+std::string Repeated(int extraCertificates, int signers, bool longLengths, const std::string& content = {}) {
+  const SignatureParts& parts = Parts();
+  static const std::string other = ReadBytes(Pki("inter.der"));
+  const auto der = [&](uint8_t tag, const std::string& bytes) {
+    return longLengths ? LongDer(tag, bytes) : Der(tag, bytes);
+  };
+  std::string certificates = parts.certificate, signerInfos;
+  certificates.reserve(certificates.size() + other.size() * static_cast<size_t>(extraCertificates));
+  for (int i = 0; i < extraCertificates; ++i) certificates += other;
+  signerInfos.reserve(parts.signerInfo.size() * static_cast<size_t>(signers));
+  for (int i = 0; i < signers; ++i) signerInfos += parts.signerInfo;
+  std::string head = parts.head;
+  if (!content.empty()) {
+    // version and digest algorithms stay; the content info is the nested message.
+    CDerReader fields(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+    DerElement version, algorithms;
+    fields.Next(version);
+    fields.Next(algorithms);
+    head = Element(version) + Element(algorithms) + content;
+  }
   const std::string oidSigned("\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 11);
-  const std::string oidData("\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01", 11);
-  std::string certificates, signerInfos;
-  for (int i = 0; i < certs; ++i) certificates += std::string("\x30\x00", 2);
-  for (int i = 0; i < signers; ++i) signerInfos += Der(0x30, std::string("\x02\x01\x01", 3));
-  std::string body = std::string("\x02\x01\x01", 3) + Der(0x31, "") + Der(0x30, oidData);
-  if (certs) body += Der(0xA0, certificates);
-  body += Der(0x31, signerInfos);
-  return Der(0x30, oidSigned + Der(0xA0, Der(0x30, body)));
+  return der(0x30, oidSigned + der(0xA0, der(0x30, head + der(0xA0, certificates) + der(0x31, signerInfos))));
 }
 
 std::string Deep(int depth, bool indefinite) {
@@ -95,19 +166,58 @@ void Bounded(const char* what, const std::function<void()>& action) {
   EXPECT_LE(peak, int64_t(256) << 20);
 }
 
-TEST(HostileInput, MessagesWithTooManyPartsAreRefusedBeforeDecoding) {
-  for (const auto& entry :
-       {std::pair<const char*, std::string>{"10^5 signers", SignedData(100000, 0)},
-        {"10^5 certificates", SignedData(1, 100000)}}) {
-    const char* what = entry.first;
-    const std::string& bytes = entry.second;
-    SCOPED_TRACE(what);
+TEST(HostileInput, MessagesWithTooManyValidPartsAreRefusedByTheLimits) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool refused;
+    int certificates, signers;  // of a message that loads
+  };
+  const int certs = kMaxPkcs7Certificates, signers = kMaxPkcs7Signers;
+  const Case cases[] = {
+      {"certificates at the limit", Repeated(certs - 1, 1, false), false, certs, 1},
+      {"one certificate more", Repeated(certs, 1, false), true, 0, 0},
+      {"signers at the limit", Repeated(0, signers, false), false, 1, signers},
+      {"one signer more", Repeated(0, signers + 1, false), true, 0, 0},
+      {"signers at the limit, long-form lengths", Repeated(0, signers, true), false, 1, signers},
+      {"one signer more, long-form lengths", Repeated(0, signers + 1, true), true, 0, 0},
+      {"nested certificates at the limit", Repeated(0, 1, false, Repeated(certs - 2, 1, false)), false, 1, 1},
+      {"nested, one certificate more", Repeated(0, 1, false, Repeated(certs - 1, 1, false)), true, 0, 0},
+      {"nested, one signer more", Repeated(0, 1, false, Repeated(0, signers, true)), true, 0, 0},
+      {"10^5 certificates", Repeated(99999, 1, false), true, 0, 0},
+      {"10^5 signers", Repeated(0, 100000, false), true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ByteBuffer bytes = Buffer(c.bytes);
     CPkcs7 p7;
-    EXPECT_EQ(ErrorOf([&] { p7.LoadDer(Buffer(bytes)); }), ErrorCryptoEngine);
-    Bounded(what, [&] { p7.LoadDer(Buffer(bytes)); });
-    ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
-    EXPECT_EQ(ErrorOf([&] { cert->LoadFromPkcs7(StreamOf(bytes).Get()); }), ErrorInvalidParam);
+    int32_t error = -1;
+    Bounded(c.what, [&] { error = ErrorOf([&] { p7.LoadDer(bytes); }); });
+    if (c.refused) {
+      EXPECT_EQ(error, ErrorCryptoEngine);
+      ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
+      EXPECT_EQ(ErrorOf([&] { cert->LoadFromPkcs7(StreamOf(c.bytes).Get()); }), ErrorInvalidParam);
+      continue;
+    }
+    // Below the limits the copies are decoded, and every signer holds.
+    ASSERT_EQ(error, 0);
+    tq_vector<ByteBuffer> found;
+    GetCertificates(p7, found);
+    EXPECT_EQ(found.size(), static_cast<size_t>(c.certificates));
+    ByteBuffer signer;
+    EXPECT_TRUE(GetSignerCertificate(p7, signer, c.signers - 1));
+    EXPECT_FALSE(GetSignerCertificate(p7, signer, c.signers));
+    EXPECT_TRUE(VerifyPkcs7Signature(p7, kSignedData, sizeof kSignedData - 1));
   }
+  // The token of a time-stamp reply is held to the same limits before the reply is decoded.
+  const ByteBuffer reply =
+      Buffer(Der(0x30, Der(0x30, std::string("\x02\x01\x00", 3)) + Repeated(99999, 1, false)));
+  Bounded("a reply whose token has 10^5 certificates", [&] {
+    TimestampQuery query;
+    ByteBuffer token;
+    DateRecord date{};
+    EXPECT_FALSE(AcceptTimestampReply(reply, query, token, date, nullptr));
+  });
 }
 
 TEST(HostileInput, DeepTornAndOversizedBytesEndInAnErrorOrFalse) {
