@@ -13,6 +13,7 @@
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -20,21 +21,9 @@ namespace TQ::Graphics {
 namespace {
 
 using Testing::ErrorOf;
+using Testing::ReadFileBytes;
+using Testing::StreamOf;
 using Testing::RunProgram;
-
-ISmartPtr<CMemoryStream> StreamOf(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  return stream;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 bool Available(const char* program) { return RunProgram({program, "-version"}).status != 127; }
 
