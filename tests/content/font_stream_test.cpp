@@ -15,30 +15,21 @@
 #include "engine/foundation/text/utf8.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/temp_folder.h"
 
 namespace TQ::Content {
 namespace {
 
 using ::TQ::Testing::ErrorOf;
+using ::TQ::Testing::ReadFileBytes;
+using ::TQ::Testing::StreamOf;
 using ::TQ::Testing::RunProgram;
 
 const char* const kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf";
 const char* const kNimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 const char* const kInter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-ISmartPtr<IStream> StreamOf(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = MakeRef<CMemoryStream>();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Seek(0, SeekFromStart);
-  return ISmartPtr<IStream>(stream.Get());
-}
 
 std::string Key(IRichFontStream* stream) {
   const AString& key = stream->GetKey();
@@ -80,7 +71,7 @@ TEST(RichFontStreams, AnEmptyStreamDescribesArialAndTakesNoGlyphIndexFlag) {
   EXPECT_EQ(font->GetStyle(), 0);
   stream->SetGlyphIndexed(true);
   EXPECT_FALSE(stream->IsGlyphIndexed());
-  stream->Load(StreamOf(ReadFile(kLiberation)).Get());
+  stream->Load(StreamOf(ReadFileBytes(kLiberation)).Get());
   stream->SetGlyphIndexed(true);
   EXPECT_TRUE(stream->IsGlyphIndexed());
   stream->SetGlyphIndexed(false);
@@ -93,7 +84,7 @@ TEST(RichFontStreams, NamesAndStyleOfTrueTypeOpenTypeAndCollectionsAreThoseFontT
     const std::vector<std::string> peer = PeerNames(path);
     ASSERT_EQ(peer.size(), 4u);
     ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
-    stream->Load(StreamOf(ReadFile(path)).Get());
+    stream->Load(StreamOf(ReadFileBytes(path)).Get());
     ASSERT_TRUE(stream->IsLoaded());
     IFont* font = stream->GetFontView();
     EXPECT_EQ(Text(font->GetFamilyName()), peer[0]);
@@ -103,7 +94,7 @@ TEST(RichFontStreams, NamesAndStyleOfTrueTypeOpenTypeAndCollectionsAreThoseFontT
     // The key starts with the full name as UTF-8.
     EXPECT_EQ(Key(stream.Get()).substr(0, peer[1].size() + 1), peer[1] + "#");
     ASSERT_NE(stream->GetStream(), nullptr);
-    EXPECT_EQ(stream->GetStream()->GetSize(), ReadFile(path).size());
+    EXPECT_EQ(stream->GetStream()->GetSize(), ReadFileBytes(path).size());
   }
 }
 
@@ -111,11 +102,11 @@ TEST(RichFontStreams, DataThatIsNoFontIsRefusedAndTheEarlierFontStays) {
   ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
   EXPECT_EQ(ErrorOf([&] { stream->Load(nullptr); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { stream->SetFontFile(nullptr); }), ErrorInvalidParam);
-  stream->Load(StreamOf(ReadFile(kLiberation)).Get());
+  stream->Load(StreamOf(ReadFileBytes(kLiberation)).Get());
   stream->SetGlyphIndexed(true);
   IFontFile* before = stream->GetFontFile();
   const std::string key = Key(stream.Get());
-  std::string truncated = ReadFile(kLiberation).substr(0, 300);
+  std::string truncated = ReadFileBytes(kLiberation).substr(0, 300);
   for (const std::string& bytes : {std::string("not a font at all"), std::string(), truncated}) {
     EXPECT_EQ(ErrorOf([&] { stream->Load(StreamOf(bytes).Get()); }), ErrorInvalidFormat);
     EXPECT_EQ(stream->GetFontFile(), before);
@@ -145,7 +136,7 @@ std::vector<std::string> RenamedCopies(const Testing::CTempFolder& folder,
   EXPECT_EQ(RunProgram(args).status, 0);
   std::vector<std::string> files;
   for (size_t i = 0; i < names.size(); ++i)
-    files.push_back(ReadFile(folder.File(std::to_string(i) + ".ttf")));
+    files.push_back(ReadFileBytes(folder.File(std::to_string(i) + ".ttf")));
   return files;
 }
 
@@ -172,8 +163,8 @@ TEST(RichFontStreams, KeysTellApartCjkNamesShortNamesSubsetsAndInstances) {
   // Two instances of one variable font are two fonts.
   ISmartPtr<IRichFontStream> regular = CRichFontStream::CreateRichFontStream();
   ISmartPtr<IRichFontStream> bold = CRichFontStream::CreateRichFontStream();
-  regular->Load(StreamOf(ReadFile(kInter)).Get());
-  bold->LoadWithStyle(StreamOf(ReadFile(kInter)).Get(), FontStyleWord::Pack(700, false, 5));
+  regular->Load(StreamOf(ReadFileBytes(kInter)).Get());
+  bold->LoadWithStyle(StreamOf(ReadFileBytes(kInter)).Get(), FontStyleWord::Pack(700, false, 5));
   EXPECT_NE(Key(regular.Get()), Key(bold.Get()));
 }
 
@@ -187,7 +178,7 @@ int PeerAdvance(const std::string& path, const std::string& variations, const st
 }
 
 TEST(RichFontStreams, AVariableFontTakesItsInstanceFromTheStyleWord) {
-  const std::string bytes = ReadFile(kInter);
+  const std::string bytes = ReadFileBytes(kInter);
   for (int weight : {400, 700, 900}) {
     SCOPED_TRACE(weight);
     ISmartPtr<IRichFontStream> stream = CRichFontStream::CreateRichFontStream();
@@ -244,7 +235,7 @@ TEST(RichFontStreams, SystemFontsResolveAsFontconfigDoesWithBoldAndItalicKept) {
   EXPECT_EQ(page->CreateSystemFontStream(u"", 400, false, 5), nullptr);
   EXPECT_EQ(page->CreateSystemFontStream(u"NoSuchFamilyAnywhere", 400, false, 5), nullptr);
   // Font data given by the caller, through the content.
-  ISmartPtr<IRichFontStream> given = page->CreateFontStream(StreamOf(ReadFile(kInter)).Get(), 700, false, 5);
+  ISmartPtr<IRichFontStream> given = page->CreateFontStream(StreamOf(ReadFileBytes(kInter)).Get(), 700, false, 5);
   EXPECT_TRUE(given->IsLoaded());
   EXPECT_EQ(ErrorOf([&] { page->CreateFontStream(nullptr, 400, false, 5); }), ErrorInvalidParam);
   EXPECT_FALSE(page->CreateEmptyFontStream()->IsLoaded());

@@ -23,28 +23,19 @@
 #include "engine/foundation/text/utf8.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/temp_folder.h"
 
 namespace TQ::Content {
 namespace {
 
 using ::TQ::Testing::ErrorOf;
+using ::TQ::Testing::ReadFileBytes;
+using ::TQ::Testing::StreamOf;
 using ::TQ::Testing::RunProgram;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-ISmartPtr<IStream> StreamOf(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = MakeRef<CMemoryStream>();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Seek(0, SeekFromStart);
-  return ISmartPtr<IStream>(stream.Get());
-}
 
 std::string Text(const ISmartPtr<IStr>& str) { return str ? Utf16ToUtf8(str->GetText()) : "<null>"; }
 
@@ -329,7 +320,7 @@ TEST_F(TextStyles, FlagsWordFieldsStayApart) {
 
 TEST_F(TextStyles, FontDataAndTheExplicitFontReplaceEachOther) {
   CTextStyle* style = NewStyle();
-  style->SetFontFile(StreamOf(ReadFile(kDejaVu)).Get());
+  style->SetFontFile(StreamOf(ReadFileBytes(kDejaVu)).Get());
   EXPECT_EQ(Text(style->GetFont()->GetFamilyName()), "DejaVu Sans");
   EXPECT_FALSE(style->IsPDFFont());
   IFont* arial = page->CreateFont(u"Arial", 400, false, 5);
@@ -339,7 +330,7 @@ TEST_F(TextStyles, FontDataAndTheExplicitFontReplaceEachOther) {
   EXPECT_EQ(style->GetFontData(), nullptr);
   EXPECT_FALSE(style->IsGlyphIndexed());
   ISmartPtr<IRichFontStream> stream =
-      page->CreateFontStream(StreamOf(ReadFile(kDejaVu)).Get(), 400, false, 5);
+      page->CreateFontStream(StreamOf(ReadFileBytes(kDejaVu)).Get(), 400, false, 5);
   stream->SetGlyphIndexed(true);
   style->SetFontData(stream.Get());
   EXPECT_EQ(style->GetFontData(), stream.Get());
@@ -366,7 +357,7 @@ TEST_F(TextStyles, ALineHeightFactorBelowOneHalfIsRaisedToIt) {
       "f.save(sys.argv[2])\n";
   ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, kDejaVu, folder.File("small.ttf")}).status, 0);
   CTextStyle* style = NewStyle();
-  style->SetFontFile(StreamOf(ReadFile(folder.File("small.ttf"))).Get());
+  style->SetFontFile(StreamOf(ReadFileBytes(folder.File("small.ttf"))).Get());
   style->SetFontSize(20.0);
   EXPECT_NEAR(style->GetLineHeight(), 10.0, 1e-5);
   double ascent = 0, descent = 0, gap = 1;
@@ -392,7 +383,7 @@ TEST_F(TextStyles, AnApplicationFontIsLoadedFromTheDataTheApplicationHolds) {
       "f.save(sys.argv[2])\n";
   ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, kDejaVu, folder.File("app.ttf")}).status, 0);
   CApp::Instance()->Settings().AddCustomFont(u"OrvaneTestSans",
-                                             StreamOf(ReadFile(folder.File("app.ttf"))).Get());
+                                             StreamOf(ReadFileBytes(folder.File("app.ttf"))).Get());
   CTextStyle* style = NewStyle();
   style->SetFontByName(u"Orvane Test Sans", 10.0, 400, false, 5);
   ASSERT_NE(AsRichFontStream(style->GetFontData()), nullptr);
@@ -430,7 +421,7 @@ TEST_F(TextStyles, AFontStreamDisplaysWhatItsCmapHoldsAndFittingFindsAFontForThe
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.font) + " " + c.text);
     CTextStyle* style = NewStyle();
-    style->SetFontFile(StreamOf(ReadFile(c.font)).Get());
+    style->SetFontFile(StreamOf(ReadFileBytes(c.font)).Get());
     const std::u16string text = Utf8ToUtf16(c.text);
     bool low = true;
     for (char16_t u : text) low &= u < 256;
@@ -440,7 +431,7 @@ TEST_F(TextStyles, AFontStreamDisplaysWhatItsCmapHoldsAndFittingFindsAFontForThe
   EXPECT_TRUE(NewStyle()->CanDisplay(nullptr));
   // Fitting a style whose font lacks the characters gives it a font that shows them.
   CTextStyle* style = NewStyle();
-  style->SetFontFile(StreamOf(ReadFile(kDejaVu)).Get());
+  style->SetFontFile(StreamOf(ReadFileBytes(kDejaVu)).Get());
   const std::u16string cjk = u"\u65E5\u672C\u8A9E";
   ASSERT_FALSE(style->CanDisplay(cjk.c_str()));
   style->FitFontToText(cjk.c_str(), static_cast<int32_t>(cjk.size()));

@@ -31,6 +31,9 @@
 namespace TQ::PDF {
 namespace {
 
+using Test::Decoded;
+using Test::NameOf;
+
 using Test::CFontFile;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -42,26 +45,6 @@ ISmartPtr<IFontFile> OpenProgram(const char* path) {
   stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   ISmartPtr<IStream> holder = stream;
   return CreateFontFile(holder, 0, nullptr, 1);
-}
-
-std::string Decoded(IStreamObject* stream) {
-  ISmartPtr<IStream> data = CFont::DecodeFontStream(stream, 1u << 28, false);
-  if (!data) return {};
-  data->Rewind();
-  std::string out(static_cast<size_t>(data->GetSize()), '\0');
-  uint32_t at = 0;
-  while (at < out.size()) {
-    const uint32_t read = data->Read(out.data() + at, static_cast<uint32_t>(out.size() - at));
-    if (!read) break;
-    at += read;
-  }
-  out.resize(at);
-  return out;
-}
-
-std::string NameOf(IDictionary* dict, const char* key) {
-  IName* name = dict ? dict->GetName(key) : nullptr;
-  return name ? std::string(name->GetValue()) : std::string();
 }
 
 // W as (first CID, widths) runs.

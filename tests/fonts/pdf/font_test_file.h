@@ -102,4 +102,27 @@ class CFontFile {
 // The code form of a two-byte code written high byte first.
 constexpr uint32_t TwoByteCode(uint32_t value) { return ((value & 0xFF) << 8) | ((value >> 8) & 0xFF); }
 
+// A font program stream's decoded bytes (empty for none or one that does not decode).
+inline std::string Decoded(IStreamObject* stream) {
+  if (!stream) return {};
+  ISmartPtr<IStream> data = CFont::DecodeFontStream(stream, 1u << 28, false);
+  if (!data) return {};
+  data->Rewind();
+  std::string out(static_cast<size_t>(data->GetSize()), '\0');
+  uint32_t at = 0;
+  while (at < out.size()) {
+    const uint32_t read = data->Read(out.data() + at, static_cast<uint32_t>(out.size() - at));
+    if (!read) break;
+    at += read;
+  }
+  out.resize(at);
+  return out;
+}
+
+// The name under `key` in `dict`, or empty.
+inline std::string NameOf(IDictionary* dict, const char* key) {
+  IName* name = dict ? dict->GetName(key) : nullptr;
+  return name ? std::string(name->GetValue()) : std::string();
+}
+
 }  // namespace TQ::PDF::Test

@@ -21,6 +21,9 @@
 namespace TQ::PDF {
 namespace {
 
+using Test::Decoded;
+using Test::NameOf;
+
 using Test::CFontFile;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -55,27 +58,6 @@ std::vector<int32_t> Repair(CFontFile& file, uint32_t number, int32_t level,
     if (raised) *raised = true;
   }
   return codes.codes;
-}
-
-std::string Decoded(IStreamObject* stream) {
-  if (!stream) return {};
-  ISmartPtr<IStream> data = CFont::DecodeFontStream(stream, 1u << 28, false);
-  if (!data) return {};
-  data->Rewind();
-  std::string out(static_cast<size_t>(data->GetSize()), '\0');
-  uint32_t at = 0;
-  while (at < out.size()) {
-    const uint32_t read = data->Read(out.data() + at, static_cast<uint32_t>(out.size() - at));
-    if (!read) break;
-    at += read;
-  }
-  out.resize(at);
-  return out;
-}
-
-std::string NameOf(IDictionary* dict, const char* key) {
-  IName* name = dict ? dict->GetName(key) : nullptr;
-  return name ? std::string(name->GetValue()) : std::string();
 }
 
 // The Widths of DejaVuSans for codes `first` to `last`, `extra` wider; codes A and B swapped
