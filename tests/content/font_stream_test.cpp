@@ -14,8 +14,8 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "tests/common/engine_error.h"
-#include "tests/common/run_program.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
 namespace TQ::Content {
@@ -23,8 +23,8 @@ namespace {
 
 using ::TQ::Testing::ErrorOf;
 using ::TQ::Testing::ReadFileBytes;
-using ::TQ::Testing::StreamOf;
 using ::TQ::Testing::RunProgram;
+using ::TQ::Testing::StreamOf;
 
 const char* const kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf";
 const char* const kNimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
@@ -235,7 +235,8 @@ TEST(RichFontStreams, SystemFontsResolveAsFontconfigDoesWithBoldAndItalicKept) {
   EXPECT_EQ(page->CreateSystemFontStream(u"", 400, false, 5), nullptr);
   EXPECT_EQ(page->CreateSystemFontStream(u"NoSuchFamilyAnywhere", 400, false, 5), nullptr);
   // Font data given by the caller, through the content.
-  ISmartPtr<IRichFontStream> given = page->CreateFontStream(StreamOf(ReadFileBytes(kInter)).Get(), 700, false, 5);
+  ISmartPtr<IRichFontStream> given =
+      page->CreateFontStream(StreamOf(ReadFileBytes(kInter)).Get(), 700, false, 5);
   EXPECT_TRUE(given->IsLoaded());
   EXPECT_EQ(ErrorOf([&] { page->CreateFontStream(nullptr, 400, false, 5); }), ErrorInvalidParam);
   EXPECT_FALSE(page->CreateEmptyFontStream()->IsLoaded());

@@ -22,8 +22,8 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "tests/common/engine_error.h"
-#include "tests/common/run_program.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
 namespace TQ::Content {
@@ -31,8 +31,8 @@ namespace {
 
 using ::TQ::Testing::ErrorOf;
 using ::TQ::Testing::ReadFileBytes;
-using ::TQ::Testing::StreamOf;
 using ::TQ::Testing::RunProgram;
+using ::TQ::Testing::StreamOf;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
