@@ -9,9 +9,13 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/security/crypto/crypto_cert.h"
+#include "engine/security/crypto/crypto_key.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/password_security.h"
+#include "engine/security/handlers/pki_security.h"
 
 namespace TQ {
 namespace Sample {
@@ -28,6 +32,46 @@ struct CKeptPassword {
 CKeptPassword& KeptPassword() {
   static CKeptPassword password;
   return password;
+}
+
+// The certificate options of the command line.
+struct CKeptCertificate {
+  std::string pfx, cert, key;
+  CKeptPassword pfxPassword;
+};
+
+CKeptCertificate& KeptCertificate() {
+  static CKeptCertificate certificate;
+  return certificate;
+}
+
+// The whole file as a stream; ErrorPathNotFound when it cannot be read.
+ISmartPtr<IStream> FileStream(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) ThrowEngineError(ErrorPathNotFound);
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  char buffer[16384];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) stream->Write(buffer, static_cast<uint32_t>(n));
+  std::fclose(file);
+  stream->Rewind();
+  return ISmartPtr<IStream>(stream);
+}
+
+// The certificate of the command line with its private key, or null without one.
+ISmartPtr<CCryptoCert> KeptCertificateObject() {
+  const CKeptCertificate& kept = KeptCertificate();
+  ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
+  if (!kept.pfx.empty()) {
+    cert->LoadPfx(FileStream(kept.pfx.c_str()).Get(), kept.pfxPassword.given ? kept.pfxPassword.text.c_str() : nullptr);
+    return cert;
+  }
+  if (kept.cert.empty()) return nullptr;
+  cert->LoadEncoded(FileStream(kept.cert.c_str()).Get());
+  ISmartPtr<CCryptoKey> key = CCryptoKey::Create();
+  key->LoadPem(FileStream(kept.key.c_str()).Get());
+  cert->SetPrivateKey(key.Get());
+  return cert;
 }
 
 // A password argument as UTF-16. The argument's own bytes and the conversion's temporary are
@@ -83,17 +127,37 @@ PDF::IPasswordSecurity* PasswordSecurity(PDF::CDom& dom) {
 }  // namespace
 
 bool TakePasswordOption(int& argc, char** argv) {
+  CKeptCertificate& certificate = KeptCertificate();
   int out = 2;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--password") != 0) {
+    const bool password = std::strcmp(argv[i], "--password") == 0;
+    const bool pfxPassword = std::strcmp(argv[i], "--pfx-password") == 0;
+    std::string* path = nullptr;
+    if (std::strcmp(argv[i], "--pfx") == 0) {
+      path = &certificate.pfx;
+    } else if (std::strcmp(argv[i], "--cert") == 0) {
+      path = &certificate.cert;
+    } else if (std::strcmp(argv[i], "--key") == 0) {
+      path = &certificate.key;
+    } else if (!password && !pfxPassword) {
       argv[out++] = argv[i];
       continue;
     }
-    if (i + 1 >= argc || KeptPassword().given) return false;
-    KeptPassword().text = TakeSecret(argv[++i]);
-    KeptPassword().given = true;
+    if (i + 1 >= argc) return false;
+    if (path) {
+      if (!path->empty() || !*argv[i + 1]) return false;
+      *path = argv[++i];
+      continue;
+    }
+    CKeptPassword& kept = password ? KeptPassword() : certificate.pfxPassword;
+    if (kept.given) return false;
+    kept.text = TakeSecret(argv[++i]);
+    kept.given = true;
   }
   argc = out;
+  if (certificate.pfxPassword.given && certificate.pfx.empty()) return false;
+  if (!certificate.pfx.empty() && !certificate.cert.empty()) return false;
+  if (certificate.cert.empty() != certificate.key.empty()) return false;
   return true;
 }
 
@@ -103,6 +167,14 @@ ISmartPtr<PDF::CDoc> OpenProtectedFile(const char* path) {
   const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(path, -1, OS::CodePageUtf8);
   doc->OpenFile(wide.c_str(), 0);
   PDF::CDom& dom = doc->GetDom();
+  if (dom.GetSecurity().GetDetectedKind() == PDF::SecurityPublicKey) {
+    ISmartPtr<CCryptoCert> cert = KeptCertificateObject();
+    // Without a certificate the file stays locked: reading its objects raises ErrorDocSecurity.
+    if (!cert) return doc;
+    auto* security = dynamic_cast<PDF::IPKISecurity*>(dom.GetSecurity().GetStandardSecurity());
+    if (!security || !security->OpenWithCertificate(cert.Get(), nullptr)) ThrowEngineError(ErrorDocSecurity);
+    return doc;
+  }
   if (dom.GetSecurity().GetDetectedKind() != PDF::SecurityPassword) return doc;
   PDF::IPasswordSecurity* security = PasswordSecurity(dom);
   const CKeptPassword& password = KeptPassword();
@@ -167,6 +239,19 @@ bool ParseSecurityOption(int argc, char** argv, int& i, SecurityChoice& choice) 
     choice.hasOwner = true;
   } else if (std::strcmp(option, "--deny") == 0) {
     if (!ParseDenied(value, choice.denied)) return false;
+  } else if (std::strcmp(option, "--encrypt-for") == 0) {
+    // CERT or CERT:DENY; a path may hold colons itself, so only a valid list after the last
+    // one is taken as the denied permissions.
+    SecurityChoice::Recipient recipient;
+    recipient.path = value;
+    const char* colon = std::strrchr(value, ':');
+    unsigned denied = 0;
+    if (colon && ParseDenied(colon + 1, denied)) {
+      recipient.path.assign(value, static_cast<size_t>(colon - value));
+      recipient.denied = denied;
+    }
+    if (recipient.path.empty()) return false;
+    choice.recipients.push_back(recipient);
   } else {
     return false;
   }
@@ -175,13 +260,32 @@ bool ParseSecurityOption(int argc, char** argv, int& i, SecurityChoice& choice) 
 }
 
 bool IsCompleteChoice(const SecurityChoice& choice) {
+  if (!choice.recipients.empty())
+    return choice.action != 2 && !choice.hasUser && !choice.hasOwner && choice.denied == 0;
   if (choice.action == 1) return choice.hasUser && choice.hasOwner;
   return !choice.hasUser && !choice.hasOwner && choice.denied == 0;
 }
 
 void ApplySecurityChoice(PDF::CDom& dom, const SecurityChoice& choice) {
-  if (choice.action == 0) return;
   PDF::CDocSecurity& security = dom.GetSecurity();
+  if (!choice.recipients.empty()) {
+    security.SetSecurity(PDF::SecurityPublicKey);
+    auto* pki = dynamic_cast<PDF::IPKISecurity*>(security.GetStandardSecurity());
+    if (!pki) ThrowEngineError(ErrorDocSecurity);
+    if (choice.action == 1) {
+      pki->SetAlgorithm(choice.algorithm);
+      pki->SetKeyLength(choice.bits);
+    }
+    for (const SecurityChoice::Recipient& recipient : choice.recipients) {
+      ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
+      cert->LoadEncoded(FileStream(recipient.path.c_str()).Get());
+      const uint32_t permissions = recipient.denied == 0 ? PDF::PermissionAll | PDF::PermissionFullAccess
+                                                         : PDF::PermissionAll & ~recipient.denied;
+      pki->AddRecipient(cert.Get(), permissions);
+    }
+    return;
+  }
+  if (choice.action == 0) return;
   if (choice.action == 2) {
     security.SetSecurity(PDF::SecurityNone);
     return;

@@ -6,6 +6,7 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/cms.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ess.h>
@@ -44,10 +45,17 @@ namespace TQ::Platform {
   X(ASN1_item_i2d)                      \
   X(BIO_ctrl)                           \
   X(BIO_free)                           \
+  X(BIO_new)                            \
   X(BIO_new_mem_buf)                    \
+  X(BIO_s_mem)                          \
   X(BN_bin2bn)                          \
   X(BN_free)                            \
   X(BN_to_ASN1_INTEGER)                 \
+  X(CMS_ContentInfo_free)               \
+  X(CMS_ContentInfo_new_ex)             \
+  X(CMS_decrypt)                        \
+  X(CMS_encrypt_ex)                     \
+  X(CMS_get0_type)                      \
   X(CRYPTO_clear_free)                  \
   X(CRYPTO_free)                        \
   X(ERR_clear_error)                    \
@@ -95,6 +103,7 @@ namespace TQ::Platform {
   X(EVP_aes_192_ecb)                    \
   X(EVP_aes_256_cbc)                    \
   X(EVP_aes_256_ecb)                    \
+  X(EVP_des_ede3_cbc)                   \
   X(EVP_md5)                            \
   X(EVP_sha1)                           \
   X(EVP_sha224)                         \
@@ -227,6 +236,7 @@ namespace TQ::Platform {
   X(d2i_ASN1_INTEGER)                   \
   X(d2i_ASN1_OBJECT)                    \
   X(d2i_ASN1_OCTET_STRING)              \
+  X(d2i_CMS_ContentInfo)                \
   X(d2i_AutoPrivateKey)                 \
   X(d2i_PBE2PARAM)                      \
   X(d2i_PBEPARAM)                       \
@@ -240,6 +250,7 @@ namespace TQ::Platform {
   X(i2d_ASN1_INTEGER)                   \
   X(i2d_ASN1_OCTET_STRING)              \
   X(i2d_ASN1_TYPE)                      \
+  X(i2d_CMS_ContentInfo)                \
   X(i2d_PKCS12)                         \
   X(i2d_PKCS7)                          \
   X(i2d_PrivateKey)                     \

@@ -4,7 +4,8 @@
 #   root (RSA-2048) -> inter (EC P-256) -> signer2048, signer4096, expired, encipher (no signing
 #   bit); root -> tsa (critical timeStamping), tsa_noeku (no extended key usage); selfsigned;
 #   PKCS#12 files (default, -legacy, empty password, without chain), PVK files (strong, weak,
-#   none), PEM keys (PKCS#1, PKCS#8, encrypted), a PKCS#7 certificate bag, time-stamp server
+#   none), PEM keys (PKCS#1, PKCS#8, encrypted), a PKCS#7 certificate bag, two recipients of
+#   public-key security (root -> recipient1, recipient2, with PKCS#12 files), time-stamp server
 #   configurations, and a PKCS#12 file asking for 2^31-1 key derivation rounds.
 # usage: make_pki.sh OUT
 set -euo pipefail
@@ -47,6 +48,10 @@ authorityKeyIdentifier = keyid
 [ v3_encipher ]
 basicConstraints = critical,CA:FALSE
 keyUsage = critical,keyEncipherment
+[ v3_recipient ]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,keyEncipherment,dataEncipherment
+subjectKeyIdentifier = hash
 [ v3_tsa ]
 basicConstraints = critical,CA:FALSE
 keyUsage = critical,digitalSignature
@@ -87,6 +92,13 @@ ca tsa "/CN=Orvane Test TSA/O=Orvane Tests" root v3_tsa 20150101000000Z 20430101
   -algorithm RSA -pkeyopt rsa_keygen_bits:2048
 ca tsa_noeku "/CN=Orvane Test TSA Without Purpose/O=Orvane Tests" root v3_tsa_noeku 20150101000000Z \
   20430101000000Z -algorithm RSA -pkeyopt rsa_keygen_bits:2048
+# Recipients of public-key security, with PKCS#12 files under an ASCII password and a friendly
+# name (the alias other toolkits ask for).
+for r in recipient1 recipient2; do
+  ca "$r" "/CN=Orvane Recipient ${r#recipient}/O=Orvane Tests" root v3_recipient 20150101000000Z 20430101000000Z \
+    -algorithm RSA -pkeyopt rsa_keygen_bits:2048
+  openssl pkcs12 -export -inkey "$r.key" -in "$r.pem" -name "$r" -passout pass:recipient -out "$r.p12"
+done
 openssl req -x509 -newkey rsa:2048 -nodes -keyout selfsigned.key -subj "/CN=Unlisted Self-Signed" -days 3650 \
   -out selfsigned.pem 2>/dev/null
 openssl x509 -in selfsigned.pem -outform DER -out selfsigned.der

@@ -14,6 +14,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/security/crypto/certificate_provider.h"
 #include "engine/security/crypto/openssl_support.h"
+#include "engine/security/crypto/pkcs7_envelope.h"
 #include "engine/security/crypto/pkcs7_toolkit.h"
 #include "engine/security/crypto/x509.h"
 #include "engine/security/crypto/x509_toolkit.h"
@@ -138,6 +139,29 @@ ISmartPtr<CCryptoCert> CCryptoCert::CreateFromStream(IStream* stream) {
   ISmartPtr<CCryptoCert> cert = Create();
   cert->LoadEncoded(stream);
   return cert;
+}
+
+bool CCryptoCert::EncryptEnvelope(const tq_vector<CCryptoCert*>& recipients, const ByteBuffer& data,
+                                  ByteBuffer& out) {
+  if (recipients.empty() || !recipients[0] || recipients[0]->m_backend == CryptoBackendNone)
+    ThrowEngineError(ErrorInvalidUse);
+  const CryptoBackend backend = recipients[0]->m_backend;
+  for (const CCryptoCert* recipient : recipients)
+    if (!recipient || recipient->m_backend != backend) ThrowEngineError(ErrorInvalidUse);
+  // No certificate provider of the operating system exists here.
+  if (backend != CryptoBackendSoftware) ThrowEngineError(ErrorInvalidUse);
+  if (data.IsEmpty()) return false;
+  tq_vector<ByteBuffer> certificates;
+  certificates.reserve(recipients.size());
+  for (const CCryptoCert* recipient : recipients) certificates.push_back(recipient->m_encoded);
+  return Encoders::Pkcs7EncryptFor(data, certificates, out);
+}
+
+bool CCryptoCert::DecryptEnvelope(CCryptoKey* key, const ByteBuffer& envelope, ByteBuffer& out) {
+  if (!key) ThrowEngineError(ErrorInvalidParam);
+  if (key->GetBackend() == CryptoBackendNone) return false;
+  if (key->GetBackend() != CryptoBackendSoftware) ThrowEngineError(ErrorInvalidUse);
+  return Encoders::Pkcs7DecryptWith(envelope, key->GetEncodedRef(), out);
 }
 
 void CCryptoCert::RequireEmpty() const {

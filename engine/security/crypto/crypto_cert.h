@@ -107,6 +107,15 @@ class CCryptoCert final : public CRefCounter<ICryptoCert> {
   const Encoders::CX509& GetParsed();
   void GetParsedChain(tq_vector<const Encoders::CX509*>& chain);
 
+  // The envelopes of public-key security. EncryptEnvelope: one PKCS#7 EnvelopedData of `data`
+  // for every recipient (Triple-DES CBC, the bytes carried unchanged); false for empty data;
+  // ErrorInvalidUse for no recipients, an empty or null one, or recipients of mixed back ends;
+  // ErrorCryptoEngine for a certificate that does not parse. DecryptEnvelope: the content opened
+  // with the key; ErrorInvalidParam for no key, false for an empty one; ErrorInvalidUse for bytes
+  // that are no envelope; ErrorCryptoEngine for a key that does not parse or opens nothing.
+  static bool EncryptEnvelope(const tq_vector<CCryptoCert*>& recipients, const ByteBuffer& data, ByteBuffer& out);
+  static bool DecryptEnvelope(CCryptoKey* key, const ByteBuffer& envelope, ByteBuffer& out);
+
   // Signing with the certificate's key. `data` is the digest of the signed ranges for sub-filters
   // 3 and 4 and the SHA-1 digest that becomes the content for 2. ErrorInvalidParam for empty
   // data, no certificate, sub-filters other than 2 to 4 or MD5; ErrorInvalidUse for an empty

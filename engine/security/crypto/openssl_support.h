@@ -26,6 +26,7 @@ inline const Platform::CryptoApi& Lib() { return CryptoLibrary(); }
 TQ_SSL_OWNER(CertPtr, X509, X509_free)
 TQ_SSL_OWNER(KeyPtr, EVP_PKEY, EVP_PKEY_free)
 TQ_SSL_OWNER(Pkcs7Ptr, PKCS7, PKCS7_free)
+TQ_SSL_OWNER(CmsPtr, CMS_ContentInfo, CMS_ContentInfo_free)
 TQ_SSL_OWNER(Pkcs12Ptr, PKCS12, PKCS12_free)
 TQ_SSL_OWNER(BioPtr, BIO, BIO_free)
 TQ_SSL_OWNER(StorePtr, X509_STORE, X509_STORE_free)

@@ -5,7 +5,9 @@
 #include "engine/pdf/objects/dom/security_handler_factory.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/crypto/encoder_sha.h"
+#include "engine/security/handlers/security_custom.h"
 #include "engine/security/handlers/security_password.h"
+#include "engine/security/handlers/security_pki.h"
 
 namespace TQ {
 namespace PDF {
@@ -64,6 +66,24 @@ class CSecurityHandlerFactory final : public ISecurityHandlerFactory {
 
   ISmartPtr<ICryptoFilter> CreatePendingFilter() override {
     return ISmartPtr<ICryptoFilter>(CCryptoFilter::Create(CryptRC4, false));
+  }
+
+  SecurityHandlerPtr<> ReadPublicKeySecurity(IDictionary* encrypt) override {
+    SecurityHandlerPtr<CSecurityPKI> handler = CSecurityPKI::Create();
+    handler->Read(encrypt);
+    return SecurityHandlerPtr<>(handler.release());
+  }
+
+  SecurityHandlerPtr<> NewPublicKeySecurity() override { return SecurityHandlerPtr<>(CSecurityPKI::Create().release()); }
+
+  SecurityHandlerPtr<> OpenCustomSecurity(IDictionary* encrypt, ICryptoHandler* handler) override {
+    SecurityHandlerPtr<CSecurityCustom> custom = CSecurityCustom::Create(encrypt, handler, false);
+    if (!custom->Open()) ThrowEngineError(ErrorDocSecurity);
+    return SecurityHandlerPtr<>(custom.release());
+  }
+
+  SecurityHandlerPtr<> NewCustomSecurity(IDictionary* encrypt, ICryptoHandler* handler) override {
+    return SecurityHandlerPtr<>(CSecurityCustom::Create(encrypt, handler, true).release());
   }
 };
 

@@ -5,7 +5,8 @@
 namespace TQ {
 namespace PDF {
 
-// Installs the password handler for every document of the process; further calls do nothing.
+// Installs the password, public-key and custom handlers for every document of the process;
+// further calls do nothing.
 void InstallSecurityHandlers();
 
 }  // namespace PDF

@@ -102,8 +102,9 @@ void CDocSecurity::SetSecurity(int32_t kind) {
       handler = factory->NewPasswordSecurity();
     }
   } else if (kind == SecurityPublicKey) {
-    // Certificate security is not part of the engine yet.
-    ThrowEngineError(ErrorNotImplemented);
+    ISecurityHandlerFactory* factory = GetHandlerFactory();
+    if (!factory) ThrowEngineError(ErrorDocSecurity);
+    handler = factory->NewPublicKeySecurity();
   } else if (kind != SecurityNone) {
     ThrowEngineError(ErrorInvalidUse);
   }
@@ -114,13 +115,29 @@ void CDocSecurity::SetSecurity(int32_t kind) {
 
 void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback) {
   if (!callback) return;
-  // Application-defined security is not part of the engine yet.
-  ThrowEngineError(ErrorNotImplemented);
+  ISecurityHandlerFactory* factory = GetHandlerFactory();
+  if (!factory) ThrowEngineError(ErrorDocSecurity);
+  if (m_detected == SecurityCustomPending) {
+    if (!m_encrypt) ThrowEngineError(ErrorDocSecurity);
+    // Refused by the application: ErrorDocSecurity, and the document stays as it was.
+    m_read = factory->OpenCustomSecurity(m_encrypt, callback);
+    m_pending = nullptr;
+    m_callback = callback;
+    m_detected = SecurityCustom;
+    return;
+  }
+  IObjectFactory* objects = m_dom ? m_dom->GetObjectStorage() : nullptr;
+  if (!objects) ThrowEngineError(ErrorInvalidUse);
+  SecurityHandlerPtr<> handler = factory->NewCustomSecurity(objects->CreateDictionary(nullptr, false), callback);
+  m_write = std::move(handler);
+  if (m_dom) m_dom->SetModified(ModifyReasonEdit);
+  m_current = SecurityCustom;
 }
 
 void CDocSecurity::Detect(IDictionary* trailer) {
   m_read.reset();
   m_pending = nullptr;
+  m_callback = nullptr;
   m_detected = SecurityNone;
   m_encrypt = nullptr;
   // The file being read is the one whose security later revisions must keep.
@@ -165,20 +182,25 @@ void CDocSecurity::Detect(IDictionary* trailer) {
     m_detected = SecurityPassword;
     return;
   }
+  ISecurityHandlerFactory* factory = GetHandlerFactory();
+  if (!factory) ThrowEngineError(ErrorDocSecurity);
   if (IsPublicKeySubFilter(subFilter)) {
     LogText(3, "Document has Public Key security.");
-    // Certificate security is not part of the engine yet.
-    ThrowEngineError(ErrorDocSecurity);
+    m_read = factory->ReadPublicKeySecurity(encrypt);
+    m_detected = SecurityPublicKey;
+    return;
   }
   LogText(2, "Document has custom security: Filter=", filter, subFilter);
-  // No application handler can be supplied yet.
-  ThrowEngineError(ErrorDocSecurity);
+  // Nothing can be read until the application supplies its handler (SetCustomSecurity).
+  m_pending = factory->CreatePendingFilter();
+  m_detected = SecurityCustomPending;
 }
 
 void CDocSecurity::Reset() {
   m_read.reset();
   m_write.reset();
   m_pending = nullptr;
+  m_callback = nullptr;
   m_detected = SecurityNone;
   m_current = kUnchanged;
 }
@@ -195,9 +217,18 @@ IStandardSecurityHandler* CDocSecurity::GetHandler(bool create) {
         m_current = SecurityPassword;
         break;
       }
+      case SecurityCustom: {
+        ISecurityHandlerFactory* factory = GetHandlerFactory();
+        if (!factory || !m_encrypt || !m_callback) ThrowEngineError(ErrorDocSecurity);
+        // The application's handler writes the file's Encrypt dictionary again.
+        m_write = factory->NewCustomSecurity(m_encrypt, m_callback);
+        m_current = SecurityCustom;
+        break;
+      }
+      // Read with a certificate, or with custom security no handler was given for: saved only
+      // after the application has chosen the security anew.
       case SecurityCustomPending:
       case SecurityPublicKey:
-      case SecurityCustom:
         ThrowEngineError(ErrorDocSecurity);
       default:
         break;

@@ -37,7 +37,7 @@ enum SecurityKind : int32_t {
   SecurityCustom = 4,
 };
 
-// The application's side of custom security; the handlers for it are not part of the engine yet.
+// The application's side of custom security (engine/security/handlers/crypto_event.h).
 class ICryptoHandler;
 
 class IDocSecurity {
@@ -164,6 +164,9 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   SecurityHandlerPtr<> m_read;
   SecurityHandlerPtr<> m_write;
   ISmartPtr<ICryptoFilter> m_pending;
+  // The application's handler of custom security read from the file: saving unchanged writes
+  // with it again. Kept alive by the application.
+  ICryptoHandler* m_callback = nullptr;
   bool m_keyMapActive = false;
   // While the Encrypt dictionary itself is read, strings pass unchanged.
   bool m_detecting = false;

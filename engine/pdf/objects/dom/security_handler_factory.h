@@ -12,6 +12,7 @@ namespace TQ {
 namespace PDF {
 
 class ICryptoFilter;
+class ICryptoHandler;
 class IDictionary;
 
 class ISecurityHandlerFactory {
@@ -38,6 +39,15 @@ class ISecurityHandlerFactory {
   virtual AString DecryptionFingerprint(IStandardSecurityHandler* handler) = 0;
   // The filter of custom security that has no handler yet: it refuses every string and stream.
   virtual ISmartPtr<ICryptoFilter> CreatePendingFilter() = 0;
+  // A public-key handler that has read `encrypt` (ErrorDocSecurity for one without recipients),
+  // and a new one without recipients.
+  virtual SecurityHandlerPtr<> ReadPublicKeySecurity(IDictionary* encrypt) = 0;
+  virtual SecurityHandlerPtr<> NewPublicKeySecurity() = 0;
+  // A custom-security handler over `encrypt` and the application's handler: for reading, once
+  // the application has accepted the open event (ErrorDocSecurity when it refuses), or for
+  // writing, the application filling `encrypt` at each save.
+  virtual SecurityHandlerPtr<> OpenCustomSecurity(IDictionary* encrypt, ICryptoHandler* handler) = 0;
+  virtual SecurityHandlerPtr<> NewCustomSecurity(IDictionary* encrypt, ICryptoHandler* handler) = 0;
 
  protected:
   ~ISecurityHandlerFactory() = default;
