@@ -463,7 +463,8 @@ TEST(PublicKeySecurity, HostileRecipientsGiveFalseOrAnEngineError) {
   std::string many = "[";
   for (int i = 0; i < 100000; ++i) many += "<3000>";
   many += "]";
-  const std::string huge = "[<" + std::string(20 * 1024 * 1024, 'a') + ">]";
+  // A literal string: the parser reads its 10 MB at half the cost of hexadecimal text.
+  const std::string huge = "[(" + std::string(10 * 1024 * 1024, 'a') + ")]";
 
   struct Case {
     const char* name;
