@@ -40,6 +40,8 @@ packages=(
   # Certificate and signature tests: PKCS#12 import by another toolkit, a time-stamp server whose
   # clock is set back.
   libnss3-tools faketime
+  # Public-key security checked against PDFBox's Encrypt and Decrypt, which need Bouncy Castle.
+  libbcprov-java libbcpkix-java
 )
 
 missing=()
