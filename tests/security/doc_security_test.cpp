@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/handlers/pki_security.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {
@@ -23,8 +23,8 @@ class DocSecurityTest : public testing::Test {
  protected:
   IObjectFactory* F() { return dom.GetObjectStorage(); }
 
-  // A trailer whose Encrypt dictionary has the given Filter and SubFilter (empty: absent) and
-  // the entries of 128-bit RC4 password security.
+  // A trailer whose Encrypt dictionary has the given Filter and SubFilter (empty: absent), the
+  // entries of 128-bit RC4 password security and a recipient of public-key security.
   IDictionary* Trailer(const char* filter, const char* subFilter) {
     IDictionary* encrypt = F()->CreateDictionary(nullptr, false);
     if (*filter) encrypt->Set("Filter", F()->CreateName(filter, true, false));
@@ -35,6 +35,7 @@ class DocSecurityTest : public testing::Test {
     encrypt->Set("P", F()->CreateNumeric(-4, true, false));
     encrypt->Set("O", F()->CreateString(std::string(32, 'o'), true, false));
     encrypt->Set("U", F()->CreateString(std::string(32, 'u'), true, false));
+    encrypt->Set("Recipients", F()->CreateString(std::string(40, 'r'), true, false));
     IDictionary* trailer = F()->CreateDictionary(nullptr, false);
     trailer->Set("Encrypt", F()->CreateReference(encrypt));
     return trailer;
@@ -53,10 +54,11 @@ TEST_F(DocSecurityTest, EncryptDictionariesAreRecognisedByFilterFirst) {
   const Case cases[] = {
       {"Standard", "", 0, SecurityPassword},
       {"Standard", "adbe.pkcs7.s4", 0, SecurityPassword},
-      // Certificate and application-defined security have no handlers in the engine yet.
-      {"Adobe.PubSec", "adbe.pkcs7.s4", ErrorDocSecurity, SecurityNone},
-      {"Adobe.PubSec", "", ErrorDocSecurity, SecurityNone},
-      {"Vendor.Secret", "x", ErrorDocSecurity, SecurityNone},
+      {"Adobe.PubSec", "adbe.pkcs7.s4", 0, SecurityPublicKey},
+      // Any other security waits for the application's handler.
+      {"Adobe.PubSec", "", 0, SecurityCustomPending},
+      {"Adobe.PubSec", "adbe.pkcs7.s9", 0, SecurityCustomPending},
+      {"Vendor.Secret", "x", 0, SecurityCustomPending},
       {"", "adbe.pkcs7.s4", ErrorDocSecurity, SecurityNone},
   };
   for (const Case& c : cases) {
@@ -64,7 +66,12 @@ TEST_F(DocSecurityTest, EncryptDictionariesAreRecognisedByFilterFirst) {
     CDocSecurity& security = dom.GetSecurity();
     EXPECT_EQ(ErrorOf([&] { security.Detect(Trailer(c.filter, c.subFilter)); }), c.error);
     EXPECT_EQ(security.GetSecurityKind(), c.kind);
-    EXPECT_EQ(security.GetReadHandler() != nullptr, c.kind == SecurityPassword);
+    EXPECT_EQ(security.GetReadHandler() != nullptr,
+              c.kind == SecurityPassword || c.kind == SecurityPublicKey);
+    EXPECT_EQ(security.GetPendingFilter() != nullptr, c.kind == SecurityCustomPending);
+    // Saved unchanged, only password security can be written again (here without passwords,
+    // not even that).
+    if (c.kind != SecurityNone) EXPECT_EQ(ErrorOf([&] { security.GetHandler(true); }), ErrorDocSecurity);
     security.Reset();
   }
 }
@@ -106,6 +113,9 @@ TEST_F(DocSecurityTest, ChoosingSecurityForSaving) {
   security.SetSecurity(SecurityPassword);
   EXPECT_NE(security.GetHandler(false), nullptr);
   EXPECT_NE(security.GetStandardSecurity(), nullptr);
+  security.SetSecurity(SecurityPublicKey);
+  EXPECT_EQ(security.GetSecurityKind(), SecurityPublicKey);
+  EXPECT_NE(dynamic_cast<IPKISecurity*>(security.GetStandardSecurity()), nullptr);
 }
 
 TEST(WStrEqualTest, BothTextsMustBeGivenAndEqual) {

@@ -15,6 +15,11 @@ ISmartPtr<CCustomCryptoFilter> CCustomCryptoFilter::Create(ICryptoHandler* handl
   return ISmartPtr<CCustomCryptoFilter>::Adopt(new CCustomCryptoFilter(handler, dictionary, kind));
 }
 
+CCustomCryptoFilter::CCustomCryptoFilter(ICryptoHandler* handler, IRawProps* dictionary, int32_t kind)
+    : m_handler(handler), m_dictionary(dictionary), m_kind(kind) {}
+
+CCustomCryptoFilter::~CCustomCryptoFilter() = default;
+
 bool CCustomCryptoFilter::ProcessString(AString& text, uint32_t objectNumber, uint32_t generation) {
   if (!m_handler) ThrowEngineError(ErrorDocSecurity);
   if (text.size() > UINT32_MAX) ThrowEngineError(ErrorInvalidParam);
@@ -23,7 +28,7 @@ bool CCustomCryptoFilter::ProcessString(AString& text, uint32_t objectNumber, ui
   if (!text.empty() && input->Write(text.data(), static_cast<uint32_t>(text.size())) != text.size())
     ThrowEngineError(ErrorOutOfMemory);
   input->Rewind();
-  CCryptoEvent event(m_kind, m_dictionary, input.Get(), output.Get(), objectNumber, generation);
+  CCryptoEvent event(m_kind, m_dictionary.Get(), input.Get(), output.Get(), objectNumber, generation);
   if (!m_handler->OnCryptoEvent(&event)) ThrowEngineError(ErrorDocSecurity);
   const uint64_t size = output->GetSize();
   // A string is at most as large as the engine's strings can be.
@@ -42,7 +47,7 @@ bool CCustomCryptoFilter::ProcessStream(IStream* input, IStream* output, uint32_
   if (!m_handler) ThrowEngineError(ErrorDocSecurity);
   input->Rewind();
   output->Rewind();
-  CCryptoEvent event(m_kind, m_dictionary, input, output, objectNumber, generation);
+  CCryptoEvent event(m_kind, m_dictionary.Get(), input, output, objectNumber, generation);
   if (!m_handler->OnCryptoEvent(&event)) ThrowEngineError(ErrorDocSecurity);
   output->Rewind();
   return true;

@@ -30,13 +30,12 @@ class CCustomCryptoFilter final : public CRefCounter<ICryptoFilter> {
   int32_t GetEventKind() const { return m_kind; }
 
  private:
-  CCustomCryptoFilter(ICryptoHandler* handler, IRawProps* dictionary, int32_t kind)
-      : m_handler(handler), m_dictionary(dictionary), m_kind(kind) {}
-  ~CCustomCryptoFilter() override = default;
+  CCustomCryptoFilter(ICryptoHandler* handler, IRawProps* dictionary, int32_t kind);
+  ~CCustomCryptoFilter() override;
 
+  // Not counted: the application keeps its handler alive.
   ICryptoHandler* m_handler;
-  // Owned by the security handler, which outlives its filters' use.
-  IRawProps* m_dictionary;
+  ISmartPtr<IRawProps> m_dictionary;
   int32_t m_kind;
 };
 
