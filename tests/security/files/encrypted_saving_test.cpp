@@ -293,7 +293,7 @@ TEST(EncryptedSaving, RemovingOrChangingTheSecurityNeedsTheOwner) {
 
 TEST(EncryptedSaving, AFailedChangeLeavesTheChosenSecurityInForce) {
   CScratchFolder folder;
-  for (const int32_t refused : {1, static_cast<int32_t>(SecurityPublicKey)}) {
+  for (const int32_t refused : {1, static_cast<int32_t>(SecurityCustom)}) {
     SCOPED_TRACE(refused);
     const std::string out = folder.File("out-" + std::to_string(refused) + ".pdf");
     std::unique_ptr<CDom> dom = OpenEncrypted(PlainPath());
