@@ -5,11 +5,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
@@ -52,7 +52,8 @@ ISmartPtr<IStream> FileStream(const char* path) {
   ISmartPtr<CSmartStream> stream = CSmartStream::Create();
   char buffer[16384];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) stream->Write(buffer, static_cast<uint32_t>(n));
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    stream->Write(buffer, static_cast<uint32_t>(n));
   std::fclose(file);
   stream->Rewind();
   return ISmartPtr<IStream>(stream);
@@ -63,7 +64,8 @@ ISmartPtr<CCryptoCert> KeptCertificateObject() {
   const CKeptCertificate& kept = KeptCertificate();
   ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
   if (!kept.pfx.empty()) {
-    cert->LoadPfx(FileStream(kept.pfx.c_str()).Get(), kept.pfxPassword.given ? kept.pfxPassword.text.c_str() : nullptr);
+    cert->LoadPfx(FileStream(kept.pfx.c_str()).Get(),
+                  kept.pfxPassword.given ? kept.pfxPassword.text.c_str() : nullptr);
     return cert;
   }
   if (kept.cert.empty()) return nullptr;

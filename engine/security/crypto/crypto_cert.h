@@ -113,7 +113,8 @@ class CCryptoCert final : public CRefCounter<ICryptoCert> {
   // ErrorCryptoEngine for a certificate that does not parse. DecryptEnvelope: the content opened
   // with the key; ErrorInvalidParam for no key, false for an empty one; ErrorInvalidUse for bytes
   // that are no envelope; ErrorCryptoEngine for a key that does not parse or opens nothing.
-  static bool EncryptEnvelope(const tq_vector<CCryptoCert*>& recipients, const ByteBuffer& data, ByteBuffer& out);
+  static bool EncryptEnvelope(const tq_vector<CCryptoCert*>& recipients, const ByteBuffer& data,
+                              ByteBuffer& out);
   static bool DecryptEnvelope(CCryptoKey* key, const ByteBuffer& envelope, ByteBuffer& out);
 
   // Signing with the certificate's key. `data` is the digest of the signed ranges for sub-filters

@@ -3,8 +3,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/dom/security_handler_factory.h"
-#include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/crypto/encoder_sha.h"
+#include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/security_custom.h"
 #include "engine/security/handlers/security_password.h"
 #include "engine/security/handlers/security_pki.h"
@@ -74,7 +74,9 @@ class CSecurityHandlerFactory final : public ISecurityHandlerFactory {
     return SecurityHandlerPtr<>(handler.release());
   }
 
-  SecurityHandlerPtr<> NewPublicKeySecurity() override { return SecurityHandlerPtr<>(CSecurityPKI::Create().release()); }
+  SecurityHandlerPtr<> NewPublicKeySecurity() override {
+    return SecurityHandlerPtr<>(CSecurityPKI::Create().release());
+  }
 
   SecurityHandlerPtr<> OpenCustomSecurity(IDictionary* encrypt, ICryptoHandler* handler) override {
     SecurityHandlerPtr<CSecurityCustom> custom = CSecurityCustom::Create(encrypt, handler, false);

@@ -128,7 +128,8 @@ void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback) {
   }
   IObjectFactory* objects = m_dom ? m_dom->GetObjectStorage() : nullptr;
   if (!objects) ThrowEngineError(ErrorInvalidUse);
-  SecurityHandlerPtr<> handler = factory->NewCustomSecurity(objects->CreateDictionary(nullptr, false), callback);
+  SecurityHandlerPtr<> handler =
+      factory->NewCustomSecurity(objects->CreateDictionary(nullptr, false), callback);
   m_write = std::move(handler);
   if (m_dom) m_dom->SetModified(ModifyReasonEdit);
   m_current = SecurityCustom;
