@@ -53,8 +53,11 @@ namespace TQ::Platform {
   X(BN_to_ASN1_INTEGER)                 \
   X(CMS_ContentInfo_free)               \
   X(CMS_ContentInfo_new_ex)             \
+  X(CMS_RecipientInfo_ktri_cert_cmp)    \
+  X(CMS_RecipientInfo_type)             \
   X(CMS_decrypt)                        \
   X(CMS_encrypt_ex)                     \
+  X(CMS_get0_RecipientInfos)            \
   X(CMS_get0_type)                      \
   X(CRYPTO_clear_free)                  \
   X(CRYPTO_free)                        \

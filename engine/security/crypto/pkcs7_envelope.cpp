@@ -91,14 +91,27 @@ bool Pkcs7DecryptWith(const ByteBuffer& p7, const ByteBuffer& key, ByteBuffer& o
   return true;
 }
 
-bool Pkcs7DecryptFor(const ByteBuffer& p7, const CX509& recipient, const CPrivateKey& key, ByteBuffer& out) {
+bool Pkcs7DecryptFor(const ByteBuffer& p7, const CX509& recipient, const CPrivateKey& key, ByteBuffer& out,
+                     bool* named) {
   out.Clear();
+  if (named) *named = false;
   auto* cert = static_cast<X509*>(recipient.GetHandle());
   auto* pkey = static_cast<EVP_PKEY*>(key.GetHandle());
   if (!cert || !pkey) return false;
   Ssl::CErrorScope errors;
   CmsPtr cms = ParseEnvelope(p7);
   if (!cms) return false;
+  // The key transport recipients that name the certificate; without one, no key operation runs.
+  const Platform::CryptoApi& ssl = Lib();
+  const auto* infos = reinterpret_cast<const OPENSSL_STACK*>(ssl.CMS_get0_RecipientInfos(cms.get()));
+  bool found = false;
+  for (int i = 0; i < Ssl::StackCount(infos) && !found; ++i) {
+    auto* info = Ssl::StackItem<CMS_RecipientInfo>(infos, i);
+    found = ssl.CMS_RecipientInfo_type(info) == CMS_RECIPINFO_TRANS &&
+            ssl.CMS_RecipientInfo_ktri_cert_cmp(info, cert) == 0;
+  }
+  if (!found) return false;
+  if (named) *named = true;
   // With the certificate given, the library decrypts only for the recipients that name it.
   return DecryptContent(cms.get(), pkey, cert, out);
 }

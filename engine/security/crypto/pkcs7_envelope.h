@@ -25,6 +25,8 @@ bool Pkcs7DecryptWith(const ByteBuffer& p7, const ByteBuffer& key, ByteBuffer& o
 // that name the certificate (issuer and serial number, or subject key identifier) cost a key
 // operation. False when the bytes are no envelope, when no recipient names the certificate,
 // when the key does not open the one that does, or when the content is empty; nothing raises.
-bool Pkcs7DecryptFor(const ByteBuffer& p7, const CX509& recipient, const CPrivateKey& key, ByteBuffer& out);
+// `named`, when given, tells whether a recipient named the certificate (a key operation ran).
+bool Pkcs7DecryptFor(const ByteBuffer& p7, const CX509& recipient, const CPrivateKey& key, ByteBuffer& out,
+                     bool* named = nullptr);
 
 }  // namespace TQ::Encoders

@@ -21,6 +21,10 @@ constexpr uint32_t kEnvelopeContentSize = 24;
 // The bits 13 to 32 of a permission value, reserved and always set.
 constexpr uint32_t kReservedBits = 0xFFFFF000u;
 constexpr uint32_t kGroupBits = 0xFFFFF0C0u;
+// A file names a certificate in one envelope per permission group it belongs to, rarely more
+// than a few: the private-key operations an open may cost stop here, so that a file of
+// thousands of envelopes naming the certificate cannot hold the reader for minutes.
+constexpr int kMaxKeyAttempts = 64;  // failed ones
 
 AString NameEntry(IDictionary* dictionary, std::string_view key) {
   IName* name = dictionary ? dictionary->GetName(key) : nullptr;
@@ -131,10 +135,15 @@ bool CSecurityPKI::OpenWithCertificate(ICryptoCert* certificate, ICryptoKey* key
   // key under the same name, damage) or that holds anything but a seed and permissions leaves
   // the others their chance.
   ByteBuffer content;
+  int failures = 0;
   for (const AString& recipient : m_recipients) {
     const ByteBuffer envelope(recipient);
-    if (!Encoders::Pkcs7DecryptFor(envelope, parsedCert, parsedKey, content)) continue;
-    if (content.Size() != kEnvelopeContentSize) continue;
+    bool named = false;
+    const bool opened = Encoders::Pkcs7DecryptFor(envelope, parsedCert, parsedKey, content, &named);
+    if (!opened || content.Size() != kEnvelopeContentSize) {
+      if (named && ++failures >= kMaxKeyAttempts) break;
+      continue;
+    }
     const ByteBuffer seed(content.Data(), kSeedSize);
     const uint32_t value = ReadPermissionBytes(content.Data() + kSeedSize);
     content.Clear();

@@ -460,6 +460,9 @@ TEST(PublicKeySecurity, HostileRecipientsGiveFalseOrAnEngineError) {
   ASSERT_NE(key, std::string::npos);
   for (size_t i = 0; i < 8; ++i) damaged[static_cast<uint32_t>(key + 40 + i)] ^= 0x5A;
 
+  std::string namingUs = "[";
+  for (int i = 0; i < 1000; ++i) namingUs += HexString(damaged) + " ";
+  namingUs += "]";
   std::string many = "[";
   for (int i = 0; i < 100000; ++i) many += "<3000>";
   many += "]";
@@ -477,6 +480,8 @@ TEST(PublicKeySecurity, HostileRecipientsGiveFalseOrAnEngineError) {
       {"a recipient of 23 bytes", s4 + "[" + HexString(EnvelopeFor(1, 23)) + "] >>", 0},
       {"a recipient of 25 bytes", s4 + "[" + HexString(EnvelopeFor(1, 25)) + "] >>", 0},
       {"a damaged key for our name", s4 + "[" + HexString(damaged) + "] >>", 0},
+      // Each costs a key operation: the reader gives up long before the last.
+      {"a thousand damaged keys for our name", s4 + namingUs + " >>", 0},
       {"recipients of the wrong type", s4 + "42 >>", ErrorDocSecurity},
       {"recipients without strings", s4 + "[1 /Name [<3000>]] >>", ErrorDocSecurity},
       {"no recipients", s4 + "[] >>", ErrorDocSecurity},
