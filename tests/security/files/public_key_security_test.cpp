@@ -394,6 +394,35 @@ TEST(PublicKeySecurity, AFileReadWithACertificateIsSavedOnlyWithSecurityChosenAn
   EXPECT_TRUE(Reads(*reread));
 }
 
+TEST(PublicKeySecurity, ARecipientWithoutFullAccessCannotSaveTheDocumentUnderOtherSecurity) {
+  CScratchFolder folder;
+  const std::string out = folder.File("pk.pdf");
+  SaveFor(out, CryptAES, 256, {{1, PermissionAll | PermissionFullAccess}, {2, PermissionPrint}});
+  struct Case {
+    const char* name;
+    int32_t kind;
+  };
+  for (const Case& c : {Case{"decrypted", SecurityNone}, Case{"re-encrypted", SecurityPublicKey}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDom> dom = OpenEncrypted(out);
+    ASSERT_TRUE(PkiOf(*dom)->OpenWithCertificate(Recipient(2).Get(), nullptr));
+    EXPECT_TRUE(Reads(*dom));
+    dom->GetSecurity().SetSecurity(c.kind);
+    if (c.kind == SecurityPublicKey)
+      PkiOf(*dom)->AddRecipient(Recipient(2).Get(), PermissionAll | PermissionFullAccess);
+    const std::string again = folder.File(std::string(c.name) + ".pdf");
+    EXPECT_EQ(ErrorOf([&] { Save(*dom, again); }), ErrorDocSecurity);
+    EXPECT_FALSE(std::filesystem::exists(again));
+  }
+  // The recipient with full access may.
+  std::unique_ptr<CDom> dom = OpenEncrypted(out);
+  ASSERT_TRUE(PkiOf(*dom)->OpenWithCertificate(Recipient(1).Get(), nullptr));
+  dom->GetSecurity().SetSecurity(SecurityNone);
+  const std::string plain = folder.File("plain.pdf");
+  Save(*dom, plain);
+  EXPECT_TRUE(std::filesystem::exists(plain));
+}
+
 TEST(PublicKeySecurity, KeysOf384And512BitsAreRefusedBeforeAnythingIsWritten) {
   CScratchFolder folder;
   for (const int32_t bits : {384, 512}) {

@@ -304,8 +304,10 @@ void CDocSecurity::PrepareSave(IDictionary* trailer, IDictionary* catalog, AStri
   IDictionary* encrypt = nullptr;
   ISecurityHandlerFactory* factory = GetHandlerFactory();
   // Keeping the file's password security needs only the password that opened it; removing or
-  // changing it needs the owner's access.
-  if (m_detected == SecurityPassword && !HasOwnerAccess() &&
+  // changing it needs the owner's access. A certificate recipient has the owner's access only
+  // when its envelope grants full access, so a restricted recipient cannot write the document
+  // out decrypted or under security of its own choosing.
+  if ((m_detected == SecurityPassword || m_detected == SecurityPublicKey) && !HasOwnerAccess() &&
       !(handler && factory && factory->KeepsSecurity(handler)))
     ThrowEngineError(ErrorDocSecurity);
   if (handler) {
