@@ -56,7 +56,7 @@ bool ReadFile(const char* path, ISmartPtr<CMemoryStream>& out) {
 // "." or "..", or holds a slash, a backslash or a control character.
 std::string SafeName(const WString& name, uint32_t index) {
   WString base = name;
-  const size_t slash = base.find_last_of(u"/\\");
+  const size_t slash = base.rfind(u'/');
   if (slash != WString::npos) base = base.substr(slash + 1);
   bool safe = !base.empty() && base != u"." && base != u"..";
   for (char16_t c : base) safe &= c >= 0x20 && c != 0x7F && c != u'/' && c != u'\\';
