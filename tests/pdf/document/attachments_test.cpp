@@ -7,11 +7,15 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/props/raw_props.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
@@ -232,6 +236,44 @@ TEST(Attachments, AssociatedFilesOfTheCatalogAndAPage) {
   pageFiles.RemoveAt(0);
   EXPECT_EQ(page->GetArray("AF"), nullptr);
   EXPECT_EQ(other->GetDictionary()->GetName("AFRelationship"), nullptr);
+}
+
+TEST(Attachments, FormsAndImagesListTheirAssociatedFilesAndFormsKeepPieceData) {
+  std::vector<std::string> objects = kOnePage;
+  objects[2] =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Fm0 4 0 R /Im0 5 0 R "
+      ">> >> >>";
+  objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream");
+  objects.push_back(
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Length 1 >>\nstream\nx\nendstream");
+  auto dom = ::TQ::PDF::Test::Open(Testing::MakePdf(objects));
+  CDocProps* props = dom->GetDocProps();
+  ISmartPtr<CFileRef> file = props->GetEmbeddedFiles()->AddFile(u"source.csv");
+  file->SetData(StreamOf("a,b").Get(), true);
+  auto* formStream = static_cast<IStreamObject*>(dom->LoadObject(4, 0));
+  auto* imageStream = static_cast<IStreamObject*>(dom->LoadObject(5, 0));
+  CXOForm* form = CXOForm::FromStream(formStream);
+  auto* image = dynamic_cast<CXOImage*>(GetXObject(imageStream));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(form->GetAssociatedFiles(), form->GetAssociatedFiles());
+  form->GetAssociatedFiles()->Associate(file.Get(), u"Source");
+  image->GetAssociatedFiles()->Associate(file.Get(), u"Source");
+  EXPECT_EQ(image->GetAssociatedFiles()->GetAt(0).Get(), file.Get());
+  EXPECT_EQ(form->GetPieceInfo(u"App", false), nullptr);
+  ISmartPtr<IRawProps> piece = ISmartPtr<IRawProps>::Adopt(form->GetPieceInfo(u"App", true));
+  ASSERT_NE(piece, nullptr);
+  piece->SetText(u"LastModified", u"D:20240101", false);
+
+  Testing::CTempFolder folder("xobject-files-test");
+  const std::string path = folder.Write("saved.pdf", ::TQ::PDF::Test::Saved(*dom));
+  const std::string json = Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", path}, false).output;
+  size_t lists = 0;
+  for (size_t at = json.find("\"/AF\": ["); at != std::string::npos; at = json.find("\"/AF\": [", at + 1))
+    ++lists;
+  EXPECT_EQ(lists, 2u) << json;
+  EXPECT_NE(json.find("\"/AFRelationship\": \"/Source\""), std::string::npos);
+  EXPECT_NE(json.find("\"/LastModified\": \"u:D:20240101\""), std::string::npos) << json;
 }
 
 }  // namespace
