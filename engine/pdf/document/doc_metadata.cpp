@@ -129,6 +129,8 @@ void CDocProps::DetectPDFALevel() {
 }
 
 void CDocProps::UpdateMetadata() {
+  // The catalog marks a metadata stream whose level is still to be read.
+  GetCatalog();
   IDictionary* info = GetInfo(true);
   IObjectFactory* factory = info->GetObjectFactory();
   IString* producer = info->GetString("Producer");

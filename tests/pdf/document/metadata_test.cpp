@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/xmp/pdfa_schemes.h"
@@ -126,6 +129,42 @@ TEST(Metadata, PdfaLevelIsReadWithItsConformance) {
                c.part + "\" pdfaid:conformance=\"" + c.conformance + "\"/>");
     auto dom = ::TQ::PDF::Test::Open(WithMetadata(packet));
     EXPECT_EQ(dom->GetDocProps()->GetSaveOptions()->GetPDFAConformance(), c.level);
+  }
+}
+
+TEST(Metadata, GhostscriptPdfaFilesReadAsTheirBLevelsAndStaySo) {
+  Testing::CTempFolder folder("metadata-gs");
+  const std::pair<int, int32_t> levels[] = {{1, 27}, {2, 43}, {3, 59}};
+  for (const auto& [part, level] : levels) {
+    SCOPED_TRACE(part);
+    const std::string path = folder.File("gs" + std::to_string(part) + ".pdf");
+    const Testing::ProgramResult made = Testing::RunProgram(
+        {"gs", "-q", "-dPDFA=" + std::to_string(part), "-dBATCH", "-dNOPAUSE",
+         "-sColorConversionStrategy=RGB", "-dPDFACompatibilityPolicy=1", "-sDEVICE=pdfwrite", "-o", path,
+         "-c", "/Helvetica findfont 12 scalefont setfont 72 72 moveto (Hi) show showpage"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto dom = ::TQ::PDF::Test::Open(bytes);
+    EXPECT_EQ(dom->GetDocProps()->GetSaveOptions()->GetPDFAConformance(), level);
+    const std::string saved = ::TQ::PDF::Test::Saved(*dom);
+    const std::string savedPath = folder.Write("saved" + std::to_string(part) + ".pdf", saved);
+    const Testing::ProgramResult meta = Testing::RunProgram({"pdfinfo", "-meta", savedPath}, false);
+    EXPECT_EQ(
+        Testing::RunProgram({"xmllint", "--noout", "--nonet", folder.Write("m.xml", meta.output)}).status, 0);
+    auto reopened = ::TQ::PDF::Test::Open(saved);
+    EXPECT_EQ(reopened->GetDocProps()->GetSaveOptions()->GetPDFAConformance(), level);
+    ISmartPtr<XMP::CDocument> packet = PacketOf(reopened->GetDocProps());
+    auto* id = static_cast<XMP::CPDFAIdentScheme*>(packet->GetSchemeBorrowed(XMP::SchemePdfaId));
+    EXPECT_EQ(id->GetPart(), part);
+    EXPECT_EQ(WString(id->GetConformance()), u"B");
+
+    // The refresh of the document information reads the level before anything else asked.
+    auto refreshed = ::TQ::PDF::Test::Open(bytes);
+    refreshed->GetDocProps()->UpdateMetadata();
+    ISmartPtr<XMP::CDocument> updated = PacketOf(refreshed->GetDocProps());
+    auto* updatedId = static_cast<XMP::CPDFAIdentScheme*>(updated->GetSchemeBorrowed(XMP::SchemePdfaId));
+    EXPECT_EQ(updatedId->GetPart(), part);
   }
 }
 
