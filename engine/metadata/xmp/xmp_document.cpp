@@ -144,6 +144,10 @@ int32_t CDocument::Load(IStream* stream, int32_t level) {
     DropPacket();
     ThrowEngineError(ErrorInvalidFormat);
   }
+  // A stream that keeps its bytes in memory is parsed where they are.
+  uint64_t lent = 0;
+  if (const uint8_t* memory = size ? stream->GetBuffer(lent, 0) : nullptr; memory && lent >= size)
+    return LoadBytes(memory, static_cast<size_t>(size), level);
   std::vector<uint8_t, tq_allocator<uint8_t>> buffer(static_cast<size_t>(size));
   size_t done = 0;
   while (done < buffer.size()) {
