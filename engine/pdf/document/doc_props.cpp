@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
@@ -122,8 +123,15 @@ IDictionary* CDocProps::GetCatalog() {
   if (catalog->GetStream("Metadata")) m_saveOptions->m_pdfaConformance = 255;
   m_catalog = catalog;
   // Embedded streams are marked for the embedded-file crypt filter before anything reads them.
-  if (IDictionary* names = catalog->GetDictionary("Names"); names && names->GetDictionary("EmbeddedFiles"))
-    GetEmbeddedFiles();
+  if (IDictionary* names = catalog->GetDictionary("Names"); names && names->GetDictionary("EmbeddedFiles")) {
+    // A damaged tree costs the attachments, not the document.
+    try {
+      GetEmbeddedFiles();
+    } catch (const IException& e) {
+      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+        LogLine(log) << "TQ: Embedded files not read: " << e.GetCode() << "\n";
+    }
+  }
   return m_catalog;
 }
 

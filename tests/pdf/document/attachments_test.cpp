@@ -13,6 +13,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
+#include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
@@ -135,6 +136,31 @@ TEST(Attachments, ParamsSizesAreReadWhole) {
     ISmartPtr<CFileRef> file = dom->GetDocProps()->GetEmbeddedFiles()->GetFile(u"f");
     EXPECT_EQ(file->GetSize(), c.size);
     EXPECT_EQ(DataOf(file.Get()), "x");
+  }
+  // A size beyond 32 bits written by the engine is the true count for qpdf as well.
+  {
+    std::vector<std::string> objects = kOnePage;
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(f) 4 0 R] >> >> >>";
+    objects.push_back("<< /Type /Filespec /F (f) /EF << /F 5 0 R >> >>");
+    objects.push_back("<< /Params << /Size 1 >> /Length 1 >>\nstream\nx\nendstream");
+    auto dom = ::TQ::PDF::Test::Open(Testing::MakePdf(objects));
+    ISmartPtr<CFileRef> file = dom->GetDocProps()->GetEmbeddedFiles()->GetFile(u"f");
+    IDictionary* params = file->GetEmbeddedStream()->GetDictionary("Params");
+    params->Set("Size", params->GetObjectFactory()->CreateNumeric(5368709120.0, true, false));
+    Testing::CTempFolder folder("attachments-size");
+    const std::string path = folder.Write("big.pdf", ::TQ::PDF::Test::Saved(*dom));
+    const std::string json = Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", path}, false).output;
+    EXPECT_NE(json.find("\"/Size\": 5368709120"), std::string::npos) << json;
+  }
+  // A tree root shared with another collection costs that collection, not the document.
+  {
+    std::vector<std::string> objects = kOnePage;
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R /JavaScript 4 0 R >> >>";
+    objects.push_back("<< /Names [(f) << /S /JavaScript /JS (1) >>] >>");
+    auto dom = ::TQ::PDF::Test::Open(Testing::MakePdf(objects));
+    EXPECT_EQ(dom->GetDocProps()->GetEmbeddedFiles()->GetCount(), 1u);
+    EXPECT_EQ(ErrorOf([&] { dom->GetDocProps()->GetScripts(); }), ErrorInvalidFormat);
+    EXPECT_EQ(dom->GetDocProps()->GetPageTree()->GetCount(), 1u);
   }
   // No Params at all, and a tree whose Kids hold themselves.
   std::vector<std::string> objects = kOnePage;
