@@ -217,6 +217,7 @@ TEST(XmpDocument, CustomSchemesAreListedOnceInUriOrderExceptDescribedValueTypes)
   const std::string text = Packet(
       "<rdf:Description rdf:about=\"\" xmlns:z=\"urn:z\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><z:p>1</z:p>"
+      "<z:list><rdf:Bag><rdf:li>q</rdf:li></rdf:Bag></z:list>"
       "</rdf:Description>"
       "<rdf:Description rdf:about=\"\" xmlns:z=\"urn:z\" xmlns:a=\"urn:a\" xmlns:t=\"urn:type\"><a:p>2</a:p>"
       "</rdf:Description>"
@@ -245,6 +246,10 @@ TEST(XmpDocument, CustomSchemesAreListedOnceInUriOrderExceptDescribedValueTypes)
   EXPECT_EQ(ErrorOf([&] { second->GetProperty(u"p"); }), ErrorInvalidUse);
   ASSERT_TRUE(second->Exists());
   EXPECT_EQ(WString(second->GetProperty(u"p")), u"1");
+  // An array of structures gives no text, whichever accessor found it first.
+  ASSERT_NE(second->GetArray(u"list"), nullptr);
+  EXPECT_EQ(second->GetArray(u"list")->GetCount(), 1);
+  EXPECT_EQ(second->GetProperty(u"list"), nullptr);
   auto* extension = static_cast<CPDFAExtScheme*>(document->GetSchemeBorrowed(SchemePdfaExtension));
   EXPECT_NE(extension->FindSchema(u"urn:a"), nullptr);
   EXPECT_EQ(extension->FindSchema(u"urn:z"), nullptr);

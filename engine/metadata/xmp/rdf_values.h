@@ -87,6 +87,7 @@ class CRdfContainer final : public IRdfContainer {
   // Renames the array to the kind (1 to 3) when it differs, and empties it in every case.
   void ChangeKind(int32_t kind);
   XML::Node* GetElement() const { return m_element; }
+  int32_t GetValueKind() const { return m_valueKind; }
 
  private:
   XML::Node* m_element;

@@ -7,20 +7,21 @@
 
 namespace TQ::XMP {
 
-#define TQ_XMP_DUBLIN_CORE_ROWS(TEXT, DATE, ARRAY)                                                           \
-  TEXT(Contributor, "contributor", ContainerBag)                                                             \
-  ARRAY(Contributor, "contributor", ContainerBag, 1) TEXT(Coverage, "coverage", ContainerNone)               \
-      TEXT(Creator, "creator", ContainerSeq) ARRAY(Creator, "creator", ContainerSeq, 1) DATE(                \
-          Date, "date", ContainerSeq) TEXT(Description, "description", ContainerAlt)                         \
-          ARRAY(Description, "description", ContainerAlt, 1) TEXT(Format, "format", ContainerNone) TEXT(     \
-              Identifier, "identifier", ContainerNone) TEXT(Language, "language", ContainerBag)              \
-              ARRAY(Language, "language", ContainerBag, 1) TEXT(Publisher, "publisher", ContainerBag) ARRAY( \
-                  Publisher, "publisher", ContainerBag, 1) TEXT(Relation, "relation", ContainerBag)          \
-                  ARRAY(Relation, "relation", ContainerBag, 1) TEXT(Rights, "rights", ContainerAlt)          \
-                      ARRAY(Rights, "rights", ContainerAlt, 1) TEXT(Source, "source", ContainerNone)         \
-                          TEXT(Subject, "subject", ContainerBag) ARRAY(Subject, "subject", ContainerBag, 1)  \
-                              TEXT(Title, "title", ContainerAlt) ARRAY(Title, "title", ContainerAlt, 1)      \
-                                  TEXT(DcType, "type", ContainerBag) ARRAY(DcType, "type", ContainerBag, 1)
+#define TQ_XMP_DUBLIN_CORE_ROWS(TEXT, DATE, ARRAY)                                                          \
+  TEXT(Contributor, "contributor", ContainerBag)                                                            \
+  ARRAY(Contributor, "contributor", ContainerBag, 1)                                                        \
+  TEXT(Coverage, "coverage", ContainerNone) TEXT(Creator, "creator", ContainerSeq)                          \
+      ARRAY(Creator, "creator", ContainerSeq, 1) DATE(Date, "date", ContainerSeq) TEXT(                     \
+          Description, "description", ContainerAlt) ARRAY(Description, "description", ContainerAlt, 1)      \
+          TEXT(Format, "format", ContainerNone) TEXT(Identifier, "identifier", ContainerNone)               \
+              TEXT(Language, "language", ContainerBag) ARRAY(Language, "language", ContainerBag, 1) TEXT(   \
+                  Publisher, "publisher", ContainerBag) ARRAY(Publisher, "publisher", ContainerBag, 1)      \
+                  TEXT(Relation, "relation", ContainerBag) ARRAY(Relation, "relation", ContainerBag, 1)     \
+                      TEXT(Rights, "rights", ContainerAlt) ARRAY(Rights, "rights", ContainerAlt, 1)         \
+                          TEXT(Source, "source", ContainerNone) TEXT(Subject, "subject", ContainerBag)      \
+                              ARRAY(Subject, "subject", ContainerBag, 1) TEXT(Title, "title", ContainerAlt) \
+                                  ARRAY(Title, "title", ContainerAlt, 1) TEXT(DcType, "type", ContainerBag) \
+                                      ARRAY(DcType, "type", ContainerBag, 1)
 
 #define TQ_XMP_XMP_BASIC_ROWS(TEXT, DATE, REMOVAL)  \
   REMOVAL(Advisory, "Advisory")                     \

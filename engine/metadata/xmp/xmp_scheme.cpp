@@ -1,5 +1,7 @@
 #include "engine/metadata/xmp/xmp_scheme.h"
 
+#include <vector>
+
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -105,8 +107,10 @@ const char16_t* CSchemeCore::GetText(const char16_t* name, int32_t valueKind) {
   if (const char16_t* value = FindSimpleValue(m_rdf, m_uri.c_str(), name)) return value;
   CRdfContainer* array = LookupArray(name, valueKind);
   if (!array) return nullptr;
+  // Arrays of structures hold no text of their own.
+  if (array->GetValueKind() >= StructureCustom) return nullptr;
   IRdfProperty* first = array->GetItem(0);
-  return first && valueKind < StructureCustom ? first->GetValue() : nullptr;
+  return first ? first->GetValue() : nullptr;
 }
 
 void CSchemeCore::SetText(const char16_t* name, const char16_t* value, int32_t kind, int32_t valueKind) {

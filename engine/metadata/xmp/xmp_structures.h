@@ -73,20 +73,21 @@ class CSubScheme : public CRefCounter<I> {
 #define TQ_XMP_PDFA_PROPERTY_FIELDS(FIELD, ARRAY) \
   FIELD(Category, "category")                     \
   FIELD(Description, "description") FIELD(Name, "name") FIELD(ValueType, "valueType")
-#define TQ_XMP_PDFA_SCHEMA_FIELDS(FIELD, ARRAY)                                                      \
-  FIELD(NamespaceURI, "namespaceURI")                                                                \
-  FIELD(Prefix, "prefix") FIELD(Schema, "schema") ARRAY(Property, "property", StructurePdfaProperty) \
+#define TQ_XMP_PDFA_SCHEMA_FIELDS(FIELD, ARRAY)                              \
+  FIELD(NamespaceURI, "namespaceURI")                                        \
+  FIELD(Prefix, "prefix")                                                    \
+  FIELD(Schema, "schema") ARRAY(Property, "property", StructurePdfaProperty) \
       ARRAY(ValueType, "valueType", StructurePdfaType)
-#define TQ_XMP_PDFA_TYPE_FIELDS(FIELD, ARRAY)                                         \
-  FIELD(Description, "description")                                                   \
-  FIELD(NamespaceURI, "namespaceURI") FIELD(Prefix, "prefix") FIELD(TypeName, "type") \
-      ARRAY(Field, "field", StructurePdfaField)
+#define TQ_XMP_PDFA_TYPE_FIELDS(FIELD, ARRAY) \
+  FIELD(Description, "description")           \
+  FIELD(NamespaceURI, "namespaceURI")         \
+  FIELD(Prefix, "prefix") FIELD(TypeName, "type") ARRAY(Field, "field", StructurePdfaField)
 #define TQ_XMP_PDFA_FIELD_FIELDS(FIELD, ARRAY) \
   FIELD(Description, "description") FIELD(Name, "name") FIELD(ValueType, "valueType")
-#define TQ_XMP_RESOURCE_EVENT_FIELDS(FIELD, ARRAY)                                                      \
-  FIELD(Action, "action")                                                                               \
-  FIELD(InstanceID, "instanceID") FIELD(Parameters, "parameters") FIELD(SoftwareAgent, "softwareAgent") \
-      FIELD(When, "when")
+#define TQ_XMP_RESOURCE_EVENT_FIELDS(FIELD, ARRAY) \
+  FIELD(Action, "action")                          \
+  FIELD(InstanceID, "instanceID")                  \
+  FIELD(Parameters, "parameters") FIELD(SoftwareAgent, "softwareAgent") FIELD(When, "when")
 
 #define TQ_XMP_STRUCTURE(Interface, Class, Id, Uri, Prefix, FIELDS)           \
   class Interface : public IScheme {                                          \
