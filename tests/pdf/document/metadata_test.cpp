@@ -108,7 +108,18 @@ TEST(Metadata, SavingWithoutTheOptionOrALevelKeepsThePacket) {
       "</dc:format></rdf:Description>");
   auto dom = ::TQ::PDF::Test::Open(WithMetadata(packet));
   dom->GetDocProps()->SetInfoText(u"Title", u"changed");
-  auto reopened = ::TQ::PDF::Test::Open(::TQ::PDF::Test::Saved(*dom));
+  const std::string saved = ::TQ::PDF::Test::Saved(*dom);
+  // The stream's bytes as qpdf reads them from the file, undecoded.
+  Testing::CTempFolder folder("metadata-kept");
+  const std::string path = folder.Write("kept.pdf", saved);
+  const std::string json = Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", path}, false).output;
+  const size_t at = json.find("\"/Metadata\": \"");
+  ASSERT_NE(at, std::string::npos) << json;
+  const std::string number = json.substr(at + 14, json.find(' ', at + 14) - (at + 14));
+  const Testing::ProgramResult raw =
+      Testing::RunProgram({"qpdf", "--show-object=" + number, "--raw-stream-data", path}, false);
+  EXPECT_EQ(raw.output, packet);
+  auto reopened = ::TQ::PDF::Test::Open(saved);
   ISmartPtr<IStr> text = reopened->GetDocProps()->GetMetadata();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(Utf8(WString(text->GetText())), packet);
