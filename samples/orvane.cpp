@@ -27,6 +27,7 @@
 #include "samples/image_command.h"
 #include "samples/image_replace_command.h"
 #include "samples/imageinfo_command.h"
+#include "samples/files_commands.h"
 #include "samples/labels_command.h"
 #include "samples/measure_command.h"
 #include "samples/layout_command.h"
@@ -71,6 +72,9 @@ int Usage() {
                "       orvane outline FILE [--password PW]\n"
                "       orvane actions FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
+               "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
+               "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
                "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"
                "       orvane pdfa-fonts IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u [--password PW]\n"
@@ -249,6 +253,13 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "measure") == 0) {
     const int status = Sample::RunMeasure(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "metadata") == 0 || std::strcmp(command, "attach") == 0 ||
+      std::strcmp(command, "detach") == 0) {
+    const int status = command[0] == 'm'   ? Sample::RunMetadata(argc, argv)
+                       : command[1] == 't' ? Sample::RunAttach(argc, argv)
+                                           : Sample::RunDetach(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

@@ -91,6 +91,9 @@ python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
 # Measure dictionaries (rectilinear, geospatial) that double as map frames, for the measure fuzzer.
 rm -rf "$build/fuzz-seeds-measure_fuzzer"
 cp -r fuzz/measure_seeds "$build/fuzz-seeds-measure_fuzzer"
+# XMP packets for the XMP fuzzer.
+rm -rf "$build/fuzz-seeds-xmp_fuzzer"
+cp -r fuzz/xmp_seeds "$build/fuzz-seeds-xmp_fuzzer"
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"

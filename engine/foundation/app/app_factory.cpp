@@ -10,6 +10,7 @@
 #include "engine/graphics/d2d/d2d_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
+#include "engine/metadata/xmp/xmp_document.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
@@ -137,7 +138,7 @@ ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() { No
 Media::IMedia* CAppFactory::GetMedia() { NotBuilt(); }
 ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { NotBuilt(); }
 ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { NotBuilt(); }
-ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { NotBuilt(); }
+ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { return MakeRef<XMP::CDocument>(); }
 
 ISmartPtr<Barcode::IBarcode> CAppFactory::CreateBarcode(int32_t kind) {
   if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_reqs.h"
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/articles.h"
@@ -120,6 +122,16 @@ IDictionary* CDocProps::GetCatalog() {
   }
   if (catalog->GetStream("Metadata")) m_saveOptions->m_pdfaConformance = 255;
   m_catalog = catalog;
+  // Embedded streams are marked for the embedded-file crypt filter before anything reads them.
+  if (IDictionary* names = catalog->GetDictionary("Names"); names && names->GetDictionary("EmbeddedFiles")) {
+    // A damaged tree costs the attachments, not the document.
+    try {
+      GetEmbeddedFiles();
+    } catch (const IException& e) {
+      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+        LogLine(log) << "TQ: Embedded files not read: " << e.GetCode() << "\n";
+    }
+  }
   return m_catalog;
 }
 
@@ -276,7 +288,12 @@ bool CDocProps::IsLinearized() { return m_saveOptions->m_linearized; }
 int32_t CDocProps::GetRevisionCount() { return m_saveOptions->m_revisionCount; }
 int32_t CDocProps::GetCurrentRevision() { return m_saveOptions->m_currentRevision; }
 bool CDocProps::GetLoadState() { return m_saveOptions->m_modified; }
-ISaveOptions* CDocProps::GetSaveOptions() { return m_saveOptions; }
+ISaveOptions* CDocProps::GetSaveOptions() {
+  // The catalog tells whether there is a metadata stream whose level is still to be read.
+  if (!m_catalog && (!m_security || m_security->CanDecrypt())) GetCatalog();
+  if (m_saveOptions->m_pdfaConformance == 255) DetectPDFALevel();
+  return m_saveOptions;
+}
 
 IDictionary* CDocProps::GetExtension(const char16_t* prefix) {
   if (!prefix) ThrowEngineError(ErrorInvalidParam);
@@ -379,6 +396,7 @@ void CDocProps::ResetCaches() {
   m_catalog = nullptr;
   m_articles.reset();
   m_requirements.reset();
+  m_associatedFiles.reset();
   // Images made for the old revision are not objects of the new one.
   m_imageCache.clear();
 }
@@ -425,14 +443,15 @@ IPDFAction* CDocProps::SetOpenAction(int32_t kind) {
 CActions* CDocProps::CreateActions(uint32_t trigger) {
   return CActions::ForDocument(GetCatalog(), trigger).Detach();
 }
-ISmartPtr<IStr> CDocProps::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
-void CDocProps::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 IRawProps* CDocProps::GetPieceInfo(const char16_t* application, bool create) {
   if (!application) ThrowEngineError(ErrorInvalidParam);
   return GetPieceInfoView(GetCatalog(), ToSystemCodePage(application), create);
 }
 CLogicalStructure* CDocProps::GetLogicalStructure() { ThrowEngineError(ErrorNotImplemented); }
-CAssociatedFiles* CDocProps::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CDocProps::GetAssociatedFiles() {
+  if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetCatalog());
+  return m_associatedFiles.get();
+}
 CDocReqs* CDocProps::GetRequirements() {
   if (!m_requirements) m_requirements = std::make_unique<CDocReqs>(GetCatalog());
   return m_requirements.get();
@@ -485,8 +504,8 @@ CDocScripts* CDocProps::GetScripts() { return static_cast<CDocScripts*>(GetSlotO
 IDocObject* CDocProps::GetSlotObject(SlotIndex index) {
   CollectionSlot& slot = m_slots[index];
   if (slot.object) return slot.object;
-  // Form fields and embedded files have no collection of their own yet.
-  if (index == SlotAcroForm || index == SlotEmbeddedFiles) ThrowEngineError(ErrorNotImplemented);
+  // Form fields have no collection of their own yet.
+  if (index == SlotAcroForm) ThrowEngineError(ErrorNotImplemented);
   IDictionary* catalog = GetCatalog();
   // The name-tree slots find their tree under "Names" themselves; the others get their
   // dictionary, or a new one that reaches the catalog at save.
@@ -510,6 +529,9 @@ IDocObject* CDocProps::GetSlotObject(SlotIndex index) {
       break;
     case SlotJavaScript:
       object = CDocScripts::Create(catalog);
+      break;
+    case SlotEmbeddedFiles:
+      object = CEmbeddedFiles::Create(catalog);
       break;
     default:
       ThrowEngineError(ErrorNotImplemented);
@@ -564,14 +586,15 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
       return static_cast<CLayers*>(m_slots[index].object)->GetCount() == 0;
     case SlotJavaScript:
       return static_cast<CDocScripts*>(m_slots[index].object)->IsEmpty();
+    case SlotEmbeddedFiles:
+      return static_cast<CEmbeddedFiles*>(m_slots[index].object)->IsEmpty();
     default:
       // Collections that are not built yet never fill their slot.
       ThrowEngineError(ErrorNotImplemented);
   }
 }
 CEmbeddedFiles* CDocProps::GetEmbeddedFiles() {
-  GetSlotObject(SlotEmbeddedFiles);
-  return nullptr;
+  return static_cast<CEmbeddedFiles*>(GetSlotObject(SlotEmbeddedFiles));
 }
 CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
@@ -586,7 +609,6 @@ IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
   if (IRefObject* attached = optionalContent->GetDocObject()) return attached;
   return GetLayers()->GetLayer(optionalContent);
 }
-void CDocProps::UpdateMetadata() { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::ConvertToPDFA(int32_t, int32_t, IStatusPDFA*) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::ImportEMF(IStream*, double, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::ImportSVG(IStream*, uint32_t, const tq_rect*) {
@@ -630,6 +652,9 @@ void CDocProps::PrepareSave(uint32_t mode) {
   }
 
   if (m_saveOptions->m_saveSwitch2) info->Set("ModDate", factory->CreateString(FormatCurrentDate(), true, false));
+
+  if (m_saveOptions->m_pdfaConformance == 255) DetectPDFALevel();
+  if (m_saveOptions->m_saveSwitch3 || m_saveOptions->m_pdfaConformance != 0) UpdateMetadata();
 
   // The handler for writing puts its Encrypt dictionary here and raises the version or the ADBE
   // extension level when its method needs them; without one the file is written in clear.

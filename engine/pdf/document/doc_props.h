@@ -13,6 +13,7 @@
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/doc_properties.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/raster_options.h"
 #include "engine/pdf/document/viewer_options.h"
 
@@ -187,6 +188,12 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   void FlushCollections();
   // Brings the XMP metadata in line with Info.
   void UpdateMetadata();
+  // Reads the PDF/A level from the metadata's identification schema into the save options.
+  void DetectPDFALevel();
+  // The decoded catalog metadata stream (Type Metadata, Subtype XML), or null.
+  ISmartPtr<IStream> GetMetadataStream();
+  // Replaces the data of the catalog's metadata stream, which is made when missing.
+  void SetMetadataStream(IStream* stream);
   // Converts the document to the PDF/A level `level` (part in the high hexadecimal digit, 0xA,
   // 0xB or 0xC for a, b and u in the low one).
   void ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status);
@@ -245,6 +252,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   // Auxiliary objects of the catalog, made on first request.
   std::unique_ptr<CArticles> m_articles;
   std::unique_ptr<CDocReqs> m_requirements;
+  std::unique_ptr<CAssociatedFiles> m_associatedFiles;
 
   bool m_jpegForColour = false;
   bool m_jpegForCmyk = false;

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -284,8 +285,42 @@ void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplement
 bool CPage::FlattenAnnotations(uint32_t, uint32_t, IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
-ISmartPtr<IStr> CPage::GetMetadata() { ThrowEngineError(ErrorNotImplemented); }
-void CPage::SetMetadata(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IStr> CPage::GetMetadata() {
+  IStreamObject* stream = GetDictionary()->GetStream("Metadata");
+  if (!stream || !HasName(stream, "Type", "Metadata") || !HasName(stream, "Subtype", "XML")) return nullptr;
+  ISmartPtr<IStream> data;
+  stream->GetDOM()->DecodeStream(stream, data, true);
+  AString bytes;
+  data->Rewind();
+  // Page metadata is a packet like the catalog's, and bounded like one.
+  if (data->GetSize() > (64u << 20)) ThrowEngineError(ErrorInvalidFormat);
+  bytes.resize(static_cast<size_t>(data->GetSize()));
+  bytes.resize(bytes.empty() ? 0 : data->Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  return CRefString::CreateFromWide(Utf8ToWide(bytes));
+}
+
+void CPage::SetMetadata(const char16_t* text) {
+  IDictionary* page = GetDictionary();
+  if (!text) {
+    if (page->Get("Metadata")) page->Remove("Metadata");
+    return;
+  }
+  IObjectFactory* factory = page->GetObjectFactory();
+  IStreamObject* stream = page->GetStream("Metadata");
+  if (!stream) {
+    ISmartPtr<IStream> empty(CMemoryStream::Create().Get());
+    stream = factory->CreateStream(nullptr, empty, false);
+    stream->Set("Type", factory->CreateName("Metadata", true, false));
+    page->Set("Metadata", factory->CreateReference(stream));
+  }
+  if (!HasName(stream, "Subtype", "XML")) stream->Set("Subtype", factory->CreateName("XML", true, false));
+  const AString bytes = WideToUtf8(WString(text));
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  if (!bytes.empty()) data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  data->Rewind();
+  ISmartPtr<IStream> input(data.Get());
+  stream->GetDOM()->EncodeStream(stream, input, nullptr);
+}
 IRawProps* CPage::GetPieceInfo(const char16_t* application, bool create) {
   if (!application) ThrowEngineError(ErrorInvalidParam);
   return GetPieceInfoView(GetDictionary(), WideToUtf8(WString(application)), create);

@@ -185,7 +185,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateEInvoiceDocument", 0, KindOf(&CAppFactory::CreateEInvoiceDocument)},
       {"CreateTextBox", 0, KindOf(&CAppFactory::CreateTextBox)},
       {"CreateNavigatorPackage", 0, KindOf(&CAppFactory::CreateNavigatorPackage)},
-      {"CreateXMPDocument", 0, KindOf(&CAppFactory::CreateXMPDocument)},
+      {"CreateXMPDocument", 51, KindOf(&CAppFactory::CreateXMPDocument)},
       {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
       {"CreateBarcode(3)", 0, KindOf(&CAppFactory::CreateBarcode, 3)},
       {"CreateInvoiceStream", 0, KindOf(&CAppFactory::CreateInvoiceStream)},

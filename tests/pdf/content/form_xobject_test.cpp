@@ -195,8 +195,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
   } later[] = {
       {"GetOC", [&] { form->GetOC(); }},
       {"SetOC", [&] { form->SetOC(nullptr); }},
-      {"GetAssociatedFiles", [&] { form->GetAssociatedFiles(); }},
-      {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };

@@ -613,7 +613,7 @@ TEST(FileRefs, NamesInBothFormsAndUrls) {
   file->SetDescription(nullptr);
   EXPECT_FALSE(spec->Get("Desc"));
   EXPECT_EQ(ErrorOf([&] { file->SetFileName(u""); }), ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { file->GetSize(); }), ErrorNotImplemented);
+  EXPECT_EQ(file->GetSize(), 0u) << "no embedded file";
   EXPECT_EQ(GetOrCreateFileRef(spec).Get(), file.Get());
   EXPECT_EQ(Narrow(FileSpecName(dom.Factory()->CreateString("str\xE9.txt", true, true))), "str\xC3\xA9.txt");
   EXPECT_EQ(Narrow(FileSpecName(dom.Ref(spec))), "http://host/f.pdf");

@@ -108,13 +108,13 @@ TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
   EXPECT_EQ(doc.props->GetArticles(), doc.props->GetArticles());
   EXPECT_EQ(doc.props->GetRequirements(), doc.props->GetRequirements());
   EXPECT_EQ(doc.props->GetViewerOptions(), doc.props->GetViewerOptions());
+  EXPECT_EQ(doc.props->GetEmbeddedFiles(), doc.props->GetEmbeddedFiles());
   // Collections asked for but left empty leave nothing in the catalog.
   doc.props->FlushCollections();
   for (const char* key : {"Outlines", "PageLabels", "OCProperties", "Names", "Dests"}) {
     EXPECT_EQ(doc.catalog->Get(key), nullptr) << key;
   }
   EXPECT_EQ(ErrorOf([&] { doc.props->GetFormFields(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetEmbeddedFiles(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetOptimizer(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPortfolio(false); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetScratchRichContent(); }), ErrorNotImplemented);

@@ -515,7 +515,7 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
       {"EMF import", [&] { doc->ImportEMF(MemoryStream("EMF").Get(), 96, 0); }, ErrorNotImplemented},
       {"SVG import", [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); },
        ErrorNotImplemented},
-      {"refresh Info", [&] { doc->RefreshDocInfo(); }, ErrorNotImplemented},
+      {"refresh Info", [&] { doc->RefreshDocInfo(); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -215,6 +215,29 @@ TEST_F(NameTreeTest, TheThirtyThirdPairSplitsTheLeafIntoSevenFullKids) {
   EXPECT_EQ(names->GetAt(3)->GetType(), ObjectArray);
 }
 
+TEST_F(NameTreeTest, KeysInsertedInOrderKeepTheTreeShallow) {
+  IDictionary* root = NewDict();
+  NameTree tree;
+  tree.Attach(root);
+  // Each split of the last leaf used to add a level: a few thousand keys in order passed the
+  // depth limit and the next insertion was refused.
+  std::map<WString, uint32_t> expected;
+  for (uint32_t i = 0; i < 2000; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "k%05u", i);
+    const WString key(text, text + 6);
+    ASSERT_TRUE(tree.Insert(key, NumberValue(i))) << i;
+    expected[key] = i;
+  }
+  CheckTree(tree, expected);
+  uint32_t depth = 0;
+  for (IDictionary* node = root; node && node->GetArray("Kids"); ++depth) {
+    IArray* kids = node->GetArray("Kids");
+    node = kids->GetDictionaryAt(kids->GetCount() - 1);
+  }
+  EXPECT_LE(depth, 4u);
+}
+
 // Keys of one to four characters that PDFDocEncoding holds in different places (Ü at 0xDC, “ at
 // 0x8D, – at 0x85, € at 0xA0) or not at all (Ω, 中: UTF-16): their bytes sort in another order
 // than their text. The digits of k in base 7, lowest first; distinct for every k.

@@ -15,12 +15,15 @@
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 namespace TQ {
 namespace PDF {
@@ -69,8 +72,14 @@ IStreamObject* CXOForm::GetStream() const { return static_cast<IStreamObject*>(G
 // files.
 IRefObject* CXOForm::GetOC() { ThrowEngineError(ErrorNotImplemented); }
 void CXOForm::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-CAssociatedFiles* CXOForm::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
-IRawProps* CXOForm::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CXOForm::GetAssociatedFiles() {
+  if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetDictionary());
+  return m_associatedFiles.get();
+}
+IRawProps* CXOForm::GetPieceInfo(const char16_t* application, bool create) {
+  if (!application) ThrowEngineError(ErrorInvalidParam);
+  return GetPieceInfoView(GetDictionary(), WideToUtf8(WString(application)), create);
+}
 
 int32_t CXOForm::GetStructParent() {
   IDictionary* form = GetDictionary();

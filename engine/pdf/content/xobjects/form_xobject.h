@@ -3,6 +3,7 @@
 // form stream, and copies of the form within and between documents.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_object_t.h"
@@ -89,6 +90,7 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
 
   ISmartPtr<Content::CContentStream> m_content;
   ISmartPtr<CContentResources> m_resources;
+  std::unique_ptr<CAssociatedFiles> m_associatedFiles;
 };
 
 // A new empty form XObject in `document` with the box `box` ("Type" /XObject, "Subtype"

@@ -14,6 +14,7 @@
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/content/xobjects/sample_reducer.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
@@ -160,7 +161,10 @@ void CXOImage::Compact(uint32_t flags) {
 
 IRefObject* CXOImage::GetOC() { ThrowEngineError(ErrorNotImplemented); }
 void CXOImage::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-CAssociatedFiles* CXOImage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CXOImage::GetAssociatedFiles() {
+  if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetDictionary());
+  return m_associatedFiles.get();
+}
 
 int32_t CXOImage::GetStructParent() {
   IDictionary* dict = GetDictionary();

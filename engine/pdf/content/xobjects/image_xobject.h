@@ -4,6 +4,7 @@
 // stream's filters) into a bitmap, kept until the data changes.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
@@ -198,6 +199,7 @@ class CXOImage final : public CDocObjectT<IXOImageEx> {
   bool m_wholeOnly = false;
   bool m_incomplete = false;
   ISmartPtr<ICSTransformer> m_transformer;
+  std::unique_ptr<CAssociatedFiles> m_associatedFiles;
   // The bitmap of the last ReplaceRaster: the only raster whose samples fit the dictionary as
   // it is written, so the only one Encode takes instead of the stored data.
   ISmartPtr<Graphics::IBitmapDataEx> m_pending;

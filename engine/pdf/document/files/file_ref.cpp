@@ -1,6 +1,10 @@
 #include "engine/pdf/document/files/file_ref.h"
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -59,13 +63,93 @@ void CFileRef::SetURL(const char16_t* url) {
   GetDictionary()->Set("FS", GetDictionary()->GetObjectFactory()->CreateName("URL", false, false));
 }
 
-ISmartPtr<IStr> CFileRef::GetSubtype() { ThrowEngineError(ErrorNotImplemented); }
-void CFileRef::SetSubtype(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-uint32_t CFileRef::GetSize() { ThrowEngineError(ErrorNotImplemented); }
-DateRecord CFileRef::GetModDate() { ThrowEngineError(ErrorNotImplemented); }
-DateRecord CFileRef::GetCreationDate() { ThrowEngineError(ErrorNotImplemented); }
-void CFileRef::GetData(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-void CFileRef::SetData(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
+IStreamObject* CFileRef::GetEmbeddedStream() {
+  IDictionary* embedded = GetDictionary()->GetDictionary("EF");
+  return embedded ? embedded->GetStream("F") : nullptr;
+}
+
+IDictionary* CFileRef::GetParams() {
+  IStreamObject* stream = GetEmbeddedStream();
+  return stream ? stream->GetDictionary("Params") : nullptr;
+}
+
+ISmartPtr<IStr> CFileRef::GetSubtype() {
+  IStreamObject* stream = GetEmbeddedStream();
+  IName* subtype = stream ? stream->GetName("Subtype") : nullptr;
+  return subtype ? CRefString::CreateFromWide(Utf8ToWide(subtype->GetValue())) : nullptr;
+}
+
+void CFileRef::SetSubtype(const char16_t* type) {
+  if (!type) ThrowEngineError(ErrorInvalidParam);
+  IStreamObject* stream = GetEmbeddedStream();
+  if (!stream) ThrowEngineError(ErrorInvalidUse);
+  const AString name = WideToUtf8(WString(type));
+  IName* current = stream->GetName("Subtype");
+  if (current && current->GetValue() == name) return;
+  stream->Set("Subtype", stream->GetObjectFactory()->CreateName(name, true, false));
+}
+
+uint64_t CFileRef::GetSize() {
+  IDictionary* params = GetParams();
+  INumeric* size = params ? params->GetNumeric("Size") : nullptr;
+  if (!size) return 0;
+  // Sizes are whole numbers of bytes that a double holds exactly; anything else is damage.
+  const double value = size->GetReal();
+  if (!(value >= 0) || value > 9007199254740992.0) return 0;
+  return static_cast<uint64_t>(value);
+}
+
+DateRecord CFileRef::GetModDate() {
+  IDictionary* params = GetParams();
+  IString* date = params ? params->GetString("ModDate") : nullptr;
+  return date ? ParseDateString(date->GetValue()) : DateRecord{};
+}
+
+DateRecord CFileRef::GetCreationDate() {
+  IDictionary* params = GetParams();
+  IString* date = params ? params->GetString("CreationDate") : nullptr;
+  return date ? ParseDateString(date->GetValue()) : DateRecord{};
+}
+
+void CFileRef::GetData(IRefObject* target) {
+  IStreamObject* stream = GetEmbeddedStream();
+  if (!stream) return;
+  auto* out = dynamic_cast<IStream*>(target);
+  if (!out) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IStream> holder(out);
+  stream->GetDOM()->DecodeStream(stream, holder, true);
+}
+
+void CFileRef::SetData(IRefObject* source, bool compress) {
+  auto* in = dynamic_cast<IStream*>(source);
+  if (!in) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* spec = GetDictionary();
+  IObjectFactory* factory = spec->GetObjectFactory();
+  const AString now = FormatCurrentDate();
+  IDictionary* params = GetParams();
+  if (!params) {
+    params = factory->CreateDictionary(nullptr, false);
+    params->Set("CreationDate", factory->CreateString(now, true, false));
+  }
+  params->Set("ModDate", factory->CreateString(now, true, false));
+  // The whole 64-bit count: files of 2 GiB and more keep their true size.
+  params->Set("Size", MakeNumber(factory, static_cast<double>(in->GetSize())));
+
+  ISmartPtr<IStream> empty(CMemoryStream::Create().Get());
+  IStreamObject* stream = factory->CreateStream(nullptr, empty, false);
+  stream->Set("Params", factory->CreateReference(params));
+  if (compress) stream->Set("Filter", factory->CreateName("FlateDecode", true, false));
+  IDictionary* embedded = spec->GetDictionary("EF");
+  if (!embedded) {
+    embedded = factory->CreateDictionary(nullptr, false);
+    spec->Set("EF", embedded);
+  }
+  embedded->Set("F", factory->CreateReference(stream));
+  embedded->Set("UF", factory->CreateReference(stream));
+  ISmartPtr<IStream> data = CSmartStream::CreateOver(in);
+  spec->GetDOM()->EncodeStream(stream, data, nullptr);
+  stream->SetFlags(static_cast<uint8_t>(stream->GetFlags() | FlagEmbeddedFile));
+}
 ISmartPtr<IRefObject> CFileRef::GetFileFields() { ThrowEngineError(ErrorNotImplemented); }
 
 ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec) {

@@ -29,7 +29,9 @@ class IFileRef : public IRefObject {
   virtual void SetFileName(const char16_t* name) = 0;
   virtual ISmartPtr<IStr> GetSubtype() = 0;
   virtual void SetSubtype(const char16_t* type) = 0;
-  virtual uint32_t GetSize() = 0;
+  // The uncompressed byte count of the embedded data ("Size" of its parameters); 0 without one
+  // or for a value that is no byte count.
+  virtual uint64_t GetSize() = 0;
   // "AFRelationship", "Source" when absent.
   virtual ISmartPtr<IStr> GetRelationship() = 0;
   virtual DateRecord GetModDate() = 0;
@@ -37,7 +39,10 @@ class IFileRef : public IRefObject {
   // The file name when "FS" is /URL, else null.
   virtual ISmartPtr<IStr> GetURL() = 0;
   virtual void SetURL(const char16_t* url) = 0;
+  // Writes the decoded embedded data into `target` (an IStream); nothing without embedded data.
   virtual void GetData(IRefObject* target) = 0;
+  // Replaces the embedded data by the bytes of `source` (an IStream), Flate-compressed when
+  // asked; the stream gets no "Subtype" until SetSubtype.
   virtual void SetData(IRefObject* source, bool compress) = 0;
 
  protected:
@@ -68,19 +73,24 @@ class CFileRef final : public CDocObjectT<IPortfolioFile> {
   ISmartPtr<IStr> GetRelationship() override;
   ISmartPtr<IStr> GetURL() override;
   void SetURL(const char16_t* url) override;
-  // Embedded data, its type, size and dates, and portfolio fields come with attachments:
-  // ErrorNotImplemented.
   ISmartPtr<IStr> GetSubtype() override;
   void SetSubtype(const char16_t* type) override;
-  uint32_t GetSize() override;
+  uint64_t GetSize() override;
   DateRecord GetModDate() override;
   DateRecord GetCreationDate() override;
   void GetData(IRefObject* target) override;
   void SetData(IRefObject* source, bool compress) override;
+  // Portfolio fields come with portfolios: ErrorNotImplemented.
   ISmartPtr<IRefObject> GetFileFields() override;
+
+  // The embedded file stream ("EF" then "F"), or null.
+  IStreamObject* GetEmbeddedStream();
 
  private:
   ~CFileRef() override = default;
+
+  // The parameter dictionary of the embedded file stream, or null.
+  IDictionary* GetParams();
 };
 
 // The file specification object of `fileSpec`, found or made, with a reference; null for null.

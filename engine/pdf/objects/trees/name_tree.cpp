@@ -298,6 +298,33 @@ void SplitLeaf(IDictionary* node, IArray* names) {
   node->Remove("Names");
 }
 
+// Puts the kids of an overfull inner node under two new nodes, halves in order, each with the
+// Limits of its kids.
+void SplitKids(IDictionary* node, IArray* kids) {
+  IObjectFactory* factory = node->GetObjectFactory();
+  const uint32_t n = kids->GetCount();
+  IArray* halves = factory->CreateArray(false);
+  for (uint32_t start = 0; start < n; start += (n + 1) / 2) {
+    const uint32_t end = std::min(n, start + (n + 1) / 2);
+    IDictionary* half = factory->CreateDictionary(nullptr, false);
+    IArray* halfKids = factory->CreateArray(false);
+    for (uint32_t i = start; i < end; ++i) Append(halfKids, factory->CreateReference(kids->GetDictionaryAt(i)));
+    half->Set("Kids", halfKids);
+    IArray* first = kids->GetDictionaryAt(start)->GetArray("Limits");
+    IArray* last = kids->GetDictionaryAt(end - 1)->GetArray("Limits");
+    IString* lower = first && first->GetCount() == 2 ? first->GetStringAt(0) : nullptr;
+    IString* upper = last && last->GetCount() == 2 ? last->GetStringAt(1) : nullptr;
+    if (lower && upper) {
+      IArray* limits = factory->CreateArray(false);
+      Append(limits, KeyString(factory, lower->GetValue()));
+      Append(limits, KeyString(factory, upper->GetValue()));
+      half->Set("Limits", limits);
+    }
+    Append(halves, factory->CreateReference(half));
+  }
+  node->Set("Kids", halves);
+}
+
 // The position of the element of `kids` that stands for `node`.
 uint32_t KidIndex(IArray* kids, IDictionary* node) {
   const uint32_t n = kids->GetCount();
@@ -417,7 +444,26 @@ bool NameTree::Insert(const WString& key, IObject* value) {
   count = SaturatedAdd(count, 1);
   WidenLimits(root, key, bytes);
   for (IDictionary* node : path) WidenLimits(node, key, bytes);
-  if (names->GetCount() > kSplitElements) SplitLeaf(leaf, names);
+  if (names->GetCount() > kSplitElements) {
+    SplitLeaf(leaf, names);
+    // The new leaves move up into the parent, and a parent that overflows splits in two the same
+    // way, up to the root: keys added in order would otherwise deepen the tree by one level every
+    // few insertions, until the depth limit refuses them.
+    IDictionary* node = leaf;
+    for (size_t level = path.size(); level > 0; --level) {
+      IDictionary* parent = level >= 2 ? path[level - 2] : root;
+      IArray* parentKids = parent->GetArray("Kids");
+      IArray* nodeKids = node->GetArray("Kids");
+      if (!parentKids || !nodeKids) break;
+      const uint32_t at = KidIndex(parentKids, node);
+      parentKids->RemoveAt(at);
+      for (uint32_t i = 0; i < nodeKids->GetCount(); ++i)
+        parentKids->Insert(factory->CreateReference(nodeKids->GetDictionaryAt(i)), at + i);
+      if (parentKids->GetCount() <= kLeafPairs) break;
+      SplitKids(parent, parentKids);
+      node = parent;
+    }
+  }
   return true;
 }
 

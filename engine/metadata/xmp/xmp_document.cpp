@@ -1,0 +1,283 @@
+#include "engine/metadata/xmp/xmp_document.h"
+
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/metadata/xmp/pdfa_schemes.h"
+#include "engine/metadata/xmp/rdf_values.h"
+#include "engine/metadata/xmp/standard_schemes.h"
+#include "engine/metadata/xmp/xmp_namespaces.h"
+#include "engine/metadata/xmp/xmp_structures.h"
+#include "engine/metadata/xmp/xmp_text.h"
+
+namespace TQ {
+namespace XMP {
+
+namespace {
+
+// Document types and CDATA sections are kept; comments and white space between elements go.
+constexpr uint8_t kPacketOptions = XML::XmlKeepDocType | XML::XmlKeepCData;
+
+bool IsNamespaceDeclaration(const XML::Attribute* a) {
+  WString prefix;
+  return a->GetPrefix(prefix) && prefix == u"xmlns";
+}
+
+}  // namespace
+
+CDocument::CDocument() {
+  static constexpr const char16_t* kTable[][2] = {
+      {kXmlNamespace, u"xml.xsd"},
+      {kMetaNamespace, u"xmpmeta.xsd"},
+      {kRdfNamespace, u"rdf.xsd"},
+      {kDublinCoreNamespace, u"dc.xsd"},
+      {kXmpBasicNamespace, u"xmp.xsd"},
+      {kXmpMMNamespace, u"xmpmm.xsd"},
+      {kAdobePdfNamespace, u"pdf.xsd"},
+      {kPdfExtNamespace, u"pdfx.xsd"},
+      {kPdfaIdNamespace, u"pdfaid.xsd"},
+      {kPdfaExtensionNamespace, u"pdfaex.xsd"},
+      {kPdfaSchemaNamespace, u"pdfaschema.xsd"},
+      {kPdfaPropertyNamespace, u"pdfaproperty.xsd"},
+      {kPdfaFieldNamespace, u"pdfafield.xsd"},
+      {kPdfaTypeNamespace, u"pdfatype.xsd"},
+      {kPhotoshopNamespace, u"photoshop.xsd"},
+      {kXmpRightsNamespace, u"xmprights.xsd"},
+      {kResourceEventNamespace, u"stevt.xsd"},
+      {kZugferdNamespace, u"zf.xsd"},
+      {kZugferd2Namespace, u"zf2.xsd"},
+      {kFacturXNamespace, u"fx.xsd"},
+  };
+  for (const auto& row : kTable) m_knownNamespaces.emplace(row[0], row[1]);
+}
+
+CDocument::~CDocument() { DropPacket(); }
+
+void CDocument::DropPacket() {
+  // Schemes point into the tree: they go first.
+  m_customSchemes.clear();
+  m_schemes.clear();
+  m_packet.reset();
+}
+
+XML::Node* CDocument::GetRdf() const {
+  if (!m_packet || !m_packet->GetRoot()) return nullptr;
+  return m_packet->GetRoot()->GetFirstChild();
+}
+
+int32_t CDocument::Parse(const uint8_t* bytes, size_t count) {
+  DropPacket();
+  m_packet = std::make_unique<XML::Document>();
+  m_packet->SetOptions(kPacketOptions);
+  // Text without a root element raises ErrorInvalidFormat here.
+  m_packet->LoadFromText(bytes, static_cast<uint32_t>(count));
+
+  XML::Node* root = m_packet->GetRoot();
+  if (!root || !root->GetName()) return LoadNoRoot;
+  if (!IsElement(root) || !root->IsNamed(kMetaNamespace, u"xmpmeta")) return LoadNotXmpMeta;
+  XML::Node* rdf = root->GetFirstChild();
+  if (!IsElement(rdf) || rdf->GetNextSibling() || !rdf->IsNamed(kRdfNamespace, u"RDF"))
+    return LoadBadStructure;
+  if (!rdf->GetFirstChild()) return LoadBadStructure;
+  for (XML::Node* child = rdf->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (child->GetType() == XML::XmlComment) continue;
+    if (!IsElement(child) || !child->IsNamed(kRdfNamespace, u"Description")) return LoadBadStructure;
+  }
+  for (XML::Node* description = rdf->GetFirstChild(); description;
+       description = description->GetNextSibling()) {
+    if (!IsElement(description)) continue;
+    for (XML::Attribute* a = description->GetFirstAttribute(); a; a = a->GetNext()) {
+      if (!IsNamespaceDeclaration(a) || !a->GetValue() || !*a->GetValue()) continue;
+      const WString uri = a->GetValue();
+      if (m_knownNamespaces.count(uri)) continue;
+      m_customSchemes[uri] = MakeRef<CCustomScheme>(rdf, uri.c_str());
+    }
+  }
+  // Namespaces that the packet describes as value types of an extension schema are not
+  // custom schemes of their own.
+  auto* extension = static_cast<CPDFAExtScheme*>(GetSchemeBorrowed(SchemePdfaExtension));
+  if (IRdfContainer* schemas = extension ? extension->GetSchemas(false) : nullptr) {
+    for (int32_t i = 0; i < schemas->GetCount(); ++i) {
+      IRdfProperty* item = schemas->GetItem(i);
+      auto* schema = item ? dynamic_cast<IPDFASchemaScheme*>(item->GetStructure()) : nullptr;
+      IRdfContainer* types = schema ? schema->GetValueTypeArray(false) : nullptr;
+      if (!types) continue;
+      for (int32_t j = 0; j < types->GetCount(); ++j) {
+        IRdfProperty* typeItem = types->GetItem(j);
+        auto* type = typeItem ? dynamic_cast<IPDFAValTypeScheme*>(typeItem->GetStructure()) : nullptr;
+        const char16_t* uri = type ? type->GetNamespaceURI() : nullptr;
+        if (uri) m_customSchemes.erase(WString(uri));
+      }
+    }
+  }
+  return LoadInvalid;
+}
+
+int32_t CDocument::LoadBytes(const uint8_t* bytes, size_t count, int32_t level) {
+  if (count > kMaxPacketSize) {
+    DropPacket();
+    ThrowEngineError(ErrorInvalidFormat);
+  }
+  // Validation against the schema files of the resource package is not offered yet.
+  if (level != 1) ThrowEngineError(ErrorNotImplemented);
+  int32_t result = 0;
+  try {
+    result = Parse(bytes, count);
+  } catch (...) {
+    DropPacket();
+    throw;
+  }
+  if (result == LoadInvalid) result = LoadDone;
+  if (result != LoadDone) DropPacket();
+  return result;
+}
+
+int32_t CDocument::Load(IStream* stream, int32_t level) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  stream->Rewind();
+  const uint64_t size = stream->GetSize();
+  if (size > kMaxPacketSize) {
+    DropPacket();
+    ThrowEngineError(ErrorInvalidFormat);
+  }
+  // A stream that keeps its bytes in memory is parsed where they are.
+  uint64_t lent = 0;
+  if (const uint8_t* memory = size ? stream->GetBuffer(lent, 0) : nullptr; memory && lent >= size)
+    return LoadBytes(memory, static_cast<size_t>(size), level);
+  std::vector<uint8_t, tq_allocator<uint8_t>> buffer(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const uint32_t got = stream->Read(buffer.data() + done, static_cast<uint32_t>(buffer.size() - done));
+    if (!got) break;
+    done += got;
+  }
+  return LoadBytes(buffer.data(), done, level);
+}
+
+int32_t CDocument::LoadString(const char16_t* text, int32_t level) {
+  if (!text) ThrowEngineError(ErrorInvalidParam);
+  // UTF-8 takes at most three bytes per UTF-16 unit: a text this long cannot be a packet we take.
+  if (std::char_traits<char16_t>::length(text) > kMaxPacketSize) {
+    DropPacket();
+    ThrowEngineError(ErrorInvalidFormat);
+  }
+  const AString bytes = WideToUtf8Text(text);
+  return LoadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), level);
+}
+
+uint64_t CDocument::Save(ISequentialStream* target) {
+  if (!m_packet) return 0;
+  auto* stream = dynamic_cast<IStream*>(target);
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  const uint64_t before = stream->GetSize();
+  m_packet->Save(stream, true, false);
+  const uint64_t after = stream->GetSize();
+  return after > before ? after - before : 0;
+}
+
+ISmartPtr<IStr> CDocument::SaveString() {
+  if (!m_packet) return nullptr;
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  Save(stream.Get());
+  uint64_t count = 0;
+  const uint8_t* bytes = stream->GetSize() ? stream->GetBuffer(count, 0) : nullptr;
+  return CRefString::CreateFromWide(Utf8TextToWide(bytes, bytes ? static_cast<size_t>(count) : 0));
+}
+
+ISmartPtr<IScheme> CDocument::GetScheme(int32_t id) {
+  XML::Node* rdf = GetRdf();
+  if (!rdf) return nullptr;
+  auto cached = m_schemes.find(id);
+  if (cached != m_schemes.end()) return cached->second;
+  ISmartPtr<IScheme> scheme;
+  switch (id) {
+    case SchemeDublinCore:
+      scheme = MakeRef<CDublinCoreScheme>(rdf);
+      break;
+    case SchemeXmpBasic:
+      scheme = MakeRef<CXMPBasicScheme>(rdf);
+      break;
+    case SchemeXmpMM:
+      scheme = MakeRef<CXMPMMScheme>(rdf);
+      break;
+    case SchemeAdobePdf:
+      scheme = MakeRef<CAdobePDFScheme>(rdf);
+      break;
+    case SchemePdfExt:
+      scheme = MakeRef<CPDFExtScheme>(rdf);
+      break;
+    case SchemePdfaId:
+      scheme = MakeRef<CPDFAIdentScheme>(rdf);
+      break;
+    case SchemePdfaExtension:
+      scheme = MakeRef<CPDFAExtScheme>(rdf);
+      break;
+    case SchemeZugferd:
+      scheme = MakeRef<CZUGFeRDScheme>(rdf);
+      break;
+    case SchemeZugferd2:
+      scheme = MakeRef<CZUGFeRD2Scheme>(rdf);
+      break;
+    case SchemeFacturX:
+      scheme = MakeRef<CFacturXScheme>(rdf);
+      break;
+    default:
+      return nullptr;
+  }
+  m_schemes[id] = scheme;
+  return scheme;
+}
+
+IScheme* CDocument::GetSchemeBorrowed(int32_t id) { return GetScheme(id).Get(); }
+
+ICustomScheme* CDocument::GetCustomScheme(const char16_t* uri) {
+  if (!m_packet) ThrowEngineError(ErrorInvalidUse);
+  if (!uri || !*uri || m_knownNamespaces.count(WString(uri))) ThrowEngineError(ErrorInvalidParam);
+  auto found = m_customSchemes.find(WString(uri));
+  return found == m_customSchemes.end() ? nullptr : found->second.Get();
+}
+
+ICustomScheme* CDocument::NextCustomScheme(ICustomScheme* previous) {
+  if (!previous) return m_customSchemes.empty() ? nullptr : m_customSchemes.begin()->second.Get();
+  for (auto it = m_customSchemes.begin(); it != m_customSchemes.end(); ++it) {
+    if (it->second.Get() != previous) continue;
+    ++it;
+    return it == m_customSchemes.end() ? nullptr : it->second.Get();
+  }
+  ThrowEngineError(ErrorInvalidParam);
+}
+
+void CDocument::CreateNew() {
+  static constexpr char kEmptyPacket[] =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d' ?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket "
+      "end='w'?>";
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(kEmptyPacket, sizeof kEmptyPacket - 1);
+  stream->Rewind();
+  DropPacket();
+  m_packet = std::make_unique<XML::Document>();
+  m_packet->Load(stream.Get(), false);
+  XML::Node* rdf = m_packet->GetRoot()->AppendChild(u"rdf:RDF", XML::XmlElement);
+  rdf->SetAttribute(u"xmlns:rdf", kRdfNamespace);
+}
+
+void CDocument::OnError(XML::IXmlError* error) {
+  if (!error) return;
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+    LogLine(log) << "TQ: "
+                 << "XMP ERR " << error->GetCode() << " # " << error->GetText() << "\n";
+  }
+  m_valid = false;
+}
+
+void CDocument::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t*) {
+  stream = nullptr;
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+}  // namespace XMP
+}  // namespace TQ
