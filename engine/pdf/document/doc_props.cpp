@@ -18,6 +18,7 @@
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/piece_info.h"
+#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -379,6 +380,7 @@ void CDocProps::ResetCaches() {
   m_catalog = nullptr;
   m_articles.reset();
   m_requirements.reset();
+  m_logicalStructure.reset();
   // Images made for the old revision are not objects of the new one.
   m_imageCache.clear();
 }
@@ -431,7 +433,10 @@ IRawProps* CDocProps::GetPieceInfo(const char16_t* application, bool create) {
   if (!application) ThrowEngineError(ErrorInvalidParam);
   return GetPieceInfoView(GetCatalog(), ToSystemCodePage(application), create);
 }
-CLogicalStructure* CDocProps::GetLogicalStructure() { ThrowEngineError(ErrorNotImplemented); }
+CLogicalStructure* CDocProps::GetLogicalStructure() {
+  if (!m_logicalStructure) m_logicalStructure = std::make_unique<CLogicalStructure>(GetCatalog());
+  return m_logicalStructure.get();
+}
 CAssociatedFiles* CDocProps::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
 CDocReqs* CDocProps::GetRequirements() {
   if (!m_requirements) m_requirements = std::make_unique<CDocReqs>(GetCatalog());

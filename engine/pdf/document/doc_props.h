@@ -245,6 +245,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   // Auxiliary objects of the catalog, made on first request.
   std::unique_ptr<CArticles> m_articles;
   std::unique_ptr<CDocReqs> m_requirements;
+  // The view of the logical structure, made on first request.
+  std::unique_ptr<CLogicalStructure> m_logicalStructure;
 
   bool m_jpegForColour = false;
   bool m_jpegForCmyk = false;

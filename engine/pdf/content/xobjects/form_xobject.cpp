@@ -16,6 +16,7 @@
 #include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
@@ -67,8 +68,8 @@ IStreamObject* CXOForm::GetStream() const { return static_cast<IStreamObject*>(G
 
 // Optional content, associated files and piece data of forms come with layers and associated
 // files.
-IRefObject* CXOForm::GetOC() { ThrowEngineError(ErrorNotImplemented); }
-void CXOForm::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CXOForm::GetOC() { return GetOptionalContentOf(GetDictionary()); }
+void CXOForm::SetOC(IRefObject* layer) { SetOptionalContentOf(GetDictionary(), layer); }
 CAssociatedFiles* CXOForm::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
 IRawProps* CXOForm::GetPieceInfo(const char16_t*, bool) { ThrowEngineError(ErrorNotImplemented); }
 

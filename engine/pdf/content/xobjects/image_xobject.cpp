@@ -15,6 +15,7 @@
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/content/xobjects/sample_reducer.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/filters/jpx/jpeg2000_codec.h"
@@ -158,8 +159,8 @@ void CXOImage::Compact(uint32_t flags) {
 
 // ---- entries --------------------------------------------------------------------------------
 
-IRefObject* CXOImage::GetOC() { ThrowEngineError(ErrorNotImplemented); }
-void CXOImage::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CXOImage::GetOC() { return GetOptionalContentOf(GetDictionary()); }
+void CXOImage::SetOC(IRefObject* oc) { SetOptionalContentOf(GetDictionary(), oc); }
 CAssociatedFiles* CXOImage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
 
 int32_t CXOImage::GetStructParent() {
