@@ -343,11 +343,21 @@ void CLayers::MoveInOrder(INamedLayer* layer, INamedLayer* before, INamedLayer* 
     config->Set("Order", order);
   }
 
+  // Where the layer is now, with its children array.
+  uint32_t i = 0;
+  IArray* from = FindInOrder(dictionary, i);
+  IArray* following = from && i + 1 < from->GetCount() ? AsArray(from->GetAt(i + 1)) : nullptr;
+
   IArray* target = order;
   if (parent) {
     uint32_t at = 0;
     IArray* holder = FindInOrder(DictionaryOfLayer(parent), at);
     if (!holder) ThrowEngineError(ErrorInvalidParam);
+    // A layer placed below one of its own descendants would take its subtree into itself.
+    if (following) {
+      CWalkGuard guard;
+      if (Contains(following, holder, guard)) ThrowEngineError(ErrorInvalidParam);
+    }
     target = at + 1 < holder->GetCount() ? AsArray(holder->GetAt(at + 1)) : nullptr;
     if (!target) {
       target = factory->CreateArray(false);
@@ -366,14 +376,7 @@ void CLayers::MoveInOrder(INamedLayer* layer, INamedLayer* before, INamedLayer* 
   }
 
   IArray* children = nullptr;
-  uint32_t i = 0;
-  if (IArray* from = FindInOrder(dictionary, i)) {
-    IArray* following = i + 1 < from->GetCount() ? AsArray(from->GetAt(i + 1)) : nullptr;
-    // A layer placed below one of its own descendants would take its subtree into itself.
-    if (following) {
-      CWalkGuard guard;
-      if (Contains(following, target, guard)) ThrowEngineError(ErrorInvalidParam);
-    }
+  if (from) {
     from->RemoveAt(i);
     if (following) {
       children = following;

@@ -48,9 +48,10 @@ class ILogObject : public IRefObject {
 class CLogAttributes;
 class CLogNodes;
 
+// The element's structure type is CLogNode::GetType: as a virtual operation it would hide the
+// counted object's kind operation of the same name.
 class ILogNode : public ILogObject {
  public:
-  virtual ISmartPtr<IStr> GetType() = 0;
   virtual ISmartPtr<ILogNode> GetParent() = 0;
   virtual ISmartPtr<ILogObject> GetKids() = 0;
   virtual int32_t GetMCID() = 0;
@@ -104,7 +105,9 @@ class CLogNode final : public CDocObjectT<ILogNode> {
   int32_t GetKindTag() const override { return kKind; }
   int32_t GetLogType() override { return LogElement; }
 
-  ISmartPtr<IStr> GetType() override;
+  // "S" as text, or null. The counted object's kind operation keeps its name beside it.
+  using CDocObjectT<ILogNode>::GetType;
+  ISmartPtr<IStr> GetType();
   ISmartPtr<ILogNode> GetParent() override;
   ISmartPtr<ILogObject> GetKids() override;
   int32_t GetMCID() override;
