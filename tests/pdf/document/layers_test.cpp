@@ -10,6 +10,8 @@
 
 #include "engine/foundation/errors.h"
 #include "tests/common/engine_error.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -604,6 +606,45 @@ TEST(Layers, RemovedGroupIsNamedNowhereAndTheFileStaysValid) {
   IDictionary* other = saved->GetArray("Configs")->GetDictionaryAt(0);
   EXPECT_EQ(Names(other->GetArray("Order")), "BC");
   EXPECT_EQ(other->GetArray("RBGroups")->GetCount(), 1u);
+}
+
+TEST(Layers, FormsAndImagesHandOutAndTakeTheirOptionalContent) {
+  // Object 7 a form marked with a membership dictionary (9), object 8 an image marked with A.
+  std::unique_ptr<CDom> dom = Open(GroupsFile(
+      "", {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R /Length 0 >>\nstream\n\nendstream",
+           "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /OC 3 0 R"
+           " /Length 1 >>\nstream\n\x80\nendstream",
+           "<< /Type /OCMD /OCGs [4 0 R] >>"}));
+  IObjectFactory* factory = dom->GetDocProps()->GetCatalog()->GetObjectFactory();
+  auto object = [&](uint32_t number) {
+    return ResolveObject(factory->CreateReferenceByNumber(number, 0));
+  };
+  auto* form = dynamic_cast<IImageObject*>(GetXObject(static_cast<IStreamObject*>(object(7))));
+  auto* image = dynamic_cast<IImageObject*>(GetXObject(static_cast<IStreamObject*>(object(8))));
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(image, nullptr);
+  ASSERT_FALSE(form->IsImage());
+  ASSERT_TRUE(image->IsImage());
+
+  ISmartPtr<IRefObject> membership = ISmartPtr<IRefObject>::Adopt(form->GetOC());
+  auto* layer = dynamic_cast<ILayer*>(membership.Get());
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->IsNamedLayer());
+  EXPECT_FALSE(layer->IsVisible());  // B is off
+  ISmartPtr<IRefObject> group = ISmartPtr<IRefObject>::Adopt(image->GetOC());
+  ISmartPtr<INamedLayer> a = ISmartPtr<INamedLayer>::Adopt(dom->GetDocProps()->GetLayers()->GetAt(0));
+  EXPECT_EQ(group.Get(), static_cast<IRefObject*>(a.Get()));
+
+  IDictionary* formDictionary = static_cast<IDictionary*>(object(7));
+  form->SetOC(a.Get());
+  EXPECT_EQ(ResolveObject(formDictionary->Get("OC")), object(3));
+  form->SetOC(nullptr);
+  EXPECT_EQ(formDictionary->Get("OC"), nullptr);
+  EXPECT_EQ(ISmartPtr<IRefObject>::Adopt(form->GetOC()).Get(), nullptr);
+  // Only layer objects of this document are taken.
+  EXPECT_EQ(ErrorOf([&] { image->SetOC(form); }), ErrorInvalidParam);
+  LayerDoc other;
+  EXPECT_EQ(ErrorOf([&] { image->SetOC(other.Named(other.a)); }), ErrorInvalidParam);
 }
 
 }  // namespace
