@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,7 +126,8 @@ std::u16string MappedType(PDF::CLogRoles* roles, const std::u16string& type) {
 class CStructPrinter {
  public:
   CStructPrinter(PDF::CLogicalStructure* structure, const tq_vector<PDF::IDictionary*>& pages)
-      : m_pages(pages) {
+  {
+    for (size_t i = 0; i < pages.size(); ++i) m_pages.emplace(pages[i], static_cast<int64_t>(i) + 1);
     if (structure->GetRoot() && structure->GetRoot()->GetDictionary("RoleMap")) m_roles = structure->GetRoles();
   }
 
@@ -180,9 +182,7 @@ class CStructPrinter {
     const std::u16string typeText = type ? std::u16string(type->GetText()) : std::u16string();
     int64_t page = -1;
     if (PDF::IDictionary* pg = node->GetDictionary()->GetDictionary("Pg")) {
-      for (size_t i = 0; i < m_pages.size(); ++i) {
-        if (m_pages[i] == pg) page = static_cast<int64_t>(i) + 1;
-      }
+      if (auto found = m_pages.find(pg); found != m_pages.end()) page = found->second;
     }
     std::string line = "{\"depth\": " + std::to_string(depth) + ", \"type\": " +
                        (type ? JsonText(std::u16string_view(typeText)) : std::string("null")) + ", \"role\": " +
@@ -197,7 +197,7 @@ class CStructPrinter {
   }
 
  private:
-  const tq_vector<PDF::IDictionary*>& m_pages;
+  std::unordered_map<const PDF::IDictionary*, int64_t> m_pages;
   PDF::CLogRoles* m_roles = nullptr;
   PDF::CWalkGuard m_guard;
 };
