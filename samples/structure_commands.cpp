@@ -41,6 +41,23 @@ std::string Json(IStr* text) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
+// A layer path as a JSON array of the names from the top of the order tree down; null for a
+// group outside the tree (whose path is its plain name).
+std::string JsonPath(IStr* path) {
+  if (!path || path->GetText()[0] != u'\uE000') return "null";
+  const std::u16string_view text(path->GetText());
+  std::string out = "[";
+  size_t start = 1;
+  while (true) {
+    const size_t cut = text.find(u'\uE000', start);
+    out += JsonText(text.substr(start, cut == text.npos ? text.npos : cut - start));
+    if (cut == text.npos) break;
+    out += ", ";
+    start = cut + 1;
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 int RunLayers(int argc, char** argv) {
@@ -99,7 +116,7 @@ int RunLayers(int argc, char** argv) {
     ISmartPtr<PDF::INamedLayer> layer = ISmartPtr<PDF::INamedLayer>::Adopt(layers->GetAt(i));
     ISmartPtr<IStr> path = layers->GetPath(layer.Get());
     line = "{\"index\": " + std::to_string(i) + ", \"name\": " + Json(layer->GetName().Get()) +
-           ", \"path\": " + Json(path.Get()) + ", \"visible\": " + Bool(layer->IsVisible()) +
+           ", \"path\": " + JsonPath(path.Get()) + ", \"visible\": " + Bool(layer->IsVisible()) +
            ", \"locked\": " + Bool(layer->IsLocked()) + ", \"intent\": " + Json(layer->GetIntent().Get()) + "}\n";
     std::fputs(line.c_str(), stdout);
   }

@@ -166,7 +166,13 @@ def flatten(value):
 def check_hide(orvane, folder, failures):
     original = os.path.join(folder, "layers.pdf")
     hidden = os.path.join(folder, "hidden.pdf")
-    subprocess.run([orvane, "layers", original, "--hide", "B", "-o", hidden], check=True, capture_output=True)
+    listing = subprocess.run([orvane, "layers", original], check=True, capture_output=True, text=True).stdout
+    paths = [json.loads(line)["path"] for line in listing.splitlines()]
+    if paths != [["A"], ["A", "B"], ["A", "C"], ["D"]]:
+        failures.append("paths of the order tree [A [B C] D]: %r" % paths)
+    # B by its path.
+    subprocess.run([orvane, "layers", original, "--hide", "\ue000A\ue000B", "-o", hidden], check=True,
+                   capture_output=True)
     out = subprocess.run(["qpdf", "--check", hidden], capture_output=True, text=True)
     if out.returncode != 0:
         failures.append("qpdf --check after hiding B: " + out.stdout + out.stderr)
@@ -286,12 +292,11 @@ def hostile_files():
         b"<< /OCGs [5 0 R 6 0 R] /D << /Order 9 0 R >> >>", b"<< /Type /OCG /Name (a) >>",
         b"<< /Type /OCG /Name (b) >>", b"<< /Type /OCMD /OCGs [5 0 R] /P /Unknown >>", draw,
         b"[5 0 R 9 0 R [6 0 R 9 0 R] 10 0 R]", b"[6 0 R 10 0 R 9 0 R]"])
-    deep = b"6 0 R"
-    for _ in range(10000):
-        deep = b"[5 0 R " + deep + b"]"
+    # Order arrays 9 ... 10008, each holding a group and the next array.
+    chain = [b"[5 0 R %d 0 R]" % (10 + i) for i in range(10000)] + [b"[6 0 R]"]
     files["order_10000_deep"] = make_pdf(base + [
-        b"<< /OCGs [5 0 R 6 0 R] /D << /Order " + deep + b" >> >>", b"<< /Type /OCG /Name (a) >>",
-        b"<< /Type /OCG /Name (b) >>", b"<< /Type /OCMD /OCGs 5 0 R /P /AllOf >>", draw])
+        b"<< /OCGs [5 0 R 6 0 R] /D << /Order 9 0 R >> >>", b"<< /Type /OCG /Name (a) >>",
+        b"<< /Type /OCG /Name (b) >>", b"<< /Type /OCMD /OCGs 5 0 R /P /AllOf >>", draw] + chain)
     files["ve_names_itself"] = make_pdf(base + [
         b"<< /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >>", b"<< /Type /OCG /Name (a) >>",
         b"<< /Type /OCG /Name (b) >>", b"<< /Type /OCMD /VE [/And 7 0 R [/Or 7 0 R 9 0 R] 5 0 R] >>", draw,

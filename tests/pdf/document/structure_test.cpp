@@ -13,7 +13,10 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/document/layers.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/make_pdf.h"
 #include "tests/pdf/document/doc_test_dom.h"
 #include "tests/pdf/document/dom_bytes.h"
@@ -335,6 +338,92 @@ TEST(LogicalStructure, ElementEditsSurviveASave) {
   ASSERT_NE(relation, nullptr);
   EXPECT_EQ(relation->GetUsedCount(), 1u);
   EXPECT_EQ(relation->GetAt(0).Get(), savedSpan.Get());
+}
+
+// Hostile trees end within a second and 64 MB: the whole structure walked by the finder,
+// relations, a page unlinked, a parent key made, and every layer's visibility and path.
+TEST(LogicalStructure, HostileTreesAndLayersEndQuicklyInLittleMemory) {
+  const std::string page =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /StructParents 0 /Resources << /Properties << /m 8 0 R "
+      ">> >> >>";
+  // Order arrays 10 ... 10009, each holding a group and the next array.
+  std::vector<std::string> order;
+  for (int i = 0; i < 10000; ++i) order.push_back("[6 0 R " + std::to_string(11 + i) + " 0 R]");
+  order.push_back("[7 0 R]");
+  // Elements 10 ... 3009, each the only kid of the one before.
+  std::vector<std::string> chain;
+  for (int i = 0; i < 3000; ++i)
+    chain.push_back("<< /S /Div /P " + std::to_string(i ? 9 + i : 4) + " 0 R /K [" + std::to_string(11 + i) + " 0 R] >>");
+  chain.push_back("<< /S /P /K 0 /Pg 3 0 R >>");
+  struct Case {
+    const char* name;
+    std::string root;
+    std::string properties;
+    std::string extra;
+    std::vector<std::string> tail;
+  } cases[] = {
+      {"K and P cycles", "<< /K [5 0 R] /ParentTree << /Nums [0 [5 0 R]] >> >>", "<< >>",
+       "<< /S /Div /P 5 0 R /K [5 0 R 0 << /Type /MCR /MCID 1 /Pg 3 0 R >>] /Pg 3 0 R >>", {}},
+      {"parent tree whose kids loop", "<< /K 5 0 R /ParentTree << /Kids [4 0 R] >> >>", "<< >>",
+       "<< /S /P /K [2147483647 -1 4294967296] /Pg 3 0 R /P 5 0 R >>", {}},
+      {"role map that loops", "<< /K 5 0 R /RoleMap << /A /B /B /A >> >>", "<< >>", "<< /S /A /K 0 /Pg 3 0 R >>", {}},
+      {"elements 3,000 deep", "<< /K 10 0 R >>", "<< >>", "<< >>", chain},
+      {"Order 10,000 deep, VE naming itself, unknown P", "<< >>",
+       "<< /OCGs [6 0 R 7 0 R] /D << /Order 10 0 R /OFF [7 0 R] >> >>",
+       "<< /Type /OCMD /VE [/And 8 0 R [/Or 8 0 R 7 0 R] 6 0 R] /OCGs 6 0 R /P /AllOfThem >>", order},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R /OCProperties 9 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        page,
+        c.root,
+        c.extra,
+        "<< /Type /OCG /Name (a) >>",
+        "<< /Type /OCG /Name (b) >>",
+        "<< /Type /OCMD /VE [/And 8 0 R [/Not 8 0 R] 6 0 R] /P /Xy >>",
+        c.properties,
+    };
+    objects.insert(objects.end(), c.tail.begin(), c.tail.end());
+    std::unique_ptr<CDom> dom = Open(Testing::MakePdf(objects));
+    CDocProps* props = dom->GetDocProps();
+    auto run = [&] {
+      CLogicalStructure* structure = props->GetLogicalStructure();
+      ISmartPtr<CObjectFinder> finder = structure->CreateObjectFinder();
+      finder->SetType(u"P");
+      while (finder->Next()) {
+      }
+      finder->SetMCID(0);
+      while (finder->Next()) {
+      }
+      if (ISmartPtr<CLogRelation> relation = structure->GetRelation(0)) (void)relation->FindByMCID(0);
+      if (structure->GetRoles()) (void)structure->GetRoles()->GetRole(u"A");
+      structure->RemovePageLinks(props->GetPageTree()->GetPageDictionaries()[0]);
+      (void)structure->CreateParentKey();
+      CLayers* layers = props->GetLayers();
+      for (int32_t i = 0; i < layers->GetCount(); ++i) {
+        ISmartPtr<INamedLayer> layer = ISmartPtr<INamedLayer>::Adopt(layers->GetAt(i));
+        (void)layer->IsVisible();
+        ISmartPtr<IStr> path = layers->GetPath(layer.Get());
+        if (path) ISmartPtr<INamedLayer>::Adopt(layers->FindLayer(path->GetText()));
+      }
+      IDictionary* properties =
+          props->GetPageTree()->GetPageDictionaries()[0]->GetDictionary("Resources")->GetDictionary("Properties");
+      (void)IsOptionalContentVisible(properties->GetDOM(), properties->Get("m"));
+      if (layers->GetCount() > 0) layers->RemoveAt(0);
+    };
+    int64_t peak = 0;
+    const double seconds = Testing::CpuSeconds([&] {
+      try {
+        peak = Testing::HeapPeak::Of(run);
+      } catch (const IException& e) {
+        ADD_FAILURE() << "engine error " << std::hex << e.GetCode();
+      }
+    });
+    EXPECT_LT(seconds, 1.0 * Testing::kSanitizerSlowdown);
+    EXPECT_LT(peak, int64_t{64} << 20);
+  }
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ void CObjectFinder::SetType(const char16_t* type) {
   m_mcid = -1;
   m_type = type;
   m_found.clear();
+  m_searched = false;
 }
 
 void CObjectFinder::SetMCID(int32_t mcid) {
@@ -202,6 +203,7 @@ void CObjectFinder::SetMCID(int32_t mcid) {
   m_mcid = mcid;
   m_type.clear();
   m_found.clear();
+  m_searched = false;
 }
 
 bool CObjectFinder::Matches(ILogObject* object) {
@@ -246,9 +248,9 @@ void CObjectFinder::Search() {
 }
 
 ISmartPtr<ILogObject> CObjectFinder::Next() {
-  if (m_found.empty()) {
-    if (m_cursor != 0 && m_mcid == -1 && m_type.empty()) return nullptr;
+  if (!m_searched) {
     Search();
+    m_searched = true;
   }
   if (m_cursor >= m_found.size()) return nullptr;
   return m_found[m_cursor++];

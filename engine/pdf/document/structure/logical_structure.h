@@ -93,6 +93,8 @@ class CObjectFinder final : public CRefCounter<IRefObject> {
   CLogicalStructure* m_structure;
   tq_vector<ISmartPtr<ILogObject>> m_found;
   uint32_t m_cursor = 0;
+  // The search runs once per criterion.
+  bool m_searched = false;
   int32_t m_mcid = -1;
   WString m_type;
 };
