@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/find_inherited_entry.h"
@@ -91,7 +92,12 @@ void VisibilityOf5000GroupsAndMemberships(benchmark::State& state) {
     auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
     IDictionary* properties = resources->GetDictionary("Properties");
     // The objects are read from the file before the clock runs: the measure is the layer work.
-    for (uint32_t i = 0, n = properties->GetCount(); i < n; ++i) properties->GetDictionary(properties->GetEntryAt(i)->first);
+    std::vector<IObject*> values;
+    for (uint32_t i = 0, n = properties->GetCount(); i < n; ++i) {
+      const DictEntry* entry = properties->GetEntryAt(i);
+      properties->GetDictionary(entry->first);
+      values.push_back(entry->second);
+    }
     state.ResumeTiming();
 
     CLayers* layers = props->GetLayers();
@@ -100,8 +106,7 @@ void VisibilityOf5000GroupsAndMemberships(benchmark::State& state) {
       ISmartPtr<INamedLayer> group = ISmartPtr<INamedLayer>::Adopt(layers->GetAt(i));
       visible += group->IsVisible();
     }
-    for (uint32_t i = 0, n = properties->GetCount(); i < n; ++i)
-      visible += IsOptionalContentVisible(page->GetDOM(), properties->GetEntryAt(i)->second);
+    for (IObject* value : values) visible += IsOptionalContentVisible(page->GetDOM(), value);
     benchmark::DoNotOptimize(visible);
     state.counters["visible"] = visible;
   }

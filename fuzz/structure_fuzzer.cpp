@@ -64,7 +64,8 @@ void WalkLayers(CDocProps* props) {
   Try([&] {
     const tq_vector<IDictionary*>& pages = props->GetPageTree()->GetPageDictionaries();
     for (uint32_t p = 0; p < pages.size() && p < kMaxPages; ++p) {
-      auto* resources = static_cast<IDictionary*>(FindInheritedEntry(pages[p], "Resources", ObjectDictionary));
+      auto* resources =
+          static_cast<IDictionary*>(FindInheritedEntry(pages[p], "Resources", ObjectDictionary));
       IDictionary* properties = resources ? resources->GetDictionary("Properties") : nullptr;
       for (uint32_t i = 0, n = properties ? properties->GetCount() : 0; i < n && i < kMaxResults; ++i) {
         Try([&] { (void)IsOptionalContentVisible(pages[p]->GetDOM(), properties->GetEntryAt(i)->second); });

@@ -117,7 +117,8 @@ int RunLayers(int argc, char** argv) {
     ISmartPtr<IStr> path = layers->GetPath(layer.Get());
     line = "{\"index\": " + std::to_string(i) + ", \"name\": " + Json(layer->GetName().Get()) +
            ", \"path\": " + JsonPath(path.Get()) + ", \"visible\": " + Bool(layer->IsVisible()) +
-           ", \"locked\": " + Bool(layer->IsLocked()) + ", \"intent\": " + Json(layer->GetIntent().Get()) + "}\n";
+           ", \"locked\": " + Bool(layer->IsLocked()) + ", \"intent\": " + Json(layer->GetIntent().Get()) +
+           "}\n";
     std::fputs(line.c_str(), stdout);
   }
   std::fflush(stdout);
@@ -142,10 +143,10 @@ std::u16string MappedType(PDF::CLogRoles* roles, const std::u16string& type) {
 
 class CStructPrinter {
  public:
-  CStructPrinter(PDF::CLogicalStructure* structure, const tq_vector<PDF::IDictionary*>& pages)
-  {
+  CStructPrinter(PDF::CLogicalStructure* structure, const tq_vector<PDF::IDictionary*>& pages) {
     for (size_t i = 0; i < pages.size(); ++i) m_pages.emplace(pages[i], static_cast<int64_t>(i) + 1);
-    if (structure->GetRoot() && structure->GetRoot()->GetDictionary("RoleMap")) m_roles = structure->GetRoles();
+    if (structure->GetRoot() && structure->GetRoot()->GetDictionary("RoleMap"))
+      m_roles = structure->GetRoles();
   }
 
   void Visit(PDF::ILogObject* object, uint32_t depth) {
@@ -174,7 +175,8 @@ class CStructPrinter {
           mcids.push_back(static_cast<PDF::CLogMCID*>(kid.Get())->GetMCID());
           break;
         case PDF::LogMarkedContentRef:
-          mcids.push_back(static_cast<PDF::CLogReference*>(static_cast<PDF::ILogReference*>(kid.Get()))->GetMCID());
+          mcids.push_back(
+              static_cast<PDF::CLogReference*>(static_cast<PDF::ILogReference*>(kid.Get()))->GetMCID());
           break;
         case PDF::LogObjectRef: {
           auto* reference = static_cast<PDF::CLogObjReference*>(static_cast<PDF::ILogReference*>(kid.Get()));
@@ -201,10 +203,12 @@ class CStructPrinter {
     if (PDF::IDictionary* pg = node->GetDictionary()->GetDictionary("Pg")) {
       if (auto found = m_pages.find(pg); found != m_pages.end()) page = found->second;
     }
-    std::string line = "{\"depth\": " + std::to_string(depth) + ", \"type\": " +
-                       (type ? JsonText(std::u16string_view(typeText)) : std::string("null")) + ", \"role\": " +
-                       (type ? JsonText(std::u16string_view(MappedType(m_roles, typeText))) : std::string("null")) +
-                       ", \"page\": " + (page < 0 ? std::string("null") : std::to_string(page)) + ", \"mcids\": [";
+    std::string line =
+        "{\"depth\": " + std::to_string(depth) +
+        ", \"type\": " + (type ? JsonText(std::u16string_view(typeText)) : std::string("null")) +
+        ", \"role\": " +
+        (type ? JsonText(std::u16string_view(MappedType(m_roles, typeText))) : std::string("null")) +
+        ", \"page\": " + (page < 0 ? std::string("null") : std::to_string(page)) + ", \"mcids\": [";
     for (size_t i = 0; i < mcids.size(); ++i) line += (i ? ", " : "") + std::to_string(mcids[i]);
     line += "], \"objects\": [";
     for (size_t i = 0; i < objects.size(); ++i) line += (i ? ", " : "") + std::to_string(objects[i]);

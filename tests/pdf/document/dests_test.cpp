@@ -181,7 +181,8 @@ TEST(Dest, TargetsByKind) {
   ISmartPtr<CDest> local2 = doc.Dest(doc.Array({doc.dom.Ref(doc.page), doc.dom.Name("Fit")}));
   local2->SetStructElement(static_cast<ILogNode*>(heading.Get()));
   EXPECT_EQ(local2->GetArray()->GetResolvedAt(0), h1);
-  EXPECT_EQ(local2->GetStructElement().Get(), static_cast<IRefObject*>(static_cast<ILogNode*>(heading.Get())));
+  EXPECT_EQ(local2->GetStructElement().Get(),
+            static_cast<IRefObject*>(static_cast<ILogNode*>(heading.Get())));
   ISmartPtr<CDest> remote = doc.Dest(doc.Array({doc.dom.Num(3), doc.dom.Name("Fit")}));
   EXPECT_EQ(ErrorOf([&] { remote->SetPage(CPage::FromDictionary(doc.page)); }), ErrorInvalidUse);
   remote->SetPageNumber(9);

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "tests/common/engine_error.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
+#include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -41,7 +41,8 @@ struct LayerDoc {
     layers = CLayers::FromDictionary(properties);
   }
   IDictionary* Group(const char* name) {
-    return dom.Dict({{"Type", dom.Name("OCG")}, {"Name", dom.Factory()->CreateTextString(Wide(name), false)}});
+    return dom.Dict(
+        {{"Type", dom.Name("OCG")}, {"Name", dom.Factory()->CreateTextString(Wide(name), false)}});
   }
   static std::u16string Wide(const char* text) { return std::u16string(text, text + std::strlen(text)); }
   IDictionary* Membership(std::initializer_list<std::pair<const char*, IObject*>> entries) {
@@ -397,7 +398,8 @@ struct OrderDoc : LayerDoc {
   }
   // The order tree as text: names, and brackets for arrays.
   std::string Shape() {
-    IArray* tree = properties->GetDictionary("D") ? properties->GetDictionary("D")->GetArray("Order") : nullptr;
+    IArray* tree =
+        properties->GetDictionary("D") ? properties->GetDictionary("D")->GetArray("Order") : nullptr;
     if (!tree) return "none";
     std::function<std::string(IArray*)> show = [&](IArray* array) {
       std::string out = "[";
@@ -468,13 +470,18 @@ TEST(Layers, OrderTreeMovesAndRemovals) {
   };
   auto layer = [](OrderDoc& doc, IDictionary* group) { return doc.Get(group); };
   const Case cases[] = {
-      {"D before A", [&](OrderDoc& d) { d.layers->MoveInOrder(layer(d, d.d).Get(), layer(d, d.a).Get(), nullptr); },
+      {"D before A",
+       [&](OrderDoc& d) { d.layers->MoveInOrder(layer(d, d.d).Get(), layer(d, d.a).Get(), nullptr); },
        "[D A [B C]]"},
       {"A to the end keeps its children",
        [&](OrderDoc& d) { d.layers->MoveInOrder(layer(d, d.a).Get(), nullptr, nullptr); }, "[D A [B C]]"},
-      {"C before B", [&](OrderDoc& d) { d.layers->MoveInOrder(layer(d, d.c).Get(), layer(d, d.b).Get(), layer(d, d.a).Get()); },
+      {"C before B",
+       [&](OrderDoc& d) {
+         d.layers->MoveInOrder(layer(d, d.c).Get(), layer(d, d.b).Get(), layer(d, d.a).Get());
+       },
        "[A [C B] D]"},
-      {"B below D", [&](OrderDoc& d) { d.layers->MoveInOrder(layer(d, d.b).Get(), nullptr, layer(d, d.d).Get()); },
+      {"B below D",
+       [&](OrderDoc& d) { d.layers->MoveInOrder(layer(d, d.b).Get(), nullptr, layer(d, d.d).Get()); },
        "[A [C] D [B]]"},
       {"remove B, then C: the emptied children array goes",
        [&](OrderDoc& d) {
@@ -488,7 +495,8 @@ TEST(Layers, OrderTreeMovesAndRemovals) {
          d.layers->RemoveFromOrder(layer(d, d.d).Get());
        },
        "none"},
-      {"place at a path", [&](OrderDoc& d) { d.layers->PlaceAtPath(u"\uE000A\uE000B\uE000x", layer(d, d.d).Get()); },
+      {"place at a path",
+       [&](OrderDoc& d) { d.layers->PlaceAtPath(u"\uE000A\uE000B\uE000x", layer(d, d.d).Get()); },
        "[A [B [D] C]]"},
       {"place at the top", [&](OrderDoc& d) { d.layers->PlaceAtPath(u"\uE000x", layer(d, d.b).Get()); },
        "[A [C] D B]"},
@@ -560,7 +568,8 @@ TEST(Layers, RemovedGroupIsNamedNowhereAndTheFileStaysValid) {
   // resources; the configurations name it in every array they have.
   const std::string file = GroupsFile(
       "/Extra 9 0 R",
-      {"<< /Type /OCMD /OCGs 3 0 R >>", "<< /Type /OCMD /OCGs [3 0 R 4 0 R] /VE [/And 3 0 R [/Not 3 0 R] 5 0 R] >>",
+      {"<< /Type /OCMD /OCGs 3 0 R >>",
+       "<< /Type /OCMD /OCGs [3 0 R 4 0 R] /VE [/And 3 0 R [/Not 3 0 R] 5 0 R] >>",
        "<< /Configs [<< /ON [3 0 R] /Order [3 0 R [4 0 R] 5 0 R] /RBGroups [[3 0 R] [3 0 R 5 0 R]] >>] >>"});
   std::unique_ptr<CDom> dom = Open(file);
   IDictionary* catalog = dom->GetDocProps()->GetCatalog();
@@ -597,7 +606,8 @@ TEST(Layers, RemovedGroupIsNamedNowhereAndTheFileStaysValid) {
   const Testing::ProgramResult check = Testing::RunProgram({"qpdf", "--check", path});
   EXPECT_EQ(check.status, 0) << check.output;
   // A save writes what is referenced: the group is gone when nothing names it any more.
-  const Testing::ProgramResult json = Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", path}, false);
+  const Testing::ProgramResult json =
+      Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", path}, false);
   ASSERT_EQ(json.status, 0);
   EXPECT_EQ(json.output.find("\"u:A\""), std::string::npos) << json.output;
   EXPECT_NE(json.output.find("\"u:B\""), std::string::npos);
@@ -612,13 +622,12 @@ TEST(Layers, FormsAndImagesHandOutAndTakeTheirOptionalContent) {
   // Object 7 a form marked with a membership dictionary (9), object 8 an image marked with A.
   std::unique_ptr<CDom> dom = Open(GroupsFile(
       "", {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R /Length 0 >>\nstream\n\nendstream",
-           "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /OC 3 0 R"
+           "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+           "/OC 3 0 R"
            " /Length 1 >>\nstream\n\x80\nendstream",
            "<< /Type /OCMD /OCGs [4 0 R] >>"}));
   IObjectFactory* factory = dom->GetDocProps()->GetCatalog()->GetObjectFactory();
-  auto object = [&](uint32_t number) {
-    return ResolveObject(factory->CreateReferenceByNumber(number, 0));
-  };
+  auto object = [&](uint32_t number) { return ResolveObject(factory->CreateReferenceByNumber(number, 0)); };
   auto* form = dynamic_cast<IImageObject*>(GetXObject(static_cast<IStreamObject*>(object(7))));
   auto* image = dynamic_cast<IImageObject*>(GetXObject(static_cast<IStreamObject*>(object(8))));
   ASSERT_NE(form, nullptr);

@@ -1,5 +1,3 @@
-#include "engine/pdf/document/structure/logical_structure.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,12 +6,13 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/forms/number_tree.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
-#include "engine/pdf/document/layers.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
@@ -90,9 +89,10 @@ TEST(LogicalStructure, CreateTreeStartsAfreshAndClearsOldKeys) {
   IStreamObject* form = d.Factory()->CreateStream(nullptr, nullptr, false);
   form->Set("StructParents", d.Num(3));
   form->Set("Resources", d.Dict({{"XObject", d.Dict({{"Self", d.Ref(form)}})}}));
-  IDictionary* page =
-      d.Dict({{"Type", d.Name("Page")}, {"StructParents", d.Num(0)}, {"Annots", d.Array({d.Ref(annot)})},
-              {"Resources", d.Dict({{"XObject", d.Dict({{"Fm", d.Ref(form)}})}})}});
+  IDictionary* page = d.Dict({{"Type", d.Name("Page")},
+                              {"StructParents", d.Num(0)},
+                              {"Annots", d.Array({d.Ref(annot)})},
+                              {"Resources", d.Dict({{"XObject", d.Dict({{"Fm", d.Ref(form)}})}})}});
   d.Node({page});
   doc.catalog->GetEntries()->Set("Pages", d.Ref(page->GetDictionary("Parent")));
 
@@ -145,8 +145,8 @@ TEST(LogicalStructure, RemovePageLinksTakesOnlyThatPagesContent) {
   div->GetEntries()->Set("K", d.Array({d.Ref(span)}));
   IDictionary* note = doc.Element("Note", document);
   note->GetEntries()->Set("Pg", d.Ref(two));
-  document->GetEntries()->Set("K", d.Array({d.Ref(keep), d.Ref(gone), d.Ref(mcrOne), d.Ref(mcrTwo), d.Ref(objr),
-                                            d.Ref(div), d.Ref(note)}));
+  document->GetEntries()->Set("K", d.Array({d.Ref(keep), d.Ref(gone), d.Ref(mcrOne), d.Ref(mcrTwo),
+                                            d.Ref(objr), d.Ref(div), d.Ref(note)}));
   doc.root->GetEntries()->Set("K", d.Array({d.Ref(document)}));
 
   doc.structure->RemovePageLinks(two);
@@ -344,7 +344,8 @@ TEST(LogicalStructure, ElementEditsSurviveASave) {
 // relations, a page unlinked, a parent key made, and every layer's visibility and path.
 TEST(LogicalStructure, HostileTreesAndLayersEndQuicklyInLittleMemory) {
   const std::string page =
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /StructParents 0 /Resources << /Properties << /m 8 0 R "
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /StructParents 0 /Resources << /Properties << /m "
+      "8 0 R "
       ">> >> >>";
   // Order arrays 10 ... 10009, each holding a group and the next array.
   std::vector<std::string> order;
@@ -353,7 +354,8 @@ TEST(LogicalStructure, HostileTreesAndLayersEndQuicklyInLittleMemory) {
   // Elements 10 ... 3009, each the only kid of the one before.
   std::vector<std::string> chain;
   for (int i = 0; i < 3000; ++i)
-    chain.push_back("<< /S /Div /P " + std::to_string(i ? 9 + i : 4) + " 0 R /K [" + std::to_string(11 + i) + " 0 R] >>");
+    chain.push_back("<< /S /Div /P " + std::to_string(i ? 9 + i : 4) + " 0 R /K [" + std::to_string(11 + i) +
+                    " 0 R] >>");
   chain.push_back("<< /S /P /K 0 /Pg 3 0 R >>");
   struct Case {
     const char* name;
@@ -362,11 +364,21 @@ TEST(LogicalStructure, HostileTreesAndLayersEndQuicklyInLittleMemory) {
     std::string extra;
     std::vector<std::string> tail;
   } cases[] = {
-      {"K and P cycles", "<< /K [5 0 R] /ParentTree << /Nums [0 [5 0 R]] >> >>", "<< >>",
-       "<< /S /Div /P 5 0 R /K [5 0 R 0 << /Type /MCR /MCID 1 /Pg 3 0 R >>] /Pg 3 0 R >>", {}},
-      {"parent tree whose kids loop", "<< /K 5 0 R /ParentTree << /Kids [4 0 R] >> >>", "<< >>",
-       "<< /S /P /K [2147483647 -1 4294967296] /Pg 3 0 R /P 5 0 R >>", {}},
-      {"role map that loops", "<< /K 5 0 R /RoleMap << /A /B /B /A >> >>", "<< >>", "<< /S /A /K 0 /Pg 3 0 R >>", {}},
+      {"K and P cycles",
+       "<< /K [5 0 R] /ParentTree << /Nums [0 [5 0 R]] >> >>",
+       "<< >>",
+       "<< /S /Div /P 5 0 R /K [5 0 R 0 << /Type /MCR /MCID 1 /Pg 3 0 R >>] /Pg 3 0 R >>",
+       {}},
+      {"parent tree whose kids loop",
+       "<< /K 5 0 R /ParentTree << /Kids [4 0 R] >> >>",
+       "<< >>",
+       "<< /S /P /K [2147483647 -1 4294967296] /Pg 3 0 R /P 5 0 R >>",
+       {}},
+      {"role map that loops",
+       "<< /K 5 0 R /RoleMap << /A /B /B /A >> >>",
+       "<< >>",
+       "<< /S /A /K 0 /Pg 3 0 R >>",
+       {}},
       {"elements 3,000 deep", "<< /K 10 0 R >>", "<< >>", "<< >>", chain},
       {"Order 10,000 deep, VE naming itself, unknown P", "<< >>",
        "<< /OCGs [6 0 R 7 0 R] /D << /Order 10 0 R /OFF [7 0 R] >> >>",
@@ -408,8 +420,10 @@ TEST(LogicalStructure, HostileTreesAndLayersEndQuicklyInLittleMemory) {
         ISmartPtr<IStr> path = layers->GetPath(layer.Get());
         if (path) ISmartPtr<INamedLayer>::Adopt(layers->FindLayer(path->GetText()));
       }
-      IDictionary* properties =
-          props->GetPageTree()->GetPageDictionaries()[0]->GetDictionary("Resources")->GetDictionary("Properties");
+      IDictionary* properties = props->GetPageTree()
+                                    ->GetPageDictionaries()[0]
+                                    ->GetDictionary("Resources")
+                                    ->GetDictionary("Properties");
       (void)IsOptionalContentVisible(properties->GetDOM(), properties->Get("m"));
       if (layers->GetCount() > 0) layers->RemoveAt(0);
     };
