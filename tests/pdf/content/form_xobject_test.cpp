@@ -193,8 +193,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
     const char* name;
     std::function<void()> action;
   } later[] = {
-      {"GetOC", [&] { form->GetOC(); }},
-      {"SetOC", [&] { form->SetOC(nullptr); }},
       {"GetAssociatedFiles", [&] { form->GetAssociatedFiles(); }},
       {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},

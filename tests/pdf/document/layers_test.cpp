@@ -10,6 +10,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
@@ -626,6 +627,7 @@ TEST(Layers, FormsAndImagesHandOutAndTakeTheirOptionalContent) {
            "/OC 3 0 R"
            " /Length 1 >>\nstream\n\x80\nendstream",
            "<< /Type /OCMD /OCGs [4 0 R] >>"}));
+  InstallImageObjects();
   IObjectFactory* factory = dom->GetDocProps()->GetCatalog()->GetObjectFactory();
   auto object = [&](uint32_t number) { return ResolveObject(factory->CreateReferenceByNumber(number, 0)); };
   auto* form = dynamic_cast<IImageObject*>(GetXObject(static_cast<IStreamObject*>(object(7))));
