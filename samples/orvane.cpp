@@ -251,12 +251,12 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunDests(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
-  if (std::strcmp(command, "measure") == 0) {
-    const int status = Sample::RunMeasure(argc, argv);
-    return status == kUsageError ? Usage() : status;
-  }
   if (std::strcmp(command, "layers") == 0 || std::strcmp(command, "struct") == 0) {
     const int status = command[1] == 'a' ? Sample::RunLayers(argc, argv) : Sample::RunStruct(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "measure") == 0) {
+    const int status = Sample::RunMeasure(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

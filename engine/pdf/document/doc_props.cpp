@@ -378,9 +378,9 @@ void CDocProps::ResetCaches() {
   }
   m_pagesRoot = nullptr;
   m_catalog = nullptr;
+  m_logicalStructure.reset();
   m_articles.reset();
   m_requirements.reset();
-  m_logicalStructure.reset();
   // Images made for the old revision are not objects of the new one.
   m_imageCache.clear();
 }
