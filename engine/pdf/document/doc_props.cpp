@@ -388,6 +388,7 @@ void CDocProps::ResetCaches() {
 void CDocProps::Detach() {
   // Nothing of the document is held by reference yet; forget what points into it.
   m_imageCache.clear();
+  m_logicalStructure.reset();
   for (CollectionSlot& slot : m_slots) {
     slot.object = nullptr;
     slot.holding = nullptr;

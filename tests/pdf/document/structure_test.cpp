@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/document/annot_object.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages.h"
@@ -338,6 +340,51 @@ TEST(LogicalStructure, ElementEditsSurviveASave) {
   ASSERT_NE(relation, nullptr);
   EXPECT_EQ(relation->GetUsedCount(), 1u);
   EXPECT_EQ(relation->GetAt(0).Get(), savedSpan.Get());
+}
+
+TEST(LogicalStructure, RootKidsReshapeAndReferencesNameTheirObjects) {
+  const std::string file = Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+      "<< /Type /StructTreeRoot /K 5 0 R >>",
+      "<< /Type /StructElem /S /Figure /P 4 0 R /Pg 3 0 R /K [<< /Type /OBJR /Obj 6 0 R /Pg 3 0 R >> "
+      "<< /Type /MCR /MCID 2 /StmOwn 6 0 R >>] >>",
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Length 1 >>\nstream\n\x80\nendstream",
+  });
+  InstallImageObjects();
+  std::unique_ptr<CDom> dom = Open(file);
+  CLogicalStructure* structure = dom->GetDocProps()->GetLogicalStructure();
+  ISmartPtr<ILogObject> single = structure->GetKids();
+  ASSERT_EQ(single->GetLogType(), LogElement);
+  auto* figure = static_cast<CLogNode*>(static_cast<ILogNode*>(single.Get()));
+  ISmartPtr<ILogObject> kids = figure->GetKids();
+  auto* list = static_cast<CLogNodes*>(kids.Get());
+  ISmartPtr<ILogObject> objr = list->GetAt(0);
+  ISmartPtr<ILogObject> mcr = list->GetAt(1);
+  ASSERT_EQ(objr->GetLogType(), LogObjectRef);
+  ASSERT_EQ(mcr->GetLogType(), LogMarkedContentRef);
+  auto* objectReference = static_cast<CLogObjReference*>(static_cast<ILogReference*>(objr.Get()));
+  ISmartPtr<IRefObject> image = objectReference->GetXObject();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(DictionaryOfObject(image.Get()), objectReference->GetDictionary()->GetStream("Obj"));
+  EXPECT_EQ(objectReference->GetAnnot(), nullptr);
+  ASSERT_NE(objectReference->GetPage(), nullptr);
+  auto* content = static_cast<CLogReference*>(static_cast<ILogReference*>(mcr.Get()));
+  EXPECT_EQ(content->GetXObject().Get(), image.Get());
+  EXPECT_EQ(content->GetMCID(), 2);
+  EXPECT_EQ(content->GetPage(), nullptr);
+
+  // The root's single kid becomes a list of one and back.
+  structure->ReshapeKids(true, 0);
+  ISmartPtr<ILogObject> reshaped = structure->GetKids();
+  ASSERT_EQ(reshaped->GetLogType(), LogChildren);
+  EXPECT_EQ(static_cast<CLogNodes*>(reshaped.Get())->GetCount(), 1u);
+  EXPECT_EQ(ErrorOf([&] { structure->ReshapeKids(false, 1); }), ErrorOutOfRange);
+  structure->ReshapeKids(false, 0);
+  EXPECT_EQ(structure->GetKids().Get(), single.Get());
+  EXPECT_EQ(ErrorOf([&] { structure->ReshapeKids(false, 0); }), ErrorInvalidUse);
 }
 
 // Hostile trees end within a second and 64 MB: the whole structure walked by the finder,
