@@ -10,7 +10,6 @@
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
-#include "engine/pdf/document/annot_object.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/objects/props/raw_props.h"
 
@@ -22,6 +21,8 @@ class IDictionary;
 class IObjectFactory;
 class CAssociatedFiles;
 class CPage;
+// Callers that read GetAnnot include annot_object.h.
+class IAnnot;
 
 // Object kinds (ILogObject::GetLogType).
 enum LogObjectKind : int32_t {
