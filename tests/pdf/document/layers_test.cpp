@@ -234,6 +234,17 @@ TEST(Layers, DeepAndLoopingExpressionsEndCleanly) {
   IArray* cyclic = d.Array({d.Name("Or")});
   cyclic->Add(d.Ref(cyclic));
   EXPECT_TRUE(doc.Visible(doc.Membership({{"VE", cyclic}})));
+
+  // Sub-expressions shared 60 levels deep, each naming the next one twice: 2^60 paths, each node
+  // evaluated once.
+  IArray* shared = d.Array({d.Name("Not"), d.Ref(doc.a)});
+  for (int i = 0; i < 60; ++i) shared = d.Array({d.Name(i % 2 ? "And" : "Or"), d.Ref(shared), d.Ref(shared)});
+  EXPECT_TRUE(doc.Visible(doc.Membership({{"VE", shared}})));
+  // The same through membership dictionaries naming each other in "OCGs".
+  IDictionary* chain = doc.Membership({{"OCGs", d.Ref(doc.b)}});
+  for (int i = 0; i < 60; ++i)
+    chain = doc.Membership({{"OCGs", d.Array({d.Ref(chain), d.Ref(chain)})}, {"P", d.Name("AllOn")}});
+  EXPECT_TRUE(doc.Visible(chain));
 }
 
 TEST(Layers, OptionalContentVisibilityOfAnyValue) {
