@@ -14,6 +14,7 @@
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/structure/log_node.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
@@ -262,6 +263,26 @@ TEST(Attachments, AssociatedFilesOfTheCatalogAndAPage) {
   pageFiles.RemoveAt(0);
   EXPECT_EQ(page->GetArray("AF"), nullptr);
   EXPECT_EQ(other->GetDictionary()->GetName("AFRelationship"), nullptr);
+}
+
+TEST(Attachments, StructureElementsListTheirAssociatedFiles) {
+  std::vector<std::string> objects = kOnePage;
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>";
+  objects.push_back("<< /Type /StructTreeRoot /K 5 0 R >>");
+  objects.push_back("<< /Type /StructElem /S /Figure /P 4 0 R >>");
+  auto dom = ::TQ::PDF::Test::Open(Testing::MakePdf(objects));
+  ISmartPtr<CFileRef> file = dom->GetDocProps()->GetEmbeddedFiles()->AddFile(u"figure.csv");
+  file->SetData(StreamOf("x,y").Get(), true);
+  auto* element = static_cast<IDictionary*>(dom->LoadObject(5, 0));
+  ISmartPtr<CLogNode> node = LogNodeOf(element);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetAssociatedFiles(), node->GetAssociatedFiles());
+  node->GetAssociatedFiles()->Associate(file.Get(), u"Data");
+  ASSERT_EQ(node->GetAssociatedFiles()->GetCount(), 1u);
+  EXPECT_EQ(node->GetAssociatedFiles()->GetAt(0).Get(), file.Get());
+  ISmartPtr<IStr> relationship = file->GetRelationship();
+  ASSERT_NE(relationship, nullptr);
+  EXPECT_EQ(std::u16string(relationship->GetText()), u"Data");
 }
 
 TEST(Attachments, FormsAndImagesListTheirAssociatedFilesAndFormsKeepPieceData) {
