@@ -1,5 +1,6 @@
 #include "engine/pdf/annotations/annot_appearance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -212,9 +213,10 @@ IStreamObject* RecolorIconAppearance(IStreamObject* icon, const ColorRecord* col
     state->Set("CA", factory->CreateNumeric(alpha, true, false));
     state->Set("ca", factory->CreateNumeric(alpha, true, false));
     states->Set(name, state);
-    Content::CContentStream prefix(1u);
-    prefix.AddOp_gs(name);
-    prefix.Insert(*content, true, false);
+    // The graphics state comes first: appended, then rotated to the front.
+    content->AddOp_gs(name);
+    tq_array<Content::IOperator*>* operators = content->GetOperators();
+    std::rotate(operators->begin(), operators->end() - 1, operators->end());
     changed = true;
   }
   if (!changed) return icon;

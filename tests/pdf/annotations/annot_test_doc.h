@@ -13,6 +13,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/make_pdf.h"
 #include "tests/pdf/objects/test_stream_writer.h"
 
@@ -49,6 +50,11 @@ class CAnnotDoc {
   IArray* Annots() { return Page()->GetArray("Annots"); }
   IDictionary* Annot(uint32_t index) { return Annots()->GetDictionaryAt(index); }
   IObjectFactory* Factory() { return Page()->GetObjectFactory(); }
+  // Object `number` of the file, loaded through the document.
+  IObject* Object(uint32_t number) {
+    return m_dom->GetObjectStorage()->CreateReferenceByNumber(number, 0)->Resolve();
+  }
+  IStreamObject* Stream(uint32_t number) { return static_cast<IStreamObject*>(Object(number)); }
 
   // A full save of the document.
   std::string Saved() {
