@@ -16,6 +16,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/actions_command.h"
+#include "samples/annots_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
 #include "samples/content_probe_commands.h"
@@ -70,6 +71,7 @@ int Usage() {
                "       orvane dests FILE [--password PW]\n"
                "       orvane outline FILE [--password PW]\n"
                "       orvane actions FILE [--password PW]\n"
+               "       orvane annots FILE [--pages A-B] [--rebuild all|KIND,... -o OUT] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"
@@ -241,6 +243,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "actions") == 0) {
     const int status = Sample::RunActions(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "annots") == 0) {
+    const int status = Sample::RunAnnots(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "dests") == 0) {

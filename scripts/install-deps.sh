@@ -40,6 +40,8 @@ packages=(
   # Certificate and signature tests: PKCS#12 import by another toolkit, a time-stamp server whose
   # clock is set back.
   libnss3-tools faketime
+  # Annotation listings checked against another reader's annotation dump.
+  pdftk-java
 )
 
 missing=()
