@@ -88,6 +88,9 @@ cp -r fuzz/content_rewrite_seeds "$build/fuzz-seeds-content_rewrite_fuzzer"
 # Page-label, named-destination, outline and action files for the navigation fuzzer.
 rm -rf "$build/fuzz-seeds-navigation_fuzzer"
 python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
+# Annotation dictionaries (shapes, widgets, watermarks, looping threads) for the annotation fuzzer.
+rm -rf "$build/fuzz-seeds-annotation_fuzzer"
+cp -r fuzz/annotation_seeds "$build/fuzz-seeds-annotation_fuzzer"
 # Measure dictionaries (rectilinear, geospatial) that double as map frames, for the measure fuzzer.
 rm -rf "$build/fuzz-seeds-measure_fuzzer"
 cp -r fuzz/measure_seeds "$build/fuzz-seeds-measure_fuzzer"

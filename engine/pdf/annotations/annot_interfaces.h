@@ -8,6 +8,10 @@
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
+// The counted results of the interfaces are complete for every caller.
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/layers.h"
+#include "engine/pdf/document/navigation/actions.h"
 
 namespace TQ {
 struct tq_rect;
