@@ -3,6 +3,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/classes/square_circle.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -15,8 +16,14 @@ namespace {
 // The classes of the kinds are added here as they are built; until then a kind is served by
 // the common implementation, which answers the kind's bit, so that every annotation opens.
 IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
-  CAnnot<IAnnot>* annot = new CAnnot<IAnnot>(dictionary, kind);
-  return annot;
+  switch (kind) {
+    case AnnotKindSquare:
+      return new CSquare(dictionary);
+    case AnnotKindCircle:
+      return new CCircle(dictionary);
+    default:
+      return new CAnnot<IAnnot>(dictionary, kind);
+  }
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ TEST_F(AppearanceBuilderTest, CloudsHaveCornerArcsAndStayBounded) {
   };
   // No radius: the plain border; a tiny radius on a large square: bounded arcs.
   const tq_vector<tq_point> large = {{0, 0}, {600, 0}, {600, 600}, {0, 600}, {0, 0}};
-  for (const Case& c : {Case{"zero", 0}, Case{"nan", std::nan("")}, Case{"tiny", 1e-6}, Case{"normal", 4.75}}) {
+  for (const Case& c :
+       {Case{"zero", 0}, Case{"nan", std::nan("")}, Case{"tiny", 1e-6}, Case{"normal", 4.75}}) {
     SCOPED_TRACE(c.name);
     const auto started = std::chrono::steady_clock::now();
     AppearanceBuilderInit(b, &dom);
@@ -173,9 +174,13 @@ TEST_F(AppearanceBuilderTest, NonFiniteGeometryBuildsNothingAndHugeValuesClamp) 
 TEST_F(AppearanceBuilderTest, TextWaitsForTheRichContentModel) {
   ColorRecord black{};
   EXPECT_EQ(ErrorOf([&] { AppearanceMeasureText(b, u"x", "Helv", 12); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { AppearanceDrawTextLine(b, u"x", tq_rect(0, 0, 10, 10), 0, "Helv", black, 0, false, 0, 0); }),
+  EXPECT_EQ(ErrorOf([&] {
+              AppearanceDrawTextLine(b, u"x", tq_rect(0, 0, 10, 10), 0, "Helv", black, 0, false, 0, 0);
+            }),
             ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { AppearanceDrawTextBlock(b, u"x", tq_rect(0, 0, 10, 10), 2, "Helv", black, 0, false, 0); }),
+  EXPECT_EQ(ErrorOf([&] {
+              AppearanceDrawTextBlock(b, u"x", tq_rect(0, 0, 10, 10), 2, "Helv", black, 0, false, 0);
+            }),
             ErrorNotImplemented);
 }
 
