@@ -168,12 +168,111 @@ def compare_with_peers(orvane, folder):
         raise SystemExit("pdftk lists %r, orvane %r" % (tk, mine))
     out = os.path.join(folder, "rebuilt.pdf")
     rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", out)
-    if any(a.get("rebuilt") is not False for a in rebuilt):
-        raise SystemExit("a kind without its class reported a rebuilt appearance")
+    for a in rebuilt:
+        if a.get("rebuilt") is not (a["kind"] in BUILT_KINDS):
+            raise SystemExit("%s reported rebuilt %r" % (a["kind"], a.get("rebuilt")))
     check = run(["qpdf", "--check", out])
     if check.returncode != 0:
         raise SystemExit("qpdf --check of the rebuilt file: " + check.stdout.decode())
     return len(ours)
+
+
+BUILT_KINDS = {"Square", "Circle"}
+
+SHAPES_SCRIPT = r"""
+var doc = new PDFDocument();
+doc.insertPage(-1, doc.addPage([0, 0, 400, 300], 0, null, ""));
+var page = doc.loadPage(0);
+var shapes = [["Square", [20, 20, 180, 120], 1], ["Circle", [220, 20, 380, 120], 2], ["Square", [20, 160, 180, 280], 4],
+              ["Circle", [220, 160, 380, 280], 3]];
+for (var i = 0; i < shapes.length; ++i) {
+  var a = page.createAnnotation(shapes[i][0]);
+  a.setRect(shapes[i][1]);
+  a.setBorder(shapes[i][2]);
+  a.setColor(i % 2 ? [0, 0, 1] : [1, 0, 0]);
+  a.update();
+}
+doc.save(scriptArgs[0]);
+"""
+
+
+def ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:]
+
+
+def render(tool, pdf, folder, name, dpi=72):
+    out = os.path.join(folder, name)
+    if tool == "mutool":
+        run(["mutool", "draw", "-q", "-r", str(dpi), "-o", out + ".ppm", pdf, "1"])
+        return ppm(out + ".ppm")
+    run(["pdftoppm", "-r", str(dpi), "-singlefile", pdf, out])
+    return ppm(out + ".ppm")
+
+
+def ink(image):
+    width, height, pixels = image
+    return {(i % width, i // width) for i in range(width * height)
+            if pixels[3 * i] + pixels[3 * i + 1] + pixels[3 * i + 2] < 600}
+
+
+def near(a, b):
+    """The share of a's inked pixels within one pixel of one of b's."""
+    if not a:
+        return 1.0 if not b else 0.0
+    hits = sum(1 for (x, y) in a if any((x + dx, y + dy) in b for dx in (-1, 0, 1) for dy in (-1, 0, 1)))
+    return hits / len(a)
+
+
+def psnr(one, two):
+    import math
+    a, b = one[2], two[2]
+    if len(a) != len(b):
+        return 0
+    error = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
+    return 99 if error == 0 else 10 * math.log10(255 * 255 / error)
+
+
+def compare_shapes(orvane, folder):
+    script = os.path.join(folder, "shapes.js")
+    with open(script, "w") as f:
+        f.write(SHAPES_SCRIPT)
+    made = os.path.join(folder, "shapes.pdf")
+    run(["mutool", "run", script, made])
+    ours = os.path.join(folder, "shapes-ours.pdf")
+    lines, _ = listing(orvane, made, "--rebuild", "Square,Circle", "-o", ours)
+    if not all(a.get("rebuilt") for a in lines):
+        raise SystemExit("shapes were not rebuilt: %r" % lines)
+    check = run(["qpdf", "--check", ours])
+    if check.returncode != 0:
+        raise SystemExit("qpdf --check of the rebuilt shapes: " + check.stdout.decode())
+    worst_peers, worst_share = 99, 1.0
+    for dpi in (72, 150):
+        ours_mutool = render("mutool", ours, folder, "ours-mu", dpi)
+        peers = psnr(ours_mutool, render("poppler", ours, folder, "ours-pop", dpi))
+        if peers < 30:
+            raise SystemExit("mutool and pdftoppm disagree on our shapes at %d dpi: %.1f dB" % (dpi, peers))
+        theirs = ink(render("mutool", made, folder, "theirs-mu", dpi))
+        mine = ink(ours_mutool)
+        if not mine or not theirs:
+            raise SystemExit("a blank rendering at %d dpi" % dpi)
+        share = min(near(mine, theirs), near(theirs, mine))
+        if share < 0.8:
+            raise SystemExit("our shapes cover %.0f %% of mutool's own at %d dpi" % (100 * share, dpi))
+        worst_peers, worst_share = min(worst_peers, peers), min(worst_share, share)
+    peers, share = worst_peers, worst_share
+    return peers, share
 
 
 def hostile_files():
@@ -211,6 +310,7 @@ def main():
     orvane = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         count = compare_with_peers(orvane, folder)
+        peers, share = compare_shapes(orvane, folder)
         data, expected = hostile_files()
         path = os.path.join(folder, "hostile.pdf")
         with open(path, "wb") as f:
@@ -223,6 +323,7 @@ def main():
         rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=60)
         if len(rebuilt) != expected:
             raise SystemExit("hostile rebuild listed %d" % len(rebuilt))
+    print("squares and circles: peers agree at %.1f dB, %.0f %% of mutool's ink" % (peers, 100 * share))
     print("%d annotations agree with qpdf and pdftk; hostile dictionaries list" % count)
 
 
