@@ -48,7 +48,7 @@ open(sys.argv[1], "wb").write(out)
 PY
 
 cat > "$work/list.js" <<'JS'
-var doc = Document.openDocument(scriptArgs[0]);
+var doc = new PDFDocument(scriptArgs[0]);
 var n = doc.countPages(), out = [];
 for (var p = 0; p < n; ++p) {
   var annots = doc.loadPage(p).getAnnotations();
@@ -60,7 +60,7 @@ for (var p = 0; p < n; ++p) {
 print(out.length);
 JS
 cat > "$work/rebuild.js" <<'JS'
-var doc = Document.openDocument(scriptArgs[0]);
+var doc = new PDFDocument(scriptArgs[0]);
 var n = doc.countPages();
 for (var p = 0; p < n; ++p) {
   var annots = doc.loadPage(p).getAnnotations();
