@@ -16,6 +16,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/actions_command.h"
+#include "samples/annots_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
 #include "samples/content_probe_commands.h"
@@ -75,6 +76,7 @@ int Usage() {
                "       orvane layers FILE [--show NAME] [--hide NAME] [--lock NAME] [--unlock NAME]\n"
                "                     [--remove NAME] [-o OUT] [--password PW]\n"
                "       orvane struct FILE [--remove-page-links PAGE -o OUT] [--password PW]\n"
+               "       orvane annots FILE [--pages A-B] [--rebuild all|KIND,... -o OUT] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
@@ -249,6 +251,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "actions") == 0) {
     const int status = Sample::RunActions(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "annots") == 0) {
+    const int status = Sample::RunAnnots(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "dests") == 0) {

@@ -42,6 +42,8 @@ packages=(
   libnss3-tools faketime
   # Public-key security checked against PDFBox's Encrypt and Decrypt, which need Bouncy Castle.
   libbcprov-java libbcpkix-java
+  # Annotation listings checked against another reader's annotation dump.
+  pdftk-java
 )
 
 missing=()

@@ -1,19 +1,18 @@
 #pragma once
 // The annotation object attached to an annotation dictionary, and the form field behind a
-// widget, as far as the object layer uses them. Both are built with the annotations and the
-// forms; until then CreateAnnotObject raises ErrorNotImplemented.
+// widget, as far as the object layer uses them.
 
 #include <cstdint>
 
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 
 namespace TQ {
 namespace PDF {
 
-class IDictionary;
-
-// Annotation kinds are single bits.
-constexpr uint32_t kAnnotKindWidget = 0x100000;
+constexpr uint32_t kAnnotKindWidget = AnnotKindWidget;
 
 // Field kinds, and the kinds of button fields.
 enum FormFieldKind : int32_t { FormFieldButton = 1 };
@@ -37,19 +36,15 @@ class IFieldButton : public IFormField {
   ~IFieldButton() = default;
 };
 
-class IAnnot : public IRefObject {
+// The annotation object of a form widget.
+class IWidget : public IAnnot {
  public:
-  virtual uint32_t GetAnnotKind() = 0;
-  // The form field of a widget (counted); null for other kinds or a widget without a field.
+  // The form field of the widget (counted); null for a widget without a field.
   virtual ISmartPtr<IFormField> GetFormField() = 0;
 
  protected:
-  ~IAnnot() = default;
+  ~IWidget() = default;
 };
-
-// The annotation object attached to the dictionary, made for its subtype on first use; null
-// when there is none.
-ISmartPtr<IAnnot> CreateAnnotObject(IDictionary* dictionary);
 
 }  // namespace PDF
 }  // namespace TQ

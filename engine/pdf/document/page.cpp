@@ -5,6 +5,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/annotations/replies.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -372,7 +373,10 @@ IResources* CPage::GetResources(bool create, bool store) {
   }
   return m_resources.Get();
 }
-CReplies* CPage::GetReplies() { ThrowEngineError(ErrorNotImplemented); }
+CReplies* CPage::GetReplies() {
+  if (!m_replies) m_replies = std::make_unique<CReplies>(GetDictionary());
+  return m_replies.get();
+}
 void CPage::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }

@@ -275,6 +275,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   ISmartPtr<CContentResources> m_resources;
   ISmartPtr<CPageTransition> m_transition;
   std::unique_ptr<OGC::CMapFrames> m_mapFrames;
+  std::unique_ptr<CReplies> m_replies;
 };
 
 }  // namespace PDF

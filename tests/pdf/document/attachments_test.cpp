@@ -7,6 +7,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
@@ -265,11 +267,12 @@ TEST(Attachments, AssociatedFilesOfTheCatalogAndAPage) {
   EXPECT_EQ(other->GetDictionary()->GetName("AFRelationship"), nullptr);
 }
 
-TEST(Attachments, StructureElementsListTheirAssociatedFiles) {
+TEST(Attachments, StructureElementsAndAnnotationsListTheirAssociatedFiles) {
   std::vector<std::string> objects = kOnePage;
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>";
   objects.push_back("<< /Type /StructTreeRoot /K 5 0 R >>");
   objects.push_back("<< /Type /StructElem /S /Figure /P 4 0 R >>");
+  objects.push_back("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>");
   auto dom = ::TQ::PDF::Test::Open(Testing::MakePdf(objects));
   ISmartPtr<CFileRef> file = dom->GetDocProps()->GetEmbeddedFiles()->AddFile(u"figure.csv");
   file->SetData(StreamOf("x,y").Get(), true);
@@ -283,6 +286,12 @@ TEST(Attachments, StructureElementsListTheirAssociatedFiles) {
   ISmartPtr<IStr> relationship = file->GetRelationship();
   ASSERT_NE(relationship, nullptr);
   EXPECT_EQ(std::u16string(relationship->GetText()), u"Data");
+
+  IAnnot* annot = CreateAnnotObject(static_cast<IDictionary*>(dom->LoadObject(6, 0)), 0);
+  ASSERT_NE(annot, nullptr);
+  annot->GetAssociatedFiles()->Associate(file.Get(), u"Supplement");
+  ASSERT_EQ(annot->GetAssociatedFiles()->GetCount(), 1u);
+  EXPECT_EQ(annot->GetAssociatedFiles()->GetAt(0).Get(), file.Get());
 }
 
 TEST(Attachments, FormsAndImagesListTheirAssociatedFilesAndFormsKeepPieceData) {

@@ -71,6 +71,8 @@ class CCompositeVectorizer {
   void Run(IDictionary* resources);
   // Marks `object` visited; false when it was already.
   bool Visit(IObject* object);
+  // Converts one form XObject stream (an annotation appearance), once per run.
+  void RunForm(IDictionary* stream) { ConvertForm(stream, nullptr); }
 
  private:
   void ConvertForm(IDictionary* stream, IResources* fallback);

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/document/annot_object.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/files/associated_files.h"
@@ -100,7 +101,7 @@ ISmartPtr<IAnnot> AnnotOf(IDictionary* dictionary, const char* key) {
   IDictionary* target = dictionary->GetDictionary(key);
   if (!IsAnnotationDictionary(target)) return nullptr;
   if (auto* attached = dynamic_cast<IAnnot*>(target->GetDocObject())) return ISmartPtr<IAnnot>(attached);
-  return CreateAnnotObject(target);
+  return ISmartPtr<IAnnot>(CreateAnnotObject(target, 0));
 }
 
 ISmartPtr<IRefObject> XObjectOf(IDictionary* dictionary, const char* key) {

@@ -167,9 +167,10 @@ IArray* ColorToArray(IObjectFactory* factory, const ColorRecord& color, IArray* 
 }
 
 void SetWidgetButtonFlag(IDictionary* annotation) {
-  ISmartPtr<IAnnot> annot = CreateAnnotObject(annotation);
-  if (!annot || annot->GetAnnotKind() != kAnnotKindWidget) return;
-  ISmartPtr<IFormField> field = annot->GetFormField();
+  IAnnot* annot = CreateAnnotObject(annotation, 0);
+  if (!annot || annot->GetSubtype() != kAnnotKindWidget) return;
+  auto* widget = dynamic_cast<IWidget*>(annot);
+  ISmartPtr<IFormField> field = widget ? widget->GetFormField() : nullptr;
   if (!field || field->GetFieldKind() != FormFieldButton) return;
   auto* button = dynamic_cast<IFieldButton*>(field.Get());
   if (!button) return;

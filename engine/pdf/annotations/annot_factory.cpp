@@ -1,0 +1,55 @@
+#include "engine/pdf/annotations/annot_factory.h"
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/annotations/annot.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/classes/square_circle.h"
+#include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// The classes of the kinds are added here as they are built; until then a kind is served by
+// the common implementation, which answers the kind's bit, so that every annotation opens.
+IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
+  switch (kind) {
+    case AnnotKindSquare:
+      return new CSquare(dictionary);
+    case AnnotKindCircle:
+      return new CCircle(dictionary);
+    default:
+      return new CAnnot<IAnnot>(dictionary, kind);
+  }
+}
+
+}  // namespace
+
+IAnnot* CreateAnnotObject(IDictionary* dictionary, uint32_t kind) {
+  if (!dictionary) return nullptr;
+  if (IRefObject* attached = dictionary->GetDocObject()) {
+    // A dictionary reached in two roles by a damaged file (a page and an annotation) keeps
+    // the object of its first role.
+    auto* annot = dynamic_cast<IAnnot*>(attached);
+    if (!annot) ThrowEngineError(ErrorInvalidFormat);
+    return annot;
+  }
+  if (kind == 0) kind = AnnotSubtypeCode(dictionary);
+  if (kind == AnnotKindWidget) return CreateFieldObject(dictionary);
+  const char* subtype = AnnotKindSubtypeName(kind);
+  if (!subtype) return new CAnnot<IAnnot>(dictionary, AnnotKindUnknown);
+  // TrapNet dictionaries are served by the screen class and answer its kind.
+  IAnnot* annot = MakeObject(dictionary, kind == AnnotKindTrapNet ? AnnotKindScreen : kind);
+  if (!dictionary->GetName("Subtype")) {
+    IObjectFactory* factory = dictionary->GetObjectFactory();
+    dictionary->Set("Subtype", factory->CreateName(subtype, true, false));
+    dictionary->Set("Type", factory->CreateName("Annot", true, false));
+  }
+  return annot;
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,133 @@
+#pragma once
+// The one tool every generated appearance is drawn with: operators collected in memory, the
+// resources they name registered in a resource dictionary of the builder's own, and the whole
+// turned into a form XObject at the end. It also holds the shared geometry of appearances:
+// circles, ellipses, arcs, cloudy borders, zigzag lines, quadrilaterals and icon placement.
+//
+// Operands are stored as 32-bit floats: values beyond that range are clamped, and a value that
+// is no number (NaN, infinity) spoils the build: Finish then gives no appearance at all rather
+// than a drawing with a piece missing.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
+
+namespace TQ {
+namespace PDF {
+
+class IDOMService;
+class IDictionary;
+class IResources;
+class IStreamObject;
+class CAnnotDesign;
+namespace Content {
+class CContentStream;
+}
+
+struct AppearanceBuilder {
+  AppearanceBuilder();
+  ~AppearanceBuilder();
+  AppearanceBuilder(const AppearanceBuilder&) = delete;
+  AppearanceBuilder& operator=(const AppearanceBuilder&) = delete;
+
+  ISmartPtr<Content::CContentStream> content;
+  IDOMService* document = nullptr;
+  IDictionary* resources = nullptr;  // made by the first operation that needs a resource
+  bool spoiled = false;              // a non-finite operand was given
+};
+
+// Paint modes of AppearancePaint.
+enum AppearancePaintMode : int32_t {
+  PaintFill = 0,
+  PaintStroke = 1,
+  PaintCloseStroke = 2,
+  PaintFillStroke = 3,
+  PaintCloseFillStroke = 4,
+};
+
+void AppearanceBuilderInit(AppearanceBuilder& builder, IDOMService* document);
+// The form XObject of everything appended (content of more than 10 bytes Flate-compressed),
+// with BBox, the matrix when given, and the resources when any were registered. Null when a
+// non-finite operand spoiled the build.
+IStreamObject* AppearanceBuilderFinish(AppearanceBuilder& builder, const tq_rect& bbox,
+                                       const tq_matrix* matrix);
+IResources* AppearanceGetResources(AppearanceBuilder& builder);
+
+void AppearanceSave(AppearanceBuilder& builder);
+void AppearanceRestore(AppearanceBuilder& builder);
+void AppearanceConcat(AppearanceBuilder& builder, const tq_matrix& matrix);
+// A negative width counts as 0.
+void AppearanceSetLineWidth(AppearanceBuilder& builder, double width);
+void AppearanceSetLineCap(AppearanceBuilder& builder, int32_t cap);
+void AppearanceSetLineJoin(AppearanceBuilder& builder, int32_t join);
+void AppearanceSetDash(AppearanceBuilder& builder, const tq_vector<float>& dashes, double phase);
+// N-component colours (tag 255): 1 component gray, 3 RGB, 4 CMYK; other counts append nothing.
+void AppearanceSetFillColor(AppearanceBuilder& builder, const ColorRecord& colour);
+void AppearanceSetStrokeColor(AppearanceBuilder& builder, const ColorRecord& colour);
+void AppearanceSetExtGState(AppearanceBuilder& builder, std::string_view name);
+void AppearanceMoveTo(AppearanceBuilder& builder, double x, double y);
+void AppearanceLineTo(AppearanceBuilder& builder, double x, double y);
+void AppearanceCurveTo(AppearanceBuilder& builder, double x1, double y1, double x2, double y2, double x3,
+                       double y3);
+void AppearanceClosePath(AppearanceBuilder& builder);
+void AppearanceLine(AppearanceBuilder& builder, const tq_point& end, const tq_point& start);
+void AppearanceRect(AppearanceBuilder& builder, const tq_rect& rect);
+void AppearanceClipRect(AppearanceBuilder& builder, const tq_rect& rect);
+// The four points in QuadPoints order; the path is left open.
+void AppearanceQuad(AppearanceBuilder& builder, const tq_point& q1, const tq_point& q2, const tq_point& q3,
+                    const tq_point& q4);
+void AppearancePaint(AppearanceBuilder& builder, int32_t mode);
+void AppearanceBeginMarked(AppearanceBuilder& builder, std::string_view tag);
+void AppearanceEndMarked(AppearanceBuilder& builder);
+
+// A graphics state with AIS false, CA the stroke alpha and ca the fill alpha.
+void AppearanceSetAlpha(AppearanceBuilder& builder, double fillAlpha, double strokeAlpha);
+// Bit 1 of `which` sets the fill alpha, bit 2 the stroke alpha; the other stays 1.
+void AppearanceSetOpacity(AppearanceBuilder& builder, double opacity, int32_t which);
+// Registers the XObject stream ("I" + number) and draws it.
+void AppearanceDrawXObject(AppearanceBuilder& builder, IStreamObject* xobject);
+// Draws the form of a form XObject object, under `matrix` and inside `clip` when given.
+void AppearanceDrawForm(AppearanceBuilder& builder, IRefObject* form, const tq_matrix* matrix,
+                        const tq_rect* clip);
+// An icon (image or form XObject object) fitted into `rect` by the icon fit of `design`; with
+// `measureOnly` nothing is appended. Returns the matrix that places the icon.
+tq_matrix AppearanceDrawImage(AppearanceBuilder& builder, CAnnotDesign& design, const tq_rect& rect,
+                              IRefObject* xobject, bool measureOnly);
+
+void AppearanceCircle(AppearanceBuilder& builder, const tq_rect& rect);
+void AppearanceEllipse(AppearanceBuilder& builder, const tq_rect& rect);
+// Appends four points per Bezier piece (start, two control points, end) of the arc from
+// `startDeg` to `endDeg` about `centre`; no operator.
+void AppearanceArcPoints(const tq_point& centre, double radius, double startDeg, double endDeg,
+                         tq_vector<tq_point>& points);
+// A cloudy border along the closed polygon `points` (the last point repeats the first), each
+// arc its own subpath. A radius that is not positive and finite draws the plain polygon; a
+// polygon that would take more than 10,000 arcs gets arcs large enough to stay below that.
+void AppearanceCloud(AppearanceBuilder& builder, const tq_vector<tq_point>& points, double radius);
+// The cloudy border of the ellipse in `rect`, along a polygon sampled from it.
+void AppearanceCloudEllipse(AppearanceBuilder& builder, const tq_rect& rect, double radius);
+// A squiggly line of teeth `width` high from `from` to `to`; a width under 0.01 or more than
+// 65,536 teeth draw a straight line.
+void AppearanceZigzag(AppearanceBuilder& builder, const tq_point& from, const tq_point& to, double width);
+
+// Text is laid out by the rich content model with the form's fonts, which are not built yet:
+// these raise ErrorNotImplemented (and never stand in with an empty appearance).
+tq_size AppearanceMeasureText(AppearanceBuilder& builder, const char16_t* text, std::string_view fontName,
+                              double fontSize);
+tq_rect AppearanceDrawTextLine(AppearanceBuilder& builder, const char16_t* text, const tq_rect& rect,
+                               double fontSize, std::string_view fontName, const ColorRecord& colour,
+                               int32_t hAlign, bool vCentre, int32_t combCount, double combGap);
+tq_rect AppearanceDrawTextBlock(AppearanceBuilder& builder, const char16_t* text, const tq_rect& rect,
+                                double fontSize, std::string_view fontName, const ColorRecord& colour,
+                                int32_t hAlign, bool wrap, int32_t vMode);
+void AppearanceDrawRichText(AppearanceBuilder& builder, IRefObject* richText, const tq_rect& rect, bool wrap,
+                            bool vCentre, bool hCentre);
+
+}  // namespace PDF
+}  // namespace TQ

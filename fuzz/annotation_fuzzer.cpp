@@ -1,0 +1,181 @@
+// Takes the input as one annotation dictionary on a fixed page and works everything the engine
+// reads from it: the kind and flags of the dictionary view, its rectangle, visibility and
+// appearance selection, the annotation object's getters, a regenerated appearance dictionary,
+// the appearance form with its content parsed back, the appearance characteristics, the reply
+// threads and the PDF/A conversion. Any engine error is an acceptable answer; a crash, hang,
+// sanitizer report or unbounded memory is not.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/annotations/annot_appearance.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_info.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/replies.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/objects/dom/dom.h"
+
+using namespace TQ;
+using namespace TQ::PDF;
+
+namespace {
+
+template <class F>
+void Step(F&& step) {
+  try {
+    step();
+  } catch (const IException&) {
+  }
+}
+
+// Object 3 the page (rotated, so that placement turns), 4 the input, 5 a form and 6 a second
+// annotation it may answer or name.
+std::string File(std::string_view annotation) {
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << >> /Length 21 >>\n"
+      "stream\n1 0 0 rg 0 0 20 20 re f\nendstream";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Rotate 90 /Annots [4 0 R 6 0 R] >>",
+      std::string(annotation),
+      form,
+      "<< /Type /Annot /Subtype /Text /IRT 4 0 R /T (A) /Rect [0 0 5 5] >>"};
+  std::string file = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010u 00000 n \n", static_cast<unsigned>(offset));
+    file += line;
+  }
+  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+void Getters(IAnnot* annot) {
+  Step([&] { annot->IsMarkup(); });
+  Step([&] { annot->GetContents(); });
+  Step([&] { annot->GetName(); });
+  Step([&] { annot->GetFlags(); });
+  Step([&] { annot->GetOpacity(); });
+  Step([&] { annot->GetOptionalContent(); });
+  Step([&] { annot->GetStructParent(); });
+  tq_rect rect;
+  Step([&] { annot->GetRect(rect); });
+  DateRecord date{};
+  Step([&] { annot->GetModDate(date); });
+  Step([&] { annot->GetAppearance(); });
+  Step([&] { annot->GetActions(0x1000); });
+  IMarkupOperations* markup = GetMarkupOperations(annot);
+  Step([&] { markup->GetPopup(); });
+  Step([&] { markup->GetColor(); });
+  Step([&] { markup->GetTitle(); });
+  Step([&] { markup->GetSubject(); });
+  Step([&] { markup->GetCreationDate(date); });
+}
+
+void Design(IDictionary* dictionary) {
+  CAnnotDesign design(dictionary);
+  Step([&] { design.GetFontSize(); });
+  Step([&] { design.GetTextColor(); });
+  Step([&] { design.GetBackgroundColor(); });
+  Step([&] { design.GetBorderColor(); });
+  Step([&] { design.GetBorderWidth(); });
+  Step([&] { design.GetBorderStyle(); });
+  Step([&] { design.GetDashPattern(); });
+  Step([&] { design.GetRotation(); });
+  Step([&] { design.GetHighlight(); });
+  Step([&] { design.GetQuadding(); });
+  Step([&] { design.GetCaption(0); });
+  Step([&] { design.GetIcon(0); });
+  tq_matrix matrix;
+  Step([&] { design.GetIconMatrix(matrix, tq_rect(0, 0, 10, 10), tq_rect(0, 0, 40, 20)); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (64u << 10)) return 0;
+  const std::string file = File(std::string_view(reinterpret_cast<const char*>(data), size));
+  try {
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(file.data(), static_cast<uint32_t>(file.size()));
+    stream->Rewind();
+    ISmartPtr<IStream> input(stream.Get());
+    auto dom = std::make_unique<CDom>();
+    dom->Load(input);
+    IDictionary* page = dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(0);
+    IArray* annots = page->GetArray("Annots");
+    IDictionary* dictionary = annots ? annots->GetDictionaryAt(0) : nullptr;
+    if (!dictionary) return 0;
+    AnnotInfo info;
+    AnnotInfoInit(info, dictionary);
+    tq_rect rect;
+    AnnotInfoGetRect(info, rect, tq_rect(0, 0, 300, 300));
+    AnnotInfoIsVisible(info, false);
+    AnnotInfoIsPrintable(info);
+    Step([&] { AnnotInfoGetPageRotation(info); });
+    Step([&] { AnnotInfoGetOptionalContent(info); });
+    for (int32_t mode = 0; mode < 3; ++mode)
+      Step([&] { AnnotInfoSelectAppearance(info, nullptr, mode, false); });
+    Step([&] {
+      ISmartPtr<IXOForm> form = AnnotInfoGetAppearance(info, true, 0, true);
+      if (form) form->GetContentStream();
+    });
+    Design(dictionary);
+    IAnnot* annot = nullptr;
+    Step([&] { annot = CreateAnnotObject(dictionary, 0); });
+    if (!annot) return 0;
+    Getters(annot);
+    Step([&] { GetAnnotEx(annot)->GetAppearanceDict(true); });
+    Step([&] { RotateAppearanceForPage(annot); });
+    Step([&] { SetAnnotRectSize(annot, 20, 30); });
+    Step([&] {
+      tq_rect fixed;
+      AdjustAnnotRectForFixedSize(annot, tq_matrix(2, 0, 0, -2, 0, 600), fixed, 72);
+    });
+    Step([&] {
+      IDictionary* ap = dictionary->GetDictionary("AP");
+      IStreamObject* normal = ap ? ap->GetStream("N") : nullptr;
+      ColorRecord red{};
+      red.tag = ColorTagRGBFloat;
+      red.SetFloat(0, 1);
+      if (normal) RecolorIconAppearance(normal, &red, 0.5, false);
+    });
+    CReplies* replies = CPage::FromDictionary(page)->GetReplies();
+    Step([&] { replies->GetReply(annot, nullptr); });
+    Step([&] { replies->IsMarked(annot, u"A"); });
+    Step([&] { replies->GetReviewState(annot, u"A"); });
+    Step([&] { replies->GetNextAuthor(annot, nullptr); });
+    Step([&] { replies->GetNextAuthor(annot, u"A"); });
+    Step([&] { replies->RemoveReplies(annot); });
+    Step([&] {
+      CConvert2PDFAContext context(0x2B, 0, nullptr);
+      GetAnnotEx(annot)->ConvertToPDFA(&context);
+    });
+  } catch (const IException&) {
+  }
+  return 0;
+}

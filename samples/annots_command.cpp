@@ -1,0 +1,245 @@
+#include "samples/annots_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_info.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/values/dict_values.h"
+#include "samples/arguments.h"
+#include "samples/json_text.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string Number(double v) { return std::isfinite(v) ? JsonNumber(v) : "null"; }
+
+std::string Name(PDF::IName* name) {
+  if (!name) return "null";
+  const AString& bytes = name->GetValue();
+  return JsonBytes(std::string_view(bytes.data(), bytes.size()));
+}
+
+std::string Text(PDF::IString* text) {
+  if (!text) return "null";
+  const WString wide = PDF::PdfTextToWide(text->GetValue());
+  return JsonText(std::u16string_view(wide));
+}
+
+std::string ObjectNumber(PDF::IDictionary* dictionary) {
+  return dictionary && dictionary->GetObjNum() ? std::to_string(dictionary->GetObjNum()) : "null";
+}
+
+const char* KindName(uint32_t kind) {
+  if (kind == PDF::AnnotKindReply) return "Reply";
+  if (kind == PDF::AnnotKindWidget) return "Widget";
+  const char* name = PDF::AnnotKindSubtypeName(kind);
+  return name ? name : "Unknown";
+}
+
+// The colour array as written: numbers only, at most four.
+std::string Colour(PDF::IDictionary* annot) {
+  PDF::IArray* array = annot->GetArray("C");
+  if (!array) return "null";
+  std::string out = "[";
+  for (uint32_t i = 0; i < array->GetCount() && i < 4; ++i) {
+    PDF::INumeric* n = array->GetNumericAt(i);
+    out += (i ? ", " : "") + (n ? Number(n->GetReal()) : std::string("null"));
+  }
+  return out + "]";
+}
+
+// The point counts of the geometry entries: quadrilaterals, vertices, strokes and their points.
+std::string Points(PDF::IDictionary* annot) {
+  std::string out = "{";
+  auto add = [&](const char* key, uint64_t value) {
+    out += (out.size() > 1 ? ", \"" : "\"") + std::string(key) + "\": " + std::to_string(value);
+  };
+  if (PDF::IArray* quads = annot->GetArray("QuadPoints")) add("quads", quads->GetCount() / 8);
+  if (PDF::IArray* vertices = annot->GetArray("Vertices")) add("vertices", vertices->GetCount() / 2);
+  if (PDF::IArray* line = annot->GetArray("L")) add("line", line->GetCount() / 2);
+  if (PDF::IArray* ink = annot->GetArray("InkList")) {
+    uint64_t points = 0;
+    for (uint32_t i = 0; i < ink->GetCount(); ++i) {
+      if (PDF::IArray* stroke = ink->GetArrayAt(i)) points += stroke->GetCount() / 2;
+    }
+    add("strokes", ink->GetCount());
+    add("ink", points);
+  }
+  return out + "}";
+}
+
+std::string Border(PDF::IDictionary* annot) {
+  PDF::CAnnotDesign design(annot);
+  return "{\"width\": " + Number(design.GetBorderWidth()) +
+         ", \"style\": " + std::to_string(design.GetBorderStyle()) + "}";
+}
+
+// The entries of AP: a stream, or the names of its states.
+std::string Appearance(PDF::IDictionary* annot) {
+  PDF::IDictionary* ap = annot->GetDictionary("AP");
+  if (!ap) return "null";
+  std::string out = "{";
+  for (const char* key : {"N", "D", "R"}) {
+    PDF::IObject* entry = ap->GetResolved(key);
+    if (!entry) continue;
+    out += (out.size() > 1 ? ", \"" : "\"") + std::string(key) + "\": ";
+    if (entry->GetType() == PDF::ObjectStream) {
+      out += "\"stream\"";
+    } else if (entry->GetType() == PDF::ObjectDictionary) {
+      auto* states = static_cast<PDF::IDictionary*>(entry);
+      out += "[";
+      for (uint32_t i = 0; i < states->GetCount(); ++i) {
+        const AString& state = states->GetEntryAt(i)->first;
+        out += (i ? ", " : "") + JsonBytes(std::string_view(state.data(), state.size()));
+      }
+      out += "]";
+    } else {
+      out += "null";
+    }
+  }
+  return out + "}";
+}
+
+// The file name of an attachment's file specification (never written or opened).
+std::string AttachmentName(PDF::IDictionary* annot) {
+  PDF::IObject* spec = annot->GetResolved("FS");
+  if (!spec) return "null";
+  if (spec->GetType() == PDF::ObjectString) return Text(static_cast<PDF::IString*>(spec));
+  if (spec->GetType() != PDF::ObjectDictionary) return "null";
+  auto* dictionary = static_cast<PDF::IDictionary*>(spec);
+  PDF::IString* name = dictionary->GetString("UF");
+  return Text(name ? name : dictionary->GetString("F"));
+}
+
+bool ParsePages(const char* text, uint32_t& first, uint32_t& last) {
+  std::string range(text);
+  const size_t dash = range.find('-');
+  const std::optional<uint32_t> a = ParseNumber(range.substr(0, dash).c_str());
+  const std::optional<uint32_t> b =
+      dash == std::string::npos ? a : ParseNumber(range.substr(dash + 1).c_str());
+  if (!a || !b || *a == 0 || *b < *a) return false;
+  first = *a;
+  last = *b;
+  return true;
+}
+
+bool Selected(const std::vector<std::string>& kinds, uint32_t kind) {
+  for (const std::string& name : kinds) {
+    if (name == "all" || name == KindName(kind)) return true;
+  }
+  return false;
+}
+
+// Builds the appearance through the annotation's class; false when the class cannot build one.
+bool Rebuild(PDF::IDictionary* annot) {
+  PDF::IAnnot* object = PDF::CreateAnnotObject(annot, 0);
+  PDF::IAnnotEx* ex = PDF::GetAnnotEx(object);
+  PDF::IDictionary* ap = ex ? ex->GetAppearanceDict(true) : nullptr;
+  PDF::IStreamObject* normal = ap ? ap->GetStream("N") : nullptr;
+  if (!normal) return false;
+  if (annot->GetDictionary("AP") != ap) annot->Set("AP", ap);
+  return true;
+}
+
+std::u16string Utf16(const char* text) {
+  const WString wide = PDF::Utf8ToWide(AString(text));
+  return std::u16string(wide.begin(), wide.end());
+}
+
+}  // namespace
+
+int RunAnnots(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  uint32_t first = 1, last = UINT32_MAX;
+  std::vector<std::string> rebuild;
+  const char* output = nullptr;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      if (!ParsePages(argv[++i], first, last)) return kUsageError;
+    } else if (std::strcmp(argv[i], "--rebuild") == 0 && i + 1 < argc && rebuild.empty()) {
+      std::string list = argv[++i];
+      for (size_t start = 0; start <= list.size();) {
+        const size_t comma = list.find(',', start);
+        const std::string name =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!name.empty()) rebuild.push_back(name);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (rebuild.empty()) return kUsageError;
+    } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc && !output) {
+      output = argv[++i];
+    } else {
+      return kUsageError;
+    }
+  }
+  if (rebuild.empty() != (output == nullptr)) return kUsageError;
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  PDF::CDocProps* props = doc->GetDom().GetDocProps();
+  const tq_vector<PDF::IDictionary*>& pages = props->GetPageTree()->GetPageDictionaries();
+  std::string line;
+  for (size_t p = first - 1; p < pages.size() && p < last; ++p) {
+    PDF::IArray* annots = pages[p]->GetArray("Annots");
+    for (uint32_t a = 0; annots && a < annots->GetCount(); ++a) {
+      PDF::IDictionary* annot = annots->GetDictionaryAt(a);
+      if (!annot) continue;
+      PDF::AnnotInfo info;
+      PDF::AnnotInfoInit(info, annot);
+      tq_rect rect(0, 0, 0, 0);
+      PDF::ArrayToRect(annot->GetArray("Rect"), rect);
+      line = "{\"page\": " + std::to_string(p + 1) + ", \"index\": " + std::to_string(a) +
+             ", \"object\": " + ObjectNumber(annot) + ", \"kind\": " + JsonString(KindName(info.kind)) +
+             ", \"subtype\": " + Name(annot->GetName("Subtype")) +
+             ", \"flags\": " + std::to_string(info.flags) + ", \"rect\": [" + Number(rect.x) + ", " +
+             Number(rect.y) + ", " + Number(rect.x + rect.width) + ", " + Number(rect.y + rect.height) + "]" +
+             ", \"visible\": " + (PDF::AnnotInfoIsVisible(info, true) ? "true" : "false") +
+             ", \"printable\": " + (PDF::AnnotInfoIsPrintable(info) ? "true" : "false") +
+             ", \"color\": " + Colour(annot) + ", \"contents\": " + Text(annot->GetString("Contents")) +
+             ", \"title\": " + Text(annot->GetString("T")) +
+             ", \"irt\": " + ObjectNumber(annot->GetDictionary("IRT")) +
+             ", \"popup\": " + ObjectNumber(annot->GetDictionary("Popup")) +
+             ", \"points\": " + Points(annot) + ", \"border\": " + Border(annot) +
+             ", \"ap\": " + Appearance(annot) + ", \"as\": " + Name(annot->GetName("AS")) +
+             ", \"icon\": " + Name(annot->GetName("Name")) + ", \"attachment\": " + AttachmentName(annot);
+      if (!rebuild.empty() && Selected(rebuild, info.kind)) {
+        bool rebuilt = false;
+        // Widgets are built by the forms, other kinds by their classes: what cannot be built
+        // yet is reported, not fatal.
+        try {
+          rebuilt = info.kind != PDF::AnnotKindWidget && Rebuild(annot);
+        } catch (const IException& e) {
+          if (e.GetCode() != ErrorNotImplemented) throw;
+        }
+        line += std::string(", \"rebuilt\": ") + (rebuilt ? "true" : "false");
+      }
+      line += "}\n";
+      std::fputs(line.c_str(), stdout);
+    }
+  }
+  std::fflush(stdout);
+  if (output) doc->SaveFile(Utf16(output).c_str());
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

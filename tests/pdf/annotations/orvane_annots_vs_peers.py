@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""`orvane annots` against `qpdf --json=2` and `pdftk dump_data_annots`, and on hostile dictionaries.
+
+  orvane_annots_vs_peers.py ORVANE
+
+A `mutool run` script makes a page with every kind mutool creates, with the peer's own
+appearances, non-ASCII contents and authors, a reply (IRT) and its popup. orvane's listing must
+agree with qpdf's JSON on kind, flags, the normalised rectangle, colour, decoded Contents and T,
+IRT, Popup and the point counts, and with pdftk on subtype, rectangle and page. Hostile files
+(popups that are their own parent, IRT and state loops, Parent loops under DA, Q and
+StructParent, MK R 1e30, AP N an image or a number, a million ink points) list within seconds;
+--rebuild saves a file qpdf checks.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "document"))
+from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
+
+KINDS = ["Text", "FreeText", "Line", "Square", "Circle", "Polygon", "PolyLine", "Highlight", "Underline",
+         "Squiggly", "StrikeOut", "Stamp", "Caret", "Ink", "FileAttachment", "Redact"]
+
+# Coordinates of mutool run run y-down from the top of the page.
+MUTOOL_SCRIPT = r"""
+var doc = new PDFDocument();
+doc.insertPage(-1, doc.addPage([0, 0, 600, 800], 0, null, ""));
+var page = doc.loadPage(0);
+var kinds = %s;
+var made = [];
+for (var i = 0; i < kinds.length; ++i) {
+  var a = page.createAnnotation(kinds[i]);
+  var x = 20 + (i %% 4) * 140, y = 20 + Math.floor(i / 4) * 150;
+  try { a.setRect([x, y, x + 110, y + 60]); } catch (e) {}
+  if (kinds[i] == "Line") a.setLine([x, y], [x + 100, y + 50]);
+  if (kinds[i] == "Polygon" || kinds[i] == "PolyLine") {
+    a.addVertex([x, y]); a.addVertex([x + 100, y + 10]); a.addVertex([x + 50, y + 60]);
+  }
+  if (kinds[i] == "Ink") a.setInkList([[[x, y], [x + 30, y + 40], [x + 60, y + 10]], [[x, y + 50], [x + 90, y + 55]]]);
+  if (["Highlight", "Underline", "Squiggly", "StrikeOut"].indexOf(kinds[i]) >= 0)
+    a.setQuadPoints([[x, y, x + 100, y, x, y + 20, x + 100, y + 20], [x, y + 30, x + 80, y + 30, x, y + 50, x + 80, y + 50]]);
+  try { a.setInteriorColor([0, 0, 1]); } catch (e) {}
+  a.setColor(i %% 2 ? [0.25, 0.5, 1] : [1, 0, 0]);
+  a.setContents("Grüße " + kinds[i] + " €");
+  a.setAuthor("Jörg Ærø 日本");
+  a.update();
+  made.push(a);
+}
+var reply = page.createAnnotation("Text");
+reply.setRect([300, 700, 320, 720]);
+reply.setContents("a reply");
+reply.getObject().put("IRT", made[3].getObject());
+reply.update();
+doc.save(scriptArgs[0]);
+"""
+
+
+def run(args, timeout=60):
+    return subprocess.run(args, capture_output=True, timeout=timeout)
+
+
+def listing(orvane, path, *extra, timeout=60):
+    started = time.monotonic()
+    result = run([orvane, "annots", path, *extra], timeout=timeout)
+    elapsed = time.monotonic() - started
+    if result.returncode != 0:
+        raise SystemExit("orvane annots %s failed (%d): %s" % (path, result.returncode, result.stderr.decode()))
+    return [json.loads(line) for line in result.stdout.decode().splitlines()], elapsed
+
+
+def qpdf_text(value):
+    if value is None:
+        return None
+    if value.startswith("u:"):
+        return value[2:]
+    if value.startswith("b:"):
+        return bytes.fromhex(value[2:]).decode("latin-1")
+    return value
+
+
+def number(ref):
+    return int(ref.split()[0]) if isinstance(ref, str) else None
+
+
+def qpdf_annotations(path):
+    data = json.loads(run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path]).stdout)
+    objects = data["qpdf"][1]
+    out = []
+    for p, page in enumerate(data["pages"]):
+        annots = objects["obj:" + page["object"]]["value"].get("/Annots", [])
+        if isinstance(annots, str):
+            annots = objects["obj:" + annots]["value"]
+        for i, ref in enumerate(annots):
+            d = objects["obj:" + ref]["value"]
+            rect = [float(v) for v in d.get("/Rect", [0, 0, 0, 0])]
+            subtype = d.get("/Subtype", "")[1:]
+            kind = "Reply" if number(d.get("/IRT")) else subtype
+            counts = {}
+            if "/QuadPoints" in d:
+                counts["quads"] = len(d["/QuadPoints"]) // 8
+            if "/Vertices" in d:
+                counts["vertices"] = len(d["/Vertices"]) // 2
+            if "/L" in d:
+                counts["line"] = len(d["/L"]) // 2
+            if "/InkList" in d:
+                counts["strokes"] = len(d["/InkList"])
+                counts["ink"] = sum(len(s) // 2 for s in d["/InkList"])
+            out.append({
+                "page": p + 1, "index": i, "object": number(ref), "kind": kind, "subtype": subtype,
+                "flags": int(d.get("/F", 0)),
+                "rect": [min(rect[0], rect[2]), min(rect[1], rect[3]), max(rect[0], rect[2]), max(rect[1], rect[3])],
+                "color": d.get("/C"), "contents": qpdf_text(d.get("/Contents")), "title": qpdf_text(d.get("/T")),
+                "irt": number(d.get("/IRT")), "popup": number(d.get("/Popup")), "points": counts,
+            })
+    return out
+
+
+def close(a, b):
+    if isinstance(a, list):
+        return isinstance(b, list) and len(a) == len(b) and all(close(x, y) for x, y in zip(a, b))
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return abs(a - b) <= 1e-3 * max(1, abs(a))
+    return a == b
+
+
+def pdftk_annotations(path):
+    out = run(["pdftk", path, "dump_data_annots"]).stdout.decode("utf-8", "replace")
+    found, current = [], None
+    for line in out.splitlines():
+        if line == "---":
+            current = {}
+            found.append(current)
+        elif current is not None and ": " in line:
+            key, value = line.split(": ", 1)
+            current[key] = value
+    return [(int(a["AnnotPageNumber"]), a["AnnotSubtype"], [float(v) for v in a["AnnotRect"].split()])
+            for a in found if "AnnotSubtype" in a]
+
+
+def compare_with_peers(orvane, folder):
+    script = os.path.join(folder, "make.js")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(MUTOOL_SCRIPT % json.dumps(KINDS))
+    path = os.path.join(folder, "kinds.pdf")
+    made = run(["mutool", "run", script, path])
+    if made.returncode != 0:
+        raise SystemExit("mutool run failed: " + made.stderr.decode())
+    ours, _ = listing(orvane, path)
+    theirs = qpdf_annotations(path)
+    if len(ours) != len(theirs):
+        raise SystemExit("orvane lists %d annotations, qpdf %d" % (len(ours), len(theirs)))
+    for mine, peer in zip(ours, theirs):
+        for key, value in peer.items():
+            if not close(value, mine.get(key)):
+                raise SystemExit("annotation %s: %s is %r, qpdf says %r" % (peer["object"], key, mine.get(key), value))
+    kinds = {a["kind"] for a in ours}
+    missing = set(KINDS + ["Reply", "Popup"]) - kinds
+    if missing:
+        raise SystemExit("kinds not listed: %s" % sorted(missing))
+    tk = pdftk_annotations(path)
+    mine = [(a["page"], a["subtype"], a["rect"]) for a in ours]
+    if len(tk) != len(mine) or not all(a[0] == b[0] and a[1] == b[1] and close(sorted(a[2]), sorted(b[2]))
+                                       for a, b in zip(tk, mine)):
+        raise SystemExit("pdftk lists %r, orvane %r" % (tk, mine))
+    out = os.path.join(folder, "rebuilt.pdf")
+    rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", out)
+    for a in rebuilt:
+        if a.get("rebuilt") is not (a["kind"] in BUILT_KINDS):
+            raise SystemExit("%s reported rebuilt %r" % (a["kind"], a.get("rebuilt")))
+    check = run(["qpdf", "--check", out])
+    if check.returncode != 0:
+        raise SystemExit("qpdf --check of the rebuilt file: " + check.stdout.decode())
+    return len(ours)
+
+
+BUILT_KINDS = {"Square", "Circle"}
+
+SHAPES_SCRIPT = r"""
+var doc = new PDFDocument();
+doc.insertPage(-1, doc.addPage([0, 0, 400, 300], 0, null, ""));
+var page = doc.loadPage(0);
+var shapes = [["Square", [20, 20, 180, 120], 1], ["Circle", [220, 20, 380, 120], 2], ["Square", [20, 160, 180, 280], 4],
+              ["Circle", [220, 160, 380, 280], 3]];
+for (var i = 0; i < shapes.length; ++i) {
+  var a = page.createAnnotation(shapes[i][0]);
+  a.setRect(shapes[i][1]);
+  a.setBorder(shapes[i][2]);
+  a.setColor(i % 2 ? [0, 0, 1] : [1, 0, 0]);
+  a.update();
+}
+doc.save(scriptArgs[0]);
+"""
+
+
+def ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:]
+
+
+def render(tool, pdf, folder, name, dpi=72):
+    out = os.path.join(folder, name)
+    if tool == "mutool":
+        run(["mutool", "draw", "-q", "-r", str(dpi), "-o", out + ".ppm", pdf, "1"])
+        return ppm(out + ".ppm")
+    run(["pdftoppm", "-r", str(dpi), "-singlefile", pdf, out])
+    return ppm(out + ".ppm")
+
+
+def ink(image):
+    width, height, pixels = image
+    return {(i % width, i // width) for i in range(width * height)
+            if pixels[3 * i] + pixels[3 * i + 1] + pixels[3 * i + 2] < 600}
+
+
+def near(a, b):
+    """The share of a's inked pixels within one pixel of one of b's."""
+    if not a:
+        return 1.0 if not b else 0.0
+    hits = sum(1 for (x, y) in a if any((x + dx, y + dy) in b for dx in (-1, 0, 1) for dy in (-1, 0, 1)))
+    return hits / len(a)
+
+
+def psnr(one, two):
+    import math
+    a, b = one[2], two[2]
+    if len(a) != len(b):
+        return 0
+    error = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
+    return 99 if error == 0 else 10 * math.log10(255 * 255 / error)
+
+
+def compare_shapes(orvane, folder):
+    script = os.path.join(folder, "shapes.js")
+    with open(script, "w") as f:
+        f.write(SHAPES_SCRIPT)
+    made = os.path.join(folder, "shapes.pdf")
+    run(["mutool", "run", script, made])
+    ours = os.path.join(folder, "shapes-ours.pdf")
+    lines, _ = listing(orvane, made, "--rebuild", "Square,Circle", "-o", ours)
+    if not all(a.get("rebuilt") for a in lines):
+        raise SystemExit("shapes were not rebuilt: %r" % lines)
+    check = run(["qpdf", "--check", ours])
+    if check.returncode != 0:
+        raise SystemExit("qpdf --check of the rebuilt shapes: " + check.stdout.decode())
+    worst_peers, worst_share = 99, 1.0
+    for dpi in (72, 150):
+        ours_mutool = render("mutool", ours, folder, "ours-mu", dpi)
+        peers = psnr(ours_mutool, render("poppler", ours, folder, "ours-pop", dpi))
+        if peers < 30:
+            raise SystemExit("mutool and pdftoppm disagree on our shapes at %d dpi: %.1f dB" % (dpi, peers))
+        theirs = ink(render("mutool", made, folder, "theirs-mu", dpi))
+        mine = ink(ours_mutool)
+        if not mine or not theirs:
+            raise SystemExit("a blank rendering at %d dpi" % dpi)
+        share = min(near(mine, theirs), near(theirs, mine))
+        if share < 0.8:
+            raise SystemExit("our shapes cover %.0f %% of mutool's own at %d dpi" % (100 * share, dpi))
+        worst_peers, worst_share = min(worst_peers, peers), min(worst_share, share)
+    peers, share = worst_peers, worst_share
+    return peers, share
+
+
+def hostile_files():
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [%s] >>"
+    annots = [
+        b"<< /Type /Annot /Subtype /Popup /Parent 4 0 R /Popup 4 0 R /Rect [0 0 10 10] >>",
+        b"<< /Type /Annot /Subtype /Popup /Parent 4 0 R /Rect [0 0 10 10] >>",
+        b"<< /Type /Annot /Subtype /Text /IRT 7 0 R /Rect [0 0 10 10] /T (A) >>",
+        b"<< /Type /Annot /Subtype /Text /IRT 6 0 R /Rect [0 0 10 10] /T (B) >>",
+        b"<< /Type /Annot /Subtype /Text /IRT 9 0 R /StateModel (Marked) /State (Marked) >>",
+        b"<< /Type /Annot /Subtype /Text /IRT 8 0 R /StateModel (Marked) /State (Marked) >>",
+        b"<< /Type /Annot /Subtype /Widget /Parent 11 0 R /Rect [0 0 10 10] >>",
+        b"<< /Parent 10 0 R /FT /Tx >>",
+        b"<< /Type /Annot /Subtype /FreeText /Parent 12 0 R /Rect [0 0 10 10] >>",
+        b"<< /Type /Annot /Subtype /Square /MK << /R 1000000000000000000000000000000 >> /Rect [0 0 10 10]"
+        b" /BS << /W 0 /S /D /D [] >> /BE << /S /C /I 0 >> >>",
+        b"<< /Type /Annot /Subtype /Square /AP << /N 15 0 R >> /Rect [0 0 10 10] >>",
+        b"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"
+        b" /Length 1 >>\nstream\n\x80\nendstream",
+        b"<< /Type /Annot /Subtype /Circle /AP << /N 12 /D << /On 3 >> >> /AS /On /Rect [0 0 10 10] >>",
+        b"<< /Type /Annot /Subtype /Highlight /QuadPoints [0 0 1000000000000000000000000000000000000000 0 0 0 0 0]"
+        b" /Rect [0 0 10 10] >>",
+        b"<< /Type /Annot /Subtype /Ink /InkList [[" + b" 1 2" * 1000000 + b"] [] 5] /Rect [0 0 10 10] >>",
+    ]
+    bomb = zlib.compress(b"<p>" + b"a" * (100 << 20), 9)
+    annots.append(b"<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /RC %d 0 R >>" % (4 + len(annots) + 1))
+    annots.append(b"<< /Filter /FlateDecode /Length %d >>\nstream\n" % len(bomb) + bomb + b"\nendstream")
+    listed = [n for n in range(4, 4 + len(annots)) if n not in (11, 15, 4 + len(annots) - 1)]
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               page % b" ".join(b"%d 0 R" % n for n in listed)] + annots
+    return make_pdf(objects), len(listed)
+
+
+def main():
+    orvane = sys.argv[1]
+    with tempfile.TemporaryDirectory() as folder:
+        count = compare_with_peers(orvane, folder)
+        peers, share = compare_shapes(orvane, folder)
+        data, expected = hostile_files()
+        path = os.path.join(folder, "hostile.pdf")
+        with open(path, "wb") as f:
+            f.write(data)
+        lines, elapsed = listing(orvane, path, timeout=30)
+        if len(lines) != expected:
+            raise SystemExit("hostile file: %d lines for %d annotations" % (len(lines), expected))
+        if elapsed > 10:
+            raise SystemExit("hostile file took %.1f s" % elapsed)
+        rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=60)
+        if len(rebuilt) != expected:
+            raise SystemExit("hostile rebuild listed %d" % len(rebuilt))
+    print("squares and circles: peers agree at %.1f dB, %.0f %% of mutool's ink" % (peers, 100 * share))
+    print("%d annotations agree with qpdf and pdftk; hostile dictionaries list" % count)
+
+
+if __name__ == "__main__":
+    main()
