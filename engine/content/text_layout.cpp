@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/content/path.h"
 #include "engine/content/rich_content.h"
@@ -17,13 +19,12 @@
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
+#include "platform/dwrite/layout_breaks.h"
 
 namespace TQ::Content {
 namespace {
 
 constexpr int32_t kXPSFontObjectType = 30;
-
-bool IsSpaceUnit(char16_t u) { return u == 0x20 || u == 0xA0; }
 
 bool IsRtlUnit(char16_t u) { return (u >= 0x0590 && u <= 0x074F) || (u >= 0xFB00 && u <= 0xFEFF); }
 
@@ -554,71 +555,72 @@ void RCTextLayoutContext::WrapRecords(const tq_vector<RCCharRecord>& records, do
                                       tq_vector<RCLineRecord>& lines) {
   lines.clear();
   const uint32_t n = static_cast<uint32_t>(records.size());
+  if (n == 0) return;
+  // Lines break only where the Unicode line-breaking rules allow it: after the spaces that
+  // follow a word, between ideographs, after hyphens; never at a no-break space.
+  std::u16string units(n, u' ');
+  for (uint32_t i = 0; i < n; ++i) units[i] = records[i].unit;
+  std::vector<uint8_t> flags;
+  Platform::FindTextBoundaries(units.data(), n, flags);
+  auto breakable = [&](uint32_t at) {
+    return at < flags.size() && (flags[at] & Platform::BoundaryLineBreak) != 0;
+  };
   uint32_t start = 0;
   bool afterHard = false;
   while (start < n) {
-    double w = 0, ascent = 0, descent = 0;
+    double w = 0, trimmed = 0, ascent = 0, descent = 0;
     bool hasOpportunity = false;
-    uint32_t opportunityCount = 0;
+    uint32_t opportunity = 0;
     double opportunityWidth = 0;
-    bool previousSpace = true;
-    uint32_t j = start;
-    bool ended = false;
-    for (; j < n; ++j) {
+    bool overlong = false;
+    bool hard = false;
+    uint32_t count = n - start;
+    for (uint32_t j = start; j < n; ++j) {
       const RCCharRecord& r = records[j];
-      const bool space = IsSpaceUnit(r.unit);
-      if (r.unit != u'\n' && w + r.advance < width) {
-        if (space && !previousSpace) {
-          hasOpportunity = true;
-          opportunityCount = j - start;
-          opportunityWidth = w;
+      if (j > start && breakable(j)) {
+        if (overlong) {
+          count = j - start;
+          break;
         }
-        w += r.advance;
-        ascent = std::max(ascent, r.ascent);
-        descent = std::max(descent, r.descent);
-        previousSpace = space;
-        continue;
+        hasOpportunity = true;
+        opportunity = j;
+        opportunityWidth = trimmed;
       }
       ascent = std::max(ascent, r.ascent);
       descent = std::max(descent, r.descent);
-      uint32_t count = 0;
-      double lineWidth = 0;
-      bool hard = false;
       if (r.unit == u'\n') {
         count = j - start + 1;
-        lineWidth =
-            previousSpace && hasOpportunity && std::fabs(opportunityWidth) >= 0.001 ? opportunityWidth : w;
         hard = true;
-      } else if (r.unit == 0x20) {
-        count = j - start;
-        lineWidth = !previousSpace || !hasOpportunity ? w : opportunityWidth;
-      } else if (hasOpportunity) {
-        count = opportunityCount;
-        lineWidth = opportunityWidth;
-      } else {
-        count = j - start;
-        lineWidth = w;
+        break;
       }
-      if (count == 0) {
-        count = 1;
-        lineWidth = space ? 0 : r.advance;
+      // Spaces hang past the end of a line: they never need to fit.
+      if (r.unit == 0x20) {
+        w += r.advance;
+        continue;
       }
-      lines.push_back({start, count, lineWidth, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
-      uint32_t next = start + count;
-      afterHard = hard;
-      if (!hard)
-        while (next < n && IsSpaceUnit(records[next].unit)) ++next;
-      start = next;
-      ended = true;
-      break;
+      if (overlong || w + r.advance < width) {
+        w += r.advance;
+        trimmed = w;
+        continue;
+      }
+      if (hasOpportunity) {
+        count = opportunity - start;
+        trimmed = opportunityWidth;
+        break;
+      }
+      // A word wider than the line stays whole on a line of its own.
+      overlong = true;
+      w += r.advance;
+      trimmed = w;
     }
-    if (!ended) {
-      const bool lastSpace = IsSpaceUnit(records[n - 1].unit);
-      const double lineWidth = lastSpace && hasOpportunity ? opportunityWidth : w;
-      lines.push_back(
-          {start, n - start, lineWidth, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
-      break;
-    }
+    // A line of nothing but spaces before its break keeps the width of those spaces.
+    if (hard && trimmed == 0) trimmed = w;
+    lines.push_back({start, count, trimmed, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
+    uint32_t next = start + count;
+    afterHard = hard;
+    if (!hard)
+      while (next < n && records[next].unit == 0x20) ++next;
+    start = next;
   }
 }
 

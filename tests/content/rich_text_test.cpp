@@ -368,3 +368,133 @@ TEST(RichTextBidi, LevelsEqualIcuBidi) {
 
 }  // namespace
 }  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// The positions where ICU allows a line to break (before the unit at the position).
+std::set<size_t> IcuLineBreaks(const std::string& utf8) {
+  const std::string out = RunProgram({"/usr/bin/python3", "-c",
+                                      "import sys, icu\n"
+                                      "b = icu.BreakIterator.createLineInstance(icu.Locale('en'))\n"
+                                      "b.setText(icu.UnicodeString(sys.argv[1]))\n"
+                                      "print(' '.join(str(p) for p in b))",
+                                      utf8},
+                                     false)
+                              .output;
+  std::set<size_t> breaks;
+  std::istringstream in(out);
+  for (size_t p; in >> p;) breaks.insert(p);
+  return breaks;
+}
+
+// Every line that Format's wrapping makes ends at an ICU break opportunity, fits the width unless
+// it is one overlong word, and could not have taken the next word.
+TEST_F(RichTexts, WrappedLinesBreakWhereIcuAllowsFitAndAreFull) {
+  struct Case {
+    const char16_t* family;
+    const char* text;
+    double width;
+  } cases[] = {
+      {u"DejaVu Sans",
+       "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs. "
+       "Sphinx of black quartz, judge my vow — well-known, state-of-the-art text wraps here.",
+       120},
+      {u"DejaVu Serif", "A supercalifragilisticexpialidocious word, then short ones follow it.", 60},
+      {u"Noto Sans CJK JP", "日本語の文章は単語の間に空白がありませんが、行は文字の間で折り返されます。", 90},
+      {u"DejaVu Sans", "Καλημέρα κόσμε, ένα κείμενο με λέξεις που αναδιπλώνονται σε γραμμές.", 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string units = U16(c.text);
+    CTextStyle* style = NewStyle(c.family, 10);
+    CRichText* text = NewText();
+    text->InsertText(0, std::u16string(units).c_str(), style);
+    // The advances the layout uses, whose exactness the shaping comparison proves.
+    tq_vector<RCCharRecord> records;
+    RCTextLayoutContext measure;
+    measure.Init(page.Get(), nullptr, nullptr);
+    measure.MeasureRuns(static_cast<CSubString*>(text->GetFirstRun()), records);
+    ASSERT_EQ(records.size(), units.size());
+    ASSERT_TRUE(text->Format(TextFormatHardWraps, c.width, 1));
+    const std::u16string wrapped = U16(Text(text));
+    // Map the inserted breaks back to positions of the original text.
+    std::vector<size_t> starts{0};
+    for (size_t i = 0, j = 0; j < wrapped.size(); ++j) {
+      if (wrapped[j] == u'\n' && (i >= units.size() || units[i] != u'\n')) {
+        starts.push_back(i);
+        continue;
+      }
+      ASSERT_EQ(wrapped[j], units[i]);
+      ++i;
+    }
+    starts.push_back(units.size());
+    ASSERT_GT(starts.size(), 3u);
+    const std::set<size_t> breaks = IcuLineBreaks(c.text);
+    // UTF-16 positions of ICU's boundaries are what the engine counts in (all BMP here).
+    auto lineWidth = [&](size_t from, size_t to) {
+      while (to > from && units[to - 1] == u' ') --to;
+      double w = 0;
+      for (size_t k = from; k < to; ++k) w += records[k].advance;
+      return w;
+    };
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      const size_t from = starts[k], to = starts[k + 1];
+      SCOPED_TRACE(U8(units.substr(from, to - from)));
+      if (k > 0) EXPECT_TRUE(breaks.count(from)) << "break at " << from;
+      const double w = lineWidth(from, to);
+      // One word: no opportunity before the spaces that end the line.
+      size_t end = to;
+      while (end > from && units[end - 1] == u' ') --end;
+      bool oneWord = true;
+      for (size_t p = from + 1; p < end; ++p) oneWord &= !breaks.count(p);
+      if (!oneWord) EXPECT_LT(w, c.width);
+      if (k + 2 < starts.size()) {
+        size_t next = to + 1;
+        while (next < units.size() && !breaks.count(next)) ++next;
+        EXPECT_GE(lineWidth(from, next), c.width) << "the next word would have fitted";
+      }
+    }
+  }
+}
+
+// Wrapping into a width of six letters of a monospaced font, as the resulting text.
+TEST_F(RichTexts, WrappingTreatsNoBreakSpacesTrailingBreaksAndCrLfAsOneWordOrOneBreak) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {
+      {"a space between words", u"abc def", u"abc \ndef"},
+      {"a no-break space glues", u"ab cd\u00A0ef", u"ab \ncd\u00A0ef"},
+      {"an overlong word stays whole", u"abcdefghij kl", u"abcdefghij \nkl"},
+      {"a trailing break adds no line", u"abc def\n", u"abc \ndef\n"},
+      {"CR LF is one break", u"ab\r\ncd ef gh", u"ab\ncd ef \ngh"},
+      {"spaces before a hard break", u"abc    \nde", u"abc    \nde"},
+      {"a hyphen is an opportunity", u"ab-cdefg", u"ab-\ncdefg"},
+  };
+  CTextStyle* style = NewStyle(u"DejaVu Sans Mono", 10);
+  tq_vector<RCCharRecord> records;
+  {
+    CRichText* probe = NewText();
+    probe->InsertText(0, u"a", style);
+    RCTextLayoutContext measure;
+    measure.Init(page.Get(), nullptr, nullptr);
+    measure.MeasureRuns(static_cast<CSubString*>(probe->GetFirstRun()), records);
+  }
+  ASSERT_EQ(records.size(), 1u);
+  const double width = 6.5 * records[0].advance;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichText* text = NewText();
+    text->InsertText(0, c.text, style);
+    text->Format(TextFormatHardWraps, width, 1);
+    EXPECT_EQ(U8(U16(Text(text))), U8(c.expected));
+    // Wrapping what is wrapped changes nothing.
+    text->Format(TextFormatHardWraps, width, 1);
+    EXPECT_EQ(U8(U16(Text(text))), U8(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Content
