@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,11 +23,14 @@
 #include "engine/content/text_region.h"
 #include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 
 namespace TQ::Content {
@@ -494,6 +498,145 @@ TEST_F(RichTexts, WrappingTreatsNoBreakSpacesTrailingBreaksAndCrLfAsOneWordOrOne
     text->Format(TextFormatHardWraps, width, 1);
     EXPECT_EQ(U8(U16(Text(text))), U8(c.expected));
   }
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+class RichTextUndo : public RichTexts {
+ protected:
+  void SetUp() override {
+    RichTexts::SetUp();
+    stack.SetLimit(1000);
+    stack.SetRecording(Viewer::UndoRecordRichContent, true);
+    page->SetUndoStack(&stack);
+  }
+  void TearDown() override {
+    if (page) page->SetUndoStack(nullptr);
+  }
+
+  Viewer::CUndoStack stack{nullptr};
+};
+
+// Runs as values: text, style, adjustment and placement of each.
+std::string RunsOf(CRichText* text) {
+  std::string out;
+  for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun()) {
+    WString units;
+    run->GetText(units);
+    tq_matrix placement;
+    const bool placed = run->GetPlacement(placement);
+    out += "[" + Utf16ToUtf8(std::u16string_view(units.data(), units.size())) + "|" +
+           std::to_string(run->GetTextStyle()->GetFontSize()) + "|" + std::to_string(run->GetAdjustment()) +
+           (placed ? "|" + std::to_string(placement.e) + "," + std::to_string(placement.f) : "") + "]";
+  }
+  return out;
+}
+
+TEST_F(RichTextUndo, EachEditIsOneRecordAndUndoRestoresTheRunsStyleAndAnchor) {
+  CRichText* text = NewText();
+  CTextStyle* a = NewStyle(u"DejaVu Sans", 10);
+  CTextStyle* b = NewStyle(u"DejaVu Serif", 16);
+  text->InsertText(0, u"First words of a paragraph that wraps", a);
+  std::vector<std::string> states{RunsOf(text)};
+  std::vector<uint32_t> marks{stack.GetUndoCount()};
+  auto step = [&](const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    edit();
+    EXPECT_EQ(stack.GetUndoCount(), marks.back() + 1);
+    EXPECT_TRUE(page->IsModified());
+    states.push_back(RunsOf(text));
+    marks.push_back(stack.GetUndoCount());
+  };
+  step("insert", [&] { text->InsertText(6, u"bold ", b); });
+  step("delete", [&] { text->DeleteText(0, 3); });
+  step("restyle", [&] { text->SetStyle(2, 10, b); });
+  step("line break", [&] { text->InsertLineBreak(8); });
+  // Wrapping with centred line positions is one edit, placements and adjustments included.
+  step("format", [&] { text->Format(TextFormatHardWraps | TextFormatPlaceLines, 90, 2); });
+  step("cells", [&] { text->SpreadInCells(12, 1); });
+  ITextStyle* last = text->GetLastStyle();
+  step("delete all", [&] { text->DeleteText(0, text->GetLength()); });
+  for (size_t k = states.size() - 1; k-- > 0;) {
+    ASSERT_TRUE(stack.Undo());
+    EXPECT_EQ(RunsOf(text), states[k]) << "state " << k;
+  }
+  while (stack.Redo()) {
+  }
+  EXPECT_EQ(RunsOf(text), states.back());
+  EXPECT_EQ(text->GetLastStyle(), last);
+}
+
+// Typing into a long text keeps a few units per record, not copies of the text.
+TEST_F(RichTextUndo, TypingTenThousandCharactersKeepsArenaAndRecordsUnderSixteenMegabytes) {
+  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no allocator hooks";
+  CRichText* text = NewText();
+  std::u16string start;
+  for (int i = 0; i < 2000; ++i) start.push_back(static_cast<char16_t>(u'a' + i % 26));
+  text->InsertText(0, start.c_str(), NewStyle(u"DejaVu Sans", 10));
+  auto* arena = dynamic_cast<OS::CClusterHeap*>(page->GetArena());
+  ASSERT_NE(arena, nullptr);
+  const size_t arenaBefore = arena->GetReservedBytes();
+  const int64_t peak = Testing::HeapPeak::Of([&] {
+    for (uint32_t i = 0; i < 10000; ++i) {
+      const char16_t typed[2] = {static_cast<char16_t>(u'A' + i % 26), 0};
+      text->InsertText(text->GetLength() / 2 + i % 7, typed, nullptr);
+    }
+  });
+  const int64_t arenaGrowth = static_cast<int64_t>(arena->GetReservedBytes() - arenaBefore);
+  EXPECT_LT(peak + arenaGrowth, 16 << 20) << "heap " << peak << " arena " << arenaGrowth;
+  EXPECT_EQ(text->GetLength(), 12000u);
+  EXPECT_EQ(stack.GetUndoCount(), 1000u);
+  while (stack.Undo()) {
+  }
+  EXPECT_EQ(text->GetLength(), 11000u);
+}
+
+TEST_F(RichTextUndo, ARefusedEditRecordsNothing) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"abc", nullptr);
+  const uint32_t count = stack.GetUndoCount();
+  EXPECT_EQ(ErrorOf([&] { text->Format(TextFormatHardWraps, 0, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { text->Format(0x10, 10, 1); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { text->SetStyle(0, 1, nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { text->DeleteText(3, 1); }), ErrorOutOfRange);
+  EXPECT_EQ(stack.GetUndoCount(), count);
+  EXPECT_EQ(Text(text), "abc");
+}
+
+// Copies into another content share one copy of each shared style, and stay valid after their
+// source and its undo stack are gone.
+TEST_F(RichTextUndo, ClonesShareOneStyleCopyAndOutliveTheirSource) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 9);
+  for (int i = 0; i < 1000; ++i) NewText()->InsertText(0, u"shared", style);
+  ISmartPtr<IRichContentEx> target = holder.AddPage(612, 792, 0);
+  IRichCollectionEx* targetRoot = target->GetRootCollection();
+  targetRoot->InsertCollection(0, root);
+  ASSERT_EQ(targetRoot->GetCount(), 1000u);
+  std::set<CTextStyle*> styles;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    CRichText* copy = AsRichText(targetRoot->GetAt(i));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Text(copy), "shared");
+    styles.insert(static_cast<CSubString*>(copy->GetFirstRun())->GetTextStyle());
+  }
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_NE(*styles.begin(), style);
+  EXPECT_EQ((*styles.begin())->GetContent(), target.Get());
+  // The source and the stack go; the copies and the source's texts stay editable.
+  CRichText* kept = AsRichText(root->GetAt(0));
+  page->SetUndoStack(nullptr);
+  stack.SetLimit(0);
+  kept->InsertText(0, u"still ", nullptr);
+  EXPECT_EQ(Text(kept), "still shared");
+  page = nullptr;
+  CRichText* copy = AsRichText(targetRoot->GetAt(5));
+  copy->InsertText(6, u" text", nullptr);
+  copy->SetStyle(0, 3, target->CreateTextStyle(nullptr));
+  EXPECT_EQ(Text(copy), "shared text");
 }
 
 }  // namespace
