@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/mark_info.h"
 #include "engine/content/rc_holder.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
@@ -22,6 +23,7 @@
 #include "engine/content/text_layout.h"
 #include "engine/content/text_region.h"
 #include "engine/content/text_style.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/text/utf8.h"
@@ -637,6 +639,115 @@ TEST_F(RichTextUndo, ClonesShareOneStyleCopyAndOutliveTheirSource) {
   copy->InsertText(6, u" text", nullptr);
   copy->SetStyle(0, 3, target->CreateTextStyle(nullptr));
   EXPECT_EQ(Text(copy), "shared text");
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// A document's expansion of the page-number macro U+E001 (the page index plus one).
+class PageNumbers final : public IAutoText {
+ public:
+  bool ExpandAutoText(IAutoTextMacro* macro) override {
+    if (fail) return false;
+    std::u16string out;
+    for (const char16_t* p = macro->GetPattern(); *p; ++p) {
+      if (*p == 0xE001) {
+        for (char c : std::to_string(macro->GetPageIndex() + 1)) out.push_back(static_cast<char16_t>(c));
+      } else {
+        out.push_back(*p);
+      }
+    }
+    macro->SetResult(out.c_str());
+    return true;
+  }
+  bool fail = false;
+};
+
+TEST_F(RichTexts, AutoTextsKeepTheirPatternAndShowTheExpandedTextAligned) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"placeholder", NewStyle(u"DejaVu Sans", 10));
+  IAutoTextPattern* pattern = text->GetAutoTextPattern();
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_FALSE(text->IsAutoText());
+  EXPECT_EQ(pattern->GetPattern(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { pattern->SetAlign(2); }), ErrorInvalidUse);
+  pattern->SetPattern(u"Page \xE001\nof many");
+  EXPECT_TRUE(text->IsAutoText());
+  EXPECT_EQ(GetRefStringText(text->GetMarkInfo()->GetTag().Get()), u"tqautotext");
+  EXPECT_EQ(pattern->GetAlign(), 1);
+  EXPECT_EQ(ErrorOf([&] { text->SetMarkTag(u"Span"); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { text->SetStyle(0, 2, NewStyle(u"DejaVu Sans", 20)); }), ErrorInvalidUse);
+
+  PageNumbers numbers;
+  ASSERT_TRUE(text->UpdateAutoText(&numbers, 4));
+  // The break of the result becomes a space.
+  EXPECT_EQ(Text(text), "Page 5 of many");
+  tq_rect left{};
+  text->GetBounds(tq_matrix(), left);
+  EXPECT_NEAR(left.x, 0, 1e-9);
+  pattern->SetAlign(3);
+  ASSERT_TRUE(text->UpdateAutoText(&numbers, 11));
+  EXPECT_EQ(Text(text), "Page 12 of many");
+  tq_rect right{};
+  text->GetBounds(tq_matrix(), right);
+  EXPECT_NEAR(right.x + right.width, 0, 1e-3);
+  // The content's update reaches texts inside groups.
+  auto* group = root->CreateObject(0, RichObjectGroup);
+  CRichText* inner = AsRichText(GetChildCollection(group)->CreateObject(0, RichObjectText));
+  inner->GetAutoTextPattern()->SetPattern(u"\xE001");
+  EXPECT_TRUE(page->UpdateAutoText(&numbers, 0));
+  EXPECT_EQ(Text(inner), "1");
+  // A failed expansion leaves one space in the text's style.
+  numbers.fail = true;
+  EXPECT_FALSE(text->UpdateAutoText(&numbers, 1));
+  EXPECT_EQ(Text(text), " ");
+  // An empty pattern turns the text back into plain text.
+  pattern->SetPattern(u"");
+  EXPECT_FALSE(text->IsAutoText());
+  EXPECT_EQ(pattern->GetPattern(), nullptr);
+  EXPECT_FALSE(text->UpdateAutoText(&numbers, 1));
+}
+
+TEST_F(RichTexts, TheCollectionsTextAndQuadsComeFromTheTextsBelowIt) {
+  CRichText* a = NewText();
+  a->InsertText(0, u"Alpha", NewStyle(u"DejaVu Sans", 10));
+  auto* group = root->CreateObject(root->GetCount(), RichObjectGroup);
+  group->SetMatrix(tq_matrix(2, 0, 0, 2, 50, 60));
+  CRichText* b = AsRichText(GetChildCollection(group)->CreateObject(0, RichObjectText));
+  b->InsertText(0, u"Beta", nullptr);
+  ISmartPtr<Graphics::IRegion> quads(CApp::Instance()->GetFactory()->CreateRegion().Get());
+  WString all;
+  root->ExtractText(quads.Get(), tq_matrix(), all);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), "AlphaBeta");
+  ASSERT_EQ(quads->GetCount(), 9u);
+  // The group's matrix applies to the quads of the text inside it.
+  ISmartPtr<ITextRegionEx> local = b->CreateTextRegionLocal();
+  tq_quad inside, placed;
+  local->GetCharQuad(0, inside);
+  quads->GetAt(5, placed);
+  EXPECT_NEAR(placed.p[0].x, 2 * inside.p[0].x + 50, 1e-6);
+  EXPECT_NEAR(placed.p[0].y, 2 * inside.p[0].y + 60, 1e-6);
+}
+
+// Sizes of 0 and spacing at such sizes give finite bounds and no NaN anywhere.
+TEST_F(RichTexts, ZeroFontSizesGiveFiniteLayouts) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 0);
+  style->SetCharSpacing(3);
+  CRichText* text = NewText();
+  text->InsertText(0, u"zero size text", style);
+  const uint32_t indices[] = {2, 5};
+  text->InsertSpacing(indices, 2, true, 12);
+  EXPECT_EQ(static_cast<CSubString*>(text->GetFirstRun())->GetNextRun()->GetAdjustment(), 0.0f);
+  EXPECT_TRUE(text->Format(TextFormatHardWraps | TextFormatPlaceLines, 30, 2));
+  text->SpreadInCells(5, 1);
+  tq_rect bounds{};
+  text->GetTextBounds(bounds);
+  EXPECT_TRUE(std::isfinite(bounds.x) && std::isfinite(bounds.width) && std::isfinite(bounds.height));
+  for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun())
+    EXPECT_TRUE(std::isfinite(run->GetAdjustment()));
 }
 
 }  // namespace
