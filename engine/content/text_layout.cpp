@@ -133,28 +133,36 @@ void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
 }
 
 tq_quad RCTextLayoutContext::GlyphCell(double x0, double x1, double y0, double y1) const {
-  const tq_matrix glyph = m_font.Multiplied(m_pen);
-  return tq_quad{{Map(glyph, x0, y0), Map(glyph, x1, y0), Map(glyph, x0, y1), Map(glyph, x1, y1)}};
+  // Glyph space through the font matrix to pen space, then through the pen matrix.
+  const tq_matrix& f = m_font;
+  const tq_matrix& p = m_pen;
+  auto map = [&](double x, double y) {
+    const double px = f.a * x + f.c * y + f.e, py = f.b * x + f.d * y + f.f;
+    return tq_point{p.a * px + p.c * py + p.e, p.b * px + p.d * py + p.f};
+  };
+  return tq_quad{{map(x0, y0), map(x1, y0), map(x0, y1), map(x1, y1)}};
 }
 
 void RCTextLayoutContext::JoinBounds(const tq_quad& quad) {
-  tq_rect box{};
-  box.SetBounds(quad.p, 4);
-  if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.width) ||
-      !std::isfinite(box.height))
-    return;
-  if (!m_hasBounds) {
-    m_bounds = box;
-    m_hasBounds = true;
-  } else {
-    m_bounds.Union(box);
+  double left = quad.p[0].x, right = left, top = quad.p[0].y, bottom = top;
+  for (int k = 1; k < 4; ++k) {
+    left = std::min(left, quad.p[k].x), right = std::max(right, quad.p[k].x);
+    top = std::min(top, quad.p[k].y), bottom = std::max(bottom, quad.p[k].y);
   }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return;
+  if (m_hasBounds) {
+    left = std::min(left, m_bounds.x), top = std::min(top, m_bounds.y);
+    right = std::max(right, m_bounds.x + m_bounds.width),
+    bottom = std::max(bottom, m_bounds.y + m_bounds.height);
+  }
+  m_bounds = tq_rect(left, top, right - left, bottom - top);
+  m_hasBounds = true;
 }
 
-void RCTextLayoutContext::Emit(const WString& text, const tq_quad& quad, bool glyph, uint32_t glyphId,
+void RCTextLayoutContext::Emit(std::u16string_view text, const tq_quad& quad, bool glyph, uint32_t glyphId,
                                const tq_point& origin) {
-  const WString shown = text.empty() ? WString(u"?") : text;
-  m_text += shown;
+  const std::u16string_view shown = text.empty() ? std::u16string_view(u"?") : text;
+  m_text.append(shown.data(), shown.size());
   if (m_region)
     for (size_t k = 0; k < shown.size(); ++k) m_region->Add(quad);
   if (m_lines) {
@@ -165,7 +173,7 @@ void RCTextLayoutContext::Emit(const WString& text, const tq_quad& quad, bool gl
       m_lines->push_back(line);
       m_current = line.Get();
     }
-    RCLineItem& item = m_current->AddItem(shown, quad, glyph);
+    RCLineItem& item = m_current->AddItem(WString(shown.data(), shown.size()), quad, glyph);
     item.glyphId = glyphId;
     item.x = origin.x;
     item.y = origin.y;
@@ -231,16 +239,49 @@ void RCTextLayoutContext::Decorate(const tq_quad&, double width, bool rtl) {
   m_pending = true;
 }
 
+void RCTextLayoutContext::Lookup(uint32_t unit, uint32_t& glyph, double& advance) {
+  if (unit > 0xFFFF) {
+    glyph = m_program->GlyphIdFromCode(unit, true);
+    advance = m_program->GetAdvanceWidth(glyph);
+    return;
+  }
+  if (m_cache.program != m_program) {
+    m_cache.program = m_program;
+    m_cache.known.assign(0x10000, 0);
+    m_cache.glyphs.assign(0x10000, 0);
+    m_cache.advances.assign(0x10000, 0.0);
+  }
+  if (!m_cache.known[unit]) {
+    const uint16_t id = m_program->GlyphIdFromCode(unit, true);
+    const double w = m_program->GetAdvanceWidth(id);
+    m_cache.glyphs[unit] = id;
+    m_cache.advances[unit] = std::isfinite(w) ? w : 0.0;
+    m_cache.known[unit] = 1;
+  }
+  glyph = m_cache.glyphs[unit];
+  advance = m_cache.advances[unit];
+}
+
 uint32_t RCTextLayoutContext::GlyphOf(uint32_t unit) {
-  return m_program ? m_program->GlyphIdFromCode(unit, true) : kNoGlyph;
+  if (!m_program) return kNoGlyph;
+  uint32_t glyph = 0;
+  double advance = 0;
+  Lookup(unit, glyph, advance);
+  return glyph;
 }
 
 double RCTextLayoutContext::Advance(uint32_t code, bool glyph) {
   double w = 0;
-  if (m_program)
-    w = m_program->GetAdvanceWidth(glyph ? code : m_program->GlyphIdFromCode(code, true));
-  else if (m_metrics)
+  if (m_program) {
+    if (glyph) {
+      w = m_program->GetAdvanceWidth(code);
+    } else {
+      uint32_t id = 0;
+      Lookup(code, id, w);
+    }
+  } else if (m_metrics) {
     w = m_metrics->GetAdvance(code, glyph);
+  }
   return std::isfinite(w) ? w : 0;
 }
 
@@ -263,9 +304,9 @@ void RCTextLayoutContext::PlaceUnit(uint32_t unit, bool glyph) {
   const tq_quad cell = GlyphCell(0, std::fabs(w), y0, y1);
   JoinBounds(cell);
   Decorate(cell, std::fabs(w), false);
-  WString text;
-  if (!glyph) text.push_back(static_cast<char16_t>(unit));
-  Emit(text, cell, glyph, glyph ? unit : GlyphOf(unit), Map(m_pen, 0, 0));
+  const char16_t shown = static_cast<char16_t>(unit);
+  Emit(glyph ? std::u16string_view() : std::u16string_view(&shown, 1), cell, glyph,
+       glyph ? unit : GlyphOf(unit), tq_point{m_pen.e, m_pen.f});
   if (std::isfinite(advance)) MovePen(advance, 0);
 }
 
@@ -287,7 +328,7 @@ void RCTextLayoutContext::PlacePDFCode(uint32_t code, const uint8_t*, uint32_t b
   const tq_quad cell = GlyphCell(0, x1, y0, y1);
   JoinBounds(cell);
   Decorate(cell, x1, false);
-  Emit(text, cell, false, kNoGlyph, Map(m_pen, 0, 0));
+  Emit(std::u16string_view(text.data(), text.size()), cell, false, kNoGlyph, Map(m_pen, 0, 0));
   m_pen = saved;
   if (m_vertical) {
     double step = spacing + m_size * w;
@@ -364,7 +405,7 @@ void RCTextLayoutContext::PlaceShaped(const char16_t* text, uint32_t count) {
             m_pen = base;
             MovePen(rtl ? right[k] : left[k], 0);
             const tq_point origin = Map(base, seen[k] ? left[k] : ux0, 0);
-            Emit(WString(1, cluster[u]), cell, false, u == 0 ? firstGlyph[k] : kNoGlyph, origin);
+            Emit(std::u16string_view(&cluster[u], 1), cell, false, u == 0 ? firstGlyph[k] : kNoGlyph, origin);
           }
           unit += units;
         }
