@@ -172,7 +172,6 @@ class CRichText final : public CRichObject<IRichTextEx>, public IDataEx, public 
   tq_matrix m_textMatrix;
   // Emptied runs kept for reuse, so that restoring states does not grow the arena.
   tq_vector<CSubString*> m_spare;
-  CUndoText* m_openRecord = nullptr;
   uint32_t m_editDepth = 0;
 };
 

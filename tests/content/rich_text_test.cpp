@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -562,6 +563,8 @@ TEST_F(RichTextUndo, EachEditIsOneRecordAndUndoRestoresTheRunsStyleAndAnchor) {
   step("cells", [&] { text->SpreadInCells(12, 1); });
   ITextStyle* last = text->GetLastStyle();
   step("delete all", [&] { text->DeleteText(0, text->GetLength()); });
+  // The style of an empty text is part of its state.
+  step("empty restyle", [&] { text->SetStyle(0, 0, a); });
   for (size_t k = states.size() - 1; k-- > 0;) {
     ASSERT_TRUE(stack.Undo());
     EXPECT_EQ(RunsOf(text), states[k]) << "state " << k;
@@ -569,6 +572,8 @@ TEST_F(RichTextUndo, EachEditIsOneRecordAndUndoRestoresTheRunsStyleAndAnchor) {
   while (stack.Redo()) {
   }
   EXPECT_EQ(RunsOf(text), states.back());
+  EXPECT_EQ(text->GetLastStyle(), a);
+  ASSERT_TRUE(stack.Undo());
   EXPECT_EQ(text->GetLastStyle(), last);
 }
 
@@ -636,9 +641,17 @@ TEST_F(RichTextUndo, ClonesShareOneStyleCopyAndOutliveTheirSource) {
   EXPECT_EQ(Text(kept), "still shared");
   page = nullptr;
   CRichText* copy = AsRichText(targetRoot->GetAt(5));
+  // The target's own stack records an edit, then goes while the target is still attached to it.
+  auto targetStack = std::make_unique<Viewer::CUndoStack>(nullptr);
+  targetStack->SetLimit(10);
+  targetStack->SetRecording(Viewer::UndoRecordRichContent, true);
+  target->SetUndoStack(targetStack.get());
   copy->InsertText(6, u" text", nullptr);
+  EXPECT_EQ(targetStack->GetUndoCount(), 1u);
+  targetStack.reset();
   copy->SetStyle(0, 3, target->CreateTextStyle(nullptr));
-  EXPECT_EQ(Text(copy), "shared text");
+  copy->DeleteText(0, 1);
+  EXPECT_EQ(Text(copy), "hared text");
 }
 
 }  // namespace
@@ -748,6 +761,83 @@ TEST_F(RichTexts, ZeroFontSizesGiveFiniteLayouts) {
   EXPECT_TRUE(std::isfinite(bounds.x) && std::isfinite(bounds.width) && std::isfinite(bounds.height));
   for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun())
     EXPECT_TRUE(std::isfinite(run->GetAdjustment()));
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+TEST_F(RichTexts, FormatJoinsPlacesAndAlignsLines) {
+  CTextStyle* mono = NewStyle(u"DejaVu Sans Mono", 10);
+  struct Join {
+    const char16_t* text;
+    const char* joined;
+  } joins[] = {
+      {u"one\ntwo", "one two"},
+      {u"one \ntwo", "one two"},
+      {u"one\n two\n\nthree", "one two  three"},
+  };
+  for (const Join& c : joins) {
+    SCOPED_TRACE(c.joined);
+    CRichText* text = NewText();
+    text->InsertText(0, c.text, mono);
+    EXPECT_FALSE(text->Format(TextFormatJoinLines, 0, 1));
+    EXPECT_EQ(Text(text), c.joined);
+  }
+  // Fitting line heights alone wraps nothing.
+  CRichText* text = NewText();
+  text->InsertText(0, u"a long line that would wrap at any small width", mono);
+  EXPECT_TRUE(text->Format(TextFormatFitLineHeights, 10, 1));
+  EXPECT_EQ(Lines(text).size(), 1u);
+  EXPECT_EQ(ErrorOf([&] { text->Format(TextFormatPlaceLines, -1, 1); }), ErrorInvalidParam);
+
+  // Centred lines move right by half their free width; placing them left again removes the
+  // positions and adjustments.
+  CRichText* centred = NewText();
+  centred->InsertText(0, u"abc defgh ij", mono);
+  const double advance = [&] {
+    tq_vector<RCCharRecord> records;
+    RCTextLayoutContext measure;
+    measure.Init(page.Get(), nullptr, nullptr);
+    measure.MeasureRuns(static_cast<CSubString*>(centred->GetFirstRun()), records);
+    return records[0].advance;
+  }();
+  const double width = 6.5 * advance;
+  ASSERT_TRUE(centred->Format(TextFormatHardWraps | TextFormatPlaceLines, width, 2));
+  EXPECT_EQ(Text(centred), "abc \ndefgh \nij");
+  RCLineList lines = Lines(centred);
+  ASSERT_EQ(lines.size(), 3u);
+  const size_t widths[] = {3, 5, 2};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(lines[k]->GetItems()[0].x, (width - widths[k] * advance) / 2, 1e-3);
+  }
+  EXPECT_GT(lines[1]->GetItems()[0].y, lines[0]->GetItems()[0].y);
+  ASSERT_TRUE(centred->Format(TextFormatPlaceLines, width, 1));
+  for (auto* run = static_cast<CSubString*>(centred->GetFirstRun()); run; run = run->GetNextRun()) {
+    tq_matrix placement;
+    EXPECT_FALSE(run->GetPlacement(placement));
+    EXPECT_EQ(run->GetAdjustment(), 0.0f);
+  }
+  EXPECT_NEAR(Lines(centred)[1]->GetItems()[0].x, 0, 1e-9);
+}
+
+TEST_F(RichTexts, CellsSpreadEveryCharacterIntoItsOwnCell) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"iWm", NewStyle(u"DejaVu Sans", 10));
+  EXPECT_NEAR(text->SpreadInCells(12, 2), 3 * 12 + 2 * 2, 1e-9);
+  RCLineList lines = Lines(text);
+  ASSERT_EQ(lines.size(), 1u);
+  // Each character is centred in its cell: cell k spans [14k, 14k + 12].
+  for (size_t k = 0; k < 3; ++k) {
+    const RCLineItem& item = lines[0]->GetItems()[k];
+    const double centre = (item.quad[0].x + item.quad[1].x) / 2;
+    EXPECT_NEAR(centre, 14.0 * k + 6, 1e-3) << k;
+  }
+  CRichText* empty = NewText();
+  EXPECT_EQ(empty->SpreadInCells(12, 2), 0);
 }
 
 }  // namespace
