@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/content/mark_info.h"
+#include "engine/content/path.h"
 #include "engine/content/rc_holder.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
@@ -838,6 +839,53 @@ TEST_F(RichTexts, CellsSpreadEveryCharacterIntoItsOwnCell) {
   }
   CRichText* empty = NewText();
   EXPECT_EQ(empty->SpreadInCells(12, 2), 0);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// Underlines run 0.125 em below the baseline and strike-outs 0.25 em above it, over the
+// decorated units only, one segment per line.
+TEST_F(RichTexts, DecorationsFollowTheDecoratedUnitsOnEachLine) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"under lined\nsecond line", NewStyle(u"DejaVu Sans", 10));
+  ISmartPtr<ITextRegionEx> region = text->CreateTextRegionLocal();
+  tq_quad u, d, s;
+  region->GetCharQuad(0, u);
+  region->GetCharQuad(10, d);
+  region->GetCharQuad(11, s);
+  struct Case {
+    const char* name;
+    bool underline;
+    uint32_t first, end;
+    uint32_t figures;
+    double y;
+  } cases[] = {
+      {"underline of the first line", true, 0, 11, 1, 1.25},
+      {"strike-out of both lines", false, 0, 22, 2, -2.5},
+      {"nothing decorated", true, 30, 40, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPath* path = page->CreatePath();
+    const bool added = c.underline ? path->AddTextUnderline(text, c.first, c.end)
+                                   : path->AddTextStrikeout(text, c.first, c.end);
+    EXPECT_EQ(added, c.figures > 0);
+    ASSERT_EQ(path->GetFigureCount(), c.figures);
+    if (!c.figures) continue;
+    IFigure* figure = path->GetFigure(0);
+    tq_point start;
+    figure->GetStartPoint(start);
+    EXPECT_NEAR(start.x, u.p[0].x, 1e-6);
+    EXPECT_NEAR(start.y, c.y, 1e-6);
+    tq_rect box{};
+    path->GetBounds(box);
+    EXPECT_NEAR(box.x + (c.figures == 1 ? box.width : 0), c.figures == 1 ? d.p[1].x : s.p[0].x, 1e-3);
+  }
+  EXPECT_EQ(ErrorOf([&] { page->CreatePath()->AddTextUnderline(nullptr, 0, 1); }), ErrorInvalidParam);
 }
 
 }  // namespace
