@@ -34,6 +34,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 
@@ -886,6 +887,102 @@ TEST_F(RichTexts, DecorationsFollowTheDecoratedUnitsOnEachLine) {
     EXPECT_NEAR(box.x + (c.figures == 1 ? box.width : 0), c.figures == 1 ? d.p[1].x : s.p[0].x, 1e-3);
   }
   EXPECT_EQ(ErrorOf([&] { page->CreatePath()->AddTextUnderline(nullptr, 0, 1); }), ErrorInvalidParam);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// Runs of a glyph-indexed font stream hold glyph indices and advance by them.
+TEST_F(RichTexts, GlyphIndexedRunsPlaceTheirGlyphsAtTheirAdvances) {
+  const PeerFont font = FontOf("DejaVu Sans");
+  const std::vector<PeerGlyph> peer = HbShape(font, "Glyphs", {"--features=-kern,-liga"});
+  ASSERT_EQ(peer.size(), 6u);
+  ISmartPtr<IRichFontStream> stream =
+      page->CreateFontStream(Testing::StreamOf(Testing::ReadFileBytes(font.file)).Get(), 400, false, 5);
+  stream->SetGlyphIndexed(true);
+  CTextStyle* style = AsTextStyle(page->CreateTextStyle(nullptr));
+  style->SetFontData(stream.Get());
+  style->SetFontSize(20);
+  ASSERT_TRUE(style->IsGlyphIndexed());
+  std::u16string glyphs;
+  for (const PeerGlyph& g : peer) glyphs.push_back(static_cast<char16_t>(g.glyph));
+  CRichText* text = NewText();
+  text->AppendText(style, glyphs.data(), static_cast<uint32_t>(glyphs.size()), 0, nullptr);
+  RCLineList lines = Lines(text);
+  ASSERT_EQ(lines.size(), 1u);
+  double x = 0;
+  for (size_t i = 0; i < peer.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RCLineItem& item = lines[0]->GetItems()[i];
+    EXPECT_TRUE(item.glyph);
+    EXPECT_EQ(item.glyphId, peer[i].glyph);
+    EXPECT_NEAR(item.x, x, 1e-3);
+    x += peer[i].ax * 20 / font.upem;
+  }
+}
+
+// Long texts: wrapping with aligned lines and spreading into cells end in bounded work.
+TEST_F(RichTexts, LongTextsWrapAndSpreadInOnePass) {
+  std::u16string paragraph;
+  while (paragraph.size() < 60000) paragraph += u"words of a long paragraph ";
+  CRichText* text = NewText();
+  text->InsertText(0, paragraph.c_str(), NewStyle(u"DejaVu Sans", 10));
+  ASSERT_TRUE(text->Format(TextFormatHardWraps | TextFormatPlaceLines, 200, 3));
+  const std::string wrapped = Text(text);
+  EXPECT_GT(std::count(wrapped.begin(), wrapped.end(), '\n'), 1000);
+  CRichText* cells = NewText();
+  cells->InsertText(0, paragraph.substr(0, 20000).c_str(), nullptr);
+  EXPECT_NEAR(cells->SpreadInCells(10, 0), 200000, 1e-6);
+  uint32_t runs = 0;
+  for (ISubText* run = cells->GetFirstRun(); run; run = run->GetNext()) ++runs;
+  EXPECT_EQ(runs, 20000u);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+TEST_F(RichTexts, PlacedRunsJoinTheLineOnlyNearItsBaseline) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  struct Case {
+    const char* name;
+    double shift;
+    size_t lines;
+  } cases[] = {{"half the size", 5, 1}, {"the whole size", 10, 2}, {"back on the baseline", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichText* text = NewText();
+    const tq_matrix first(1, 0, 0, 1, 0, 100), second(1, 0, 0, 1, 40, 100 + c.shift);
+    text->AppendCodesAndText(style, nullptr, 0, u"left", 4, &first);
+    text->AppendCodesAndText(style, nullptr, 0, u"right", 5, &second);
+    RCLineList lines = Lines(text);
+    ASSERT_EQ(lines.size(), c.lines);
+    // The second run starts at its own placement either way.
+    const RCLineItem& r = lines.back()->GetItems()[c.lines == 1 ? 4 : 0];
+    EXPECT_EQ(r.text, u"r");
+    EXPECT_NEAR(r.x, 40, 1e-9);
+    EXPECT_NEAR(r.y, 100 + c.shift, 1e-9);
+  }
+}
+
+TEST_F(RichTexts, RightToLeftParagraphsEndTheirLinesWithNegativeCells) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  style->SetRightToLeft(true);
+  CRichText* text = NewText();
+  text->InsertText(0, u"\u05E9\u05DC\u05D5\u05DD\n\u05E2\u05D5\u05DC\u05DD", style);
+  RCLineList lines = Lines(text);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& line : lines) {
+    const RCLineItem& end = line->GetItems().back();
+    EXPECT_TRUE(end.text.empty() || end.text == u"\n");
+    EXPECT_LT(end.quad[1].x, end.quad[0].x);
+  }
+  EXPECT_EQ(lines[1]->GetFirstUnit(), 5u);
 }
 
 }  // namespace
