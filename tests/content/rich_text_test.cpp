@@ -37,6 +37,7 @@
 #include "tests/common/file_bytes.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
+#include "tests/fonts/pdf/font_test_file.h"
 
 namespace TQ::Content {
 namespace {
@@ -983,6 +984,53 @@ TEST_F(RichTexts, RightToLeftParagraphsEndTheirLinesWithNegativeCells) {
     EXPECT_LT(end.quad[1].x, end.quad[0].x);
   }
   EXPECT_EQ(lines[1]->GetFirstUnit(), 5u);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// Runs of a PDF font advance by the font's widths and show the text of their codes.
+TEST(RichTextPDFFonts, CodesAdvanceByTheWidthsWithSpacingAndShowTheirText) {
+  // The document's fonts outlive the contents whose styles hold them.
+  PDF::Test::CFontFile file;
+  std::string widths;
+  for (int code = 32; code <= 66; ++code)
+    widths += code == 32 ? "250 " : code == 65 ? "600 " : code == 66 ? "400 " : "0 ";
+  file.Object(3,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+              "/FirstChar 32 /LastChar 66 /Widths [" +
+                  widths + "] >>");
+  PDF::CFont* font = file.Font(3);
+  ASSERT_NE(font, nullptr);
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+  IRichCollectionEx* root = page->GetRootCollection();
+  CTextStyle* style = AsTextStyle(page->CreateDefaultTextStyle());
+  style->AttachFontData(static_cast<PDF::IFontEx*>(font));
+  style->SetFontSize(10);
+  style->SetCharSpacing(1);
+  style->SetWordSpacing(2);
+  CRichText* text = AsRichText(root->CreateObject(0, RichObjectText));
+  text->AppendCodes(style, reinterpret_cast<const uint8_t*>("A BA"), 4, 0, nullptr);
+  RCLineList lines;
+  RCTextLayoutContext layout;
+  layout.Init(page.Get(), nullptr, &lines);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(layout.LayoutText(text, true))), "A BA");
+  ASSERT_EQ(lines.size(), 1u);
+  const double x[] = {0, 7, 12.5, 17.5};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(lines[0]->GetItems()[i].x, x[i], 1e-9) << i;
+  tq_vector<RCCharRecord> records;
+  RCTextLayoutContext measure;
+  measure.Init(page.Get(), nullptr, nullptr);
+  measure.MeasureRuns(static_cast<CSubString*>(text->GetFirstRun()), records);
+  ASSERT_EQ(records.size(), 4u);
+  const double advances[] = {7, 5.5, 5, 7};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(records[i].advance, advances[i], 1e-9) << i;
+  // The end cell of the line follows the last glyph.
+  EXPECT_NEAR(lines[0]->GetItems().back().x, 24.5, 1e-9);
 }
 
 }  // namespace
