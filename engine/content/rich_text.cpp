@@ -394,7 +394,6 @@ void CRichText::DeleteText(uint32_t first, uint32_t count) {
   uint32_t offset = first - start;
   uint32_t left = count;
   while (run && left > 0) {
-    const uint32_t runLength = run->GetLength();
     const uint32_t removed = run->RemoveUnits(offset, left, run == m_first);
     left -= std::min(left, removed);
     CSubString* next = run->GetNextRun();
@@ -404,7 +403,6 @@ void CRichText::DeleteText(uint32_t first, uint32_t count) {
     } else {
       previous = run;
     }
-    (void)runLength;
     run = next;
     offset = 0;
   }

@@ -81,7 +81,6 @@ void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
   m_pdfFont = nullptr;
   m_glyphMetrics = nullptr;
   m_encoding = nullptr;
-  m_type3 = false;
   m_vertical = false;
   m_program = nullptr;
   m_family.clear();
@@ -102,7 +101,6 @@ void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
       m_pdfFont = pdf;
       m_glyphMetrics = pdf->GetGlyphMetrics();
       m_encoding = pdf->GetEncoding();
-      m_type3 = pdf->GetKind() == 4;
       if (m_glyphMetrics) {
         m_vertical = m_glyphMetrics->IsVertical();
         const double descent = m_glyphMetrics->GetDescentRatio();

@@ -150,7 +150,6 @@ class RCTextLayoutContext {
   PDF::IFontEx* m_pdfFont = nullptr;
   PDF::IGlyphMetrics* m_glyphMetrics = nullptr;
   PDF::IFontEncoding* m_encoding = nullptr;
-  bool m_type3 = false;
   IRichContentEx* m_content = nullptr;
   ISmartPtr<Graphics::IFontMetrics> m_metrics;
   const void* m_metricsKey = nullptr;
