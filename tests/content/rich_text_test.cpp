@@ -227,10 +227,24 @@ TEST_F(RichTexts, InsertingAtTheStartMovesTheAnchorToTheNewHead) {
   tq_rect bounds{};
   text->GetBounds(tq_matrix(), bounds);
   EXPECT_NEAR(bounds.x, 100, 1e-9);
-  // Deleting the head keeps the anchor.
+  // Deleting the head keeps the anchor, and so does deleting everything.
   text->DeleteText(0, 5);
   ASSERT_TRUE(static_cast<CSubString*>(text->GetFirstRun())->GetPlacement(placement));
   EXPECT_EQ(placement.f, 200);
+  text->DeleteText(0, 4);
+  EXPECT_EQ(text->GetFirstRun(), nullptr);
+  text->GetTextMatrix(placement);
+  EXPECT_EQ(placement.e, 100);
+  // An empty text's text bounds are the line-end cell at its anchor.
+  tq_rect cell{};
+  text->GetTextBounds(cell);
+  EXPECT_NEAR(cell.x, 100, 1e-9);
+  EXPECT_NEAR(cell.width, 0.2 * 10, 1e-9);
+  text->GetBounds(tq_matrix(), cell);
+  EXPECT_EQ(cell.width, 0);
+  text->InsertText(0, u"new", nullptr);
+  ASSERT_TRUE(static_cast<CSubString*>(text->GetFirstRun())->GetPlacement(placement));
+  EXPECT_EQ(placement.e, 100);
 }
 
 // Glyph ids and pen positions of unshaped runs equal HarfBuzz's without kerning and ligatures,
