@@ -1049,3 +1049,41 @@ TEST(RichTextPDFFonts, CodesAdvanceByTheWidthsWithSpacingAndShowTheirText) {
 
 }  // namespace
 }  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// A Type 3 glyph's cell is the font's FontBBox through its FontMatrix; it advances by its width.
+TEST(RichTextPDFFonts, Type3GlyphCellsAreTheFontBoxThroughTheFontMatrix) {
+  PDF::Test::CFontFile file;
+  file.Object(3,
+              "<< /Type /Font /Subtype /Type3 /FontBBox [0 -100 500 700] /FontMatrix [0.002 0 0 0.002 0 0] "
+              "/CharProcs << /a 4 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+              "/LastChar 97 /Widths [400] /Resources << >> >>");
+  file.Stream(4, "", "400 0 0 -100 500 700 d1 0 0 400 600 re f");
+  PDF::CFont* font = file.Font(3);
+  ASSERT_NE(font, nullptr);
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+  CTextStyle* style = AsTextStyle(page->CreateDefaultTextStyle());
+  style->AttachFontData(static_cast<PDF::IFontEx*>(font));
+  style->SetFontSize(10);
+  CRichText* text = AsRichText(page->GetRootCollection()->CreateObject(0, RichObjectText));
+  text->AppendCodes(style, reinterpret_cast<const uint8_t*>("aa"), 2, 0, nullptr);
+  RCLineList lines;
+  RCTextLayoutContext layout;
+  layout.Init(page.Get(), nullptr, &lines);
+  layout.LayoutText(text, false);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0]->GetItems().size(), 2u);
+  // 400 glyph units at 0.002 are 0.8 em: 8 at size 10; the box spans 0 .. 10 by -2 .. 14.
+  const RCLineItem& second = lines[0]->GetItems()[1];
+  EXPECT_NEAR(second.x, 8, 1e-9);
+  EXPECT_NEAR(second.quad[0].x, 8, 1e-6);
+  EXPECT_NEAR(second.quad[1].x, 18, 1e-6);
+  EXPECT_NEAR(second.quad[0].y, -2, 1e-6);
+  EXPECT_NEAR(second.quad[2].y, 14, 1e-6);
+}
+
+}  // namespace
+}  // namespace TQ::Content
