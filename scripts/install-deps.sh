@@ -44,6 +44,8 @@ packages=(
   libbcprov-java libbcpkix-java
   # Annotation listings checked against another reader's annotation dump.
   pdftk-java
+  # Rich text layout: bidi levels and line-break opportunities of another Unicode library.
+  python3-icu
 )
 
 missing=()
