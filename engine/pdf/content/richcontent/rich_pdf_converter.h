@@ -49,6 +49,9 @@ class CConverter {
   std::vector<MarkEntry> marks;
   // A W or W* waiting for the painting operator that ends its path: 1 nonzero, 2 even-odd.
   int32_t pendingClip = 0;
+  // Groups nested deeper than the limit: the conversion ends.
+  bool tooDeep = false;
+  [[noreturn]] void TooDeep();
   // The default grey, RGB and CMYK spaces of the resources, as first asked for.
   ISmartPtr<ICSTransformer> defaultSpaces[3];
 
