@@ -177,12 +177,14 @@ void CConverter::Run() {
         // A damaged resource or operand costs its operator, not the page; content nested too
         // deep and exhausted memory end the conversion.
         if (tooDeep || e.GetCode() == ErrorOutOfMemory) throw;
-        if (!(c.status & RichStatusObjectSkipped)) {
+        if (!(c.status & (RichStatusObjectSkipped | RichStatusTextSkipped))) {
           if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
             LogLine(log) << "TQ: PDF2RC: an operator could not be converted (" << static_cast<int32_t>(e.GetCode())
                          << ")\n";
         }
-        c.status |= RichStatusObjectSkipped;
+        const int32_t id = op->GetType();
+        const bool text = id == OpId_Tj || id == OpId_TJ || id == OpId_q_1 || id == OpId_q_2;
+        c.status |= text ? RichStatusTextSkipped : RichStatusObjectSkipped;
       }
     }
   }

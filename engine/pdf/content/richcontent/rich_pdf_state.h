@@ -104,6 +104,8 @@ constexpr uint32_t kMaxRichGroupDepth = 1024;
 
 // Status bits of a conversion: what the content held that the rich content does not carry.
 enum RichConversionStatus : uint32_t {
+  // Text that could not be converted (a damaged font or string) was left out.
+  RichStatusTextSkipped = 0x01,
   // A shading or pattern could not be read and painted nothing.
   RichStatusPaintSkipped = 0x02,
   // An image or form could not be placed.
