@@ -21,6 +21,7 @@
 #include "engine/content/rich_text.h"
 #include "engine/content/rich_vector.h"
 #include "engine/content/sub_string.h"
+#include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/document/page.h"
@@ -117,12 +118,31 @@ class CCounter {
           // Line breaks carry no glyph.
           WString text;
           run->GetText(text);
-          if (text != u"\n") m_counts.glyphs += run->GetCodes().Count();
+          if (text != u"\n") m_counts.glyphs += Codes(run);
         }
         break;
       default:
         break;
     }
+  }
+
+  // The character codes of a run, as its font's encoding splits the bytes.
+  static uint64_t Codes(ISubText* run) {
+    const tq_array<uint8_t>& bytes = run->GetCodes();
+    auto* font = dynamic_cast<IFontEx*>(run->GetFontData());
+    IFontEncoding* encoding = font ? font->GetEncoding() : nullptr;
+    if (!encoding) return bytes.Count();
+    uint64_t count = 0;
+    const uint8_t* at = bytes.Data();
+    const uint8_t* end = at + bytes.Count();
+    while (at < end) {
+      uint32_t code = 0;
+      const uint8_t* next = encoding->NextCode(at, end, code);
+      if (!next || next <= at) break;
+      at = next;
+      ++count;
+    }
+    return count;
   }
 
   void Collection(IRichCollectionEx* collection, uint32_t depth) {
@@ -188,6 +208,17 @@ TEST(RichConversionPeers, ConvertedPagesDrawWhatMutoolTraces) {
   const std::string ps = folder.Write("text.ps", kPostScript);
   ASSERT_EQ(RunProgram({"ps2pdf", ps, folder.File("text.pdf")}).status, 0);
   files.push_back(folder.File("text.pdf"));
+  // The fonts of the drawing fixture: standard, TrueType, Identity-H and Identity-V, in the
+  // render modes that show, stroke, hide and clip, with kerning and a form drawn twice.
+  files.push_back(folder.Write(
+      "fonts.pdf",
+      Content::Test::DrawingPdf("BT /F1 12 Tf 10 380 Td (Standard) Tj [(Ke) 120 (rned)] TJ ET "
+                                "BT /F2 12 Tf 1 Tr 10 360 Td (TrueType) Tj 3 Tr (hidden) Tj ET "
+                                "BT /F3 12 Tf 10 340 Td <0041004200430020004100420043> Tj ET "
+                                "BT /F4 12 Tf 300 380 Td <004100420043> Tj ET "
+                                "BT /F1 20 Tf 7 Tr 10 200 Td (Clip) Tj ET 0 0 400 400 re f "
+                                "/Fm Do 1 0 0 1 50 0 cm /Fm Do",
+                                "<</Font<</F1 6 0 R/F2 7 0 R/F3 10 0 R/F4 18 0 R>>/XObject<</Fm 14 0 R>>>>")));
   for (const char* manual :
        {"/usr/share/doc/bzip2/manual.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"}) {
     if (!std::filesystem::exists(manual)) continue;
