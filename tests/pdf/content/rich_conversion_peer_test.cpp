@@ -180,6 +180,7 @@ const char kSvg[] =
   <g opacity="0.5"><rect x="20" y="110" width="40" height="30" fill="navy"/><rect x="40" y="120" width="40" height="25" fill="orange" stroke="black"/></g>
   <path d="M120 110 h50 v30 h-50 z M130 118 h30 v14 h-30 z" fill="purple" fill-rule="evenodd"/>
   <image x="150" y="110" width="40" height="30" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACAQMAAACnuvRZAAAABlBMVEX/AAAAAP9sof2OAAAADElEQVQI12NgYHAAAABEAEFGrHeUAAAAAElFTkSuQmCC"/>
+  <image x="100" y="120" width="30" height="20" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACAQMAAACnuvRZAAAAA1BMVEX/AAAZ4gk3AAAAAXRSTlOArV5bRgAAAAxJREFUCNdjYGBgAAAABAABJzQnCgAAAABJRU5ErkJggg=="/>
 </svg>
 )svg";
 
@@ -210,6 +211,19 @@ TEST(RichConversionPeers, ConvertedPagesDrawWhatMutoolTraces) {
   const std::string ps = folder.Write("text.ps", kPostScript);
   ASSERT_EQ(RunProgram({"ps2pdf", ps, folder.File("text.pdf")}).status, 0);
   files.push_back(folder.File("text.pdf"));
+  // JPEG images in grey, RGB and CMYK, one page each.
+  std::vector<std::string> jpegs;
+  for (const char* space : {"Gray", "sRGB", "CMYK"}) {
+    jpegs.push_back(folder.File(std::string("image-") + space + ".jpg"));
+    ASSERT_EQ(
+        RunProgram({"convert", "-size", "48x32", "gradient:red-blue", "-colorspace", space, jpegs.back()})
+            .status,
+        0);
+  }
+  std::vector<std::string> img2pdf = {"img2pdf", "-o", folder.File("jpeg.pdf")};
+  img2pdf.insert(img2pdf.end(), jpegs.begin(), jpegs.end());
+  ASSERT_EQ(RunProgram(img2pdf).status, 0);
+  files.push_back(folder.File("jpeg.pdf"));
   // The fonts of the drawing fixture: standard, TrueType, Identity-H and Identity-V, in the
   // render modes that show, stroke, hide and clip, with kerning and a form drawn twice.
   files.push_back(folder.Write(
@@ -230,7 +244,7 @@ TEST(RichConversionPeers, ConvertedPagesDrawWhatMutoolTraces) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     const Counts peer = PeerCounts(file);
-    ASSERT_GT(peer.fills + peer.strokes + peer.glyphs, 0u);
+    ASSERT_GT(peer.fills + peer.strokes + peer.glyphs + peer.images, 0u);
     EXPECT_EQ(OurCounts(file).Text(), peer.Text());
   }
 }
