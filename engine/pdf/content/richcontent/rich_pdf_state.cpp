@@ -220,7 +220,9 @@ IRichObject* CConverter::CreateRichObject(CRichState& group, int32_t kind, CRich
     }
     fields->opacity = std::clamp(opacity, 0.0, 1.0);
   }
-  fields->extState = graphics.extState;
+  // The objects drawn carry the blend mode; a group of them composes normally, so that the mode
+  // is not applied twice.
+  if (kind != RichObjectGroup) fields->extState = graphics.extState;
   if (kind == RichObjectGroup) group.hasGroupChild = true;
   return object;
 }
