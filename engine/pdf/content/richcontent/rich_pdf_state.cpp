@@ -179,8 +179,8 @@ void CConverter::Run() {
         if (tooDeep || e.GetCode() == ErrorOutOfMemory) throw;
         if (!(c.status & (RichStatusObjectSkipped | RichStatusTextSkipped))) {
           if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
-            LogLine(log) << "TQ: PDF2RC: an operator could not be converted (" << static_cast<int32_t>(e.GetCode())
-                         << ")\n";
+            LogLine(log) << "TQ: PDF2RC: an operator could not be converted ("
+                         << static_cast<int32_t>(e.GetCode()) << ")\n";
         }
         const int32_t id = op->GetType();
         const bool text = id == OpId_Tj || id == OpId_TJ || id == OpId_q_1 || id == OpId_q_2;
