@@ -63,19 +63,18 @@ CRichText::CEditScope::CEditScope(CRichText* text) : m_text(text) {
   if (m_text->m_editDepth == 0) {
     ISmartPtr<CUndoText> record = PushUndoRecord<CUndoText>(m_text->GetContent(), m_text);
     m_record = record.Detach();
-    m_text->m_openRecord = m_record;
   }
   ++m_text->m_editDepth;
 }
 
 CRichText::CEditScope::~CEditScope() {
   if (--m_text->m_editDepth != 0) return;
-  m_text->m_openRecord = nullptr;
   if (!m_record) return;
   try {
     m_record->Finish();
   } catch (...) {
-    // A record that cannot keep its difference refuses to apply later (it finishes then).
+    // Out of memory at the edit's end: the record cannot restore anything, and says so.
+    m_record->MarkBroken();
   }
   m_record->Release();
 }
@@ -150,6 +149,19 @@ WString CRichText::AllText() {
     all += part;
   }
   return all;
+}
+
+char16_t CRichText::UnitAt(uint32_t index) {
+  uint32_t start = 0;
+  for (CSubString* run = m_first; run; run = run->GetNextRun()) {
+    const uint32_t length = run->GetLength();
+    if (index < start + length) {
+      const tq_array<char16_t>& chars = run->GetCharacters(true);
+      return index - start < chars.Count() ? chars[index - start] : 0;
+    }
+    start += length;
+  }
+  return 0;
 }
 
 ISmartPtr<IStr> CRichText::GetText() {
@@ -237,8 +249,7 @@ void CRichText::InsertRun(uint32_t index, const char16_t* text, uint32_t count, 
     } else if (index >= length) {
       style = AsTextStyle(GetStyleAt(length - 1));
     } else if (index > 0) {
-      const WString all = AllText();
-      const char16_t before = index - 1 < all.size() ? all[index - 1] : 0;
+      const char16_t before = UnitAt(index - 1);
       style = AsTextStyle(GetStyleAt(before == u'\n' ? index : index - 1));
     } else {
       style = AsTextStyle(GetStyleAt(0));
@@ -383,7 +394,6 @@ void CRichText::DeleteText(uint32_t first, uint32_t count) {
   uint32_t offset = first - start;
   uint32_t left = count;
   while (run && left > 0) {
-    const uint32_t runLength = run->GetLength();
     const uint32_t removed = run->RemoveUnits(offset, left, run == m_first);
     left -= std::min(left, removed);
     CSubString* next = run->GetNextRun();
@@ -393,7 +403,6 @@ void CRichText::DeleteText(uint32_t first, uint32_t count) {
     } else {
       previous = run;
     }
-    (void)runLength;
     run = next;
     offset = 0;
   }

@@ -8,6 +8,7 @@
 
 #include "engine/content/auto_text.h"
 #include "engine/content/rich_object.h"
+#include "engine/content/text_region.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -21,7 +22,6 @@ class CTextStyle;
 class CUndoText;
 class ISubText;
 class ITextStyle;
-class ITextRegionEx;
 
 // Format flags.
 enum RichTextFormat : uint32_t {
@@ -151,8 +151,9 @@ class CRichText final : public CRichObject<IRichTextEx>, public IDataEx, public 
     CUndoText* m_record = nullptr;
   };
 
-  // The text of all runs as one string.
+  // The text of all runs as one string, and one unit of it (0 past the end).
   WString AllText();
+  char16_t UnitAt(uint32_t index);
   CTextStyle* CheckStyle(ITextStyle* style);
   CTextStyle* DefaultStyle();
   void Insert(uint32_t index, const char16_t* text, uint32_t count, CTextStyle* style, bool forceNewRun);
@@ -172,7 +173,6 @@ class CRichText final : public CRichObject<IRichTextEx>, public IDataEx, public 
   tq_matrix m_textMatrix;
   // Emptied runs kept for reuse, so that restoring states does not grow the arena.
   tq_vector<CSubString*> m_spare;
-  CUndoText* m_openRecord = nullptr;
   uint32_t m_editDepth = 0;
 };
 

@@ -4,6 +4,7 @@
 // measuring pass gives per-unit advances that are wrapped into lines of a width.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
@@ -118,9 +119,12 @@ class RCTextLayoutContext {
   void PlacePDFCode(uint32_t code, const uint8_t* bytes, uint32_t byteCount);
   void PlaceShaped(const char16_t* text, uint32_t count);
   void CloseLine(bool hard);
-  void Emit(const WString& text, const tq_quad& quad, bool glyph, uint32_t glyphId, const tq_point& origin);
+  void Emit(std::u16string_view text, const tq_quad& quad, bool glyph, uint32_t glyphId,
+            const tq_point& origin);
   // The quad of a cell given in glyph space under the glyph matrix (font matrix, then pen).
   tq_quad GlyphCell(double x0, double x1, double y0, double y1) const;
+  // The same for a Type 3 glyph, whose space first goes through the font's FontMatrix.
+  tq_quad Type3Cell() const;
   void JoinBounds(const tq_quad& quad);
   void Decorate(const tq_quad& cell, double width, bool rtl);
   void FlushDecoration();
@@ -148,7 +152,10 @@ class RCTextLayoutContext {
   PDF::IFontEx* m_pdfFont = nullptr;
   PDF::IGlyphMetrics* m_glyphMetrics = nullptr;
   PDF::IFontEncoding* m_encoding = nullptr;
+  // A Type 3 font's glyph space: its FontMatrix and FontBBox (empty when it has none).
   bool m_type3 = false;
+  tq_matrix m_type3Matrix;
+  tq_rect m_type3Box{};
   IRichContentEx* m_content = nullptr;
   ISmartPtr<Graphics::IFontMetrics> m_metrics;
   const void* m_metricsKey = nullptr;
@@ -166,6 +173,15 @@ class RCTextLayoutContext {
   uint32_t m_styleWord = 0;
   // The program of a font stream, which measures with its own variation instance selected.
   IFontFile* m_program = nullptr;
+  // Glyphs and advances of the basic plane's characters, per program, filled as they are met.
+  struct GlyphCache {
+    const void* program = nullptr;
+    tq_vector<uint16_t> glyphs;
+    tq_vector<double> advances;
+    tq_vector<uint8_t> known;
+  };
+  GlyphCache m_cache;
+  void Lookup(uint32_t unit, uint32_t& glyph, double& advance);
   int32_t m_decorationMode = 0;
   IPath* m_sink = nullptr;
   struct Segment {
