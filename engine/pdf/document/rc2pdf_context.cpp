@@ -114,8 +114,8 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   if (graphics->GetCTM().GetInverse(inverse)) relative = absolute.Multiplied(inverse);
   // A singular or broken transform is kept inside a saved state, so that the objects after it
   // are still placed against an invertible matrix.
-  const bool degenerate = !Finite(relative) || !absolute.IsInvertible() ||
-                          (adjusted && !adjustment.IsInvertible());
+  const bool degenerate =
+      !Finite(relative) || !absolute.IsInvertible() || (adjusted && !adjustment.IsInvertible());
   bool saved = false;
   if (state || opacity < 1.0 || degenerate) {
     graphics->SaveState();
@@ -173,10 +173,11 @@ IStreamObject* RC2PDFWritePatternBrush(RC2PDFContext& context, ::TQ::Content::II
   if (!(viewbox.width > 0) || !(viewbox.height > 0)) viewbox = tq_rect(0, 0, w, h);
   tq_matrix transform = tq_matrix::MakeScale(w, h);
   transform = transform.Multiplied(tq_matrix::MakeTranslate(-viewbox.x, viewbox.y + viewbox.height - h));
-  transform = transform.Multiplied(tq_matrix::MakeScale(viewport.width / viewbox.width,
-                                                        viewport.height / viewbox.height));
+  transform = transform.Multiplied(
+      tq_matrix::MakeScale(viewport.width / viewbox.width, viewport.height / viewbox.height));
   transform = transform.Multiplied(tq_matrix::MakeTranslate(viewport.x, viewport.y));
-  const tq_rect unit(viewbox.x / w, 1 - viewbox.y / h - viewbox.height / h, viewbox.width / w, viewbox.height / h);
+  const tq_rect unit(viewbox.x / w, 1 - viewbox.y / h - viewbox.height / h, viewbox.width / w,
+                     viewbox.height / h);
 
   int32_t mode = brush->GetTileMode();
   // An unknown mode tiles plainly rather than leaving a pattern without a cell.
@@ -221,14 +222,16 @@ IStreamObject* RC2PDFWritePatternBrush(RC2PDFContext& context, ::TQ::Content::II
   double v[6];
   matrix.GetValues(v);
   IArray* matrixArray = factory->CreateArray(false);
-  for (double value : v) matrixArray->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
+  for (double value : v)
+    matrixArray->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
   stream->Set("Matrix", matrixArray);
   // The box holds the mirrored copies too: a box of one viewport would cut them off.
   const double boxWidth = viewport.width * ((mode == 2 || mode == 4) ? 2 : 1);
   const double boxHeight = viewport.height * ((mode == 3 || mode == 4) ? 2 : 1);
   const double box[4] = {viewport.x, viewport.y, viewport.x + boxWidth, viewport.y + boxHeight};
   IArray* boxArray = factory->CreateArray(false);
-  for (double value : box) boxArray->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
+  for (double value : box)
+    boxArray->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
   stream->Set("BBox", boxArray);
   ISmartPtr<IStream> bytes = cell->WriteTo();
   CreateFlateStream(dom, bytes.Get(), stream);

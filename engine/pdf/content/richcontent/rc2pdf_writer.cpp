@@ -204,7 +204,8 @@ IObject* ShadingPattern(RC2PDFContext& context, IBrush* brush, IObject* shading)
   IDictionary* pattern = factory->CreateDictionary(nullptr, false);
   pattern->Set("Type", factory->CreateName("Pattern", true, false));
   pattern->Set("PatternType", factory->CreateNumeric(2, true, false));
-  pattern->Set("Shading", shading->GetObjNum() ? static_cast<IObject*>(factory->CreateReference(shading)) : shading);
+  pattern->Set("Shading",
+               shading->GetObjNum() ? static_cast<IObject*>(factory->CreateReference(shading)) : shading);
   tq_matrix matrix;
   brush->GetMatrix(matrix);
   if (!matrix.IsIdentity()) {
@@ -255,7 +256,8 @@ IObject* WriteGradient(RC2PDFContext& context, IBrush* brush, int32_t kind) {
   IDictionary* function = CreateStitchingFunction(list, factory);
   if (!function) return nullptr;
   const bool extend = gradient->GetSpreadMode() == ::TQ::Content::SpreadPad;
-  IDictionary* pattern = CreateGradientShading(kind == ::TQ::Content::BrushLinear ? 2 : 3, function, 1.0f, extend);
+  IDictionary* pattern =
+      CreateGradientShading(kind == ::TQ::Content::BrushLinear ? 2 : 3, function, 1.0f, extend);
   if (!pattern) return nullptr;
   IDictionary* shading = pattern->GetDictionary("Shading");
   if (shading) {
@@ -309,7 +311,8 @@ IObject* WriteTilingPattern(RC2PDFContext& context, ::TQ::Content::IPatternBrush
   IRichContentProvider* provider = cell->GetProvider();
   IXOFormEx* source = ProviderForm(provider);
   IDictionary* stream = nullptr;
-  if (source && source->GetDictionary()->GetDOM() == dom && source->GetDictionary()->GetNumeric("PatternType")) {
+  if (source && source->GetDictionary()->GetDOM() == dom &&
+      source->GetDictionary()->GetNumeric("PatternType")) {
     source->CommitRichContent(0);
     static_cast<CXOForm*>(source)->Flush();
     return source->GetDictionary();
@@ -406,8 +409,7 @@ IRefObject* UnmaskedCopy(RC2PDFContext& context, IXOImage* image) {
   IDictionary* dictionary = DictionaryOf(image);
   if (!dictionary || (!dictionary->Get("SMask") && !dictionary->Get("Mask"))) return image;
   auto cached = context.objectCache.find(dictionary);
-  if (cached != context.objectCache.end())
-    return GetXObject(static_cast<IStreamObject*>(cached->second));
+  if (cached != context.objectCache.end()) return GetXObject(static_cast<IStreamObject*>(cached->second));
   IObjectFactory* factory = FactoryOf(context);
   IObject* copy = ResolveObject(dictionary->Clone(factory, nullptr));
   if (!copy || copy->GetType() != ObjectStream) return image;
@@ -427,8 +429,9 @@ void WriteRaster(RC2PDFContext& context, IRichObject* object, double opacity) {
   IBrush* stencil = raster->GetMaskBrush();
   if (stencil) RC2PDFWriteBrush(context, stencil, false);
   IRichObject* mask = object->GetMask();
-  auto* maskRaster =
-      mask && mask->GetType() == ::TQ::Content::RichObjectRaster ? static_cast<IRichRasterEx*>(mask) : nullptr;
+  auto* maskRaster = mask && mask->GetType() == ::TQ::Content::RichObjectRaster
+                         ? static_cast<IRichRasterEx*>(mask)
+                         : nullptr;
 
   if (ISharedBitmap* shared = raster->GetSharedBitmapPtr()) {
     if (IRefObject* image =
@@ -567,8 +570,8 @@ ISmartPtr<IXOFormEx> CompositeForm(RC2PDFContext& context, IRichObject* object, 
     CXOForm* made = CreateFormXObject(dom, box);
     IDictionary* stream = made->GetDictionary();
     IDictionary* resources = GetOrCreateSubDictionary(stream, "Resources", true, {});
-    ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(
-        CContentResources::FromDictionary(resources, stream), nullptr);
+    ISmartPtr<Content::CPDFGraphics> graphics =
+        MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, stream), nullptr);
     RC2PDFContext nested;
     InitRC2PDFContext(nested, graphics.Get(), context.documentCache, context.fontSet);
     RC2PDFWriteObject(nested, content, tq_matrix(), 0, true);
@@ -627,7 +630,8 @@ void WriteGroup(RC2PDFContext& context, IRichObject* object, double opacity) {
 }
 
 bool IsAutoTextMark(RC2PDFContext& context, IRichObject* object) {
-  if (!(context.flags & kFlagSkipAutoTextMarks) || object->GetType() != ::TQ::Content::RichObjectText) return false;
+  if (!(context.flags & kFlagSkipAutoTextMarks) || object->GetType() != ::TQ::Content::RichObjectText)
+    return false;
   IMarkInfoEx* mark = object->GetMarkInfo();
   const char16_t* tag = mark ? mark->GetTagRaw() : nullptr;
   return tag && std::u16string_view(tag) == u"tqautotext";
@@ -830,11 +834,13 @@ ISmartPtr<IRefObject> RC2PDFImageForBrush(RC2PDFContext& context, IBrush* brush)
   auto* image = static_cast<::TQ::Content::IImageBrushEx*>(brush);
   ISmartPtr<IRefObject> shared = image->GetSharedBitmap();
   if (auto* bitmap = dynamic_cast<ISharedBitmap*>(shared.Get())) {
-    if (IRefObject* written = WriteSharedImage(context, bitmap, nullptr)) return ISmartPtr<IRefObject>(written);
+    if (IRefObject* written = WriteSharedImage(context, bitmap, nullptr))
+      return ISmartPtr<IRefObject>(written);
   }
   ISmartPtr<IRefObject> source = image->GetImage();
-  auto* bitmap = source && source->GetType() == kBitmapType ? dynamic_cast<Graphics::IBitmapDataEx*>(source.Get())
-                                                            : nullptr;
+  auto* bitmap = source && source->GetType() == kBitmapType
+                     ? dynamic_cast<Graphics::IBitmapDataEx*>(source.Get())
+                     : nullptr;
   if (!bitmap) return nullptr;
   if (context.documentCache) {
     auto found = context.documentCache->find(bitmap);
@@ -921,8 +927,8 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   return true;
 }
 
-void RC2PDFWriteObject(RC2PDFContext& context, IRichContentEx* content, const tq_matrix& matrix, uint32_t flags,
-                       bool markContent) {
+void RC2PDFWriteObject(RC2PDFContext& context, IRichContentEx* content, const tq_matrix& matrix,
+                       uint32_t flags, bool markContent) {
   if (!content || !context.graphics) ThrowEngineError(ErrorInvalidParam);
   CRichInUseScope guard(content);
   if (!guard.entered) return;

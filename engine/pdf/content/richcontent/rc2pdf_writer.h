@@ -32,8 +32,8 @@ inline constexpr std::string_view kRCContentMark = "tqcontent";
 inline constexpr std::string_view kRCTransformTag = "tqrc";
 
 // Writes the content's root collection under `matrix`.
-void RC2PDFWriteObject(RC2PDFContext& context, ::TQ::Content::IRichContentEx* content, const tq_matrix& matrix,
-                       uint32_t flags, bool markContent);
+void RC2PDFWriteObject(RC2PDFContext& context, ::TQ::Content::IRichContentEx* content,
+                       const tq_matrix& matrix, uint32_t flags, bool markContent);
 
 // A new form XObject in `document` drawn from `content` (a reference added for the caller).
 ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, ::TQ::Content::IRichContent* content);
@@ -56,7 +56,8 @@ void RC2PDFWriteBrush(RC2PDFContext& context, ::TQ::Content::IBrush* brush, bool
 ISmartPtr<IRefObject> RC2PDFImageForBrush(RC2PDFContext& context, ::TQ::Content::IBrush* brush);
 // The raster's adjustment of its space (pixel grid to the image's unit square, and the flip),
 // or the flip of a text; false when the object needs none.
-bool RC2PDFObjectAdjustment(RC2PDFContext& context, ::TQ::Content::IRichObject* object, tq_matrix& adjustment);
+bool RC2PDFObjectAdjustment(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
+                            tq_matrix& adjustment);
 
 }  // namespace PDF
 }  // namespace TQ
