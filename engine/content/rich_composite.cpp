@@ -202,6 +202,7 @@ IRichObject* CRichComposite::Clone(IRichCollectionEx* targetCollection, IRichCon
   auto* composite = static_cast<CRichComposite*>(copy);
   composite->m_placed = m_placed;
   composite->m_value = m_value;
+  composite->m_softMask = m_softMask;
   if (m_path) composite->m_path = GetContent() == targetContent ? m_path : m_path->Clone(targetContent);
   return copy;
 }

@@ -122,6 +122,9 @@ class CRichPDFState final : public CPDFState {
   ::TQ::Content::IBrush* fillTint = nullptr;
   ::TQ::Content::IBrush* strokeTint = nullptr;
   ::TQ::Content::ITextStyle* textStyle = nullptr;
+  // Blend mode and overprint of ExtGState entries, given to each object made under this state;
+  // a graphics-state value, so that Q ends it.
+  Content::IPDFExtState* extState = nullptr;
 
  private:
   ~CRichPDFState() override = default;
