@@ -411,6 +411,11 @@ void CPage::FirePageEvent(int32_t code) {
 void CPage::CommitRichContent() {
   // A content never built, or built and not edited since it was written, has nothing to write.
   if (!m_rich || m_committing || !m_rich->IsModified() || m_rich->IsLoaded()) return;
+  // What the content could not hold (text, so far) would be lost: the page keeps its content.
+  if (m_richIncomplete) {
+    LogPage(4, "Page RC not written back: it lacks part of the page");
+    return;
+  }
   LogPage(4, "Page RC to CS");
   IDictionary* page = GetDictionary();
   m_committing = true;
@@ -476,6 +481,7 @@ void CPage::FillRichContent(::TQ::Content::IRichContentEx* content) {
     DestroyRichPDFStateData(context);
     throw;
   }
+  m_richIncomplete = (context.status & RichStatusTextSkipped) != 0;
   DestroyRichPDFStateData(context);
 }
 

@@ -288,6 +288,7 @@ void CXOForm::CStoRC(::TQ::Content::IRichContent* richContent, int32_t) {
     DestroyRichPDFStateData(context);
     throw;
   }
+  if (target == m_rich.Get()) m_richIncomplete = (context.status & RichStatusTextSkipped) != 0;
   DestroyRichPDFStateData(context);
 }
 
@@ -303,6 +304,11 @@ void CXOForm::RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options)
 int32_t CXOForm::CommitRichContent(uint32_t arguments) {
   // Only edits not yet written count; a content never built has none.
   if (!m_rich || m_committing || !m_rich->IsModified() || m_rich->IsLoaded()) return 0;
+  // What the content could not hold (text, so far) would be lost: the form keeps its content.
+  if (m_richIncomplete) {
+    LogForm(4, "Form RC not written back: it lacks part of the form");
+    return 0;
+  }
   LogForm(4, "Form RC to CS");
   m_committing = true;
   try {

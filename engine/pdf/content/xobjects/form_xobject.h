@@ -147,6 +147,8 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   CFormRCProvider m_provider{this};
   bool m_committing = false;
   bool m_releasing = false;
+  // The conversion left out part of the content (text): writing it back would lose it.
+  bool m_richIncomplete = false;
 };
 
 // A new empty form XObject in `document` with the box `box` ("Type" /XObject, "Subtype"
