@@ -513,7 +513,7 @@ ISmartPtr<IRefObject> CPageRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
   if (!copy) return nullptr;
-  return ISmartPtr<IRefObject>::Adopt(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
+  return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }
 
 ISmartPtr<IRefObject> CPageRCProvider::AddPage(double width, double height, uint32_t) {

@@ -230,7 +230,8 @@ void CXOForm::UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source
     m_rich = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(made);
     FireEvent(50);
   }
-  m_rich->AddRef();
+  // The form keeps the content until it goes itself: callers borrow it, and a reference they take
+  // and drop while the content loads must not end it.
   return m_rich.Get();
 }
 void CXOForm::ConvertTextToOutlines(uint32_t options) {
@@ -255,7 +256,6 @@ void CXOForm::ConvertTextToOutlinesWith(IRefObject* parameters, IResources* reso
     // Nothing is read from the form: the content starts empty and in sync.
     m_rich->SetLoaded(true);
   }
-  m_rich->AddRef();
   return m_rich.Get();
 }
 int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
@@ -354,6 +354,17 @@ void CXOForm::FireEvent(int32_t code) {
   return content;
 }
 
+void CXOForm::NoticeRichContentRelease() {
+  if (!m_rich || m_committing || m_releasing) return;
+  m_releasing = true;
+  try {
+    CommitRichContent(0);
+  } catch (const CException&) {
+    LogForm(4, "Form RC kept: it could not be written back");
+  }
+  m_releasing = false;
+}
+
 void CXOForm::DestroyRichContent() {
   // While the content is written back, references to it come and go: they end nothing.
   if (!m_rich || m_committing || m_releasing) return;
@@ -432,7 +443,9 @@ void CFormRCProvider::GetMatrix(tq_matrix& matrix) { m_form->GetPageMatrix(matri
 void CFormRCProvider::GetPlacementMatrix(tq_matrix& matrix) { m_form->GetMatrix(matrix); }
 
 int32_t CFormRCProvider::ReleaseNotice() {
-  m_form->DestroyRichContent();
+  // The last outside reference went: edits reach the form, and the form keeps the content (see
+  // GetRichContent).
+  m_form->NoticeRichContentRelease();
   return 0;
 }
 
@@ -452,7 +465,7 @@ ISmartPtr<IRefObject> CFormRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
   if (!copy) return nullptr;
-  return ISmartPtr<IRefObject>::Adopt(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
+  return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }
 
 ISmartPtr<IRefObject> CFormRCProvider::AddPage(double width, double height, uint32_t) {

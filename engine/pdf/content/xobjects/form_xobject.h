@@ -119,6 +119,8 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   ::TQ::Content::IRichContentProvider* GetRichContentProvider() { return &m_provider; }
   // Releases the rich content after writing its edits back.
   void DestroyRichContent();
+  // Only the form's reference to its rich content is left: its edits are written back.
+  void NoticeRichContentRelease();
   // True unless placing `object` (a page or form of the same document) in this form would make
   // the form show itself.
   bool CanPlace(IRefObject* object);
