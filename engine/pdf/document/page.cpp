@@ -478,6 +478,8 @@ void CPage::FillRichContent(::TQ::Content::IRichContentEx* content) {
   try {
     CRichPDFState::Convert(context, content);
   } catch (...) {
+    // A conversion that stopped holds part of the page at most: it is never written back.
+    m_richIncomplete = true;
     DestroyRichPDFStateData(context);
     throw;
   }

@@ -285,6 +285,8 @@ void CXOForm::CStoRC(::TQ::Content::IRichContent* richContent, int32_t) {
   try {
     CRichPDFState::Convert(context, target);
   } catch (...) {
+    // A conversion that stopped holds part of the form at most: it is never written back.
+    if (target == m_rich.Get()) m_richIncomplete = true;
     DestroyRichPDFStateData(context);
     throw;
   }

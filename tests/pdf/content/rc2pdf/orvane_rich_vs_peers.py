@@ -21,6 +21,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import zlib
 
 ORVANE, WORK = sys.argv[1], sys.argv[2]
@@ -128,6 +129,39 @@ def fixtures():
                              b"q 40 0 0 40 60 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00 EI Q "
                              b"q 1 0 0 rg 40 0 0 40 110 10 cm BI /W 8 /H 2 /IM true /D [1 0] ID \xaa\x55 EI Q".decode("latin1"))
     return f
+
+
+# Sanitized builds run several times slower than released ones.
+SLOWDOWN = float(os.environ.get("TQ_TIME_FACTOR", "3"))
+
+
+def hostile():
+    h = {}
+    form = "/Type/XObject/Subtype/Form/BBox[0 0 100 100]"
+    h["form-shows-itself"] = pdf("/Fm0 Do", [stream("0 0 1 rg 0 0 9 9 re f /Fm0 Do", form + "/Resources<</XObject<</Fm0 5 0 R>>>>")],
+                                 "<</XObject<</Fm0 5 0 R>>>>")
+    h["forms-a-b-a"] = pdf("/Fm0 Do", [
+        stream("0 0 1 rg 0 0 9 9 re f /Fm1 Do", form + "/Resources<</XObject<</Fm1 6 0 R>>>>"),
+        stream("1 0 0 rg 9 9 9 9 re f /Fm0 Do", form + "/Resources<</XObject<</Fm0 5 0 R>>>>")],
+        "<</XObject<</Fm0 5 0 R>>>>")
+    cell = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+    h["patterns-p1-p2-p1"] = pdf("/Pattern cs /P1 scn 0 0 100 100 re f", [
+        stream("/Pattern cs /P2 scn 0 0 5 5 re f", cell + "/Resources<</Pattern<</P2 6 0 R>>>>"),
+        stream("/Pattern cs /P1 scn 0 0 5 5 re f", cell + "/Resources<</Pattern<</P1 5 0 R>>>>")],
+        "<</Pattern<</P1 5 0 R>>>>")
+    h["soft-mask-uses-itself"] = pdf("/GS0 gs 0 0 1 rg 0 0 200 200 re f", [
+        "<</Type/Mask/S/Alpha/G 6 0 R>>",
+        stream("/GS0 gs 1 g 0 0 100 100 re f", form + "/Group<</S/Transparency>>/Resources<</ExtGState<</GS0<</SMask 5 0 R>>>>>>")],
+        "<</ExtGState<</GS0<</SMask 5 0 R>>>>>>")
+    h["deep-clips"] = pdf("q 0 0 9 9 re W n " * 100000 + "0 0 1 rg 0 0 5 5 re f")
+    h["extra-q-first"] = pdf("Q Q 0 0 1 rg 10 10 50 50 re f")
+    h["flat-matrix"] = pdf("0 0 0 0 0 0 cm 0 0 1 rg 10 10 50 50 re f")
+    h["huge-inline-image"] = pdf("q 10 0 0 10 10 10 cm BI /W 65535 /H 65535 /CS /G /BPC 8 ID 0123456789 EI Q 0 0 1 rg 50 50 9 9 re f")
+    h["long-image-tall-mask"] = pdf("q 190 0 0 10 5 5 cm /Im0 Do Q", [
+        stream(zlib.compress(b"\x80" * 20000), "/Type/XObject/Subtype/Image/Width 20000/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode/SMask 6 0 R"),
+        stream(zlib.compress(b"\xff" * 20000), "/Type/XObject/Subtype/Image/Width 1/Height 20000/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode")],
+        "<</XObject<</Im0 5 0 R>>>>")
+    return h
 
 
 def pgm(path):
@@ -239,6 +273,45 @@ def main():
         failures.append("text: committed without its text")
     elif b"Kept text" not in page_text:
         failures.append("text: the kept page lost its text")
+    # A real manual: its text pages are reported and kept whole.
+    manual = "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"
+    if os.path.exists(manual):
+        import gzip
+        src = os.path.join(WORK, "manual.pdf")
+        open(src, "wb").write(gzip.open(manual).read())
+        out = os.path.join(WORK, "manual-rc.pdf")
+        result = run([ORVANE, "rich", src, "--commit", "-o", out], check=False)
+        if result.returncode not in (0, 1):
+            failures.append("manual: exit %d" % result.returncode)
+        elif run(["pdftotext", "-raw", src, "-"]).stdout != run(["pdftotext", "-raw", out, "-"]).stdout:
+            failures.append("manual: the text changed")
+        elif run(["qpdf", "--check", out], check=False).returncode != 0:
+            failures.append("manual: qpdf --check fails")
+    # Hostile pages: each a clean result or a clean engine error within two seconds, the file
+    # still sound, a page that failed keeping its content.
+    for name, data in sorted(hostile().items()):
+        src = os.path.join(WORK, "hostile-" + name + ".pdf")
+        open(src, "wb").write(data)
+        out = os.path.join(WORK, "hostile-" + name + "-rc.pdf")
+        start = time.monotonic()
+        try:
+            result = subprocess.run([ORVANE, "rich", src, "--commit", "-o", out], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=20)
+        except subprocess.TimeoutExpired:
+            failures.append("hostile %s: no result within 20 s" % name)
+            continue
+        elapsed = time.monotonic() - start
+        errors = result.stderr.decode(errors="replace")
+        if result.returncode not in (0, 1) or "Sanitizer" in errors or "runtime error" in errors:
+            failures.append("hostile %s: exit %d: %s" % (name, result.returncode, errors[-400:]))
+            continue
+        if elapsed > 2.0 * SLOWDOWN:
+            failures.append("hostile %s: %.1f s" % (name, elapsed))
+        check = run(["qpdf", "--check", out], check=False)
+        if check.returncode != 0:
+            failures.append("hostile %s: qpdf --check: %s" % (name, check.stdout.decode(errors="replace")[-300:]))
+        if result.returncode == 1 and contents(out) != contents(src):
+            failures.append("hostile %s: the page that failed lost its content" % name)
     for failure in failures:
         print("FAIL", failure)
     if failures:

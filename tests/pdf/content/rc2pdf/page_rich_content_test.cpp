@@ -130,6 +130,22 @@ TEST(PageRichContentTest, ATextThatTheContentCannotHoldKeepsThePageContent) {
   EXPECT_NE(f.Content().find("(kept)"), std::string::npos);
 }
 
+TEST(PageRichContentTest, AConversionThatStopsLeavesThePageContentAsItWas) {
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "q 0 0 9 9 re W n ";
+  PageFixture f(deep + "0 0 1 rg 0 0 5 5 re f");
+  IDictionary* page = PageDictionary(*f.dom, 0);
+  IObject* contents = page->Get("Contents");
+  {
+    ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+    EXPECT_THROW(rich->GetRootCollection(), CException);
+  }
+  f.page->Flush();
+  EXPECT_EQ(page->Get("Contents"), contents);
+  EXPECT_NE(page->Get("Resources"), nullptr);
+  EXPECT_EQ(f.page->GetContentStream()->GetOperators()->Count(), 1100u * 4 + 3);
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ
