@@ -241,8 +241,7 @@ void CPage::Flush() {
     IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
     // A single stream or an array: either way the rewritten stream takes its place whole.
     page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
-    m_content->ClearModified();
-  }
+    }
   if (m_resources) m_resources->Flush();
 }
 

@@ -568,7 +568,6 @@ void CXOForm::WriteContent() {
   if (!stream->Get("Filter"))
     stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
   dom->EncodeStream(stream, bytes, nullptr);
-  m_content->ClearModified();
   SetModified(true);
 }
 
