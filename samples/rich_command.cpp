@@ -150,6 +150,7 @@ int RunRich(int argc, char** argv) {
           if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
           content->SetModified();
           page->CommitRichContent();
+          if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
         } else {
           PrintCollection(number, 0, root);
         }

@@ -437,7 +437,15 @@ void CPage::CommitRichContent() {
     ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources.Get(), content.Get());
     RC2PDFContext context;
     InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
-    RC2PDFWriteObject(context, m_rich.Get(), tq_matrix(), 0, true);
+    try {
+      RC2PDFWriteObject(context, m_rich.Get(), tq_matrix(), 0, true);
+    } catch (const CException& e) {
+      if (e.GetCode() != ErrorNotImplemented) throw;
+      // Objects the writer cannot write yet (text): the page keeps its content.
+      m_richIncomplete = true;
+      LogPage(4, "Page RC not written back: it holds objects the writer lacks");
+      return;
+    }
     graphics->EndText();
     DestroyRC2PDFContext(context);
     // Only a complete write replaces what the page had.

@@ -755,8 +755,11 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       case ::TQ::Content::RichObjectComposite:
         WriteComposite(context, object, opacity);
         break;
+      case ::TQ::Content::RichObjectText:
+        // Text objects are not written by this build: a write that left them out would lose the
+        // page's text, so it fails and the caller keeps what it had.
+        ThrowEngineError(ErrorNotImplemented);
       default:
-        // Texts are written by the text writer, which the model's text objects come with.
         break;
     }
     if (kind != ::TQ::Content::RichObjectBase && object->GetMarkInfo() && !IsAutoTextMark(context, object))

@@ -315,6 +315,13 @@ int32_t CXOForm::CommitRichContent(uint32_t arguments) {
   m_committing = true;
   try {
     WriteRichContent(m_rich.Get(), arguments);
+  } catch (const CException& e) {
+    m_committing = false;
+    if (e.GetCode() != ErrorNotImplemented) throw;
+    // Objects the writer cannot write yet (text): the form keeps its content.
+    m_richIncomplete = true;
+    LogForm(4, "Form RC not written back: it holds objects the writer lacks");
+    return 0;
   } catch (...) {
     m_committing = false;
     throw;

@@ -128,10 +128,11 @@ TEST(PageRichContentTest, ATextThatTheContentCannotHoldKeepsThePageContent) {
   {
     ISmartPtr<RC::IRichContentEx> rich = f.Rich();
     rich->GetRootCollection();
-    if (f.page->IsRichContentComplete()) GTEST_SKIP() << "rich text is converted: the text is written back";
     rich->SetModified();
   }
+  // Whether the conversion left the text out or the writer cannot write it, nothing is written.
   f.page->Flush();
+  EXPECT_FALSE(f.page->IsRichContentComplete());
   EXPECT_EQ(page->Get("Contents"), contents);
   EXPECT_NE(f.Content().find("(kept)"), std::string::npos);
 }
