@@ -170,14 +170,31 @@ void CConverter::Run() {
   root->pdfState = c.states.back();
   c.groups.push_back(root);
   if (c.operators) {
-    for (Content::IOperator* op : *c.operators) Dispatch(op);
+    for (Content::IOperator* op : *c.operators) {
+      try {
+        Dispatch(op);
+      } catch (const CException& e) {
+        // A damaged resource or operand costs its operator, not the page; content nested too
+        // deep and exhausted memory end the conversion.
+        if (tooDeep || e.GetCode() == ErrorOutOfMemory) throw;
+        if (!(c.status & (RichStatusObjectSkipped | RichStatusTextSkipped))) {
+          if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
+            LogLine(log) << "TQ: PDF2RC: an operator could not be converted (" << static_cast<int32_t>(e.GetCode())
+                         << ")\n";
+        }
+        const int32_t id = op->GetType();
+        const bool text = id == OpId_Tj || id == OpId_TJ || id == OpId_q_1 || id == OpId_q_2;
+        c.status |= text ? RichStatusTextSkipped : RichStatusObjectSkipped;
+      }
+    }
   }
   while (!c.states.empty()) PopGraphicsState(true);
   c.groups.clear();
-  if (c.status & RichStatusTextSkipped) {
-    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
-      LogLine(log) << "TQ: PDF2RC: text is not converted and was left out\n";
-  }
+}
+
+void CConverter::TooDeep() {
+  tooDeep = true;
+  ThrowEngineError(ErrorInvalidFormat);
 }
 
 IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
@@ -203,7 +220,9 @@ IRichObject* CConverter::CreateRichObject(CRichState& group, int32_t kind, CRich
     }
     fields->opacity = std::clamp(opacity, 0.0, 1.0);
   }
-  fields->extState = graphics.extState;
+  // The objects drawn carry the blend mode; a group of them composes normally, so that the mode
+  // is not applied twice.
+  if (kind != RichObjectGroup) fields->extState = graphics.extState;
   if (kind == RichObjectGroup) group.hasGroupChild = true;
   return object;
 }
@@ -227,7 +246,7 @@ IRichCollectionEx* CConverter::GetGroupCollection(CRichState& state, bool create
 
 CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
   CRichState& parent = Top();
-  if (parent.depth + 1 > kMaxRichGroupDepth) ThrowEngineError(ErrorInvalidFormat);
+  if (parent.depth + 1 > kMaxRichGroupDepth) TooDeep();
   auto state = MakeRef<CRichState>();
   state->matrix = IsFinite(State().ctm) ? State().ctm : tq_matrix(0, 0, 0, 0, 0, 0);
   state->parent.Assign(&parent);
@@ -236,7 +255,15 @@ CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
   state->mask = mask;
   state->depth = parent.depth + 1;
   c.groups.push_back(state);
+  EndTextObject();
   return *c.groups.back();
+}
+
+void CConverter::EndTextObject() {
+  // Text shown later belongs to another group: it goes into an object of its own, placed anew.
+  c.textObject = nullptr;
+  c.textRun = nullptr;
+  if (!c.states.empty()) State().text.matrixChanged = true;
 }
 
 void CConverter::CloseGroupState(CRichState& state) {
@@ -294,10 +321,12 @@ void CConverter::PopGroupState() {
   ISmartPtr<CRichState> state = c.groups.back();
   CloseGroupState(*state);
   c.groups.pop_back();
+  EndTextObject();
 }
 
 void CConverter::EndMarkedGroup() {
   if (c.openMarkedGroups == 0) return;
+  EndTextObject();
   std::vector<ISmartPtr<CRichState>> reopen;
   while (c.groups.size() > 1) {
     ISmartPtr<CRichState> state = c.groups.back();
@@ -323,7 +352,7 @@ void CConverter::EndMarkedGroup() {
   for (auto it = reopen.rbegin(); it != reopen.rend(); ++it) {
     const CRichState& old = **it;
     CRichState& parent = Top();
-    if (parent.depth + 1 > kMaxRichGroupDepth) ThrowEngineError(ErrorInvalidFormat);
+    if (parent.depth + 1 > kMaxRichGroupDepth) TooDeep();
     auto state = MakeRef<CRichState>();
     state->matrix = old.matrix;
     state->parent.Assign(&parent);
