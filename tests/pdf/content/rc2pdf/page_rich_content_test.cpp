@@ -27,8 +27,9 @@ std::string OnePage(const std::string& content) {
   return MakePdf({
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 100 100]>>",
-      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>>>>>/Contents 4 0 R>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>>>/Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
       StreamObject(content),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
   });
 }
 
