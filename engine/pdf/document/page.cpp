@@ -520,7 +520,7 @@ ISmartPtr<IRefObject> CPageRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   auto* source = dynamic_cast<IXOFormEx*>(object);
   IDOMService* dom = m_page->GetDictionary()->GetDOM();
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
-  ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
+  ISmartPtr<IXOFormEx> copy(source->CopyTo(dom, false));
   if (!copy) return nullptr;
   return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }

@@ -654,7 +654,7 @@ void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity)
     if (found != context.documentCache->end()) {
       drawn = dynamic_cast<IXOFormEx*>(found->second.Get());
     } else {
-      copy = ISmartPtr<IXOFormEx>::Adopt(form->CopyTo(dom, false));
+      copy = ISmartPtr<IXOFormEx>(form->CopyTo(dom, false));
       if (!copy) ThrowEngineError(ErrorInvalidFormat);
       (*context.documentCache)[form.Get()] = ISmartPtr<IRefObject>(static_cast<IRefObject*>(copy.Get()));
       drawn = copy.Get();
