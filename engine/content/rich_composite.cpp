@@ -92,6 +92,9 @@ ISmartPtr<IRefObject> CRichComposite::GetSourceForm() {
   IRichContentEx* content = PeekContent();
   IRichContentProvider* provider = content ? content->GetProvider() : nullptr;
   auto* form = provider ? dynamic_cast<PDF::ICompositeImage*>(provider) : nullptr;
+  // A form's provider is part of the form, which it gives as its backing object.
+  if (!form && provider && provider->GetType() == ProviderPDF)
+    form = dynamic_cast<PDF::ICompositeImage*>(provider->GetBackingObject());
   return ISmartPtr<IRefObject>(form);
 }
 

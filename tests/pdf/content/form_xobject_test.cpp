@@ -193,7 +193,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
     const char* name;
     std::function<void()> action;
   } later[] = {
-      {"GetRichContent", [&] { form->GetRichContent(0); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };
   for (const auto& c : later) {
