@@ -237,6 +237,14 @@ ResampledBitmapDrawer::ResampledBitmapDrawer(IDrawingContext* drawingContext, bo
   if (!device) ThrowPlatformError(E_POINTER);
 }
 
+ResampledBitmapDrawer::ResampledBitmapDrawer(ID2D1DeviceContext* deviceContext, int32_t filter,
+                                             bool noResampleFlag)
+    : filterKind(filter), device(deviceContext), noResample(noResampleFlag) {
+  if (!device) ThrowPlatformError(E_POINTER);
+}
+
+int32_t ResampledBitmapDrawer::FilterKind() const { return context ? context->GetFilterKind() : filterKind; }
+
 bool NeedsResample(ResampledBitmapDrawer& drawer, uint32_t width, uint32_t height, double& scaleX,
                    double& scaleY, const tq_matrix& device, int32_t filterKind) {
   if (filterKind == 1 || width == 0 || height == 0) return false;
@@ -258,7 +266,7 @@ void MakeMaskBrush(ResampledBitmapDrawer& drawer, TComPtr<ID2D1BitmapBrush>& bru
   if (mw == 0 || mh == 0) return;
   const uint32_t width = std::min(mw, std::max<uint32_t>(1, maxWidth));
   const uint32_t height = std::min(mh, std::max<uint32_t>(1, maxHeight));
-  ReadScaledMask(mask, width, height, drawer.context->GetFilterKind(), drawer.source, drawer.destination);
+  ReadScaledMask(mask, width, height, drawer.FilterKind(), drawer.source, drawer.destination);
   TComPtr<ID2D1Bitmap> bitmap;
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
@@ -308,7 +316,7 @@ void DrawBitmapResampled(ResampledBitmapDrawer& drawer, IBitmapData* bitmap, con
     }
   }
 
-  const int32_t filterKind = drawer.context->GetFilterKind();
+  const int32_t filterKind = drawer.FilterKind();
   D2D1_BITMAP_INTERPOLATION_MODE interpolation = filterKind == 1
                                                      ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                                                      : D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
