@@ -269,6 +269,9 @@ IBrush* CBaseBrush<I, Kind>::Clone(IRichContentEx* target) {
   copy->SetOpacity(m_state.opacity);
   BrushState& state = GetBrushEx(copy)->GetState();
   const BrushState& mine = m_state;
+  state.source = mine.source;
+  state.shading = mine.shading;
+  state.extend = mine.extend;
   switch (Kind) {
     case BrushSolid:
       state.color = mine.color;
@@ -352,7 +355,9 @@ IBrush* NewBrush(IRichContentEx* content, int32_t kind) {
 
 COriginalColor* COriginalColor::Clone(IRichContentEx* target) {
   if (!target) ThrowEngineError(ErrorInvalidParam);
-  return target->CreateOriginalColor(m_color, m_first, m_second);
+  COriginalColor* copy = target->CreateOriginalColor(m_color, m_first, m_second);
+  copy->SetPDFObjects(m_colorSpace, m_pattern);
+  return copy;
 }
 
 ISmartPtr<IRichContentEx> CColorStops::GetContent() { return ISmartPtr<IRichContentEx>(m_content); }

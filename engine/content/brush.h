@@ -12,6 +12,9 @@
 #include "engine/foundation/records/color_record.h"
 
 namespace TQ {
+namespace PDF {
+class IObject;
+}
 namespace Content {
 
 class IRichContentEx;
@@ -65,10 +68,21 @@ class COriginalColor final : public IOriginalColor, public CBaseHeapObject {
   uint32_t GetSecondWord() override { return m_second; }
   COriginalColor* Clone(IRichContentEx* target) override;
 
+  // The PDF colour space and pattern the colour was given in (not counted: their document
+  // outlives the content), or null.
+  PDF::IObject* GetColorSpaceObject() const { return m_colorSpace; }
+  PDF::IObject* GetPatternObject() const { return m_pattern; }
+  void SetPDFObjects(PDF::IObject* colorSpace, PDF::IObject* pattern) {
+    m_colorSpace = colorSpace;
+    m_pattern = pattern;
+  }
+
  private:
   ColorRecord m_color;
   uint32_t m_first;
   uint32_t m_second;
+  PDF::IObject* m_colorSpace = nullptr;
+  PDF::IObject* m_pattern = nullptr;
 };
 
 class IColorStops : public IResource {
@@ -153,6 +167,13 @@ struct BrushState {
   ISmartPtr<IRichContentEx> pattern;
   IBrush* paint = nullptr;
   uint32_t writer = 0;
+  // Brushes read from PDF: the pattern or shading object the brush was made from, and the
+  // shading dictionary it paints (not counted: their document outlives the content); null for
+  // brushes made otherwise.
+  PDF::IObject* source = nullptr;
+  PDF::IObject* shading = nullptr;
+  // Gradients: the area before the start (1) and beyond the end (2) is painted too.
+  uint32_t extend = 0;
 };
 
 class IBrushEx {

@@ -337,6 +337,9 @@ ISegment* CFigure::InsertSegments(int32_t kind, uint32_t index, uint32_t count) 
     last->m_next = m_first;
     m_first = first;
     if (!m_last) m_last = last;
+  } else if (index == m_count) {
+    m_last->m_next = first;
+    m_last = last;
   } else {
     CSegmentLink* before = m_first;
     for (uint32_t i = 1; i < index; ++i) before = before->m_next;
@@ -542,6 +545,10 @@ IFigure* CPath::InsertFigure(uint32_t index) {
     figure->m_next = m_first;
     m_first = figure;
     if (!m_last) m_last = figure;
+  } else if (index == m_count) {
+    // Appending, as readers build paths, goes straight to the end.
+    m_last->m_next = figure;
+    m_last = figure;
   } else {
     CFigure* before = m_first;
     for (uint32_t i = 1; i < index; ++i) before = before->m_next;

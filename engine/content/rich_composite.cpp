@@ -76,7 +76,8 @@ ISmartPtr<IRichContentEx> CRichComposite::GetPlacedContent() {
                                                   static_cast<int32_t>(owner->GetFormatFlags())))
                                             : nullptr;
     if (!content) return nullptr;
-    ISmartPtr<IRichContentEx> hold(content);
+    // The form hands out a new reference.
+    ISmartPtr<IRichContentEx> hold = ISmartPtr<IRichContentEx>::Adopt(content);
     m_placed.Assign(content);
   }
   IRichContentEx* content = PeekContent();
@@ -92,6 +93,9 @@ ISmartPtr<IRefObject> CRichComposite::GetSourceForm() {
   IRichContentEx* content = PeekContent();
   IRichContentProvider* provider = content ? content->GetProvider() : nullptr;
   auto* form = provider ? dynamic_cast<PDF::ICompositeImage*>(provider) : nullptr;
+  // A form's provider is part of the form, which it gives as its backing object.
+  if (!form && provider && provider->GetType() == ProviderPDF)
+    form = dynamic_cast<PDF::ICompositeImage*>(provider->GetBackingObject());
   return ISmartPtr<IRefObject>(form);
 }
 
@@ -198,6 +202,7 @@ IRichObject* CRichComposite::Clone(IRichCollectionEx* targetCollection, IRichCon
   auto* composite = static_cast<CRichComposite*>(copy);
   composite->m_placed = m_placed;
   composite->m_value = m_value;
+  composite->m_softMask = m_softMask;
   if (m_path) composite->m_path = GetContent() == targetContent ? m_path : m_path->Clone(targetContent);
   return copy;
 }

@@ -8,6 +8,9 @@
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+namespace PDF {
+class IObject;
+}
 namespace Content {
 
 class IRichContentEx;
@@ -30,6 +33,10 @@ class IRichCompositeEx : public IRichObject {
   virtual IPath* GetPlacementPath() = 0;
   // The placed object when it is a rich content already; no reference added.
   virtual IRichContentEx* PeekContent() = 0;
+  // A composite that serves as a soft mask: the PDF soft-mask dictionary it was read from (not
+  // counted: its document outlives the content), or null.
+  virtual PDF::IObject* GetSoftMaskDictionary() = 0;
+  virtual void SetSoftMaskDictionary(PDF::IObject* dictionary) = 0;
 
  protected:
   ~IRichCompositeEx() = default;
@@ -55,6 +62,8 @@ class CRichComposite final : public CRichObject<IRichCompositeEx>, public IDataE
   void SetPlacementPath(IPath* path) override;
   IPath* GetPlacementPath() override { return m_path; }
   IRichContentEx* PeekContent() override;
+  PDF::IObject* GetSoftMaskDictionary() override { return m_softMask; }
+  void SetSoftMaskDictionary(PDF::IObject* dictionary) override { m_softMask = dictionary; }
 
   // IDataEx: the placed object.
   void Clear() override { m_placed = nullptr; }
@@ -74,6 +83,7 @@ class CRichComposite final : public CRichObject<IRichCompositeEx>, public IDataE
   ISmartPtr<IRefObject> m_placed;
   int32_t m_value = 0;
   IPath* m_path = nullptr;
+  PDF::IObject* m_softMask = nullptr;
 };
 
 // True when `from` is `target` or places it through composites at any depth.

@@ -5,7 +5,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
+#include "engine/content/rich_content.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_reqs.h"
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
@@ -384,7 +386,11 @@ void CDocProps::ResetCaches() {
 }
 
 void CDocProps::Detach() {
-  // Nothing of the document is held by reference yet; forget what points into it.
+  // The scratch content goes before its form, which it may still write back into.
+  m_scratchView = nullptr;
+  m_scratchContent = nullptr;
+  m_scratchForm = nullptr;
+  // Forget what points into the document.
   m_imageCache.clear();
   for (CollectionSlot& slot : m_slots) {
     slot.object = nullptr;
@@ -580,7 +586,18 @@ CArticles* CDocProps::GetArticles() {
   return m_articles.get();
 }
 COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
-::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
+::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() {
+  if (!m_scratchView) {
+    ISmartPtr<IRefObject> form = CreateForm(10, 10);
+    auto* composite = dynamic_cast<ICompositeImage*>(form.Get());
+    if (!composite) ThrowEngineError(ErrorInvalidUse);
+    ::TQ::Content::IRichContent* content = composite->GetRichContent(0);
+    m_scratchContent = ISmartPtr<IRefObject>::Adopt(content);
+    m_scratchForm = form;
+    m_scratchView = content;
+  }
+  return m_scratchView;
+}
 IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
   if (!optionalContent) return nullptr;
   if (IRefObject* attached = optionalContent->GetDocObject()) return attached;

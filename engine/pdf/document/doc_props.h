@@ -257,6 +257,11 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   // dictionary is kept rather than its image object: the dictionary lives as long as the
   // document, and its image object is made again should it have been dropped.
   std::map<AString, IDictionary*> m_imageCache;
+  // The scratch form of 10 by 10 units and its rich content, made on first request and kept
+  // until the document closes.
+  ISmartPtr<IRefObject> m_scratchForm;
+  ISmartPtr<IRefObject> m_scratchContent;
+  ::TQ::Content::IRichContent* m_scratchView = nullptr;
 };
 
 }  // namespace PDF

@@ -18,6 +18,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
@@ -267,7 +268,8 @@ ISmartPtr<IRefObject> CDocProps::ImportPage(IBaseDocument*, uint32_t) {
 
 ISmartPtr<IRefObject> CDocProps::CreateFormFromRichContent(::TQ::Content::IRichContent* content) {
   if (!content) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IXOFormEx> form = RichObjectToFormXObject(GetTrailer()->GetDOM(), content);
+  return ISmartPtr<IRefObject>(static_cast<IRefObject*>(form.Get()));
 }
 
 ISmartPtr<IRefObject> CDocProps::ImportInk(IStream* stream, uint32_t) {

@@ -2,8 +2,17 @@
 
 #include <cmath>
 
+#include "engine/content/auto_text.h"
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -40,7 +49,13 @@ int32_t NormalizeRotation(int64_t degrees) {
 
 CPage::CPage(IDictionary* page) : CDocObjectT(page) { m_annots = page->GetArray("Annots"); }
 
-CPage::~CPage() = default;
+CPage::~CPage() {
+  // The content may outlive the page in other hands: it no longer reaches the page.
+  if (m_rich) {
+    m_rich->SetProvider(nullptr, 72);
+    m_rich = nullptr;
+  }
+}
 
 INumeric* CPage::InheritedNumber(const char* key) {
   return static_cast<INumeric*>(FindInheritedEntry(GetDictionary(), key, ObjectNumeric));
@@ -212,10 +227,11 @@ void CPage::FireGeometryChanged() {
 
 bool CPage::IsModified() {
   return CDocObjectT::IsModified() || (m_content && m_content->IsModified()) ||
-         (m_resources && m_resources->IsModified());
+         (m_resources && m_resources->IsModified()) || (m_rich && m_rich->IsModified() && !m_rich->IsLoaded());
 }
 
 void CPage::Flush() {
+  CommitRichContent();
   if (m_content && m_content->IsModified()) {
     IDictionary* page = GetDictionary();
     IDOMService* dom = page->GetDOM();
@@ -225,12 +241,14 @@ void CPage::Flush() {
     IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
     // A single stream or an array: either way the rewritten stream takes its place whole.
     page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
+    m_content->ClearModified();
   }
   if (m_resources) m_resources->Flush();
 }
 
 void CPage::Compact(uint32_t flags) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3)) LogLine(log) << "TQ: Compact page\n";
+  CommitRichContent();
   if (flags & 1) {
     Flush();
     m_content = nullptr;
@@ -270,7 +288,6 @@ void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngine
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
-::TQ::Content::IRichContent* CPage::GetRichContent() { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
@@ -301,6 +318,7 @@ OGC::CMapFrames* CPage::GetMapFrames() {
 }
 IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 Content::IContentStream* CPage::GetContentStream() {
+  CommitRichContent();
   if (!m_content) {
     // Inline images may name colour spaces of Resources inherited from the page tree: without
     // them their data could not be sized and would be lost on a rewrite.
@@ -317,6 +335,7 @@ Content::IContentStream* CPage::GetContentStream() {
   return m_content.Get();
 }
 IResources* CPage::GetResources(bool create, bool store) {
+  CommitRichContent();
   IDictionary* page = GetDictionary();
   if (!m_resources) {
     auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
@@ -349,6 +368,176 @@ void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
 }
 bool CPage::FlattenAnnotationsCore(uint32_t, uint32_t, IAnnot*, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
+}
+
+// ---- rich content ----
+
+namespace {
+
+void LogPage(int32_t level, const char* text) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (log && log->IsLevel(level)) LogLine(log) << "TQ: " << text << "\n";
+}
+
+constexpr uint32_t kDefaultRichFormat = 0x0C;
+
+}  // namespace
+
+void CPage::FirePageEvent(int32_t code) {
+  IDOMService* dom = GetDictionary()->GetDOM();
+  IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr;
+  if (!sink) return;
+  int32_t index = -1;
+  if (CPages* tree = FindPageTree(GetDictionary(), false); tree) index = tree->IndexOfDictionary(GetDictionary());
+  sink->FireEvent(code, index);
+}
+
+::TQ::Content::IRichContent* CPage::GetRichContent() { return GetRichContentWith(kDefaultRichFormat); }
+
+::TQ::Content::IRichContent* CPage::GetRichContentWith(uint32_t formatFlags) {
+  if (!m_rich) {
+    LogPage(5, "Create page RC");
+    auto* content = new ::TQ::Content::CRichContent(formatFlags, GetDictionary()->GetDOM());
+    ISmartPtr<::TQ::Content::IRichContentEx> made = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(content);
+    content->SetProvider(&m_provider, 72);
+    m_rich = made;
+    FirePageEvent(PageEventRichContentCreated);
+  }
+  m_rich->AddRef();
+  return m_rich.Get();
+}
+
+void CPage::CommitRichContent() {
+  // A content never built, or built and not edited since it was written, has nothing to write.
+  if (!m_rich || m_committing || !m_rich->IsModified() || m_rich->IsLoaded()) return;
+  LogPage(4, "Page RC to CS");
+  IDictionary* page = GetDictionary();
+  m_committing = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_committing};
+  ::TQ::Content::IRichCollectionEx* root = m_rich->GetRootCollection();
+  if (!root || root->GetCount() == 0) {
+    m_content = nullptr;
+    m_resources = nullptr;
+    page->Remove("Contents");
+    page->Remove("Resources");
+  } else {
+    IObjectFactory* factory = page->GetObjectFactory();
+    if (!factory) ThrowEngineError(ErrorInvalidUse);
+    IDictionary* dictionary = factory->CreateDictionary(nullptr, false);
+    ISmartPtr<CContentResources> resources(CContentResources::FromDictionary(dictionary, page));
+    ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(4u);
+    ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources.Get(), content.Get());
+    RC2PDFContext context;
+    InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+    RC2PDFWriteObject(context, m_rich.Get(), tq_matrix(), 0, true);
+    graphics->EndText();
+    DestroyRC2PDFContext(context);
+    // Only a complete write replaces what the page had.
+    page->Set("Resources", dictionary);
+    m_resources = resources;
+    m_content = content;
+    m_content->SetModified();
+  }
+  SetModified(true);
+  m_rich->SetLoaded(true);
+  FirePageEvent(PageEventRichContentCommitted);
+}
+
+void CPage::ReleaseRichContent() {
+  if (!m_rich || m_committing || m_releasing) return;
+  m_releasing = true;
+  // A content that cannot be written back is kept, so that its edits are not lost.
+  try {
+    CommitRichContent();
+  } catch (const CException&) {
+    m_releasing = false;
+    LogPage(4, "Page RC kept: it could not be written back");
+    return;
+  }
+  m_releasing = false;
+  LogPage(5, "Destroy page RC");
+  ISmartPtr<::TQ::Content::IRichContentEx> content = std::move(m_rich);
+  content->SetProvider(nullptr, 72);
+}
+
+void CPage::FillRichContent(::TQ::Content::IRichContentEx* content) {
+  LogPage(5, "Page CS to RC");
+  Content::IContentStream* stream = GetContentStream();
+  IResources* resources = GetResources(false, false);
+  RichPDFStateData context;
+  InitRichPDFState(context, stream, resources);
+  try {
+    CRichPDFState::Convert(context, content);
+  } catch (...) {
+    DestroyRichPDFStateData(context);
+    throw;
+  }
+  DestroyRichPDFStateData(context);
+}
+
+int32_t CPageRCProvider::AddRef() { return m_page->AddRef(); }
+int32_t CPageRCProvider::Release() { return m_page->Release(); }
+
+bool CPageRCProvider::GetPageBox(tq_rect& box) {
+  m_page->GetPageBox(box);
+  tq_matrix matrix;
+  m_page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  matrix.TransformRect(box);
+  box.y += box.height;
+  box.height = -box.height;
+  return true;
+}
+
+void CPageRCProvider::GetMatrix(tq_matrix& matrix) { m_page->GetPageMatrix(matrix, 0, 72, 1, 0, 0); }
+
+int32_t CPageRCProvider::ReleaseNotice() {
+  m_page->ReleaseRichContent();
+  return 0;
+}
+
+void CPageRCProvider::Load(::TQ::Content::IRichContentEx* content) { m_page->FillRichContent(content); }
+
+ISmartPtr<IRefObject> CPageRCProvider::AddPageFrom(IRefObject* object, uint32_t formatFlags) {
+  auto* source = dynamic_cast<IXOFormEx*>(object);
+  IDOMService* dom = m_page->GetDictionary()->GetDOM();
+  if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
+  if (!copy) return nullptr;
+  return ISmartPtr<IRefObject>::Adopt(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
+}
+
+ISmartPtr<IRefObject> CPageRCProvider::AddPage(double width, double height, uint32_t) {
+  if (!(width > 0) || !(height > 0)) return nullptr;
+  CXOForm* form = CreateFormXObject(m_page->GetDictionary()->GetDOM(), tq_rect(0, 0, width, height));
+  return ISmartPtr<IRefObject>(form->AsRefObject());
+}
+
+IRefObject* CPageRCProvider::GetDocument() {
+  IDOMService* dom = m_page->GetDictionary()->GetDOM();
+  IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr;
+  return sink ? dynamic_cast<IDocumentEx*>(sink) : nullptr;
+}
+
+int32_t CPageRCProvider::GetPageIndex() {
+  CPages* tree = FindPageTree(m_page->GetDictionary(), false);
+  return tree ? tree->IndexOfDictionary(m_page->GetDictionary()) : -1;
+}
+
+::TQ::Content::IAutoText* CPageRCProvider::GetAutoTextInfo() {
+  IDOMService* dom = m_page->GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? dynamic_cast<::TQ::Content::IAutoText*>(collections) : nullptr;
+}
+
+IRefObject* CPageRCProvider::GetBackingObject() { return m_page->AsRefObject(); }
+
+::TQ::Content::IRichContentEx* CPageRCProvider::GetClipboard() {
+  IDOMService* dom = m_page->GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? dynamic_cast<::TQ::Content::IRichContentEx*>(collections->GetScratchRichContent()) : nullptr;
 }
 
 }  // namespace PDF

@@ -9,6 +9,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/content/rich_content_provider.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
 
@@ -21,6 +22,7 @@ class IDrawingContext;
 }  // namespace Graphics
 namespace Content {
 class IRichContent;
+class IRichContentEx;
 class IContentProcessor;
 class IAutoTextSource;
 }  // namespace Content
@@ -149,6 +151,45 @@ class IPageEx : public IPage {
   ~IPageEx() = default;
 };
 
+class CPage;
+
+// The page as the provider of its rich content: the page box and matrix, loading from the page's
+// content, new forms of the page's document. It lives inside the page and is counted with it.
+class CPageRCProvider final : public ::TQ::Content::IRichContentProvider {
+ public:
+  explicit CPageRCProvider(CPage* page) : m_page(page) {}
+  CPageRCProvider(const CPageRCProvider&) = delete;
+  CPageRCProvider& operator=(const CPageRCProvider&) = delete;
+
+  int32_t GetType() const override { return ::TQ::Content::ProviderPDF; }
+  int32_t AddRef() override;
+  int32_t Release() override;
+  // The page box on the device at 72 dpi, its origin at the top (a negative height).
+  bool GetPageBox(tq_rect& box) override;
+  void GetMatrix(tq_matrix& matrix) override;
+  void GetPlacementMatrix(tq_matrix& matrix) override { matrix.SetIdentity(); }
+  int32_t ReleaseNotice() override;
+  void Load(::TQ::Content::IRichContentEx* content) override;
+  // A page's content is placed nowhere.
+  bool Accepts(IRichContentProvider*) override { return false; }
+  ISmartPtr<IRefObject> AddPageFrom(IRefObject* object, uint32_t formatFlags) override;
+  ISmartPtr<IRefObject> AddPage(double width, double height, uint32_t formatFlags) override;
+  ::TQ::Content::CRCHolder* GetHolder() override { return nullptr; }
+  IRefObject* GetDocument() override;
+  int32_t GetPageIndex() override;
+  ::TQ::Content::IAutoText* GetAutoTextInfo() override;
+  int32_t ProviderCommand(int32_t) override { return 0; }
+  // The page itself, which forms check before they are placed on it.
+  IRefObject* GetBackingObject() override;
+  void Commit(uint32_t) override {}
+  IRefObject* GetBackingDocument() override { return nullptr; }
+  bool SetPageBox(double, double, double, double) override { return false; }
+  ::TQ::Content::IRichContentEx* GetClipboard() override;
+
+ private:
+  CPage* m_page;
+};
+
 class CPage final : public CDocObjectT<IPageEx> {
  public:
   static constexpr int32_t kKind = DocObjectPage;
@@ -203,7 +244,17 @@ class CPage final : public CDocObjectT<IPageEx> {
   IImageObject* GetSingleImage() override;
   void ScaleContent(bool transformAnnots, double factorX, double factorY) override;
   void RotateContent(int32_t angle, bool transformAnnots) override;
+  // The page's rich content (a new reference), made on first request with the writing and
+  // reading of transform data (options 0x0C).
   ::TQ::Content::IRichContent* GetRichContent() override;
+  // The same with the rich content's options given, when it is made by this call.
+  ::TQ::Content::IRichContent* GetRichContentWith(uint32_t formatFlags);
+  // Writes pending rich-content edits back into the page's content and resources.
+  void CommitRichContent();
+  // Releases the rich content after writing its edits back.
+  void ReleaseRichContent();
+  // Converts the page's content into `content`.
+  void FillRichContent(::TQ::Content::IRichContentEx* content);
   IRefObject* GetImages(IRefObject* target, bool includeAnnots) override;
   IRefObject* GetPictures(const PictureOptions& options) override;
   IRefObject* GetFonts(bool includeAnnots) override;
@@ -268,6 +319,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   bool InheritedBox(const char* key, tq_rect& box);
   // Tells the document that the page's geometry changed.
   void FireGeometryChanged();
+  void FirePageEvent(int32_t code);
 
   IArray* m_annots = nullptr;
   int32_t m_lastRenderStatus = 0;
@@ -275,6 +327,10 @@ class CPage final : public CDocObjectT<IPageEx> {
   ISmartPtr<CContentResources> m_resources;
   ISmartPtr<CPageTransition> m_transition;
   std::unique_ptr<OGC::CMapFrames> m_mapFrames;
+  ISmartPtr<::TQ::Content::IRichContentEx> m_rich;
+  CPageRCProvider m_provider{this};
+  bool m_committing = false;
+  bool m_releasing = false;
 };
 
 }  // namespace PDF

@@ -29,6 +29,8 @@ enum PageEvent : int32_t {
   PageEventDeleting = 11,
   PageEventMoved = 12,
   PageEventGeometry = 13,
+  PageEventRichContentCreated = 14,
+  PageEventRichContentCommitted = 15,
 };
 
 class IPagesEx : public IRefObject {

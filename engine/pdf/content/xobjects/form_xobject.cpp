@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/content/rich_content.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/d2d/bitmap_context.h"
@@ -13,7 +15,12 @@
 #include "engine/pdf/content/processors/auto_text_updater.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/richcontent/font_vectorizer.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
+#include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/render_bitmap.h"
@@ -49,6 +56,11 @@ IArray* NumberArray(IObjectFactory* factory, const double* values, uint32_t coun
   return array;
 }
 
+void LogForm(int32_t level, const char* text) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (log && log->IsLevel(level)) LogLine(log) << "TQ: " << text << "\n";
+}
+
 IObjectFactory* RequireFactory(IDictionary* dictionary) {
   IObjectFactory* factory = dictionary->GetObjectFactory();
   if (!factory) ThrowEngineError(ErrorInvalidUse);
@@ -61,7 +73,13 @@ CXOForm* CXOForm::FromStream(IStreamObject* stream) { return DocObjectFromDictio
 
 CXOForm::CXOForm(IDictionary* stream) : CDocObjectT(RequireStream(stream)) {}
 
-CXOForm::~CXOForm() = default;
+CXOForm::~CXOForm() {
+  // The content may outlive the form in other hands: it no longer reaches the form.
+  if (m_rich) {
+    m_rich->SetProvider(nullptr, 72);
+    m_rich = nullptr;
+  }
+}
 
 IStreamObject* CXOForm::GetStream() const { return static_cast<IStreamObject*>(GetDictionary()); }
 
@@ -205,8 +223,16 @@ void CXOForm::UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source
   UpdateAutoTextWith(source, nullptr, pageIndex);
 }
 
-// Rich content, text to outlines and PDF/A conversion of forms come with the content rewriting.
-::TQ::Content::IRichContent* CXOForm::GetRichContent(int32_t) { ThrowEngineError(ErrorNotImplemented); }
+::TQ::Content::IRichContent* CXOForm::GetRichContent(int32_t mode) {
+  if (!m_rich) {
+    LogForm(5, "Create form RC");
+    ::TQ::Content::IRichContentEx* made = CreateRichContentObject(mode);
+    m_rich = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(made);
+    FireEvent(50);
+  }
+  m_rich->AddRef();
+  return m_rich.Get();
+}
 void CXOForm::ConvertTextToOutlines(uint32_t options) {
   ISmartPtr<Content::OutlineConversion> conversion = MakeRef<Content::OutlineConversion>(
       nullptr, options & 0xFFFF, (options & Content::kOutlineNested) != 0);
@@ -223,7 +249,15 @@ void CXOForm::ConvertTextToOutlinesWith(IRefObject* parameters, IResources* reso
   if (!used) return;
   if (Content::ConvertContentTextToOutlines(*conversion, GetContentStream(), used)) Flush();
 }
-::TQ::Content::IRichContent* CXOForm::CreateRichContent() { ThrowEngineError(ErrorNotImplemented); }
+::TQ::Content::IRichContent* CXOForm::CreateRichContent() {
+  if (!m_rich) {
+    m_rich = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(CreateRichContentObject(0));
+    // Nothing is read from the form: the content starts empty and in sync.
+    m_rich->SetLoaded(true);
+  }
+  m_rich->AddRef();
+  return m_rich.Get();
+}
 int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) {
   if (!source) ThrowEngineError(ErrorInvalidParam);
@@ -242,11 +276,209 @@ bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* f
   content->SetModified();
   return true;
 }
-void CXOForm::CStoRC(::TQ::Content::IRichContent*, int32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CXOForm::RCtoCS(::TQ::Content::IRichContent*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CXOForm::CStoRC(::TQ::Content::IRichContent* richContent, int32_t) {
+  auto* target = dynamic_cast<::TQ::Content::IRichContentEx*>(richContent);
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  LogForm(5, "CXOForm::CStoRC");
+  RichPDFStateData context;
+  InitRichPDFState(context, GetContentStream(), GetResources(true));
+  try {
+    CRichPDFState::Convert(context, target);
+  } catch (...) {
+    DestroyRichPDFStateData(context);
+    throw;
+  }
+  DestroyRichPDFStateData(context);
+}
 
-// Without rich content there is nothing to commit.
-int32_t CXOForm::CommitRichContent(uint32_t) { return 0; }
+void CXOForm::RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options) {
+  auto* source = dynamic_cast<::TQ::Content::IRichContentEx*>(richContent);
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  LogForm(4, "CXOForm::RCtoCS");
+  WriteRichContent(source, options);
+  m_content->SetModified();
+  WriteContent();
+}
+
+int32_t CXOForm::CommitRichContent(uint32_t arguments) {
+  // Only edits not yet written count; a content never built has none.
+  if (!m_rich || m_committing || !m_rich->IsModified() || m_rich->IsLoaded()) return 0;
+  LogForm(4, "Form RC to CS");
+  m_committing = true;
+  try {
+    WriteRichContent(m_rich.Get(), arguments);
+  } catch (...) {
+    m_committing = false;
+    throw;
+  }
+  m_committing = false;
+  m_content->SetModified();
+  SetModified(true);
+  m_rich->SetLoaded(true);
+  FireEvent(51);
+  return 1;
+}
+
+void CXOForm::WriteRichContent(::TQ::Content::IRichContentEx* richContent, uint32_t options) {
+  IDictionary* form = GetDictionary();
+  IObjectFactory* factory = RequireFactory(form);
+  IDictionary* dictionary = factory->CreateDictionary(nullptr, false);
+  ISmartPtr<CContentResources> resources(CContentResources::FromDictionary(dictionary, form));
+  ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(2u);
+  ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources.Get(), content.Get());
+  RC2PDFContext context;
+  InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+  RC2PDFWriteObject(context, richContent, tq_matrix(), options, true);
+  graphics->EndText();
+  DestroyRC2PDFContext(context);
+  // Only a complete write replaces what the form had.
+  form->Set("Resources", dictionary);
+  m_resources = resources;
+  m_content = content;
+}
+
+void CXOForm::FireEvent(int32_t code) {
+  IDOMService* dom = GetDictionary()->GetDOM();
+  if (IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr) sink->FireEvent(code, -1);
+}
+
+::TQ::Content::IRichContentEx* CXOForm::CreateRichContentObject(int32_t mode) {
+  auto* content = new ::TQ::Content::CRichContent(static_cast<uint32_t>(mode), GetDictionary()->GetDOM());
+  content->SetProvider(&m_provider, 72);
+  return content;
+}
+
+void CXOForm::DestroyRichContent() {
+  // While the content is written back, references to it come and go: they end nothing.
+  if (!m_rich || m_committing || m_releasing) return;
+  m_releasing = true;
+  // Edits reach the form before the content goes; a content that cannot be written is kept, so
+  // that its edits are not lost.
+  try {
+    CommitRichContent(0);
+  } catch (const CException&) {
+    m_releasing = false;
+    LogForm(4, "Form RC kept: it could not be written back");
+    return;
+  }
+  m_releasing = false;
+  LogForm(5, "Destroy form RC");
+  ISmartPtr<::TQ::Content::IRichContentEx> content = std::move(m_rich);
+  content->SetProvider(nullptr, 72);
+}
+
+namespace {
+
+// Whether `target` is reached from `from` through its entries (streams, dictionaries and arrays,
+// each looked into once); a walk too large to finish answers yes.
+bool ResourceCheckDict(IDictionary* from, IDictionary* target) {
+  constexpr uint32_t kBudget = 200000;
+  tq_set<IObject*> seen{from};
+  tq_vector<IObject*> work{from};
+  uint32_t steps = 0;
+  while (!work.empty()) {
+    if (++steps > kBudget) return true;
+    IObject* object = work.back();
+    work.pop_back();
+    auto visit = [&](IObject* value) {
+      IObject* resolved = ResolveObject(value);
+      if (!resolved) return false;
+      if (resolved == target) return true;
+      const int32_t type = resolved->GetType();
+      if ((type == ObjectStream || type == ObjectDictionary || type == ObjectArray) && seen.insert(resolved).second)
+        work.push_back(resolved);
+      return false;
+    };
+    if (object->GetType() == ObjectArray) {
+      auto* array = static_cast<IArray*>(object);
+      for (uint32_t i = 0; i < array->GetCount(); ++i)
+        if (visit(array->GetAt(i))) return true;
+      continue;
+    }
+    auto* dictionary = static_cast<IDictionary*>(object);
+    for (uint32_t i = 0; i < dictionary->GetCount(); ++i) {
+      const DictEntry* entry = dictionary->GetEntryAt(i);
+      // The way up the page tree leads everywhere and draws nothing.
+      if (!entry || entry->first == "Parent" || entry->first == "P") continue;
+      if (visit(entry->second)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CXOForm::CanPlace(IRefObject* object) {
+  auto* document = dynamic_cast<IDocObject*>(object);
+  IDictionary* target = document ? document->GetDictionary() : nullptr;
+  IDictionary* form = GetDictionary();
+  if (!target || target == form || target->GetDOM() != form->GetDOM()) return false;
+  return !ResourceCheckDict(form, target);
+}
+
+int32_t CFormRCProvider::AddRef() { return m_form->AddRef(); }
+int32_t CFormRCProvider::Release() { return m_form->Release(); }
+
+bool CFormRCProvider::GetPageBox(tq_rect& box) { return m_form->GetBBox(box); }
+
+void CFormRCProvider::GetMatrix(tq_matrix& matrix) { m_form->GetPageMatrix(matrix, 0, 72, 1, 0, 0); }
+
+void CFormRCProvider::GetPlacementMatrix(tq_matrix& matrix) { m_form->GetMatrix(matrix); }
+
+int32_t CFormRCProvider::ReleaseNotice() {
+  m_form->DestroyRichContent();
+  return 0;
+}
+
+void CFormRCProvider::Load(::TQ::Content::IRichContentEx* content) {
+  LogForm(5, "Form CS to RC");
+  if (!m_form->GetContentStream()) return;
+  m_form->CStoRC(content, static_cast<int32_t>(content->GetFormatFlags()));
+}
+
+bool CFormRCProvider::Accepts(IRichContentProvider* other) {
+  return other && m_form->CanPlace(other->GetBackingObject());
+}
+
+ISmartPtr<IRefObject> CFormRCProvider::AddPageFrom(IRefObject* object, uint32_t formatFlags) {
+  auto* source = dynamic_cast<IXOFormEx*>(object);
+  IDOMService* dom = m_form->GetDictionary()->GetDOM();
+  if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
+  if (!copy) return nullptr;
+  return ISmartPtr<IRefObject>::Adopt(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
+}
+
+ISmartPtr<IRefObject> CFormRCProvider::AddPage(double width, double height, uint32_t) {
+  if (!(width > 0) || !(height > 0)) return nullptr;
+  CXOForm* form = CreateFormXObject(m_form->GetDictionary()->GetDOM(), tq_rect(0, 0, width, height));
+  return ISmartPtr<IRefObject>(form->AsRefObject());
+}
+
+IRefObject* CFormRCProvider::GetDocument() {
+  IDOMService* dom = m_form->GetDictionary()->GetDOM();
+  IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr;
+  return sink ? dynamic_cast<IDocumentEx*>(sink) : nullptr;
+}
+
+::TQ::Content::IAutoText* CFormRCProvider::GetAutoTextInfo() {
+  IDOMService* dom = m_form->GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? dynamic_cast<::TQ::Content::IAutoText*>(collections) : nullptr;
+}
+
+IRefObject* CFormRCProvider::GetBackingObject() { return m_form->AsRefObject(); }
+
+bool CFormRCProvider::SetPageBox(double width, double height, double dx, double dy) {
+  m_form->SetPageBox(width, height, dx, dy);
+  return true;
+}
+
+::TQ::Content::IRichContentEx* CFormRCProvider::GetClipboard() {
+  IDOMService* dom = m_form->GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? dynamic_cast<::TQ::Content::IRichContentEx*>(collections->GetScratchRichContent()) : nullptr;
+}
 
 ICompositeImage* CXOForm::Duplicate(bool deep) {
   IDOMService* own = GetDictionary()->GetDOM();
@@ -301,6 +533,7 @@ Content::IContentStream* CXOForm::GetContentStream() {
 
 bool CXOForm::IsModified() {
   if (m_content && m_content->IsModified()) return true;
+  if (m_rich && m_rich->IsModified() && !m_rich->IsLoaded()) return true;
   return m_resources && m_resources->IsModified();
 }
 
@@ -314,6 +547,7 @@ void CXOForm::WriteContent() {
   if (!stream->Get("Filter"))
     stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
   dom->EncodeStream(stream, bytes, nullptr);
+  m_content->ClearModified();
   SetModified(true);
 }
 

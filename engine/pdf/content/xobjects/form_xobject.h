@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+#include "engine/content/rich_content_provider.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_object_t.h"
 
 namespace TQ {
 struct tq_rect;
+namespace Content {
+class IRichContentEx;
+}
 namespace PDF {
 
 class IStreamObject;
@@ -16,6 +20,45 @@ class CContentResources;
 namespace Content {
 class CContentStream;
 }
+
+class CXOForm;
+
+// The form as the provider of its rich content: geometry, loading from the form's content, what
+// may be placed in it and new forms of its document. It lives inside the form and is counted
+// with it.
+class CFormRCProvider final : public ::TQ::Content::IRichContentProvider {
+ public:
+  explicit CFormRCProvider(CXOForm* form) : m_form(form) {}
+  CFormRCProvider(const CFormRCProvider&) = delete;
+  CFormRCProvider& operator=(const CFormRCProvider&) = delete;
+
+  int32_t GetType() const override { return ::TQ::Content::ProviderPDF; }
+  int32_t AddRef() override;
+  int32_t Release() override;
+  bool GetPageBox(tq_rect& box) override;
+  void GetMatrix(tq_matrix& matrix) override;
+  void GetPlacementMatrix(tq_matrix& matrix) override;
+  int32_t ReleaseNotice() override;
+  void Load(::TQ::Content::IRichContentEx* content) override;
+  bool Accepts(IRichContentProvider* other) override;
+  ISmartPtr<IRefObject> AddPageFrom(IRefObject* object, uint32_t formatFlags) override;
+  ISmartPtr<IRefObject> AddPage(double width, double height, uint32_t formatFlags) override;
+  ::TQ::Content::CRCHolder* GetHolder() override { return nullptr; }
+  IRefObject* GetDocument() override;
+  int32_t GetPageIndex() override { return -1; }
+  ::TQ::Content::IAutoText* GetAutoTextInfo() override;
+  int32_t ProviderCommand(int32_t) override { return 0; }
+  // The form itself, so that placed contents find the form they show.
+  IRefObject* GetBackingObject() override;
+  void Commit(uint32_t) override {}
+  IRefObject* GetBackingDocument() override { return nullptr; }
+  bool SetPageBox(double width, double height, double dx, double dy) override;
+  // The document's scratch content.
+  ::TQ::Content::IRichContentEx* GetClipboard() override;
+
+ private:
+  CXOForm* m_form;
+};
 
 class CXOForm final : public CDocObjectT<IXOFormEx> {
  public:
@@ -73,7 +116,14 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   void RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options) override;
   void SetPageBox(double width, double height, double dx, double dy) override;
 
-  // IDocObject: the parsed content and the resource set.
+  ::TQ::Content::IRichContentProvider* GetRichContentProvider() { return &m_provider; }
+  // Releases the rich content after writing its edits back.
+  void DestroyRichContent();
+  // True unless placing `object` (a page or form of the same document) in this form would make
+  // the form show itself.
+  bool CanPlace(IRefObject* object);
+
+  // IDocObject: the parsed content, the resource set and the rich content.
   bool IsModified() override;
   // Writes modified content back (FlateDecode unless the form names filters), then flushes
   // the resource set.
@@ -86,9 +136,17 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   ~CXOForm() override;
 
   void WriteContent();
+  // Writes `richContent` as the form's content and resources (not yet as stream data).
+  void WriteRichContent(::TQ::Content::IRichContentEx* richContent, uint32_t options);
+  void FireEvent(int32_t code);
+  ::TQ::Content::IRichContentEx* CreateRichContentObject(int32_t mode);
 
   ISmartPtr<Content::CContentStream> m_content;
   ISmartPtr<CContentResources> m_resources;
+  ISmartPtr<::TQ::Content::IRichContentEx> m_rich;
+  CFormRCProvider m_provider{this};
+  bool m_committing = false;
+  bool m_releasing = false;
 };
 
 // A new empty form XObject in `document` with the box `box` ("Type" /XObject, "Subtype"

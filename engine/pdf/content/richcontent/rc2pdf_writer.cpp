@@ -1,0 +1,978 @@
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/content/brush.h"
+#include "engine/content/mark_info.h"
+#include "engine/content/path.h"
+#include "engine/content/pen.h"
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_composite.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_group.h"
+#include "engine/content/rich_raster.h"
+#include "engine/content/rich_vector.h"
+#include "engine/content/shared_bitmap.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/content/colour/gradient_stops.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/flate_stream.h"
+#include "engine/pdf/objects/model/indirect.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/text_string.h"
+
+namespace TQ {
+namespace PDF {
+
+using ::TQ::Content::IBrush;
+using ::TQ::Content::IBrushEx;
+using ::TQ::Content::IMarkInfoEx;
+using ::TQ::Content::IMarkPropertiesEx;
+using ::TQ::Content::IPath;
+using ::TQ::Content::IRichCollectionEx;
+using ::TQ::Content::IRichCompositeEx;
+using ::TQ::Content::IRichContent;
+using ::TQ::Content::IRichContentEx;
+using ::TQ::Content::IRichContentProvider;
+using ::TQ::Content::IRichGroupEx;
+using ::TQ::Content::IRichObject;
+using ::TQ::Content::IRichObjectEx;
+using ::TQ::Content::IRichRasterEx;
+using ::TQ::Content::IRichVectorEx;
+using ::TQ::Content::ISharedBitmap;
+
+namespace {
+
+constexpr uint32_t kFormatWriteTransform = 0x08;
+constexpr uint32_t kFlagSkipAutoTextMarks = 0x4000;
+constexpr uint32_t kInlineImageFlag = 0x00400000;
+constexpr uint32_t kRemovedFlag = 0x00010000;
+constexpr uint32_t kPathFillNonZero = 0x01000000;
+constexpr int32_t kBitmapType = 6;
+
+void LogWriter(const char* text) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(6)) return;
+  LogLine(log) << "TQ: " << text << "\n";
+}
+
+int32_t ProviderKind(IRichContentProvider* provider) { return provider ? provider->GetType() : 0; }
+
+// The form XObject a content of kind 1 was made from; null for a page's content.
+IXOFormEx* ProviderForm(IRichContentProvider* provider) {
+  if (ProviderKind(provider) != ::TQ::Content::ProviderPDF) return nullptr;
+  IRefObject* backing = provider->GetBackingObject();
+  return backing ? dynamic_cast<IXOFormEx*>(backing) : nullptr;
+}
+
+bool IsGeneratedKind(int32_t kind) {
+  return kind == ::TQ::Content::ProviderGenerated || kind == ::TQ::Content::ProviderGeneratedForm;
+}
+
+double Clamp01(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 1.0; }
+
+std::string Number(double value) {
+  if (!std::isfinite(value)) value = 0;
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.6f", value);
+  std::string text(buffer);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+IDictionary* DictionaryOf(IRefObject* object) {
+  auto* docObject = dynamic_cast<IDocObject*>(object);
+  return docObject ? docObject->GetDictionary() : nullptr;
+}
+
+IObjectFactory* FactoryOf(RC2PDFContext& context) {
+  IObjectFactory* factory = context.graphics->GetObjectFactory();
+  if (!factory) ThrowEngineError(ErrorInvalidUse);
+  return factory;
+}
+
+CDocProps* CatalogOf(IDOMService* dom) {
+  auto* catalog = dom ? dynamic_cast<CDocProps*>(dom->GetDocCollections()) : nullptr;
+  if (!catalog) ThrowEngineError(ErrorInvalidUse);
+  return catalog;
+}
+
+void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity);
+
+// ---- rectangles and paths ----
+
+bool IsLine(::TQ::Content::ISegment* segment) {
+  return segment && segment->GetKind() == ::TQ::Content::SegmentLine;
+}
+
+tq_point LineEnd(::TQ::Content::ISegment* segment) {
+  ::TQ::Content::SegmentData data;
+  segment->GetData(data);
+  return data.p[0];
+}
+
+// An axis-parallel rectangle that starts along x, compared exactly.
+bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
+  const uint32_t count = figure->GetSegmentCount();
+  if (count != 3 && count != 4) return false;
+  if (count == 3 && !figure->IsClosed()) return false;
+  ::TQ::Content::ISegment* s1 = figure->GetSegment(0);
+  ::TQ::Content::ISegment* s2 = figure->GetSegment(1);
+  ::TQ::Content::ISegment* s3 = figure->GetSegment(2);
+  if (!IsLine(s1) || !IsLine(s2) || !IsLine(s3)) return false;
+  tq_point p0;
+  figure->GetStartPoint(p0);
+  const tq_point p1 = LineEnd(s1), p2 = LineEnd(s2), p3 = LineEnd(s3);
+  if (count == 4) {
+    ::TQ::Content::ISegment* s4 = figure->GetSegment(3);
+    if (!IsLine(s4)) return false;
+    const tq_point p4 = LineEnd(s4);
+    if (p4.x != p0.x || p4.y != p0.y) return false;
+  }
+  if (!(p0.y == p1.y && p0.x != p1.x && p1.x == p2.x && p1.y != p2.y && p2.y == p3.y &&
+        p1.x - p0.x == p2.x - p3.x))
+    return false;
+  rect = tq_rect(p0.x, p0.y, p1.x - p0.x, p2.y - p1.y);
+  return true;
+}
+
+// ---- colours ----
+
+bool IsDeviceCount(uint8_t count) { return count == 1 || count == 3 || count == 4; }
+
+void WriteSolid(RC2PDFContext& context, ::TQ::Content::ISolidBrush* solid, bool stroke) {
+  // A colour read in a colour space of the resources goes back in that space.
+  if (::TQ::Content::COriginalColor* original = solid->GetOriginalColor()) {
+    IObject* space = original->GetColorSpaceObject();
+    IObject* pattern = original->GetPatternObject();
+    if (space || pattern) {
+      ColorRecord operands{};
+      original->GetColor(operands);
+      if (operands.tag != ColorTagN) {
+        ColorRecord components{};
+        ColorToComponentsFloat(components, &operands);
+        operands = components;
+      }
+      context.graphics->SetColor(operands, stroke, pattern ? nullptr : space, pattern);
+      return;
+    }
+  }
+  ColorRecord color = solid->GetColor();
+  ColorRecord components{};
+  if (color.tag == ColorTagN) {
+    components = color;
+  } else {
+    ColorToComponentsFloat(components, &color);
+  }
+  // A colour that no device family holds (the model keeps at most six components of it) is
+  // written as its RGB equivalent rather than as a colour short of operands.
+  if (!IsDeviceCount(components.count)) {
+    ColorRecord rgb{};
+    const ColorRecord& display = solid->GetDisplayColor();
+    ColorToRGB(rgb, &display);
+    if (display.tag == ColorTagNone) {
+      rgb = ColorRecord{};
+      rgb.tag = ColorTagRGBFloat;
+    }
+    color = rgb;
+  }
+  context.graphics->SetColor(color, stroke, nullptr, nullptr);
+}
+
+IArray* NumberArray(IObjectFactory* factory, const double* values, uint32_t count);
+
+// A new shading pattern painting `shading` under the brush's matrix.
+IObject* ShadingPattern(RC2PDFContext& context, IBrush* brush, IObject* shading) {
+  IObjectFactory* factory = FactoryOf(context);
+  IDictionary* pattern = factory->CreateDictionary(nullptr, false);
+  pattern->Set("Type", factory->CreateName("Pattern", true, false));
+  pattern->Set("PatternType", factory->CreateNumeric(2, true, false));
+  pattern->Set("Shading",
+               shading->GetObjNum() ? static_cast<IObject*>(factory->CreateReference(shading)) : shading);
+  tq_matrix matrix;
+  brush->GetMatrix(matrix);
+  if (!matrix.IsIdentity()) {
+    double v[6];
+    matrix.GetValues(v);
+    pattern->Set("Matrix", NumberArray(factory, v, 6));
+  }
+  return pattern;
+}
+
+// What a brush read from PDF is written as: its pattern again, or a pattern over its shading.
+IObject* SourcePattern(RC2PDFContext& context, IBrush* brush) {
+  IBrushEx* ex = ::TQ::Content::GetBrushEx(brush);
+  if (!ex) return nullptr;
+  const ::TQ::Content::BrushState& state = ex->GetState();
+  IDOMService* dom = context.graphics->GetDOM();
+  auto sameDocument = [dom](IObject* object) {
+    auto* dictionary = object ? dynamic_cast<IDictionary*>(ResolveObject(object)) : nullptr;
+    return dictionary && dictionary->GetDOM() == dom ? dictionary : nullptr;
+  };
+  if (IDictionary* source = sameDocument(state.source)) {
+    if (source->Get("PatternType")) return source;
+    if (source->Get("ShadingType")) return ShadingPattern(context, brush, source);
+  }
+  if (IDictionary* shading = sameDocument(state.shading)) return ShadingPattern(context, brush, shading);
+  return nullptr;
+}
+
+IObject* WriteGradient(RC2PDFContext& context, IBrush* brush, int32_t kind) {
+  if (IObject* source = SourcePattern(context, brush)) return source;
+  auto* gradient = static_cast<::TQ::Content::IGradientBrushEx*>(brush);
+  ::TQ::Content::IColorStops* stops = gradient->GetColorStops();
+  GradientStops list;
+  if (stops) {
+    for (uint32_t i = 0; i < stops->GetCount(); ++i) {
+      GradientStop stop;
+      const ColorRecord* color = stops->GetStopColor(i);
+      if (color) ColorToRGB(stop.color, color);
+      stop.color.tag = ColorTagRGBFloat;
+      stop.position = static_cast<float>(stops->GetStopOffset(i));
+      list.push_back(stop);
+    }
+  }
+  // A gradient of one stop is that colour everywhere.
+  if (list.size() == 1) list.push_back(GradientStop{list[0].color, 1.0f});
+  if (list.empty()) return nullptr;
+  IObjectFactory* factory = FactoryOf(context);
+  IDictionary* function = CreateStitchingFunction(list, factory);
+  if (!function) return nullptr;
+  const bool extend = gradient->GetSpreadMode() == ::TQ::Content::SpreadPad;
+  IDictionary* pattern =
+      CreateGradientShading(kind == ::TQ::Content::BrushLinear ? 2 : 3, function, 1.0f, extend);
+  if (!pattern) return nullptr;
+  IDictionary* shading = pattern->GetDictionary("Shading");
+  if (shading) {
+    IArray* coords = factory->CreateArray(false);
+    auto add = [&](double v) { coords->Add(factory->CreateNumeric(std::isfinite(v) ? v : 0, true, false)); };
+    if (kind == ::TQ::Content::BrushLinear) {
+      auto* linear = static_cast<::TQ::Content::ILinearGradientBrushEx*>(brush);
+      tq_point start, end;
+      linear->GetStartPoint(start);
+      linear->GetEndPoint(end);
+      add(start.x), add(start.y), add(end.x), add(end.y);
+    } else {
+      auto* radial = static_cast<::TQ::Content::IRadialGradientBrushEx*>(brush);
+      tq_point start, end;
+      double r0 = 0, r1 = 0;
+      radial->GetStartCircle(start, r0);
+      radial->GetEndCircle(end, r1);
+      add(start.x), add(start.y), add(std::fabs(r0)), add(end.x), add(end.y), add(std::fabs(r1));
+    }
+    shading->Set("Coords", coords);
+  }
+  tq_matrix matrix;
+  brush->GetMatrix(matrix);
+  if (!matrix.IsIdentity()) {
+    double v[6];
+    matrix.GetValues(v);
+    IArray* array = factory->CreateArray(false);
+    for (double value : v) array->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
+    pattern->Set("Matrix", array);
+  }
+  return pattern;
+}
+
+IArray* NumberArray(IObjectFactory* factory, const double* values, uint32_t count) {
+  IArray* array = factory->CreateArray(false);
+  for (uint32_t i = 0; i < count; ++i)
+    array->Add(factory->CreateNumeric(std::isfinite(values[i]) ? values[i] : 0, true, false));
+  return array;
+}
+
+// The form a pattern cell is drawn from: the cell's own pattern stream, brought up to date, or a
+// new stream drawn from the cell's content.
+IObject* WriteTilingPattern(RC2PDFContext& context, ::TQ::Content::IPatternBrushEx* brush) {
+  if (IObject* source = SourcePattern(context, brush)) return source;
+  ISmartPtr<IRichContentEx> cell = brush->GetPatternContent();
+  if (!cell) return nullptr;
+  CRichInUseScope guard(cell.Get());
+  if (!guard.entered) return nullptr;
+  IDOMService* dom = context.graphics->GetDOM();
+  IObjectFactory* factory = FactoryOf(context);
+  IRichContentProvider* provider = cell->GetProvider();
+  IXOFormEx* source = ProviderForm(provider);
+  IDictionary* stream = nullptr;
+  if (source && source->GetDictionary()->GetDOM() == dom &&
+      source->GetDictionary()->GetNumeric("PatternType")) {
+    source->CommitRichContent(0);
+    static_cast<CXOForm*>(source)->Flush();
+    return source->GetDictionary();
+  }
+  ISmartPtr<IXOFormEx> form = RichObjectToFormXObject(dom, cell.Get());
+  stream = form->GetDictionary();
+  stream->Remove("Subtype");
+  SetDictionaryType(stream, "Pattern", true);
+  stream->Set("PatternType", factory->CreateNumeric(1, true, false));
+  stream->Set("PaintType", factory->CreateNumeric(1, true, false));
+  stream->Set("TilingType", factory->CreateNumeric(1, true, false));
+  tq_rect box{};
+  cell->GetPageBox(box);
+  tq_point step{0, 0};
+  brush->GetStep(step);
+  // A cell without a step is shown once: a step of -1 would make viewers repeat it every unit.
+  const double xStep = step.x != 0 && std::isfinite(step.x) ? step.x : RC2PDFSingleCellStep(box.width);
+  const double yStep = step.y != 0 && std::isfinite(step.y) ? step.y : RC2PDFSingleCellStep(box.height);
+  stream->Set("XStep", factory->CreateNumeric(xStep, true, false));
+  stream->Set("YStep", factory->CreateNumeric(yStep, true, false));
+  tq_matrix matrix;
+  brush->GetMatrix(matrix);
+  if (ProviderKind(provider) == ::TQ::Content::ProviderGenerated)
+    matrix = tq_matrix::MakeTranslate(0, box.height + 2 * box.y).Multiplied(matrix);
+  double v[6];
+  matrix.GetValues(v);
+  stream->Set("Matrix", NumberArray(factory, v, 6));
+  return stream;
+}
+
+// ---- shared images ----
+
+IObject* LookUpName(IDOMService* dom, const AString& key) {
+  tq_map<AString, uint32_t>* names = dom ? dom->GetNameMap() : nullptr;
+  if (!names) return nullptr;
+  auto found = names->find(key);
+  if (found == names->end()) return nullptr;
+  IObjectFactory* factory = dom->GetObjectStorage();
+  IObject* object = ResolveObject(factory->CreateReferenceByNumber(found->second, 0));
+  return object && object->GetType() == ObjectStream ? object : nullptr;
+}
+
+void StoreName(IDOMService* dom, const AString& key, IObject* object) {
+  tq_map<AString, uint32_t>* names = dom ? dom->GetNameMap() : nullptr;
+  if (!names || !object) return;
+  // The number is given when the object becomes indirect.
+  IObjectFactory* factory = dom->GetObjectStorage();
+  factory->CreateReference(object);
+  if (object->GetObjNum() != 0) (*names)[key] = object->GetObjNum();
+}
+
+IRefObject* WriteSharedImage(RC2PDFContext& context, ISharedBitmap* bitmap, ISharedBitmap* mask) {
+  if (!bitmap || bitmap->GetName().empty()) return nullptr;
+  IDOMService* dom = context.graphics->GetDOM();
+  if (IObject* found = LookUpName(dom, bitmap->GetName()))
+    return GetXObject(static_cast<IStreamObject*>(found));
+  CDocProps* catalog = CatalogOf(dom);
+  ISmartPtr<IRefObject> image;
+  if (IStream* encoded = bitmap->GetEncodedData()) {
+    encoded->Rewind();
+    image = catalog->CreateImageFromStream(encoded);
+  } else {
+    auto* pixels = dynamic_cast<Graphics::IBitmapDataEx*>(bitmap->GetBitmap());
+    if (!pixels) return nullptr;
+    image = catalog->CreateImage(pixels, 255, 50);
+  }
+  IDictionary* dictionary = DictionaryOf(image.Get());
+  if (!dictionary) return nullptr;
+  if (mask && mask != bitmap) {
+    if (IRefObject* soft = WriteSharedImage(context, mask, nullptr)) {
+      if (IDictionary* softDictionary = DictionaryOf(soft))
+        dictionary->Set("SMask", dom->GetObjectStorage()->CreateReference(softDictionary));
+    }
+  }
+  StoreName(dom, bitmap->GetName(), dictionary);
+  return image.Get();
+}
+
+// The image XObject the raster came from, or null.
+IXOImage* SourceImage(IRichObject* raster) {
+  auto* data = dynamic_cast<::TQ::Content::IDataEx*>(raster);
+  IRefObject* source = data ? data->GetData() : nullptr;
+  return source ? dynamic_cast<IXOImage*>(source) : nullptr;
+}
+
+Graphics::IBitmapDataEx* RasterBitmap(IRichObject* raster) {
+  if (!raster || raster->GetType() != ::TQ::Content::RichObjectRaster) return nullptr;
+  return dynamic_cast<Graphics::IBitmapDataEx*>(static_cast<IRichRasterEx*>(raster)->GetBitmap());
+}
+
+// A copy of an image without its masks, for a raster drawn without them: the image itself may be
+// drawn with its mask elsewhere.
+IRefObject* UnmaskedCopy(RC2PDFContext& context, IXOImage* image) {
+  IDictionary* dictionary = DictionaryOf(image);
+  if (!dictionary || (!dictionary->Get("SMask") && !dictionary->Get("Mask"))) return image;
+  auto cached = context.objectCache.find(dictionary);
+  if (cached != context.objectCache.end()) return GetXObject(static_cast<IStreamObject*>(cached->second));
+  IObjectFactory* factory = FactoryOf(context);
+  IObject* copy = ResolveObject(dictionary->Clone(factory, nullptr));
+  if (!copy || copy->GetType() != ObjectStream) return image;
+  auto* stream = static_cast<IStreamObject*>(copy);
+  stream->Remove("SMask");
+  stream->Remove("Mask");
+  context.objectCache[dictionary] = stream;
+  return GetXObject(stream);
+}
+
+void WriteRaster(RC2PDFContext& context, IRichObject* object, double opacity) {
+  auto* raster = static_cast<IRichRasterEx*>(object);
+  Content::IPDFGraphics* graphics = context.graphics;
+  // Every raster sets its alpha: one left by an earlier object without a saved state must not
+  // reach it.
+  graphics->SetTransparency(static_cast<float>(opacity), -1, nullptr);
+  IBrush* stencil = raster->GetMaskBrush();
+  if (stencil) RC2PDFWriteBrush(context, stencil, false);
+  IRichObject* mask = object->GetMask();
+  auto* maskRaster = mask && mask->GetType() == ::TQ::Content::RichObjectRaster
+                         ? static_cast<IRichRasterEx*>(mask)
+                         : nullptr;
+
+  if (ISharedBitmap* shared = raster->GetSharedBitmapPtr()) {
+    if (IRefObject* image =
+            WriteSharedImage(context, shared, maskRaster ? maskRaster->GetSharedBitmapPtr() : nullptr)) {
+      graphics->DrawXObject(image, nullptr, nullptr, false);
+      return;
+    }
+  }
+  if (IXOImage* source = SourceImage(object)) {
+    IXOImage* maskSource = maskRaster ? SourceImage(maskRaster) : nullptr;
+    if (!maskRaster) {
+      graphics->DrawXObject(UnmaskedCopy(context, source), nullptr, nullptr, false);
+      return;
+    }
+    IRasterImage* own = source->GetMaskImage();
+    ISmartPtr<IRasterImage> soft = own ? ISmartPtr<IRasterImage>() : source->GetSoftMask();
+    if (!own) own = soft.Get();
+    if (maskSource && own && DictionaryOf(maskSource) == DictionaryOf(own)) {
+      graphics->DrawXObject(source, nullptr, nullptr, false);
+      return;
+    }
+  }
+  Graphics::IBitmapDataEx* bitmap = RasterBitmap(object);
+  if (!bitmap) {
+    // A raster from a PDF image whose mask is a bitmap: the image is drawn with its own mask
+    // rather than lost.
+    if (IXOImage* source = SourceImage(object)) graphics->DrawXObject(source, nullptr, nullptr, false);
+    return;
+  }
+  if (stencil) RC2PDFWriteBrush(context, stencil, false);
+  Graphics::IBitmapDataEx* maskBitmap = RasterBitmap(maskRaster);
+  if (!maskBitmap) {
+    auto cached = context.objectCache.find(bitmap);
+    if (cached != context.objectCache.end()) {
+      graphics->DrawXObject(GetXObject(static_cast<IStreamObject*>(cached->second)), nullptr, nullptr, false);
+      return;
+    }
+  }
+  IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
+  const bool inlineImage = ex && (ex->GetInternalFlags() & kInlineImageFlag);
+  const uint64_t pixels = uint64_t{bitmap->GetWidth()} * bitmap->GetHeight();
+  const uint32_t limit = inlineImage ? static_cast<uint32_t>(std::min<uint64_t>(pixels, 0xFFFFFFFFu)) : 0;
+  IRefObject* written = graphics->DrawImage(bitmap, maskBitmap, stencil != nullptr, limit);
+  if (written && !maskBitmap) {
+    if (IDictionary* dictionary = DictionaryOf(written)) context.objectCache[bitmap] = dictionary;
+  }
+}
+
+// ---- vectors ----
+
+void WritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen) {
+  Content::IPDFGraphics* graphics = context.graphics;
+  std::vector<float> dash;
+  float phase = 0;
+  if (::TQ::Content::IDashStyle* style = pen->GetDashStyle()) {
+    for (uint32_t i = 0; i < style->GetCount(); ++i) {
+      const double length = style->GetDash(i);
+      dash.push_back(std::isfinite(length) ? static_cast<float>(std::fabs(length)) : 0.0f);
+    }
+    const double offset = style->GetPhase();
+    phase = std::isfinite(offset) ? static_cast<float>(offset) : 0.0f;
+  }
+  // Lengths that are all zero dash nothing: the line is solid.
+  if (std::all_of(dash.begin(), dash.end(), [](float v) { return v == 0; })) {
+    dash.clear();
+    phase = 0;
+  }
+  graphics->SetDash(dash, phase);
+  const double width = pen->GetWidth();
+  graphics->SetLineWidth(std::isfinite(width) ? static_cast<float>(std::fabs(width)) : 1.0f);
+  graphics->SetLineCap(std::clamp(pen->GetLineCap(), 0, 2));
+  graphics->SetLineJoin(std::clamp(pen->GetLineJoin(), 0, 2));
+  const double limit = pen->GetMiterLimit();
+  graphics->SetMiterLimit(std::isfinite(limit) && limit >= 1 ? static_cast<float>(limit) : 1.0f);
+}
+
+void WriteVector(RC2PDFContext& context, IRichObject* object, double opacity) {
+  auto* vector = static_cast<IRichVectorEx*>(object);
+  IPath* path = vector->GetPath();
+  if (!path) return;
+  IBrush* fill = vector->GetFillBrush();
+  IBrush* stroke = vector->GetStrokeBrush();
+  if (fill) RC2PDFWriteBrush(context, fill, false);
+  if (stroke) RC2PDFWriteBrush(context, stroke, true);
+  if (::TQ::Content::IPen* pen = vector->GetPen()) WritePen(context, pen);
+  const float fillAlpha = fill ? static_cast<float>(Clamp01(fill->GetOpacity()) * opacity) : -1.0f;
+  const float strokeAlpha = stroke ? static_cast<float>(Clamp01(stroke->GetOpacity()) * opacity) : -1.0f;
+  context.graphics->SetTransparency(fillAlpha, strokeAlpha, nullptr);
+  int32_t paint = 0;
+  if (fill && stroke) {
+    paint = 5;
+  } else if (fill) {
+    paint = 4;
+  } else if (stroke) {
+    paint = 3;
+  }
+  if (paint == 0) return;
+  if (!RC2PDFWritePath(context, path)) return;
+  context.graphics->SetEvenOdd((path->GetFlags() & kPathFillNonZero) == 0);
+  context.graphics->EndPath(paint);
+}
+
+// ---- composites ----
+
+// The form XObject of the composite's content, or null.
+ISmartPtr<IXOFormEx> CompositeForm(RC2PDFContext& context, IRichObject* object, bool& commit) {
+  commit = false;
+  auto* data = dynamic_cast<::TQ::Content::IDataEx*>(object);
+  IRefObject* placed = data ? data->GetData() : nullptr;
+  // A form that was never opened as rich content is drawn as it is.
+  if (auto* form = placed ? dynamic_cast<IXOFormEx*>(placed) : nullptr) {
+    commit = true;
+    return ISmartPtr<IXOFormEx>(form);
+  }
+  IRichContentEx* content = static_cast<IRichCompositeEx*>(object)->PeekContent();
+  if (!content) return nullptr;
+  IRichContentProvider* provider = content->GetProvider();
+  const int32_t kind = ProviderKind(provider);
+  if (IXOFormEx* form = ProviderForm(provider)) {
+    commit = true;
+    return ISmartPtr<IXOFormEx>(form);
+  }
+  if (kind == ::TQ::Content::ProviderGeneratedForm) {
+    provider->Commit(0);
+    return ISmartPtr<IXOFormEx>(dynamic_cast<IXOFormEx*>(provider->GetBackingObject()));
+  }
+  if (IsGeneratedKind(kind) && context.documentCache) {
+    auto found = context.documentCache->find(provider);
+    if (found != context.documentCache->end())
+      return ISmartPtr<IXOFormEx>(dynamic_cast<IXOFormEx*>(found->second.Get()));
+    CRichInUseScope guard(content);
+    if (!guard.entered) return nullptr;
+    IDOMService* dom = context.graphics->GetDOM();
+    tq_rect box{};
+    content->GetPageBox(box);
+    CXOForm* made = CreateFormXObject(dom, box);
+    IDictionary* stream = made->GetDictionary();
+    IDictionary* resources = GetOrCreateSubDictionary(stream, "Resources", true, {});
+    ISmartPtr<Content::CPDFGraphics> graphics =
+        MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, stream), nullptr);
+    RC2PDFContext nested;
+    InitRC2PDFContext(nested, graphics.Get(), context.documentCache, context.fontSet);
+    RC2PDFWriteObject(nested, content, tq_matrix(), 0, true);
+    ISmartPtr<IStream> bytes = graphics->WriteTo();
+    CreateFlateStream(dom, bytes.Get(), static_cast<IStreamObject*>(stream));
+    ISmartPtr<IXOFormEx> form(made);
+    (*context.documentCache)[provider] = ISmartPtr<IRefObject>(static_cast<IRefObject*>(made->AsRefObject()));
+    return form;
+  }
+  return nullptr;
+}
+
+void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity) {
+  bool commit = false;
+  ISmartPtr<IXOFormEx> form = CompositeForm(context, object, commit);
+  if (!form) ThrowEngineError(ErrorInvalidFormat);
+  IDOMService* dom = context.graphics->GetDOM();
+  IXOFormEx* drawn = form.Get();
+  ISmartPtr<IXOFormEx> copy;
+  if (form->GetDictionary()->GetDOM() != dom) {
+    if (!context.documentCache) ThrowEngineError(ErrorInvalidFormat);
+    auto found = context.documentCache->find(form.Get());
+    if (found != context.documentCache->end()) {
+      drawn = dynamic_cast<IXOFormEx*>(found->second.Get());
+    } else {
+      copy = ISmartPtr<IXOFormEx>::Adopt(form->CopyTo(dom, false));
+      if (!copy) ThrowEngineError(ErrorInvalidFormat);
+      (*context.documentCache)[form.Get()] = ISmartPtr<IRefObject>(static_cast<IRefObject*>(copy.Get()));
+      drawn = copy.Get();
+    }
+    commit = false;
+  }
+  if (!drawn) ThrowEngineError(ErrorInvalidFormat);
+  const float alpha = static_cast<float>(opacity);
+  context.graphics->SetTransparency(alpha, alpha, nullptr);
+  // A form that draws itself is written once: its own commit is the one running.
+  CRichInUseScope guard(drawn->GetDictionary());
+  if (commit && guard.entered) drawn->CommitRichContent(0);
+  context.graphics->DrawXObject(drawn, nullptr, nullptr, false);
+}
+
+void WriteGroup(RC2PDFContext& context, IRichObject* object, double opacity) {
+  if (opacity < 1.0) {
+    const float alpha = static_cast<float>(opacity);
+    context.graphics->SetTransparency(alpha, alpha, nullptr);
+  }
+  if (context.matrixStack.size() > kMaxRichGroupDepth) ThrowEngineError(ErrorInvalidFormat);
+  context.matrixStack.push_back(context.graphics->GetCTM());
+  try {
+    WriteCollection(context, static_cast<IRichGroupEx*>(object)->GetChildren(), opacity);
+  } catch (...) {
+    context.matrixStack.pop_back();
+    throw;
+  }
+  context.matrixStack.pop_back();
+}
+
+bool IsAutoTextMark(RC2PDFContext& context, IRichObject* object) {
+  if (!(context.flags & kFlagSkipAutoTextMarks) || object->GetType() != ::TQ::Content::RichObjectText)
+    return false;
+  IMarkInfoEx* mark = object->GetMarkInfo();
+  const char16_t* tag = mark ? mark->GetTagRaw() : nullptr;
+  return tag && std::u16string_view(tag) == u"tqautotext";
+}
+
+void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& opened) {
+  opened = false;
+  const double opacity = object->GetOpacity();
+  tq_matrix matrix;
+  object->GetMatrix(matrix);
+  const bool group = object->GetType() == ::TQ::Content::RichObjectGroup && !matrix.IsIdentity();
+  const bool translucent = opacity < 1.0;
+  if (!group && !translucent) return;
+  std::string text = "<<";
+  if (group) {
+    double v[6];
+    matrix.GetValues(v);
+    static const char* const kKeys[6] = {"m11", "m12", "m21", "m22", "dx", "dy"};
+    for (int i = 0; i < 6; ++i) {
+      text += "/";
+      text += kKeys[i];
+      text += " ";
+      text += Number(v[i]);
+    }
+  }
+  if (translucent) {
+    text += "/op ";
+    text += Number(Clamp01(opacity));
+  }
+  text += ">>";
+  context.graphics->BeginMarkedContentInline(kRCTransformTag, text);
+  opened = true;
+}
+
+void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity) {
+  if (!collection) return;
+  for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
+    IRichObject* object = collection->GetAt(i);
+    if (!object) continue;
+    IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
+    if (ex && (ex->GetInternalFlags() & kRemovedFlag)) continue;
+    const int32_t kind = object->GetType();
+    bool block = false;
+    if (context.formatFlags & kFormatWriteTransform) WriteTransformBlock(context, object, block);
+    const bool saved = RC2PDFWriteObjectBody(context, object);
+    const double opacity = Clamp01(object->GetOpacity()) * ancestorsOpacity;
+    switch (kind) {
+      case ::TQ::Content::RichObjectGroup:
+        WriteGroup(context, object, opacity);
+        break;
+      case ::TQ::Content::RichObjectVector:
+        WriteVector(context, object, opacity);
+        break;
+      case ::TQ::Content::RichObjectRaster:
+        WriteRaster(context, object, opacity);
+        break;
+      case ::TQ::Content::RichObjectComposite:
+        WriteComposite(context, object, opacity);
+        break;
+      default:
+        // Texts are written by the text writer, which the model's text objects come with.
+        break;
+    }
+    if (kind != ::TQ::Content::RichObjectBase && object->GetMarkInfo() && !IsAutoTextMark(context, object))
+      context.graphics->EndMarkedContent();
+    if (saved) context.graphics->RestoreState();
+    if (block) context.graphics->EndMarkedContent();
+  }
+}
+
+}  // namespace
+
+void SetDictionaryType(IDictionary* dictionary, std::string_view name, bool force) {
+  if (!dictionary) ThrowEngineError(ErrorInvalidParam);
+  if (!force) {
+    IName* type = dictionary->GetName("Type");
+    if (type && std::string_view(type->GetValue()) == name) return;
+  }
+  IObjectFactory* factory = dictionary->GetObjectFactory();
+  if (!factory) ThrowEngineError(ErrorInvalidUse);
+  dictionary->Set("Type", factory->CreateName(name, true, false));
+}
+
+IDictionary* GetOrCreateSubDictionary(IDictionary* dictionary, std::string_view key, bool indirect,
+                                      std::string_view typeName) {
+  if (!dictionary) ThrowEngineError(ErrorInvalidParam);
+  if (IDictionary* found = dictionary->GetDictionary(key)) return found;
+  IObjectFactory* factory = dictionary->GetObjectFactory();
+  if (!factory) ThrowEngineError(ErrorInvalidUse);
+  IDictionary* made = factory->CreateDictionary(nullptr, false);
+  if (!typeName.empty()) made->Set("Type", factory->CreateName(typeName, true, false));
+  dictionary->Set(key, indirect ? static_cast<IObject*>(factory->CreateReference(made)) : made);
+  return made;
+}
+
+bool RC2PDFObjectAdjustment(RC2PDFContext& context, IRichObject* object, tq_matrix& adjustment) {
+  adjustment = tq_matrix();
+  const int32_t kind = object->GetType();
+  if (kind == ::TQ::Content::RichObjectRaster) {
+    double w = 1, h = 1;
+    if (IXOImage* source = SourceImage(object)) {
+      w = source->GetWidth(), h = source->GetHeight();
+    } else {
+      uint32_t pw = 0, ph = 0;
+      static_cast<IRichRasterEx*>(object)->GetPixelSize(pw, ph);
+      if (pw && ph) w = pw, h = ph;
+    }
+    if (!(w > 0) || !(h > 0)) w = h = 1;
+    adjustment = tq_matrix::MakeScale(w, h);
+    if (context.flipSource) adjustment = tq_matrix(1, 0, 0, -1, 0, 1).Multiplied(adjustment);
+    return true;
+  }
+  if (kind == ::TQ::Content::RichObjectText && context.flipSource) {
+    adjustment = tq_matrix::MakeScale(1, -1);
+    return true;
+  }
+  return false;
+}
+
+bool RC2PDFWritePath(RC2PDFContext& context, IPath* path) {
+  if (!path || path->GetFigureCount() == 0) return false;
+  Content::IPDFGraphics* graphics = context.graphics;
+  graphics->SetTransform(tq_matrix());
+  bool written = false;
+  for (uint32_t f = 0, figures = path->GetFigureCount(); f < figures; ++f) {
+    ::TQ::Content::IFigure* figure = path->GetFigure(f);
+    if (!figure || figure->GetSegmentCount() == 0) continue;
+    tq_rect rect;
+    if (FigureAsRect(figure, rect)) {
+      graphics->AddRect(rect);
+      written = true;
+      continue;
+    }
+    tq_point start;
+    figure->GetStartPoint(start);
+    graphics->MoveTo(start);
+    for (uint32_t s = 0, segments = figure->GetSegmentCount(); s < segments; ++s) {
+      ::TQ::Content::ISegment* segment = figure->GetSegment(s);
+      if (!segment) continue;
+      ::TQ::Content::SegmentData data;
+      segment->GetData(data);
+      switch (segment->GetKind()) {
+        case ::TQ::Content::SegmentLine:
+          graphics->LineTo(data.p, 1);
+          break;
+        case ::TQ::Content::SegmentSmoothCubic:
+          graphics->SmoothCurveTo(data.p, 2);
+          break;
+        case ::TQ::Content::SegmentCubic:
+          graphics->CurveTo(data.p, 3);
+          break;
+        case ::TQ::Content::SegmentQuadratic:
+          graphics->QuadTo(data.p, 2);
+          break;
+        case ::TQ::Content::SegmentArc:
+          graphics->ArcTo(data.radii, data.angle, data.p[0], data.largeArc, data.sweep);
+          break;
+        default:
+          break;
+      }
+    }
+    graphics->ClosePath(figure->IsClosed());
+    written = true;
+  }
+  return written;
+}
+
+void RC2PDFWriteMarkedContentBegin(RC2PDFContext& context, IRichObject* object) {
+  IMarkInfoEx* mark = object->GetMarkInfo();
+  if (!mark) return;
+  if (IsAutoTextMark(context, object)) return;
+  const char16_t* tagText = mark->GetTagRaw();
+  const AString tag = WideToPdfText(WString(tagText ? tagText : u""), false);
+  const bool point = object->GetType() == ::TQ::Content::RichObjectBase;
+  Content::IPDFGraphics* graphics = context.graphics;
+  IMarkPropertiesEx* properties = mark->GetPropertiesRaw();
+  IObject* dictionary = properties ? properties->GetDictionary() : nullptr;
+  if (!dictionary && properties) {
+    if (auto* layer = properties->GetOptionalContent()) dictionary = DictionaryOf(layer);
+  }
+  const COperandDict* inlineDictionary = properties ? properties->GetInlineDictionary() : nullptr;
+  Content::CContentStream* stream = graphics->GetContentStream();
+  if (inlineDictionary && stream) {
+    if (point) {
+      stream->AddOp_DP(std::string_view(tag), inlineDictionary);
+    } else {
+      stream->AddOp_BDC(std::string_view(tag), inlineDictionary);
+    }
+    return;
+  }
+  if (point) {
+    graphics->MarkPoint(std::string_view(tag), dictionary);
+  } else {
+    graphics->BeginMarkedContent(std::string_view(tag), dictionary);
+  }
+}
+
+ISmartPtr<IRefObject> RC2PDFImageForBrush(RC2PDFContext& context, IBrush* brush) {
+  if (!brush || brush->GetKind() != ::TQ::Content::BrushImage) return nullptr;
+  auto* image = static_cast<::TQ::Content::IImageBrushEx*>(brush);
+  ISmartPtr<IRefObject> shared = image->GetSharedBitmap();
+  if (auto* bitmap = dynamic_cast<ISharedBitmap*>(shared.Get())) {
+    if (IRefObject* written = WriteSharedImage(context, bitmap, nullptr))
+      return ISmartPtr<IRefObject>(written);
+  }
+  ISmartPtr<IRefObject> source = image->GetImage();
+  auto* bitmap = source && source->GetType() == kBitmapType
+                     ? dynamic_cast<Graphics::IBitmapDataEx*>(source.Get())
+                     : nullptr;
+  if (!bitmap) return nullptr;
+  if (context.documentCache) {
+    auto found = context.documentCache->find(bitmap);
+    if (found != context.documentCache->end()) return found->second;
+  } else if (auto found = context.objectCache.find(bitmap); found != context.objectCache.end()) {
+    return ISmartPtr<IRefObject>(GetXObject(static_cast<IStreamObject*>(found->second)));
+  }
+  ISmartPtr<IRefObject> made = CatalogOf(context.graphics->GetDOM())->CreateImage(bitmap, 255, 50);
+  if (context.documentCache) {
+    (*context.documentCache)[bitmap] = made;
+  } else if (IDictionary* dictionary = DictionaryOf(made.Get())) {
+    context.objectCache[bitmap] = dictionary;
+  }
+  return made;
+}
+
+void RC2PDFWriteBrush(RC2PDFContext& context, IBrush* brush, bool stroke) {
+  if (!brush) return;
+  Content::IPDFGraphics* graphics = context.graphics;
+  auto cached = context.objectCache.find(brush);
+  if (cached != context.objectCache.end()) {
+    graphics->SetPattern(cached->second, stroke);
+    return;
+  }
+  IObject* pattern = nullptr;
+  const int32_t kind = brush->GetKind();
+  switch (kind) {
+    case ::TQ::Content::BrushSolid:
+      WriteSolid(context, static_cast<::TQ::Content::ISolidBrush*>(brush), stroke);
+      return;
+    case ::TQ::Content::BrushLinear:
+    case ::TQ::Content::BrushRadial:
+      pattern = WriteGradient(context, brush, kind);
+      break;
+    case ::TQ::Content::BrushImage:
+      pattern = RC2PDFWritePatternBrush(context, static_cast<::TQ::Content::IImageBrushEx*>(brush));
+      break;
+    case ::TQ::Content::BrushPattern: {
+      auto* tiling = static_cast<::TQ::Content::IPatternBrushEx*>(brush);
+      if (IBrush* tint = tiling->GetPaintBrush(); tint && tint != brush) {
+        if (tint->GetKind() == ::TQ::Content::BrushSolid) {
+          WriteSolid(context, static_cast<::TQ::Content::ISolidBrush*>(tint), stroke);
+          return;
+        }
+      }
+      pattern = WriteTilingPattern(context, tiling);
+      break;
+    }
+    default:
+      break;
+  }
+  if (!pattern) return;
+  graphics->SetPattern(pattern, stroke);
+  context.objectCache[brush] = pattern;
+}
+
+bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
+  IRichObject* mask = object->GetMask();
+  if (!mask || mask->GetType() != ::TQ::Content::RichObjectComposite) return false;
+  bool commit = false;
+  ISmartPtr<IXOFormEx> form = CompositeForm(context, mask, commit);
+  if (!form || form->GetDictionary()->GetDOM() != context.graphics->GetDOM()) return false;
+  CRichInUseScope guard(form->GetDictionary());
+  if (!guard.entered) return false;
+  if (commit) form->CommitRichContent(0);
+  IObjectFactory* factory = FactoryOf(context);
+  IDictionary* stream = form->GetDictionary();
+  if (!stream->GetDictionary("Group")) {
+    IDictionary* group = factory->CreateDictionary(nullptr, false);
+    group->Set("CS", factory->CreateName("DeviceRGB", true, false));
+    group->Set("B", factory->CreateBoolean(false, true, false));
+    group->Set("K", factory->CreateBoolean(false, true, false));
+    group->Set("S", factory->CreateName("Transparency", true, false));
+    group->Set("Type", factory->CreateName("Group", true, false));
+    stream->Set("Group", group);
+  }
+  IDictionary* soft = factory->CreateDictionary(nullptr, false);
+  soft->Set("Type", factory->CreateName("Mask", true, false));
+  soft->Set("S", factory->CreateName("Alpha", true, false));
+  soft->Set("G", factory->CreateReference(stream));
+  factory->CreateReference(soft);
+  if (!saved) context.graphics->SaveState();
+  context.graphics->SetTransparency(-1, -1, soft);
+  return true;
+}
+
+void RC2PDFWriteObject(RC2PDFContext& context, IRichContentEx* content, const tq_matrix& matrix,
+                       uint32_t flags, bool markContent) {
+  if (!content || !context.graphics) ThrowEngineError(ErrorInvalidParam);
+  CRichInUseScope guard(content);
+  if (!guard.entered) return;
+  context.flags = flags;
+  context.formatFlags = content->GetFormatFlags();
+  context.flipSource = ProviderKind(content->GetProvider()) == ::TQ::Content::ProviderGenerated;
+  tq_rect box{};
+  if (content->GetPageBox(box)) context.pageBox = box;
+  context.matrixStack.push_back(matrix);
+  LogWriter("RC2PDF >");
+  if (markContent) context.graphics->MarkPoint(kRCContentMark, nullptr);
+  try {
+    WriteCollection(context, content->GetRootCollection(), 1.0);
+  } catch (...) {
+    context.matrixStack.pop_back();
+    throw;
+  }
+  context.graphics->EndText();
+  context.matrixStack.pop_back();
+  LogWriter("RC2PDF <");
+}
+
+ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, IRichContent* content) {
+  auto* rich = dynamic_cast<IRichContentEx*>(content);
+  if (!document || !rich) ThrowEngineError(ErrorInvalidParam);
+  tq_rect box{};
+  if (!rich->GetPageBox(box)) box = tq_rect(0, 0, 0, 0);
+  CXOForm* form = CreateFormXObject(document, box);
+  IDictionary* stream = form->GetDictionary();
+  SetDictionaryType(stream, "XObject", true);
+  IDictionary* resources = GetOrCreateSubDictionary(stream, "Resources", false, {});
+  tq_matrix matrix;
+  if (ProviderKind(rich->GetProvider()) == ::TQ::Content::ProviderGenerated)
+    matrix = tq_matrix(1, 0, 0, -1, 0, 2 * box.y + box.height);
+  ISmartPtr<Content::CPDFGraphics> graphics =
+      MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, stream), nullptr);
+  RC2PDFContext context;
+  InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+  RC2PDFWriteObject(context, rich, matrix, 0, true);
+  ISmartPtr<IStream> bytes = graphics->WriteTo();
+  CreateFlateStream(document, bytes.Get(), static_cast<IStreamObject*>(stream));
+  DestroyRC2PDFContext(context);
+  return ISmartPtr<IXOFormEx>(form);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,242 @@
+#include "engine/pdf/document/rc2pdf_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/content/brush.h"
+#include "engine/content/path.h"
+#include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_object.h"
+#include "engine/foundation/errors.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/flate_stream.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+
+namespace TQ {
+namespace PDF {
+
+using ::TQ::Content::IRichObject;
+using ::TQ::Content::IRichObjectEx;
+
+namespace {
+
+constexpr uint32_t kPathFillNonZero = 0x01000000;
+// Coefficients this close to the identity's write no cm: what is left is rounding.
+constexpr double kIdentityTolerance = 1e-9;
+
+bool NearIdentity(const tq_matrix& m) {
+  return std::fabs(m.a - 1) < kIdentityTolerance && std::fabs(m.b) < kIdentityTolerance &&
+         std::fabs(m.c) < kIdentityTolerance && std::fabs(m.d - 1) < kIdentityTolerance &&
+         std::fabs(m.e) < kIdentityTolerance && std::fabs(m.f) < kIdentityTolerance;
+}
+
+bool Finite(const tq_matrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.e) && std::isfinite(m.f);
+}
+
+// The parameters of an object's graphics state, kept for the run: the drawing interface knows a
+// set again by its address.
+Content::CGraphicsParameters* ParametersOf(Content::IPDFExtState* state,
+                                           std::map<const void*, std::shared_ptr<void>>& kept) {
+  auto found = kept.find(state);
+  if (found != kept.end()) return static_cast<Content::CGraphicsParameters*>(found->second.get());
+  auto parameters = std::make_shared<Content::CGraphicsParameters>();
+  for (uint32_t i = 0, count = state->GetCount(); i < count; ++i) {
+    AString key;
+    const Content::ExtStateEntry* entry = state->GetAt(i, key);
+    if (!entry) continue;
+    if (entry->kind == Content::ExtStateText) {
+      parameters->SetName(std::string_view(key), std::string_view(entry->text));
+    } else if (entry->object) {
+      parameters->SetObject(std::string_view(key), entry->object);
+    }
+  }
+  kept[state] = parameters;
+  return parameters.get();
+}
+
+}  // namespace
+
+double RC2PDFSingleCellStep(double size) {
+  const double extent = std::isfinite(size) ? std::fabs(size) : 0;
+  return std::max(1e6, extent * 1e6);
+}
+
+RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* graphics,
+                                 RC2PDFDocumentCache* cache, IRefObject* fontSet) {
+  context.graphics = graphics;
+  context.matrixStack.clear();
+  context.objectMap.clear();
+  context.fontSet = fontSet;
+  context.documentCache = cache;
+  context.flipSource = false;
+  context.pageBox = tq_rect(0, 0, 0, 0);
+  context.flags = 0;
+  context.formatFlags = 0;
+  context.objectCache.clear();
+  context.parameters.clear();
+  return context;
+}
+
+void DestroyRC2PDFContext(RC2PDFContext& context) {
+  context.objectMap.clear();
+  context.matrixStack.clear();
+  context.objectCache.clear();
+  context.parameters.clear();
+}
+
+bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
+  if (!object || !context.graphics) ThrowEngineError(ErrorInvalidParam);
+  Content::IPDFGraphics* graphics = context.graphics;
+  IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
+  Content::IPDFExtState* state = ex ? ex->GetExtState() : nullptr;
+  if (object->GetType() == ::TQ::Content::RichObjectBase) {
+    RC2PDFWriteMarkedContentBegin(context, object);
+    return false;
+  }
+  double opacity = object->GetOpacity();
+  opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+
+  tq_matrix matrix;
+  object->GetMatrix(matrix);
+  tq_matrix adjustment;
+  const bool adjusted = RC2PDFObjectAdjustment(context, object, adjustment);
+  const tq_matrix top = context.matrixStack.empty() ? tq_matrix() : context.matrixStack.back();
+  const tq_matrix absolute = matrix.Multiplied(top);
+  tq_matrix inverse;
+  tq_matrix relative = absolute;
+  if (graphics->GetCTM().GetInverse(inverse)) relative = absolute.Multiplied(inverse);
+  // A singular or broken transform is kept inside a saved state, so that the objects after it
+  // are still placed against an invertible matrix.
+  const bool degenerate =
+      !Finite(relative) || !absolute.IsInvertible() || (adjusted && !adjustment.IsInvertible());
+  bool saved = false;
+  if (state || opacity < 1.0 || degenerate) {
+    graphics->SaveState();
+    saved = true;
+  }
+  if (!Finite(relative)) relative = tq_matrix(0, 0, 0, 0, 0, 0);
+  if (!NearIdentity(relative)) graphics->Concat(relative);
+
+  RC2PDFWriteMarkedContentBegin(context, object);
+
+  if (::TQ::Content::IPath* clip = object->GetClip()) {
+    if (!saved) {
+      graphics->SaveState();
+      saved = true;
+    }
+    if (RC2PDFWritePath(context, clip)) {
+      graphics->SetEvenOdd((clip->GetFlags() & kPathFillNonZero) == 0);
+      graphics->EndPath(2);
+    }
+  }
+  if (state) graphics->SetExtGState(ParametersOf(state, context.parameters));
+  // The raster's pixel grid and a text's flip apply after the clip, which stays in the
+  // object's own space.
+  if (adjusted && !NearIdentity(adjustment)) graphics->Concat(adjustment);
+  if (object->GetMask()) saved = RC2PDFWriteMask(context, object, saved) || saved;
+  return saved;
+}
+
+IStreamObject* RC2PDFWritePatternBrush(RC2PDFContext& context, ::TQ::Content::IImageBrushEx* brush) {
+  if (!brush || !context.graphics) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<IRefObject> image = RC2PDFImageForBrush(context, brush);
+  auto* imageObject = dynamic_cast<IDocObject*>(image.Get());
+  IDictionary* imageDictionary = imageObject ? imageObject->GetDictionary() : nullptr;
+  if (!imageDictionary) return nullptr;
+  IDOMService* dom = context.graphics->GetDOM();
+  IObjectFactory* factory = context.graphics->GetObjectFactory();
+  if (!dom || !factory) ThrowEngineError(ErrorInvalidUse);
+  IStreamObject* stream = factory->CreateStream(factory->CreateDictEntries(), ISmartPtr<IStream>(), false);
+  SetDictionaryType(stream, "Pattern", false);
+  stream->Set("PatternType", factory->CreateNumeric(1, true, false));
+  stream->Set("PaintType", factory->CreateNumeric(1, true, false));
+  stream->Set("TilingType", factory->CreateNumeric(1, true, false));
+  IDictionary* resources = GetOrCreateSubDictionary(stream, "Resources", false, {});
+  ISmartPtr<Content::CPDFGraphics> cell =
+      MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, stream), nullptr);
+
+  double w = 1, h = 1;
+  if (INumeric* width = imageDictionary->GetNumeric("Width")) w = width->GetReal();
+  if (INumeric* height = imageDictionary->GetNumeric("Height")) h = height->GetReal();
+  if (!(w > 0)) w = 1;
+  if (!(h > 0)) h = 1;
+  tq_rect viewbox, viewport;
+  brush->GetViewbox(viewbox);
+  brush->GetViewport(viewport);
+  if (!(viewbox.width > 0) || !(viewbox.height > 0)) viewbox = tq_rect(0, 0, w, h);
+  tq_matrix transform = tq_matrix::MakeScale(w, h);
+  transform = transform.Multiplied(tq_matrix::MakeTranslate(-viewbox.x, viewbox.y + viewbox.height - h));
+  transform = transform.Multiplied(
+      tq_matrix::MakeScale(viewport.width / viewbox.width, viewport.height / viewbox.height));
+  transform = transform.Multiplied(tq_matrix::MakeTranslate(viewport.x, viewport.y));
+  const tq_rect unit(viewbox.x / w, 1 - viewbox.y / h - viewbox.height / h, viewbox.width / w,
+                     viewbox.height / h);
+
+  int32_t mode = brush->GetTileMode();
+  // An unknown mode tiles plainly rather than leaving a pattern without a cell.
+  if (mode < 0 || mode > 4) mode = 1;
+  IRefObject* drawn = image.Get();
+  const double cx = unit.x + unit.width / 2, cy = unit.y + unit.height / 2;
+  const tq_matrix flipX(-1, 0, 0, 1, 2 * cx + unit.width, 0);
+  const tq_matrix flipY(1, 0, 0, -1, 0, 2 * cy + unit.height);
+  const tq_matrix flipXY(-1, 0, 0, -1, 2 * cx + unit.width, 2 * cy + unit.height);
+  cell->SaveState();
+  cell->Concat(transform);
+  if (mode <= 1) {
+    cell->Clip(unit);
+    cell->DrawXObject(drawn, nullptr, nullptr, false);
+  } else {
+    cell->SaveState();
+    cell->Clip(unit);
+    cell->DrawXObject(drawn, nullptr, nullptr, false);
+    cell->RestoreState();
+    if (mode == 2) cell->DrawXObject(drawn, &flipX, &unit, true);
+    if (mode == 3) cell->DrawXObject(drawn, &flipY, &unit, true);
+    if (mode == 4) {
+      cell->DrawXObject(drawn, &flipY, &unit, true);
+      cell->DrawXObject(drawn, &flipX, &unit, true);
+      cell->DrawXObject(drawn, &flipXY, &unit, true);
+    }
+  }
+  cell->RestoreState();
+
+  double xStep = viewport.width, yStep = viewport.height;
+  if (mode == 0) {
+    // A cell shown once: a step of -1 would repeat it every unit.
+    xStep = RC2PDFSingleCellStep(viewport.width);
+    yStep = RC2PDFSingleCellStep(viewport.height);
+  }
+  if (mode == 2 || mode == 4) xStep *= 2;
+  if (mode == 3 || mode == 4) yStep *= 2;
+  stream->Set("XStep", factory->CreateNumeric(std::isfinite(xStep) && xStep != 0 ? xStep : 1, true, false));
+  stream->Set("YStep", factory->CreateNumeric(std::isfinite(yStep) && yStep != 0 ? yStep : 1, true, false));
+  tq_matrix matrix;
+  brush->GetMatrix(matrix);
+  double v[6];
+  matrix.GetValues(v);
+  IArray* matrixArray = factory->CreateArray(false);
+  for (double value : v)
+    matrixArray->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
+  stream->Set("Matrix", matrixArray);
+  // The box holds the mirrored copies too: a box of one viewport would cut them off.
+  const double boxWidth = viewport.width * ((mode == 2 || mode == 4) ? 2 : 1);
+  const double boxHeight = viewport.height * ((mode == 3 || mode == 4) ? 2 : 1);
+  const double box[4] = {viewport.x, viewport.y, viewport.x + boxWidth, viewport.y + boxHeight};
+  IArray* boxArray = factory->CreateArray(false);
+  for (double value : box)
+    boxArray->Add(factory->CreateNumeric(std::isfinite(value) ? value : 0, true, false));
+  stream->Set("BBox", boxArray);
+  ISmartPtr<IStream> bytes = cell->WriteTo();
+  CreateFlateStream(dom, bytes.Get(), stream);
+  return stream;
+}
+
+}  // namespace PDF
+}  // namespace TQ
