@@ -40,6 +40,8 @@ packages=(
   # Certificate and signature tests: PKCS#12 import by another toolkit, a time-stamp server whose
   # clock is set back.
   libnss3-tools faketime
+  # Rich text layout: bidi levels and line-break opportunities of another Unicode library.
+  python3-icu
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/content/rich_content.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/text_layout.h"
 #include "engine/fonts/programs/elliptical_arc.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/tq_array.h"
@@ -638,15 +640,20 @@ IFigure* CPath::AddEllipse(const tq_rect& rect, bool stroked, bool filled) {
   return figure;
 }
 
-bool CPath::AddTextUnderline(IRichObject* text, uint32_t, uint32_t) {
-  if (!text) ThrowEngineError(ErrorInvalidParam);
-  // Text objects and their line layout are not part of this model yet.
-  ThrowEngineError(ErrorNotImplemented);
+bool CPath::AddTextUnderline(IRichObject* text, uint32_t first, uint32_t end) {
+  CRichText* rich = AsRichText(text);
+  if (!rich) ThrowEngineError(ErrorInvalidParam);
+  RCTextLayoutContext context;
+  context.Init(rich->GetContent(), nullptr, nullptr);
+  return context.LayoutDecoration(rich, first, end, 1, this);
 }
 
-bool CPath::AddTextStrikeout(IRichObject* text, uint32_t, uint32_t) {
-  if (!text) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+bool CPath::AddTextStrikeout(IRichObject* text, uint32_t first, uint32_t end) {
+  CRichText* rich = AsRichText(text);
+  if (!rich) ThrowEngineError(ErrorInvalidParam);
+  RCTextLayoutContext context;
+  context.Init(rich->GetContent(), nullptr, nullptr);
+  return context.LayoutDecoration(rich, first, end, 0, this);
 }
 
 void CPath::GetBounds(tq_rect& bounds) {

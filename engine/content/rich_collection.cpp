@@ -4,9 +4,13 @@
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_text.h"
 #include "engine/content/shape_factory.h"
+#include "engine/content/text_layout.h"
 #include "engine/content/undo_operations.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/graphics/regions/region.h"
 
 namespace TQ {
 namespace Content {
@@ -328,9 +332,50 @@ bool CRichCollection::ApplyUndo(bool redo, Viewer::IUndoOperation* operation) {
   return true;
 }
 
-void CRichCollection::ExtractText(Graphics::IRegion*, const tq_matrix&, WString&) {
-  // Only text objects give text, and they are not part of this model yet; groups and placed
-  // contents hold nothing else.
+namespace {
+
+// Appends the text of the texts below a collection; each placed content is entered once and no
+// deeper than the nesting cap.
+void ExtractFrom(IRichCollectionEx* collection, Graphics::IRegion* quads, const tq_matrix& matrix, WString& text,
+                 tq_set<const void*>& entered, uint32_t depth) {
+  if (depth >= kMaxRichNesting) return;
+  for (uint32_t i = 0; i < collection->GetCount(); ++i) {
+    IRichObject* object = collection->GetAt(i);
+    tq_matrix own;
+    object->GetMatrix(own);
+    const tq_matrix total = own.Multiplied(matrix);
+    if (CRichText* rich = AsRichText(object)) {
+      RCTextLayoutContext context;
+      ISmartPtr<Graphics::IRegion> region;
+      if (quads) region.Assign(CApp::Instance()->GetFactory()->CreateRegion().Get());
+      context.Init(rich->GetContent(), region.Get(), nullptr);
+      text += context.LayoutText(rich, false);
+      if (region) {
+        tq_quad quad;
+        for (uint32_t k = 0; k < region->GetCount(); ++k) {
+          region->GetAt(k, quad);
+          total.TransformQuad(quad);
+          quads->Add(quad);
+        }
+      }
+    } else if (IRichCollectionEx* children = GetChildCollection(object)) {
+      ExtractFrom(children, quads, total, text, entered, depth + 1);
+    } else if (IRichContentEx* placed = GetPlacedContent(object)) {
+      if (!entered.insert(placed).second) continue;
+      tq_matrix placement;
+      placed->GetProviderMatrix(placement);
+      ExtractFrom(placed->GetRootCollection(), quads, placement.Multiplied(total), text, entered, depth + 1);
+      entered.erase(placed);
+    }
+  }
+}
+
+}  // namespace
+
+void CRichCollection::ExtractText(Graphics::IRegion* quads, const tq_matrix& matrix, WString& text) {
+  tq_set<const void*> entered;
+  entered.insert(m_content);
+  ExtractFrom(this, quads, matrix, text, entered, 0);
 }
 
 void CRichCollection::ForEach(IRCWalker* walker) {

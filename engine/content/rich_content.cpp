@@ -14,6 +14,7 @@
 #include "engine/content/rich_font_stream.h"
 #include "engine/content/rich_group.h"
 #include "engine/content/rich_raster.h"
+#include "engine/content/rich_text.h"
 #include "engine/content/rich_vector.h"
 #include "engine/content/shared_bitmap.h"
 #include "engine/content/text_style.h"
@@ -142,10 +143,50 @@ bool CRichContent::UpdateAutoText(IAutoText* info, int32_t pageIndex) {
   return UpdateAutoTextIn(GetRootCollection(), info, pageIndex);
 }
 
-bool CRichContent::UpdateAutoTextIn(IRichCollectionEx* collection, IAutoText*, int32_t) {
+namespace {
+
+// Updates the auto texts of a tree; each placed content is entered once, so that contents
+// placing each other end the walk.
+class CAutoTextWalker final : public IRCWalker {
+ public:
+  CAutoTextWalker(IRichContentEx* start, IAutoText* info, int32_t pageIndex) : m_info(info), m_page(pageIndex) {
+    m_contents.insert(start);
+  }
+  bool Visit(IRichObject* object) override {
+    if (m_depth >= kMaxRichNesting) return true;
+    ++m_depth;
+    try {
+      if (CRichText* text = AsRichText(object)) {
+        m_updated |= text->UpdateAutoText(m_info, m_page);
+      } else if (IRichCollectionEx* children = GetChildCollection(object)) {
+        children->ForEach(this);
+      } else if (IRichContentEx* placed = GetPlacedContent(object)) {
+        if (m_contents.insert(placed).second) placed->GetRootCollection()->ForEach(this);
+      }
+    } catch (...) {
+      --m_depth;
+      throw;
+    }
+    --m_depth;
+    return true;
+  }
+  bool Updated() const { return m_updated; }
+
+ private:
+  IAutoText* m_info;
+  int32_t m_page;
+  tq_set<const void*> m_contents;
+  uint32_t m_depth = 0;
+  bool m_updated = false;
+};
+
+}  // namespace
+
+bool CRichContent::UpdateAutoTextIn(IRichCollectionEx* collection, IAutoText* info, int32_t pageIndex) {
   if (!collection) ThrowEngineError(ErrorInvalidParam);
-  // Only text objects carry auto text, and they are not part of this model yet.
-  return false;
+  CAutoTextWalker walker(this, info, pageIndex);
+  collection->ForEach(&walker);
+  return walker.Updated();
 }
 
 bool CRichContent::SetPageBox(double width, double height, double dx, double dy) {
@@ -349,9 +390,11 @@ IRichObject* CRichContent::CreateRichObject(int32_t kind, IRichCollectionEx* col
       AddToReleaseList(raster);
       return raster;
     }
-    case RichObjectText:
-      // The object kinds are made by their own factories, which have not landed yet.
-      ThrowEngineError(ErrorNotImplemented);
+    case RichObjectText: {
+      auto* text = new (m_arena) CRichText(collection);
+      AddToReleaseList(text);
+      return text;
+    }
     default:
       ThrowEngineError(ErrorInvalidParam);
   }

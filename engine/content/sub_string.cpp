@@ -175,6 +175,34 @@ void CSubString::SetTextStyle(CTextStyle* style) {
   m_style = style;
 }
 
+void CSubString::SetPlacement(const tq_matrix* placement) {
+  m_hasPlacement = placement != nullptr;
+  if (placement) {
+    placement->GetValues(m_placement);
+  } else {
+    m_placement[0] = 1, m_placement[1] = 0, m_placement[2] = 0;
+    m_placement[3] = 1, m_placement[4] = 0, m_placement[5] = 0;
+  }
+}
+
+void CSubString::DropCodes() {
+  if (GetCodeForm() == FormPDF && !m_chars.Count()) DeriveCharacters();
+  m_codes.Clear();
+}
+
+void CSubString::Assign(CTextStyle* style, float adjustment, const double* placement, const char16_t* chars,
+                        uint32_t charCount, const uint8_t* codes, uint32_t codeCount) {
+  if (!style || (charCount && !chars) || (codeCount && !codes)) ThrowEngineError(ErrorInvalidParam);
+  m_style = style;
+  m_adjustment = adjustment;
+  m_hasPlacement = placement != nullptr;
+  for (int k = 0; k < 6; ++k) m_placement[k] = placement ? placement[k] : (k == 0 || k == 3 ? 1 : 0);
+  m_chars.Clear();
+  m_chars.Append(chars, charCount);
+  m_codes.Clear();
+  m_codes.Append(codes, codeCount);
+}
+
 void CSubString::DeriveCharacters() {
   if (m_chars.Count() || !m_codes.Count()) return;
   switch (GetCodeForm()) {

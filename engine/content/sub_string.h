@@ -85,6 +85,15 @@ class CSubString final : public ISubText, public IDataEx, public CBaseHeapObject
   CSubString* Split(uint32_t offset, OS::IClusterHeap* arena);
   // A copy in the target's arena with the style of that content; not linked.
   CSubString* CopyTo(IRichContentEx* target);
+  // The codes as stored, none derived.
+  const tq_array<uint8_t>& GetStoredCodes() const { return m_codes; }
+  // Null removes the placement.
+  void SetPlacement(const tq_matrix* placement);
+  // The codes are made again from the characters when next needed.
+  void DropCodes();
+  // Replaces the whole state of the run (undo restoring a text); the next link stays.
+  void Assign(CTextStyle* style, float adjustment, const double* placement, const char16_t* chars,
+              uint32_t charCount, const uint8_t* codes, uint32_t codeCount);
 
  private:
   enum CodeForm { FormNone, FormPDF, FormGlyphs, FormXPS };

@@ -1,9 +1,12 @@
 #include "engine/content/undo_operations.h"
 
+#include <algorithm>
+
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_text.h"
 #include "engine/foundation/errors.h"
 #include "engine/viewer/undo/undo_stack.h"
 
@@ -139,6 +142,74 @@ CUndoVector::CUndoVector(IRichObjectEx* vector, const VectorState& state)
 
 CUndoRaster::CUndoRaster(IRichObjectEx* raster, const RasterState& state)
     : CRCUndoOperation(ContentOf(raster)), m_undo(state), m_redo(state), m_raster(raster) {}
+
+}  // namespace Content
+}  // namespace TQ
+
+namespace TQ {
+namespace Content {
+
+template <class T>
+void CUndoText::Delta<T>::Make(const tq_vector<T>& from, const tq_vector<T>& to) {
+  const size_t shorter = std::min(from.size(), to.size());
+  prefix = 0;
+  while (prefix < shorter && from[prefix] == to[prefix]) ++prefix;
+  suffix = 0;
+  while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix]) ++suffix;
+  before.assign(from.begin() + static_cast<ptrdiff_t>(prefix), from.end() - static_cast<ptrdiff_t>(suffix));
+  after.assign(to.begin() + static_cast<ptrdiff_t>(prefix), to.end() - static_cast<ptrdiff_t>(suffix));
+}
+
+template <class T>
+bool CUndoText::Delta<T>::Splice(tq_vector<T>& current, bool redo) const {
+  const tq_vector<T>& present = redo ? before : after;
+  const tq_vector<T>& wanted = redo ? after : before;
+  if (current.size() != prefix + present.size() + suffix) return false;
+  if (!std::equal(present.begin(), present.end(), current.begin() + static_cast<ptrdiff_t>(prefix))) return false;
+  const auto at = current.begin() + static_cast<ptrdiff_t>(prefix);
+  current.erase(at, at + static_cast<ptrdiff_t>(present.size()));
+  current.insert(current.begin() + static_cast<ptrdiff_t>(prefix), wanted.begin(), wanted.end());
+  return true;
+}
+
+CUndoText::CUndoText(CRichText* text) : CRCUndoOperation(text ? text->GetContent() : nullptr), m_text(text) {
+  text->SaveState(m_start);
+  m_styles[0] = m_styles[1] = m_start.defaultStyle;
+  std::memcpy(m_matrices[0], m_start.textMatrix, sizeof m_matrices[0]);
+  std::memcpy(m_matrices[1], m_start.textMatrix, sizeof m_matrices[1]);
+}
+
+CUndoText::~CUndoText() = default;
+
+void CUndoText::Finish() {
+  if (m_finished) return;
+  RichTextState end;
+  m_text->SaveState(end);
+  m_runs.Make(m_start.runs, end.runs);
+  m_chars.Make(m_start.chars, end.chars);
+  m_codes.Make(m_start.codes, end.codes);
+  m_styles[1] = end.defaultStyle;
+  std::memcpy(m_matrices[1], end.textMatrix, sizeof m_matrices[1]);
+  tq_vector<RichTextRun>().swap(m_start.runs);
+  tq_vector<char16_t>().swap(m_start.chars);
+  tq_vector<uint8_t>().swap(m_start.codes);
+  m_finished = true;
+}
+
+void CUndoText::Apply(CRichText* text, bool redo) {
+  if (!m_finished) Finish();
+  RichTextState state;
+  text->SaveState(state);
+  if (!m_runs.Splice(state.runs, redo) || !m_chars.Splice(state.chars, redo) || !m_codes.Splice(state.codes, redo))
+    ThrowEngineError(ErrorInvalidUse);
+  state.defaultStyle = m_styles[redo ? 1 : 0];
+  std::memcpy(state.textMatrix, m_matrices[redo ? 1 : 0], sizeof state.textMatrix);
+  text->RestoreState(state);
+}
+
+void CUndoText::Undo() { m_text->ApplyUndo(false, this); }
+
+void CUndoText::Redo() { m_text->ApplyUndo(true, this); }
 
 }  // namespace Content
 }  // namespace TQ

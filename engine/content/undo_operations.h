@@ -3,11 +3,13 @@
 // back into its state before or after the change, and hands the work to that object.
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/content/brush.h"
 #include "engine/content/pen.h"
 #include "engine/content/rich_object.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/undo_operation.h"
 
@@ -228,6 +230,73 @@ class CUndoRaster final : public CRCUndoOperation {
   RasterState m_undo;
   RasterState m_redo;
   IRichObjectEx* m_raster;
+};
+
+class CRichText;
+class CTextStyle;
+
+// One run of a text as plain values; its characters and codes follow those of the runs before.
+struct RichTextRun {
+  CTextStyle* style;
+  float adjustment;
+  bool hasPlacement;
+  double placement[6];
+  uint32_t charCount;
+  uint32_t codeCount;
+  bool operator==(const RichTextRun& o) const {
+    return style == o.style && std::memcmp(&adjustment, &o.adjustment, sizeof adjustment) == 0 &&
+           hasPlacement == o.hasPlacement && std::memcmp(placement, o.placement, sizeof placement) == 0 &&
+           charCount == o.charCount && codeCount == o.codeCount;
+  }
+};
+
+struct RichTextState {
+  tq_vector<RichTextRun> runs;
+  tq_vector<char16_t> chars;
+  tq_vector<uint8_t> codes;
+  CTextStyle* defaultStyle = nullptr;
+  double textMatrix[6] = {1, 0, 0, 1, 0, 0};
+};
+
+// The runs, default style and text matrix of a text before and after one edit. The record owns
+// only what the edit changed: for the runs, the characters and the codes, the part between the
+// longest common start and end of the two states, so that typing into a long text keeps a few
+// units per record instead of two copies of the text.
+class CUndoText final : public CRCUndoOperation {
+ public:
+  // Captures the state before the edit.
+  explicit CUndoText(CRichText* text);
+
+  void Undo() override;
+  void Redo() override;
+  // Captures the state after the edit and keeps the difference.
+  void Finish();
+  // Puts the text into the state before (undo) or after (redo) the edit; ErrorInvalidUse when
+  // the text is not in the state the record left it in.
+  void Apply(CRichText* text, bool redo);
+
+ private:
+  template <class T>
+  struct Delta {
+    size_t prefix = 0;
+    size_t suffix = 0;
+    tq_vector<T> before;
+    tq_vector<T> after;
+    void Make(const tq_vector<T>& from, const tq_vector<T>& to);
+    bool Splice(tq_vector<T>& current, bool redo) const;
+  };
+
+  RichTextState m_start;
+  bool m_finished = false;
+  Delta<RichTextRun> m_runs;
+  Delta<char16_t> m_chars;
+  Delta<uint8_t> m_codes;
+  CTextStyle* m_styles[2] = {nullptr, nullptr};
+  double m_matrices[2][6] = {{1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}};
+  CRichText* m_text;
+
+ protected:
+  ~CUndoText() override;
 };
 
 // The content's undo stack while it records rich-content edits, else null.

@@ -457,10 +457,13 @@ bool CDWriteLibrary::AnalyzeBidi(const char16_t* text, int32_t length, bool righ
 
 bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
                                const uint8_t* levels, tq_vector<uint16_t>& glyphs,
-                               tq_vector<uint32_t>& positions, tq_vector<WString>* clusters) {
+                               tq_vector<uint32_t>& positions, tq_vector<WString>* clusters,
+                               tq_vector<uint32_t>* glyphClusters) {
   glyphs.clear();
   positions.clear();
   if (clusters) clusters->clear();
+  if (glyphClusters) glyphClusters->clear();
+  uint32_t clusterCount = 0;
   if (!text || length <= 0 || !levels) return false;
   WString name(family ? family : u"");
   TComPtr<IDWriteFontFace> face;
@@ -480,6 +483,7 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
     uint8_t level;
     tq_vector<uint16_t> glyphs;
     uint32_t firstGlyph = 0;  // in logical order
+    tq_vector<uint32_t> glyphCluster;  // per glyph of the run, its cluster's index
   };
   tq_vector<Run> runs;
   uint32_t logicalGlyphs = 0;
@@ -520,6 +524,16 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
         clusters->back().push_back(text[start + p]);
       }
     }
+    // A glyph belongs to the last cluster whose first glyph is not after it.
+    run.glyphCluster.assign(actual, clusterCount);
+    for (uint32_t p = 0; p < runLength;) {
+      uint32_t q = p + 1;
+      while (q < runLength && clusterMap[q] == clusterMap[p]) ++q;
+      const uint32_t endGlyph = q < runLength ? std::min<uint32_t>(clusterMap[q], actual) : actual;
+      for (uint32_t g = clusterMap[p]; g < endGlyph; ++g) run.glyphCluster[g] = clusterCount;
+      ++clusterCount;
+      p = q;
+    }
     logicalGlyphs += actual;
     runs.push_back(std::move(run));
     start = end;
@@ -553,6 +567,7 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
       const size_t g = rtl ? n - 1 - k : k;
       glyphs.push_back(run.glyphs[g]);
       positions.push_back(run.firstGlyph + static_cast<uint32_t>(g));
+      if (glyphClusters) glyphClusters->push_back(run.glyphCluster[g]);
     }
   }
   return true;

@@ -52,10 +52,11 @@ class IDWriteLibrary {
   virtual bool AnalyzeBidi(const char16_t* text, int32_t length, bool rightToLeft,
                            tq_vector<uint8_t>& levels) = 0;
   // Glyphs of the text in visual order with, for each, its index among the glyphs in logical order;
-  // `clusters` receives the text of every cluster, run by run in logical order.
+  // `clusters` receives the text of every cluster, run by run in logical order, and
+  // `glyphClusters`, for each glyph in visual order, the index of its cluster there.
   virtual bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
                          const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
-                         tq_vector<WString>* clusters) = 0;
+                         tq_vector<WString>* clusters, tq_vector<uint32_t>* glyphClusters = nullptr) = 0;
   virtual bool WriteClosestFontByPanose(const uint8_t* panose, IStream* target) = 0;
   // The CJK family for code page 932, 936 or 949 that is installed; empty otherwise.
   virtual void GetDefaultCjkFamily(WString& family, uint32_t codePage) = 0;
@@ -92,7 +93,7 @@ class CDWriteLibrary final : public IDWriteLibrary {
                    tq_vector<uint8_t>& levels) override;
   bool ShapeText(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
                  const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
-                 tq_vector<WString>* clusters) override;
+                 tq_vector<WString>* clusters, tq_vector<uint32_t>* glyphClusters = nullptr) override;
   bool WriteClosestFontByPanose(const uint8_t* panose, IStream* target) override;
   void GetDefaultCjkFamily(WString& family, uint32_t codePage) override;
 

@@ -1,0 +1,83 @@
+// Every page of whole documents converted into rich content, counted per document set. The files
+// are those listed in TQ_BENCH_RICH (colon-separated); each run opens the documents from memory
+// and parses every page's content, as the peer reads its files.
+//
+// BM_ConvertEveryPage: the operators of every page become a rich-content tree.
+// bench/rich_conversion_compare.sh sets it beside `mutool trace` on the same files.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+
+using namespace TQ;
+
+namespace {
+
+std::vector<std::string> ListedFiles() {
+  std::vector<std::string> files;
+  const char* list = std::getenv("TQ_BENCH_RICH");
+  if (!list) return files;
+  std::stringstream paths(list);
+  std::string path;
+  while (std::getline(paths, path, ':')) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+void BM_ConvertEveryPage(benchmark::State& state) {
+  static const std::vector<std::string> files = ListedFiles();
+  if (files.empty()) {
+    state.SkipWithError("no files in TQ_BENCH_RICH");
+    return;
+  }
+  size_t objects = 0, failed = 0;
+  for (auto _ : state) {
+    objects = failed = 0;
+    for (const std::string& file : files) {
+      ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
+      source->Write(file.data(), static_cast<uint32_t>(file.size()));
+      source->Rewind();
+      ISmartPtr<IStream> stream(source.Get());
+      PDF::CDom dom;
+      dom.Load(stream);
+      for (PDF::IDictionary* dictionary : dom.GetDocProps()->GetPageTree()->GetPageDictionaries()) {
+        PDF::CPage* page = PDF::CPage::FromDictionary(dictionary);
+        ISmartPtr<Content::CRichContent> target = ISmartPtr<Content::CRichContent>::Adopt(
+            new Content::CRichContent(Content::RichFormatApplyTransform, nullptr));
+        target->ClearDeferred();
+        PDF::RichPDFStateData context;
+        try {
+          PDF::InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+          PDF::CRichPDFState::Convert(context, target.Get());
+          objects += target->GetRootCollection()->GetCount();
+        } catch (const CException&) {
+          ++failed;
+        }
+        PDF::DestroyRichPDFStateData(context);
+      }
+    }
+  }
+  state.counters["top-level objects"] = static_cast<double>(objects);
+  state.counters["failed pages"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_ConvertEveryPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

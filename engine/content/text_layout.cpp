@@ -1,0 +1,625 @@
+#include "engine/content/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/path.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_font.h"
+#include "engine/content/rich_font_stream.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_style.h"
+#include "engine/fonts/pdf/font_interfaces.h"
+#include "engine/foundation/errors.h"
+#include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/d2d/font_metrics.h"
+#include "engine/graphics/regions/region.h"
+#include "engine/os/system_tools.h"
+
+namespace TQ::Content {
+namespace {
+
+constexpr int32_t kXPSFontObjectType = 30;
+
+bool IsSpaceUnit(char16_t u) { return u == 0x20 || u == 0xA0; }
+
+bool IsRtlUnit(char16_t u) { return (u >= 0x0590 && u <= 0x074F) || (u >= 0xFB00 && u <= 0xFEFF); }
+
+tq_point Map(const tq_matrix& m, double x, double y) {
+  return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+}
+
+PDF::IFontEx* PDFFontOf(IRefObject* data) {
+  return data && data->GetType() == kPDFFontObjectType ? dynamic_cast<PDF::IFontEx*>(data) : nullptr;
+}
+
+}  // namespace
+
+RCLineItem& RCLine::AddItem(const WString& text, const tq_quad& quad, bool glyph) {
+  RCLineItem& item = m_items.emplace_back();
+  item.text = text;
+  for (int k = 0; k < 4; ++k)
+    item.quad[k] = tq_point_f{static_cast<float>(quad.p[k].x), static_cast<float>(quad.p[k].y)};
+  item.firstUnit = m_firstUnit + m_unitCount;
+  item.glyph = glyph;
+  m_unitCount += static_cast<uint32_t>(text.size());
+  return item;
+}
+
+RCTextLayoutContext::RCTextLayoutContext() = default;
+RCTextLayoutContext::~RCTextLayoutContext() = default;
+
+void RCTextLayoutContext::Init(IRichContentEx* content, Graphics::IRegion* region, RCLineList* lines) {
+  if (!content) ThrowEngineError(ErrorInvalidParam);
+  m_content = content;
+  m_region = region;
+  m_lines = lines;
+  IRichContentProvider* provider = content->GetProvider();
+  m_yUp = provider && provider->GetType() == ProviderPDF;
+}
+
+void RCTextLayoutContext::MovePen(double dx, double dy) {
+  m_pen.e += m_pen.a * dx + m_pen.c * dy;
+  m_pen.f += m_pen.b * dx + m_pen.d * dy;
+}
+
+void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
+  if (style == m_style) return;
+  m_style = style;
+  m_scaling = style->GetHorizontalScaling() / 100.0;
+  m_size = style->GetFontSize();
+  if (!std::isfinite(m_size)) m_size = 0;
+  m_charSpacing = style->GetCharSpacing();
+  m_wordSpacing = style->GetWordSpacing();
+  const double rise = style->GetRise();
+  if (rise != m_font.f) FlushDecoration();
+  m_font = tq_matrix(m_scaling * m_size, 0, 0, m_size, 0, rise);
+  m_fontData = nullptr;
+  m_pdfFont = nullptr;
+  m_glyphMetrics = nullptr;
+  m_encoding = nullptr;
+  m_type3 = false;
+  m_vertical = false;
+  m_program = nullptr;
+  m_family.clear();
+  IFont* font = style->GetFont();
+  auto* rich = dynamic_cast<CRichFont*>(font);
+  if (rich) {
+    if (m_metricsKey != rich) {
+      m_metrics = m_content->CreateFontMetrics(rich);
+      m_metricsKey = rich;
+    }
+    m_family = rich->GetFamilyText() ? rich->GetFamilyText() : u"";
+    m_styleWord = rich->GetStyleWord();
+    m_descentShift = m_metrics && m_metrics->IsValid() ? -m_metrics->GetDescent() : -0.2;
+    m_cellHeight = 1.0;
+  } else {
+    m_fontData = style->GetFontData();
+    if (PDF::IFontEx* pdf = PDFFontOf(m_fontData)) {
+      m_pdfFont = pdf;
+      m_glyphMetrics = pdf->GetGlyphMetrics();
+      m_encoding = pdf->GetEncoding();
+      m_type3 = pdf->GetKind() == 4;
+      if (m_glyphMetrics) {
+        m_vertical = m_glyphMetrics->IsVertical();
+        const double descent = m_glyphMetrics->GetDescentRatio();
+        m_descentShift = std::isfinite(descent) ? -std::fabs(descent) : -0.2;
+      }
+      m_cellHeight = 1.0;
+      m_metrics = nullptr;
+      m_metricsKey = nullptr;
+    } else if (IRichFontStream* stream = AsRichFontStream(m_fontData)) {
+      IFont* view = stream->GetFontView();
+      ISmartPtr<IStr> family = view->GetFamilyName();
+      m_family = family ? family->GetText() : u"";
+      m_styleWord = FontStyleWord::Pack(view->GetWeight(), view->GetStyle() != 0, view->GetStretch());
+      m_metrics = nullptr;
+      m_metricsKey = nullptr;
+      m_program = stream->IsLoaded() ? stream->GetFontFile() : nullptr;
+      const double descent = m_program ? m_program->GetDescent() : 0.2;
+      m_descentShift = std::isfinite(descent) && descent != 0 ? -std::fabs(descent) : -0.2;
+      m_cellHeight = 1.0;
+    } else {
+      m_metrics = nullptr;
+      m_metricsKey = nullptr;
+      m_cellHeight = 1.0;
+    }
+  }
+  m_adjustFactor = m_size * -0.001;
+  if (!m_vertical) m_adjustFactor *= m_scaling;
+}
+
+tq_quad RCTextLayoutContext::GlyphCell(double x0, double x1, double y0, double y1) const {
+  const tq_matrix glyph = m_font.Multiplied(m_pen);
+  return tq_quad{{Map(glyph, x0, y0), Map(glyph, x1, y0), Map(glyph, x0, y1), Map(glyph, x1, y1)}};
+}
+
+void RCTextLayoutContext::JoinBounds(const tq_quad& quad) {
+  tq_rect box{};
+  box.SetBounds(quad.p, 4);
+  if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.width) ||
+      !std::isfinite(box.height))
+    return;
+  if (!m_hasBounds) {
+    m_bounds = box;
+    m_hasBounds = true;
+  } else {
+    m_bounds.Union(box);
+  }
+}
+
+void RCTextLayoutContext::Emit(const WString& text, const tq_quad& quad, bool glyph, uint32_t glyphId,
+                               const tq_point& origin) {
+  const WString shown = text.empty() ? WString(u"?") : text;
+  m_text += shown;
+  if (m_region)
+    for (size_t k = 0; k < shown.size(); ++k) m_region->Add(quad);
+  if (m_lines) {
+    if (!m_current) {
+      const uint32_t first =
+          m_lines->empty() ? 0 : m_lines->back()->GetFirstUnit() + m_lines->back()->GetUnitCount();
+      ISmartPtr<RCLine> line = MakeRef<RCLine>(first);
+      m_lines->push_back(line);
+      m_current = line.Get();
+    }
+    RCLineItem& item = m_current->AddItem(shown, quad, glyph);
+    item.glyphId = glyphId;
+    item.x = origin.x;
+    item.y = origin.y;
+  }
+}
+
+void RCTextLayoutContext::CloseLine(bool hard) {
+  bool rtl = m_rightToLeft;
+  if (!rtl && m_current && !m_current->GetItems().empty()) {
+    const WString& last = m_current->GetItems().back().text;
+    rtl = !last.empty() && IsRtlUnit(last[0]);
+  }
+  const double width = rtl ? -0.2 : 0.2;
+  double y0 = m_descentShift, y1 = m_descentShift + m_cellHeight;
+  if (!m_yUp) y0 = -y0, y1 = -y1;
+  const tq_quad cell = GlyphCell(0, width, y0, y1);
+  JoinBounds(cell);
+  if (m_lines) {
+    const WString text = hard ? WString(u"\n") : WString();
+    if (!m_current) {
+      const uint32_t first =
+          m_lines->empty() ? 0 : m_lines->back()->GetFirstUnit() + m_lines->back()->GetUnitCount();
+      ISmartPtr<RCLine> line = MakeRef<RCLine>(first);
+      m_lines->push_back(line);
+      m_current = line.Get();
+    }
+    RCLineItem& item = m_current->AddItem(text, cell, false);
+    const tq_point origin = Map(m_pen, 0, 0);
+    item.x = origin.x;
+    item.y = origin.y;
+    m_text += text;
+  }
+  m_current = nullptr;
+}
+
+void RCTextLayoutContext::FlushDecoration() {
+  if (!m_pending) return;
+  m_pending = false;
+  if (m_sink) m_sink->AddLine(m_segment.start, m_segment.end);
+}
+
+void RCTextLayoutContext::Decorate(const tq_quad&, double width, bool rtl) {
+  if (!m_sink || m_vertical) return;
+  const uint32_t position = static_cast<uint32_t>(m_text.size());
+  if (position < m_decorFirst || position >= m_decorEnd) return;
+  double y = m_decorationMode == 1 ? 0.125 : -0.25;
+  if (m_yUp) y = -y;
+  const tq_matrix glyph = m_font.Multiplied(m_pen);
+  Segment segment;
+  segment.rtl = rtl;
+  segment.start = rtl ? Map(glyph, width, y) : Map(glyph, 0, y);
+  segment.end = rtl ? Map(glyph, 0, y) : Map(glyph, width, y);
+  if (m_pending && m_segment.rtl == rtl) {
+    tq_point axis{glyph.a, glyph.b};
+    const bool plain = axis.x > 0 && std::fabs(axis.y) < 0.001;
+    if (!plain || rtl || segment.start.x >= m_segment.start.x + 0.1) {
+      m_segment.end = segment.end;
+      return;
+    }
+  }
+  FlushDecoration();
+  m_segment = segment;
+  m_pending = true;
+}
+
+uint32_t RCTextLayoutContext::GlyphOf(uint32_t unit) {
+  return m_program ? m_program->GlyphIdFromCode(unit, true) : kNoGlyph;
+}
+
+double RCTextLayoutContext::Advance(uint32_t code, bool glyph) {
+  double w = 0;
+  if (m_program)
+    w = m_program->GetAdvanceWidth(glyph ? code : m_program->GlyphIdFromCode(code, true));
+  else if (m_metrics)
+    w = m_metrics->GetAdvance(code, glyph);
+  return std::isfinite(w) ? w : 0;
+}
+
+void RCTextLayoutContext::PlaceUnit(uint32_t unit, bool glyph) {
+  if (unit == 0x000A && !glyph) {
+    CloseLine(true);
+    double step = m_style ? m_style->GetLineHeight() : 0;
+    if (!std::isfinite(step)) step = 0;
+    if (m_yUp) step = -step;
+    m_line.e += m_line.c * step;
+    m_line.f += m_line.d * step;
+    m_pen = m_line;
+    return;
+  }
+  const double w = Advance(unit, glyph);
+  const double advance =
+      ((unit == 0x20 && !glyph ? m_wordSpacing : 0) + m_charSpacing + w * m_size) * m_scaling;
+  double y0 = m_descentShift, y1 = m_descentShift + m_cellHeight;
+  if (!m_yUp) y0 = -y0, y1 = -y1;
+  const tq_quad cell = GlyphCell(0, std::fabs(w), y0, y1);
+  JoinBounds(cell);
+  Decorate(cell, std::fabs(w), false);
+  WString text;
+  if (!glyph) text.push_back(static_cast<char16_t>(unit));
+  Emit(text, cell, glyph, glyph ? unit : GlyphOf(unit), Map(m_pen, 0, 0));
+  if (std::isfinite(advance)) MovePen(advance, 0);
+}
+
+void RCTextLayoutContext::PlacePDFCode(uint32_t code, const uint8_t*, uint32_t byteCount) {
+  double w = m_glyphMetrics ? m_glyphMetrics->GetWidth(code) : 0;
+  if (!std::isfinite(w)) w = 0;
+  const double spacing = (byteCount == 1 && code == 32 ? m_wordSpacing : 0) + m_charSpacing;
+  WString text;
+  if (!m_encoding || !m_encoding->GetUnicode(code, text, false)) text.clear();
+  const tq_matrix saved = m_pen;
+  if (m_vertical) {
+    double vx = 0, vy = 0;
+    m_glyphMetrics->GetPositionVector(code, vx, vy);
+    if (std::isfinite(vx) && std::isfinite(vy)) MovePen(-vx * m_size, -vy * m_size);
+  }
+  double y0 = m_descentShift, y1 = m_descentShift + (m_vertical ? std::fabs(w) : 1.0);
+  if (!m_yUp) y0 = -y0, y1 = -y1;
+  const double x1 = m_vertical ? 1.0 : std::fabs(w);
+  const tq_quad cell = GlyphCell(0, x1, y0, y1);
+  JoinBounds(cell);
+  Decorate(cell, x1, false);
+  Emit(text, cell, false, kNoGlyph, Map(m_pen, 0, 0));
+  m_pen = saved;
+  if (m_vertical) {
+    double step = spacing + m_size * w;
+    if (m_yUp) step = -step;
+    MovePen(0, step);
+    m_origin.y += step;
+  } else {
+    const double advance = (spacing + w * m_size) * m_scaling;
+    MovePen(advance, 0);
+    m_origin.x += advance;
+  }
+}
+
+void RCTextLayoutContext::PlaceShaped(const char16_t* text, uint32_t count) {
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  uint32_t start = 0;
+  while (start <= count) {
+    uint32_t end = start;
+    while (end < count && text[end] != u'\n') ++end;
+    const uint32_t length = end - start;
+    bool placed = length == 0;
+    if (length > 0 && library && !m_family.empty()) {
+      tq_vector<uint8_t> levels;
+      library->AnalyzeBidi(text + start, static_cast<int32_t>(length), m_rightToLeft, levels);
+      tq_vector<uint16_t> glyphs;
+      tq_vector<uint32_t> logical;
+      tq_vector<WString> clusters;
+      tq_vector<uint32_t> glyphClusters;
+      if (levels.size() == length &&
+          library->ShapeText(m_family.c_str(), m_styleWord, text + start, static_cast<int32_t>(length),
+                             levels.data(), glyphs, logical, &clusters, &glyphClusters) &&
+          glyphClusters.size() == glyphs.size()) {
+        // Positions of the glyphs in visual order along the pen's x axis.
+        const size_t n = glyphs.size();
+        tq_vector<double> x(n + 1, 0.0);
+        tq_vector<double> w(n, 0.0);
+        for (size_t g = 0; g < n; ++g) {
+          const double advance = Advance(glyphs[g], true);
+          w[g] = advance;
+          x[g + 1] = x[g] + (m_charSpacing + advance * m_size) * m_scaling;
+        }
+        // Each cluster's span: from its leftmost glyph to the end of its rightmost one.
+        const size_t clusterCount = clusters.size();
+        tq_vector<double> left(clusterCount, 0), right(clusterCount, 0);
+        tq_vector<uint32_t> firstGlyph(clusterCount, kNoGlyph);
+        tq_vector<bool> seen(clusterCount, false);
+        for (size_t g = 0; g < n; ++g) {
+          const uint32_t k = glyphClusters[g];
+          if (k >= clusterCount) continue;
+          const double gx0 = x[g], gx1 = x[g] + w[g] * m_size * m_scaling;
+          if (!seen[k]) {
+            left[k] = gx0, right[k] = gx1, firstGlyph[k] = glyphs[g], seen[k] = true;
+          } else {
+            left[k] = std::min(left[k], gx0), right[k] = std::max(right[k], gx1);
+          }
+        }
+        const tq_matrix base = m_pen;
+        double y0 = m_descentShift, y1 = m_descentShift + m_cellHeight;
+        if (!m_yUp) y0 = -y0, y1 = -y1;
+        uint32_t unit = start;
+        for (size_t k = 0; k < clusterCount; ++k) {
+          const WString& cluster = clusters[k];
+          const uint32_t units = static_cast<uint32_t>(cluster.size());
+          const bool rtl = unit < start + length && (levels[unit - start] & 1) != 0;
+          const double span = (right[k] - left[k]) / std::max<uint32_t>(units, 1);
+          for (uint32_t u = 0; u < units; ++u) {
+            const double ux0 = rtl ? right[k] - span * (u + 1) : left[k] + span * u;
+            m_pen = base;
+            MovePen(ux0, 0);
+            const double cellWidth = m_size * m_scaling != 0 ? span / (m_size * m_scaling) : 0;
+            const tq_quad cell = GlyphCell(0, cellWidth, y0, y1);
+            JoinBounds(cell);
+            Decorate(cell, cellWidth, rtl);
+            m_pen = base;
+            MovePen(rtl ? right[k] : left[k], 0);
+            const tq_point origin = Map(base, seen[k] ? left[k] : ux0, 0);
+            Emit(WString(1, cluster[u]), cell, false, u == 0 ? firstGlyph[k] : kNoGlyph, origin);
+          }
+          unit += units;
+        }
+        m_pen = base;
+        MovePen(x[n], 0);
+        placed = true;
+      }
+    }
+    if (!placed)
+      for (uint32_t i = start; i < end; ++i) PlaceUnit(text[i], false);
+    if (end >= count) break;
+    PlaceUnit(u'\n', false);
+    start = end + 1;
+  }
+}
+
+bool RCTextLayoutContext::NeedsShaping(CSubString* first) {
+  if (!(m_content->GetFormatFlags() & RichFormatShapeText)) return false;
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  if (!library) return false;
+  bool needed = false;
+  for (CSubString* run = first; run; run = run->GetNextRun()) {
+    CTextStyle* style = run->GetTextStyle();
+    IRefObject* data = style->GetFontData();
+    // Only fonts the text service can shape by family: rich fonts and font streams read by
+    // characters.
+    if (data && (!AsRichFontStream(data) || style->IsGlyphIndexed())) return false;
+    if (run->GetStoredCodes().Count() != 0) continue;
+    const tq_array<char16_t>& chars = run->GetCharacters(false);
+    if (chars.Count() == 1 && chars[0] == u'\n') continue;
+    for (uint32_t i = 0; i < chars.Count() && !needed; ++i) {
+      const char16_t c = chars[i];
+      // Scripts that join, reorder or run right to left.
+      needed = (c >= 0x0590 && c <= 0x08FF) || (c >= 0x0900 && c <= 0x0DFF) || (c >= 0x0E00 && c <= 0x0FFF) ||
+               (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFEFF) ||
+               (c >= 0x200C && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0xD800 && c <= 0xDFFF);
+    }
+  }
+  return needed;
+}
+
+void RCTextLayoutContext::PlaceRun(CSubString* run) {
+  if (m_pdfFont) {
+    const tq_array<uint8_t>& codes = run->GetCodes();
+    const tq_array<char16_t>& chars = run->GetCharacters(false);
+    if (codes.Count() == 0 && chars.Count() == 1 && chars[0] == u'\n') {
+      PlaceUnit(u'\n', false);
+      return;
+    }
+    if (!m_encoding) return;
+    const uint8_t* cursor = codes.Data();
+    const uint8_t* end = cursor + codes.Count();
+    while (cursor && cursor < end) {
+      uint32_t code = 0;
+      const uint8_t* next = m_encoding->NextCode(cursor, end, code);
+      if (!next || next <= cursor || next > end) break;
+      PlacePDFCode(code, cursor, static_cast<uint32_t>(next - cursor));
+      cursor = next;
+    }
+    return;
+  }
+  if (m_fontData && m_fontData->GetType() == kXPSFontObjectType) return;
+  if (!HasMetrics()) return;
+  if (m_style->IsGlyphIndexed()) {
+    const tq_array<uint8_t>& codes = run->GetStoredCodes();
+    for (uint32_t i = 0; i + 1 < codes.Count(); i += 2)
+      PlaceUnit(static_cast<uint32_t>(codes[i]) << 8 | codes[i + 1], true);
+    return;
+  }
+  const tq_array<char16_t>& chars = run->GetCharacters(true);
+  if (m_shaping) {
+    PlaceShaped(chars.Data(), chars.Count());
+    return;
+  }
+  for (uint32_t i = 0; i < chars.Count(); ++i) PlaceUnit(chars[i], false);
+}
+
+const WString& RCTextLayoutContext::LayoutText(CRichText* text, bool closeLastLine) {
+  if (!text) ThrowEngineError(ErrorInvalidParam);
+  CSubString* first = text->GetFirstSubString();
+  if (!first) {
+    text->GetTextMatrix(m_pen);
+    m_line = m_pen;
+    ApplyStyle(AsTextStyle(text->GetLastStyle()));
+    CloseLine(false);
+    return m_text;
+  }
+  m_rightToLeft = first->GetTextStyle()->IsRightToLeft();
+  m_shaping = NeedsShaping(first);
+  for (CSubString* run = first; run; run = run->GetNextRun()) {
+    tq_matrix placement;
+    const bool placed = run->GetPlacement(placement);
+    if (placed) {
+      if (m_lines && m_current) {
+        const bool same =
+            std::fabs(placement.a - m_pen.a) < 0.001 && std::fabs(placement.b - m_pen.b) < 0.001 &&
+            std::fabs(placement.c - m_pen.c) < 0.001 && std::fabs(placement.d - m_pen.d) < 0.001 &&
+            std::fabs(placement.f - m_pen.f) < 0.75 * std::fabs(m_size);
+        if (!same) {
+          m_current = nullptr;
+          FlushDecoration();
+        }
+      }
+      m_pen = placement;
+      m_line = placement;
+      m_origin = {placement.e, placement.f};
+    }
+    ApplyStyle(run->GetTextStyle());
+    const double adjustment = run->GetAdjustment() * m_adjustFactor;
+    if (std::isfinite(adjustment) && adjustment != 0) {
+      if (m_vertical)
+        MovePen(0, adjustment);
+      else
+        MovePen(adjustment, 0);
+    }
+    PlaceRun(run);
+  }
+  if (closeLastLine) CloseLine(false);
+  FlushDecoration();
+  return m_text;
+}
+
+bool RCTextLayoutContext::LayoutDecoration(CRichText* text, uint32_t first, uint32_t end, int32_t mode,
+                                           IPath* path) {
+  if (!path) ThrowEngineError(ErrorInvalidParam);
+  m_decorationMode = mode;
+  m_sink = path;
+  m_decorFirst = first;
+  m_decorEnd = end;
+  const uint32_t before = path->GetFigureCount();
+  LayoutText(text, false);
+  m_sink = nullptr;
+  return path->GetFigureCount() != before;
+}
+
+void RCTextLayoutContext::MeasureRuns(CSubString* first, tq_vector<RCCharRecord>& records) {
+  records.clear();
+  for (CSubString* run = first; run; run = run->GetNextRun()) {
+    ApplyStyle(run->GetTextStyle());
+    const double ascent = m_size + m_size * m_descentShift;
+    const double descent = -m_size * m_descentShift;
+    if (m_pdfFont) {
+      const tq_array<char16_t>& chars = run->GetCharacters(false);
+      const tq_array<uint8_t>& codes = run->GetCodes();
+      if (codes.Count() == 0 && chars.Count() == 1 && chars[0] == u'\n') {
+        records.push_back({u'\n', 0, ascent, descent});
+        continue;
+      }
+      if (!m_encoding) continue;
+      const uint8_t* cursor = codes.Data();
+      const uint8_t* end = cursor + codes.Count();
+      while (cursor && cursor < end) {
+        uint32_t code = 0;
+        const uint8_t* next = m_encoding->NextCode(cursor, end, code);
+        if (!next || next <= cursor || next > end) break;
+        WString text;
+        if (!m_encoding->GetUnicode(code, text, false)) text.clear();
+        double w = m_glyphMetrics ? m_glyphMetrics->GetWidth(code) : 0;
+        if (!std::isfinite(w)) w = 0;
+        const double spacing = (next - cursor == 1 && code == 32 ? m_wordSpacing : 0) + m_charSpacing;
+        const double advance = m_vertical ? 0 : (spacing + w * m_size) * m_scaling;
+        records.push_back({text.size() == 1 ? text[0] : u'A', advance, ascent, descent});
+        for (size_t k = 1; k < text.size(); ++k) records.push_back({text[k], 0, ascent, descent});
+        cursor = next;
+      }
+      continue;
+    }
+    if (!HasMetrics() || m_style->IsGlyphIndexed()) continue;
+    const tq_array<char16_t>& chars = run->GetCharacters(true);
+    for (uint32_t i = 0; i < chars.Count(); ++i) {
+      const char16_t u = chars[i];
+      const double w = u == u'\n' ? 0 : Advance(u, false);
+      double advance =
+          u == u'\n' ? 0 : ((u == 0x20 ? m_wordSpacing : 0) + m_charSpacing + w * m_size) * m_scaling;
+      if (!std::isfinite(advance)) advance = 0;
+      records.push_back({u, advance, ascent, descent});
+    }
+  }
+}
+
+void RCTextLayoutContext::WrapRuns(double width, CSubString* first, tq_vector<RCLineRecord>& lines) {
+  tq_vector<RCCharRecord> records;
+  MeasureRuns(first, records);
+  WrapRecords(records, width, lines);
+}
+
+void RCTextLayoutContext::WrapRecords(const tq_vector<RCCharRecord>& records, double width,
+                                      tq_vector<RCLineRecord>& lines) {
+  lines.clear();
+  const uint32_t n = static_cast<uint32_t>(records.size());
+  uint32_t start = 0;
+  bool afterHard = false;
+  while (start < n) {
+    double w = 0, ascent = 0, descent = 0;
+    bool hasOpportunity = false;
+    uint32_t opportunityCount = 0;
+    double opportunityWidth = 0;
+    bool previousSpace = true;
+    uint32_t j = start;
+    bool ended = false;
+    for (; j < n; ++j) {
+      const RCCharRecord& r = records[j];
+      const bool space = IsSpaceUnit(r.unit);
+      if (r.unit != u'\n' && w + r.advance < width) {
+        if (space && !previousSpace) {
+          hasOpportunity = true;
+          opportunityCount = j - start;
+          opportunityWidth = w;
+        }
+        w += r.advance;
+        ascent = std::max(ascent, r.ascent);
+        descent = std::max(descent, r.descent);
+        previousSpace = space;
+        continue;
+      }
+      ascent = std::max(ascent, r.ascent);
+      descent = std::max(descent, r.descent);
+      uint32_t count = 0;
+      double lineWidth = 0;
+      bool hard = false;
+      if (r.unit == u'\n') {
+        count = j - start + 1;
+        lineWidth =
+            previousSpace && hasOpportunity && std::fabs(opportunityWidth) >= 0.001 ? opportunityWidth : w;
+        hard = true;
+      } else if (r.unit == 0x20) {
+        count = j - start;
+        lineWidth = !previousSpace || !hasOpportunity ? w : opportunityWidth;
+      } else if (hasOpportunity) {
+        count = opportunityCount;
+        lineWidth = opportunityWidth;
+      } else {
+        count = j - start;
+        lineWidth = w;
+      }
+      if (count == 0) {
+        count = 1;
+        lineWidth = space ? 0 : r.advance;
+      }
+      lines.push_back({start, count, lineWidth, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
+      uint32_t next = start + count;
+      afterHard = hard;
+      if (!hard)
+        while (next < n && IsSpaceUnit(records[next].unit)) ++next;
+      start = next;
+      ended = true;
+      break;
+    }
+    if (!ended) {
+      const bool lastSpace = IsSpaceUnit(records[n - 1].unit);
+      const double lineWidth = lastSpace && hasOpportunity ? opportunityWidth : w;
+      lines.push_back(
+          {start, n - start, lineWidth, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
+      break;
+    }
+  }
+}
+
+}  // namespace TQ::Content
