@@ -29,7 +29,12 @@
 #include "engine/graphics/renderers/stroke_params.h"
 #include "engine/pdf/content/colour/pdf_function.h"
 #include "engine/pdf/content/resources/object_casts.h"
+#include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
+#include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/pdf/objects/model/object.h"
 #include "platform/wic/wic_bitmap.h"
 
@@ -289,6 +294,38 @@ uint32_t DevicePixels(double v) {
   return std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(v)));
 }
 
+// The resources of the page or form a content was read from, or null.
+PDF::IResources* SourceResources(Content::IRichContentEx* content) {
+  Content::IRichContentProvider* provider = content ? content->GetProvider() : nullptr;
+  IRefObject* backing = provider ? provider->GetBackingObject() : nullptr;
+  if (!backing) return nullptr;
+  if (auto* page = dynamic_cast<PDF::IPageEx*>(backing)) return page->GetResources(false, false);
+  if (auto* form = dynamic_cast<PDF::IXOForm*>(backing)) return form->GetResources(false);
+  return nullptr;
+}
+
+// A brush read from a PDF shading or shading pattern, painted as the page renderer paints that
+// shading (all seven types); `toDevice` maps shading space to the device.
+TComPtr<ID2D1Brush> PDFShadingBrush(CD2DRendererRichContent* renderer, Content::IBrush* brush,
+                                    PDF::IDictionary* shading, const D2D1_MATRIX_3X2_F& toDevice) {
+  TComPtr<ID2D1Brush> result;
+  ID2D1DeviceContext* target = renderer->GetDeviceContext();
+  Content::IBrushEx* ex = Content::GetBrushEx(brush);
+  PDF::IResources* resources = SourceResources(ex ? ex->GetContentPtr() : nullptr);
+  PaintParams paint;
+  if (resources) {
+    if (PDF::IObject* space = shading->GetResolved("ColorSpace")) paint.colorSpace = resources->GetColorSpace(space);
+    if (!paint.colorSpace) paint.colorSpace = resources->GetDefaultColorSpace(PDF::FamilyDeviceRGB);
+  }
+  const D2D1_SIZE_F size = target->GetSize();
+  MakeShadingBrush(paint, result, shading, target, resources, toDevice, D2D1::RectF(0, 0, size.width, size.height));
+  if (!result) return result;
+  D2D1_MATRIX_3X2_F current = CurrentTransform(target);
+  if (!Invert(current)) return nullptr;
+  result->SetTransform(Multiply(paint.brushMatrix, Multiply(toDevice, current)));
+  return result;
+}
+
 }  // namespace
 
 RasterPixels GetRasterPixels(Content::IRichObject* object, const D2D1_MATRIX_3X2_F& device, float dpiX,
@@ -356,6 +393,18 @@ TComPtr<ID2D1Brush> CreateRichBrush(CD2DRendererRichContent* renderer, Content::
   const D2D1_MATRIX_3X2_F current = CurrentTransform(target);
   const D2D1_MATRIX_3X2_F toDevice =
       Multiply(BrushMatrix(brush), renderer->IsYUp() ? renderer->GetPageMatrix() : current);
+  if (Content::IBrushEx* ex = Content::GetBrushEx(brush); ex && ex->GetState().shading) {
+    if (PDF::IDictionary* shading = PDF::AsDictionary(ex->GetState().shading)) {
+      result = PDFShadingBrush(renderer, brush, shading, toDevice);
+      if (result) result->SetOpacity(opacity);
+      return result;
+    }
+    if (PDF::IDictionary* shading = PDF::AsStream(ex->GetState().shading)) {
+      result = PDFShadingBrush(renderer, brush, shading, toDevice);
+      if (result) result->SetOpacity(opacity);
+      return result;
+    }
+  }
   switch (kind) {
     case Content::BrushLinear:
       result = LinearBrush(target, static_cast<Content::ILinearGradientBrushEx*>(brush));
@@ -550,10 +599,7 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
   std::unique_ptr<ClipEntry> entry;
   if (!IsYUp() || !mask) return entry;
   ISmartPtr<Content::IRichContentEx> content = mask->GetPlacedContent();
-  auto* extended = Content::ToRichObjectEx(mask);
-  PDF::Content::IPDFExtState* state = extended ? extended->GetExtState() : nullptr;
-  const PDF::Content::ExtStateEntry* smask = state ? state->Get("SMask") : nullptr;
-  PDF::IDictionary* dictionary = smask ? PDF::AsDictionary(smask->object) : nullptr;
+  PDF::IDictionary* dictionary = PDF::AsDictionary(mask->GetSoftMaskDictionary());
   if (!content || !dictionary) return entry;
   PDF::IDictionary* group = PDF::AsStream(dictionary->GetResolved("G"));
   if (!group) return entry;

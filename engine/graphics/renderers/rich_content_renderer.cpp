@@ -95,10 +95,11 @@ struct InheritScope {
   int32_t saved;
 };
 
-D2D1_MATRIX_3X2_F ContentMatrix(Content::IRichContent* content) {
+// The placement of a content in the space of the composite that shows it (a form's Matrix).
+D2D1_MATRIX_3X2_F ContentMatrix(Content::IRichContentEx* content) {
   tq_matrix matrix;
   try {
-    content->GetMatrix(matrix);
+    content->GetProviderMatrix(matrix);
   } catch (const IException&) {
     // A content without a provider has no matrix of its own.
     return D2DIdentity();

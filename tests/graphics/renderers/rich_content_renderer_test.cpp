@@ -338,7 +338,6 @@ std::vector<Case> Cases() {
          auto* mask = static_cast<Content::IRichCompositeEx*>(
              c->CreateRichObject(Content::RichObjectComposite, page.Root()));
          dynamic_cast<Content::IDataEx*>(mask)->SetData(g);
-         // The mask dictionary as the converter keeps it: in the composite's ext state.
          extras.dom = PDF::Content::Test::OpenPdf(PDF::Content::Test::MakePdf(
              {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Resources<</ExtGState<</SM 4 0 R>>>>>>",
@@ -349,9 +348,7 @@ std::vector<Case> Cases() {
                                         ->GetDictionary("ExtGState")
                                         ->GetDictionary("SM")
                                         ->GetResolved("SMask");
-         PDF::Content::IPDFExtState* state = c->CreateExtState(nullptr);
-         state->SetObject("SMask", dictionary);
-         Content::ToRichObjectEx(mask)->SetExtState(state);
+         mask->SetSoftMaskDictionary(dictionary);
          Content::IRichGroupEx* masked = AddGroup(page.Root());
          masked->SetMask(mask);
          AddVector(masked->GetChildren(), Rect(c, 0, 0, 200, 100), Solid(c, 1, 0, 0));
