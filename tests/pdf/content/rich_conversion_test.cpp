@@ -18,7 +18,10 @@
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_group.h"
 #include "engine/content/rich_raster.h"
+#include "engine/content/rich_text.h"
 #include "engine/content/rich_vector.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
@@ -187,6 +190,25 @@ std::string Describe(IRichObject* object) {
       auto* raster = static_cast<IRichRasterEx*>(object);
       if (raster->GetMaskBrush()) text += " stencil(" + BrushText(raster->GetMaskBrush()) + ")";
       if (ToRichObjectEx(object)->GetInternalFlags() & RichFlagInlineImage) text += " inline";
+      break;
+    }
+    case RichObjectText: {
+      auto* rich = static_cast<IRichTextEx*>(object);
+      text += " [";
+      for (ISubText* run = rich->GetFirstRun(); run; run = run->GetNext()) {
+        WString chars;
+        run->GetText(chars);
+        if (chars == u"\n") {
+          text += " / lh" + Num(run->GetTextStyle()->GetLineHeight());
+          continue;
+        }
+        const tq_array<uint8_t>& codes = run->GetCodes();
+        text += " (" + std::string(codes.begin(), codes.end()) + ")";
+        if (run->GetAdjustment() != 0) text += " a" + Num(run->GetAdjustment());
+        tq_matrix placement;
+        if (run->GetPlacement(placement)) text += " @" + MatrixText(placement);
+      }
+      text += " ]";
       break;
     }
     default:
@@ -658,12 +680,65 @@ TEST(RichConversion, HostileContentEndsCleanly) {
   }
 }
 
-TEST(RichConversion, TextIsLeftOutAndReported) {
+// A font whose every character is half an em wide: "Hello" at 12 points is 30 units long.
+std::string HalfEmFont() {
+  std::string widths;
+  for (int i = 32; i < 127; ++i) widths += " 500";
+  return "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 32/LastChar 126/Widths[" +
+         widths + "]>>>>";
+}
+
+TEST(RichConversion, TextRunsJoinLinesAndObjectsByTheirPlacement) {
+  const std::string font = HalfEmFont();
+  RunCases({
+      {"two strings on one line make one object", "BT /F1 12 Tf 100 70 Td (Hello) Tj ( World) Tj ET", font,
+       "T [ (Hello) @1 0 0 1 100 70 ( World) ]"},
+      {"TJ numbers become the next string's adjustment", "BT /F1 12 Tf 10 10 Td [(A) -250 (B)] TJ ET", font,
+       "T [ (A) @1 0 0 1 10 10 (B) a-250 ]"},
+      {"a line placed by T* is a new line with the leading",
+       "BT /F1 12 Tf 14 TL 10 50 Td (one) Tj T* (two) Tj ET", font,
+       "T [ (one) @1 0 0 1 10 50 / lh14 (two) ]"},
+      {"30 units beyond the end on the baseline continue the run",
+       "BT /F1 12 Tf 100 70 Td (Hello) Tj 60 0 Td (x) Tj ET", font,
+       "T [ (Hello) @1 0 0 1 100 70 (x) a-2500 ]"},
+      {"66 units beyond the end start another object", "BT /F1 12 Tf 100 70 Td (Hello) Tj 96 0 Td (x) Tj ET",
+       font, "T [ (Hello) @1 0 0 1 100 70 ] T [ (x) @1 0 0 1 196 70 ]"},
+      {"14 units below is a new line", "BT /F1 12 Tf 100 70 Td (a) Tj 0 -14 Td (b) Tj ET", font,
+       "T [ (a) @1 0 0 1 100 70 / lh14 (b) ]"},
+      {"30 units below is another object", "BT /F1 12 Tf 100 70 Td (a) Tj 0 -30 Td (b) Tj ET", font,
+       "T [ (a) @1 0 0 1 100 70 ] T [ (b) @1 0 0 1 100 40 ]"},
+      {"a scaled text matrix scales the style, not the placement",
+       "BT /F1 1 Tf 12 0 0 12 100 70 Tm (ab) Tj (c) Tj ET", font, "T [ (ab) @1 0 0 1 100 70 (c) ]"},
+      {"no font, no text", "BT 10 10 Td (Hi) Tj ET 0 0 1 1 re f", font, "V path(0 0 1 1) fill(solid 0 0 0)"},
+      {"clipping text groups what follows under it", "BT /F1 12 Tf 7 Tr 10 10 Td (Hi) Tj ET 0 0 5 5 re f",
+       font, "V mask(T [ (Hi) @1 0 0 1 10 10 ]) path(0 0 5 5) fill(solid 0 0 0)"},
+      {"another marked sequence starts another object",
+       "BT /F1 12 Tf 10 10 Td /P BMC (a) Tj EMC /P BMC (b) Tj EMC ET", font,
+       "G mark(P) {T [ (a) @1 0 0 1 10 10 ]} G mark(P) {T [ (b) @1 0 0 1 16 10 ]}"},
+      {"size 0 and scaling 0 place each string", "BT /F1 0 Tf 0 Tz 10 10 Td (a) Tj 5 0 Td (b) Tj ET", font,
+       "T [ (a) @1 0 0 1 10 10 ] T [ (b) @1 0 0 1 15 10 ]"},
+  });
+  RunCases({{"one object per string with the option", "BT /F1 12 Tf 10 10 Td (a) Tj (b) Tj ET", font,
+             "T [ (a) @1 0 0 1 10 10 ] T [ (b) @1 0 0 1 16 10 ]"}},
+           {}, RichFormatTextPerOperator);
+}
+
+TEST(RichConversion, TextStylesCarryTheTextState) {
   std::unique_ptr<Converted> converted =
-      Convert("BT /F1 12 Tf 10 10 Td (Hi) Tj ET 0 0 1 1 re f",
-              "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
-  EXPECT_EQ(DescribeAll(converted->root), "V path(0 0 1 1) fill(solid 0 0 0)");
-  EXPECT_TRUE(converted->status & RichStatusTextSkipped);
+      Convert("BT /F1 10 Tf 2 Tc 3 Tw 50 Tz 12 TL 4 Ts 1 0 0 rg 2 Tr (a) Tj ET", HalfEmFont());
+  ASSERT_EQ(converted->root->GetCount(), 1u);
+  auto* rich = static_cast<IRichTextEx*>(converted->root->GetAt(0));
+  ITextStyle* style = rich->GetFirstRun()->GetTextStyle();
+  EXPECT_EQ(style->GetFontSize(), 10);
+  EXPECT_EQ(style->GetCharSpacing(), 2);
+  EXPECT_EQ(style->GetWordSpacing(), 3);
+  EXPECT_EQ(style->GetHorizontalScaling(), 50);
+  EXPECT_EQ(style->GetLineHeight(), 12);
+  EXPECT_EQ(style->GetRise(), 4);
+  EXPECT_EQ(BrushText(style->GetFillBrush()), "solid 1 0 0");
+  EXPECT_EQ(BrushText(style->GetStrokeBrush()), "solid 0 0 0");
+  EXPECT_TRUE(style->GetPen());
+  EXPECT_EQ(rich->GetFirstRun()->GetFontData()->GetType(), kPDFFontObjectType);
 }
 
 }  // namespace

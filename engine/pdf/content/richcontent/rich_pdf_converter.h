@@ -57,6 +57,7 @@ class CConverter {
   CRichState& PushGroupState(::TQ::Content::IPath* clip, ::TQ::Content::IRichObject* mask);
   void CloseGroupState(CRichState& state);
   void PopGroupState();
+  void EndTextObject();
   // Q; `final` pops the base state too (the end of the content).
   void PopGraphicsState(bool final);
   void EndMarkedGroup();
@@ -97,6 +98,9 @@ class CConverter {
 
   // --- text ---
   void TextOperator(Content::IOperator* op);
+  ::TQ::Content::ITextStyle* TextStyleForState();
+  void BeforeShow();
+  void ShowText(std::string_view bytes, double adjustment);
 };
 
 // The inverse, or the identity for a singular or non-finite matrix, so that no NaN or infinite

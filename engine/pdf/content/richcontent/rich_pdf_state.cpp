@@ -174,10 +174,6 @@ void CConverter::Run() {
   }
   while (!c.states.empty()) PopGraphicsState(true);
   c.groups.clear();
-  if (c.status & RichStatusTextSkipped) {
-    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
-      LogLine(log) << "TQ: PDF2RC: text is not converted and was left out\n";
-  }
 }
 
 IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
@@ -236,7 +232,15 @@ CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
   state->mask = mask;
   state->depth = parent.depth + 1;
   c.groups.push_back(state);
+  EndTextObject();
   return *c.groups.back();
+}
+
+void CConverter::EndTextObject() {
+  // Text shown later belongs to another group: it goes into an object of its own, placed anew.
+  c.textObject = nullptr;
+  c.textRun = nullptr;
+  if (!c.states.empty()) State().text.matrixChanged = true;
 }
 
 void CConverter::CloseGroupState(CRichState& state) {
@@ -294,10 +298,12 @@ void CConverter::PopGroupState() {
   ISmartPtr<CRichState> state = c.groups.back();
   CloseGroupState(*state);
   c.groups.pop_back();
+  EndTextObject();
 }
 
 void CConverter::EndMarkedGroup() {
   if (c.openMarkedGroups == 0) return;
+  EndTextObject();
   std::vector<ISmartPtr<CRichState>> reopen;
   while (c.groups.size() > 1) {
     ISmartPtr<CRichState> state = c.groups.back();

@@ -46,6 +46,7 @@ class IBrush;
 class IDashStyle;
 class ITextStyle;
 class IMarkInfoEx;
+class ISubText;
 }  // namespace Content
 namespace PDF {
 
@@ -94,8 +95,6 @@ constexpr uint32_t kMaxRichGroupDepth = 1024;
 
 // Status bits of a conversion: what the content held that the rich content does not carry.
 enum RichConversionStatus : uint32_t {
-  // Text between BT and ET was left out.
-  RichStatusTextSkipped = 0x01,
   // A shading or pattern could not be read and painted nothing.
   RichStatusPaintSkipped = 0x02,
   // An image or form could not be placed.
@@ -175,7 +174,8 @@ struct RichPDFStateData {
   ::TQ::Content::IFigure* figure = nullptr;
   ::TQ::Content::IPath* path = nullptr;
   ::TQ::Content::IRichObject* textObject = nullptr;
-  ::TQ::Content::IRichObject* textRun = nullptr;
+  // The run the last string went into.
+  ::TQ::Content::ISubText* textRun = nullptr;
   // The brush made from each pattern or shading object.
   tq_map<const IObject*, ::TQ::Content::IBrush*> brushCache;
   tq_point currentPoint{0, 0};
