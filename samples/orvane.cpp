@@ -35,6 +35,7 @@
 #include "samples/pdfa_fonts_command.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
+#include "samples/rich_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/shape_command.h"
@@ -90,6 +91,8 @@ int Usage() {
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
+               "       orvane rich FILE [--pages A-B] [--password PW]\n"
+               "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
                "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
                "                     [--italic] [-o OUT.png] TEXT|--text-file F\n"
@@ -305,6 +308,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "rewrite") == 0) {
     const int status = Sample::RunRewrite(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "rich") == 0) {
+    const int status = Sample::RunRich(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];

@@ -398,9 +398,10 @@ void CPage::FirePageEvent(int32_t code) {
   if (!m_rich) {
     LogPage(5, "Create page RC");
     auto* content = new ::TQ::Content::CRichContent(formatFlags, GetDictionary()->GetDOM());
-    ISmartPtr<::TQ::Content::IRichContentEx> made = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(content);
+    // The page's reference is the content's first: a second one dropped here would tell the page
+    // that only its own is left.
+    m_rich = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(content);
     content->SetProvider(&m_provider, 72);
-    m_rich = made;
     FirePageEvent(PageEventRichContentCreated);
   }
   m_rich->AddRef();

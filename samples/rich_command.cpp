@@ -1,0 +1,170 @@
+#include "samples/rich_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/content/mark_info.h"
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_group.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "samples/arguments.h"
+#include "samples/json_text.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kEngineError = 1;
+// Transform data is written and read back, so that groups keep their matrices exactly.
+constexpr uint32_t kRichFormat = 0x0C;
+
+bool ParseRange(const char* value, uint32_t& first, uint32_t& last) {
+  const std::string text(value);
+  const size_t dash = text.find('-');
+  const auto a = ParseNumber(text.substr(0, dash).c_str());
+  const auto b = dash == std::string::npos ? a : ParseNumber(text.substr(dash + 1).c_str());
+  if (!a || !b || *a == 0 || *b < *a) return false;
+  first = *a;
+  last = *b;
+  return true;
+}
+
+const char* KindName(int32_t kind) {
+  switch (kind) {
+    case Content::RichObjectBase:
+      return "mark";
+    case Content::RichObjectGroup:
+      return "group";
+    case Content::RichObjectVector:
+      return "vector";
+    case Content::RichObjectRaster:
+      return "raster";
+    case Content::RichObjectText:
+      return "text";
+    case Content::RichObjectComposite:
+      return "composite";
+    default:
+      return "unknown";
+  }
+}
+
+void PrintObject(uint32_t page, uint32_t depth, Content::IRichObject* object) {
+  tq_matrix matrix;
+  object->GetMatrix(matrix);
+  std::string line = "{\"page\": " + std::to_string(page) + ", \"depth\": " + std::to_string(depth) +
+                     ", \"kind\": \"" + KindName(object->GetType()) + "\", \"matrix\": [";
+  double v[6];
+  matrix.GetValues(v);
+  for (int i = 0; i < 6; ++i) line += (i ? ", " : "") + JsonNumber(v[i]);
+  line += "], \"bounds\": ";
+  try {
+    tq_matrix total;
+    object->GetTotalMatrix(total);
+    tq_rect bounds{};
+    object->GetBounds(total, bounds);
+    line += "[" + JsonNumber(bounds.x) + ", " + JsonNumber(bounds.y) + ", " + JsonNumber(bounds.x + bounds.width) +
+            ", " + JsonNumber(bounds.y + bounds.height) + "]";
+  } catch (const IException&) {
+    line += "null";
+  }
+  line += ", \"opacity\": " + JsonNumber(object->GetOpacity());
+  line += std::string(", \"clip\": ") + (object->GetClip() ? "true" : "false");
+  line += ", \"mark\": ";
+  Content::IMarkInfoEx* mark = object->GetMarkInfo();
+  const char16_t* tag = mark ? mark->GetTagRaw() : nullptr;
+  line += tag ? JsonText(std::u16string_view(tag)) : "null";
+  // The text of text objects comes with the rich text objects.
+  line += ", \"text\": null";
+  line += "}\n";
+  std::fputs(line.c_str(), stdout);
+}
+
+void PrintCollection(uint32_t page, uint32_t depth, Content::IRichCollectionEx* collection) {
+  if (!collection || depth > Content::kMaxRichNesting) return;
+  for (uint32_t i = 0; i < collection->GetCount(); ++i) {
+    Content::IRichObject* object = collection->GetAt(i);
+    if (!object) continue;
+    PrintObject(page, depth, object);
+    if (Content::IRichCollectionEx* children = Content::GetChildCollection(object))
+      PrintCollection(page, depth + 1, children);
+  }
+}
+
+}  // namespace
+
+int RunRich(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  const char* input = argv[2];
+  const char* output = nullptr;
+  bool commit = false;
+  uint32_t first = 1, last = UINT32_MAX;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      if (!ParseRange(argv[++i], first, last)) return kUsageError;
+    } else if (std::strcmp(argv[i], "--commit") == 0) {
+      commit = true;
+    } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+      output = argv[++i];
+    } else if (std::strcmp(argv[i], "--add-text") == 0 && i + 1 < argc) {
+      // Typed text comes with the rich text objects.
+      std::fprintf(stderr, "orvane: --add-text is not available in this build\n");
+      return kEngineError;
+    } else {
+      return kUsageError;
+    }
+  }
+  if (commit != (output != nullptr)) return kUsageError;
+
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(input);
+  const auto& dictionaries = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
+  const uint32_t count = static_cast<uint32_t>(dictionaries.size());
+  if (last == UINT32_MAX) last = count;
+  if (first > count || last > count) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last, count);
+    return kEngineError;
+  }
+  // A page that fails is reported and keeps its content; the others are still done.
+  bool failed = false;
+  for (uint32_t number = first; number <= last; ++number) {
+    try {
+      ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(dictionaries[number - 1]);
+      {
+        auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+            dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+        if (!content) ThrowEngineError(ErrorInvalidUse);
+        Content::IRichCollectionEx* root = content->GetRootCollection();
+        if (commit) {
+          content->SetModified();
+          page->CommitRichContent();
+        } else {
+          PrintCollection(number, 0, root);
+        }
+      }
+      page->Compact(1);
+    } catch (const IException& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "orvane: page %u: %s\n", number, EngineErrorText(e.GetCode()));
+      failed = true;
+    }
+  }
+  std::fflush(stdout);
+  if (commit) {
+    const WString path = PDF::Utf8ToWide(AString(output));
+    doc->SaveFile(path.c_str());
+  }
+  return failed ? kEngineError : 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ
