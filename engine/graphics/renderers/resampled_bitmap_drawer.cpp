@@ -256,7 +256,7 @@ bool NeedsResample(ResampledBitmapDrawer& drawer, uint32_t width, uint32_t heigh
   scaleY = ly / height;
   const double area = lx * ly / (double{dpiX} / 96 * dpiX / 96) + 0.5;
   if (!(area <= static_cast<double>(8 * ImageTilePixels()))) return false;
-  return IsResampleScale(scaleX, false) && IsResampleScale(scaleY, false);
+  return IsResampleScale(scaleX, drawer.noEnlarge) && IsResampleScale(scaleY, drawer.noEnlarge);
 }
 
 void MakeMaskBrush(ResampledBitmapDrawer& drawer, TComPtr<ID2D1BitmapBrush>& brush, IBitmapData* mask,
@@ -322,7 +322,11 @@ void DrawBitmapResampled(ResampledBitmapDrawer& drawer, IBitmapData* bitmap, con
                                                      : D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
   double scaleX = 1, scaleY = 1;
   const bool resample = !drawer.noResample && NeedsResample(drawer, w, h, scaleX, scaleY, device, filterKind);
-  if (resample) interpolation = D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+  if (resample) {
+    interpolation = D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+  } else if (drawer.interpolation >= 0) {
+    interpolation = static_cast<D2D1_BITMAP_INTERPOLATION_MODE>(drawer.interpolation);
+  }
 
   const uint32_t limit = std::max<uint32_t>(1, target->GetMaximumBitmapSize());
   const uint64_t budget = ImageTilePixels();

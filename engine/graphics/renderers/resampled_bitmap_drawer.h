@@ -67,6 +67,11 @@ struct ResampledBitmapDrawer {
   std::vector<uint8_t> source;
   std::vector<uint8_t> destination;
   bool noResample;
+  // Images that are only ever shrunk by the resampler (PDF images without Interpolate).
+  bool noEnlarge = false;
+  // The interpolation of images drawn without resampling (a D2D1_BITMAP_INTERPOLATION_MODE);
+  // -1 lets the filter kind decide.
+  int32_t interpolation = -1;
 };
 
 // Draws `bitmap` with its pixel grid on (0, 0)–(width, height) of the space `matrix` × the device

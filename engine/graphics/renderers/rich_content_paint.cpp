@@ -23,18 +23,18 @@
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/renderers/d2d_path.h"
 #include "engine/graphics/renderers/pattern_brushes.h"
+#include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/renderers/rich_content_renderer.h"
 #include "engine/graphics/renderers/soft_mask.h"
 #include "engine/graphics/renderers/stroke_params.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/pdf_function.h"
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/page.h"
-#include "engine/pdf/content/colour/cs_transformer.h"
-#include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/pdf/objects/model/object.h"
 #include "platform/wic/wic_bitmap.h"
 
@@ -314,11 +314,13 @@ TComPtr<ID2D1Brush> PDFShadingBrush(CD2DRendererRichContent* renderer, Content::
   PDF::IResources* resources = SourceResources(ex ? ex->GetContentPtr() : nullptr);
   PaintParams paint;
   if (resources) {
-    if (PDF::IObject* space = shading->GetResolved("ColorSpace")) paint.colorSpace = resources->GetColorSpace(space);
+    if (PDF::IObject* space = shading->GetResolved("ColorSpace"))
+      paint.colorSpace = resources->GetColorSpace(space);
     if (!paint.colorSpace) paint.colorSpace = resources->GetDefaultColorSpace(PDF::FamilyDeviceRGB);
   }
   const D2D1_SIZE_F size = target->GetSize();
-  MakeShadingBrush(paint, result, shading, target, resources, toDevice, D2D1::RectF(0, 0, size.width, size.height));
+  MakeShadingBrush(paint, result, shading, target, resources, toDevice,
+                   D2D1::RectF(0, 0, size.width, size.height));
   if (!result) return result;
   D2D1_MATRIX_3X2_F current = CurrentTransform(target);
   if (!Invert(current)) return nullptr;
@@ -592,6 +594,30 @@ void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raste
       drawer.destination.swap(renderer->ResampleBuffer());
     }
   } giveBack{drawer, renderer};
+  if (renderer->IsYUp()) {
+    // Images read from PDF are smoothed as the page renderer smooths them: enlarged only with
+    // Interpolate, colour images enlarged less than four times drawn smooth, the others keeping
+    // their hard sample edges under right-angle transforms.
+    auto* data = dynamic_cast<Content::IDataEx*>(raster);
+    auto* image = data ? dynamic_cast<PDF::IRasterImage*>(data->GetData()) : nullptr;
+    const bool interpolate = image && image->GetInterpolate();
+    drawer.noEnlarge = !interpolate;
+    tq_matrix device;
+    FromD2DMatrix(Multiply(ToD2DMatrix(placement), saved), device);
+    const uint32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
+    double kx = 1, ky = 1;
+    const bool resample = NeedsResample(drawer, bw, bh, kx, ky, device, renderer->GetSettings().filterKind);
+    tq_point x{1, 0}, y{0, 1};
+    device.TransformVector(x);
+    device.TransformVector(y);
+    const double sx = std::hypot(x.x, x.y) * dpiX / 96, sy = std::hypot(y.x, y.y) * dpiY / 96;
+    const bool smoothed = !resample && sx > 1 && sy > 1 && sx < 4 && sy < 4;
+    const bool nearest =
+        (resample || (!interpolate && !smoothed) || renderer->GetSettings().filterKind == 1) &&
+        device.IsRightAngleRotation();
+    drawer.interpolation =
+        nearest ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR : D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
+  }
   DrawBitmapResampled(drawer, bitmap, &placement, nullptr, std::clamp(opacity, 0.0, 1.0));
 }
 
@@ -663,9 +689,10 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
   const tq_matrix placement =
       D2DMatrixToDoubles(Multiply(toDevice, D2D1::TranslationMatrix(static_cast<float>(borderX - area.left),
                                                                     static_cast<float>(borderY - area.top))));
+  const D2D1_COLOR_F backdrop = SoftMaskBackdrop(dictionary, group, SourceResources(content.Get()));
   maskContext->BeginDraw();
   try {
-    maskContext->Clear(nullptr);
+    maskContext->Clear(luminosity ? &backdrop : nullptr);
     if (w > 0 && h > 0) {
       CD2DRendererRichContent nested(maskContext.Get(), content.Get(), NestedSettings());
       nested.SetContentInUse(m_inUse.Get());

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string_view>
 
 #include "engine/content/brush.h"
+#include "engine/content/mark_info.h"
+#include "engine/content/mark_properties.h"
 #include "engine/content/path.h"
 #include "engine/content/pen.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_content_provider.h"
+#include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_group.h"
 #include "engine/content/rich_raster.h"
 #include "engine/content/rich_vector.h"
@@ -24,6 +29,9 @@
 #include "engine/graphics/renderers/d2d_path.h"
 #include "engine/graphics/renderers/rich_text.h"
 #include "engine/graphics/resampling/resize_engine.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/layers.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ::Graphics {
 
@@ -63,11 +71,36 @@ int32_t BlendModeOf(const char16_t* name) {
   return Blender::kNormal;
 }
 
-// Whether an object names a blend mode of its own (an empty name names none).
+// Whether an object names a blend mode of its own (an empty name names none). Of an array of
+// names read from PDF the first one known is used.
 bool HasBlendName(Content::IRichObject* object, int32_t& mode) {
   ISmartPtr<IStr> name = object->GetBlendMode();
-  if (!name || !name->GetText() || !*name->GetText()) return false;
-  mode = BlendModeOf(name->GetText());
+  if (name && name->GetText() && *name->GetText()) {
+    mode = BlendModeOf(name->GetText());
+    return true;
+  }
+  Content::IRichObjectEx* extended = Content::ToRichObjectEx(object);
+  PDF::Content::IPDFExtState* state = extended ? extended->GetExtState() : nullptr;
+  const PDF::Content::ExtStateEntry* entry = state ? state->Get("BM") : nullptr;
+  if (!entry || !entry->object || entry->object->GetType() != PDF::ObjectArray) return false;
+  auto* names = static_cast<PDF::IArray*>(entry->object);
+  const uint32_t count = std::min<uint32_t>(names->GetCount(), 16);
+  for (uint32_t i = 0; i < count; ++i) {
+    PDF::IName* element = names->GetNameAt(i);
+    if (!element) continue;
+    const std::string_view text = element->GetValue();
+    if (text == "Normal" || text == "Compatible") {
+      mode = Blender::kNormal;
+      return true;
+    }
+    for (const BlendName& known : kBlendModes) {
+      if (text == known.name) {
+        mode = known.mode;
+        return true;
+      }
+    }
+  }
+  mode = Blender::kNormal;
   return true;
 }
 
@@ -106,6 +139,30 @@ D2D1_MATRIX_3X2_F ContentMatrix(Content::IRichContentEx* content) {
   }
   const D2D1_MATRIX_3X2_F m = ToD2DMatrix(matrix);
   return UsableMatrix(m) ? m : D2DIdentity();
+}
+
+// False for an object whose optional content (a marked-content group's OC properties, a placed
+// form's OC entry) is hidden in the document's current configuration.
+bool IsShown(Content::IRichObject* object) {
+  PDF::IDictionary* layer = nullptr;
+  if (Content::IMarkInfoEx* mark = object->GetMarkInfo()) {
+    const char16_t* tag = mark->GetTagRaw();
+    if (tag && std::u16string_view(tag) == u"OC") {
+      Content::IMarkPropertiesEx* properties = mark->GetPropertiesRaw();
+      layer = properties ? properties->GetDictionary() : nullptr;
+    }
+  }
+  if (!layer && object->GetType() == Content::RichObjectComposite) {
+    ISmartPtr<IRefObject> source = static_cast<Content::IRichCompositeEx*>(object)->GetSourceForm();
+    auto* form = dynamic_cast<PDF::IXOForm*>(source.Get());
+    PDF::IDictionary* dictionary = form ? form->GetDictionary() : nullptr;
+    PDF::IObject* oc = dictionary ? dictionary->GetResolved("OC") : nullptr;
+    if (oc && (oc->GetType() == PDF::ObjectDictionary || oc->GetType() == PDF::ObjectStream))
+      layer = static_cast<PDF::IDictionary*>(oc);
+  }
+  if (!layer) return true;
+  PDF::IDOMService* dom = layer->GetDOM();
+  return !dom || PDF::IsOptionalContentVisible(dom, layer);
 }
 
 }  // namespace
@@ -247,7 +304,24 @@ void CRenderObjectHelper::ApplyMask(Content::IRichObject* object, Content::IRich
   }
 }
 
+namespace {
+
+void PushGroupLayer(ID2D1RenderTarget* target, float opacity) {
+  D2D1_LAYER_PARAMETERS parameters = D2D1::LayerParameters();
+  parameters.opacity = opacity;
+  target->PushLayer(parameters, nullptr);
+}
+
+}  // namespace
+
+void CRenderObjectHelper::PushOpacityLayer(float opacity) {
+  if (m_layerOpacity >= 0) return;
+  m_layerOpacity = std::clamp(opacity, 0.0f, 1.0f);
+  PushGroupLayer(m_deviceContext.Get(), m_layerOpacity);
+}
+
 void CRenderObjectHelper::Suspend() {
+  if (m_layerOpacity >= 0) m_deviceContext->PopLayer();
   if (m_maskLayer) m_maskLayer->Pop(m_deviceContext.Get());
   if (m_maskClip) m_maskClip->Pop(m_deviceContext.Get());
   if (m_clip) m_clip->Pop(m_deviceContext.Get());
@@ -259,10 +333,12 @@ void CRenderObjectHelper::Resume() {
   if (m_maskClip) m_maskClip->Push(m_deviceContext.Get());
   if (m_maskLayer) m_maskLayer->Push(m_deviceContext.Get());
   m_deviceContext->SetTransform(m_transform);
+  if (m_layerOpacity >= 0) PushGroupLayer(m_deviceContext.Get(), m_layerOpacity);
 }
 
 CRenderObjectHelper::~CRenderObjectHelper() {
   m_renderer->m_opacity = m_savedOpacity;
+  if (m_layerOpacity >= 0) m_deviceContext->PopLayer();
   if (m_maskLayer) m_maskLayer->Pop(m_deviceContext.Get());
   if (m_maskClip) m_maskClip->Pop(m_deviceContext.Get());
   if (m_clip) m_clip->Pop(m_deviceContext.Get());
@@ -342,7 +418,8 @@ ID2D1Brush* CD2DRendererRichContent::GetTextColorBrush() {
   return m_textColorBrush.Get();
 }
 
-bool CD2DRendererRichContent::UsesBlendModes(Content::IRichCollectionEx* collection, uint32_t depth) {
+bool CD2DRendererRichContent::UsesBlendModes(Content::IRichCollectionEx* collection, uint32_t depth,
+                                             std::set<const void*>& seen) {
   if (!collection || depth >= Content::kMaxRichNesting) return false;
   const uint32_t count = collection->GetCount();
   for (uint32_t i = 0; i < count; ++i) {
@@ -351,12 +428,18 @@ bool CD2DRendererRichContent::UsesBlendModes(Content::IRichCollectionEx* collect
     int32_t mode = Blender::kNormal;
     if (HasBlendName(object, mode) && mode != Blender::kNormal) return true;
     if (object->GetType() == Content::RichObjectGroup &&
-        UsesBlendModes(static_cast<Content::IRichGroupEx*>(object)->GetChildren(), depth + 1))
+        UsesBlendModes(static_cast<Content::IRichGroupEx*>(object)->GetChildren(), depth + 1, seen))
       return true;
     if (object->GetType() == Content::RichObjectComposite) {
-      Content::IRichContentEx* placed = static_cast<Content::IRichCompositeEx*>(object)->PeekContent();
-      if (placed && placed != m_content && depth + 1 < Content::kMaxRichNesting &&
-          UsesBlendModes(placed->GetRootCollection(), depth + 1))
+      // Each placed content is looked through once, however often it is placed.
+      ISmartPtr<Content::IRichContentEx> placed;
+      try {
+        placed = static_cast<Content::IRichCompositeEx*>(object)->GetPlacedContent();
+      } catch (const IException&) {
+        placed = nullptr;
+      }
+      if (placed && seen.insert(placed.Get()).second &&
+          UsesBlendModes(placed->GetRootCollection(), depth + 1, seen))
         return true;
     }
   }
@@ -375,7 +458,8 @@ void CD2DRendererRichContent::Begin(int32_t, const tq_matrix* matrix, const tq_r
   if (clip) m_clip = *clip;
   m_flags = flags;
 
-  if ((m_flags & RenderFlagBlend) && m_content && UsesBlendModes(m_content->GetRootCollection(), 0)) {
+  std::set<const void*> seen{m_content};
+  if ((m_flags & RenderFlagBlend) && m_content && UsesBlendModes(m_content->GetRootCollection(), 0, seen)) {
     D2D1_SIZE_U pixels = m_deviceContext->GetPixelSize();
     D2D1_SIZE_F size = m_deviceContext->GetSize();
     if ((pixels.width == 0 || pixels.height == 0) && m_hasClip) {
@@ -504,6 +588,11 @@ void CD2DRendererRichContent::DrawCollection(Content::IRichCollectionEx* collect
 
 void CD2DRendererRichContent::DrawObject(Content::IRichObject* object, Content::IRichContent* content,
                                          int32_t inheritedMode) {
+  if (!IsShown(object)) return;
+  // An object under a singular or broken matrix covers nothing.
+  tq_matrix matrix;
+  object->GetMatrix(matrix);
+  if (!matrix.IsIdentity() && !UsableMatrix(ToD2DMatrix(matrix))) return;
   int32_t mode = Blender::kNormal;
   if (!CheckBlend(object, inheritedMode, mode)) return;
   const bool glyphMode = m_glyphMode;
@@ -595,7 +684,10 @@ void CD2DRendererRichContent::DrawVector(Content::IRichVectorEx* vector) {
       }
     }
   }
-  Content::IBrush* fillPaint = m_glyphMode ? m_glyphPaint : vector->GetFillBrush();
+  // In glyph mode (Type 3 glyphs, uncoloured pattern cells) what the object fills and strokes is
+  // painted with the glyph paint; what it leaves unpainted stays so.
+  Content::IBrush* fillPaint = vector->GetFillBrush();
+  if (m_glyphMode && fillPaint) fillPaint = m_glyphPaint;
   TComPtr<ID2D1Brush> fill;
   if (fillPaint) fill = CreateRichBrush(this, fillPaint, RichBrushFill);
   if (fill) {
@@ -613,7 +705,8 @@ void CD2DRendererRichContent::DrawVector(Content::IRichVectorEx* vector) {
       }
     }
   }
-  Content::IBrush* strokePaint = m_glyphMode ? m_glyphPaint : vector->GetStrokeBrush();
+  Content::IBrush* strokePaint = vector->GetStrokeBrush();
+  if (m_glyphMode && strokePaint) strokePaint = m_glyphPaint;
   Content::IPen* pen = vector->GetPen();
   TComPtr<ID2D1Brush> stroke;
   if (strokePaint) {
@@ -658,8 +751,18 @@ void CD2DRendererRichContent::DrawVector(Content::IRichVectorEx* vector) {
 }
 
 void CD2DRendererRichContent::DrawComposite(Content::IRichCompositeEx* composite) {
-  m_opacity *= composite->GetOpacity();
   ISmartPtr<Content::IRichContentEx> placed = composite->GetPlacedContent();
+  // A form that is a transparency group takes its opacity as a whole, after its objects are
+  // composed with each other; the objects of any other placed content each take it.
+  const double opacity = composite->GetOpacity();
+  bool groupOpacity = false;
+  if (opacity < 1) {
+    ISmartPtr<IRefObject> source = composite->GetSourceForm();
+    auto* form = dynamic_cast<PDF::IXOForm*>(source.Get());
+    PDF::IDictionary* dictionary = form ? form->GetDictionary() : nullptr;
+    groupOpacity = dictionary && dictionary->GetDictionary("Group");
+  }
+  if (!groupOpacity) m_opacity *= opacity;
   if (!placed || m_depth >= Content::kMaxRichNesting) return;
   // A content that places itself, at any depth, is drawn once.
   CContentInUseScope inUse(m_inUse.Get(), placed.Get());
@@ -669,11 +772,17 @@ void CD2DRendererRichContent::DrawComposite(Content::IRichCompositeEx* composite
   struct Restore {
     CD2DRendererRichContent& renderer;
     int32_t kind;
+    bool partial;
     ~Restore() {
       renderer.m_providerKind = kind;
+      renderer.m_partialEdges = partial;
       --renderer.m_depth;
     }
-  } restore{*this, savedKind};
+  } restore{*this, savedKind, m_partialEdges};
+  // A placed content composed as a group (under a blend mode, an opacity or a mask) keeps
+  // rectangle edges where they fall inside pixels, as the page renderer draws such groups.
+  if (m_inheritedMode != Blender::kNormal || composite->GetOpacity() < 1 || composite->GetMask())
+    m_partialEdges = true;
   ++m_depth;
   tq_rect box;
   const bool hasBox = placed->GetPageBox(box);
@@ -686,6 +795,7 @@ void CD2DRendererRichContent::DrawComposite(Content::IRichCompositeEx* composite
     scope = std::make_unique<CRenderObjectHelper>(m_deviceContext.Get(), tq_rect(-1e9, -1e9, 2e9, 2e9),
                                                   matrix, this);
   }
+  if (groupOpacity) scope->PushOpacityLayer(static_cast<float>(opacity));
   D2D1_MATRIX_3X2_F transform;
   m_deviceContext->GetTransform(&transform);
   m_matrixStack.push_back(transform);

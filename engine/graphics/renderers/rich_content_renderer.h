@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_rect.h"
@@ -55,6 +56,8 @@ class CRenderObjectHelper : public CBaseMemObject {
   CRenderObjectHelper(const CRenderObjectHelper&) = delete;
   CRenderObjectHelper& operator=(const CRenderObjectHelper&) = delete;
 
+  // Composes everything drawn inside the scope as one group at `opacity`.
+  void PushOpacityLayer(float opacity);
   // Pops (false) or pushes again (true) what the scope pushed.
   void Suspend();
   void Resume();
@@ -73,6 +76,8 @@ class CRenderObjectHelper : public CBaseMemObject {
   // A text mask's clip, inside the object's own.
   std::unique_ptr<ClipEntry> m_maskClip;
   std::unique_ptr<ClipEntry> m_maskLayer;
+  // A group opacity layer, pushed innermost (-1: none).
+  float m_layerOpacity = -1;
   double m_savedOpacity = 1;
   CD2DRendererRichContent* m_renderer;
   bool m_registered = false;
@@ -175,7 +180,7 @@ class CD2DRendererRichContent : public IRenderer, public CPDFFonts {
   // After an object painted under a blend mode, what it painted is composed at once.
   void FlushPainted();
   // True when an object at or below the collection names a blend mode.
-  bool UsesBlendModes(Content::IRichCollectionEx* collection, uint32_t depth);
+  bool UsesBlendModes(Content::IRichCollectionEx* collection, uint32_t depth, std::set<const void*>& seen);
   void CollectTextRects();
 
   Content::IRichContent* m_content = nullptr;
