@@ -162,7 +162,13 @@ bool IsShown(Content::IRichObject* object) {
   }
   if (!layer) return true;
   PDF::IDOMService* dom = layer->GetDOM();
-  return !dom || PDF::IsOptionalContentVisible(dom, layer);
+  try {
+    return !dom || PDF::IsOptionalContentVisible(dom, layer);
+  } catch (const CException& e) {
+    // A property list that cannot be read hides nothing.
+    if (e.GetCode() == ErrorNotImplemented || e.GetCode() == ErrorOutOfMemory) throw;
+    return true;
+  }
 }
 
 }  // namespace
@@ -459,7 +465,16 @@ void CD2DRendererRichContent::Begin(int32_t, const tq_matrix* matrix, const tq_r
   m_flags = flags;
 
   std::set<const void*> seen{m_content};
-  if ((m_flags & RenderFlagBlend) && m_content && UsesBlendModes(m_content->GetRootCollection(), 0, seen)) {
+  bool blends = false;
+  if ((m_flags & RenderFlagBlend) && m_content) {
+    try {
+      blends = UsesBlendModes(m_content->GetRootCollection(), 0, seen);
+    } catch (const IException& e) {
+      // Content that cannot be read is reported by Next.
+      if (e.GetCode() == ErrorBreakProcessing) throw;
+    }
+  }
+  if (blends) {
     D2D1_SIZE_U pixels = m_deviceContext->GetPixelSize();
     D2D1_SIZE_F size = m_deviceContext->GetSize();
     if ((pixels.width == 0 || pixels.height == 0) && m_hasClip) {
@@ -515,7 +530,15 @@ void CD2DRendererRichContent::CollectTextRects() {
 
 bool CD2DRendererRichContent::Next() {
   if (m_content) {
-    Content::IRichCollectionEx* root = m_content->GetRootCollection();
+    Content::IRichCollectionEx* root = nullptr;
+    try {
+      root = m_content->GetRootCollection();
+    } catch (const IException& e) {
+      // Content that cannot be read as rich content (nested past the model's limit, damaged)
+      // draws nothing; the status tells of it.
+      if (e.GetCode() == ErrorBreakProcessing) throw;
+      m_status |= DrawStatusContent;
+    }
     std::unique_ptr<CRenderObjectHelper> page;
     if (m_hasClip)
       page = std::make_unique<CRenderObjectHelper>(m_deviceContext.Get(), m_clip, tq_matrix(), this);

@@ -7,16 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/content/rich_ext_state.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "tests/common/cpu_time.h"
+#include "tests/common/heap_peak.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/graphics/renderers/paint_page.h"
+#include "tests/common/engine_error.h"
 #include "tests/graphics/renderers/rich_page.h"
 
 namespace TQ::Graphics::Test {
@@ -409,6 +420,129 @@ TEST(RichContentRenderer, PagesBuiltThroughTheModelDrawAsThePeersDrawTheirPdf) {
     }
   }
 }
+
+// Behaviour of the walk that the peers cannot show: hidden objects, opacity through groups,
+// blend modes skipped on request, and a broken object costing only itself.
+TEST(RichContentRenderer, HiddenObjectsGroupOpacityAndSkippedBlendModes) {
+  RichPage page(100, 40);
+  IRichContentEx* c = page.content.Get();
+  Content::IRichGroupEx* group = AddGroup(page.Root());
+  group->SetOpacity(0.5);
+  AddVector(group->GetChildren(), Rect(c, 0, 0, 20, 40), Solid(c, 0, 0, 0))->SetOpacity(0.5);
+  // Hidden (flag 0x2): neither drawn nor switching the blend mode.
+  Content::IRichVectorEx* hidden = AddVector(page.Root(), Rect(c, 20, 0, 20, 40), Solid(c, 1, 0, 0));
+  hidden->SetFlags(0x2);
+  SetBlend(hidden, u"Multiply");
+  SetBlend(AddVector(page.Root(), Rect(c, 40, 0, 20, 40), Solid(c, 0, 0, 1)), u"Multiply");
+  AddVector(page.Root(), Rect(c, 60, 0, 20, 40), Solid(c, 0, 1, 0));
+  struct Probe {
+    uint32_t flags;
+    int x;
+    int grey;  // expected red channel
+  };
+  for (const Probe& p : {Probe{RenderFlagBlend, 10, 191}, Probe{RenderFlagBlend, 30, 255},
+                         Probe{RenderFlagBlend, 50, 0}, Probe{RenderFlagBlend, 70, 0},
+                         Probe{RenderFlagBlend | RenderFlagSkipBlendModes, 50, 255},
+                         Probe{RenderFlagBlend | RenderFlagSkipBlendModes, 70, 0},
+                         // Without the blender the skip flag skips nothing.
+                         Probe{RenderFlagSkipBlendModes, 50, 0}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << p.flags << " x " << p.x);
+    const Pixels pixels = RenderRich(c, 100, 40, 72, p.flags);
+    EXPECT_NEAR(pixels.At(p.x, 20)[0], p.grey, 2);
+  }
+  // The green object is drawn whatever the flags: it composes normally after the Multiply one.
+  const Pixels skipped = RenderRich(c, 100, 40, 72, RenderFlagBlend | RenderFlagSkipBlendModes);
+  EXPECT_EQ(skipped.At(70, 20)[1], 255);
+}
+
+TEST(RichContentRenderer, TheFactoryNeedsATargetAndTheWholePageIsOneStep) {
+  RichPage page(20, 20);
+  AddVector(page.Root(), Rect(page.content.Get(), 0, 0, 20, 20), Solid(page.content.Get(), 1, 0, 0));
+  ISmartPtr<CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(20, 20, 96, 96, false);
+  std::unique_ptr<IRenderer> renderer(context->CreateRichContentRenderer(page.content.Get()));
+  ASSERT_TRUE(renderer);
+  const tq_matrix matrix(1, 0, 0, -1, 0, 20);
+  context->BeginDraw();
+  renderer->Begin(0, &matrix, nullptr, 0);
+  EXPECT_FALSE(renderer->Next());
+  renderer.reset();
+  context->EndDraw();
+  ISmartPtr<CD2DDrawingContext> bare = MakeRef<CD2DDrawingContext>(nullptr);
+  EXPECT_EQ(Testing::ErrorOf([&] { bare->CreateRichContentRenderer(page.content.Get()); }), ErrorInvalidUse);
+}
+
+// A 20000 × 1 image with a 1 × 20000 soft mask: the mask is read in strips and kept at the size
+// it covers on the device, never at its own.
+TEST(RichContentRenderer, AWideImageWithATallMaskStaysWithinTheBudgets) {
+  RichPage page(200, 100);
+  std::string rows(20000 * 3, '\0');
+  for (size_t i = 0; i < rows.size(); i += 3) rows[i] = static_cast<char>(255);
+  ISmartPtr<CStreamBitmap> wide = BitmapOf(20000, 1, BitmapRGB, rows);
+  ISmartPtr<CStreamBitmap> tall = BitmapOf(1, 20000, BitmapGray8, std::string(20000, '\xff'));
+  Content::IRichRasterEx* raster = AddRaster(page.Root(), wide.Get(), tq_matrix(0.01, 0, 0, 80, 0, 10));
+  auto* mask = static_cast<Content::IRichRasterEx*>(
+      page.content->CreateRichObject(Content::RichObjectRaster, page.Root()));
+  mask->SetBitmap(tall.Get());
+  raster->SetMask(mask);
+  Pixels pixels;
+  const double seconds = Testing::CpuSeconds([&] {
+    const int64_t peak = Testing::HeapPeak::Of([&] { pixels = RenderRich(page.content.Get(), 200, 100, 150); });
+    EXPECT_LT(peak, int64_t{512} << 20);
+  });
+  EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+  EXPECT_NEAR(pixels.At(200, 100)[0], 255, 2);
+  EXPECT_NEAR(pixels.At(200, 100)[1], 0, 2);
+}
+
+#ifdef TQ_RENDER_FIXTURE_DIR
+// The hostile rendering files (forms, patterns and soft masks that reach themselves, huge cells
+// and images, deep nesting) converted to rich content and drawn: each page quickly, in bounded
+// memory, with a clean result.
+TEST(RichContentRenderer, HostileFilesConvertAndDrawQuicklyInBoundedMemory) {
+  const std::string folder = TQ_RENDER_FIXTURE_DIR;
+  std::ifstream manifest(folder + "/manifest.txt");
+  std::string line;
+  uint32_t files = 0;
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    std::string name, kind;
+    fields >> name >> kind;
+    if (kind != "hostile") continue;
+    SCOPED_TRACE(name);
+    ++files;
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::unique_ptr<PDF::CDom> dom = PDF::Content::Test::OpenPdf(bytes);
+    PDF::CPages* tree = dom->GetDocProps()->GetPageTree();
+    // A clean engine error is a result too; what must not happen is a crash, a hang or a
+    // runaway allocation.
+    for (uint32_t i = 0; i < tree->GetCount(); ++i) try {
+      ISmartPtr<PDF::IPageEx> page = tree->GetPage(i);
+      tq_rect box;
+      page->GetPageBox(box);
+      const double seconds = Testing::CpuSeconds([&] {
+        const int64_t peak = Testing::HeapPeak::Of([&] {
+          ISmartPtr<Content::IRichContent> rich = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+          tq_matrix matrix;
+          page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+          const double w = std::max(1.0, std::min(box.width, 2000.0)), h = std::max(1.0, std::min(box.height, 2000.0));
+          ISmartPtr<CD2DBitmapContext> context = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
+              static_cast<uint32_t>(w), static_cast<uint32_t>(h), 96, 96, false);
+          context->SetQualityLevel(0);
+          bool more = context->StartRendering(context->CreateRichContentRenderer(rich.Get()), &matrix, &box, RenderFlagBlend);
+          while (more) more = context->RenderStep(false);
+        });
+        EXPECT_LT(peak, int64_t{512} << 20);
+      });
+      EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+    } catch (const IException& e) {
+      std::printf("%s page %u: engine error %d\n", name.c_str(), i + 1, static_cast<int>(e.GetCode()));
+    }
+  }
+  EXPECT_GE(files, 10u);
+}
+#endif
 
 }  // namespace
 }  // namespace TQ::Graphics::Test
