@@ -17,6 +17,7 @@
 #include "engine/content/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
@@ -39,6 +40,37 @@ std::vector<std::string> ListedFiles() {
   }
   return files;
 }
+
+// Opens the documents and parses every page's content: the share of the work before conversion.
+void BM_ParseEveryPage(benchmark::State& state) {
+  static const std::vector<std::string> files = ListedFiles();
+  if (files.empty()) {
+    state.SkipWithError("no files in TQ_BENCH_RICH");
+    return;
+  }
+  size_t operators = 0;
+  for (auto _ : state) {
+    operators = 0;
+    for (const std::string& file : files) {
+      ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
+      source->Write(file.data(), static_cast<uint32_t>(file.size()));
+      source->Rewind();
+      ISmartPtr<IStream> stream(source.Get());
+      PDF::CDom dom;
+      dom.Load(stream);
+      for (PDF::IDictionary* dictionary : dom.GetDocProps()->GetPageTree()->GetPageDictionaries()) {
+        PDF::CPage* page = PDF::CPage::FromDictionary(dictionary);
+        try {
+          if (PDF::Content::IContentStream* content = page->GetContentStream())
+            operators += content->GetOperators()->Count();
+        } catch (const CException&) {
+        }
+      }
+    }
+  }
+  state.counters["operators"] = static_cast<double>(operators);
+}
+BENCHMARK(BM_ParseEveryPage)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertEveryPage(benchmark::State& state) {
   static const std::vector<std::string> files = ListedFiles();

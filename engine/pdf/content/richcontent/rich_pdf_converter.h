@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 
 namespace TQ {
@@ -17,6 +19,7 @@ class IRichObjectEx;
 namespace PDF {
 
 class IDictionary;
+class ICSTransformer;
 struct COperandText;
 struct COperandDict;
 namespace Content {
@@ -46,6 +49,11 @@ class CConverter {
   std::vector<MarkEntry> marks;
   // A W or W* waiting for the painting operator that ends its path: 1 nonzero, 2 even-odd.
   int32_t pendingClip = 0;
+  // Groups nested deeper than the limit: the conversion ends.
+  bool tooDeep = false;
+  [[noreturn]] void TooDeep();
+  // The default grey, RGB and CMYK spaces of the resources, as first asked for.
+  ISmartPtr<ICSTransformer> defaultSpaces[3];
 
   CRichPDFState& State() { return *c.states.back(); }
   CRichState& Top() { return *c.groups.back(); }

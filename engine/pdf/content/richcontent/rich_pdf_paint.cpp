@@ -143,7 +143,12 @@ void CConverter::ColorOperator(Content::IOperator* op) {
       id == OpId_CS || id == OpId_SC || id == OpId_SCN || id == OpId_G || id == OpId_K || id == OpId_RG;
   PDFStateRecord& record = stroke ? state.stroke : state.fill;
   auto device = [&](int32_t family, const ColorRecord& color) {
-    record.transformer = c.resources->GetDefaultColorSpace(family);
+    // The resources' default spaces do not change during a conversion: each is asked for once.
+    ISmartPtr<ICSTransformer>& space = defaultSpaces[family == FamilyDeviceGray  ? 0
+                                                     : family == FamilyDeviceRGB ? 1
+                                                                                 : 2];
+    if (!space) space = c.resources->GetDefaultColorSpace(family);
+    record.transformer = space;
     record.colorSpace = nullptr;
     record.SetColor(color);
   };

@@ -170,10 +170,31 @@ void CConverter::Run() {
   root->pdfState = c.states.back();
   c.groups.push_back(root);
   if (c.operators) {
-    for (Content::IOperator* op : *c.operators) Dispatch(op);
+    for (Content::IOperator* op : *c.operators) {
+      try {
+        Dispatch(op);
+      } catch (const CException& e) {
+        // A damaged resource or operand costs its operator, not the page; content nested too
+        // deep and exhausted memory end the conversion.
+        if (tooDeep || e.GetCode() == ErrorOutOfMemory) throw;
+        if (!(c.status & (RichStatusObjectSkipped | RichStatusTextSkipped))) {
+          if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
+            LogLine(log) << "TQ: PDF2RC: an operator could not be converted (" << static_cast<int32_t>(e.GetCode())
+                         << ")\n";
+        }
+        const int32_t id = op->GetType();
+        const bool text = id == OpId_Tj || id == OpId_TJ || id == OpId_q_1 || id == OpId_q_2;
+        c.status |= text ? RichStatusTextSkipped : RichStatusObjectSkipped;
+      }
+    }
   }
   while (!c.states.empty()) PopGraphicsState(true);
   c.groups.clear();
+}
+
+void CConverter::TooDeep() {
+  tooDeep = true;
+  ThrowEngineError(ErrorInvalidFormat);
 }
 
 IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
@@ -223,7 +244,7 @@ IRichCollectionEx* CConverter::GetGroupCollection(CRichState& state, bool create
 
 CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
   CRichState& parent = Top();
-  if (parent.depth + 1 > kMaxRichGroupDepth) ThrowEngineError(ErrorInvalidFormat);
+  if (parent.depth + 1 > kMaxRichGroupDepth) TooDeep();
   auto state = MakeRef<CRichState>();
   state->matrix = IsFinite(State().ctm) ? State().ctm : tq_matrix(0, 0, 0, 0, 0, 0);
   state->parent.Assign(&parent);
@@ -329,7 +350,7 @@ void CConverter::EndMarkedGroup() {
   for (auto it = reopen.rbegin(); it != reopen.rend(); ++it) {
     const CRichState& old = **it;
     CRichState& parent = Top();
-    if (parent.depth + 1 > kMaxRichGroupDepth) ThrowEngineError(ErrorInvalidFormat);
+    if (parent.depth + 1 > kMaxRichGroupDepth) TooDeep();
     auto state = MakeRef<CRichState>();
     state->matrix = old.matrix;
     state->parent.Assign(&parent);

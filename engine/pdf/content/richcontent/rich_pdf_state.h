@@ -12,16 +12,25 @@
 //   DestroyRichPDFStateData(context);
 //
 // What the conversion leaves on the model for the writer and the drawers:
-// - Brushes made from a PDF pattern or shading keep that object as their source
-//   (`BrushState::source`); a brush made by `sh` keeps its shading dictionary
-//   (`BrushState::shading`) and has no source. Function-based and mesh shadings (types 1 and 4
-//   to 7), which gradient stops cannot hold, become a linear brush (kind 2) without colour stops
-//   whose source is the shading (for `sh`, with no pattern) or the shading pattern, and which keeps
-//   the shading dictionary: writers write that object again and drawers paint the shading itself.
+// - Brushes made from a PDF pattern keep that pattern as their source (`BrushState::source`);
+//   shading brushes keep the shading dictionary they paint (`BrushState::shading`); a brush made
+//   by `sh` has no source. Function-based and mesh shadings (types 1 and 4 to 7), which colour
+//   stops cannot hold, become a linear brush (kind 2) without colour stops that keeps its shading
+//   (and, from a pattern, the pattern as its source): writers write that object again and drawers
+//   paint the shading itself. A gradient's Extend entry is `BrushState::extend` (1 before the
+//   start, 2 beyond the end).
 // - Solid brushes of a colour space resource carry a `COriginalColor` with the operands and the
 //   colour space and pattern objects (`COriginalColor::GetColorSpaceObject`, `GetPatternObject`);
 //   a colour of more than six components has none, its brush holds the RGB equivalent.
-// - Rasters and composites keep their image or form XObject through `IDataEx`.
+// - Rasters and composites keep their image or form XObject through `IDataEx`; an image's mask
+//   image is a raster (not inserted) given as the raster's mask; a stencil mask paints with its
+//   mask brush. An inline image becomes a bitmap with its Decode array applied: 8-bit grey, BGRA,
+//   or for an image mask 8-bit coverage (255 where it paints).
+// - A soft mask is a composite (not inserted) over the mask's group form that keeps the SMask
+//   dictionary (`IRichCompositeEx::GetSoftMaskDictionary`), given as the mask of the group of
+//   what it masks.
+// - Text runs hold the shown bytes in the font's encoding, with the PDF font as the style's font
+//   data; a clipping text object (render modes 4 to 7) is the mask of the group that follows.
 
 #include <cstdint>
 #include <vector>
@@ -95,6 +104,8 @@ constexpr uint32_t kMaxRichGroupDepth = 1024;
 
 // Status bits of a conversion: what the content held that the rich content does not carry.
 enum RichConversionStatus : uint32_t {
+  // Text that could not be converted (a damaged font or string) was left out.
+  RichStatusTextSkipped = 0x01,
   // A shading or pattern could not be read and painted nothing.
   RichStatusPaintSkipped = 0x02,
   // An image or form could not be placed.

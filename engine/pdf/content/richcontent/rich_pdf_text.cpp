@@ -158,9 +158,20 @@ void CConverter::ShowText(std::string_view bytes, double adjustment) {
   const bool positioned = text.matrixChanged;
   if (positioned) text.StartLine();
   if (!std::isfinite(adjustment)) adjustment = 0;
-  ISubText* run = rich->AppendCodes(style, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                    static_cast<uint32_t>(bytes.size()), static_cast<float>(adjustment),
-                                    positioned ? &m : nullptr);
+  const auto* codes = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto count = static_cast<uint32_t>(bytes.size());
+  ISubText* run = nullptr;
+  if (c.textRun) {
+    // The run last made is the end of the object's chain: the string is linked after it at once
+    // instead of the text walking its whole chain for every string.
+    CSubString* made =
+        CSubString::FromCodes(c.target->GetArena(), static_cast<CTextStyle*>(style), codes, count,
+                              static_cast<float>(adjustment), positioned ? &m : nullptr);
+    static_cast<CSubString*>(c.textRun)->SetNext(made);
+    run = made;
+  } else {
+    run = rich->AppendCodes(style, codes, count, static_cast<float>(adjustment), positioned ? &m : nullptr);
+  }
   c.textRun = run;
   text.matrixChanged = false;
   text.pendingAdjustment = 0;

@@ -1,0 +1,238 @@
+// Every page of files made by independent tools (rsvg-convert, ps2pdf) and of the manuals Debian
+// ships, converted into rich content, against what `mutool trace` reports drawing from the same
+// pages: the glyphs shown, the paths filled and stroked, the shadings and the images. Forms and
+// soft masks are followed into their own content, as the peer follows them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/content/brush.h"
+#include "engine/content/rc_holder.h"
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_composite.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/rich_vector.h"
+#include "engine/content/sub_string.h"
+#include "engine/fonts/pdf/font_interfaces.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/page.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/pdf/content/content_support.h"
+#include "tests/pdf/content/font_fixture.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using namespace ::TQ::Content;
+using Testing::RunProgram;
+using ::TQ::Content::IRichObject;
+
+struct Counts {
+  uint64_t glyphs = 0, fills = 0, strokes = 0, shades = 0, images = 0;
+  std::string Text() const {
+    return "glyphs " + std::to_string(glyphs) + ", fills " + std::to_string(fills) + ", strokes " +
+           std::to_string(strokes) + ", shades " + std::to_string(shades) + ", images " +
+           std::to_string(images);
+  }
+};
+
+Counts PeerCounts(const std::string& path) {
+  Counts counts;
+  const Testing::ProgramResult trace = RunProgram({"mutool", "trace", path}, false);
+  std::istringstream lines(trace.output);
+  std::string line;
+  const std::regex element("^\\s*<([a-z_]+)");
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (!std::regex_search(line, match, element)) continue;
+    const std::string name = match[1];
+    if (name == "g") ++counts.glyphs;
+    if (name == "fill_path") ++counts.fills;
+    if (name == "stroke_path") ++counts.strokes;
+    if (name == "fill_shade") ++counts.shades;
+    if (name == "fill_image" || name == "fill_image_mask") ++counts.images;
+  }
+  return counts;
+}
+
+class CCounter {
+ public:
+  explicit CCounter(Counts& counts) : m_counts(counts) {}
+
+  // The content converted into a page of its own, counted, with the forms it places.
+  void Content(Content::IContentStream* stream, IResources* resources, uint32_t depth) {
+    if (!stream || !resources || depth > 16) return;
+    ISmartPtr<IRichContentEx> page = m_holder.AddPage(1000, 1000, 0);
+    page->GetRootCollection();
+    RichPDFStateData context;
+    InitRichPDFState(context, stream, resources);
+    CRichPDFState::Convert(context, page.Get());
+    DestroyRichPDFStateData(context);
+    Collection(page->GetRootCollection(), depth);
+  }
+
+ private:
+  void Form(IRichObject* composite, uint32_t depth) {
+    auto* form = dynamic_cast<CXOForm*>(dynamic_cast<IDataEx*>(composite)->GetData());
+    if (form) Content(form->GetContentStream(), form->GetResources(true), depth + 1);
+  }
+
+  void Object(IRichObject* object, uint32_t depth) {
+    if (IRichObject* mask = object->GetMask()) {
+      if (mask->GetType() == RichObjectComposite) Form(mask, depth);
+      if (mask->GetType() == RichObjectText && mask->GetCollection()->IndexOf(mask) == kRichNotFound)
+        Object(mask, depth);
+    }
+    switch (object->GetType()) {
+      case RichObjectGroup:
+        Collection(GetChildCollection(object), depth);
+        break;
+      case RichObjectComposite:
+        Form(object, depth);
+        break;
+      case RichObjectRaster:
+        ++m_counts.images;
+        break;
+      case RichObjectVector: {
+        auto* vector = static_cast<IRichVectorEx*>(object);
+        if (IBrush* fill = vector->GetFillBrush()) {
+          const int32_t kind = fill->GetKind();
+          ++(kind == BrushLinear || kind == BrushRadial ? m_counts.shades : m_counts.fills);
+        }
+        if (vector->GetStrokeBrush()) ++m_counts.strokes;
+        break;
+      }
+      case RichObjectText:
+        for (ISubText* run = static_cast<IRichTextEx*>(object)->GetFirstRun(); run; run = run->GetNext()) {
+          // Line breaks carry no glyph.
+          WString text;
+          run->GetText(text);
+          if (text != u"\n") m_counts.glyphs += Codes(run);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The character codes of a run, as its font's encoding splits the bytes.
+  static uint64_t Codes(ISubText* run) {
+    const tq_array<uint8_t>& bytes = run->GetCodes();
+    auto* font = dynamic_cast<IFontEx*>(run->GetFontData());
+    IFontEncoding* encoding = font ? font->GetEncoding() : nullptr;
+    if (!encoding) return bytes.Count();
+    uint64_t count = 0;
+    const uint8_t* at = bytes.Data();
+    const uint8_t* end = at + bytes.Count();
+    while (at < end) {
+      uint32_t code = 0;
+      const uint8_t* next = encoding->NextCode(at, end, code);
+      if (!next || next <= at) break;
+      at = next;
+      ++count;
+    }
+    return count;
+  }
+
+  void Collection(IRichCollectionEx* collection, uint32_t depth) {
+    for (uint32_t i = 0; i < collection->GetCount(); ++i) Object(collection->GetAt(i), depth);
+  }
+
+  Counts& m_counts;
+  CRCHolder m_holder;
+};
+
+Counts OurCounts(const std::string& path) {
+  Counts counts;
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::ReadFile(path));
+  CCounter counter(counts);
+  for (IDictionary* dictionary : dom->GetDocProps()->GetPageTree()->GetPageDictionaries()) {
+    CPage* page = CPage::FromDictionary(dictionary);
+    counter.Content(page->GetContentStream(), page->GetResources(true, false), 0);
+  }
+  return counts;
+}
+
+const char kSvg[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="150">
+  <defs>
+    <linearGradient id="lg" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>
+    <radialGradient id="rg"><stop offset="0" stop-color="yellow"/><stop offset="1" stop-color="green"/></radialGradient>
+    <clipPath id="cp"><circle cx="150" cy="40" r="30"/></clipPath>
+  </defs>
+  <rect x="5" y="5" width="60" height="40" fill="url(#lg)"/>
+  <circle cx="100" cy="30" r="20" fill="url(#rg)"/>
+  <g clip-path="url(#cp)"><rect x="110" y="0" width="80" height="80" fill="#3a6"/><path d="M110 10 L190 70" stroke="black" stroke-width="3"/></g>
+  <path d="M10 100 C 30 60, 60 140, 90 100 S 150 60, 180 100" fill="none" stroke="#800" stroke-width="4" stroke-dasharray="6 3.5" stroke-linecap="round"/>
+  <g opacity="0.5"><rect x="20" y="110" width="40" height="30" fill="navy"/><rect x="40" y="120" width="40" height="25" fill="orange" stroke="black"/></g>
+  <path d="M120 110 h50 v30 h-50 z M130 118 h30 v14 h-30 z" fill="purple" fill-rule="evenodd"/>
+  <image x="150" y="110" width="40" height="30" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACAQMAAACnuvRZAAAABlBMVEX/AAAAAP9sof2OAAAADElEQVQI12NgYHAAAABEAEFGrHeUAAAAAElFTkSuQmCC"/>
+</svg>
+)svg";
+
+const char kPostScript[] = R"ps(%!PS
+/Times-Roman findfont 14 scalefont setfont
+72 700 moveto (Hello rich content) show
+72 680 moveto 2 0 (spaced out) ashow
+0.2 0.4 0.8 setrgbcolor 72 650 moveto (Blue line) show
+gsave 60 560 moveto 200 0 rlineto 0 60 rlineto -200 0 rlineto closepath clip
+1 0 0 setrgbcolor 50 550 moveto 300 550 lineto 300 640 lineto fill
+0 setgray 72 600 moveto (Clipped text here) show
+grestore
+gsave 300 500 translate 80 40 scale 8 4 true [8 0 0 -4 0 4] {<f0f00f0f33cc55aa>} imagemask grestore
+gsave 400 500 translate 60 60 scale 2 2 8 [2 0 0 -2 0 2] {<00ff8040>} image grestore
+<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 400 272 400]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> shfill
+1 setlinewidth 72 300 moveto 300 300 lineto stroke
+showpage
+)ps";
+
+TEST(RichConversionPeers, ConvertedPagesDrawWhatMutoolTraces) {
+  Testing::CTempFolder folder("rich-peers");
+  ASSERT_TRUE(folder.Ok());
+  std::vector<std::string> files;
+  const std::string svg = folder.Write("shapes.svg", kSvg);
+  ASSERT_EQ(RunProgram({"rsvg-convert", "-f", "pdf", "-o", folder.File("shapes.pdf"), svg}).status, 0);
+  files.push_back(folder.File("shapes.pdf"));
+  const std::string ps = folder.Write("text.ps", kPostScript);
+  ASSERT_EQ(RunProgram({"ps2pdf", ps, folder.File("text.pdf")}).status, 0);
+  files.push_back(folder.File("text.pdf"));
+  // The fonts of the drawing fixture: standard, TrueType, Identity-H and Identity-V, in the
+  // render modes that show, stroke, hide and clip, with kerning and a form drawn twice.
+  files.push_back(folder.Write(
+      "fonts.pdf",
+      Content::Test::DrawingPdf("BT /F1 12 Tf 10 380 Td (Standard) Tj [(Ke) 120 (rned)] TJ ET "
+                                "BT /F2 12 Tf 1 Tr 10 360 Td (TrueType) Tj 3 Tr (hidden) Tj ET "
+                                "BT /F3 12 Tf 10 340 Td <0041004200430020004100420043> Tj ET "
+                                "BT /F4 12 Tf 300 380 Td <004100420043> Tj ET "
+                                "BT /F1 20 Tf 7 Tr 10 200 Td (Clip) Tj ET 0 0 400 400 re f "
+                                "/Fm Do 1 0 0 1 50 0 cm /Fm Do",
+                                "<</Font<</F1 6 0 R/F2 7 0 R/F3 10 0 R/F4 18 0 R>>/XObject<</Fm 14 0 R>>>>")));
+  for (const char* manual :
+       {"/usr/share/doc/bzip2/manual.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"}) {
+    if (!std::filesystem::exists(manual)) continue;
+    const Testing::ProgramResult unpacked = RunProgram({"gunzip", "-c", manual}, false);
+    files.push_back(folder.Write(std::filesystem::path(manual).stem().string(), unpacked.output));
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Counts peer = PeerCounts(file);
+    ASSERT_GT(peer.fills + peer.strokes + peer.glyphs, 0u);
+    EXPECT_EQ(OurCounts(file).Text(), peer.Text());
+  }
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
