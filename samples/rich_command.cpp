@@ -73,8 +73,8 @@ void PrintObject(uint32_t page, uint32_t depth, Content::IRichObject* object) {
     object->GetTotalMatrix(total);
     tq_rect bounds{};
     object->GetBounds(total, bounds);
-    line += "[" + JsonNumber(bounds.x) + ", " + JsonNumber(bounds.y) + ", " + JsonNumber(bounds.x + bounds.width) +
-            ", " + JsonNumber(bounds.y + bounds.height) + "]";
+    line += "[" + JsonNumber(bounds.x) + ", " + JsonNumber(bounds.y) + ", " +
+            JsonNumber(bounds.x + bounds.width) + ", " + JsonNumber(bounds.y + bounds.height) + "]";
   } catch (const IException&) {
     line += "null";
   }
@@ -131,7 +131,8 @@ int RunRich(int argc, char** argv) {
   const uint32_t count = static_cast<uint32_t>(dictionaries.size());
   if (last == UINT32_MAX) last = count;
   if (first > count || last > count) {
-    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last, count);
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last,
+                 count);
     return kEngineError;
   }
   // A page that fails is reported and keeps its content; the others are still done.
@@ -145,6 +146,8 @@ int RunRich(int argc, char** argv) {
         if (!content) ThrowEngineError(ErrorInvalidUse);
         Content::IRichCollectionEx* root = content->GetRootCollection();
         if (commit) {
+          // A page whose rich content lacks part of it keeps its content and is reported.
+          if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
           content->SetModified();
           page->CommitRichContent();
         } else {

@@ -76,8 +76,7 @@ ISmartPtr<IRichContentEx> CRichComposite::GetPlacedContent() {
                                                   static_cast<int32_t>(owner->GetFormatFlags())))
                                             : nullptr;
     if (!content) return nullptr;
-    // The form hands out a new reference.
-    ISmartPtr<IRichContentEx> hold = ISmartPtr<IRichContentEx>::Adopt(content);
+    ISmartPtr<IRichContentEx> hold(content);
     m_placed.Assign(content);
   }
   IRichContentEx* content = PeekContent();

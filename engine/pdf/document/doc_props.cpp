@@ -592,7 +592,7 @@ COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
     auto* composite = dynamic_cast<ICompositeImage*>(form.Get());
     if (!composite) ThrowEngineError(ErrorInvalidUse);
     ::TQ::Content::IRichContent* content = composite->GetRichContent(0);
-    m_scratchContent = ISmartPtr<IRefObject>::Adopt(content);
+    m_scratchContent = ISmartPtr<IRefObject>(content);
     m_scratchForm = form;
     m_scratchView = content;
   }

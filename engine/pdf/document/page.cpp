@@ -411,6 +411,11 @@ void CPage::FirePageEvent(int32_t code) {
 void CPage::CommitRichContent() {
   // A content never built, or built and not edited since it was written, has nothing to write.
   if (!m_rich || m_committing || !m_rich->IsModified() || m_rich->IsLoaded()) return;
+  // What the content could not hold (text, so far) would be lost: the page keeps its content.
+  if (m_richIncomplete) {
+    LogPage(4, "Page RC not written back: it lacks part of the page");
+    return;
+  }
   LogPage(4, "Page RC to CS");
   IDictionary* page = GetDictionary();
   m_committing = true;
@@ -473,9 +478,12 @@ void CPage::FillRichContent(::TQ::Content::IRichContentEx* content) {
   try {
     CRichPDFState::Convert(context, content);
   } catch (...) {
+    // A conversion that stopped holds part of the page at most: it is never written back.
+    m_richIncomplete = true;
     DestroyRichPDFStateData(context);
     throw;
   }
+  m_richIncomplete = (context.status & RichStatusTextSkipped) != 0;
   DestroyRichPDFStateData(context);
 }
 
@@ -507,7 +515,7 @@ ISmartPtr<IRefObject> CPageRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
   if (!copy) return nullptr;
-  return ISmartPtr<IRefObject>::Adopt(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
+  return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }
 
 ISmartPtr<IRefObject> CPageRCProvider::AddPage(double width, double height, uint32_t) {

@@ -255,6 +255,9 @@ class CPage final : public CDocObjectT<IPageEx> {
   void ReleaseRichContent();
   // Converts the page's content into `content`.
   void FillRichContent(::TQ::Content::IRichContentEx* content);
+  // False when the conversion left out part of the content, which a commit would lose: the page
+  // then keeps its content.
+  bool IsRichContentComplete() const { return !m_richIncomplete; }
   IRefObject* GetImages(IRefObject* target, bool includeAnnots) override;
   IRefObject* GetPictures(const PictureOptions& options) override;
   IRefObject* GetFonts(bool includeAnnots) override;
@@ -331,6 +334,8 @@ class CPage final : public CDocObjectT<IPageEx> {
   CPageRCProvider m_provider{this};
   bool m_committing = false;
   bool m_releasing = false;
+  // The conversion left out part of the content (text): writing it back would lose it.
+  bool m_richIncomplete = false;
 };
 
 }  // namespace PDF

@@ -81,6 +81,7 @@ RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* 
   context.formatFlags = 0;
   context.objectCache.clear();
   context.parameters.clear();
+  context.softMask = nullptr;
   return context;
 }
 
@@ -114,8 +115,10 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   if (graphics->GetCTM().GetInverse(inverse)) relative = absolute.Multiplied(inverse);
   // A singular or broken transform is kept inside a saved state, so that the objects after it
   // are still placed against an invertible matrix.
+  // So is an object whose space is adjusted (a raster's pixel grid): the next object is placed
+  // against the matrix before it, not through the inverse of the adjustment.
   const bool degenerate =
-      !Finite(relative) || !absolute.IsInvertible() || (adjusted && !adjustment.IsInvertible());
+      !Finite(relative) || !absolute.IsInvertible() || (adjusted && !NearIdentity(adjustment));
   bool saved = false;
   if (state || opacity < 1.0 || degenerate) {
     graphics->SaveState();

@@ -51,6 +51,8 @@ struct RC2PDFContext {
   // The graphics-state parameters made for the objects' states, kept for the run: the drawing
   // interface knows a set again by its address.
   std::map<const void*, std::shared_ptr<void>> parameters;
+  // The soft mask in force, which painting keeps.
+  IObject* softMask = nullptr;
 };
 
 // Prepares `context` for writing through `graphics`; nothing is written.

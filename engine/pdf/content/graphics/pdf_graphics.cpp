@@ -629,7 +629,26 @@ void CPDFGraphics::SetColor(const ColorRecord& color, bool stroke, IObject* colo
   } else {
     ColorToComponentsFloat(components, &color);
   }
-  if (pattern) {
+  if (pattern && colorSpace) {
+    // An uncoloured pattern: the pattern space over its base names the colour the cell takes.
+    const AString space = RegisterResource(m_colorSpaces, colorSpace);
+    const AString name = RegisterResource(m_patterns, pattern);
+    if (record.type == PaintRecord::PaintPattern && SameColor(components, record.color) &&
+        std::string_view(record.pattern) == std::string_view(name) &&
+        std::string_view(record.colorSpace) == std::string_view(space))
+      return;
+    if (record.stroke) {
+      m_content->AddOp_CS(space);
+      m_content->AddOp_SCN(components, name);
+    } else {
+      m_content->AddOp_cs(space);
+      m_content->AddOp_scn(components, name);
+    }
+    record.colorSpace = space;
+    record.pattern = name;
+    record.color = components;
+    record.type = PaintRecord::PaintPattern;
+  } else if (pattern) {
     const AString name = RegisterResource(m_patterns, pattern);
     SetPaint(record, components, name, PaintRecord::PaintPattern);
   } else if (colorSpace) {

@@ -150,7 +150,8 @@ class IPDFGraphics : public Graphics::IPathSaver {
   virtual void SetRenderingIntent(int32_t intent) = 0;
   // A negative alpha leaves that alpha as it is; a null mask is no mask.
   virtual void SetTransparency(float fillAlpha, float strokeAlpha, IObject* softMask) = 0;
-  // Device colour by the component count, or in `colorSpace`, or a pattern's colour.
+  // Device colour by the component count, or in `colorSpace`, or a pattern's colour; with both,
+  // an uncoloured pattern in the colour of the components in `colorSpace` (a pattern space).
   virtual void SetColor(const ColorRecord& color, bool stroke, IObject* colorSpace, IObject* pattern) = 0;
   virtual void SetPattern(IObject* pattern, bool stroke) = 0;
   // Inline when small enough, unmasked and of a format inline images carry; else through a new

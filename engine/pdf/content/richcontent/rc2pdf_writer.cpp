@@ -20,6 +20,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/colour/gradient_stops.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
@@ -64,6 +65,8 @@ constexpr uint32_t kInlineImageFlag = 0x00400000;
 constexpr uint32_t kRemovedFlag = 0x00010000;
 constexpr uint32_t kPathFillNonZero = 0x01000000;
 constexpr int32_t kBitmapType = 6;
+// The key under which a run keeps its pattern colour space over RGB.
+const char kUncolouredSpaceKey = 0;
 
 void LogWriter(const char* text) {
   Log::ILog* log = Log::CLog::Instance();
@@ -170,7 +173,12 @@ void WriteSolid(RC2PDFContext& context, ::TQ::Content::ISolidBrush* solid, bool 
         ColorToComponentsFloat(components, &operands);
         operands = components;
       }
-      context.graphics->SetColor(operands, stroke, pattern ? nullptr : space, pattern);
+      // A pattern space over a base (an uncoloured pattern) is named with the pattern; the plain
+      // pattern space needs no resource.
+      IArray* array = space ? dynamic_cast<IArray*>(ResolveObject(space)) : nullptr;
+      IName* family = array && array->GetCount() > 1 ? array->GetNameAt(0) : nullptr;
+      const bool baseSpace = family && std::string_view(family->GetValue()) == "Pattern";
+      context.graphics->SetColor(operands, stroke, pattern && !baseSpace ? nullptr : space, pattern);
       return;
     }
   }
@@ -232,6 +240,32 @@ IObject* SourcePattern(RC2PDFContext& context, IBrush* brush) {
   }
   if (IDictionary* shading = sameDocument(state.shading)) return ShadingPattern(context, brush, shading);
   return nullptr;
+}
+
+// An uncoloured tiling pattern read from PDF, painted in the tint's colour through a pattern
+// colour space over RGB; false when the brush has no such pattern.
+bool WriteUncolouredPattern(RC2PDFContext& context, IBrush* brush, ::TQ::Content::ISolidBrush* tint,
+                            bool stroke) {
+  IObject* pattern = SourcePattern(context, brush);
+  auto* dictionary = pattern ? dynamic_cast<IDictionary*>(pattern) : nullptr;
+  INumeric* paintType = dictionary ? dictionary->GetNumeric("PaintType") : nullptr;
+  if (!paintType || paintType->GetInt() != 2) return false;
+  IObjectFactory* factory = FactoryOf(context);
+  IObject*& space = context.objectCache[&kUncolouredSpaceKey];
+  if (!space) {
+    IArray* array = factory->CreateArray(false);
+    array->Add(factory->CreateName("Pattern", true, false));
+    array->Add(factory->CreateName("DeviceRGB", true, false));
+    space = array;
+  }
+  const ColorRecord& color = tint->GetColor();
+  ColorRecord rgb{};
+  ColorToRGB(rgb, &color);
+  ColorRecord components{};
+  components.tag = ColorTagN;
+  for (int i = 0; i < 3; ++i) components.SetFloat(components.count++, rgb.GetFloat(i));
+  context.graphics->SetColor(components, stroke, space, pattern);
+  return true;
 }
 
 IObject* WriteGradient(RC2PDFContext& context, IBrush* brush, int32_t kind) {
@@ -420,12 +454,29 @@ IRefObject* UnmaskedCopy(RC2PDFContext& context, IXOImage* image) {
   return GetXObject(stream);
 }
 
+// The coverage of a grey stencil as the one-bit samples of an image mask; null for a bitmap that
+// is too large to copy.
+ISmartPtr<Graphics::IBitmapDataEx> StencilBits(Graphics::IBitmapDataEx* bitmap) {
+  const uint32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
+  if (width == 0 || height == 0 || uint64_t{width} * height > (uint64_t{1} << 28)) return nullptr;
+  ISmartPtr<Graphics::CStreamBitmap> grey =
+      Graphics::CStreamBitmap::CreateEmpty(width, height, Graphics::BitmapGray8);
+  std::vector<uint8_t> row(width);
+  for (uint32_t y = 0; y < height; ++y) {
+    bitmap->ReadGray(0, y, width, 1, row.data(), 1);
+    uint8_t* out = grey->GetRow(static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < width; ++x) out[x] = row[x] >= 128 ? 0 : 255;
+    grey->PutRow(y);
+  }
+  return grey->ConvertTo(Graphics::BitmapGray1);
+}
+
 void WriteRaster(RC2PDFContext& context, IRichObject* object, double opacity) {
   auto* raster = static_cast<IRichRasterEx*>(object);
   Content::IPDFGraphics* graphics = context.graphics;
   // Every raster sets its alpha: one left by an earlier object without a saved state must not
   // reach it.
-  graphics->SetTransparency(static_cast<float>(opacity), -1, nullptr);
+  graphics->SetTransparency(static_cast<float>(opacity), -1, context.softMask);
   IBrush* stencil = raster->GetMaskBrush();
   if (stencil) RC2PDFWriteBrush(context, stencil, false);
   IRichObject* mask = object->GetMask();
@@ -462,6 +513,12 @@ void WriteRaster(RC2PDFContext& context, IRichObject* object, double opacity) {
     return;
   }
   if (stencil) RC2PDFWriteBrush(context, stencil, false);
+  // A stencil holds coverage (255 paints); an image mask paints its 0 samples, one bit each.
+  ISmartPtr<Graphics::IBitmapDataEx> stencilBits;
+  if (stencil && bitmap->GetFormat() != Graphics::BitmapGray1) {
+    stencilBits = StencilBits(bitmap);
+    if (stencilBits) bitmap = stencilBits.Get();
+  }
   Graphics::IBitmapDataEx* maskBitmap = RasterBitmap(maskRaster);
   if (!maskBitmap) {
     auto cached = context.objectCache.find(bitmap);
@@ -519,7 +576,7 @@ void WriteVector(RC2PDFContext& context, IRichObject* object, double opacity) {
   if (::TQ::Content::IPen* pen = vector->GetPen()) WritePen(context, pen);
   const float fillAlpha = fill ? static_cast<float>(Clamp01(fill->GetOpacity()) * opacity) : -1.0f;
   const float strokeAlpha = stroke ? static_cast<float>(Clamp01(stroke->GetOpacity()) * opacity) : -1.0f;
-  context.graphics->SetTransparency(fillAlpha, strokeAlpha, nullptr);
+  context.graphics->SetTransparency(fillAlpha, strokeAlpha, context.softMask);
   int32_t paint = 0;
   if (fill && stroke) {
     paint = 5;
@@ -606,7 +663,7 @@ void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity)
   }
   if (!drawn) ThrowEngineError(ErrorInvalidFormat);
   const float alpha = static_cast<float>(opacity);
-  context.graphics->SetTransparency(alpha, alpha, nullptr);
+  context.graphics->SetTransparency(alpha, alpha, context.softMask);
   // A form that draws itself is written once: its own commit is the one running.
   CRichInUseScope guard(drawn->GetDictionary());
   if (commit && guard.entered) drawn->CommitRichContent(0);
@@ -616,7 +673,7 @@ void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity)
 void WriteGroup(RC2PDFContext& context, IRichObject* object, double opacity) {
   if (opacity < 1.0) {
     const float alpha = static_cast<float>(opacity);
-    context.graphics->SetTransparency(alpha, alpha, nullptr);
+    context.graphics->SetTransparency(alpha, alpha, context.softMask);
   }
   if (context.matrixStack.size() > kMaxRichGroupDepth) ThrowEngineError(ErrorInvalidFormat);
   context.matrixStack.push_back(context.graphics->GetCTM());
@@ -676,6 +733,8 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     const int32_t kind = object->GetType();
     bool block = false;
     if (context.formatFlags & kFormatWriteTransform) WriteTransformBlock(context, object, block);
+    // A soft mask set by the object holds inside its saved state only.
+    IObject* outerMask = context.softMask;
     const bool saved = RC2PDFWriteObjectBody(context, object);
     const double opacity = Clamp01(object->GetOpacity()) * ancestorsOpacity;
     switch (kind) {
@@ -698,6 +757,7 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     if (kind != ::TQ::Content::RichObjectBase && object->GetMarkInfo() && !IsAutoTextMark(context, object))
       context.graphics->EndMarkedContent();
     if (saved) context.graphics->RestoreState();
+    context.softMask = outerMask;
     if (block) context.graphics->EndMarkedContent();
   }
 }
@@ -882,6 +942,9 @@ void RC2PDFWriteBrush(RC2PDFContext& context, IBrush* brush, bool stroke) {
       auto* tiling = static_cast<::TQ::Content::IPatternBrushEx*>(brush);
       if (IBrush* tint = tiling->GetPaintBrush(); tint && tint != brush) {
         if (tint->GetKind() == ::TQ::Content::BrushSolid) {
+          // An uncoloured pattern is its cell in the tint's colour: the cell stays.
+          if (WriteUncolouredPattern(context, brush, static_cast<::TQ::Content::ISolidBrush*>(tint), stroke))
+            return;
           WriteSolid(context, static_cast<::TQ::Content::ISolidBrush*>(tint), stroke);
           return;
         }
@@ -908,6 +971,16 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   if (commit) form->CommitRichContent(0);
   IObjectFactory* factory = FactoryOf(context);
   IDictionary* stream = form->GetDictionary();
+  // The soft mask read from PDF is written again as it was (luminosity or alpha, backdrop).
+  if (IObject* kept = static_cast<IRichCompositeEx*>(mask)->GetSoftMaskDictionary()) {
+    auto* dictionary = dynamic_cast<IDictionary*>(ResolveObject(kept));
+    if (dictionary && dictionary->GetDOM() == context.graphics->GetDOM()) {
+      if (!saved) context.graphics->SaveState();
+      context.graphics->SetTransparency(-1, -1, dictionary);
+      context.softMask = dictionary;
+      return true;
+    }
+  }
   if (!stream->GetDictionary("Group")) {
     IDictionary* group = factory->CreateDictionary(nullptr, false);
     group->Set("CS", factory->CreateName("DeviceRGB", true, false));
@@ -924,6 +997,7 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   factory->CreateReference(soft);
   if (!saved) context.graphics->SaveState();
   context.graphics->SetTransparency(-1, -1, soft);
+  context.softMask = soft;
   return true;
 }
 

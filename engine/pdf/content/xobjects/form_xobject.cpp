@@ -230,7 +230,8 @@ void CXOForm::UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source
     m_rich = ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(made);
     FireEvent(50);
   }
-  m_rich->AddRef();
+  // The form keeps the content until it goes itself: callers borrow it, and a reference they take
+  // and drop while the content loads must not end it.
   return m_rich.Get();
 }
 void CXOForm::ConvertTextToOutlines(uint32_t options) {
@@ -255,7 +256,6 @@ void CXOForm::ConvertTextToOutlinesWith(IRefObject* parameters, IResources* reso
     // Nothing is read from the form: the content starts empty and in sync.
     m_rich->SetLoaded(true);
   }
-  m_rich->AddRef();
   return m_rich.Get();
 }
 int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
@@ -285,9 +285,12 @@ void CXOForm::CStoRC(::TQ::Content::IRichContent* richContent, int32_t) {
   try {
     CRichPDFState::Convert(context, target);
   } catch (...) {
+    // A conversion that stopped holds part of the form at most: it is never written back.
+    if (target == m_rich.Get()) m_richIncomplete = true;
     DestroyRichPDFStateData(context);
     throw;
   }
+  if (target == m_rich.Get()) m_richIncomplete = (context.status & RichStatusTextSkipped) != 0;
   DestroyRichPDFStateData(context);
 }
 
@@ -303,6 +306,11 @@ void CXOForm::RCtoCS(::TQ::Content::IRichContent* richContent, uint32_t options)
 int32_t CXOForm::CommitRichContent(uint32_t arguments) {
   // Only edits not yet written count; a content never built has none.
   if (!m_rich || m_committing || !m_rich->IsModified() || m_rich->IsLoaded()) return 0;
+  // What the content could not hold (text, so far) would be lost: the form keeps its content.
+  if (m_richIncomplete) {
+    LogForm(4, "Form RC not written back: it lacks part of the form");
+    return 0;
+  }
   LogForm(4, "Form RC to CS");
   m_committing = true;
   try {
@@ -346,6 +354,17 @@ void CXOForm::FireEvent(int32_t code) {
   auto* content = new ::TQ::Content::CRichContent(static_cast<uint32_t>(mode), GetDictionary()->GetDOM());
   content->SetProvider(&m_provider, 72);
   return content;
+}
+
+void CXOForm::NoticeRichContentRelease() {
+  if (!m_rich || m_committing || m_releasing) return;
+  m_releasing = true;
+  try {
+    CommitRichContent(0);
+  } catch (const CException&) {
+    LogForm(4, "Form RC kept: it could not be written back");
+  }
+  m_releasing = false;
 }
 
 void CXOForm::DestroyRichContent() {
@@ -426,7 +445,9 @@ void CFormRCProvider::GetMatrix(tq_matrix& matrix) { m_form->GetPageMatrix(matri
 void CFormRCProvider::GetPlacementMatrix(tq_matrix& matrix) { m_form->GetMatrix(matrix); }
 
 int32_t CFormRCProvider::ReleaseNotice() {
-  m_form->DestroyRichContent();
+  // The last outside reference went: edits reach the form, and the form keeps the content (see
+  // GetRichContent).
+  m_form->NoticeRichContentRelease();
   return 0;
 }
 
@@ -446,7 +467,7 @@ ISmartPtr<IRefObject> CFormRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
   if (!copy) return nullptr;
-  return ISmartPtr<IRefObject>::Adopt(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
+  return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }
 
 ISmartPtr<IRefObject> CFormRCProvider::AddPage(double width, double height, uint32_t) {

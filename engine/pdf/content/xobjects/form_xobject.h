@@ -119,6 +119,8 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   ::TQ::Content::IRichContentProvider* GetRichContentProvider() { return &m_provider; }
   // Releases the rich content after writing its edits back.
   void DestroyRichContent();
+  // Only the form's reference to its rich content is left: its edits are written back.
+  void NoticeRichContentRelease();
   // True unless placing `object` (a page or form of the same document) in this form would make
   // the form show itself.
   bool CanPlace(IRefObject* object);
@@ -147,6 +149,8 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   CFormRCProvider m_provider{this};
   bool m_committing = false;
   bool m_releasing = false;
+  // The conversion left out part of the content (text): writing it back would lose it.
+  bool m_richIncomplete = false;
 };
 
 // A new empty form XObject in `document` with the box `box` ("Type" /XObject, "Subtype"

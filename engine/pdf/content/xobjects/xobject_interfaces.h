@@ -74,6 +74,8 @@ class ICompositeImage : public IImageObject {
   // Auto-text blocks of the form's content expanded for page `pageIndex` by `source`, or by the
   // document's own source when null.
   virtual void UpdateAutoText(int32_t pageIndex, ::TQ::Content::IAutoText* source) = 0;
+  // The form's rich content, made on first request with the options `mode`; the form keeps it
+  // (no reference is added).
   virtual ::TQ::Content::IRichContent* GetRichContent(int32_t mode) = 0;
   virtual void ConvertTextToOutlines(uint32_t options) = 0;
   virtual IRawProps* GetPieceInfo(const char16_t* application, bool create) = 0;
@@ -101,6 +103,7 @@ class IXOForm : public ICompositeImage {
 class IXOFormEx : public IXOForm {
  public:
   virtual void ConvertTextToOutlinesWith(IRefObject* parameters, IResources* resources) = 0;
+  // An empty rich content when the form has none, without reading the form; no reference added.
   virtual ::TQ::Content::IRichContent* CreateRichContent() = 0;
   // A copy of the form in `target` (which may be the form's own document); `deep` copies
   // nested forms with their data and rebuilt resources.

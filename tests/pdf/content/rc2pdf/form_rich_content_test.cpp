@@ -82,8 +82,7 @@ TEST(FormRichContentTest, AnEditedFormFlushesFlateDataAndNewResourcesOnceAndBoth
   CXOForm* form = CXOForm::FromStream(stream);
   IObject* oldResources = stream->GetResolved("Resources");
   {
-    auto content =
-        ISmartPtr<RC::IRichContentEx>::Adopt(dynamic_cast<RC::IRichContentEx*>(form->CreateRichContent()));
+    ISmartPtr<RC::IRichContentEx> content(dynamic_cast<RC::IRichContentEx*>(form->CreateRichContent()));
     ASSERT_TRUE(content);
     EXPECT_FALSE(form->IsModified()) << "a content made empty has nothing to write";
     RC::IRichCollectionEx* root = content->GetRootCollection();

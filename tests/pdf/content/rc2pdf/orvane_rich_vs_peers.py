@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""Pages written back through their rich content, checked by peers.
+
+For every fixture page (one construct each, made here) and for a real manual, `orvane rich IN
+--commit -o OUT` converts each page to rich content, marks it edited and writes it back. Then:
+- the written content starts with the point "tqcontent";
+- `qpdf --check` passes and `mutool draw` adds no warning;
+- pdftoppm -r 150 -gray and mutool draw -r 150 -c gray of the source and the result agree: PSNR of
+  at least 40 dB, no 8-connected cluster of more than 8 pixels differing by more than 8 levels, at
+  most 0.2 % of the pixels differing;
+- writing the result back once more gives the same content streams after `qpdf --qdf`;
+- a page whose rich content cannot hold all of it (text, until rich text is written) is reported
+  and keeps its content.
+
+usage: orvane_rich_vs_peers.py ORVANE WORKDIR
+"""
+
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import zlib
+
+ORVANE, WORK = sys.argv[1], sys.argv[2]
+
+
+def run(args, check=True):
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if check and result.returncode != 0:
+        raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr.decode(errors="replace")))
+    return result
+
+
+def stream(data, entries=""):
+    if isinstance(data, str):
+        data = data.encode("latin1")
+    return b"<<" + entries.encode("latin1") + b"/Length %d>>stream\n" % len(data) + data + b"\nendstream"
+
+
+def pdf(content, objects=(), resources="<<>>", page="/MediaBox[0 0 200 200]"):
+    """A one-page file: objects 1-4 are catalog, pages, page and content; `objects` follow from 5."""
+    objs = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            ("<</Type/Page/Parent 2 0 R%s/Resources %s/Contents 4 0 R>>" % (page, resources)).encode("latin1"),
+            stream(content)]
+    objs += [o if isinstance(o, bytes) else o.encode("latin1") for o in objects]
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    for o in offsets:
+        out += b"%010d 00000 n \n" % o
+    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+    return bytes(out)
+
+
+def jpeg(colorspace):
+    path = os.path.join(WORK, "img-%s.jpg" % colorspace)
+    run(["convert", "-size", "48x32", "gradient:red-blue", "-colorspace", colorspace, "-quality", "90", path])
+    return open(path, "rb").read()
+
+
+# Fixtures on which the two peers draw the source differently, so that one of them cannot judge
+# the result: (fixture, peer) with the reason.
+PEER_DISAGREES = {
+    # mutool paints the 8-colorant DeviceN source otherwise than pdftoppm (16 dB apart); the
+    # written RGB equivalent of the tint transform agrees with pdftoppm.
+    ("devicen", "mutool"): "mutool draws the 8-colorant source otherwise",
+}
+
+
+def fixtures():
+    f = {}
+    f["paths"] = pdf("1 0 0 rg 10 10 50 40 re f 0 0 1 RG 4 w 1 J 1 j [6 3] 1.5 d 20 100 m 60 180 100 20 180 100 c S "
+                     "2 J 0 j 5 M [] 0 d 0 .5 0 RG 20 150 m 60 190 80 120 v 120 190 140 150 y S "
+                     "0 1 0 rg 120 20 m 180 20 l 150 80 l h 130 30 m 170 30 l 150 70 l h f* "
+                     ".5 0 .5 rg 120 100 m 180 100 l 150 160 l h 130 110 m 170 110 l 150 150 l h f")
+    f["clips"] = pdf("q 20 20 160 160 re W n q 50 50 m 150 50 l 100 150 l h W* n 0 0 1 rg 0 0 200 200 re f Q "
+                     "1 0 0 RG 3 w 30 30 140 30 re W S Q .2 g 5 5 20 20 re f")
+    f["form-twice"] = pdf("/Fm0 Do 1 0 0 1 90 60 cm /Fm0 Do", [
+        stream("0 0 1 rg 0 0 50 50 re f 1 0 0 rg 10 10 30 30 re f", "/Type/XObject/Subtype/Form/BBox[0 0 60 60]")],
+        "<</XObject<</Fm0 5 0 R>>>>")
+    f["tiling"] = pdf("/Pattern cs /P1 scn 10 10 80 80 re f /CS0 cs 0 0 1 /P2 scn 110 110 80 80 re f", [
+        stream("1 0 0 rg 0 0 5 5 re f 0 1 0 rg 5 5 5 5 re f", "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>"),
+        stream("0 0 5 5 re f", "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>")],
+        "<</Pattern<</P1 5 0 R/P2 6 0 R>>/ColorSpace<</CS0[/Pattern/DeviceRGB]>>>>")
+    axial = "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[20 0 180 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>/Extend[true true]>>"
+    radial = "<</ShadingType 3/ColorSpace/DeviceRGB/Coords[100 100 5 100 100 60]/Function<</FunctionType 2/Domain[0 1]/C0[1 1 0]/C1[0 .5 0]/N 1>>>>"
+    f["shadings"] = pdf("q 10 10 90 90 re W n /Sh0 sh Q q 100 100 90 90 re W n /Sh1 sh Q "
+                        "/Pattern cs /P0 scn 10 110 80 80 re f", [axial, radial, "<</PatternType 2/Shading 5 0 R>>"],
+                        "<</Shading<</Sh0 5 0 R/Sh1 6 0 R>>/Pattern<</P0 7 0 R>>>>")
+    mesh = bytes([0, 10, 10, 255, 0, 0, 0, 190, 10, 0, 255, 0, 0, 100, 190, 0, 0, 255])
+    f["mesh-and-function"] = pdf("q /Sh0 sh Q q 0 0 100 100 re W n /Sh1 sh Q", [
+        stream(mesh, "/ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 255 0 255 0 1 0 1 0 1]"),
+        "<</ShadingType 1/ColorSpace/DeviceRGB/Domain[0 100 0 100]/Function 7 0 R>>",
+        stream("{ 100 div exch 100 div exch 0.5 }", "/FunctionType 4/Domain[0 100 0 100]/Range[0 1 0 1 0 1]")],
+        "<</Shading<</Sh0 5 0 R/Sh1 6 0 R>>>>")
+    f["transparency"] = pdf("1 0 0 rg 20 20 120 120 re f /G0 gs 0 0 1 rg 60 60 120 120 re f "
+                            "/G1 gs 0 1 0 RG 8 w 30 170 m 170 30 l S", [],
+                            "<</ExtGState<</G0<</ca .5/BM/Multiply>>/G1<</CA .4>>>>>>")
+    f["soft-mask"] = pdf("/GS0 gs 0 0 1 rg 0 0 200 200 re f", [
+        "<</Type/Mask/S/Luminosity/G 6 0 R>>",
+        stream("1 g 50 50 100 100 re f", "/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Group<</S/Transparency/CS/DeviceGray>>")],
+        "<</ExtGState<</GS0<</SMask 5 0 R>>>>>>")
+    f["devicen"] = pdf("/CS0 cs .1 .2 .3 .4 .5 .6 .7 .8 scn 20 20 160 160 re f", [
+        "[/DeviceN[/A/B/C/D/E/F/G/H]/DeviceRGB 6 0 R]",
+        stream("{ pop pop pop pop pop }", "/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1]/Range[0 1 0 1 0 1]")],
+        "<</ColorSpace<</CS0 5 0 R>>>>")
+    f["marks"] = pdf("/P <</MCID 0>> BDC 0 0 1 rg 10 10 50 50 re f EMC /OC /L0 BDC 1 0 0 rg 100 100 50 50 re f EMC "
+                     "/Here MP", ["<</Type/OCG/Name(Layer)>>"], "<</Properties<</L0 5 0 R>>>>")
+    f["rotate-offset"] = pdf("1 0 0 rg 110 210 60 30 re f 0 0 1 rg 150 260 20 20 re f", [],
+                             "<<>>", "/MediaBox[100 200 300 300]/Rotate 90")
+    gray, rgb, cmyk = jpeg("Gray"), jpeg("sRGB"), jpeg("CMYK")
+    f["images"] = pdf("q 60 0 0 40 10 10 cm /Im0 Do Q q 60 0 0 40 80 10 cm /Im1 Do Q q 60 0 0 40 10 80 cm /Im2 Do Q "
+                      "q 60 0 0 40 80 80 cm /Im3 Do Q q 0 0 1 rg 60 0 0 40 10 150 cm /Im4 Do Q", [
+        stream(gray, "/Type/XObject/Subtype/Image/Width 48/Height 32/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode"),
+        stream(rgb, "/Type/XObject/Subtype/Image/Width 48/Height 32/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode"),
+        stream(cmyk, "/Type/XObject/Subtype/Image/Width 48/Height 32/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode/Decode[1 0 1 0 1 0 1 0]"),
+        stream(bytes(range(0, 256, 16)) * 4, "/Type/XObject/Subtype/Image/Width 8/Height 8/ColorSpace/DeviceGray/BitsPerComponent 8/SMask 10 0 R"),
+        stream(bytes([0xF0, 0x0F] * 8), "/Type/XObject/Subtype/Image/Width 16/Height 8/ImageMask true"),
+        stream(bytes([255 - 30 * (i % 8) for i in range(64)]), "/Type/XObject/Subtype/Image/Width 8/Height 8/ColorSpace/DeviceGray/BitsPerComponent 8")],
+        "<</XObject<</Im0 5 0 R/Im1 6 0 R/Im2 7 0 R/Im3 8 0 R/Im4 9 0 R>>>>")
+    f["inline-images"] = pdf(b"q 40 0 0 40 10 10 cm BI /W 4 /H 4 /CS /G /BPC 8 /D [1 0] ID \x00\x40\x80\xc0\x00\x40\x80\xc0\x00\x40\x80\xc0\x00\x40\x80\xc0 EI Q "
+                             b"q 40 0 0 40 60 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00 EI Q "
+                             b"q 1 0 0 rg 40 0 0 40 110 10 cm BI /W 8 /H 2 /IM true /D [1 0] ID \xaa\x55 EI Q".decode("latin1"))
+    return f
+
+
+# Sanitized builds run several times slower than released ones.
+SLOWDOWN = float(os.environ.get("TQ_TIME_FACTOR", "3"))
+
+
+def hostile():
+    h = {}
+    form = "/Type/XObject/Subtype/Form/BBox[0 0 100 100]"
+    h["form-shows-itself"] = pdf("/Fm0 Do", [stream("0 0 1 rg 0 0 9 9 re f /Fm0 Do", form + "/Resources<</XObject<</Fm0 5 0 R>>>>")],
+                                 "<</XObject<</Fm0 5 0 R>>>>")
+    h["forms-a-b-a"] = pdf("/Fm0 Do", [
+        stream("0 0 1 rg 0 0 9 9 re f /Fm1 Do", form + "/Resources<</XObject<</Fm1 6 0 R>>>>"),
+        stream("1 0 0 rg 9 9 9 9 re f /Fm0 Do", form + "/Resources<</XObject<</Fm0 5 0 R>>>>")],
+        "<</XObject<</Fm0 5 0 R>>>>")
+    cell = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+    h["patterns-p1-p2-p1"] = pdf("/Pattern cs /P1 scn 0 0 100 100 re f", [
+        stream("/Pattern cs /P2 scn 0 0 5 5 re f", cell + "/Resources<</Pattern<</P2 6 0 R>>>>"),
+        stream("/Pattern cs /P1 scn 0 0 5 5 re f", cell + "/Resources<</Pattern<</P1 5 0 R>>>>")],
+        "<</Pattern<</P1 5 0 R>>>>")
+    h["soft-mask-uses-itself"] = pdf("/GS0 gs 0 0 1 rg 0 0 200 200 re f", [
+        "<</Type/Mask/S/Alpha/G 6 0 R>>",
+        stream("/GS0 gs 1 g 0 0 100 100 re f", form + "/Group<</S/Transparency>>/Resources<</ExtGState<</GS0<</SMask 5 0 R>>>>>>")],
+        "<</ExtGState<</GS0<</SMask 5 0 R>>>>>>")
+    h["deep-clips"] = pdf("q 0 0 9 9 re W n " * 100000 + "0 0 1 rg 0 0 5 5 re f")
+    h["extra-q-first"] = pdf("Q Q 0 0 1 rg 10 10 50 50 re f")
+    h["flat-matrix"] = pdf("0 0 0 0 0 0 cm 0 0 1 rg 10 10 50 50 re f")
+    h["huge-inline-image"] = pdf("q 10 0 0 10 10 10 cm BI /W 65535 /H 65535 /CS /G /BPC 8 ID 0123456789 EI Q 0 0 1 rg 50 50 9 9 re f")
+    h["long-image-tall-mask"] = pdf("q 190 0 0 10 5 5 cm /Im0 Do Q", [
+        stream(zlib.compress(b"\x80" * 20000), "/Type/XObject/Subtype/Image/Width 20000/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode/SMask 6 0 R"),
+        stream(zlib.compress(b"\xff" * 20000), "/Type/XObject/Subtype/Image/Width 1/Height 20000/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode")],
+        "<</XObject<</Im0 5 0 R>>>>")
+    return h
+
+
+def pgm(path):
+    data = open(path, "rb").read()
+    m = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    w, h = int(m.group(1)), int(m.group(2))
+    return w, h, data[m.end():m.end() + w * h]
+
+
+def compare(a, b):
+    wa, ha, pa = pgm(a)
+    wb, hb, pb = pgm(b)
+    if (wa, ha) != (wb, hb):
+        return 0.0, 10 ** 9, 1.0
+    total = 0
+    diff = set()
+    for i in range(wa * ha):
+        d = pa[i] - pb[i]
+        total += d * d
+        if abs(d) > 8:
+            diff.add(i)
+    mse = total / (wa * ha)
+    psnr = 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+    largest = 0
+    seen = set()
+    for start in diff:
+        if start in seen:
+            continue
+        stack, size = [start], 0
+        seen.add(start)
+        while stack:
+            p = stack.pop()
+            size += 1
+            x, y = p % wa, p // wa
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    q = (y + dy) * wa + (x + dx)
+                    if 0 <= x + dx < wa and 0 <= y + dy < ha and q in diff and q not in seen:
+                        seen.add(q)
+                        stack.append(q)
+        largest = max(largest, size)
+    return psnr, largest, len(diff) / (wa * ha)
+
+
+def render(peer, path, out):
+    if peer == "pdftoppm":
+        run(["pdftoppm", "-r", "150", "-gray", "-singlefile", path, out])
+        return out + ".pgm"
+    result = run(["mutool", "draw", "-q", "-r", "150", "-c", "gray", "-o", out + ".pgm", path, "1"])
+    warnings = [line for line in result.stderr.decode(errors="replace").splitlines()
+                if line.strip() and "ICC support" not in line]
+    return out + ".pgm", warnings
+
+
+def contents(path):
+    qdf = path + ".qdf"
+    run(["qpdf", "--qdf", "--object-streams=disable", path, qdf])
+    data = open(qdf, "rb").read()
+    return re.findall(rb"%% Contents for page \d+\n(?:%%[^\n]*\n)*\d+ 0 obj\n<<.*?>>\nstream\n(.*?)endstream", data, re.S)
+
+
+def main():
+    if os.path.isdir(WORK):
+        shutil.rmtree(WORK)
+    os.makedirs(WORK)
+    failures = []
+    cases = fixtures()
+    for name, data in sorted(cases.items()):
+        src = os.path.join(WORK, name + ".pdf")
+        open(src, "wb").write(data)
+        out = os.path.join(WORK, name + "-rc.pdf")
+        result = run([ORVANE, "rich", src, "--commit", "-o", out], check=False)
+        if result.returncode != 0:
+            failures.append("%s: orvane failed: %s" % (name, result.stderr.decode(errors="replace").strip()))
+            continue
+        streams = contents(out)
+        if not streams or not all(s.lstrip().startswith(b"/tqcontent MP") for s in streams):
+            failures.append("%s: the written content does not start with the tqcontent point" % name)
+        check = run(["qpdf", "--check", out], check=False)
+        if check.returncode != 0:
+            failures.append("%s: qpdf --check: %s" % (name, check.stdout.decode(errors="replace")[-300:]))
+        for peer in ("pdftoppm", "mutool"):
+            if (name, peer) in PEER_DISAGREES:
+                continue
+            if peer == "mutool":
+                a, _ = render(peer, src, os.path.join(WORK, name + "-src-" + peer))
+                b, warnings = render(peer, out, os.path.join(WORK, name + "-out-" + peer))
+                if warnings:
+                    failures.append("%s: mutool warns: %s" % (name, "; ".join(warnings)))
+            else:
+                a = render(peer, src, os.path.join(WORK, name + "-src-" + peer))
+                b = render(peer, out, os.path.join(WORK, name + "-out-" + peer))
+            psnr, largest, fraction = compare(a, b)
+            if psnr < 40 or largest > 8 or fraction > 0.002:
+                failures.append("%s (%s): PSNR %.1f dB, largest cluster %d, %.3f %% differ" %
+                                (name, peer, psnr, largest, fraction * 100))
+        again = os.path.join(WORK, name + "-rc2.pdf")
+        run([ORVANE, "rich", out, "--commit", "-o", again])
+        if contents(again) != streams:
+            failures.append("%s: writing the result back again changes its content" % name)
+    # A page with text: reported, its content kept.
+    text = os.path.join(WORK, "text.pdf")
+    open(text, "wb").write(pdf("BT /F1 14 Tf 20 100 Td (Kept text) Tj ET 0 0 1 rg 20 20 40 40 re f", [
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"], "<</Font<</F1 5 0 R>>>>"))
+    kept = os.path.join(WORK, "text-rc.pdf")
+    result = run([ORVANE, "rich", text, "--commit", "-o", kept], check=False)
+    page_text = run(["pdftotext", "-raw", kept, "-"], check=False).stdout
+    if result.returncode == 0 and b"Kept text" not in page_text:
+        failures.append("text: committed without its text")
+    elif b"Kept text" not in page_text:
+        failures.append("text: the kept page lost its text")
+    # A real manual: its text pages are reported and kept whole.
+    manual = "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"
+    if os.path.exists(manual):
+        import gzip
+        src = os.path.join(WORK, "manual.pdf")
+        open(src, "wb").write(gzip.open(manual).read())
+        out = os.path.join(WORK, "manual-rc.pdf")
+        result = run([ORVANE, "rich", src, "--commit", "-o", out], check=False)
+        if result.returncode not in (0, 1):
+            failures.append("manual: exit %d" % result.returncode)
+        elif run(["pdftotext", "-raw", src, "-"]).stdout != run(["pdftotext", "-raw", out, "-"]).stdout:
+            failures.append("manual: the text changed")
+        elif run(["qpdf", "--check", out], check=False).returncode != 0:
+            failures.append("manual: qpdf --check fails")
+    # Hostile pages: each a clean result or a clean engine error within two seconds, the file
+    # still sound, a page that failed keeping its content.
+    for name, data in sorted(hostile().items()):
+        src = os.path.join(WORK, "hostile-" + name + ".pdf")
+        open(src, "wb").write(data)
+        out = os.path.join(WORK, "hostile-" + name + "-rc.pdf")
+        start = time.monotonic()
+        try:
+            result = subprocess.run([ORVANE, "rich", src, "--commit", "-o", out], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=20)
+        except subprocess.TimeoutExpired:
+            failures.append("hostile %s: no result within 20 s" % name)
+            continue
+        elapsed = time.monotonic() - start
+        errors = result.stderr.decode(errors="replace")
+        if result.returncode not in (0, 1) or "Sanitizer" in errors or "runtime error" in errors:
+            failures.append("hostile %s: exit %d: %s" % (name, result.returncode, errors[-400:]))
+            continue
+        if elapsed > 2.0 * SLOWDOWN:
+            failures.append("hostile %s: %.1f s" % (name, elapsed))
+        check = run(["qpdf", "--check", out], check=False)
+        if check.returncode != 0:
+            failures.append("hostile %s: qpdf --check: %s" % (name, check.stdout.decode(errors="replace")[-300:]))
+        if result.returncode == 1 and contents(out) != contents(src):
+            failures.append("hostile %s: the page that failed lost its content" % name)
+    for failure in failures:
+        print("FAIL", failure)
+    if failures:
+        return 1
+    print("rich content round trips agree with pdftoppm, mutool and qpdf (%d files)" % len(cases))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/content/brush.h"
+#include "engine/content/path.h"
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_vector.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
+#include "tests/pdf/content/content_support.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using namespace Content::Test;
+namespace RC = ::TQ::Content;
+
+std::string OnePage(const std::string& content) {
+  return MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 100 100]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>>>>>/Contents 4 0 R>>",
+      StreamObject(content),
+  });
+}
+
+struct EventLog final : IBaseDocEvents {
+  // The page events of rich content only.
+  bool FireEvent(int32_t code, int32_t value) override {
+    if (code == 14 || code == 15) events.emplace_back(code, value);
+    return true;
+  }
+  std::vector<std::pair<int32_t, int32_t>> events;
+};
+
+struct PageFixture {
+  explicit PageFixture(const std::string& content) : dom(std::make_unique<CDom>(&log)) {
+    ISmartPtr<IStream> source = BytesStream(OnePage(content));
+    dom->Load(source);
+    page = CPage::GetOrCreatePage(PageDictionary(*dom, 0));
+  }
+  ISmartPtr<RC::IRichContentEx> Rich() {
+    return ISmartPtr<RC::IRichContentEx>::Adopt(dynamic_cast<RC::IRichContentEx*>(page->GetRichContent()));
+  }
+  std::string Content() {
+    return WriteContent(*static_cast<Content::CContentStream*>(page->GetContentStream()));
+  }
+
+  EventLog log;
+  std::unique_ptr<CDom> dom;
+  ISmartPtr<CPage> page;
+};
+
+TEST(PageRichContentTest, AnEditShowsInTheOperatorsWithoutAnExplicitCommit) {
+  PageFixture f("0 0 1 rg 10 10 20 20 re f");
+  ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+  RC::IRichCollectionEx* root = rich->GetRootCollection();
+  ASSERT_EQ(root->GetCount(), 1u);
+  auto* vector = static_cast<RC::IRichVectorEx*>(root->GetAt(0));
+  ColorRecord red{};
+  red.tag = ColorTagRGBFloat;
+  red.SetFloat(0, 1);
+  vector->SetFillBrush(rich->CreateSolidBrush(red));
+  const std::string content = f.Content();
+  EXPECT_EQ(content.rfind("/tqcontent MP", 0), 0u) << content;
+  EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
+  EXPECT_NE(content.find("10 10 20 20 re"), std::string::npos) << content;
+  EXPECT_TRUE(f.page->IsModified());
+  // Created (14), then written back (15), each with the page's index.
+  const std::vector<std::pair<int32_t, int32_t>> expected{{14, 0}, {15, 0}};
+  EXPECT_EQ(f.log.events, expected);
+  // Written back once: reading again writes nothing more.
+  f.Content();
+  EXPECT_EQ(f.log.events.size(), 2u);
+}
+
+TEST(PageRichContentTest, AnEmptiedRichContentLeavesThePageWithoutContentsAndResources) {
+  PageFixture f("0 0 1 rg 10 10 20 20 re f 0 g 50 50 10 10 re f");
+  {
+    ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+    RC::IRichCollectionEx* root = rich->GetRootCollection();
+    while (root->GetCount()) root->RemoveAt(0);
+  }
+  f.page->Flush();
+  IDictionary* page = PageDictionary(*f.dom, 0);
+  EXPECT_EQ(page->Get("Contents"), nullptr);
+  EXPECT_EQ(page->Get("Resources"), nullptr);
+  EXPECT_EQ(f.page->GetContentStream()->GetOperators()->Count(), 0u);
+}
+
+TEST(PageRichContentTest, CompactCommitsAndWithBitZeroWritesTheContentBack) {
+  PageFixture f("0 0 1 rg 10 10 20 20 re f");
+  IDictionary* page = PageDictionary(*f.dom, 0);
+  IObject* contents = page->Get("Contents");
+  {
+    ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+    rich->GetRootCollection()->GetAt(0)->SetOpacity(0.5);
+    f.page->Compact(0);
+    EXPECT_EQ(page->Get("Contents"), contents) << "flags 0 only commit";
+    EXPECT_TRUE(f.page->IsModified());
+    f.page->Compact(1);
+    EXPECT_NE(page->Get("Contents"), contents);
+  }
+  ISmartPtr<IStream> data;
+  static_cast<IStreamObject*>(page->GetResolved("Contents"))->GetDecodedData(data, true);
+  const std::string written = StreamBytes(data.Get());
+  EXPECT_NE(written.find(" gs"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nq\n"), std::string::npos) << written;
+}
+
+TEST(PageRichContentTest, ATextThatTheContentCannotHoldKeepsThePageContent) {
+  PageFixture f("BT /F1 12 Tf 10 10 Td (kept) Tj ET 0 0 1 rg 10 10 20 20 re f");
+  IDictionary* page = PageDictionary(*f.dom, 0);
+  IObject* contents = page->Get("Contents");
+  {
+    ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+    rich->GetRootCollection();
+    if (f.page->IsRichContentComplete()) GTEST_SKIP() << "rich text is converted: the text is written back";
+    rich->SetModified();
+  }
+  f.page->Flush();
+  EXPECT_EQ(page->Get("Contents"), contents);
+  EXPECT_NE(f.Content().find("(kept)"), std::string::npos);
+}
+
+TEST(PageRichContentTest, AConversionThatStopsLeavesThePageContentAsItWas) {
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "q 0 0 9 9 re W n ";
+  PageFixture f(deep + "0 0 1 rg 0 0 5 5 re f");
+  IDictionary* page = PageDictionary(*f.dom, 0);
+  IObject* contents = page->Get("Contents");
+  {
+    ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+    EXPECT_THROW(rich->GetRootCollection(), CException);
+  }
+  f.page->Flush();
+  EXPECT_EQ(page->Get("Contents"), contents);
+  EXPECT_NE(page->Get("Resources"), nullptr);
+  EXPECT_EQ(f.page->GetContentStream()->GetOperators()->Count(), 1100u * 4 + 3);
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
