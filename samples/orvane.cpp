@@ -38,6 +38,7 @@
 #include "samples/rich_command.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
+#include "samples/richtext_command.h"
 #include "samples/shape_command.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
@@ -83,6 +84,8 @@ int Usage() {
                "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx]\n"
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
+               "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
+               "                       [--shape] (TEXT | --file F)\n"
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
                "       orvane imageinfo FILE\n"
                "       orvane text FILE [--pages A-B] [--flags HEX] [--quads] [--password PW]\n"
@@ -285,6 +288,10 @@ int Run(int argc, char** argv) {
   }
   if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
     return status == kUsageError ? Usage() : status;
+  if (std::strcmp(command, "richtext") == 0) {
+    const int status = Sample::RunRichText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "imageinfo") == 0) {
     const int status = Sample::RunImageInfo(argc, argv);
     return status == kUsageError ? Usage() : status;

@@ -102,10 +102,8 @@ bool CRichText::UpdateAutoText(IAutoText* info, int32_t pageIndex) {
   CAutoMacro macro(pattern ? pattern->GetText() : u"", pageIndex);
   const bool expanded = info->ExpandAutoText(&macro);
   WString result = macro.GetResult();
-  if (!expanded || result.empty()) {
-    ResetAutoText();
-    return false;
-  }
+  // A failed expansion shows one space: the text keeps its place and style but no stale value.
+  if (!expanded || result.empty()) result = u" ";
   for (char16_t& c : result)
     if (c == u'\r' || c == u'\n') c = u' ';
   // The update shows what the document computes: it is not an edit of its own.
@@ -130,6 +128,10 @@ bool CRichText::UpdateAutoText(IAutoText* info, int32_t pageIndex) {
   AppendCodesAndText(style, reinterpret_cast<const uint8_t*>(codes.data()),
                      static_cast<uint32_t>(codes.size()), result.data(), static_cast<uint32_t>(result.size()),
                      identity ? nullptr : &placement);
+  if (!expanded || macro.GetResult().empty()) {
+    Modified();
+    return false;
+  }
   if (align != 1) {
     tq_rect bounds{};
     GetBounds(tq_matrix(), bounds);

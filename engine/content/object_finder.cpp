@@ -7,11 +7,14 @@
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_text.h"
 #include "engine/content/rich_trunk.h"
 #include "engine/content/rich_vector.h"
+#include "engine/content/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/geometry/hit_tests.h"
+#include "engine/graphics/regions/region.h"
 
 namespace TQ {
 namespace Content {
@@ -193,6 +196,17 @@ bool CObjectFinder::Matches(IRichObject* object, const tq_matrix& matrix) {
   const tq_matrix total = own.Multiplied(matrix);
   switch (m_mode) {
     case ModePoint: {
+      if ((m_options & FindTextCharacters) && object->GetType() == RichObjectText) {
+        // Only the boxes of the characters count, not the gaps of the text's bounds.
+        CRichText* text = AsRichText(object);
+        tq_matrix inverse;
+        if (!text || !total.GetInverse(inverse)) return false;
+        tq_point local = m_point;
+        inverse.TransformPoint(local);
+        ISmartPtr<ITextRegionEx> region = text->CreateTextRegionLocal();
+        ISmartPtr<Graphics::IRegion> characters = region->GetSubRegion(0, region->GetLength());
+        return characters && characters->Contains(local.x, local.y);
+      }
       if (m_options & FindOpenOutlines)
         if (IFigure* figure = OpenFigure(object)) return FigureNearPoint(figure, total, m_point, m_tolerance);
       tq_matrix inverse;

@@ -63,19 +63,18 @@ CRichText::CEditScope::CEditScope(CRichText* text) : m_text(text) {
   if (m_text->m_editDepth == 0) {
     ISmartPtr<CUndoText> record = PushUndoRecord<CUndoText>(m_text->GetContent(), m_text);
     m_record = record.Detach();
-    m_text->m_openRecord = m_record;
   }
   ++m_text->m_editDepth;
 }
 
 CRichText::CEditScope::~CEditScope() {
   if (--m_text->m_editDepth != 0) return;
-  m_text->m_openRecord = nullptr;
   if (!m_record) return;
   try {
     m_record->Finish();
   } catch (...) {
-    // A record that cannot keep its difference refuses to apply later (it finishes then).
+    // Out of memory at the edit's end: the record cannot restore anything, and says so.
+    m_record->MarkBroken();
   }
   m_record->Release();
 }

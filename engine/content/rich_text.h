@@ -8,6 +8,7 @@
 
 #include "engine/content/auto_text.h"
 #include "engine/content/rich_object.h"
+#include "engine/content/text_region.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -21,7 +22,6 @@ class CTextStyle;
 class CUndoText;
 class ISubText;
 class ITextStyle;
-class ITextRegionEx;
 
 // Format flags.
 enum RichTextFormat : uint32_t {
@@ -172,7 +172,6 @@ class CRichText final : public CRichObject<IRichTextEx>, public IDataEx, public 
   tq_matrix m_textMatrix;
   // Emptied runs kept for reuse, so that restoring states does not grow the arena.
   tq_vector<CSubString*> m_spare;
-  CUndoText* m_openRecord = nullptr;
   uint32_t m_editDepth = 0;
 };
 

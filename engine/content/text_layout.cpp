@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/content/path.h"
 #include "engine/content/rich_content.h"
@@ -17,13 +19,12 @@
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
+#include "platform/dwrite/layout_breaks.h"
 
 namespace TQ::Content {
 namespace {
 
 constexpr int32_t kXPSFontObjectType = 30;
-
-bool IsSpaceUnit(char16_t u) { return u == 0x20 || u == 0xA0; }
 
 bool IsRtlUnit(char16_t u) { return (u >= 0x0590 && u <= 0x074F) || (u >= 0xFB00 && u <= 0xFEFF); }
 
@@ -132,28 +133,36 @@ void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
 }
 
 tq_quad RCTextLayoutContext::GlyphCell(double x0, double x1, double y0, double y1) const {
-  const tq_matrix glyph = m_font.Multiplied(m_pen);
-  return tq_quad{{Map(glyph, x0, y0), Map(glyph, x1, y0), Map(glyph, x0, y1), Map(glyph, x1, y1)}};
+  // Glyph space through the font matrix to pen space, then through the pen matrix.
+  const tq_matrix& f = m_font;
+  const tq_matrix& p = m_pen;
+  auto map = [&](double x, double y) {
+    const double px = f.a * x + f.c * y + f.e, py = f.b * x + f.d * y + f.f;
+    return tq_point{p.a * px + p.c * py + p.e, p.b * px + p.d * py + p.f};
+  };
+  return tq_quad{{map(x0, y0), map(x1, y0), map(x0, y1), map(x1, y1)}};
 }
 
 void RCTextLayoutContext::JoinBounds(const tq_quad& quad) {
-  tq_rect box{};
-  box.SetBounds(quad.p, 4);
-  if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.width) ||
-      !std::isfinite(box.height))
-    return;
-  if (!m_hasBounds) {
-    m_bounds = box;
-    m_hasBounds = true;
-  } else {
-    m_bounds.Union(box);
+  double left = quad.p[0].x, right = left, top = quad.p[0].y, bottom = top;
+  for (int k = 1; k < 4; ++k) {
+    left = std::min(left, quad.p[k].x), right = std::max(right, quad.p[k].x);
+    top = std::min(top, quad.p[k].y), bottom = std::max(bottom, quad.p[k].y);
   }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return;
+  if (m_hasBounds) {
+    left = std::min(left, m_bounds.x), top = std::min(top, m_bounds.y);
+    right = std::max(right, m_bounds.x + m_bounds.width),
+    bottom = std::max(bottom, m_bounds.y + m_bounds.height);
+  }
+  m_bounds = tq_rect(left, top, right - left, bottom - top);
+  m_hasBounds = true;
 }
 
-void RCTextLayoutContext::Emit(const WString& text, const tq_quad& quad, bool glyph, uint32_t glyphId,
+void RCTextLayoutContext::Emit(std::u16string_view text, const tq_quad& quad, bool glyph, uint32_t glyphId,
                                const tq_point& origin) {
-  const WString shown = text.empty() ? WString(u"?") : text;
-  m_text += shown;
+  const std::u16string_view shown = text.empty() ? std::u16string_view(u"?") : text;
+  m_text.append(shown.data(), shown.size());
   if (m_region)
     for (size_t k = 0; k < shown.size(); ++k) m_region->Add(quad);
   if (m_lines) {
@@ -164,7 +173,7 @@ void RCTextLayoutContext::Emit(const WString& text, const tq_quad& quad, bool gl
       m_lines->push_back(line);
       m_current = line.Get();
     }
-    RCLineItem& item = m_current->AddItem(shown, quad, glyph);
+    RCLineItem& item = m_current->AddItem(WString(shown.data(), shown.size()), quad, glyph);
     item.glyphId = glyphId;
     item.x = origin.x;
     item.y = origin.y;
@@ -230,16 +239,49 @@ void RCTextLayoutContext::Decorate(const tq_quad&, double width, bool rtl) {
   m_pending = true;
 }
 
+void RCTextLayoutContext::Lookup(uint32_t unit, uint32_t& glyph, double& advance) {
+  if (unit > 0xFFFF) {
+    glyph = m_program->GlyphIdFromCode(unit, true);
+    advance = m_program->GetAdvanceWidth(glyph);
+    return;
+  }
+  if (m_cache.program != m_program) {
+    m_cache.program = m_program;
+    m_cache.known.assign(0x10000, 0);
+    m_cache.glyphs.assign(0x10000, 0);
+    m_cache.advances.assign(0x10000, 0.0);
+  }
+  if (!m_cache.known[unit]) {
+    const uint16_t id = m_program->GlyphIdFromCode(unit, true);
+    const double w = m_program->GetAdvanceWidth(id);
+    m_cache.glyphs[unit] = id;
+    m_cache.advances[unit] = std::isfinite(w) ? w : 0.0;
+    m_cache.known[unit] = 1;
+  }
+  glyph = m_cache.glyphs[unit];
+  advance = m_cache.advances[unit];
+}
+
 uint32_t RCTextLayoutContext::GlyphOf(uint32_t unit) {
-  return m_program ? m_program->GlyphIdFromCode(unit, true) : kNoGlyph;
+  if (!m_program) return kNoGlyph;
+  uint32_t glyph = 0;
+  double advance = 0;
+  Lookup(unit, glyph, advance);
+  return glyph;
 }
 
 double RCTextLayoutContext::Advance(uint32_t code, bool glyph) {
   double w = 0;
-  if (m_program)
-    w = m_program->GetAdvanceWidth(glyph ? code : m_program->GlyphIdFromCode(code, true));
-  else if (m_metrics)
+  if (m_program) {
+    if (glyph) {
+      w = m_program->GetAdvanceWidth(code);
+    } else {
+      uint32_t id = 0;
+      Lookup(code, id, w);
+    }
+  } else if (m_metrics) {
     w = m_metrics->GetAdvance(code, glyph);
+  }
   return std::isfinite(w) ? w : 0;
 }
 
@@ -262,9 +304,9 @@ void RCTextLayoutContext::PlaceUnit(uint32_t unit, bool glyph) {
   const tq_quad cell = GlyphCell(0, std::fabs(w), y0, y1);
   JoinBounds(cell);
   Decorate(cell, std::fabs(w), false);
-  WString text;
-  if (!glyph) text.push_back(static_cast<char16_t>(unit));
-  Emit(text, cell, glyph, glyph ? unit : GlyphOf(unit), Map(m_pen, 0, 0));
+  const char16_t shown = static_cast<char16_t>(unit);
+  Emit(glyph ? std::u16string_view() : std::u16string_view(&shown, 1), cell, glyph,
+       glyph ? unit : GlyphOf(unit), tq_point{m_pen.e, m_pen.f});
   if (std::isfinite(advance)) MovePen(advance, 0);
 }
 
@@ -286,7 +328,7 @@ void RCTextLayoutContext::PlacePDFCode(uint32_t code, const uint8_t*, uint32_t b
   const tq_quad cell = GlyphCell(0, x1, y0, y1);
   JoinBounds(cell);
   Decorate(cell, x1, false);
-  Emit(text, cell, false, kNoGlyph, Map(m_pen, 0, 0));
+  Emit(std::u16string_view(text.data(), text.size()), cell, false, kNoGlyph, Map(m_pen, 0, 0));
   m_pen = saved;
   if (m_vertical) {
     double step = spacing + m_size * w;
@@ -363,7 +405,7 @@ void RCTextLayoutContext::PlaceShaped(const char16_t* text, uint32_t count) {
             m_pen = base;
             MovePen(rtl ? right[k] : left[k], 0);
             const tq_point origin = Map(base, seen[k] ? left[k] : ux0, 0);
-            Emit(WString(1, cluster[u]), cell, false, u == 0 ? firstGlyph[k] : kNoGlyph, origin);
+            Emit(std::u16string_view(&cluster[u], 1), cell, false, u == 0 ? firstGlyph[k] : kNoGlyph, origin);
           }
           unit += units;
         }
@@ -554,71 +596,72 @@ void RCTextLayoutContext::WrapRecords(const tq_vector<RCCharRecord>& records, do
                                       tq_vector<RCLineRecord>& lines) {
   lines.clear();
   const uint32_t n = static_cast<uint32_t>(records.size());
+  if (n == 0) return;
+  // Lines break only where the Unicode line-breaking rules allow it: after the spaces that
+  // follow a word, between ideographs, after hyphens; never at a no-break space.
+  std::u16string units(n, u' ');
+  for (uint32_t i = 0; i < n; ++i) units[i] = records[i].unit;
+  std::vector<uint8_t> flags;
+  Platform::FindTextBoundaries(units.data(), n, flags);
+  auto breakable = [&](uint32_t at) {
+    return at < flags.size() && (flags[at] & Platform::BoundaryLineBreak) != 0;
+  };
   uint32_t start = 0;
   bool afterHard = false;
   while (start < n) {
-    double w = 0, ascent = 0, descent = 0;
+    double w = 0, trimmed = 0, ascent = 0, descent = 0;
     bool hasOpportunity = false;
-    uint32_t opportunityCount = 0;
+    uint32_t opportunity = 0;
     double opportunityWidth = 0;
-    bool previousSpace = true;
-    uint32_t j = start;
-    bool ended = false;
-    for (; j < n; ++j) {
+    bool overlong = false;
+    bool hard = false;
+    uint32_t count = n - start;
+    for (uint32_t j = start; j < n; ++j) {
       const RCCharRecord& r = records[j];
-      const bool space = IsSpaceUnit(r.unit);
-      if (r.unit != u'\n' && w + r.advance < width) {
-        if (space && !previousSpace) {
-          hasOpportunity = true;
-          opportunityCount = j - start;
-          opportunityWidth = w;
+      if (j > start && breakable(j)) {
+        if (overlong) {
+          count = j - start;
+          break;
         }
-        w += r.advance;
-        ascent = std::max(ascent, r.ascent);
-        descent = std::max(descent, r.descent);
-        previousSpace = space;
-        continue;
+        hasOpportunity = true;
+        opportunity = j;
+        opportunityWidth = trimmed;
       }
       ascent = std::max(ascent, r.ascent);
       descent = std::max(descent, r.descent);
-      uint32_t count = 0;
-      double lineWidth = 0;
-      bool hard = false;
       if (r.unit == u'\n') {
         count = j - start + 1;
-        lineWidth =
-            previousSpace && hasOpportunity && std::fabs(opportunityWidth) >= 0.001 ? opportunityWidth : w;
         hard = true;
-      } else if (r.unit == 0x20) {
-        count = j - start;
-        lineWidth = !previousSpace || !hasOpportunity ? w : opportunityWidth;
-      } else if (hasOpportunity) {
-        count = opportunityCount;
-        lineWidth = opportunityWidth;
-      } else {
-        count = j - start;
-        lineWidth = w;
+        break;
       }
-      if (count == 0) {
-        count = 1;
-        lineWidth = space ? 0 : r.advance;
+      // Spaces hang past the end of a line: they never need to fit.
+      if (r.unit == 0x20) {
+        w += r.advance;
+        continue;
       }
-      lines.push_back({start, count, lineWidth, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
-      uint32_t next = start + count;
-      afterHard = hard;
-      if (!hard)
-        while (next < n && IsSpaceUnit(records[next].unit)) ++next;
-      start = next;
-      ended = true;
-      break;
+      if (overlong || w + r.advance < width) {
+        w += r.advance;
+        trimmed = w;
+        continue;
+      }
+      if (hasOpportunity) {
+        count = opportunity - start;
+        trimmed = opportunityWidth;
+        break;
+      }
+      // A word wider than the line stays whole on a line of its own.
+      overlong = true;
+      w += r.advance;
+      trimmed = w;
     }
-    if (!ended) {
-      const bool lastSpace = IsSpaceUnit(records[n - 1].unit);
-      const double lineWidth = lastSpace && hasOpportunity ? opportunityWidth : w;
-      lines.push_back(
-          {start, n - start, lineWidth, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
-      break;
-    }
+    // A line of nothing but spaces before its break keeps the width of those spaces.
+    if (hard && trimmed == 0) trimmed = w;
+    lines.push_back({start, count, trimmed, static_cast<uint8_t>(afterHard ? 1 : 0), ascent, descent});
+    uint32_t next = start + count;
+    afterHard = hard;
+    if (!hard)
+      while (next < n && records[next].unit == 0x20) ++next;
+    start = next;
   }
 }
 

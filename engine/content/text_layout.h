@@ -4,6 +4,7 @@
 // measuring pass gives per-unit advances that are wrapped into lines of a width.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
@@ -118,7 +119,8 @@ class RCTextLayoutContext {
   void PlacePDFCode(uint32_t code, const uint8_t* bytes, uint32_t byteCount);
   void PlaceShaped(const char16_t* text, uint32_t count);
   void CloseLine(bool hard);
-  void Emit(const WString& text, const tq_quad& quad, bool glyph, uint32_t glyphId, const tq_point& origin);
+  void Emit(std::u16string_view text, const tq_quad& quad, bool glyph, uint32_t glyphId,
+            const tq_point& origin);
   // The quad of a cell given in glyph space under the glyph matrix (font matrix, then pen).
   tq_quad GlyphCell(double x0, double x1, double y0, double y1) const;
   void JoinBounds(const tq_quad& quad);
@@ -166,6 +168,15 @@ class RCTextLayoutContext {
   uint32_t m_styleWord = 0;
   // The program of a font stream, which measures with its own variation instance selected.
   IFontFile* m_program = nullptr;
+  // Glyphs and advances of the basic plane's characters, per program, filled as they are met.
+  struct GlyphCache {
+    const void* program = nullptr;
+    tq_vector<uint16_t> glyphs;
+    tq_vector<double> advances;
+    tq_vector<uint8_t> known;
+  };
+  GlyphCache m_cache;
+  void Lookup(uint32_t unit, uint32_t& glyph, double& advance);
   int32_t m_decorationMode = 0;
   IPath* m_sink = nullptr;
   struct Segment {

@@ -197,7 +197,7 @@ void CUndoText::Finish() {
 }
 
 void CUndoText::Apply(CRichText* text, bool redo) {
-  if (!m_finished) Finish();
+  if (!m_finished || m_broken) ThrowEngineError(ErrorInvalidUse);
   RichTextState state;
   text->SaveState(state);
   if (!m_runs.Splice(state.runs, redo) || !m_chars.Splice(state.chars, redo) || !m_codes.Splice(state.codes, redo))

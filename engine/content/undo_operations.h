@@ -271,6 +271,8 @@ class CUndoText final : public CRCUndoOperation {
   void Redo() override;
   // Captures the state after the edit and keeps the difference.
   void Finish();
+  // The edit's end could not be captured: the record refuses to apply.
+  void MarkBroken() { m_broken = true; }
   // Puts the text into the state before (undo) or after (redo) the edit; ErrorInvalidUse when
   // the text is not in the state the record left it in.
   void Apply(CRichText* text, bool redo);
@@ -288,6 +290,7 @@ class CUndoText final : public CRCUndoOperation {
 
   RichTextState m_start;
   bool m_finished = false;
+  bool m_broken = false;
   Delta<RichTextRun> m_runs;
   Delta<char16_t> m_chars;
   Delta<uint8_t> m_codes;

@@ -9,9 +9,11 @@
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_text.h"
 #include "engine/content/rich_trunk.h"
 #include "engine/content/rich_vector.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::Content {
@@ -161,6 +163,45 @@ TEST_F(Finder, PlacedContentsAreEnteredThroughTheirComposites) {
     c.edited->SetOpacity(0.5);
     EXPECT_EQ(ErrorOf([&] { finder->FindNext(); }), ErrorInvalidUse);
   }
+}
+
+// With the character option a point must fall on a character's box, not just inside the text.
+TEST_F(Finder, TextCharactersAreHitOnlyOnTheirBoxes) {
+  auto* text = AsRichText(root->CreateObject(0, RichObjectText));
+  text->InsertText(0, u"W\nWWWWWW", nullptr);
+  text->SetMatrix(tq_matrix(1, 0, 0, 1, 100, 100));
+  ISmartPtr<ITextRegionEx> region = text->CreateTextRegion(tq_matrix(1, 0, 0, 1, 100, 100));
+  ASSERT_EQ(region->GetLength(), 7u);
+  tq_quad first, last;
+  region->GetCharQuad(0, first);
+  region->GetCharQuad(6, last);
+  const tq_rect w = first.GetBounds(), end = last.GetBounds();
+  // On the first W, in the empty end of the first line, and on the last W of the second line.
+  const tq_point onFirst{w.x + w.width / 2, w.y + w.height / 2};
+  const tq_point inTheGap{end.x + end.width / 2, w.y + w.height / 2};
+  const tq_point onLast{end.x + end.width / 2, end.y + end.height / 2};
+  struct Case {
+    const char* name;
+    tq_point point;
+    uint32_t options;
+    IRichObject* found;
+  } cases[] = {
+      {"a character, by box", onFirst, FindTextCharacters, text},
+      {"the gap, by box", inTheGap, FindTextCharacters, nullptr},
+      {"the gap, by bounds", inTheGap, 0, text},
+      {"the last character, by box", onLast, FindTextCharacters, text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    finder->SetPoint(c.point, c.options);
+    EXPECT_EQ(Next(), c.found);
+  }
+  // An edit after the search started ends it.
+  Rect(root, {0, 0, 612, 792});
+  finder->SetPoint(onFirst, FindTextCharacters | FindReverse);
+  EXPECT_NE(Next(), nullptr);
+  text->InsertText(0, u"x", nullptr);
+  EXPECT_EQ(ErrorOf([&] { finder->FindNext(); }), ErrorInvalidUse);
 }
 
 }  // namespace

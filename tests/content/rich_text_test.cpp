@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/content/mark_info.h"
+#include "engine/content/path.h"
 #include "engine/content/rc_holder.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
@@ -21,12 +25,16 @@
 #include "engine/content/text_layout.h"
 #include "engine/content/text_region.h"
 #include "engine/content/text_style.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 
 namespace TQ::Content {
@@ -364,6 +372,520 @@ TEST(RichTextBidi, LevelsEqualIcuBidi) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// The positions where ICU allows a line to break (before the unit at the position).
+std::set<size_t> IcuLineBreaks(const std::string& utf8) {
+  const std::string out = RunProgram({"/usr/bin/python3", "-c",
+                                      "import sys, icu\n"
+                                      "b = icu.BreakIterator.createLineInstance(icu.Locale('en'))\n"
+                                      "b.setText(icu.UnicodeString(sys.argv[1]))\n"
+                                      "print(' '.join(str(p) for p in b))",
+                                      utf8},
+                                     false)
+                              .output;
+  std::set<size_t> breaks;
+  std::istringstream in(out);
+  for (size_t p; in >> p;) breaks.insert(p);
+  return breaks;
+}
+
+// Every line that Format's wrapping makes ends at an ICU break opportunity, fits the width unless
+// it is one overlong word, and could not have taken the next word.
+TEST_F(RichTexts, WrappedLinesBreakWhereIcuAllowsFitAndAreFull) {
+  struct Case {
+    const char16_t* family;
+    const char* text;
+    double width;
+  } cases[] = {
+      {u"DejaVu Sans",
+       "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs. "
+       "Sphinx of black quartz, judge my vow — well-known, state-of-the-art text wraps here.",
+       120},
+      {u"DejaVu Serif", "A supercalifragilisticexpialidocious word, then short ones follow it.", 60},
+      {u"Noto Sans CJK JP", "日本語の文章は単語の間に空白がありませんが、行は文字の間で折り返されます。", 90},
+      {u"DejaVu Sans", "Καλημέρα κόσμε, ένα κείμενο με λέξεις που αναδιπλώνονται σε γραμμές.", 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string units = U16(c.text);
+    CTextStyle* style = NewStyle(c.family, 10);
+    CRichText* text = NewText();
+    text->InsertText(0, std::u16string(units).c_str(), style);
+    // The advances the layout uses, whose exactness the shaping comparison proves.
+    tq_vector<RCCharRecord> records;
+    RCTextLayoutContext measure;
+    measure.Init(page.Get(), nullptr, nullptr);
+    measure.MeasureRuns(static_cast<CSubString*>(text->GetFirstRun()), records);
+    ASSERT_EQ(records.size(), units.size());
+    ASSERT_TRUE(text->Format(TextFormatHardWraps, c.width, 1));
+    const std::u16string wrapped = U16(Text(text));
+    // Map the inserted breaks back to positions of the original text.
+    std::vector<size_t> starts{0};
+    for (size_t i = 0, j = 0; j < wrapped.size(); ++j) {
+      if (wrapped[j] == u'\n' && (i >= units.size() || units[i] != u'\n')) {
+        starts.push_back(i);
+        continue;
+      }
+      ASSERT_EQ(wrapped[j], units[i]);
+      ++i;
+    }
+    starts.push_back(units.size());
+    ASSERT_GT(starts.size(), 3u);
+    const std::set<size_t> breaks = IcuLineBreaks(c.text);
+    // UTF-16 positions of ICU's boundaries are what the engine counts in (all BMP here).
+    auto lineWidth = [&](size_t from, size_t to) {
+      while (to > from && units[to - 1] == u' ') --to;
+      double w = 0;
+      for (size_t k = from; k < to; ++k) w += records[k].advance;
+      return w;
+    };
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      const size_t from = starts[k], to = starts[k + 1];
+      SCOPED_TRACE(U8(units.substr(from, to - from)));
+      if (k > 0) EXPECT_TRUE(breaks.count(from)) << "break at " << from;
+      const double w = lineWidth(from, to);
+      // One word: no opportunity before the spaces that end the line.
+      size_t end = to;
+      while (end > from && units[end - 1] == u' ') --end;
+      bool oneWord = true;
+      for (size_t p = from + 1; p < end; ++p) oneWord &= !breaks.count(p);
+      if (!oneWord) EXPECT_LT(w, c.width);
+      if (k + 2 < starts.size()) {
+        size_t next = to + 1;
+        while (next < units.size() && !breaks.count(next)) ++next;
+        EXPECT_GE(lineWidth(from, next), c.width) << "the next word would have fitted";
+      }
+    }
+  }
+}
+
+// Wrapping into a width of six letters of a monospaced font, as the resulting text.
+TEST_F(RichTexts, WrappingTreatsNoBreakSpacesTrailingBreaksAndCrLfAsOneWordOrOneBreak) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {
+      {"a space between words", u"abc def", u"abc \ndef"},
+      {"a no-break space glues", u"ab cd\u00A0ef", u"ab \ncd\u00A0ef"},
+      {"an overlong word stays whole", u"abcdefghij kl", u"abcdefghij \nkl"},
+      {"a trailing break adds no line", u"abc def\n", u"abc \ndef\n"},
+      {"CR LF is one break", u"ab\r\ncd ef gh", u"ab\ncd ef \ngh"},
+      {"spaces before a hard break", u"abc    \nde", u"abc    \nde"},
+      {"a hyphen is an opportunity", u"ab-cdefg", u"ab-\ncdefg"},
+  };
+  CTextStyle* style = NewStyle(u"DejaVu Sans Mono", 10);
+  tq_vector<RCCharRecord> records;
+  {
+    CRichText* probe = NewText();
+    probe->InsertText(0, u"a", style);
+    RCTextLayoutContext measure;
+    measure.Init(page.Get(), nullptr, nullptr);
+    measure.MeasureRuns(static_cast<CSubString*>(probe->GetFirstRun()), records);
+  }
+  ASSERT_EQ(records.size(), 1u);
+  const double width = 6.5 * records[0].advance;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichText* text = NewText();
+    text->InsertText(0, c.text, style);
+    text->Format(TextFormatHardWraps, width, 1);
+    EXPECT_EQ(U8(U16(Text(text))), U8(c.expected));
+    // Wrapping what is wrapped changes nothing.
+    text->Format(TextFormatHardWraps, width, 1);
+    EXPECT_EQ(U8(U16(Text(text))), U8(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+class RichTextUndo : public RichTexts {
+ protected:
+  void SetUp() override {
+    RichTexts::SetUp();
+    stack.SetLimit(1000);
+    stack.SetRecording(Viewer::UndoRecordRichContent, true);
+    page->SetUndoStack(&stack);
+  }
+  void TearDown() override {
+    if (page) page->SetUndoStack(nullptr);
+  }
+
+  Viewer::CUndoStack stack{nullptr};
+};
+
+// Runs as values: text, style, adjustment and placement of each.
+std::string RunsOf(CRichText* text) {
+  std::string out;
+  for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun()) {
+    WString units;
+    run->GetText(units);
+    tq_matrix placement;
+    const bool placed = run->GetPlacement(placement);
+    out += "[" + Utf16ToUtf8(std::u16string_view(units.data(), units.size())) + "|" +
+           std::to_string(run->GetTextStyle()->GetFontSize()) + "|" + std::to_string(run->GetAdjustment()) +
+           (placed ? "|" + std::to_string(placement.e) + "," + std::to_string(placement.f) : "") + "]";
+  }
+  return out;
+}
+
+TEST_F(RichTextUndo, EachEditIsOneRecordAndUndoRestoresTheRunsStyleAndAnchor) {
+  CRichText* text = NewText();
+  CTextStyle* a = NewStyle(u"DejaVu Sans", 10);
+  CTextStyle* b = NewStyle(u"DejaVu Serif", 16);
+  text->InsertText(0, u"First words of a paragraph that wraps", a);
+  std::vector<std::string> states{RunsOf(text)};
+  std::vector<uint32_t> marks{stack.GetUndoCount()};
+  auto step = [&](const char* name, const std::function<void()>& edit) {
+    SCOPED_TRACE(name);
+    edit();
+    EXPECT_EQ(stack.GetUndoCount(), marks.back() + 1);
+    EXPECT_TRUE(page->IsModified());
+    states.push_back(RunsOf(text));
+    marks.push_back(stack.GetUndoCount());
+  };
+  step("insert", [&] { text->InsertText(6, u"bold ", b); });
+  step("delete", [&] { text->DeleteText(0, 3); });
+  step("restyle", [&] { text->SetStyle(2, 10, b); });
+  step("line break", [&] { text->InsertLineBreak(8); });
+  // Wrapping with centred line positions is one edit, placements and adjustments included.
+  step("format", [&] { text->Format(TextFormatHardWraps | TextFormatPlaceLines, 90, 2); });
+  step("cells", [&] { text->SpreadInCells(12, 1); });
+  ITextStyle* last = text->GetLastStyle();
+  step("delete all", [&] { text->DeleteText(0, text->GetLength()); });
+  // The style of an empty text is part of its state.
+  step("empty restyle", [&] { text->SetStyle(0, 0, a); });
+  for (size_t k = states.size() - 1; k-- > 0;) {
+    ASSERT_TRUE(stack.Undo());
+    EXPECT_EQ(RunsOf(text), states[k]) << "state " << k;
+  }
+  while (stack.Redo()) {
+  }
+  EXPECT_EQ(RunsOf(text), states.back());
+  EXPECT_EQ(text->GetLastStyle(), a);
+  ASSERT_TRUE(stack.Undo());
+  EXPECT_EQ(text->GetLastStyle(), last);
+}
+
+// Typing into a long text keeps a few units per record, not copies of the text.
+TEST_F(RichTextUndo, TypingTenThousandCharactersKeepsArenaAndRecordsUnderSixteenMegabytes) {
+  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no allocator hooks";
+  CRichText* text = NewText();
+  std::u16string start;
+  for (int i = 0; i < 2000; ++i) start.push_back(static_cast<char16_t>(u'a' + i % 26));
+  text->InsertText(0, start.c_str(), NewStyle(u"DejaVu Sans", 10));
+  auto* arena = dynamic_cast<OS::CClusterHeap*>(page->GetArena());
+  ASSERT_NE(arena, nullptr);
+  const size_t arenaBefore = arena->GetReservedBytes();
+  const int64_t peak = Testing::HeapPeak::Of([&] {
+    for (uint32_t i = 0; i < 10000; ++i) {
+      const char16_t typed[2] = {static_cast<char16_t>(u'A' + i % 26), 0};
+      text->InsertText(text->GetLength() / 2 + i % 7, typed, nullptr);
+    }
+  });
+  const int64_t arenaGrowth = static_cast<int64_t>(arena->GetReservedBytes() - arenaBefore);
+  EXPECT_LT(peak + arenaGrowth, 16 << 20) << "heap " << peak << " arena " << arenaGrowth;
+  EXPECT_EQ(text->GetLength(), 12000u);
+  EXPECT_EQ(stack.GetUndoCount(), 1000u);
+  while (stack.Undo()) {
+  }
+  EXPECT_EQ(text->GetLength(), 11000u);
+}
+
+TEST_F(RichTextUndo, ARefusedEditRecordsNothing) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"abc", nullptr);
+  const uint32_t count = stack.GetUndoCount();
+  EXPECT_EQ(ErrorOf([&] { text->Format(TextFormatHardWraps, 0, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { text->Format(0x10, 10, 1); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { text->SetStyle(0, 1, nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { text->DeleteText(3, 1); }), ErrorOutOfRange);
+  EXPECT_EQ(stack.GetUndoCount(), count);
+  EXPECT_EQ(Text(text), "abc");
+}
+
+// Copies into another content share one copy of each shared style, and stay valid after their
+// source and its undo stack are gone.
+TEST_F(RichTextUndo, ClonesShareOneStyleCopyAndOutliveTheirSource) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 9);
+  for (int i = 0; i < 1000; ++i) NewText()->InsertText(0, u"shared", style);
+  ISmartPtr<IRichContentEx> target = holder.AddPage(612, 792, 0);
+  IRichCollectionEx* targetRoot = target->GetRootCollection();
+  targetRoot->InsertCollection(0, root);
+  ASSERT_EQ(targetRoot->GetCount(), 1000u);
+  std::set<CTextStyle*> styles;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    CRichText* copy = AsRichText(targetRoot->GetAt(i));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Text(copy), "shared");
+    styles.insert(static_cast<CSubString*>(copy->GetFirstRun())->GetTextStyle());
+  }
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_NE(*styles.begin(), style);
+  EXPECT_EQ((*styles.begin())->GetContent(), target.Get());
+  // The source and the stack go; the copies and the source's texts stay editable.
+  CRichText* kept = AsRichText(root->GetAt(0));
+  page->SetUndoStack(nullptr);
+  stack.SetLimit(0);
+  kept->InsertText(0, u"still ", nullptr);
+  EXPECT_EQ(Text(kept), "still shared");
+  page = nullptr;
+  CRichText* copy = AsRichText(targetRoot->GetAt(5));
+  // The target's own stack records an edit, then goes while the target is still attached to it.
+  auto targetStack = std::make_unique<Viewer::CUndoStack>(nullptr);
+  targetStack->SetLimit(10);
+  targetStack->SetRecording(Viewer::UndoRecordRichContent, true);
+  target->SetUndoStack(targetStack.get());
+  copy->InsertText(6, u" text", nullptr);
+  EXPECT_EQ(targetStack->GetUndoCount(), 1u);
+  targetStack.reset();
+  copy->SetStyle(0, 3, target->CreateTextStyle(nullptr));
+  copy->DeleteText(0, 1);
+  EXPECT_EQ(Text(copy), "hared text");
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// A document's expansion of the page-number macro U+E001 (the page index plus one).
+class PageNumbers final : public IAutoText {
+ public:
+  bool ExpandAutoText(IAutoTextMacro* macro) override {
+    if (fail) return false;
+    std::u16string out;
+    for (const char16_t* p = macro->GetPattern(); *p; ++p) {
+      if (*p == 0xE001) {
+        for (char c : std::to_string(macro->GetPageIndex() + 1)) out.push_back(static_cast<char16_t>(c));
+      } else {
+        out.push_back(*p);
+      }
+    }
+    macro->SetResult(out.c_str());
+    return true;
+  }
+  bool fail = false;
+};
+
+TEST_F(RichTexts, AutoTextsKeepTheirPatternAndShowTheExpandedTextAligned) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"placeholder", NewStyle(u"DejaVu Sans", 10));
+  IAutoTextPattern* pattern = text->GetAutoTextPattern();
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_FALSE(text->IsAutoText());
+  EXPECT_EQ(pattern->GetPattern(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { pattern->SetAlign(2); }), ErrorInvalidUse);
+  pattern->SetPattern(u"Page \xE001\nof many");
+  EXPECT_TRUE(text->IsAutoText());
+  EXPECT_EQ(GetRefStringText(text->GetMarkInfo()->GetTag().Get()), u"tqautotext");
+  EXPECT_EQ(pattern->GetAlign(), 1);
+  EXPECT_EQ(ErrorOf([&] { text->SetMarkTag(u"Span"); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { text->SetStyle(0, 2, NewStyle(u"DejaVu Sans", 20)); }), ErrorInvalidUse);
+
+  PageNumbers numbers;
+  ASSERT_TRUE(text->UpdateAutoText(&numbers, 4));
+  // The break of the result becomes a space.
+  EXPECT_EQ(Text(text), "Page 5 of many");
+  tq_rect left{};
+  text->GetBounds(tq_matrix(), left);
+  EXPECT_NEAR(left.x, 0, 1e-9);
+  pattern->SetAlign(3);
+  ASSERT_TRUE(text->UpdateAutoText(&numbers, 11));
+  EXPECT_EQ(Text(text), "Page 12 of many");
+  tq_rect right{};
+  text->GetBounds(tq_matrix(), right);
+  EXPECT_NEAR(right.x + right.width, 0, 1e-3);
+  // The content's update reaches texts inside groups.
+  auto* group = root->CreateObject(0, RichObjectGroup);
+  CRichText* inner = AsRichText(GetChildCollection(group)->CreateObject(0, RichObjectText));
+  inner->GetAutoTextPattern()->SetPattern(u"\xE001");
+  EXPECT_TRUE(page->UpdateAutoText(&numbers, 0));
+  EXPECT_EQ(Text(inner), "1");
+  // A failed expansion leaves one space in the text's style.
+  numbers.fail = true;
+  EXPECT_FALSE(text->UpdateAutoText(&numbers, 1));
+  EXPECT_EQ(Text(text), " ");
+  // An empty pattern turns the text back into plain text.
+  pattern->SetPattern(u"");
+  EXPECT_FALSE(text->IsAutoText());
+  EXPECT_EQ(pattern->GetPattern(), nullptr);
+  EXPECT_FALSE(text->UpdateAutoText(&numbers, 1));
+}
+
+TEST_F(RichTexts, TheCollectionsTextAndQuadsComeFromTheTextsBelowIt) {
+  CRichText* a = NewText();
+  a->InsertText(0, u"Alpha", NewStyle(u"DejaVu Sans", 10));
+  auto* group = root->CreateObject(root->GetCount(), RichObjectGroup);
+  group->SetMatrix(tq_matrix(2, 0, 0, 2, 50, 60));
+  CRichText* b = AsRichText(GetChildCollection(group)->CreateObject(0, RichObjectText));
+  b->InsertText(0, u"Beta", nullptr);
+  ISmartPtr<Graphics::IRegion> quads(CApp::Instance()->GetFactory()->CreateRegion().Get());
+  WString all;
+  root->ExtractText(quads.Get(), tq_matrix(), all);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), "AlphaBeta");
+  ASSERT_EQ(quads->GetCount(), 9u);
+  // The group's matrix applies to the quads of the text inside it.
+  ISmartPtr<ITextRegionEx> local = b->CreateTextRegionLocal();
+  tq_quad inside, placed;
+  local->GetCharQuad(0, inside);
+  quads->GetAt(5, placed);
+  EXPECT_NEAR(placed.p[0].x, 2 * inside.p[0].x + 50, 1e-6);
+  EXPECT_NEAR(placed.p[0].y, 2 * inside.p[0].y + 60, 1e-6);
+}
+
+// Sizes of 0 and spacing at such sizes give finite bounds and no NaN anywhere.
+TEST_F(RichTexts, ZeroFontSizesGiveFiniteLayouts) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 0);
+  style->SetCharSpacing(3);
+  CRichText* text = NewText();
+  text->InsertText(0, u"zero size text", style);
+  const uint32_t indices[] = {2, 5};
+  text->InsertSpacing(indices, 2, true, 12);
+  EXPECT_EQ(static_cast<CSubString*>(text->GetFirstRun())->GetNextRun()->GetAdjustment(), 0.0f);
+  EXPECT_TRUE(text->Format(TextFormatHardWraps | TextFormatPlaceLines, 30, 2));
+  text->SpreadInCells(5, 1);
+  tq_rect bounds{};
+  text->GetTextBounds(bounds);
+  EXPECT_TRUE(std::isfinite(bounds.x) && std::isfinite(bounds.width) && std::isfinite(bounds.height));
+  for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun())
+    EXPECT_TRUE(std::isfinite(run->GetAdjustment()));
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+TEST_F(RichTexts, FormatJoinsPlacesAndAlignsLines) {
+  CTextStyle* mono = NewStyle(u"DejaVu Sans Mono", 10);
+  struct Join {
+    const char16_t* text;
+    const char* joined;
+  } joins[] = {
+      {u"one\ntwo", "one two"},
+      {u"one \ntwo", "one two"},
+      {u"one\n two\n\nthree", "one two  three"},
+  };
+  for (const Join& c : joins) {
+    SCOPED_TRACE(c.joined);
+    CRichText* text = NewText();
+    text->InsertText(0, c.text, mono);
+    EXPECT_FALSE(text->Format(TextFormatJoinLines, 0, 1));
+    EXPECT_EQ(Text(text), c.joined);
+  }
+  // Fitting line heights alone wraps nothing.
+  CRichText* text = NewText();
+  text->InsertText(0, u"a long line that would wrap at any small width", mono);
+  EXPECT_TRUE(text->Format(TextFormatFitLineHeights, 10, 1));
+  EXPECT_EQ(Lines(text).size(), 1u);
+  EXPECT_EQ(ErrorOf([&] { text->Format(TextFormatPlaceLines, -1, 1); }), ErrorInvalidParam);
+
+  // Centred lines move right by half their free width; placing them left again removes the
+  // positions and adjustments.
+  CRichText* centred = NewText();
+  centred->InsertText(0, u"abc defgh ij", mono);
+  const double advance = [&] {
+    tq_vector<RCCharRecord> records;
+    RCTextLayoutContext measure;
+    measure.Init(page.Get(), nullptr, nullptr);
+    measure.MeasureRuns(static_cast<CSubString*>(centred->GetFirstRun()), records);
+    return records[0].advance;
+  }();
+  const double width = 6.5 * advance;
+  ASSERT_TRUE(centred->Format(TextFormatHardWraps | TextFormatPlaceLines, width, 2));
+  EXPECT_EQ(Text(centred), "abc \ndefgh \nij");
+  RCLineList lines = Lines(centred);
+  ASSERT_EQ(lines.size(), 3u);
+  const size_t widths[] = {3, 5, 2};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(lines[k]->GetItems()[0].x, (width - widths[k] * advance) / 2, 1e-3);
+  }
+  EXPECT_GT(lines[1]->GetItems()[0].y, lines[0]->GetItems()[0].y);
+  ASSERT_TRUE(centred->Format(TextFormatPlaceLines, width, 1));
+  for (auto* run = static_cast<CSubString*>(centred->GetFirstRun()); run; run = run->GetNextRun()) {
+    tq_matrix placement;
+    EXPECT_FALSE(run->GetPlacement(placement));
+    EXPECT_EQ(run->GetAdjustment(), 0.0f);
+  }
+  EXPECT_NEAR(Lines(centred)[1]->GetItems()[0].x, 0, 1e-9);
+}
+
+TEST_F(RichTexts, CellsSpreadEveryCharacterIntoItsOwnCell) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"iWm", NewStyle(u"DejaVu Sans", 10));
+  EXPECT_NEAR(text->SpreadInCells(12, 2), 3 * 12 + 2 * 2, 1e-9);
+  RCLineList lines = Lines(text);
+  ASSERT_EQ(lines.size(), 1u);
+  // Each character is centred in its cell: cell k spans [14k, 14k + 12].
+  for (size_t k = 0; k < 3; ++k) {
+    const RCLineItem& item = lines[0]->GetItems()[k];
+    const double centre = (item.quad[0].x + item.quad[1].x) / 2;
+    EXPECT_NEAR(centre, 14.0 * k + 6, 1e-3) << k;
+  }
+  CRichText* empty = NewText();
+  EXPECT_EQ(empty->SpreadInCells(12, 2), 0);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// Underlines run 0.125 em below the baseline and strike-outs 0.25 em above it, over the
+// decorated units only, one segment per line.
+TEST_F(RichTexts, DecorationsFollowTheDecoratedUnitsOnEachLine) {
+  CRichText* text = NewText();
+  text->InsertText(0, u"under lined\nsecond line", NewStyle(u"DejaVu Sans", 10));
+  ISmartPtr<ITextRegionEx> region = text->CreateTextRegionLocal();
+  tq_quad u, d, s;
+  region->GetCharQuad(0, u);
+  region->GetCharQuad(10, d);
+  region->GetCharQuad(11, s);
+  struct Case {
+    const char* name;
+    bool underline;
+    uint32_t first, end;
+    uint32_t figures;
+    double y;
+  } cases[] = {
+      {"underline of the first line", true, 0, 11, 1, 1.25},
+      {"strike-out of both lines", false, 0, 22, 2, -2.5},
+      {"nothing decorated", true, 30, 40, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPath* path = page->CreatePath();
+    const bool added = c.underline ? path->AddTextUnderline(text, c.first, c.end)
+                                   : path->AddTextStrikeout(text, c.first, c.end);
+    EXPECT_EQ(added, c.figures > 0);
+    ASSERT_EQ(path->GetFigureCount(), c.figures);
+    if (!c.figures) continue;
+    IFigure* figure = path->GetFigure(0);
+    tq_point start;
+    figure->GetStartPoint(start);
+    EXPECT_NEAR(start.x, u.p[0].x, 1e-6);
+    EXPECT_NEAR(start.y, c.y, 1e-6);
+    tq_rect box{};
+    path->GetBounds(box);
+    EXPECT_NEAR(box.x + (c.figures == 1 ? box.width : 0), c.figures == 1 ? d.p[1].x : s.p[0].x, 1e-3);
+  }
+  EXPECT_EQ(ErrorOf([&] { page->CreatePath()->AddTextUnderline(nullptr, 0, 1); }), ErrorInvalidParam);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_style.h"
 #include "engine/content/rich_vector.h"
 #include "engine/foundation/errors.h"
 #include "engine/viewer/undo/undo_stack.h"
@@ -77,6 +80,21 @@ void Dump(IRichCollectionEx* collection, std::string& out, int depth) {
     if (auto* vector = dynamic_cast<IRichVectorEx*>(object))
       out += " " + PathText(vector->GetPath()) + " " + BrushText(vector->GetFillBrush()) + " " +
              BrushText(vector->GetStrokeBrush()) + " " + PenText(vector->GetPen());
+    if (CRichText* text = AsRichText(object)) {
+      tq_matrix anchor;
+      text->GetTextMatrix(anchor);
+      out += " anchor " + Number(anchor.e) + " " + Number(anchor.f) + " default " +
+             Number(text->GetLastStyle()->GetFontSize());
+      for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun()) {
+        WString units;
+        run->GetText(units);
+        tq_matrix placement;
+        const bool placed = run->GetPlacement(placement);
+        out += " [" + std::string(units.begin(), units.end()) + "|" + Number(run->GetTextStyle()->GetFontSize()) +
+               " " + Number(run->GetTextStyle()->GetLineHeight()) + " " + Number(run->GetAdjustment()) +
+               (placed ? " at " + Number(placement.e) + "," + Number(placement.f) : "") + "]";
+      }
+    }
     if (auto* composite = dynamic_cast<IRichCompositeEx*>(object)) {
       IRichContentEx* placed = composite->PeekContent();
       out += placed ? " places " + std::to_string(placed->GetName()[0]) : " places nothing";
@@ -105,6 +123,11 @@ TEST_P(UndoSequences, UndoAllReplaysEveryStateAndRedoAllRestoresTheLast) {
   auto* brush = static_cast<ISolidBrush*>(page->CreateBrush(BrushSolid));
   IPen* pen = page->CreatePen(1);
   IDashStyle* dashes = page->CreateDashStyle();
+  CTextStyle* styles[3];
+  for (int i = 0; i < 3; ++i) {
+    styles[i] = AsTextStyle(page->CreateTextStyle(nullptr));
+    styles[i]->SetFontByName(i == 2 ? u"DejaVu Serif" : u"DejaVu Sans", 8.0 + 3 * i, 400, false, 5);
+  }
 
   auto dump = [&] {
     std::string out;
@@ -134,7 +157,17 @@ TEST_P(UndoSequences, UndoAllReplaysEveryStateAndRedoAllRestoresTheLast) {
     return objects.empty() ? nullptr : objects[pick(static_cast<uint32_t>(objects.size()))];
   };
 
+  auto anyText = [&]() -> CRichText* {
+    std::vector<CRichText*> texts;
+    for (IRichCollectionEx* c : collections())
+      for (uint32_t i = 0; i < c->GetCount(); ++i)
+        if (CRichText* text = AsRichText(c->GetAt(i))) texts.push_back(text);
+    return texts.empty() ? nullptr : texts[pick(static_cast<uint32_t>(texts.size()))];
+  };
+
+  AsRichText(root->CreateObject(0, RichObjectText))->InsertText(0, u"A first line\nand a second", styles[0]);
   std::vector<std::string> states{dump()};
+  int textEdits = 0;
   std::vector<uint32_t> marks{stack.GetUndoCount()};
   for (int edit = 0; edit < 200; ++edit) {
     std::vector<IRichCollectionEx*> all = collections();
@@ -142,9 +175,14 @@ TEST_P(UndoSequences, UndoAllReplaysEveryStateAndRedoAllRestoresTheLast) {
     IRichObject* object = anyObject();
     const uint32_t count = collection->GetCount();
     try {
-      switch (pick(16)) {
+      const uint32_t kind = pick(20);
+      CRichText* text = kind >= 16 ? anyText() : nullptr;
+      if (!text && kind == 16) text = AsRichText(root->CreateObject(0, RichObjectText));
+      const uint32_t length = text ? text->GetLength() : 0;
+      if (text) ++textEdits;
+      switch (kind) {
         case 0: {
-          const int32_t kinds[] = {RichObjectGroup, RichObjectVector, RichObjectComposite, RichObjectGroup};
+          const int32_t kinds[] = {RichObjectGroup, RichObjectVector, RichObjectComposite, RichObjectText};
           collection->CreateObject(pick(count + 1), kinds[pick(4)]);
           break;
         }
@@ -214,6 +252,26 @@ TEST_P(UndoSequences, UndoAllReplaysEveryStateAndRedoAllRestoresTheLast) {
           if (auto* composite = dynamic_cast<IRichCompositeEx*>(object))
             composite->SetContent(cells[pick(3)].Get());
           break;
+        case 16:
+          if (text) {
+            const char16_t* pieces[] = {u"word ", u"x", u"\n", u"two words", u" "};
+            text->InsertText(pick(length + 1), pieces[pick(5)], pick(3) ? nullptr : styles[pick(3)]);
+          }
+          break;
+        case 17:
+          if (text && length) text->DeleteText(pick(length), 1 + pick(6));
+          break;
+        case 18:
+          if (text && length) text->SetStyle(pick(length), 1 + pick(8), styles[pick(3)]);
+          break;
+        case 19:
+          if (text && length) {
+            if (pick(3) == 0)
+              text->SpreadInCells(8 + pick(4), pick(3));
+            else
+              text->Format(pick(2) ? 0x02 | 0x04 : 0x01 | 0x40, 20.0 + pick(60), 1 + static_cast<int32_t>(pick(3)));
+          }
+          break;
       }
     } catch (const IException&) {
       // A refused edit changes nothing and records nothing.
@@ -226,6 +284,7 @@ TEST_P(UndoSequences, UndoAllReplaysEveryStateAndRedoAllRestoresTheLast) {
     }
   }
   ASSERT_LT(marks.back(), 1000u);
+  EXPECT_GT(textEdits, 10);
   EXPECT_GT(states.size(), 50u);
   const std::string last = states.back();
   for (size_t k = states.size() - 1; k-- > 0;) {
