@@ -624,13 +624,21 @@ void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raste
 std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRichCompositeEx* mask) {
   std::unique_ptr<ClipEntry> entry;
   if (!IsYUp() || !mask) return entry;
+  // A mask whose group draws with this mask again is made once: inside, the object is drawn
+  // without it, and the group is not read again inside itself.
+  auto* data = dynamic_cast<Content::IDataEx*>(mask);
+  IRefObject* source = data ? data->GetData() : nullptr;
+  if (!source || m_inUse->Contains(source)) return entry;
+  // A form is entered while it is read and drawn; a rich content is entered by the nested
+  // renderer that draws it.
+  const bool form = !dynamic_cast<Content::IRichContentEx*>(source);
+  CContentInUseScope sourceInUse(m_inUse.Get(), form ? source : nullptr);
+  if (form && !sourceInUse.Entered()) return entry;
   ISmartPtr<Content::IRichContentEx> content = mask->GetPlacedContent();
   PDF::IDictionary* dictionary = PDF::AsDictionary(mask->GetSoftMaskDictionary());
   if (!content || !dictionary) return entry;
   PDF::IDictionary* group = PDF::AsStream(dictionary->GetResolved("G"));
   if (!group) return entry;
-  // A mask whose group draws with this mask again is made once: inside, the object is drawn
-  // without it.
   if (m_inUse->Contains(content.Get())) return entry;
   PDF::IName* s = dictionary->GetName("S");
   const bool luminosity = s && s->GetValue() == "Luminosity";

@@ -173,6 +173,13 @@ bool IsShown(Content::IRichObject* object) {
 
 }  // namespace
 
+// What a composite places as it holds it: a rich content, or the document form it is read from
+// on first use.
+const void* PlacedData(Content::IRichCompositeEx* composite) {
+  auto* data = dynamic_cast<Content::IDataEx*>(composite);
+  return data ? data->GetData() : nullptr;
+}
+
 // --- object scopes ---
 
 CRenderObjectHelper::CRenderObjectHelper(ID2D1DeviceContext* deviceContext, const tq_rect& rect,
@@ -437,10 +444,13 @@ bool CD2DRendererRichContent::UsesBlendModes(Content::IRichCollectionEx* collect
         UsesBlendModes(static_cast<Content::IRichGroupEx*>(object)->GetChildren(), depth + 1, seen))
       return true;
     if (object->GetType() == Content::RichObjectComposite) {
-      // Each placed content is looked through once, however often it is placed.
+      // Each placed content is looked through once, however often it is placed; a form is not
+      // read again inside itself.
+      auto* composite = static_cast<Content::IRichCompositeEx*>(object);
+      if (!seen.insert(PlacedData(composite)).second) continue;
       ISmartPtr<Content::IRichContentEx> placed;
       try {
-        placed = static_cast<Content::IRichCompositeEx*>(object)->GetPlacedContent();
+        placed = composite->GetPlacedContent();
       } catch (const IException&) {
         placed = nullptr;
       }
@@ -774,6 +784,11 @@ void CD2DRendererRichContent::DrawVector(Content::IRichVectorEx* vector) {
 }
 
 void CD2DRendererRichContent::DrawComposite(Content::IRichCompositeEx* composite) {
+  // A form that places itself, at any depth, is drawn once: it is not even read again inside
+  // itself, where its content would come to hold itself.
+  const void* data = PlacedData(composite);
+  CContentInUseScope source(m_inUse.Get(), data);
+  if (!source.Entered()) return;
   ISmartPtr<Content::IRichContentEx> placed = composite->GetPlacedContent();
   // A form that is a transparency group takes its opacity as a whole, after its objects are
   // composed with each other; the objects of any other placed content each take it.
@@ -788,8 +803,8 @@ void CD2DRendererRichContent::DrawComposite(Content::IRichCompositeEx* composite
   if (!groupOpacity) m_opacity *= opacity;
   if (!placed || m_depth >= Content::kMaxRichNesting) return;
   // A content that places itself, at any depth, is drawn once.
-  CContentInUseScope inUse(m_inUse.Get(), placed.Get());
-  if (!inUse.Entered()) return;
+  CContentInUseScope inUse(m_inUse.Get(), placed.Get() != data ? placed.Get() : nullptr);
+  if (placed.Get() != data && !inUse.Entered()) return;
   const int32_t savedKind = m_providerKind;
   m_providerKind = ProviderKindOf(placed.Get());
   struct Restore {
