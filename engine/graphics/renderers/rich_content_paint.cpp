@@ -663,7 +663,15 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
   }
   const D2D1_MATRIX_3X2_F toDevice = Multiply(groupMatrix, CurrentTransform(m_deviceContext.Get()));
   // The group's device box, limited to the target.
-  const D2D1_RECT_F bounds = TransformRectF(RectToD2D(box), toDevice);
+  D2D1_RECT_F bounds = TransformRectF(RectToD2D(box), toDevice);
+  {
+    // Whole device pixels: the mask's pixels lie on the device's.
+    float dx = 96, dy = 96;
+    m_deviceContext->GetDpi(&dx, &dy);
+    const float px = dx / 96, py = dy / 96;
+    bounds = {std::floor(bounds.left * px) / px, std::floor(bounds.top * py) / py,
+              std::ceil(bounds.right * px) / px, std::ceil(bounds.bottom * py) / py};
+  }
   const D2D1_SIZE_F size = m_deviceContext->GetSize();
   D2D1_RECT_F area = {std::max(bounds.left, 0.0f), std::max(bounds.top, 0.0f),
                       std::min(bounds.right, size.width), std::min(bounds.bottom, size.height)};

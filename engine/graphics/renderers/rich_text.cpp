@@ -1,17 +1,237 @@
 #include "engine/graphics/renderers/rich_text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/content/brush.h"
+#include "engine/content/pen.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_style.h"
+#include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/font_interfaces.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/rich_content_renderer.h"
 
 namespace TQ::Graphics {
 
+namespace {
+
+// Font outlines have y up.
+constexpr D2D1_MATRIX_3X2_F kFlip = {1, 0, 0, -1, 0, 0};
+// Glyph geometries gathered into one group before they are painted.
+constexpr size_t kGlyphBatch = 256;
+
+D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
+  D2D1_MATRIX_3X2_F out;
+  D2DMatrixMultiply(out, a, b);
+  return out;
+}
+
+bool Usable(const D2D1_MATRIX_3X2_F& m) {
+  return D2D1::IsFinite(m) && std::fabs(double(m._11) * m._22 - double(m._12) * m._21) > 1e-12;
+}
+
+float Finite(double v, float fallback = 0) { return std::isfinite(v) ? static_cast<float>(v) : fallback; }
+
+}  // namespace
+
 CRCText::CRCText(ID2D1DeviceContext* deviceContext, CD2DRendererRichContent* renderer,
                  Content::IRichContent* content, bool clipMode)
-    : m_deviceContext(deviceContext), m_renderer(renderer), m_content(content), m_clipMode(clipMode) {}
+    : m_deviceContext(deviceContext), m_renderer(renderer), m_content(content), m_clipMode(clipMode) {
+  if (!deviceContext) ThrowPlatformError(E_POINTER);
+  deviceContext->GetFactory(m_factory.ReleaseAndGetAddressOf());
+  m_state = MakeRef<PDFGraphicsState>(deviceContext, nullptr, nullptr);
+}
 
 CRCText::~CRCText() = default;
 
-void CRCText::DrawText(Content::IRichObject*, bool) {}
+void CRCText::DrawText(Content::IRichObject* object, bool defaultBrush) {
+  Content::CRichText* text = Content::AsRichText(object);
+  if (!text) return;
+  m_defaultBrush = defaultBrush;
+  m_renderer->m_opacity *= object->GetOpacity();
+  m_lineMatrix = D2D1::IdentityMatrix();
+  m_state->text.tm = D2D1::IdentityMatrix();
+  uint32_t runs = 0;
+  for (Content::ISubText* run = text->GetFirstRun(); run; run = run->GetNext()) {
+    // Runs are drawn one by one; a chain longer than the content could hold is cut.
+    if (++runs > (1u << 26)) break;
+    tq_matrix placement;
+    if (run->GetPlacement(placement)) {
+      const D2D1_MATRIX_3X2_F m = ToD2DMatrix(placement);
+      m_lineMatrix = D2D1::IsFinite(m) ? m : D2D1_MATRIX_3X2_F{0, 0, 0, 0, 0, 0};
+      m_state->text.tm = m_lineMatrix;
+    }
+    Content::CTextStyle* style = run->GetTextStyle();
+    if (!style) continue;
+    SetRunStyle(style);
+    DrawRun(run, style);
+  }
+}
 
-TComPtr<ID2D1Geometry> CRCText::CombineClipGeometry() { return nullptr; }
+void CRCText::SetRunStyle(Content::CTextStyle* style) {
+  Content::IBrush* fill = style->GetFillBrush();
+  if (fill != m_fillPaint || !m_haveStyle) {
+    m_fillPaint = fill;
+    m_fill = nullptr;
+    if (fill) {
+      m_fill = (m_renderer->GetFlags() & RenderFlagTextColor)
+                   ? TComPtr<ID2D1Brush>(m_renderer->GetTextColorBrush())
+                   : CreateRichBrush(m_renderer, fill, RichBrushFill);
+    }
+  }
+  Content::IBrush* stroke = style->GetStrokeBrush();
+  if (stroke != m_strokePaint || !m_haveStyle) {
+    m_strokePaint = stroke;
+    m_stroke = nullptr;
+    if (stroke) {
+      m_stroke = (m_renderer->GetFlags() & RenderFlagTextColor)
+                     ? TComPtr<ID2D1Brush>(m_renderer->GetTextColorBrush())
+                     : CreateRichBrush(m_renderer, stroke, RichBrushStroke);
+    }
+  }
+  m_haveStyle = true;
+  m_stylePen = style->GetPen();
+  if (!m_fill && !m_stroke && m_defaultBrush) {
+    TComPtr<ID2D1SolidColorBrush> black;
+    m_deviceContext->CreateSolidColorBrush({0, 0, 0, 1}, nullptr, black.ReleaseAndGetAddressOf());
+    m_fill = black;
+  }
+  TextState& text = m_state->text;
+  text.fontSize = Finite(style->GetFontSize());
+  text.SetHorizontalScaling(Finite(style->GetHorizontalScaling(), 100));
+  text.rise = Finite(style->GetRise());
+  text.charSpacing = Finite(style->GetCharSpacing());
+  text.wordSpacing = Finite(style->GetWordSpacing());
+  text.leading = Finite(style->GetLineHeight());
+}
+
+void CRCText::DrawRun(Content::ISubText* run, Content::CTextStyle* style) {
+  // A run of a single line feed moves to the next line.
+  {
+    const tq_array<char16_t>& characters = run->GetCharacters(false);
+    if (characters.Count() == 1 && characters[0] == u'\n') {
+      NewLine();
+      return;
+    }
+  }
+  auto* font = dynamic_cast<PDF::CFont*>(style->GetFontData());
+  if (!font) font = dynamic_cast<PDF::CFont*>(run->GetFontData());
+  if (!font) {
+    const tq_array<char16_t>& characters = run->GetCharacters(false);
+    if (characters.Count() == 1 && characters[0] == u'\n') NewLine();
+    // Fonts by name and font streams are drawn through the text services, which this renderer
+    // does not reach yet: their text keeps its place and shows nothing.
+    if (characters.Count() > 0 && !(characters.Count() == 1 && characters[0] == u'\n'))
+      m_renderer->AddStatus(DrawStatusFont);
+    return;
+  }
+  TextState& text = m_state->text;
+  text.font.Assign(font);
+  // The run's adjustment moves the pen before it, in thousandths of the em.
+  if (const float adjustment = run->GetAdjustment(); adjustment != 0 && std::isfinite(adjustment)) {
+    PDF::IGlyphMetrics* metrics = font->GetGlyphMetrics();
+    const double moved = -0.001 * text.fontSize * adjustment;
+    const D2D1_MATRIX_3X2_F move =
+        metrics && metrics->IsVertical()
+            ? D2D1::Matrix3x2F(1, 0, 0, 1, 0, Finite(moved))
+            : D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved * text.horizontalScaling), 0);
+    text.tm = Multiply(move, text.tm);
+  }
+  DrawPDFText(run, font);
+}
+
+void CRCText::NewLine() {
+  const float leading = m_state->text.leading;
+  const float dy = m_renderer->IsYUp() ? -leading : leading;
+  m_lineMatrix = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, 0, dy), m_lineMatrix);
+  m_state->text.tm = m_lineMatrix;
+}
+
+void CRCText::DrawPDFText(Content::ISubText* run, PDF::CFont* font) {
+  if (!m_fill && !m_stroke && !m_clipMode) return;
+  const tq_array<uint8_t>& codes = run->GetCodes();
+  if (codes.Count() == 0) return;
+  const std::string_view string(reinterpret_cast<const char*>(codes.Data()), codes.Count());
+  if (font->GetKind() == PDF::FontKindType3) {
+    // Type 3 glyph procedures of rich text are not drawn yet: the text advances.
+    m_renderer->AddStatus(DrawStatusFont);
+    TextRunCursor cursor(string, *m_state, false);
+    while (cursor.Next()) cursor.Advance(*m_state);
+    return;
+  }
+  ISmartPtr<IFontFile> program;
+  PDF::IFontEncoding* encoding = nullptr;
+  try {
+    m_renderer->ChooseFace(font, true, nullptr, program);
+    encoding = font->GetEncoding();
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorNotImplemented) throw;
+    program = nullptr;
+  }
+  const bool drawable = program && encoding;
+  if (!drawable) m_renderer->AddStatus(DrawStatusFont);
+  tq_vector<TComPtr<ID2D1Geometry>> batch;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    TComPtr<ID2D1GeometryGroup> group;
+    const HRESULT made = m_factory->CreateGeometryGroup(
+        D2D1_FILL_MODE_WINDING, reinterpret_cast<ID2D1Geometry**>(batch.data()),
+        static_cast<uint32_t>(batch.size()), group.GetAddressOf());
+    batch.clear();
+    if (FAILED(made) || !group) return;
+    Paint(group.Get());
+  };
+  TextRunCursor cursor(string, *m_state, true);
+  while (cursor.Next()) {
+    if (drawable) {
+      const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(kFlip, cursor.GlyphMatrix(*m_state));
+      if (Usable(glyphMatrix)) {
+        uint16_t glyph = encoding->GetGlyph(cursor.code);
+        if (cursor.IsVertical()) glyph = program->GetVerticalGlyph(glyph);
+        ID2D1PathGeometry* outline = m_renderer->GetGlyphGeometry(program.Get(), glyph, cursor.advance).Get();
+        TComPtr<ID2D1TransformedGeometry> placed;
+        if (outline &&
+            SUCCEEDED(m_factory->CreateTransformedGeometry(outline, &glyphMatrix, placed.GetAddressOf()))) {
+          batch.push_back(TComPtr<ID2D1Geometry>(placed.Get()));
+          if (batch.size() >= kGlyphBatch) flush();
+        }
+      }
+    }
+    cursor.Advance(*m_state);
+  }
+  flush();
+}
+
+void CRCText::Paint(ID2D1Geometry* geometry) {
+  if (m_clipMode) {
+    m_clips.push_back(TComPtr<ID2D1Geometry>(geometry));
+    return;
+  }
+  if (m_fill) m_deviceContext->FillGeometry(geometry, m_fill.Get(), nullptr);
+  if (m_stroke) {
+    Content::IPen* pen = m_stylePen;
+    RichStrokeStyle style;
+    CreateRichStrokeStyle(style, m_deviceContext.Get(), pen, 1.0);
+    if (style.style) m_deviceContext->DrawGeometry(geometry, m_stroke.Get(), style.width, style.style.Get());
+  }
+}
+
+TComPtr<ID2D1Geometry> CRCText::CombineClipGeometry() {
+  TComPtr<ID2D1Geometry> result;
+  if (m_clips.empty() || !m_factory) return result;
+  TComPtr<ID2D1GeometryGroup> group;
+  if (SUCCEEDED(m_factory->CreateGeometryGroup(D2D1_FILL_MODE_WINDING,
+                                               reinterpret_cast<ID2D1Geometry**>(m_clips.data()),
+                                               static_cast<uint32_t>(m_clips.size()), group.GetAddressOf())))
+    result = group;
+  return result;
+}
 
 }  // namespace TQ::Graphics

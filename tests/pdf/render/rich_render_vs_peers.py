@@ -22,6 +22,9 @@ import tempfile
 # class: PSNR floor at 72 dpi, at 150 dpi (None: the page renderer's band only), AE fuzz in %
 CLASSES = {
     "paths": (30, 32, 10),
+    "text": (24, 26, 25),
+    "text14": (None, None, 30),
+    "installed": (26, 22, 30),
     "images": (35, 35, 5),
     "scaled": (28, 28, 15),
     "shadings": (30, 32, 10),
