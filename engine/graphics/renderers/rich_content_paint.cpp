@@ -294,8 +294,7 @@ uint32_t DevicePixels(double v) {
   return std::max<uint32_t>(1, static_cast<uint32_t>(std::ceil(v)));
 }
 
-// The resources of the page or form a content was read from, or null.
-PDF::IResources* SourceResources(Content::IRichContentEx* content) {
+PDF::IResources* SourceResourcesOf(Content::IRichContentEx* content) {
   Content::IRichContentProvider* provider = content ? content->GetProvider() : nullptr;
   IRefObject* backing = provider ? provider->GetBackingObject() : nullptr;
   if (!backing) return nullptr;
@@ -311,7 +310,7 @@ TComPtr<ID2D1Brush> PDFShadingBrush(CD2DRendererRichContent* renderer, Content::
   TComPtr<ID2D1Brush> result;
   ID2D1DeviceContext* target = renderer->GetDeviceContext();
   Content::IBrushEx* ex = Content::GetBrushEx(brush);
-  PDF::IResources* resources = SourceResources(ex ? ex->GetContentPtr() : nullptr);
+  PDF::IResources* resources = SourceResourcesOf(ex ? ex->GetContentPtr() : nullptr);
   PaintParams paint;
   if (resources) {
     if (PDF::IObject* space = shading->GetResolved("ColorSpace"))
@@ -329,6 +328,8 @@ TComPtr<ID2D1Brush> PDFShadingBrush(CD2DRendererRichContent* renderer, Content::
 }
 
 }  // namespace
+
+PDF::IResources* RichSourceResources(Content::IRichContentEx* content) { return SourceResourcesOf(content); }
 
 RasterPixels GetRasterPixels(Content::IRichObject* object, const D2D1_MATRIX_3X2_F& device, float dpiX,
                              float dpiY, int32_t filterKind) {
@@ -568,7 +569,9 @@ void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raste
     D2D1_MATRIX_3X2_F saved;
     ~RestoreTransform() { target->SetTransform(saved); }
   } restore{target, saved};
-  if (Content::IBrush* paint = raster->GetMaskBrush()) {
+  Content::IBrush* paint = raster->GetMaskBrush();
+  if (paint && renderer->GetGlyphMode() && renderer->GetGlyphPaint()) paint = renderer->GetGlyphPaint();
+  if (paint) {
     // An image mask: the image is the stencil through which its paint fills the image's box.
     target->SetTransform(Multiply(ToD2DMatrix(placement), saved));
     TComPtr<ID2D1Brush> stencil = renderer->MakeMaskBrushFor(bitmap, 1, 1);
@@ -705,7 +708,7 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
   const tq_matrix placement =
       D2DMatrixToDoubles(Multiply(toDevice, D2D1::TranslationMatrix(static_cast<float>(borderX - area.left),
                                                                     static_cast<float>(borderY - area.top))));
-  const D2D1_COLOR_F backdrop = SoftMaskBackdrop(dictionary, group, SourceResources(content.Get()));
+  const D2D1_COLOR_F backdrop = SoftMaskBackdrop(dictionary, group, SourceResourcesOf(content.Get()));
   maskContext->BeginDraw();
   try {
     maskContext->Clear(luminosity ? &backdrop : nullptr);

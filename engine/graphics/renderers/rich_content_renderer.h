@@ -6,6 +6,7 @@
 // in rich_content_paint.cpp; text in rich_text.cpp.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -23,8 +24,13 @@
 
 namespace TQ {
 
+namespace PDF {
+class IResources;
+}
+
 namespace Content {
 class IBrush;
+class IRichContentEx;
 class IPath;
 class IPen;
 class IRichCollectionEx;
@@ -123,6 +129,8 @@ class CD2DRendererRichContent : public IRenderer, public CPDFFonts {
     m_uncoloured = paint != nullptr;
   }
   void SetFlags(uint32_t flags) { m_flags = flags; }
+  bool GetGlyphMode() const { return m_glyphMode; }
+  Content::IBrush* GetGlyphPaint() const { return m_glyphPaint; }
   // A renderer drawing a soft-mask group leaves rectangle edges where they fall inside pixels, as
   // the page renderer draws groups; on the page they snap. Set before Begin.
   void SetPartialEdges(bool partial) { m_partialEdges = partial; }
@@ -214,6 +222,13 @@ class CD2DRendererRichContent : public IRenderer, public CPDFFonts {
   std::vector<uint8_t> m_tileBuffer;
   std::vector<uint8_t> m_resampleBuffer;
   ISmartPtr<CContentInUse> m_inUse;
+  // Type 3 glyph procedures converted to rich content, by font dictionary and code; a code
+  // whose procedure could not be read keeps no content.
+  struct Type3Glyph {
+    ISmartPtr<Content::IRichContentEx> content;
+    bool uncoloured = false;
+  };
+  std::map<const void*, std::map<uint32_t, Type3Glyph>> m_type3;
   // Levels of groups and composites open on the walk.
   uint32_t m_depth = 0;
   uint32_t m_status = 0;
@@ -247,6 +262,9 @@ struct RasterPixels {
   uint32_t width = 0;
   uint32_t height = 0;
 };
+// The resources of the page or form a content was read from, or null.
+PDF::IResources* RichSourceResources(Content::IRichContentEx* content);
+
 RasterPixels GetRasterPixels(Content::IRichObject* object, const D2D1_MATRIX_3X2_F& device, float dpiX,
                              float dpiY, int32_t filterKind);
 

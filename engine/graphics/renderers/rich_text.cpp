@@ -6,17 +6,24 @@
 
 #include "engine/content/brush.h"
 #include "engine/content/pen.h"
+#include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_text.h"
 #include "engine/content/sub_string.h"
 #include "engine/content/text_style.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_interfaces.h"
+#include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/rich_content_renderer.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/model/operators.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
+#include "engine/pdf/objects/model/object.h"
 
 namespace TQ::Graphics {
 
@@ -160,10 +167,7 @@ void CRCText::DrawPDFText(Content::ISubText* run, PDF::CFont* font) {
   if (codes.Count() == 0) return;
   const std::string_view string(reinterpret_cast<const char*>(codes.Data()), codes.Count());
   if (font->GetKind() == PDF::FontKindType3) {
-    // Type 3 glyph procedures of rich text are not drawn yet: the text advances.
-    m_renderer->AddStatus(DrawStatusFont);
-    TextRunCursor cursor(string, *m_state, false);
-    while (cursor.Next()) cursor.Advance(*m_state);
+    DrawType3Text(string, font);
     return;
   }
   ISmartPtr<IFontFile> program;
@@ -207,6 +211,124 @@ void CRCText::DrawPDFText(Content::ISubText* run, PDF::CFont* font) {
     cursor.Advance(*m_state);
   }
   flush();
+}
+
+namespace {
+
+float NumberAt(PDF::IArray* array, uint32_t i, float fallback) {
+  PDF::INumeric* n = array && i < array->GetCount() ? array->GetNumericAt(i) : nullptr;
+  const double v = n ? n->GetReal() : fallback;
+  return std::isfinite(v) ? static_cast<float>(v) : fallback;
+}
+
+}  // namespace
+
+void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
+  PDF::IDictionary* dictionary = font->GetDictionary();
+  ISmartPtr<IFontFile> program;
+  try {
+    font->GetFontFile(program, false, false);
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorNotImplemented) throw;
+    program = nullptr;
+  }
+  auto* glyphs = program && program->GetFormat() == FontFormatType3
+                     ? static_cast<PDF::IType3Glyphs*>(program.Get())
+                     : nullptr;
+  if (!glyphs) m_renderer->AddStatus(DrawStatusFont);
+  // Glyph space to text space: FontMatrix, with y turned down as the other glyphs are.
+  PDF::IArray* m = dictionary ? dictionary->GetArray("FontMatrix") : nullptr;
+  D2D1_MATRIX_3X2_F fontMatrix = {0.001f, 0, 0, 0.001f, 0, 0};
+  if (m && m->GetCount() >= 6)
+    fontMatrix = {NumberAt(m, 0, 0.001f), NumberAt(m, 1, 0), NumberAt(m, 2, 0),
+                  NumberAt(m, 3, 0.001f), NumberAt(m, 4, 0), NumberAt(m, 5, 0)};
+  fontMatrix = Multiply(fontMatrix, kFlip);
+  PDF::IResources* fontResources = nullptr;
+  if (PDF::IDictionary* resources = dictionary ? dictionary->GetDictionary("Resources") : nullptr)
+    fontResources = PDF::CContentResources::FromDictionary(resources, dictionary);
+  // A glyph that shows its own font again is left out.
+  CContentInUseScope inUse(m_renderer->GetContentInUse(), dictionary);
+  const bool paints = glyphs && inUse.Entered() && !m_clipMode && (m_fill || m_stroke);
+  D2D1_MATRIX_3X2_F base;
+  m_deviceContext->GetTransform(&base);
+  TextRunCursor cursor(string, *m_state, true);
+  while (cursor.Next()) {
+    if (paints) {
+      const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(fontMatrix, cursor.GlyphMatrix(*m_state));
+      PDF::IStreamObject* procedure = glyphs->GetCharProc(cursor.code);
+      bool uncoloured = false;
+      Content::IRichContentEx* glyph =
+          procedure && Usable(glyphMatrix)
+              ? GlyphContent(dictionary, cursor.code, procedure, fontResources, uncoloured)
+              : nullptr;
+      if (glyph) {
+        const D2D1_MATRIX_3X2_F device = Multiply(glyphMatrix, base);
+        m_deviceContext->SetTransform(device);
+        m_renderer->m_matrixStack.push_back(device);
+        Content::IBrush* savedPaint = m_renderer->m_glyphPaint;
+        m_renderer->m_glyphPaint = m_fillPaint ? m_fillPaint : m_strokePaint;
+        struct Restore {
+          CD2DRendererRichContent* renderer;
+          Content::IBrush* paint;
+          ID2D1RenderTarget* target;
+          D2D1_MATRIX_3X2_F transform;
+          ~Restore() {
+            renderer->m_glyphPaint = paint;
+            renderer->m_matrixStack.pop_back();
+            target->SetTransform(transform);
+          }
+        } restore{m_renderer, savedPaint, m_deviceContext.Get(), base};
+        // The procedure was read on its own, without the text's colour: what it paints takes the
+        // text's paint.
+        (void)uncoloured;
+        if (Content::IRichCollectionEx* root = glyph->GetRootCollection())
+          m_renderer->DrawCollection(root, glyph, m_renderer->m_glyphPaint != nullptr);
+      }
+    }
+    cursor.Advance(*m_state);
+  }
+}
+
+Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t code,
+                                               PDF::IStreamObject* procedure, PDF::IResources* fontResources,
+                                               bool& uncoloured) {
+  auto& glyphs = m_renderer->m_type3[font];
+  auto found = glyphs.find(code);
+  if (found == glyphs.end()) {
+    CD2DRendererRichContent::Type3Glyph made;
+    try {
+      if (PDF::Content::IContentStream* content = m_renderer->GetGlyphProcedure(procedure)) {
+        PDF::IResources* resources = nullptr;
+        if (PDF::IDictionary* own = procedure->GetDictionary("Resources"))
+          resources = PDF::CContentResources::FromDictionary(own, procedure);
+        if (!resources) resources = fontResources;
+        if (!resources) resources = RichSourceResources(dynamic_cast<Content::IRichContentEx*>(m_content));
+        auto* operators = content->GetOperators();
+        made.uncoloured =
+            operators && operators->Count() > 0 && (*operators)[0]->GetType() == PDF::Content::OpId_d1;
+        made.content = ISmartPtr<Content::IRichContentEx>::Adopt(
+            new Content::CRichContent(Content::RichFormatApplyTransform, nullptr));
+        made.content->ClearDeferred();
+        PDF::RichPDFStateData context;
+        try {
+          PDF::InitRichPDFState(context, content, resources);
+          PDF::CRichPDFState::Convert(context, made.content.Get());
+        } catch (...) {
+          PDF::DestroyRichPDFStateData(context);
+          throw;
+        }
+        PDF::DestroyRichPDFStateData(context);
+      }
+    } catch (const CException& e) {
+      if (e.GetCode() == ErrorNotImplemented) throw;
+      // A glyph whose procedure cannot be read is remembered as none.
+      made.content = nullptr;
+      m_renderer->AddStatus(DrawStatusFont);
+    }
+    found = glyphs.emplace(code, std::move(made)).first;
+  }
+  uncoloured = found->second.uncoloured;
+  return found->second.content.Get();
 }
 
 void CRCText::Paint(ID2D1Geometry* geometry) {

@@ -3,6 +3,8 @@
 // collects its glyph outlines as a clip (text masks). It keeps a PDF-like text state (text and
 // line matrices, size, scaling, rise, spacing, leading) that the runs' styles and placements set.
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/rich_object.h"
@@ -19,6 +21,12 @@ class ISubText;
 }  // namespace Content
 namespace PDF {
 class CFont;
+class IDictionary;
+class IResources;
+class IStreamObject;
+}  // namespace PDF
+namespace Content {
+class IRichContentEx;
 }
 namespace Graphics {
 
@@ -46,6 +54,11 @@ class CRCText {
   void NewLine();
   // Codes of a PDF font, drawn from the outlines of its program.
   void DrawPDFText(Content::ISubText* run, PDF::CFont* font);
+  // Codes of a Type 3 font: each glyph procedure, converted to rich content once per renderer,
+  // walked under the glyph's matrix.
+  void DrawType3Text(std::string_view string, PDF::CFont* font);
+  Content::IRichContentEx* GlyphContent(PDF::IDictionary* font, uint32_t code, PDF::IStreamObject* procedure,
+                                        PDF::IResources* fontResources, bool& uncoloured);
   // Fills and strokes (or, in clip mode, collects) the glyphs of a run.
   void Paint(ID2D1Geometry* geometry);
 
