@@ -17,6 +17,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/blender.h"
+#include "engine/graphics/renderers/content_font_drawer.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/pdf_fonts.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
@@ -229,6 +230,8 @@ class CD2DRendererRichContent : public IRenderer, public CPDFFonts {
     bool uncoloured = false;
   };
   std::map<const void*, std::map<uint32_t, Type3Glyph>> m_type3;
+  // The drawers of fonts by name and of font streams, one per font object met.
+  std::map<const void*, ISmartPtr<CContentFontDrawer>> m_drawers;
   // Levels of groups and composites open on the walk.
   uint32_t m_depth = 0;
   uint32_t m_status = 0;

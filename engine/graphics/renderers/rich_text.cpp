@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "engine/content/brush.h"
 #include "engine/content/pen.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
+#include "engine/content/rich_font.h"
+#include "engine/content/rich_font_stream.h"
 #include "engine/content/rich_text.h"
 #include "engine/content/sub_string.h"
 #include "engine/content/text_style.h"
@@ -17,6 +20,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/renderers/content_font_drawer.h"
 #include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/rich_content_renderer.h"
 #include "engine/pdf/content/model/content_stream.h"
@@ -128,17 +132,23 @@ void CRCText::DrawRun(Content::ISubText* run, Content::CTextStyle* style) {
       return;
     }
   }
-  auto* font = dynamic_cast<PDF::CFont*>(style->GetFontData());
-  if (!font) font = dynamic_cast<PDF::CFont*>(run->GetFontData());
-  if (!font) {
-    const tq_array<char16_t>& characters = run->GetCharacters(false);
-    if (characters.Count() == 1 && characters[0] == u'\n') NewLine();
-    // Fonts by name and font streams are drawn through the text services, which this renderer
-    // does not reach yet: their text keeps its place and shows nothing.
-    if (characters.Count() > 0 && !(characters.Count() == 1 && characters[0] == u'\n'))
-      m_renderer->AddStatus(DrawStatusFont);
+  // Font streams and fonts by name go through the text services' faces.
+  if (auto* stream = dynamic_cast<Content::IRichFontStream*>(style->GetFontData())) {
+    ISmartPtr<CContentFontDrawer>& drawer = m_renderer->m_drawers[stream];
+    if (!drawer) drawer = MakeRef<CContentFontDrawer>(stream, m_renderer);
+    DrawCharacters(run, drawer.Get(), style->IsGlyphIndexed());
     return;
   }
+  Content::IFont* named = style->GetFont();
+  if (named && named != static_cast<Content::IFont*>(style)) {
+    ISmartPtr<CContentFontDrawer>& drawer = m_renderer->m_drawers[named];
+    if (!drawer) drawer = MakeRef<CContentFontDrawer>(named);
+    DrawCharacters(run, drawer.Get(), false);
+    return;
+  }
+  auto* font = dynamic_cast<PDF::CFont*>(style->GetFontData());
+  if (!font) font = dynamic_cast<PDF::CFont*>(run->GetFontData());
+  if (!font) return;
   TextState& text = m_state->text;
   text.font.Assign(font);
   // The run's adjustment moves the pen before it, in thousandths of the em.
@@ -329,6 +339,78 @@ Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t 
   }
   uncoloured = found->second.uncoloured;
   return found->second.content.Get();
+}
+
+void CRCText::DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer, bool glyphIndex) {
+  TextState& text = m_state->text;
+  if (!drawer->HasFace()) m_renderer->AddStatus(DrawStatusFont);
+  if (const float adjustment = run->GetAdjustment(); adjustment != 0 && std::isfinite(adjustment)) {
+    const double moved = -0.001 * text.fontSize * text.horizontalScaling * adjustment;
+    text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
+  }
+  // Outlines have y down: on y-up content the glyph is turned up.
+  const float size = text.fontSize;
+  const D2D1_MATRIX_3X2_F glyphMatrix = {size * text.horizontalScaling,      0, 0,
+                                         m_renderer->IsYUp() ? -size : size, 0, text.rise};
+  const bool paints = m_clipMode || m_fill || m_stroke;
+  tq_vector<TComPtr<ID2D1Geometry>> batch;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    TComPtr<ID2D1GeometryGroup> group;
+    const HRESULT made = m_factory->CreateGeometryGroup(
+        D2D1_FILL_MODE_WINDING, reinterpret_cast<ID2D1Geometry**>(batch.data()),
+        static_cast<uint32_t>(batch.size()), group.GetAddressOf());
+    batch.clear();
+    if (SUCCEEDED(made) && group) Paint(group.Get());
+  };
+  auto show = [&](uint32_t code, bool space) {
+    TComPtr<ID2D1Geometry> outline;
+    double advance = 0;
+    if (paints) {
+      advance = drawer->GetGlyphOutline(code, m_factory.Get(), outline, glyphIndex);
+    } else {
+      advance = drawer->GetAdvance(code, glyphIndex);
+    }
+    const D2D1_MATRIX_3X2_F placed = Multiply(glyphMatrix, text.tm);
+    TComPtr<ID2D1TransformedGeometry> transformed;
+    if (outline && Usable(placed) &&
+        SUCCEEDED(m_factory->CreateTransformedGeometry(outline.Get(), &placed, transformed.GetAddressOf()))) {
+      batch.push_back(TComPtr<ID2D1Geometry>(transformed.Get()));
+      if (batch.size() >= kGlyphBatch) flush();
+    }
+    const double moved =
+        (double(text.charSpacing) + (space ? double(text.wordSpacing) : 0.0) + size * advance) *
+        text.horizontalScaling;
+    text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
+  };
+  if (glyphIndex) {
+    // Glyph codes of two bytes each, high byte first.
+    const tq_array<uint8_t>& codes = run->GetCodes();
+    for (uint32_t i = 0; i + 1 < codes.Count(); i += 2) {
+      const uint32_t glyph = (uint32_t{codes[i]} << 8) | codes[i + 1];
+      show(glyph, glyph == 32);
+    }
+    flush();
+    return;
+  }
+  const tq_array<char16_t>& characters = run->GetCharacters(true);
+  const uint32_t count = characters.Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t c = characters[i];
+    if (c == u'\n') {
+      flush();
+      NewLine();
+      continue;
+    }
+    // A surrogate pair is one code point.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && characters[i + 1] >= 0xDC00 &&
+        characters[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
+      ++i;
+    }
+    show(c, c == 0x20);
+  }
+  flush();
 }
 
 void CRCText::Paint(ID2D1Geometry* geometry) {

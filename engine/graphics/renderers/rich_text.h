@@ -30,6 +30,7 @@ class IRichContentEx;
 }
 namespace Graphics {
 
+class CContentFontDrawer;
 class CD2DRendererRichContent;
 class PDFGraphicsState;
 
@@ -59,6 +60,8 @@ class CRCText {
   void DrawType3Text(std::string_view string, PDF::CFont* font);
   Content::IRichContentEx* GlyphContent(PDF::IDictionary* font, uint32_t code, PDF::IStreamObject* procedure,
                                         PDF::IResources* fontResources, bool& uncoloured);
+  // Characters (or, with `glyphIndex`, 16-bit glyph codes) through a content font drawer.
+  void DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer, bool glyphIndex);
   // Fills and strokes (or, in clip mode, collects) the glyphs of a run.
   void Paint(ID2D1Geometry* geometry);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
@@ -494,6 +498,63 @@ TEST(RichContentRenderer, AWideImageWithATallMaskStaysWithinTheBudgets) {
   EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
   EXPECT_NEAR(pixels.At(200, 100)[0], 255, 2);
   EXPECT_NEAR(pixels.At(200, 100)[1], 0, 2);
+}
+
+// The ink box of a drawing (pixels darker than mid grey), as x0, y0, x1, y1; empty when none.
+std::vector<int> InkBox(const Pixels& image) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < image.width; ++x)
+      if (image.At(x, y)[0] < 128) {
+        x0 = std::min<int>(x0, x), y0 = std::min<int>(y0, y), x1 = std::max<int>(x1, x),
+        y1 = std::max<int>(y1, y);
+      }
+  if (x1 < 0) return {};
+  return {x0, y0, x1, y1};
+}
+
+// Text in fonts named by family is drawn from the faces the text services find, as hb-view draws
+// the same font file; a character beyond U+FFFF (a surrogate pair) is one glyph.
+TEST(RichContentRenderer, TextInFontsByNameDrawsAsHbViewDrawsTheFace) {
+  struct Case {
+    const char16_t* family;
+    const char16_t* text;
+    const char* utf8;
+  } cases[] = {
+      {u"DejaVu Sans", u"Hello, Wo", "Hello, Wo"},
+      {u"DejaVu Math TeX Gyre", u"\U0001D400\U0001D401", "\xF0\x9D\x90\x80\xF0\x9D\x90\x81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    RichPage page(200, 60);
+    auto* text = static_cast<Content::IRichTextEx*>(page.Root()->CreateObject(0, Content::RichObjectText));
+    text->SetMatrix(tq_matrix(1, 0, 0, 1, 10, 20));
+    Content::ITextStyle* style = page.content->CreateTextStyle(nullptr);
+    style->SetFontByName(c.family, 24, 400, false, 5);
+    style->SetFillBrush(Solid(page.content.Get(), 0, 0, 0));
+    text->InsertText(0, c.text, style);
+    const std::vector<int> ours = InkBox(RenderRich(page.content.Get(), 200, 60, 72));
+    ASSERT_EQ(ours.size(), 4u) << "nothing drawn";
+    // hb-view of the file the family resolves to, at 24 pixels an em.
+    const std::string family(c.family, c.family + std::char_traits<char16_t>::length(c.family));
+    const std::string file = Testing::RunProgram({"fc-match", "-f", "%{file}", family}).output;
+    Testing::CTempFolder folder("tq-rich-hb");
+    ASSERT_EQ(Testing::RunProgram({"hb-view", "--font-size=24", "--margin=0", "-O", "png", "-o",
+                                   folder.File("hb.png"), file, c.utf8})
+                  .status,
+              0);
+    ASSERT_EQ(Testing::RunProgram({"convert", folder.File("hb.png"), "-depth", "8", "-type", "TrueColor",
+                                   folder.File("hb.ppm")})
+                  .status,
+              0);
+    const Pixels peer = ReadPpm(folder.File("hb.ppm"));
+    const std::vector<int> theirs = InkBox(peer);
+    ASSERT_EQ(theirs.size(), 4u);
+    EXPECT_NEAR(ours[2] - ours[0], theirs[2] - theirs[0], 2);
+    EXPECT_NEAR(ours[3] - ours[1], theirs[3] - theirs[1], 2);
+    // The baseline sits at y = 20 units up from the bottom.
+    EXPECT_NEAR(ours[3], 60 - 20, 2);
+  }
 }
 
 #ifdef TQ_RENDER_FIXTURE_DIR
