@@ -531,6 +531,26 @@ TComPtr<ID2D1Brush> CD2DRendererRichContent::MakeMaskBrushFor(IBitmapData* bitma
   return result;
 }
 
+tq_matrix RichRasterPlacement(CD2DRendererRichContent* renderer, uint32_t bitmapWidth, uint32_t bitmapHeight,
+                              uint32_t width, uint32_t height, const D2D1_MATRIX_3X2_F& device) {
+  // The bitmap's pixels on the raster's pixel grid; row 0 of an image on y-up content at its top.
+  tq_matrix placement = tq_matrix::MakeScale(double(width) / bitmapWidth, double(height) / bitmapHeight);
+  if (renderer->IsYUp()) placement.Multiply(tq_matrix(1, 0, 0, -1, 0, height), true);
+  if (!(renderer->GetFlags() & RenderFlagNoSnap)) {
+    // Under a right-angle transform the image covers whole device pixels; one thinner than a
+    // pixel paints the pixels it crosses.
+    const D2D1_MATRIX_3X2_F full = Multiply(ToD2DMatrix(placement), device);
+    const float bw = static_cast<float>(bitmapWidth), bh = static_cast<float>(bitmapHeight);
+    D2D1_RECT_F snapped = {0, 0, bw, bh};
+    if (SnapRect(snapped, full)) {
+      const tq_matrix adjust((snapped.right - snapped.left) / bw, 0, 0, (snapped.bottom - snapped.top) / bh,
+                             snapped.left, snapped.top);
+      placement = adjust.Multiplied(placement);
+    }
+  }
+  return placement;
+}
+
 void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raster) {
   ID2D1DeviceContext* target = renderer->GetDeviceContext();
   const D2D1_MATRIX_3X2_F saved = CurrentTransform(target);
@@ -549,21 +569,7 @@ void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raste
   const uint32_t w = pixels.width, h = pixels.height;
   double& opacity = renderer->OpacityRef();
   opacity *= raster->GetOpacity();
-  // The bitmap's pixels on the raster's pixel grid; row 0 of an image on y-up content at its top.
-  tq_matrix placement = tq_matrix::MakeScale(double(w) / bitmap->GetWidth(), double(h) / bitmap->GetHeight());
-  if (renderer->IsYUp()) placement.Multiply(tq_matrix(1, 0, 0, -1, 0, h), true);
-  if (!(renderer->GetFlags() & RenderFlagNoSnap)) {
-    // Under a right-angle transform the image covers whole device pixels; one thinner than a
-    // pixel paints the pixels it crosses.
-    const D2D1_MATRIX_3X2_F full = Multiply(ToD2DMatrix(placement), saved);
-    const float bw = static_cast<float>(bitmap->GetWidth()), bh = static_cast<float>(bitmap->GetHeight());
-    D2D1_RECT_F snapped = {0, 0, bw, bh};
-    if (SnapRect(snapped, full)) {
-      const tq_matrix adjust((snapped.right - snapped.left) / bw, 0, 0, (snapped.bottom - snapped.top) / bh,
-                             snapped.left, snapped.top);
-      placement = adjust.Multiplied(placement);
-    }
-  }
+  tq_matrix placement = RichRasterPlacement(renderer, bitmap->GetWidth(), bitmap->GetHeight(), w, h, saved);
   struct RestoreTransform {
     ID2D1RenderTarget* target;
     D2D1_MATRIX_3X2_F saved;

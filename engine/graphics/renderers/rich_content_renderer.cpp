@@ -275,21 +275,21 @@ void CRenderObjectHelper::ApplyMask(Content::IRichObject* object, Content::IRich
       double sx = double(pixels.width) / pixels.bitmap->GetWidth();
       double sy = double(pixels.height) / pixels.bitmap->GetHeight();
       if (object->GetType() == Content::RichObjectRaster) {
-        // A mask stretches over the image it masks, whatever its own size.
-        RasterPixels masked = GetRasterPixels(object, m_transform, dpiX, dpiY, 1);
-        if (masked.width && masked.height) {
-          sx = double(masked.width) / pixels.bitmap->GetWidth();
-          sy = double(masked.height) / pixels.bitmap->GetHeight();
-        }
-        if (ProviderKindOf(content) & 1) {
-          // Row 0 at the top, as the image it masks.
-          const D2D1_MATRIX_3X2_F flip = {1, 0, 0, -1, 0, static_cast<float>(masked.height)};
+        // A mask stretches over the image it masks, whatever its own size, placed as that image is.
+        RasterPixels masked =
+            GetRasterPixels(object, m_transform, dpiX, dpiY, m_renderer->GetSettings().filterKind);
+        if (masked.bitmap) {
+          const uint32_t bw = masked.bitmap->GetWidth(), bh = masked.bitmap->GetHeight();
+          const D2D1_MATRIX_3X2_F space = Multiply(
+              ToD2DMatrix(RichRasterPlacement(m_renderer, bw, bh, masked.width, masked.height, m_transform)),
+              m_transform);
           const D2D1_MATRIX_3X2_F saved = m_transform;
-          m_deviceContext->SetTransform(Multiply(flip, m_transform));
-          TComPtr<ID2D1Brush> brush = m_renderer->MakeMaskBrushFor(pixels.bitmap.Get(), sx, sy);
+          m_deviceContext->SetTransform(space);
+          TComPtr<ID2D1Brush> brush =
+              m_renderer->MakeMaskBrushFor(pixels.bitmap.Get(), double(bw) / pixels.bitmap->GetWidth(),
+                                           double(bh) / pixels.bitmap->GetHeight());
           m_deviceContext->SetTransform(saved);
-          if (brush)
-            PushEntry(m_maskLayer, ClipEntry::FromOpacityBrush(brush.Get(), Multiply(flip, m_transform)));
+          if (brush) PushEntry(m_maskLayer, ClipEntry::FromOpacityBrush(brush.Get(), space));
           break;
         }
       }

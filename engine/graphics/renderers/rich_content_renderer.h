@@ -265,6 +265,12 @@ struct RasterPixels {
   uint32_t width = 0;
   uint32_t height = 0;
 };
+// The placement of a raster's bitmap (bitmapWidth × bitmapHeight pixels, perhaps decoded smaller)
+// on its width × height pixel grid under `device`: turned for y-up content, snapped to device
+// pixels as the page renderer places images.
+tq_matrix RichRasterPlacement(CD2DRendererRichContent* renderer, uint32_t bitmapWidth, uint32_t bitmapHeight,
+                              uint32_t width, uint32_t height, const D2D1_MATRIX_3X2_F& device);
+
 // The resources of the page or form a content was read from, or null.
 PDF::IResources* RichSourceResources(Content::IRichContentEx* content);
 
