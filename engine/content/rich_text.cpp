@@ -151,6 +151,19 @@ WString CRichText::AllText() {
   return all;
 }
 
+char16_t CRichText::UnitAt(uint32_t index) {
+  uint32_t start = 0;
+  for (CSubString* run = m_first; run; run = run->GetNextRun()) {
+    const uint32_t length = run->GetLength();
+    if (index < start + length) {
+      const tq_array<char16_t>& chars = run->GetCharacters(true);
+      return index - start < chars.Count() ? chars[index - start] : 0;
+    }
+    start += length;
+  }
+  return 0;
+}
+
 ISmartPtr<IStr> CRichText::GetText() {
   if (!m_first) return nullptr;
   return CRefString::CreateFromWide(AllText());
@@ -236,8 +249,7 @@ void CRichText::InsertRun(uint32_t index, const char16_t* text, uint32_t count, 
     } else if (index >= length) {
       style = AsTextStyle(GetStyleAt(length - 1));
     } else if (index > 0) {
-      const WString all = AllText();
-      const char16_t before = index - 1 < all.size() ? all[index - 1] : 0;
+      const char16_t before = UnitAt(index - 1);
       style = AsTextStyle(GetStyleAt(before == u'\n' ? index : index - 1));
     } else {
       style = AsTextStyle(GetStyleAt(0));
@@ -382,7 +394,6 @@ void CRichText::DeleteText(uint32_t first, uint32_t count) {
   uint32_t offset = first - start;
   uint32_t left = count;
   while (run && left > 0) {
-    const uint32_t runLength = run->GetLength();
     const uint32_t removed = run->RemoveUnits(offset, left, run == m_first);
     left -= std::min(left, removed);
     CSubString* next = run->GetNextRun();
@@ -392,7 +403,6 @@ void CRichText::DeleteText(uint32_t first, uint32_t count) {
     } else {
       previous = run;
     }
-    (void)runLength;
     run = next;
     offset = 0;
   }

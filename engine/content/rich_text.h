@@ -151,8 +151,9 @@ class CRichText final : public CRichObject<IRichTextEx>, public IDataEx, public 
     CUndoText* m_record = nullptr;
   };
 
-  // The text of all runs as one string.
+  // The text of all runs as one string, and one unit of it (0 past the end).
   WString AllText();
+  char16_t UnitAt(uint32_t index);
   CTextStyle* CheckStyle(ITextStyle* style);
   CTextStyle* DefaultStyle();
   void Insert(uint32_t index, const char16_t* text, uint32_t count, CTextStyle* style, bool forceNewRun);

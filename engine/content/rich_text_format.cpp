@@ -138,8 +138,12 @@ double CRichText::SpreadInCells(double cellWidth, double gap) {
   const uint32_t n = static_cast<uint32_t>(records.size());
   if (n == 0) return 0;
   CEditScope scope(this);
-  const uint32_t length = GetLength();
-  for (uint32_t i = 1; i < length; ++i) SplitAt(i, nullptr);
+  // Each run is cut from its end, so that every cut moves one unit only.
+  for (CSubString* run = m_first; run;) {
+    CSubString* next = run->GetNextRun();
+    for (uint32_t k = run->GetLength(); k-- > 1;) run->Split(k, GetContent()->GetArena());
+    run = next;
+  }
   m_length = -1;
   uint32_t index = 0;
   for (CSubString* run = m_first; run; run = run->GetNextRun()) {

@@ -19,6 +19,9 @@
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/values/dict_values.h"
 #include "platform/dwrite/layout_breaks.h"
 
 namespace TQ::Content {
@@ -81,7 +84,6 @@ void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
   m_pdfFont = nullptr;
   m_glyphMetrics = nullptr;
   m_encoding = nullptr;
-  m_type3 = false;
   m_vertical = false;
   m_program = nullptr;
   m_family.clear();
@@ -102,7 +104,19 @@ void RCTextLayoutContext::ApplyStyle(CTextStyle* style) {
       m_pdfFont = pdf;
       m_glyphMetrics = pdf->GetGlyphMetrics();
       m_encoding = pdf->GetEncoding();
-      m_type3 = pdf->GetKind() == 4;
+      m_type3 = false;
+      if (pdf->GetKind() == 4) {
+        auto* object = dynamic_cast<PDF::IDocObject*>(pdf);
+        PDF::IDictionary* dictionary = object ? object->GetDictionary() : nullptr;
+        if (dictionary) {
+          m_type3Box = tq_rect{};
+          PDF::ArrayToRect(dictionary->GetArray("FontBBox"), m_type3Box);
+          PDF::ArrayToMatrix(dictionary->GetArray("FontMatrix"), m_type3Matrix);
+          m_type3 = std::isfinite(m_type3Box.x) && std::isfinite(m_type3Box.y) &&
+                    std::isfinite(m_type3Box.width) && std::isfinite(m_type3Box.height) &&
+                    (m_type3Box.width != 0 || m_type3Box.height != 0);
+        }
+      }
       if (m_glyphMetrics) {
         m_vertical = m_glyphMetrics->IsVertical();
         const double descent = m_glyphMetrics->GetDescentRatio();
@@ -141,6 +155,19 @@ tq_quad RCTextLayoutContext::GlyphCell(double x0, double x1, double y0, double y
     return tq_point{p.a * px + p.c * py + p.e, p.b * px + p.d * py + p.f};
   };
   return tq_quad{{map(x0, y0), map(x1, y0), map(x0, y1), map(x1, y1)}};
+}
+
+tq_quad RCTextLayoutContext::Type3Cell() const {
+  const tq_matrix& t = m_type3Matrix;
+  const tq_rect& box = m_type3Box;
+  tq_quad quad = GlyphCell(0, 0, 0, 0);
+  const double xs[] = {box.x, box.x + box.width, box.x, box.x + box.width};
+  const double ys[] = {box.y, box.y, box.y + box.height, box.y + box.height};
+  for (int k = 0; k < 4; ++k) {
+    const double gx = t.a * xs[k] + t.c * ys[k] + t.e, gy = t.b * xs[k] + t.d * ys[k] + t.f;
+    quad.p[k] = GlyphCell(gx, gx, gy, gy).p[0];
+  }
+  return quad;
 }
 
 void RCTextLayoutContext::JoinBounds(const tq_quad& quad) {
@@ -325,7 +352,7 @@ void RCTextLayoutContext::PlacePDFCode(uint32_t code, const uint8_t*, uint32_t b
   double y0 = m_descentShift, y1 = m_descentShift + (m_vertical ? std::fabs(w) : 1.0);
   if (!m_yUp) y0 = -y0, y1 = -y1;
   const double x1 = m_vertical ? 1.0 : std::fabs(w);
-  const tq_quad cell = GlyphCell(0, x1, y0, y1);
+  const tq_quad cell = m_type3 ? Type3Cell() : GlyphCell(0, x1, y0, y1);
   JoinBounds(cell);
   Decorate(cell, x1, false);
   Emit(std::u16string_view(text.data(), text.size()), cell, false, kNoGlyph, Map(m_pen, 0, 0));

@@ -123,6 +123,8 @@ class RCTextLayoutContext {
             const tq_point& origin);
   // The quad of a cell given in glyph space under the glyph matrix (font matrix, then pen).
   tq_quad GlyphCell(double x0, double x1, double y0, double y1) const;
+  // The same for a Type 3 glyph, whose space first goes through the font's FontMatrix.
+  tq_quad Type3Cell() const;
   void JoinBounds(const tq_quad& quad);
   void Decorate(const tq_quad& cell, double width, bool rtl);
   void FlushDecoration();
@@ -150,7 +152,10 @@ class RCTextLayoutContext {
   PDF::IFontEx* m_pdfFont = nullptr;
   PDF::IGlyphMetrics* m_glyphMetrics = nullptr;
   PDF::IFontEncoding* m_encoding = nullptr;
+  // A Type 3 font's glyph space: its FontMatrix and FontBBox (empty when it has none).
   bool m_type3 = false;
+  tq_matrix m_type3Matrix;
+  tq_rect m_type3Box{};
   IRichContentEx* m_content = nullptr;
   ISmartPtr<Graphics::IFontMetrics> m_metrics;
   const void* m_metricsKey = nullptr;

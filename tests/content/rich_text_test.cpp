@@ -34,8 +34,10 @@
 #include "engine/os/system_tools.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
+#include "tests/fonts/pdf/font_test_file.h"
 
 namespace TQ::Content {
 namespace {
@@ -225,10 +227,24 @@ TEST_F(RichTexts, InsertingAtTheStartMovesTheAnchorToTheNewHead) {
   tq_rect bounds{};
   text->GetBounds(tq_matrix(), bounds);
   EXPECT_NEAR(bounds.x, 100, 1e-9);
-  // Deleting the head keeps the anchor.
+  // Deleting the head keeps the anchor, and so does deleting everything.
   text->DeleteText(0, 5);
   ASSERT_TRUE(static_cast<CSubString*>(text->GetFirstRun())->GetPlacement(placement));
   EXPECT_EQ(placement.f, 200);
+  text->DeleteText(0, 4);
+  EXPECT_EQ(text->GetFirstRun(), nullptr);
+  text->GetTextMatrix(placement);
+  EXPECT_EQ(placement.e, 100);
+  // An empty text's text bounds are the line-end cell at its anchor.
+  tq_rect cell{};
+  text->GetTextBounds(cell);
+  EXPECT_NEAR(cell.x, 100, 1e-9);
+  EXPECT_NEAR(cell.width, 0.2 * 10, 1e-9);
+  text->GetBounds(tq_matrix(), cell);
+  EXPECT_EQ(cell.width, 0);
+  text->InsertText(0, u"new", nullptr);
+  ASSERT_TRUE(static_cast<CSubString*>(text->GetFirstRun())->GetPlacement(placement));
+  EXPECT_EQ(placement.e, 100);
 }
 
 // Glyph ids and pen positions of unshaped runs equal HarfBuzz's without kerning and ligatures,
@@ -886,6 +902,187 @@ TEST_F(RichTexts, DecorationsFollowTheDecoratedUnitsOnEachLine) {
     EXPECT_NEAR(box.x + (c.figures == 1 ? box.width : 0), c.figures == 1 ? d.p[1].x : s.p[0].x, 1e-3);
   }
   EXPECT_EQ(ErrorOf([&] { page->CreatePath()->AddTextUnderline(nullptr, 0, 1); }), ErrorInvalidParam);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// Runs of a glyph-indexed font stream hold glyph indices and advance by them.
+TEST_F(RichTexts, GlyphIndexedRunsPlaceTheirGlyphsAtTheirAdvances) {
+  const PeerFont font = FontOf("DejaVu Sans");
+  const std::vector<PeerGlyph> peer = HbShape(font, "Glyphs", {"--features=-kern,-liga"});
+  ASSERT_EQ(peer.size(), 6u);
+  ISmartPtr<IRichFontStream> stream =
+      page->CreateFontStream(Testing::StreamOf(Testing::ReadFileBytes(font.file)).Get(), 400, false, 5);
+  stream->SetGlyphIndexed(true);
+  CTextStyle* style = AsTextStyle(page->CreateTextStyle(nullptr));
+  style->SetFontData(stream.Get());
+  style->SetFontSize(20);
+  ASSERT_TRUE(style->IsGlyphIndexed());
+  std::u16string glyphs;
+  for (const PeerGlyph& g : peer) glyphs.push_back(static_cast<char16_t>(g.glyph));
+  CRichText* text = NewText();
+  text->AppendText(style, glyphs.data(), static_cast<uint32_t>(glyphs.size()), 0, nullptr);
+  RCLineList lines = Lines(text);
+  ASSERT_EQ(lines.size(), 1u);
+  double x = 0;
+  for (size_t i = 0; i < peer.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RCLineItem& item = lines[0]->GetItems()[i];
+    EXPECT_TRUE(item.glyph);
+    EXPECT_EQ(item.glyphId, peer[i].glyph);
+    EXPECT_NEAR(item.x, x, 1e-3);
+    x += peer[i].ax * 20 / font.upem;
+  }
+}
+
+// Long texts: wrapping with aligned lines and spreading into cells end in bounded work.
+TEST_F(RichTexts, LongTextsWrapAndSpreadInOnePass) {
+  std::u16string paragraph;
+  while (paragraph.size() < 60000) paragraph += u"words of a long paragraph ";
+  CRichText* text = NewText();
+  text->InsertText(0, paragraph.c_str(), NewStyle(u"DejaVu Sans", 10));
+  ASSERT_TRUE(text->Format(TextFormatHardWraps | TextFormatPlaceLines, 200, 3));
+  const std::string wrapped = Text(text);
+  EXPECT_GT(std::count(wrapped.begin(), wrapped.end(), '\n'), 1000);
+  CRichText* cells = NewText();
+  cells->InsertText(0, paragraph.substr(0, 20000).c_str(), nullptr);
+  EXPECT_NEAR(cells->SpreadInCells(10, 0), 200000, 1e-6);
+  uint32_t runs = 0;
+  for (ISubText* run = cells->GetFirstRun(); run; run = run->GetNext()) ++runs;
+  EXPECT_EQ(runs, 20000u);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+TEST_F(RichTexts, PlacedRunsJoinTheLineOnlyNearItsBaseline) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  struct Case {
+    const char* name;
+    double shift;
+    size_t lines;
+  } cases[] = {{"half the size", 5, 1}, {"the whole size", 10, 2}, {"back on the baseline", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichText* text = NewText();
+    const tq_matrix first(1, 0, 0, 1, 0, 100), second(1, 0, 0, 1, 40, 100 + c.shift);
+    text->AppendCodesAndText(style, nullptr, 0, u"left", 4, &first);
+    text->AppendCodesAndText(style, nullptr, 0, u"right", 5, &second);
+    RCLineList lines = Lines(text);
+    ASSERT_EQ(lines.size(), c.lines);
+    // The second run starts at its own placement either way.
+    const RCLineItem& r = lines.back()->GetItems()[c.lines == 1 ? 4 : 0];
+    EXPECT_EQ(r.text, u"r");
+    EXPECT_NEAR(r.x, 40, 1e-9);
+    EXPECT_NEAR(r.y, 100 + c.shift, 1e-9);
+  }
+}
+
+TEST_F(RichTexts, RightToLeftParagraphsEndTheirLinesWithNegativeCells) {
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  style->SetRightToLeft(true);
+  CRichText* text = NewText();
+  text->InsertText(0, u"\u05E9\u05DC\u05D5\u05DD\n\u05E2\u05D5\u05DC\u05DD", style);
+  RCLineList lines = Lines(text);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& line : lines) {
+    const RCLineItem& end = line->GetItems().back();
+    EXPECT_TRUE(end.text.empty() || end.text == u"\n");
+    EXPECT_LT(end.quad[1].x, end.quad[0].x);
+  }
+  EXPECT_EQ(lines[1]->GetFirstUnit(), 5u);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// Runs of a PDF font advance by the font's widths and show the text of their codes.
+TEST(RichTextPDFFonts, CodesAdvanceByTheWidthsWithSpacingAndShowTheirText) {
+  // The document's fonts outlive the contents whose styles hold them.
+  PDF::Test::CFontFile file;
+  std::string widths;
+  for (int code = 32; code <= 66; ++code)
+    widths += code == 32 ? "250 " : code == 65 ? "600 " : code == 66 ? "400 " : "0 ";
+  file.Object(3,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+              "/FirstChar 32 /LastChar 66 /Widths [" +
+                  widths + "] >>");
+  PDF::CFont* font = file.Font(3);
+  ASSERT_NE(font, nullptr);
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+  IRichCollectionEx* root = page->GetRootCollection();
+  CTextStyle* style = AsTextStyle(page->CreateDefaultTextStyle());
+  style->AttachFontData(static_cast<PDF::IFontEx*>(font));
+  style->SetFontSize(10);
+  style->SetCharSpacing(1);
+  style->SetWordSpacing(2);
+  CRichText* text = AsRichText(root->CreateObject(0, RichObjectText));
+  text->AppendCodes(style, reinterpret_cast<const uint8_t*>("A BA"), 4, 0, nullptr);
+  RCLineList lines;
+  RCTextLayoutContext layout;
+  layout.Init(page.Get(), nullptr, &lines);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(layout.LayoutText(text, true))), "A BA");
+  ASSERT_EQ(lines.size(), 1u);
+  const double x[] = {0, 7, 12.5, 17.5};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(lines[0]->GetItems()[i].x, x[i], 1e-9) << i;
+  tq_vector<RCCharRecord> records;
+  RCTextLayoutContext measure;
+  measure.Init(page.Get(), nullptr, nullptr);
+  measure.MeasureRuns(static_cast<CSubString*>(text->GetFirstRun()), records);
+  ASSERT_EQ(records.size(), 4u);
+  const double advances[] = {7, 5.5, 5, 7};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(records[i].advance, advances[i], 1e-9) << i;
+  // The end cell of the line follows the last glyph.
+  EXPECT_NEAR(lines[0]->GetItems().back().x, 24.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace TQ::Content
+
+namespace TQ::Content {
+namespace {
+
+// A Type 3 glyph's cell is the font's FontBBox through its FontMatrix; it advances by its width.
+TEST(RichTextPDFFonts, Type3GlyphCellsAreTheFontBoxThroughTheFontMatrix) {
+  PDF::Test::CFontFile file;
+  file.Object(3,
+              "<< /Type /Font /Subtype /Type3 /FontBBox [0 -100 500 700] /FontMatrix [0.002 0 0 0.002 0 0] "
+              "/CharProcs << /a 4 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+              "/LastChar 97 /Widths [400] /Resources << >> >>");
+  file.Stream(4, "", "400 0 0 -100 500 700 d1 0 0 400 600 re f");
+  PDF::CFont* font = file.Font(3);
+  ASSERT_NE(font, nullptr);
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+  CTextStyle* style = AsTextStyle(page->CreateDefaultTextStyle());
+  style->AttachFontData(static_cast<PDF::IFontEx*>(font));
+  style->SetFontSize(10);
+  CRichText* text = AsRichText(page->GetRootCollection()->CreateObject(0, RichObjectText));
+  text->AppendCodes(style, reinterpret_cast<const uint8_t*>("aa"), 2, 0, nullptr);
+  RCLineList lines;
+  RCTextLayoutContext layout;
+  layout.Init(page.Get(), nullptr, &lines);
+  layout.LayoutText(text, false);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0]->GetItems().size(), 2u);
+  // 400 glyph units at 0.002 are 0.8 em: 8 at size 10; the box spans 0 .. 10 by -2 .. 14.
+  const RCLineItem& second = lines[0]->GetItems()[1];
+  EXPECT_NEAR(second.x, 8, 1e-9);
+  EXPECT_NEAR(second.quad[0].x, 8, 1e-6);
+  EXPECT_NEAR(second.quad[1].x, 18, 1e-6);
+  EXPECT_NEAR(second.quad[0].y, -2, 1e-6);
+  EXPECT_NEAR(second.quad[2].y, 14, 1e-6);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +180,7 @@ const char kSvg[] =
   <g opacity="0.5"><rect x="20" y="110" width="40" height="30" fill="navy"/><rect x="40" y="120" width="40" height="25" fill="orange" stroke="black"/></g>
   <path d="M120 110 h50 v30 h-50 z M130 118 h30 v14 h-30 z" fill="purple" fill-rule="evenodd"/>
   <image x="150" y="110" width="40" height="30" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACAQMAAACnuvRZAAAABlBMVEX/AAAAAP9sof2OAAAADElEQVQI12NgYHAAAABEAEFGrHeUAAAAAElFTkSuQmCC"/>
+  <image x="100" y="120" width="30" height="20" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACAQMAAACnuvRZAAAAA1BMVEX/AAAZ4gk3AAAAAXRSTlOArV5bRgAAAAxJREFUCNdjYGBgAAAABAABJzQnCgAAAABJRU5ErkJggg=="/>
 </svg>
 )svg";
 
@@ -208,17 +211,30 @@ TEST(RichConversionPeers, ConvertedPagesDrawWhatMutoolTraces) {
   const std::string ps = folder.Write("text.ps", kPostScript);
   ASSERT_EQ(RunProgram({"ps2pdf", ps, folder.File("text.pdf")}).status, 0);
   files.push_back(folder.File("text.pdf"));
+  // JPEG images in grey, RGB and CMYK, one page each.
+  std::vector<std::string> jpegs;
+  for (const char* space : {"Gray", "sRGB", "CMYK"}) {
+    jpegs.push_back(folder.File(std::string("image-") + space + ".jpg"));
+    ASSERT_EQ(
+        RunProgram({"convert", "-size", "48x32", "gradient:red-blue", "-colorspace", space, jpegs.back()})
+            .status,
+        0);
+  }
+  std::vector<std::string> img2pdf = {"img2pdf", "-o", folder.File("jpeg.pdf")};
+  img2pdf.insert(img2pdf.end(), jpegs.begin(), jpegs.end());
+  ASSERT_EQ(RunProgram(img2pdf).status, 0);
+  files.push_back(folder.File("jpeg.pdf"));
   // The fonts of the drawing fixture: standard, TrueType, Identity-H and Identity-V, in the
   // render modes that show, stroke, hide and clip, with kerning and a form drawn twice.
   files.push_back(folder.Write(
-      "fonts.pdf",
-      Content::Test::DrawingPdf("BT /F1 12 Tf 10 380 Td (Standard) Tj [(Ke) 120 (rned)] TJ ET "
-                                "BT /F2 12 Tf 1 Tr 10 360 Td (TrueType) Tj 3 Tr (hidden) Tj ET "
-                                "BT /F3 12 Tf 10 340 Td <0041004200430020004100420043> Tj ET "
-                                "BT /F4 12 Tf 300 380 Td <004100420043> Tj ET "
-                                "BT /F1 20 Tf 7 Tr 10 200 Td (Clip) Tj ET 0 0 400 400 re f "
-                                "/Fm Do 1 0 0 1 50 0 cm /Fm Do",
-                                "<</Font<</F1 6 0 R/F2 7 0 R/F3 10 0 R/F4 18 0 R>>/XObject<</Fm 14 0 R>>>>")));
+      "fonts.pdf", Content::Test::DrawingPdf(
+                       "BT /F1 12 Tf 10 380 Td (Standard) Tj [(Ke) 120 (rned)] TJ ET "
+                       "BT /F2 12 Tf 1 Tr 10 360 Td (TrueType) Tj 3 Tr (hidden) Tj ET "
+                       "BT /F3 12 Tf 10 340 Td <0041004200430020004100420043> Tj ET "
+                       "BT /F4 12 Tf 300 380 Td <004100420043> Tj ET "
+                       "BT /F1 20 Tf 7 Tr 10 200 Td (Clip) Tj ET 0 0 400 400 re f "
+                       "/Fm Do 1 0 0 1 50 0 cm /Fm Do",
+                       "<</Font<</F1 6 0 R/F2 7 0 R/F3 10 0 R/F4 18 0 R>>/XObject<</Fm 14 0 R>>>>")));
   for (const char* manual :
        {"/usr/share/doc/bzip2/manual.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"}) {
     if (!std::filesystem::exists(manual)) continue;
@@ -228,9 +244,104 @@ TEST(RichConversionPeers, ConvertedPagesDrawWhatMutoolTraces) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     const Counts peer = PeerCounts(file);
-    ASSERT_GT(peer.fills + peer.strokes + peer.glyphs, 0u);
+    ASSERT_GT(peer.fills + peer.strokes + peer.glyphs + peer.images, 0u);
     EXPECT_EQ(OurCounts(file).Text(), peer.Text());
   }
+}
+
+// The visible characters of a text: white space, line and paragraph separators and the
+// replacement character left out and ligatures spelt out, so that texts set apart differently
+// compare equal.
+std::u16string Visible(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c <= 0x20 || c == 0x7F || c == 0xA0 || (c >= 0x2000 && c <= 0x200F) || c == 0x2028 || c == 0x2029 ||
+        c == 0xFFFD || c == u'?')
+      continue;
+    // pdftotext writes ligatures as their letters.
+    static const char16_t* const ligatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+    if (c >= 0xFB00 && c <= 0xFB06)
+      out += ligatures[c - 0xFB00];
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::u16string FromUtf8(const std::string& bytes) {
+  std::u16string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    uint32_t c = b, extra = 0;
+    if (b >= 0xF0)
+      c = b & 0x07, extra = 3;
+    else if (b >= 0xE0)
+      c = b & 0x0F, extra = 2;
+    else if (b >= 0xC0)
+      c = b & 0x1F, extra = 1;
+    ++i;
+    for (uint32_t k = 0; k < extra && i < bytes.size(); ++k, ++i) c = (c << 6) | (bytes[i] & 0x3F);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+// The characters of every converted page, in the order the model's text extraction gives them,
+// are those pdftotext reads from the page. Word gaps that the content makes with TJ numbers are
+// adjustments of the runs, not characters, so spaces are not compared.
+TEST(RichConversionPeers, TheTextOfConvertedManualsIsWhatPdftotextReads) {
+  Testing::CTempFolder folder("rich-text-peers");
+  ASSERT_TRUE(folder.Ok());
+  const char* manual = "/usr/share/doc/bzip2/manual.pdf.gz";
+  if (!std::filesystem::exists(manual)) GTEST_SKIP() << "no bzip2 manual";
+  const std::string path = folder.Write("bzip2.pdf", RunProgram({"gunzip", "-c", manual}, false).output);
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::ReadFile(path));
+  CRCHolder holder;
+  const auto& pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
+  size_t characters = 0, missing = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    CPage* page = CPage::FromDictionary(pages[i]);
+    ISmartPtr<IRichContentEx> rich = holder.AddPage(612, 792, 0);
+    rich->GetRootCollection();
+    RichPDFStateData context;
+    InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+    CRichPDFState::Convert(context, rich.Get());
+    DestroyRichPDFStateData(context);
+    WString text;
+    rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
+    const std::string number = std::to_string(i + 1);
+    const std::u16string ours = Visible(text);
+    const std::u16string peer = Visible(
+        FromUtf8(RunProgram({"pdftotext", "-raw", "-f", number, "-l", number, path, "-"}, false).output));
+    characters += peer.size();
+    // Characters the model cannot name come out as '?', which is left out: the peer's text may
+    // hold a few characters more, never other ones.
+    size_t at = 0, j = 0;
+    for (; at < ours.size() && j < peer.size(); ++j) {
+      if (ours[at] == peer[j])
+        ++at;
+      else
+        ++missing;
+    }
+    missing += peer.size() - j;
+    if (at != ours.size()) {
+      auto near = [](const std::u16string& t, size_t at) {
+        std::string out;
+        for (size_t k = at > 20 ? at - 20 : 0; k < t.size() && k < at + 20; ++k)
+          out += t[k] < 0x80 ? std::string(1, static_cast<char>(t[k])) : "<" + std::to_string(t[k]) + ">";
+        return out;
+      };
+      ADD_FAILURE() << "page " << number << ": ours " << near(ours, at) << " | pdftotext " << near(peer, j);
+    }
+  }
+  EXPECT_GT(characters, 50000u);
+  EXPECT_LE(missing * 1000, characters) << missing << " of " << characters << " characters missing";
 }
 
 }  // namespace

@@ -323,6 +323,9 @@ TEST(RichConversion, TransformBlocksGiveOpacityOnlyWhenTheyAreApplied) {
            "/ExtGState<</GS1<</ca 0.75>>>>", "V path(0 0 1 1) fill(solid 0 0 0 a0.75)"},
           {"op 0.995 is no opacity", "/GS1 gs /tqrc <</op 0.995>> BDC 0 0 1 1 re f EMC",
            "/ExtGState<</GS1<</ca 0.25>>>>", "V path(0 0 1 1) fill(solid 0 0 0 a0.25)"},
+          {"a block without transform data ends itself, not the sequence around it",
+           "/P BMC /tqrc <<>> BDC EMC 0 0 1 1 re f EMC 0 0 2 2 re f", "",
+           "G mark(P) {V path(0 0 1 1) fill(solid 0 0 0)} V path(0 0 2 2) fill(solid 0 0 0)"},
           {"the block's end restores full opacity", "/GS1 gs /tqrc <</op 0.5>> BDC EMC 0 0 1 1 re f",
            "/ExtGState<</GS1<</ca 0.25>>>>", "V path(0 0 1 1) fill(solid 0 0 0 a0.25)"},
       },
@@ -358,6 +361,10 @@ TEST(RichConversion, GraphicsStateDictionaries) {
            "/ExtGState<</GS1<</SMask<</S/Luminosity/G 5 0 R>>>>/GS2<</SMask/None>>>>",
            "G mask(C) {V path(0 0 1 1) fill(solid 0 0 0) V path(0 0 2 2) fill(solid 0 0 0)} V path(0 0 3 3) "
            "fill(solid 0 0 0)"},
+          {"the objects in a clip carry the blend mode, their group does not",
+           "q /GS1 gs 0 0 10 10 re W n 0 0 1 1 re f 0 0 2 2 re f Q", "/ExtGState<</GS1<</BM/Multiply>>>>",
+           "G clip(0 0 10 10) {V bm(Multiply) path(0 0 1 1) fill(solid 0 0 0) V bm(Multiply) path(0 0 2 2) "
+           "fill(solid 0 0 0)}"},
           {"a missing graphics state does nothing", "/Nope gs 0 0 1 1 re f", "",
            "V path(0 0 1 1) fill(solid 0 0 0)"},
       },

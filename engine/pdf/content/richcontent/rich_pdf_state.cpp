@@ -179,8 +179,8 @@ void CConverter::Run() {
         if (tooDeep || e.GetCode() == ErrorOutOfMemory) throw;
         if (!(c.status & (RichStatusObjectSkipped | RichStatusTextSkipped))) {
           if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
-            LogLine(log) << "TQ: PDF2RC: an operator could not be converted (" << static_cast<int32_t>(e.GetCode())
-                         << ")\n";
+            LogLine(log) << "TQ: PDF2RC: an operator could not be converted ("
+                         << static_cast<int32_t>(e.GetCode()) << ")\n";
         }
         const int32_t id = op->GetType();
         const bool text = id == OpId_Tj || id == OpId_TJ || id == OpId_q_1 || id == OpId_q_2;
@@ -220,7 +220,9 @@ IRichObject* CConverter::CreateRichObject(CRichState& group, int32_t kind, CRich
     }
     fields->opacity = std::clamp(opacity, 0.0, 1.0);
   }
-  fields->extState = graphics.extState;
+  // The objects drawn carry the blend mode; a group of them composes normally, so that the mode
+  // is not applied twice.
+  if (kind != RichObjectGroup) fields->extState = graphics.extState;
   if (kind == RichObjectGroup) group.hasGroupChild = true;
   return object;
 }
