@@ -8,6 +8,7 @@
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_group.h"
+#include "engine/content/rich_text.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/pdf/document/doc_props.h"
@@ -84,8 +85,13 @@ void PrintObject(uint32_t page, uint32_t depth, Content::IRichObject* object) {
   Content::IMarkInfoEx* mark = object->GetMarkInfo();
   const char16_t* tag = mark ? mark->GetTagRaw() : nullptr;
   line += tag ? JsonText(std::u16string_view(tag)) : "null";
-  // The text of text objects comes with the rich text objects.
-  line += ", \"text\": null";
+  line += ", \"text\": ";
+  if (object->GetType() == Content::RichObjectText) {
+    ISmartPtr<IStr> text = static_cast<Content::IRichTextEx*>(object)->GetText();
+    line += text ? JsonText(std::u16string_view(text->GetText())) : "\"\"";
+  } else {
+    line += "null";
+  }
   line += "}\n";
   std::fputs(line.c_str(), stdout);
 }
@@ -150,6 +156,7 @@ int RunRich(int argc, char** argv) {
           if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
           content->SetModified();
           page->CommitRichContent();
+          if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
         } else {
           PrintCollection(number, 0, root);
         }

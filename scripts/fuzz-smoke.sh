@@ -85,6 +85,9 @@ cp -r fuzz/page_render_seeds "$build/fuzz-seeds-page_render_fuzzer"
 # Content over the rewrite fuzzer's fixed resources, one processor per first byte.
 rm -rf "$build/fuzz-seeds-content_rewrite_fuzzer"
 cp -r fuzz/content_rewrite_seeds "$build/fuzz-seeds-content_rewrite_fuzzer"
+# Content over the rich content fuzzer's fixed resources.
+rm -rf "$build/fuzz-seeds-rich_content_fuzzer"
+cp -r fuzz/rich_content_seeds "$build/fuzz-seeds-rich_content_fuzzer"
 # Page-label, named-destination, outline and action files for the navigation fuzzer.
 rm -rf "$build/fuzz-seeds-navigation_fuzzer"
 python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"

@@ -41,7 +41,7 @@ ISmartPtr<IRichContentEx> CRCHolder::AddPageFrom(PDF::CDoc* target, IRefObject* 
   if (!form) return nullptr;
   if (!target) target = GetDocument();
   ISmartPtr<PDF::IXOFormEx> imported =
-      ISmartPtr<PDF::IXOFormEx>::Adopt(form->CopyTo(target->GetDOMService(), false));
+      ISmartPtr<PDF::IXOFormEx>(form->CopyTo(target->GetDOMService(), false));
   if (!imported) ThrowEngineError(ErrorInvalidFormat);
   ISmartPtr<IRichContentEx> content = AddPage(0, 0, formatFlags);
   static_cast<CRCProvider*>(content->GetProvider())->SetBacking(imported.Get(), target);

@@ -241,8 +241,7 @@ void CPage::Flush() {
     IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
     // A single stream or an array: either way the rewritten stream takes its place whole.
     page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
-    m_content->ClearModified();
-  }
+    }
   if (m_resources) m_resources->Flush();
 }
 
@@ -438,7 +437,15 @@ void CPage::CommitRichContent() {
     ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources.Get(), content.Get());
     RC2PDFContext context;
     InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
-    RC2PDFWriteObject(context, m_rich.Get(), tq_matrix(), 0, true);
+    try {
+      RC2PDFWriteObject(context, m_rich.Get(), tq_matrix(), 0, true);
+    } catch (const CException& e) {
+      if (e.GetCode() != ErrorNotImplemented) throw;
+      // Objects the writer cannot write yet (text): the page keeps its content.
+      m_richIncomplete = true;
+      LogPage(4, "Page RC not written back: it holds objects the writer lacks");
+      return;
+    }
     graphics->EndText();
     DestroyRC2PDFContext(context);
     // Only a complete write replaces what the page had.
@@ -513,7 +520,7 @@ ISmartPtr<IRefObject> CPageRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   auto* source = dynamic_cast<IXOFormEx*>(object);
   IDOMService* dom = m_page->GetDictionary()->GetDOM();
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
-  ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
+  ISmartPtr<IXOFormEx> copy(source->CopyTo(dom, false));
   if (!copy) return nullptr;
   return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }

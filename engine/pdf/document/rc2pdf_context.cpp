@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/content/brush.h"
 #include "engine/content/path.h"
@@ -29,6 +32,8 @@ constexpr uint32_t kPathFillNonZero = 0x01000000;
 // Coefficients this close to the identity's write no cm: what is left is rounding.
 constexpr double kIdentityTolerance = 1e-9;
 
+bool IsWrittenEntry(std::string_view key);
+
 bool NearIdentity(const tq_matrix& m) {
   return std::fabs(m.a - 1) < kIdentityTolerance && std::fabs(m.b) < kIdentityTolerance &&
          std::fabs(m.c) < kIdentityTolerance && std::fabs(m.d - 1) < kIdentityTolerance &&
@@ -51,6 +56,9 @@ Content::CGraphicsParameters* ParametersOf(Content::IPDFExtState* state,
     AString key;
     const Content::ExtStateEntry* entry = state->GetAt(i, key);
     if (!entry) continue;
+    // Alphas and the soft mask come from the object's own opacity and mask, which the writer
+    // sets itself: written here too they would contradict it.
+    if (!IsWrittenEntry(std::string_view(key))) continue;
     if (entry->kind == Content::ExtStateText) {
       parameters->SetName(std::string_view(key), std::string_view(entry->text));
     } else if (entry->object) {
@@ -59,6 +67,45 @@ Content::CGraphicsParameters* ParametersOf(Content::IPDFExtState* state,
   }
   kept[state] = parameters;
   return parameters.get();
+}
+
+// The entries of a state that the writer writes as its graphics state.
+bool IsWrittenEntry(std::string_view key) {
+  return key != "ca" && key != "CA" && key != "SMask" && key != "Type";
+}
+
+// Whether two states write the same graphics state.
+bool SameWrittenEntries(Content::IPDFExtState* a, Content::IPDFExtState* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  auto entries = [](Content::IPDFExtState* state) {
+    std::vector<std::pair<AString, const Content::ExtStateEntry*>> list;
+    for (uint32_t i = 0, count = state->GetCount(); i < count; ++i) {
+      AString key;
+      const Content::ExtStateEntry* entry = state->GetAt(i, key);
+      if (entry && IsWrittenEntry(std::string_view(key))) list.emplace_back(key, entry);
+    }
+    return list;
+  };
+  const auto first = entries(a), second = entries(b);
+  if (first.size() != second.size()) return false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    const Content::ExtStateEntry& x = *first[i].second;
+    const Content::ExtStateEntry& y = *second[i].second;
+    if (first[i].first != second[i].first || x.kind != y.kind || x.object != y.object ||
+        std::string_view(x.text) != std::string_view(y.text))
+      return false;
+  }
+  return true;
+}
+
+// A state that writes nothing (only alphas or a mask, which the writer sets from the object).
+bool WritesNothing(Content::IPDFExtState* state) {
+  for (uint32_t i = 0, count = state->GetCount(); i < count; ++i) {
+    AString key;
+    if (state->GetAt(i, key) && IsWrittenEntry(std::string_view(key))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,6 +129,7 @@ RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* 
   context.objectCache.clear();
   context.parameters.clear();
   context.softMask = nullptr;
+  context.extStateInForce = nullptr;
   return context;
 }
 
@@ -97,6 +145,9 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   Content::IPDFGraphics* graphics = context.graphics;
   IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
   Content::IPDFExtState* state = ex ? ex->GetExtState() : nullptr;
+  // A state already in force, or one of nothing but what the writer sets itself, is not written
+  // again: it would only add a saved state that reads back as none.
+  if (state && (WritesNothing(state) || SameWrittenEntries(state, context.extStateInForce))) state = nullptr;
   if (object->GetType() == ::TQ::Content::RichObjectBase) {
     RC2PDFWriteMarkedContentBegin(context, object);
     return false;
@@ -139,7 +190,10 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
       graphics->EndPath(2);
     }
   }
-  if (state) graphics->SetExtGState(ParametersOf(state, context.parameters));
+  if (state) {
+    graphics->SetExtGState(ParametersOf(state, context.parameters));
+    context.extStateInForce = state;
+  }
   // The raster's pixel grid and a text's flip apply after the clip, which stays in the
   // object's own space.
   if (adjusted && !NearIdentity(adjustment)) graphics->Concat(adjustment);

@@ -24,7 +24,8 @@ class IObject;
 class IStreamObject;
 namespace Content {
 class IPDFGraphics;
-}
+class IPDFExtState;
+}  // namespace Content
 
 // From a rich-side object (a composite's source, a bitmap) to the PDF object made for it, shared
 // by every writer of one document run.
@@ -51,8 +52,9 @@ struct RC2PDFContext {
   // The graphics-state parameters made for the objects' states, kept for the run: the drawing
   // interface knows a set again by its address.
   std::map<const void*, std::shared_ptr<void>> parameters;
-  // The soft mask in force, which painting keeps.
+  // The soft mask in force, which painting keeps, and the graphics state last written.
   IObject* softMask = nullptr;
+  Content::IPDFExtState* extStateInForce = nullptr;
 };
 
 // Prepares `context` for writing through `graphics`; nothing is written.

@@ -197,7 +197,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
       {"SetOC", [&] { form->SetOC(nullptr); }},
       {"GetAssociatedFiles", [&] { form->GetAssociatedFiles(); }},
       {"GetPieceInfo", [&] { form->GetPieceInfo(u"App", true); }},
-      {"GetRichContent", [&] { form->GetRichContent(0); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };
   for (const auto& c : later) {

@@ -117,7 +117,6 @@ TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
   EXPECT_EQ(ErrorOf([&] { doc.props->GetEmbeddedFiles(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetOptimizer(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPortfolio(false); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetScratchRichContent(); }), ErrorNotImplemented);
 }
 
 class CMacro final : public ::TQ::Content::IAutoTextMacro {

@@ -68,8 +68,6 @@ class CContentStream : public CContentFactory, public IContentStream {
   bool IsValid() override { return m_valid; }
   void SetModified() override { m_modified = true; }
   bool IsModified() const { return m_modified; }
-  // The content was written back: it holds no edits the file lacks.
-  void ClearModified() { m_modified = false; }
 
   // Appends the operators of a Contents value (a stream, an array of streams or a string;
   // null parses nothing). `resources` (may be null) sizes inline images in named colour

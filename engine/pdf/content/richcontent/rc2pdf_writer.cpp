@@ -654,7 +654,7 @@ void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity)
     if (found != context.documentCache->end()) {
       drawn = dynamic_cast<IXOFormEx*>(found->second.Get());
     } else {
-      copy = ISmartPtr<IXOFormEx>::Adopt(form->CopyTo(dom, false));
+      copy = ISmartPtr<IXOFormEx>(form->CopyTo(dom, false));
       if (!copy) ThrowEngineError(ErrorInvalidFormat);
       (*context.documentCache)[form.Get()] = ISmartPtr<IRefObject>(static_cast<IRefObject*>(copy.Get()));
       drawn = copy.Get();
@@ -699,8 +699,12 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
   const double opacity = object->GetOpacity();
   tq_matrix matrix;
   object->GetMatrix(matrix);
-  const bool group = object->GetType() == ::TQ::Content::RichObjectGroup && !matrix.IsIdentity();
-  const bool translucent = opacity < 1.0;
+  const int32_t kind = object->GetType();
+  const bool group = kind == ::TQ::Content::RichObjectGroup && !matrix.IsIdentity();
+  // Placed objects (images, forms) carry their opacity in the alpha they are drawn with, which the
+  // reader takes as their opacity; an "op" beside it would be divided out again.
+  const bool placed = kind == ::TQ::Content::RichObjectRaster || kind == ::TQ::Content::RichObjectComposite;
+  const bool translucent = opacity < 1.0 && !placed;
   if (!group && !translucent) return;
   std::string text = "<<";
   if (group) {
@@ -735,6 +739,7 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     if (context.formatFlags & kFormatWriteTransform) WriteTransformBlock(context, object, block);
     // A soft mask set by the object holds inside its saved state only.
     IObject* outerMask = context.softMask;
+    Content::IPDFExtState* outerState = context.extStateInForce;
     const bool saved = RC2PDFWriteObjectBody(context, object);
     const double opacity = Clamp01(object->GetOpacity()) * ancestorsOpacity;
     switch (kind) {
@@ -750,14 +755,19 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       case ::TQ::Content::RichObjectComposite:
         WriteComposite(context, object, opacity);
         break;
+      case ::TQ::Content::RichObjectText:
+        // Text objects are not written by this build: a write that left them out would lose the
+        // page's text, so it fails and the caller keeps what it had.
+        ThrowEngineError(ErrorNotImplemented);
       default:
-        // Texts are written by the text writer, which the model's text objects come with.
         break;
     }
     if (kind != ::TQ::Content::RichObjectBase && object->GetMarkInfo() && !IsAutoTextMark(context, object))
       context.graphics->EndMarkedContent();
     if (saved) context.graphics->RestoreState();
     context.softMask = outerMask;
+    // A state written without a saved state of its own stays in force.
+    if (saved) context.extStateInForce = outerState;
     if (block) context.graphics->EndMarkedContent();
   }
 }
@@ -975,6 +985,8 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   if (IObject* kept = static_cast<IRichCompositeEx*>(mask)->GetSoftMaskDictionary()) {
     auto* dictionary = dynamic_cast<IDictionary*>(ResolveObject(kept));
     if (dictionary && dictionary->GetDOM() == context.graphics->GetDOM()) {
+      // The mask of an enclosing group is in force already.
+      if (dictionary == context.softMask) return false;
       if (!saved) context.graphics->SaveState();
       context.graphics->SetTransparency(-1, -1, dictionary);
       context.softMask = dictionary;

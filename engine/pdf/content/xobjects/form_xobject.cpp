@@ -315,6 +315,13 @@ int32_t CXOForm::CommitRichContent(uint32_t arguments) {
   m_committing = true;
   try {
     WriteRichContent(m_rich.Get(), arguments);
+  } catch (const CException& e) {
+    m_committing = false;
+    if (e.GetCode() != ErrorNotImplemented) throw;
+    // Objects the writer cannot write yet (text): the form keeps its content.
+    m_richIncomplete = true;
+    LogForm(4, "Form RC not written back: it holds objects the writer lacks");
+    return 0;
   } catch (...) {
     m_committing = false;
     throw;
@@ -465,7 +472,7 @@ ISmartPtr<IRefObject> CFormRCProvider::AddPageFrom(IRefObject* object, uint32_t 
   auto* source = dynamic_cast<IXOFormEx*>(object);
   IDOMService* dom = m_form->GetDictionary()->GetDOM();
   if (!source || !dom) ThrowEngineError(ErrorInvalidParam);
-  ISmartPtr<IXOFormEx> copy = ISmartPtr<IXOFormEx>::Adopt(source->CopyTo(dom, false));
+  ISmartPtr<IXOFormEx> copy(source->CopyTo(dom, false));
   if (!copy) return nullptr;
   return ISmartPtr<IRefObject>(copy->GetRichContent(static_cast<int32_t>(formatFlags)));
 }
@@ -568,7 +575,6 @@ void CXOForm::WriteContent() {
   if (!stream->Get("Filter"))
     stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
   dom->EncodeStream(stream, bytes, nullptr);
-  m_content->ClearModified();
   SetModified(true);
 }
 

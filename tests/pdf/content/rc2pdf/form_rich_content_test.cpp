@@ -4,6 +4,7 @@
 
 #include "engine/content/brush.h"
 #include "engine/content/path.h"
+#include "engine/content/rc_holder.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_composite.h"
 #include "engine/content/rich_content.h"
@@ -129,6 +130,33 @@ TEST(FormRichContentTest, AnEditedFormFlushesFlateDataAndNewResourcesOnceAndBoth
     EXPECT_LT(PgmPixel(pgm, 60, 40), 32) << "the edit shows";
     EXPECT_GT(PgmPixel(pgm, 5, 95), 223) << "the old square is gone";
   }
+}
+
+TEST(FormRichContentTest, AGeneratedPageBackedByAFormLoadsItAndWritesItsEditsBack) {
+  std::unique_ptr<CDom> dom = OpenPdf(TwoPagesOneForm());
+  CXOForm* form = CXOForm::FromStream(static_cast<IStreamObject*>(dom->LoadObject(5, 0)));
+  RC::CRCHolder holder;
+  {
+    ISmartPtr<RC::IRichContentEx> page = holder.AddPageFrom(nullptr, form->AsRefObject(), 0);
+    ASSERT_TRUE(page);
+    RC::IRichContentProvider* provider = page->GetProvider();
+    EXPECT_EQ(provider->GetType(), RC::ProviderGeneratedForm);
+    // The copy of the form in the holder's document is read: its square is a vector.
+    RC::IRichCollectionEx* root = page->GetRootCollection();
+    ASSERT_EQ(root->GetCount(), 1u);
+    EXPECT_EQ(root->GetAt(0)->GetType(), RC::RichObjectVector);
+    root->GetAt(0)->SetOpacity(0.5);
+    provider->Commit(0);
+    auto* backing = dynamic_cast<IXOFormEx*>(provider->GetBackingObject());
+    ASSERT_NE(backing, nullptr);
+    ISmartPtr<IStream> data;
+    static_cast<IStreamObject*>(backing->GetDictionary())->GetDecodedData(data, true);
+    const std::string written = StreamBytes(data.Get());
+    EXPECT_EQ(written.rfind("/tqcontent MP", 0), 0u) << written;
+    EXPECT_NE(written.find(" gs"), std::string::npos) << "the edit is written: " << written;
+    EXPECT_EQ(Text(backing->GetDictionary()->GetName("Filter")->GetValue()), "FlateDecode");
+  }
+  holder.Clear();
 }
 
 TEST(FormRichContentTest, TheCatalogKeepsOneScratchContentOfATenUnitForm) {

@@ -266,6 +266,16 @@ def main():
     text = os.path.join(WORK, "text.pdf")
     open(text, "wb").write(pdf("BT /F1 14 Tf 20 100 Td (Kept text) Tj ET 0 0 1 rg 20 20 40 40 re f", [
         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"], "<</Font<</F1 5 0 R>>>>"))
+    # The listing: one line per object, with its kind, clip and text.
+    import json
+    listed = [json.loads(line) for line in run([ORVANE, "rich", text]).stdout.decode().splitlines()]
+    kinds = [(o["kind"], o["text"]) for o in listed]
+    if ("text", "Kept text") not in kinds or ("vector", None) not in kinds:
+        failures.append("listing of the text page: %s" % kinds)
+    clips = [json.loads(line)["clip"] for line in
+             run([ORVANE, "rich", os.path.join(WORK, "clips.pdf")]).stdout.decode().splitlines()]
+    if True not in clips:
+        failures.append("listing of the clips page shows no clip")
     kept = os.path.join(WORK, "text-rc.pdf")
     result = run([ORVANE, "rich", text, "--commit", "-o", kept], check=False)
     page_text = run(["pdftotext", "-raw", kept, "-"], check=False).stdout

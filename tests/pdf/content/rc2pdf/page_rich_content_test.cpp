@@ -10,6 +10,7 @@
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_vector.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
@@ -26,8 +27,9 @@ std::string OnePage(const std::string& content) {
   return MakePdf({
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 100 100]>>",
-      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>>>>>/Contents 4 0 R>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>>>/Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
       StreamObject(content),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
   });
 }
 
@@ -49,8 +51,13 @@ struct PageFixture {
   ISmartPtr<RC::IRichContentEx> Rich() {
     return ISmartPtr<RC::IRichContentEx>::Adopt(dynamic_cast<RC::IRichContentEx*>(page->GetRichContent()));
   }
+  // The operators as written; writing them out for a look is no write-back into the file.
   std::string Content() {
-    return WriteContent(*static_cast<Content::CContentStream*>(page->GetContentStream()));
+    auto* stream = static_cast<Content::CContentStream*>(page->GetContentStream());
+    const bool modified = stream->IsModified();
+    std::string text = WriteContent(*stream);
+    if (modified) stream->SetModified();
+    return text;
   }
 
   EventLog log;
@@ -122,12 +129,35 @@ TEST(PageRichContentTest, ATextThatTheContentCannotHoldKeepsThePageContent) {
   {
     ISmartPtr<RC::IRichContentEx> rich = f.Rich();
     rich->GetRootCollection();
-    if (f.page->IsRichContentComplete()) GTEST_SKIP() << "rich text is converted: the text is written back";
     rich->SetModified();
   }
+  // Whether the conversion left the text out or the writer cannot write it, nothing is written.
   f.page->Flush();
+  EXPECT_FALSE(f.page->IsRichContentComplete());
   EXPECT_EQ(page->Get("Contents"), contents);
   EXPECT_NE(f.Content().find("(kept)"), std::string::npos);
+}
+
+TEST(PageRichContentTest, AWrittenBackPageIsSavedWithItsNewContent) {
+  PageFixture f("/G0 gs 0 0 1 rg 10 10 20 20 re f");
+  {
+    ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+    rich->GetRootCollection()->GetAt(0)->SetOpacity(0.25);
+  }
+  const std::string written = f.Content();
+  f.page->Compact(1);
+  {
+    ISmartPtr<IStream> data;
+    static_cast<IStreamObject*>(PageDictionary(*f.dom, 0)->GetResolved("Contents"))
+        ->GetDecodedData(data, true);
+    EXPECT_EQ(StreamBytes(data.Get()), written) << "in the file's objects";
+  }
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  f.dom->Save(output, false);
+  std::unique_ptr<CDom> reopened = OpenPdf(StreamBytes(saved.Get()));
+  ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(*reopened, 0));
+  EXPECT_EQ(WriteContent(*static_cast<Content::CContentStream*>(page->GetContentStream())), written);
 }
 
 TEST(PageRichContentTest, AConversionThatStopsLeavesThePageContentAsItWas) {
