@@ -331,6 +331,22 @@ TComPtr<ID2D1Brush> PDFShadingBrush(CD2DRendererRichContent* renderer, Content::
 
 PDF::IResources* RichSourceResources(Content::IRichContentEx* content) { return SourceResourcesOf(content); }
 
+void RasterSize(Content::IRichObject* object, uint32_t& width, uint32_t& height) {
+  width = height = 0;
+  if (!object || object->GetType() != Content::RichObjectRaster) return;
+  auto* raster = static_cast<Content::IRichRasterEx*>(object);
+  if (IBitmapData* bitmap = raster->GetBitmap()) {
+    width = bitmap->GetWidth();
+    height = bitmap->GetHeight();
+    return;
+  }
+  auto* data = dynamic_cast<Content::IDataEx*>(raster);
+  if (auto* image = data ? dynamic_cast<PDF::IRasterImage*>(data->GetData()) : nullptr) {
+    width = image->GetWidth();
+    height = image->GetHeight();
+  }
+}
+
 RasterPixels GetRasterPixels(Content::IRichObject* object, const D2D1_MATRIX_3X2_F& device, float dpiX,
                              float dpiY, int32_t filterKind) {
   RasterPixels pixels;
@@ -521,8 +537,10 @@ TComPtr<ID2D1Brush> CD2DRendererRichContent::MakeMaskBrushFor(IBitmapData* bitma
   TComPtr<ID2D1Bitmap> maskBitmap;
   brush->GetBitmap(maskBitmap.ReleaseAndGetAddressOf());
   const D2D1_SIZE_U size = maskBitmap->GetPixelSize();
-  // A mask kept at its own size keeps its hard sample edges when it is enlarged.
-  if (size.width == w && size.height == h)
+  // A mask kept at its own size keeps its hard sample edges under any matrix; one resampled to its
+  // device size is drawn pixel for pixel where the matrix keeps right angles, as the page renderer
+  // draws masks.
+  if ((size.width == w && size.height == h) || device.IsRightAngleRotation())
     brush->SetInterpolationMode(D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
   brush->SetTransform(Multiply(D2D1::ScaleMatrix(static_cast<float>(double(w) / size.width),
                                                  static_cast<float>(double(h) / size.height)),

@@ -269,8 +269,19 @@ void CRenderObjectHelper::ApplyMask(Content::IRichObject* object, Content::IRich
     case Content::RichObjectRaster: {
       float dpiX = 96, dpiY = 96;
       m_deviceContext->GetDpi(&dpiX, &dpiY);
+      // A mask over an image is decoded for the device size of that image, which it stretches over.
+      D2D1_MATRIX_3X2_F maskDevice = m_transform;
+      if (object->GetType() == Content::RichObjectRaster) {
+        uint32_t iw = 0, ih = 0, mw = 0, mh = 0;
+        RasterSize(object, iw, ih);
+        RasterSize(mask, mw, mh);
+        if (iw && ih && mw && mh)
+          maskDevice = Multiply(
+              D2D1::ScaleMatrix(static_cast<float>(double(iw) / mw), static_cast<float>(double(ih) / mh)),
+              m_transform);
+      }
       RasterPixels pixels =
-          GetRasterPixels(mask, m_transform, dpiX, dpiY, m_renderer->GetSettings().filterKind);
+          GetRasterPixels(mask, maskDevice, dpiX, dpiY, m_renderer->GetSettings().filterKind);
       if (!pixels.bitmap) return;
       double sx = double(pixels.width) / pixels.bitmap->GetWidth();
       double sy = double(pixels.height) / pixels.bitmap->GetHeight();

@@ -274,6 +274,8 @@ tq_matrix RichRasterPlacement(CD2DRendererRichContent* renderer, uint32_t bitmap
 // The resources of the page or form a content was read from, or null.
 PDF::IResources* RichSourceResources(Content::IRichContentEx* content);
 
+// The pixel size of a raster object's image without decoding it; 0 × 0 when it has none.
+void RasterSize(Content::IRichObject* object, uint32_t& width, uint32_t& height);
 RasterPixels GetRasterPixels(Content::IRichObject* object, const D2D1_MATRIX_3X2_F& device, float dpiX,
                              float dpiY, int32_t filterKind);
 
