@@ -16,7 +16,13 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/content/rich_content.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/render_bitmap.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
@@ -179,10 +185,34 @@ bool WritePNG(FILE* file, Graphics::IBitmapDataEx* rgb) {
   return true;
 }
 
+// The page drawn from its rich content by the rich content renderer, on white.
+Graphics::IBitmapDataEx* RenderRichPage(PDF::IPageEx* page, const tq_matrix& matrix, uint32_t flags,
+                                        uint32_t& status) {
+  ISmartPtr<Content::IRichContent> content = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+  if (!content) ThrowEngineError(ErrorInvalidFormat);
+  tq_rect box;
+  page->GetPageBox(box);
+  tq_rect device = box;
+  matrix.TransformRect(device);
+  uint32_t width = 0, height = 0;
+  PDF::BitmapExtent(device, width, height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  const ColorRecord white = PDF::OpaqueWhite();
+  context->BeginDraw();
+  context->Clear(white, true, 1);
+  context->EndDraw();
+  context->SetQualityLevel(0);
+  bool more = context->StartRendering(context->CreateRichContentRenderer(content.Get()), &matrix, &box, flags);
+  while (more) more = context->RenderStep(false);
+  status = context->GetStatus();
+  return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
+}
+
 }  // namespace
 
 int RunRender(int argc, char** argv) {
-  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] -o OUT
+  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] -o OUT
   if (argc < 5) return 2;
   const char* path = argv[2];
   std::optional<std::string> out;
@@ -191,10 +221,15 @@ int RunRender(int argc, char** argv) {
   bool haveResolution = false;
   std::optional<int32_t> fontMode;
   bool unicodeText = false;
+  bool rich = false;
   for (int i = 3; i < argc; ++i) {
     const char* option = argv[i];
     if (std::strcmp(option, "--unicode-text") == 0 && !unicodeText) {
       unicodeText = true;
+      continue;
+    }
+    if (std::strcmp(option, "--rich") == 0 && !rich) {
+      rich = true;
       continue;
     }
     if (i + 1 >= argc) return 2;
@@ -246,8 +281,9 @@ int RunRender(int argc, char** argv) {
     ISmartPtr<PDF::IPageEx> page = tree->GetPage(number - 1);
     tq_matrix matrix;
     page->GetPageMatrix(matrix, 0, resolution, 1, 0, 0);
-    ISmartPtr<Graphics::IBitmapDataEx> bitmap =
-        ISmartPtr<Graphics::IBitmapDataEx>::Adopt(page->RenderToBitmapWhite(&matrix, flags, 0));
+    uint32_t richStatus = 0;
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+        rich ? RenderRichPage(page.Get(), matrix, flags, richStatus) : page->RenderToBitmapWhite(&matrix, flags, 0));
     if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
     if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
 
@@ -264,7 +300,7 @@ int RunRender(int argc, char** argv) {
     }
     if (!file.Close()) ThrowEngineError(ErrorSystem);
     std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": %d}\n", number, bitmap->GetWidth(),
-                bitmap->GetHeight(), page->GetLastRenderStatus());
+                bitmap->GetHeight(), rich ? static_cast<int32_t>(richStatus) : page->GetLastRenderStatus());
     std::fflush(stdout);
     // A page is drawn once: its parsed content and decoded resources go before the next page is
     // read, so that memory holds one page at a time whatever the length of the file.

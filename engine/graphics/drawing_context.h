@@ -34,8 +34,11 @@ class IContentStream;
 }
 class IDOMService;
 class IResources;
-class IRichContent;
 }  // namespace PDF
+
+namespace Content {
+class IRichContent;
+}
 
 namespace Graphics {
 
@@ -134,7 +137,7 @@ class IDrawingContextEx {
                                        uint32_t annotationMask, IRefObject* owner) = 0;
   virtual IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                        IRefObject* owner) = 0;
-  virtual IRenderer* CreateRichContentRenderer(PDF::IRichContent* page) = 0;
+  virtual IRenderer* CreateRichContentRenderer(Content::IRichContent* page) = 0;
   virtual IRenderer* CreateXFARenderer(IRefObject* layoutPage) = 0;
   virtual IPDFAnnotRenderer* CreatePDFAnnotRenderer() = 0;
   virtual IXPSAnnotRenderer* CreateXPSAnnotRenderer() = 0;

@@ -18,6 +18,7 @@
 #include "engine/graphics/renderers/control_renderer.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
+#include "engine/graphics/renderers/rich_content_renderer.h"
 #include "engine/graphics/text_style.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
@@ -164,9 +165,11 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSRenderer(IRefObject*, IRef
   NotBuilt();
 }
 
-IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(PDF::IRichContent*) {
+IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(Content::IRichContent* page) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
-  NotBuilt();
+  TComPtr<ID2D1DeviceContext> deviceContext;
+  if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
+  return new CD2DRendererRichContent(deviceContext.Get(), page, m_settings);
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXFARenderer(IRefObject*) { NotBuilt(); }

@@ -42,7 +42,7 @@ class CD2DDrawingContextT<ID2DContext> : public CGraphicContext<ID2DContext> {
                                uint32_t annotationMask, IRefObject* owner) override;
   IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                IRefObject* owner) override;
-  IRenderer* CreateRichContentRenderer(PDF::IRichContent* page) override;
+  IRenderer* CreateRichContentRenderer(Content::IRichContent* page) override;
   IRenderer* CreateXFARenderer(IRefObject* layoutPage) override;
   IPDFAnnotRenderer* CreatePDFAnnotRenderer() override;
   IXPSAnnotRenderer* CreateXPSAnnotRenderer() override;

@@ -237,6 +237,14 @@ ResampledBitmapDrawer::ResampledBitmapDrawer(IDrawingContext* drawingContext, bo
   if (!device) ThrowPlatformError(E_POINTER);
 }
 
+ResampledBitmapDrawer::ResampledBitmapDrawer(ID2D1DeviceContext* deviceContext, int32_t filter,
+                                             bool noResampleFlag)
+    : filterKind(filter), device(deviceContext), noResample(noResampleFlag) {
+  if (!device) ThrowPlatformError(E_POINTER);
+}
+
+int32_t ResampledBitmapDrawer::FilterKind() const { return context ? context->GetFilterKind() : filterKind; }
+
 bool NeedsResample(ResampledBitmapDrawer& drawer, uint32_t width, uint32_t height, double& scaleX,
                    double& scaleY, const tq_matrix& device, int32_t filterKind) {
   if (filterKind == 1 || width == 0 || height == 0) return false;
@@ -248,7 +256,7 @@ bool NeedsResample(ResampledBitmapDrawer& drawer, uint32_t width, uint32_t heigh
   scaleY = ly / height;
   const double area = lx * ly / (double{dpiX} / 96 * dpiX / 96) + 0.5;
   if (!(area <= static_cast<double>(8 * ImageTilePixels()))) return false;
-  return IsResampleScale(scaleX, false) && IsResampleScale(scaleY, false);
+  return IsResampleScale(scaleX, drawer.noEnlarge) && IsResampleScale(scaleY, drawer.noEnlarge);
 }
 
 void MakeMaskBrush(ResampledBitmapDrawer& drawer, TComPtr<ID2D1BitmapBrush>& brush, IBitmapData* mask,
@@ -258,7 +266,7 @@ void MakeMaskBrush(ResampledBitmapDrawer& drawer, TComPtr<ID2D1BitmapBrush>& bru
   if (mw == 0 || mh == 0) return;
   const uint32_t width = std::min(mw, std::max<uint32_t>(1, maxWidth));
   const uint32_t height = std::min(mh, std::max<uint32_t>(1, maxHeight));
-  ReadScaledMask(mask, width, height, drawer.context->GetFilterKind(), drawer.source, drawer.destination);
+  ReadScaledMask(mask, width, height, drawer.FilterKind(), drawer.source, drawer.destination);
   TComPtr<ID2D1Bitmap> bitmap;
   const D2D1_BITMAP_PROPERTIES properties =
       D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
@@ -308,13 +316,17 @@ void DrawBitmapResampled(ResampledBitmapDrawer& drawer, IBitmapData* bitmap, con
     }
   }
 
-  const int32_t filterKind = drawer.context->GetFilterKind();
+  const int32_t filterKind = drawer.FilterKind();
   D2D1_BITMAP_INTERPOLATION_MODE interpolation = filterKind == 1
                                                      ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                                                      : D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
   double scaleX = 1, scaleY = 1;
   const bool resample = !drawer.noResample && NeedsResample(drawer, w, h, scaleX, scaleY, device, filterKind);
-  if (resample) interpolation = D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+  if (resample) {
+    interpolation = D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+  } else if (drawer.interpolation >= 0) {
+    interpolation = static_cast<D2D1_BITMAP_INTERPOLATION_MODE>(drawer.interpolation);
+  }
 
   const uint32_t limit = std::max<uint32_t>(1, target->GetMaximumBitmapSize());
   const uint64_t budget = ImageTilePixels();

@@ -54,13 +54,24 @@ void ReadBoxedMask(IBitmapData* mask, uint32_t bx, uint32_t by, uint32_t width, 
 struct ResampledBitmapDrawer {
   // The context must have a Direct2D device context (else the platform error E_POINTER).
   ResampledBitmapDrawer(IDrawingContext* context, bool noResample);
+  // A drawer straight onto a device context (a renderer's target) with a filter kind of its own.
+  ResampledBitmapDrawer(ID2D1DeviceContext* deviceContext, int32_t filterKind, bool noResample);
+
+  // The context's filter kind, or the one given.
+  int32_t FilterKind() const;
 
   ISmartPtr<IDrawingContext> context;
+  int32_t filterKind = 4;
   TComPtr<ID2D1DeviceContext> device;
   // Tile pixels as read, and as resampled; both only grow.
   std::vector<uint8_t> source;
   std::vector<uint8_t> destination;
   bool noResample;
+  // Images that are only ever shrunk by the resampler (PDF images without Interpolate).
+  bool noEnlarge = false;
+  // The interpolation of images drawn without resampling (a D2D1_BITMAP_INTERPOLATION_MODE);
+  // -1 lets the filter kind decide.
+  int32_t interpolation = -1;
 };
 
 // Draws `bitmap` with its pixel grid on (0, 0)–(width, height) of the space `matrix` × the device

@@ -23,11 +23,7 @@ namespace TQ::Graphics {
 using PDF::IArray;
 using PDF::IDictionary;
 
-namespace {
-
-// The backdrop of a luminosity mask: BC in the group's colour space (its Group's CS, else the
-// device space of that many components), black without one.
-D2D1_COLOR_F Backdrop(IDictionary* mask, IDictionary* group, PDF::IResources* resources) {
+D2D1_COLOR_F SoftMaskBackdrop(IDictionary* mask, IDictionary* group, PDF::IResources* resources) {
   IArray* bc = mask->GetArray("BC");
   if (!bc || bc->GetCount() == 0 || !resources) return {0, 0, 0, 1};
   const uint32_t n = std::min<uint32_t>(bc->GetCount(), ColorRecord::kMaxComponents);
@@ -53,8 +49,6 @@ D2D1_COLOR_F Backdrop(IDictionary* mask, IDictionary* group, PDF::IResources* re
   auto c = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
   return {c(out.GetFloat(0)), c(out.GetFloat(1)), c(out.GetFloat(2)), 1};
 }
-
-}  // namespace
 
 void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, tq_vector<uint8_t>& alpha) {
   alpha.clear();
@@ -165,7 +159,7 @@ ISmartPtr<D2DSMask> D2DSMask::Create(ID2D1RenderTarget* deviceContext, IDictiona
   const D2D1_MATRIX_3X2_F place = D2D1::Multiply(
       toDevice, D2D1::TranslationMatrix(static_cast<float>(borderX - area.left), static_cast<float>(borderY - area.top)));
   const tq_matrix placement = D2DMatrixToDoubles(place);
-  const D2D1_COLOR_F backdrop = Backdrop(mask, group, resources);
+  const D2D1_COLOR_F backdrop = SoftMaskBackdrop(mask, group, resources);
   RenderNested(offscreen.Get(), renderer, form, resources, &placement, w > 0 && h > 0 ? 1 : 0, box,
                luminosity ? &backdrop : nullptr, true);
 

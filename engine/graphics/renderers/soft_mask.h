@@ -47,6 +47,10 @@ class D2DSMask : public CRefCounter<IRefObject> {
 
 constexpr uint32_t kMaxMaskSize = 2000;
 
+// The backdrop of a luminosity mask: BC in the group's colour space (its Group's CS, else the
+// device space of that many components), opaque black without one.
+D2D1_COLOR_F SoftMaskBackdrop(PDF::IDictionary* mask, PDF::IDictionary* group, PDF::IResources* resources);
+
 // The mask bitmap of a rendered group: its own alpha channel (an alpha mask without a transfer
 // function) or an 8-bit alpha bitmap of ComputeMaskAlpha at the DPI.
 TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, float dpiX,

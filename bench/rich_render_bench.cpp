@@ -1,0 +1,124 @@
+// Every page of whole documents drawn from its rich content by the rich content renderer at
+// 150 dpi into a memory bitmap, as `mutool draw -r 150` draws the files. The files are those
+// listed in TQ_BENCH_RICH (colon-separated); each run opens the documents from memory.
+//
+// BM_DrawEveryPageFromRichContent: conversion and drawing of every page.
+// BM_DrawEveryPage: the page renderer on the same pages, for the share the rich route adds.
+// bench/rich_render_compare.sh sets the rich route beside `mutool draw` (time and peak memory).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/content/rich_content.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/render_bitmap.h"
+#include "engine/pdf/objects/dom/dom.h"
+
+using namespace TQ;
+
+namespace {
+
+std::vector<std::string> ListedFiles() {
+  std::vector<std::string> files;
+  const char* list = std::getenv("TQ_BENCH_RICH");
+  if (!list) return files;
+  std::stringstream paths(list);
+  std::string path;
+  while (std::getline(paths, path, ':')) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// Pages drawn at 150 dpi on white, from their rich content or by the page renderer.
+void DrawEveryPage(benchmark::State& state, bool rich) {
+  static const std::vector<std::string> files = ListedFiles();
+  if (files.empty()) {
+    state.SkipWithError("no files in TQ_BENCH_RICH");
+    return;
+  }
+  size_t pages = 0, failed = 0;
+  for (auto _ : state) {
+    pages = failed = 0;
+    for (const std::string& file : files) {
+      ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
+      source->Write(file.data(), static_cast<uint32_t>(file.size()));
+      source->Rewind();
+      ISmartPtr<IStream> stream(source.Get());
+      PDF::CDom dom;
+      try {
+        dom.Load(stream);
+      } catch (const CException&) {
+        ++failed;
+        continue;
+      }
+      PDF::CPages* tree = dom.GetDocProps()->GetPageTree();
+      for (uint32_t i = 0; i < tree->GetCount(); ++i) {
+        try {
+          ISmartPtr<PDF::IPageEx> page = tree->GetPage(i);
+          tq_matrix matrix;
+          page->GetPageMatrix(matrix, 0, 150, 1, 0, 0);
+          if (!rich) {
+            ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+                page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0));
+            benchmark::DoNotOptimize(bitmap.Get());
+          } else {
+            ISmartPtr<Content::IRichContent> content =
+                ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+            tq_rect box;
+            page->GetPageBox(box);
+            tq_rect device = box;
+            matrix.TransformRect(device);
+            uint32_t width = 0, height = 0;
+            PDF::BitmapExtent(device, width, height);
+            ISmartPtr<Graphics::CD2DBitmapContext> context =
+                OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96,
+                                                                                   false);
+            context->BeginDraw();
+            context->Clear(PDF::OpaqueWhite(), true, 1);
+            context->EndDraw();
+            context->SetQualityLevel(0);
+            bool more = context->StartRendering(context->CreateRichContentRenderer(content.Get()), &matrix,
+                                                &box, Graphics::RenderFlagBlend);
+            while (more) more = context->RenderStep(false);
+          }
+          page->Compact(PDF::CPages::kDefaultCompactFlags);
+          ++pages;
+        } catch (const CException&) {
+          ++failed;
+        }
+      }
+    }
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["failed pages"] = static_cast<double>(failed);
+}
+
+void BM_DrawEveryPageFromRichContent(benchmark::State& state) { DrawEveryPage(state, true); }
+BENCHMARK(BM_DrawEveryPageFromRichContent)->Unit(benchmark::kMillisecond);
+
+void BM_DrawEveryPage(benchmark::State& state) { DrawEveryPage(state, false); }
+BENCHMARK(BM_DrawEveryPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

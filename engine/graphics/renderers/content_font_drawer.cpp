@@ -1,0 +1,130 @@
+#include "engine/graphics/renderers/content_font_drawer.h"
+
+#include <cmath>
+
+#include "engine/content/rich_font.h"
+#include "engine/content/rich_font_stream.h"
+#include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/errors.h"
+#include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/renderers/pdf_fonts.h"
+#include "engine/os/system_tools.h"
+#include "platform/dwrite/dwrite.h"
+
+namespace TQ::Graphics {
+
+namespace {
+
+void ReadUnitsPerEm(IDWriteFontFace* face, double& unitsPerEm) {
+  DWRITE_FONT_METRICS metrics{};
+  face->GetMetrics(&metrics);
+  unitsPerEm = metrics.designUnitsPerEm;
+}
+
+}  // namespace
+
+CContentFontDrawer::CContentFontDrawer(Content::IFont* font) {
+  if (!font) return;
+  if (ISmartPtr<IStr> name = font->GetFamilyName(); name && name->GetText()) m_family = name->GetText();
+  const int32_t weight = font->GetWeight();
+  const int32_t stretch = font->GetStretch();
+  // The style word of the request: weight / 50, the stretch class and italic.
+  m_style = (static_cast<uint32_t>(stretch & 0xF) << 8) | (static_cast<uint32_t>(weight / 50) & 0xFF) |
+            (font->GetStyle() == 2 ? 0x2000u : 0u);
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  WString family = m_family;
+  uint32_t style = m_style;
+  TComPtr<IDWriteFontFace> face;
+  try {
+    if (library && library->FindFontFace(family, style, face.ReleaseAndGetAddressOf(), nullptr) && face) {
+      m_face = face;
+      ReadUnitsPerEm(m_face.Get(), m_unitsPerEm);
+    }
+  } catch (const IException& e) {
+    // A family that cannot be resolved draws nothing; its text keeps its place.
+    if (e.GetCode() == ErrorNotImplemented) throw;
+    m_face = nullptr;
+  }
+}
+
+CContentFontDrawer::CContentFontDrawer(Content::IRichFontStream* stream, CPDFFonts* fonts) : m_fonts(fonts) {
+  if (!stream) return;
+  if (IFontFile* program = stream->GetFontFile(); program && fonts) {
+    m_program.Assign(program);
+    return;
+  }
+  if (Content::IFont* view = stream->GetFontView())
+    if (ISmartPtr<IStr> name = view->GetFamilyName(); name && name->GetText()) m_family = name->GetText();
+  OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+  IStream* data = stream->GetStream();
+  TComPtr<IDWriteFontFace> face;
+  try {
+    if (library && data &&
+        library->FindFontFaceInStream(data, face.ReleaseAndGetAddressOf(), nullptr, m_family.c_str(),
+                                      m_style) &&
+        face) {
+      m_face = face;
+      ReadUnitsPerEm(m_face.Get(), m_unitsPerEm);
+    }
+  } catch (const IException& e) {
+    if (e.GetCode() == ErrorNotImplemented) throw;
+    m_face = nullptr;
+  }
+}
+
+CContentFontDrawer::~CContentFontDrawer() = default;
+
+uint16_t CContentFontDrawer::Lookup(uint32_t code, bool glyphIndex) {
+  if (glyphIndex) return HasFace() ? static_cast<uint16_t>(code) : 0;
+  if (m_program) return m_program->GlyphIdFromCode(code, true);
+  if (!m_face) return 0;
+  uint16_t glyph = 0;
+  if (FAILED(m_face->GetGlyphIndices(&code, 1, &glyph))) return 0;
+  return glyph;
+}
+
+double CContentFontDrawer::AdvanceOf(uint16_t glyph) {
+  if (m_program) {
+    const double advance = m_program->GetAdvanceWidth(glyph);
+    return std::isfinite(advance) ? advance : 0;
+  }
+  if (!(m_unitsPerEm > 0)) return 0;
+  DWRITE_GLYPH_METRICS metrics{};
+  if (FAILED(m_face->GetDesignGlyphMetrics(&glyph, 1, &metrics, false))) return 0;
+  return metrics.advanceWidth / m_unitsPerEm;
+}
+
+double CContentFontDrawer::GetAdvance(uint32_t code, bool glyphIndex) {
+  const uint16_t glyph = Lookup(code, glyphIndex);
+  return glyph ? AdvanceOf(glyph) : 0;
+}
+
+double CContentFontDrawer::GetGlyphOutline(uint32_t code, ID2D1Factory* factory,
+                                           TComPtr<ID2D1Geometry>& geometry, bool glyphIndex) {
+  const uint16_t glyph = Lookup(code, glyphIndex);
+  if (!glyph || !factory) return 0;
+  if (m_program) {
+    // Program outlines are in ems with y up: turned down as the faces' are.
+    ID2D1PathGeometry* outline = m_fonts->GetGlyphGeometry(m_program.Get(), glyph, 0).Get();
+    const D2D1_MATRIX_3X2_F flip = {1, 0, 0, -1, 0, 0};
+    TComPtr<ID2D1TransformedGeometry> turned;
+    if (outline && SUCCEEDED(factory->CreateTransformedGeometry(outline, &flip, turned.GetAddressOf())) &&
+        turned)
+      geometry = turned;
+    return AdvanceOf(glyph);
+  }
+  TComPtr<ID2D1PathGeometry> path;
+  TComPtr<ID2D1GeometrySink> sink;
+  if (FAILED(factory->CreatePathGeometry(path.ReleaseAndGetAddressOf())) || !path ||
+      FAILED(path->Open(sink.ReleaseAndGetAddressOf())) || !sink)
+    return AdvanceOf(glyph);
+  const HRESULT outlined =
+      m_face->GetGlyphRunOutline(1.0f, &glyph, nullptr, nullptr, 1, false, false, sink.Get());
+  sink->Close();
+  if (FAILED(outlined)) ThrowPlatformError(outlined);
+  geometry = path;
+  return AdvanceOf(glyph);
+}
+
+}  // namespace TQ::Graphics
