@@ -4,6 +4,9 @@
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/classes/square_circle.h"
+// The kinds shown as stock forms and the kinds without geometry.
+#include "engine/pdf/annotations/classes/stamp.h"
+#include "engine/pdf/annotations/classes/sticky_note.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -21,6 +24,13 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CSquare(dictionary);
     case AnnotKindCircle:
       return new CCircle(dictionary);
+    // The kinds shown as stock forms and the kinds without geometry.
+    case AnnotKindText:
+      return new CStickyNote(dictionary);
+    case AnnotKindFileAttachment:
+      return new CAttachment(dictionary);
+    case AnnotKindStamp:
+      return new CStamp(dictionary);
     default:
       return new CAnnot<IAnnot>(dictionary, kind);
   }
