@@ -95,7 +95,11 @@ class CAnnot : public CDocObjectT<T>, public IAnnotEx, public IMarkupOperations 
   void Transform(const tq_matrix& matrix) override { AnnotOps::Transform(Dict(), matrix); }
   bool GetModDate(DateRecord& date) override { return AnnotOps::GetDate(Dict(), "M", date); }
   void SetModDate(const DateRecord& date) override { AnnotOps::SetDate(Dict(), "M", date); }
+  // Links, popups and redactions draw their own appearances and take none from outside.
   void SetAppearance(IXOForm* form, bool fitRect) override {
+    const uint32_t kind = GetSubtype();
+    if (kind == AnnotKindLink || kind == AnnotKindPopup || kind == AnnotKindRedact)
+      ThrowEngineError(ErrorInvalidUse);
     SetAnnotAppearance(this, m_appearance, form, fitRect);
   }
   ISmartPtr<IXOForm> GetAppearance() override { return GetAnnotAppearance(Dict()); }

@@ -118,7 +118,7 @@ IStreamObject* AnnotInfoSelectAppearance(const AnnotInfo& info, IAnnot* annot, i
                                          bool regenerate) {
   IDictionary* ap = nullptr;
   if (annot) {
-    ap = GetAnnotEx(annot)->GetAppearanceDict(regenerate);
+    if (IAnnotEx* ex = GetAnnotEx(annot)) ap = ex->GetAppearanceDict(regenerate);
   } else {
     annot = CreateAnnotObject(info.dictionary, 0);
     if (IAnnotEx* ex = GetAnnotEx(annot)) ap = ex->GetAppearanceDict(false);

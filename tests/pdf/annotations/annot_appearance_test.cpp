@@ -9,6 +9,7 @@
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
@@ -62,6 +63,12 @@ TEST(AnnotAppearance, SetAppearanceKeepsOrFitsTheRectangle) {
   EXPECT_EQ(Rect(annot), tq_rect(100, 150, 100, 50));  // the upper-left corner stays
   EXPECT_EQ(annot->GetAppearance().Get(), static_cast<IXOForm*>(form));
   EXPECT_EQ(ErrorOf([&] { annot->SetAppearance(nullptr, true); }), ErrorInvalidParam);
+  CAnnotDoc links(
+      AnnotFile({"<< /Subtype /Link /Rect [0 0 10 10] >>", Form("0 0 m", "/BBox [0 0 1 1]")}, {4}));
+  EXPECT_EQ(ErrorOf([&] {
+              CreateAnnotObject(links.Annot(0), 0)->SetAppearance(CXOForm::FromStream(links.Stream(5)), true);
+            }),
+            ErrorInvalidUse);
   CAnnotDoc other = RotatedPage(0);
   EXPECT_EQ(ErrorOf([&] { annot->SetAppearance(CXOForm::FromStream(other.Stream(5)), true); }),
             ErrorInvalidUse);
@@ -163,6 +170,24 @@ TEST(AnnotAppearance, RecoloredIconsAreCopiesWithResourcesOfTheirOwn) {
   EXPECT_EQ(Syntax(icon, "Resources"), "<</ExtGState<</GS0<</CA 1>>>>>>");
   RecolorIconAppearance(icon, nullptr, 0.25, false);
   EXPECT_EQ(static_cast<IDictionary*>(doc.Object(5))->GetDictionary("ExtGState")->GetCount(), 1u);
+}
+
+TEST(AnnotAppearance, AFormReachedTwiceIsConvertedToOutlinesOnce) {
+  // 5 is the normal appearance and a state of D; 6 an image, which is no form.
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /Square /AP << /N 5 0 R /D << /On 5 0 R /Off 6 0 R >> /R 7 >> >>",
+                           Form("0 0 5 5 re f", "/BBox [0 0 10 10]"),
+                           "<< /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"
+                           " /Length 1 >>\nstream\n\x80\nendstream",
+                           "<< /Subtype /Text >>"},
+                          {4, 7}));
+  ISmartPtr<Content::OutlineConversion> conversion = MakeRef<Content::OutlineConversion>(nullptr, 0u, true);
+  Content::CCompositeVectorizer vectorizer(*conversion);
+  IAnnotEx* annot = GetAnnotEx(CreateAnnotObject(doc.Annot(0), 0));
+  EXPECT_EQ(annot->VectorizeAppearances(&vectorizer), 1);
+  EXPECT_EQ(conversion->visited.count(doc.Object(5)), 1u);
+  EXPECT_EQ(conversion->visited.count(doc.Object(6)), 0u);
+  // Without AP there is nothing to convert.
+  EXPECT_EQ(GetAnnotEx(CreateAnnotObject(doc.Annot(1), 0))->VectorizeAppearances(&vectorizer), 0);
 }
 
 }  // namespace

@@ -93,12 +93,13 @@ TEST(AnnotInfo, TheAppearanceIsTheStreamTheModeAndStateSelect) {
   at(9, "<< /Subtype /Square /AP << /N 22 0 R >> >>");
   at(10, "<< /Subtype /Square /AP << /N 12 >> >>");
   at(11, "<< /Subtype /Square /AP << >> >>");
+  at(12, "<< /Subtype /Square /Rect [0 0 10 10] /C [1 0 0] /AP << >> >>");
   at(20, Form("0 0 m 10 10 l S"));
   at(21, Form("1 0 0 rg 0 0 5 5 re f"));
   at(22,
      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
      "/Length 1 >>\nstream\n\x80\nendstream");
-  CAnnotDoc doc(AnnotFile(objects, {4, 5, 6, 7, 8, 9, 10, 11}));
+  CAnnotDoc doc(AnnotFile(objects, {4, 5, 6, 7, 8, 9, 10, 11, 12}));
   auto select = [&](uint32_t index, int32_t mode) -> int {
     AnnotInfo info;
     AnnotInfoInit(info, doc.Annot(index));
@@ -113,7 +114,12 @@ TEST(AnnotInfo, TheAppearanceIsTheStreamTheModeAndStateSelect) {
   EXPECT_EQ(select(4, AppearanceDown), 21);
   EXPECT_EQ(select(4, AppearanceRollover), 20);
   EXPECT_EQ(select(6, AppearanceNormal), 0);  // a number
-  EXPECT_EQ(select(7, AppearanceNormal), 0);  // empty: the class builds (nothing yet)
+  EXPECT_EQ(select(7, AppearanceNormal), 0);  // empty: the class builds, but has no Rect to build in
+  AnnotInfo empty;
+  AnnotInfoInit(empty, doc.Annot(8));
+  IStreamObject* built = AnnotInfoSelectAppearance(empty, nullptr, AppearanceNormal, false);
+  ASSERT_NE(built, nullptr);  // an empty AP makes the square build a fresh appearance
+  EXPECT_EQ(Syntax(built, "BBox"), "[0 0 10 10]");
 
   AnnotInfo image;
   AnnotInfoInit(image, doc.Annot(5));
