@@ -327,22 +327,30 @@ TEST(StockAppearances, StampsReadAsTheirWordsInEnglishAndGermanWithFallbackPerEn
   EXPECT_EQ(germanText.find("APPROVED"), std::string::npos);
 }
 
-// A reset on a turned page keeps the corner that is upper-left as the page is shown: the note's
-// icon and the stamp are drawn from there, upright.
+// A reset on a turned page keeps the corner that is upper-left as the page is shown: the stamp
+// is drawn from there, upright, and the note's rectangle keeps that corner too (viewers draw
+// notes unturned from their corner, so the note is checked by its rectangle).
 TEST(StockAppearances, ResetKeepsTheShownUpperLeftCornerOnTurnedPages) {
-  for (int rotation : {0, 90, 180, 270}) {
-    SCOPED_TRACE(rotation);
+  struct Case {
+    int rotation;
+    std::string noteRect;
+  };
+  const std::vector<Case> cases = {
+      {0, "[40 80 60 100]"}, {90, "[40 40 60 60]"}, {180, "[80 40 100 60]"}, {270, "[80 80 100 100]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
     CAnnotDoc doc(
         PageFile({"<< /Type /Annot /Subtype /Text /Name /Note /P 3 0 R /Rect [40 40 100 100] >>",
                   "<< /Type /Annot /Subtype /Stamp /Name /Void /P 3 0 R /Rect [110 110 190 190] >>"},
-                 200, 200, rotation));
+                 200, 200, c.rotation));
     dynamic_cast<IStickyNote*>(CreateAnnotObject(doc.Annot(0), 0))->ResetAppearance();
     dynamic_cast<IStamp*>(CreateAnnotObject(doc.Annot(1), 0))->ResetAppearance();
+    EXPECT_EQ(Syntax(doc.Annot(0), "Rect"), c.noteRect);
     const Raster raster = Render(doc.Saved(), 72);
     ASSERT_EQ(raster.width, 200);
-    // Where the corner of each original rectangle shows: the page is turned clockwise.
+    // Where a point of the page shows: the page is turned clockwise.
     const auto shown = [&](double x, double y) {
-      switch (rotation) {
+      switch (c.rotation) {
         case 90:
           return std::pair<int, int>(static_cast<int>(y), static_cast<int>(x));
         case 180:
@@ -353,30 +361,25 @@ TEST(StockAppearances, ResetKeepsTheShownUpperLeftCornerOnTurnedPages) {
           return std::pair<int, int>(static_cast<int>(x), static_cast<int>(200 - y));
       }
     };
-    struct Box {
-      double x0, y0, x1, y1;
-    };
-    for (const Box& box : {Box{40, 40, 100, 100}, Box{110, 110, 190, 190}}) {
-      // The upper-left corner as shown is the least of the shown corners.
-      int cx = 1000, cy = 1000;
-      for (const auto& [x, y] :
-           {shown(box.x0, box.y0), shown(box.x1, box.y0), shown(box.x0, box.y1), shown(box.x1, box.y1)}) {
-        cx = std::min(cx, x);
-        cy = std::min(cy, y);
-      }
-      int minX = 1000, minY = 1000, maxX = -1, maxY = -1;
-      for (int y = std::max(0, cy - 30); y < std::min(200, cy + 90); ++y)
-        for (int x = std::max(0, cx - 30); x < std::min(200, cx + 90); ++x)
-          if (raster.Inked(x, y)) {
-            minX = std::min(minX, x), minY = std::min(minY, y);
-            maxX = std::max(maxX, x), maxY = std::max(maxY, y);
-          }
-      EXPECT_GE(minX, cx - 1);
-      EXPECT_GE(minY, cy - 1);
-      EXPECT_LE(minX, cx + 4);
-      EXPECT_LE(minY, cy + 4);
-      if (box.x0 == 110) EXPECT_GT(maxX - minX, maxY - minY);  // the stamp stands upright
+    // The upper-left corner of the stamp's first rectangle as shown is the least of its corners.
+    int cx = 1000, cy = 1000;
+    for (const auto& [x, y] : {shown(110, 110), shown(190, 110), shown(110, 190), shown(190, 190)}) {
+      cx = std::min(cx, x);
+      cy = std::min(cy, y);
     }
+    int minX = 1000, minY = 1000, maxX = -1, maxY = -1;
+    for (int y = cy - 5; y < cy + 85; ++y)
+      for (int x = cx - 5; x < cx + 85; ++x)
+        if (raster.Inked(x, y)) {
+          minX = std::min(minX, x), minY = std::min(minY, y);
+          maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+        }
+    EXPECT_GE(minX, cx - 1);
+    EXPECT_GE(minY, cy - 1);
+    EXPECT_LE(minX, cx + 2);
+    EXPECT_LE(minY, cy + 2);
+    EXPECT_GT(maxX - minX, 60);  // the stamp stands upright: 69 wide, 36 high
+    EXPECT_LT(maxY - minY, 40);
   }
 }
 
