@@ -5,8 +5,12 @@
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/classes/square_circle.h"
 // The kinds shown as stock forms and the kinds without geometry.
+#include "engine/pdf/annotations/classes/link.h"
+#include "engine/pdf/annotations/classes/plain_kinds.h"
+#include "engine/pdf/annotations/classes/popup.h"
 #include "engine/pdf/annotations/classes/stamp.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
+#include "engine/pdf/annotations/classes/watermark.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -31,6 +35,18 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CAttachment(dictionary);
     case AnnotKindStamp:
       return new CStamp(dictionary);
+    case AnnotKindLink:
+      return new CLink(dictionary);
+    case AnnotKindPopup:
+      return new CPopup(dictionary);
+    case AnnotKindWatermark:
+      return new CWatermark(dictionary);
+    case AnnotKindPrinterMark:
+      return new CPrintersMark(dictionary);
+    case AnnotKindProjection:
+      return new CProjection(dictionary);
+    case AnnotKindReply:
+      return new CReply(dictionary);
     default:
       return new CAnnot<IAnnot>(dictionary, kind);
   }
