@@ -6,6 +6,7 @@
 #include "engine/pdf/annotations/classes/square_circle.h"
 // The kinds shown as stock forms and the kinds without geometry.
 #include "engine/pdf/annotations/classes/link.h"
+#include "engine/pdf/annotations/classes/media.h"
 #include "engine/pdf/annotations/classes/plain_kinds.h"
 #include "engine/pdf/annotations/classes/popup.h"
 #include "engine/pdf/annotations/classes/stamp.h"
@@ -47,6 +48,12 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CProjection(dictionary);
     case AnnotKindReply:
       return new CReply(dictionary);
+    case AnnotKindSound:
+      return new CSound(dictionary);
+    case AnnotKindMovie:
+      return new CMovie(dictionary);
+    case AnnotKindScreen:
+      return new CScreen(dictionary);
     default:
       return new CAnnot<IAnnot>(dictionary, kind);
   }
