@@ -5,6 +5,7 @@
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/classes/square_circle.h"
 // The kinds shown as stock forms and the kinds without geometry.
+#include "engine/pdf/annotations/classes/free_text.h"
 #include "engine/pdf/annotations/classes/link.h"
 #include "engine/pdf/annotations/classes/media.h"
 #include "engine/pdf/annotations/classes/plain_kinds.h"
@@ -48,6 +49,8 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CProjection(dictionary);
     case AnnotKindReply:
       return new CReply(dictionary);
+    case AnnotKindFreeText:
+      return new CFreeText(dictionary);
     case AnnotKindSound:
       return new CSound(dictionary);
     case AnnotKindMovie:

@@ -122,8 +122,8 @@ void CRichText::SetQuadding(uint32_t quadding) {
   m_dictionary->Set("Q", m_dictionary->GetObjectFactory()->CreateInteger(quadding));
 }
 
-IObject* CRichText::CreateRichTextDocument() { ThrowEngineError(ErrorNotImplemented); }
-void CRichText::StoreRichTextDocument(IObject*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CRichText::CreateRichTextDocument() { ThrowEngineError(ErrorNotImplemented); }
+void CRichText::StoreRichTextDocument(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 
 ISmartPtr<IStr> CRichText::GetDefaultAppearanceText() { return GetText("DA"); }
 void CRichText::SetDefaultAppearanceText(const char16_t* text) { SetText("DA", text); }

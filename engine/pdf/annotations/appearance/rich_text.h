@@ -35,8 +35,8 @@ class CRichText final : public CBaseMemObject {
   uint32_t GetQuadding();
   void SetQuadding(uint32_t quadding);
   // The rich-text documents of the XHTML engine come with it: ErrorNotImplemented.
-  IObject* CreateRichTextDocument();
-  void StoreRichTextDocument(IObject* document);
+  ISmartPtr<IRefObject> CreateRichTextDocument();
+  void StoreRichTextDocument(IRefObject* document);
   ISmartPtr<IStr> GetDefaultAppearanceText();
   void SetDefaultAppearanceText(const char16_t* text);
   // V (fields) or Contents of the dictionary itself.
