@@ -156,6 +156,8 @@ bool GetDate(IDictionary* annot, const char* key, DateRecord& date) {
 
 void SetDate(IDictionary* annot, const char* key, const DateRecord& date) {
   const AString text = FormatDateString(date, true);
+  // A date outside what "D:" dates can say would be stored as an empty string.
+  if (text.empty()) ThrowEngineError(ErrorInvalidParam);
   annot->Set(
       key, annot->GetObjectFactory()->CreateString(std::string_view(text.data(), text.size()), true, false));
 }

@@ -143,6 +143,12 @@ TEST_F(AnnotObjectTest, TextSettersWriteOnlyWhatChanged) {
   EXPECT_EQ(Narrow(annot->GetName()), "(null)");
   annot->SetName(u"n1");
   EXPECT_EQ(Syntax(d, "NM"), "(n1)");
+  annot->SetModDate(MakeDate(2026, 12, 19, 15, 30, 0));
+  DateRecord date{};
+  ASSERT_TRUE(annot->GetModDate(date));
+  EXPECT_EQ(date.year, 2026);
+  EXPECT_EQ(date.minute, 30);
+  EXPECT_EQ(ErrorOf([&] { annot->SetModDate(DateRecord{}); }), ErrorInvalidParam);
   auto* markup = GetMarkupOperations(annot);
   markup->SetTitle(u"Zoë");
   EXPECT_EQ(Narrow(markup->GetTitle()), "Zoë");

@@ -9,6 +9,7 @@
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/shape_properties.h"
 #include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
 
@@ -115,6 +116,17 @@ TEST(SquareCircle, ShapePropertiesReadByFirstLettersAndClamp) {
   ISquareOrCircle* circle = Shape(doc, 1);
   EXPECT_EQ(circle->GetBorderEffect(), BorderEffectNone);
   EXPECT_EQ(ErrorOf([&] { circle->GetBorderEffectIntensity(); }), ErrorInvalidUse);
+  const AString intent = WideToUtf8(GetRefStringText(ShapeOps::GetIntent(doc.Annot(0)).Get()));
+  EXPECT_EQ(std::string(intent.c_str()), "Ärger");
+  ShapeOps::SetIntent(doc.Annot(1), u"CircleCloud");
+  EXPECT_EQ(Syntax(doc.Annot(1), "IT"), "/CircleCloud");
+  EXPECT_EQ(ErrorOf([&] { ShapeOps::SetIntent(doc.Annot(1), u""); }), ErrorInvalidParam);
+  // Measures: none until asked for one of a kind; made indirect.
+  EXPECT_EQ(square->GetMeasure(false, 0), nullptr);
+  EXPECT_EQ(ErrorOf([&] { square->GetMeasure(true, 0); }), ErrorInvalidParam);
+  EXPECT_NE(square->GetMeasure(true, 1), nullptr);
+  EXPECT_EQ(doc.Annot(0)->Get("Measure")->GetType(), ObjectIndirect);
+  EXPECT_NE(square->GetMeasure(false, 0), nullptr);
   // PDF/A: the CMYK interior becomes RGB and is reported.
   CConvert2PDFAContext context(0x2B, 0, nullptr);
   GetAnnotEx(circle)->ConvertToPDFA(&context);
