@@ -30,6 +30,7 @@
 #include "engine/pdf/annotations/classes/popup.h"
 #include "engine/pdf/annotations/classes/stamp.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
+#include "engine/pdf/annotations/classes/three_d.h"
 #include "engine/pdf/annotations/classes/watermark.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/dest.h"
@@ -156,6 +157,23 @@ void KindGetters(IAnnot* annot) {
     Step([&] { movie->GetPlayMode(); });
   } else if (auto* screen = dynamic_cast<IScreen*>(annot)) {
     Step([&] { screen->UpdateAppearance(); });
+  } else if (auto* art = dynamic_cast<I3DArtwork*>(annot)) {
+    Step([&] { art->GetViewBox(rect); });
+    Step([&] {
+      if (ISmartPtr<I3DActOptions> options = art->GetActivationOptions(false)) {
+        options->GetActivationMode();
+        options->GetDeactivationState();
+        options->GetStyle();
+      }
+    });
+  } else if (auto* media = dynamic_cast<IRichMedia*>(annot)) {
+    Step([&] { media->GetActivationCondition(); });
+    Step([&] { media->GetAnimationStyle(); });
+    Step([&] { media->GetPlayCount(); });
+    Step([&] { media->GetSpeed(); });
+    Step([&] {
+      if (ISmartPtr<IRichMediaPresent> present = media->GetPresentation(false)) present->GetStyle();
+    });
   } else if (auto* text = dynamic_cast<IFreeTextEx*>(annot)) {
     Step([&] { text->GetTextRect(rect); });
     Step([&] { text->GetCalloutEnd(point); });

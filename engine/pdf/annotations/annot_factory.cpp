@@ -12,6 +12,7 @@
 #include "engine/pdf/annotations/classes/popup.h"
 #include "engine/pdf/annotations/classes/stamp.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
+#include "engine/pdf/annotations/classes/three_d.h"
 #include "engine/pdf/annotations/classes/watermark.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
@@ -49,6 +50,10 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CProjection(dictionary);
     case AnnotKindReply:
       return new CReply(dictionary);
+    case AnnotKind3D:
+      return new C3DArtwork(dictionary);
+    case AnnotKindRichMedia:
+      return new CRichMedia(dictionary);
     case AnnotKindFreeText:
       return new CFreeText(dictionary);
     case AnnotKindSound:
