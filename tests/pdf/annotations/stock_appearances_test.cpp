@@ -238,6 +238,17 @@ TEST(StockAppearances, NoteTakesTheSharedFormUntilAColourAsksForACopy) {
   EXPECT_NE(copy, note);
   EXPECT_NE(Decoded(copy).find("1 0 0 rg"), std::string::npos);
   EXPECT_EQ(Decoded(note), shared);
+
+  // A faded note draws through a graphics state of the copy's own resources, not the shared form's.
+  doc.Annot(1)->Set("CA", doc.Factory()->CreateNumeric(0.5, true, false));
+  auto* faded = dynamic_cast<IStickyNote*>(CreateAnnotObject(doc.Annot(1), 0));
+  faded->ResetAppearance();
+  IStreamObject* fadedCopy = doc.Annot(1)->GetDictionary("AP")->GetStream("N");
+  ASSERT_TRUE(fadedCopy);
+  EXPECT_NE(fadedCopy, note);
+  EXPECT_NE(Syntax(fadedCopy, "Resources").find("/ExtGState"), std::string::npos);
+  EXPECT_EQ(Syntax(note, "Resources").find("/ExtGState"), std::string::npos);
+  EXPECT_EQ(Decoded(note), shared);
 }
 
 // Stamps of both languages read as their words; German serves each stamp the German package
