@@ -1,6 +1,7 @@
 // The resource packages this build wrote: their security and syntax as qpdf sees them, each
 // entry against the file it came from (through the engine and through qpdf), the ICC profiles as
-// lcms2 reads them, the stamps of the language packages, the storage password they need, and the tool's failures.
+// lcms2 reads them, the stamps of the language packages, the storage password they need, and the tool's
+// failures.
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -215,9 +216,8 @@ TEST_F(Packages, DefaultPackageHoldsEachSourceByteForByte) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(ListOf(*storage, u""), (Names{"appear", "dtd", "fonts", "icm", "images"}));
   EXPECT_EQ(ListOf(*storage, u"appear"), (Names{"attachment", "comments", "sign", "sound"}));
-  EXPECT_EQ(ListOf(*storage, u"appear/comments").size() +
-                ListOf(*storage, u"appear/attachment").size() + ListOf(*storage, u"appear/sign").size() +
-                ListOf(*storage, u"appear/sound").size(),
+  EXPECT_EQ(ListOf(*storage, u"appear/comments").size() + ListOf(*storage, u"appear/attachment").size() +
+                ListOf(*storage, u"appear/sign").size() + ListOf(*storage, u"appear/sound").size(),
             29u);
   EXPECT_EQ(ListOf(*storage, u"images"), (Names{"3d-icon.png", "audio-icon.png", "video-icon.png"}));
   const Names fonts = ListOf(*storage, u"fonts");

@@ -190,7 +190,8 @@ IStreamObject* RecolorIconAppearance(IStreamObject* icon, const ColorRecord* col
         rgb->b = colour->GetFloat(2);
         return true;
       };
-      changed = stroke ? tint(static_cast<Content::Operator_RG*>(op)) : tint(static_cast<Content::Operator_rg*>(op));
+      changed = stroke ? tint(static_cast<Content::Operator_RG*>(op))
+                       : tint(static_cast<Content::Operator_rg*>(op));
       if (changed) break;
     }
   }

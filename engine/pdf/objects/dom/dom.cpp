@@ -10,8 +10,8 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/indirect.h"
-#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "engine/pdf/objects/xref/object_stream_reader.h"
 
 namespace TQ {
 namespace PDF {
