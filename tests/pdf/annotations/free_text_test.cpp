@@ -72,6 +72,11 @@ TEST(FreeText, MarginsThatLeaveNoBoxAreIgnored) {
   ASSERT_TRUE(Object(doc, 0)->GetTextRect(read));
   EXPECT_EQ(read, tq_rect(0, 0, 100, 50));
   EXPECT_EQ(ErrorOf([&] { Object(doc, 0)->SetFontSize(1); }), ErrorInvalidParam);
+
+  // Without a callout the margins scale with the rectangle, also by awkward factors.
+  CAnnotDoc scaled(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /RD [10 10 10 10] >>"}, {4}));
+  Object(scaled, 0)->SetRect(tq_rect(0.1, 0.7, 30.3, 17.1));
+  EXPECT_EQ(Syntax(scaled.Annot(0), "RD"), "[3.03 3.42 3.03 3.42]");
 }
 
 TEST(FreeText, AppearanceDrawsBorderFillTurnAndCloud) {

@@ -25,13 +25,19 @@ bool Same(const tq_point& a, const tq_point& b) {
   return std::fabs(a.x - b.x) < kSamePoint && std::fabs(a.y - b.y) < kSamePoint;
 }
 
+// Rectangles and points mapped together by one matrix may stray by rounding: this much counts
+// as inside.
+constexpr double kSlack = 1e-6;
+
 bool Inside(const tq_rect& outer, const tq_point& p) {
-  return p.x >= outer.x && p.y >= outer.y && p.x <= outer.x + outer.width && p.y <= outer.y + outer.height;
+  return p.x >= outer.x - kSlack && p.y >= outer.y - kSlack && p.x <= outer.x + outer.width + kSlack &&
+         p.y <= outer.y + outer.height + kSlack;
 }
 
 bool Inside(const tq_rect& outer, const tq_rect& inner) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-         inner.y + inner.height <= outer.y + outer.height;
+  return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
+         inner.x + inner.width <= outer.x + outer.width + kSlack &&
+         inner.y + inner.height <= outer.y + outer.height + kSlack;
 }
 
 double Number(IArray* array, uint32_t index) {
