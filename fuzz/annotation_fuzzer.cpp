@@ -174,7 +174,7 @@ void KindGetters(IAnnot* annot) {
     Step([&] {
       if (ISmartPtr<IRichMediaPresent> present = media->GetPresentation(false)) present->GetStyle();
     });
-  } else if (auto* text = dynamic_cast<IFreeTextEx*>(annot)) {
+  } else if (auto* text = dynamic_cast<CFreeText*>(annot)) {
     Step([&] { text->GetTextRect(rect); });
     Step([&] { text->GetCalloutEnd(point); });
     Step([&] { text->GetCalloutKnee(point); });

@@ -66,9 +66,6 @@ class IFreeTextEx : public IFreeText {
   virtual bool GetRD(double& left, double& lower, double& right, double& upper) = 0;
   virtual void SetRD(double left, double lower, double right, double upper) = 0;
   virtual bool HasRichText() = 0;
-  // The appearance with `richText` (a rich-text document, or null for none) laid out in the text
-  // box; stored under "AP" with `storeAP`. Null when the rectangles cannot be read.
-  virtual IStreamObject* BuildAppearance(IRefObject* richText, bool storeAP) = 0;
 
  protected:
   ~IFreeTextEx() = default;
@@ -119,7 +116,10 @@ class CFreeText final : public CAnnot<IFreeTextEx> {
   bool GetRD(double& left, double& lower, double& right, double& upper) override;
   void SetRD(double left, double lower, double right, double upper) override;
   bool HasRichText() override;
-  IStreamObject* BuildAppearance(IRefObject* richText, bool storeAP) override;
+  // The appearance with `richText` (a rich-text document, or null for none) laid out in the text
+  // box; stored under "AP" with `storeAP`. Null when the rectangles cannot be read. (Kept off the
+  // interface: the base's own appearance hook has the same name.)
+  IStreamObject* BuildAppearance(IRefObject* richText, bool storeAP);
 
   void SetRect(const tq_rect& rect) override;
   void Transform(const tq_matrix& matrix) override;
