@@ -106,6 +106,19 @@ TEST(FreeText, AppearanceDrawsBorderFillTurnAndCloud) {
   }
 }
 
+// Quadding and the default appearance are looked up along Parent, which may loop.
+TEST(FreeText, AParentLoopEndsTheLookupsOfQuaddingAndAppearance) {
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /BS << /W 1 >> /Parent 5 0 R >>",
+                           "<< /Parent 4 0 R /Q /Right >>"},
+                          {4}));
+  IFreeTextEx* text = Object(doc, 0);
+  EXPECT_EQ(text->GetQuadding(), 0u);
+  const EngineErrorCode code = ErrorOf([&] { text->RebuildAppearance(); });
+  EXPECT_TRUE(code == 0 || code == ErrorInvalidFormat) << code;
+  text->SetQuadding(2);
+  EXPECT_EQ(text->GetQuadding(), 2u);
+}
+
 TEST(FreeText, TextWaitsForTheRichTextEngineWithoutAnEmptyAppearance) {
   CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /Contents (Hello) >>",
                            "<< /Subtype /FreeText /Rect [0 0 100 50] /RC (<p>Hi</p>) >>"},
