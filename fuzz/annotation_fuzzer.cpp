@@ -21,10 +21,23 @@
 #include "engine/pdf/annotations/annot_info.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/replies.h"
+// The kinds shown as stock forms and the kinds without geometry.
+#include "engine/pdf/annotations/appearance/rich_text.h"
+#include "engine/pdf/annotations/classes/free_text.h"
+#include "engine/pdf/annotations/classes/link.h"
+#include "engine/pdf/annotations/classes/media.h"
+#include "engine/pdf/annotations/classes/plain_kinds.h"
+#include "engine/pdf/annotations/classes/popup.h"
+#include "engine/pdf/annotations/classes/stamp.h"
+#include "engine/pdf/annotations/classes/sticky_note.h"
+#include "engine/pdf/annotations/classes/three_d.h"
+#include "engine/pdf/annotations/classes/watermark.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/forms/annot_design.h"
@@ -96,6 +109,82 @@ void Getters(IAnnot* annot) {
   Step([&] { markup->GetCreationDate(date); });
 }
 
+// The own getters of the kinds shown as stock forms and of the kinds without geometry.
+void KindGetters(IAnnot* annot) {
+  Step([&] { GetMarkupOperations(annot)->GetRichText()->GetRichContents(); });
+  Step([&] { GetMarkupOperations(annot)->GetRichText()->GetQuadding(); });
+  tq_point point;
+  tq_rect rect;
+  if (auto* note = dynamic_cast<IStickyNote*>(annot)) {
+    Step([&] { note->GetIcon(); });
+    Step([&] { note->GetIconName(); });
+    Step([&] { note->ResetAppearance(); });
+  } else if (auto* file = dynamic_cast<IAttachment*>(annot)) {
+    Step([&] { file->GetIcon(); });
+    Step([&] { file->GetFile(); });
+    Step([&] { file->ResetAppearance(); });
+  } else if (auto* stamp = dynamic_cast<IStamp*>(annot)) {
+    Step([&] { stamp->GetStamp(); });
+    Step([&] { stamp->GetStampName(); });
+    Step([&] { stamp->ResetAppearance(); });
+  } else if (auto* link = dynamic_cast<ILink*>(annot)) {
+    Step([&] { link->GetDestName(); });
+    Step([&] { link->GetURI(); });
+    Step([&] { link->GetDest(); });
+    Step([&] { link->GetQuadPoints(); });
+    Step([&] { link->GetHighlightMode(); });
+    Step([&] { link->Transform(tq_matrix(0, 1, -1, 0, 10, 0)); });
+  } else if (auto* popup = dynamic_cast<IPopup*>(annot)) {
+    Step([&] { popup->GetParent(); });
+    Step([&] { popup->GetContents(); });
+    Step([&] { popup->GetOpen(); });
+  } else if (auto* reply = dynamic_cast<IReply*>(annot)) {
+    Step([&] { reply->GetParent(); });
+    Step([&] { reply->IsGroup(); });
+  } else if (auto* mark = dynamic_cast<IWatermark*>(annot)) {
+    Step([&] { mark->GetHorizontalOffset(); });
+    Step([&] { mark->SetVerticalOffset(0.5); });
+    Step([&] { mark->Transform(tq_matrix(2, 0, 0, 2, 5, 5)); });
+    Step([&] { mark->SetFixedPrintMatrix(tq_matrix(0, 1, -1, 0, 0, 0)); });
+  } else if (auto* sound = dynamic_cast<ISound*>(annot)) {
+    Step([&] { sound->GetIconKind(); });
+    Step([&] { sound->SetIconAppearance(); });
+  } else if (auto* movie = dynamic_cast<IMovie*>(annot)) {
+    bool flag = false;
+    Step([&] { movie->GetPoster(flag); });
+    Step([&] { movie->GetAspectWidth(); });
+    Step([&] { movie->GetFile(); });
+    Step([&] { movie->GetPlayMode(); });
+  } else if (auto* screen = dynamic_cast<IScreen*>(annot)) {
+    Step([&] { screen->UpdateAppearance(); });
+  } else if (auto* art = dynamic_cast<I3DArtwork*>(annot)) {
+    Step([&] { art->GetViewBox(rect); });
+    Step([&] {
+      if (ISmartPtr<I3DActOptions> options = art->GetActivationOptions(false)) {
+        options->GetActivationMode();
+        options->GetDeactivationState();
+        options->GetStyle();
+      }
+    });
+  } else if (auto* media = dynamic_cast<IRichMedia*>(annot)) {
+    Step([&] { media->GetActivationCondition(); });
+    Step([&] { media->GetAnimationStyle(); });
+    Step([&] { media->GetPlayCount(); });
+    Step([&] { media->GetSpeed(); });
+    Step([&] {
+      if (ISmartPtr<IRichMediaPresent> present = media->GetPresentation(false)) present->GetStyle();
+    });
+  } else if (auto* text = dynamic_cast<CFreeText*>(annot)) {
+    Step([&] { text->GetTextRect(rect); });
+    Step([&] { text->GetCalloutEnd(point); });
+    Step([&] { text->GetCalloutKnee(point); });
+    Step([&] { text->GetQuadding(); });
+    Step([&] { text->GetLineEnding(); });
+    Step([&] { text->BuildAppearance(nullptr, false); });
+    Step([&] { text->SetRect(tq_rect(10, 10, 50, 30)); });
+  }
+}
+
 void Design(IDictionary* dictionary) {
   CAnnotDesign design(dictionary);
   Step([&] { design.GetFontSize(); });
@@ -149,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Step([&] { annot = CreateAnnotObject(dictionary, 0); });
     if (!annot) return 0;
     Getters(annot);
+    KindGetters(annot);
     Step([&] { GetAnnotEx(annot)->GetAppearanceDict(true); });
     Step([&] { RotateAppearanceForPage(annot); });
     Step([&] { SetAnnotRectSize(annot, 20, 30); });

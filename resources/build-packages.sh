@@ -27,14 +27,16 @@ if [ -z "$into" ]; then
   exit 0
 fi
 
-cmake --build "$build" --target tq_package_tool
+cmake --build "$build" --target tq_package_tool tq_stock_tool
 tool="$(find "$build" -name tq_package_tool -type f -perm -u+x | head -n 1)"
 [ -n "$tool" ] || { echo "$0: no tq_package_tool in $build" >&2; exit 1; }
+stock_tool="$(find "$build" -name tq_stock_tool -type f -perm -u+x | head -n 1)"
+[ -n "$stock_tool" ] || { echo "$0: no tq_stock_tool in $build" >&2; exit 1; }
 password="${TQ_STORAGE_PASSWORD:-}"
 if [ -z "$password" ]; then
   password="$(sed -n 's/^TQ_STORAGE_PASSWORD:[A-Z]*=//p' "$build/CMakeCache.txt")"
 fi
 [ -n "$password" ] || { echo "$0: no storage password in $build/CMakeCache.txt" >&2; exit 1; }
 mkdir -p "$into"
-cmake -DTOOL="$tool" -DFOLDER="$(cd "$into" && pwd)" -DPASSWORD="$password" \
+cmake -DTOOL="$tool" -DSTOCK_TOOL="$stock_tool" -DFOLDER="$(cd "$into" && pwd)" -DPASSWORD="$password" \
   -P "$source_dir/resources/write_packages.cmake"

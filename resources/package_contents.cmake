@@ -76,5 +76,62 @@ foreach(_tq_file IN LISTS _tq_cmaps)
   list(APPEND TQ_CJK_PACKAGE_FILES ${_tq_file})
 endforeach()
 
+# The stock appearances our stock tool draws (stock_tool.cpp): the icons and images of the
+# default package, and the stamps that the English and German packages hold in their language.
+set(TQ_STOCK_ENTRIES
+  appear/comments/Check.xo
+  appear/comments/Circle.xo
+  appear/comments/Comment.xo
+  appear/comments/Cross.xo
+  appear/comments/Help.xo
+  appear/comments/Insert.xo
+  appear/comments/Key.xo
+  appear/comments/NewParagraph.xo
+  appear/comments/Note.xo
+  appear/comments/Paragraph.xo
+  appear/comments/RightArrow.xo
+  appear/comments/RightPointer.xo
+  appear/comments/Star.xo
+  appear/comments/UpArrow.xo
+  appear/comments/UpLeftArrow.xo
+  appear/attachment/Graph.xo
+  appear/attachment/PushPin.xo
+  appear/attachment/Paperclip.xo
+  appear/attachment/Tag.xo
+  appear/sign/sign-e.xo
+  appear/sign/sign-ts.xo
+  appear/sign/sign-ct.xo
+  appear/sign/sign-vt.xo
+  appear/sign/sign-vu.xo
+  appear/sign/sign-v.xo
+  appear/sign/sign-x.xo
+  appear/sign/sign-cm.xo
+  appear/sound/Mic.xo
+  appear/sound/Speaker.xo
+  images/audio-icon.png
+  images/video-icon.png
+  images/3d-icon.png
+)
+set(TQ_STAMP_ENTRIES
+  stamps/Approved.xo
+  stamps/Experimental.xo
+  stamps/NotApproved.xo
+  stamps/AsIs.xo
+  stamps/Expired.xo
+  stamps/NotForPublicRelease.xo
+  stamps/Confidential.xo
+  stamps/Final.xo
+  stamps/Sold.xo
+  stamps/Departmental.xo
+  stamps/ForComment.xo
+  stamps/TopSecret.xo
+  stamps/Draft.xo
+  stamps/ForPublicRelease.xo
+  stamps/Completed.xo
+  stamps/InformationOnly.xo
+  stamps/PreliminaryResults.xo
+  stamps/Void.xo
+)
+
 # The packages that have no entries yet: a storage without entries is a valid package.
-set(TQ_EMPTY_PACKAGES pdf-orvane-en.pds pdf-orvane-de.pds)
+set(TQ_EMPTY_PACKAGES "")

@@ -1,6 +1,7 @@
 // The resource packages this build wrote: their security and syntax as qpdf sees them, each
 // entry against the file it came from (through the engine and through qpdf), the ICC profiles as
-// lcms2 reads them, the empty packages, the storage password they need, and the tool's failures.
+// lcms2 reads them, the stamps of the language packages, the storage password they need, and the tool's
+// failures.
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -81,10 +82,13 @@ std::vector<std::string> ListOf(IStorage& storage, const char16_t* path) {
   return result;
 }
 
-// The default package's entries and their source files, as the build listed them.
-std::map<std::string, std::string> Manifest() {
+// The entries of a package and their source files, as the build listed them: the default
+// package's without a language, else those of "en" or "de".
+std::map<std::string, std::string> Manifest(const std::string& language = "") {
+  std::string path = TQ_PACKAGE_MANIFEST;
+  if (!language.empty()) path.replace(path.size() - 4, 4, "-" + language + ".txt");
   std::map<std::string, std::string> entries;
-  std::istringstream lines(ReadFileBytes(TQ_PACKAGE_MANIFEST));
+  std::istringstream lines(ReadFileBytes(path));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t tab = line.find('\t');
@@ -207,9 +211,15 @@ TEST_F(Packages, DefaultPackageHoldsEachSourceByteForByte) {
     EXPECT_TRUE(peer.output == bytes) << "qpdf reads other bytes than " << source;
   }
 
-  // Nothing else is in it: the MathML 3 folder only, the three profiles and the standard fonts.
+  // Nothing else is in it: the MathML 3 folder only, the three profiles, the standard fonts and
+  // the stock icons and images.
   using Names = std::vector<std::string>;
-  EXPECT_EQ(ListOf(*storage, u""), (Names{"dtd", "fonts", "icm"}));
+  EXPECT_EQ(ListOf(*storage, u""), (Names{"appear", "dtd", "fonts", "icm", "images"}));
+  EXPECT_EQ(ListOf(*storage, u"appear"), (Names{"attachment", "comments", "sign", "sound"}));
+  EXPECT_EQ(ListOf(*storage, u"appear/comments").size() + ListOf(*storage, u"appear/attachment").size() +
+                ListOf(*storage, u"appear/sign").size() + ListOf(*storage, u"appear/sound").size(),
+            29u);
+  EXPECT_EQ(ListOf(*storage, u"images"), (Names{"3d-icon.png", "audio-icon.png", "video-icon.png"}));
   const Names fonts = ListOf(*storage, u"fonts");
   EXPECT_EQ(std::set<std::string>(fonts.begin(), fonts.end()),
             (std::set<std::string>{"Courier.pfb", "Courier-Bold.pfb", "Courier-BoldOblique.pfb",
@@ -306,13 +316,32 @@ TEST_F(Packages, IccEntriesOpenWithTheirColourSpaceAndVersion) {
   cmsCloseProfile(lab);
 }
 
-TEST_F(Packages, OtherPackagesAreEmptyStorages) {
-  for (const char* name : {"pdf-orvane-en.pds", "pdf-orvane-de.pds"}) {
-    SCOPED_TRACE(name);
-    ISmartPtr<IStorage> storage = OpenPackage(name);
+// The language packages hold the 18 stamps, each the file the stock tool drew for its language,
+// and nothing else.
+TEST_F(Packages, LanguagePackagesHoldTheStampsOfTheirLanguage) {
+  std::string english;
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    const std::map<std::string, std::string> manifest = Manifest(language);
+    ASSERT_EQ(manifest.size(), 18u);
+    ISmartPtr<IStorage> storage = OpenPackage(std::string("pdf-orvane-") + language + ".pds");
     ASSERT_TRUE(storage);
-    EXPECT_TRUE(ListOf(*storage, u"").empty());
-    EXPECT_FALSE(storage->OpenStream(u"Adobe-Japan1-UCS2"));
+    EXPECT_EQ(ListOf(*storage, u""), std::vector<std::string>{"stamps"});
+    EXPECT_EQ(ListOf(*storage, u"stamps").size(), 18u);
+    for (const auto& [entry, source] : manifest) {
+      SCOPED_TRACE(entry);
+      const std::string bytes = ReadFileBytes(source);
+      ASSERT_FALSE(bytes.empty()) << source;
+      ISmartPtr<IStream> data = storage->OpenStream(Wide(entry).c_str());
+      ASSERT_TRUE(data);
+      EXPECT_TRUE(ReadAll(data.Get()) == bytes);
+    }
+    // The two languages draw different words.
+    ISmartPtr<IStream> approved = storage->OpenStream(u"stamps/Approved.xo");
+    ASSERT_TRUE(approved);
+    const std::string drawn = ReadAll(approved.Get());
+    EXPECT_NE(drawn, english);
+    english = drawn;
   }
 }
 

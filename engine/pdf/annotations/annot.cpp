@@ -170,7 +170,8 @@ ISmartPtr<IPDFActions> GetActions(IDictionary* annot, uint32_t trigger, uint32_t
 
 ISmartPtr<IPopup> GetPopup(IDictionary* annot) {
   IDictionary* popup = annot->GetDictionary("Popup");
-  if (!popup) return nullptr;
+  // An annotation is never its own popup.
+  if (!popup || popup == annot) return nullptr;
   return ISmartPtr<IPopup>(dynamic_cast<IPopup*>(CreateAnnotObject(popup, 0)));
 }
 

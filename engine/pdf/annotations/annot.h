@@ -16,6 +16,7 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/appearance/rich_text.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/files/associated_files.h"
@@ -129,8 +130,11 @@ class CAnnot : public CDocObjectT<T>, public IAnnotEx, public IMarkupOperations 
   void SetTitle(const char16_t* text) override { AnnotOps::SetText(Dict(), "T", text, false); }
   ISmartPtr<IStr> GetSubject() override { return AnnotOps::GetText(Dict(), "Subj"); }
   void SetSubject(const char16_t* text) override { AnnotOps::SetText(Dict(), "Subj", text, false); }
-  // The rich text accessor comes with the rich text model.
-  CRichText* GetRichText() override { ThrowEngineError(ErrorNotImplemented); }
+  // Made on first request and kept with the object.
+  CRichText* GetRichText() override {
+    if (!m_richText) m_richText = std::make_unique<CRichText>(Dict(), false);
+    return m_richText.get();
+  }
   bool GetCreationDate(DateRecord& date) override { return AnnotOps::GetDate(Dict(), "CreationDate", date); }
 
   // IAnnotEx
@@ -163,6 +167,7 @@ class CAnnot : public CDocObjectT<T>, public IAnnotEx, public IMarkupOperations 
   ColorRecord m_colour{};
   bool m_hasColour = false;
   std::unique_ptr<CAssociatedFiles> m_associatedFiles;
+  std::unique_ptr<CRichText> m_richText;
 };
 
 }  // namespace PDF

@@ -182,13 +182,17 @@ IStreamObject* RecolorIconAppearance(IStreamObject* icon, const ColorRecord* col
     const int32_t wanted = stroke ? Content::OpId_RG : Content::OpId_rg;
     for (Content::IOperator* op : *content->GetOperators()) {
       if (op->GetType() != wanted) continue;
-      auto* rgb = static_cast<Content::Operator_rg*>(op);
-      if (rgb->r == 0 && rgb->g == 0 && rgb->b == 0) continue;
-      rgb->r = colour->GetFloat(0);
-      rgb->g = colour->GetFloat(1);
-      rgb->b = colour->GetFloat(2);
-      changed = true;
-      break;
+      // The stroke and fill operators are distinct types of the same layout.
+      const auto tint = [&](auto* rgb) {
+        if (rgb->r == 0 && rgb->g == 0 && rgb->b == 0) return false;
+        rgb->r = colour->GetFloat(0);
+        rgb->g = colour->GetFloat(1);
+        rgb->b = colour->GetFloat(2);
+        return true;
+      };
+      changed = stroke ? tint(static_cast<Content::Operator_RG*>(op))
+                       : tint(static_cast<Content::Operator_rg*>(op));
+      if (changed) break;
     }
   }
   IObjectFactory* factory = icon->GetObjectFactory();

@@ -4,6 +4,16 @@
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/classes/square_circle.h"
+// The kinds shown as stock forms and the kinds without geometry.
+#include "engine/pdf/annotations/classes/free_text.h"
+#include "engine/pdf/annotations/classes/link.h"
+#include "engine/pdf/annotations/classes/media.h"
+#include "engine/pdf/annotations/classes/plain_kinds.h"
+#include "engine/pdf/annotations/classes/popup.h"
+#include "engine/pdf/annotations/classes/stamp.h"
+#include "engine/pdf/annotations/classes/sticky_note.h"
+#include "engine/pdf/annotations/classes/three_d.h"
+#include "engine/pdf/annotations/classes/watermark.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -21,6 +31,37 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CSquare(dictionary);
     case AnnotKindCircle:
       return new CCircle(dictionary);
+    // The kinds shown as stock forms and the kinds without geometry.
+    case AnnotKindText:
+      return new CStickyNote(dictionary);
+    case AnnotKindFileAttachment:
+      return new CAttachment(dictionary);
+    case AnnotKindStamp:
+      return new CStamp(dictionary);
+    case AnnotKindLink:
+      return new CLink(dictionary);
+    case AnnotKindPopup:
+      return new CPopup(dictionary);
+    case AnnotKindWatermark:
+      return new CWatermark(dictionary);
+    case AnnotKindPrinterMark:
+      return new CPrintersMark(dictionary);
+    case AnnotKindProjection:
+      return new CProjection(dictionary);
+    case AnnotKindReply:
+      return new CReply(dictionary);
+    case AnnotKind3D:
+      return new C3DArtwork(dictionary);
+    case AnnotKindRichMedia:
+      return new CRichMedia(dictionary);
+    case AnnotKindFreeText:
+      return new CFreeText(dictionary);
+    case AnnotKindSound:
+      return new CSound(dictionary);
+    case AnnotKindMovie:
+      return new CMovie(dictionary);
+    case AnnotKindScreen:
+      return new CScreen(dictionary);
     default:
       return new CAnnot<IAnnot>(dictionary, kind);
   }

@@ -133,8 +133,20 @@ class IAnnotEx {
   ~IAnnotEx() = default;
 };
 
-// The popup window of a markup annotation; its own operations come with its class.
+// The popup window of a markup annotation. Its text, name, modification date and colour are
+// those of its parent, read and written there.
 class IPopup : public IAnnot {
+ public:
+  // "Open"; false when missing.
+  virtual bool GetOpen() = 0;
+  virtual void SetOpen(bool open) = 0;
+  // The parent's object, with a reference; null without one. A "Parent" that is the popup
+  // itself or another popup counts as none.
+  virtual ISmartPtr<IAnnot> GetParent() = 0;
+  // The parent's colour; ErrorInvalidUse without a parent.
+  virtual const ColorRecord* GetColor() = 0;
+  virtual void SetColor(const ColorRecord& colour) = 0;
+
  protected:
   ~IPopup() = default;
 };

@@ -56,10 +56,10 @@ TEST(AnnotPDFA, FlagsOpacityAppearancesAndColoursConvertByLevel) {
     Converted expected;
   };
   const std::vector<Case> cases = {
-      {"print added", "<< /Subtype /Text /F 0 >>", 0x2B, {"4", "(none)", "(none)", "(none)", {0x2017}}},
-      {"hidden dropped", "<< /Subtype /Text /F 6 >>", 0x1B, {"4", "(none)", "(none)", "(none)", {0x2017}}},
-      {"other level", "<< /Subtype /Text /F 2 >>", 0x44, {"6", "(none)", "(none)", "(none)", {0x2017}}},
-      {"unchanged", "<< /Subtype /Text /F 4 >>", 0x2B, {"4", "(none)", "(none)", "(none)", {}}},
+      {"print added", "<< /Subtype /Link /F 0 >>", 0x2B, {"4", "(none)", "(none)", "(none)", {0x2017}}},
+      {"hidden dropped", "<< /Subtype /Link /F 6 >>", 0x1B, {"4", "(none)", "(none)", "(none)", {0x2017}}},
+      {"other level", "<< /Subtype /Link /F 2 >>", 0x44, {"6", "(none)", "(none)", "(none)", {0x2017}}},
+      {"unchanged", "<< /Subtype /Link /F 4 >>", 0x2B, {"4", "(none)", "(none)", "(none)", {}}},
       {"CA kept for 2", "<< /Subtype /Square /F 4 /CA 0.5 >>", 0x2B, {"4", ".5", "(none)", "(none)", {}}},
       {"CA removed for 1",
        "<< /Subtype /Square /F 4 /CA 0.5 >>",

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/os/crit_section.h"
@@ -9,8 +10,8 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/indirect.h"
-#include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "engine/pdf/objects/model/stream_reader.h"
+#include "engine/pdf/objects/xref/object_stream_reader.h"
 
 namespace TQ {
 namespace PDF {
@@ -240,6 +241,39 @@ const char* CDom::StockAppearanceName(int32_t id) {
   constexpr int32_t kFirst = 2;
   constexpr int32_t kCount = static_cast<int32_t>(sizeof kNames / sizeof kNames[0]);
   return id >= kFirst && id < kFirst + kCount ? kNames[id - kFirst] : "";
+}
+
+IStreamObject* CDom::GetStockAppearance(int32_t id) {
+  if (auto found = m_stockAppearances.find(id); found != m_stockAppearances.end()) return found->second;
+  IStreamObject* form = nullptr;
+  const char* name = StockAppearanceName(id);
+  if (*name) {
+    constexpr int32_t kFirstStamp = 31;
+    constexpr int32_t kGerman = 0x6465;  // "de"
+    WString entry;
+    for (const char* p = name; *p; ++p) entry.push_back(static_cast<char16_t>(*p));
+    CApp* app = CApp::Instance();
+    ISmartPtr<IStream> data;
+    if (id < kFirstStamp) {
+      app->OpenStorageStream(data, CApp::kDefaultPackage, entry.c_str());
+    } else {
+      if (app->GetSettings()->GetLanguage() == kGerman)
+        app->OpenStorageStream(data, u"pdf-orvane-de.pds", entry.c_str());
+      if (!data) app->OpenStorageStream(data, u"pdf-orvane-en.pds", entry.c_str());
+    }
+    if (data) {
+      try {
+        CStreamReader reader(data.Get(), &m_storage);
+        IObject* object = reader.ParseObject(false);
+        if (object && object->GetType() == ObjectStream) form = static_cast<IStreamObject*>(object);
+      } catch (const IException& e) {
+        // A damaged entry is as missing as an absent one; a failed allocation is not.
+        if (e.GetCode() == ErrorOutOfMemory) throw;
+      }
+    }
+  }
+  m_stockAppearances.emplace(id, form);
+  return form;
 }
 
 }  // namespace PDF

@@ -154,6 +154,12 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   bool HasPages();
   // The resource-package entry of a stock appearance id; empty for ids that have none.
   static const char* StockAppearanceName(int32_t id);
+  // The stock appearance form of `id` (icons 2 to 30, stamps 31 to 48) as a stream object of
+  // this document's storage, read from the resource packages on first request and kept, as is a
+  // miss (null: an unknown id, no such entry, or an entry that is not one stream object). Stamps
+  // come in the application's language: German from the German package where it has the entry,
+  // else English. Callers that change the form copy it first.
+  IStreamObject* GetStockAppearance(int32_t id) override;
 
   // Colour (dom_colour.cpp). The document keeps one transformer per colour-space array, and
   // one per family for the families 1 to 7 and 12 given without an array; a miss makes it with
@@ -296,6 +302,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void FillFontRecordsFromForm();
   // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
   tq_set<IStreamObject*> m_mapsInProgress;
+  tq_map<int32_t, IStreamObject*> m_stockAppearances;
   uint32_t m_mapDepth = 0;
   // What the last committed save wrote (dom_save.cpp): it replaces the loaded table's
   // startxref, next object number and format for later incremental saves.

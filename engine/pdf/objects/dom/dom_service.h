@@ -77,6 +77,8 @@ class IDOMService {
   // document has none.
   virtual IDocCollections* GetDocCollections() { return nullptr; }
   virtual IDocProperties* GetDocProperties() { return nullptr; }
+  // The document's stock appearance form of `id` (icons, stamps); null when there is none.
+  virtual IStreamObject* GetStockAppearance(int32_t) { return nullptr; }
   // The font collection the document's renderers share (a counted custom font collection of the
   // text layer), or null; setting one holds a reference to it.
   virtual IRefObject* GetFontCollection() { return nullptr; }

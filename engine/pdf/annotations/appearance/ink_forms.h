@@ -1,0 +1,37 @@
+#pragma once
+// Content from outside PDF drawn as form XObjects: ink drawings (strokes in 2540 units per inch)
+// and rich-text text boxes. The ink image and the text box come from the multimedia and rich-text
+// support; here they are drawn.
+
+#include <cstdint>
+
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
+
+namespace TQ {
+namespace PDF {
+
+struct AppearanceBuilder;
+class IDOMService;
+
+// One stroke of an ink drawing, in ink units (2540 per inch).
+struct InkStroke {
+  tq_vector<tq_point> points;
+  tq_matrix matrix;
+  double penWidth = 0;
+  ColorRecord colour{};  // tag 0: opaque black
+};
+
+// Draws every stroke of more than one point: round caps and joins, the pen width and points
+// scaled to points (72 per inch) after the stroke's matrix, the colour's alpha as stroke opacity.
+void DrawInkStrokes(const tq_vector<InkStroke>& strokes, AppearanceBuilder& builder);
+
+// The text box's rich text is laid out by the rich-text engine, which is not built yet:
+// ErrorNotImplemented (no empty form stands in).
+IRefObject* TextBoxToFormXObject(IRefObject* textBox, IDOMService* document, double width, double height);
+
+}  // namespace PDF
+}  // namespace TQ

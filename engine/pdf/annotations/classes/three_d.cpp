@@ -1,0 +1,259 @@
+#include "engine/pdf/annotations/classes/three_d.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/annotations/classes/stock_icon.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/values/dict_values.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// Only the letters that tell the names apart are read.
+int32_t ActivationCode(IDictionary* dictionary, const char* key) {
+  IName* name = dictionary ? dictionary->GetName(key) : nullptr;
+  if (!name || name->GetValue().size() < 2) return 3;
+  switch (name->GetValue()[1]) {
+    case 'O':
+      return 1;
+    case 'V':
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+int32_t DeactivationCode(IDictionary* dictionary, const char* key) {
+  IName* name = dictionary ? dictionary->GetName(key) : nullptr;
+  if (!name || name->GetValue().size() < 2) return 13;
+  switch (name->GetValue()[1]) {
+    case 'C':
+      return 11;
+    case 'I':
+      return 12;
+    default:
+      return 13;
+  }
+}
+
+const char* ActivationName(int32_t code) { return code == 1 ? "PO" : code == 2 ? "PV" : "XA"; }
+const char* DeactivationName(int32_t code) { return code == 11 ? "PC" : code == 12 ? "PI" : "XD"; }
+
+char FirstLetter(IDictionary* dictionary, const char* key) {
+  IName* name = dictionary ? dictionary->GetName(key) : nullptr;
+  return name && !name->GetValue().empty() ? name->GetValue()[0] : '\0';
+}
+
+bool Flag(IDictionary* dictionary, const char* key, bool fallback) {
+  IBoolean* value = dictionary ? dictionary->GetBoolean(key) : nullptr;
+  return value ? value->GetValue() : fallback;
+}
+
+void SetFlag(IDictionary* dictionary, const char* key, bool on) {
+  dictionary->Set(key, dictionary->GetObjectFactory()->CreateBoolean(on, true, false));
+}
+
+void WriteName(IDictionary* dictionary, const char* key, const char* name) {
+  dictionary->Set(key, dictionary->GetObjectFactory()->CreateName(name, true, false));
+}
+
+IDictionary* Child(IDictionary* parent, const char* key, bool create) {
+  if (!parent) return nullptr;
+  IDictionary* child = parent->GetDictionary(key);
+  if (!child && create) {
+    child = parent->GetObjectFactory()->CreateDictionary(nullptr, false);
+    parent->Set(key, child);
+  }
+  return child;
+}
+
+}  // namespace
+
+int32_t C3DActOptions::GetActivationMode() { return ActivationCode(GetDictionary(), "A"); }
+void C3DActOptions::SetActivationMode(int32_t mode) { WriteName(GetDictionary(), "A", ActivationName(mode)); }
+int32_t C3DActOptions::GetDeactivationMode() { return DeactivationCode(GetDictionary(), "D"); }
+void C3DActOptions::SetDeactivationMode(int32_t mode) {
+  WriteName(GetDictionary(), "D", DeactivationName(mode));
+}
+
+int32_t C3DActOptions::GetActivationState() { return FirstLetter(GetDictionary(), "AIS") == 'I' ? 1 : 2; }
+void C3DActOptions::SetActivationState(int32_t state) {
+  WriteName(GetDictionary(), "AIS", state == 1 ? "I" : "L");
+}
+
+int32_t C3DActOptions::GetDeactivationState() {
+  switch (FirstLetter(GetDictionary(), "DIS")) {
+    case 'I':
+      return 1;
+    case 'L':
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+void C3DActOptions::SetDeactivationState(int32_t state) {
+  WriteName(GetDictionary(), "DIS", state == 1 ? "I" : state == 2 ? "L" : "U");
+}
+
+int32_t C3DActOptions::GetStyle() { return FirstLetter(GetDictionary(), "Style") == 'W' ? 0 : 1; }
+void C3DActOptions::SetStyle(int32_t style) {
+  WriteName(GetDictionary(), "Style", style == 0 ? "Windowed" : "Embedded");
+}
+IDictionary* C3DActOptions::GetWindow() { return GetDictionary()->GetDictionary("Window"); }
+bool C3DActOptions::GetTransparent() { return Flag(GetDictionary(), "Transparent", false); }
+void C3DActOptions::SetTransparent(bool on) { SetFlag(GetDictionary(), "Transparent", on); }
+bool C3DActOptions::GetToolbar() { return Flag(GetDictionary(), "TB", true); }
+void C3DActOptions::SetToolbar(bool on) { SetFlag(GetDictionary(), "TB", on); }
+bool C3DActOptions::GetNavigationPane() { return Flag(GetDictionary(), "NP", false); }
+void C3DActOptions::SetNavigationPane(bool on) { SetFlag(GetDictionary(), "NP", on); }
+
+bool CRichMediaPresent::GetStyle() { return FirstLetter(GetDictionary(), "Style") == 'W'; }
+
+void CRichMediaPresent::SetStyle(bool windowed) {
+  WriteName(GetDictionary(), "Style", windowed ? "Windowed" : "Embedded");
+  if (windowed) Child(GetDictionary(), "Window", true);
+}
+
+IDictionary* CRichMediaPresent::GetWindow() { return GetDictionary()->GetDictionary("Window"); }
+bool CRichMediaPresent::GetTransparent() { return Flag(GetDictionary(), "Transparent", false); }
+bool CRichMediaPresent::GetNavigationPane() { return Flag(GetDictionary(), "NavigationPane", false); }
+bool CRichMediaPresent::GetPassContextClick() { return Flag(GetDictionary(), "PassContextClick", false); }
+
+void CRichMediaPresent::SetTransparent(bool on) {
+  if (on != GetTransparent()) SetFlag(GetDictionary(), "Transparent", on);
+}
+void CRichMediaPresent::SetNavigationPane(bool on) {
+  if (on != GetNavigationPane()) SetFlag(GetDictionary(), "NavigationPane", on);
+}
+void CRichMediaPresent::SetPassContextClick(bool on) {
+  if (on != GetPassContextClick()) SetFlag(GetDictionary(), "PassContextClick", on);
+}
+
+void C3DArtwork::SetView(IRefObject* view) {
+  if (!view) ThrowEngineError(ErrorInvalidParam);
+  // Views are objects of the 3D support.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+bool C3DArtwork::GetInteractive() { return Flag(Dict(), "3DI", true); }
+
+void C3DArtwork::SetInteractive(bool on) {
+  IBoolean* stored = Dict()->GetBoolean("3DI");
+  if (stored && stored->GetValue() == on) return;
+  SetFlag(Dict(), "3DI", on);
+}
+
+ISmartPtr<I3DActOptions> C3DArtwork::GetActivationOptions(bool create) {
+  IDictionary* options = Child(Dict(), "3DA", create);
+  if (!options) return nullptr;
+  return ISmartPtr<I3DActOptions>(DocObjectFromDictionary<C3DActOptions>(options));
+}
+
+bool C3DArtwork::GetViewBox(tq_rect& box) {
+  if (IArray* stored = Dict()->GetArray("3DB")) {
+    ArrayToRect(stored, box);
+    return true;
+  }
+  tq_rect rect;
+  if (!GetRect(rect)) return false;
+  rect.Normalize();
+  box = tq_rect(-rect.width / 2, -rect.height / 2, rect.width, rect.height);
+  return true;
+}
+
+void C3DArtwork::SetViewBox(const tq_rect& box) {
+  if (box.width == 0 || box.height == 0 || !std::isfinite(box.width) || !std::isfinite(box.height))
+    ThrowEngineError(ErrorInvalidParam);
+  Dict()->Set("3DB", RectToArray(Dict()->GetObjectFactory(), box));
+}
+
+IDictionary* CRichMedia::Settings(const char* key, bool create) {
+  return Child(Child(Dict(), "RichMediaSettings", create), key, create);
+}
+
+int32_t CRichMedia::GetActivationCondition() {
+  return ActivationCode(Settings("Activation", false), "Condition");
+}
+
+void CRichMedia::SetActivationCondition(int32_t code) {
+  if (GetActivationCondition() == code && Settings("Activation", false) &&
+      Settings("Activation", false)->GetName("Condition"))
+    return;
+  WriteName(Settings("Activation", true), "Condition", ActivationName(code));
+}
+
+int32_t CRichMedia::GetDeactivationCondition() {
+  return DeactivationCode(Settings("Deactivation", false), "Condition");
+}
+
+void CRichMedia::SetDeactivationCondition(int32_t code) {
+  if (GetDeactivationCondition() == code && Settings("Deactivation", false) &&
+      Settings("Deactivation", false)->GetName("Condition"))
+    return;
+  WriteName(Settings("Deactivation", true), "Condition", DeactivationName(code));
+}
+
+int32_t CRichMedia::GetAnimationStyle() {
+  switch (FirstLetter(Child(Settings("Activation", false), "Animation", false), "Subtype")) {
+    case 'L':
+      return 2;
+    case 'O':
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+void CRichMedia::SetAnimationStyle(int32_t code) {
+  if (code == 0) ThrowEngineError(ErrorInvalidParam);
+  const char* name = code == 2 ? "Linear" : code == 3 ? "Oscillating" : "None";
+  StockIconOps::SetName(Child(Settings("Activation", true), "Animation", true), "Subtype", name);
+}
+
+int32_t CRichMedia::GetPlayCount() {
+  IDictionary* animation = Child(Settings("Activation", false), "Animation", false);
+  INumeric* count = animation ? animation->GetNumeric("PlayCount") : nullptr;
+  return count ? count->GetInt() : -1;
+}
+
+void CRichMedia::SetPlayCount(int32_t count) {
+  IDictionary* animation = Child(Settings("Activation", true), "Animation", true);
+  animation->Set("PlayCount", animation->GetObjectFactory()->CreateNumeric(count, true, false));
+}
+
+double CRichMedia::GetSpeed() {
+  IDictionary* animation = Child(Settings("Activation", false), "Animation", false);
+  INumeric* speed = animation ? animation->GetNumeric("Speed") : nullptr;
+  return speed ? speed->GetReal() : 1;
+}
+
+void CRichMedia::SetSpeed(double speed) {
+  if (!std::isfinite(speed)) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* animation = Child(Settings("Activation", true), "Animation", true);
+  animation->Set("Speed", animation->GetObjectFactory()->CreateNumeric(speed, true, false));
+}
+
+void CRichMedia::SetView(IRefObject* view) {
+  if (!view) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CRichMedia::SetConfiguration(IRefObject* configuration) {
+  if (!configuration) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<IRichMediaPresent> CRichMedia::GetPresentation(bool create) {
+  IDictionary* presentation = Child(Settings("Activation", create), "Presentation", create);
+  if (!presentation) return nullptr;
+  return ISmartPtr<IRichMediaPresent>(DocObjectFromDictionary<CRichMediaPresent>(presentation));
+}
+
+}  // namespace PDF
+}  // namespace TQ
