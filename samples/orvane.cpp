@@ -29,6 +29,7 @@
 #include "samples/imageinfo_command.h"
 #include "samples/files_commands.h"
 #include "samples/labels_command.h"
+#include "samples/combine_commands.h"
 #include "samples/measure_command.h"
 #include "samples/layout_command.h"
 #include "samples/names_command.h"
@@ -72,6 +73,8 @@ int Usage() {
                "       orvane outline FILE [--password PW]\n"
                "       orvane actions FILE [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
+               "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
                "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
@@ -260,6 +263,10 @@ int Run(int argc, char** argv) {
     const int status = command[0] == 'm'   ? Sample::RunMetadata(argc, argv)
                        : command[1] == 't' ? Sample::RunAttach(argc, argv)
                                            : Sample::RunDetach(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
+    const int status = command[0] == 'p' ? Sample::RunPages(argc, argv) : Sample::RunCombine(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

@@ -4,6 +4,7 @@
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/combiner.h"
+#include "engine/pdf/document/pdf_combiner.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages.h"
@@ -220,23 +221,27 @@ void CDoc::SaveIncrementalFile(const char16_t* path) {
   FireCodeEvent(EventAfterSave);
 }
 
-void CDoc::BeginCombine(IBaseDocument* source, uint32_t) {
+void CDoc::BeginCombine(IBaseDocument* source, uint32_t flags) {
   if (!source || source == static_cast<IBaseDocument*>(this)) ThrowEngineError(ErrorInvalidParam);
   // A dynamic XFA form (state 2) cannot take pages.
   if (m_combiner || GetDocProps()->IsPortfolio() || GetDocProps()->GetXFAState() == 2)
     ThrowEngineError(ErrorInvalidUse);
-  // The source's viewable form creates the combiner: it arrives with the viewer.
-  ThrowEngineError(ErrorNotImplemented);
+  // Only a PDF document combines into this one; a document of its own kind brings its own
+  // combiner with its viewable form.
+  auto* pdf = dynamic_cast<IDocumentEx*>(source);
+  if (!pdf || pdf->GetDOMService() == GetDOMService()) ThrowEngineError(ErrorInvalidParam);
+  if (pdf->GetDocCollections()->GetCatalog()->Get("Collection")) ThrowEngineError(ErrorInvalidUse);
+  m_combiner = ISmartPtr<ICombiner>(MakeRef<CPDFCombiner>(pdf, GetDOMService(), flags).Get());
 }
 
-void CDoc::CombinePage(uint32_t pageIndex) {
+void CDoc::CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) {
   if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
-  m_combiner->CombinePage(pageIndex);
+  m_combiner->CombinePage(pageIndex, targetIndex, annotKinds);
 }
 
-void CDoc::CombineAllPages(ICombineStatus* status) {
+void CDoc::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, ICombineStatus* status) {
   if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
-  m_combiner->CombineAllPages(status);
+  m_combiner->CombineAllPages(targetIndex, annotKinds, status);
 }
 
 void CDoc::EndCombine() {
