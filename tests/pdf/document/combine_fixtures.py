@@ -12,7 +12,7 @@ import os
 import sys
 
 
-def build(first_page, layer_name, uri):
+def build(first_page, layer_name, uri, labels=""):
     objs = {}
 
     def obj(num, body):
@@ -23,7 +23,7 @@ def build(first_page, layer_name, uri):
     # 1 catalog, 2 pages, 3 font, 4 outlines, 5-7 outline items, 8 acroform, 9 field/widget
     obj(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /AcroForm 8 0 R"
            " /Names << /Dests 30 0 R /JavaScript 31 0 R >> /OCProperties 40 0 R"
-           " /StructTreeRoot 50 0 R /MarkInfo << /Marked true >> /PageMode /UseOutlines >>")
+           " /StructTreeRoot 50 0 R /MarkInfo << /Marked true >> /PageMode /UseOutlines%s >>" % labels)
     obj(2, "<< /Type /Pages /Kids [%s] /Count 3 /MediaBox [0 0 300 200] >>"
         % " ".join("%d 0 R" % p for p in pages))
     obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
@@ -81,14 +81,14 @@ def build(first_page, layer_name, uri):
     return bytes(out)
 
 
-def main():
-    out_dir = sys.argv[1]
+def write(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     with open(os.path.join(out_dir, "A.pdf"), "wb") as f:
-        f.write(build(1, "Layer", "https://example.org/a"))
+        f.write(build(1, "Layer", "https://example.org/a",
+                      " /PageLabels << /Nums [0 << /S /r >> 2 << /S /D /P (x-) >>] >>"))
     with open(os.path.join(out_dir, "B.pdf"), "wb") as f:
         f.write(build(4, "Layer", "https://example.org/b"))
 
 
 if __name__ == "__main__":
-    main()
+    write(sys.argv[1])
