@@ -1,0 +1,294 @@
+// Page copies, page deletion and the PDF combiner, driven through the documents they edit.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/combiner.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/make_pdf.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Testing::ErrorOf;
+using Testing::MakePdf;
+
+ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<CDoc> doc = CDoc::CreateNew();
+  doc->Open(stream.Get());
+  return doc;
+}
+
+std::string SaveBytes(CDoc& doc) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  doc.Save(stream.Get());
+  std::string bytes(stream->GetSize(), '\0');
+  stream->Rewind();
+  stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+CPages* Pages(CDoc& doc) { return doc.GetDom().GetDocProps()->GetPageTree(); }
+IDictionary* Catalog(CDoc& doc) { return doc.GetDom().GetDocProps()->GetCatalog(); }
+IDictionary* PageDict(CDoc& doc, uint32_t index) { return Pages(doc)->GetPageDictionaries().at(index); }
+
+// Two pages that inherit their box, rotation and resources from the tree; the first one has a
+// text annotation, a link to the second page and a widget of field "f".
+std::string TwoPages(const std::string& extraCatalog = "") {
+  return MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] >>" + extraCatalog + " >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] /Rotate 90"
+      " /Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Annots [7 0 R 9 0 R 8 0 R] /Thumb 6 0 R"
+      " /StructParents 0 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length 26 >>\nstream\nBT /F1 9 Tf (Hi) Tj ET\n \nendstream",
+      "<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /P 3 0 R /Other [4 0 R] >>",
+      "<< /FT /Tx /T (f) /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /Fit] >>",
+  });
+}
+
+ISmartPtr<CDoc> OnePageTarget() {
+  return OpenBytes(MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}));
+}
+
+TEST(PageCopy, IntoAnotherDocumentTheCopyOwnsItsInheritedEntriesAndNothingElse) {
+  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> target = OnePageTarget();
+  ISmartPtr<IPageEx> copy = Pages(*target)->InsertPageCopy(Pages(*source)->GetPage(0).Get(), 1);
+  IDictionary* page = PageDict(*target, 1);
+  ASSERT_EQ(Pages(*target)->GetCount(), 2u);
+  IArray* box = page->GetArray("MediaBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetNumericAt(2)->GetInt(), 300);
+  EXPECT_EQ(page->GetNumeric("Rotate")->GetInt(), 90);
+  IDictionary* font = page->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary("F1");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetName("BaseFont")->GetValue(), "Helvetica");
+  EXPECT_NE(page->GetStream("Contents"), nullptr);
+  for (const char* key : {"Annots", "Thumb", "StructParents"}) EXPECT_EQ(page->Get(key), nullptr) << key;
+  EXPECT_EQ(page->GetDictionary("Parent"), Pages(*target)->GetDictionary());
+}
+
+TEST(PageCopy, CopiesOfTwoPagesShareTheFontTheyBothUse) {
+  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  for (bool sameDocument : {false, true}) {
+    SCOPED_TRACE(sameDocument);
+    ISmartPtr<CDoc> target = sameDocument ? OpenBytes(TwoPages()) : OnePageTarget();
+    CDoc& from = sameDocument ? *target : *source;
+    const uint32_t before = Pages(*target)->GetCount();
+    Pages(*target)->InsertPageCopy(Pages(from)->GetPage(0).Get(), before);
+    Pages(*target)->InsertPageCopy(Pages(from)->GetPage(1).Get(), before + 1);
+    auto fontOf = [&](uint32_t index) {
+      return PageDict(*target, index)->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary("F1");
+    };
+    EXPECT_EQ(fontOf(before), fontOf(before + 1));
+    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    EXPECT_EQ(Pages(*reopened)->GetCount(), before + 2);
+  }
+}
+
+TEST(PageCopy, WithinOneDocumentAFormNamingItselfIsCopiedOnce) {
+  ISmartPtr<CDoc> doc = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /X 4 0 R >>"
+      " /Loop 5 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X 4 0 R >> >>"
+      " /Length 0 >>\nstream\n\nendstream",
+      "[5 0 R 5 0 R]",
+  }));
+  Pages(*doc)->InsertPageCopy(Pages(*doc)->GetPage(0).Get(), 1);
+  IDictionary* copy = PageDict(*doc, 1);
+  IStreamObject* form = copy->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("X");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("X"), form);
+  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
+  EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
+}
+
+TEST(DeletePage, WidgetsLeaveTheirFieldsAndThePageLeavesTheTree) {
+  ISmartPtr<CDoc> doc = OpenBytes(TwoPages());
+  IDictionary* gone = PageDict(*doc, 0);
+  Pages(*doc)->DeletePage(0);
+  EXPECT_EQ(Pages(*doc)->GetCount(), 1u);
+  EXPECT_EQ(gone->Get("Parent"), nullptr);
+  EXPECT_EQ(gone->GetArray("Annots")->GetCount(), 2u);
+  EXPECT_EQ(Catalog(*doc)->GetDictionary("AcroForm")->GetArray("Fields")->GetCount(), 0u);
+  EXPECT_EQ(ErrorOf([&] { Pages(*doc)->DeletePage(1); }), ErrorOutOfRange);
+  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
+  EXPECT_EQ(Pages(*reopened)->GetCount(), 1u);
+}
+
+TEST(Combine, CallsOutOfOrderRaiseTheirErrors) {
+  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  // A new document: a page tree without pages.
+  ISmartPtr<CDoc> empty = CDoc::CreateNew();
+  Pages(*empty);
+  struct Case {
+    const char* name;
+    std::function<void(CDoc&)> run;
+    EngineErrorCode error;
+  };
+  const Case cases[] = {
+      {"itself", [&](CDoc& t) { t.BeginCombine(&t, 0); }, ErrorInvalidParam},
+      {"twice open",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.BeginCombine(source.Get(), 0);
+       },
+       ErrorInvalidUse},
+      {"same page twice",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(1, 1, 0);
+         t.CombinePage(1, 1, 0);
+       },
+       ErrorInvalidParam},
+      {"page past the end",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(2, 1, 0);
+       },
+       ErrorOutOfRange},
+      {"target past the end",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(0, 2, 0);
+       },
+       ErrorOutOfRange},
+      {"all after one",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(0, 1, 0);
+         t.CombineAllPages(0, 0, nullptr);
+       },
+       ErrorInvalidUse},
+      {"all twice",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombineAllPages(1, 0, nullptr);
+         t.CombineAllPages(1, 0, nullptr);
+       },
+       ErrorInvalidUse},
+      {"all of nothing",
+       [&](CDoc& t) {
+         t.BeginCombine(empty.Get(), 0);
+         t.CombineAllPages(0, 0, nullptr);
+       },
+       ErrorInvalidUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CDoc> target = OnePageTarget();
+    EXPECT_EQ(ErrorOf([&] { c.run(*target); }), c.error);
+  }
+}
+
+TEST(Combine, APageLeftOutBecomesNullAndLinksToItGo) {
+  for (uint32_t flags : {0u, uint32_t{CombineLinks | CombineForm}}) {
+    SCOPED_TRACE(flags);
+    ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+    ISmartPtr<CDoc> target = OnePageTarget();
+    target->BeginCombine(source.Get(), flags);
+    target->CombinePage(0, 1, 0x1FFFFFFF);
+    target->EndCombine();
+    IDictionary* page = PageDict(*target, 1);
+    IArray* annots = page->GetArray("Annots");
+    ASSERT_NE(annots, nullptr);
+    // The text note comes always; the widget with the form; the link to page 2 never: the
+    // page was not combined, so the link does not resolve and is removed.
+    ASSERT_EQ(annots->GetCount(), flags ? 2u : 1u);
+    IDictionary* text = annots->GetDictionaryAt(0);
+    EXPECT_EQ(text->GetDictionary("P"), page);
+    EXPECT_EQ(text->GetArray("Other")->GetResolvedAt(0)->GetType(), ObjectNull);
+    EXPECT_EQ(page->Get("StructParents"), nullptr);
+    if (flags) EXPECT_EQ(annots->GetDictionaryAt(1)->GetString("T")->GetValue(), "f");
+    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
+  }
+}
+
+// Damaged and hostile sources end and give a document that saves and opens again.
+TEST(Combine, HostileSourcesEndAndSave) {
+  std::string wideKids = "<< /FT /Tx /T (wide) /Kids [";
+  for (int i = 0; i < 100000; ++i) wideKids += "<< /T (k) >> ";
+  wideKids += "] >>";
+  std::string nested = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::vector<std::string> forms = {
+      nested, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /XObject << /X 4 0 R >> >> >>"};
+  for (int i = 0; i < 10000; ++i)
+    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X " +
+                    std::to_string(i + 5) + " 0 R >> >> /Length 0 >>\nstream\n\nendstream");
+  forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"nested forms", MakePdf(forms)},
+  };
+  auto onePage = [](const std::string& catalogExtra, const std::vector<std::string>& more) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (w) /P 3 0 R /Rect [0 0 1 1] >>"};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return MakePdf(objects);
+  };
+  const Case more[] = {
+      {"outline cycle",
+       onePage("/Outlines 5 0 R",
+               {"<< /First 6 0 R /Last 6 0 R >>",
+                "<< /Title (a) /Parent 5 0 R /Next 6 0 R /First 6 0 R /Dest [3 0 R /Fit] >>"})},
+      {"form naming itself", onePage("/AcroForm << /Fields [5 0 R 4 0 R] >>",
+                                     {"<< /T (loop) /Kids [5 0 R 4 0 R] /Parent 5 0 R >>"})},
+      {"next cycle",
+       onePage("/OpenAction 5 0 R /AA << /WC 5 0 R >>",
+               {"<< /S /JavaScript /JS (x) /Next 6 0 R >>", "<< /S /JavaScript /JS (y) /Next 5 0 R >>"})},
+      {"self-holding array",
+       onePage("/Hold 5 0 R /AcroForm << /Fields [4 0 R] /CO 5 0 R >>", {"[5 0 R 4 0 R 5 0 R]"})},
+      {"wide kids", onePage("/AcroForm << /Fields [5 0 R] >>", {wideKids})},
+      {"parent cycle",
+       onePage("/AcroForm << /Fields [5 0 R] >>",
+               {"<< /T (p) /Parent 6 0 R /Kids [4 0 R] >>", "<< /T (q) /Parent 5 0 R /Kids [5 0 R] >>"})},
+      {"structure cycle",
+       onePage("/StructTreeRoot 5 0 R", {"<< /Type /StructTreeRoot /K 6 0 R >>",
+                                         "<< /S /P /P 6 0 R /K [6 0 R << /Type /OBJR /Obj 4 0 R >>] >>"})},
+  };
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : more) all.push_back(&c);
+  for (const Case* c : all) {
+    SCOPED_TRACE(c->name);
+    ISmartPtr<CDoc> source = OpenBytes(c->bytes);
+    ISmartPtr<CDoc> target = OpenBytes(TwoPages());
+    target->BeginCombine(source.Get(), 0x7F);
+    target->CombineAllPages(2, 0x1FFFFFFF, nullptr);
+    target->EndCombine();
+    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    EXPECT_EQ(Pages(*reopened)->GetCount(), 2 + Pages(*source)->GetCount());
+  }
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
