@@ -40,10 +40,10 @@ uint32_t AnnotKindBit(IDictionary* annot) {
   IName* subtype = annot->GetName("Subtype");
   if (!subtype) return 0;
   static constexpr const char* kKinds[] = {
-      "Text",      "Link",      "FreeText", "Line",      "Square",      "Circle",  "Polygon",
-      "PolyLine",  "Highlight", "Underline", "Squiggly", "StrikeOut",   "Caret",   "Stamp",
-      "Ink",       "Popup",     "FileAttachment", "Sound", "Movie",     "Screen",  "Widget",
-      "PrinterMark", "TrapNet", "Watermark", "3D",       "Redact",      "Projection", "RichMedia"};
+      "Text",        "Link",      "FreeText",       "Line",     "Square",    "Circle",     "Polygon",
+      "PolyLine",    "Highlight", "Underline",      "Squiggly", "StrikeOut", "Caret",      "Stamp",
+      "Ink",         "Popup",     "FileAttachment", "Sound",    "Movie",     "Screen",     "Widget",
+      "PrinterMark", "TrapNet",   "Watermark",      "3D",       "Redact",    "Projection", "RichMedia"};
   for (uint32_t i = 0; i < sizeof(kKinds) / sizeof(kKinds[0]); ++i)
     if (subtype->GetValue() == kKinds[i]) return 1u << i;
   return 0;
@@ -64,6 +64,12 @@ WString WithSuffix(const WString& name, uint32_t counter) {
   WString result = name;
   for (const char* p = digits; *p; ++p) result.push_back(static_cast<char16_t>(*p));
   return result;
+}
+
+// The dictionary `object` resolves to, or null.
+IDictionary* AsDictionary(IObject* object) {
+  object = ResolveObject(object);
+  return object && object->GetType() == ObjectDictionary ? static_cast<IDictionary*>(object) : nullptr;
 }
 
 bool IsJavaScriptAction(IDictionary* action) {
@@ -199,7 +205,9 @@ void CPDFCombiner::CopyNamedDests(bool dictionary) {
     if (array->GetCount() < 2) continue;
     IDictionary* page = array->GetDictionaryAt(0);
     if (!page || !m_added.count(page)) continue;
-    IDictionary* newPage = static_cast<IDictionary*>(m_cloner->FindCopy(page));
+    IDictionary* newPage = nullptr;
+    for (const PageEntry& entry : m_pages)
+      if (entry.source == page) newPage = entry.target;
     if (to.count(name)) {
       // The target's destination keeps the name; the copies that name it take this array.
       m_clashingDests[name] = target->CopyDestArray(array, newPage);
@@ -228,7 +236,8 @@ void CPDFCombiner::CopyOutlines() {
   m_cloner->AddMapping(source, target);
   // The copies are linked in once the cloner made them (FixCopies).
   m_copiedOutlineRoots.push_back(m_cloner->Clone(source->Get("First")));
-  m_copiedOutlineRoots.push_back(m_cloner->Clone(source->Get("Last") ? source->Get("Last") : source->Get("First")));
+  m_copiedOutlineRoots.push_back(
+      m_cloner->Clone(source->Get("Last") ? source->Get("Last") : source->Get("First")));
 }
 
 void CPDFCombiner::CopyForm() {
@@ -410,7 +419,8 @@ void CPDFCombiner::CopyScripts() {
       go->Set("D", m_targetCatalog->Get("OpenAction")->Clone(m_factory, nullptr));
       go->Set("Next", m_factory->CreateReference(script));
       m_targetCatalog->Set("OpenAction", m_factory->CreateReference(go));
-    } else if (!mine || mine->GetType() != ObjectDictionary || IsJavaScriptAction(static_cast<IDictionary*>(mine))) {
+    } else if (!mine || mine->GetType() != ObjectDictionary ||
+               IsJavaScriptAction(static_cast<IDictionary*>(mine))) {
       m_targetCatalog->Set("OpenAction", m_factory->CreateReference(script));
     } else {
       ChainAction(m_targetCatalog, "OpenAction", script, m_factory);
@@ -462,7 +472,7 @@ void CPDFCombiner::CopyAnnotations(const PageEntry& entry) {
     }
     IObject* copy = m_cloner->Clone(annots->GetAt(i));
     copies->Add(copy);
-    if (bit == kLinkBit) m_copiedLinks.push_back(reinterpret_cast<IDictionary*>(copy));
+    if (bit == kLinkBit) m_copiedLinks.push_back(copy);
     if (IObject* popup = annot->Get("Popup"); popup && annot->GetDictionary("Popup"))
       copies->Add(m_cloner->Clone(popup));
   }
@@ -498,8 +508,9 @@ void CPDFCombiner::ReplaceClashingName(IDictionary* item) {
 
 void CPDFCombiner::FixCopies() {
   for (auto& [copy, name] : m_renamedFields) {
-    auto* field = static_cast<IDictionary*>(ResolveObject(copy));
-    if (field && field->GetType() == ObjectDictionary) field->Set("T", m_factory->CreateTextString(name, false));
+    auto* field = AsDictionary(copy);
+    if (field && field->GetType() == ObjectDictionary)
+      field->Set("T", m_factory->CreateTextString(name, false));
   }
   // Copied fields that name a renamed default resource in their appearance strings.
   if (!m_renamedResources.empty()) {
@@ -534,7 +545,8 @@ void CPDFCombiner::FixCopies() {
         if (IDictionary* kid = kids->GetDictionaryAt(k)) stack.emplace_back(kid, depth + 1);
     }
   }
-  if (IDictionary* sourceForm = m_sourceCatalog->GetDictionary("AcroForm"); sourceForm && (m_flags & CombineForm)) {
+  if (IDictionary* sourceForm = m_sourceCatalog->GetDictionary("AcroForm");
+      sourceForm && (m_flags & CombineForm)) {
     IDictionary* form = m_targetCatalog->GetDictionary("AcroForm");
     IArray* order = sourceForm->GetArray("CO");
     IArray* targetOrder = form ? form->GetArray("CO") : nullptr;
@@ -555,9 +567,10 @@ void CPDFCombiner::FixCopies() {
   // Outline copies join the target's chain.
   if (m_copiedOutlineRoots.size() == 2) {
     IDictionary* root = m_targetCatalog->GetDictionary("Outlines");
-    auto* first = static_cast<IDictionary*>(ResolveObject(m_copiedOutlineRoots[0]));
-    auto* last = static_cast<IDictionary*>(ResolveObject(m_copiedOutlineRoots[1]));
-    if (root && first && last && first->GetType() == ObjectDictionary && last->GetType() == ObjectDictionary) {
+    auto* first = AsDictionary(m_copiedOutlineRoots[0]);
+    auto* last = AsDictionary(m_copiedOutlineRoots[1]);
+    if (root && first && last && first->GetType() == ObjectDictionary &&
+        last->GetType() == ObjectDictionary) {
       if (IDictionary* oldLast = root->GetDictionary("Last"); oldLast && oldLast != first) {
         oldLast->Set("Next", m_factory->CreateReference(first));
         first->Set("Prev", m_factory->CreateReference(oldLast));
@@ -568,8 +581,8 @@ void CPDFCombiner::FixCopies() {
     }
   }
 
-  for (IDictionary* link : m_copiedLinks) {
-    auto* copy = static_cast<IDictionary*>(ResolveObject(reinterpret_cast<IObject*>(link)));
+  for (IObject* link : m_copiedLinks) {
+    auto* copy = AsDictionary(link);
     if (!copy || copy->GetType() != ObjectDictionary) continue;
     ReplaceClashingName(copy);
     if (!(m_flags & CombineStructure)) DropStructKeys(copy);
@@ -584,7 +597,7 @@ void CPDFCombiner::FixCopies() {
   if (!m_clashingDests.empty() && m_copiedOutlineRoots.size() == 2) {
     tq_set<IDictionary*> seen;
     tq_vector<std::pair<IDictionary*, uint32_t>> stack;
-    if (auto* first = static_cast<IDictionary*>(ResolveObject(m_copiedOutlineRoots[0]));
+    if (auto* first = AsDictionary(m_copiedOutlineRoots[0]);
         first && first->GetType() == ObjectDictionary)
       stack.emplace_back(first, 0);
     while (!stack.empty()) {

@@ -78,7 +78,7 @@ class CPDFCombiner final : public CRefCounter<ICombiner> {
   // Source default-resource names that clashed, with their new names.
   tq_map<AString, AString> m_renamedResources;
   tq_vector<IObject*> m_copiedOutlineRoots;
-  tq_vector<IDictionary*> m_copiedLinks;
+  tq_vector<IObject*> m_copiedLinks;
   uint32_t m_counter = 0;
   bool m_finished = false;
 };
