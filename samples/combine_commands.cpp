@@ -76,7 +76,8 @@ int RunPages(int argc, char** argv) {
       pages->DeletePage(edit.a - 1);
     } else if (edit.kind == 'm') {
       // Page A goes before the page now numbered B (count + 1: to the end).
-      if (edit.a == 0 || edit.a > count || edit.b == 0 || edit.b > count + 1) return Fail("page number out of range");
+      if (edit.a == 0 || edit.a > count || edit.b == 0 || edit.b > count + 1)
+        return Fail("page number out of range");
       pages->MovePage(edit.a - 1, edit.b - 1);
     } else {
       // Every page of SRC, inserted before page N (count + 1: appended).

@@ -7,6 +7,8 @@
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/fonts/pdf/font.h"
+#include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/document/page_cloner.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
@@ -598,7 +600,17 @@ bool CPages::IsLabelRangeStart(IPage* page) {
   return labels && labels->GetRangeStart(index) == index;
 }
 IRefObject* CPages::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPages::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPages::GetFonts(bool includeAnnots) {
+  // Created with the caller's reference; every page's resources, forms and (on request) the
+  // appearances of its annotations report their fonts once.
+  ISmartPtr<CFonts> fonts = MakeRef<CFonts>();
+  {
+    CResourceWalker walker(fonts.Get(), 63);
+    walker.WalkPages(std::span<IDictionary* const>(m_pages.data(), m_pages.size()), includeAnnots);
+  }
+  fonts->AddRef();
+  return static_cast<IFonts*>(fonts.Get());
+}
 void CPages::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 
 CPages* FindPageTree(IDictionary* page, bool create) {

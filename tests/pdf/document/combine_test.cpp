@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/combiner.h"
@@ -100,6 +101,10 @@ TEST(PageCopy, CopiesOfTwoPagesShareTheFontTheyBothUse) {
       return PageDict(*target, index)->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary("F1");
     };
     EXPECT_EQ(fontOf(before), fontOf(before + 1));
+    // The document's font list counts the shared copy once (and the original, in one document).
+    auto fonts =
+        ISmartPtr<CFonts>::Adopt(static_cast<CFonts*>(static_cast<IFonts*>(Pages(*target)->GetFonts(false))));
+    EXPECT_EQ(fonts->GetCount(), sameDocument ? 2u : 1u);
     ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
     EXPECT_EQ(Pages(*reopened)->GetCount(), before + 2);
   }
