@@ -40,6 +40,7 @@
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/shape_command.h"
+#include "samples/structure_commands.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 #include "samples/transcode_command.h"
@@ -72,6 +73,9 @@ int Usage() {
                "       orvane dests FILE [--password PW]\n"
                "       orvane outline FILE [--password PW]\n"
                "       orvane actions FILE [--password PW]\n"
+               "       orvane layers FILE [--show NAME] [--hide NAME] [--lock NAME] [--unlock NAME]\n"
+               "                     [--remove NAME] [-o OUT] [--password PW]\n"
+               "       orvane struct FILE [--remove-page-links PAGE -o OUT] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
@@ -252,6 +256,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "dests") == 0) {
     const int status = Sample::RunDests(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layers") == 0 || std::strcmp(command, "struct") == 0) {
+    const int status = command[1] == 'a' ? Sample::RunLayers(argc, argv) : Sample::RunStruct(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "measure") == 0) {

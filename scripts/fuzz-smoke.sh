@@ -88,6 +88,9 @@ cp -r fuzz/content_rewrite_seeds "$build/fuzz-seeds-content_rewrite_fuzzer"
 # Page-label, named-destination, outline and action files for the navigation fuzzer.
 rm -rf "$build/fuzz-seeds-navigation_fuzzer"
 python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
+# Layer and tagged files, with their hostile variants, for the structure fuzzer.
+rm -rf "$build/fuzz-seeds-structure_fuzzer"
+python3 fuzz/structure_seeds.py "$build/fuzz-seeds-structure_fuzzer"
 # Measure dictionaries (rectilinear, geospatial) that double as map frames, for the measure fuzzer.
 rm -rf "$build/fuzz-seeds-measure_fuzzer"
 cp -r fuzz/measure_seeds "$build/fuzz-seeds-measure_fuzzer"

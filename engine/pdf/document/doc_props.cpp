@@ -20,6 +20,7 @@
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/piece_info.h"
+#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -394,6 +395,7 @@ void CDocProps::ResetCaches() {
   }
   m_pagesRoot = nullptr;
   m_catalog = nullptr;
+  m_logicalStructure.reset();
   m_articles.reset();
   m_requirements.reset();
   m_associatedFiles.reset();
@@ -404,6 +406,7 @@ void CDocProps::ResetCaches() {
 void CDocProps::Detach() {
   // Nothing of the document is held by reference yet; forget what points into it.
   m_imageCache.clear();
+  m_logicalStructure.reset();
   for (CollectionSlot& slot : m_slots) {
     slot.object = nullptr;
     slot.holding = nullptr;
@@ -447,7 +450,10 @@ IRawProps* CDocProps::GetPieceInfo(const char16_t* application, bool create) {
   if (!application) ThrowEngineError(ErrorInvalidParam);
   return GetPieceInfoView(GetCatalog(), ToSystemCodePage(application), create);
 }
-CLogicalStructure* CDocProps::GetLogicalStructure() { ThrowEngineError(ErrorNotImplemented); }
+CLogicalStructure* CDocProps::GetLogicalStructure() {
+  if (!m_logicalStructure) m_logicalStructure = std::make_unique<CLogicalStructure>(GetCatalog());
+  return m_logicalStructure.get();
+}
 CAssociatedFiles* CDocProps::GetAssociatedFiles() {
   if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetCatalog());
   return m_associatedFiles.get();

@@ -249,6 +249,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IDictionary* m_pagesRoot = nullptr;
   CollectionSlot m_slots[SlotCount];
   bool m_fdf;
+  // The view of the logical structure, made on first request.
+  std::unique_ptr<CLogicalStructure> m_logicalStructure;
   // Auxiliary objects of the catalog, made on first request.
   std::unique_ptr<CArticles> m_articles;
   std::unique_ptr<CDocReqs> m_requirements;

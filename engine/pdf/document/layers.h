@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
+#include "engine/pdf/document/walk_guard.h"
 
 namespace TQ {
 namespace PDF {
@@ -100,12 +102,18 @@ class ILayersOrderEx : public ILayersOrder {
   ~ILayersOrderEx() = default;
 };
 
+// One visibility evaluation: membership dictionaries and expressions may share operands or name
+// each other. Each node is evaluated once (its value is kept for the rest of the walk), and a
+// node reached again while it is still being evaluated, or below the guard's depth cap, counts
+// as visible.
+struct CVisibilityWalk {
+  CWalkGuard guard;
+  tq_map<const IObject*, bool> values;
+};
+
 class CLayers final : public CDocObjectT<IRefObject>, public ILayersEx, public ILayersOrderEx {
  public:
   static constexpr int32_t kKind = kLayersObjectKind;
-  // Membership expressions and membership dictionaries that name each other are followed this
-  // deep; anything below counts as visible, so a damaged or looping file cannot exhaust the stack.
-  static constexpr uint32_t kMaxExpressionDepth = 64;
 
   // Attaches the collection to the "OCProperties" dictionary (null: ErrorInvalidUse).
   explicit CLayers(IDictionary* properties);
@@ -122,6 +130,9 @@ class CLayers final : public CDocObjectT<IRefObject>, public ILayersEx, public I
   INamedLayer* GetAt(int32_t index) override;
   int32_t IndexOfName(const char16_t* name) override;
   INamedLayer* AddLayer(const char16_t* name) override;
+  // Removes the group from "OCGs" and from every place that names it: the configurations'
+  // "ON", "OFF", "Locked", "Order", "RBGroups" and usage arrays, and the membership dictionaries
+  // of the document.
   void RemoveAt(int32_t index) override;
   ILayer* GetLayer(IDictionary* optionalContent) override;
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
@@ -141,17 +152,36 @@ class CLayers final : public CDocObjectT<IRefObject>, public ILayersEx, public I
   // Writes the groups' states into "D" at save.
   void Flush() override;
 
-  // Visibility of the expression `expression` ("VE" of a membership dictionary) at nesting
-  // `depth`, and of one membership operand.
-  bool EvaluateExpression(IArray* expression, uint32_t depth);
-  bool IsLayerVisible(IDictionary* optionalContent, bool viewState, uint32_t depth);
+  // Visibility of the expression `expression` ("VE" of a membership dictionary), and of one
+  // operand: a group gives its view state (`viewState`) or its visible state, a membership
+  // dictionary its own evaluation. Operands without a layer object count as visible.
+  bool EvaluateExpression(IArray* expression, CVisibilityWalk& walk);
+  bool IsLayerVisible(IDictionary* optionalContent, bool viewState, CVisibilityWalk& walk);
 
  private:
   ~CLayers() override = default;
 
   IArray* GetGroups();
+  IArray* GetOrderArray();
   // The group object of "OCGs"[index], made with its states from "D" when it has none; borrowed.
   INamedLayer* GroupAt(uint32_t index);
+  // Makes the objects of every listed group that has none, reading "D" once.
+  void AttachGroups();
+  // The group object of a dictionary listed in "OCGs", or null.
+  INamedLayer* ListedGroup(IDictionary* group);
+  // The array of the order tree that holds `dictionary` directly (first occurrence, depth
+  // first) and its position there; null when the tree does not hold it.
+  IArray* FindInOrder(IDictionary* dictionary, uint32_t& position);
+  // The list of children that GetNextChild walks for `parent` (null: the top level); null when
+  // the parent has none. `missing` is set when the parent is not in the order tree.
+  IArray* ChildList(INamedLayer* parent, bool& missing);
+  // The children GetNextChild gives one by one for `list`, each with its own children array.
+  struct OrderChild {
+    IDictionary* group;
+    INamedLayer* layer;
+    IArray* children;
+  };
+  void ChildrenOf(IArray* list, tq_vector<OrderChild>& children);
 };
 
 class CNamedLayer final : public CDocObjectT<INamedLayer> {
@@ -189,14 +219,15 @@ class CMembershipLayer final : public CDocObjectT<ILayer> {
   CMembershipLayer(IDictionary* membership, CLayers* layers);
 
   int32_t GetType() const override { return kKind; }
-  bool IsVisible() override { return Evaluate(0); }
+  bool IsVisible() override;
   bool IsNamedLayer() override { return false; }
 
-  // The visibility at nesting `depth` (membership dictionaries may name each other).
-  bool Evaluate(uint32_t depth);
+  // The visibility within a walk that may already be evaluating other membership dictionaries.
+  bool Evaluate(CVisibilityWalk& walk);
 
  private:
   ~CMembershipLayer() override = default;
+  bool EvaluateMembers(CVisibilityWalk& walk);
 
   ISmartPtr<CLayers> m_layers;
 };
@@ -208,6 +239,13 @@ ILayer* AttachedLayer(IDictionary* dictionary);
 // BDC /OC property, resolved or not) is shown: a value that is not a group or membership
 // dictionary the document knows counts as visible, and so does a document without layers.
 bool IsOptionalContentVisible(IDOMService* dom, IObject* optionalContent);
+
+// The layer or membership object of the "OC" entry of `owner` (an XObject, an annotation ...),
+// with a reference added; null when "OC" names no layer the document knows.
+IRefObject* GetOptionalContentOf(IDictionary* owner);
+// "OC" of `owner` becomes a reference to the dictionary of `layer` (a layer object of the same
+// document, else ErrorInvalidParam); null removes "OC".
+void SetOptionalContentOf(IDictionary* owner, IRefObject* layer);
 
 }  // namespace PDF
 }  // namespace TQ

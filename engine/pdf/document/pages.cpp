@@ -10,6 +10,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/document/page_cloner.h"
+#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/forms/form_fields.h"
@@ -542,10 +543,10 @@ void CPages::DeletePage(uint32_t index) {
   if (index >= GetCount()) ThrowEngineError(ErrorOutOfRange);
   FireEvent(PageEventDeleting, static_cast<int32_t>(index));
   IDictionary* page = m_pages[index];
+  IDOMService* dom = GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
   // Widgets leave the page and their fields with it.
   if (IArray* annots = page->GetArray("Annots")) {
-    IDOMService* dom = GetDictionary()->GetDOM();
-    IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
     CFormFields* form = collections ? CFormFields::FromCatalog(collections->GetCatalog()) : nullptr;
     for (uint32_t i = annots->GetCount(); i-- > 0;) {
       IDictionary* annot = annots->GetDictionaryAt(i);
@@ -556,6 +557,8 @@ void CPages::DeletePage(uint32_t index) {
     }
   }
   page->SetDocObject(nullptr);
+  if (collections && collections->GetCatalog()->GetDictionary("StructTreeRoot"))
+    collections->GetLogicalStructure()->RemovePageLinks(page);
   RemoveFromCache(page);
   RemovePage(index, true);
 }

@@ -14,6 +14,7 @@
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/page_cloner.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/structure/structure_merge.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -184,6 +185,12 @@ void CPDFCombiner::Finish() {
   if (m_flags & CombineOutlines) CleanOutlines();
   if (m_flags & CombineForm) {
     if (CFormFields* form = CFormFields::FromCatalog(m_targetCatalog)) form->Reload();
+  }
+  if (KeepsStructure()) {
+    tq_map<IDictionary*, IDictionary*> pages;
+    for (const PageEntry& entry : m_pages) pages[entry.source] = entry.target;
+    const uint32_t count = m_sourceDom->GetDocCollections()->GetPages()->GetCount();
+    CStructureMerge(m_sourceCatalog, m_targetCatalog, m_cloner.get(), pages, count).Merge();
   }
   LogStep("End combine");
   m_target->SetModified(ModifyReasonEdit);
@@ -445,7 +452,7 @@ void CPDFCombiner::CopyPages() {
   CPageCloner pages(m_factory, m_cloner.get(), false);
   for (const PageEntry& entry : m_pages) {
     pages.CopyPageBody(entry.source, entry.target);
-    if (!(m_flags & CombineStructure)) DropStructKeys(entry.target);
+    if (!KeepsStructure()) DropStructKeys(entry.target);
     CopyAnnotations(entry);
   }
 }
@@ -477,6 +484,10 @@ void CPDFCombiner::CopyAnnotations(const PageEntry& entry) {
       copies->Add(m_cloner->Clone(popup));
   }
   (void)kPopupBit;
+}
+
+bool CPDFCombiner::KeepsStructure() const {
+  return (m_flags & CombineStructure) && m_sourceCatalog->GetDictionary("StructTreeRoot");
 }
 
 void CPDFCombiner::DropStructKeys(IDictionary* object) {
@@ -585,9 +596,9 @@ void CPDFCombiner::FixCopies() {
     auto* copy = AsDictionary(link);
     if (!copy || copy->GetType() != ObjectDictionary) continue;
     ReplaceClashingName(copy);
-    if (!(m_flags & CombineStructure)) DropStructKeys(copy);
+    if (!KeepsStructure()) DropStructKeys(copy);
   }
-  if (!(m_flags & CombineStructure)) {
+  if (!KeepsStructure()) {
     for (const PageEntry& entry : m_pages) {
       IArray* annots = entry.target->GetArray("Annots");
       for (uint32_t i = 0; annots && i < annots->GetCount(); ++i) DropStructKeys(annots->GetDictionaryAt(i));
@@ -597,8 +608,7 @@ void CPDFCombiner::FixCopies() {
   if (!m_clashingDests.empty() && m_copiedOutlineRoots.size() == 2) {
     tq_set<IDictionary*> seen;
     tq_vector<std::pair<IDictionary*, uint32_t>> stack;
-    if (auto* first = AsDictionary(m_copiedOutlineRoots[0]);
-        first && first->GetType() == ObjectDictionary)
+    if (auto* first = AsDictionary(m_copiedOutlineRoots[0]); first && first->GetType() == ObjectDictionary)
       stack.emplace_back(first, 0);
     while (!stack.empty()) {
       auto [item, depth] = stack.back();

@@ -59,6 +59,8 @@ class CPDFCombiner final : public CRefCounter<ICombiner> {
   // Replaces a clashing name in a copied destination by the explicit array it stood for.
   void ReplaceClashingName(IDictionary* item);
   void DropStructKeys(IDictionary* object);
+  // True when the source's structure comes along: the copies keep their parent-tree keys.
+  bool KeepsStructure() const;
 
   ISmartPtr<IDocumentEx> m_source;
   IDOMService* m_sourceDom;

@@ -193,8 +193,6 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
     const char* name;
     std::function<void()> action;
   } later[] = {
-      {"GetOC", [&] { form->GetOC(); }},
-      {"SetOC", [&] { form->SetOC(nullptr); }},
       {"GetRichContent", [&] { form->GetRichContent(0); }},
       {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };

@@ -41,13 +41,13 @@ def build(first_page, layer_name, uri, labels=""):
     obj(40, "<< /OCGs [41 0 R] /D << /Order [41 0 R] /ON [41 0 R] >> >>")
     obj(41, "<< /Type /OCG /Name (%s) >>" % layer_name)
     # Structure: one P element per page (MCID 0), the widget through an OBJR.
-    obj(50, "<< /Type /StructTreeRoot /K 51 0 R /ParentTree 55 0 R /ParentTreeNextKey 4"
+    obj(50, "<< /Type /StructTreeRoot /K 51 0 R /ParentTree 55 0 R /ParentTreeNextKey 5"
             " /RoleMap << /Para /P >> >>")
     obj(51, "<< /Type /StructElem /S /Document /P 50 0 R /K [52 0 R 53 0 R 54 0 R] >>")
     for i in range(3):
-        kids = "0" if i else "[0 << /Type /OBJR /Obj 9 0 R /Pg 10 0 R >>]"
+        kids = "0" if i else "[0 << /Type /OBJR /Obj 9 0 R /Pg 10 0 R >> << /Type /OBJR /Obj 60 0 R >>]"
         obj(52 + i, "<< /Type /StructElem /S /Para /P 51 0 R /Pg %d 0 R /K %s >>" % (pages[i], kids))
-    obj(55, "<< /Nums [0 [52 0 R] 1 [53 0 R] 2 [54 0 R] 3 52 0 R] >>")
+    obj(55, "<< /Nums [0 [52 0 R] 1 [53 0 R] 2 [54 0 R] 3 52 0 R 4 52 0 R] >>")
     for i in range(3):
         annots = []
         if i == 0:
@@ -59,7 +59,7 @@ def build(first_page, layer_name, uri, labels=""):
         obj(pages[i], "<< /Type /Page /Parent 2 0 R /Contents %d 0 R /StructParents %d"
                       " /Resources << /Font << /F1 3 0 R >> /Properties << /L1 41 0 R >> >>%s >>"
             % (contents[i], i, (" /Annots [%s]" % " ".join(annots)) if annots else ""))
-    obj(60, "<< /Type /Annot /Subtype /Link /Rect [160 150 290 190] /Border [0 0 0]"
+    obj(60, "<< /Type /Annot /Subtype /Link /Rect [160 150 290 190] /Border [0 0 0] /StructParent 4"
             " /A << /S /GoTo /D (page.1) >> >>")
     obj(61, "<< /Type /Annot /Subtype /Link /Rect [160 100 290 140] /Border [0 0 0]"
             " /A << /S /URI /URI (%s) >> >>" % uri)

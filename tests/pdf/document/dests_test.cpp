@@ -12,6 +12,7 @@
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/structure/log_node.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_writer.h"
@@ -168,7 +169,20 @@ TEST(Dest, TargetsByKind) {
     EXPECT_EQ(dest->GetPageNumber(), c.number);
   }
   ISmartPtr<CDest> structure = doc.Dest(doc.Array({doc.dom.Ref(element), doc.dom.Name("Fit")}));
-  EXPECT_EQ(ErrorOf([&] { structure->GetStructElement(); }), ErrorNotImplemented);
+  // A structure element target gives the element object attached to its dictionary, and
+  // setting an element makes element 0 a reference to it.
+  ISmartPtr<IRefObject> target = structure->GetStructElement();
+  auto* node = dynamic_cast<CLogNode*>(target.Get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetDictionary(), element);
+  EXPECT_EQ(std::u16string(node->GetType()->GetText()), u"P");
+  IDictionary* h1 = doc.dom.Dict({{"S", doc.dom.Name("H1")}});
+  ISmartPtr<CLogNode> heading = LogNodeOf(h1);
+  ISmartPtr<CDest> local2 = doc.Dest(doc.Array({doc.dom.Ref(doc.page), doc.dom.Name("Fit")}));
+  local2->SetStructElement(static_cast<ILogNode*>(heading.Get()));
+  EXPECT_EQ(local2->GetArray()->GetResolvedAt(0), h1);
+  EXPECT_EQ(local2->GetStructElement().Get(),
+            static_cast<IRefObject*>(static_cast<ILogNode*>(heading.Get())));
   ISmartPtr<CDest> remote = doc.Dest(doc.Array({doc.dom.Num(3), doc.dom.Name("Fit")}));
   EXPECT_EQ(ErrorOf([&] { remote->SetPage(CPage::FromDictionary(doc.page)); }), ErrorInvalidUse);
   remote->SetPageNumber(9);

@@ -11,6 +11,9 @@ pages, B's font once, the size within A + B + 5 %, both outlines with B's shifte
 sets of destinations, B's link to "page.1" on page 4, the field renamed, both scripts (none of
 B's without the script flag), a partial combine of B's page 2 only, equal output of two runs
 apart from dates and the file identifier, and renders equal to qpdf's and mutool's merges.
+Structure: pdfinfo reads A's tagged text then B's, page keys shifted past A's parent tree, one
+parent-tree slot per marked-content identifier, links that keep their object references, and
+a partial combine that keeps only its page's part of the tree.
 """
 import glob
 import json
@@ -175,12 +178,53 @@ def combine_checks(folder, a, b):
           "combine: renders equal to mutool's merge")
 
 
+def structure_checks(folder, a, b):
+    out = os.path.join(folder, "structure.pdf")
+    run(ORVANE, "combine", out, a, b, "--flags", "0x7F")
+    text = [line.strip() for line in run("pdfinfo", "-struct-text", out).stdout.splitlines()
+            if line.strip().startswith('"')]
+    check(text == ['"Page %d"' % k for k in range(1, 7)], "structure: A's text then B's (%s)" % text)
+    objects = qpdf_json(out, "qpdf")["qpdf"][1]
+
+    def value(ref):
+        entry = objects.get("obj:" + ref, {}) if isinstance(ref, str) else {"value": ref}
+        return entry.get("value", entry)
+
+    pages = [value(p["object"]) for p in qpdf_json(out, "pages")["pages"]]
+    keys = [p.get("/StructParents") for p in pages]
+    check(keys == [0, 1, 2, 5, 6, 7], "structure: pages keep their keys, B's shifted (%s)" % keys)
+    root = value(value(objects["trailer"]["value"]["/Root"])["/StructTreeRoot"])
+    nums = value(root["/ParentTree"]).get("/Nums", [])
+    slots = {nums[i]: value(nums[i + 1]) for i in range(0, len(nums), 2)}
+    check(all(len(slots[k]) == 1 for k in keys), "structure: one slot per marked-content identifier")
+    check(root.get("/ParentTreeNextKey") == max(slots) + 1, "structure: next key follows the last")
+    # Every link with a key is an object reference of the element the key names.
+    held = 0
+    for page in pages:
+        for ref in page.get("/Annots", []):
+            annot = value(ref)
+            if annot.get("/Subtype") != "/Link" or "/StructParent" not in annot:
+                continue
+            element = value(slots.get(annot["/StructParent"], {}))
+            kids = value(element.get("/K", []))
+            kids = kids if isinstance(kids, list) else [kids]
+            held += any(isinstance(value(k), dict) and value(k).get("/Obj") == ref for k in kids)
+    check(held == 2, "structure: both GoTo links keep their object references (%d)" % held)
+    part = os.path.join(folder, "structure-part.pdf")
+    run(ORVANE, "combine", part, b, "--pages", b + ":2-2", "--flags", "0x7F")
+    text = [line.strip() for line in run("pdfinfo", "-struct-text", part).stdout.splitlines()
+            if line.strip().startswith('"')]
+    check(text == ['"Page 5"'], "structure: a partial combine keeps the combined page's part (%s)" % text)
+    check(qpdf_clean(part), "structure: partial combine qpdf --check clean")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         combine_fixtures.write(folder)
         a, b = os.path.join(folder, "A.pdf"), os.path.join(folder, "B.pdf")
         pages_checks(folder, a, b)
         combine_checks(folder, a, b)
+        structure_checks(folder, a, b)
     if FAILURES:
         print("%d checks failed" % len(FAILURES))
         return 1

@@ -18,6 +18,7 @@
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/piece_info.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
@@ -70,8 +71,8 @@ IStreamObject* CXOForm::GetStream() const { return static_cast<IStreamObject*>(G
 
 // Optional content, associated files and piece data of forms come with layers and associated
 // files.
-IRefObject* CXOForm::GetOC() { ThrowEngineError(ErrorNotImplemented); }
-void CXOForm::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CXOForm::GetOC() { return GetOptionalContentOf(GetDictionary()); }
+void CXOForm::SetOC(IRefObject* layer) { SetOptionalContentOf(GetDictionary(), layer); }
 CAssociatedFiles* CXOForm::GetAssociatedFiles() {
   if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetDictionary());
   return m_associatedFiles.get();

@@ -16,6 +16,7 @@
 #include "engine/pdf/content/xobjects/sample_reducer.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/filters/jpx/jpeg2000_codec.h"
@@ -159,8 +160,8 @@ void CXOImage::Compact(uint32_t flags) {
 
 // ---- entries --------------------------------------------------------------------------------
 
-IRefObject* CXOImage::GetOC() { ThrowEngineError(ErrorNotImplemented); }
-void CXOImage::SetOC(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CXOImage::GetOC() { return GetOptionalContentOf(GetDictionary()); }
+void CXOImage::SetOC(IRefObject* oc) { SetOptionalContentOf(GetDictionary(), oc); }
 CAssociatedFiles* CXOImage::GetAssociatedFiles() {
   if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetDictionary());
   return m_associatedFiles.get();

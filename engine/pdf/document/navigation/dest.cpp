@@ -8,6 +8,7 @@
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/structure/log_node.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -106,14 +107,21 @@ void CDest::SetPageNumber(uint32_t number) {
 ISmartPtr<IRefObject> CDest::GetStructElement() {
   IDictionary* target = m_array->GetCount() > 0 ? m_array->GetDictionaryAt(0) : nullptr;
   if (!target || target->GetType() != ObjectDictionary || IsPageDictionary(target)) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<ILogObject> element = LogObjectOf(target);
+  return element ? ISmartPtr<IRefObject>(static_cast<IRefObject*>(element.Get())) : nullptr;
 }
 
 void CDest::SetStructElement(IRefObject* element) {
   if (TargetsOtherDocument()) ThrowEngineError(ErrorInvalidUse);
   IDictionary* dictionary = DictionaryOf(element);
   if (!dictionary || dictionary->GetObjectFactory() != m_factory) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  if (m_array->GetCount() > 0 && m_array->GetResolvedAt(0) == dictionary) return;
+  IObject* reference = m_factory->CreateReference(dictionary);
+  if (m_array->GetCount() == 0) {
+    m_array->Insert(reference, 0);
+  } else {
+    m_array->SetAt(0, reference);
+  }
 }
 
 ISmartPtr<IStr> CDest::GetStructElementID() {

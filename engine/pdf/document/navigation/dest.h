@@ -77,7 +77,7 @@ class CDest final : public CRefCounter<IDest> {
   void SetPage(IPage* page) override;
   int64_t GetPageNumber() override;
   void SetPageNumber(uint32_t number) override;
-  // Structure elements are not built yet: a structure-element target raises ErrorNotImplemented.
+  // A structure-element target: the element or reference object of its dictionary.
   ISmartPtr<IRefObject> GetStructElement() override;
   void SetStructElement(IRefObject* element) override;
   ISmartPtr<IStr> GetStructElementID() override;
