@@ -231,6 +231,58 @@ TEST(Combine, APageLeftOutBecomesNullAndLinksToItGo) {
   }
 }
 
+// A source tree merged into the target's: keys shifted past both the target's next key and
+// its parent tree, the target's single kid kept first, its role mappings kept and the
+// source's new ones added, and an element of a page left out gone.
+TEST(Combine, StructureMergesIntoTheTargetsTree) {
+  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 9 9] >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 0 >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 1 >>",
+      "<< /Type /StructTreeRoot /K [6 0 R 7 0 R] /ParentTree << /Nums [0 [null 6 0 R] 1 [7 0 R]] >>"
+      " /RoleMap << /Note /P /Aside /Sect >> >>",
+      "<< /S /Note /P 5 0 R /Pg 3 0 R /K [1 << /Type /MCR /MCID 2 >>] >>",
+      "<< /S /Aside /P 5 0 R /Pg 4 0 R /K 0 >>",
+  }));
+  ISmartPtr<CDoc> target = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 9 >>",
+      "<< /Type /StructTreeRoot /K 5 0 R /ParentTreeNextKey 7 /ParentTree << /Nums [9 [5 0 R]] >>"
+      " /RoleMap << /Note /Div >> >>",
+      "<< /S /Div /P 4 0 R /Pg 3 0 R /K 0 >>",
+  }));
+  target->BeginCombine(source.Get(), CombineStructure);
+  target->CombinePage(0, 1, 0);
+  target->EndCombine();
+  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+  IDictionary* root = Catalog(*reopened)->GetDictionary("StructTreeRoot");
+  IArray* kids = root->GetArray("K");
+  ASSERT_NE(kids, nullptr);
+  ASSERT_EQ(kids->GetCount(), 2u);
+  EXPECT_EQ(kids->GetDictionaryAt(0)->GetName("S")->GetValue(), "Div");
+  IDictionary* note = kids->GetDictionaryAt(1);
+  EXPECT_EQ(note->GetName("S")->GetValue(), "Note");
+  EXPECT_EQ(note->GetDictionary("Pg"), PageDict(*reopened, 1));
+  // The marked-content reference comes along with its page.
+  EXPECT_EQ(note->GetArray("K")->GetCount(), 2u);
+  EXPECT_EQ(PageDict(*reopened, 1)->GetNumeric("StructParents")->GetInt(), 10);
+  IArray* nums = root->GetDictionary("ParentTree")->GetArray("Nums");
+  ASSERT_NE(nums, nullptr);
+  ASSERT_EQ(nums->GetCount(), 4u);
+  EXPECT_EQ(nums->GetNumericAt(2)->GetInt(), 10);
+  IArray* slots = nums->GetArrayAt(3);
+  ASSERT_EQ(slots->GetCount(), 2u);
+  EXPECT_EQ(slots->GetResolvedAt(0)->GetType(), ObjectNull);
+  EXPECT_EQ(slots->GetDictionaryAt(1), note);
+  EXPECT_EQ(root->GetNumeric("ParentTreeNextKey")->GetInt(), 11);
+  IDictionary* roles = root->GetDictionary("RoleMap");
+  EXPECT_EQ(roles->GetName("Note")->GetValue(), "Div");
+  EXPECT_EQ(roles->GetName("Aside")->GetValue(), "Sect");
+  EXPECT_TRUE(Catalog(*reopened)->GetDictionary("MarkInfo")->GetBoolean("Marked")->GetValue());
+}
+
 // Damaged and hostile sources end and give a document that saves and opens again.
 TEST(Combine, HostileSourcesEndAndSave) {
   std::string wideKids = "<< /FT /Tx /T (wide) /Kids [";
@@ -279,18 +331,29 @@ TEST(Combine, HostileSourcesEndAndSave) {
        onePage("/StructTreeRoot 5 0 R", {"<< /Type /StructTreeRoot /K 6 0 R >>",
                                          "<< /S /P /P 6 0 R /K [6 0 R << /Type /OBJR /Obj 4 0 R >>] >>"})},
   };
+  std::string nulls = "<< /Type /StructTreeRoot /K 6 0 R /ParentTree << /Nums [0 [";
+  for (int i = 0; i < 1000000; ++i) nulls += "null ";
+  nulls += "6 0 R]] >> >>";
+  const Case tagged[] = {
+      {"parent tree of a million null slots",
+       onePage("/StructTreeRoot 5 0 R", {nulls, "<< /S /P /Pg 3 0 R /K 0 >>"})},
+  };
   std::vector<const Case*> all;
+  for (const Case& c : tagged) all.push_back(&c);
   for (const Case& c : cases) all.push_back(&c);
   for (const Case& c : more) all.push_back(&c);
+  const std::string targets[] = {TwoPages(), TwoPages(" /StructTreeRoot << /K << /S /Div >> >>")};
   for (const Case* c : all) {
-    SCOPED_TRACE(c->name);
-    ISmartPtr<CDoc> source = OpenBytes(c->bytes);
-    ISmartPtr<CDoc> target = OpenBytes(TwoPages());
-    target->BeginCombine(source.Get(), 0x7F);
-    target->CombineAllPages(2, 0x1FFFFFFF, nullptr);
-    target->EndCombine();
-    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
-    EXPECT_EQ(Pages(*reopened)->GetCount(), 2 + Pages(*source)->GetCount());
+    for (const std::string& bytes : targets) {
+      SCOPED_TRACE(c->name);
+      ISmartPtr<CDoc> source = OpenBytes(c->bytes);
+      ISmartPtr<CDoc> target = OpenBytes(bytes);
+      target->BeginCombine(source.Get(), 0x7F);
+      target->CombineAllPages(2, 0x1FFFFFFF, nullptr);
+      target->EndCombine();
+      ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+      EXPECT_EQ(Pages(*reopened)->GetCount(), 2 + Pages(*source)->GetCount());
+    }
   }
 }
 
