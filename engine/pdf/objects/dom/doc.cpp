@@ -5,6 +5,7 @@
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/combiner.h"
 #include "engine/pdf/document/pdf_combiner.h"
+#include "engine/pdf/objects/dom/viewable_pdf.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages.h"
@@ -66,7 +67,11 @@ std::unique_ptr<CDom> CDoc::NewDom() { return std::make_unique<CDom>(m_observer 
 CDocProps* CDoc::GetDocProps() { return m_dom->GetDocProps(); }
 
 // The viewable form, search and print arrive with the viewer.
-Viewer::IViewableDocument* CDoc::CreateViewable() { ThrowEngineError(ErrorNotImplemented); }
+Viewer::IViewableDocument* CDoc::CreateViewable() {
+  ISmartPtr<CViewablePDF> viewable = MakeRef<CViewablePDF>(this);
+  viewable->AddRef();
+  return viewable.Get();
+}
 CSearchProvider* CDoc::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
 CPrintProvider* CDoc::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 
@@ -226,12 +231,14 @@ void CDoc::BeginCombine(IBaseDocument* source, uint32_t flags) {
   // A dynamic XFA form (state 2) cannot take pages.
   if (m_combiner || GetDocProps()->IsPortfolio() || GetDocProps()->GetXFAState() == 2)
     ThrowEngineError(ErrorInvalidUse);
-  // Only a PDF document combines into this one; a document of its own kind brings its own
-  // combiner with its viewable form.
+  // The source's viewable form makes the combiner that suits its kind.
   auto* pdf = dynamic_cast<IDocumentEx*>(source);
-  if (!pdf || pdf->GetDOMService() == GetDOMService()) ThrowEngineError(ErrorInvalidParam);
-  if (pdf->GetDocCollections()->GetCatalog()->Get("Collection")) ThrowEngineError(ErrorInvalidUse);
-  m_combiner = ISmartPtr<ICombiner>(MakeRef<CPDFCombiner>(pdf, GetDOMService(), flags).Get());
+  if (pdf && pdf->GetDOMService() == GetDOMService()) ThrowEngineError(ErrorInvalidParam);
+  auto viewable = ISmartPtr<Viewer::IViewableDocument>::Adopt(source->CreateViewable());
+  if (!viewable) ThrowEngineError(ErrorInvalidParam);
+  auto combiner = ISmartPtr<ICombiner>::Adopt(viewable->CreatePDFCombiner(this, flags));
+  if (!combiner) ThrowEngineError(ErrorInvalidParam);
+  m_combiner = std::move(combiner);
 }
 
 void CDoc::CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) {
