@@ -11,6 +11,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/combiner.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -229,6 +230,58 @@ TEST(Combine, APageLeftOutBecomesNullAndLinksToItGo) {
     ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
     EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
   }
+}
+
+// Default resources merge by name: the same font under a name both have stays once, another
+// font under that name comes in renamed and the copied field's appearance string follows; a
+// clashing field name and script name get suffixes, and a script open action runs after the
+// target's own destination.
+TEST(Combine, FormResourcesAndScriptsMergeByName) {
+  auto make = [](const char* base, const char* script, const std::string& openAction) {
+    return MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /OpenAction " + openAction +
+            " /AcroForm << /Fields [4 0 R] /DR << /Font << /Helv 5 0 R /ZaDb 6 0 R >> >> >>"
+            " /Names << /JavaScript << /Names [(init) << /S /JavaScript /JS (" +
+            script + ") >>] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
+        "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
+        "<< /FT /Tx /T (name) /DA (/Helv 10 Tf /ZaDb 8 Tf 0 g) /Type /Annot /Subtype /Widget /Rect [0 0 1 1]"
+        " /P 3 0 R >>",
+        std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+    });
+  };
+  ISmartPtr<CDoc> target = OpenBytes(make("Helvetica", "mine", "[3 0 R /Fit]"));
+  ISmartPtr<CDoc> source = OpenBytes(make("Times-Roman", "theirs", "<< /S /JavaScript /JS (open) >>"));
+  target->BeginCombine(source.Get(), 0x7F);
+  target->CombineAllPages(1, 0x1FFFFFFF, nullptr);
+  target->EndCombine();
+  ISmartPtr<CDoc> doc = OpenBytes(SaveBytes(*target));
+  IDictionary* form = Catalog(*doc)->GetDictionary("AcroForm");
+  IDictionary* fonts = form->GetDictionary("DR")->GetDictionary("Font");
+  ASSERT_EQ(fonts->GetCount(), 3u);
+  EXPECT_EQ(fonts->GetDictionary("Helv")->GetName("BaseFont")->GetValue(), "Helvetica");
+  IArray* fields = form->GetArray("Fields");
+  ASSERT_EQ(fields->GetCount(), 2u);
+  IDictionary* copy = fields->GetDictionaryAt(1);
+  EXPECT_EQ(copy->GetString("T")->GetValue(), "name1");
+  const AString da = copy->GetString("DA")->GetValue();
+  const size_t at = da.find(' ');
+  ASSERT_NE(at, AString::npos);
+  const AString renamed = da.substr(1, at - 1);
+  EXPECT_NE(renamed, "Helv");
+  EXPECT_EQ(fonts->GetDictionary(renamed)->GetName("BaseFont")->GetValue(), "Times-Roman");
+  EXPECT_NE(da.find("/ZaDb 8 Tf"), AString::npos) << da;
+  EXPECT_EQ(copy->GetDictionary("P"), PageDict(*doc, 1));
+
+  IDocProperties* props = doc->GetDocProperties();
+  CDocScripts* scripts = props->GetScripts();
+  ASSERT_EQ(scripts->GetCount(), 2u);
+  IDictionary* open = Catalog(*doc)->GetDictionary("OpenAction");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->GetName("S")->GetValue(), "GoTo");
+  EXPECT_EQ(open->GetArray("D")->GetDictionaryAt(0), PageDict(*doc, 0));
+  EXPECT_EQ(open->GetDictionary("Next")->GetString("JS")->GetValue(), "open");
 }
 
 // A source tree merged into the target's: keys shifted past both the target's next key and
