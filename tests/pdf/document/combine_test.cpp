@@ -13,9 +13,11 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 
@@ -141,6 +143,25 @@ TEST(DeletePage, WidgetsLeaveTheirFieldsAndThePageLeavesTheTree) {
   EXPECT_EQ(ErrorOf([&] { Pages(*doc)->DeletePage(1); }), ErrorOutOfRange);
   ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
   EXPECT_EQ(Pages(*reopened)->GetCount(), 1u);
+}
+
+TEST(DeletePage, UndoLinksThePageInAgainUnderItsParent) {
+  ISmartPtr<CDoc> doc = OpenBytes(TwoPages());
+  CDom& dom = doc->GetDom();
+  ISmartPtr<Viewer::CUndoList> list = MakeRef<Viewer::CUndoList>();
+  ISmartPtr<CUndoPDFTransaction> transaction = MakeRef<CUndoPDFTransaction>(nullptr, list.Get());
+  dom.SetUndoManager(transaction.Get());
+  IDictionary* page = PageDict(*doc, 0);
+  Pages(*doc)->DeletePage(0);
+  EXPECT_EQ(page->Get("Parent"), nullptr);
+  {
+    ISmartPtr<IUndoPDFOperation> replay = transaction->BeginOperation();
+    list->Undo();
+  }
+  dom.SetUndoManager(nullptr);
+  ASSERT_EQ(Pages(*doc)->GetCount(), 2u);
+  EXPECT_EQ(PageDict(*doc, 0), page);
+  EXPECT_EQ(page->GetDictionary("Parent"), Pages(*doc)->GetDictionary());
 }
 
 TEST(Combine, CallsOutOfOrderRaiseTheirErrors) {
