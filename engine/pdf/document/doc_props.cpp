@@ -1,6 +1,5 @@
 #include "engine/pdf/document/doc_props.h"
 
-
 #include <cstring>
 
 #include "engine/foundation/errors.h"

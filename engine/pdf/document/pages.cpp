@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/navigation/page_labels.h"
-#include "engine/fonts/pdf/font.h"
-#include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/document/page_cloner.h"
 #include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
-#include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"

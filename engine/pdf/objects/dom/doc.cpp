@@ -4,12 +4,12 @@
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/combiner.h"
-#include "engine/pdf/document/pdf_combiner.h"
-#include "engine/pdf/objects/dom/viewable_pdf.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pdf_combiner.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/viewable_pdf.h"
 #include "engine/pdf/objects/save/file_save.h"
 
 namespace TQ {
