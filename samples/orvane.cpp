@@ -19,6 +19,7 @@
 #include "samples/annots_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
+#include "samples/combine_commands.h"
 #include "samples/content_probe_commands.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
@@ -80,6 +81,8 @@ int Usage() {
                "       orvane struct FILE [--remove-page-links PAGE -o OUT] [--password PW]\n"
                "       orvane annots FILE [--pages A-B] [--rebuild all|KIND,... -o OUT] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
+               "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
                "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
@@ -280,6 +283,10 @@ int Run(int argc, char** argv) {
     const int status = command[0] == 'm'   ? Sample::RunMetadata(argc, argv)
                        : command[1] == 't' ? Sample::RunAttach(argc, argv)
                                            : Sample::RunDetach(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
+    const int status = command[0] == 'p' ? Sample::RunPages(argc, argv) : Sample::RunCombine(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

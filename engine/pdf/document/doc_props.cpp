@@ -23,6 +23,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/structure/logical_structure.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -504,10 +505,7 @@ IRawProps* CDocProps::GetLegal(bool create) {
 CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
 CLayers* CDocProps::GetLayers() { return static_cast<CLayers*>(GetSlotObject(SlotOCProperties)); }
-CFormFields* CDocProps::GetFormFields() {
-  GetSlotObject(SlotAcroForm);
-  return nullptr;
-}
+CFormFields* CDocProps::GetFormFields() { return static_cast<CFormFields*>(GetSlotObject(SlotAcroForm)); }
 CNamedDests* CDocProps::GetNamedDests() { return static_cast<CNamedDests*>(GetSlotObject(SlotDests)); }
 COutlineItem* CDocProps::GetOutlines() { return static_cast<COutlineItem*>(GetSlotObject(SlotOutlines)); }
 CLabelsTree* CDocProps::GetPageLabels() { return static_cast<CLabelsTree*>(GetSlotObject(SlotPageLabels)); }
@@ -516,8 +514,6 @@ CDocScripts* CDocProps::GetScripts() { return static_cast<CDocScripts*>(GetSlotO
 IDocObject* CDocProps::GetSlotObject(SlotIndex index) {
   CollectionSlot& slot = m_slots[index];
   if (slot.object) return slot.object;
-  // Form fields have no collection of their own yet.
-  if (index == SlotAcroForm) ThrowEngineError(ErrorNotImplemented);
   IDictionary* catalog = GetCatalog();
   // The name-tree slots find their tree under "Names" themselves; the others get their
   // dictionary, or a new one that reaches the catalog at save.
@@ -535,6 +531,9 @@ IDocObject* CDocProps::GetSlotObject(SlotIndex index) {
     }
     case SlotOutlines:
       object = COutlineItem::FindOutlineItem(dictionary);
+      break;
+    case SlotAcroForm:
+      object = CFormFields::FromDictionary(dictionary);
       break;
     case SlotOCProperties:
       object = CLayers::FromDictionary(dictionary);
@@ -598,6 +597,8 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
       return static_cast<CLayers*>(m_slots[index].object)->GetCount() == 0;
     case SlotJavaScript:
       return static_cast<CDocScripts*>(m_slots[index].object)->IsEmpty();
+    case SlotAcroForm:
+      return static_cast<CFormFields*>(m_slots[index].object)->IsEmpty();
     case SlotEmbeddedFiles:
       return static_cast<CEmbeddedFiles*>(m_slots[index].object)->IsEmpty();
     default:

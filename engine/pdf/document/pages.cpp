@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/page_cloner.h"
+#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/document/undo_pdf_pages.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
@@ -410,6 +416,9 @@ void CPages::RemovePage(uint32_t index, bool adjustCount) {
     labels->OnPageRemoved(static_cast<int32_t>(index), GetCount());
   kids->RemoveAt(static_cast<uint32_t>(position));
   if (adjustCount) AdjustCounts(parent, -1);
+  // A page out of the tree names no parent, so that what still points at it (an outline, a
+  // link) does not lead into the tree through it; linking it in again sets a new one.
+  page->Remove("Parent");
 
   // Nodes left without kids go too; their counts already fell to 0.
   tq_set<IDictionary*> seen;
@@ -509,8 +518,50 @@ void CPages::FireEvent(int32_t code, int32_t value) {
 }
 
 ISmartPtr<IPageEx> CPages::InsertXPSPage(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-ISmartPtr<IPageEx> CPages::InsertPageCopy(IPage*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CPages::DeletePage(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IPageEx> CPages::InsertPageCopy(IPage* page, uint32_t index) {
+  auto* object = dynamic_cast<IDocObject*>(page);
+  IDictionary* source = object ? object->GetDictionary() : nullptr;
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  if (index > GetCount()) ThrowEngineError(ErrorOutOfRange);
+  object->Flush();
+  IDictionary* root = GetDictionary();
+  IDOMService* target = root->GetDOM();
+  IDOMService* from = source->GetDOM();
+  if (!target) ThrowEngineError(ErrorInvalidUse);
+  // One map-based cloner per target, kept by it: copies of several pages share what they both
+  // use, within one document as well as between two.
+  CTreeCloner* cloner = target->GetTreeCloner();
+  cloner->SetSource(from ? from->GetInstanceSerial() : 0);
+  CPageCloner pageCloner(root->GetObjectFactory(), cloner, from != target);
+  IDictionary* copy = pageCloner.ClonePage(source);
+  InsertPageDictionary(copy, index);
+  FireEvent(PageEventInserted, static_cast<int32_t>(index));
+  return ISmartPtr<IPageEx>(CPage::FromDictionary(copy));
+}
+
+void CPages::DeletePage(uint32_t index) {
+  if (index >= GetCount()) ThrowEngineError(ErrorOutOfRange);
+  FireEvent(PageEventDeleting, static_cast<int32_t>(index));
+  IDictionary* page = m_pages[index];
+  IDOMService* dom = GetDictionary()->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  // Widgets leave the page and their fields with it.
+  if (IArray* annots = page->GetArray("Annots")) {
+    CFormFields* form = collections ? CFormFields::FromCatalog(collections->GetCatalog()) : nullptr;
+    for (uint32_t i = annots->GetCount(); i-- > 0;) {
+      IDictionary* annot = annots->GetDictionaryAt(i);
+      IName* subtype = annot ? annot->GetName("Subtype") : nullptr;
+      if (!subtype || subtype->GetValue() != "Widget") continue;
+      annots->RemoveAt(i);
+      if (form) form->RemoveWidgetDictionary(annot);
+    }
+  }
+  page->SetDocObject(nullptr);
+  if (collections && collections->GetCatalog()->GetDictionary("StructTreeRoot"))
+    collections->GetLogicalStructure()->RemovePageLinks(page);
+  RemoveFromCache(page);
+  RemovePage(index, true);
+}
 Graphics::IBitmap* CPages::RenderPages(const ColorRecord&, double, uint32_t, uint32_t, uint32_t, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
@@ -552,7 +603,17 @@ bool CPages::IsLabelRangeStart(IPage* page) {
   return labels && labels->GetRangeStart(index) == index;
 }
 IRefObject* CPages::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPages::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CPages::GetFonts(bool includeAnnots) {
+  // Created with the caller's reference; every page's resources, forms and (on request) the
+  // appearances of its annotations report their fonts once.
+  ISmartPtr<CFonts> fonts = MakeRef<CFonts>();
+  {
+    CResourceWalker walker(fonts.Get(), 63);
+    walker.WalkPages(std::span<IDictionary* const>(m_pages.data(), m_pages.size()), includeAnnots);
+  }
+  fonts->AddRef();
+  return static_cast<IFonts*>(fonts.Get());
+}
 void CPages::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
 
 CPages* FindPageTree(IDictionary* page, bool create) {

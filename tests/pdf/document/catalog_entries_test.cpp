@@ -15,6 +15,7 @@
 #include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "tests/common/engine_error.h"
@@ -114,7 +115,9 @@ TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
   for (const char* key : {"Outlines", "PageLabels", "OCProperties", "Names", "Dests"}) {
     EXPECT_EQ(doc.catalog->Get(key), nullptr) << key;
   }
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetFormFields(); }), ErrorNotImplemented);
+  ASSERT_NE(doc.props->GetFormFields(), nullptr);
+  EXPECT_EQ(doc.props->GetFormFields(), doc.props->GetFormFields());
+  EXPECT_TRUE(doc.props->GetFormFields()->IsEmpty());
   EXPECT_EQ(ErrorOf([&] { doc.props->GetOptimizer(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPortfolio(false); }), ErrorNotImplemented);
 }

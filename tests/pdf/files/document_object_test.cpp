@@ -495,14 +495,12 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
     EngineErrorCode error;
   };
   const Case cases[] = {
-      {"viewable", [&] { doc->CreateViewable(); }, ErrorNotImplemented},
       {"search", [&] { doc->CreateSearchProvider(); }, ErrorNotImplemented},
       {"print", [&] { doc->CreatePrintProvider(); }, ErrorNotImplemented},
       {"combine nothing", [&] { doc->BeginCombine(nullptr, 0); }, ErrorInvalidParam},
       {"combine with itself", [&] { doc->BeginCombine(doc.Get(), 0); }, ErrorInvalidParam},
-      {"combine another", [&] { doc->BeginCombine(other.Get(), 0); }, ErrorNotImplemented},
-      {"page without a combine", [&] { doc->CombinePage(0); }, ErrorInvalidUse},
-      {"all pages without a combine", [&] { doc->CombineAllPages(nullptr); }, ErrorInvalidUse},
+      {"page without a combine", [&] { doc->CombinePage(0, 0, 0); }, ErrorInvalidUse},
+      {"all pages without a combine", [&] { doc->CombineAllPages(0, 0, nullptr); }, ErrorInvalidUse},
       {"end without a combine", [&] { doc->EndCombine(); }, ErrorInvalidUse},
       {"PDF/A-2u", [&] { doc->ConvertToPDFA(0x2C, 0, nullptr); }, ErrorNotImplemented},
       {"PDF/A-3a", [&] { doc->ConvertToPDFA(0x3A, 0, nullptr); }, ErrorNotImplemented},

@@ -7,7 +7,9 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pdf_combiner.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/viewable_pdf.h"
 #include "engine/pdf/objects/save/file_save.h"
 
 namespace TQ {
@@ -65,7 +67,11 @@ std::unique_ptr<CDom> CDoc::NewDom() { return std::make_unique<CDom>(m_observer 
 CDocProps* CDoc::GetDocProps() { return m_dom->GetDocProps(); }
 
 // The viewable form, search and print arrive with the viewer.
-Viewer::IViewableDocument* CDoc::CreateViewable() { ThrowEngineError(ErrorNotImplemented); }
+Viewer::IViewableDocument* CDoc::CreateViewable() {
+  ISmartPtr<CViewablePDF> viewable = MakeRef<CViewablePDF>(this);
+  viewable->AddRef();
+  return viewable.Get();
+}
 CSearchProvider* CDoc::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
 CPrintProvider* CDoc::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 
@@ -220,23 +226,29 @@ void CDoc::SaveIncrementalFile(const char16_t* path) {
   FireCodeEvent(EventAfterSave);
 }
 
-void CDoc::BeginCombine(IBaseDocument* source, uint32_t) {
+void CDoc::BeginCombine(IBaseDocument* source, uint32_t flags) {
   if (!source || source == static_cast<IBaseDocument*>(this)) ThrowEngineError(ErrorInvalidParam);
   // A dynamic XFA form (state 2) cannot take pages.
   if (m_combiner || GetDocProps()->IsPortfolio() || GetDocProps()->GetXFAState() == 2)
     ThrowEngineError(ErrorInvalidUse);
-  // The source's viewable form creates the combiner: it arrives with the viewer.
-  ThrowEngineError(ErrorNotImplemented);
+  // The source's viewable form makes the combiner that suits its kind.
+  auto* pdf = dynamic_cast<IDocumentEx*>(source);
+  if (pdf && pdf->GetDOMService() == GetDOMService()) ThrowEngineError(ErrorInvalidParam);
+  auto viewable = ISmartPtr<Viewer::IViewableDocument>::Adopt(source->CreateViewable());
+  if (!viewable) ThrowEngineError(ErrorInvalidParam);
+  auto combiner = ISmartPtr<ICombiner>::Adopt(viewable->CreatePDFCombiner(this, flags));
+  if (!combiner) ThrowEngineError(ErrorInvalidParam);
+  m_combiner = std::move(combiner);
 }
 
-void CDoc::CombinePage(uint32_t pageIndex) {
+void CDoc::CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) {
   if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
-  m_combiner->CombinePage(pageIndex);
+  m_combiner->CombinePage(pageIndex, targetIndex, annotKinds);
 }
 
-void CDoc::CombineAllPages(ICombineStatus* status) {
+void CDoc::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, ICombineStatus* status) {
   if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
-  m_combiner->CombineAllPages(status);
+  m_combiner->CombineAllPages(targetIndex, annotKinds, status);
 }
 
 void CDoc::EndCombine() {

@@ -71,8 +71,8 @@ class CDoc final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, public I
 
   // IDocumentEx
   void BeginCombine(IBaseDocument* source, uint32_t flags) override;
-  void CombinePage(uint32_t pageIndex) override;
-  void CombineAllPages(ICombineStatus* status) override;
+  void CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) override;
+  void CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, ICombineStatus* status) override;
   void EndCombine() override;
   void ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status) override;
   CPortfolio* GetPortfolio(bool create) override;

@@ -71,8 +71,11 @@ class IDocumentEx : public IDocument {
  public:
   // Opens a combine of the pages of `source` into this document.
   virtual void BeginCombine(IBaseDocument* source, uint32_t flags) = 0;
-  virtual void CombinePage(uint32_t pageIndex) = 0;
-  virtual void CombineAllPages(ICombineStatus* status) = 0;
+  // Adds source page `pageIndex` at `targetIndex`, with the annotations whose kind bits
+  // `annotKinds` holds.
+  virtual void CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) = 0;
+  // Adds every source page from `targetIndex` on; `status` may stop it.
+  virtual void CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, ICombineStatus* status) = 0;
   virtual void EndCombine() = 0;
   // Accepted levels: 0x1A, 0x1B, 0x2A, 0x2B, 0x2C, 0x3A, 0x3B and 0x3C (else ErrorInvalidParam).
   virtual void ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status) = 0;

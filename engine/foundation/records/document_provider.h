@@ -1,0 +1,81 @@
+#pragma once
+// What the viewer asks of a document of any kind: its pages' count, sizes, matrices and labels,
+// their drawing and text, the link under a point, and the page-level jobs (combining into a PDF
+// document, conversion to XPS). Every document kind presents itself through one of these.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+
+namespace TQ {
+struct tq_matrix;
+class IBaseDocument;
+namespace Graphics {
+class IDrawingContext;
+}
+namespace PDF {
+class ICombiner;
+class IDocumentEx;
+}  // namespace PDF
+namespace Viewer {
+
+class IViewableDocument : public IRefObject {
+ public:
+  // GetType (IRefObject) answers 1. Units per inch of the page sizes.
+  virtual double GetResolution() = 0;
+  virtual uint32_t GetPageCount() = 0;
+  // The page's visible size, rotation applied. An index past the end raises ErrorOutOfRange.
+  virtual void GetPageBox(uint32_t index, double& width, double& height) = 0;
+  virtual bool DrawPageDefault(uint32_t index, Graphics::IDrawingContext* context, const tq_matrix& matrix,
+                               uint32_t flags) = 0;
+  // The document with a reference for the caller.
+  virtual IBaseDocument* GetDocument() = 0;
+  // Attaches the viewer (or, with null, detaches it); the document with a reference, or null.
+  virtual IBaseDocument* AttachObserver(IRefObject* observer) = 0;
+  virtual void GetPageLabel(WString& label, uint32_t index) = 0;
+  virtual void GetPageMatrix(uint32_t index, tq_matrix& matrix, int32_t rotation, double resolution,
+                             double zoom, double offsetX, double offsetY) = 0;
+  virtual bool DrawPage(uint32_t index, Graphics::IDrawingContext* context, const tq_matrix& matrix,
+                        uint32_t flags, uint32_t annotFlags) = 0;
+  virtual void GetPageText(WString& text, uint32_t index, uint32_t flags) = 0;
+  // New objects with a reference for the caller.
+  virtual IRefObject* GetTextRegions(uint32_t index, uint32_t flags) = 0;
+  // The characters `first` to `last` of the page's text; false when there are none.
+  virtual bool ExtractText(uint32_t index, uint32_t first, uint32_t last, WString& output) = 0;
+  virtual IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) = 0;
+  // A combiner of this document's pages into `target` with the combine flags (one reference),
+  // or null when this kind of document cannot be combined into PDF.
+  virtual PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) = 0;
+  virtual IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) = 0;
+  virtual void SetRememberedPage(int32_t index) = 0;
+  virtual bool IsRememberedPage(int32_t index) = 0;
+  virtual bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
+                           uint32_t flags) = 0;
+  virtual bool CompactPage(uint32_t index) = 0;
+  virtual IRefObject* GetExtension() = 0;
+
+ protected:
+  ~IViewableDocument() = default;
+};
+
+// The interface a document kind implements; the viewer sees it as its viewable document.
+class IDocumentProvider : public IViewableDocument {
+ protected:
+  ~IDocumentProvider() = default;
+};
+
+// The part every provider shares: counting and the one remembered page.
+class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
+ public:
+  void SetRememberedPage(int32_t index) override { m_rememberedPage = index; }
+  bool IsRememberedPage(int32_t index) override { return m_rememberedPage == index; }
+
+ protected:
+  ~CBaseDocumentProvider() override = default;
+
+  int32_t m_rememberedPage = -1;
+};
+
+}  // namespace Viewer
+}  // namespace TQ

@@ -1,0 +1,436 @@
+// Page copies, page deletion and the PDF combiner, driven through the documents they edit.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/fonts/pdf/font.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/combiner.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/doc_scripts.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/undo_list.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/undo/undo_pdf_transaction.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/make_pdf.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Testing::ErrorOf;
+using Testing::MakePdf;
+
+ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<CDoc> doc = CDoc::CreateNew();
+  doc->Open(stream.Get());
+  return doc;
+}
+
+std::string SaveBytes(CDoc& doc) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  doc.Save(stream.Get());
+  std::string bytes(stream->GetSize(), '\0');
+  stream->Rewind();
+  stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+CPages* Pages(CDoc& doc) { return doc.GetDom().GetDocProps()->GetPageTree(); }
+IDictionary* Catalog(CDoc& doc) { return doc.GetDom().GetDocProps()->GetCatalog(); }
+IDictionary* PageDict(CDoc& doc, uint32_t index) { return Pages(doc)->GetPageDictionaries().at(index); }
+
+// Two pages that inherit their box, rotation and resources from the tree; the first one has a
+// text annotation, a link to the second page and a widget of field "f".
+std::string TwoPages(const std::string& extraCatalog = "") {
+  return MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] >>" + extraCatalog + " >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] /Rotate 90"
+      " /Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Annots [7 0 R 9 0 R 8 0 R] /Thumb 6 0 R"
+      " /StructParents 0 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length 26 >>\nstream\nBT /F1 9 Tf (Hi) Tj ET\n \nendstream",
+      "<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /P 3 0 R /Other [4 0 R] >>",
+      "<< /FT /Tx /T (f) /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /Fit] >>",
+  });
+}
+
+ISmartPtr<CDoc> OnePageTarget() {
+  return OpenBytes(MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}));
+}
+
+TEST(PageCopy, IntoAnotherDocumentTheCopyOwnsItsInheritedEntriesAndNothingElse) {
+  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> target = OnePageTarget();
+  ISmartPtr<IPageEx> copy = Pages(*target)->InsertPageCopy(Pages(*source)->GetPage(0).Get(), 1);
+  IDictionary* page = PageDict(*target, 1);
+  ASSERT_EQ(Pages(*target)->GetCount(), 2u);
+  IArray* box = page->GetArray("MediaBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetNumericAt(2)->GetInt(), 300);
+  EXPECT_EQ(page->GetNumeric("Rotate")->GetInt(), 90);
+  IDictionary* font = page->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary("F1");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetName("BaseFont")->GetValue(), "Helvetica");
+  EXPECT_NE(page->GetStream("Contents"), nullptr);
+  for (const char* key : {"Annots", "Thumb", "StructParents"}) EXPECT_EQ(page->Get(key), nullptr) << key;
+  EXPECT_EQ(page->GetDictionary("Parent"), Pages(*target)->GetDictionary());
+}
+
+TEST(PageCopy, CopiesOfTwoPagesShareTheFontTheyBothUse) {
+  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  for (bool sameDocument : {false, true}) {
+    SCOPED_TRACE(sameDocument);
+    ISmartPtr<CDoc> target = sameDocument ? OpenBytes(TwoPages()) : OnePageTarget();
+    CDoc& from = sameDocument ? *target : *source;
+    const uint32_t before = Pages(*target)->GetCount();
+    Pages(*target)->InsertPageCopy(Pages(from)->GetPage(0).Get(), before);
+    Pages(*target)->InsertPageCopy(Pages(from)->GetPage(1).Get(), before + 1);
+    auto fontOf = [&](uint32_t index) {
+      return PageDict(*target, index)->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary("F1");
+    };
+    EXPECT_EQ(fontOf(before), fontOf(before + 1));
+    // The document's font list counts the shared copy once (and the original, in one document).
+    auto fonts =
+        ISmartPtr<CFonts>::Adopt(static_cast<CFonts*>(static_cast<IFonts*>(Pages(*target)->GetFonts(false))));
+    EXPECT_EQ(fonts->GetCount(), sameDocument ? 2u : 1u);
+    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    EXPECT_EQ(Pages(*reopened)->GetCount(), before + 2);
+  }
+}
+
+TEST(PageCopy, WithinOneDocumentAFormNamingItselfIsCopiedOnce) {
+  ISmartPtr<CDoc> doc = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /X 4 0 R >>"
+      " /Loop 5 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X 4 0 R >> >>"
+      " /Length 0 >>\nstream\n\nendstream",
+      "[5 0 R 5 0 R]",
+  }));
+  Pages(*doc)->InsertPageCopy(Pages(*doc)->GetPage(0).Get(), 1);
+  IDictionary* copy = PageDict(*doc, 1);
+  IStreamObject* form = copy->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("X");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("X"), form);
+  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
+  EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
+}
+
+TEST(DeletePage, WidgetsLeaveTheirFieldsAndThePageLeavesTheTree) {
+  ISmartPtr<CDoc> doc = OpenBytes(TwoPages());
+  IDictionary* gone = PageDict(*doc, 0);
+  Pages(*doc)->DeletePage(0);
+  EXPECT_EQ(Pages(*doc)->GetCount(), 1u);
+  EXPECT_EQ(gone->Get("Parent"), nullptr);
+  EXPECT_EQ(gone->GetArray("Annots")->GetCount(), 2u);
+  EXPECT_EQ(Catalog(*doc)->GetDictionary("AcroForm")->GetArray("Fields")->GetCount(), 0u);
+  EXPECT_EQ(ErrorOf([&] { Pages(*doc)->DeletePage(1); }), ErrorOutOfRange);
+  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
+  EXPECT_EQ(Pages(*reopened)->GetCount(), 1u);
+}
+
+TEST(DeletePage, UndoLinksThePageInAgainUnderItsParent) {
+  ISmartPtr<CDoc> doc = OpenBytes(TwoPages());
+  CDom& dom = doc->GetDom();
+  ISmartPtr<Viewer::CUndoList> list = MakeRef<Viewer::CUndoList>();
+  ISmartPtr<CUndoPDFTransaction> transaction = MakeRef<CUndoPDFTransaction>(nullptr, list.Get());
+  dom.SetUndoManager(transaction.Get());
+  IDictionary* page = PageDict(*doc, 0);
+  Pages(*doc)->DeletePage(0);
+  EXPECT_EQ(page->Get("Parent"), nullptr);
+  {
+    ISmartPtr<IUndoPDFOperation> replay = transaction->BeginOperation();
+    list->Undo();
+  }
+  dom.SetUndoManager(nullptr);
+  ASSERT_EQ(Pages(*doc)->GetCount(), 2u);
+  EXPECT_EQ(PageDict(*doc, 0), page);
+  EXPECT_EQ(page->GetDictionary("Parent"), Pages(*doc)->GetDictionary());
+}
+
+TEST(Combine, CallsOutOfOrderRaiseTheirErrors) {
+  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  // A new document: a page tree without pages.
+  ISmartPtr<CDoc> empty = CDoc::CreateNew();
+  Pages(*empty);
+  struct Case {
+    const char* name;
+    std::function<void(CDoc&)> run;
+    EngineErrorCode error;
+  };
+  const Case cases[] = {
+      {"itself", [&](CDoc& t) { t.BeginCombine(&t, 0); }, ErrorInvalidParam},
+      {"twice open",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.BeginCombine(source.Get(), 0);
+       },
+       ErrorInvalidUse},
+      {"same page twice",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(1, 1, 0);
+         t.CombinePage(1, 1, 0);
+       },
+       ErrorInvalidParam},
+      {"page past the end",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(2, 1, 0);
+       },
+       ErrorOutOfRange},
+      {"target past the end",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(0, 2, 0);
+       },
+       ErrorOutOfRange},
+      {"all after one",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombinePage(0, 1, 0);
+         t.CombineAllPages(0, 0, nullptr);
+       },
+       ErrorInvalidUse},
+      {"all twice",
+       [&](CDoc& t) {
+         t.BeginCombine(source.Get(), 0);
+         t.CombineAllPages(1, 0, nullptr);
+         t.CombineAllPages(1, 0, nullptr);
+       },
+       ErrorInvalidUse},
+      {"all of nothing",
+       [&](CDoc& t) {
+         t.BeginCombine(empty.Get(), 0);
+         t.CombineAllPages(0, 0, nullptr);
+       },
+       ErrorInvalidUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CDoc> target = OnePageTarget();
+    EXPECT_EQ(ErrorOf([&] { c.run(*target); }), c.error);
+  }
+}
+
+TEST(Combine, APageLeftOutBecomesNullAndLinksToItGo) {
+  for (uint32_t flags : {0u, uint32_t{CombineLinks | CombineForm}}) {
+    SCOPED_TRACE(flags);
+    ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+    ISmartPtr<CDoc> target = OnePageTarget();
+    target->BeginCombine(source.Get(), flags);
+    target->CombinePage(0, 1, 0x1FFFFFFF);
+    target->EndCombine();
+    IDictionary* page = PageDict(*target, 1);
+    IArray* annots = page->GetArray("Annots");
+    ASSERT_NE(annots, nullptr);
+    // The text note comes always; the widget with the form; the link to page 2 never: the
+    // page was not combined, so the link does not resolve and is removed.
+    ASSERT_EQ(annots->GetCount(), flags ? 2u : 1u);
+    IDictionary* text = annots->GetDictionaryAt(0);
+    EXPECT_EQ(text->GetDictionary("P"), page);
+    EXPECT_EQ(text->GetArray("Other")->GetResolvedAt(0)->GetType(), ObjectNull);
+    EXPECT_EQ(page->Get("StructParents"), nullptr);
+    if (flags) EXPECT_EQ(annots->GetDictionaryAt(1)->GetString("T")->GetValue(), "f");
+    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
+  }
+}
+
+// Default resources merge by name: the same font under a name both have stays once, another
+// font under that name comes in renamed and the copied field's appearance string follows; a
+// clashing field name and script name get suffixes, and a script open action runs after the
+// target's own destination.
+TEST(Combine, FormResourcesAndScriptsMergeByName) {
+  auto make = [](const char* base, const char* script, const std::string& openAction) {
+    return MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /OpenAction " + openAction +
+            " /AcroForm << /Fields [4 0 R] /DR << /Font << /Helv 5 0 R /ZaDb 6 0 R >> >> >>"
+            " /Names << /JavaScript << /Names [(init) << /S /JavaScript /JS (" +
+            script + ") >>] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
+        "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
+        "<< /FT /Tx /T (name) /DA (/Helv 10 Tf /ZaDb 8 Tf 0 g) /Type /Annot /Subtype /Widget /Rect [0 0 1 1]"
+        " /P 3 0 R >>",
+        std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+    });
+  };
+  ISmartPtr<CDoc> target = OpenBytes(make("Helvetica", "mine", "[3 0 R /Fit]"));
+  ISmartPtr<CDoc> source = OpenBytes(make("Times-Roman", "theirs", "<< /S /JavaScript /JS (open) >>"));
+  target->BeginCombine(source.Get(), 0x7F);
+  target->CombineAllPages(1, 0x1FFFFFFF, nullptr);
+  target->EndCombine();
+  ISmartPtr<CDoc> doc = OpenBytes(SaveBytes(*target));
+  IDictionary* form = Catalog(*doc)->GetDictionary("AcroForm");
+  IDictionary* fonts = form->GetDictionary("DR")->GetDictionary("Font");
+  ASSERT_EQ(fonts->GetCount(), 3u);
+  EXPECT_EQ(fonts->GetDictionary("Helv")->GetName("BaseFont")->GetValue(), "Helvetica");
+  IArray* fields = form->GetArray("Fields");
+  ASSERT_EQ(fields->GetCount(), 2u);
+  IDictionary* copy = fields->GetDictionaryAt(1);
+  EXPECT_EQ(copy->GetString("T")->GetValue(), "name1");
+  const AString da = copy->GetString("DA")->GetValue();
+  const size_t at = da.find(' ');
+  ASSERT_NE(at, AString::npos);
+  const AString renamed = da.substr(1, at - 1);
+  EXPECT_NE(renamed, "Helv");
+  EXPECT_EQ(fonts->GetDictionary(renamed)->GetName("BaseFont")->GetValue(), "Times-Roman");
+  EXPECT_NE(da.find("/ZaDb 8 Tf"), AString::npos) << da;
+  EXPECT_EQ(copy->GetDictionary("P"), PageDict(*doc, 1));
+
+  IDocProperties* props = doc->GetDocProperties();
+  CDocScripts* scripts = props->GetScripts();
+  ASSERT_EQ(scripts->GetCount(), 2u);
+  IDictionary* open = Catalog(*doc)->GetDictionary("OpenAction");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->GetName("S")->GetValue(), "GoTo");
+  EXPECT_EQ(open->GetArray("D")->GetDictionaryAt(0), PageDict(*doc, 0));
+  EXPECT_EQ(open->GetDictionary("Next")->GetString("JS")->GetValue(), "open");
+}
+
+// A source tree merged into the target's: keys shifted past both the target's next key and
+// its parent tree, the target's single kid kept first, its role mappings kept and the
+// source's new ones added, and an element of a page left out gone.
+TEST(Combine, StructureMergesIntoTheTargetsTree) {
+  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 9 9] >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 0 >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 1 >>",
+      "<< /Type /StructTreeRoot /K [6 0 R 7 0 R] /ParentTree << /Nums [0 [null 6 0 R] 1 [7 0 R]] >>"
+      " /RoleMap << /Note /P /Aside /Sect >> >>",
+      "<< /S /Note /P 5 0 R /Pg 3 0 R /K [1 << /Type /MCR /MCID 2 >>] >>",
+      "<< /S /Aside /P 5 0 R /Pg 4 0 R /K 0 >>",
+  }));
+  ISmartPtr<CDoc> target = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 9 >>",
+      "<< /Type /StructTreeRoot /K 5 0 R /ParentTreeNextKey 7 /ParentTree << /Nums [9 [5 0 R]] >>"
+      " /RoleMap << /Note /Div >> >>",
+      "<< /S /Div /P 4 0 R /Pg 3 0 R /K 0 >>",
+  }));
+  target->BeginCombine(source.Get(), CombineStructure);
+  target->CombinePage(0, 1, 0);
+  target->EndCombine();
+  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+  IDictionary* root = Catalog(*reopened)->GetDictionary("StructTreeRoot");
+  IArray* kids = root->GetArray("K");
+  ASSERT_NE(kids, nullptr);
+  ASSERT_EQ(kids->GetCount(), 2u);
+  EXPECT_EQ(kids->GetDictionaryAt(0)->GetName("S")->GetValue(), "Div");
+  IDictionary* note = kids->GetDictionaryAt(1);
+  EXPECT_EQ(note->GetName("S")->GetValue(), "Note");
+  EXPECT_EQ(note->GetDictionary("Pg"), PageDict(*reopened, 1));
+  // The marked-content reference comes along with its page.
+  EXPECT_EQ(note->GetArray("K")->GetCount(), 2u);
+  EXPECT_EQ(PageDict(*reopened, 1)->GetNumeric("StructParents")->GetInt(), 10);
+  IArray* nums = root->GetDictionary("ParentTree")->GetArray("Nums");
+  ASSERT_NE(nums, nullptr);
+  ASSERT_EQ(nums->GetCount(), 4u);
+  EXPECT_EQ(nums->GetNumericAt(2)->GetInt(), 10);
+  IArray* slots = nums->GetArrayAt(3);
+  ASSERT_EQ(slots->GetCount(), 2u);
+  EXPECT_EQ(slots->GetResolvedAt(0)->GetType(), ObjectNull);
+  EXPECT_EQ(slots->GetDictionaryAt(1), note);
+  EXPECT_EQ(root->GetNumeric("ParentTreeNextKey")->GetInt(), 11);
+  IDictionary* roles = root->GetDictionary("RoleMap");
+  EXPECT_EQ(roles->GetName("Note")->GetValue(), "Div");
+  EXPECT_EQ(roles->GetName("Aside")->GetValue(), "Sect");
+  EXPECT_TRUE(Catalog(*reopened)->GetDictionary("MarkInfo")->GetBoolean("Marked")->GetValue());
+}
+
+// Damaged and hostile sources end and give a document that saves and opens again.
+TEST(Combine, HostileSourcesEndAndSave) {
+  std::string wideKids = "<< /FT /Tx /T (wide) /Kids [";
+  for (int i = 0; i < 100000; ++i) wideKids += "<< /T (k) >> ";
+  wideKids += "] >>";
+  std::string nested = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::vector<std::string> forms = {
+      nested, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /XObject << /X 4 0 R >> >> >>"};
+  for (int i = 0; i < 10000; ++i)
+    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X " +
+                    std::to_string(i + 5) + " 0 R >> >> /Length 0 >>\nstream\n\nendstream");
+  forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"nested forms", MakePdf(forms)},
+  };
+  auto onePage = [](const std::string& catalogExtra, const std::vector<std::string>& more) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (w) /P 3 0 R /Rect [0 0 1 1] >>"};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return MakePdf(objects);
+  };
+  const Case more[] = {
+      {"outline cycle",
+       onePage("/Outlines 5 0 R",
+               {"<< /First 6 0 R /Last 6 0 R >>",
+                "<< /Title (a) /Parent 5 0 R /Next 6 0 R /First 6 0 R /Dest [3 0 R /Fit] >>"})},
+      {"form naming itself", onePage("/AcroForm << /Fields [5 0 R 4 0 R] >>",
+                                     {"<< /T (loop) /Kids [5 0 R 4 0 R] /Parent 5 0 R >>"})},
+      {"next cycle",
+       onePage("/OpenAction 5 0 R /AA << /WC 5 0 R >>",
+               {"<< /S /JavaScript /JS (x) /Next 6 0 R >>", "<< /S /JavaScript /JS (y) /Next 5 0 R >>"})},
+      {"self-holding array",
+       onePage("/Hold 5 0 R /AcroForm << /Fields [4 0 R] /CO 5 0 R >>", {"[5 0 R 4 0 R 5 0 R]"})},
+      {"wide kids", onePage("/AcroForm << /Fields [5 0 R] >>", {wideKids})},
+      {"parent cycle",
+       onePage("/AcroForm << /Fields [5 0 R] >>",
+               {"<< /T (p) /Parent 6 0 R /Kids [4 0 R] >>", "<< /T (q) /Parent 5 0 R /Kids [5 0 R] >>"})},
+      {"structure cycle",
+       onePage("/StructTreeRoot 5 0 R", {"<< /Type /StructTreeRoot /K 6 0 R >>",
+                                         "<< /S /P /P 6 0 R /K [6 0 R << /Type /OBJR /Obj 4 0 R >>] >>"})},
+  };
+  std::string nulls = "<< /Type /StructTreeRoot /K 6 0 R /ParentTree << /Nums [0 [";
+  for (int i = 0; i < 1000000; ++i) nulls += "null ";
+  nulls += "6 0 R]] >> >>";
+  const Case tagged[] = {
+      {"parent tree of a million null slots",
+       onePage("/StructTreeRoot 5 0 R", {nulls, "<< /S /P /Pg 3 0 R /K 0 >>"})},
+  };
+  std::vector<const Case*> all;
+  for (const Case& c : tagged) all.push_back(&c);
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : more) all.push_back(&c);
+  const std::string targets[] = {TwoPages(), TwoPages(" /StructTreeRoot << /K << /S /Div >> >>")};
+  for (const Case* c : all) {
+    for (const std::string& bytes : targets) {
+      SCOPED_TRACE(c->name);
+      ISmartPtr<CDoc> source = OpenBytes(c->bytes);
+      ISmartPtr<CDoc> target = OpenBytes(bytes);
+      target->BeginCombine(source.Get(), 0x7F);
+      target->CombineAllPages(2, 0x1FFFFFFF, nullptr);
+      target->EndCombine();
+      ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+      EXPECT_EQ(Pages(*reopened)->GetCount(), 2 + Pages(*source)->GetCount());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
