@@ -7,6 +7,7 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/version.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_reqs.h"
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
@@ -18,6 +19,7 @@
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/optimizer.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/structure/logical_structure.h"
@@ -608,14 +610,23 @@ CArticles* CDocProps::GetArticles() {
   if (!m_articles) m_articles = std::make_unique<CArticles>(GetCatalog());
   return m_articles.get();
 }
-COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
+COptimizer* CDocProps::GetOptimizer() {
+  if (!m_optimizer) {
+    IDOMService* dom = GetDictionary()->GetDOM();
+    if (!dom) ThrowEngineError(ErrorInvalidUse);
+    m_optimizer = std::make_unique<COptimizer>(dom);
+  }
+  return m_optimizer.get();
+}
 ::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
   if (!optionalContent) return nullptr;
   if (IRefObject* attached = optionalContent->GetDocObject()) return attached;
   return GetLayers()->GetLayer(optionalContent);
 }
-void CDocProps::ConvertToPDFA(int32_t, int32_t, IStatusPDFA*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status) {
+  CConvert2PDFAContext::ConvertDocument(this, level, reserved, status);
+}
 IRefObject* CDocProps::ImportEMF(IStream*, double, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::ImportSVG(IStream*, uint32_t, const tq_rect*) {
   ThrowEngineError(ErrorNotImplemented);

@@ -553,7 +553,16 @@ bool CPages::IsLabelRangeStart(IPage* page) {
 }
 IRefObject* CPages::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPages::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
-void CPages::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+void CPages::ConvertToPDFA(CConvert2PDFAContext* context) {
+  if (!context) ThrowEngineError(ErrorInvalidParam);
+  // Pages may be edited by their own conversion (annotations removed), never added or moved.
+  const tq_vector<IDictionary*> pages = m_pages;
+  for (IDictionary* dictionary : pages) {
+    if (!dictionary) continue;
+    ISmartPtr<CPage> page = CPage::GetOrCreatePage(dictionary);
+    if (page) page->ConvertToPDFA(context);
+  }
+}
 
 CPages* FindPageTree(IDictionary* page, bool create) {
   if (!page) return nullptr;
