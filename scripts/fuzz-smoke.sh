@@ -91,6 +91,9 @@ python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
 # Layer and tagged files, with their hostile variants, for the structure fuzzer.
 rm -rf "$build/fuzz-seeds-structure_fuzzer"
 python3 fuzz/structure_seeds.py "$build/fuzz-seeds-structure_fuzzer"
+# Tagged files with their hostile variants also serve the PDF/A and optimizer fuzzer.
+rm -rf "$build/fuzz-seeds-pdfa_fuzzer"
+python3 fuzz/structure_seeds.py "$build/fuzz-seeds-pdfa_fuzzer"
 # Measure dictionaries (rectilinear, geospatial) that double as map frames, for the measure fuzzer.
 rm -rf "$build/fuzz-seeds-measure_fuzzer"
 cp -r fuzz/measure_seeds "$build/fuzz-seeds-measure_fuzzer"
