@@ -331,6 +331,8 @@ void CConvert2PDFAContext::ConvertCatalog(CDocProps* props, IDictionary* trailer
     } else if (created) {
       Report(0x200E);
     }
+    // Elements inherit the document's language; the placeholder set here gives none.
+    const bool documentLang = catalog->GetString("Lang") != nullptr;
     if (!catalog->Get("Lang")) {
       catalog->Set("Lang", factory->CreateTextString(u"x-unknown", false));
       Report(0x2010);
@@ -340,7 +342,7 @@ void CConvert2PDFAContext::ConvertCatalog(CDocProps* props, IDictionary* trailer
       root->Set("Type", factory->CreateName("StructTreeRoot", false, false));
       Report(0x2011);
     }
-    CheckStructureElements(root, root->GetDictionary("RoleMap"));
+    CheckStructureElements(root, root->GetDictionary("RoleMap"), documentLang);
   } else {
     catalog->Remove("MarkInfo");
     Report(0x200E);
@@ -388,12 +390,12 @@ void CConvert2PDFAContext::ConvertFormFields(IDictionary* catalog) {
   if (IDictionary* resources = form->GetDictionary("DR")) WalkResources(resources);
 }
 
-void CConvert2PDFAContext::CheckStructureElements(IDictionary* element, IDictionary* roleMap) {
+void CConvert2PDFAContext::CheckStructureElements(IDictionary* element, IDictionary* roleMap, bool hasLang) {
   if (!element) return;
   IObjectFactory* factory = element->GetObjectFactory();
   CWalkGuard guard;
   // Elements still to check, with whether an ancestor gave a language.
-  tq_vector<std::pair<IDictionary*, bool>> pending{{element, false}};
+  tq_vector<std::pair<IDictionary*, bool>> pending{{element, hasLang}};
   while (!pending.empty()) {
     auto [node, inherited] = pending.back();
     pending.pop_back();

@@ -83,8 +83,9 @@ class CConvert2PDFAContext : public CResourceWalker,
 
   // The end of a run: colorant consistency, the fonts' repairs and the walk over every object.
   void Finish(IDictionary* catalog);
-  // Checks the element types and languages below a structure element (a levels).
-  void CheckStructureElements(IDictionary* element, IDictionary* roleMap);
+  // Checks the element types and languages below a structure element (a levels); `hasLang`
+  // tells that the document gives a language.
+  void CheckStructureElements(IDictionary* element, IDictionary* roleMap, bool hasLang);
 
   bool Visit(IObject* object) override;
 

@@ -182,18 +182,34 @@ bool OnDocumentPage(IDictionary* node, const tq_set<IDictionary*>& pages) {
   return dictionary && pages.count(dictionary);
 }
 
+bool PruneStructureNode(IObject* object, const tq_set<IDictionary*>& pages, CWalkGuard& guard,
+                        tq_map<IObject*, bool>& decided);
+
+// What the prune decided for the nodes it met; a node reached twice gets the same answer, and
+// one met again while it is being examined (a cycle) or lying too deep is kept as it is.
+using PruneDecisions = tq_map<IObject*, bool>;
+
 // False when the element is to be dropped.
-bool PruneStructureKids(IObject* object, const tq_set<IDictionary*>& pages, CWalkGuard& guard) {
+bool PruneStructureKids(IObject* object, const tq_set<IDictionary*>& pages, CWalkGuard& guard,
+                        PruneDecisions& decided) {
   object = ResolveObject(object);
   if (!object) return true;
+  if (auto found = decided.find(object); found != decided.end()) return found->second;
   CWalkGuard::CLevel level(guard, object);
-  // A node met again, or too deep, is left as it is.
   if (!level) return true;
+  decided[object] = true;
+  const bool keep = PruneStructureNode(object, pages, guard, decided);
+  decided[object] = keep;
+  return keep;
+}
+
+bool PruneStructureNode(IObject* object, const tq_set<IDictionary*>& pages, CWalkGuard& guard,
+                        PruneDecisions& decided) {
   if (object->GetType() == ObjectArray) {
     auto* array = static_cast<IArray*>(object);
     for (uint32_t i = array->GetCount(); i-- > 0;) {
       IObject* entry = array->GetResolvedAt(i);
-      if (entry && !PruneStructureKids(entry, pages, guard)) array->RemoveAt(i);
+      if (entry && !PruneStructureKids(entry, pages, guard, decided)) array->RemoveAt(i);
     }
     return array->GetCount() > 0;
   }
@@ -201,7 +217,7 @@ bool PruneStructureKids(IObject* object, const tq_set<IDictionary*>& pages, CWal
     auto* node = static_cast<IDictionary*>(object);
     if (!OnDocumentPage(node, pages)) return false;
     IObject* kids = node->GetResolved("K");
-    if (kids && !PruneStructureKids(kids, pages, guard)) node->Remove("K");
+    if (kids && !PruneStructureKids(kids, pages, guard, decided)) node->Remove("K");
     return true;
   }
   return true;
@@ -336,8 +352,9 @@ void PruneStructure(IDOMService* dom) {
   {
     CWalkGuard guard;
     guard.Visit(root);
+    PruneDecisions decided;
     IObject* kids = root->GetResolved("K");
-    if (kids && !PruneStructureKids(kids, pages, guard)) root->Remove("K");
+    if (kids && !PruneStructureKids(kids, pages, guard, decided)) root->Remove("K");
   }
   if (IDictionary* parentTree = root->GetDictionary("ParentTree")) {
     CWalkGuard guard;
