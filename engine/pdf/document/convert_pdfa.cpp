@@ -208,7 +208,7 @@ void CConvert2PDFAContext::Report(int32_t code) {
       LogLine line(log);
       line << "TQ: " << (error ? "PDF/A error: " : "PDF/A warning: ");
       log->WriteUInt(static_cast<uint32_t>(code & 0xFFF));
-      line << " \n";
+      line << "\n";
     }
   }
   if (m_status && !m_status->OnMessage(this)) ThrowEngineError(ErrorBreakProcessing);
@@ -354,7 +354,13 @@ void CConvert2PDFAContext::ConvertOutputIntent(IDictionary* catalog) {
   if (intents && intents->GetCount() == 1) {
     IDictionary* intent = intents->GetDictionaryAt(0);
     IName* subtype = intent ? intent->GetName("S") : nullptr;
-    if (subtype && subtype->GetValue() == "GTS_PDFA1" && intent->GetStream("DestOutputProfile")) return;
+    if (subtype && subtype->GetValue() == "GTS_PDFA1" && intent->GetStream("DestOutputProfile")) {
+      INumeric* components = intent->GetStream("DestOutputProfile")->GetNumeric("N");
+      // Under a CMYK intent device RGB is not allowed: the RGB colours the annotations are
+      // given, and those of the content, need a default RGB space.
+      m_cmykIntent = components && components->GetInt() == 4;
+      return;
+    }
   }
   ISmartPtr<IStream> profile = LoadProfile(u"icm/rgb.icm");
   if (!profile) Report(0x4012);
@@ -520,6 +526,11 @@ bool CConvert2PDFAContext::OnXObject(IStreamObject* xobject) {
   }
   // Tiling patterns, groups and appearance streams draw like forms: their content shows text.
   if (!subtype || subtype->GetValue() == "Form") {
+    if (m_cmykIntent && !xobject->GetDictionary("Resources")) {
+      IDictionary* resources = xobject->GetObjectFactory()->CreateDictionary(nullptr, false);
+      xobject->Set("Resources", resources);
+      FixRGBColorSpaces(resources);
+    }
     if (CXOForm* form = CXOForm::FromStream(xobject)) form->ConvertToPDFA(this);
   }
   return true;
@@ -530,8 +541,34 @@ bool CConvert2PDFAContext::OnFont(IDictionary* font) {
   return true;
 }
 
+void CConvert2PDFAContext::FixRGBColorSpaces(IDictionary* resources) {
+  IDictionary* spaces = resources->GetDictionary("ColorSpace");
+  if (spaces && spaces->Get("DefaultRGB")) return;
+  IObjectFactory* factory = resources->GetObjectFactory();
+  if (!m_rgbColorSpace) {
+    if (m_rgbProfileMissing) return;
+    ISmartPtr<IStream> profile = LoadProfile(u"icm/rgb.icm");
+    if (!profile) {
+      m_rgbProfileMissing = true;
+      return;
+    }
+    IStreamObject* stream = CreateProfileStream(resources->GetDOM(), factory, profile.Get(), 3);
+    IArray* space = factory->CreateArray(false);
+    space->Add(factory->CreateName("ICCBased", false, false));
+    space->Add(factory->CreateReference(stream));
+    m_rgbColorSpace = space;
+  }
+  if (!spaces) {
+    spaces = factory->CreateDictionary(nullptr, false);
+    resources->Set("ColorSpace", spaces);
+  }
+  spaces->Set("DefaultRGB", factory->CreateReference(m_rgbColorSpace));
+  Report(0x2037);
+}
+
 bool CConvert2PDFAContext::OnResources(IDictionary* resources) {
   if (!resources) return true;
+  if (m_cmykIntent) FixRGBColorSpaces(resources);
   if (IDictionary* spaces = resources->GetDictionary("ColorSpace")) {
     CDeviceCMYKSpaces colours;
     ForEachDictEntry(&colours, spaces->GetEntries());
@@ -577,10 +614,9 @@ void CConvert2PDFAContext::FixColorSpaces(IDictionary* resources) {
 }
 
 void CConvert2PDFAContext::CollectFonts(Content::IContentStream* content, IDictionary* resources) {
-  if (!content) return;
-  m_fontUsage.cmykUsed = false;
+  if (!content) ThrowEngineError(ErrorInvalidParam);
+  // The scan itself asks for the default CMYK space when the content sets CMYK colours.
   CollectUsedResourceNames(m_fontUsage, content, resources, true);
-  if (m_fontUsage.cmykUsed && resources) FixColorSpaces(resources);
 }
 
 bool CConvert2PDFAContext::ObjectsEqual(IObject* a, IObject* b, int32_t depth) {

@@ -103,11 +103,17 @@ class CConvert2PDFAContext : public CResourceWalker,
   void ConvertFormFields(IDictionary* catalog);
   void CheckGraphicsStateEntries(IDictionary* dictionary);
   void ReencodeFlate(IStreamObject* stream);
+  // Gives the resources the shared sRGB "DefaultRGB" space.
+  void FixRGBColorSpaces(IDictionary* resources);
   bool CheckBlendMode(IObject* mode) const;
 
   // Objects the object walk has marked; their marks go when the run ends.
   tq_vector<IObject*> m_walked;
   bool m_cmykProfileMissing = false;
+  // The document keeps a CMYK output intent: device RGB needs a default space.
+  bool m_cmykIntent = false;
+  IArray* m_rgbColorSpace = nullptr;
+  bool m_rgbProfileMissing = false;
 
   int32_t m_level;
   int32_t m_reserved;

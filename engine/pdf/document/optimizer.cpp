@@ -726,8 +726,17 @@ void COptimizer::CleanFormFields(uint32_t flags) {
           kids->RemoveAt(k);
         }
       }
-      // A field that lost its widgets but holds a value keeps it: the value is data, not
+      // A field that lost its widgets but holds a value stays: the value is data, not
       // decoration (hidden fields carry it for submission and scripts).
+      if (kids->GetCount() == 0 && !field->Get("V")) {
+        IDictionary* parent = field->GetDictionary("Parent");
+        IArray* siblings = parent ? parent->GetArray("Kids") : form->GetArray("Fields");
+        if (siblings) {
+          for (uint32_t i = siblings->GetCount(); i-- > 0;)
+            if (siblings->GetDictionaryAt(i) == field) siblings->RemoveAt(i);
+        }
+        continue;
+      }
     }
     if ((flags & 0x02) && kids && kids->GetCount() == 1) {
       IDictionary* widget = kids->GetDictionaryAt(0);

@@ -194,12 +194,13 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
     std::function<void()> action;
   } later[] = {
       {"GetRichContent", [&] { form->GetRichContent(0); }},
-      {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
   };
   for (const auto& c : later) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Testing::ErrorOf(c.action), ErrorNotImplemented);
   }
+  // The PDF/A rules of a form need the conversion they report to.
+  EXPECT_EQ(Testing::ErrorOf([&] { form->ConvertToPDFA(nullptr); }), ErrorInvalidParam);
 }
 
 TEST(FormXObjectTest, RenderBitmapOfAnEmptyFormIsItsBackground) {

@@ -115,7 +115,8 @@ TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
     EXPECT_EQ(doc.catalog->Get(key), nullptr) << key;
   }
   EXPECT_EQ(ErrorOf([&] { doc.props->GetFormFields(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetOptimizer(); }), ErrorNotImplemented);
+  // The optimizer is made once and kept.
+  EXPECT_EQ(doc.props->GetOptimizer(), doc.props->GetOptimizer());
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPortfolio(false); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetScratchRichContent(); }), ErrorNotImplemented);
 }

@@ -157,7 +157,7 @@ TEST(Optimizer, StaleLinksAndOutlineItemsGoWhileLiveOnesStay) {
 
 TEST(Optimizer, WidgetsAreRepairedAndSingleWidgetFieldsMerged) {
   auto dom = Bytes::Open(Testing::MakePdf({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 8 0 R] >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R 7 0 R << /Subtype /Widget /T "
       "(orphan) /Rect [0 0 5 5] >>] >>",
@@ -165,6 +165,8 @@ TEST(Optimizer, WidgetsAreRepairedAndSingleWidgetFieldsMerged) {
       "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [1 2 30 20] >>",
       "<< /FT /Tx /T (hidden) /V (secret) /Kids [7 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /P 3 0 R /Rect [0 0 0 0] >>",
+      "<< /FT /Tx /T (empty) /Kids [9 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 8 0 R /P 3 0 R /Rect [5 5 5 5] >>",
   }));
   dom->GetDocProps()->GetOptimizer()->CleanFormFields(0x03);
   IDictionary* page = dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
@@ -175,7 +177,7 @@ TEST(Optimizer, WidgetsAreRepairedAndSingleWidgetFieldsMerged) {
   EXPECT_EQ(merged->GetArray("Rect")->GetNumericAt(2)->GetInt(), 30);
   EXPECT_FALSE(merged->Get("Kids"));
   EXPECT_EQ(merged->GetDictionary("P"), page);
-  // The field whose only widget was empty keeps its value.
+  // The field whose only widget was empty keeps its value; one without a value goes.
   IArray* fields = dom->GetDocProps()->GetCatalog()->GetDictionary("AcroForm")->GetArray("Fields");
   ASSERT_EQ(fields->GetCount(), 2u);
   EXPECT_EQ(fields->GetDictionaryAt(1)->GetString("V")->GetValue(), "secret");

@@ -138,6 +138,42 @@ def profile_colour_space(path, tmp):
     return run(["qpdf", "--show-object=" + number, "--filtered-stream-data", path]).stdout[16:20]
 
 
+JAVA_JARS = ["preflight", "pdfbox2", "fontbox2", "xmpbox", "commons-logging", "javax.activation", "jaxb-api"]
+
+
+def preflight_1b(path):
+    """PDFBox's PDF/A-1b validator; None when it is not installed."""
+    jars = ["/usr/share/java/%s.jar" % name for name in JAVA_JARS]
+    if not all(os.path.exists(jar) for jar in jars) or not os.path.exists("/usr/bin/java"):
+        return None
+    result = run(["java", "-cp", ":".join(jars), "org.apache.pdfbox.preflight.Validator_A1b", path], timeout=120)
+    return b"is a valid PDF/A-1b file" in result.stdout + result.stderr
+
+
+def ghostscript_peer(source, tmp, part):
+    """Ghostscript's own PDF/A output of a trusted fixture, made with a copy of its definition
+    file that names the sRGB profile of libgs-common; None without Ghostscript."""
+    definition = None
+    for root in ("/usr/share/ghostscript",):
+        if os.path.isdir(root):
+            for version in sorted(os.listdir(root)):
+                candidate = os.path.join(root, version, "lib", "PDFA_def.ps")
+                if os.path.exists(candidate):
+                    definition = candidate
+    profile = "/usr/share/color/icc/ghostscript/srgb.icc"
+    if not definition or not os.path.exists(profile) or not os.path.exists("/usr/bin/gs"):
+        return None
+    copy = os.path.join(tmp, "PDFA_def.ps")
+    with open(definition) as f:
+        text = f.read().replace("(srgb.icc)", "(%s)" % profile)
+    with open(copy, "w") as f:
+        f.write(text)
+    out = os.path.join(tmp, "gs_pdfa%d.pdf" % part)
+    run(["gs", "-q", "-dNOSAFER", "-dBATCH", "-dNOPAUSE", "-dPDFA=%d" % part, "-dPDFACompatibilityPolicy=1",
+         "-sColorConversionStrategy=RGB", "-sDEVICE=pdfwrite", "-o", out, copy, source], timeout=120)
+    return out if os.path.exists(out) else None
+
+
 def convert_checks(tmp):
     source = os.path.join(tmp, "a.pdf")
     fixture_a(source)
@@ -168,6 +204,9 @@ def convert_checks(tmp):
         check(profile_colour_space(out, tmp) == b"RGB ", "%s: the intent's profile is RGB" % level)
         with open(out, "rb") as f:
             header = f.read(8)
+        if level == "1b":
+            verdict = preflight_1b(out)
+            check(verdict is not False, "1b: PDFBox preflight accepts the file")
         if part == 1:
             check(header == b"%PDF-1.4", "%s: header 1.4" % level)
             check(b"/ObjStm" not in open(out, "rb").read(), "%s: no object streams" % level)
@@ -185,6 +224,14 @@ def convert_checks(tmp):
             # The font repair writes the CharSet of a part-1 subset again on every run.
             allowed.add("0x203B")
         check(second.returncode == 0 and set(left) <= allowed, "%s: second run reports %s" % (level, left))
+
+    # The checker itself passes on the peer's output of the same fixture, so what it flags in
+    # ours is ours.
+    for part in (1, 2):
+        peer = ghostscript_peer(source, tmp, part)
+        if peer:
+            findings, objects = forbidden_findings(peer, part)
+            check(not findings, "Ghostscript's PDF/A-%d output passes the checker: %s" % (part, sorted(findings)))
 
     # Tagged levels need a structure tree; a claim is never made up.
     untagged = os.path.join(tmp, "untagged.pdf")
