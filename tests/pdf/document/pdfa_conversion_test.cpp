@@ -304,6 +304,71 @@ TEST(PDFAConversion, PageRulesAndAnnotationKinds) {
   }
 }
 
+TEST(PDFAConversion, AttachmentsByPart) {
+  // One plain PDF named ".pdf", one PDF that declares PDF/A, one XML file.
+  const std::string plain = "%PDF-1.4 no claim";
+  const std::string claimed = "%PDF-1.7 <pdfaid:part>2</pdfaid:part>";
+  auto embedded = [](const std::string& data) {
+    return "<< /Type /EmbeddedFile /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+  };
+  const std::string file =
+      File("/Names << /EmbeddedFiles << /Names [(a.pdf) 6 0 R (b.pdf) 7 0 R (c.xml) 8 0 R] >> >>", "",
+           {"<< /Type /Filespec /F (a.pdf) /EF << /F 9 0 R >> >>",
+            "<< /Type /Filespec /F (b.pdf) /UF (b.pdf) /Desc (kept) /AFRelationship /Source /EF << /F 10 0 R "
+            ">> >>",
+            "<< /Type /Filespec /F (c.xml) /AFRelationship /Odd /EF << /F 11 0 R >> >>", embedded(plain),
+            embedded(claimed), embedded("<x/>")});
+  struct Case {
+    int32_t level;
+    std::vector<const char*> kept;
+  };
+  for (const Case& c : {Case{0x1B, {}}, Case{0x2B, {"b.pdf"}}, Case{0x3B, {"a.pdf", "b.pdf", "c.xml"}}}) {
+    SCOPED_TRACE(c.level);
+    auto dom = Bytes::Open(file);
+    CRecorder recorder;
+    ASSERT_EQ(ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(c.level, 0, &recorder); }), 0);
+    IDictionary* catalog = dom->GetDocProps()->GetCatalog();
+    IArray* associated = catalog->GetArray("AF");
+    std::vector<std::string> names;
+    for (uint32_t i = 0; associated && i < associated->GetCount(); ++i) {
+      IDictionary* spec = associated->GetDictionaryAt(i);
+      const AString& name = spec->GetString("F")->GetValue();
+      names.emplace_back(name.data(), name.size());
+      EXPECT_TRUE(spec->GetString("UF") && spec->GetString("Desc"));
+      IName* relationship = spec->GetName("AFRelationship");
+      ASSERT_TRUE(relationship);
+      EXPECT_EQ(relationship->GetValue(), name == "b.pdf" ? "Source" : "Unspecified");
+      IStreamObject* data = spec->GetDictionary("EF")->GetStream("F");
+      if (c.level == 0x3B) EXPECT_TRUE(data->GetName("Subtype"));
+    }
+    EXPECT_EQ(names, std::vector<std::string>(c.kept.begin(), c.kept.end()));
+    EXPECT_EQ(recorder.Has(0x200C) || recorder.Has(0x2030), c.level != 0x3B);
+  }
+}
+
+TEST(PDFAConversion, LayersAtPartOneAndOutlineLasts) {
+  const std::string file =
+      File("/OCProperties << /OCGs [6 0 R] /D << /OFF [6 0 R] >> >> /Outlines 7 0 R", "",
+           {"<< /Type /OCG /Name (hidden) >>", "<< /First 8 0 R /Last 8 0 R >>",
+            "<< /Title (one) /Parent 7 0 R /Next 9 0 R >>", "<< /Title (two) /Parent 7 0 R /Prev 8 0 R >>"});
+  for (int32_t level : {0x1B, 0x2B}) {
+    SCOPED_TRACE(level);
+    auto dom = Bytes::Open(file);
+    CRecorder recorder;
+    ASSERT_EQ(ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(level, 0, &recorder); }), 0);
+    IDictionary* catalog = dom->GetDocProps()->GetCatalog();
+    EXPECT_EQ(recorder.Has(0x2007), level == 0x1B);
+    // The saved file has optional content only where the level allows it.
+    auto reopened = Bytes::Open(Bytes::Saved(*dom));
+    EXPECT_EQ(reopened->GetDocProps()->GetCatalog()->Get("OCProperties") != nullptr, level != 0x1B);
+    IDictionary* last = catalog->GetDictionary("Outlines")->GetDictionary("Last");
+    ASSERT_TRUE(last);
+    // The outline object repairs the chain when it attaches; the conversion then finds it right.
+    EXPECT_EQ(last->GetString("Title")->GetValue(), "two");
+  }
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ
