@@ -269,6 +269,16 @@ IDocCollections* CollectionsOf(IDOMService* dom) {
   return collections;
 }
 
+// The page dictionaries in page order, each once: a tree that lists one page many times needs
+// its cleaning once.
+tq_vector<IDictionary*> UniquePages(IDocCollections* collections) {
+  tq_vector<IDictionary*> unique;
+  tq_set<IDictionary*> seen;
+  for (IDictionary* page : collections->GetPages()->GetPageDictionaries())
+    if (page && seen.insert(page).second) unique.push_back(page);
+  return unique;
+}
+
 }  // namespace
 
 // ---- cleaners
@@ -298,8 +308,7 @@ bool CLogStructCleaner::OnXObject(IStreamObject* xobject) {
 void RemovePrivateData(IDOMService* dom) {
   IDocCollections* collections = CollectionsOf(dom);
   collections->GetCatalog()->Remove("PieceInfo");
-  for (IDictionary* page : collections->GetPages()->GetPageDictionaries()) {
-    if (!page) continue;
+  for (IDictionary* page : UniquePages(collections)) {
     page->Remove("PieceInfo");
     {
       CPrivateDataCleaner walker;
@@ -322,8 +331,7 @@ void RemoveStructure(IDOMService* dom) {
   IDictionary* catalog = collections->GetCatalog();
   catalog->Remove("StructTreeRoot");
   catalog->Remove("MarkInfo");
-  for (IDictionary* page : collections->GetPages()->GetPageDictionaries()) {
-    if (!page) continue;
+  for (IDictionary* page : UniquePages(collections)) {
     page->Remove("StructParent");
     page->Remove("StructParents");
     {
@@ -458,8 +466,7 @@ void COptimizer::RemoveScripts() {
     CollectOutlineItems(outlines, items);
     for (IDictionary* item : items) RemoveScriptsFrom(item, "A", guard);
   }
-  for (IDictionary* page : CollectionsOf(m_dom)->GetPages()->GetPageDictionaries()) {
-    if (!page) continue;
+  for (IDictionary* page : UniquePages(CollectionsOf(m_dom))) {
     if (IArray* annots = page->GetArray("Annots")) {
       for (uint32_t i = annots->GetCount(); i-- > 0;) {
         IDictionary* annot = annots->GetDictionaryAt(i);
@@ -505,8 +512,9 @@ void COptimizer::OptimizePageTree(uint32_t flags) {
     IDictionary* root = Catalog()->GetDictionary("Pages");
     if (!root) ThrowEngineError(ErrorInvalidFormat);
     // What pages inherit from the nodes about to go is given to each page first.
-    for (IDictionary* page : pages) {
+    for (IDictionary* page : pages)
       if (!page) ThrowEngineError(ErrorInvalidFormat);
+    for (IDictionary* page : UniquePages(CollectionsOf(m_dom))) {
       struct Inherited {
         const char* key;
         int32_t type;
@@ -531,8 +539,8 @@ void COptimizer::OptimizePageTree(uint32_t flags) {
     BuildPageTree(root, pages, 0, pages.size(), root->GetObjectFactory());
   }
   if (flags & 0x02) {
-    for (auto it = pages.rbegin(); it != pages.rend(); ++it)
-      if (*it) (*it)->Remove("Thumb");
+    const tq_vector<IDictionary*> unique = UniquePages(CollectionsOf(m_dom));
+    for (auto it = unique.rbegin(); it != unique.rend(); ++it) (*it)->Remove("Thumb");
   }
 }
 
@@ -629,8 +637,8 @@ void COptimizer::CleanOutlines(uint32_t flags) {
 void COptimizer::CleanLinks(uint32_t flags) {
   if (!(flags & 0x07)) return;
   CheckUnsigned();
-  for (IDictionary* page : CollectionsOf(m_dom)->GetPages()->GetPageDictionaries()) {
-    IArray* annots = page ? page->GetArray("Annots") : nullptr;
+  for (IDictionary* page : UniquePages(CollectionsOf(m_dom))) {
+    IArray* annots = page->GetArray("Annots");
     if (!annots) continue;
     for (uint32_t i = annots->GetCount(); i-- > 0;) {
       IDictionary* link = annots->GetDictionaryAt(i);
@@ -657,7 +665,7 @@ void COptimizer::CleanFormFields(uint32_t flags) {
   IDictionary* form = catalog->GetDictionary("AcroForm");
   if (!form) return;
   IObjectFactory* factory = catalog->GetObjectFactory();
-  const tq_vector<IDictionary*>& pages = CollectionsOf(m_dom)->GetPages()->GetPageDictionaries();
+  const tq_vector<IDictionary*> pages = UniquePages(CollectionsOf(m_dom));
   tq_vector<IDictionary*> fields = CollectFields(catalog);
   const tq_set<IDictionary*> fieldSet(fields.begin(), fields.end());
   if (flags & 0x01) {

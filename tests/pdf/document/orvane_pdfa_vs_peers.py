@@ -321,19 +321,20 @@ def hostile_checks(tmp):
                       stream(b"/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X 4 0 R >> >>",
                              b"/X Do"),
                       stream(b"", b"/X Do")],
-        "self_array": [b"<< /Type /Catalog /Pages 2 0 R /Loop 4 0 R /StructTreeRoot 5 0 R >>",
+        "self_array": [b"<< /Type /Catalog /Pages 2 0 R /Loop 4 0 R /StructTreeRoot 5 0 R /OpenAction 7 0 R >>",
                        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
                        b"[4 0 R 4 0 R]",
                        b"<< /Type /StructTreeRoot /K 6 0 R /ParentTree << /Nums [0 [null null null]] >> >>",
-                       b"<< /Type /StructElem /S /P /P 6 0 R /K 6 0 R >>"],
+                       b"<< /Type /StructElem /S /P /P 6 0 R /K 6 0 R >>",
+                       b"<< /S /JavaScript /JS (x) /Next [7 0 R 7 0 R] >>"],
         "parent_cycle": [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>",
                          b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
                          b"<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"],
     }
     nested = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /X 4 0 R >> >> >>"]
-    for i in range(2000):
+    for i in range(10000):
         nested.append(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X %d 0 R >> >>"
                              % (5 + i), b"/X Do"))
     nested.append(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 1 1]", b""))
@@ -342,10 +343,17 @@ def hostile_checks(tmp):
             b"<< /Type /Pages /Kids [%s] /Count 100000 >>" % (b"3 0 R " * 100000),
             b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"]
     cases["wide_kids"] = wide
+    nulls = b"null " * 1000000
+    cases["null_slots"] = [b"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot << /Type /StructTreeRoot"
+                           b" /ParentTree << /Nums [0 4 0 R] >> /K << /S /P /Pg 3 0 R >> >> >>",
+                           b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /StructParents 0 >>",
+                           b"[" + nulls + b"]"]
     for name, objs in cases.items():
         path = os.path.join(tmp, name + ".pdf")
         write_pdf(objs, path)
-        for command in (["pdfa", path, path + ".a.pdf", "--level", "2b"], ["optimize", path, path + ".o.pdf", "--tree"]):
+        for command in (["pdfa", path, path + ".a.pdf", "--level", "2b"], ["pdfa", path, path + ".t.pdf", "--level", "2a"],
+                        ["optimize", path, path + ".o.pdf", "--tree"]):
             start = time.time()
             try:
                 result = run([ORVANE] + command, timeout=30)
@@ -354,7 +362,11 @@ def hostile_checks(tmp):
             except subprocess.TimeoutExpired:
                 crashed, detail = True, b"timeout"
             check(not crashed, "%s %s ends cleanly: %s" % (name, command[0], detail))
-            check(time.time() - start < 10, "%s %s ends in time" % (name, command[0]))
+            # Sanitizers slow the host several times; the budget allows for them.
+            elapsed = time.time() - start
+            check(elapsed < 10, "%s %s ends in time (%.1f s)" % (name, command[0], elapsed))
+            if os.environ.get("TQ_PDFA_TIMES"):
+                print("%s %s %s: %.2f s" % (name, command[0], command[-1], elapsed))
 
 
 def main():
