@@ -174,6 +174,38 @@ def ghostscript_peer(source, tmp, part):
     return out if os.path.exists(out) else None
 
 
+# What fixture A reports at each level, in order: the part-1 levels lower the version and lose the
+# transparency (CA, ca) as well as the blend mode and the transfer function, the tagged levels give
+# the document and its element a language, the others drop MarkInfo; every level removes the
+# script open action, the script names, the page's script trigger (or at part 1 its action) and
+# adds the sRGB intent, a default CMYK space and the embedded font.
+GOLDEN = {
+    "1a": "1001 2004 2005 2014 200F 2010 202F 2012 2014 2013 2037 2028 2028 2022 2022 201D 2035 203B 1002",
+    "1b": "1001 2004 2005 2014 200F 200E 2012 2014 2013 2037 2028 2028 2022 2022 201D 2035 203B 1002",
+    "2a": "1001 2005 2014 200F 2010 202F 2012 2018 2037 2028 201D 2035 1002",
+    "2b": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
+    "2u": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
+    "3a": "1001 2005 2014 200F 2010 202F 2012 2018 2037 2028 201D 2035 1002",
+    "3b": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
+    "3u": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
+}
+
+
+def visual_checks(tmp):
+    """A page whose conversion reports no visual change renders the same pixels."""
+    source = os.path.join(tmp, "plain.pdf")
+    content = b"1 0 0 rg 10 10 80 40 re f 0 0 1 RG 4 w 20 60 m 180 150 l S"
+    write_pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>", stream(b"", content)],
+              source)
+    for level in ("1b", "2b", "3u"):
+        out = os.path.join(tmp, "plain_%s.pdf" % level)
+        result = run([ORVANE, "pdfa", source, out, "--level", level])
+        check(result.returncode == 0, "plain %s converts" % level)
+        renders = [run(["pdftoppm", "-r", "72", p]).stdout for p in (source, out)]
+        check(renders[0] == renders[1] and renders[0], "plain %s renders as before" % level)
+
+
 def convert_checks(tmp):
     source = os.path.join(tmp, "a.pdf")
     fixture_a(source)
@@ -185,6 +217,7 @@ def convert_checks(tmp):
             continue
         codes = [json.loads(line)["code"] for line in result.stdout.decode().splitlines()]
         check(codes[0] == "0x1001" and codes[-1] == "0x1002", "%s: start and end messages" % level)
+        check(" ".join(code[2:] for code in codes) == GOLDEN[level], "%s: reports %s" % (level, codes))
         check("0x2014" in codes and "0x200F" in codes, "%s: script action and names reported" % level)
         check("0x202E" not in codes, "%s: a role-mapped type is standard" % level)
         qcheck = run(["qpdf", "--check", out])
@@ -372,6 +405,7 @@ def hostile_checks(tmp):
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         convert_checks(tmp)
+        visual_checks(tmp)
         optimize_checks(tmp)
         hostile_checks(tmp)
     if FAILURES:
