@@ -113,6 +113,23 @@ def forbidden_findings(path, part):
     return found, objects
 
 
+def changed_objects(first, second):
+    """The objects two saves differ in, leaving out what every save renews: the modification
+    date, the file identifier and the containers the objects are packed in."""
+    def comparable(path):
+        result = {}
+        for key, obj in qpdf_objects(path).items():
+            body = obj.get("value", obj.get("stream", {}).get("dict"))
+            if key == "trailer" or (isinstance(body, dict) and body.get("/Type") in ("/ObjStm", "/XRef")):
+                continue
+            if isinstance(body, dict):
+                body = {k: v for k, v in body.items() if k not in ("/ModDate", "/Length")}
+            result[key] = body
+        return result
+    a, b = comparable(first), comparable(second)
+    return sorted(k for k in set(a) | set(b) if a.get(k) != b.get(k))
+
+
 def intents(objects):
     for obj in objects.values():
         body = obj.get("value", {})
@@ -257,6 +274,8 @@ def convert_checks(tmp):
             # The font repair writes the CharSet of a part-1 subset again on every run.
             allowed.add("0x203B")
         check(second.returncode == 0 and set(left) <= allowed, "%s: second run reports %s" % (level, left))
+        check(changed_objects(out, again) == [], "%s: a second run changes only dates and identifiers: %s"
+              % (level, changed_objects(out, again)))
 
     # The checker itself passes on the peer's output of the same fixture, so what it flags in
     # ours is ours.
