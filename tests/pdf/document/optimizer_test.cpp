@@ -155,6 +155,40 @@ TEST(Optimizer, StaleLinksAndOutlineItemsGoWhileLiveOnesStay) {
   EXPECT_TRUE(first->GetDictionary("Next")->GetArray("Dest"));
 }
 
+TEST(Optimizer, StaleNamesGoAndNamedDestinationsBecomeExplicit) {
+  // "gone" leads to object 4, a page dictionary no longer in the tree.
+  auto dom = Bytes::Open(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /Dests << /live [3 0 R /FitH 700] /gone [4 0 R /Fit] >> /Outlines 5 0 "
+      "R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [<< /Subtype /Link /Rect [0 0 1 1] /Dest "
+      "/live >>"
+      " << /Subtype /Link /Rect [0 0 1 1] /Dest /gone >>] >>",
+      "<< /Type /Page /MediaBox [0 0 10 10] >>",
+      "<< /First 6 0 R /Last 6 0 R /Count 1 >>",
+      "<< /Title (named) /Parent 5 0 R /Dest /live >>",
+  }));
+  COptimizer* optimizer = dom->GetDocProps()->GetOptimizer();
+  optimizer->CleanLinks(0x05);
+  optimizer->CleanOutlines(0x04);
+  optimizer->CleanNamedDests(0x01);
+  IDictionary* page = dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+  IArray* annots = page->GetArray("Annots");
+  ASSERT_EQ(annots->GetCount(), 1u);
+  IArray* explicitDest = annots->GetDictionaryAt(0)->GetArray("Dest");
+  ASSERT_TRUE(explicitDest);
+  EXPECT_EQ(explicitDest->GetDictionaryAt(0), page);
+  EXPECT_EQ(explicitDest->GetNameAt(1)->GetValue(), "FitH");
+  IDictionary* item = dom->GetDocProps()->GetCatalog()->GetDictionary("Outlines")->GetDictionary("First");
+  EXPECT_TRUE(item->GetArray("Dest"));
+  // The saved file names only the destination that still leads somewhere.
+  auto reopened = Bytes::Open(Bytes::Saved(*dom));
+  IDictionary* dests = reopened->GetDocProps()->GetCatalog()->GetDictionary("Dests");
+  ASSERT_TRUE(dests);
+  EXPECT_TRUE(dests->Get("live"));
+  EXPECT_FALSE(dests->Get("gone"));
+}
+
 TEST(Optimizer, WidgetsAreRepairedAndSingleWidgetFieldsMerged) {
   auto dom = Bytes::Open(Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 8 0 R] >> >>",
