@@ -24,16 +24,17 @@
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
 #include "samples/embed_command.h"
+#include "samples/files_commands.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
 #include "samples/image_replace_command.h"
 #include "samples/imageinfo_command.h"
-#include "samples/files_commands.h"
 #include "samples/labels_command.h"
-#include "samples/measure_command.h"
 #include "samples/layout_command.h"
+#include "samples/measure_command.h"
 #include "samples/names_command.h"
+#include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
 #include "samples/pdfa_fonts_command.h"
 #include "samples/render_command.h"
@@ -84,6 +85,8 @@ int Usage() {
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
+               "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
+               "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
                "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
                "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
@@ -296,6 +299,10 @@ int Run(int argc, char** argv) {
   if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
   if (std::strcmp(command, "embed") == 0) {
     const int status = Sample::RunEmbed(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "optimize") == 0 || std::strcmp(command, "pdfa") == 0) {
+    const int status = command[0] == 'o' ? Sample::RunOptimize(argc, argv) : Sample::RunPdfa(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pdfa-fonts") == 0) {

@@ -97,6 +97,9 @@ python3 fuzz/structure_seeds.py "$build/fuzz-seeds-structure_fuzzer"
 # Annotation dictionaries (shapes, widgets, watermarks, looping threads) for the annotation fuzzer.
 rm -rf "$build/fuzz-seeds-annotation_fuzzer"
 cp -r fuzz/annotation_seeds "$build/fuzz-seeds-annotation_fuzzer"
+# Tagged files with their hostile variants also serve the PDF/A and optimizer fuzzer.
+rm -rf "$build/fuzz-seeds-pdfa_fuzzer"
+python3 fuzz/structure_seeds.py "$build/fuzz-seeds-pdfa_fuzzer"
 # Measure dictionaries (rectilinear, geospatial) that double as map frames, for the measure fuzzer.
 rm -rf "$build/fuzz-seeds-measure_fuzzer"
 cp -r fuzz/measure_seeds "$build/fuzz-seeds-measure_fuzzer"

@@ -15,6 +15,7 @@ namespace PDF {
 
 class IArray;
 class IDictionary;
+class IStreamObject;
 class CDocProps;
 
 namespace Content {
@@ -70,9 +71,50 @@ class CConvert2PDFAContext : public CResourceWalker,
   // Gives the resources a default CMYK colour space.
   void FixColorSpaces(IDictionary* resources);
 
+  // Resource walker callbacks: graphics states, colour spaces, XObjects and fonts are checked
+  // and repaired as they are met.
+  bool OnExtGState(IDictionary* extGState) override;
+  bool OnColorSpace(IObject* colorSpace) override;
+  bool OnPattern(IDictionary* pattern) override;
+  bool OnShading(IDictionary* shading) override;
+  bool OnXObject(IStreamObject* xobject) override;
+  bool OnFont(IDictionary* font) override;
+  bool OnResources(IDictionary* resources) override;
+
+  // The end of a run: colorant consistency, the fonts' repairs and the walk over every object.
+  void Finish(IDictionary* catalog);
+  // Checks the element types and languages below a structure element (a levels); `hasLang`
+  // tells that the document gives a language.
+  void CheckStructureElements(IDictionary* element, IDictionary* roleMap, bool hasLang);
+
   bool Visit(IObject* object) override;
 
+  // Compares two objects by value down to `depth` levels (references resolved).
+  static bool ObjectsEqual(IObject* a, IObject* b, int32_t depth);
+
+  bool IsPart1() const { return m_level == 0x1A || m_level == 0x1B; }
+  bool IsPart3() const { return m_level >= 0x3A && m_level <= 0x3C; }
+  bool IsLevelA() const { return (m_level & 0xF) == 0xA; }
+
  private:
+  // The catalog's own rules, before the document objects run theirs.
+  void ConvertCatalog(CDocProps* props, IDictionary* trailer, IDictionary* catalog);
+  void ConvertOutputIntent(IDictionary* catalog);
+  void ConvertFormFields(IDictionary* catalog);
+  void CheckGraphicsStateEntries(IDictionary* dictionary);
+  void ReencodeFlate(IStreamObject* stream);
+  // Gives the resources the shared sRGB "DefaultRGB" space.
+  void FixRGBColorSpaces(IDictionary* resources);
+  bool CheckBlendMode(IObject* mode) const;
+
+  // Objects the object walk has marked; their marks go when the run ends.
+  tq_vector<IObject*> m_walked;
+  bool m_cmykProfileMissing = false;
+  // The document keeps a CMYK output intent: device RGB needs a default space.
+  bool m_cmykIntent = false;
+  IArray* m_rgbColorSpace = nullptr;
+  bool m_rgbProfileMissing = false;
+
   int32_t m_level;
   int32_t m_reserved;
   IStatusPDFA* m_status;
@@ -82,6 +124,13 @@ class CConvert2PDFAContext : public CResourceWalker,
   tq_set<AString> m_structureTypes;
   tq_map<AString, tq_vector<IArray*>> m_colorants;
 };
+
+// Whether the annotation's kind may stay at the level; replies never do.
+bool IsAnnotKindAllowedForPDFA(IDictionary* annotation, int32_t level);
+// Whether a signature field of the document holds a signature (its value has a ByteRange).
+// Neither the conversion nor the optimizer may change such a document: it would break the
+// signature.
+bool HasSignedField(IDictionary* catalog);
 
 }  // namespace PDF
 }  // namespace TQ

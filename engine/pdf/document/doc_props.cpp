@@ -9,6 +9,7 @@
 #include "engine/content/rich_content.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_reqs.h"
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
@@ -20,6 +21,7 @@
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/optimizer.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/structure/logical_structure.h"
@@ -615,7 +617,14 @@ CArticles* CDocProps::GetArticles() {
   if (!m_articles) m_articles = std::make_unique<CArticles>(GetCatalog());
   return m_articles.get();
 }
-COptimizer* CDocProps::GetOptimizer() { ThrowEngineError(ErrorNotImplemented); }
+COptimizer* CDocProps::GetOptimizer() {
+  if (!m_optimizer) {
+    IDOMService* dom = GetDictionary()->GetDOM();
+    if (!dom) ThrowEngineError(ErrorInvalidUse);
+    m_optimizer = std::make_unique<COptimizer>(dom);
+  }
+  return m_optimizer.get();
+}
 ::TQ::Content::IRichContent* CDocProps::GetScratchRichContent() {
   if (!m_scratchView) {
     ISmartPtr<IRefObject> form = CreateForm(10, 10);
@@ -633,7 +642,9 @@ IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
   if (IRefObject* attached = optionalContent->GetDocObject()) return attached;
   return GetLayers()->GetLayer(optionalContent);
 }
-void CDocProps::ConvertToPDFA(int32_t, int32_t, IStatusPDFA*) { ThrowEngineError(ErrorNotImplemented); }
+void CDocProps::ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status) {
+  CConvert2PDFAContext::ConvertDocument(this, level, reserved, status);
+}
 IRefObject* CDocProps::ImportEMF(IStream*, double, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::ImportSVG(IStream*, uint32_t, const tq_rect*) {
   ThrowEngineError(ErrorNotImplemented);

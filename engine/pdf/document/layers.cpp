@@ -5,6 +5,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -711,9 +712,19 @@ void CLayers::RemoveAt(int32_t index) {
   SetModified(true);
 }
 
-void CLayers::ConvertToPDFA(CConvert2PDFAContext*) {
-  // Optional content is removed by the PDF/A conversion, which is not built yet.
-  ThrowEngineError(ErrorNotImplemented);
+void CLayers::ConvertToPDFA(CConvert2PDFAContext* context) {
+  if (!context) ThrowEngineError(ErrorInvalidParam);
+  if (!context->IsPart1()) return;
+  IDictionary* properties = GetDictionary();
+  if (properties->GetCount() == 0) return;
+  // Every layer shows: what a hidden one held now appears, so the change is reported.
+  properties->Clear();
+  IDOMService* dom = properties->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  if (IDictionary* catalog = collections ? collections->GetCatalog() : nullptr)
+    catalog->Remove("OCProperties");
+  SetModified(false);
+  context->Report(0x2007);
 }
 
 void CLayers::Flush() {

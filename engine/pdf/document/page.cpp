@@ -8,6 +8,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/replies.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
@@ -18,6 +21,8 @@
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/convert_pdfa_actions.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/measure/map_frames.h"
@@ -396,7 +401,93 @@ CReplies* CPage::GetReplies() {
   if (!m_replies) m_replies = std::make_unique<CReplies>(GetDictionary());
   return m_replies.get();
 }
-void CPage::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+namespace {
+
+// A kept annotation converts itself: flags, opacity, actions, appearance and colour. Widgets wait
+// for their field objects; until then one without a normal appearance is reported as such. An
+// annotation that fails is left as it is, and the rest of the page goes on.
+void ConvertAnnotationForPDFA(IDictionary* annot, CConvert2PDFAContext* context) {
+  try {
+    auto* object = dynamic_cast<IAnnotEx*>(CreateAnnotObject(annot, 0));
+    if (object) object->ConvertToPDFA(context);
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorBreakProcessing) throw;
+    if (AnnotSubtypeCode(annot) == AnnotKindWidget) {
+      IDictionary* appearance = annot->GetDictionary("AP");
+      if (!appearance || !appearance->Get("N")) context->Report(0x400A);
+      return;
+    }
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+      LogLine(log) << "TQ: an annotation could not be converted for PDF/A (error " << e.GetCode() << ")\n";
+    }
+  }
+}
+
+}  // namespace
+
+void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
+  if (!context) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* page = GetDictionary();
+  const int32_t level = context->GetLevel();
+  const bool part1 = context->IsPart1();
+  Flush();
+  auto removeReported = [&](const char* key, int32_t code) {
+    if (!page->Get(key)) return;
+    page->Remove(key);
+    context->Report(code);
+  };
+  removeReported("Metadata", 0x203F);
+  if (INumeric* unit = page->GetNumeric("UserUnit")) {
+    context->Report(unit->GetReal() > 1.0 ? 0x402C : 0x202C);
+    page->Remove("UserUnit");
+  } else if (page->Get("UserUnit")) {
+    page->Remove("UserUnit");
+    context->Report(0x202C);
+  }
+  removeReported("PresSteps", 0x2033);
+  if (part1) {
+    IDictionary* group = page->GetDictionary("Group");
+    IName* kind = group ? group->GetName("S") : nullptr;
+    if (kind && kind->GetValue() == "Transparency") {
+      page->Remove("Group");
+      context->Report(0x2022);
+    }
+    if (IDictionary* triggers = page->GetDictionary("AA")) {
+      for (const char* key : {"O", "C"})
+        if (triggers->Get(key)) ConvertActionsForPDFA(triggers, key, context);
+      if (triggers->GetCount() == 0) page->Remove("AA");
+    }
+  } else {
+    removeReported("AA", 0x2018);
+  }
+  if (IArray* annots = page->GetArray("Annots")) {
+    for (uint32_t i = 0; i < annots->GetCount();) {
+      IDictionary* annot = annots->GetDictionaryAt(i);
+      if (annot && !IsAnnotKindAllowedForPDFA(annot, level)) {
+        annots->RemoveAt(i);
+        context->Report(0x2013);
+        continue;
+      }
+      ++i;
+      if (annot) ConvertAnnotationForPDFA(annot, context);
+    }
+  }
+  auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
+  IObject* contents = page->GetResolved("Contents");
+  if (contents && (contents->GetType() == ObjectStream || contents->GetType() == ObjectArray)) {
+    ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(2u);
+    bool parsed = false;
+    try {
+      parsed = content->Parse(contents, resources);
+    } catch (const CException&) {
+      // Content that cannot be read shows no text; its resources are still checked.
+      parsed = false;
+    }
+    if (parsed) context->CollectFonts(content.Get(), resources);
+  }
+  if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
+  context->WalkPage(page, true);
+}
 IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {

@@ -614,7 +614,18 @@ IRefObject* CPages::GetFonts(bool includeAnnots) {
   fonts->AddRef();
   return static_cast<IFonts*>(fonts.Get());
 }
-void CPages::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+void CPages::ConvertToPDFA(CConvert2PDFAContext* context) {
+  if (!context) ThrowEngineError(ErrorInvalidParam);
+  // Pages may be edited by their own conversion (annotations removed), never added or moved.
+  const tq_vector<IDictionary*> pages = m_pages;
+  // A tree that lists one page several times converts it once.
+  tq_set<IDictionary*> done;
+  for (IDictionary* dictionary : pages) {
+    if (!dictionary || !done.insert(dictionary).second) continue;
+    ISmartPtr<CPage> page = CPage::GetOrCreatePage(dictionary);
+    if (page) page->ConvertToPDFA(context);
+  }
+}
 
 CPages* FindPageTree(IDictionary* page, bool create) {
   if (!page) return nullptr;

@@ -107,9 +107,22 @@ TEST(AnnotPDFA, FlagsOpacityAppearancesAndColoursConvertByLevel) {
   }
 }
 
-TEST(AnnotPDFA, ActionsWaitForTheirConversion) {
-  EXPECT_EQ(ErrorOf([] { Convert("<< /Subtype /Link /F 4 /A << /S /URI /URI (x) >> >>", 0x2B); }),
-            ErrorNotImplemented);
+TEST(AnnotPDFA, ActionsFollowTheDocumentsRules) {
+  // A link keeps its URI action; a script action goes.
+  struct Case {
+    const char* annotation;
+    bool kept;
+  } cases[] = {
+      {"<< /Subtype /Link /F 4 /A << /S /URI /URI (x) >> >>", true},
+      {"<< /Subtype /Link /F 4 /A << /S /JavaScript /JS (1) >> >>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.annotation);
+    CAnnotDoc doc(AnnotFile({c.annotation}, {4}));
+    CConvert2PDFAContext context(0x2B, 0, nullptr);
+    GetAnnotEx(CreateAnnotObject(doc.Annot(0), 0))->ConvertToPDFA(&context);
+    EXPECT_EQ(doc.Annot(0)->GetDictionary("A") != nullptr, c.kept);
+  }
   // Page-visibility triggers are simply removed for level 1.
   CAnnotDoc doc(AnnotFile({"<< /Subtype /Square /F 4 /AA << /PO << /S /JavaScript /JS (1) >> >> >>"}, {4}));
   CConvert2PDFAContext context(0x1B, 0, nullptr);

@@ -189,16 +189,8 @@ TEST(FormXObjectTest, CopiesAndWhatComesLater) {
       duplicate->GetDictionary())
       << "the copy draws itself, not the original";
 
-  const struct {
-    const char* name;
-    std::function<void()> action;
-  } later[] = {
-      {"ConvertToPDFA", [&] { form->ConvertToPDFA(nullptr); }},
-  };
-  for (const auto& c : later) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Testing::ErrorOf(c.action), ErrorNotImplemented);
-  }
+  // The PDF/A rules of a form need the conversion they report to.
+  EXPECT_EQ(Testing::ErrorOf([&] { form->ConvertToPDFA(nullptr); }), ErrorInvalidParam);
 }
 
 TEST(FormXObjectTest, RenderBitmapOfAnEmptyFormIsItsBackground) {

@@ -169,8 +169,9 @@ TEST(GlyphUsageTest, CodesWithoutGlyphsAreReportedToTheConversion) {
   EXPECT_EQ(Testing::ErrorOf([&] { scan.Run(set, "/F3 9 Tf <0005> Tj", true); }), ErrorNonConform);
   EXPECT_EQ(status.codes, (std::vector<int32_t>{0x402D}));
 
-  // CMYK during a conversion asks for the default CMYK space, which comes with the PDF/A work.
-  EXPECT_EQ(Testing::ErrorOf([&] { scan.Run(set, "1 k", true); }), ErrorNotImplemented);
+  // CMYK during a conversion asks for the default CMYK space, which the conversion supplies (or,
+  // without the application's profile, leaves out) without stopping.
+  EXPECT_EQ(Testing::ErrorOf([&] { scan.Run(set, "1 k", true); }), 0);
 }
 
 // What the logger writes at `level` while `f` runs.
@@ -205,9 +206,9 @@ TEST(GlyphUsageTest, ReportsAreLoggedAndCanStopTheConversion) {
   CConvert2PDFAContext silent(27, 0, nullptr);
   silent.Report(0x2014);
   EXPECT_EQ(Testing::ErrorOf([&] { silent.Report(0x400D); }), ErrorNonConform);
-  EXPECT_EQ(Testing::ErrorOf([&] { silent.CollectFonts(nullptr, nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(Testing::ErrorOf([&] { silent.CollectFonts(nullptr, nullptr); }), ErrorInvalidParam);
   EXPECT_EQ(Testing::ErrorOf([&] { CConvert2PDFAContext::ConvertDocument(nullptr, 27, 0, nullptr); }),
-            ErrorNotImplemented);
+            ErrorInvalidParam);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
   ASSERT_NE(doc.props->GetFormFields(), nullptr);
   EXPECT_EQ(doc.props->GetFormFields(), doc.props->GetFormFields());
   EXPECT_TRUE(doc.props->GetFormFields()->IsEmpty());
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetOptimizer(); }), ErrorNotImplemented);
+  // The optimizer is made once and kept.
+  EXPECT_EQ(doc.props->GetOptimizer(), doc.props->GetOptimizer());
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPortfolio(false); }), ErrorNotImplemented);
 }
 

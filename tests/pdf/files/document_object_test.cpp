@@ -502,8 +502,9 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
       {"page without a combine", [&] { doc->CombinePage(0, 0, 0); }, ErrorInvalidUse},
       {"all pages without a combine", [&] { doc->CombineAllPages(0, 0, nullptr); }, ErrorInvalidUse},
       {"end without a combine", [&] { doc->EndCombine(); }, ErrorInvalidUse},
-      {"PDF/A-2u", [&] { doc->ConvertToPDFA(0x2C, 0, nullptr); }, ErrorNotImplemented},
-      {"PDF/A-3a", [&] { doc->ConvertToPDFA(0x3A, 0, nullptr); }, ErrorNotImplemented},
+      {"PDF/A-2u", [&] { doc->ConvertToPDFA(0x2C, 0, nullptr); }, 0},
+      // A tagged level needs the structure tree this file lacks.
+      {"PDF/A-3a", [&] { doc->ConvertToPDFA(0x3A, 0, nullptr); }, ErrorInvalidUse},
       {"PDF/A-1u", [&] { doc->ConvertToPDFA(0x1C, 0, nullptr); }, ErrorInvalidParam},
       {"PDF/A-4", [&] { doc->ConvertToPDFA(0x4A, 0, nullptr); }, ErrorInvalidParam},
       {"outline of a page", [&] { doc->GetOutlineItemForPage(19); }, 0},

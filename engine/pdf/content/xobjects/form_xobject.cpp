@@ -21,11 +21,12 @@
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/find_inherited_entry.h"
-#include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/layers.h"
+#include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
@@ -268,7 +269,42 @@ void CXOForm::ConvertTextToOutlinesWith(IRefObject* parameters, IResources* reso
   }
   return m_rich.Get();
 }
-int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext* context) {
+  if (!context) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* form = GetDictionary();
+  struct Removal {
+    const char* key;
+    int32_t code;
+  };
+  for (const Removal& r : {Removal{"Metadata", 0x203F}, Removal{"OPI", 0x201E}, Removal{"Subtype2", 0x201F},
+                           Removal{"PS", 0x201F}, Removal{"Ref", 0x2020}}) {
+    if (form->Get(r.key)) {
+      form->Remove(r.key);
+      context->Report(r.code);
+    }
+  }
+  if (context->IsPart1()) {
+    IDictionary* group = form->GetDictionary("Group");
+    IName* kind = group ? group->GetName("S") : nullptr;
+    if (kind && kind->GetValue() == "Transparency") {
+      form->Remove("Group");
+      context->Report(0x2022);
+    }
+  }
+  auto* stream = dynamic_cast<IStreamObject*>(form);
+  if (!stream) return 0;
+  IDictionary* resources = form->GetDictionary("Resources");
+  ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(2u);
+  bool parsed = false;
+  try {
+    parsed = content->Parse(stream, resources);
+  } catch (const CException&) {
+    // A form whose content cannot be read shows no text.
+    parsed = false;
+  }
+  if (parsed) context->CollectFonts(content.Get(), resources);
+  return 0;
+}
 bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) {
   if (!source) ThrowEngineError(ErrorInvalidParam);
   IDictionary* form = GetDictionary();

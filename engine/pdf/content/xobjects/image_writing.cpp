@@ -562,7 +562,11 @@ void CXOImage::ConvertToPDFA(void* context) {
     dict->Remove("SMask");
     pdfa->Report(0x2021);
   }
-  dict->Remove("SMaskInData");
+  // The image's own transparency goes with it: a visible change, so it is reported.
+  if (dict->Get("SMaskInData")) {
+    dict->Remove("SMaskInData");
+    pdfa->Report(0x2021);
+  }
   if (GetFilter() == ImageFilterJPX) {
     try {
       Encode(ImageFilterDCT, ImageFilterNone, 100);

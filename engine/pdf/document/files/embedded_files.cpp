@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -317,8 +318,117 @@ void CEmbeddedFiles::MoveFolderFiles(uint32_t from, uint32_t to) {
   if (moved) SetModified(true);
 }
 
-void CEmbeddedFiles::ConvertToPDFA(CConvert2PDFAContext*, IDictionary*) {
-  ThrowEngineError(ErrorNotImplemented);
+namespace {
+
+// Bytes of an attachment searched for its PDF/A identification.
+constexpr uint64_t kMaxClaimSearch = uint64_t{64} << 20;
+
+// Whether the attached file is a PDF whose metadata identifies a PDF/A level; an attachment
+// that only has a ".pdf" name is not.
+bool DeclaresPDFA(IDictionary* spec) {
+  IDictionary* files = spec->GetDictionary("EF");
+  IStreamObject* stream = files ? files->GetStream("F") : nullptr;
+  if (!files || !stream) return false;
+  if (IStreamObject* unicode = files->GetStream("UF")) stream = unicode;
+  ISmartPtr<IStream> data;
+  try {
+    stream->GetDecodedData(data, false);
+  } catch (const CException&) {
+    return false;
+  }
+  if (!data) return false;
+  AString bytes;
+  char buffer[65536];
+  while (bytes.size() < kMaxClaimSearch) {
+    const uint32_t got = data->Read(buffer, sizeof(buffer));
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  if (bytes.compare(0, 5, "%PDF-") != 0) return false;
+  return bytes.find("pdfaid:part") != AString::npos;
+}
+
+bool IsKnownRelationship(IName* name) {
+  if (!name) return false;
+  const AString& value = name->GetValue();
+  return value == "Source" || value == "Data" || value == "Alternative" || value == "Supplement" ||
+         value == "Unspecified";
+}
+
+}  // namespace
+
+void CEmbeddedFiles::ConvertToPDFA(CConvert2PDFAContext* context, IDictionary* catalog) {
+  if (!context || !catalog) ThrowEngineError(ErrorInvalidParam);
+  NameTree tree = Tree();
+  CCollectEntries walk;
+  NameTree::ForEach(&walk, GetDictionary());
+  if (walk.entries.empty()) return;
+  if (context->IsPart1()) {
+    GetDictionary()->Clear();
+    if (IDictionary* names = catalog->GetDictionary("Names")) names->Remove("EmbeddedFiles");
+    SetModified(false);
+    context->Report(0x200C);
+    return;
+  }
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  const bool part3 = context->IsPart3();
+  bool dropped = false;
+  for (auto& [key, value] : walk.entries) {
+    IDictionary* spec = value && (value->GetType() == ObjectIndirect)
+                            ? dynamic_cast<IDictionary*>(static_cast<IIndirect*>(value)->Resolve())
+                            : dynamic_cast<IDictionary*>(value);
+    if (!spec) continue;
+    if (!part3 && !DeclaresPDFA(spec)) {
+      tree.Remove(key);
+      dropped = true;
+      continue;
+    }
+    bool named = false;
+    IString* name = spec->GetString("UF");
+    if (!name) {
+      if (IString* plain = spec->GetString("F")) {
+        ISmartPtr<IStr> text = plain->GetText();
+        spec->Set("UF", factory->CreateTextString(text ? text->GetText() : u"", true));
+        named = true;
+      }
+    }
+    if (!spec->Get("Desc")) {
+      IString* source = spec->GetString("UF");
+      ISmartPtr<IStr> text = source ? source->GetText() : ISmartPtr<IStr>();
+      spec->Set("Desc", factory->CreateTextString(text ? text->GetText() : key.c_str(), false));
+      named = true;
+    }
+    if (named) context->Report(0x2041);
+    if (part3) {
+      // Part 3 wants the kind of every attached file; one that nobody named is plain bytes.
+      IDictionary* files = spec->GetDictionary("EF");
+      IStreamObject* stream = files ? files->GetStream("F") : nullptr;
+      if (stream && !stream->GetName("Subtype"))
+        stream->Set("Subtype", factory->CreateName("application/octet-stream", false, false));
+    }
+    bool changed = false;
+    if (!IsKnownRelationship(spec->GetName("AFRelationship"))) {
+      spec->Set("AFRelationship", factory->CreateName("Unspecified", false, false));
+      changed = true;
+    }
+    IArray* associated = catalog->GetArray("AF");
+    if (!associated) {
+      associated = factory->CreateArray(false);
+      catalog->Set("AF", associated);
+    }
+    bool listed = false;
+    for (uint32_t i = 0; i < associated->GetCount() && !listed; ++i)
+      listed = associated->GetDictionaryAt(i) == spec;
+    if (!listed) {
+      associated->Add(factory->CreateReference(spec));
+      changed = true;
+    }
+    if (changed) context->Report(0x2034);
+  }
+  if (dropped) {
+    SetModified(true);
+    context->Report(0x2030);
+  }
 }
 
 ISmartPtr<CFileRef> CEmbeddedFiles::FindFile(const char16_t* name) {

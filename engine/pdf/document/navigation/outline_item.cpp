@@ -1,6 +1,8 @@
 #include "engine/pdf/document/navigation/outline_item.h"
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/convert_pdfa_actions.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/navigation/actions.h"
@@ -362,7 +364,37 @@ CActions* COutlineItem::GetActions() {
   if (IsRoot()) ThrowEngineError(ErrorInvalidUse);
   return CActions::ForOutlineItem(GetDictionary(), TriggerMouseUp).Detach();
 }
-void COutlineItem::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+void COutlineItem::ConvertToPDFA(CConvert2PDFAContext* context) {
+  if (!context) ThrowEngineError(ErrorInvalidParam);
+  IObjectFactory* factory = GetDictionary()->GetObjectFactory();
+  CWalkGuard guard;
+  // Items still to convert; each is entered once, so a loop or a shared child ends the branch.
+  tq_vector<IDictionary*> pending{GetDictionary()};
+  while (!pending.empty()) {
+    IDictionary* item = pending.back();
+    pending.pop_back();
+    if (!guard.Visit(item)) continue;
+    if (item->Get("A")) ConvertActionsForPDFA(item, "A", context);
+    tq_vector<IDictionary*> children;
+    IDictionary* last = nullptr;
+    CWalkGuard chain;
+    for (IDictionary* child = item->GetDictionary("First"); child && chain.Visit(child);
+         child = child->GetDictionary("Next")) {
+      children.push_back(child);
+      last = child;
+    }
+    IObject* stored = item->GetResolved("Last");
+    if (stored != last) {
+      if (last) {
+        item->Set("Last", factory->CreateReference(last));
+      } else {
+        item->Remove("Last");
+      }
+      context->Report(0x203E);
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+  }
+}
 
 }  // namespace PDF
 }  // namespace TQ

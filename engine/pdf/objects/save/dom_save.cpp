@@ -109,6 +109,11 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   if (IsSourceStream(output.Get())) ThrowEngineError(ErrorInvalidUse);
 
   CDocProps* props = GetDocProps();
+  // A file that claims PDF/A is never encrypted, and at part 1 keeps every object outside
+  // object streams.
+  const int32_t pdfaLevel = m_saveOptions.m_pdfaConformance;
+  const bool claimsPDFA = pdfaLevel != 0 && pdfaLevel != 255;
+  if (claimsPDFA && m_security.GetSecurityKind() != SecurityNone) ThrowEngineError(ErrorInvalidUse);
   props->PrepareSave(0);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props);
   if (IDictionary* trailer = GetTrailer()) MakePageKidsIndirect(trailer->GetDictionary("Root"));
@@ -126,8 +131,9 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   // renumbering of a full save changes: they are recorded first.
   m_security.RecordStreamKeys(m_xref, *this);
 
-  const bool compressed =
-      !m_fdf && !m_saveOptions.m_classicXRef && !VersionBelow(m_saveOptions.m_version, "1.5");
+  const bool compressed = !m_fdf && !m_saveOptions.m_classicXRef &&
+                          !VersionBelow(m_saveOptions.m_version, "1.5") &&
+                          !(claimsPDFA && (pdfaLevel >> 4) == 1);
   IDictionary* trailer = EnsureTrailer();
   XRefSaveResult result;
   {
@@ -221,6 +227,9 @@ void CDom::SaveRevision(ISmartPtr<IStream>& output, bool exportOnly, IDictionary
   // none is ever written in clear meanwhile.
   ISecurityHandler* security = m_security.GetHandler(false);
   if (m_security.GetSecurityKind() != SecurityNone && !security) ThrowEngineError(ErrorDocSecurity);
+  const int32_t pdfaLevel = m_saveOptions.m_pdfaConformance;
+  if (pdfaLevel != 0 && pdfaLevel != 255 && m_security.GetSecurityKind() != SecurityNone)
+    ThrowEngineError(ErrorInvalidUse);
 
   const bool appending = IsSourceStream(output.Get());
   const uint64_t originalSize = appending ? output->GetSize() : 0;

@@ -610,7 +610,7 @@ TEST(ImageWritingTest, PdfaRepairsAreMadeAndReportedInOrder) {
        "Intent"},
       {"soft mask, PDF/A-1", 0x1B,
        "/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray/SMask 6 0 R/SMaskInData 1",
-       "201B 2021 2021", "SMask SMaskInData"},
+       "201B 2021 2021 2021", "SMask SMaskInData"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
