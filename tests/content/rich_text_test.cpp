@@ -247,6 +247,52 @@ TEST_F(RichTexts, InsertingAtTheStartMovesTheAnchorToTheNewHead) {
   EXPECT_EQ(placement.e, 100);
 }
 
+// Appending run by run builds long chains in one pass (the converters' way), and edits that
+// take runs out of the chain in between leave later appends at its true end.
+TEST_F(RichTexts, AppendingRunsBuildsLongChainsInOrder) {
+  CRichText* text = NewText();
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  constexpr uint32_t kRuns = 100000;
+  for (uint32_t i = 0; i < kRuns; ++i) {
+    const char16_t unit = static_cast<char16_t>(u'a' + i % 26);
+    const uint8_t code = static_cast<uint8_t>('A' + i % 26);
+    if (i % 3 == 0)
+      text->AppendText(style, &unit, 1, 0, nullptr);
+    else if (i % 3 == 1)
+      text->AppendCodesAndText(style, nullptr, 0, &unit, 1, nullptr);
+    else
+      text->AppendCodes(style, &code, 1, 0, nullptr);
+  }
+  uint32_t runs = 0;
+  bool ordered = true;
+  for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun(), ++runs) {
+    const uint32_t i = runs;
+    if (i % 3 == 2) {
+      const tq_array<uint8_t>& codes = run->GetStoredCodes();
+      ordered = ordered && codes.Count() == 1 && codes[0] == 'A' + i % 26;
+    } else {
+      const tq_array<char16_t>& chars = run->GetCharacters(false);
+      ordered = ordered && chars.Count() == 1 && chars[0] == u'a' + i % 26;
+    }
+  }
+  EXPECT_EQ(runs, kRuns);
+  EXPECT_TRUE(ordered);
+
+  // Deleting the end, everything, or a line break added after the last run, then appending.
+  CRichText* small = NewText();
+  small->AppendText(style, u"ab", 2, 0, nullptr);
+  small->AppendText(style, u"c", 1, 0, nullptr);
+  small->DeleteText(2, 1);
+  small->AppendText(style, u"d", 1, 0, nullptr);
+  EXPECT_EQ(Text(small), "abd");
+  small->GetFirstRun()->GetNext()->AddLineBreakAfter(page->GetArena(), nullptr);
+  small->AppendText(style, u"e", 1, 0, nullptr);
+  EXPECT_EQ(Text(small), "abd\ne");
+  small->DeleteText(0, small->GetLength());
+  small->AppendText(style, u"f", 1, 0, nullptr);
+  EXPECT_EQ(Text(small), "f");
+}
+
 // Glyph ids and pen positions of unshaped runs equal HarfBuzz's without kerning and ligatures,
 // with character and word spacing, horizontal scaling and rise applied on top.
 TEST_F(RichTexts, LatinGreekAndCjkAdvancesEqualHbShape) {
