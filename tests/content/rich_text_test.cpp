@@ -797,15 +797,64 @@ TEST_F(RichTexts, TheCollectionsTextAndQuadsComeFromTheTextsBelowIt) {
   ISmartPtr<Graphics::IRegion> quads(CApp::Instance()->GetFactory()->CreateRegion().Get());
   WString all;
   root->ExtractText(quads.Get(), tq_matrix(), all);
-  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), "AlphaBeta");
-  ASSERT_EQ(quads->GetCount(), 9u);
+  // The group's text stands lower down: a line of its own.
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), "Alpha\nBeta");
+  ASSERT_EQ(quads->GetCount(), 10u);
   // The group's matrix applies to the quads of the text inside it.
   ISmartPtr<ITextRegionEx> local = b->CreateTextRegionLocal();
   tq_quad inside, placed;
   local->GetCharQuad(0, inside);
-  quads->GetAt(5, placed);
+  quads->GetAt(6, placed);
   EXPECT_NEAR(placed.p[0].x, 2 * inside.p[0].x + 50, 1e-6);
   EXPECT_NEAR(placed.p[0].y, 2 * inside.p[0].y + 60, 1e-6);
+}
+
+// The plain text of a collection keeps words and lines apart where the runs' places show them:
+// a run set off by more than a tenth of an em (the word gap of a font without an average
+// width) starts a new word, a run on another baseline or after a line break a new line, and
+// kerning-sized moves or runs that follow on join.
+TEST_F(RichTexts, TheCollectionsTextBreaksWordsAndLinesWhereTheRunsStand) {
+  struct Case {
+    const char* name;
+    float adjustment;  // thousandths of an em before the second run; positive moves back
+    double dx, dy;     // or the second run's placement relative to the first's, in points
+    bool placed;
+    bool lineBreak;  // a line break run between the two
+    const char* expected;
+  } cases[] = {
+      {"following on", 0, 0, 0, false, false, "abcd"},
+      {"kerned", 40, 0, 0, false, false, "abcd"},
+      {"tight gap", -90, 0, 0, false, false, "abcd"},
+      {"word gap", -300, 0, 0, false, false, "ab cd"},
+      {"placed after a gap", 0, 40, 0, true, false, "ab cd"},
+      {"placed right after", 0, 12.5, 0, true, false, "abcd"},
+      {"placed on the next line", 0, 0, 14, true, false, "ab\ncd"},
+      {"placed back left on the line", 0, 2, 0, true, false, "ab\ncd"},
+      {"after a line break", 0, 0, 0, false, true, "ab\ncd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(0);
+    CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+    CRichText* text = NewText();
+    const tq_matrix start(1, 0, 0, 1, 100, 200);
+    text->AppendCodesAndText(style, nullptr, 0, u"ab", 2, &start);
+    if (c.lineBreak) text->AppendText(style, u"\n", 1, 0, nullptr);
+    if (c.placed) {
+      const tq_matrix at(1, 0, 0, 1, 100 + c.dx, 200 + c.dy);
+      text->AppendCodesAndText(style, nullptr, 0, u"cd", 2, &at);
+    } else {
+      text->AppendText(style, u"cd", 2, c.adjustment, nullptr);
+    }
+    ISmartPtr<Graphics::IRegion> quads(CApp::Instance()->GetFactory()->CreateRegion().Get());
+    WString all;
+    root->ExtractText(quads.Get(), tq_matrix(), all);
+    EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), c.expected);
+    // Still one quad per unit of the text.
+    EXPECT_EQ(quads->GetCount(), all.size());
+    // The text's own plain text stays as it was.
+    EXPECT_EQ(text->CreateTextRegionLocal()->GetRegion()->GetCount(), 4u);
+  }
 }
 
 // Sizes of 0 and spacing at such sizes give finite bounds and no NaN anywhere.
