@@ -385,10 +385,10 @@ void RCTextLayoutContext::PlaceUnit(uint32_t unit, bool glyph) {
       ((unit == 0x20 && !glyph ? m_wordSpacing : 0) + m_charSpacing + w * m_size) * m_scaling;
   double y0 = m_descentShift, y1 = m_descentShift + m_cellHeight;
   if (!m_yUp) y0 = -y0, y1 = -y1;
-  BreakBefore(w, y0, y1, unit == 0x20 && !glyph);
+  if (m_breaks) BreakBefore(w, y0, y1, unit == 0x20 && !glyph);
   const tq_quad cell = GlyphCell(0, std::fabs(w), y0, y1);
   JoinBounds(cell);
-  Decorate(cell, std::fabs(w), false);
+  if (m_sink) Decorate(cell, std::fabs(w), false);
   const char16_t shown = static_cast<char16_t>(unit);
   Emit(glyph ? std::u16string_view() : std::u16string_view(&shown, 1), cell, glyph, glyphId,
        tq_point{m_pen.e, m_pen.f});
@@ -582,6 +582,8 @@ const WString& RCTextLayoutContext::LayoutText(CRichText* text, bool closeLastLi
   }
   m_rightToLeft = first->GetTextStyle()->IsRightToLeft();
   m_shaping = NeedsShaping(first);
+  // Room for about a unit per character (line ends and breaks come on top).
+  m_text.reserve(m_text.size() + text->GetLength() + 1);
   for (CSubString* run = first; run; run = run->GetNextRun()) {
     tq_matrix placement;
     const bool placed = run->GetPlacement(placement);
