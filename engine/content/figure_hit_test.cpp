@@ -241,16 +241,31 @@ bool FigureNearPoint(IFigure* figure, const tq_matrix& matrix, const tq_point& p
   if (!figure || figure->GetSegmentCount() == 0) return false;
   tq_vector<FigurePiece> pieces;
   GetFigurePieces(figure, pieces);
+  const tq_matrix& m = matrix;
   for (const FigurePiece& piece : pieces) {
     if (!piece.cubic) {
       tq_point a = piece.from, b = piece.p[0];
-      matrix.TransformPoint(a);
-      matrix.TransformPoint(b);
+      a.Transform(m.a, m.b, m.c, m.d, m.e, m.f);
+      b.Transform(m.a, m.b, m.c, m.d, m.e, m.f);
+      // A point farther than the tolerance from the segment's box is farther from the segment.
+      if (point.x < std::min(a.x, b.x) - tolerance || point.x > std::max(a.x, b.x) + tolerance ||
+          point.y < std::min(a.y, b.y) - tolerance || point.y > std::max(a.y, b.y) + tolerance)
+        continue;
       if (Graphics::PointNearSegment(point, a, b, tolerance)) return true;
       continue;
     }
-    tq_point cubic[4];
-    PieceCubic(piece, matrix, cubic);
+    tq_point cubic[4] = {piece.from, piece.p[0], piece.p[1], piece.p[2]};
+    for (tq_point& c : cubic) c.Transform(m.a, m.b, m.c, m.d, m.e, m.f);
+    // The curve lies inside the box of its control points: a point farther than the tolerance
+    // from that box is farther from the curve, and the root finding is spared.
+    double left = cubic[0].x, right = left, top = cubic[0].y, bottom = top;
+    for (int k = 1; k < 4; ++k) {
+      left = std::min(left, cubic[k].x), right = std::max(right, cubic[k].x);
+      top = std::min(top, cubic[k].y), bottom = std::max(bottom, cubic[k].y);
+    }
+    if (point.x < left - tolerance || point.x > right + tolerance || point.y < top - tolerance ||
+        point.y > bottom + tolerance)
+      continue;
     if (CubicNearPoint(cubic, point, tolerance)) return true;
   }
   return false;

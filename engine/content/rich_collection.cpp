@@ -337,7 +337,7 @@ namespace {
 // Appends the text of the texts below a collection; each placed content is entered once and no
 // deeper than the nesting cap.
 void ExtractFrom(IRichCollectionEx* collection, Graphics::IRegion* quads, const tq_matrix& matrix, WString& text,
-                 tq_set<const void*>& entered, uint32_t depth) {
+                 tq_set<const void*>& entered, RCTextBreaks& breaks, uint32_t depth) {
   if (depth >= kMaxRichNesting) return;
   for (uint32_t i = 0; i < collection->GetCount(); ++i) {
     IRichObject* object = collection->GetAt(i);
@@ -349,7 +349,9 @@ void ExtractFrom(IRichCollectionEx* collection, Graphics::IRegion* quads, const 
       ISmartPtr<Graphics::IRegion> region;
       if (quads) region.Assign(CApp::Instance()->GetFactory()->CreateRegion().Get());
       context.Init(rich->GetContent(), region.Get(), nullptr);
+      context.SetTextBreaks(&breaks, total);
       text += context.LayoutText(rich, false);
+      if (!text.empty()) breaks.last = text.back();
       if (region) {
         tq_quad quad;
         for (uint32_t k = 0; k < region->GetCount(); ++k) {
@@ -359,12 +361,13 @@ void ExtractFrom(IRichCollectionEx* collection, Graphics::IRegion* quads, const 
         }
       }
     } else if (IRichCollectionEx* children = GetChildCollection(object)) {
-      ExtractFrom(children, quads, total, text, entered, depth + 1);
+      ExtractFrom(children, quads, total, text, entered, breaks, depth + 1);
     } else if (IRichContentEx* placed = GetPlacedContent(object)) {
       if (!entered.insert(placed).second) continue;
       tq_matrix placement;
       placed->GetProviderMatrix(placement);
-      ExtractFrom(placed->GetRootCollection(), quads, placement.Multiplied(total), text, entered, depth + 1);
+      ExtractFrom(placed->GetRootCollection(), quads, placement.Multiplied(total), text, entered, breaks,
+                  depth + 1);
       entered.erase(placed);
     }
   }
@@ -375,7 +378,10 @@ void ExtractFrom(IRichCollectionEx* collection, Graphics::IRegion* quads, const 
 void CRichCollection::ExtractText(Graphics::IRegion* quads, const tq_matrix& matrix, WString& text) {
   tq_set<const void*> entered;
   entered.insert(m_content);
-  ExtractFrom(this, quads, matrix, text, entered, 0);
+  // Words and lines are told apart by where the glyphs stand, as on a page.
+  RCTextBreaks breaks;
+  if (!text.empty()) breaks.last = text.back();
+  ExtractFrom(this, quads, matrix, text, entered, breaks, 0);
 }
 
 void CRichCollection::ForEach(IRCWalker* walker) {

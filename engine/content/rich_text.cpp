@@ -111,8 +111,9 @@ CTextStyle* CRichText::DefaultStyle() {
 }
 
 CSubString* CRichText::LastRun() const {
-  CSubString* run = m_first;
+  CSubString* run = m_tail && m_first ? m_tail : m_first;
   while (run && run->GetNextRun()) run = run->GetNextRun();
+  m_tail = run;
   return run;
 }
 
@@ -127,6 +128,7 @@ CSubString* CRichText::NewRun() {
 }
 
 void CRichText::DropRun(CSubString* run) {
+  m_tail = nullptr;
   run->Clear();
   run->SetNext(nullptr);
   m_spare.push_back(run);
@@ -624,6 +626,7 @@ void CRichText::SaveState(RichTextState& state) {
 
 void CRichText::RestoreState(const RichTextState& state) {
   // The existing runs are refilled in order; what is missing comes from the spare runs.
+  m_tail = nullptr;
   CSubString* run = m_first;
   CSubString* previous = nullptr;
   size_t charAt = 0, codeAt = 0;

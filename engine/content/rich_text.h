@@ -168,6 +168,9 @@ class CRichText final : public CRichObject<IRichTextEx>, public IDataEx, public 
   void Modified();
 
   CSubString* m_first = nullptr;
+  // A run of the chain at or before its end, where finding the last run starts: appending run by
+  // run stays linear. Cleared whenever runs leave the chain.
+  mutable CSubString* m_tail = nullptr;
   CTextStyle* m_defaultStyle = nullptr;
   int64_t m_length = -1;
   tq_matrix m_textMatrix;

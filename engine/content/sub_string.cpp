@@ -203,6 +203,15 @@ void CSubString::Assign(CTextStyle* style, float adjustment, const double* place
   m_codes.Append(codes, codeCount);
 }
 
+void PDFCodeText(PDF::IFontEx* font, PDF::IFontEncoding* encoding, uint32_t code, WString& text) {
+  text.clear();
+  if (encoding && (!encoding->GetUnicode(code, text, false) || !text.empty())) return;
+  text.clear();
+  if (!font || code > 0xFF || !font->IsSymbolic() || font->GetProgramFormat() != FontFormatType1) return;
+  const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+  text.push_back(static_cast<char16_t>(control ? 0xF000 + code : code));
+}
+
 void CSubString::DeriveCharacters() {
   if (m_chars.Count() || !m_codes.Count()) return;
   switch (GetCodeForm()) {
@@ -214,7 +223,8 @@ void CSubString::DeriveCharacters() {
     case FormXPS:
       ThrowEngineError(ErrorNotImplemented);
     case FormPDF: {
-      PDF::IFontEncoding* encoding = PDFFontOf(GetFontData())->GetEncoding();
+      PDF::IFontEx* font = PDFFontOf(GetFontData());
+      PDF::IFontEncoding* encoding = font->GetEncoding();
       if (!encoding) return;
       tq_array<char16_t> chars;
       const uint8_t* cursor = m_codes.Data();
@@ -229,7 +239,8 @@ void CSubString::DeriveCharacters() {
           ++cursor;
           continue;
         }
-        if (encoding->GetUnicode(code, text, false) && !text.empty()) {
+        PDFCodeText(font, encoding, code, text);
+        if (!text.empty()) {
           chars.Append(text.data(), static_cast<uint32_t>(text.size()));
         } else {
           chars.Append(u'?');
@@ -311,7 +322,8 @@ uint32_t CSubString::CodePosition(uint32_t offset) {
     case FormGlyphs:
       return std::min(offset * 2u, m_codes.Count());
     case FormPDF: {
-      PDF::IFontEncoding* encoding = PDFFontOf(GetFontData())->GetEncoding();
+      PDF::IFontEx* font = PDFFontOf(GetFontData());
+      PDF::IFontEncoding* encoding = font->GetEncoding();
       if (!encoding) return 0;
       const uint8_t* start = m_codes.Data();
       const uint8_t* cursor = start;
@@ -326,8 +338,8 @@ uint32_t CSubString::CodePosition(uint32_t offset) {
           ++produced;
           continue;
         }
-        produced +=
-            encoding->GetUnicode(code, text, false) && !text.empty() ? static_cast<uint32_t>(text.size()) : 1;
+        PDFCodeText(font, encoding, code, text);
+        produced += !text.empty() ? static_cast<uint32_t>(text.size()) : 1;
         cursor = next;
       }
       return static_cast<uint32_t>(cursor - start);

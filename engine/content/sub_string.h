@@ -16,6 +16,10 @@ namespace TQ {
 namespace OS {
 class IClusterHeap;
 }
+namespace PDF {
+class IFontEncoding;
+class IFontEx;
+}  // namespace PDF
 namespace Content {
 
 class CTextStyle;
@@ -115,6 +119,12 @@ class CSubString final : public ISubText, public IDataEx, public CBaseHeapObject
   CTextStyle* m_style;
   CSubString* m_next = nullptr;
 };
+
+// The text of one code of a PDF font as runs read it: the encoding's text; for a code without
+// one in a symbolic Type 1 program, whose codes runs write as the symbol code page, the
+// character of the code's own value (its private-use image below U+0020 and from U+007F to
+// U+009F), so that characters and codes turn into each other both ways. Empty otherwise.
+void PDFCodeText(PDF::IFontEx* font, PDF::IFontEncoding* encoding, uint32_t code, WString& text);
 
 // One cluster of an XPS indices string: `units` text units shown by `glyphs` glyph entries,
 // the entries taking code bytes [begin, end) (end is past the cluster's last ";" when one

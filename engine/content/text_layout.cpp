@@ -41,9 +41,9 @@ PDF::IFontEx* PDFFontOf(IRefObject* data) {
 
 }  // namespace
 
-RCLineItem& RCLine::AddItem(const WString& text, const tq_quad& quad, bool glyph) {
+RCLineItem& RCLine::AddItem(std::u16string_view text, const tq_quad& quad, bool glyph) {
   RCLineItem& item = m_items.emplace_back();
-  item.text = text;
+  item.text.assign(text.data(), text.size());
   for (int k = 0; k < 4; ++k)
     item.quad[k] = tq_point_f{static_cast<float>(quad.p[k].x), static_cast<float>(quad.p[k].y)};
   item.firstUnit = m_firstUnit + m_unitCount;
@@ -62,6 +62,51 @@ void RCTextLayoutContext::Init(IRichContentEx* content, Graphics::IRegion* regio
   m_lines = lines;
   IRichContentProvider* provider = content->GetProvider();
   m_yUp = provider && provider->GetType() == ProviderPDF;
+}
+
+void RCTextLayoutContext::SetTextBreaks(RCTextBreaks* breaks, const tq_matrix& toExtraction) {
+  if (m_lines) ThrowEngineError(ErrorInvalidUse);
+  m_breaks = breaks;
+  m_breakMatrix = toExtraction;
+}
+
+void RCTextLayoutContext::AppendBreak(char16_t unit, double y0, double y1) {
+  m_text.push_back(unit);
+  // One quad per unit: a break stands as a zero-width cell at the pen.
+  if (m_region) m_region->Add(GlyphCell(0, 0, y0, y1));
+}
+
+void RCTextLayoutContext::BreakBefore(double w, double y0, double y1, bool space) {
+  if (!m_breaks) return;
+  const bool judge = m_runStart || m_charSpacing != 0;
+  m_runStart = false;
+  const tq_matrix glyph = m_font.Multiplied(m_pen).Multiplied(m_breakMatrix);
+  const tq_rect spacing(0, std::min(y0, y1), std::fabs(w), std::fabs(y1 - y0));
+  double average = m_glyphMetrics ? m_glyphMetrics->GetAverageWidth() : 0;
+  if (!std::isfinite(average)) average = 0;
+  PDF::Content::GlyphPlace place;
+  if (!PDF::Content::PlaceGlyph(glyph, spacing, average, place)) return;
+  bool newLine = false;
+  if (judge && m_breaks->started) {
+    const char16_t last = !m_text.empty() ? m_text.back() : m_breaks->last;
+    using PDF::Content::GlyphGap;
+    switch (PDF::Content::JudgeGlyphGap(m_breaks->line, place, place.spaceThreshold, m_vertical, m_rightToLeft,
+                                        false)) {
+      case GlyphGap::Line:
+        newLine = true;
+        if (last != u'\n' && last != 0) AppendBreak(u'\n', y0, y1);
+        break;
+      case GlyphGap::Word:
+      case GlyphGap::Tab:
+        // Never two blanks side by side.
+        if (!space && last != u' ' && last != u'\n' && last != 0) AppendBreak(u' ', y0, y1);
+        break;
+      case GlyphGap::None:
+        break;
+    }
+  }
+  PDF::Content::ExtendGlyphLine(m_breaks->line, place, newLine);
+  m_breaks->started = true;
 }
 
 void RCTextLayoutContext::MovePen(double dx, double dy) {
@@ -197,10 +242,12 @@ void RCTextLayoutContext::Emit(std::u16string_view text, const tq_quad& quad, bo
       const uint32_t first =
           m_lines->empty() ? 0 : m_lines->back()->GetFirstUnit() + m_lines->back()->GetUnitCount();
       ISmartPtr<RCLine> line = MakeRef<RCLine>(first);
+      // Lines of a text tend to be alike in length: room for as many items as the last one.
+      if (!m_lines->empty()) line->Reserve(m_lines->back()->GetItems().size());
       m_lines->push_back(line);
       m_current = line.Get();
     }
-    RCLineItem& item = m_current->AddItem(WString(shown.data(), shown.size()), quad, glyph);
+    RCLineItem& item = m_current->AddItem(shown, quad, glyph);
     item.glyphId = glyphId;
     item.x = origin.x;
     item.y = origin.y;
@@ -219,7 +266,7 @@ void RCTextLayoutContext::CloseLine(bool hard) {
   const tq_quad cell = GlyphCell(0, width, y0, y1);
   JoinBounds(cell);
   if (m_lines) {
-    const WString text = hard ? WString(u"\n") : WString();
+    const std::u16string_view text = hard ? std::u16string_view(u"\n") : std::u16string_view();
     if (!m_current) {
       const uint32_t first =
           m_lines->empty() ? 0 : m_lines->back()->GetFirstUnit() + m_lines->back()->GetUnitCount();
@@ -231,7 +278,10 @@ void RCTextLayoutContext::CloseLine(bool hard) {
     const tq_point origin = Map(m_pen, 0, 0);
     item.x = origin.x;
     item.y = origin.y;
-    m_text += text;
+    m_text.append(text.data(), text.size());
+  } else if (hard && m_breaks) {
+    const char16_t last = !m_text.empty() ? m_text.back() : m_breaks->last;
+    if (last != u'\n' && last != 0) AppendBreak(u'\n', y0, y1);
   }
   m_current = nullptr;
 }
@@ -323,17 +373,25 @@ void RCTextLayoutContext::PlaceUnit(uint32_t unit, bool glyph) {
     m_pen = m_line;
     return;
   }
-  const double w = Advance(unit, glyph);
+  uint32_t glyphId = glyph ? unit : kNoGlyph;
+  double w = 0;
+  if (m_program && !glyph) {
+    Lookup(unit, glyphId, w);
+    if (!std::isfinite(w)) w = 0;
+  } else {
+    w = Advance(unit, glyph);
+  }
   const double advance =
       ((unit == 0x20 && !glyph ? m_wordSpacing : 0) + m_charSpacing + w * m_size) * m_scaling;
   double y0 = m_descentShift, y1 = m_descentShift + m_cellHeight;
   if (!m_yUp) y0 = -y0, y1 = -y1;
+  if (m_breaks) BreakBefore(w, y0, y1, unit == 0x20 && !glyph);
   const tq_quad cell = GlyphCell(0, std::fabs(w), y0, y1);
   JoinBounds(cell);
-  Decorate(cell, std::fabs(w), false);
+  if (m_sink) Decorate(cell, std::fabs(w), false);
   const char16_t shown = static_cast<char16_t>(unit);
-  Emit(glyph ? std::u16string_view() : std::u16string_view(&shown, 1), cell, glyph,
-       glyph ? unit : GlyphOf(unit), tq_point{m_pen.e, m_pen.f});
+  Emit(glyph ? std::u16string_view() : std::u16string_view(&shown, 1), cell, glyph, glyphId,
+       tq_point{m_pen.e, m_pen.f});
   if (std::isfinite(advance)) MovePen(advance, 0);
 }
 
@@ -342,7 +400,7 @@ void RCTextLayoutContext::PlacePDFCode(uint32_t code, const uint8_t*, uint32_t b
   if (!std::isfinite(w)) w = 0;
   const double spacing = (byteCount == 1 && code == 32 ? m_wordSpacing : 0) + m_charSpacing;
   WString text;
-  if (!m_encoding || !m_encoding->GetUnicode(code, text, false)) text.clear();
+  PDFCodeText(m_pdfFont, m_encoding, code, text);
   const tq_matrix saved = m_pen;
   if (m_vertical) {
     double vx = 0, vy = 0;
@@ -352,6 +410,7 @@ void RCTextLayoutContext::PlacePDFCode(uint32_t code, const uint8_t*, uint32_t b
   double y0 = m_descentShift, y1 = m_descentShift + (m_vertical ? std::fabs(w) : 1.0);
   if (!m_yUp) y0 = -y0, y1 = -y1;
   const double x1 = m_vertical ? 1.0 : std::fabs(w);
+  if (m_breaks) BreakBefore(x1, y0, y1, text.size() == 1 && text[0] == u' ');
   const tq_quad cell = m_type3 ? Type3Cell() : GlyphCell(0, x1, y0, y1);
   JoinBounds(cell);
   Decorate(cell, x1, false);
@@ -476,12 +535,13 @@ bool RCTextLayoutContext::NeedsShaping(CSubString* first) {
 
 void RCTextLayoutContext::PlaceRun(CSubString* run) {
   if (m_pdfFont) {
-    const tq_array<uint8_t>& codes = run->GetCodes();
+    // A line break run is a break, whatever code its characters would be given.
     const tq_array<char16_t>& chars = run->GetCharacters(false);
-    if (codes.Count() == 0 && chars.Count() == 1 && chars[0] == u'\n') {
+    if (run->GetStoredCodes().Count() == 0 && chars.Count() == 1 && chars[0] == u'\n') {
       PlaceUnit(u'\n', false);
       return;
     }
+    const tq_array<uint8_t>& codes = run->GetCodes();
     if (!m_encoding) return;
     const uint8_t* cursor = codes.Data();
     const uint8_t* end = cursor + codes.Count();
@@ -522,6 +582,8 @@ const WString& RCTextLayoutContext::LayoutText(CRichText* text, bool closeLastLi
   }
   m_rightToLeft = first->GetTextStyle()->IsRightToLeft();
   m_shaping = NeedsShaping(first);
+  // Room for about a unit per character (line ends and breaks come on top).
+  m_text.reserve(m_text.size() + text->GetLength() + 1);
   for (CSubString* run = first; run; run = run->GetNextRun()) {
     tq_matrix placement;
     const bool placed = run->GetPlacement(placement);
@@ -541,6 +603,7 @@ const WString& RCTextLayoutContext::LayoutText(CRichText* text, bool closeLastLi
       m_origin = {placement.e, placement.f};
     }
     ApplyStyle(run->GetTextStyle());
+    m_runStart = true;
     const double adjustment = run->GetAdjustment() * m_adjustFactor;
     if (std::isfinite(adjustment) && adjustment != 0) {
       if (m_vertical)
@@ -576,11 +639,11 @@ void RCTextLayoutContext::MeasureRuns(CSubString* first, tq_vector<RCCharRecord>
     const double descent = -m_size * m_descentShift;
     if (m_pdfFont) {
       const tq_array<char16_t>& chars = run->GetCharacters(false);
-      const tq_array<uint8_t>& codes = run->GetCodes();
-      if (codes.Count() == 0 && chars.Count() == 1 && chars[0] == u'\n') {
+      if (run->GetStoredCodes().Count() == 0 && chars.Count() == 1 && chars[0] == u'\n') {
         records.push_back({u'\n', 0, ascent, descent});
         continue;
       }
+      const tq_array<uint8_t>& codes = run->GetCodes();
       if (!m_encoding) continue;
       const uint8_t* cursor = codes.Data();
       const uint8_t* end = cursor + codes.Count();
@@ -589,7 +652,7 @@ void RCTextLayoutContext::MeasureRuns(CSubString* first, tq_vector<RCCharRecord>
         const uint8_t* next = m_encoding->NextCode(cursor, end, code);
         if (!next || next <= cursor || next > end) break;
         WString text;
-        if (!m_encoding->GetUnicode(code, text, false)) text.clear();
+        PDFCodeText(m_pdfFont, m_encoding, code, text);
         double w = m_glyphMetrics ? m_glyphMetrics->GetWidth(code) : 0;
         if (!std::isfinite(w)) w = 0;
         const double spacing = (next - cursor == 1 && code == 32 ? m_wordSpacing : 0) + m_charSpacing;

@@ -12,6 +12,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/content/text/word_gaps.h"
 
 namespace TQ {
 class IFontFile;
@@ -58,7 +59,8 @@ class RCLine final : public CRefCounter<IRefObject> {
   uint32_t GetUnitCount() const { return m_unitCount; }
   uint32_t GetFirstUnit() const { return m_firstUnit; }
   const tq_vector<RCLineItem>& GetItems() const { return m_items; }
-  RCLineItem& AddItem(const WString& text, const tq_quad& quad, bool glyph);
+  RCLineItem& AddItem(std::u16string_view text, const tq_quad& quad, bool glyph);
+  void Reserve(size_t items) { m_items.reserve(items); }
 
  private:
   ~RCLine() override = default;
@@ -88,6 +90,14 @@ struct RCLineRecord {
   double descent;
 };
 
+// The breaks of plain text that the places of the glyphs show, kept across the texts of one
+// extraction: the line so far in the extraction's space and the last unit of its text.
+struct RCTextBreaks {
+  PDF::Content::GlyphLine line;
+  bool started = false;
+  char16_t last = 0;
+};
+
 class RCTextLayoutContext {
  public:
   RCTextLayoutContext();
@@ -97,6 +107,10 @@ class RCTextLayoutContext {
 
   // At most one of region and line list.
   void Init(IRichContentEx* content, Graphics::IRegion* region, RCLineList* lines);
+  // The collected text takes a space where a run starts after a word gap and a line break
+  // between lines, judged as the page text extraction judges them in the space `toExtraction`
+  // takes the text's space to. Not with a line list.
+  void SetTextBreaks(RCTextBreaks* breaks, const tq_matrix& toExtraction);
   // Lays the whole text out and answers the collected text.
   const WString& LayoutText(CRichText* text, bool closeLastLine);
   // Adds underline (mode 1) or strike-out (mode 0) segments of the units [first, end) to the
@@ -119,6 +133,10 @@ class RCTextLayoutContext {
   void PlacePDFCode(uint32_t code, const uint8_t* bytes, uint32_t byteCount);
   void PlaceShaped(const char16_t* text, uint32_t count);
   void CloseLine(bool hard);
+  // Before a glyph of advance `w` (ems) whose cell spans y0..y1 in glyph space: the break the
+  // gap since the previous glyph calls for, when breaks are kept.
+  void BreakBefore(double w, double y0, double y1, bool space);
+  void AppendBreak(char16_t unit, double y0, double y1);
   void Emit(std::u16string_view text, const tq_quad& quad, bool glyph, uint32_t glyphId,
             const tq_point& origin);
   // The quad of a cell given in glyph space under the glyph matrix (font matrix, then pen).
@@ -182,6 +200,10 @@ class RCTextLayoutContext {
   };
   GlyphCache m_cache;
   void Lookup(uint32_t unit, uint32_t& glyph, double& advance);
+  RCTextBreaks* m_breaks = nullptr;
+  tq_matrix m_breakMatrix;
+  // The next glyph starts a run: its gap is judged.
+  bool m_runStart = false;
   int32_t m_decorationMode = 0;
   IPath* m_sink = nullptr;
   struct Segment {

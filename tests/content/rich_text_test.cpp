@@ -247,6 +247,52 @@ TEST_F(RichTexts, InsertingAtTheStartMovesTheAnchorToTheNewHead) {
   EXPECT_EQ(placement.e, 100);
 }
 
+// Appending run by run builds long chains in one pass (the converters' way), and edits that
+// take runs out of the chain in between leave later appends at its true end.
+TEST_F(RichTexts, AppendingRunsBuildsLongChainsInOrder) {
+  CRichText* text = NewText();
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  constexpr uint32_t kRuns = 100000;
+  for (uint32_t i = 0; i < kRuns; ++i) {
+    const char16_t unit = static_cast<char16_t>(u'a' + i % 26);
+    const uint8_t code = static_cast<uint8_t>('A' + i % 26);
+    if (i % 3 == 0)
+      text->AppendText(style, &unit, 1, 0, nullptr);
+    else if (i % 3 == 1)
+      text->AppendCodesAndText(style, nullptr, 0, &unit, 1, nullptr);
+    else
+      text->AppendCodes(style, &code, 1, 0, nullptr);
+  }
+  uint32_t runs = 0;
+  bool ordered = true;
+  for (auto* run = static_cast<CSubString*>(text->GetFirstRun()); run; run = run->GetNextRun(), ++runs) {
+    const uint32_t i = runs;
+    if (i % 3 == 2) {
+      const tq_array<uint8_t>& codes = run->GetStoredCodes();
+      ordered = ordered && codes.Count() == 1 && codes[0] == 'A' + i % 26;
+    } else {
+      const tq_array<char16_t>& chars = run->GetCharacters(false);
+      ordered = ordered && chars.Count() == 1 && chars[0] == u'a' + i % 26;
+    }
+  }
+  EXPECT_EQ(runs, kRuns);
+  EXPECT_TRUE(ordered);
+
+  // Deleting the end, everything, or a line break added after the last run, then appending.
+  CRichText* small = NewText();
+  small->AppendText(style, u"ab", 2, 0, nullptr);
+  small->AppendText(style, u"c", 1, 0, nullptr);
+  small->DeleteText(2, 1);
+  small->AppendText(style, u"d", 1, 0, nullptr);
+  EXPECT_EQ(Text(small), "abd");
+  small->GetFirstRun()->GetNext()->AddLineBreakAfter(page->GetArena(), nullptr);
+  small->AppendText(style, u"e", 1, 0, nullptr);
+  EXPECT_EQ(Text(small), "abd\ne");
+  small->DeleteText(0, small->GetLength());
+  small->AppendText(style, u"f", 1, 0, nullptr);
+  EXPECT_EQ(Text(small), "f");
+}
+
 // Glyph ids and pen positions of unshaped runs equal HarfBuzz's without kerning and ligatures,
 // with character and word spacing, horizontal scaling and rise applied on top.
 TEST_F(RichTexts, LatinGreekAndCjkAdvancesEqualHbShape) {
@@ -751,15 +797,64 @@ TEST_F(RichTexts, TheCollectionsTextAndQuadsComeFromTheTextsBelowIt) {
   ISmartPtr<Graphics::IRegion> quads(CApp::Instance()->GetFactory()->CreateRegion().Get());
   WString all;
   root->ExtractText(quads.Get(), tq_matrix(), all);
-  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), "AlphaBeta");
-  ASSERT_EQ(quads->GetCount(), 9u);
+  // The group's text stands lower down: a line of its own.
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), "Alpha\nBeta");
+  ASSERT_EQ(quads->GetCount(), 10u);
   // The group's matrix applies to the quads of the text inside it.
   ISmartPtr<ITextRegionEx> local = b->CreateTextRegionLocal();
   tq_quad inside, placed;
   local->GetCharQuad(0, inside);
-  quads->GetAt(5, placed);
+  quads->GetAt(6, placed);
   EXPECT_NEAR(placed.p[0].x, 2 * inside.p[0].x + 50, 1e-6);
   EXPECT_NEAR(placed.p[0].y, 2 * inside.p[0].y + 60, 1e-6);
+}
+
+// The plain text of a collection keeps words and lines apart where the runs' places show them:
+// a run set off by more than a tenth of an em (the word gap of a font without an average
+// width) starts a new word, a run on another baseline or after a line break a new line, and
+// kerning-sized moves or runs that follow on join.
+TEST_F(RichTexts, TheCollectionsTextBreaksWordsAndLinesWhereTheRunsStand) {
+  struct Case {
+    const char* name;
+    float adjustment;  // thousandths of an em before the second run; positive moves back
+    double dx, dy;     // or the second run's placement relative to the first's, in points
+    bool placed;
+    bool lineBreak;  // a line break run between the two
+    const char* expected;
+  } cases[] = {
+      {"following on", 0, 0, 0, false, false, "abcd"},
+      {"kerned", 40, 0, 0, false, false, "abcd"},
+      {"tight gap", -90, 0, 0, false, false, "abcd"},
+      {"word gap", -300, 0, 0, false, false, "ab cd"},
+      {"placed after a gap", 0, 40, 0, true, false, "ab cd"},
+      {"placed right after", 0, 12.5, 0, true, false, "abcd"},
+      {"placed on the next line", 0, 0, 14, true, false, "ab\ncd"},
+      {"placed back left on the line", 0, 2, 0, true, false, "ab\ncd"},
+      {"after a line break", 0, 0, 0, false, true, "ab\ncd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(0);
+    CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+    CRichText* text = NewText();
+    const tq_matrix start(1, 0, 0, 1, 100, 200);
+    text->AppendCodesAndText(style, nullptr, 0, u"ab", 2, &start);
+    if (c.lineBreak) text->AppendText(style, u"\n", 1, 0, nullptr);
+    if (c.placed) {
+      const tq_matrix at(1, 0, 0, 1, 100 + c.dx, 200 + c.dy);
+      text->AppendCodesAndText(style, nullptr, 0, u"cd", 2, &at);
+    } else {
+      text->AppendText(style, u"cd", 2, c.adjustment, nullptr);
+    }
+    ISmartPtr<Graphics::IRegion> quads(CApp::Instance()->GetFactory()->CreateRegion().Get());
+    WString all;
+    root->ExtractText(quads.Get(), tq_matrix(), all);
+    EXPECT_EQ(Utf16ToUtf8(std::u16string_view(all.data(), all.size())), c.expected);
+    // Still one quad per unit of the text.
+    EXPECT_EQ(quads->GetCount(), all.size());
+    // The text's own plain text stays as it was.
+    EXPECT_EQ(text->CreateTextRegionLocal()->GetRegion()->GetCount(), 4u);
+  }
 }
 
 // Sizes of 0 and spacing at such sizes give finite bounds and no NaN anywhere.

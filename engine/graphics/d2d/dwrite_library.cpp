@@ -459,15 +459,73 @@ bool CDWriteLibrary::ShapeText(const char16_t* family, uint32_t style, const cha
                                const uint8_t* levels, tq_vector<uint16_t>& glyphs,
                                tq_vector<uint32_t>& positions, tq_vector<WString>* clusters,
                                tq_vector<uint32_t>* glyphClusters) {
+  // Paragraphs up to this length are kept, this many of them.
+  constexpr int32_t kMaxKeptLength = 8192;
+  constexpr size_t kKeptParagraphs = 64;
+  const bool keep = text && levels && length > 0 && length <= kMaxKeptLength && clusters && glyphClusters;
+  if (!keep) return ShapeTextUncached(family, style, text, length, levels, glyphs, positions, clusters, glyphClusters);
+  const std::u16string_view asked(family ? family : u"");
+  const std::u16string_view units(text, static_cast<size_t>(length));
+  const std::basic_string_view<uint8_t> bidi(levels, static_cast<size_t>(length));
+  {
+    std::lock_guard<std::mutex> hold(m_shapeFaceLock);
+    for (const ShapedParagraph& kept : m_shaped) {
+      if (kept.style != style || kept.text.size() != units.size() || kept.text != units || kept.family != asked ||
+          std::basic_string_view<uint8_t>(kept.levels.data(), kept.levels.size()) != bidi)
+        continue;
+      glyphs = kept.glyphs;
+      positions = kept.positions;
+      *clusters = kept.clusters;
+      *glyphClusters = kept.glyphClusters;
+      return true;
+    }
+  }
+  if (!ShapeTextUncached(family, style, text, length, levels, glyphs, positions, clusters, glyphClusters))
+    return false;
+  ShapedParagraph made;
+  made.family.assign(asked.data(), asked.size());
+  made.style = style;
+  made.text.assign(units.data(), units.size());
+  made.levels.assign(levels, levels + length);
+  made.glyphs = glyphs;
+  made.positions = positions;
+  made.clusters = *clusters;
+  made.glyphClusters = *glyphClusters;
+  std::lock_guard<std::mutex> hold(m_shapeFaceLock);
+  if (m_shaped.size() < kKeptParagraphs) {
+    m_shaped.push_back(std::move(made));
+  } else {
+    m_shaped[m_shapedNext] = std::move(made);
+    m_shapedNext = (m_shapedNext + 1) % kKeptParagraphs;
+  }
+  return true;
+}
+
+bool CDWriteLibrary::ShapeTextUncached(const char16_t* family, uint32_t style, const char16_t* text,
+                                       int32_t length, const uint8_t* levels, tq_vector<uint16_t>& glyphs,
+                                       tq_vector<uint32_t>& positions, tq_vector<WString>* clusters,
+                                       tq_vector<uint32_t>* glyphClusters) {
   glyphs.clear();
   positions.clear();
   if (clusters) clusters->clear();
   if (glyphClusters) glyphClusters->clear();
   uint32_t clusterCount = 0;
   if (!text || length <= 0 || !levels) return false;
-  WString name(family ? family : u"");
+  const WString asked(family ? family : u"");
   TComPtr<IDWriteFontFace> face;
-  if (!FindFontFace(name, style, face.ReleaseAndGetAddressOf(), nullptr) || !face) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_shapeFaceLock);
+    if (m_shapeFace && m_shapeStyle == style && m_shapeFamily == asked) face = m_shapeFace;
+  }
+  if (!face) {
+    WString name = asked;
+    uint32_t found = style;
+    if (!FindFontFace(name, found, face.ReleaseAndGetAddressOf(), nullptr) || !face) return false;
+    std::lock_guard<std::mutex> hold(m_shapeFaceLock);
+    m_shapeFamily = asked;
+    m_shapeStyle = style;
+    m_shapeFace = face;
+  }
   IDWriteFactory* factory = GetFactory();
   TComPtr<IDWriteTextAnalyzer> analyzer;
   if (!factory || FAILED(factory->CreateTextAnalyzer(analyzer.ReleaseAndGetAddressOf())) || !analyzer)

@@ -6,6 +6,7 @@
 // analysis and shaping from the text stand-in (platform/dwrite).
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/memory/allocator.h"
@@ -105,6 +106,30 @@ class CDWriteLibrary final : public IDWriteLibrary {
  private:
   TComPtr<IDWriteFactory> m_factory;
   TComPtr<IDWriteFontCollection> m_systemCollection;
+  bool ShapeTextUncached(const char16_t* family, uint32_t style, const char16_t* text, int32_t length,
+                         const uint8_t* levels, tq_vector<uint16_t>& glyphs, tq_vector<uint32_t>& positions,
+                         tq_vector<WString>* clusters, tq_vector<uint32_t>* glyphClusters);
+
+  // The face shaping last found, by the family and style asked for: layouts shape paragraph
+  // after paragraph in one font.
+  std::mutex m_shapeFaceLock;
+  WString m_shapeFamily;
+  uint32_t m_shapeStyle = 0;
+  TComPtr<IDWriteFontFace> m_shapeFace;
+  // The paragraphs shaped last, with their results: a text laid out again (every edit and
+  // redraw of an editor) is not shaped again.
+  struct ShapedParagraph {
+    WString family;
+    uint32_t style = 0;
+    WString text;
+    tq_vector<uint8_t> levels;
+    tq_vector<uint16_t> glyphs;
+    tq_vector<uint32_t> positions;
+    tq_vector<WString> clusters;
+    tq_vector<uint32_t> glyphClusters;
+  };
+  tq_vector<ShapedParagraph> m_shaped;
+  size_t m_shapedNext = 0;
 };
 
 }  // namespace OS

@@ -26,6 +26,7 @@
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/foundation/text/utf8.h"
 #include "engine/pdf/document/page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -342,6 +343,83 @@ TEST(RichConversionPeers, TheTextOfConvertedManualsIsWhatPdftotextReads) {
   }
   EXPECT_GT(characters, 50000u);
   EXPECT_LE(missing * 1000, characters) << missing << " of " << characters << " characters missing";
+}
+
+// The words of the converted manuals, as the model's text extraction sets them apart by where
+// the runs stand, are those pdftotext reads (rich_text_words_vs_pdftotext.py).
+TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
+  Testing::CTempFolder folder("rich-word-peers");
+  ASSERT_TRUE(folder.Ok());
+  for (const char* manual : {"/usr/share/doc/bzip2/manual.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"}) {
+    SCOPED_TRACE(manual);
+    if (!std::filesystem::exists(manual)) continue;
+    const std::string path =
+        folder.Write("manual.pdf", RunProgram({"gunzip", "-c", manual}, false).output);
+    std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::ReadFile(path));
+    CRCHolder holder;
+    const auto& pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
+    std::u16string all;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      CPage* page = CPage::FromDictionary(pages[i]);
+      ISmartPtr<IRichContentEx> rich = holder.AddPage(612, 792, 0);
+      RichPDFStateData context;
+      InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+      CRichPDFState::Convert(context, rich.Get());
+      DestroyRichPDFStateData(context);
+      WString text;
+      rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
+      all.append(text.data(), text.size());
+      all += u"\n\f";
+    }
+    const std::string ours = folder.Write("ours.txt", Utf16ToUtf8(all));
+    const Testing::ProgramResult peer = RunProgram(
+        {"python3", std::string(TQ_TEST_SOURCE_DIR) + "/pdf/content/rich_text_words_vs_pdftotext.py", ours, path},
+        false);
+    EXPECT_EQ(peer.status, 0) << peer.output;
+  }
+}
+
+// A glyph that a symbolic Type 1 program names outside the glyph lists (the manual's
+// "arrowhookright" at code 45 of CMMI10 on page 26) reads as the character of its code, as
+// pdftotext reads it, and that character turns back into the same code.
+TEST(RichConversionPeers, CodesOfSymbolicType1FontsWithoutTextReadAsTheirOwnCharacters) {
+  Testing::CTempFolder folder("rich-symbolic-peers");
+  ASSERT_TRUE(folder.Ok());
+  const char* manual = "/usr/share/doc/bzip2/manual.pdf.gz";
+  if (!std::filesystem::exists(manual)) GTEST_SKIP() << "no bzip2 manual";
+  const std::string path = folder.Write("bzip2.pdf", RunProgram({"gunzip", "-c", manual}, false).output);
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::ReadFile(path));
+  CRCHolder holder;
+  CPage* page = CPage::FromDictionary(dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(25));
+  ISmartPtr<IRichContentEx> rich = holder.AddPage(612, 792, 0);
+  RichPDFStateData context;
+  InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+  CRichPDFState::Convert(context, rich.Get());
+  DestroyRichPDFStateData(context);
+  uint32_t found = 0;
+  IRichCollectionEx* root = rich->GetRootCollection();
+  for (uint32_t i = 0; i < root->GetCount(); ++i) {
+    auto* text = AsRichText(root->GetAt(i));
+    if (!text) continue;
+    for (auto* run = text->GetFirstSubString(); run; run = run->GetNextRun()) {
+      auto* font = dynamic_cast<IFontEx*>(run->GetFontData());
+      const tq_array<uint8_t>& codes = run->GetStoredCodes();
+      if (!font || codes.Count() != 1 || codes[0] != 45 || !font->IsSymbolic()) continue;
+      ++found;
+      WString shown;
+      run->GetText(shown);
+      EXPECT_EQ(shown, u"-");
+      run->DropCodes();
+      ASSERT_EQ(run->GetCodes().Count(), 1u);
+      EXPECT_EQ(run->GetCodes()[0], 45);
+    }
+  }
+  EXPECT_EQ(found, 1u);
+  WString all;
+  root->ExtractText(nullptr, tq_matrix(), all);
+  const std::u16string_view view(all.data(), all.size());
+  EXPECT_NE(view.find(u"pretty\n\u2190-\npointless"), std::u16string_view::npos) << Utf16ToUtf8(view);
+  EXPECT_EQ(view.find(u'?'), std::u16string_view::npos) << Utf16ToUtf8(view);
 }
 
 }  // namespace

@@ -160,19 +160,7 @@ void CConverter::ShowText(std::string_view bytes, double adjustment) {
   if (!std::isfinite(adjustment)) adjustment = 0;
   const auto* codes = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto count = static_cast<uint32_t>(bytes.size());
-  ISubText* run = nullptr;
-  if (c.textRun) {
-    // The run last made is the end of the object's chain: the string is linked after it at once
-    // instead of the text walking its whole chain for every string.
-    CSubString* made =
-        CSubString::FromCodes(c.target->GetArena(), static_cast<CTextStyle*>(style), codes, count,
-                              static_cast<float>(adjustment), positioned ? &m : nullptr);
-    static_cast<CSubString*>(c.textRun)->SetNext(made);
-    run = made;
-  } else {
-    run = rich->AppendCodes(style, codes, count, static_cast<float>(adjustment), positioned ? &m : nullptr);
-  }
-  c.textRun = run;
+  c.textRun = rich->AppendCodes(style, codes, count, static_cast<float>(adjustment), positioned ? &m : nullptr);
   text.matrixChanged = false;
   text.pendingAdjustment = 0;
 }

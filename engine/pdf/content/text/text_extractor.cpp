@@ -29,13 +29,6 @@ namespace PDF {
 namespace Content {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// The smallest gap (in units of the font size) that counts as a word space. Tightly justified
-// lines set their spaces at less than a fifth of the size, and leader dots are drawn closer
-// still; a tenth keeps them apart while kerning stays well below it.
-constexpr double kMinimumWordGap = 0.1;
-
 struct Ligature {
   const char16_t* letters;
   char16_t character;
@@ -56,12 +49,6 @@ double Finite(double value) { return std::isfinite(value) ? value : 0; }
 
 bool IsFiniteRect(const tq_rect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
-
-// A box the separator and duplicate tests can measure: finite with some area.
-bool IsMeasurable(const tq_rect& r) {
-  return IsFiniteRect(r) && std::fabs(r.width) > 0 && std::fabs(r.height) > 0 &&
-         std::isfinite(r.width * r.height);
 }
 
 bool IsFiniteQuad(const tq_quad& q) {
@@ -395,7 +382,7 @@ void CTextGeometryExtractor::StartGeometryWalk(Graphics::IRegion* sink, const tq
 }
 
 void CTextGeometryExtractor::OnRangeReset() {
-  m_previousBox = tq_rect(0, 0, 0, 0);
+  m_line.previousBox = tq_rect(0, 0, 0, 0);
   m_thresholds.clear();
 }
 
@@ -640,20 +627,15 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
   }
 
   if (!geometry.degenerate) {
-    const double degrees = Finite(std::atan2(glyph.b, glyph.a) * 180 / kPi);
-    geometry.angle = 360 + degrees;
-    tq_matrix upright = glyph;
-    upright.Rotate(-degrees, true);
-    geometry.box = spacing;
-    upright.TransformRect(geometry.box);
-    tq_point threshold{std::max(kMinimumWordGap, state.averageWidth * 0.25), 0};
-    upright.TransformVector(threshold);
-    const double length = std::hypot(threshold.x, threshold.y);
-    if (!IsMeasurable(geometry.box) || !std::isfinite(length)) {
+    GlyphPlace place;
+    const bool measurable = PlaceGlyph(glyph, spacing, state.averageWidth, place);
+    geometry.angle = place.angle;
+    geometry.box = place.box;
+    if (!measurable) {
       geometry.degenerate = true;
     } else {
-      geometry.spaceThreshold = length;
-      m_spaceThreshold = length;
+      geometry.spaceThreshold = place.spaceThreshold;
+      m_spaceThreshold = place.spaceThreshold;
     }
   }
   if (geometry.degenerate) geometry.box = tq_rect(0, 0, 0, 0);
@@ -777,50 +759,32 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
       bool newLine = false;
       if ((first || state.charSpacing != 0) && !(m_quadMode && m_counter == m_rangeStart) &&
           !geometry.degenerate) {
-        if (std::fabs(geometry.angle - m_previousAngle) > 20) {
-          AddSeparator(SeparatorLine);
-          newLine = true;
-        } else if (IsMeasurable(m_previousBox)) {
-          const tq_rect& current = geometry.box;
-          const double mid = m_previousBox.y + m_previousBox.height * 0.5;
-          const double previousEnd = m_previousBox.x + m_previousBox.width;
-          if (current.y + current.height < mid || current.y > mid) {
+        GlyphPlace current;
+        current.box = geometry.box;
+        current.angle = geometry.angle;
+        // Regrouped lines decide their word gaps again once in reading order.
+        switch (JudgeGlyphGap(m_line, current, m_spaceThreshold, state.vertical, m_rightToLeft,
+                              (m_flags & TextRegroupLines) != 0)) {
+          case GlyphGap::Line:
             AddSeparator(SeparatorLine);
             newLine = true;
-          } else if (!state.vertical && !m_rightToLeft &&
-                     current.x < previousEnd - 0.5 * m_previousBox.height) {
-            // A jump back to the left (a stamp, a run drawn again to look bold) is a new word,
-            // and a new line where it lands on what this line already holds, so that the
-            // runs are never interleaved.
-            if (current.x < m_lineRight && current.x + current.width > m_lineLeft) {
-              AddSeparator(SeparatorLine);
-              newLine = true;
-            } else if (!(m_flags & TextRegroupLines)) {
-              // Regrouped lines decide their word gaps again once in reading order.
-              AddSeparator(SeparatorWord);
-            }
-          } else if (!((m_flags & TextRegroupLines) && !m_rightToLeft)) {
-            const double gap = current.x - (m_previousBox.x + m_previousBox.width);
-            if (gap > 4 * m_previousBox.height) {
-              AddSeparator(SeparatorTab);
-            } else if (gap > m_spaceThreshold) {
-              AddSeparator(SeparatorWord);
-            }
-          }
+            break;
+          case GlyphGap::Word:
+            AddSeparator(SeparatorWord);
+            break;
+          case GlyphGap::Tab:
+            AddSeparator(SeparatorTab);
+            break;
+          case GlyphGap::None:
+            break;
         }
       }
       if (!geometry.degenerate) {
         // What the line holds so far, across its direction.
-        const tq_rect& box = geometry.box;
-        if (newLine || !IsMeasurable(m_previousBox)) {
-          m_lineLeft = box.x;
-          m_lineRight = box.x + box.width;
-        } else {
-          m_lineLeft = std::min(m_lineLeft, box.x);
-          m_lineRight = std::max(m_lineRight, box.x + box.width);
-        }
-        m_previousBox = geometry.box;
-        m_previousAngle = geometry.angle;
+        GlyphPlace current;
+        current.box = geometry.box;
+        current.angle = geometry.angle;
+        ExtendGlyphLine(m_line, current, newLine);
       }
       OnGlyph(text, position, false);
       if (m_sink && m_rangeStart <= m_counter && m_counter < m_rangeEnd) m_sink->Add(geometry.quad);

@@ -19,6 +19,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/text/glyph_duplicate_index.h"
+#include "engine/pdf/content/text/word_gaps.h"
 #include "engine/pdf/objects/model/operand_value.h"
 
 namespace TQ {
@@ -246,11 +247,8 @@ class CTextGeometryExtractor : public CTextExtractor {
   tq_matrix m_textMatrix;
   tq_matrix m_lineMatrix;
   tq_matrix m_parameterMatrix;
-  tq_rect m_previousBox{0, 0, 0, 0};
-  double m_previousAngle = 0;
-  // The extent of the current line along its baseline, in the frame of m_previousBox.
-  double m_lineLeft = 0;
-  double m_lineRight = 0;
+  // The last measured glyph and the extent of its line along the baseline.
+  GlyphLine m_line;
   double m_spaceThreshold = 0;
   tq_matrix m_ctm;
   std::vector<tq_matrix> m_savedMatrices;
