@@ -11,6 +11,8 @@
 #include "engine/content/path.h"
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_object.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/resources/content_resources.h"
@@ -113,6 +115,101 @@ bool WritesNothing(Content::IPDFExtState* state) {
 double RC2PDFSingleCellStep(double size) {
   const double extent = std::isfinite(size) ? std::fabs(size) : 0;
   return std::max(1e6, extent * 1e6);
+}
+
+bool RC2PDFFlushText(RC2PDFTextContext& context) {
+  Content::IPDFGraphics* graphics = context.graphics;
+  std::vector<RC2PDFTextElement>& pending = context.pending;
+  if (pending.size() == 1 && pending[0].adjustment == 0) {
+    if (context.lineStart) {
+      graphics->NextLineShowText(pending[0].bytes);
+    } else if (!pending[0].bytes.empty()) {
+      graphics->ShowText(pending[0].bytes);
+    }
+  } else if (!pending.empty()) {
+    if (context.lineStart) graphics->NextLine();
+    std::vector<Content::TextArrayElement> elements;
+    elements.reserve(pending.size());
+    for (const RC2PDFTextElement& element : pending) {
+      Content::TextArrayElement shown;
+      shown.bytes = element.bytes;
+      shown.adjustment = std::isfinite(element.adjustment) ? element.adjustment : 0;
+      elements.push_back(std::move(shown));
+    }
+    // A last number moves nothing that is drawn: it only places what follows.
+    graphics->ShowTextArray(elements, true);
+  } else if (context.lineStart) {
+    graphics->NextLine();
+  }
+  pending.clear();
+  context.pendingPiece = false;
+  const bool lineBreak = context.lineBreakPending;
+  context.lineBreakPending = false;
+  return lineBreak;
+}
+
+void RC2PDFWriteTextRun(RC2PDFTextContext& context, ::TQ::Content::ISubText* run) {
+  if (!run || !context.pieces) ThrowEngineError(ErrorInvalidParam);
+  double adjustment = run->GetAdjustment();
+  if (!std::isfinite(adjustment)) adjustment = 0;
+  if (context.singleRun && adjustment > -0.1 && adjustment < 0.1) adjustment = 1;
+  std::vector<RC2PDFTextElement>& pending = context.pending;
+  for (;;) {
+    AString piece;
+    if (!context.pieces->NextPiece(context, piece)) break;
+    if (!context.pendingPiece && adjustment == 0) {
+      if (pending.empty()) {
+        pending.push_back(RC2PDFTextElement{piece, 0});
+      } else {
+        pending.back().bytes += piece;
+      }
+    } else {
+      context.pendingPiece = true;
+      if (adjustment != 0 && pending.empty()) pending.push_back(RC2PDFTextElement{});
+      if (!pending.empty()) pending.back().adjustment = adjustment;
+      pending.push_back(RC2PDFTextElement{piece, 0});
+      adjustment = 0;
+    }
+  }
+  if (context.lineBreakPending) context.lineStart = RC2PDFFlushText(context);
+}
+
+void RC2PDFWriteTextBlock(RC2PDFTextContext& context, ::TQ::Content::ISubText* run) {
+  if (!run) ThrowEngineError(ErrorInvalidParam);
+  ::TQ::Content::CTextStyle* format = run->GetTextStyle();
+  if (!format || format == context.format) return;
+  context.lineStart = RC2PDFFlushText(context);
+  Content::IPDFGraphics* graphics = context.graphics;
+  ::TQ::Content::IBrush* fill = format->GetFillBrush();
+  ::TQ::Content::IBrush* stroke = format->GetStrokeBrush();
+  ::TQ::Content::IPen* pen = format->GetPen();
+  if (!stroke || !pen) stroke = nullptr, pen = nullptr;
+  int32_t mode = 3;
+  if (context.clipText) {
+    mode = 7;
+  } else {
+    mode = fill && stroke ? 2 : fill ? 0 : stroke ? 1 : 3;
+    auto alpha = [&](::TQ::Content::IBrush* brush) {
+      if (!brush) return -1.0f;
+      const double opacity = brush->GetOpacity() * context.opacity;
+      return static_cast<float>(std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0);
+    };
+    RC2PDFContext* writer = context.writer;
+    graphics->SetTransparency(alpha(fill), alpha(stroke), writer ? writer->softMask : nullptr);
+    if (writer) {
+      if (fill) RC2PDFWriteBrush(*writer, fill, false);
+      if (stroke) RC2PDFWriteBrush(*writer, stroke, true);
+      if (pen) RC2PDFWritePen(*writer, pen);
+    }
+  }
+  auto finite = [](double v, double otherwise) { return std::isfinite(v) ? v : otherwise; };
+  graphics->SetTextRenderMode(mode);
+  graphics->SetHorizontalScaling(static_cast<float>(finite(format->GetHorizontalScaling(), 100)));
+  const double rise = finite(format->GetRise(), 0);
+  graphics->SetTextRise(context.riseSign ? rise : -rise);
+  graphics->SetCharSpacing(finite(format->GetCharSpacing(), 0));
+  graphics->SetWordSpacing(finite(format->GetWordSpacing(), 0));
+  context.format = format;
 }
 
 RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* graphics,

@@ -94,6 +94,8 @@ void CConverter::ShowText(std::string_view bytes, double adjustment) {
   PDFTextState& text = state.text;
   ITextStyle* style = TextStyleForState();
   if (!style) {
+    // Text in a font the resources do not give cannot be held: the page keeps its content.
+    if (!bytes.empty()) c.status |= RichStatusTextSkipped;
     text.matrixChanged = false;
     text.pendingAdjustment = 0;
     return;
@@ -282,7 +284,13 @@ void CConverter::TextOperator(Content::IOperator* op) {
     }
     case OpId_TJ: {
       auto* tj = static_cast<Operator_TJ*>(op);
-      if (!text.font || !tj->array) break;
+      if (!tj->array) break;
+      if (!text.font) {
+        for (const COperandValue value : *tj->array) {
+          if (value.kind == OperandString && value.text.length > 0) c.status |= RichStatusTextSkipped;
+        }
+        break;
+      }
       BeforeShow();
       const bool vertical = IsVerticalFont(text.font.Get());
       double k = -0.001 * text.fontSize;
