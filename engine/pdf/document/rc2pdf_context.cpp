@@ -131,6 +131,12 @@ bool RC2PDFFlushText(RC2PDFTextContext& context) {
     std::vector<Content::TextArrayElement> elements;
     elements.reserve(pending.size());
     for (const RC2PDFTextElement& element : pending) {
+      // Pieces that follow without a move share one string.
+      if (!elements.empty() && elements.back().adjustment == 0) {
+        elements.back().bytes += element.bytes;
+        elements.back().adjustment = std::isfinite(element.adjustment) ? element.adjustment : 0;
+        continue;
+      }
       Content::TextArrayElement shown;
       shown.bytes = element.bytes;
       shown.adjustment = std::isfinite(element.adjustment) ? element.adjustment : 0;
@@ -184,11 +190,9 @@ void RC2PDFWriteTextBlock(RC2PDFTextContext& context, ::TQ::Content::ISubText* r
   ::TQ::Content::IBrush* stroke = format->GetStrokeBrush();
   ::TQ::Content::IPen* pen = format->GetPen();
   if (!stroke || !pen) stroke = nullptr, pen = nullptr;
-  int32_t mode = 3;
-  if (context.clipText) {
-    mode = 7;
-  } else {
-    mode = fill && stroke ? 2 : fill ? 0 : stroke ? 1 : 3;
+  int32_t mode = 7;
+  if (!context.clipOnly) {
+    mode = (fill && stroke ? 2 : fill ? 0 : stroke ? 1 : 3) + (context.clipText ? 4 : 0);
     auto alpha = [&](::TQ::Content::IBrush* brush) {
       if (!brush) return -1.0f;
       const double opacity = brush->GetOpacity() * context.opacity;

@@ -60,6 +60,8 @@ struct RC2PDFContext {
   // The soft mask in force, which painting keeps, and the graphics state last written.
   IObject* softMask = nullptr;
   Content::IPDFExtState* extStateInForce = nullptr;
+  // A text written with its glyphs added to the clip, which the group it masks finds in force.
+  const void* clipInForce = nullptr;
   // The fonts made for typed text, made when the first such run is written.
   std::shared_ptr<RC2PDFTextFonts> textFonts;
 };
@@ -93,8 +95,9 @@ struct RC2PDFTextContext {
   // The next show begins a new line.
   bool lineStart = false;
   bool lineBreakPending = false;
-  // The text is written as a clip.
+  // The text's glyphs are added to the clip; with `clipOnly` they are not painted.
   bool clipText = false;
+  bool clipOnly = false;
   // Every run starts an array element of its own.
   bool singleRun = false;
   // The content's y axis points up, as the rise is written.

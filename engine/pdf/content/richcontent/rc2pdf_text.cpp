@@ -251,8 +251,8 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
   return font;
 }
 
-void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object, double opacity, bool clip,
-                     RC2PDFTextFonts& fonts) {
+void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object, double opacity,
+                     RC2PDFTextUse clip, RC2PDFTextFonts& fonts) {
   CRichText* text = ::TQ::Content::AsRichText(object);
   if (!text) return;
   CSubString* first = text->GetFirstSubString();
@@ -265,7 +265,8 @@ void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
   RC2PDFTextContext tc;
   tc.writer = &context;
   tc.graphics = graphics;
-  tc.clipText = clip;
+  tc.clipText = clip != RC2PDFTextPainted;
+  tc.clipOnly = clip == RC2PDFTextClipOnly;
   tc.riseSign = yUp;
   tc.opacity = std::isfinite(opacity) ? opacity : 1.0;
   graphics->BeginText();

@@ -35,9 +35,12 @@ class RC2PDFTextFonts {
   std::vector<CFont*> m_made;
 };
 
-// Writes one text object of the rich content; with `clip` its glyphs are added to the clip.
-void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object, double opacity, bool clip,
-                     RC2PDFTextFonts& fonts);
+// How a text object is written: painted, painted and added to the clip, or only added to it.
+enum RC2PDFTextUse { RC2PDFTextPainted, RC2PDFTextPaintedAndClip, RC2PDFTextClipOnly };
+
+// Writes one text object of the rich content.
+void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object, double opacity,
+                     RC2PDFTextUse use, RC2PDFTextFonts& fonts);
 
 // True when the simple (WinAnsi) encoding holds the character.
 bool RC2PDFIsSimpleEncodable(char16_t c);

@@ -742,6 +742,11 @@ RC2PDFTextFonts& TextFontsOf(RC2PDFContext& context) {
 // A text object that clips: its glyphs join the clip under its own transform, which is undone
 // after it so that the group's space stays as it was.
 bool WriteTextClip(RC2PDFContext& context, IRichObject* mask, bool saved) {
+  // The text was drawn just before with its glyphs added to the clip.
+  if (context.clipInForce == mask) {
+    context.clipInForce = nullptr;
+    return false;
+  }
   IRichCollectionEx* owner = mask->GetCollection();
   const bool inserted = owner && owner->IndexOf(mask) < owner->GetCount();
   tq_matrix absolute;
@@ -756,19 +761,32 @@ bool WriteTextClip(RC2PDFContext& context, IRichObject* mask, bool saved) {
   if (!relative.GetInverse(back)) return false;
   if (!saved) context.graphics->SaveState();
   if (!relative.IsIdentity()) context.graphics->Concat(relative);
-  RC2PDFWriteText(context, mask, 1.0, true, TextFontsOf(context));
+  RC2PDFWriteText(context, mask, 1.0, RC2PDFTextClipOnly, TextFontsOf(context));
   if (!relative.IsIdentity()) context.graphics->Concat(back);
   return true;
 }
 
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity) {
   if (!collection) return;
+  // A text that clips the object after it holds its clip in a saved state of the pair.
+  uint32_t restoreAfter = UINT32_MAX;
+  IObject* pairMask = nullptr;
+  Content::IPDFExtState* pairState = nullptr;
   for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
     IRichObject* object = collection->GetAt(i);
     if (!object) continue;
     IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
     if (ex && (ex->GetInternalFlags() & kRemovedFlag)) continue;
     const int32_t kind = object->GetType();
+    IRichObject* next = i + 1 < count ? collection->GetAt(i + 1) : nullptr;
+    const bool clipsNext = kind == ::TQ::Content::RichObjectText && next && next->GetMask() == object &&
+                           restoreAfter == UINT32_MAX;
+    if (clipsNext) {
+      context.graphics->SaveState();
+      restoreAfter = i + 1;
+      pairMask = context.softMask;
+      pairState = context.extStateInForce;
+    }
     bool block = false;
     if (context.formatFlags & kFormatWriteTransform) WriteTransformBlock(context, object, block);
     // A soft mask set by the object holds inside its saved state only.
@@ -789,9 +807,15 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       case ::TQ::Content::RichObjectComposite:
         WriteComposite(context, object, opacity);
         break;
-      case ::TQ::Content::RichObjectText:
-        RC2PDFWriteText(context, object, opacity, false, TextFontsOf(context));
+      case ::TQ::Content::RichObjectText: {
+        // A text that clips what follows it (the next object is masked by it) adds its glyphs to
+        // the clip as it is drawn, unless a saved state of its own would end that clip.
+        const bool clips = clipsNext && !saved;
+        RC2PDFWriteText(context, object, opacity, clips ? RC2PDFTextPaintedAndClip : RC2PDFTextPainted,
+                        TextFontsOf(context));
+        if (clips) context.clipInForce = object;
         break;
+      }
       default:
         break;
     }
@@ -802,7 +826,15 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     // A state written without a saved state of its own stays in force.
     if (saved) context.extStateInForce = outerState;
     if (block) context.graphics->EndMarkedContent();
+    if (i == restoreAfter) {
+      context.graphics->RestoreState();
+      context.softMask = pairMask;
+      context.extStateInForce = pairState;
+      context.clipInForce = nullptr;
+      restoreAfter = UINT32_MAX;
+    }
   }
+  if (restoreAfter != UINT32_MAX) context.graphics->RestoreState();
 }
 
 }  // namespace
