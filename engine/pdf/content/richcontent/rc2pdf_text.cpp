@@ -93,6 +93,21 @@ bool IsSignificant(char16_t c) {
   return true;
 }
 
+bool IsRightToLeftLetter(char16_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Every significant character of the part is a right-to-left letter.
+bool IsRightToLeftPart(const char16_t* chars, uint32_t count) {
+  bool any = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (chars[i] == u' ') continue;
+    if (!IsRightToLeftLetter(chars[i])) return false;
+    any = true;
+  }
+  return any;
+}
+
 // Runs of fonts given by name or by program: cut at line feeds, and between parts that a simple
 // font shows and parts that need a composite font.
 class CCharacterPieces final : public IRC2PDFPieceWriter {
@@ -132,7 +147,12 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
     CFont* font = m_fonts.FontFor(m_style, composite, false);
     UseFont(context, font, m_size);
     bytes.clear();
-    for (uint32_t i = m_at; i < end; ++i) RC2PDFEncodeCharacter(font, composite, m_chars[i], bytes);
+    // A part of right-to-left letters is shown in visual order: its last character leftmost.
+    if (composite && IsRightToLeftPart(m_chars + m_at, end - m_at)) {
+      for (uint32_t i = end; i > m_at; --i) RC2PDFEncodeCharacter(font, composite, m_chars[i - 1], bytes);
+    } else {
+      for (uint32_t i = m_at; i < end; ++i) RC2PDFEncodeCharacter(font, composite, m_chars[i], bytes);
+    }
     m_at = end;
     return true;
   }

@@ -14,7 +14,7 @@ For every fixture page (one construct each, made here) and for a real manual, `o
 - text pages (Type 1 with TJ kerning, a TrueType subset, Identity-H with ToUnicode, Type 3,
   vertical CJK, rendering modes 0-7) and the bzip2, fontconfig and zlib manuals keep
   `pdftotext -raw` and their `-bbox` word boxes within 0.5 pt;
-- typed text (`--add-text`) in Latin, Greek, CJK and Hebrew comes back from `pdftotext` as typed, and
+- typed text (`--add-text`) in Latin, Greek, CJK, Hebrew and Arabic comes back from `pdftotext` as typed, and
   `pdffonts` lists each font program embedded once per kind.
 
 usage: orvane_rich_vs_peers.py ORVANE WORKDIR
@@ -228,7 +228,9 @@ def text_agrees(name, src, out, failures):
     if run(["pdftotext", "-raw", src, "-"]).stdout != run(["pdftotext", "-raw", out, "-"]).stdout:
         failures.append("%s: pdftotext -raw differs" % name)
         return
-    a, b = words(src), words(out)
+    # Boxes are compared word by word in reading order of position: the written content may show
+    # the same words in another order.
+    a, b = sorted(words(src), key=lambda w: (w[2], w[1], w[0])), sorted(words(out), key=lambda w: (w[2], w[1], w[0]))
     if len(a) != len(b):
         failures.append("%s: %d words before, %d after" % (name, len(a), len(b)))
         return
@@ -399,7 +401,7 @@ def main():
     open(blank, "wb").write(pdf("0 0 1 rg 10 10 20 20 re f"))
     typed = os.path.join(WORK, "typed.pdf")
     lines = [("DejaVu Sans", "Typed Latin text"), ("DejaVu Sans", "Ωμέγα and Latin"), ("DejaVu Sans", "Latin again"),
-             ("DejaVu Sans", "שלום")]
+             ("DejaVu Sans", "שלום עולם"), ("DejaVu Sans", "مرحبا")]
     if os.path.exists(CJK):
         lines.append(("Droid Sans Fallback", "漢字かな"))
     args = [ORVANE, "rich", blank, "--commit", "-o", typed]
@@ -409,7 +411,9 @@ def main():
     if result.returncode != 0:
         failures.append("typed text: exit %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
     else:
-        shown = run(["pdftotext", "-raw", typed, "-"]).stdout.decode().split("\n")
+        # pdftotext brackets right-to-left lines with embedding marks.
+        shown = [re.sub("[\u202a-\u202e]", "", line).strip()
+                 for line in run(["pdftotext", typed, "-"]).stdout.decode().split("\n")]
         for family, line in lines:
             if line not in shown:
                 failures.append("typed text: %r not in pdftotext's %r" % (line, shown))
