@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,47 @@ double RC2PDFSingleCellStep(double size) {
   return std::max(1e6, extent * 1e6);
 }
 
+namespace {
+
+// Brushes that write the same paint: the same brush, or solid ones of one colour and opacity.
+bool SamePaint(::TQ::Content::IBrush* a, ::TQ::Content::IBrush* b) {
+  if (a == b) return true;
+  if (!a || !b || a->GetKind() != ::TQ::Content::BrushSolid || b->GetKind() != ::TQ::Content::BrushSolid)
+    return false;
+  if (a->GetOpacity() != b->GetOpacity()) return false;
+  auto* sa = static_cast<::TQ::Content::ISolidBrush*>(a);
+  auto* sb = static_cast<::TQ::Content::ISolidBrush*>(b);
+  ::TQ::Content::COriginalColor* oa = sa->GetOriginalColor();
+  ::TQ::Content::COriginalColor* ob = sb->GetOriginalColor();
+  if ((oa == nullptr) != (ob == nullptr)) return false;
+  if (oa && (oa->GetColorSpaceObject() != ob->GetColorSpaceObject() ||
+             oa->GetPatternObject() != ob->GetPatternObject()))
+    return false;
+  if (oa) {
+    ColorRecord ca{}, cb{};
+    oa->GetColor(ca);
+    ob->GetColor(cb);
+    if (std::memcmp(&ca, &cb, sizeof ca) != 0) return false;
+  }
+  return std::memcmp(&sa->GetColor(), &sb->GetColor(), sizeof(ColorRecord)) == 0;
+}
+
+bool SameWrittenFormat(::TQ::Content::CTextStyle* a, ::TQ::Content::CTextStyle* b) {
+  // A style without a font of its own describes its font data: only explicit fonts compare.
+  ::TQ::Content::IFont* fa = a->GetFont();
+  ::TQ::Content::IFont* fb = b->GetFont();
+  const bool sameFont = fa == fb || (fa == static_cast<::TQ::Content::IFont*>(a) &&
+                                     fb == static_cast<::TQ::Content::IFont*>(b));
+  return a->GetFontData() == b->GetFontData() && sameFont &&
+         a->GetFontSize() == b->GetFontSize() && a->GetHorizontalScaling() == b->GetHorizontalScaling() &&
+         a->GetRise() == b->GetRise() && a->GetCharSpacing() == b->GetCharSpacing() &&
+         a->GetWordSpacing() == b->GetWordSpacing() && a->GetPen() == b->GetPen() &&
+         a->IsRightToLeft() == b->IsRightToLeft() && SamePaint(a->GetFillBrush(), b->GetFillBrush()) &&
+         SamePaint(a->GetStrokeBrush(), b->GetStrokeBrush());
+}
+
+}  // namespace
+
 bool RC2PDFFlushText(RC2PDFTextContext& context) {
   Content::IPDFGraphics* graphics = context.graphics;
   std::vector<RC2PDFTextElement>& pending = context.pending;
@@ -184,7 +226,14 @@ void RC2PDFWriteTextBlock(RC2PDFTextContext& context, ::TQ::Content::ISubText* r
   if (!run) ThrowEngineError(ErrorInvalidParam);
   ::TQ::Content::CTextStyle* format = run->GetTextStyle();
   if (!format || format == context.format) return;
-  context.lineStart = RC2PDFFlushText(context);
+  // A format that writes as the current one changes nothing.
+  if (context.format && SameWrittenFormat(format, context.format)) {
+    context.format = format;
+    return;
+  }
+  // With nothing pending a move to the next line waits for the next show, so that the written
+  // text does not depend on where a format changed.
+  if (!context.pending.empty()) context.lineStart = RC2PDFFlushText(context) || context.lineStart;
   Content::IPDFGraphics* graphics = context.graphics;
   ::TQ::Content::IBrush* fill = format->GetFillBrush();
   ::TQ::Content::IBrush* stroke = format->GetStrokeBrush();

@@ -218,10 +218,13 @@ def text_fixtures():
 
 
 def words(path):
-    """The -bbox words of every page: (text, xMin, yMin, xMax, yMax)."""
+    """The -bbox words of every page: (page, text, xMin, yMin, xMax, yMax)."""
     out = run(["pdftotext", "-bbox", path, "-"]).stdout.decode(errors="replace")
-    return [(m.group(5), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4))) for m in
-            re.finditer(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*?)</word>', out)]
+    found = []
+    for page, body in enumerate(out.split("<page ")[1:]):
+        found += [(page, m.group(5), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)))
+                  for m in re.finditer(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*?)</word>', body)]
+    return found
 
 
 def text_agrees(name, src, out, failures):
@@ -230,13 +233,15 @@ def text_agrees(name, src, out, failures):
         return
     # Boxes are compared word by word in reading order of position: the written content may show
     # the same words in another order.
-    a, b = sorted(words(src), key=lambda w: (w[2], w[1], w[0])), sorted(words(out), key=lambda w: (w[2], w[1], w[0]))
+    def order(w):
+        return w[0], round(w[3]), round(w[2]), w[1]
+    a, b = sorted(words(src), key=order), sorted(words(out), key=order)
     if len(a) != len(b):
         failures.append("%s: %d words before, %d after" % (name, len(a), len(b)))
         return
     for x, y in zip(a, b):
-        if x[0] != y[0] or max(abs(p - q) for p, q in zip(x[1:], y[1:])) > 0.5:
-            failures.append("%s: word %r at %s moved to %s" % (name, x[0], x[1:], y[1:]))
+        if x[:2] != y[:2] or max(abs(p - q) for p, q in zip(x[2:], y[2:])) > 0.5:
+            failures.append("%s: word %r on page %d at %s moved to %s" % (name, x[1], x[0] + 1, x[2:], y[2:]))
             return
 
 
