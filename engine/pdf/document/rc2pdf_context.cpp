@@ -233,7 +233,7 @@ void RC2PDFWriteTextBlock(RC2PDFTextContext& context, ::TQ::Content::ISubText* r
   }
   // With nothing pending a move to the next line waits for the next show, so that the written
   // text does not depend on where a format changed.
-  if (!context.pending.empty()) context.lineStart = RC2PDFFlushText(context) || context.lineStart;
+  if (!context.pending.empty()) context.lineStart = RC2PDFFlushText(context);
   Content::IPDFGraphics* graphics = context.graphics;
   ::TQ::Content::IBrush* fill = format->GetFillBrush();
   ::TQ::Content::IBrush* stroke = format->GetStrokeBrush();

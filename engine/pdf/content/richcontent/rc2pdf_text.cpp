@@ -58,7 +58,7 @@ CFont* PDFFontOfStyle(CTextStyle* style) {
 void UseFont(RC2PDFTextContext& context, CFont* font, double size) {
   Content::IPDFGraphics* graphics = context.graphics;
   if (graphics->GetFont() == font && graphics->GetFontSize() == size) return;
-  if (!context.pending.empty()) context.lineStart = RC2PDFFlushText(context) || context.lineStart;
+  if (!context.pending.empty()) context.lineStart = RC2PDFFlushText(context);
   graphics->SetFont(font, size);
 }
 
