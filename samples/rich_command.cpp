@@ -2,15 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/content/mark_info.h"
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_group.h"
 #include "engine/content/rich_text.h"
+#include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
@@ -107,6 +111,51 @@ void PrintCollection(uint32_t page, uint32_t depth, Content::IRichCollectionEx* 
   }
 }
 
+// X,Y,FAMILY,SIZE,TEXT: the text may hold commas itself.
+struct AddedText {
+  double x = 0, y = 0, size = 0;
+  std::string family, text;
+};
+
+bool ParseAddedText(const char* value, AddedText& added) {
+  std::string rest(value);
+  std::string fields[4];
+  for (std::string& field : fields) {
+    const size_t comma = rest.find(',');
+    if (comma == std::string::npos) return false;
+    field = rest.substr(0, comma);
+    rest = rest.substr(comma + 1);
+  }
+  char* end = nullptr;
+  added.x = std::strtod(fields[0].c_str(), &end);
+  if (fields[0].empty() || *end) return false;
+  added.y = std::strtod(fields[1].c_str(), &end);
+  if (fields[1].empty() || *end) return false;
+  added.size = std::strtod(fields[3].c_str(), &end);
+  if (fields[3].empty() || *end || !(added.size > 0) || added.size > 10000) return false;
+  if (fields[2].empty() || rest.empty()) return false;
+  added.family = fields[2];
+  added.text = rest;
+  return true;
+}
+
+// A text object at (x, y) of the page in black, in the family at the size.
+void AddText(Content::IRichContentEx* content, const AddedText& added) {
+  Content::IRichCollectionEx* root = content->GetRootCollection();
+  if (!root) ThrowEngineError(ErrorInvalidUse);
+  auto* text =
+      static_cast<Content::IRichTextEx*>(root->CreateObject(root->GetCount(), Content::RichObjectText));
+  if (!text) ThrowEngineError(ErrorInvalidUse);
+  text->SetMatrix(tq_matrix(1, 0, 0, 1, added.x, added.y));
+  Content::ITextStyle* style = content->CreateDefaultTextStyle();
+  ColorRecord black{};
+  black.tag = ColorTagRGBFloat;
+  const WString family = PDF::Utf8ToWide(AString(added.family.c_str()));
+  style->SetFontAndFill(black, family.c_str(), added.size, 400, false, 5);
+  const WString characters = PDF::Utf8ToWide(AString(added.text.c_str()));
+  text->AppendText(style, characters.c_str(), static_cast<uint32_t>(characters.size()), 0, nullptr);
+}
+
 }  // namespace
 
 int RunRich(int argc, char** argv) {
@@ -115,6 +164,7 @@ int RunRich(int argc, char** argv) {
   const char* output = nullptr;
   bool commit = false;
   uint32_t first = 1, last = UINT32_MAX;
+  std::vector<AddedText> added;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
       if (!ParseRange(argv[++i], first, last)) return kUsageError;
@@ -123,14 +173,19 @@ int RunRich(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
     } else if (std::strcmp(argv[i], "--add-text") == 0 && i + 1 < argc) {
-      // Typed text comes with the rich text objects.
-      std::fprintf(stderr, "orvane: --add-text is not available in this build\n");
+      AddedText text;
+      if (!ParseAddedText(argv[++i], text)) return kUsageError;
+      added.push_back(text);
+    } else if (std::strcmp(argv[i], "--shape") == 0) {
+      // Shaped runs (joined and reordered glyphs) are not written by this build.
+      std::fprintf(stderr, "orvane: --shape is not available in this build\n");
       return kEngineError;
     } else {
       return kUsageError;
     }
   }
   if (commit != (output != nullptr)) return kUsageError;
+  if (!added.empty() && !commit) return kUsageError;
 
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(input);
   const auto& dictionaries = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
@@ -154,6 +209,7 @@ int RunRich(int argc, char** argv) {
         if (commit) {
           // A page whose rich content lacks part of it keeps its content and is reported.
           if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
+          for (const AddedText& text : added) AddText(content.Get(), text);
           content->SetModified();
           page->CommitRichContent();
           if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
@@ -169,6 +225,8 @@ int RunRich(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
+  // The fonts that typed text brought are embedded as subsets of the glyphs shown.
+  if (!added.empty()) doc->GetDom().GetDocProps()->EmbedFontsWithOption(1);
   if (commit) {
     const WString path = PDF::Utf8ToWide(AString(output));
     doc->SaveFile(path.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "engine/content/path.h"
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_object.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/resources/content_resources.h"
@@ -113,6 +116,153 @@ bool WritesNothing(Content::IPDFExtState* state) {
 double RC2PDFSingleCellStep(double size) {
   const double extent = std::isfinite(size) ? std::fabs(size) : 0;
   return std::max(1e6, extent * 1e6);
+}
+
+namespace {
+
+// Brushes that write the same paint: the same brush, or solid ones of one colour and opacity.
+bool SamePaint(::TQ::Content::IBrush* a, ::TQ::Content::IBrush* b) {
+  if (a == b) return true;
+  if (!a || !b || a->GetKind() != ::TQ::Content::BrushSolid || b->GetKind() != ::TQ::Content::BrushSolid)
+    return false;
+  if (a->GetOpacity() != b->GetOpacity()) return false;
+  auto* sa = static_cast<::TQ::Content::ISolidBrush*>(a);
+  auto* sb = static_cast<::TQ::Content::ISolidBrush*>(b);
+  ::TQ::Content::COriginalColor* oa = sa->GetOriginalColor();
+  ::TQ::Content::COriginalColor* ob = sb->GetOriginalColor();
+  if ((oa == nullptr) != (ob == nullptr)) return false;
+  if (oa && (oa->GetColorSpaceObject() != ob->GetColorSpaceObject() ||
+             oa->GetPatternObject() != ob->GetPatternObject()))
+    return false;
+  if (oa) {
+    ColorRecord ca{}, cb{};
+    oa->GetColor(ca);
+    ob->GetColor(cb);
+    if (std::memcmp(&ca, &cb, sizeof ca) != 0) return false;
+  }
+  return std::memcmp(&sa->GetColor(), &sb->GetColor(), sizeof(ColorRecord)) == 0;
+}
+
+bool SameWrittenFormat(::TQ::Content::CTextStyle* a, ::TQ::Content::CTextStyle* b) {
+  // A style without a font of its own describes its font data: only explicit fonts compare.
+  ::TQ::Content::IFont* fa = a->GetFont();
+  ::TQ::Content::IFont* fb = b->GetFont();
+  const bool sameFont = fa == fb || (fa == static_cast<::TQ::Content::IFont*>(a) &&
+                                     fb == static_cast<::TQ::Content::IFont*>(b));
+  return a->GetFontData() == b->GetFontData() && sameFont &&
+         a->GetFontSize() == b->GetFontSize() && a->GetHorizontalScaling() == b->GetHorizontalScaling() &&
+         a->GetRise() == b->GetRise() && a->GetCharSpacing() == b->GetCharSpacing() &&
+         a->GetWordSpacing() == b->GetWordSpacing() && a->GetPen() == b->GetPen() &&
+         a->IsRightToLeft() == b->IsRightToLeft() && SamePaint(a->GetFillBrush(), b->GetFillBrush()) &&
+         SamePaint(a->GetStrokeBrush(), b->GetStrokeBrush());
+}
+
+}  // namespace
+
+bool RC2PDFFlushText(RC2PDFTextContext& context) {
+  Content::IPDFGraphics* graphics = context.graphics;
+  std::vector<RC2PDFTextElement>& pending = context.pending;
+  if (pending.size() == 1 && pending[0].adjustment == 0) {
+    if (context.lineStart) {
+      graphics->NextLineShowText(pending[0].bytes);
+    } else if (!pending[0].bytes.empty()) {
+      graphics->ShowText(pending[0].bytes);
+    }
+  } else if (!pending.empty()) {
+    if (context.lineStart) graphics->NextLine();
+    std::vector<Content::TextArrayElement> elements;
+    elements.reserve(pending.size());
+    for (const RC2PDFTextElement& element : pending) {
+      // Pieces that follow without a move share one string.
+      if (!elements.empty() && elements.back().adjustment == 0) {
+        elements.back().bytes += element.bytes;
+        elements.back().adjustment = std::isfinite(element.adjustment) ? element.adjustment : 0;
+        continue;
+      }
+      Content::TextArrayElement shown;
+      shown.bytes = element.bytes;
+      shown.adjustment = std::isfinite(element.adjustment) ? element.adjustment : 0;
+      elements.push_back(std::move(shown));
+    }
+    // A last number moves nothing that is drawn: it only places what follows.
+    graphics->ShowTextArray(elements, true);
+  } else if (context.lineStart) {
+    graphics->NextLine();
+  }
+  pending.clear();
+  context.pendingPiece = false;
+  const bool lineBreak = context.lineBreakPending;
+  context.lineBreakPending = false;
+  return lineBreak;
+}
+
+void RC2PDFWriteTextRun(RC2PDFTextContext& context, ::TQ::Content::ISubText* run) {
+  if (!run || !context.pieces) ThrowEngineError(ErrorInvalidParam);
+  double adjustment = run->GetAdjustment();
+  if (!std::isfinite(adjustment)) adjustment = 0;
+  if (context.singleRun && adjustment > -0.1 && adjustment < 0.1) adjustment = 1;
+  std::vector<RC2PDFTextElement>& pending = context.pending;
+  for (;;) {
+    AString piece;
+    if (!context.pieces->NextPiece(context, piece)) break;
+    if (!context.pendingPiece && adjustment == 0) {
+      if (pending.empty()) {
+        pending.push_back(RC2PDFTextElement{piece, 0});
+      } else {
+        pending.back().bytes += piece;
+      }
+    } else {
+      context.pendingPiece = true;
+      if (adjustment != 0 && pending.empty()) pending.push_back(RC2PDFTextElement{});
+      if (!pending.empty()) pending.back().adjustment = adjustment;
+      pending.push_back(RC2PDFTextElement{piece, 0});
+      adjustment = 0;
+    }
+  }
+  if (context.lineBreakPending) context.lineStart = RC2PDFFlushText(context);
+}
+
+void RC2PDFWriteTextBlock(RC2PDFTextContext& context, ::TQ::Content::ISubText* run) {
+  if (!run) ThrowEngineError(ErrorInvalidParam);
+  ::TQ::Content::CTextStyle* format = run->GetTextStyle();
+  if (!format || format == context.format) return;
+  // A format that writes as the current one changes nothing.
+  if (context.format && SameWrittenFormat(format, context.format)) {
+    context.format = format;
+    return;
+  }
+  // With nothing pending a move to the next line waits for the next show, so that the written
+  // text does not depend on where a format changed.
+  if (!context.pending.empty()) context.lineStart = RC2PDFFlushText(context);
+  Content::IPDFGraphics* graphics = context.graphics;
+  ::TQ::Content::IBrush* fill = format->GetFillBrush();
+  ::TQ::Content::IBrush* stroke = format->GetStrokeBrush();
+  ::TQ::Content::IPen* pen = format->GetPen();
+  if (!stroke || !pen) stroke = nullptr, pen = nullptr;
+  int32_t mode = 7;
+  if (!context.clipOnly) {
+    mode = (fill && stroke ? 2 : fill ? 0 : stroke ? 1 : 3) + (context.clipText ? 4 : 0);
+    auto alpha = [&](::TQ::Content::IBrush* brush) {
+      if (!brush) return -1.0f;
+      const double opacity = brush->GetOpacity() * context.opacity;
+      return static_cast<float>(std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0);
+    };
+    RC2PDFContext* writer = context.writer;
+    graphics->SetTransparency(alpha(fill), alpha(stroke), writer ? writer->softMask : nullptr);
+    if (writer) {
+      if (fill) RC2PDFWriteBrush(*writer, fill, false);
+      if (stroke) RC2PDFWriteBrush(*writer, stroke, true);
+      if (pen) RC2PDFWritePen(*writer, pen);
+    }
+  }
+  auto finite = [](double v, double otherwise) { return std::isfinite(v) ? v : otherwise; };
+  graphics->SetTextRenderMode(mode);
+  graphics->SetHorizontalScaling(static_cast<float>(finite(format->GetHorizontalScaling(), 100)));
+  const double rise = finite(format->GetRise(), 0);
+  graphics->SetTextRise(context.riseSign ? rise : -rise);
+  graphics->SetCharSpacing(finite(format->GetCharSpacing(), 0));
+  graphics->SetWordSpacing(finite(format->GetWordSpacing(), 0));
+  context.format = format;
 }
 
 RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* graphics,

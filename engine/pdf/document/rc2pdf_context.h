@@ -11,12 +11,15 @@
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 namespace Content {
 class IRichObject;
 class IImageBrushEx;
+class ISubText;
+class CTextStyle;
 }  // namespace Content
 namespace PDF {
 
@@ -26,6 +29,8 @@ namespace Content {
 class IPDFGraphics;
 class IPDFExtState;
 }  // namespace Content
+struct RC2PDFTextContext;
+class RC2PDFTextFonts;
 
 // From a rich-side object (a composite's source, a bitmap) to the PDF object made for it, shared
 // by every writer of one document run.
@@ -55,7 +60,61 @@ struct RC2PDFContext {
   // The soft mask in force, which painting keeps, and the graphics state last written.
   IObject* softMask = nullptr;
   Content::IPDFExtState* extStateInForce = nullptr;
+  // A text written with its glyphs added to the clip, which the group it masks finds in force.
+  const void* clipInForce = nullptr;
+  // The fonts made for typed text, made when the first such run is written.
+  std::shared_ptr<RC2PDFTextFonts> textFonts;
 };
+
+// One element of the pending text-show array: the codes shown, then the number that follows them.
+struct RC2PDFTextElement {
+  AString bytes;
+  double adjustment = 0;
+};
+
+// Produces the pieces of one run in turn: each piece is the codes of the font it has set; false
+// when the run has no piece left.
+class IRC2PDFPieceWriter {
+ public:
+  virtual bool NextPiece(RC2PDFTextContext& context, AString& bytes) = 0;
+
+ protected:
+  ~IRC2PDFPieceWriter() = default;
+};
+
+// What the writer keeps while it writes one text object.
+struct RC2PDFTextContext {
+  RC2PDFContext* writer = nullptr;
+  Content::IPDFGraphics* graphics = nullptr;
+  // The format last applied.
+  ::TQ::Content::CTextStyle* format = nullptr;
+  IRC2PDFPieceWriter* pieces = nullptr;
+  std::vector<RC2PDFTextElement> pending;
+  // A piece was added as an element of its own since the last flush.
+  bool pendingPiece = false;
+  // The next show begins a new line.
+  bool lineStart = false;
+  bool lineBreakPending = false;
+  // The text's glyphs are added to the clip; with `clipOnly` they are not painted.
+  bool clipText = false;
+  bool clipOnly = false;
+  // Every run starts an array element of its own.
+  bool singleRun = false;
+  // The content's y axis points up, as the rise is written.
+  bool riseSign = true;
+  double opacity = 1.0;
+  // The line matrix of the text object as written so far.
+  tq_matrix lineMatrix;
+};
+
+// Shows the pending text ("'", "Tj", "TJ", "T*" as it asks) and empties it; answers whether a
+// line break was pending.
+bool RC2PDFFlushText(RC2PDFTextContext& context);
+// Appends the run's pieces to the pending text, its adjustment before the first.
+void RC2PDFWriteTextRun(RC2PDFTextContext& context, ::TQ::Content::ISubText* run);
+// Applies the run's text format (rendering mode, paints, scaling, rise, spacings) when it is not
+// the current one.
+void RC2PDFWriteTextBlock(RC2PDFTextContext& context, ::TQ::Content::ISubText* run);
 
 // Prepares `context` for writing through `graphics`; nothing is written.
 RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* graphics,

@@ -579,6 +579,15 @@ TEST(RichConversion, ImagesAndFormsArePlacedWithTheirSources) {
           {"a name the resources lack does nothing", "/Nope Do", resources, ""},
       },
       extra);
+  // The opacity recorded with a placed object is the alpha it was drawn with: nothing divides it.
+  RunCases(
+      {
+          {"an image written with opacity 0.5 reads back 0.5",
+           "/Half gs /tqrc <</op 0.5>> BDC 10 0 0 10 0 0 cm /Im Do EMC", resources, "R m(5 0 0 5 0 0) o0.5"},
+          {"a form written with opacity 0.5 reads back 0.5", "/Half gs /tqrc <</op 0.5>> BDC /Fm Do EMC",
+           resources, "C o0.5"},
+      },
+      extra, RichFormatApplyTransform);
   std::unique_ptr<Converted> converted = Convert("/Fm Do /Im Do", resources, extra);
   ASSERT_EQ(converted->root->GetCount(), 2u);
   auto* form = dynamic_cast<IDataEx*>(converted->root->GetAt(0))->GetData();

@@ -26,6 +26,7 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/richcontent/rc2pdf_text.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
@@ -539,6 +540,15 @@ void WriteRaster(RC2PDFContext& context, IRichObject* object, double opacity) {
 
 // ---- vectors ----
 
+void WritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen);
+}  // namespace
+
+void RC2PDFWritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen) {
+  if (pen) WritePen(context, pen);
+}
+
+namespace {
+
 void WritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen) {
   Content::IPDFGraphics* graphics = context.graphics;
   std::vector<float> dash;
@@ -701,10 +711,7 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
   object->GetMatrix(matrix);
   const int32_t kind = object->GetType();
   const bool group = kind == ::TQ::Content::RichObjectGroup && !matrix.IsIdentity();
-  // Placed objects (images, forms) carry their opacity in the alpha they are drawn with, which the
-  // reader takes as their opacity; an "op" beside it would be divided out again.
-  const bool placed = kind == ::TQ::Content::RichObjectRaster || kind == ::TQ::Content::RichObjectComposite;
-  const bool translucent = opacity < 1.0 && !placed;
+  const bool translucent = opacity < 1.0;
   if (!group && !translucent) return;
   std::string text = "<<";
   if (group) {
@@ -727,14 +734,59 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
   opened = true;
 }
 
+RC2PDFTextFonts& TextFontsOf(RC2PDFContext& context) {
+  if (!context.textFonts) context.textFonts = std::make_shared<RC2PDFTextFonts>(context.graphics->GetDOM());
+  return *context.textFonts;
+}
+
+// A text object that clips: its glyphs join the clip under its own transform, which is undone
+// after it so that the group's space stays as it was.
+bool WriteTextClip(RC2PDFContext& context, IRichObject* mask, bool saved) {
+  // The text was drawn just before with its glyphs added to the clip.
+  if (context.clipInForce == mask) {
+    context.clipInForce = nullptr;
+    return false;
+  }
+  IRichCollectionEx* owner = mask->GetCollection();
+  const bool inserted = owner && owner->IndexOf(mask) < owner->GetCount();
+  tq_matrix absolute;
+  mask->GetMatrix(absolute);
+  // A text that is drawn as well lives beside the group; a clip-only text was placed absolutely.
+  if (inserted && !context.matrixStack.empty()) absolute = absolute.Multiplied(context.matrixStack.back());
+  tq_matrix inverse;
+  const tq_matrix ctm = context.graphics->GetCTM();
+  if (!ctm.GetInverse(inverse)) return false;
+  const tq_matrix relative = absolute.Multiplied(inverse);
+  tq_matrix back;
+  if (!relative.GetInverse(back)) return false;
+  if (!saved) context.graphics->SaveState();
+  if (!relative.IsIdentity()) context.graphics->Concat(relative);
+  RC2PDFWriteText(context, mask, 1.0, RC2PDFTextClipOnly, TextFontsOf(context));
+  if (!relative.IsIdentity()) context.graphics->Concat(back);
+  return true;
+}
+
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity) {
   if (!collection) return;
+  // A text that clips the object after it holds its clip in a saved state of the pair.
+  uint32_t restoreAfter = UINT32_MAX;
+  IObject* pairMask = nullptr;
+  Content::IPDFExtState* pairState = nullptr;
   for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
     IRichObject* object = collection->GetAt(i);
     if (!object) continue;
     IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
     if (ex && (ex->GetInternalFlags() & kRemovedFlag)) continue;
     const int32_t kind = object->GetType();
+    IRichObject* next = i + 1 < count ? collection->GetAt(i + 1) : nullptr;
+    const bool clipsNext = kind == ::TQ::Content::RichObjectText && next && next->GetMask() == object &&
+                           restoreAfter == UINT32_MAX;
+    if (clipsNext) {
+      context.graphics->SaveState();
+      restoreAfter = i + 1;
+      pairMask = context.softMask;
+      pairState = context.extStateInForce;
+    }
     bool block = false;
     if (context.formatFlags & kFormatWriteTransform) WriteTransformBlock(context, object, block);
     // A soft mask set by the object holds inside its saved state only.
@@ -755,10 +807,15 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       case ::TQ::Content::RichObjectComposite:
         WriteComposite(context, object, opacity);
         break;
-      case ::TQ::Content::RichObjectText:
-        // Text objects are not written by this build: a write that left them out would lose the
-        // page's text, so it fails and the caller keeps what it had.
-        ThrowEngineError(ErrorNotImplemented);
+      case ::TQ::Content::RichObjectText: {
+        // A text that clips what follows it (the next object is masked by it) adds its glyphs to
+        // the clip as it is drawn, unless a saved state of its own would end that clip.
+        const bool clips = clipsNext && !saved;
+        RC2PDFWriteText(context, object, opacity, clips ? RC2PDFTextPaintedAndClip : RC2PDFTextPainted,
+                        TextFontsOf(context));
+        if (clips) context.clipInForce = object;
+        break;
+      }
       default:
         break;
     }
@@ -769,7 +826,15 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     // A state written without a saved state of its own stays in force.
     if (saved) context.extStateInForce = outerState;
     if (block) context.graphics->EndMarkedContent();
+    if (i == restoreAfter) {
+      context.graphics->RestoreState();
+      context.softMask = pairMask;
+      context.extStateInForce = pairState;
+      context.clipInForce = nullptr;
+      restoreAfter = UINT32_MAX;
+    }
   }
+  if (restoreAfter != UINT32_MAX) context.graphics->RestoreState();
 }
 
 }  // namespace
@@ -972,6 +1037,7 @@ void RC2PDFWriteBrush(RC2PDFContext& context, IBrush* brush, bool stroke) {
 
 bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   IRichObject* mask = object->GetMask();
+  if (mask && mask->GetType() == ::TQ::Content::RichObjectText) return WriteTextClip(context, mask, saved);
   if (!mask || mask->GetType() != ::TQ::Content::RichObjectComposite) return false;
   bool commit = false;
   ISmartPtr<IXOFormEx> form = CompositeForm(context, mask, commit);

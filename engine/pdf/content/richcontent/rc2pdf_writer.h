@@ -20,6 +20,7 @@ class IRichObject;
 class IRichCollectionEx;
 class IBrush;
 class IPath;
+class IPen;
 }  // namespace Content
 namespace PDF {
 
@@ -52,6 +53,7 @@ bool RC2PDFWritePath(RC2PDFContext& context, ::TQ::Content::IPath* path);
 // True when the mask step saved the state.
 bool RC2PDFWriteMask(RC2PDFContext& context, ::TQ::Content::IRichObject* object, bool saved);
 void RC2PDFWriteBrush(RC2PDFContext& context, ::TQ::Content::IBrush* brush, bool stroke);
+void RC2PDFWritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen);
 // The image XObject of an image brush (its shared bitmap or its bitmap), or null.
 ISmartPtr<IRefObject> RC2PDFImageForBrush(RC2PDFContext& context, ::TQ::Content::IBrush* brush);
 // The raster's adjustment of its space (pixel grid to the image's unit square, and the flip),

@@ -193,14 +193,12 @@ void CConverter::Paint(int32_t id, IPath* path) {
 }
 
 void CConverter::PlacedOpacity(IRichObject* object) {
+  // The opacity recorded with the object ("op") is the one the writer drew it with, as its fill
+  // alpha too: it is taken as it is. Without one the fill alpha is the object's opacity.
   const double o = object->GetOpacity();
   const double a = State().fill.alpha;
-  double opacity = o;
-  if (o >= 0.99)
-    opacity = a;
-  else if (a <= o)
-    opacity = o < 0.01 ? 1.0 : a / o;
-  Ex(object).GetCommonFields()->opacity = std::clamp(opacity, 0.0, 1.0);
+  const double opacity = o >= 0.99 ? a : o;
+  Ex(object).GetCommonFields()->opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
 }
 
 void CConverter::XObject(const COperandText& name) {

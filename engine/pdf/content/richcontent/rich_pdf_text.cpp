@@ -35,8 +35,6 @@ bool SameLinearPart(const tq_matrix& a, const tq_matrix& b) {
          std::fabs(a.d - b.d) < 0.001;
 }
 
-// Halves away from zero.
-double RoundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
 // The axis scales of a matrix; a degenerate axis counts as 1, so that nothing divides by 0.
 tq_point AxisScales(const tq_matrix& m) {
@@ -94,6 +92,8 @@ void CConverter::ShowText(std::string_view bytes, double adjustment) {
   PDFTextState& text = state.text;
   ITextStyle* style = TextStyleForState();
   if (!style) {
+    // Text in a font the resources do not give cannot be held: the page keeps its content.
+    if (!bytes.empty()) c.status |= RichStatusTextSkipped;
     text.matrixChanged = false;
     text.pendingAdjustment = 0;
     return;
@@ -123,7 +123,8 @@ void CConverter::ShowText(std::string_view bytes, double adjustment) {
   // none, and the string is placed instead.
   const double unit = text.fontSize * text.scale.x;
   const bool measurable = std::fabs(unit) > 1e-9 && std::isfinite(unit);
-  auto toUnits = [&](double distance) { return RoundHalfAway(distance * 1000 / unit); };
+  // Kept unrounded: a glyph placed a few thousandths of a point off can snap to another pixel.
+  auto toUnits = [&](double distance) { return distance * 1000 / unit; };
   if (text.matrixChanged && c.textRun) {
     tq_matrix inverse;
     const bool invertible = c.lastTextMatrix.GetInverse(inverse) && IsFinite(inverse);
@@ -270,7 +271,13 @@ void CConverter::TextOperator(Content::IOperator* op) {
     }
     case OpId_TJ: {
       auto* tj = static_cast<Operator_TJ*>(op);
-      if (!text.font || !tj->array) break;
+      if (!tj->array) break;
+      if (!text.font) {
+        for (const COperandValue value : *tj->array) {
+          if (value.kind == OperandString && value.text.length > 0) c.status |= RichStatusTextSkipped;
+        }
+        break;
+      }
       BeforeShow();
       const bool vertical = IsVerticalFont(text.font.Get());
       double k = -0.001 * text.fontSize;

@@ -122,20 +122,44 @@ TEST(PageRichContentTest, CompactCommitsAndWithBitZeroWritesTheContentBack) {
   EXPECT_NE(written.find("\nq\n"), std::string::npos) << written;
 }
 
-TEST(PageRichContentTest, ATextThatTheContentCannotHoldKeepsThePageContent) {
+TEST(PageRichContentTest, TextIsWrittenBackWithItsCodesInItsOwnFont) {
   PageFixture f("BT /F1 12 Tf 10 10 Td (kept) Tj ET 0 0 1 rg 10 10 20 20 re f");
   IDictionary* page = PageDictionary(*f.dom, 0);
-  IObject* contents = page->Get("Contents");
+  IObject* font = page->GetDictionary("Resources")->GetDictionary("Font")->GetResolved("F1");
   {
     ISmartPtr<RC::IRichContentEx> rich = f.Rich();
     rich->GetRootCollection();
     rich->SetModified();
   }
-  // Whether the conversion left the text out or the writer cannot write it, nothing is written.
   f.page->Flush();
-  EXPECT_FALSE(f.page->IsRichContentComplete());
-  EXPECT_EQ(page->Get("Contents"), contents);
-  EXPECT_NE(f.Content().find("(kept)"), std::string::npos);
+  EXPECT_TRUE(f.page->IsRichContentComplete());
+  const std::string written = f.Content();
+  EXPECT_EQ(written.rfind("/tqcontent MP", 0), 0u) << written;
+  EXPECT_NE(written.find("(kept)Tj"), std::string::npos) << written;
+  IDictionary* fonts = page->GetDictionary("Resources")->GetDictionary("Font");
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->GetCount(), 1u);
+  EXPECT_EQ(fonts->GetResolved(fonts->GetEntryAt(0)->first), font) << "the original font resource";
+}
+
+TEST(PageRichContentTest, TextInAFontTheResourcesLackKeepsThePageContent) {
+  // The conversion cannot hold such text: a commit would lose it.
+  for (const char* content : {"BT /F9 12 Tf 10 10 Td (lost) Tj ET 0 0 1 rg 10 10 20 20 re f",
+                              "BT /F9 12 Tf 10 10 Td [(lo) 50 (st)] TJ ET 0 0 1 rg 10 10 20 20 re f"}) {
+    SCOPED_TRACE(content);
+    PageFixture f(content);
+    IDictionary* page = PageDictionary(*f.dom, 0);
+    IObject* contents = page->Get("Contents");
+    {
+      ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+      rich->GetRootCollection();
+      rich->SetModified();
+    }
+    f.page->Flush();
+    EXPECT_FALSE(f.page->IsRichContentComplete());
+    EXPECT_EQ(page->Get("Contents"), contents);
+    EXPECT_NE(f.Content().find("lo"), std::string::npos);
+  }
 }
 
 TEST(PageRichContentTest, AWrittenBackPageIsSavedWithItsNewContent) {

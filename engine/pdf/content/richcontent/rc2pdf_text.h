@@ -1,0 +1,53 @@
+#pragma once
+// The text side of the rich-content writer: text objects as BT … ET, and the fonts that typed
+// text is written with.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/pdf/document/rc2pdf_context.h"
+
+namespace TQ {
+namespace Content {
+class IRichObject;
+class CTextStyle;
+}  // namespace Content
+namespace PDF {
+
+class CFont;
+class IDOMService;
+
+// The fonts made for typed text in one document: by the key of their program ("glyphs-" before
+// it for glyph-index runs, "comp-" for composite character runs) or of their name and style.
+class RC2PDFTextFonts {
+ public:
+  explicit RC2PDFTextFonts(IDOMService* dom) : m_dom(dom) {}
+  // The font that shows the style's text simple, composite or as glyph indices.
+  CFont* FontFor(::TQ::Content::CTextStyle* style, bool composite, bool glyphs);
+  // The fonts made, in the order they were first asked for.
+  const std::vector<CFont*>& GetMade() const { return m_made; }
+
+ private:
+  IDOMService* m_dom;
+  std::map<AString, CFont*> m_byKey;
+  std::vector<CFont*> m_made;
+};
+
+// How a text object is written: painted, painted and added to the clip, or only added to it.
+enum RC2PDFTextUse { RC2PDFTextPainted, RC2PDFTextPaintedAndClip, RC2PDFTextClipOnly };
+
+// Writes one text object of the rich content.
+void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object, double opacity,
+                     RC2PDFTextUse use, RC2PDFTextFonts& fonts);
+
+// True when the simple (WinAnsi) encoding holds the character.
+bool RC2PDFIsSimpleEncodable(char16_t c);
+// Appends the codes of `c` in a font made for typed text.
+void RC2PDFEncodeCharacter(CFont* font, bool composite, char16_t c, AString& bytes);
+// The name-map key of a font program for a run kind.
+AString RC2PDFFontKey(const AString& name, bool glyphs, bool composite);
+
+}  // namespace PDF
+}  // namespace TQ
