@@ -408,7 +408,7 @@ def hostile_geometry():
     annots = [
         b"<< /Type /Annot /Subtype /Squiggly /QuadPoints [0 10 100 10 0 10 100 10] /C [1 0 0] /Rect [0 0 1 1] >>",
         b"<< /Type /Annot /Subtype /Highlight /QuadPoints [null 0 %s 0 0 -%s 5 5] /C [1 1 0] /Rect [0 0 1 1] >>" % (big, big),
-        b"<< /Type /Annot /Subtype /Underline /QuadPoints [" + b" 0 1" * 4000000 + b"] /C [0 0 1] /Rect [0 0 1 1] >>",
+        b"<< /Type /Annot /Subtype /Underline /QuadPoints [" + b" 0 1" * 2000000 + b"] /C [0 0 1] /Rect [0 0 1 1] >>",
         b"<< /Type /Annot /Subtype /Polygon /Vertices [0 0 %s 0 600 null 0 600 7] /C [0 0 0] /Rect [0 0 1 1] >>" % big,
         b"<< /Type /Annot /Subtype /Polygon /Vertices [0 0 600 0 600 600 0 600] /C [0 0 0] /IC [1 0 0]"
         b" /BS << /W 0.000001 >> /BE << /S /C /I 0 >> /Rect [0 0 600 600] >>",

@@ -89,6 +89,10 @@ ISmartPtr<Graphics::IRegion> CTextMarkup::GetQuadPoints() {
 
 void CTextMarkup::SetQuadPoints(Graphics::IRegion* quads) {
   if (!quads || quads->GetCount() == 0) ThrowEngineError(ErrorInvalidParam);
+  // Corners that are no numbers would spoil Rect and QuadPoints alike.
+  for (uint32_t i = 0; i < quads->GetQuads().Count(); ++i) {
+    if (!FiniteQuad(quads->GetQuads()[i])) ThrowEngineError(ErrorInvalidParam);
+  }
   m_quads = ISmartPtr<Graphics::IRegion>(quads);
   IDictionary* annot = Dict();
   tq_rect bounds;
