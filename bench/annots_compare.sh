@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# `orvane annots` over 20,000 annotations (squares, circles, ink with 2,000-point strokes) against
-# a `mutool run` script doing the same work, side by side with hyperfine: listing (Subtype, Rect,
-# F, Contents) and rebuilding the square and circle appearances and saving the file. The ratio
-# engine / peer is printed for each.
+# `orvane annots` over 20,000 annotations of mixed kinds (squares, circles, lines, polygons,
+# polylines, highlights, strike-outs and ink with 2,000-point strokes) against a `mutool run`
+# script doing the same work, side by side with hyperfine: listing (Subtype, Rect, F, Contents),
+# and rebuilding every appearance and saving the file (mutool: a change on each annotation and
+# update() on each page).
+# The ratio engine / peer is printed for each.
 # usage: annots_compare.sh ORVANE [WORKDIR]
 set -euo pipefail
 orvane="${1:?usage: annots_compare.sh ORVANE [WORKDIR]}"
@@ -22,8 +24,19 @@ for p in range(pages):
     number += 1
     annots = []
     for a in range(per_page):
-        kind = (b"Square", b"Circle", b"Ink")[a % 3]
-        extra = b" /InkList [[" + stroke + b"]]" if kind == b"Ink" else b" /IC [0 0 1]"
+        kinds = (b"Square", b"Circle", b"Ink", b"Line", b"Polygon", b"PolyLine", b"Highlight", b"StrikeOut")
+        kind = kinds[a % len(kinds)]
+        x, y = a % 10 * 50, a // 10 * 30
+        if kind == b"Ink":
+            extra = b" /InkList [[" + stroke + b"]]"
+        elif kind == b"Line":
+            extra = b" /L [%d %d %d %d] /LE [/None /ClosedArrow] /IC [0 0 1]" % (x, y, x + 40, y + 25)
+        elif kind in (b"Polygon", b"PolyLine"):
+            extra = b" /Vertices [%d %d %d %d %d %d] /IC [0 0 1]" % (x, y, x + 40, y + 5, x + 20, y + 25)
+        elif kind in (b"Highlight", b"StrikeOut"):
+            extra = b" /QuadPoints [%d %d %d %d %d %d %d %d]" % (x, y + 25, x + 40, y + 25, x, y, x + 40, y)
+        else:
+            extra = b" /IC [0 0 1]"
         objects[number] = (b"<< /Type /Annot /Subtype /" + kind + b" /Rect [%d %d %d %d] /F 4 /C [1 0 0]"
                            b" /BS << /W 2 >> /Contents (note %d)" % (a % 10 * 50, a // 10 * 30, a % 10 * 50 + 40,
                                                                      a // 10 * 30 + 25, a) + extra + b" >>")
@@ -62,12 +75,12 @@ JS
 cat > "$work/rebuild.js" <<'JS'
 var doc = new PDFDocument(scriptArgs[0]);
 var n = doc.countPages();
+// A change marks every annotation for a new appearance; the page's update() builds them all at
+// once (one update() per annotation rebuilds the page each time and does not finish here).
 for (var p = 0; p < n; ++p) {
-  var annots = doc.loadPage(p).getAnnotations();
-  for (var i = 0; i < annots.length; ++i) {
-    var kind = annots[i].getType();
-    if (kind == "Square" || kind == "Circle") { annots[i].setBorder(2); annots[i].update(); }
-  }
+  var page = doc.loadPage(p), annots = page.getAnnotations();
+  for (var i = 0; i < annots.length; ++i) annots[i].setColor([1, 0, 0]);
+  page.update();
 }
 doc.save(scriptArgs[1]);
 JS
@@ -75,7 +88,7 @@ JS
 hyperfine --warmup 1 --runs 5 --export-json "$work/list.json" \
   "$orvane annots $work/annots20000.pdf > /dev/null" "mutool run $work/list.js $work/annots20000.pdf > /dev/null"
 hyperfine --warmup 1 --runs 3 --export-json "$work/rebuild.json" \
-  "$orvane annots $work/annots20000.pdf --rebuild Square,Circle -o $work/ours.pdf > /dev/null" \
+  "$orvane annots $work/annots20000.pdf --rebuild all -o $work/ours.pdf > /dev/null" \
   "mutool run $work/rebuild.js $work/annots20000.pdf $work/theirs.pdf"
 python3 - "$work/list.json" "$work/rebuild.json" <<'PY'
 import json, sys

@@ -42,6 +42,11 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/dom/dom.h"
+// The geometric kinds.
+#include "engine/pdf/annotations/classes/ink.h"
+#include "engine/pdf/annotations/classes/line.h"
+#include "engine/pdf/annotations/classes/polygon.h"
+#include "engine/pdf/annotations/classes/text_markup.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -203,6 +208,69 @@ void Design(IDictionary* dictionary) {
   Step([&] { design.GetIconMatrix(matrix, tq_rect(0, 0, 10, 10), tq_rect(0, 0, 40, 20)); });
 }
 
+// The getters and the rebuilds of lines, polygons, polylines, text markup, carets and ink, and
+// the ink's live copy, a commit and an erase through every stroke.
+void GeometricKinds(IAnnot* annot) {
+  if (auto* line = dynamic_cast<ILine*>(annot)) {
+    Step([&] { line->GetStartPoint(); });
+    Step([&] { line->GetEndPoint(); });
+    Step([&] { line->GetStartEnding(); });
+    Step([&] { line->GetEndEnding(); });
+    Step([&] { line->GetLeaderLength(); });
+    Step([&] { line->GetLeaderOffset(); });
+    Step([&] { line->GetCaption(); });
+    Step([&] { line->GetCaptionOffset(); });
+    Step([&] { line->GetInteriorColor(); });
+    Step([&] { line->RebuildAppearance(); });
+  }
+  if (auto* shape = dynamic_cast<IPolyShape*>(annot)) {
+    auto* points = dynamic_cast<Graphics::IPointsArray*>(annot);
+    tq_point point;
+    Step([&] { points->GetPoint(points->GetCount() ? points->GetCount() - 1 : 0, point); });
+    Step([&] { shape->GetInteriorColor(); });
+    Step([&] { shape->GetIntent(); });
+    if (auto* polygon = dynamic_cast<IPolygon*>(annot)) Step([&] { polygon->GetBorderEffectIntensity(); });
+    Step([&] { shape->Transform(tq_matrix(1, 0, 0, -1, 0, 300)); });
+    Step([&] { shape->RebuildAppearance(); });
+  }
+  if (auto* caret = dynamic_cast<ICaret*>(annot)) {
+    double l, t, r, b;
+    Step([&] { caret->GetRD(l, t, r, b); });
+    Step([&] { caret->GetSymbol(); });
+    Step([&] {
+      ISmartPtr<Graphics::IRegion> quads = RectToQuadList(tq_rect(0, 0, 40, 10), nullptr);
+      caret->SetCaret(quads.Get(), 1, false);
+    });
+  } else if (auto* markup = dynamic_cast<ITextMarkup*>(annot)) {
+    Step([&] {
+      ISmartPtr<Graphics::IRegion> quads = markup->GetQuadPoints();
+      if (quads && quads->GetCount()) markup->Transform(tq_matrix(2, 0, 0, 2, 0, 0));
+    });
+  }
+  if (auto* ink = dynamic_cast<IInkEx*>(annot)) {
+    Step([&] {
+      for (uint32_t i = 0; i < ink->GetStrokeCount() && i < 64; ++i) {
+        ISmartPtr<IInkLineSegment> stroke = ink->GetStroke(i);
+        tq_point point;
+        if (stroke->GetCount()) stroke->GetPoint(0, point);
+      }
+    });
+    Step([&] {
+      ISmartPtr<CDynamicInc> live = ink->CreateLiveInk();
+      if (live->GetStrokeCount()) live->RemoveStroke(0);
+      live->InsertStroke(0)->InsertPoint(0, {1, 1});
+      live->Commit();
+    });
+    Step([&] {
+      ISmartPtr<IInkEraser> eraser = ink->CreateEraser();
+      eraser->InsertPoint(0, {0, 0});
+      eraser->InsertPoint(1, {300, 300});
+      eraser->Erase(4);
+    });
+    Step([&] { ink->RebuildAppearance(); });
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -265,6 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CConvert2PDFAContext context(0x2B, 0, nullptr);
       GetAnnotEx(annot)->ConvertToPDFA(&context);
     });
+    GeometricKinds(annot);
   } catch (const IException&) {
   }
   return 0;

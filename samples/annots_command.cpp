@@ -20,6 +20,10 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/values/dict_values.h"
+// The geometric kinds rebuild with their rectangle.
+#include "engine/pdf/annotations/classes/ink.h"
+#include "engine/pdf/annotations/classes/line.h"
+#include "engine/pdf/annotations/classes/polygon.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
@@ -150,9 +154,39 @@ bool Selected(const std::vector<std::string>& kinds, uint32_t kind) {
   return false;
 }
 
+// Lines, polygons, polylines and ink fit their rectangle to the appearance they build, so that
+// the appearance is not stretched onto the old one. False when nothing could be built.
+template <class T>
+bool RebuildFitted(T* shape) {
+  try {
+    shape->RebuildAppearance();
+  } catch (const IException& e) {
+    if (e.GetCode() != ErrorInvalidUse && e.GetCode() != ErrorInvalidFormat) throw;
+    return false;
+  }
+  return true;
+}
+
+bool RebuildGeometry(PDF::IDictionary* annot, PDF::IAnnot* object, bool& rebuilt) {
+  if (auto* line = dynamic_cast<PDF::ILine*>(object)) return rebuilt = RebuildFitted(line), true;
+  if (auto* shape = dynamic_cast<PDF::IPolyShape*>(object)) return rebuilt = RebuildFitted(shape), true;
+  auto* ink = dynamic_cast<PDF::IInkEx*>(object);
+  if (!ink) return false;
+  // An ink with nothing to draw would lose its appearance for an empty one: left as it is.
+  PDF::IArray* strokes = annot->GetArray("InkList");
+  bool drawable = false;
+  for (uint32_t i = 0; strokes && i < strokes->GetCount() && !drawable; ++i) {
+    PDF::IArray* stroke = strokes->GetArrayAt(i);
+    drawable = stroke && stroke->GetCount() >= 2;
+  }
+  rebuilt = drawable && RebuildFitted(ink);
+  return true;
+}
+
 // Builds the appearance through the annotation's class; false when the class cannot build one.
 bool Rebuild(PDF::IDictionary* annot) {
   PDF::IAnnot* object = PDF::CreateAnnotObject(annot, 0);
+  if (bool rebuilt = false; RebuildGeometry(annot, object, rebuilt)) return rebuilt;
   PDF::IAnnotEx* ex = PDF::GetAnnotEx(object);
   PDF::IDictionary* ap = ex ? ex->GetAppearanceDict(true) : nullptr;
   PDF::IStreamObject* normal = ap ? ap->GetStream("N") : nullptr;

@@ -46,6 +46,8 @@ packages=(
   pdftk-java
   # Rich text layout: bidi levels and line-break opportunities of another Unicode library.
   python3-icu
+  # Annotation appearances compared with another reader's own: appearance streams stripped.
+  python3-pikepdf
 )
 
 missing=()

@@ -17,6 +17,11 @@
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+// The geometric kinds: lines, polygons and polylines, text markup, carets and ink.
+#include "engine/pdf/annotations/classes/ink.h"
+#include "engine/pdf/annotations/classes/line.h"
+#include "engine/pdf/annotations/classes/polygon.h"
+#include "engine/pdf/annotations/classes/text_markup.h"
 
 namespace TQ {
 namespace PDF {
@@ -27,6 +32,23 @@ namespace {
 // the common implementation, which answers the kind's bit, so that every annotation opens.
 IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
   switch (kind) {
+    // The geometric kinds.
+    case AnnotKindLine:
+      return new CLine(dictionary);
+    case AnnotKindPolygon:
+      return new CPolygon(dictionary);
+    case AnnotKindPolyLine:
+      return new CPolyline(dictionary);
+    case AnnotKindHighlight:
+    case AnnotKindUnderline:
+    case AnnotKindSquiggly:
+    case AnnotKindStrikeOut:
+      return new CTextMarkup(dictionary, kind);
+    case AnnotKindCaret:
+      return new CCaret(dictionary);
+    case AnnotKindInk:
+      return new CInk(dictionary);
+
     case AnnotKindSquare:
       return new CSquare(dictionary);
     case AnnotKindCircle:

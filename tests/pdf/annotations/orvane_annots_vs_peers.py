@@ -275,6 +275,173 @@ def compare_shapes(orvane, folder):
     return peers, share
 
 
+# The geometric kinds: lines, polygons, polylines, text markup, carets and ink.
+GEOMETRIC_KINDS = {"Line", "Polygon", "PolyLine", "Highlight", "Underline", "Squiggly", "StrikeOut", "Caret", "Ink"}
+BUILT_KINDS |= GEOMETRIC_KINDS
+
+# One kind a page (y-down coordinates), each with mutool's own appearance; a last page has black
+# text under a highlight.
+GEOMETRY_SCRIPT = r"""
+var doc = new PDFDocument();
+var font = doc.addSimpleFont(new Font("Helvetica"));
+var kinds = ["Line", "Ink", "Polygon", "PolyLine", "StrikeOut", "Highlight", "Highlight"];
+for (var i = 0; i < kinds.length; ++i) {
+  var text = i == kinds.length - 1;
+  var resources = doc.addObject({Font: {F1: font}});
+  var contents = text ? "BT /F1 24 Tf 30 100 Td (Marked text here) Tj ET" : "";
+  doc.insertPage(-1, doc.addPage([0, 0, 300, 200], 0, resources, contents));
+  var page = doc.loadPage(i);
+  var a = page.createAnnotation(kinds[i]);
+  a.setColor(i % 2 ? [0, 0, 1] : [1, 0, 0]);
+  if (kinds[i] == "Line") {
+    a.setLine([40, 150], [260, 50]);
+    a.setLineEndingStyles("None", "ClosedArrow");
+    a.setBorder(3);
+  }
+  if (kinds[i] == "Ink") {
+    a.setInkList([[[30, 30], [80, 120], [130, 40], [200, 160]], [[40, 170], [270, 150]]]);
+    a.setBorder(3);
+  }
+  if (kinds[i] == "Polygon" || kinds[i] == "PolyLine") {
+    a.addVertex([40, 40]); a.addVertex([250, 60]); a.addVertex([200, 170]); a.addVertex([60, 150]);
+    a.setBorder(3);
+    if (kinds[i] == "Polygon") a.setInteriorColor([1, 1, 0]);
+    else a.setLineEndingStyles("None", "OpenArrow");
+  }
+  if (kinds[i] == "Highlight" || kinds[i] == "StrikeOut") a.setQuadPoints([[28, 86, 250, 86, 28, 96, 250, 96]]);
+  if (kinds[i] == "Highlight") a.setColor([1, 1, 0]);
+  a.update();
+}
+doc.save(scriptArgs[0]);
+"""
+
+GEOMETRY_SHARE = {"Line": 0.8, "Ink": 0.8, "Polygon": 0.8, "PolyLine": 0.8, "StrikeOut": 0.8, "Highlight": 0.7}
+
+STRIP_AP = r"""
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    for annot in page.get("/Annots", []):
+        if "/AP" in annot:
+            del annot["/AP"]
+pdf.save(sys.argv[2])
+"""
+
+
+def render_page(tool, pdf, folder, name, page, dpi):
+    out = os.path.join(folder, name)
+    if tool == "mutool":
+        run(["mutool", "draw", "-q", "-r", str(dpi), "-o", out + ".ppm", pdf, str(page)])
+    else:
+        run(["pdftoppm", "-r", str(dpi), "-f", str(page), "-l", str(page), "-singlefile", pdf, out])
+    return ppm(out + ".ppm")
+
+
+def dark_under(image, box, dpi):
+    """The darkest pixel (sum of RGB) inside a box given in points from the page's top left."""
+    width, height, pixels = image
+    scale = dpi / 72.0
+    x0, y0, x1, y1 = [int(v * scale) for v in box]
+    return min(sum(pixels[3 * (y * width + x):3 * (y * width + x) + 3])
+               for y in range(max(0, y0), min(height, y1)) for x in range(max(0, x0), min(width, x1)))
+
+
+def compare_geometry(orvane, folder):
+    script = os.path.join(folder, "geometry.js")
+    with open(script, "w") as f:
+        f.write(GEOMETRY_SCRIPT)
+    made = os.path.join(folder, "geometry.pdf")
+    result = run(["mutool", "run", script, made])
+    if result.returncode != 0:
+        raise SystemExit("mutool run (geometry) failed: " + result.stderr.decode())
+    stripped = os.path.join(folder, "geometry-stripped.pdf")
+    with open(os.path.join(folder, "strip.py"), "w") as f:
+        f.write(STRIP_AP)
+    # pikepdf is the distribution's, beside its own interpreter.
+    result = run(["/usr/bin/python3", os.path.join(folder, "strip.py"), made, stripped])
+    if result.returncode != 0:
+        raise SystemExit("pikepdf could not strip AP: " + result.stderr.decode())
+    ours = os.path.join(folder, "geometry-ours.pdf")
+    lines, _ = listing(orvane, made, "--rebuild", ",".join(sorted(GEOMETRY_SHARE)), "-o", ours)
+    if len(lines) != len(GEOMETRY_SHARE) + 1 or not all(a.get("rebuilt") for a in lines):
+        raise SystemExit("geometric kinds were not rebuilt: %r" % lines)
+    check = run(["qpdf", "--check", ours])
+    if check.returncode != 0:
+        raise SystemExit("qpdf --check of the rebuilt geometry: " + check.stdout.decode())
+    worst = {}
+    for dpi in (72, 150):
+        # The text under the band still reads dark: the band multiplies, it does not cover.
+        page = len(lines)
+        for tool in ("mutool", "poppler"):
+            image = render_page(tool, ours, folder, "g-text-%s-%d" % (tool, dpi), page, dpi)
+            if dark_under(image, (30, 86, 250, 96), dpi) > 200:
+                raise SystemExit("the highlight hides the text under it (%s, %d dpi)" % (tool, dpi))
+    for page, a in enumerate(lines[:-1], 1):
+        kind = a["kind"]
+        for dpi in (72, 150):
+            tag = "%s-%d" % (kind, dpi)
+            mu = render_page("mutool", ours, folder, "g-mu-" + tag, page, dpi)
+            pop = render_page("poppler", ours, folder, "g-pop-" + tag, page, dpi)
+            peers = psnr(mu, pop)
+            if peers < 30:
+                raise SystemExit("%s at %d dpi: mutool and pdftoppm disagree on our stream: %.1f dB" % (kind, dpi, peers))
+            agree = min(near(ink(mu), ink(pop)), near(ink(pop), ink(mu)))
+            theirs_mu = ink(render_page("mutool", made, folder, "g-theirs-mu-" + tag, page, dpi))
+            theirs_pop = ink(render_page("poppler", stripped, folder, "g-theirs-pop-" + tag, page, dpi))
+            mine_mu, mine_pop = ink(mu), ink(pop)
+            if not mine_mu or not theirs_mu or not theirs_pop:
+                raise SystemExit("%s at %d dpi: a blank rendering" % (kind, dpi))
+            share = min(near(mine_mu, theirs_mu), near(theirs_mu, mine_mu),
+                        near(mine_pop, theirs_pop), near(theirs_pop, mine_pop))
+            if share < GEOMETRY_SHARE[kind]:
+                raise SystemExit("%s at %d dpi: our ink covers %.0f %% of the peers' own" % (kind, dpi, 100 * share))
+            low = worst.get(kind, (99, 1.0, 1.0))
+            worst[kind] = (min(low[0], peers), min(low[1], share), min(low[2], agree))
+    return worst
+
+
+def hostile_geometry():
+    """Geometry no reader should choke on: huge, out of the float range, degenerate, with entries that are
+    no numbers (NaN cannot be written in a file; the unit tests give it through the objects)."""
+    million = b" 1 2" * 1000000
+    big = b"1" + b"0" * 39  # 1e39, past the float range; PDF numbers have no exponents
+    annots = [
+        b"<< /Type /Annot /Subtype /Squiggly /QuadPoints [0 10 100 10 0 10 100 10] /C [1 0 0] /Rect [0 0 1 1] >>",
+        b"<< /Type /Annot /Subtype /Highlight /QuadPoints [null 0 %s 0 0 -%s 5 5] /C [1 1 0] /Rect [0 0 1 1] >>" % (big, big),
+        b"<< /Type /Annot /Subtype /Underline /QuadPoints [" + b" 0 1" * 2000000 + b"] /C [0 0 1] /Rect [0 0 1 1] >>",
+        b"<< /Type /Annot /Subtype /Polygon /Vertices [0 0 %s 0 600 null 0 600 7] /C [0 0 0] /Rect [0 0 1 1] >>" % big,
+        b"<< /Type /Annot /Subtype /Polygon /Vertices [0 0 600 0 600 600 0 600] /C [0 0 0] /IC [1 0 0]"
+        b" /BS << /W 0.000001 >> /BE << /S /C /I 0 >> /Rect [0 0 600 600] >>",
+        b"<< /Type /Annot /Subtype /Polygon /Vertices [0 0 600 0 600 600 0 600] /C [0 0 0]"
+        b" /BS << /W 0 >> /BE << /S /C /I 0 >> /Rect [0 0 600 600] >>",
+        b"<< /Type /Annot /Subtype /PolyLine /Vertices [" + million + b"] /C [0 0 0] /LE [/Circle /Slash] >>",
+        b"<< /Type /Annot /Subtype /Ink /InkList [[null 1 %s 2 3] [] 4 [%s -%s]] /C [0 0 0] /Rect [0 0 1 1] >>" % (big, big, big),
+        b"<< /Type /Annot /Subtype /Line /L [0 0 %s null] /LE [/OpenArrow /Square] /C [0 0 0] /Rect [0 0 1 1] >>" % big,
+        b"<< /Type /Annot /Subtype /Line /L [5] /C [0 0 0] /Rect [0 0 1 1] >>",
+        b"<< /Type /Annot /Subtype /Caret /MK << /R 1000000000000000000000000000000 >> /RD [-5 %s 0 0]" % big +
+        b" /C [1 0 0] /Rect [0 0 10 10] >>",
+    ]
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [%s] >>"
+               % b" ".join(b"%d 0 R" % n for n in range(4, 4 + len(annots)))] + annots
+    return make_pdf(objects), len(annots)
+
+
+def check_hostile_geometry(orvane, folder):
+    data, expected = hostile_geometry()
+    path = os.path.join(folder, "hostile-geometry.pdf")
+    with open(path, "wb") as f:
+        f.write(data)
+    out = os.path.join(folder, "hostile-geometry-rebuilt.pdf")
+    lines, elapsed = listing(orvane, path, "--rebuild", "all", "-o", out, timeout=60)
+    if len(lines) != expected:
+        raise SystemExit("hostile geometry: %d lines for %d annotations" % (len(lines), expected))
+    check = run(["qpdf", "--check", out])
+    if check.returncode not in (0, 3):
+        raise SystemExit("qpdf --check of the rebuilt hostile geometry: " + check.stdout.decode())
+    return elapsed
+
+
 def hostile_files():
     page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [%s] >>"
     annots = [
@@ -323,6 +490,12 @@ def main():
         rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=60)
         if len(rebuilt) != expected:
             raise SystemExit("hostile rebuild listed %d" % len(rebuilt))
+        geometry = compare_geometry(orvane, folder)
+        hostile_seconds = check_hostile_geometry(orvane, folder)
+    for kind, (kind_psnr, kind_share, kind_agree) in sorted(geometry.items()):
+        print("%s: peers agree on our stream at %.1f dB and %.1f %% of its ink; %.0f %% of the peers' own ink"
+              % (kind, kind_psnr, 100 * kind_agree, 100 * kind_share))
+    print("hostile geometry rebuilt in %.1f s" % hostile_seconds)
     print("squares and circles: peers agree at %.1f dB, %.0f %% of mutool's ink" % (peers, 100 * share))
     print("%d annotations agree with qpdf and pdftk; hostile dictionaries list" % count)
 
