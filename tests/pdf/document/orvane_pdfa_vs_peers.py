@@ -195,16 +195,17 @@ def ghostscript_peer(source, tmp, part):
 # transparency (CA, ca) as well as the blend mode and the transfer function, the tagged levels give
 # the document and its element a language, the others drop MarkInfo; every level removes the
 # script open action, the script names, the page's script trigger (or at part 1 its action) and
-# adds the sRGB intent, a default CMYK space and the embedded font.
+# adds the sRGB intent, a default CMYK space and the embedded font. From part 2 on the polygon
+# is kept and gets the normal appearance it lacked.
 GOLDEN = {
     "1a": "1001 2004 2005 2014 200F 2010 202F 2012 2014 2013 2037 2028 2028 2022 2022 201D 2035 203B 1002",
     "1b": "1001 2004 2005 2014 200F 200E 2012 2014 2013 2037 2028 2028 2022 2022 201D 2035 203B 1002",
-    "2a": "1001 2005 2014 200F 2010 202F 2012 2018 2037 2028 201D 2035 1002",
-    "2b": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
-    "2u": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
-    "3a": "1001 2005 2014 200F 2010 202F 2012 2018 2037 2028 201D 2035 1002",
-    "3b": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
-    "3u": "1001 2005 2014 200F 200E 2012 2018 2037 2028 201D 2035 1002",
+    "2a": "1001 2005 2014 200F 2010 202F 2012 2018 200A 2037 2028 201D 2035 1002",
+    "2b": "1001 2005 2014 200F 200E 2012 2018 200A 2037 2028 201D 2035 1002",
+    "2u": "1001 2005 2014 200F 200E 2012 2018 200A 2037 2028 201D 2035 1002",
+    "3a": "1001 2005 2014 200F 2010 202F 2012 2018 200A 2037 2028 201D 2035 1002",
+    "3b": "1001 2005 2014 200F 200E 2012 2018 200A 2037 2028 201D 2035 1002",
+    "3u": "1001 2005 2014 200F 200E 2012 2018 200A 2037 2028 201D 2035 1002",
 }
 
 
