@@ -23,23 +23,13 @@
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "bench/listed_files.h"
 
 using namespace TQ;
 
 namespace {
 
-std::vector<std::string> ListedFiles() {
-  std::vector<std::string> files;
-  const char* list = std::getenv("TQ_BENCH_RICH");
-  if (!list) return files;
-  std::stringstream paths(list);
-  std::string path;
-  while (std::getline(paths, path, ':')) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+std::vector<std::string> ListedFiles() { return Bench::ListedFiles("TQ_BENCH_RICH"); }
 
 // Opens the documents and parses every page's content: the share of the work before conversion.
 void BM_ParseEveryPage(benchmark::State& state) {

@@ -31,23 +31,13 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "bench/listed_files.h"
 
 using namespace TQ;
 
 namespace {
 
-std::vector<std::string> ListedFiles() {
-  std::vector<std::string> files;
-  const char* list = std::getenv("TQ_BENCH_RICH");
-  if (!list) return files;
-  std::stringstream paths(list);
-  std::string path;
-  while (std::getline(paths, path, ':')) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+std::vector<std::string> ListedFiles() { return Bench::ListedFiles("TQ_BENCH_RICH"); }
 
 // Pages drawn at 150 dpi on white, from their rich content or by the page renderer.
 void DrawEveryPage(benchmark::State& state, bool rich) {

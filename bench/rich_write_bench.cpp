@@ -27,23 +27,13 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "bench/listed_files.h"
 
 using namespace TQ;
 
 namespace {
 
-std::vector<std::string> ListedFiles() {
-  std::vector<std::string> files;
-  const char* list = std::getenv("TQ_BENCH_RICH");
-  if (!list) return files;
-  std::stringstream paths(list);
-  std::string path;
-  while (std::getline(paths, path, ':')) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+std::vector<std::string> ListedFiles() { return Bench::ListedFiles("TQ_BENCH_RICH"); }
 
 void BM_ConvertWriteDeflateEveryPage(benchmark::State& state) {
   static const std::vector<std::string> files = ListedFiles();

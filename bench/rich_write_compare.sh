@@ -12,18 +12,9 @@ shift
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+. "$(dirname "$0")/largest_doc_pdfs.sh"
 files=("$@")
-if [ ${#files[@]} -eq 0 ]; then
-  i=0
-  while IFS= read -r f; do
-    case "$f" in
-      *.gz) out="$work/$i.pdf"; gunzip -c "$f" >"$out" ;;
-      *) out="$f" ;;
-    esac
-    files+=("$out")
-    i=$((i + 1))
-  done < <(find /usr/share/doc -name '*.pdf' -o -name '*.pdf.gz' | xargs -d '\n' ls -S | head -25)
-fi
+if [ ${#files[@]} -eq 0 ]; then largest_doc_pdfs "$work" 25; fi
 
 peer_ms() {
   python3 - "$@" <<'PY'

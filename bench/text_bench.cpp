@@ -30,6 +30,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/make_pdf.h"
+#include "bench/listed_files.h"
 
 using namespace TQ;
 
@@ -42,18 +43,7 @@ ISmartPtr<IStream> StreamOf(const std::string& bytes) {
   return ISmartPtr<IStream>(s.Get());
 }
 
-std::vector<std::string> ListedFiles() {
-  std::vector<std::string> files;
-  const char* list = std::getenv("TQ_BENCH_TEXT");
-  if (!list) return files;
-  std::stringstream paths(list);
-  std::string path;
-  while (std::getline(paths, path, ':')) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+std::vector<std::string> ListedFiles() { return Bench::ListedFiles("TQ_BENCH_TEXT"); }
 
 // One page showing `glyphs` glyphs on one line, in words of five.
 std::string LongLinePdf(uint32_t glyphs) {
