@@ -17,6 +17,7 @@ faketime 2020-06-01);
 /doc-foreign one whose Content-Location names another host; /held sends the headers of a
 document at once and holds its body back for 40 s.
 """
+import fcntl
 import json
 import os
 import ssl
@@ -156,7 +157,11 @@ def ts_reply(query, past=False):
         command = ["openssl", "ts", "-reply", "-config", TSA, "-queryfile", q, "-out", r]
         if past:
             command = ["faketime", "2020-06-01 12:00:00"] + command
-        subprocess.run(command, check=True, capture_output=True)
+        # The TSA's serial file is shared by every test that runs a server at the same time: one
+        # reply at a time, or two replies race on it and one comes back as a failure.
+        with open(TSA + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            subprocess.run(command, check=True, capture_output=True)
         with open(r, "rb") as f:
             return f.read()
 
