@@ -15,36 +15,14 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/document/structure/structure_values.h"
 
 namespace TQ {
 namespace PDF {
 
 namespace {
 
-// Structure names (types, classes, attribute keys) are UTF-8 both ways.
-AString NameBytes(const char16_t* text) {
-  if (!text) ThrowEngineError(ErrorInvalidParam);
-  return WideToUtf8(WString(text));
-}
-
-ISmartPtr<IStr> NameText(const AString& bytes) { return CRefString::CreateFromWide(Utf8ToWide(bytes)); }
-
-IDictionary* AsDictionary(IObject* object) {
-  object = object ? ResolveObject(object) : nullptr;
-  if (!object) return nullptr;
-  const int32_t type = object->GetType();
-  return type == ObjectDictionary || type == ObjectStream ? static_cast<IDictionary*>(object) : nullptr;
-}
-
-IArray* AsArray(IObject* object) {
-  object = object ? ResolveObject(object) : nullptr;
-  return object && object->GetType() == ObjectArray ? static_cast<IArray*>(object) : nullptr;
-}
-
-INumeric* AsNumber(IObject* object) {
-  object = object ? ResolveObject(object) : nullptr;
-  return object && object->GetType() == ObjectNumeric ? static_cast<INumeric*>(object) : nullptr;
-}
+using namespace StructureValues;
 
 // A number as an MCID: whole and within 32 bits, else -1.
 int32_t McidOf(INumeric* number) {

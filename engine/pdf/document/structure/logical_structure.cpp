@@ -11,35 +11,14 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/document/structure/structure_values.h"
 
 namespace TQ {
 namespace PDF {
 
 namespace {
 
-AString NameBytes(const char16_t* text) {
-  if (!text) ThrowEngineError(ErrorInvalidParam);
-  return WideToUtf8(WString(text));
-}
-
-ISmartPtr<IStr> NameText(const AString& bytes) { return CRefString::CreateFromWide(Utf8ToWide(bytes)); }
-
-IDictionary* AsDictionary(IObject* object) {
-  object = object ? ResolveObject(object) : nullptr;
-  if (!object) return nullptr;
-  const int32_t type = object->GetType();
-  return type == ObjectDictionary || type == ObjectStream ? static_cast<IDictionary*>(object) : nullptr;
-}
-
-IArray* AsArray(IObject* object) {
-  object = object ? ResolveObject(object) : nullptr;
-  return object && object->GetType() == ObjectArray ? static_cast<IArray*>(object) : nullptr;
-}
-
-INumeric* AsNumber(IObject* object) {
-  object = object ? ResolveObject(object) : nullptr;
-  return object && object->GetType() == ObjectNumeric ? static_cast<INumeric*>(object) : nullptr;
-}
+using namespace StructureValues;
 
 // A parent-tree key stored under `key`: a whole number within 32 bits.
 bool KeyOf(IDictionary* dictionary, const char* key, int32_t& value) {
