@@ -405,6 +405,21 @@ TEST(Combine, HostileSourcesEndAndSave) {
        onePage("/StructTreeRoot 5 0 R", {"<< /Type /StructTreeRoot /K 6 0 R >>",
                                          "<< /S /P /P 6 0 R /K [6 0 R << /Type /OBJR /Obj 4 0 R >>] >>"})},
   };
+  // Layer orders: one holding itself, one nested 10,000 arrays deep, one listing a group and
+  // 100,000 labelled arrays.
+  std::vector<std::string> deepOrder = {"<< /Type /OCG /Name (a) >>"};
+  for (int i = 0; i < 10000; ++i) deepOrder.push_back("[(l) 5 0 R " + std::to_string(i + 7) + " 0 R]");
+  deepOrder.push_back("[5 0 R]");
+  std::string wideOrder = "[";
+  for (int i = 0; i < 100000; ++i) wideOrder += "5 0 R [(l" + std::to_string(i % 7) + ") 5 0 R] ";
+  wideOrder += "]";
+  const char* layers = "/OCProperties << /OCGs [5 0 R] /D << /Order 6 0 R /Locked 6 0 R >> >>";
+  const Case orders[] = {
+      {"order holding itself",
+       onePage(layers, {"<< /Type /OCG /Name (a) >>", "[5 0 R 6 0 R [(l) 6 0 R 5 0 R] 6 0 R]"})},
+      {"order nested deep", onePage(layers, deepOrder)},
+      {"order listed wide", onePage(layers, {"<< /Type /OCG /Name (a) >>", wideOrder})},
+  };
   std::string nulls = "<< /Type /StructTreeRoot /K 6 0 R /ParentTree << /Nums [0 [";
   for (int i = 0; i < 1000000; ++i) nulls += "null ";
   nulls += "6 0 R]] >> >>";
@@ -416,6 +431,7 @@ TEST(Combine, HostileSourcesEndAndSave) {
   for (const Case& c : tagged) all.push_back(&c);
   for (const Case& c : cases) all.push_back(&c);
   for (const Case& c : more) all.push_back(&c);
+  for (const Case& c : orders) all.push_back(&c);
   const std::string targets[] = {TwoPages(), TwoPages(" /StructTreeRoot << /K << /S /Div >> >>")};
   for (const Case* c : all) {
     for (const std::string& bytes : targets) {
