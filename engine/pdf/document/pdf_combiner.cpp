@@ -183,6 +183,12 @@ void CPDFCombiner::Finish() {
   CopyPages();
   m_cloner->Finish();
   FixCopies();
+  if (!KeepsStructure()) {
+    // Forms the pages draw name parent-tree entries that no longer exist.
+    tq_vector<IDictionary*> pages;
+    for (const PageEntry& entry : m_pages) pages.push_back(entry.target);
+    ForEachFormOfPages(pages, [this](IDictionary* form) { DropStructKeys(form); });
+  }
   if (m_flags & CombineLinks) RemoveDeadLinks();
   if (m_flags & CombineOutlines) CleanOutlines();
   if (m_flags & CombineForm) {
