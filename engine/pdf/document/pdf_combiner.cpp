@@ -337,12 +337,14 @@ void CPDFCombiner::CopyForm() {
 
 namespace {
 
-// Whether `group` is in the array of `config` under `key`.
-bool Lists(IDictionary* config, const char* key, IDictionary* group) {
+// The objects the array of `config` under `key` lists.
+tq_set<const IObject*> Listed(IDictionary* config, const char* key) {
+  tq_set<const IObject*> members;
   IArray* array = config ? config->GetArray(key) : nullptr;
-  for (uint32_t i = 0, n = array ? array->GetCount() : 0; i < n; ++i)
-    if (ResolveObject(array->GetAt(i)) == group) return true;
-  return false;
+  for (uint32_t i = 0, n = array ? array->GetCount() : 0; i < n; ++i) {
+    if (IObject* element = ResolveObject(array->GetAt(i))) members.insert(element);
+  }
+  return members;
 }
 
 bool IsBaseOff(IDictionary* config) {
@@ -376,6 +378,9 @@ class CLayerMerge {
               bool allNew)
       : m_factory(factory), m_cloner(cloner), m_allNew(allNew) {
     m_sourceConfig = source->GetDictionary("D");
+    m_sourceOn = Listed(m_sourceConfig, "ON");
+    m_sourceOff = Listed(m_sourceConfig, "OFF");
+    m_sourceLocked = Listed(m_sourceConfig, "Locked");
     IArray* groups = source->GetArray("OCGs");
     for (uint32_t i = 0, n = groups->GetCount(); i < n; ++i) {
       if (IDictionary* group = DictionaryAt(groups, i); group && m_listed.insert(group).second)
@@ -403,19 +408,21 @@ class CLayerMerge {
     // any order in the source every group is shown, so its new groups join the top level.
     for (IDictionary* group : m_sourceGroups) {
       if (m_map.count(group)) continue;
-      IDictionary* match = nullptr;
+      const WString name = TextOf(group->GetString("Name"));
       if (!m_allNew) {
-        const WString name = TextOf(group->GetString("Name"));
-        for (uint32_t j = 0, n = m_targetGroups->GetCount(); j < n && !match; ++j) {
-          IDictionary* candidate = DictionaryAt(m_targetGroups, j);
-          if (candidate && TextOf(candidate->GetString("Name")) == name) match = candidate;
+        if (m_targetByName.empty()) {
+          for (uint32_t j = 0, n = m_targetGroups->GetCount(); j < n; ++j) {
+            if (IDictionary* candidate = DictionaryAt(m_targetGroups, j))
+              m_targetByName.try_emplace(TextOf(candidate->GetString("Name")), candidate);
+          }
+        }
+        if (auto it = m_targetByName.find(name); it != m_targetByName.end()) {
+          Map(group, it->second);
+          continue;
         }
       }
-      if (match) {
-        Map(group, match);
-        continue;
-      }
       IDictionary* copy = NewGroup(group);
+      if (!m_allNew) m_targetByName.try_emplace(name, copy);
       if (!sourceOrder) {
         if (IArray* order = m_config->GetArray("Order")) order->Add(m_factory->CreateReference(copy));
       }
@@ -444,14 +451,13 @@ class CLayerMerge {
   bool SourceVisible(IDictionary* group) {
     if (ILayer* layer = AttachedLayer(group); layer && layer->IsNamedLayer()) return layer->IsVisible();
     if (!m_sourceConfig) return true;
-    return IsBaseOff(m_sourceConfig) ? Lists(m_sourceConfig, "ON", group)
-                                     : !Lists(m_sourceConfig, "OFF", group);
+    return IsBaseOff(m_sourceConfig) ? m_sourceOn.count(group) != 0 : m_sourceOff.count(group) == 0;
   }
 
   bool SourceLocked(IDictionary* group) {
     if (ILayer* layer = AttachedLayer(group); layer && layer->IsNamedLayer())
       return static_cast<INamedLayer*>(layer)->IsLocked();
-    return Lists(m_sourceConfig, "Locked", group);
+    return m_sourceLocked.count(group) != 0;
   }
 
   void AddTo(const char* key, IDictionary* group) {
@@ -483,6 +489,8 @@ class CLayerMerge {
   struct CLevel {
     tq_map<WString, IDictionary*> groups;
     tq_map<WString, IArray*> labels;
+    // The children array that follows a group.
+    tq_map<IDictionary*, IArray*> children;
   };
 
   CLevel& LevelOf(IArray* array) {
@@ -494,6 +502,8 @@ class CLayerMerge {
       if (element->GetType() == ObjectDictionary) {
         auto* group = static_cast<IDictionary*>(element);
         if (group->GetString("Name")) it->second.groups[TextOf(group->GetString("Name"))] = group;
+        if (IArray* children = ArrayAt(array, i + 1); children && !LabelOf(children))
+          it->second.children.try_emplace(group, children);
       } else if (element->GetType() == ObjectArray) {
         if (IString* label = LabelOf(static_cast<IArray*>(element))) {
           it->second.labels.try_emplace(TextOf(label), static_cast<IArray*>(element));
@@ -503,16 +513,20 @@ class CLayerMerge {
     return it->second;
   }
 
-  // The children array that follows `group` in `array`, made when it has none.
-  IArray* ChildrenIn(IArray* array, IDictionary* group) {
-    for (uint32_t i = 0, n = array->GetCount(); i < n; ++i) {
-      if (ResolveObject(array->GetAt(i)) != group) continue;
-      if (IArray* children = ArrayAt(array, i + 1); children && !LabelOf(children)) return children;
-      IArray* children = m_factory->CreateArray(false);
-      array->Insert(children, i + 1);
-      return children;
+  // Places `children` right after `group` in `array`: at the end when the group was just
+  // appended there.
+  void InsertChildren(IArray* array, IDictionary* group, IArray* children, bool appended) {
+    uint32_t at = array->GetCount();
+    if (!appended) {
+      for (uint32_t i = 0, n = array->GetCount(); i < n; ++i) {
+        if (ResolveObject(array->GetAt(i)) == group) {
+          at = i + 1;
+          break;
+        }
+      }
     }
-    return nullptr;
+    array->Insert(children, at);
+    LevelOf(array).children[group] = children;
   }
 
   void Merge(IArray* from, IArray* into, CWalkGuard& guard) {
@@ -528,14 +542,17 @@ class CLayerMerge {
         IArray* children = ArrayAt(from, i + 1);
         if (children && LabelOf(children)) children = nullptr;
         if (children) ++i;
-        IDictionary* target = PlaceGroup(group, into);
-        if (children) {
-          IArray* targetChildren = ChildrenIn(into, target);
-          if (targetChildren) {
-            Merge(children, targetChildren, guard);
-            if (targetChildren->GetCount() == 0) RemoveEmpty(into, targetChildren);
-          }
+        bool appended = false;
+        IDictionary* target = PlaceGroup(group, into, appended);
+        if (!children) continue;
+        CLevel& targetLevel = LevelOf(into);
+        if (auto it = targetLevel.children.find(target); it != targetLevel.children.end()) {
+          Merge(children, it->second, guard);
+          continue;
         }
+        IArray* made = m_factory->CreateArray(false);
+        Merge(children, made, guard);
+        if (made->GetCount() != 0) InsertChildren(into, target, made, appended);
       } else if (element->GetType() == ObjectArray) {
         auto* nested = static_cast<IArray*>(element);
         IString* label = LabelOf(nested);
@@ -559,25 +576,18 @@ class CLayerMerge {
     }
   }
 
-  void RemoveEmpty(IArray* array, IArray* nested) {
-    for (uint32_t i = 0; i < array->GetCount(); ++i) {
-      if (ResolveObject(array->GetAt(i)) == nested) {
-        array->RemoveAt(i);
-        return;
-      }
-    }
-  }
-
   // The target group a source group of the order meets in `into`: the one there of the same
   // name, or a new group listed at the end of `into`.
-  IDictionary* PlaceGroup(IDictionary* group, IArray* into) {
+  IDictionary* PlaceGroup(IDictionary* group, IArray* into, bool& appended) {
     CLevel& level = LevelOf(into);
     const WString name = TextOf(group->GetString("Name"));
+    appended = false;
     if (auto known = m_map.find(group); known != m_map.end()) {
       // A group the source lists twice is listed twice in the target too.
       if (!level.groups.count(name) || level.groups[name] != known->second) {
         into->Add(m_factory->CreateReference(known->second));
         level.groups[name] = known->second;
+        appended = true;
       }
       return known->second;
     }
@@ -590,6 +600,7 @@ class CLayerMerge {
     IDictionary* copy = NewGroup(group);
     into->Add(m_factory->CreateReference(copy));
     level.groups[name] = copy;
+    appended = true;
     return copy;
   }
 
@@ -603,6 +614,12 @@ class CLayerMerge {
   tq_set<IDictionary*> m_listed;
   tq_map<IDictionary*, IDictionary*> m_map;
   tq_map<IArray*, CLevel> m_levels;
+  tq_set<const IObject*> m_sourceOn;
+  tq_set<const IObject*> m_sourceOff;
+  tq_set<const IObject*> m_sourceLocked;
+  // The target's groups by name (the first of a name), read when the first group that the
+  // source's order leaves out is met.
+  tq_map<WString, IDictionary*> m_targetByName;
 };
 
 }  // namespace

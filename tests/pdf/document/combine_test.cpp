@@ -499,11 +499,21 @@ TEST(Combine, HostileSourcesEndAndSave) {
   for (int i = 0; i < 100000; ++i) wideOrder += "5 0 R [(l" + std::to_string(i % 7) + ") 5 0 R] ";
   wideOrder += "]";
   const char* layers = "/OCProperties << /OCGs [5 0 R] /D << /Order 6 0 R /Locked 6 0 R >> >>";
+  // 20,000 groups that no order shows, every one hidden and locked.
+  std::vector<std::string> manyGroups = {""};
+  std::string everyGroup;
+  for (int i = 0; i < 20000; ++i) {
+    manyGroups.push_back("<< /Type /OCG /Name (g" + std::to_string(i) + ") >>");
+    everyGroup += std::to_string(i + 6) + " 0 R ";
+  }
+  manyGroups[0] = "[" + everyGroup + "]";
+  const std::string unordered = "/OCProperties << /OCGs 5 0 R /D << /OFF 5 0 R /Locked 5 0 R >> >>";
   const Case orders[] = {
       {"order holding itself",
        onePage(layers, {"<< /Type /OCG /Name (a) >>", "[5 0 R 6 0 R [(l) 6 0 R 5 0 R] 6 0 R]"})},
       {"order nested deep", onePage(layers, deepOrder)},
       {"order listed wide", onePage(layers, {"<< /Type /OCG /Name (a) >>", wideOrder})},
+      {"many unordered groups", onePage(unordered, manyGroups)},
   };
   std::string nulls = "<< /Type /StructTreeRoot /K 6 0 R /ParentTree << /Nums [0 [";
   for (int i = 0; i < 1000000; ++i) nulls += "null ";
