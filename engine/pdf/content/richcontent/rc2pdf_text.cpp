@@ -208,7 +208,8 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
     for (uint32_t i = start; i < end && !rightToLeft; ++i) rightToLeft = IsComplexScript(m_chars[i]);
     tq_vector<uint8_t> levels;
     OS::CDWriteLibrary* library = rightToLeft || m_rightToLeft ? TextServices() : nullptr;
-    if (library && library->AnalyzeBidi(m_chars + start, static_cast<int32_t>(length), m_rightToLeft, levels) &&
+    if (library &&
+        library->AnalyzeBidi(m_chars + start, static_cast<int32_t>(length), m_rightToLeft, levels) &&
         levels.size() == length) {
       m_order = RC2PDFVisualOrder(levels.data(), length);
       for (uint32_t& index : m_order) index += start;
@@ -234,8 +235,9 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
 
 // Runs of characters while shaping is in force: each line is shaped by the text services into
 // glyph indices in visual order, written two bytes each through the font that shows glyphs, with
-// each cluster's text recorded for its ToUnicode map. A right-to-left paragraph ends at the
-// pen: its glyphs are placed to the left of it and the pen moves on by their width, leftwards.
+// each cluster's text recorded for its ToUnicode map. In a right-to-left paragraph a line with
+// right-to-left text ends at the pen: its glyphs are placed to the left of it and the pen moves on
+// by their width, leftwards.
 // A line the services cannot shape in the font's own program goes as characters.
 class CShapedPieces final : public IRC2PDFPieceWriter {
  public:
@@ -284,7 +286,7 @@ class CShapedPieces final : public IRC2PDFPieceWriter {
     const int32_t length = static_cast<int32_t>(end - start);
     const char16_t* text = m_chars + start;
     tq_vector<uint8_t> levels;
-    library->AnalyzeBidi(text, length, m_rightToLeft, levels);
+    const bool rightToLeftText = library->AnalyzeBidi(text, length, m_rightToLeft, levels);
     if (levels.size() != static_cast<size_t>(length)) return false;
     tq_vector<uint16_t> glyphs;
     tq_vector<uint32_t> logical;
@@ -306,7 +308,8 @@ class CShapedPieces final : public IRC2PDFPieceWriter {
     }
     for (size_t k = 0; k < clusters.size(); ++k)
       if (first[k] != SIZE_MAX)
-        m_fonts.AddGlyphText(font, glyphs[first[k]], std::u16string_view(clusters[k].data(), clusters[k].size()));
+        m_fonts.AddGlyphText(font, glyphs[first[k]],
+                             std::u16string_view(clusters[k].data(), clusters[k].size()));
     UseFont(context, font, m_size);
     bytes.clear();
     bytes.reserve(glyphs.size() * 2);
@@ -319,7 +322,7 @@ class CShapedPieces final : public IRC2PDFPieceWriter {
       const double advance = program ? program->GetAdvanceWidth(glyph) : 0;
       width += (std::isfinite(advance) ? advance : 0) + spacing;
     }
-    if (m_rightToLeft && m_size != 0) {
+    if (m_rightToLeft && rightToLeftText && m_size != 0) {
       // Thousandths of an em: the glyphs start their width left of the pen and the pen ends there.
       const double move = std::round(width * 1000);
       if (move != 0 && std::isfinite(move)) {
@@ -362,7 +365,8 @@ bool NeedsShaping(const RC2PDFContext& context, CSubString* first, bool rightToL
     for (uint32_t i = 0; i < chars.Count(); ++i)
       if (IsComplexScript(chars[i])) return true;
     tq_vector<uint8_t> levels;
-    if (chars.Count() && library->AnalyzeBidi(chars.Data(), static_cast<int32_t>(chars.Count()), rightToLeft, levels))
+    if (chars.Count() &&
+        library->AnalyzeBidi(chars.Data(), static_cast<int32_t>(chars.Count()), rightToLeft, levels))
       return true;
   }
   return false;
@@ -495,8 +499,8 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
     if (!program) ThrowEngineError(ErrorInvalidFormat);
     IName* base = characters->GetDictionary()->GetName("BaseFont");
     const WString baseName = base ? Utf8ToWide(AString(base->GetValue())) : WString();
-    font = dom->CreateCIDFont(program.Get(), true, 0, baseName.empty() ? nullptr : baseName.c_str(), false, true,
-                              true);
+    font = dom->CreateCIDFont(program.Get(), true, 0, baseName.empty() ? nullptr : baseName.c_str(), false,
+                              true, true);
   } else {
     font = dom->CreateStandardFont(family.c_str(), composite ? 1 : 5, weight, italic, composite, true, false,
                                    !composite);
@@ -597,7 +601,8 @@ void RC2PDFTextFonts::WriteGlyphTexts() {
     if (!entry.changed) continue;
     entry.changed = false;
     AString cmap =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (Adobe)\n"
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry "
+        "(Adobe)\n"
         "/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     size_t left = entry.texts.size();
