@@ -97,6 +97,12 @@ void CRCText::DrawText(Content::IRichObject* object, bool defaultBrush) {
 
 void CRCText::SetRunStyle(Content::CTextStyle* style) {
   Content::IBrush* fill = style->GetFillBrush();
+  Content::IBrush* stroke = style->GetStrokeBrush();
+  // Text inside a glyph that takes the text's paint is painted with it too.
+  if (Content::IBrush* glyphPaint = m_renderer->GetGlyphMode() ? m_renderer->GetGlyphPaint() : nullptr) {
+    if (fill) fill = glyphPaint;
+    if (stroke) stroke = glyphPaint;
+  }
   if (fill != m_fillPaint || !m_haveStyle) {
     m_fillPaint = fill;
     m_fill = nullptr;
@@ -106,7 +112,6 @@ void CRCText::SetRunStyle(Content::CTextStyle* style) {
                    : CreateRichBrush(m_renderer, fill, RichBrushFill);
     }
   }
-  Content::IBrush* stroke = style->GetStrokeBrush();
   if (stroke != m_strokePaint || !m_haveStyle) {
     m_strokePaint = stroke;
     m_stroke = nullptr;
@@ -275,10 +280,10 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
     if (paints) {
       const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(fontMatrix, cursor.GlyphMatrix(*m_state));
       PDF::IStreamObject* procedure = glyphs->GetCharProc(cursor.code);
-      bool uncoloured = false;
+      bool ownColours = false;
       Content::IRichContentEx* glyph =
           procedure && Usable(glyphMatrix)
-              ? GlyphContent(dictionary, cursor.code, procedure, fontResources, uncoloured)
+              ? GlyphContent(dictionary, cursor.code, procedure, fontResources, ownColours)
               : nullptr;
       if (glyph) {
         const D2D1_MATRIX_3X2_F device = Multiply(glyphMatrix, base);
@@ -298,10 +303,9 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
           }
         } restore{m_renderer, savedPaint, m_deviceContext.Get(), base};
         // The procedure was read on its own, without the text's colour: what it paints takes the
-        // text's paint.
-        (void)uncoloured;
+        // text's paint, unless it is a coloured glyph that sets colours of its own.
         if (Content::IRichCollectionEx* root = glyph->GetRootCollection())
-          m_renderer->DrawCollection(root, glyph, m_renderer->m_glyphPaint != nullptr);
+          m_renderer->DrawCollection(root, glyph, m_renderer->m_glyphPaint != nullptr && !ownColours);
       }
     }
     cursor.Advance(*m_state);
@@ -310,7 +314,7 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
 
 Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t code,
                                                PDF::IStreamObject* procedure, PDF::IResources* fontResources,
-                                               bool& uncoloured) {
+                                               bool& ownColours) {
   auto& glyphs = m_renderer->m_type3[font];
   auto found = glyphs.find(code);
   if (found == glyphs.end()) {
@@ -323,8 +327,29 @@ Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t 
         if (!resources) resources = fontResources;
         if (!resources) resources = RichSourceResources(dynamic_cast<Content::IRichContentEx*>(m_content));
         auto* operators = content->GetOperators();
-        made.uncoloured =
+        // A coloured glyph (d0) that sets a colour paints in its own colours; an uncoloured one
+        // (d1) ignores the colours it sets.
+        const bool uncoloured =
             operators && operators->Count() > 0 && (*operators)[0]->GetType() == PDF::Content::OpId_d1;
+        for (uint32_t i = 0; operators && !uncoloured && i < operators->Count() && !made.ownColours; ++i) {
+          switch ((*operators)[i]->GetType()) {
+            case PDF::Content::OpId_CS:
+            case PDF::Content::OpId_cs:
+            case PDF::Content::OpId_G:
+            case PDF::Content::OpId_g:
+            case PDF::Content::OpId_K:
+            case PDF::Content::OpId_k:
+            case PDF::Content::OpId_RG:
+            case PDF::Content::OpId_rg:
+            case PDF::Content::OpId_SC:
+            case PDF::Content::OpId_SCN:
+            case PDF::Content::OpId_scn:
+              made.ownColours = true;
+              break;
+            default:
+              break;
+          }
+        }
         made.content = ISmartPtr<Content::IRichContentEx>::Adopt(
             new Content::CRichContent(Content::RichFormatApplyTransform, nullptr));
         made.content->ClearDeferred();
@@ -346,7 +371,7 @@ Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t 
     }
     found = glyphs.emplace(code, std::move(made)).first;
   }
-  uncoloured = found->second.uncoloured;
+  ownColours = found->second.ownColours;
   return found->second.content.Get();
 }
 

@@ -62,7 +62,7 @@ class CRCText {
   // walked under the glyph's matrix.
   void DrawType3Text(std::string_view string, PDF::CFont* font);
   Content::IRichContentEx* GlyphContent(PDF::IDictionary* font, uint32_t code, PDF::IStreamObject* procedure,
-                                        PDF::IResources* fontResources, bool& uncoloured);
+                                        PDF::IResources* fontResources, bool& ownColours);
   // Characters (or, with `glyphIndex`, 16-bit glyph codes) through a content font drawer.
   void DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer, bool glyphIndex);
   // Characters one by one from the pen, a line feed moving to the next line.

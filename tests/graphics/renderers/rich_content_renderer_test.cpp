@@ -651,6 +651,55 @@ TEST(RichContentRenderer, ShapedRightToLeftLinesDrawAsThePeersDrawTheWrittenPdf)
   }
 }
 
+// Type 3 glyphs drawn from rich content in red text: an uncoloured glyph (d1) is red whatever it
+// sets, a coloured one (d0) keeps the blue it sets and is red where it sets nothing, and a glyph
+// that shows text in another font shows it red; as mutool and pdftoppm draw the page.
+TEST(RichContentRenderer, Type3GlyphsTakeTheTextColourUnlessTheyColourThemselves) {
+  auto procedure = [](const std::string& data) {
+    return "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+  };
+  const std::string file = Testing::MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 60]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</Font<</T3 5 0 R>>>>/Contents 4 0 R>>",
+      procedure("BT 1 0 0 rg /T3 36 Tf 5 15 Td (abcd) Tj ET"),
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]"
+      "/CharProcs<</a 6 0 R/b 7 0 R/c 8 0 R/d 9 0 R>>/Encoding<</Differences[97/a/b/c/d]>>"
+      "/FirstChar 97/LastChar 100/Widths[1000 1000 1000 1000]/Resources<</Font<</H 10 0 R>>>>>>",
+      procedure("1000 0 0 0 800 800 d1 0 1 0 rg 100 100 600 600 re f"),
+      procedure("1000 0 d0 0 0 1 rg 100 100 600 600 re f"),
+      procedure("1000 0 d0 100 100 600 600 re f"),
+      procedure("1000 0 0 0 1000 1000 d1 BT /H 1200 Tf 50 100 Td (I) Tj ET"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica-Bold>>",
+  });
+  std::unique_ptr<PDF::CDom> dom = PDF::Content::Test::OpenPdf(file);
+  ISmartPtr<PDF::IPageEx> page = dom->GetDocProps()->GetPageTree()->GetPage(0);
+  ISmartPtr<Content::IRichContent> rich = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+  uint32_t status = 0;
+  const Pixels ours = RenderRich(rich.Get(), 200, 60, 72, RenderFlagBlend, &status);
+  EXPECT_EQ(status, 0u);
+  // The centre of each glyph: 36 units a glyph from x = 5, its square from 0.1 to 0.7 of the em.
+  struct Expect {
+    const char* glyph;
+    int r, g, b;
+  } expected[] = {{"d1 sets green", 255, 0, 0},
+                  {"d0 sets blue", 0, 0, 255},
+                  {"d0 sets nothing", 255, 0, 0},
+                  {"d1 shows text", 255, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(expected[i].glyph);
+    const uint32_t x = static_cast<uint32_t>(5 + 36 * i + 36 * 0.4),
+                   y = static_cast<uint32_t>(60 - 15 - 36 * 0.4);
+    const uint8_t* p = ours.At(i == 3 ? x - 4 : x, y);
+    EXPECT_NEAR(p[0], expected[i].r, 40);
+    EXPECT_NEAR(p[1], expected[i].g, 40);
+    EXPECT_NEAR(p[2], expected[i].b, 40);
+  }
+  const double best =
+      std::max(Psnr(ours, PeerPixels(file, "mutool", 72)), Psnr(ours, PeerPixels(file, "pdftoppm", 72)));
+  EXPECT_GE(best, 25);
+}
+
 #ifdef TQ_RENDER_FIXTURE_DIR
 // The hostile rendering files (forms, patterns and soft masks that reach themselves, huge cells
 // and images, deep nesting) converted to rich content and drawn: each page quickly, in bounded
