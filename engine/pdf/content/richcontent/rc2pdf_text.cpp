@@ -204,10 +204,11 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
     m_order.clear();
     m_shown = 0;
     const uint32_t length = end - start;
-    bool rightToLeft = false;
-    for (uint32_t i = start; i < end && !rightToLeft; ++i) rightToLeft = IsComplexScript(m_chars[i]);
+    // Lines of left-to-right scripts only are not analysed.
+    bool analyse = m_rightToLeft;
+    for (uint32_t i = start; i < end && !analyse; ++i) analyse = IsComplexScript(m_chars[i]);
     tq_vector<uint8_t> levels;
-    OS::CDWriteLibrary* library = rightToLeft || m_rightToLeft ? TextServices() : nullptr;
+    OS::CDWriteLibrary* library = analyse ? TextServices() : nullptr;
     if (library &&
         library->AnalyzeBidi(m_chars + start, static_cast<int32_t>(length), m_rightToLeft, levels) &&
         levels.size() == length) {
