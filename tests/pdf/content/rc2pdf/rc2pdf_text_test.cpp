@@ -435,18 +435,32 @@ TEST(RC2PDFTextTest, ShapedRunsAreTheGlyphsOfHbShapeInVisualOrder) {
     const char16_t* text;
     const char* utf8;
     bool rightToLeft;
+    // The font given as a program of the content instead of by name.
+    bool stream;
   };
   const Case cases[] = {
       {"Arabic", u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
-       "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", false},
-      {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD", "\u05E9\u05DC\u05D5\u05DD", false},
-      {"Arabic in a right-to-left paragraph", u"\u0633\u0644\u0627\u0645", "\u0633\u0644\u0627\u0645", true},
+       "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", false, false},
+      {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD", "\u05E9\u05DC\u05D5\u05DD", false, false},
+      {"Arabic in a right-to-left paragraph", u"\u0633\u0644\u0627\u0645", "\u0633\u0644\u0627\u0645", true,
+       false},
+      {"Arabic in a font stream", u"\u0633\u0644\u0627\u0645", "\u0633\u0644\u0627\u0645", false, true},
   };
+  std::ifstream program(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << program.rdbuf();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextWriter w(RC::RichFormatShapeText);
     RC::IRichTextEx* text = w.AddText();
+    ISmartPtr<RC::IRichFontStream> stream =
+        c.stream ? w.content->CreateFontStream(BytesStream(bytes.str()).Get(), 400, false, 5) : nullptr;
     RC::ITextStyle* style = w.Style(u"DejaVu Sans", 12);
+    if (stream) {
+      style = w.content->CreateDefaultTextStyle();
+      style->SetFontData(stream.Get());
+      style->SetFontSize(12);
+    }
     style->SetRightToLeft(c.rightToLeft);
     text->AppendText(style, c.text, static_cast<uint32_t>(std::u16string(c.text).size()), 0, nullptr);
     const std::string written = w.Write();
