@@ -490,7 +490,7 @@ bool CRCText::DrawShapedLine(const char16_t* characters, uint32_t count, CConten
   tq_vector<uint32_t> logical;
   if (!m_shaping->ShapeText(drawer->GetFamilyName(), drawer->GetStyle(), characters,
                             static_cast<int32_t>(count), levels.data(), glyphs, logical, nullptr) ||
-      glyphs.empty())
+      glyphs.empty() || std::find(glyphs.begin(), glyphs.end(), uint16_t{0}) != glyphs.end())
     return false;
   TextState& text = m_state->text;
   double width = 0;

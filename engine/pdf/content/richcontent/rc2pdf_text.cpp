@@ -297,6 +297,8 @@ class CShapedPieces final : public IRC2PDFPieceWriter {
                             &glyphClusters) ||
         glyphs.empty() || glyphClusters.size() != glyphs.size() || logical.size() != glyphs.size())
       return false;
+    // A font that lacks some of the line's glyphs keeps the line's characters, and with them its text.
+    if (std::find(glyphs.begin(), glyphs.end(), uint16_t{0}) != glyphs.end()) return false;
     CFont* font = m_fonts.FontFor(m_style, true, true);
     if (!m_fonts.ShapesWithProgram(font, family, word)) return false;
     ISmartPtr<IFontFile> program;

@@ -501,6 +501,19 @@ TEST(RC2PDFTextTest, ShapedRunsAreTheGlyphsOfHbShapeInVisualOrder) {
   }
 }
 
+// A font that lacks the glyphs of a shaped line (a family not installed, written in its
+// substitute) writes the line's characters in visual order instead, so that its text stays.
+TEST(RC2PDFTextTest, ALineTheFontCannotShowIsWrittenAsCharacters) {
+  TextWriter w(RC::RichFormatShapeText);
+  RC::IRichTextEx* text = w.AddText();
+  text->AppendText(w.Style(u"No Such Family Here", 12), u"\u0633\u0644\u0627\u0645", 4, 0, nullptr);
+  const std::string written = w.Write();
+  const std::string font = w.FontNamed("Type0");
+  ASSERT_FALSE(font.empty()) << written;
+  EXPECT_EQ(HexStringsOf(written, font), std::vector<std::string>{Hex({0x0645, 0x0627, 0x0644, 0x0633})})
+      << written;
+}
+
 // The glyph texts of a glyph font gathered over several writes: what an earlier write recorded
 // stays in the map.
 TEST(RC2PDFTextTest, GlyphTextsOfEarlierWritesStayInTheToUnicodeMap) {
