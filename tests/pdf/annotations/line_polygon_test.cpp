@@ -136,8 +136,9 @@ TEST(LineAnnot, ALineWithoutBothPointsBuildsNothing) {
     EXPECT_EQ(Syntax(doc.Annot(i), "AP"), "(none)");
     EXPECT_EQ(ErrorOf([&] { line->GetEndPoint(); }), ErrorInvalidFormat);
   }
-  // A caption is text, which waits for the text layout: no captionless stand-in.
-  EXPECT_EQ(ErrorOf([&] { Built(Object<ILine>(doc, 2)); }), ErrorNotImplemented);
+  // A line with both points and a caption draws the caption's text.
+  const std::string captioned = Decoded(Built(Object<ILine>(doc, 2)));
+  EXPECT_NE(captioned.find("(12 mm)"), std::string::npos) << captioned;
 }
 
 TEST(PolyAnnot, TheAnnotationIsAListOfItsVertices) {
