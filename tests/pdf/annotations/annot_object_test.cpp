@@ -125,8 +125,8 @@ TEST_F(AnnotObjectTest, TheFactoryServesEveryKindAndWritesOnlyMissingSubtypes) {
               AnnotSubtypeCode(static_cast<IDocObject*>(dynamic_cast<IDocObject*>(annot))->GetDictionary()));
   }
   EXPECT_EQ(CreateAnnotObject(nullptr, AnnotKindText), nullptr);
-  // Widgets are the forms' objects.
-  EXPECT_EQ(ErrorOf([&] { CreateAnnotObject(New("Widget"), 0); }), ErrorNotImplemented);
+  // Widgets are the forms' objects: one without a field type is no field.
+  EXPECT_EQ(ErrorOf([&] { CreateAnnotObject(New("Widget"), 0); }), ErrorInvalidFormat);
 }
 
 TEST_F(AnnotObjectTest, TextSettersWriteOnlyWhatChanged) {

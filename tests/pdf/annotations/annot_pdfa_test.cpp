@@ -94,8 +94,8 @@ TEST(AnnotPDFA, FlagsOpacityAppearancesAndColoursConvertByLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.name) == "widget keeps AP") {
-      // Widgets are the forms' objects: their conversion comes with them.
-      EXPECT_EQ(ErrorOf([&] { Convert(c.annotation, c.level); }), ErrorNotImplemented);
+      // Widgets are the forms' objects: one without a field type is no field.
+      EXPECT_EQ(ErrorOf([&] { Convert(c.annotation, c.level); }), ErrorInvalidFormat);
       continue;
     }
     const Converted got = Convert(c.annotation, c.level);

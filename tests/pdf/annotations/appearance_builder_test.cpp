@@ -313,8 +313,7 @@ TEST_F(AppearanceBuilderTest, TextBlockSizesLineEndsAndVerticalModes) {
     const std::string content = Decoded(Finish());
     // Size 2 becomes 12, lines 18 apart, and every kind of line end breaks once.
     EXPECT_NE(content.find(" 12 Tf"), std::string::npos) << content;
-    EXPECT_NE(content.find("18 TL"), std::string::npos) << content;
-    EXPECT_EQ(Count(content, "T*") + Count(content, "'"), 3u) << content;
+    EXPECT_EQ(Count(content, "0 -18 Td"), 3u) << content;
     EXPECT_NEAR(covered.x, 10, 0.01);
     if (mode == 0) height = covered.height;
     EXPECT_GT(height, 3 * 18);
@@ -329,7 +328,7 @@ TEST_F(AppearanceBuilderTest, TextBlockWrapsToTheWidthAndAlignsEachLine) {
                                                Rgb(0, 0, 0), 0, true, 0);
   const std::string wrapped = Decoded(Finish());
   EXPECT_LE(left.width, 60.01);
-  EXPECT_GE(Count(wrapped, "T*") + Count(wrapped, "'"), 3u) << wrapped;
+  EXPECT_GE(Count(wrapped, " Td"), 3u) << wrapped;
 
   AppearanceBuilderInit(b, &dom);
   const tq_rect right =
@@ -394,11 +393,16 @@ TEST_F(AppearanceBuilderTest, HostileTextEndsWithAResultOrNoAppearance) {
   AppearanceDrawTextBlock(b, u"x", nan, 12, "Helv", Rgb(0, 0, 0), 0, true, 0);
   EXPECT_EQ(Finish(), nullptr);
 
-  // A million characters on one line.
+  // A million characters on one line; a hundred thousand in as many cells, and as a block of
+  // many short lines.
   std::u16string huge(1000000, u'w');
   for (size_t i = 7; i < huge.size(); i += 8) huge[i] = i % 3 ? u' ' : u'\n';
   AppearanceBuilderInit(b, &dom);
   AppearanceDrawTextLine(b, huge.c_str(), tq_rect(0, 0, 100, 20), 0, "Helv", Rgb(0, 0, 0), 1, true, 0, 0);
+  huge.resize(100000);
+  AppearanceDrawTextLine(b, huge.c_str(), tq_rect(0, 0, 100, 20), 10, "Cour", Rgb(0, 0, 0), 0, false, 1000000,
+                         0);
+  AppearanceDrawTextBlock(b, huge.c_str(), tq_rect(0, 0, 100, 20), 10, "Helv", Rgb(0, 0, 0), 1, true, 0);
   EXPECT_NE(Finish(), nullptr);
 }
 

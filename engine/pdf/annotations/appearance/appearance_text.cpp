@@ -10,6 +10,7 @@
 #include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_text.h"
+#include "engine/content/sub_string.h"
 #include "engine/content/text_layout.h"
 #include "engine/content/text_style.h"
 #include "engine/fonts/pdf/font.h"
@@ -22,6 +23,7 @@
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/rc2pdf_context.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -108,6 +110,17 @@ IDictionary* SubDictionary(IObjectFactory* factory, IDictionary* parent, std::st
 // "ZaDb", Courier for "Cour"), added to the default resources when the document has a form.
 CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
   IDictionary* form = FormDictionary(b.document);
+  if (form) {
+    // The form's own font service, where it is built; the lookup below stands in until then.
+    try {
+      const AString key(name);
+      if (ISmartPtr<CFont> font =
+              CFormFields::FromDictionary(form)->GetOrCreateResourceFont(key.c_str(), nullptr, false, false))
+        return font.Get();
+    } catch (const CException& e) {
+      if (e.GetCode() != ErrorNotImplemented) throw;
+    }
+  }
   IDictionary* resources = form ? form->GetDictionary("DR") : nullptr;
   IDictionary* fonts = resources ? resources->GetDictionary("Font") : nullptr;
   if (fonts && !name.empty()) {
@@ -171,9 +184,39 @@ class CTextPiece {
   void Append(RC::ITextStyle* style, const std::u16string& text) {
     m_text->AppendText(style, text.data(), static_cast<uint32_t>(text.size()), 0, nullptr);
   }
-  // Text with line feeds: each becomes a line break of its own.
+  // Text with line feeds: each becomes a line break run of its own.
   void AppendLines(RC::ITextStyle* style, const std::u16string& text) {
-    m_text->InsertText(0, text.c_str(), style);
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(u'\n', start);
+      if (end == std::u16string::npos) end = text.size();
+      if (end > start)
+        m_text->AppendText(style, text.data() + start, static_cast<uint32_t>(end - start), 0, nullptr);
+      if (end == text.size()) break;
+      m_text->AppendText(style, u"\n", 1, 0, nullptr);
+      start = end + 1;
+    }
+  }
+  // The advances of the units written so far.
+  void Measure(tq_vector<RC::RCCharRecord>& records) {
+    RC::RCTextLayoutContext layout;
+    layout.Init(m_content.Get(), nullptr, nullptr);
+    layout.MeasureRuns(RC::AsRichText(m_text)->GetFirstSubString(), records);
+  }
+  // Starts the text again, empty: measured texts are written again run by run.
+  void Restart() {
+    RC::IRichCollectionEx* root = m_content->GetRootCollection();
+    root->RemoveAt(0);
+    m_text = static_cast<RC::IRichTextEx*>(root->CreateObject(0, RC::RichObjectText));
+  }
+  // A run of `count` units after the adjustment (in text space), placed at `at` when given.
+  void AppendRun(RC::ITextStyle* style, const char16_t* text, uint32_t count, double shift, double size,
+                 const tq_matrix* at) {
+    const double adjustment = size > 0 ? -shift * 1000 / size : 0;
+    RC::ISubText* run = m_text->AppendText(
+        style, text, count,
+        std::isfinite(adjustment) ? static_cast<float>(std::clamp(adjustment, -1e30, 1e30)) : 0, nullptr);
+    if (at) static_cast<RC::CSubString*>(run)->SetPlacement(at);
   }
   RC::IRichTextEx* Text() { return m_text; }
   RC::IRichContentEx* Content() { return m_content.Get(); }
@@ -270,8 +313,20 @@ tq_rect AppearanceDrawTextLine(AppearanceBuilder& b, const char16_t* text, const
   double scale = 1, dx = 0;
   tq_rect bounds{};
   if (combCount > 0) {
-    const double cell = (rect.width - (combCount - 1) * combGap) / combCount;
-    piece.Text()->SpreadInCells(std::max(cell, 0.0), combGap);
+    // Each character is a run of its own, moved to the middle of its cell.
+    const double cell = std::max((rect.width - (combCount - 1) * combGap) / combCount, 0.0);
+    tq_vector<RC::RCCharRecord> records;
+    piece.Measure(records);
+    piece.Restart();
+    RC::ITextStyle* style = piece.Style(size, colour);
+    double previous = 0;
+    for (size_t i = 0; i < line.size() && i < records.size(); ++i) {
+      const double advance = records[i].advance;
+      const double shift =
+          i == 0 ? (cell - advance) / 2 : (cell - previous) / 2 + combGap + (cell - advance) / 2;
+      piece.AppendRun(style, &line[i], 1, shift, size, nullptr);
+      previous = advance;
+    }
     bounds = piece.Bounds();
   } else {
     bounds = piece.Bounds();
@@ -312,23 +367,27 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
   }
   CTextPiece piece(b, fontName, rect.width, rect.height);
   RC::ITextStyle* style = piece.Style(size, colour);
-  style->SetLineHeight(ClampSize(kBlockLineHeight * size));
+  const double lineHeight = ClampSize(kBlockLineHeight * size);
+  style->SetLineHeight(lineHeight);
   piece.AppendLines(style, block);
-  if (hAlign != 0 || wrap) {
-    const int32_t alignment = hAlign == 1 ? 2 : hAlign == 2 ? 3 : 1;
-    double width = rect.width;
-    uint32_t flags = RC::TextFormatPlaceLines;
-    if (wrap) {
-      flags |= RC::TextFormatHardWraps;
-    } else {
-      // Aligned without wrapping: a line wider than the box stays whole.
-      tq_vector<RC::RCLineRecord> lines;
-      RC::RCTextLayoutContext layout;
-      layout.Init(piece.Content(), nullptr, nullptr);
-      layout.WrapRuns(kNoWrapWidth, RC::AsRichText(piece.Text())->GetFirstSubString(), lines);
-      for (const RC::RCLineRecord& l : lines) width = std::max(width, l.width);
-    }
-    if (width > 0 && std::isfinite(width)) piece.Text()->Format(flags, width, alignment);
+  // The lines as the layout wraps them, each written as a run placed on its own line.
+  tq_vector<RC::RCCharRecord> records;
+  piece.Measure(records);
+  tq_vector<RC::RCLineRecord> lines;
+  RC::RCTextLayoutContext::WrapRecords(records, wrap && rect.width > 0 ? rect.width : kNoWrapWidth, lines);
+  piece.Restart();
+  style = piece.Style(size, colour);
+  style->SetLineHeight(lineHeight);
+  const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const RC::RCLineRecord& l = lines[k];
+    uint32_t count = std::min<uint32_t>(l.count, static_cast<uint32_t>(block.size()) - l.first);
+    while (count > 0 && block[l.first + count - 1] == u'\n') --count;
+    if (count == 0) continue;
+    double dx = (rect.width - l.width) * factor;
+    if (!std::isfinite(dx)) dx = 0;
+    const tq_matrix at(1, 0, 0, 1, dx, -static_cast<double>(k) * lineHeight);
+    piece.AppendRun(style, block.data() + l.first, count, 0, size, &at);
   }
   const tq_rect bounds = piece.Bounds();
   const double shift = vMode == 1 ? -bounds.height / 2 : vMode == 2 ? -bounds.height : 0;
