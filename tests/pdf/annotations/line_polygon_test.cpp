@@ -141,6 +141,37 @@ TEST(LineAnnot, ALineWithoutBothPointsBuildsNothing) {
   EXPECT_NE(captioned.find("(12 mm)"), std::string::npos) << captioned;
 }
 
+TEST(LineAnnot, CaptionsBreakInlineLinesAndAMeasureCaptionsItsLength) {
+  const std::string measure =
+      "/Measure << /Type /Measure /Subtype /RL /R (1 in = 1 in) /X [<< /U (in) /C 0.0138889 >>]"
+      " /D [<< /U (in) /C 1 /D 100 >>] >>";
+  struct Case {
+    std::string entries;
+    std::string text;  // the caption drawn, empty for none
+    bool gap;          // the line is broken under the text
+  };
+  const Case cases[] = {
+      {"/Cap true /Contents (Span)", "(Span)", true},
+      {"/Cap true /CP /Top /Contents (Span)", "(Span)", false},
+      {"/Cap true " + measure, "(1.39 in", true},
+      {"/Cap true /Contents (Given) " + measure, "(Given)", true},
+      {"/Cap true /Measure << /Subtype /RL >>", "", false},
+      {"/Contents (Span)", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CAnnotDoc doc(AnnotFile(
+        {"<< /Subtype /Line /Rect [0 0 10 10] /L [0 0 100 0] /C [0 0 0] " + c.entries + " >>"}, {4}));
+    const std::string content = Decoded(Built(Object<ILine>(doc, 0)));
+    if (c.text.empty()) {
+      EXPECT_EQ(content.find("BT"), std::string::npos) << content;
+    } else {
+      EXPECT_NE(content.find(c.text), std::string::npos) << content;
+    }
+    EXPECT_EQ(Count(content, " m\n"), c.gap ? 2u : 1u) << content;
+  }
+}
+
 TEST(PolyAnnot, TheAnnotationIsAListOfItsVertices) {
   CAnnotDoc doc(AnnotFile({"<< /Subtype /Polygon /Rect [0 0 10 10] /Vertices [1 2 (x) 4 5] >>",
                            "<< /Subtype /PolyLine /Rect [0 0 10 10] >>"},
