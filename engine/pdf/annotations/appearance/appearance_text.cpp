@@ -98,59 +98,26 @@ IDictionary* FormDictionary(IDOMService* document) {
   return catalog ? catalog->GetDictionary("AcroForm") : nullptr;
 }
 
-IDictionary* SubDictionary(IObjectFactory* factory, IDictionary* parent, std::string_view key) {
-  IDictionary* child = parent->GetDictionary(key);
-  if (!child) {
-    child = factory->CreateDictionary(nullptr, false);
-    parent->Set(key, child);
-  }
-  return child;
-}
-
-// The form's font of the resource name: the default resources' font of that name, else the
-// standard font its name stands for (Helvetica for "Helv" and any other name, ZapfDingbats for
-// "ZaDb", Courier for "Cour"), added to the default resources when the document has a form.
+// The form's font of the resource name, made in its default resources when missing. A document
+// without a form gets the standard font the name stands for (Helvetica for "Helv" and any other
+// name, ZapfDingbats for "ZaDb", Courier for "Cour"), made for the appearance.
 CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
-  IDictionary* form = FormDictionary(b.document);
-  if (form) {
-    // The form's own font service, where it is built; the lookup below stands in until then.
-    try {
-      const AString key(name);
-      if (ISmartPtr<CFont> font =
-              CFormFields::FromDictionary(form)->GetOrCreateResourceFont(key.c_str(), nullptr, false, false))
-        return font.Get();
-    } catch (const CException& e) {
-      if (e.GetCode() != ErrorNotImplemented) throw;
-    }
+  if (IDictionary* form = FormDictionary(b.document)) {
+    // "ZaDb" names the symbol font, as check boxes do.
+    const AString key(name);
+    if (ISmartPtr<CFont> font = CFormFields::FromDictionary(form)->GetOrCreateResourceFont(
+            key.c_str(), nullptr, key == "ZaDb", false))
+      return font.Get();
   }
-  IDictionary* resources = form ? form->GetDictionary("DR") : nullptr;
-  IDictionary* fonts = resources ? resources->GetDictionary("Font") : nullptr;
-  if (fonts && !name.empty()) {
-    if (IDictionary* font = fonts->GetDictionary(name)) return CFont::FromDictionary(font);
-  }
-  std::string_view key = "Helv", base = "Helvetica";
-  if (name == "ZaDb") {
-    key = "ZaDb";
-    base = "ZapfDingbats";
-  } else if (name == "Cour") {
-    key = "Cour";
-    base = "Courier";
-  }
-  if (fonts) {
-    if (IDictionary* font = fonts->GetDictionary(key)) return CFont::FromDictionary(font);
-  }
+  std::string_view base = "Helvetica";
+  if (name == "ZaDb") base = "ZapfDingbats";
+  if (name == "Cour") base = "Courier";
   IObjectFactory* factory = b.document->GetObjectStorage();
   IDictionary* font = factory->CreateDictionary(nullptr, false);
   font->Set("Type", factory->CreateName("Font", false, false));
   font->Set("Subtype", factory->CreateName("Type1", false, false));
   font->Set("BaseFont", factory->CreateName(base, false, false));
-  if (key != "ZaDb") font->Set("Encoding", factory->CreateName("WinAnsiEncoding", false, false));
-  // Indirect, so that the appearance's resources and the form's share the one font.
-  IObject* reference = factory->CreateReference(font);
-  if (form) {
-    IDictionary* dr = SubDictionary(factory, form, "DR");
-    SubDictionary(factory, dr, "Font")->Set(key, reference);
-  }
+  if (name != "ZaDb") font->Set("Encoding", factory->CreateName("WinAnsiEncoding", false, false));
   return CFont::FromDictionary(font);
 }
 
