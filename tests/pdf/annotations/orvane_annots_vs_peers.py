@@ -478,9 +478,9 @@ def hostile_files():
     return make_pdf(objects), len(listed)
 
 
-# Text in appearances: free texts (left, centred, right, a border and fill) and lines with an
-# inline and a top caption, made by mutool, rebuilt by orvane; every word lands inside its
-# annotation's rectangle for pdftotext, and mutool and pdftoppm draw our text alike.
+# Text in appearances: free texts (left, centred, right, a border and fill, letters outside ASCII)
+# and lines with an inline and a top caption, made by mutool, rebuilt by orvane; every word lands
+# inside its annotation's rectangle for pdftotext, and mutool and pdftoppm draw our text alike.
 BUILT_KINDS |= {"FreeText"}
 
 TEXT_SCRIPT = r"""
@@ -488,7 +488,7 @@ var doc = new PDFDocument();
 doc.insertPage(-1, doc.addPage([0, 0, 400, 300], 0, null, ""));
 var page = doc.loadPage(0);
 var texts = [["Left aligned words", 0, [20, 20, 200, 80]], ["Centred words here", 1, [210, 20, 390, 80]],
-             ["Right words", 2, [20, 100, 200, 160]], ["Boxed and filled", 0, [210, 100, 390, 160]]];
+             ["Right words", 2, [20, 100, 200, 160]], ["Boxed Grüße café €", 0, [210, 100, 390, 160]]];
 for (var i = 0; i < texts.length; ++i) {
   var a = page.createAnnotation("FreeText");
   a.setRect(texts[i][2]);
@@ -531,7 +531,7 @@ def words_in_rectangles(pdf, annotations, height):
 
 def compare_text(orvane, folder):
     script = os.path.join(folder, "text.js")
-    with open(script, "w") as f:
+    with open(script, "w", encoding="utf-8") as f:
         f.write(TEXT_SCRIPT)
     made = os.path.join(folder, "text.pdf")
     result = run(["mutool", "run", script, made])
