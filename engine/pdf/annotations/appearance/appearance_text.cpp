@@ -350,6 +350,7 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
   const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
   for (size_t k = 0; k < lines.size(); ++k) {
     const RC::RCLineRecord& l = lines[k];
+    if (l.first >= block.size()) break;
     uint32_t count = std::min<uint32_t>(l.count, static_cast<uint32_t>(block.size()) - l.first);
     while (count > 0 && block[l.first + count - 1] == u'\n') --count;
     if (count == 0) continue;
