@@ -132,6 +132,9 @@ TEST(FreeText, PlainTextIsDrawnInTheDefaultAppearanceInsideTheTextBox) {
       // A size below 3 is 12; right aligned text ends at the box's right edge.
       {"/Contents (Right) /DA (/Helv 0 Tf 0 g) /Q 2", {" 12 Tf", "0 g", "(Right)"}},
       {"/Contents (A long text that wraps onto lines) /DA (/Helv 12 Tf 0 g)", {"(A long text ", " Td"}},
+      // A quarter turn lays the text out in the turned box, 50 wide and 100 high.
+      {"/Contents (Turned text box) /DA (/Helv 12 Tf 0 g) /Rotate 90",
+       {"0 1 -1 0 ", "25 -25 50 100 re\nW\nn"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/annotations/classes/shape_properties.h"
@@ -170,6 +172,22 @@ TEST(LineAnnot, CaptionsBreakInlineLinesAndAMeasureCaptionsItsLength) {
     }
     EXPECT_EQ(Count(content, " m\n"), c.gap ? 2u : 1u) << content;
   }
+
+  // The gap under an inline caption is exactly as wide as the text drawn.
+  CAnnotDoc doc(AnnotFile(
+      {"<< /Subtype /Line /Rect [0 0 10 10] /L [0 0 100 0] /C [0 0 0] /Cap true /Contents (Span) >>"}, {4}));
+  const std::string content = Decoded(Built(Object<ILine>(doc, 0)));
+  double before = 0, after = 0;
+  const size_t gap = content.find(" 0 l\n");
+  ASSERT_NE(gap, std::string::npos) << content;
+  ASSERT_EQ(std::sscanf(content.c_str() + content.rfind('\n', gap) + 1, "%lf 0 l %lf 0 m", &before, &after),
+            2)
+      << content;
+  AppearanceBuilder builder;
+  AppearanceBuilderInit(builder, &doc.Dom());
+  const double width = AppearanceMeasureText(builder, u"Span", "Helv", 9).width;
+  EXPECT_NEAR(after - before, width, 0.01);
+  EXPECT_NEAR(before + width / 2, 50, 0.01);
 }
 
 TEST(PolyAnnot, TheAnnotationIsAListOfItsVertices) {
