@@ -83,6 +83,8 @@ void RecalculateIfEnabled(IDictionary* widget) {
 
 // ---- shared helpers ---------------------------------------------------------------------------
 
+IDictionary* ParentOf(IDictionary* dictionary) { return dictionary->GetDictionary("Parent"); }
+
 CFormFields* FormOf(IDictionary* dictionary) {
   IDOMService* dom = dictionary ? dictionary->GetDOM() : nullptr;
   IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
@@ -221,19 +223,23 @@ ISmartPtr<IStr> GetPartialName(IDictionary* field) {
 }
 
 ISmartPtr<IStr> GetFullName(IDictionary* field) {
-  IString* own = field->GetString("T");
-  if (!own) return nullptr;
-  WString name = TextOf(own);
-  // A Parent chain that comes back to a node already seen ends there.
-  tq_vector<IDictionary*> seen{field};
-  for (IDictionary* node = field->GetDictionary("Parent"); node; node = node->GetDictionary("Parent")) {
-    bool loop = false;
-    for (IDictionary* visited : seen) loop = loop || visited == node;
-    if (loop) break;
-    seen.push_back(node);
+  if (!field->GetString("T")) return nullptr;
+  tq_vector<IString*> parts;
+  bool named = true;
+  WalkParentChain(field, [&](IDictionary* node) {
     IString* partial = node->GetString("T");
-    if (!partial || partial->GetValue().empty()) return nullptr;
-    name = TextOf(partial) + u"." + name;
+    if (node != field && (!partial || partial->GetValue().empty())) {
+      named = false;
+      return false;
+    }
+    parts.push_back(partial);
+    return true;
+  });
+  if (!named) return nullptr;
+  WString name;
+  for (size_t i = parts.size(); i-- > 0;) {
+    name += TextOf(parts[i]);
+    if (i) name += u'.';
   }
   if (!name.empty() && name.back() == u'.') name.pop_back();
   return CRefString::CreateFromWide(name);

@@ -284,8 +284,14 @@ class CFieldChoice final : public CWidget<IFieldChoiceEx> {
   ISmartPtr<IStr> GetSelectedText(bool exportValue) override;
   bool SelectByText(const char16_t* text) override;
 
+  // Every option at once, for lists too long to read option by option: the export and display
+  // texts and the selection flags (each output may be null).
+  void ReadOptions(tq_vector<WString>* exported, tq_vector<WString>* shown, tq_vector<uint8_t>* selected);
+
  private:
   ~CFieldChoice() override = default;
+  // Opt of the field or its nearest ancestor; null without one.
+  IArray* Options();
   // Opt, or ErrorOutOfRange when there is none or `index` lies beyond it.
   IArray* OptionsFor(uint32_t index);
 };
