@@ -5,6 +5,10 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/fonts/pdf/font.h"
+#include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/document/walk_guard.h"
+#include "engine/security/signatures/signature.h"
 
 namespace TQ {
 namespace PDF {
@@ -21,6 +25,54 @@ int32_t FindIn(IArray* array, IDictionary* item) {
 }  // namespace
 
 CFormFields::CFormFields(IDictionary* acroForm) : CDocObjectT(acroForm) {}
+CFormFields::~CFormFields() = default;
+
+IDictionary* GetFormNodeDictionary(IFormNode*) { ThrowEngineError(ErrorNotImplemented); }
+
+uint32_t CFormFields::GetKidCount() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormNode> CFormFields::GetKid(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+int32_t CFormFields::FindKid(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::MoveKidUp(uint32_t) { ThrowEngineError(ErrorInvalidUse); }
+void CFormFields::GroupKid(uint32_t, const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::MoveKidTo(uint32_t, IFormNode*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::RemoveKid(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormGroupNodeEx> CFormFields::GetRootNode() { return ISmartPtr<IFormGroupNodeEx>(this); }
+ISmartPtr<IFormField> CFormFields::GetField(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+int32_t CFormFields::FindFieldIndex(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormField> CFormFields::CreateField(int32_t, const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::RemoveField(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::RenameNode(const char16_t*, const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormField> CFormFields::CreateFieldLike(const char16_t*, const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::VerifySignatures() { m_signaturesVerified = true; }
+ICalculationOrder* CFormFields::GetCalculationOrder() { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::Calculate() { ThrowEngineError(ErrorNotImplemented); }
+IFormData* CFormFields::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::ResetFields() { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::UpdateAppearances(bool) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFonts> CFormFields::GetResourceFonts() { ThrowEngineError(ErrorNotImplemented); }
+bool CFormFields::EmbedResourceFonts(bool, bool) { ThrowEngineError(ErrorNotImplemented); }
+bool CFormFields::GetXFAPacket(uint32_t, IStream*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::SetXFAPacket(uint32_t, IStream*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::SetXFAMode(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+AString CFormFields::GetResourceFontName(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<CFont> CFormFields::GetResourceFont(const char*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<CFont> CFormFields::GetOrCreateResourceFont(const char*, CFont*, bool, bool) { ThrowEngineError(ErrorNotImplemented); }
+AString CFormFields::AddResourceFont(CFont*) { ThrowEngineError(ErrorNotImplemented); }
+IDictionary* CFormFields::GetResourceFontDictionary() { ThrowEngineError(ErrorNotImplemented); }
+WString CFormFields::GenerateFieldName() { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::Unsupported() { ThrowEngineError(ErrorNotImplemented); }
+uint32_t CFormFields::GetSignatureFlags() { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::SetSignatureFlags(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormField> CFormFields::GetFirstSignatureField() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormField> CFormFields::GetNextSignatureField(IFormField*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormField> CFormFields::CreateSignatureField(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IFormNode> CFormFields::FindNode(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+void CFormFields::InitWidgetDefaults(IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<CAnnotDesign> CFormFields::CreateDesign(IDictionary* dictionary) { return ISmartPtr<CAnnotDesign>::Adopt(new CAnnotDesign(dictionary)); }
+void CFormFields::ConvertToPDFA(CConvert2PDFAContext*) { ThrowEngineError(ErrorNotImplemented); }
+IDictionary* CFormFields::SplitField(IFormField*) { ThrowEngineError(ErrorNotImplemented); }
+PDFXFA::CDocument* CFormFields::GetXFADocument() { return nullptr; }
+void CFormFields::Flush() {}
 
 CFormFields* CFormFields::FromCatalog(IDictionary* catalog) {
   IDictionary* form = catalog ? catalog->GetDictionary("AcroForm") : nullptr;
@@ -59,7 +111,7 @@ void CFormFields::Load(bool force) {
     }
     if (terminal) {
       m_fields.push_back(node);
-    } else if (stack.size() < kMaxDepth) {
+    } else if (stack.size() < CWalkGuard::kMaxDepth) {
       stack.push_back({kids, 0});
     }
   }
