@@ -16,6 +16,8 @@
 
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
+#include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
@@ -830,6 +832,56 @@ TEST(WidgetAppearance, SignaturesAndUntypedFieldsGetNothing) {
     BuildWidgetAppearance(doc.Design(0, type));
     EXPECT_EQ(Syntax(doc.Annot(0), "AP"), "(none)");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the field objects
+
+TEST(WidgetAppearance, FieldObjectsRebuildWhatTheirValuesShow) {
+  ASSERT_TRUE(HavePeers());
+  const std::string mk = "/MK << /BC [0] /BG [1] >> /DA (/ZaDb 0 Tf 0 g)";
+  // Radio kids with on-states A, B, A in unison, then a text field.
+  CFormDoc doc(FormFile(
+      {
+          "/Rect " + RectText(20, 300, 30, 30) + " /AS /Off /AP << /N << /A 20 0 R /Off 20 0 R >> >> " + mk,
+          "/Rect " + RectText(60, 300, 30, 30) + " /AS /Off /AP << /N << /B 20 0 R /Off 20 0 R >> >> " + mk,
+          "/Rect " + RectText(100, 300, 30, 30) + " /AS /Off /AP << /N << /A 20 0 R /Off 20 0 R >> >> " + mk,
+          "/FT /Tx /T (name) /Rect " + RectText(20, 200, 200, 24) + " /DA (/Helv 12 Tf 0 g)",
+      },
+      "/FT /Btn /T (choice) /Ff 33603584", 3));
+  IFormField* radio = CreateFieldObject(doc.Annot(0));
+  auto* button = dynamic_cast<IFieldButton*>(radio);
+  ASSERT_TRUE(button);
+  button->SetChecked(0, true);
+  // Button states are drawn again once asked for.
+  for (uint32_t i = 0; i < 3; ++i) {
+    IFormField* kid = CreateFieldObject(doc.Annot(i));
+    dynamic_cast<IFieldButtonEx*>(kid)->SetNeedsAppearance(true);
+    WidgetOf(kid)->UpdateAppearance(false);
+  }
+  IFormField* name = CreateFieldObject(doc.Annot(3));
+  auto* text = dynamic_cast<IFieldText*>(name);
+  ASSERT_TRUE(text);
+  text->SetValue(u"Hello there");
+  WidgetOf(name)->UpdateAppearance(false);
+
+  Testing::CTempFolder folder("widget-fields");
+  const std::string pdf = folder.Write("form.pdf", doc.SavedChecked());
+  std::vector<std::string> shown;
+  for (const Word& w : PopplerWords(pdf)) {
+    EXPECT_TRUE(Inside(w.x0, w.y0, w.x1, w.y1, 20, 200, 200, 24)) << w.text;
+    shown.push_back(w.text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Hello", "there"}));
+  double means[3];
+  for (int i = 0; i < 3; ++i) {
+    const Crop crop = CropOf(20 + 40 * i, 300, 30, 30);
+    const Gray a = PopplerCrop(pdf, crop, folder), b = MutoolCrop(pdf, crop, folder);
+    means[i] = a.Mean();
+    EXPECT_LT(Disagreement(a, b), 0.03) << i;
+  }
+  EXPECT_LT(means[0], means[1] * 0.95);
+  EXPECT_LT(means[2], means[1] * 0.95);
 }
 
 }  // namespace
