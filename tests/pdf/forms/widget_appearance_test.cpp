@@ -16,6 +16,7 @@
 
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/objects/model/object.h"
@@ -832,6 +833,93 @@ TEST(WidgetAppearance, SignaturesAndUntypedFieldsGetNothing) {
     BuildWidgetAppearance(doc.Design(0, type));
     EXPECT_EQ(Syntax(doc.Annot(0), "AP"), "(none)");
   }
+}
+
+TEST(WidgetAppearance, FormatEventRichTextAndXFAButtonsTakeTheirOwnRoutes) {
+  CFormDoc doc(FormFile({
+      "/FT /Tx /T (amount) /Rect [0 0 100 20] /DA (/Helv 10 Tf 0 g)",
+      "/FT /Tx /T (rich) /Ff 33554432 /RV (<body>x</body>) /Rect [0 30 100 50]",
+      "/FT /Btn /Ff 65536 /T (xfa) /Rect [0 60 100 80] /MK << /CA (Go) >>",
+  }));
+  WidgetDesign amount = doc.Design(0, WidgetFieldText);
+  amount.hasValue = true;
+  amount.value = u"12";
+  amount.formatEvent = [](WString& text) { text = u"$ " + text; };
+  BuildWidgetAppearance(amount);
+  EXPECT_NE(Decoded(Normal(doc.Annot(0))).find("($ 12)"), std::string::npos);
+
+  // Rich text is drawn by the rich content layout, which refuses until it is built; the
+  // stored appearance stays as it was.
+  WidgetDesign rich = doc.Design(1, WidgetFieldText);
+  rich.hasValue = true;
+  rich.value = u"x";
+  rich.richText = true;
+  ISmartPtr<IStr> content = CRefString::Create(u"x");
+  rich.richContent = content.Get();
+  EXPECT_EQ(Testing::ErrorOf([&] { BuildWidgetAppearance(rich); }), ErrorNotImplemented);
+  EXPECT_FALSE(Normal(doc.Annot(1)));
+  // Without its rich text the same field draws its plain value.
+  rich.richContent = nullptr;
+  BuildWidgetAppearance(rich);
+  EXPECT_NE(Decoded(Normal(doc.Annot(1))).find("(x)"), std::string::npos);
+
+  // A push button bound to an XFA button gets all three states, whatever its highlight.
+  WidgetDesign xfa = doc.Design(2, WidgetFieldButton);
+  xfa.xfaButton = true;
+  BuildWidgetAppearance(xfa);
+  IDictionary* ap = doc.Annot(2)->GetDictionary("AP");
+  for (const char* key : {"N", "R", "D"}) {
+    EXPECT_TRUE(ap->GetStream(key)) << key;
+    EXPECT_NE(Decoded(ap->GetStream(key)).find("(Go)"), std::string::npos) << key;
+  }
+}
+
+TEST(WidgetAppearance, BarcodeParametersReadAndWriteThePaperMetadata) {
+  struct Case {
+    std::string pmd;
+    int32_t symbology;
+    double resolution;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Symbology /PDF417 >>", BarcodeSymbologyPDF417, 300},
+      {"<< /Symbology /QRCode /Resolution 600 >>", BarcodeSymbologyQRCode, 600},
+      {"<< /Symbology /DataMatrix /Resolution (x) >>", BarcodeSymbologyDataMatrix, 300},
+      {"<< /Symbology /Code128 >>", BarcodeSymbologyNone, 300},
+      {"<< /Symbology (QRCode) >>", BarcodeSymbologyNone, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pmd);
+    CFormDoc doc(FormFile({"/FT /Tx /T (b) /Rect [0 0 100 100] /PMD " + c.pmd}));
+    IDictionary* pmd = doc.Annot(0)->GetDictionary("PMD");
+    CBarcodeImage* barcode = CBarcodeImage::FromDictionary(pmd);
+    EXPECT_EQ(CBarcodeImage::FromDictionary(pmd), barcode);
+    EXPECT_EQ(barcode->GetSymbology(), c.symbology);
+    EXPECT_EQ(barcode->GetResolution(), c.resolution);
+    EXPECT_EQ(barcode->GetWidth(), 0);
+    EXPECT_EQ(barcode->GetECC(), 0);
+    EXPECT_FALSE(barcode->GetCaption());
+  }
+  CFormDoc doc(FormFile({"/FT /Tx /T (b) /Rect [0 0 100 100] /PMD << /Caption (old) >>"}));
+  IDictionary* pmd = doc.Annot(0)->GetDictionary("PMD");
+  CBarcodeImage* barcode = CBarcodeImage::FromDictionary(pmd);
+  barcode->SetWidth(2.5);
+  barcode->SetHeight(1);
+  barcode->SetResolution(144);
+  barcode->SetXSymWidth(2);
+  barcode->SetXSymHeight(-4);
+  barcode->SetECC(5);
+  EXPECT_EQ(GetRefStringText(barcode->GetCaption().Get()), u"old");
+  barcode->SetCaption(u"Prüfziffer");
+  EXPECT_EQ(GetRefStringText(barcode->GetCaption().Get()), u"Prüfziffer");
+  EXPECT_EQ(barcode->GetWidth(), 2.5);
+  EXPECT_EQ(Syntax(pmd, "XSymHeight"), "-4");
+  EXPECT_EQ(Syntax(pmd, "ECC"), "5");
+  EXPECT_EQ(barcode->GetResolution(), 144);
+  barcode->SetCaption(nullptr);
+  EXPECT_FALSE(barcode->GetCaption());
+  EXPECT_EQ(Syntax(pmd, "Caption"), "(none)");
+  EXPECT_EQ(Testing::ErrorOf([&] { barcode->SetWidth(std::nan("")); }), ErrorInvalidParam);
+  EXPECT_EQ(Testing::ErrorOf([] { CBarcodeImage::FromDictionary(nullptr); }), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
