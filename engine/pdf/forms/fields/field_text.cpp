@@ -276,7 +276,8 @@ void CFieldText::BuildBarcodeAppearance() {
   const double h = std::fabs(rect.height);
   AppearanceSetLineWidth(builder, 2);
   ColorRecord red{};
-  red.tag = ColorTagRGBFloat;
+  red.tag = ColorTagN;
+  red.count = 3;
   red.SetFloat(0, 1);
   AppearanceSetStrokeColor(builder, red);
   AppearanceMoveTo(builder, w, h);
