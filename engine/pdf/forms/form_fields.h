@@ -8,6 +8,7 @@
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
+#include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/form_node.h"
 
 namespace TQ {
@@ -219,7 +220,23 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
   // The document-object flush: run when the document is written.
   void Flush() override;
 
+  // Takes the field at `index` out of the list, the calculation order and the tree (groups
+  // left empty go too); with `removeWidgets` its widgets leave their pages.
+  void RemoveFieldAt(uint32_t index, bool removeWidgets);
+  // Sets up DR with its Font dictionary and, without a DA, the default DA with Helv and ZaDb.
+  void EnsureDefaultResources();
+  // The repair step of Load: every widget on a page is reachable from Fields, and nodes that
+  // lead to no page are dropped.
+  void RepairFieldTree();
+  // Whether the node leads to no page: a widget on no page, or a node all of whose kids do.
+  bool RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages, CWalkGuard& guard);
+  // Lists the terminal fields below `node`, merging or renaming sibling fields of one name.
+  void CollectFields(IDictionary* node, CWalkGuard& guard);
+
  private:
+  void AppendCreatedField(IDictionary* field);
+  void WriteBackXFA();
+
   ~CFormFields() override;
 
   tq_vector<IDictionary*> m_fields;
