@@ -19,6 +19,7 @@
 #include "engine/security/signatures/signature.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
+#include "tests/pdf/document/doc_test_dom.h"
 
 namespace TQ {
 namespace PDF {
@@ -229,12 +230,41 @@ TEST(FieldCommon, AttachWidgetRefusesWhatCannotBeMoved) {
   (void)u;
 }
 
+TEST(FieldCommon, AttachWidgetMovesAWidgetBetweenMergedFieldsAndTheSplitsUndo) {
+  CAnnotDoc doc(
+      FormFile({"<< /Type /Annot /Subtype /Widget /T (t) /FT /Tx /V (one) /Rect [0 0 9 9] /P 3 0 R >>",
+                "<< /Type /Annot /Subtype /Widget /T (u) /FT /Tx /Rect [0 20 9 29] /P 3 0 R >>"},
+               "5 0 R 6 0 R", "5 0 R 6 0 R"));
+  CFormFields* form = FormOf(Dict(doc, 5));
+  ASSERT_NE(form, nullptr);
+  form->Load(false);
+  ASSERT_EQ(form->GetFieldCount(), 2u);
+  PDF::Test::CUndoRecorder recorder;
+  doc.Dom().SetUndoManager(recorder.transaction.Get());
+  IFormField* t = CreateFieldObject(Dict(doc, 5));
+  IFormField* u = CreateFieldObject(Dict(doc, 6));
+  t->AttachWidget(WidgetOf(u));
+  doc.Dom().SetUndoManager(nullptr);
+  IDictionary* field = dynamic_cast<IFormFieldEx*>(t)->GetFieldDictionary();
+  ASSERT_NE(field, Dict(doc, 5));
+  EXPECT_EQ(Syntax(field, "Kids"), "[5 0 R 6 0 R]");
+  EXPECT_EQ(Dict(doc, 6)->GetDictionary("Parent"), field);
+  EXPECT_EQ(dynamic_cast<IFormFieldEx*>(u)->GetFieldDictionary(), field);
+  EXPECT_EQ(Syntax(Dict(doc, 5), "T"), "(none)");
+  // The field u, left without a widget, leaves the list; t stands for its split field.
+  ASSERT_EQ(form->GetFieldCount(), 1u);
+  EXPECT_EQ(form->GetFieldDictionaries()[0], field);
+  recorder.list->Undo();
+  ASSERT_EQ(form->GetFieldCount(), 2u);
+  EXPECT_EQ(form->GetFieldDictionaries()[0], Dict(doc, 5));
+}
+
 // Radio kids with the on states A, B and A, V /A; kid 3 has no AS.
 std::string RadioFile(const std::string& flags) {
   return FormFile({"<< /T (r) /FT /Btn /Ff " + flags + " /V /A /Kids [6 0 R 7 0 R 8 0 R] >>",
-                   "<< /Parent 5 0 R /Rect [0 0 9 9] /AS /A " + States("/A") + " >>",
-                   "<< /Parent 5 0 R /Rect [0 0 9 9] /AS /Off " + States("/B") + " >>",
-                   "<< /Parent 5 0 R /Rect [0 0 9 9] " + States("/A") + " >>"},
+                   "<< /Parent 5 0 R /P 3 0 R /Rect [0 0 9 9] /AS /A " + States("/A") + " >>",
+                   "<< /Parent 5 0 R /P 3 0 R /Rect [0 0 9 9] /AS /Off " + States("/B") + " >>",
+                   "<< /Parent 5 0 R /P 3 0 R /Rect [0 0 9 9] " + States("/A") + " >>"},
                   "5 0 R", "6 0 R 7 0 R 8 0 R");
 }
 
@@ -562,6 +592,14 @@ TEST(FieldChoice, OptionsTopIndexAndTextSelection) {
                "5 0 R", "6 0 R"));
   EXPECT_EQ(Field<IFieldChoiceEx>(moved, 5)->GetOptionCount(), 2u);
   EXPECT_EQ(Syntax(Dict(moved, 6), "Opt"), "(none)");
+  // Options a parent holds serve its kids.
+  CAnnotDoc inherited(FormFile({"<< /T (g) /Opt [(p) [(q) (Q)]] /Kids [6 0 R] >>",
+                                "<< /T (k) /FT /Ch /Parent 5 0 R /Rect [0 0 9 9] /P 3 0 R >>"},
+                               "5 0 R", "6 0 R"));
+  auto* kid = Field<IFieldChoiceEx>(inherited, 6);
+  kid->SetOptionSelected(1, true);
+  EXPECT_EQ(Syntax(Dict(inherited, 6), "V"), "(q)");
+  EXPECT_EQ(Text(kid->GetOptionText(1, false)), u"Q");
 }
 
 TEST(FieldChoice, AMillionOptionsSelectInOnePass) {

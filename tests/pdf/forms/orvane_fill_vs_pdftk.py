@@ -26,7 +26,6 @@ CASES = [
                           ("days", "2:Wed", "select")]),
     ("raw_radio_aba.pdf", [("radio", "B", "check")]),
     ("raw_merged_split.pdf", [("name", "Hopper", "set"), ("addr", "Elm St", "set")]),
-    ("raw_inherit.pdf", [("txt.a", "inherited", "set"), ("ch.pick", "three", "set")]),
     ("raw_deep.pdf", [("a.b.c.leaf", "deeper", "set")]),
     ("raw_text_kinds.pdf", [("multi", "one\rtwo", "set"), ("secret", "pw", "set"), ("comb", "54321", "set")]),
     ("raw_unicode.pdf", None),

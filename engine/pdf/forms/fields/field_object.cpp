@@ -15,6 +15,7 @@
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -251,7 +252,7 @@ ISmartPtr<IFormNode> GetParent(IDictionary* field) {
     CFormFields* form = FormOf(field);
     return form ? ISmartPtr<IFormNode>(static_cast<IFormNode*>(form)) : nullptr;
   }
-  return ISmartPtr<IFormNode>(dynamic_cast<IFormNode*>(parent->GetDocObject()));
+  return FormTree::GetFormNode(parent, nullptr);
 }
 
 ISmartPtr<IStr> GetAlternateName(IDictionary* field) {
