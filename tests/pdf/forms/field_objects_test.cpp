@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/flate/z_stream.h"
+#include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
@@ -613,6 +615,24 @@ TEST(FieldChoice, AMillionOptionsSelectInOnePass) {
   EXPECT_EQ(list->GetSelectedIndex(), 5);
   list->SetOptionSelected(999999, true);
   EXPECT_EQ(Syntax(Dict(doc, 5), "V"), "(o999999)");
+}
+
+TEST(FieldDesign, FontsOfTheDesignAreTheFormsResourceFonts) {
+  CAnnotDoc doc(FormFile({"<< /T (t) /FT /Tx /Rect [0 0 9 9] /P 3 0 R /DA (/Cour 9 Tf 0 0 1 rg) >>",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+                         "5 0 R", "5 0 R"));
+  ISmartPtr<IAnnotDesignEx> design = WidgetOf(CreateFieldObject(Dict(doc, 5)))->CreateDesign();
+  EXPECT_NE(design->GetFont().Get(), nullptr);
+  IDictionary* fonts = Dict(doc, 4)->GetDictionary("DR")->GetDictionary("Font");
+  EXPECT_NE(fonts->GetDictionary("Cour"), nullptr);
+  design->SetFont(CFont::FromDictionary(Dict(doc, 6)));
+  const std::string da = Syntax(Dict(doc, 5), "DA");
+  EXPECT_NE(da.find("Tf"), std::string::npos) << da;
+  EXPECT_EQ(da.find("Cour"), std::string::npos) << da;
+  bool listed = false;
+  for (uint32_t i = 0; i < fonts->GetCount(); ++i)
+    listed = listed || fonts->GetDictionary(fonts->GetEntryAt(i)->first) == Dict(doc, 6);
+  EXPECT_TRUE(listed);
 }
 
 TEST(FieldSignature, SignaturesAreNotHandedOutAndNothingIsWrittenWithoutCreate) {
