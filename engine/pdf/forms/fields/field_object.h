@@ -12,6 +12,7 @@
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/viewer/controls/field_controls.h"
 
 namespace TQ {
 namespace PDF {
@@ -190,7 +191,7 @@ class CFieldButton final : public CWidget<IFieldButtonEx> {
   bool m_needsAppearance = false;
 };
 
-class CFieldText final : public CWidget<IFieldText> {
+class CFieldText final : public CWidget<IFieldText>, public Controls::IDateTimeTarget {
  public:
   // Decoded values above this many bytes read as no value.
   static constexpr size_t kMaxDecodedValue = 16u << 20;
@@ -231,6 +232,9 @@ class CFieldText final : public CWidget<IFieldText> {
   void SetDateTime(const DateRecord& date) override;
   bool GetNumber(double&) override { return false; }
   void SetNumber(double value) override;
+
+  // The date picked in the viewer's calendar.
+  void OnDatePicked(const DateRecord& date) override;
 
  protected:
   void UpdateKindAppearance(bool remove) override;
