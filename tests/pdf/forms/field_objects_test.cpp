@@ -261,6 +261,44 @@ TEST(FieldCommon, AttachWidgetMovesAWidgetBetweenMergedFieldsAndTheSplitsUndo) {
   EXPECT_EQ(form->GetFieldDictionaries()[0], Dict(doc, 5));
 }
 
+TEST(FieldCommon, WidgetsMoveToASiblingOfTheSameNameAndFindTheirPage) {
+  CAnnotDoc doc(FormFile(
+      {"<< /T (x) /FT /Tx /V (keep) /Kids [7 0 R] >>", "<< /T (x) /FT /Tx /Kids [8 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 9 9] /P 3 0 R >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [0 0 9 9] /P 9 0 R >>", "<< /Type /Page >>"},
+      "5 0 R 6 0 R", "7 0 R 8 0 R"));
+  auto* target = dynamic_cast<IFormFieldEx*>(CreateFieldObject(Dict(doc, 5)));
+  auto* source = dynamic_cast<IFormFieldEx*>(CreateFieldObject(Dict(doc, 6)));
+  IWidget* moving = WidgetOf(CreateFieldObject(Dict(doc, 8), Dict(doc, 6)));
+  source->MoveWidgetsTo(target);
+  EXPECT_EQ(Syntax(Dict(doc, 5), "Kids"), "[7 0 R 8 0 R]");
+  EXPECT_EQ(Syntax(Dict(doc, 6), "Kids"), "[]");
+  EXPECT_EQ(Dict(doc, 8)->GetDictionary("Parent"), Dict(doc, 5));
+  EXPECT_EQ(dynamic_cast<IFormFieldEx*>(moving->GetWidgetField().Get())->GetFieldDictionary(), Dict(doc, 5));
+  // The value and flags go to a copy target as they are.
+  IDictionary* copy = doc.Factory()->CreateDictionary(nullptr, false);
+  target->CopyValueAndFlags(copy);
+  EXPECT_EQ(Syntax(copy, "V"), "(keep)");
+  // A widget whose P is a page of the document is on it; one whose P is no page is not.
+  EXPECT_NE(WidgetOf(CreateFieldObject(Dict(doc, 7)))->GetWidgetPage(false), nullptr);
+  EXPECT_EQ(moving->GetWidgetPage(false), nullptr);
+}
+
+TEST(FieldButton, RemovingACheckBoxAppearanceKeepsItsOnStateName) {
+  CAnnotDoc doc(
+      FormFile({"<< /T (c) /FT /Btn /Rect [0 0 12 12] /P 3 0 R /AS /Yes /V /Yes /MK << /BC [0] >> " +
+                States("/Yes") + " >>"},
+               "5 0 R", "5 0 R"));
+  auto* box = Field<IFieldButtonEx>(doc, 5);
+  WidgetOf(box)->UpdateAppearance(true);
+  IDictionary* normal =
+      Dict(doc, 5)->GetDictionary("AP") ? Dict(doc, 5)->GetDictionary("AP")->GetDictionary("N") : nullptr;
+  ASSERT_NE(normal, nullptr);
+  EXPECT_NE(normal->Get("Yes"), nullptr);
+  EXPECT_EQ(box->GetOnStateName(Dict(doc, 5)), "Yes");
+  EXPECT_TRUE(box->IsChecked(0));
+}
+
 // Radio kids with the on states A, B and A, V /A; kid 3 has no AS.
 std::string RadioFile(const std::string& flags) {
   return FormFile({"<< /T (r) /FT /Btn /Ff " + flags + " /V /A /Kids [6 0 R 7 0 R 8 0 R] >>",
