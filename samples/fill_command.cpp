@@ -18,6 +18,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "samples/arguments.h"
+#include "samples/fields_command.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
 
@@ -44,102 +45,6 @@ std::string Utf8(const char16_t* text) {
   if (!text) return std::string();
   const AString bytes = PDF::WideToUtf8(WString(text));
   return std::string(bytes.data(), bytes.size());
-}
-
-std::string TextJson(const ISmartPtr<IStr>& text) {
-  return text ? JsonString(Utf8(text->GetText())) : "null";
-}
-
-std::string NameJson(PDF::IName* name) {
-  if (!name) return "null";
-  const WString text = PDF::Utf8ToWide(name->GetValue());
-  return JsonString(Utf8(text.c_str()));
-}
-
-std::string Number(double v) { return JsonNumber(v); }
-
-// The field's line: the same keys as the "fields" command, read through the field object.
-std::string FieldLine(PDF::IFormField* field, PDF::IDictionary* dictionary, PDF::CPages* pages) {
-  static const char* const kTypes[] = {"none", "button", "text", "", "choice", "", "", "", "signature"};
-  const int32_t type = field->GetFieldType();
-  auto* ff = static_cast<PDF::INumeric*>(PDF::FindInheritedEntry(dictionary, "Ff", PDF::ObjectNumeric));
-  std::string line = "{\"name\": " + TextJson(field->GetFullName()) +
-                     ", \"type\": " + JsonString(type >= 0 && type <= 8 ? kTypes[type] : "none") +
-                     ", \"ff\": " + std::to_string(ff ? ff->GetUInt() : 0);
-  std::string value = "null";
-  std::string options = "[]";
-  std::string selected = "[]";
-  uint32_t top = 0;
-  if (auto* text = dynamic_cast<PDF::IFieldText*>(field)) {
-    value = TextJson(text->GetValue());
-  } else if (auto* choice = dynamic_cast<PDF::IFieldChoiceEx*>(field)) {
-    PDF::IObject* v = dictionary->GetResolved("V");
-    if (v && v->GetType() == PDF::ObjectString)
-      value = TextJson(static_cast<PDF::IString*>(v)->GetText());
-    else if (v && v->GetType() == PDF::ObjectArray) {
-      auto* array = static_cast<PDF::IArray*>(v);
-      value = "[";
-      for (uint32_t i = 0; i < array->GetCount(); ++i) {
-        PDF::IString* s = array->GetStringAt(i);
-        value += (i ? ", " : "") + (s ? TextJson(s->GetText()) : std::string("null"));
-      }
-      value += "]";
-    }
-    tq_vector<WString> exported, shown;
-    tq_vector<uint8_t> chosen;
-    if (auto* lists = dynamic_cast<PDF::CFieldChoice*>(choice))
-      lists->ReadOptions(&exported, &shown, &chosen);
-    options = "[";
-    selected = "[";
-    bool firstSelected = true;
-    for (size_t i = 0; i < exported.size(); ++i) {
-      options += (i ? ", [" : "[") + JsonString(Utf8(exported[i].c_str())) + ", " +
-                 JsonString(Utf8(shown[i].c_str())) + "]";
-      if (chosen[i]) {
-        selected += (firstSelected ? "" : ", ") + std::to_string(i);
-        firstSelected = false;
-      }
-    }
-    options += "]";
-    selected += "]";
-    top = choice->GetTopIndex();
-  } else if (type == PDF::FieldKindButton) {
-    value = NameJson(dictionary->GetName("V"));
-  }
-  PDF::IObject* dv = dictionary->GetResolved("DV");
-  std::string defaultValue = "null";
-  if (dv && dv->GetType() == PDF::ObjectString)
-    defaultValue = TextJson(static_cast<PDF::IString*>(dv)->GetText());
-  if (dv && dv->GetType() == PDF::ObjectName) defaultValue = NameJson(static_cast<PDF::IName*>(dv));
-  line += ", \"value\": " + value + ", \"default\": " + defaultValue + ", \"options\": " + options +
-          ", \"top\": " + std::to_string(top) + ", \"selected\": " + selected + ", \"widgets\": [";
-  auto* button = dynamic_cast<PDF::IFieldButtonEx*>(field);
-  bool first = true;
-  for (ISmartPtr<PDF::IWidget> widget = field->GetFirstWidget(); widget;
-       widget = field->GetNextWidget(widget.Get())) {
-    auto* base = dynamic_cast<PDF::CFieldBase*>(widget.Get());
-    PDF::IDictionary* w = base->GetWidgetDictionary();
-    const tq_vector<PDF::IDictionary*>& list = pages->GetPageDictionaries();
-    int page = 0;
-    PDF::IDictionary* p = w->GetDictionary("P");
-    for (size_t i = 0; i < list.size() && p; ++i)
-      if (list[i] == p) page = static_cast<int>(i) + 1;
-    tq_rect rect(0, 0, 0, 0);
-    widget->GetRect(rect);
-    std::string onState = "null";
-    if (button && button->GetButtonKind() != PDF::ButtonPush) {
-      const AString name = button->GetOnStateName(w);
-      onState = JsonString(Utf8(PDF::Utf8ToWide(name).c_str()));
-    }
-    PDF::IDictionary* mk = w->GetDictionary("MK");
-    PDF::INumeric* r = mk ? mk->GetNumeric("R") : nullptr;
-    line += std::string(first ? "" : ", ") + "{\"page\": " + std::to_string(page) + ", \"rect\": [" +
-            Number(rect.x) + ", " + Number(rect.y) + ", " + Number(rect.x + rect.width) + ", " +
-            Number(rect.y + rect.height) + "], \"as\": " + NameJson(w->GetName("AS")) +
-            ", \"on\": " + onState + ", \"r\": " + std::to_string(r ? r->GetInt() : 0) + "}";
-    first = false;
-  }
-  return line + "]}\n";
 }
 
 bool SplitAssignment(const char* text, std::string& name, std::string& value) {
@@ -305,9 +210,7 @@ int RunFill(int argc, char** argv) {
     doc->SaveIncrementalFile(out.c_str());
   else
     doc->SaveFile(out.c_str());
-  std::string lines;
-  for (PDF::IDictionary* dictionary : changed)
-    lines += FieldLine(PDF::CreateFieldObject(dictionary), dictionary, props->GetPageTree());
+  const std::string lines = FieldLines(props, changed);
   std::fputs(lines.c_str(), stdout);
   std::fflush(stdout);
   return 0;
