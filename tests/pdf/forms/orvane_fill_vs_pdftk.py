@@ -3,9 +3,10 @@
 the same V and AS in qpdf's JSON; every save passes `qpdf --check`; `--incremental` only
 appends to the original bytes. Hostile forms end in time with a result or a clean error.
 
-  orvane_fill_vs_pdftk.py ORVANE
+  orvane_fill_vs_pdftk.py ORVANE [FIXTURES]
 
-The fixtures are made by tests/data/make_form_fixtures.py into a temporary directory.
+FIXTURES is the directory tests/data/make_form_fixtures.py wrote; without it the fixtures are
+made into a temporary directory.
 """
 import json
 import os
@@ -109,11 +110,14 @@ def main():
     orvane = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        out_dir = os.path.join(tmp, "fixtures")
-        r = run([sys.executable, os.path.join(FIXTURES, "make_form_fixtures.py"), out_dir])
-        if r.returncode != 0:
-            print(r.stderr.decode(errors="replace"))
-            return 1
+        if len(sys.argv) > 2:
+            out_dir = sys.argv[2]
+        else:
+            out_dir = os.path.join(tmp, "fixtures")
+            r = run([sys.executable, os.path.join(FIXTURES, "make_form_fixtures.py"), out_dir])
+            if r.returncode != 0:
+                print(r.stderr.decode(errors="replace"))
+                return 1
         for name, changes in CASES:
             src = os.path.join(out_dir, name)
             if changes is None:
