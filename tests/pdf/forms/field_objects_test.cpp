@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -499,6 +500,29 @@ TEST(FieldText, DataPrepKeepsTheValueCompressedAndCapsWhatItInflates) {
   // A value that inflates past the cap reads as no value.
   EXPECT_EQ(Text(Field<IFieldText>(doc, 6)->GetValue()), u"(none)");
 }
+
+#ifdef TQ_FORM_FIXTURE_DIR
+TEST(FieldText, ADataPrepValueInflatingToAGigabyteReadsAsNoneAndCanBeReplaced) {
+  FILE* in = std::fopen((std::string(TQ_FORM_FIXTURE_DIR) + "/hostile_dataprep_gigabyte.pdf").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string bytes;
+  char buffer[1 << 16];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, in)) bytes.append(buffer, n);
+  std::fclose(in);
+  CAnnotDoc doc(bytes);
+  CFormFields* form = doc.Dom().GetDocProps()->GetFormFields();
+  ASSERT_NE(form, nullptr);
+  form->Load(false);
+  ASSERT_EQ(form->GetFieldCount(), 1u);
+  auto* text = dynamic_cast<IFieldText*>(CreateFieldObject(form->GetFieldDictionaries()[0]));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->IsDataPrep());
+  EXPECT_EQ(Text(text->GetValue()), u"(none)");
+  text->SetValue(u"small");
+  EXPECT_EQ(Text(text->GetValue()), u"small");
+  EXPECT_FALSE(doc.Saved().empty());
+}
+#endif
 
 TEST(FieldText, CombIsRefusedOnMultilineAndWithoutMaxLenAndHugeMaxLenReadsBack) {
   struct Case {

@@ -38,6 +38,7 @@ HOSTILE = [
     ("hostile_million_options.pdf", ["--select", "many=999999"]),
     ("hostile_pmd.pdf", ["--set", "pmd=barcode"]),
     ("hostile_dataprep_bomb.pdf", ["--set", "bomb=small"]),
+    ("hostile_dataprep_gigabyte.pdf", ["--set", "gig=small"]),
     ("hostile_rect.pdf", ["--set", "nan=x"]),
     ("hostile_mk_r45.pdf", ["--set", "r45=y"]),
     ("hostile_da_size.pdf", ["--set", "huge=z"]),
