@@ -452,6 +452,27 @@ def appearance_copies(out, m):
             m.append((os.path.basename(dst), "qa", dict(traits, source=name)))
 
 
+# ---------------------------------------------------------------------------------------------
+# Field values: a DataPrep value that inflates to 1 GiB
+
+
+def field_value_forms(out, m):
+    # Deflate blocks after a full flush do not look back, so one flushed MiB of "A" repeated is a
+    # valid stream of 1 GiB; the zlib header and the checksum of the whole frame it.
+    chunk = b"A" * (1 << 20)
+    comp = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = comp.compress(chunk) + comp.flush(zlib.Z_FULL_FLUSH)
+    again = comp.compress(chunk) + comp.flush(zlib.Z_FULL_FLUSH)
+    tail = comp.flush(zlib.Z_FINISH)
+    adler = 1
+    for _ in range(1024):
+        adler = zlib.adler32(chunk, adler)
+    data = b"\x78\xda" + first + again * 1023 + tail + adler.to_bytes(4, "big")
+    f = Form()
+    merged(f, 0, "gig", "Tx", [72, 700, 272, 720], "/DataPrep 1 /V <%s>" % data.hex())
+    write(out, "hostile_dataprep_gigabyte.pdf", f.build(), m, "hostile")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_form_fixtures.py OUTDIR\n")
@@ -466,6 +487,7 @@ def main():
     many_fields(out, m, "many_50000.pdf", 50000, 1000, "bench")
     hostile(out, m)
     # FIXTURE BLOCKS: other fixture groups go below, each in its own function.
+    field_value_forms(out, m)
     appearance_copies(out, m)
     append_manifest(out, m)
 

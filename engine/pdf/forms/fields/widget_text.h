@@ -31,7 +31,9 @@ class CWidgetFont {
   bool FromForm() const { return m_fromForm; }
   // Ascent and descent (negative) as fractions of the size; false when the font tells neither.
   bool GetAscentDescent(double& ascent, double& descent) const;
-  // The height of the font's bounding box as a fraction of the size; 0 when unknown.
+  // The font's bounding box (bottom, top and height) as fractions of the size; 0 when unknown.
+  double BoundingBottom() const { return m_bboxBottom; }
+  double BoundingTop() const { return m_bboxTop; }
   double BoundingHeight() const;
 
   // The codes that show `text` (characters without a code are left out) and their advance in
@@ -51,7 +53,8 @@ class CWidgetFont {
   double m_ascent = 0;
   double m_descent = 0;
   bool m_hasMetrics = false;
-  double m_bboxHeight = 0;
+  double m_bboxBottom = 0;
+  double m_bboxTop = 0;
 };
 
 // The size at which `text` fills `rect` on one line (height and width), never above the
