@@ -103,7 +103,8 @@ void WalkTree(IFormGroupNodeEx* node, uint32_t& budget, uint32_t depth) {
   if (depth > 32) return;
   uint32_t count = 0;
   Step([&] { count = node->GetKidCount(); });
-  for (uint32_t i = 0; i < count && budget > 0; ++i, --budget) {
+  for (uint32_t i = 0; i < count && budget > 0; ++i) {
+    --budget;
     ISmartPtr<IFormNode> kid;
     Step([&] { kid = node->GetKid(i); });
     if (!kid) continue;
