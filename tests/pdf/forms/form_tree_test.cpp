@@ -15,6 +15,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/undo_list.h"
@@ -581,6 +582,36 @@ TEST(FieldTree, CreateFieldLikeCopiesTheFieldEntriesButNotTheValue) {
   ISmartPtr<CFont> zadb = doc.form->GetOrCreateResourceFont("Wingdings", nullptr, true, false);
   ASSERT_TRUE(zadb);
   EXPECT_EQ(doc.form->GetResourceFontName(zadb->GetDictionary()), "ZaDb");
+}
+
+class CReports final : public IStatusPDFA {
+ public:
+  bool OnMessage(IMessagePDFA* message) override {
+    codes.push_back(message->GetCode());
+    return true;
+  }
+  std::vector<int32_t> codes;
+};
+
+TEST(FieldTree, PDFAConversionAndSavingPrepareTheForm) {
+  // 5: a signature field whose appearance stream is empty; 6: a text field with actions.
+  Doc doc(FormFile("5 0 R 6 0 R", "5 0 R 6 0 R",
+                   {Widget("/T (sig) /FT /Sig /AP << /N 7 0 R >>"),
+                    Widget("/T (t) /FT /Tx /AA << >> /A << >>"), "<< /Length 0 >>\nstream\n\nendstream"},
+                   "/NeedAppearances true /XFA [(a) 7 0 R]"));
+  CReports reports;
+  CConvert2PDFAContext context(0x1B, 0, &reports);
+  doc.form->ConvertToPDFA(&context);
+  EXPECT_EQ(reports.codes, (std::vector<int32_t>{8205, 8200, 8201, 8201}));
+  EXPECT_EQ(doc.acro->Get("XFA"), nullptr);
+  EXPECT_EQ(doc.acro->Get("NeedAppearances"), nullptr);
+  EXPECT_EQ(doc.Find(6)->Get("AA"), nullptr);
+  EXPECT_EQ(doc.Find(6)->Get("A"), nullptr);
+  // At save the empty appearance of the signature field goes.
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  ISmartPtr<IStream> saved(out.Get());
+  doc.dom->Save(saved, false);
+  EXPECT_EQ(doc.Find(5)->Get("AP"), nullptr);
 }
 
 #ifdef TQ_FORM_FIXTURE_DIR
