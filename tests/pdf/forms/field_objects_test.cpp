@@ -355,6 +355,8 @@ TEST(FieldButton, ExportValuesDefaultsAndResets) {
   EXPECT_EQ(Syntax(Dict(doc, 5), "Opt"), "[null null(x)]");
   EXPECT_EQ(Text(radio->GetExportValue(2, true)), u"x");
   EXPECT_EQ(Text(radio->GetExportValue(1, true)), u"(none)");
+  radio->SetExportValue(1, u"\u00e9t\u00e9", true);
+  EXPECT_EQ(Text(radio->GetExportValue(1, true)), u"\u00e9t\u00e9");
   EXPECT_EQ(ErrorOf([&] { radio->SetExportValue(0, u"Off", false); }), ErrorInvalidUse);
   // Renaming an on state moves its appearance and the values that named it.
   radio->SetExportValue(0, u"Z", false);
