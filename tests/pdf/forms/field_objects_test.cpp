@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
@@ -697,6 +699,46 @@ TEST(FieldDesign, FontsOfTheDesignAreTheFormsResourceFonts) {
   for (uint32_t i = 0; i < fonts->GetCount(); ++i)
     listed = listed || fonts->GetDictionary(fonts->GetEntryAt(i)->first) == Dict(doc, 6);
   EXPECT_TRUE(listed);
+}
+
+class CPDFARecorder final : public IStatusPDFA {
+ public:
+  bool OnMessage(IMessagePDFA* message) override {
+    codes.push_back(message->GetCode());
+    return true;
+  }
+  bool Has(int32_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+  std::vector<int32_t> codes;
+};
+
+TEST(FieldPDFA, WidgetsLoseActionsGetAnAppearanceAndAnRGBBorder) {
+  CAnnotDoc doc(
+      FormFile({"<< /Type /Annot /Subtype /Widget /T (t) /FT /Tx /V (x) /Rect [0 0 60 20] /P 3 0 R /F 4 "
+                "/A << /S /JavaScript /JS (1) >> /AA << /K << /S /JavaScript /JS (2) >> >> "
+                "/MK << /BC [0 0 0 1] >> /AP << /N 6 0 R >> >>",
+                "<< /Length 0 >>\nstream\n\nendstream",
+                "<< /Type /Annot /Subtype /Widget /T (s) /FT /Sig /Rect [0 0 60 20] /P 3 0 R /F 4 "
+                "/V << /ByteRange [0 1 2 3] >> >>"},
+               "5 0 R 7 0 R", "5 0 R 7 0 R"));
+  CPDFARecorder recorder;
+  CConvert2PDFAContext context(0x2B, 0, &recorder);
+  GetAnnotEx(WidgetOf(CreateFieldObject(Dict(doc, 5))))->ConvertToPDFA(&context);
+  EXPECT_TRUE(recorder.Has(8213));
+  EXPECT_TRUE(recorder.Has(8202));
+  EXPECT_TRUE(recorder.Has(8247));
+  EXPECT_EQ(Syntax(Dict(doc, 5), "A"), "(none)");
+  EXPECT_EQ(Syntax(Dict(doc, 5), "AA"), "(none)");
+  EXPECT_EQ(Dict(doc, 5)->GetDictionary("MK")->GetArray("BC")->GetCount(), 3u);
+  IStreamObject* normal = Dict(doc, 5)->GetDictionary("AP")->GetStream("N");
+  ASSERT_NE(normal, nullptr);
+  EXPECT_NE(normal, static_cast<IStreamObject*>(doc.Object(6)));
+  // A signed field keeps no drawn appearance: it gets the empty form.
+  CPDFARecorder signedRecorder;
+  CConvert2PDFAContext signedContext(0x2B, 0, &signedRecorder);
+  GetAnnotEx(WidgetOf(CreateFieldObject(Dict(doc, 7))))->ConvertToPDFA(&signedContext);
+  EXPECT_TRUE(signedRecorder.Has(8252));
+  EXPECT_TRUE(signedRecorder.Has(8202));
+  EXPECT_EQ(Syntax(Dict(doc, 7)->GetDictionary("AP")->GetStream("N"), "BBox"), "[0 0 1 1]");
 }
 
 TEST(FieldSignature, SignaturesAreNotHandedOutAndNothingIsWrittenWithoutCreate) {

@@ -619,16 +619,10 @@ void CWidget<I>::ConvertToPDFA(CConvert2PDFAContext* context) {
     }
   }
   IDictionary* mk = widget->GetDictionary("MK");
-  IArray* border = mk ? mk->GetArray("BC") : nullptr;
-  if (border && border->GetCount() == 4) {
-    double c[4];
-    for (uint32_t i = 0; i < 4; ++i) {
-      INumeric* n = border->GetNumericAt(i);
-      c[i] = n ? n->GetReal() : 0;
-    }
+  const ColorRecord border = mk ? ReadColorArray(mk, "BC") : ColorRecord{};
+  if (border.tag == ColorTagCMYKFloat) {
     ColorRecord rgb{};
-    rgb.tag = ColorTagRGBFloat;
-    for (int i = 0; i < 3; ++i) rgb.SetFloat(i, static_cast<float>((1 - c[i]) * (1 - c[3])));
+    ColorToRGB(rgb, &border);
     WriteColorArray(mk, "BC", rgb);
     context->Report(kReportBorderColourToRGB);
   }
