@@ -463,6 +463,41 @@ TEST(FieldText, SetValueRulesForCarriageReturnsEmptyTextAndEvents) {
   doc.Dom().SetEventSink(nullptr);
 }
 
+class CCountingSink final : public IBaseDocEvents {
+ public:
+  bool FireEvent(int32_t, int32_t) override { return false; }
+  bool OnEvent(IDocEvent* event) override {
+    if (auto* field = dynamic_cast<CDocFieldEvent*>(event)) ++byType[field->GetEventType()];
+    return false;
+  }
+  int byType[4] = {0, 0, 0, 0};
+};
+
+TEST(FieldText, ValueChangesRunTheCalculationWhenItIsAutomatic) {
+  CAnnotDoc doc(FormFile(
+      {"<< /T (a) /FT /Tx /Rect [0 0 9 9] /P 3 0 R >>", "<< /T (b) /FT /Tx /Rect [0 0 9 9] /P 3 0 R >>"},
+      "5 0 R 6 0 R", "5 0 R 6 0 R"));
+  Dict(doc, 4)->Set("CO", doc.Factory()->CreateArray(false));
+  Dict(doc, 4)->GetArray("CO")->Add(doc.Factory()->CreateReference(Dict(doc, 6)));
+  CCountingSink sink;
+  doc.Dom().SetEventSink(&sink);
+  CFormFields* form = FormOf(Dict(doc, 5));
+  ASSERT_NE(form, nullptr);
+  auto* a = Field<IFieldText>(doc, 5);
+  a->SetValue(u"1");
+  EXPECT_EQ(sink.byType[3], 0);
+  form->SetAutoCalculate(true);
+  a->SetValue(u"2");
+  EXPECT_EQ(sink.byType[3], 1);
+  // The commit itself reaches the sink only with the field-events flag.
+  EXPECT_EQ(sink.byType[1], 0);
+  form->SetFlagByte(1);
+  a->SetValue(u"3");
+  EXPECT_EQ(sink.byType[1], 1);
+  EXPECT_EQ(sink.byType[3], 2);
+  doc.Dom().SetEventSink(nullptr);
+}
+
 std::string Deflated(const std::string& bytes) {
   ISmartPtr<CMemoryStream> in = CMemoryStream::Create();
   in->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
