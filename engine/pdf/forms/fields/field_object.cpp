@@ -223,28 +223,7 @@ ISmartPtr<IStr> GetPartialName(IDictionary* field) {
   return name ? name->GetText() : nullptr;
 }
 
-ISmartPtr<IStr> GetFullName(IDictionary* field) {
-  if (!field->GetString("T")) return nullptr;
-  tq_vector<IString*> parts;
-  bool named = true;
-  WalkParentChain(field, [&](IDictionary* node) {
-    IString* partial = node->GetString("T");
-    if (node != field && (!partial || partial->GetValue().empty())) {
-      named = false;
-      return false;
-    }
-    parts.push_back(partial);
-    return true;
-  });
-  if (!named) return nullptr;
-  WString name;
-  for (size_t i = parts.size(); i-- > 0;) {
-    name += TextOf(parts[i]);
-    if (i) name += u'.';
-  }
-  if (!name.empty() && name.back() == u'.') name.pop_back();
-  return CRefString::CreateFromWide(name);
-}
+ISmartPtr<IStr> GetFullName(IDictionary* field) { return FormTree::FullNameString(field); }
 
 ISmartPtr<IFormNode> GetParent(IDictionary* field) {
   IDictionary* parent = field->GetDictionary("Parent");
