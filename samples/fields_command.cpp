@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
@@ -11,6 +12,7 @@
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -115,8 +117,9 @@ std::string OnState(PDF::IDictionary* widget) {
   if (!normal || normal->GetArray("Rect") || dynamic_cast<PDF::IStreamObject*>(normal)) return "null";
   for (uint32_t i = 0; i < normal->GetCount(); ++i) {
     const PDF::DictEntry* entry = normal->GetEntryAt(i);
-    if (entry && entry->first != "Off")
-      return JsonBytes(std::string_view(entry->first.data(), entry->first.size()));
+    if (!entry || entry->first == "Off") continue;
+    const std::string_view view(entry->first.data(), entry->first.size());
+    return IsUtf8(view) ? JsonString(view) : JsonBytes(view);
   }
   return "null";
 }
@@ -146,10 +149,9 @@ std::string FieldLine(PDF::IDictionary* field, const tq_map<PDF::IDictionary*, u
   std::string fullName = "null";
   // The value of a text field as the field reads it (prepared data, size limits).
   std::string value = Value(Entry(field, "V"));
+  if (PDF::FormTree::GetFullName(field, name)) fullName = Wide(name);
   try {
     if (PDF::IFormField* object = PDF::CreateFieldObject(field)) {
-      ISmartPtr<IStr> full = object->GetFullName();
-      if (full) fullName = Wide(GetRefStringText(full.Get()));
       if (auto* text = dynamic_cast<PDF::IFieldText*>(object)) {
         ISmartPtr<IStr> v = text->GetValue();
         value = v ? Wide(GetRefStringText(v.Get())) : "null";
@@ -160,19 +162,26 @@ std::string FieldLine(PDF::IDictionary* field, const tq_map<PDF::IDictionary*, u
   }
   auto* ft = static_cast<PDF::IName*>(Inherited(field, "FT", PDF::ObjectName));
   auto* ff = static_cast<PDF::INumeric*>(Inherited(field, "Ff", PDF::ObjectNumeric));
+  // Flags are bits: printed whole.
+  auto whole = [](PDF::INumeric* n) {
+    return n ? std::to_string(static_cast<int64_t>(n->GetReal())) : std::string("0");
+  };
   auto* ti = static_cast<PDF::INumeric*>(Inherited(field, "TI", PDF::ObjectNumeric));
   std::string line = "{\"name\": " + fullName + ", \"type\": " + (ft ? NameText(ft) : std::string("null")) +
-                     ", \"ff\": " + (ff ? Number(ff->GetReal()) : std::string("0")) +
-                     ", \"value\": " + value + ", \"default\": " + Value(Entry(field, "DV")) +
-                     ", \"options\": " + Options(field) +
-                     ", \"top\": " + (ti ? Number(ti->GetReal()) : std::string("0")) +
-                     ", \"selected\": " + Selected(field) + ", \"widgets\": [";
+                     ", \"ff\": " + whole(ff) + ", \"value\": " + value +
+                     ", \"default\": " + Value(Entry(field, "DV")) + ", \"options\": " + Options(field) +
+                     ", \"top\": " + whole(ti) + ", \"selected\": " + Selected(field) + ", \"widgets\": [";
   PDF::IArray* kids = field->GetArray("Kids");
   if (!kids) {
     line += Widget(field, pageOf);
   } else {
     for (uint32_t i = 0; i < kids->GetCount(); ++i) {
-      PDF::IDictionary* kid = kids->GetDictionaryAt(i);
+      PDF::IDictionary* kid = nullptr;
+      try {
+        kid = kids->GetDictionaryAt(i);
+      } catch (const IException&) {
+        continue;
+      }
       if (kid) line += (line.back() == '[' ? "" : ", ") + Widget(kid, pageOf);
     }
   }
@@ -190,8 +199,16 @@ int RunFields(int argc, char** argv) {
   for (uint32_t p = 0; p < pages.size(); ++p) pageOf.emplace(pages[p], p);
   for (uint32_t p = 0; p < pages.size(); ++p) {
     PDF::IArray* annots = pages[p]->GetArray("Annots");
-    for (uint32_t a = 0; annots && a < annots->GetCount(); ++a)
-      if (PDF::IDictionary* annot = annots->GetDictionaryAt(a)) pageOf.emplace(annot, p);
+    for (uint32_t a = 0; annots && a < annots->GetCount(); ++a) {
+      // An annotation that cannot be read is on no field's list either.
+      PDF::IDictionary* annot = nullptr;
+      try {
+        annot = annots->GetDictionaryAt(a);
+      } catch (const IException&) {
+        continue;
+      }
+      if (annot) pageOf.emplace(annot, p);
+    }
   }
   if (!props->GetCatalog()->GetDictionary("AcroForm")) return 0;
   PDF::CFormFields* form = props->GetFormFields();
@@ -206,6 +223,20 @@ int RunFields(int argc, char** argv) {
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
   return 0;
+}
+
+std::string FieldLines(PDF::CDocProps* props, const std::vector<PDF::IDictionary*>& fields) {
+  tq_map<PDF::IDictionary*, uint32_t> pageOf;
+  const tq_vector<PDF::IDictionary*>& pages = props->GetPageTree()->GetPageDictionaries();
+  for (uint32_t p = 0; p < pages.size(); ++p) pageOf.emplace(pages[p], p);
+  for (uint32_t p = 0; p < pages.size(); ++p) {
+    PDF::IArray* annots = pages[p]->GetArray("Annots");
+    for (uint32_t a = 0; annots && a < annots->GetCount(); ++a)
+      if (PDF::IDictionary* annot = annots->GetDictionaryAt(a)) pageOf.emplace(annot, p);
+  }
+  std::string out;
+  for (PDF::IDictionary* field : fields) out += FieldLine(field, pageOf);
+  return out;
 }
 
 }  // namespace Sample

@@ -14,8 +14,8 @@ OUTDIR/manifest.txt lists each file: its name, its group ("good", "hostile" or "
 key=value traits. The trait diff= lists what the engine reports differently from qpdf and
 pdftk, comma separated: "merge:NAME" (two sibling terminal fields NAME of one type become one
 field), "rename:NAME>NEW" (a later sibling of a name already used is renamed), "blind:NAME"
-(a field whose widgets are on no page is dropped), "repair:N" (N widgets on pages that
-Fields does not reach are listed under generated names).
+(a field whose widgets are on no page is dropped, as qpdf drops it), "repair:NAME" (a widget on
+a page that Fields does not reach is listed, as qpdf lists it; pdftk does not).
 
 Other engineers add their own fixtures in their own blocks (see FIXTURE BLOCKS below).
 """
@@ -217,14 +217,16 @@ def raw_forms(out, m):
     f = Form()
     ga = f.reserve()
     a = merged(f, 0, "a", None, [72, 700, 272, 720], "/V (x)", parent=ga)
-    b = merged(f, 0, "b", None, [72, 670, 272, 690], "", parent=ga)
+    # b names its own FT, so that txt is a group whose kids inherit the rest.
+    b = merged(f, 0, "b", "Tx", [72, 670, 272, 690], "", parent=ga)
     f.put(ga, "<< /T (txt) /FT /Tx /Ff 4096 /DA (/Helv 9 Tf 0 0 1 rg) /MaxLen 10 /Kids [%d 0 R %d 0 R] >>" % (a, b))
     f.top(ga)
     gc = f.reserve()
     c = merged(f, 0, "pick", None, [72, 600, 272, 620], "/V (two)", parent=gc)
-    f.put(gc, "<< /T (ch) /FT /Ch /Ff 131072 /Opt [(one) [(two) (Two)] (three)] /Kids [%d 0 R] >>" % c)
+    c2 = merged(f, 0, "own", "Ch", [72, 560, 272, 580], "/Opt [(mine)]", parent=gc)
+    f.put(gc, "<< /T (ch) /FT /Ch /Ff 131072 /Opt [(one) [(two) (Two)] (three)] /Kids [%d 0 R %d 0 R] >>" % (c, c2))
     f.top(gc)
-    write(out, "raw_inherit.pdf", f.build(), m, "good", fields=3)
+    write(out, "raw_inherit.pdf", f.build(), m, "good", fields=4)
 
     # Groups three deep.
     f = Form()
@@ -305,7 +307,7 @@ def raw_forms(out, m):
     merged(f, 0, "x", "Tx", [72, 660, 272, 680], "/V (one)")
     merged(f, 0, "y", "Tx", [72, 620, 272, 640], "/V (text)")
     merged(f, 0, "y", "Btn", [72, 580, 92, 600], "/AS /Off " + on_off_ap(f, "Yes"))
-    write(out, "raw_sibling_dups.pdf", f.build(), m, "good", fields=3, diff="merge:x,rename:y>#3")
+    write(out, "raw_sibling_dups.pdf", f.build(), m, "good", fields=3, diff="merge:x,rename:y>#2")
 
     # Widgets without P: listed by a page, they stay; on no page, the field is dropped.
     f = Form()
@@ -324,7 +326,7 @@ def raw_forms(out, m):
     orphan = f.reserve()
     f.put(orphan, "<< %s /T (orphan) /FT /Tx /V (b) >>" % widget_entries(f, 0, [72, 660, 272, 680]))
     f.on_page(0, orphan)
-    write(out, "raw_unlisted.pdf", f.build(), m, "good", fields=2, diff="repair:1")
+    write(out, "raw_unlisted.pdf", f.build(), m, "good", fields=2, diff="repair:orphan")
 
     # Calculation order.
     f = Form(acro_extra="/CO [1000 0 R 1001 0 R]")

@@ -225,7 +225,8 @@ void CFormFields::RemoveFieldAt(uint32_t index, bool removeWidgets) {
   if (IArray* co = form->GetArray("CO")) FormTree::RemoveFrom(co, field);
   if (removeWidgets) {
     if (IArray* kids = field->GetArray("Kids")) {
-      for (uint32_t i = 0; i < kids->GetCount(); ++i) FormTree::RemoveFromPage(kids->GetDictionaryAt(i));
+      for (uint32_t i = 0; i < kids->GetCount(); ++i)
+        FormTree::RemoveFromPage(FormTree::DictionaryAt(kids, i));
     }
     FormTree::RemoveFromPage(field);
   }
@@ -376,7 +377,8 @@ void CFormFields::ConvertToPDFA(CConvert2PDFAContext* context) {
 void CFormFields::Flush() {
   for (IDictionary* field : m_fields) {
     if (FormTree::InheritedFieldType(field) != FieldKindSignature) continue;
-    IDictionary* widget = field->GetArray("Kids") ? field->GetArray("Kids")->GetDictionaryAt(0) : field;
+    IDictionary* widget =
+        field->GetArray("Kids") ? FormTree::DictionaryAt(field->GetArray("Kids"), 0) : field;
     IDictionary* ap = widget ? widget->GetDictionary("AP") : nullptr;
     if (!ap) continue;
     IStreamObject* normal = ap->GetStream("N");

@@ -61,7 +61,7 @@ void ForgetTerminal(IDictionary* field, CFormFields* form) {
     if (it != list.end()) list.erase(it);
   }
   if (IArray* kids = field->GetArray("Kids")) {
-    for (uint32_t i = 0; i < kids->GetCount(); ++i) FormTree::RemoveFromPage(kids->GetDictionaryAt(i));
+    for (uint32_t i = 0; i < kids->GetCount(); ++i) FormTree::RemoveFromPage(FormTree::DictionaryAt(kids, i));
   } else {
     FormTree::RemoveFromPage(field);
   }
@@ -78,7 +78,7 @@ void RemoveSubtree(IDictionary* node, CFormFields* form, CWalkGuard& guard) {
   }
   IArray* kids = node->GetArray("Kids");
   while (kids && kids->GetCount() != 0) {
-    IDictionary* kid = kids->GetDictionaryAt(0);
+    IDictionary* kid = FormTree::DictionaryAt(kids, 0);
     if (kid) RemoveSubtree(kid, form, guard);
     if (kids->GetCount() == 0) break;
     kids->RemoveAt(0);

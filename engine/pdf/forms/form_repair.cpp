@@ -69,14 +69,14 @@ void CFormFields::RepairFieldTree() {
   tq_set<IDictionary*> listed;
   if (IArray* array = form->GetArray("Fields")) {
     for (uint32_t i = 0; i < array->GetCount(); ++i)
-      if (IDictionary* entry = array->GetDictionaryAt(i)) listed.insert(entry);
+      if (IDictionary* entry = FormTree::DictionaryAt(array, i)) listed.insert(entry);
   }
   if (collections) {
     for (IDictionary* page : collections->GetPages()->GetPageDictionaries()) {
       IArray* annots = page ? page->GetArray("Annots") : nullptr;
       if (!annots) continue;
       for (uint32_t i = 0; i < annots->GetCount(); ++i) {
-        IDictionary* widget = annots->GetDictionaryAt(i);
+        IDictionary* widget = FormTree::DictionaryAt(annots, i);
         if (!IsWidget(widget)) continue;
         onPages.insert(widget);
         const bool ownsField = widget->Get("FT") && widget->Get("T");
@@ -117,9 +117,7 @@ void CFormFields::RepairFieldTree() {
   CWalkGuard guard;
   guard.Visit(form);
   for (uint32_t i = 0; i < array->GetCount();) {
-    IObject* entry = array->GetResolvedAt(i);
-    IDictionary* node =
-        entry && entry->GetType() == ObjectDictionary ? static_cast<IDictionary*>(entry) : nullptr;
+    IDictionary* node = FormTree::DictionaryAt(array, i);
     if (!node || RemoveBlindNodes(node, onPages, guard)) {
       array->RemoveAt(i);
       LogRepair("Remove blind field");
@@ -144,9 +142,7 @@ bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>
   if (!kids) return false;
   bool removed = false;
   for (uint32_t i = 0; i < kids->GetCount();) {
-    IObject* entry = kids->GetResolvedAt(i);
-    IDictionary* kid =
-        entry && entry->GetType() == ObjectDictionary ? static_cast<IDictionary*>(entry) : nullptr;
+    IDictionary* kid = FormTree::DictionaryAt(kids, i);
     if (!kid || RemoveBlindNodes(kid, onPages, guard)) {
       kids->RemoveAt(i);
       removed = true;
@@ -168,7 +164,7 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
   tq_map<WString, IDictionary*> seen;
   uint32_t count = kids->GetCount();
   for (uint32_t i = 0; i < count && i < kids->GetCount();) {
-    IDictionary* kid = kids->GetDictionaryAt(i);
+    IDictionary* kid = FormTree::DictionaryAt(kids, i);
     // A kid met before (a loop, or one kid under two parents) is listed once.
     if (!kid || guard.WasVisited(kid)) {
       ++i;

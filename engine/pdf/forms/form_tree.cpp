@@ -27,14 +27,21 @@ bool GetPartialName(IDictionary* node, WString& name) {
 bool GetFullName(IDictionary* node, WString& name) {
   WString partial;
   if (!GetPartialName(node, partial)) return false;
-  name = partial;
+  // The partial names from the node up, joined once at the end; a chain deeper than a walk may
+  // go gives no name.
+  tq_vector<WString> parts{partial};
   CWalkGuard guard;
   guard.Visit(node);
   for (IDictionary* parent = node->GetDictionary("Parent"); parent && guard.Visit(parent);
        parent = parent->GetDictionary("Parent")) {
+    if (parts.size() > CWalkGuard::kMaxDepth) return false;
     if (!GetPartialName(parent, partial) || partial.empty()) return false;
-    partial += u'.';
-    name.insert(0, partial);
+    parts.push_back(partial);
+  }
+  name.clear();
+  for (size_t i = parts.size(); i-- > 0;) {
+    name += parts[i];
+    if (i) name += u'.';
   }
   if (!name.empty() && name.back() == u'.') name.pop_back();
   return true;
@@ -58,7 +65,7 @@ bool IsGroupDictionary(IDictionary* node) {
   IArray* kids = node ? node->GetArray("Kids") : nullptr;
   if (!kids) return false;
   for (uint32_t i = 0; i < kids->GetCount(); ++i) {
-    IDictionary* kid = kids->GetDictionaryAt(i);
+    IDictionary* kid = DictionaryAt(kids, i);
     if (!kid) continue;
     if (kid->GetArray("Kids") || (kid->Get("FT") && kid->Get("T"))) return true;
   }
@@ -91,7 +98,7 @@ bool HasName(IDictionary* kid, const WString& name) {
 IDictionary* FindKidByName(IArray* kids, const WString& name) {
   if (!kids) return nullptr;
   for (uint32_t i = kids->GetCount(); i-- > 0;) {
-    IDictionary* kid = kids->GetDictionaryAt(i);
+    IDictionary* kid = DictionaryAt(kids, i);
     if (HasName(kid, name)) return kid;
   }
   return nullptr;
@@ -100,14 +107,14 @@ IDictionary* FindKidByName(IArray* kids, const WString& name) {
 int32_t FindKidIndex(IArray* kids, const WString& name) {
   if (!kids) return -1;
   for (uint32_t i = 0; i < kids->GetCount(); ++i)
-    if (HasName(kids->GetDictionaryAt(i), name)) return static_cast<int32_t>(i);
+    if (HasName(DictionaryAt(kids, i), name)) return static_cast<int32_t>(i);
   return -1;
 }
 
 int32_t IndexIn(IArray* array, IDictionary* item) {
   if (!array || !item) return -1;
   for (uint32_t i = 0; i < array->GetCount(); ++i)
-    if (array->GetDictionaryAt(i) == item) return static_cast<int32_t>(i);
+    if (DictionaryAt(array, i) == item) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -120,6 +127,14 @@ bool RemoveFrom(IArray* array, IDictionary* item) {
 
 void Append(IArray* array, IDictionary* item) {
   array->Insert(item->GetObjectFactory()->CreateReference(item), 0xFFFFFFFFu);
+}
+
+IDictionary* DictionaryAt(IArray* array, uint32_t index) {
+  try {
+    return array->GetDictionaryAt(index);
+  } catch (const CException&) {
+    return nullptr;
+  }
 }
 
 IArray* GetKidArray(IDictionary* node, IDictionary* form) {

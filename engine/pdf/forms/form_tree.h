@@ -48,6 +48,10 @@ int32_t IndexIn(IArray* array, IDictionary* item);
 bool RemoveFrom(IArray* array, IDictionary* item);
 void Append(IArray* array, IDictionary* item);
 
+// The dictionary at `index`, or null when the entry is none or cannot be read (an object that
+// does not parse costs that entry only).
+IDictionary* DictionaryAt(IArray* array, uint32_t index);
+
 // The kid array of a node: "Fields" of the form's dictionary, "Kids" of any other node.
 IArray* GetKidArray(IDictionary* node, IDictionary* form);
 // The same, made when missing.

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/filters/flate/z_stream.h"
+#include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
@@ -19,6 +21,7 @@
 #include "engine/security/signatures/signature.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
+#include "tests/pdf/document/doc_test_dom.h"
 
 namespace TQ {
 namespace PDF {
@@ -229,12 +232,79 @@ TEST(FieldCommon, AttachWidgetRefusesWhatCannotBeMoved) {
   (void)u;
 }
 
+TEST(FieldCommon, AttachWidgetMovesAWidgetBetweenMergedFieldsAndTheSplitsUndo) {
+  CAnnotDoc doc(
+      FormFile({"<< /Type /Annot /Subtype /Widget /T (t) /FT /Tx /V (one) /Rect [0 0 9 9] /P 3 0 R >>",
+                "<< /Type /Annot /Subtype /Widget /T (u) /FT /Tx /Rect [0 20 9 29] /P 3 0 R >>"},
+               "5 0 R 6 0 R", "5 0 R 6 0 R"));
+  CFormFields* form = FormOf(Dict(doc, 5));
+  ASSERT_NE(form, nullptr);
+  form->Load(false);
+  ASSERT_EQ(form->GetFieldCount(), 2u);
+  PDF::Test::CUndoRecorder recorder;
+  doc.Dom().SetUndoManager(recorder.transaction.Get());
+  IFormField* t = CreateFieldObject(Dict(doc, 5));
+  IFormField* u = CreateFieldObject(Dict(doc, 6));
+  t->AttachWidget(WidgetOf(u));
+  doc.Dom().SetUndoManager(nullptr);
+  IDictionary* field = dynamic_cast<IFormFieldEx*>(t)->GetFieldDictionary();
+  ASSERT_NE(field, Dict(doc, 5));
+  EXPECT_EQ(Syntax(field, "Kids"), "[5 0 R 6 0 R]");
+  EXPECT_EQ(Dict(doc, 6)->GetDictionary("Parent"), field);
+  EXPECT_EQ(dynamic_cast<IFormFieldEx*>(u)->GetFieldDictionary(), field);
+  EXPECT_EQ(Syntax(Dict(doc, 5), "T"), "(none)");
+  // The field u, left without a widget, leaves the list; t stands for its split field.
+  ASSERT_EQ(form->GetFieldCount(), 1u);
+  EXPECT_EQ(form->GetFieldDictionaries()[0], field);
+  recorder.list->Undo();
+  ASSERT_EQ(form->GetFieldCount(), 2u);
+  EXPECT_EQ(form->GetFieldDictionaries()[0], Dict(doc, 5));
+}
+
+TEST(FieldCommon, WidgetsMoveToASiblingOfTheSameNameAndFindTheirPage) {
+  CAnnotDoc doc(FormFile(
+      {"<< /T (x) /FT /Tx /V (keep) /Kids [7 0 R] >>", "<< /T (x) /FT /Tx /Kids [8 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 9 9] /P 3 0 R >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [0 0 9 9] /P 9 0 R >>", "<< /Type /Page >>"},
+      "5 0 R 6 0 R", "7 0 R 8 0 R"));
+  auto* target = dynamic_cast<IFormFieldEx*>(CreateFieldObject(Dict(doc, 5)));
+  auto* source = dynamic_cast<IFormFieldEx*>(CreateFieldObject(Dict(doc, 6)));
+  IWidget* moving = WidgetOf(CreateFieldObject(Dict(doc, 8), Dict(doc, 6)));
+  source->MoveWidgetsTo(target);
+  EXPECT_EQ(Syntax(Dict(doc, 5), "Kids"), "[7 0 R 8 0 R]");
+  EXPECT_EQ(Syntax(Dict(doc, 6), "Kids"), "[]");
+  EXPECT_EQ(Dict(doc, 8)->GetDictionary("Parent"), Dict(doc, 5));
+  EXPECT_EQ(dynamic_cast<IFormFieldEx*>(moving->GetWidgetField().Get())->GetFieldDictionary(), Dict(doc, 5));
+  // The value and flags go to a copy target as they are.
+  IDictionary* copy = doc.Factory()->CreateDictionary(nullptr, false);
+  target->CopyValueAndFlags(copy);
+  EXPECT_EQ(Syntax(copy, "V"), "(keep)");
+  // A widget whose P is a page of the document is on it; one whose P is no page is not.
+  EXPECT_NE(WidgetOf(CreateFieldObject(Dict(doc, 7)))->GetWidgetPage(false), nullptr);
+  EXPECT_EQ(moving->GetWidgetPage(false), nullptr);
+}
+
+TEST(FieldButton, RemovingACheckBoxAppearanceKeepsItsOnStateName) {
+  CAnnotDoc doc(
+      FormFile({"<< /T (c) /FT /Btn /Rect [0 0 12 12] /P 3 0 R /AS /Yes /V /Yes /MK << /BC [0] >> " +
+                States("/Yes") + " >>"},
+               "5 0 R", "5 0 R"));
+  auto* box = Field<IFieldButtonEx>(doc, 5);
+  WidgetOf(box)->UpdateAppearance(true);
+  IDictionary* normal =
+      Dict(doc, 5)->GetDictionary("AP") ? Dict(doc, 5)->GetDictionary("AP")->GetDictionary("N") : nullptr;
+  ASSERT_NE(normal, nullptr);
+  EXPECT_NE(normal->Get("Yes"), nullptr);
+  EXPECT_EQ(box->GetOnStateName(Dict(doc, 5)), "Yes");
+  EXPECT_TRUE(box->IsChecked(0));
+}
+
 // Radio kids with the on states A, B and A, V /A; kid 3 has no AS.
 std::string RadioFile(const std::string& flags) {
   return FormFile({"<< /T (r) /FT /Btn /Ff " + flags + " /V /A /Kids [6 0 R 7 0 R 8 0 R] >>",
-                   "<< /Parent 5 0 R /Rect [0 0 9 9] /AS /A " + States("/A") + " >>",
-                   "<< /Parent 5 0 R /Rect [0 0 9 9] /AS /Off " + States("/B") + " >>",
-                   "<< /Parent 5 0 R /Rect [0 0 9 9] " + States("/A") + " >>"},
+                   "<< /Parent 5 0 R /P 3 0 R /Rect [0 0 9 9] /AS /A " + States("/A") + " >>",
+                   "<< /Parent 5 0 R /P 3 0 R /Rect [0 0 9 9] /AS /Off " + States("/B") + " >>",
+                   "<< /Parent 5 0 R /P 3 0 R /Rect [0 0 9 9] " + States("/A") + " >>"},
                   "5 0 R", "6 0 R 7 0 R 8 0 R");
 }
 
@@ -562,6 +632,14 @@ TEST(FieldChoice, OptionsTopIndexAndTextSelection) {
                "5 0 R", "6 0 R"));
   EXPECT_EQ(Field<IFieldChoiceEx>(moved, 5)->GetOptionCount(), 2u);
   EXPECT_EQ(Syntax(Dict(moved, 6), "Opt"), "(none)");
+  // Options a parent holds serve its kids.
+  CAnnotDoc inherited(FormFile({"<< /T (g) /Opt [(p) [(q) (Q)]] /Kids [6 0 R] >>",
+                                "<< /T (k) /FT /Ch /Parent 5 0 R /Rect [0 0 9 9] /P 3 0 R >>"},
+                               "5 0 R", "6 0 R"));
+  auto* kid = Field<IFieldChoiceEx>(inherited, 6);
+  kid->SetOptionSelected(1, true);
+  EXPECT_EQ(Syntax(Dict(inherited, 6), "V"), "(q)");
+  EXPECT_EQ(Text(kid->GetOptionText(1, false)), u"Q");
 }
 
 TEST(FieldChoice, AMillionOptionsSelectInOnePass) {
@@ -575,6 +653,24 @@ TEST(FieldChoice, AMillionOptionsSelectInOnePass) {
   EXPECT_EQ(list->GetSelectedIndex(), 5);
   list->SetOptionSelected(999999, true);
   EXPECT_EQ(Syntax(Dict(doc, 5), "V"), "(o999999)");
+}
+
+TEST(FieldDesign, FontsOfTheDesignAreTheFormsResourceFonts) {
+  CAnnotDoc doc(FormFile({"<< /T (t) /FT /Tx /Rect [0 0 9 9] /P 3 0 R /DA (/Cour 9 Tf 0 0 1 rg) >>",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+                         "5 0 R", "5 0 R"));
+  ISmartPtr<IAnnotDesignEx> design = WidgetOf(CreateFieldObject(Dict(doc, 5)))->CreateDesign();
+  EXPECT_NE(design->GetFont().Get(), nullptr);
+  IDictionary* fonts = Dict(doc, 4)->GetDictionary("DR")->GetDictionary("Font");
+  EXPECT_NE(fonts->GetDictionary("Cour"), nullptr);
+  design->SetFont(CFont::FromDictionary(Dict(doc, 6)));
+  const std::string da = Syntax(Dict(doc, 5), "DA");
+  EXPECT_NE(da.find("Tf"), std::string::npos) << da;
+  EXPECT_EQ(da.find("Cour"), std::string::npos) << da;
+  bool listed = false;
+  for (uint32_t i = 0; i < fonts->GetCount(); ++i)
+    listed = listed || fonts->GetDictionary(fonts->GetEntryAt(i)->first) == Dict(doc, 6);
+  EXPECT_TRUE(listed);
 }
 
 TEST(FieldSignature, SignaturesAreNotHandedOutAndNothingIsWrittenWithoutCreate) {

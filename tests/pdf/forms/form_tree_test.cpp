@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,13 +15,18 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/forms/calculation_order.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/pdf/forms/fields_list.h"
+#include "engine/pdf/forms/form_data.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/undo_form_fields_array.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/make_pdf.h"
 
 namespace TQ {
@@ -356,6 +362,225 @@ TEST(FieldTree, CalculationOrderWalksEachFieldOnceInOrder) {
   // Calculating without an event sink does nothing.
   doc.form->Calculate();
 }
+
+TEST(FieldTree, UndoPutsTheFieldListBackAfterCreateRemoveAndSplit) {
+  Doc doc(Tree());
+  CDom& dom = *doc.dom;
+  ISmartPtr<Viewer::CUndoList> list = MakeRef<Viewer::CUndoList>();
+  ISmartPtr<CUndoPDFTransaction> transaction = MakeRef<CUndoPDFTransaction>(nullptr, list.Get());
+  const std::vector<std::string> before = FieldNames(doc.form);
+  dom.SetUndoManager(transaction.Get());
+  doc.form->CreateField(FieldKindText, u"new.one");
+  doc.form->RemoveField(u"t");
+  const int32_t at = doc.form->FindFieldIndex(u"t2");
+  ASSERT_EQ(at, 2);
+  ISmartPtr<IFormField> t2 = doc.form->GetField(2);
+  IDictionary* merged = doc.form->GetFieldDictionaries()[2];
+  IDictionary* split = doc.form->SplitField(t2.Get());
+  EXPECT_NE(split, merged);
+  EXPECT_EQ(doc.form->GetFieldDictionaries()[2], split);
+  const std::vector<std::string> after = FieldNames(doc.form);
+  EXPECT_EQ(after, (std::vector<std::string>{"a.b.c", "a.x", "t2", "new.one"}));
+  {
+    ISmartPtr<IUndoPDFOperation> replay = transaction->BeginOperation();
+    list->Undo();
+  }
+  EXPECT_EQ(FieldNames(doc.form), before);
+  EXPECT_EQ(doc.form->GetFieldDictionaries()[3], merged);
+  {
+    ISmartPtr<IUndoPDFOperation> replay = transaction->BeginOperation();
+    list->Redo();
+  }
+  dom.SetUndoManager(nullptr);
+  EXPECT_EQ(FieldNames(doc.form), after);
+  // A split of a field that has widget kids changes nothing.
+  ISmartPtr<IFormField> c = doc.form->GetField(0);
+  EXPECT_EQ(doc.form->SplitField(c.Get()), doc.form->GetFieldDictionaries()[0]);
+}
+
+TEST(FieldTree, AnUndoStepBeyondTheListIsRefused) {
+  Doc doc(Tree());
+  ISmartPtr<CUndoFormFieldsArray> step = MakeRef<CUndoFormFieldsArray>(
+      doc.form, UndoFieldsRemoval, 99u, doc.form->GetFieldDictionaries()[0], nullptr);
+  const std::vector<std::string> before = FieldNames(doc.form);
+  step->UndoFieldsArray();
+  step->RedoFieldsArray();
+  EXPECT_EQ(FieldNames(doc.form), before);
+}
+
+TEST(FieldTree, FieldsListNamesAFieldByItsFullNameOrAnAncestors) {
+  Doc doc(FormFile("5 0 R 6 0 R 8 0 R", "6 0 R 7 0 R 8 0 R",
+                   {"<< /T (ab) /Kids [7 0 R] >>", Widget("/T (abc) /FT /Tx"),
+                    Widget("/T (c) /FT /Tx /Parent 5 0 R"), Widget("/T (ab.c) /FT /Tx")}));
+  IDictionary* holder = doc.acro->GetObjectFactory()->CreateDictionary(nullptr, false);
+  ISmartPtr<CFieldsList> list = MakeRef<CFieldsList>(holder);
+  EXPECT_TRUE(list->FieldsListIsAllFields());
+  EXPECT_EQ(list->FieldsListGetCount(), 0u);
+  list->FieldsListReset(false);
+  EXPECT_FALSE(list->FieldsListIsAllFields());
+  IDictionary* abc = doc.Find(6);
+  IDictionary* abDotC = doc.Find(7);
+  struct Case {
+    const char16_t* entry;
+    bool abc;
+    bool abDotC;
+  } cases[] = {
+      {u"ab", false, true},  // names the group ab and its kid ab.c, not the field abc
+      {u"abc", true, false}, {u"ab.c", false, true},  {u"a", false, false},
+      {u"", false, false},   {u"abcd", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.entry));
+    holder->Set("Fields", doc.acro->GetObjectFactory()->CreateArray(false));
+    holder->GetArray("Fields")->Insert(doc.acro->GetObjectFactory()->CreateTextString(c.entry, false),
+                                       0xFFFFFFFFu);
+    EXPECT_EQ(list->ContainsDictionary(abc), c.abc);
+    EXPECT_EQ(list->ContainsDictionary(abDotC), c.abDotC);
+  }
+  // A listed group node names every field below it.
+  list->FieldsListReset(false);
+  ISmartPtr<IFormNode> group = doc.form->FindNode(u"ab");
+  list->FieldsListAdd(group.Get());
+  EXPECT_TRUE(list->ContainsDictionary(abDotC));
+  EXPECT_FALSE(list->ContainsDictionary(abc));
+  EXPECT_EQ(list->FieldsListGetAt(0).Get(), group.Get());
+  EXPECT_EQ(ErrorOf([&] { list->FieldsListGetAt(1); }), ErrorOutOfRange);
+  ISmartPtr<IFormGroupNodeEx> root = doc.form->GetRootNode();
+  EXPECT_EQ(ErrorOf([&] { list->FieldsListAdd(root.Get()); }), ErrorInvalidUse);
+  // The form data hands out its own list, made on request.
+  IFormData* data = doc.form->GetFormData();
+  EXPECT_FALSE(data->FormDataGetFieldsList(false));
+  EXPECT_TRUE(data->FormDataGetFieldsList(true));
+}
+
+TEST(FieldTree, NewWidgetsGetTheirDefaults) {
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R 8 0 R", "5 0 R 6 0 R 7 0 R 8 0 R",
+                   {Widget("/T (push) /FT /Btn /Ff 65536"), Widget("/T (check) /FT /Btn"),
+                    Widget("/T (text) /FT /Tx"), Widget("/T (list) /FT /Ch")}));
+  struct Case {
+    uint32_t object;
+    const char* da;
+    double background;
+  } cases[] = {{5, "/Helv 12 Tf 0 g", 0.75293},
+               {6, "/ZaDb 0 Tf 0 g", 1},
+               {7, "/Helv 12 Tf 0 g", -1},
+               {8, "/Helv 12 Tf 0 g", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    IDictionary* widget = doc.Find(c.object);
+    doc.form->InitWidgetDefaults(widget);
+    EXPECT_EQ(widget->GetString("DA")->GetValue(), c.da);
+    EXPECT_EQ(widget->GetNumeric("F")->GetInt(), 4);
+    IArray* bg = widget->GetDictionary("MK")->GetArray("BG");
+    if (c.background < 0) {
+      EXPECT_EQ(bg, nullptr);
+    } else {
+      ASSERT_NE(bg, nullptr);
+      EXPECT_NEAR(bg->GetNumericAt(0)->GetReal(), c.background, 1e-6);
+    }
+  }
+  EXPECT_EQ(doc.Find(6)->GetName("AS")->GetValue(), "Off");
+  EXPECT_EQ(doc.Find(5)->GetDictionary("MK")->GetArray("BC")->GetNumericAt(0)->GetReal(), 0);
+}
+
+TEST(FieldTree, FormSettingsAndXFAPackets) {
+  Doc doc(FormFile("", "",
+                   {"<< /Length 3 >>\nstream\nabc\nendstream", "<< /Length 3 >>\nstream\ndef\nendstream"},
+                   "/XFA [(preamble) 5 0 R (postamble) 6 0 R] /SigFlags 3 /NeedAppearances true"));
+  EXPECT_EQ(doc.form->GetSignatureFlags(), 3u);
+  doc.form->SetSignatureFlags(0);
+  EXPECT_EQ(doc.acro->Get("SigFlags"), nullptr);
+  doc.form->SetNeedAppearances(false);
+  EXPECT_EQ(doc.acro->Get("NeedAppearances"), nullptr);
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  EXPECT_TRUE(doc.form->GetXFAPacket(0, out.Get()));
+  EXPECT_FALSE(doc.form->GetXFAPacket(1, out.Get()));
+  EXPECT_EQ(out->GetSize(), 6u);
+  EXPECT_EQ(ErrorOf([&] { doc.form->GetXFAPacket(2, out.Get()); }), ErrorOutOfRange);
+  // A new second packet replaces the data of the old one; a third is appended; a fifth is
+  // refused.
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  data->Write("<xdp/>", 6);
+  doc.form->SetXFAPacket(1, data.Get());
+  doc.form->SetXFAPacket(2, data.Get());
+  EXPECT_EQ(doc.acro->GetArray("XFA")->GetCount(), 6u);
+  EXPECT_EQ(ErrorOf([&] { doc.form->SetXFAPacket(4, data.Get()); }), ErrorInvalidUse);
+  ISmartPtr<CMemoryStream> second = CMemoryStream::Create();
+  doc.form->GetXFAPacket(1, second.Get());
+  EXPECT_EQ(second->GetSize(), 6u);
+  // Index 0 starts over with one packet named 1.
+  doc.form->SetXFAPacket(0, data.Get());
+  EXPECT_EQ(doc.acro->GetArray("XFA")->GetCount(), 2u);
+  EXPECT_EQ(doc.acro->GetArray("XFA")->GetStringAt(0)->GetValue(), "1");
+  EXPECT_EQ(doc.form->GetXFADocument(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { doc.form->SetXFAMode(1); }), ErrorNotImplemented);
+  doc.form->SetXFAPacket(0, nullptr);
+  EXPECT_EQ(doc.acro->Get("XFA"), nullptr);
+  EXPECT_TRUE(doc.form->IsEmpty());
+  // A name already used at the top gets an x.
+  const WString generated = doc.form->GenerateFieldName();
+  EXPECT_EQ(generated.substr(0, 2), u"tq");
+}
+
+#ifdef TQ_FORM_FIXTURE_DIR
+// Hostile forms load, every field reads, and the file saves.
+TEST(FieldTree, HostileFormsLoadReadAndSave) {
+  struct Case {
+    const char* file;
+    uint32_t fields;
+  } cases[] = {
+      {"hostile_kids_cycle.pdf", 1},
+      {"hostile_parent_cycle.pdf", 1},
+      {"hostile_deep_parent.pdf", 1},
+      {"hostile_two_parents.pdf", 1},
+      {"hostile_co_aba.pdf", 3},
+      {"hostile_comb_maxlen.pdf", 1},
+      {"hostile_ti.pdf", 1},
+      {"hostile_million_options.pdf", 1},
+      {"hostile_rect.pdf", 0},
+      {"hostile_mk_r45.pdf", 1},
+      {"hostile_da_size.pdf", 1},
+      {"hostile_bs_width.pdf", 1},
+      {"hostile_pmd.pdf", 1},
+      {"hostile_dataprep_bomb.pdf", 1},
+      {"hostile_font_no_metrics.pdf", 1},
+      {"hostile_dangling_field.pdf", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ISmartPtr<CMemoryStream> file = CMemoryStream::Create();
+    FILE* in = std::fopen((std::string(TQ_FORM_FIXTURE_DIR) + "/" + c.file).c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<char> buffer(1 << 16);
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), in))
+      file->Write(buffer.data(), static_cast<uint32_t>(n));
+    std::fclose(in);
+    file->Rewind();
+    ISmartPtr<IStream> input(file.Get());
+    uint32_t count = 0;
+    const int32_t error = ErrorOf([&] {
+      CDom dom;
+      dom.Load(input);
+      CFormFields* form = dom.GetDocProps()->GetFormFields();
+      for (uint32_t i = 0; i < form->GetFieldCount(); ++i) {
+        ISmartPtr<IFormField> field = form->GetField(i);
+        FormTree::FullNameString(form->GetFieldDictionaries()[i]);
+        if (auto* text = dynamic_cast<IFieldText*>(field.Get())) text->GetValue();
+        for (ISmartPtr<IWidget> w = field->GetFirstWidget(); w; w = field->GetNextWidget(w.Get())) {
+        }
+      }
+      form->Calculate();
+      ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+      ISmartPtr<IStream> saved(out.Get());
+      dom.Save(saved, false);
+      EXPECT_GT(saved->GetSize(), 0u);
+      count = form->GetFieldCount();
+    });
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(count, c.fields);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace PDF

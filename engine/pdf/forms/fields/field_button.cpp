@@ -98,27 +98,18 @@ AString FirstOnState(IDictionary* appearance) {
   return AString();
 }
 
-IObject* FindOpt(IDictionary* field) {
-  // Opt inherited along Parent; a chain that loops ends where it comes back.
-  tq_vector<IDictionary*> seen;
-  for (IDictionary* node = field; node; node = node->GetDictionary("Parent")) {
-    for (IDictionary* visited : seen)
-      if (visited == node) return nullptr;
-    seen.push_back(node);
-    if (IObject* opt = node->GetResolved("Opt")) return opt;
-  }
-  return nullptr;
+IDictionary* FindOptOwner(IDictionary* field) {
+  IDictionary* owner = nullptr;
+  WalkParentChain(field, [&](IDictionary* node) {
+    if (node->Get("Opt")) owner = node;
+    return owner == nullptr;
+  });
+  return owner;
 }
 
-IDictionary* FindOptOwner(IDictionary* field) {
-  tq_vector<IDictionary*> seen;
-  for (IDictionary* node = field; node; node = node->GetDictionary("Parent")) {
-    for (IDictionary* visited : seen)
-      if (visited == node) return nullptr;
-    seen.push_back(node);
-    if (node->Get("Opt")) return node;
-  }
-  return nullptr;
+IObject* FindOpt(IDictionary* field) {
+  IDictionary* owner = FindOptOwner(field);
+  return owner ? owner->GetResolved("Opt") : nullptr;
 }
 
 }  // namespace

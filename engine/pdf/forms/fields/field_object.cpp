@@ -15,6 +15,7 @@
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -82,6 +83,8 @@ void RecalculateIfEnabled(IDictionary* widget) {
 }
 
 // ---- shared helpers ---------------------------------------------------------------------------
+
+IDictionary* ParentOf(IDictionary* dictionary) { return dictionary->GetDictionary("Parent"); }
 
 CFormFields* FormOf(IDictionary* dictionary) {
   IDOMService* dom = dictionary ? dictionary->GetDOM() : nullptr;
@@ -221,19 +224,23 @@ ISmartPtr<IStr> GetPartialName(IDictionary* field) {
 }
 
 ISmartPtr<IStr> GetFullName(IDictionary* field) {
-  IString* own = field->GetString("T");
-  if (!own) return nullptr;
-  WString name = TextOf(own);
-  // A Parent chain that comes back to a node already seen ends there.
-  tq_vector<IDictionary*> seen{field};
-  for (IDictionary* node = field->GetDictionary("Parent"); node; node = node->GetDictionary("Parent")) {
-    bool loop = false;
-    for (IDictionary* visited : seen) loop = loop || visited == node;
-    if (loop) break;
-    seen.push_back(node);
+  if (!field->GetString("T")) return nullptr;
+  tq_vector<IString*> parts;
+  bool named = true;
+  WalkParentChain(field, [&](IDictionary* node) {
     IString* partial = node->GetString("T");
-    if (!partial || partial->GetValue().empty()) return nullptr;
-    name = TextOf(partial) + u"." + name;
+    if (node != field && (!partial || partial->GetValue().empty())) {
+      named = false;
+      return false;
+    }
+    parts.push_back(partial);
+    return true;
+  });
+  if (!named) return nullptr;
+  WString name;
+  for (size_t i = parts.size(); i-- > 0;) {
+    name += TextOf(parts[i]);
+    if (i) name += u'.';
   }
   if (!name.empty() && name.back() == u'.') name.pop_back();
   return CRefString::CreateFromWide(name);
@@ -245,7 +252,7 @@ ISmartPtr<IFormNode> GetParent(IDictionary* field) {
     CFormFields* form = FormOf(field);
     return form ? ISmartPtr<IFormNode>(static_cast<IFormNode*>(form)) : nullptr;
   }
-  return ISmartPtr<IFormNode>(dynamic_cast<IFormNode*>(parent->GetDocObject()));
+  return FormTree::GetFormNode(parent, nullptr);
 }
 
 ISmartPtr<IStr> GetAlternateName(IDictionary* field) {
