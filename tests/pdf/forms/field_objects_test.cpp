@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
@@ -355,6 +357,8 @@ TEST(FieldButton, ExportValuesDefaultsAndResets) {
   EXPECT_EQ(Syntax(Dict(doc, 5), "Opt"), "[null null(x)]");
   EXPECT_EQ(Text(radio->GetExportValue(2, true)), u"x");
   EXPECT_EQ(Text(radio->GetExportValue(1, true)), u"(none)");
+  radio->SetExportValue(1, u"\u00e9t\u00e9", true);
+  EXPECT_EQ(Text(radio->GetExportValue(1, true)), u"\u00e9t\u00e9");
   EXPECT_EQ(ErrorOf([&] { radio->SetExportValue(0, u"Off", false); }), ErrorInvalidUse);
   // Renaming an on state moves its appearance and the values that named it.
   radio->SetExportValue(0, u"Z", false);
@@ -456,6 +460,41 @@ TEST(FieldText, SetValueRulesForCarriageReturnsEmptyTextAndEvents) {
   sink.replace = true;
   text->SetValue(u"three");
   EXPECT_EQ(Text(text->GetValue()), u"changed");
+  doc.Dom().SetEventSink(nullptr);
+}
+
+class CCountingSink final : public IBaseDocEvents {
+ public:
+  bool FireEvent(int32_t, int32_t) override { return false; }
+  bool OnEvent(IDocEvent* event) override {
+    if (auto* field = dynamic_cast<CDocFieldEvent*>(event)) ++byType[field->GetEventType()];
+    return false;
+  }
+  int byType[4] = {0, 0, 0, 0};
+};
+
+TEST(FieldText, ValueChangesRunTheCalculationWhenItIsAutomatic) {
+  CAnnotDoc doc(FormFile(
+      {"<< /T (a) /FT /Tx /Rect [0 0 9 9] /P 3 0 R >>", "<< /T (b) /FT /Tx /Rect [0 0 9 9] /P 3 0 R >>"},
+      "5 0 R 6 0 R", "5 0 R 6 0 R"));
+  Dict(doc, 4)->Set("CO", doc.Factory()->CreateArray(false));
+  Dict(doc, 4)->GetArray("CO")->Add(doc.Factory()->CreateReference(Dict(doc, 6)));
+  CCountingSink sink;
+  doc.Dom().SetEventSink(&sink);
+  CFormFields* form = FormOf(Dict(doc, 5));
+  ASSERT_NE(form, nullptr);
+  auto* a = Field<IFieldText>(doc, 5);
+  a->SetValue(u"1");
+  EXPECT_EQ(sink.byType[3], 0);
+  form->SetAutoCalculate(true);
+  a->SetValue(u"2");
+  EXPECT_EQ(sink.byType[3], 1);
+  // The commit itself reaches the sink only with the field-events flag.
+  EXPECT_EQ(sink.byType[1], 0);
+  form->SetFlagByte(1);
+  a->SetValue(u"3");
+  EXPECT_EQ(sink.byType[1], 1);
+  EXPECT_EQ(sink.byType[3], 2);
   doc.Dom().SetEventSink(nullptr);
 }
 
@@ -695,6 +734,46 @@ TEST(FieldDesign, FontsOfTheDesignAreTheFormsResourceFonts) {
   for (uint32_t i = 0; i < fonts->GetCount(); ++i)
     listed = listed || fonts->GetDictionary(fonts->GetEntryAt(i)->first) == Dict(doc, 6);
   EXPECT_TRUE(listed);
+}
+
+class CPDFARecorder final : public IStatusPDFA {
+ public:
+  bool OnMessage(IMessagePDFA* message) override {
+    codes.push_back(message->GetCode());
+    return true;
+  }
+  bool Has(int32_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+  std::vector<int32_t> codes;
+};
+
+TEST(FieldPDFA, WidgetsLoseActionsGetAnAppearanceAndAnRGBBorder) {
+  CAnnotDoc doc(
+      FormFile({"<< /Type /Annot /Subtype /Widget /T (t) /FT /Tx /V (x) /Rect [0 0 60 20] /P 3 0 R /F 4 "
+                "/A << /S /JavaScript /JS (1) >> /AA << /K << /S /JavaScript /JS (2) >> >> "
+                "/MK << /BC [0 0 0 1] >> /AP << /N 6 0 R >> >>",
+                "<< /Length 0 >>\nstream\n\nendstream",
+                "<< /Type /Annot /Subtype /Widget /T (s) /FT /Sig /Rect [0 0 60 20] /P 3 0 R /F 4 "
+                "/V << /ByteRange [0 1 2 3] >> >>"},
+               "5 0 R 7 0 R", "5 0 R 7 0 R"));
+  CPDFARecorder recorder;
+  CConvert2PDFAContext context(0x2B, 0, &recorder);
+  GetAnnotEx(WidgetOf(CreateFieldObject(Dict(doc, 5))))->ConvertToPDFA(&context);
+  EXPECT_TRUE(recorder.Has(8213));
+  EXPECT_TRUE(recorder.Has(8202));
+  EXPECT_TRUE(recorder.Has(8247));
+  EXPECT_EQ(Syntax(Dict(doc, 5), "A"), "(none)");
+  EXPECT_EQ(Syntax(Dict(doc, 5), "AA"), "(none)");
+  EXPECT_EQ(Dict(doc, 5)->GetDictionary("MK")->GetArray("BC")->GetCount(), 3u);
+  IStreamObject* normal = Dict(doc, 5)->GetDictionary("AP")->GetStream("N");
+  ASSERT_NE(normal, nullptr);
+  EXPECT_NE(normal, static_cast<IStreamObject*>(doc.Object(6)));
+  // A signed field keeps no drawn appearance: it gets the empty form.
+  CPDFARecorder signedRecorder;
+  CConvert2PDFAContext signedContext(0x2B, 0, &signedRecorder);
+  GetAnnotEx(WidgetOf(CreateFieldObject(Dict(doc, 7))))->ConvertToPDFA(&signedContext);
+  EXPECT_TRUE(signedRecorder.Has(8252));
+  EXPECT_TRUE(signedRecorder.Has(8202));
+  EXPECT_EQ(Syntax(Dict(doc, 7)->GetDictionary("AP")->GetStream("N"), "BBox"), "[0 0 1 1]");
 }
 
 TEST(FieldSignature, SignaturesAreNotHandedOutAndNothingIsWrittenWithoutCreate) {

@@ -752,6 +752,38 @@ TEST(WidgetAppearance, ListItemHeightFitsTheLongestOptionAndSkipsFontsWithoutHei
   EXPECT_EQ(Decoded(Normal(bare.Annot(0))).find("Tj"), std::string::npos);
 }
 
+TEST(WidgetAppearance, FontsMissingFromTheFormJoinItsResourcesAsTheStandardFaceOfTheirName) {
+  struct Case {
+    std::string name;
+    std::string baseFont;
+  };
+  const std::vector<Case> cases = {{"Cour", "/Courier"},
+                                   {"TiRo", "/Times-Roman"},
+                                   {"HeBo", "/Helvetica-Bold"},
+                                   {"Symb", "/Symbol"},
+                                   {"Fancy", "/Helvetica"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string da = "/DA (/" + c.name + " 10 Tf 0 g)";
+    CFormDoc doc(
+        FormFile({"/FT /Tx /T (a) /Rect [0 0 100 20] " + da, "/FT /Tx /T (b) /Rect [0 30 100 50] " + da}));
+    for (uint32_t i = 0; i < 2; ++i) {
+      WidgetDesign design = doc.Design(i, WidgetFieldText);
+      design.hasValue = true;
+      design.value = u"x";
+      BuildWidgetAppearance(design);
+    }
+    IDictionary* font = doc.Form()->GetDictionary("DR")->GetDictionary("Font")->GetDictionary(c.name);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(Syntax(font, "BaseFont"), c.baseFont);
+    // Both appearances name the one font the form now holds.
+    for (uint32_t i = 0; i < 2; ++i)
+      EXPECT_EQ(
+          Normal(doc.Annot(i))->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary(c.name),
+          font);
+  }
+}
+
 TEST(WidgetAppearance, CheckBoxWithoutRectGetsThePlaceholderOnlyWhenNormalIsEmptyOrOffAlone) {
   struct Case {
     std::string ap;

@@ -223,28 +223,7 @@ ISmartPtr<IStr> GetPartialName(IDictionary* field) {
   return name ? name->GetText() : nullptr;
 }
 
-ISmartPtr<IStr> GetFullName(IDictionary* field) {
-  if (!field->GetString("T")) return nullptr;
-  tq_vector<IString*> parts;
-  bool named = true;
-  WalkParentChain(field, [&](IDictionary* node) {
-    IString* partial = node->GetString("T");
-    if (node != field && (!partial || partial->GetValue().empty())) {
-      named = false;
-      return false;
-    }
-    parts.push_back(partial);
-    return true;
-  });
-  if (!named) return nullptr;
-  WString name;
-  for (size_t i = parts.size(); i-- > 0;) {
-    name += TextOf(parts[i]);
-    if (i) name += u'.';
-  }
-  if (!name.empty() && name.back() == u'.') name.pop_back();
-  return CRefString::CreateFromWide(name);
-}
+ISmartPtr<IStr> GetFullName(IDictionary* field) { return FormTree::FullNameString(field); }
 
 ISmartPtr<IFormNode> GetParent(IDictionary* field) {
   IDictionary* parent = field->GetDictionary("Parent");
@@ -619,16 +598,10 @@ void CWidget<I>::ConvertToPDFA(CConvert2PDFAContext* context) {
     }
   }
   IDictionary* mk = widget->GetDictionary("MK");
-  IArray* border = mk ? mk->GetArray("BC") : nullptr;
-  if (border && border->GetCount() == 4) {
-    double c[4];
-    for (uint32_t i = 0; i < 4; ++i) {
-      INumeric* n = border->GetNumericAt(i);
-      c[i] = n ? n->GetReal() : 0;
-    }
+  const ColorRecord border = mk ? ReadColorArray(mk, "BC") : ColorRecord{};
+  if (border.tag == ColorTagCMYKFloat) {
     ColorRecord rgb{};
-    rgb.tag = ColorTagRGBFloat;
-    for (int i = 0; i < 3; ++i) rgb.SetFloat(i, static_cast<float>((1 - c[i]) * (1 - c[3])));
+    ColorToRGB(rgb, &border);
     WriteColorArray(mk, "BC", rgb);
     context->Report(kReportBorderColourToRGB);
   }

@@ -42,7 +42,8 @@ void SetIntegerEntry(IDictionary* dictionary, std::string_view key, int64_t valu
 // false when the sink handled it and rejected the change.
 bool OfferFieldEvent(IDictionary* widget, CDocFieldEvent& event);
 // Calls `visit` for the dictionary and each ancestor along Parent until it returns false; a
-// chain that comes back to a dictionary already visited ends there.
+// chain that comes back to a dictionary already visited ends there (a short loop may be walked
+// round a few times first, so `visit` must be a search, not a collection).
 template <class Visit>
 void WalkParentChain(IDictionary* start, Visit&& visit);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/standard_font_metrics.h"
@@ -43,6 +44,16 @@ bool StandardBoundingBox(std::string_view base, double& bottom, double& top) {
     return true;
   }
   return false;
+}
+
+// The standard face of the usual resource names of form fonts; Helvetica for any other.
+const char* StandardFaceOf(std::string_view name) {
+  static constexpr std::pair<std::string_view, const char*> kFaces[] = {
+      {"Helv", "Helvetica"},   {"HeBo", "Helvetica-Bold"}, {"Cour", "Courier"},      {"CoBo", "Courier-Bold"},
+      {"TiRo", "Times-Roman"}, {"TiBo", "Times-Bold"},     {"ZaDb", "ZapfDingbats"}, {"Symb", "Symbol"}};
+  for (const auto& [resource, face] : kFaces)
+    if (name == resource) return face;
+  return "Helvetica";
 }
 
 std::string_view WithoutSubsetTag(std::string_view name) {
@@ -107,15 +118,16 @@ CWidgetFont::CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_
   m_dictionary = fonts ? fonts->GetDictionary(m_name) : nullptr;
   m_fromForm = m_dictionary != nullptr;
   if (!m_dictionary) {
-    // A standard font stands in; it joins the form's resources, so that every widget naming it
-    // shares one font dictionary.
+    // A standard font stands in (the face the usual resource names stand for); it joins the
+    // form's resources, so that every widget naming it shares one font dictionary.
     IObjectFactory* factory = anyObject->GetObjectFactory();
-    const bool dingbats = m_name == "ZaDb";
+    const char* base = StandardFaceOf(m_name);
+    const bool symbolic = std::string_view(base) == "ZapfDingbats" || std::string_view(base) == "Symbol";
     IDictionary* made = factory->CreateDictionary(nullptr, false);
     made->Set("Type", factory->CreateName("Font", true, false));
     made->Set("Subtype", factory->CreateName("Type1", true, false));
-    made->Set("BaseFont", factory->CreateName(dingbats ? "ZapfDingbats" : "Helvetica", true, false));
-    if (!dingbats) made->Set("Encoding", factory->CreateName("WinAnsiEncoding", true, false));
+    made->Set("BaseFont", factory->CreateName(base, true, false));
+    if (!symbolic) made->Set("Encoding", factory->CreateName("WinAnsiEncoding", true, false));
     m_dictionary = made;
     if (form) {
       if (!dr) {

@@ -19,7 +19,8 @@ class IDictionary;
 struct AppearanceBuilder;
 
 // One font of the form for one build: the DR font of the name, else a standard font made for
-// the appearance (ZapfDingbats for "ZaDb", Helvetica for the rest).
+// the appearance and added to DR (the face the usual names stand for: "ZaDb" ZapfDingbats,
+// "Cour" Courier, "TiRo" Times-Roman ..., Helvetica for the rest).
 class CWidgetFont {
  public:
   // `form` may be null. Dictionaries and the font object belong to the document.
