@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
@@ -222,6 +223,20 @@ int RunFields(int argc, char** argv) {
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
   return 0;
+}
+
+std::string FieldLines(PDF::CDocProps* props, const std::vector<PDF::IDictionary*>& fields) {
+  tq_map<PDF::IDictionary*, uint32_t> pageOf;
+  const tq_vector<PDF::IDictionary*>& pages = props->GetPageTree()->GetPageDictionaries();
+  for (uint32_t p = 0; p < pages.size(); ++p) pageOf.emplace(pages[p], p);
+  for (uint32_t p = 0; p < pages.size(); ++p) {
+    PDF::IArray* annots = pages[p]->GetArray("Annots");
+    for (uint32_t a = 0; annots && a < annots->GetCount(); ++a)
+      if (PDF::IDictionary* annot = annots->GetDictionaryAt(a)) pageOf.emplace(annot, p);
+  }
+  std::string out;
+  for (PDF::IDictionary* field : fields) out += FieldLine(field, pageOf);
+  return out;
 }
 
 }  // namespace Sample

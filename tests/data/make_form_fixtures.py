@@ -452,6 +452,65 @@ def appearance_copies(out, m):
             m.append((os.path.basename(dst), "qa", dict(traits, source=name)))
 
 
+# ---------------------------------------------------------------------------------------------
+# Generated appearances (tests/pdf/forms/orvane_appearances_vs_peers.py): fields whose drawn
+# appearances the peers can tell apart, in the group "appearance".
+
+def appearance_forms(out, m):
+    # The same value left, centred and right, and one at automatic size.
+    f = Form()
+    for i, q in enumerate((0, 1, 2)):
+        merged(f, 0, "q%d" % q, "Tx", [72, 700 - 40 * i, 272, 724 - 40 * i],
+               "/Q %d /V %s /DA (/Helv 10 Tf 0 g) /MK << /BC [0] /BG [1 1 0.9] >>" % (q, pdf_text("Grüße Welt")))
+    merged(f, 0, "auto", "Tx", [72, 560, 272, 590], "/V (Auto size) /DA (/Helv 0 Tf 0 0 1 rg)")
+    write(out, "ap_quadding.pdf", f.build(), m, "appearance", fields=4)
+
+    # A text field of 100 x 20 turned by MK R 90.
+    f = Form()
+    merged(f, 0, "up", "Tx", [72, 700, 172, 720], "/V (Up) /MK << /R 90 /BC [0] >> /DA (/Helv 9 Tf 0 g)")
+    write(out, "ap_rotated.pdf", f.build(), m, "appearance", fields=1)
+
+    # A beveled push button on gray 0.8 that is pushed when pressed, and a check box on and off.
+    f = Form()
+    merged(f, 0, "go", "Btn", [72, 700, 152, 740],
+           "/Ff 65536 /H /P /MK << /BG [0.8] /BC [0] /CA (Go) >> /BS << /S /B /W 2 >> /DA (/Helv 0 Tf 0 g)")
+    for i, state in enumerate(("Yes", "Off")):
+        merged(f, 0, "check%d" % i, "Btn", [72 + 40 * i, 640, 102 + 40 * i, 670],
+               "/V /%s /AS /%s /MK << /BC [0] /BG [1] >> /DA (/ZaDb 0 Tf 0 g) %s" % (state, state, on_off_ap(f, "Yes")))
+    write(out, "ap_buttons.pdf", f.build(), m, "appearance", fields=3)
+
+    # A list box with rows 1 and 3 selected, one scrolled to its fourth option, a combo box.
+    f = Form()
+    opts = "/Opt [(Alpha) (Bravo) (Charlie) (Delta) (Echo)]"
+    merged(f, 0, "list", "Ch", [72, 600, 192, 700],
+           "/Ff 2097152 %s /V [(Bravo) (Delta)] /I [1 3] /MK << /BC [0] >> /DA (/Helv 10 Tf 0 g)" % opts)
+    merged(f, 0, "scrolled", "Ch", [252, 600, 372, 700], "%s /TI 3 /MK << /BC [0] >> /DA (/Helv 10 Tf 0 g)" % opts)
+    merged(f, 0, "combo", "Ch", [72, 540, 222, 564],
+           "/Ff 131072 %s /V (Charlie) /MK << /BC [0] >> /DA (/Helv 10 Tf 0 g)" % opts)
+    write(out, "ap_lists.pdf", f.build(), m, "appearance", fields=3)
+
+
+# ---------------------------------------------------------------------------------------------
+# Field values: a DataPrep value that inflates to 1 GiB
+
+
+def field_value_forms(out, m):
+    # Deflate blocks after a full flush do not look back, so one flushed MiB of "A" repeated is a
+    # valid stream of 1 GiB; the zlib header and the checksum of the whole frame it.
+    chunk = b"A" * (1 << 20)
+    comp = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = comp.compress(chunk) + comp.flush(zlib.Z_FULL_FLUSH)
+    again = comp.compress(chunk) + comp.flush(zlib.Z_FULL_FLUSH)
+    tail = comp.flush(zlib.Z_FINISH)
+    adler = 1
+    for _ in range(1024):
+        adler = zlib.adler32(chunk, adler)
+    data = b"\x78\xda" + first + again * 1023 + tail + adler.to_bytes(4, "big")
+    f = Form()
+    merged(f, 0, "gig", "Tx", [72, 700, 272, 720], "/DataPrep 1 /V <%s>" % data.hex())
+    write(out, "hostile_dataprep_gigabyte.pdf", f.build(), m, "hostile")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_form_fixtures.py OUTDIR\n")
@@ -466,6 +525,8 @@ def main():
     many_fields(out, m, "many_50000.pdf", 50000, 1000, "bench")
     hostile(out, m)
     # FIXTURE BLOCKS: other fixture groups go below, each in its own function.
+    appearance_forms(out, m)
+    field_value_forms(out, m)
     appearance_copies(out, m)
     append_manifest(out, m)
 

@@ -55,16 +55,7 @@ void CFormFields::RepairFieldTree() {
   IDictionary* form = GetDictionary();
   IDOMService* dom = form->GetDOM();
   IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
-  IObjectFactory* factory = form->GetObjectFactory();
   tq_set<IDictionary*> onPages;
-  auto fields = [&]() {
-    IArray* array = form->GetArray("Fields");
-    if (!array) {
-      array = factory->CreateArray(false);
-      form->Set("Fields", array);
-    }
-    return array;
-  };
   // Fields as a set, kept up to date while the repair appends to it.
   tq_set<IDictionary*> listed;
   if (IArray* array = form->GetArray("Fields")) {
@@ -77,38 +68,12 @@ void CFormFields::RepairFieldTree() {
       if (!annots) continue;
       for (uint32_t i = 0; i < annots->GetCount(); ++i) {
         IDictionary* widget = FormTree::DictionaryAt(annots, i);
-        if (!IsWidget(widget)) continue;
-        onPages.insert(widget);
-        const bool ownsField = widget->Get("FT") && widget->Get("T");
-        IDictionary* parent = widget->GetDictionary("Parent");
-        if (parent && (parent == widget || parent->Get("Rect"))) parent = nullptr;
-        if (!ownsField && !parent) {
-          fields();
-          WString name;
-          if (!FormTree::GetPartialName(widget, name) || !FormTree::IsNameFree(form, name)) {
-            FormTree::SetPartialName(widget, GenerateFieldName());
-            SetModified(true);
-            LogRepair("Repair field name");
-          }
-          if (!widget->GetName("FT")) {
-            widget->Set("FT", factory->CreateName("Btn", true, false));
-            widget->Set("Ff", factory->CreateInteger(65536));
-            SetModified(true);
-            LogRepair("Repair field type");
-          }
+        // A widget that cannot be read costs that widget only.
+        try {
+          if (IsWidget(widget)) RepairWidget(widget, onPages, listed);
+        } catch (const CException&) {
+          LogRepair("Skip unreadable widget");
         }
-        IDictionary* top = parent ? parent : widget;
-        tq_set<IDictionary*> climbed{widget, top};
-        for (uint32_t step = 0; step < kMaxRepairClimb; ++step) {
-          IDictionary* above = top->GetDictionary("Parent");
-          if (!above || !climbed.insert(above).second) break;
-          top = above;
-        }
-        if (listed.count(top)) continue;
-        FormTree::Append(fields(), top);
-        listed.insert(top);
-        SetModified(true);
-        LogRepair("Repair field reference");
       }
     }
   }
@@ -118,13 +83,66 @@ void CFormFields::RepairFieldTree() {
   guard.Visit(form);
   for (uint32_t i = 0; i < array->GetCount();) {
     IDictionary* node = FormTree::DictionaryAt(array, i);
-    if (!node || RemoveBlindNodes(node, onPages, guard)) {
+    bool blind = !node;
+    if (node) {
+      try {
+        blind = RemoveBlindNodes(node, onPages, guard);
+      } catch (const CException&) {
+        blind = false;
+      }
+    }
+    if (blind) {
       array->RemoveAt(i);
       LogRepair("Remove blind field");
       continue;
     }
     ++i;
   }
+}
+
+void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages,
+                               tq_set<IDictionary*>& listed) {
+  IDictionary* form = GetDictionary();
+  IObjectFactory* factory = form->GetObjectFactory();
+  auto fields = [&]() {
+    IArray* array = form->GetArray("Fields");
+    if (!array) {
+      array = factory->CreateArray(false);
+      form->Set("Fields", array);
+    }
+    return array;
+  };
+  onPages.insert(widget);
+  const bool ownsField = widget->Get("FT") && widget->Get("T");
+  IDictionary* parent = widget->GetDictionary("Parent");
+  if (parent && (parent == widget || parent->Get("Rect"))) parent = nullptr;
+  if (!ownsField && !parent) {
+    fields();
+    WString name;
+    if (!FormTree::GetPartialName(widget, name) || !FormTree::IsNameFree(form, name)) {
+      FormTree::SetPartialName(widget, GenerateFieldName());
+      SetModified(true);
+      LogRepair("Repair field name");
+    }
+    if (!widget->GetName("FT")) {
+      widget->Set("FT", factory->CreateName("Btn", true, false));
+      widget->Set("Ff", factory->CreateInteger(65536));
+      SetModified(true);
+      LogRepair("Repair field type");
+    }
+  }
+  IDictionary* top = parent ? parent : widget;
+  tq_set<IDictionary*> climbed{widget, top};
+  for (uint32_t step = 0; step < kMaxRepairClimb; ++step) {
+    IDictionary* above = top->GetDictionary("Parent");
+    if (!above || !climbed.insert(above).second) break;
+    top = above;
+  }
+  if (listed.count(top)) return;
+  FormTree::Append(fields(), top);
+  listed.insert(top);
+  SetModified(true);
+  LogRepair("Repair field reference");
 }
 
 bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages,
@@ -143,7 +161,15 @@ bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>
   bool removed = false;
   for (uint32_t i = 0; i < kids->GetCount();) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
-    if (!kid || RemoveBlindNodes(kid, onPages, guard)) {
+    bool blind = !kid;
+    if (kid) {
+      try {
+        blind = RemoveBlindNodes(kid, onPages, guard);
+      } catch (const CException&) {
+        blind = false;
+      }
+    }
+    if (blind) {
       kids->RemoveAt(i);
       removed = true;
       LogRepair("Remove blind field node");
@@ -170,53 +196,67 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
       ++i;
       continue;
     }
-    FormTree::MendParent(kid, expected);
-    const bool group = FormTree::IsGroupDictionary(kid);
-    if (!group && !FindInheritedEntry(kid, "FT", ObjectName)) {
-      IObjectFactory* factory = kid->GetObjectFactory();
-      kid->Set("FT", factory->CreateName("Btn", true, false));
-      kid->Set("Ff", factory->CreateInteger(65536));
-    }
-    WString name;
-    FormTree::GetPartialName(kid, name);
-    auto earlier = seen.find(name);
-    if (earlier != seen.end()) {
-      IDictionary* first = earlier->second;
-      const int32_t type = group ? 0 : FormTree::InheritedFieldType(kid);
-      if (type != 0 && !FormTree::IsGroupDictionary(first) && IsKnownFieldType(kid) &&
-          IsKnownFieldType(first) && FormTree::InheritedFieldType(first) == type) {
-        // Two sibling fields of one name and type are one field: the later one's widgets join
-        // the earlier one, and the later dictionary leaves the tree.
-        ISmartPtr<IFormField> earlierField = FieldObject(first);
-        ISmartPtr<IFormField> laterField = FieldObject(kid);
-        auto* from = dynamic_cast<CFieldBase*>(laterField.Get());
-        auto* to = dynamic_cast<CFieldBase*>(earlierField.Get());
-        if (!from || !to) ThrowEngineError(ErrorInvalidFormat);
-        from->MoveWidgetsTo(to);
-        earlier->second = to->GetFieldDictionary();
-        // The later field's split dictionary took the kid's place; its widgets now belong to
-        // the earlier field, and so does the widget object.
-        if (i < kids->GetCount() && kids->GetDictionaryAt(i) != to->GetFieldDictionary())
-          NodeOps::RemoveKid(node, form, i);
-        --count;
-        continue;
+    // A kid that cannot be read costs that kid only.
+    bool merged = false;
+    auto collect = [&] {
+      FormTree::MendParent(kid, expected);
+      const bool group = FormTree::IsGroupDictionary(kid);
+      if (!group && !FindInheritedEntry(kid, "FT", ObjectName)) {
+        IObjectFactory* factory = kid->GetObjectFactory();
+        kid->Set("FT", factory->CreateName("Btn", true, false));
+        kid->Set("Ff", factory->CreateInteger(65536));
       }
-      WString renamed = u"#";
-      for (char c : std::to_string(i)) renamed += static_cast<char16_t>(c);
-      kid->GetEntries()->Set("T", kid->GetObjectFactory()->CreateTextString(renamed, false));
-      name = renamed;
-    }
-    seen[name] = kid;
-    if (group) {
-      CWalkGuard::CLevel level(guard, kid);
-      if (level) CollectFields(kid, guard);
-    } else {
-      guard.Visit(kid);
-      if (IsKnownFieldType(kid)) {
-        m_fields.push_back(kid);
+      WString name;
+      FormTree::GetPartialName(kid, name);
+      auto earlier = seen.find(name);
+      if (earlier != seen.end()) {
+        IDictionary* first = earlier->second;
+        const int32_t type = group ? 0 : FormTree::InheritedFieldType(kid);
+        if (type != 0 && !FormTree::IsGroupDictionary(first) && IsKnownFieldType(kid) &&
+            IsKnownFieldType(first) && FormTree::InheritedFieldType(first) == type) {
+          // Two sibling fields of one name and type are one field: the later one's widgets join
+          // the earlier one, and the later dictionary leaves the tree.
+          ISmartPtr<IFormField> earlierField = FieldObject(first);
+          ISmartPtr<IFormField> laterField = FieldObject(kid);
+          auto* from = dynamic_cast<CFieldBase*>(laterField.Get());
+          auto* to = dynamic_cast<CFieldBase*>(earlierField.Get());
+          if (!from || !to) ThrowEngineError(ErrorInvalidFormat);
+          from->MoveWidgetsTo(to);
+          earlier->second = to->GetFieldDictionary();
+          // The later field's split dictionary took the kid's place; its widgets now belong to
+          // the earlier field, and so does the widget object.
+          if (i < kids->GetCount() && kids->GetDictionaryAt(i) != to->GetFieldDictionary())
+            NodeOps::RemoveKid(node, form, i);
+          merged = true;
+          return;
+        }
+        WString renamed = u"#";
+        for (char c : std::to_string(i)) renamed += static_cast<char16_t>(c);
+        kid->GetEntries()->Set("T", kid->GetObjectFactory()->CreateTextString(renamed, false));
+        name = renamed;
+      }
+      seen[name] = kid;
+      if (group) {
+        CWalkGuard::CLevel level(guard, kid);
+        if (level) CollectFields(kid, guard);
       } else {
-        LogRepair("Skip field of unknown type");
+        guard.Visit(kid);
+        if (IsKnownFieldType(kid)) {
+          m_fields.push_back(kid);
+        } else {
+          LogRepair("Skip field of unknown type");
+        }
       }
+    };
+    try {
+      collect();
+    } catch (const CException&) {
+      guard.Visit(kid);
+      LogRepair("Skip unreadable field");
+    }
+    if (merged) {
+      --count;
+      continue;
     }
     ++i;
   }

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/undo_list.h"
@@ -23,6 +26,7 @@
 #include "engine/pdf/forms/form_data.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/undo_form_fields_array.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -520,6 +524,94 @@ TEST(FieldTree, FormSettingsAndXFAPackets) {
   // A name already used at the top gets an x.
   const WString generated = doc.form->GenerateFieldName();
   EXPECT_EQ(generated.substr(0, 2), u"tq");
+}
+
+// Answers every calculate event with the text of its count, and calculates again while
+// handling it.
+class CCalculateSink final : public IBaseDocEvents {
+ public:
+  explicit CCalculateSink(CFormFields* form) : m_form(form) {}
+  bool FireEvent(int32_t, int32_t) override { return false; }
+  bool OnEvent(IDocEvent* event) override {
+    auto* field = dynamic_cast<CDocFieldEvent*>(event);
+    if (!field || field->GetEventType() != CDocFieldEvent::EventCalculate) return false;
+    ++events;
+    const std::u16string text = std::u16string(u"v") + static_cast<char16_t>(u'0' + events);
+    field->SetText(text.c_str());
+    m_form->Calculate();
+    return true;
+  }
+  int events = 0;
+
+ private:
+  CFormFields* m_form;
+};
+
+TEST(FieldTree, CalculateRunsEachFieldOfTheOrderOnceAndAppliesTheValues) {
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
+                   {Widget("/T (A) /FT /Tx"), Widget("/T (B) /FT /Tx"),
+                    Widget("/T (C) /FT /Ch /Opt [(p) (q) (r)] /Ff 2097152")},
+                   "/CO [5 0 R 6 0 R 5 0 R 7 0 R]"));
+  CCalculateSink sink(doc.form);
+  doc.dom->SetEventSink(&sink);
+  doc.form->Calculate();
+  doc.dom->SetEventSink(nullptr);
+  // A, B and C once each, A first: the inner calls returned at once.
+  EXPECT_EQ(sink.events, 3);
+  EXPECT_EQ(doc.Find(5)->GetString("V")->GetValue(), "v1");
+  EXPECT_EQ(doc.Find(6)->GetString("V")->GetValue(), "v2");
+}
+
+TEST(FieldTree, CreateFieldLikeCopiesTheFieldEntriesButNotTheValue) {
+  Doc doc(FormFile("5 0 R", "5 0 R",
+                   {Widget("/T (src) /FT /Tx /Ff 4096 /MaxLen 8 /V (x) /DA (/Helv 9 Tf 0 g)")}));
+  ISmartPtr<IFormField> copy = doc.form->CreateFieldLike(u"src", u"g.copy");
+  IDictionary* made = doc.form->GetFieldDictionaries().back();
+  EXPECT_EQ(NameOf(made), "g.copy");
+  EXPECT_EQ(made->GetNumeric("Ff")->GetInt(), 4096);
+  EXPECT_EQ(made->GetNumeric("MaxLen")->GetInt(), 8);
+  EXPECT_EQ(made->Get("V"), nullptr);
+  // DA is the widget's, not the field's.
+  EXPECT_EQ(made->Get("DA"), nullptr);
+  EXPECT_EQ(ErrorOf([&] { doc.form->CreateFieldLike(u"none", u"other"); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { doc.form->CreateFieldLike(u"src", u"src"); }), ErrorInvalidParam);
+  // A standard name without a font of its own gets the standard font it stands for.
+  ISmartPtr<CFont> helv = doc.form->GetOrCreateResourceFont("Arial", nullptr, false, false);
+  ASSERT_TRUE(helv);
+  EXPECT_EQ(doc.form->GetResourceFontName(helv->GetDictionary()), "Helv");
+  ISmartPtr<CFont> zadb = doc.form->GetOrCreateResourceFont("Wingdings", nullptr, true, false);
+  ASSERT_TRUE(zadb);
+  EXPECT_EQ(doc.form->GetResourceFontName(zadb->GetDictionary()), "ZaDb");
+}
+
+class CReports final : public IStatusPDFA {
+ public:
+  bool OnMessage(IMessagePDFA* message) override {
+    codes.push_back(message->GetCode());
+    return true;
+  }
+  std::vector<int32_t> codes;
+};
+
+TEST(FieldTree, PDFAConversionAndSavingPrepareTheForm) {
+  // 5: a signature field whose appearance stream is empty; 6: a text field with actions.
+  Doc doc(FormFile("5 0 R 6 0 R", "5 0 R 6 0 R",
+                   {Widget("/T (sig) /FT /Sig /AP << /N 7 0 R >>"),
+                    Widget("/T (t) /FT /Tx /AA << >> /A << >>"), "<< /Length 0 >>\nstream\n\nendstream"},
+                   "/NeedAppearances true /XFA [(a) 7 0 R]"));
+  CReports reports;
+  CConvert2PDFAContext context(0x1B, 0, &reports);
+  doc.form->ConvertToPDFA(&context);
+  EXPECT_EQ(reports.codes, (std::vector<int32_t>{8205, 8200, 8201, 8201}));
+  EXPECT_EQ(doc.acro->Get("XFA"), nullptr);
+  EXPECT_EQ(doc.acro->Get("NeedAppearances"), nullptr);
+  EXPECT_EQ(doc.Find(6)->Get("AA"), nullptr);
+  EXPECT_EQ(doc.Find(6)->Get("A"), nullptr);
+  // At save the empty appearance of the signature field goes.
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  ISmartPtr<IStream> saved(out.Get());
+  doc.dom->Save(saved, false);
+  EXPECT_EQ(doc.Find(5)->Get("AP"), nullptr);
 }
 
 #ifdef TQ_FORM_FIXTURE_DIR

@@ -36,16 +36,9 @@ WidgetDesign DesignOf(CFieldBase* self) {
     design.richText = text->IsRichText();
     const uint32_t maxLen = text->GetMaxLen();
     design.maxLen = maxLen > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(maxLen);
-  } else if (auto* choice = dynamic_cast<IFieldChoiceEx*>(field)) {
+  } else if (auto* choice = dynamic_cast<CFieldChoice*>(field)) {
     design.combo = choice->IsCombo();
-    const uint32_t count = choice->GetOptionCount();
-    design.options.reserve(count);
-    design.selected.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      ISmartPtr<IStr> option = choice->GetOptionText(i, false);
-      design.options.push_back(option ? WString(option->GetText()) : WString());
-      design.selected.push_back(choice->IsOptionSelected(i) ? 1 : 0);
-    }
+    choice->ReadOptions(nullptr, &design.options, &design.selected);
     design.topIndex = static_cast<int32_t>(choice->GetTopIndex());
     if (design.combo) {
       ISmartPtr<IStr> shown = choice->GetSelectedText(false);

@@ -66,6 +66,15 @@ WString StateNameToText(std::string_view name) {
 
 AString TextToStateName(const WString& text) { return WideToUtf8(text); }
 
+// An export value of Opt: written as UTF-8 bytes, read as a text string when it has a byte-order
+// mark or is no valid UTF-8.
+WString ExportText(const AString& bytes) {
+  const bool unicode =
+      bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF;
+  if (!unicode && IsValidUtf8(std::string_view(bytes.data(), bytes.size()))) return Utf8ToWide(bytes);
+  return PdfTextToWide(bytes);
+}
+
 namespace {
 
 bool SameState(std::string_view a, std::string_view b) {
@@ -98,27 +107,18 @@ AString FirstOnState(IDictionary* appearance) {
   return AString();
 }
 
-IObject* FindOpt(IDictionary* field) {
-  // Opt inherited along Parent; a chain that loops ends where it comes back.
-  tq_vector<IDictionary*> seen;
-  for (IDictionary* node = field; node; node = node->GetDictionary("Parent")) {
-    for (IDictionary* visited : seen)
-      if (visited == node) return nullptr;
-    seen.push_back(node);
-    if (IObject* opt = node->GetResolved("Opt")) return opt;
-  }
-  return nullptr;
+IDictionary* FindOptOwner(IDictionary* field) {
+  IDictionary* owner = nullptr;
+  WalkParentChain(field, [&](IDictionary* node) {
+    if (node->Get("Opt")) owner = node;
+    return owner == nullptr;
+  });
+  return owner;
 }
 
-IDictionary* FindOptOwner(IDictionary* field) {
-  tq_vector<IDictionary*> seen;
-  for (IDictionary* node = field; node; node = node->GetDictionary("Parent")) {
-    for (IDictionary* visited : seen)
-      if (visited == node) return nullptr;
-    seen.push_back(node);
-    if (node->Get("Opt")) return node;
-  }
-  return nullptr;
+IObject* FindOpt(IDictionary* field) {
+  IDictionary* owner = FindOptOwner(field);
+  return owner ? owner->GetResolved("Opt") : nullptr;
 }
 
 }  // namespace
@@ -302,10 +302,10 @@ ISmartPtr<IStr> CFieldButton::GetExportValue(uint32_t index, bool fromOpt) {
   if (fromOpt) {
     IObject* opt = FindOpt(m_field);
     if (!opt) return nullptr;
-    if (opt->GetType() == ObjectString) return index == 0 ? static_cast<IString*>(opt)->GetText() : nullptr;
-    if (opt->GetType() != ObjectArray) return nullptr;
-    IString* element = static_cast<IArray*>(opt)->GetStringAt(index);
-    return element ? element->GetText() : nullptr;
+    IString* element = nullptr;
+    if (opt->GetType() == ObjectString && index == 0) element = static_cast<IString*>(opt);
+    if (opt->GetType() == ObjectArray) element = static_cast<IArray*>(opt)->GetStringAt(index);
+    return element ? CRefString::CreateFromWide(ExportText(element->GetValue())) : nullptr;
   }
   const AString name = WidgetOnStateName(index);
   if (name.empty()) {

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
+#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
@@ -74,7 +75,7 @@ void CFieldChoice::ApplyFlagChanges(IDictionary* formData) {
 
 void CFieldChoice::CopyValueAndFlags(IDictionary* target) {
   CFieldBase::CopyValueAndFlags(target);
-  if (IObject* options = m_field->GetResolved("Opt")) target->Set("Opt", DeepCopy(target, options));
+  if (IArray* options = Options()) target->Set("Opt", DeepCopy(target, options));
 }
 
 void CFieldChoice::ResetValue() {
@@ -100,7 +101,7 @@ bool CFieldChoice::IsCommitOnSelChange() { return FieldOps::GetFlag(m_field, kCo
 void CFieldChoice::SetCommitOnSelChange(bool on) { FieldOps::SetFieldFlag(m_field, kCommitOnSelChange, on); }
 
 uint32_t CFieldChoice::GetOptionCount() {
-  IArray* options = m_field->GetArray("Opt");
+  IArray* options = Options();
   return options ? options->GetCount() : 0;
 }
 
@@ -112,14 +113,19 @@ uint32_t CFieldChoice::GetTopIndex() {
 }
 
 void CFieldChoice::SetTopIndex(uint32_t index) {
-  IArray* options = m_field->GetArray("Opt");
+  IArray* options = Options();
   if (!options) ThrowEngineError(ErrorInvalidUse);
   if (index >= options->GetCount()) ThrowEngineError(ErrorOutOfRange);
   SetIntegerEntry(m_field, "TI", index);
 }
 
+IArray* CFieldChoice::Options() {
+  // Opt may sit on a parent of the field, shared by its kids.
+  return static_cast<IArray*>(FindInheritedEntry(m_field, "Opt", ObjectArray));
+}
+
 IArray* CFieldChoice::OptionsFor(uint32_t index) {
-  IArray* options = m_field->GetArray("Opt");
+  IArray* options = Options();
   if (!options || index >= options->GetCount()) ThrowEngineError(ErrorOutOfRange);
   return options;
 }
@@ -138,7 +144,7 @@ int32_t FindOptionIndex(IArray* options, const AString& bytes) {
 }  // namespace
 
 int32_t CFieldChoice::GetSelectedIndex() {
-  IArray* options = m_field->GetArray("Opt");
+  IArray* options = Options();
   IObject* value = m_field->GetResolved("V");
   if (value && value->GetType() == ObjectString)
     return FindOptionIndex(options, static_cast<IString*>(value)->GetValue());
@@ -177,7 +183,7 @@ void CFieldChoice::SetDefaultValue(const char16_t* text) {
 ISmartPtr<IStr> CFieldChoice::GetEditText() {
   if (!IsCombo() || !IsEditable()) return nullptr;
   IString* value = m_field->GetString("V");
-  if (!value || FindOptionIndex(m_field->GetArray("Opt"), value->GetValue()) >= 0) return nullptr;
+  if (!value || FindOptionIndex(Options(), value->GetValue()) >= 0) return nullptr;
   return value->GetText();
 }
 
@@ -222,9 +228,11 @@ void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
   int32_t value2 = -1;
   bool changes = false;
   if (!multi) {
+    tq_vector<uint8_t> flags;
+    ReadOptions(nullptr, nullptr, &flags);
     int32_t current = -1;
-    for (uint32_t i = 0; i < options->GetCount() && current < 0; ++i)
-      if (IsOptionSelected(i)) current = static_cast<int32_t>(i);
+    for (uint32_t i = 0; i < flags.size() && current < 0; ++i)
+      if (flags[i]) current = static_cast<int32_t>(i);
     changes = selected ? current != target : current == target;
     value1 = selected ? target : -1;
     value2 = current;
@@ -321,6 +329,40 @@ void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
   if (!skipTail) RecalculateIfEnabled(Dict());
 }
 
+void CFieldChoice::ReadOptions(tq_vector<WString>* exported, tq_vector<WString>* shown,
+                               tq_vector<uint8_t>* selected) {
+  IArray* options = Options();
+  const uint32_t count = options ? options->GetCount() : 0;
+  if (exported) exported->assign(count, WString());
+  if (shown) shown->assign(count, WString());
+  if (selected) selected->assign(count, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    IObject* element = options->GetResolvedAt(i);
+    if (exported) (*exported)[i] = PdfTextToWide(OptionBytes(element, false));
+    if (shown) (*shown)[i] = PdfTextToWide(OptionBytes(element, true));
+  }
+  if (!selected || count == 0) return;
+  IObject* value = m_field->GetResolved("V");
+  if (!value) {
+    if (!IsMultiSelect()) return;
+    IArray* indexes = m_field->GetArray("I");
+    for (uint32_t i = 0; indexes && i < indexes->GetCount(); ++i) {
+      INumeric* n = indexes->GetNumericAt(i);
+      if (n && n->GetReal() >= 0 && n->GetUInt() < count) (*selected)[n->GetUInt()] = 1;
+    }
+    return;
+  }
+  tq_set<AString> chosen;
+  if (value->GetType() == ObjectString) chosen.insert(static_cast<IString*>(value)->GetValue());
+  if (value->GetType() == ObjectArray) {
+    auto* values = static_cast<IArray*>(value);
+    for (uint32_t i = 0; i < values->GetCount(); ++i)
+      if (IString* s = values->GetStringAt(i)) chosen.insert(s->GetValue());
+  }
+  for (uint32_t i = 0; i < count && !chosen.empty(); ++i)
+    if (chosen.count(ExportBytes(options->GetResolvedAt(i)))) (*selected)[i] = 1;
+}
+
 ISmartPtr<IStr> CFieldChoice::GetOptionText(uint32_t index, bool exportValue) {
   IArray* options = OptionsFor(index);
   IObject* element = options->GetResolvedAt(index);
@@ -367,7 +409,8 @@ void CFieldChoice::SetOptionText(uint32_t index, const char16_t* text, bool expo
 
 uint32_t CFieldChoice::AddOption(const char16_t* text) {
   if (!text || !*text) ThrowEngineError(ErrorInvalidUse);
-  IArray* options = GetOrCreateArray(m_field, "Opt");
+  IArray* options = Options();
+  if (!options) options = GetOrCreateArray(m_field, "Opt");
   options->Add(MakeTextString(m_field, WString(text)));
   return options->GetCount() - 1;
 }
@@ -379,7 +422,7 @@ void CFieldChoice::RemoveOption(uint32_t index) {
 
 void CFieldChoice::MoveOption(uint32_t from, uint32_t to) {
   if (from == to) ThrowEngineError(ErrorInvalidParam);
-  IArray* options = m_field->GetArray("Opt");
+  IArray* options = Options();
   if (!options || from >= options->GetCount() || to >= options->GetCount()) ThrowEngineError(ErrorOutOfRange);
   // One removal and one insertion keep the options between in their order, as neighbour swaps
   // would.
@@ -398,7 +441,7 @@ ISmartPtr<IStr> CFieldChoice::GetSelectedText(bool exportValue) {
 bool CFieldChoice::SelectByText(const char16_t* text) {
   if (!text || !IsCombo()) return false;
   const WString wanted(text);
-  IArray* options = m_field->GetArray("Opt");
+  IArray* options = Options();
   for (uint32_t i = options ? options->GetCount() : 0; i-- > 0;) {
     IObject* element = options->GetResolvedAt(i);
     if (PdfTextToWide(OptionBytes(element, false)) == wanted ||

@@ -15,6 +15,7 @@
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -82,6 +83,8 @@ void RecalculateIfEnabled(IDictionary* widget) {
 }
 
 // ---- shared helpers ---------------------------------------------------------------------------
+
+IDictionary* ParentOf(IDictionary* dictionary) { return dictionary->GetDictionary("Parent"); }
 
 CFormFields* FormOf(IDictionary* dictionary) {
   IDOMService* dom = dictionary ? dictionary->GetDOM() : nullptr;
@@ -220,24 +223,7 @@ ISmartPtr<IStr> GetPartialName(IDictionary* field) {
   return name ? name->GetText() : nullptr;
 }
 
-ISmartPtr<IStr> GetFullName(IDictionary* field) {
-  IString* own = field->GetString("T");
-  if (!own) return nullptr;
-  WString name = TextOf(own);
-  // A Parent chain that comes back to a node already seen ends there.
-  tq_vector<IDictionary*> seen{field};
-  for (IDictionary* node = field->GetDictionary("Parent"); node; node = node->GetDictionary("Parent")) {
-    bool loop = false;
-    for (IDictionary* visited : seen) loop = loop || visited == node;
-    if (loop) break;
-    seen.push_back(node);
-    IString* partial = node->GetString("T");
-    if (!partial || partial->GetValue().empty()) return nullptr;
-    name = TextOf(partial) + u"." + name;
-  }
-  if (!name.empty() && name.back() == u'.') name.pop_back();
-  return CRefString::CreateFromWide(name);
-}
+ISmartPtr<IStr> GetFullName(IDictionary* field) { return FormTree::FullNameString(field); }
 
 ISmartPtr<IFormNode> GetParent(IDictionary* field) {
   IDictionary* parent = field->GetDictionary("Parent");
@@ -245,7 +231,7 @@ ISmartPtr<IFormNode> GetParent(IDictionary* field) {
     CFormFields* form = FormOf(field);
     return form ? ISmartPtr<IFormNode>(static_cast<IFormNode*>(form)) : nullptr;
   }
-  return ISmartPtr<IFormNode>(dynamic_cast<IFormNode*>(parent->GetDocObject()));
+  return FormTree::GetFormNode(parent, nullptr);
 }
 
 ISmartPtr<IStr> GetAlternateName(IDictionary* field) {
@@ -612,16 +598,10 @@ void CWidget<I>::ConvertToPDFA(CConvert2PDFAContext* context) {
     }
   }
   IDictionary* mk = widget->GetDictionary("MK");
-  IArray* border = mk ? mk->GetArray("BC") : nullptr;
-  if (border && border->GetCount() == 4) {
-    double c[4];
-    for (uint32_t i = 0; i < 4; ++i) {
-      INumeric* n = border->GetNumericAt(i);
-      c[i] = n ? n->GetReal() : 0;
-    }
+  const ColorRecord border = mk ? ReadColorArray(mk, "BC") : ColorRecord{};
+  if (border.tag == ColorTagCMYKFloat) {
     ColorRecord rgb{};
-    rgb.tag = ColorTagRGBFloat;
-    for (int i = 0; i < 3; ++i) rgb.SetFloat(i, static_cast<float>((1 - c[i]) * (1 - c[3])));
+    ColorToRGB(rgb, &border);
     WriteColorArray(mk, "BC", rgb);
     context->Report(kReportBorderColourToRGB);
   }

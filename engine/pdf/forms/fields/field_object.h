@@ -12,6 +12,7 @@
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/viewer/controls/field_controls.h"
 
 namespace TQ {
 namespace PDF {
@@ -190,7 +191,7 @@ class CFieldButton final : public CWidget<IFieldButtonEx> {
   bool m_needsAppearance = false;
 };
 
-class CFieldText final : public CWidget<IFieldText> {
+class CFieldText final : public CWidget<IFieldText>, public Controls::IDateTimeTarget {
  public:
   // Decoded values above this many bytes read as no value.
   static constexpr size_t kMaxDecodedValue = 16u << 20;
@@ -231,6 +232,9 @@ class CFieldText final : public CWidget<IFieldText> {
   void SetDateTime(const DateRecord& date) override;
   bool GetNumber(double&) override { return false; }
   void SetNumber(double value) override;
+
+  // The date picked in the viewer's calendar.
+  void OnDatePicked(const DateRecord& date) override;
 
  protected:
   void UpdateKindAppearance(bool remove) override;
@@ -284,8 +288,14 @@ class CFieldChoice final : public CWidget<IFieldChoiceEx> {
   ISmartPtr<IStr> GetSelectedText(bool exportValue) override;
   bool SelectByText(const char16_t* text) override;
 
+  // Every option at once, for lists too long to read option by option: the export and display
+  // texts and the selection flags (each output may be null).
+  void ReadOptions(tq_vector<WString>* exported, tq_vector<WString>* shown, tq_vector<uint8_t>* selected);
+
  private:
   ~CFieldChoice() override = default;
+  // Opt of the field or its nearest ancestor; null without one.
+  IArray* Options();
   // Opt, or ErrorOutOfRange when there is none or `index` lies beyond it.
   IArray* OptionsFor(uint32_t index);
 };

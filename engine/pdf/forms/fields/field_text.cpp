@@ -227,6 +227,11 @@ CRichText* CFieldText::GetRichText() {
 void CFieldText::SetDateTime(const DateRecord&) { ThrowEngineError(ErrorInvalidUse); }
 void CFieldText::SetNumber(double) { ThrowEngineError(ErrorInvalidUse); }
 
+void CFieldText::OnDatePicked(const DateRecord& date) {
+  SetDateTime(date);
+  UpdateAppearance(false);
+}
+
 void CFieldText::UpdateKindAppearance(bool remove) {
   if (!remove && Dict()->GetDictionary("PMD")) {
     BuildBarcodeAppearance();
@@ -237,35 +242,25 @@ void CFieldText::UpdateKindAppearance(bool remove) {
 
 void CFieldText::BuildBarcodeAppearance() {
   IDictionary* widget = Dict();
-  IDictionary* pmd = widget->GetDictionary("PMD");
-  auto number = [&](const char* key, double fallback) {
-    INumeric* n = pmd ? pmd->GetNumeric(key) : nullptr;
-    const double v = n ? n->GetReal() : fallback;
-    return std::isfinite(v) ? v : 0.0;
-  };
+  ISmartPtr<IBarcodeImage> barcode = GetBarcode();
   ISmartPtr<IStr> value = GetValue();
   tq_rect rect{};
   const bool hasRect = GetRect(rect) && std::isfinite(rect.width) && std::isfinite(rect.height);
   bool drawn = false;
-  if (value && *value->GetText()) {
-    // The bitmap size is checked before anything is encoded: a size that no rectangle could
-    // hold is refused at once.
-    const double resolution = number("Resolution", 300);
-    const double width = number("Width", 0) * resolution;
-    const double height = number("Height", 0) * resolution;
-    const bool plausible = width >= 0 && height >= 0 && width <= kMaxBarcodePixels &&
-                           height <= kMaxBarcodePixels &&
-                           (!hasRect || (width <= std::fabs(rect.width) && height <= std::fabs(rect.height)));
-    IName* symbology = pmd ? pmd->GetName("Symbology") : nullptr;
-    int32_t code = 0;
-    if (symbology) {
-      const AString& name = symbology->GetValue();
-      code = name == "PDF417"       ? BarcodeSymbologyPDF417
-             : name == "QRCode"     ? BarcodeSymbologyQRCode
-             : name == "DataMatrix" ? BarcodeSymbologyDataMatrix
-                                    : 0;
-    }
-    ISmartPtr<Barcode::CBarcode> encoder = plausible && code ? Barcode::CreateBarcodeEncoder(code) : nullptr;
+  if (barcode && value && *value->GetText()) {
+    // The bitmap size is checked before anything is encoded: a size that the rectangle cannot
+    // hold is refused at once, however large the numbers.
+    const double resolution = barcode->GetResolution();
+    const double width = barcode->GetWidth() * resolution;
+    const double height = barcode->GetHeight() * resolution;
+    const bool fits = std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0 &&
+                      width <= kMaxBarcodePixels && height <= kMaxBarcodePixels &&
+                      (!hasRect || (width <= std::fabs(rect.width) && height <= std::fabs(rect.height)));
+    const int32_t symbology = barcode->GetSymbology();
+    ISmartPtr<Barcode::CBarcode> encoder =
+        fits && symbology >= BarcodeSymbologyPDF417 && symbology <= BarcodeSymbologyDataMatrix
+            ? Barcode::CreateBarcodeEncoder(symbology)
+            : nullptr;
     // The application makes no encoder in this build, so no bitmap is drawn.
     drawn = encoder != nullptr;
   }
@@ -276,7 +271,8 @@ void CFieldText::BuildBarcodeAppearance() {
   const double h = std::fabs(rect.height);
   AppearanceSetLineWidth(builder, 2);
   ColorRecord red{};
-  red.tag = ColorTagRGBFloat;
+  red.tag = ColorTagN;
+  red.count = 3;
   red.SetFloat(0, 1);
   AppearanceSetStrokeColor(builder, red);
   AppearanceMoveTo(builder, w, h);

@@ -21,6 +21,8 @@ class IObject;
 class IString;
 class IWidget;
 
+// The dictionary's Parent, or null.
+IDictionary* ParentOf(IDictionary* dictionary);
 // The form of the document the dictionary belongs to; null when it has none.
 CFormFields* FormOf(IDictionary* dictionary);
 // The position of the first element of the array that resolves to the dictionary; -1 when none.
@@ -39,6 +41,12 @@ void SetIntegerEntry(IDictionary* dictionary, std::string_view key, int64_t valu
 // Offers a field event to the document's event sink when the form's field-events flag is set;
 // false when the sink handled it and rejected the change.
 bool OfferFieldEvent(IDictionary* widget, CDocFieldEvent& event);
+// Calls `visit` for the dictionary and each ancestor along Parent until it returns false; a
+// chain that comes back to a dictionary already visited ends there (a short loop may be walked
+// round a few times first, so `visit` must be a search, not a collection).
+template <class Visit>
+void WalkParentChain(IDictionary* start, Visit&& visit);
+
 // The field object attached to a dictionary, or null.
 CFieldBase* FieldBaseOf(IRefObject* object);
 
@@ -49,6 +57,18 @@ bool BuildFieldAppearance(IWidget* widget, IDictionary*& cache);
 void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name);
 // The barcode properties of the widget's PMD, with a reference; null without PMD.
 ISmartPtr<IBarcodeImage> GetBarcodeImage(IDictionary* widget);
+
+template <class Visit>
+void WalkParentChain(IDictionary* start, Visit&& visit) {
+  // Most chains are short: the visited set is only filled once a chain is longer.
+  constexpr uint32_t kShortChain = 32;
+  tq_set<IDictionary*> visited;
+  uint32_t steps = 0;
+  for (IDictionary* node = start; node; node = ParentOf(node)) {
+    if (++steps >= kShortChain && !visited.insert(node).second) return;
+    if (!visit(node)) return;
+  }
+}
 
 }  // namespace PDF
 }  // namespace TQ

@@ -470,7 +470,8 @@ void BuildCheckBoxAppearance(const WidgetDesign& design, const WidgetFrame& fram
     IDictionary* states = factory->CreateDictionary(nullptr, false);
     states->Set("Off", factory->CreateReference(offStream));
     states->Set(onState, factory->CreateReference(onStream));
-    WidgetAppearanceDict(widget)->Set(key, factory->CreateReference(states));
+    // Kept direct: some readers draw nothing for a state dictionary reached through a reference.
+    WidgetAppearanceDict(widget)->Set(key, states);
   }
 }
 
@@ -485,7 +486,7 @@ void EnsureOnStateAppearance(const WidgetDesign& design, std::string_view stateN
   if (normal && normal->GetType() == ObjectStream) return;
   if (!normal) {
     normal = factory->CreateDictionary(nullptr, false);
-    ap->Set("N", factory->CreateReference(normal));
+    ap->Set("N", normal);
   }
   const uint32_t count = normal->GetCount();
   if (count > 1 || (count == 1 && normal->GetEntryAt(0)->first != "Off")) return;

@@ -149,7 +149,9 @@ void BuildTextFieldAppearance(const WidgetDesign& design, const WidgetFrame& fra
   AppearanceSave(b);
   AppearanceClipRect(b, c);
   if (!design.comb && !design.password && design.richText && design.field &&
-      FindInheritedEntryOfType(design.field, "RV", ObjectString) && design.richContent) {
+      (FindInheritedEntryOfType(design.field, "RV", ObjectString) ||
+       FindInheritedEntryOfType(design.field, "RV", ObjectStream)) &&
+      design.richContent) {
     AppearanceBeginMarked(b, "Tx");
     AppearanceDrawRichText(b, design.richContent, Inset(c, bw, bw), design.multiline, !design.multiline,
                            false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/standard_font_metrics.h"
@@ -27,14 +28,32 @@ std::string_view NameOf(IName* name) {
   return name ? std::string_view(name->GetValue().data(), name->GetValue().size()) : std::string_view();
 }
 
-// The bounding-box heights of the standard families, as fractions of the size.
-double StandardBoundingHeight(std::string_view base) {
-  if (base.starts_with("Helvetica") || base.starts_with("Arial")) return 1.156;
-  if (base.starts_with("Times")) return 1.116;
-  if (base.starts_with("Courier")) return 1.055;
-  if (base.starts_with("ZapfDingbats")) return 0.963;
-  if (base.starts_with("Symbol")) return 1.303;
-  return 0;
+// The bounding boxes' bottom and top of the standard families, as fractions of the size.
+bool StandardBoundingBox(std::string_view base, double& bottom, double& top) {
+  struct Family {
+    const char* prefix;
+    double bottom, top;
+  };
+  static constexpr Family kFamilies[] = {{"Helvetica", -0.225, 0.931},   {"Arial", -0.225, 0.931},
+                                         {"Times", -0.218, 0.898},       {"Courier", -0.25, 0.805},
+                                         {"ZapfDingbats", -0.143, 0.82}, {"Symbol", -0.293, 1.01}};
+  for (const Family& family : kFamilies) {
+    if (!base.starts_with(family.prefix)) continue;
+    bottom = family.bottom;
+    top = family.top;
+    return true;
+  }
+  return false;
+}
+
+// The standard face of the usual resource names of form fonts; Helvetica for any other.
+const char* StandardFaceOf(std::string_view name) {
+  static constexpr std::pair<std::string_view, const char*> kFaces[] = {
+      {"Helv", "Helvetica"},   {"HeBo", "Helvetica-Bold"}, {"Cour", "Courier"},      {"CoBo", "Courier-Bold"},
+      {"TiRo", "Times-Roman"}, {"TiBo", "Times-Bold"},     {"ZaDb", "ZapfDingbats"}, {"Symb", "Symbol"}};
+  for (const auto& [resource, face] : kFaces)
+    if (name == resource) return face;
+  return "Helvetica";
 }
 
 std::string_view WithoutSubsetTag(std::string_view name) {
@@ -73,12 +92,21 @@ void ShowAt(AppearanceBuilder& b, const AString& codes, double x, double y) {
   ops.AddOp_Tj(std::string_view(codes.data(), codes.size()));
 }
 
-void Metrics(const CWidgetFont& font, double& ascent, double& descent) {
-  if (!font.GetAscentDescent(ascent, descent) || !(ascent - descent > 0)) {
-    ascent = 0.8;
-    descent = -0.2;
+// The extent of a line above and below the baseline: the larger of the font's ascent and
+// descent and its bounding box, so that the glyphs of any reader's stand-in font stay inside.
+void Metrics(const CWidgetFont& font, double& top, double& bottom) {
+  double ascent = 0, descent = 0;
+  const bool known = font.GetAscentDescent(ascent, descent);
+  top = std::max(known ? ascent : 0, font.BoundingTop());
+  bottom = std::min(known ? descent : 0, font.BoundingBottom());
+  if (!(top - bottom > 0) || !std::isfinite(top - bottom)) {
+    top = 0.8;
+    bottom = -0.2;
   }
 }
+
+// Automatic sizes leave this much line spacing around a line's extent.
+constexpr double kAutoSpacing = 1.3;
 
 }  // namespace
 
@@ -90,15 +118,16 @@ CWidgetFont::CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_
   m_dictionary = fonts ? fonts->GetDictionary(m_name) : nullptr;
   m_fromForm = m_dictionary != nullptr;
   if (!m_dictionary) {
-    // A standard font stands in; it joins the form's resources, so that every widget naming it
-    // shares one font dictionary.
+    // A standard font stands in (the face the usual resource names stand for); it joins the
+    // form's resources, so that every widget naming it shares one font dictionary.
     IObjectFactory* factory = anyObject->GetObjectFactory();
-    const bool dingbats = m_name == "ZaDb";
+    const char* base = StandardFaceOf(m_name);
+    const bool symbolic = std::string_view(base) == "ZapfDingbats" || std::string_view(base) == "Symbol";
     IDictionary* made = factory->CreateDictionary(nullptr, false);
     made->Set("Type", factory->CreateName("Font", true, false));
     made->Set("Subtype", factory->CreateName("Type1", true, false));
-    made->Set("BaseFont", factory->CreateName(dingbats ? "ZapfDingbats" : "Helvetica", true, false));
-    if (!dingbats) made->Set("Encoding", factory->CreateName("WinAnsiEncoding", true, false));
+    made->Set("BaseFont", factory->CreateName(base, true, false));
+    if (!symbolic) made->Set("Encoding", factory->CreateName("WinAnsiEncoding", true, false));
     m_dictionary = made;
     if (form) {
       if (!dr) {
@@ -127,13 +156,16 @@ CWidgetFont::CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_
   }
   m_ascent = ascent;
   m_descent = descent > 0 ? -descent : descent;
-  m_bboxHeight = StandardBoundingHeight(standard ? std::string_view(standard->widths->face) : base);
+  StandardBoundingBox(standard ? std::string_view(standard->widths->face) : base, m_bboxBottom, m_bboxTop);
   IDictionary* descriptor = m_font->GetDescriptor();
   if (IArray* bbox = descriptor ? descriptor->GetArray("FontBBox") : nullptr; bbox && bbox->GetCount() == 4) {
     INumeric* bottom = bbox->GetNumericAt(1);
     INumeric* top = bbox->GetNumericAt(3);
-    const double height = bottom && top ? (top->GetReal() - bottom->GetReal()) / 1000 : 0;
-    if (std::isfinite(height) && height > 0) m_bboxHeight = height;
+    const double b = bottom ? bottom->GetReal() / 1000 : 0, t = top ? top->GetReal() / 1000 : 0;
+    if (std::isfinite(b) && std::isfinite(t) && t - b > 0) {
+      m_bboxBottom = std::min(b, t);
+      m_bboxTop = std::max(b, t);
+    }
   }
 }
 
@@ -144,7 +176,7 @@ bool CWidgetFont::GetAscentDescent(double& ascent, double& descent) const {
   return true;
 }
 
-double CWidgetFont::BoundingHeight() const { return m_bboxHeight; }
+double CWidgetFont::BoundingHeight() const { return m_bboxTop - m_bboxBottom; }
 
 AString CWidgetFont::Encode(std::u16string_view text, double& width) const {
   AString codes;
@@ -196,7 +228,7 @@ double AutoLineSize(const CWidgetFont& font, std::u16string_view text, const tq_
   double ascent, descent;
   Metrics(font, ascent, descent);
   if (!(rect.height > 0) || !(rect.width > 0)) return 0;
-  double size = rect.height / (ascent - descent);
+  double size = rect.height / ((ascent - descent) * kAutoSpacing);
   const double width = font.Measure(text);
   if (width > 0 && width * size > rect.width) size = rect.width / width;
   return std::isfinite(size) && size > 0 ? size : 0;

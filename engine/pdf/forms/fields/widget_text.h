@@ -19,7 +19,8 @@ class IDictionary;
 struct AppearanceBuilder;
 
 // One font of the form for one build: the DR font of the name, else a standard font made for
-// the appearance (ZapfDingbats for "ZaDb", Helvetica for the rest).
+// the appearance and added to DR (the face the usual names stand for: "ZaDb" ZapfDingbats,
+// "Cour" Courier, "TiRo" Times-Roman ..., Helvetica for the rest).
 class CWidgetFont {
  public:
   // `form` may be null. Dictionaries and the font object belong to the document.
@@ -31,7 +32,9 @@ class CWidgetFont {
   bool FromForm() const { return m_fromForm; }
   // Ascent and descent (negative) as fractions of the size; false when the font tells neither.
   bool GetAscentDescent(double& ascent, double& descent) const;
-  // The height of the font's bounding box as a fraction of the size; 0 when unknown.
+  // The font's bounding box (bottom, top and height) as fractions of the size; 0 when unknown.
+  double BoundingBottom() const { return m_bboxBottom; }
+  double BoundingTop() const { return m_bboxTop; }
   double BoundingHeight() const;
 
   // The codes that show `text` (characters without a code are left out) and their advance in
@@ -51,7 +54,8 @@ class CWidgetFont {
   double m_ascent = 0;
   double m_descent = 0;
   bool m_hasMetrics = false;
-  double m_bboxHeight = 0;
+  double m_bboxBottom = 0;
+  double m_bboxTop = 0;
 };
 
 // The size at which `text` fills `rect` on one line (height and width), never above the

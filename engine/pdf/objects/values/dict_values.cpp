@@ -5,6 +5,7 @@
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/annot_object.h"
+#include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -168,6 +169,8 @@ IArray* ColorToArray(IObjectFactory* factory, const ColorRecord& color, IArray* 
 }
 
 void SetWidgetButtonFlag(IDictionary* annotation) {
+  // Only buttons keep state appearances; a widget of no known field type has none to rebuild.
+  if (!annotation || FieldTypeCode(annotation) != FieldKindButton) return;
   IAnnot* annot = CreateAnnotObject(annotation, 0);
   if (!annot || annot->GetSubtype() != kAnnotKindWidget) return;
   auto* widget = dynamic_cast<IWidget*>(annot);
