@@ -17,6 +17,8 @@
 #include "engine/pdf/objects/model/object.h"
 #include "samples/actions_command.h"
 #include "samples/annots_command.h"
+#include "samples/fields_command.h"
+#include "samples/fill_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
 #include "samples/combine_commands.h"
@@ -81,6 +83,9 @@ int Usage() {
                "                     [--remove NAME] [-o OUT] [--password PW]\n"
                "       orvane struct FILE [--remove-page-links PAGE -o OUT] [--password PW]\n"
                "       orvane annots FILE [--pages A-B] [--rebuild all|KIND,... -o OUT] [--password PW]\n"
+               "       orvane fields FILE [--password PW]\n"
+               "       orvane fill IN OUT [--set NAME=TEXT]... [--check NAME=STATE]... [--select NAME=I,J]...\n"
+               "                  [--reset] [--calculate] [--regenerate] [--incremental] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
@@ -267,6 +272,14 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "annots") == 0) {
     const int status = Sample::RunAnnots(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "fields") == 0) {
+    const int status = Sample::RunFields(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "fill") == 0) {
+    const int status = Sample::RunFill(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "dests") == 0) {

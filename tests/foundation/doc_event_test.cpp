@@ -166,8 +166,28 @@ class CAction final : public CRefCounter<PDF::IFieldAction> {
   ISmartPtr<IRefObject> m_script;
 };
 
-class CField final : public CRefCounter<PDF::IFormField> {
+// A field that answers only what an event asks of it: its trigger actions.
+class CField final : public CRefCounter<PDF::IFormField>, public PDF::IFieldTriggerActions {
  public:
+  ISmartPtr<IStr> GetPartialName() override { return nullptr; }
+  ISmartPtr<IStr> GetFullName() override { return nullptr; }
+  ISmartPtr<PDF::IFormNode> GetParent() override { return nullptr; }
+  int32_t IsTerminal() override { return 1; }
+  int32_t GetFieldType() override { return 0; }
+  ISmartPtr<IStr> GetAlternateName() override { return nullptr; }
+  void SetAlternateName(const char16_t*) override {}
+  bool IsReadOnly() override { return false; }
+  void SetReadOnly(bool) override {}
+  bool IsRequired() override { return false; }
+  void SetRequired(bool) override {}
+  bool IsExported() override { return true; }
+  void SetExported(bool) override {}
+  ISmartPtr<PDF::IWidget> GetFirstWidget() override { return nullptr; }
+  ISmartPtr<PDF::IWidget> GetNextWidget(PDF::IWidget*) override { return nullptr; }
+  void AttachWidget(PDF::IWidget*) override {}
+  ISmartPtr<PDF::IPDFActions> GetActions(int32_t, bool) override { return nullptr; }
+  void ResetValue() override {}
+
   ISmartPtr<PDF::IFieldAction> GetTriggerAction(int32_t trigger) override {
     requested = trigger;
     return action;

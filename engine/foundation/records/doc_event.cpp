@@ -63,7 +63,7 @@ void CDocFieldEvent::SetStrings(const char16_t* first, const char16_t* second) {
 int32_t CDocFieldEvent::RunScript() {
   const int32_t trigger = m_trigger.GetCode();
   if (!m_field) return 1;
-  ISmartPtr<PDF::IFieldAction> action = m_field->GetTriggerAction(trigger);
+  ISmartPtr<PDF::IFieldAction> action = PDF::GetFieldTriggerAction(m_field.Get(), trigger);
   if (!action || action->GetActionType() != PDF::IFieldAction::kScriptAction) return 1;
   ISmartPtr<IRefObject> object = action->GetScriptObject();
   if (!object || object->GetType() != PDF::IFieldScript::kKind) return 1;

@@ -178,12 +178,16 @@ class CDocFieldEvent final : public CDocEvent<IDocFieldEventEx>, public IBaseDoc
 
   // The handler replaced the text.
   bool IsTextChanged() const { return m_textChanged != 0; }
+  // The handler refuses the change; the raiser keeps the old value.
+  void Reject() { m_rejected = 1; }
+  uint8_t GetFlagByte() const { return m_rejected; }
 
  private:
   ISmartPtr<PDF::IFormField> m_field;
   WString m_text;
   uint8_t m_final = 0;
   uint8_t m_textChanged = 0;
+  uint8_t m_rejected = 0;
   int32_t m_eventType;
   int32_t m_value1;
   int32_t m_value2;

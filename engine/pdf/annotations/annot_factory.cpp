@@ -101,7 +101,7 @@ IAnnot* CreateAnnotObject(IDictionary* dictionary, uint32_t kind) {
     return annot;
   }
   if (kind == 0) kind = AnnotSubtypeCode(dictionary);
-  if (kind == AnnotKindWidget) return CreateFieldObject(dictionary);
+  if (kind == AnnotKindWidget) return CreateWidgetObject(dictionary);
   const char* subtype = AnnotKindSubtypeName(kind);
   if (!subtype) return new CAnnot<IAnnot>(dictionary, AnnotKindUnknown);
   // TrapNet dictionaries are served by the screen class and answer its kind.

@@ -471,7 +471,7 @@ CDocReqs* CDocProps::GetRequirements() {
   if (!m_requirements) m_requirements = std::make_unique<CDocReqs>(GetCatalog());
   return m_requirements.get();
 }
-ISignatures* CDocProps::GetSignatures() { ThrowEngineError(ErrorNotImplemented); }
+ISignatures* CDocProps::GetSignatures() { return GetFormFields(); }
 CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 void CDocProps::SetPermsEntry(const char16_t* name, IDocObject* object) {
   if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
@@ -507,7 +507,16 @@ IRawProps* CDocProps::GetLegal(bool create) {
 CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
 CLayers* CDocProps::GetLayers() { return static_cast<CLayers*>(GetSlotObject(SlotOCProperties)); }
-CFormFields* CDocProps::GetFormFields() { return static_cast<CFormFields*>(GetSlotObject(SlotAcroForm)); }
+// The form is handed out loaded, its field list built and the tree repaired, and with its
+// signatures verified.
+CFormFields* CDocProps::GetFormFields() {
+  auto* form = static_cast<CFormFields*>(GetSlotObject(SlotAcroForm));
+  if (form) {
+    form->Load(false);
+    form->VerifySignatures();
+  }
+  return form;
+}
 CNamedDests* CDocProps::GetNamedDests() { return static_cast<CNamedDests*>(GetSlotObject(SlotDests)); }
 COutlineItem* CDocProps::GetOutlines() { return static_cast<COutlineItem*>(GetSlotObject(SlotOutlines)); }
 CLabelsTree* CDocProps::GetPageLabels() { return static_cast<CLabelsTree*>(GetSlotObject(SlotPageLabels)); }
@@ -728,7 +737,8 @@ void CDocProps::FlushCollections() {
       parent->Set(slot.key, factory->CreateReference(slot.object->GetDictionary()));
       slot.holding = nullptr;
     }
-    if (slot.object->IsModified()) {
+    // The form prepares its signature fields and XFA packets at every save.
+    if (slot.object->IsModified() || index == SlotAcroForm) {
       slot.object->Flush();
       slot.object->SetModified(false);
     }

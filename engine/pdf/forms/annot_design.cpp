@@ -15,6 +15,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -281,6 +282,17 @@ IDictionary* CAnnotDesign::GetFontDictionary() {
   return nullptr;
 }
 
+namespace {
+
+// The form of the annotation's document; null when it has none.
+CFormFields* FormOfAnnotation(IDictionary* annotation) {
+  IDOMService* dom = annotation ? annotation->GetDOM() : nullptr;
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? collections->GetFormFields() : nullptr;
+}
+
+}  // namespace
+
 void CAnnotDesign::Refresh() {
   // Check boxes and radio buttons rebuild their state appearances from what changed.
   if (AnnotSubtypeCode(m_annotation) == AnnotKindWidget) SetWidgetButtonFlag(m_annotation);
@@ -325,14 +337,24 @@ ISmartPtr<CFont> CAnnotDesign::GetFont() {
   IDictionary* scratch = m_annotation->GetObjectFactory()->CreateDictionary(nullptr, false);
   scratch->Set("DA", da);
   ParseDefaultAppearance(scratch, name, size, colour, false);
-  if (name == "Cour") ThrowEngineError(ErrorNotImplemented);
-  return nullptr;
+  // "Cour" names a standard font the form adds to its resources when they lack it.
+  if (name != "Cour") return nullptr;
+  CFormFields* form = FormOfAnnotation(m_annotation);
+  return form ? form->GetOrCreateResourceFont("Cour", nullptr, false, false) : nullptr;
 }
 
 void CAnnotDesign::SetFont(CFont* font) {
   if (!font) ThrowEngineError(ErrorInvalidParam);
-  // Registering the font in the form's default resources comes with the forms.
-  ThrowEngineError(ErrorNotImplemented);
+  // The font is registered in the form's default resources and the DA names it there.
+  CFormFields* form = FormOfAnnotation(m_annotation);
+  if (!form) ThrowEngineError(ErrorInvalidUse);
+  const AString name = form->AddResourceFont(font);
+  AString old;
+  double size = 0;
+  ColorRecord colour{};
+  ParseDefaultAppearance(m_annotation, old, size, colour, false);
+  SetDefaultAppearance(m_annotation, std::string_view(name.data(), name.size()), size, colour);
+  Refresh();
 }
 
 uint32_t CAnnotDesign::GetFontSize() {

@@ -13,6 +13,11 @@ void AFScriptCallInit(AFScriptCall& call, CDocFieldEvent* event, const char16_t*
   call.field = event ? event->GetField() : nullptr;
 }
 
+ISmartPtr<IFieldAction> GetFieldTriggerAction(IFormField* field, int32_t trigger) {
+  auto* actions = dynamic_cast<IFieldTriggerActions*>(field);
+  return actions ? actions->GetTriggerAction(trigger) : nullptr;
+}
+
 // The built-in form functions arrive with the forms.
 int32_t AFScriptRun(AFScriptCall&) { ThrowEngineError(ErrorNotImplemented); }
 

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
 
 namespace TQ {
 class CDocFieldEvent;
@@ -33,16 +34,19 @@ class IFieldAction : public IRefObject {
   ~IFieldAction() = default;
 };
 
-// A form field as its events carry it.
-class IFormField : public IRefObject {
+// The trigger actions of a field, as its events reach them.
+class IFieldTriggerActions {
  public:
   // The field's action for the trigger code (256 keystroke, 512 format, 1024 validate,
   // 2048 calculate), or null.
   virtual ISmartPtr<IFieldAction> GetTriggerAction(int32_t trigger) = 0;
 
  protected:
-  ~IFormField() = default;
+  ~IFieldTriggerActions() = default;
 };
+
+// The trigger action of a field object that answers IFieldTriggerActions; null otherwise.
+ISmartPtr<IFieldAction> GetFieldTriggerAction(IFormField* field, int32_t trigger);
 
 // One call of the form-function emulation.
 struct AFScriptCall {

@@ -125,8 +125,13 @@ TEST_F(AnnotObjectTest, TheFactoryServesEveryKindAndWritesOnlyMissingSubtypes) {
               AnnotSubtypeCode(static_cast<IDocObject*>(dynamic_cast<IDocObject*>(annot))->GetDictionary()));
   }
   EXPECT_EQ(CreateAnnotObject(nullptr, AnnotKindText), nullptr);
-  // Widgets are the forms' objects.
-  EXPECT_EQ(ErrorOf([&] { CreateAnnotObject(New("Widget"), 0); }), ErrorNotImplemented);
+  // Widgets are the forms' field objects, which need a field type.
+  IDictionary* widget = New("Widget");
+  widget->Set("FT", F()->CreateName("Tx", true, false));
+  IAnnot* field = CreateAnnotObject(widget, 0);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetSubtype(), static_cast<uint32_t>(AnnotKindWidget));
+  EXPECT_EQ(ErrorOf([&] { CreateAnnotObject(New("Widget"), 0); }), ErrorInvalidFormat);
 }
 
 TEST_F(AnnotObjectTest, TextSettersWriteOnlyWhatChanged) {

@@ -87,17 +87,12 @@ TEST(AnnotPDFA, FlagsOpacityAppearancesAndColoursConvertByLevel) {
        0x2B,
        {"4", "(none)", "(none)", "[0 0 0]", {0x2037}}},
       {"widget keeps AP",
-       "<< /Subtype /Widget /F 4 /AP << /N 5 0 R /D 6 0 R >> >>",
+       "<< /Subtype /Widget /T (w) /FT /Tx /F 4 /AP << /N 5 0 R /D 6 0 R >> >>",
        0x2B,
        {"4", "(none)", "<</D 6 0 R/N 5 0 R>>", "(none)", {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "widget keeps AP") {
-      // Widgets are the forms' objects: their conversion comes with them.
-      EXPECT_EQ(ErrorOf([&] { Convert(c.annotation, c.level); }), ErrorNotImplemented);
-      continue;
-    }
     const Converted got = Convert(c.annotation, c.level);
     EXPECT_EQ(got.flags, c.expected.flags);
     EXPECT_EQ(got.opacity, c.expected.opacity);

@@ -94,7 +94,7 @@ TEST(CatalogEntries, LegalAndPermissionEntries) {
 
   // The parts of these entries that other subsystems own are not built yet.
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPermsSignature(u"UR3"); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetSignatures(); }), ErrorNotImplemented);
+  EXPECT_EQ(doc.props->GetSignatures(), static_cast<ISignatures*>(doc.props->GetFormFields()));
   EXPECT_EQ(ErrorOf([&] { doc.props->GetFormData(); }), ErrorNotImplemented);
   EXPECT_EQ(ErrorOf([&] { doc.props->GetDocParts(false); }), ErrorNotImplemented);
 }

@@ -318,14 +318,16 @@ TEST(PDFAConversion, KeptAnnotationsConvertThemselves) {
     EXPECT_EQ(annots->GetDictionaryAt(i)->GetNumeric("F")->GetInt() & 0x4, 0x4);
   EXPECT_EQ(annots->GetDictionaryAt(0)->Get("CA"), nullptr);
 
-  // A widget without an appearance cannot be drawn by PDF/A readers: until the form fields can
-  // make one, the conversion reports it and fails.
-  auto widgets = Bytes::Open(File("", "/Annots [<< /Subtype /Widget /Rect [0 0 10 10] /FT /Tx >>]"));
+  // A widget without an appearance gets one drawn by its field, and the conversion reports it.
+  auto widgets = Bytes::Open(File("", "/Annots [<< /Subtype /Widget /Rect [0 0 10 10] /FT /Tx /V (x) >>]"));
   CRecorder widgetRecorder;
   CConvert2PDFAContext widgetContext(0x1B, 0, &widgetRecorder);
-  EXPECT_EQ(ErrorOf([&] { widgets->GetDocProps()->GetPageTree()->ConvertToPDFA(&widgetContext); }),
-            ErrorNonConform);
-  EXPECT_TRUE(widgetRecorder.Has(0x400A));
+  EXPECT_EQ(ErrorOf([&] { widgets->GetDocProps()->GetPageTree()->ConvertToPDFA(&widgetContext); }), 0);
+  EXPECT_TRUE(widgetRecorder.Has(0x200A));
+  IDictionary* widget =
+      widgets->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
+  ASSERT_NE(widget->GetDictionary("AP"), nullptr);
+  EXPECT_NE(widget->GetDictionary("AP")->GetStream("N"), nullptr);
 }
 
 TEST(PDFAConversion, AttachmentsByPart) {

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -147,10 +148,28 @@ TEST_F(DictValuesTest, ColoursWriteTheirComponentsAndDropAlpha) {
   EXPECT_EQ(Written(existing), "[7 0]");
 }
 
-TEST_F(DictValuesTest, TheWidgetButtonFlagWaitsForTheAnnotations) {
-  IDictionary* widget = F()->CreateDictionary(nullptr, false);
-  widget->Set("Subtype", F()->CreateName("Widget", true, false));
-  EXPECT_EQ(Testing::ErrorOf([&] { SetWidgetButtonFlag(widget); }), ErrorNotImplemented);
+TEST_F(DictValuesTest, TheWidgetButtonFlagMarksCheckBoxesAndRadiosOnly) {
+  struct Case {
+    const char* name;
+    const char* ft;
+    uint32_t ff;
+    bool flagged;
+  };
+  const Case cases[] = {
+      {"check box", "Btn", 0, true},          {"radio button", "Btn", 0x8000, true},
+      {"push button", "Btn", 0x10000, false}, {"text field", "Tx", 0, false},
+      {"no field type", nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDictionary* widget = F()->CreateDictionary(nullptr, false);
+    widget->Set("Subtype", F()->CreateName("Widget", true, false));
+    if (c.ft) widget->Set("FT", F()->CreateName(c.ft, true, false));
+    widget->Set("Ff", F()->CreateInteger(c.ff));
+    EXPECT_EQ(Testing::ErrorOf([&] { SetWidgetButtonFlag(widget); }), 0);
+    auto* button = dynamic_cast<IFieldButtonEx*>(widget->GetDocObject());
+    EXPECT_EQ(button && button->GetNeedsAppearance(), c.flagged);
+  }
 }
 
 }  // namespace

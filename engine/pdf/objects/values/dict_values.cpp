@@ -5,6 +5,8 @@
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/annot_object.h"
+#include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
@@ -167,15 +169,17 @@ IArray* ColorToArray(IObjectFactory* factory, const ColorRecord& color, IArray* 
 }
 
 void SetWidgetButtonFlag(IDictionary* annotation) {
+  // Only buttons keep state appearances; a widget of no known field type has none to rebuild.
+  if (!annotation || FieldTypeCode(annotation) != FieldKindButton) return;
   IAnnot* annot = CreateAnnotObject(annotation, 0);
   if (!annot || annot->GetSubtype() != kAnnotKindWidget) return;
   auto* widget = dynamic_cast<IWidget*>(annot);
-  ISmartPtr<IFormField> field = widget ? widget->GetFormField() : nullptr;
-  if (!field || field->GetFieldKind() != FormFieldButton) return;
-  auto* button = dynamic_cast<IFieldButton*>(field.Get());
+  ISmartPtr<IFormField> field = widget ? widget->GetWidgetField() : nullptr;
+  if (!field || field->GetFieldType() != FieldKindButton) return;
+  auto* button = dynamic_cast<IFieldButtonEx*>(field.Get());
   if (!button) return;
   const int32_t kind = button->GetButtonKind();
-  if (kind == ButtonRadio || kind == ButtonCheckBox) button->SetStateFlag(true);
+  if (kind == ButtonRadio || kind == ButtonCheckBox) button->SetNeedsAppearance(true);
 }
 
 }  // namespace PDF

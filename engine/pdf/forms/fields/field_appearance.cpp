@@ -1,0 +1,77 @@
+// What a field object hands the widget appearance builder: the design of one build, filled
+// from the field's kind, value, state or options.
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/forms/fields/barcode_image.h"
+#include "engine/pdf/forms/fields/field_object.h"
+#include "engine/pdf/forms/fields/field_util.h"
+#include "engine/pdf/forms/fields/widget_appearance.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+WidgetDesign DesignOf(CFieldBase* self) {
+  WidgetDesign design;
+  design.widget = self->GetWidgetDictionary();
+  design.field = self->GetFieldDictionary();
+  CFormFields* form = FormOf(design.widget);
+  design.form = form ? form->GetDictionary() : nullptr;
+  design.fieldType = FieldTypeCode(design.field);
+  IFormField* field = self->AsFormField();
+  if (auto* button = dynamic_cast<IFieldButtonEx*>(field)) {
+    design.buttonKind = button->GetButtonKind();
+    if (design.buttonKind != ButtonPush) design.onState = button->GetOnStateName(design.widget);
+  } else if (auto* text = dynamic_cast<IFieldText*>(field)) {
+    ISmartPtr<IStr> value = text->GetValue();
+    design.hasValue = value != nullptr;
+    if (value) design.value = value->GetText();
+    design.multiline = text->IsMultiline();
+    design.password = text->IsPassword();
+    design.comb = text->IsComb();
+    design.richText = text->IsRichText();
+    const uint32_t maxLen = text->GetMaxLen();
+    design.maxLen = maxLen > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(maxLen);
+  } else if (auto* choice = dynamic_cast<CFieldChoice*>(field)) {
+    design.combo = choice->IsCombo();
+    choice->ReadOptions(nullptr, &design.options, &design.selected);
+    design.topIndex = static_cast<int32_t>(choice->GetTopIndex());
+    if (design.combo) {
+      ISmartPtr<IStr> shown = choice->GetSelectedText(false);
+      design.hasSelectedText = shown != nullptr;
+      if (shown) design.selectedText = shown->GetText();
+    }
+  }
+  return design;
+}
+
+}  // namespace
+
+bool BuildFieldAppearance(IWidget* widget, IDictionary*& cache) {
+  CFieldBase* self = FieldBaseOf(widget);
+  if (!self) return false;
+  const WidgetDesign design = DesignOf(self);
+  if (design.fieldType == FieldKindSignature || design.fieldType == FieldKindNone) return false;
+  BuildWidgetAppearance(design);
+  cache = design.widget->GetDictionary("AP");
+  return cache != nullptr;
+}
+
+void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name) {
+  CFieldBase* self = FieldBaseOf(widget);
+  if (!self) return;
+  EnsureOnStateAppearance(DesignOf(self), name);
+}
+
+ISmartPtr<IBarcodeImage> GetBarcodeImage(IDictionary* widget) {
+  IDictionary* pmd = widget->GetDictionary("PMD");
+  if (!pmd) return nullptr;
+  return ISmartPtr<IBarcodeImage>(CBarcodeImage::FromDictionary(pmd));
+}
+
+}  // namespace PDF
+}  // namespace TQ

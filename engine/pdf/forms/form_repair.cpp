@@ -1,0 +1,292 @@
+// The repair of the field tree when the form is loaded, the collection of the field list, and
+// the split of merged field/widgets.
+
+#include <algorithm>
+#include <string>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/fields/field_object.h"
+#include "engine/pdf/forms/form_field_access.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_group_node.h"
+#include "engine/pdf/forms/form_tree.h"
+#include "engine/pdf/forms/undo_form_fields_array.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// The repair climbs at most this many Parent steps from a widget to its top node.
+constexpr uint32_t kMaxRepairClimb = 10;
+
+void LogRepair(const char* text) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(5)) {
+    log->StartLine();
+    log->WriteNarrow("TQ: ");
+    log->WriteNarrow(text);
+    log->WriteNarrow("\n");
+    log->EndLine();
+  }
+}
+
+bool IsWidget(IDictionary* annot) {
+  IName* subtype = annot ? annot->GetName("Subtype") : nullptr;
+  return subtype && subtype->GetValue() == "Widget";
+}
+
+bool IsKnownFieldType(IDictionary* node) {
+  auto* ft = static_cast<IName*>(FindInheritedEntry(node, "FT", ObjectName));
+  if (!ft) return true;
+  const AString& value = ft->GetValue();
+  return value == "Btn" || value == "Tx" || value == "Ch" || value == "Sig";
+}
+
+}  // namespace
+
+void CFormFields::RepairFieldTree() {
+  IDictionary* form = GetDictionary();
+  IDOMService* dom = form->GetDOM();
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  tq_set<IDictionary*> onPages;
+  // Fields as a set, kept up to date while the repair appends to it.
+  tq_set<IDictionary*> listed;
+  if (IArray* array = form->GetArray("Fields")) {
+    for (uint32_t i = 0; i < array->GetCount(); ++i)
+      if (IDictionary* entry = FormTree::DictionaryAt(array, i)) listed.insert(entry);
+  }
+  if (collections) {
+    for (IDictionary* page : collections->GetPages()->GetPageDictionaries()) {
+      IArray* annots = page ? page->GetArray("Annots") : nullptr;
+      if (!annots) continue;
+      for (uint32_t i = 0; i < annots->GetCount(); ++i) {
+        IDictionary* widget = FormTree::DictionaryAt(annots, i);
+        // A widget that cannot be read costs that widget only.
+        try {
+          if (IsWidget(widget)) RepairWidget(widget, onPages, listed);
+        } catch (const CException&) {
+          LogRepair("Skip unreadable widget");
+        }
+      }
+    }
+  }
+  IArray* array = form->GetArray("Fields");
+  if (!array) return;
+  CWalkGuard guard;
+  guard.Visit(form);
+  for (uint32_t i = 0; i < array->GetCount();) {
+    IDictionary* node = FormTree::DictionaryAt(array, i);
+    bool blind = !node;
+    if (node) {
+      try {
+        blind = RemoveBlindNodes(node, onPages, guard);
+      } catch (const CException&) {
+        blind = false;
+      }
+    }
+    if (blind) {
+      array->RemoveAt(i);
+      LogRepair("Remove blind field");
+      continue;
+    }
+    ++i;
+  }
+}
+
+void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages,
+                               tq_set<IDictionary*>& listed) {
+  IDictionary* form = GetDictionary();
+  IObjectFactory* factory = form->GetObjectFactory();
+  auto fields = [&]() {
+    IArray* array = form->GetArray("Fields");
+    if (!array) {
+      array = factory->CreateArray(false);
+      form->Set("Fields", array);
+    }
+    return array;
+  };
+  onPages.insert(widget);
+  const bool ownsField = widget->Get("FT") && widget->Get("T");
+  IDictionary* parent = widget->GetDictionary("Parent");
+  if (parent && (parent == widget || parent->Get("Rect"))) parent = nullptr;
+  if (!ownsField && !parent) {
+    fields();
+    WString name;
+    if (!FormTree::GetPartialName(widget, name) || !FormTree::IsNameFree(form, name)) {
+      FormTree::SetPartialName(widget, GenerateFieldName());
+      SetModified(true);
+      LogRepair("Repair field name");
+    }
+    if (!widget->GetName("FT")) {
+      widget->Set("FT", factory->CreateName("Btn", true, false));
+      widget->Set("Ff", factory->CreateInteger(65536));
+      SetModified(true);
+      LogRepair("Repair field type");
+    }
+  }
+  IDictionary* top = parent ? parent : widget;
+  tq_set<IDictionary*> climbed{widget, top};
+  for (uint32_t step = 0; step < kMaxRepairClimb; ++step) {
+    IDictionary* above = top->GetDictionary("Parent");
+    if (!above || !climbed.insert(above).second) break;
+    top = above;
+  }
+  if (listed.count(top)) return;
+  FormTree::Append(fields(), top);
+  listed.insert(top);
+  SetModified(true);
+  LogRepair("Repair field reference");
+}
+
+bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages,
+                                   CWalkGuard& guard) {
+  if (!node) return true;
+  // A node met again (a loop, or a kid of two parents) or lying too deep is kept as it is.
+  CWalkGuard::CLevel level(guard, node);
+  if (!level) return false;
+  // P is optional: a widget that a page lists is on that page.
+  if (node->GetArray("Rect") && !node->GetDictionary("P") && !onPages.count(node)) {
+    LogRepair("Remove blind widget");
+    return true;
+  }
+  IArray* kids = node->GetArray("Kids");
+  if (!kids) return false;
+  bool removed = false;
+  for (uint32_t i = 0; i < kids->GetCount();) {
+    IDictionary* kid = FormTree::DictionaryAt(kids, i);
+    bool blind = !kid;
+    if (kid) {
+      try {
+        blind = RemoveBlindNodes(kid, onPages, guard);
+      } catch (const CException&) {
+        blind = false;
+      }
+    }
+    if (blind) {
+      kids->RemoveAt(i);
+      removed = true;
+      LogRepair("Remove blind field node");
+      continue;
+    }
+    ++i;
+  }
+  if (kids->GetCount() != 0) return false;
+  node->Remove("Kids");
+  return removed;
+}
+
+void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
+  IDictionary* form = GetDictionary();
+  IArray* kids = FormTree::GetKidArray(node, form);
+  if (!kids) return;
+  IDictionary* expected = node == form ? nullptr : node;
+  tq_map<WString, IDictionary*> seen;
+  uint32_t count = kids->GetCount();
+  for (uint32_t i = 0; i < count && i < kids->GetCount();) {
+    IDictionary* kid = FormTree::DictionaryAt(kids, i);
+    // A kid met before (a loop, or one kid under two parents) is listed once.
+    if (!kid || guard.WasVisited(kid)) {
+      ++i;
+      continue;
+    }
+    // A kid that cannot be read costs that kid only.
+    bool merged = false;
+    auto collect = [&] {
+      FormTree::MendParent(kid, expected);
+      const bool group = FormTree::IsGroupDictionary(kid);
+      if (!group && !FindInheritedEntry(kid, "FT", ObjectName)) {
+        IObjectFactory* factory = kid->GetObjectFactory();
+        kid->Set("FT", factory->CreateName("Btn", true, false));
+        kid->Set("Ff", factory->CreateInteger(65536));
+      }
+      WString name;
+      FormTree::GetPartialName(kid, name);
+      auto earlier = seen.find(name);
+      if (earlier != seen.end()) {
+        IDictionary* first = earlier->second;
+        const int32_t type = group ? 0 : FormTree::InheritedFieldType(kid);
+        if (type != 0 && !FormTree::IsGroupDictionary(first) && IsKnownFieldType(kid) &&
+            IsKnownFieldType(first) && FormTree::InheritedFieldType(first) == type) {
+          // Two sibling fields of one name and type are one field: the later one's widgets join
+          // the earlier one, and the later dictionary leaves the tree.
+          ISmartPtr<IFormField> earlierField = FieldObject(first);
+          ISmartPtr<IFormField> laterField = FieldObject(kid);
+          auto* from = dynamic_cast<CFieldBase*>(laterField.Get());
+          auto* to = dynamic_cast<CFieldBase*>(earlierField.Get());
+          if (!from || !to) ThrowEngineError(ErrorInvalidFormat);
+          from->MoveWidgetsTo(to);
+          earlier->second = to->GetFieldDictionary();
+          // The later field's split dictionary took the kid's place; its widgets now belong to
+          // the earlier field, and so does the widget object.
+          if (i < kids->GetCount() && kids->GetDictionaryAt(i) != to->GetFieldDictionary())
+            NodeOps::RemoveKid(node, form, i);
+          merged = true;
+          return;
+        }
+        WString renamed = u"#";
+        for (char c : std::to_string(i)) renamed += static_cast<char16_t>(c);
+        kid->GetEntries()->Set("T", kid->GetObjectFactory()->CreateTextString(renamed, false));
+        name = renamed;
+      }
+      seen[name] = kid;
+      if (group) {
+        CWalkGuard::CLevel level(guard, kid);
+        if (level) CollectFields(kid, guard);
+      } else {
+        guard.Visit(kid);
+        if (IsKnownFieldType(kid)) {
+          m_fields.push_back(kid);
+        } else {
+          LogRepair("Skip field of unknown type");
+        }
+      }
+    };
+    try {
+      collect();
+    } catch (const CException&) {
+      guard.Visit(kid);
+      LogRepair("Skip unreadable field");
+    }
+    if (merged) {
+      --count;
+      continue;
+    }
+    ++i;
+  }
+}
+
+IDictionary* CFormFields::SplitField(IFormField* field) {
+  auto* base = dynamic_cast<CFieldBase*>(field);
+  if (!base) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* old = base->GetFieldDictionary();
+  IDictionary* split = base->SplitFromWidget();
+  if (!split) return old;
+  auto it = std::find(m_fields.begin(), m_fields.end(), old);
+  if (it != m_fields.end()) {
+    CUndoFormFieldsArray::Record(this, UndoFieldsReplacement, static_cast<uint32_t>(it - m_fields.begin()),
+                                 old, split);
+    *it = split;
+  }
+  IObjectFactory* factory = split->GetObjectFactory();
+  if (!split->GetDictionary("Parent")) {
+    if (IArray* fields = GetDictionary()->GetArray("Fields")) {
+      const int32_t at = FormTree::IndexIn(fields, old);
+      if (at >= 0) fields->SetAt(static_cast<uint32_t>(at), factory->CreateReference(split));
+    }
+  }
+  if (IArray* co = GetDictionary()->GetArray("CO")) {
+    const int32_t at = FormTree::IndexIn(co, old);
+    if (at >= 0) co->SetAt(static_cast<uint32_t>(at), factory->CreateReference(split));
+  }
+  return split;
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,535 @@
+#!/usr/bin/env python3
+"""Builds the PDF files of the interactive-form tests.
+
+  make_form_fixtures.py OUTDIR
+
+Forms of every field type written by reportlab with their own appearances, and hand-made
+forms written object by object with the raw writer of pdf_fixtures.py: merged and split
+widgets, inherited FT/Ff/DA/MaxLen/Opt, groups three deep, radio kids A/B/A, comb,
+multiline, password, DataPrep and RV text, MK R 90/180/270, every border style, TP 0-6 with
+icons, PMD, non-ASCII names and states, sibling duplicates, widgets without P, 5,000 fields
+over 100 pages, and hostile trees. Beside them, qpdf --generate-appearances copies (NAME.qa.pdf).
+
+OUTDIR/manifest.txt lists each file: its name, its group ("good", "hostile" or "bench") and
+key=value traits. The trait diff= lists what the engine reports differently from qpdf and
+pdftk, comma separated: "merge:NAME" (two sibling terminal fields NAME of one type become one
+field), "rename:NAME>NEW" (a later sibling of a name already used is renamed), "blind:NAME"
+(a field whose widgets are on no page is dropped, as qpdf drops it), "repair:NAME" (a widget on
+a page that Fields does not reach is listed, as qpdf lists it; pdftk does not).
+
+Other engineers add their own fixtures in their own blocks (see FIXTURE BLOCKS below).
+"""
+import os
+import subprocess
+import sys
+import zlib
+
+try:
+    import reportlab  # noqa: F401
+except ImportError:
+    # The Debian package lives with the system interpreter.
+    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != "/usr/bin/python3":
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_fixtures import Pdf, write, append_manifest  # noqa: E402
+
+HELV = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+ZADB = "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"
+
+
+def pdf_text(text):
+    """A PDF text string: literal for ASCII, UTF-16BE with byte-order mark otherwise."""
+    if all(32 <= ord(c) < 127 for c in text):
+        return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
+    return "<FEFF" + text.encode("utf-16-be").hex().upper() + ">"
+
+
+def pdf_name(text):
+    out = "/"
+    for b in text.encode("utf-8"):
+        c = chr(b)
+        if 33 <= b < 127 and c not in "#()<>[]{}/%":
+            out += c
+        else:
+            out += "#%02X" % b
+    return out
+
+
+class Form:
+    """A document of `pages` pages (objects 1 catalog, 2 pages, 3 Helv, 4 ZaDb, 10.. pages),
+    fields and widgets added as objects from 1000 on."""
+
+    def __init__(self, pages=1, acro_extra=""):
+        self.pdf = Pdf()
+        self.page_count = pages
+        self.annots = [[] for _ in range(pages)]
+        self.fields = []
+        self.next = 1000
+        self.acro_extra = acro_extra
+        self.extra_objects = []
+
+    def page_ref(self, page):
+        return "%d 0 R" % (10 + page)
+
+    def obj(self, body):
+        num = self.next
+        self.next += 1
+        self.extra_objects.append((num, body))
+        return num
+
+    def reserve(self):
+        num = self.next
+        self.next += 1
+        return num
+
+    def put(self, num, body):
+        self.extra_objects.append((num, body))
+
+    def stream(self, entries, data):
+        num = self.reserve()
+        self.pdf.stream(num, entries.encode() if isinstance(entries, str) else entries, data, flate=False)
+        return num
+
+    def on_page(self, page, num):
+        self.annots[page].append(num)
+
+    def top(self, num):
+        self.fields.append(num)
+
+    def build(self):
+        pdf = self.pdf
+        pdf.add(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>")
+        kids = " ".join(self.page_ref(i) for i in range(self.page_count))
+        pdf.add(2, "<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, self.page_count))
+        pdf.add(3, HELV)
+        pdf.add(4, ZADB)
+        pdf.add(5, "<< /Fields [%s] /DR << /Font << /Helv 3 0 R /ZaDb 4 0 R >> >> /DA (/Helv 0 Tf 0 g) %s >>"
+                % (" ".join("%d 0 R" % n for n in self.fields), self.acro_extra))
+        for i in range(self.page_count):
+            annots = " ".join("%d 0 R" % n for n in self.annots[i])
+            pdf.add(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [%s] >>" % annots)
+        for num, body in self.extra_objects:
+            pdf.add(num, body)
+        return pdf.build(b"/Root 1 0 R")
+
+
+def widget_entries(form, page, rect, extra=""):
+    return "/Type /Annot /Subtype /Widget /Rect [%s] /P %s /F 4 %s" % (
+        " ".join("%g" % v for v in rect), form.page_ref(page), extra)
+
+
+def merged(form, page, name, ft, rect, extra="", parent=None, top=True):
+    """A merged field/widget on `page`."""
+    num = form.reserve()
+    par = " /Parent %d 0 R" % parent if parent else ""
+    form.put(num, "<< %s /T %s%s%s >>" % (widget_entries(form, page, rect, extra),
+                                        pdf_text(name), " /FT /" + ft if ft else "", par))
+    form.on_page(page, num)
+    if top and not parent:
+        form.top(num)
+    return num
+
+
+def field_with_widgets(form, name, entries, widgets, parent=None, top=True):
+    """A field dictionary with widget kids; widgets are (page, rect, extra) tuples."""
+    num = form.reserve()
+    kids = []
+    for page, rect, extra in widgets:
+        w = form.reserve()
+        form.put(w, "<< %s /Parent %d 0 R >>" % (widget_entries(form, page, rect, extra), num))
+        form.on_page(page, w)
+        kids.append(w)
+    par = " /Parent %d 0 R" % parent if parent else ""
+    form.put(num, "<< /T %s %s /Kids [%s]%s >>" % (pdf_text(name), entries,
+                                                  " ".join("%d 0 R" % k for k in kids), par))
+    if top and not parent:
+        form.top(num)
+    return num, kids
+
+
+def group(form, name, kid_nums, entries="", parent=None):
+    num = form.reserve()
+    par = " /Parent %d 0 R" % parent if parent else ""
+    form.put(num, "<< /T %s /Kids [%s] %s%s >>" % (pdf_text(name), " ".join("%d 0 R" % k for k in kid_nums),
+                                                  entries, par))
+    return num
+
+
+def on_off_ap(form, on_name):
+    """An appearance dictionary with N states on_name and Off."""
+    on = form.stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /Font << /ZaDb 4 0 R >> >>",
+                     b"0 g BT /ZaDb 14 Tf 3 4 Td (4) Tj ET")
+    off = form.stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", b"")
+    return "/AP << /N << %s %d 0 R /Off %d 0 R >> >>" % (pdf_name(on_name), on, off)
+
+
+# ---------------------------------------------------------------------------------------------
+# reportlab forms
+
+
+def reportlab_forms(out, m):
+    from reportlab.lib.colors import black, white, lightgrey
+    from reportlab.pdfgen import canvas
+
+    path = os.path.join(out, "rl_all_types.pdf")
+    c = canvas.Canvas(path, pagesize=(612, 792))
+    form = c.acroForm
+    c.drawString(72, 740, "Every field type")
+    form.textfield(name="name", tooltip="Name", x=72, y=680, width=200, height=20, value="Ada",
+                   borderColor=black, fillColor=white, textColor=black, forceBorder=True)
+    form.textfield(name="notes", x=72, y=600, width=200, height=60, value="one two",
+                   fieldFlags="multiline", borderColor=black, fillColor=white, forceBorder=True)
+    form.checkbox(name="agree", x=72, y=560, size=20, checked=True, buttonStyle="check",
+                  borderColor=black, fillColor=white)
+    form.checkbox(name="spam", x=110, y=560, size=20, checked=False, buttonStyle="cross",
+                  borderColor=black, fillColor=white)
+    for i, v in enumerate(("red", "green", "blue")):
+        form.radio(name="colour", value=v, selected=(v == "green"), x=72 + 30 * i, y=520, size=20,
+                   buttonStyle="circle", borderColor=black, fillColor=white)
+    form.choice(name="fruit", x=72, y=470, width=150, height=20, value="pear",
+                options=["apple", "pear", ("Cherry", "cherry")], borderColor=black, fillColor=white)
+    form.listbox(name="days", x=72, y=360, width=150, height=80, value=["Tue"],
+                 options=["Mon", "Tue", "Wed", "Thu", "Fri"], borderColor=black, fillColor=lightgrey)
+    c.showPage()
+    form = c.acroForm
+    form.textfield(name="page2", x=72, y=680, width=200, height=20, value="second page",
+                   borderColor=black, fillColor=white, forceBorder=True)
+    c.showPage()
+    c.save()
+    m.append(("rl_all_types.pdf", "good", {"fields": 8, "maker": "reportlab"}))
+
+
+# ---------------------------------------------------------------------------------------------
+# Hand-made forms
+
+
+def raw_forms(out, m):
+    # Merged field/widgets and one field split over widgets on two pages.
+    f = Form(pages=2)
+    merged(f, 0, "name", "Tx", [72, 700, 272, 720], "/V (Grace) /DA (/Helv 12 Tf 0 g)")
+    field_with_widgets(f, "addr", "/FT /Tx /V (Main St) /DA (/Helv 10 Tf 0 g)",
+                       [(0, [72, 650, 272, 670], ""), (1, [72, 650, 272, 670], "")])
+    write(out, "raw_merged_split.pdf", f.build(), m, "good", fields=2)
+
+    # Entries inherited from groups: FT, Ff, DA, MaxLen and Opt.
+    f = Form()
+    ga = f.reserve()
+    a = merged(f, 0, "a", None, [72, 700, 272, 720], "/V (x)", parent=ga)
+    # b names its own FT, so that txt is a group whose kids inherit the rest.
+    b = merged(f, 0, "b", "Tx", [72, 670, 272, 690], "", parent=ga)
+    f.put(ga, "<< /T (txt) /FT /Tx /Ff 4096 /DA (/Helv 9 Tf 0 0 1 rg) /MaxLen 10 /Kids [%d 0 R %d 0 R] >>" % (a, b))
+    f.top(ga)
+    gc = f.reserve()
+    c = merged(f, 0, "pick", None, [72, 600, 272, 620], "/V (two)", parent=gc)
+    c2 = merged(f, 0, "own", "Ch", [72, 560, 272, 580], "/Opt [(mine)]", parent=gc)
+    f.put(gc, "<< /T (ch) /FT /Ch /Ff 131072 /Opt [(one) [(two) (Two)] (three)] /Kids [%d 0 R %d 0 R] >>" % (c, c2))
+    f.top(gc)
+    write(out, "raw_inherit.pdf", f.build(), m, "good", fields=4)
+
+    # Groups three deep.
+    f = Form()
+    g1, g2, g3 = f.reserve(), f.reserve(), f.reserve()
+    leaf = merged(f, 0, "leaf", "Tx", [72, 700, 272, 720], "/V (deep)", parent=g3)
+    other = merged(f, 0, "side", "Tx", [72, 660, 272, 680], "", parent=g2)
+    f.put(g3, "<< /T (c) /Parent %d 0 R /Kids [%d 0 R] >>" % (g2, leaf))
+    f.put(g2, "<< /T (b) /Parent %d 0 R /Kids [%d 0 R %d 0 R] >>" % (g1, g3, other))
+    f.put(g1, "<< /T (a) /Kids [%d 0 R] >>" % g2)
+    f.top(g1)
+    write(out, "raw_deep.pdf", f.build(), m, "good", fields=2)
+
+    # Radio kids with the states A, B, A; NoToggleToOff.
+    f = Form()
+    widgets = []
+    for i, s in enumerate(("A", "B", "A")):
+        widgets.append((0, [72 + 30 * i, 700, 92 + 30 * i, 720],
+                        "/AS %s /MK << /BC [0] /BG [1] >> %s" % ("/A" if s == "A" else "/Off", on_off_ap(f, s))))
+    field_with_widgets(f, "radio", "/FT /Btn /Ff 49152 /V /A", widgets)
+    write(out, "raw_radio_aba.pdf", f.build(), m, "good", fields=1)
+
+    # Text field kinds: comb, multiline, password, DataPrep, RV.
+    f = Form()
+    merged(f, 0, "comb", "Tx", [72, 700, 222, 720], "/Ff 16777216 /MaxLen 5 /V (12345)")
+    merged(f, 0, "multi", "Tx", [72, 600, 272, 680], "/Ff 4096 /V (first line\\rsecond line)")
+    merged(f, 0, "secret", "Tx", [72, 560, 272, 580], "/Ff 8192 /V (hunter2)")
+    prep = f.stream("", b"prepared value")
+    merged(f, 0, "prep", "Tx", [72, 520, 272, 540], "/DataPrep %d 0 R /V (prepared value)" % prep)
+    merged(f, 0, "rich", "Tx", [72, 480, 272, 500],
+           "/Ff 33554432 /V (bold) /RV (<body xmlns=\"http://www.w3.org/1999/xhtml\"><p><b>bold</b></p></body>)")
+    write(out, "raw_text_kinds.pdf", f.build(), m, "good", fields=5)
+
+    # MK R 90, 180 and 270.
+    f = Form()
+    for i, r in enumerate((90, 180, 270)):
+        merged(f, 0, "rot%d" % r, "Tx", [72, 600 - 120 * i, 92, 700 - 120 * i],
+               "/V (R%d) /MK << /R %d /BC [0] >>" % (r, r))
+    write(out, "raw_mk_rotation.pdf", f.build(), m, "good", fields=3)
+
+    # Every border style.
+    f = Form()
+    for i, s in enumerate("SDBIU"):
+        merged(f, 0, "border%s" % s, "Tx", [72, 700 - 40 * i, 272, 720 - 40 * i],
+               "/V (%s) /BS << /S /%s /W 2 /D [3 2] >> /MK << /BC [1 0 0] /BG [0.8] >>" % (s, s))
+    write(out, "raw_borders.pdf", f.build(), m, "good", fields=5)
+
+    # Push buttons TP 0 to 6 with an icon.
+    f = Form()
+    icon = f.stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", b"0 0 1 rg 0 0 10 10 re f")
+    for tp in range(7):
+        merged(f, 0, "tp%d" % tp, "Btn", [72, 720 - 60 * tp, 192, 770 - 60 * tp],
+               "/Ff 65536 /MK << /TP %d /CA (Go %d) /I %d 0 R /BG [0.75293] /BC [0] >>" % (tp, tp, icon))
+    write(out, "raw_tp.pdf", f.build(), m, "good", fields=7)
+
+    # Paper metadata (barcode field).
+    f = Form()
+    merged(f, 0, "barcode", "Tx", [72, 500, 372, 700],
+           "/V (HELLO) /PMD << /Type /PaperMetaData /Version 1 /Width 1 /Height 1 /XSymWidth 2 /XSymHeight 4"
+           " /Symbology /QRCode /ECC 0 /Resolution 72 >>")
+    write(out, "raw_pmd.pdf", f.build(), m, "good", fields=1)
+
+    # Non-ASCII names and states.
+    f = Form()
+    merged(f, 0, "Straße", "Tx", [72, 700, 272, 720], "/V %s" % pdf_text("grün"))
+    g = f.reserve()
+    k = merged(f, 0, "名前", "Tx", [72, 660, 272, 680], "/V %s" % pdf_text("値"), parent=g)
+    f.put(g, "<< /T %s /Kids [%d 0 R] >>" % (pdf_text("Ünïcode"), k))
+    f.top(g)
+    widgets = [(0, [72 + 30 * i, 600, 92 + 30 * i, 620], "/AS %s %s" % (pdf_name("é") if s == "é" else "/Off",
+                                                                      on_off_ap(f, s)))
+               for i, s in enumerate(("é", "ß"))]
+    field_with_widgets(f, "état", "/FT /Btn /Ff 32768 /V %s" % pdf_name("é"), widgets)
+    write(out, "raw_unicode.pdf", f.build(), m, "good", fields=3)
+
+    # Sibling duplicates: two text fields "x" merge; "y" as text and as check box: renamed.
+    f = Form()
+    merged(f, 0, "x", "Tx", [72, 700, 272, 720], "/V (one)")
+    merged(f, 0, "x", "Tx", [72, 660, 272, 680], "/V (one)")
+    merged(f, 0, "y", "Tx", [72, 620, 272, 640], "/V (text)")
+    merged(f, 0, "y", "Btn", [72, 580, 92, 600], "/AS /Off " + on_off_ap(f, "Yes"))
+    write(out, "raw_sibling_dups.pdf", f.build(), m, "good", fields=3, diff="merge:x,rename:y>#2")
+
+    # Widgets without P: listed by a page, they stay; on no page, the field is dropped.
+    f = Form()
+    n = f.reserve()
+    f.put(n, "<< /Type /Annot /Subtype /Widget /Rect [72 700 272 720] /T (noP) /FT /Tx /V (kept) >>")
+    f.on_page(0, n)
+    f.top(n)
+    lost = f.reserve()
+    f.put(lost, "<< /Type /Annot /Subtype /Widget /Rect [72 660 272 680] /T (nowhere) /FT /Tx /V (gone) >>")
+    f.top(lost)
+    write(out, "raw_no_p.pdf", f.build(), m, "good", fields=1, diff="blind:nowhere")
+
+    # A widget on a page that Fields does not reach.
+    f = Form()
+    merged(f, 0, "listed", "Tx", [72, 700, 272, 720], "/V (a)")
+    orphan = f.reserve()
+    f.put(orphan, "<< %s /T (orphan) /FT /Tx /V (b) >>" % widget_entries(f, 0, [72, 660, 272, 680]))
+    f.on_page(0, orphan)
+    write(out, "raw_unlisted.pdf", f.build(), m, "good", fields=2, diff="repair:orphan")
+
+    # Calculation order.
+    f = Form(acro_extra="/CO [1000 0 R 1001 0 R]")
+    merged(f, 0, "sum", "Tx", [72, 700, 272, 720], "/V (3)")
+    merged(f, 0, "twice", "Tx", [72, 660, 272, 680], "/V (6)")
+    write(out, "raw_calc.pdf", f.build(), m, "good", fields=2)
+
+
+def many_fields(out, m, name, fields, pages, group):
+    f = Form(pages=pages)
+    per_page = fields // pages
+    for i in range(fields):
+        page = i // per_page
+        row, col = divmod(i % per_page, 2)
+        x, y = 40 + col * 280, 760 - row * 14
+        merged(f, page, "f%05d" % i, "Tx", [x, y - 12, x + 260, y], "/V (value %d)" % i)
+    write(out, name, f.build(), m, group, fields=fields)
+
+
+def hostile(out, m):
+    def small(body_fn, name, **traits):
+        f = Form()
+        body_fn(f)
+        write(out, name, f.build(), m, "hostile", **traits)
+
+    def kids_cycle(f):
+        a, b = f.reserve(), f.reserve()
+        f.put(a, "<< /T (a) /Kids [%d 0 R] >>" % b)
+        f.put(b, "<< /T (b) /Parent %d 0 R /Kids [%d 0 R] >>" % (a, a))
+        f.top(a)
+        merged(f, 0, "ok", "Tx", [72, 700, 272, 720], "/V (fine)")
+    small(kids_cycle, "hostile_kids_cycle.pdf")
+
+    def parent_cycle(f):
+        a, b = f.reserve(), f.reserve()
+        w = merged(f, 0, "w", "Tx", [72, 700, 272, 720], "", parent=a)
+        f.put(a, "<< /T (a) /Parent %d 0 R /Kids [%d 0 R] >>" % (b, w))
+        f.put(b, "<< /T (b) /Parent %d 0 R /Kids [%d 0 R] >>" % (a, a))
+        f.top(a)
+    small(parent_cycle, "hostile_parent_cycle.pdf")
+
+    def deep_parent(f):
+        depth = 100000
+        first = f.next
+        f.next += depth
+        for i in range(depth):
+            num = first + i
+            par = " /Parent %d 0 R" % (num - 1) if i else ""
+            kid = " /Kids [%d 0 R]" % (num + 1) if i + 1 < depth else ""
+            f.put(num, "<< /T (n%d)%s%s >>" % (i, par, kid))
+        w = merged(f, 0, "bottom", "Tx", [72, 700, 272, 720], "", parent=first + depth - 1)
+        f.put(first + depth - 1, "<< /T (last) /Parent %d 0 R /Kids [%d 0 R] >>" % (first + depth - 2, w))
+        f.top(first)
+    small(deep_parent, "hostile_deep_parent.pdf")
+
+    def two_parents(f):
+        a, b = f.reserve(), f.reserve()
+        w = merged(f, 0, "shared", "Tx", [72, 700, 272, 720], "/V (s)", parent=a)
+        f.put(a, "<< /T (a) /Kids [%d 0 R] >>" % w)
+        f.put(b, "<< /T (b) /Kids [%d 0 R] >>" % w)
+        f.top(a)
+        f.top(b)
+    small(two_parents, "hostile_two_parents.pdf")
+
+    def co_aba(f):
+        a = merged(f, 0, "A", "Tx", [72, 700, 272, 720], "")
+        b = merged(f, 0, "B", "Tx", [72, 660, 272, 680], "")
+        c = merged(f, 0, "C", "Tx", [72, 620, 272, 640], "")
+        f.acro_extra = "/CO [%d 0 R %d 0 R %d 0 R %d 0 R]" % (a, b, a, c)
+    small(co_aba, "hostile_co_aba.pdf")
+
+    small(lambda f: merged(f, 0, "comb", "Tx", [72, 700, 272, 720], "/Ff 16777216 /MaxLen 2147483648 /V (12)"),
+          "hostile_comb_maxlen.pdf")
+    small(lambda f: merged(f, 0, "list", "Ch", [72, 500, 272, 720], "/TI 2147483648 /Opt [(a) (b)]"),
+          "hostile_ti.pdf")
+
+    def million(f):
+        opts = " ".join("(o%d)" % i for i in range(1000000))
+        merged(f, 0, "many", "Ch", [72, 500, 272, 720], "/Opt [%s] /V (o5)" % opts)
+    small(million, "hostile_million_options.pdf")
+
+    small(lambda f: merged(f, 0, "nan", "Tx", [72, 700, float("nan"), 1e38], "/V (x)"), "hostile_rect.pdf")
+    small(lambda f: merged(f, 0, "r45", "Tx", [72, 700, 272, 720], "/V (x) /MK << /R 45 >>"), "hostile_mk_r45.pdf")
+    small(lambda f: merged(f, 0, "huge", "Tx", [72, 700, 272, 720], "/V (x) /DA (/Helv 1e30 Tf 0 g)"),
+          "hostile_da_size.pdf")
+    small(lambda f: merged(f, 0, "bsw", "Tx", [72, 700, 272, 720], "/V (x) /BS << /W 1e30 >>"),
+          "hostile_bs_width.pdf")
+    small(lambda f: merged(f, 0, "pmd", "Tx", [72, 700, 272, 720],
+                           "/V (x) /PMD << /Type /PaperMetaData /Width 100000 /Height 1 /Resolution 10000"
+                           " /Symbology /PDF417 /ECC 0 /XSymWidth 1 /XSymHeight 1 >>"),
+          "hostile_pmd.pdf")
+
+    def bomb(f):
+        comp = zlib.compressobj(9)
+        chunk = b"A" * (1 << 20)
+        data = b"".join(comp.compress(chunk) for _ in range(1024)) + comp.flush()
+        num = f.reserve()
+        f.pdf.add(num, b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream")
+        merged(f, 0, "bomb", "Tx", [72, 700, 272, 720], "/DataPrep %d 0 R /V %d 0 R" % (num, num))
+    small(bomb, "hostile_dataprep_bomb.pdf")
+
+    def no_metrics(f):
+        font = f.obj("<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont >>")
+        f.acro_extra = "/DR << /Font << /NoM %d 0 R >> >>" % font
+        merged(f, 0, "nom", "Tx", [72, 700, 272, 720], "/V (x) /DA (/NoM 12 Tf 0 g)")
+    small(no_metrics, "hostile_font_no_metrics.pdf")
+
+    def junk_fields(f):
+        f.fields.append(987654)  # dangling
+        merged(f, 0, "ok", "Tx", [72, 700, 272, 720], "/V (fine)")
+    small(junk_fields, "hostile_dangling_field.pdf")
+
+
+def appearance_copies(out, m):
+    """qpdf --generate-appearances copies of the good files (NeedAppearances set first)."""
+    for name, group, traits in list(m):
+        if group != "good":
+            continue
+        src = os.path.join(out, name)
+        dst = os.path.join(out, name[:-4] + ".qa.pdf")
+        r = subprocess.run(["qpdf", "--generate-appearances", src, dst], capture_output=True)
+        if r.returncode in (0, 3) and os.path.exists(dst):
+            m.append((os.path.basename(dst), "qa", dict(traits, source=name)))
+
+
+# ---------------------------------------------------------------------------------------------
+# Generated appearances (tests/pdf/forms/orvane_appearances_vs_peers.py): fields whose drawn
+# appearances the peers can tell apart, in the group "appearance".
+
+def appearance_forms(out, m):
+    # The same value left, centred and right, and one at automatic size.
+    f = Form()
+    for i, q in enumerate((0, 1, 2)):
+        merged(f, 0, "q%d" % q, "Tx", [72, 700 - 40 * i, 272, 724 - 40 * i],
+               "/Q %d /V %s /DA (/Helv 10 Tf 0 g) /MK << /BC [0] /BG [1 1 0.9] >>" % (q, pdf_text("Grüße Welt")))
+    merged(f, 0, "auto", "Tx", [72, 560, 272, 590], "/V (Auto size) /DA (/Helv 0 Tf 0 0 1 rg)")
+    write(out, "ap_quadding.pdf", f.build(), m, "appearance", fields=4)
+
+    # A text field of 100 x 20 turned by MK R 90.
+    f = Form()
+    merged(f, 0, "up", "Tx", [72, 700, 172, 720], "/V (Up) /MK << /R 90 /BC [0] >> /DA (/Helv 9 Tf 0 g)")
+    write(out, "ap_rotated.pdf", f.build(), m, "appearance", fields=1)
+
+    # A beveled push button on gray 0.8 that is pushed when pressed, and a check box on and off.
+    f = Form()
+    merged(f, 0, "go", "Btn", [72, 700, 152, 740],
+           "/Ff 65536 /H /P /MK << /BG [0.8] /BC [0] /CA (Go) >> /BS << /S /B /W 2 >> /DA (/Helv 0 Tf 0 g)")
+    for i, state in enumerate(("Yes", "Off")):
+        merged(f, 0, "check%d" % i, "Btn", [72 + 40 * i, 640, 102 + 40 * i, 670],
+               "/V /%s /AS /%s /MK << /BC [0] /BG [1] >> /DA (/ZaDb 0 Tf 0 g) %s" % (state, state, on_off_ap(f, "Yes")))
+    write(out, "ap_buttons.pdf", f.build(), m, "appearance", fields=3)
+
+    # A list box with rows 1 and 3 selected, one scrolled to its fourth option, a combo box.
+    f = Form()
+    opts = "/Opt [(Alpha) (Bravo) (Charlie) (Delta) (Echo)]"
+    merged(f, 0, "list", "Ch", [72, 600, 192, 700],
+           "/Ff 2097152 %s /V [(Bravo) (Delta)] /I [1 3] /MK << /BC [0] >> /DA (/Helv 10 Tf 0 g)" % opts)
+    merged(f, 0, "scrolled", "Ch", [252, 600, 372, 700], "%s /TI 3 /MK << /BC [0] >> /DA (/Helv 10 Tf 0 g)" % opts)
+    merged(f, 0, "combo", "Ch", [72, 540, 222, 564],
+           "/Ff 131072 %s /V (Charlie) /MK << /BC [0] >> /DA (/Helv 10 Tf 0 g)" % opts)
+    write(out, "ap_lists.pdf", f.build(), m, "appearance", fields=3)
+
+
+# ---------------------------------------------------------------------------------------------
+# Field values: a DataPrep value that inflates to 1 GiB
+
+
+def field_value_forms(out, m):
+    # Deflate blocks after a full flush do not look back, so one flushed MiB of "A" repeated is a
+    # valid stream of 1 GiB; the zlib header and the checksum of the whole frame it.
+    chunk = b"A" * (1 << 20)
+    comp = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = comp.compress(chunk) + comp.flush(zlib.Z_FULL_FLUSH)
+    again = comp.compress(chunk) + comp.flush(zlib.Z_FULL_FLUSH)
+    tail = comp.flush(zlib.Z_FINISH)
+    adler = 1
+    for _ in range(1024):
+        adler = zlib.adler32(chunk, adler)
+    data = b"\x78\xda" + first + again * 1023 + tail + adler.to_bytes(4, "big")
+    f = Form()
+    merged(f, 0, "gig", "Tx", [72, 700, 272, 720], "/DataPrep 1 /V <%s>" % data.hex())
+    write(out, "hostile_dataprep_gigabyte.pdf", f.build(), m, "hostile")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: make_form_fixtures.py OUTDIR\n")
+        sys.exit(2)
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    open(os.path.join(out, "manifest.txt"), "w").close()
+    m = []
+    reportlab_forms(out, m)
+    raw_forms(out, m)
+    many_fields(out, m, "many_5000.pdf", 5000, 100, "good")
+    many_fields(out, m, "many_50000.pdf", 50000, 1000, "bench")
+    hostile(out, m)
+    # FIXTURE BLOCKS: other fixture groups go below, each in its own function.
+    appearance_forms(out, m)
+    field_value_forms(out, m)
+    appearance_copies(out, m)
+    append_manifest(out, m)
+
+
+if __name__ == "__main__":
+    main()
