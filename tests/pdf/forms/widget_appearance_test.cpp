@@ -681,6 +681,41 @@ TEST(WidgetAppearance, BorderInsetDropsOrSimplifiesBordersThatDoNotFit) {
   }
 }
 
+TEST(WidgetAppearance, ComboTextAreaMultilineSizeAndEmptyValuesFollowTheFrame) {
+  struct Case {
+    std::string entries;
+    int32_t type;
+    bool combo, multiline, hasValue;
+    std::string expected;  // tokens the content holds
+    bool marked;           // a /Tx block
+  };
+  const std::vector<Case> cases = {
+      // Beveled width 1: C is (2, 2, 146, 20); the text area loses 2 on the left, 2 + 17 on the right.
+      {"/BS << /S /B /W 1 >> /MK << /BC [0] /BG [1] >>", WidgetFieldChoice, true, false, true,
+       "4 2 125 20 re W n", true},
+      {"/Q 2 /BS << /S /B /W 1 >> /MK << /BC [0] /BG [1] >>", WidgetFieldChoice, true, false, true,
+       "4 2 123 20 re W n", true},
+      {"/DA (/Helv 2 Tf 0 g)", WidgetFieldText, false, true, true, "/Helv 12 Tf", true},
+      {"/MK << /BC [0] /BG [0.5] >>", WidgetFieldText, false, false, false, ".5 g 0 0 150 24 re f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CFormDoc doc(FormFile({"/T (f) /Rect [0 0 150 24] " + c.entries}));
+    WidgetDesign design = doc.Design(0, c.type);
+    design.combo = c.combo;
+    design.multiline = c.multiline;
+    design.hasValue = c.hasValue;
+    design.value = u"text";
+    design.options = {u"text"};
+    design.hasSelectedText = c.combo;
+    design.selectedText = u"text";
+    BuildWidgetAppearance(design);
+    const std::string content = Tokens(Decoded(Normal(doc.Annot(0))));
+    EXPECT_NE(content.find(c.expected), std::string::npos) << content;
+    EXPECT_EQ(content.find("/Tx BMC") != std::string::npos, c.marked) << content;
+  }
+}
+
 TEST(WidgetAppearance, CombDividersOnlyForCellsOfAUnitOrMore) {
   struct Case {
     std::string entries;
