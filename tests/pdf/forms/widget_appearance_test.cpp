@@ -787,35 +787,46 @@ TEST(WidgetAppearance, ListItemHeightFitsTheLongestOptionAndSkipsFontsWithoutHei
   EXPECT_EQ(Decoded(Normal(bare.Annot(0))).find("Tj"), std::string::npos);
 }
 
-TEST(WidgetAppearance, FontsMissingFromTheFormJoinItsResourcesAsTheStandardFaceOfTheirName) {
+TEST(WidgetAppearance, FontsMissingFromTheFormJoinItsResourcesAndAreSharedByTheirWidgets) {
   struct Case {
     std::string name;
+    std::string resource;
     std::string baseFont;
+    bool checkBox;
   };
-  const std::vector<Case> cases = {{"Cour", "/Courier"},
-                                   {"TiRo", "/Times-Roman"},
-                                   {"HeBo", "/Helvetica-Bold"},
-                                   {"Symb", "/Symbol"},
-                                   {"Fancy", "/Helvetica"}};
+  const std::vector<Case> cases = {{"Cour", "Cour", "/Courier", false},
+                                   {"Fancy", "Helv", "/Helvetica", false},
+                                   {"Fancy", "ZaDb", "/ZapfDingbats", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string da = "/DA (/" + c.name + " 10 Tf 0 g)";
-    CFormDoc doc(
-        FormFile({"/FT /Tx /T (a) /Rect [0 0 100 20] " + da, "/FT /Tx /T (b) /Rect [0 30 100 50] " + da}));
+    SCOPED_TRACE(c.name + (c.checkBox ? " check box" : ""));
+    // A form whose DR has no fonts at all.
+    CFormDoc doc(Testing::MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [5 0 R 6 0 R] >>",
+        "<< /Fields [5 0 R 6 0 R] /DR << >> >>",
+        "<< /Type /Annot /Subtype /Widget /T (a) /Rect [0 0 100 20] /DA (/" + c.name + " 10 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /T (b) /Rect [0 30 100 50] /DA (/" + c.name + " 10 Tf 0 g) >>",
+    }));
     for (uint32_t i = 0; i < 2; ++i) {
-      WidgetDesign design = doc.Design(i, WidgetFieldText);
+      WidgetDesign design = doc.Design(i, c.checkBox ? WidgetFieldButton : WidgetFieldText);
+      design.buttonKind = WidgetCheckBox;
+      design.onState = "Yes";
       design.hasValue = true;
       design.value = u"x";
       BuildWidgetAppearance(design);
     }
-    IDictionary* font = doc.Form()->GetDictionary("DR")->GetDictionary("Font")->GetDictionary(c.name);
+    IDictionary* font = doc.Form()->GetDictionary("DR")->GetDictionary("Font")->GetDictionary(c.resource);
     ASSERT_TRUE(font);
     EXPECT_EQ(Syntax(font, "BaseFont"), c.baseFont);
-    // Both appearances name the one font the form now holds.
-    for (uint32_t i = 0; i < 2; ++i)
-      EXPECT_EQ(
-          Normal(doc.Annot(i))->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary(c.name),
-          font);
+    // Both appearances write with the one font the form now holds, under its resource name.
+    for (uint32_t i = 0; i < 2; ++i) {
+      IDictionary* ap = doc.Annot(i)->GetDictionary("AP");
+      IStreamObject* stream = c.checkBox ? ap->GetDictionary("N")->GetStream("Yes") : ap->GetStream("N");
+      ASSERT_TRUE(stream);
+      EXPECT_EQ(stream->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary(c.resource), font);
+      EXPECT_NE(Tokens(Decoded(stream)).find("/" + c.resource + " "), std::string::npos);
+    }
   }
 }
 
