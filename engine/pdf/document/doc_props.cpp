@@ -23,6 +23,7 @@
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/optimizer.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/forms/form_fields.h"
@@ -402,6 +403,7 @@ void CDocProps::ResetCaches() {
   m_catalog = nullptr;
   m_logicalStructure.reset();
   m_articles.reset();
+  m_docParts.reset();
   m_requirements.reset();
   m_associatedFiles.reset();
   // Images made for the old revision are not objects of the new one.
@@ -504,7 +506,20 @@ IRawProps* CDocProps::GetLegal(bool create) {
   }
   return new CDictRawProps<IRawProps>(legal);
 }
-CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
+CDocParts* CDocProps::GetDocParts(bool create) {
+  if (m_docParts) return m_docParts.get();
+  IDictionary* catalog = GetCatalog();
+  IDictionary* root = catalog->GetDictionary("DPartRoot");
+  if (!root) {
+    if (!create) return nullptr;
+    IObjectFactory* factory = catalog->GetObjectFactory();
+    root = factory->CreateDictionary(nullptr, false);
+    root->Set("Type", factory->CreateName("DPartRoot", true, false));
+    catalog->Set("DPartRoot", factory->CreateReference(root));
+  }
+  m_docParts = std::make_unique<CDocParts>(root);
+  return m_docParts.get();
+}
 IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
 CLayers* CDocProps::GetLayers() { return static_cast<CLayers*>(GetSlotObject(SlotOCProperties)); }
 CFormFields* CDocProps::GetFormFields() { return static_cast<CFormFields*>(GetSlotObject(SlotAcroForm)); }
