@@ -22,6 +22,7 @@
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/optimizer.h"
+#include "engine/pdf/document/files/portfolio.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/piece_info.h"
@@ -626,8 +627,23 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
 CEmbeddedFiles* CDocProps::GetEmbeddedFiles() {
   return static_cast<CEmbeddedFiles*>(GetSlotObject(SlotEmbeddedFiles));
 }
-CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
-void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
+CPortfolio* CDocProps::GetPortfolio(bool create) {
+  IDictionary* catalog = GetCatalog();
+  IDictionary* collection = catalog->GetDictionary("Collection");
+  if (!collection) {
+    if (!create) return nullptr;
+    collection = catalog->GetObjectFactory()->CreateDictionary(nullptr, false);
+    catalog->Set("Collection", collection);
+    GetEmbeddedFiles()->SetFolderPrefixes(true);
+  }
+  return DocObjectFromDictionary<CPortfolio>(collection);
+}
+void CDocProps::RemovePortfolio() {
+  IDictionary* catalog = GetCatalog();
+  if (!catalog->Get("Collection")) return;
+  catalog->Remove("Collection");
+  GetEmbeddedFiles()->SetFolderPrefixes(false);
+}
 CArticles* CDocProps::GetArticles() {
   if (!m_articles) m_articles = std::make_unique<CArticles>(GetCatalog());
   return m_articles.get();
