@@ -176,10 +176,13 @@ void CNavigatorImpl::GetLocaleFiles(tq_vector<AString>& names) {
   Node* locales = Root()->FindChild(u"locales", kAll);
   if (!locales) return;
   Node* list = locales;
+  // The separate list is read through a file held here while its nodes are used.
+  ISmartPtr<IXmlFile> listFile;
   if (const char16_t* src = locales->GetAttribute(u"src")) {
     const AString name = EntryName(src);
     names.push_back(name);
-    list = m_package->GetXmlFile(name.c_str(), false)->GetDocument()->GetRoot();
+    listFile = m_package->GetXmlFile(name.c_str(), false);
+    list = listFile->GetDocument()->GetRoot();
   }
   for (Node* child : Elements(list))
     if (const char16_t* strings = child->GetAttribute(u"strings"); strings && *strings)
