@@ -99,6 +99,7 @@ void CPartDocument::Close() {
 }
 
 ISmartPtr<CDocPart> CPartDocument::GetDocPart() { return m_part; }
+ISmartPtr<IDocumentEx> CPartDocument::GetDocument() { return m_document; }
 
 void CPartDocument::CompactPage(uint32_t index) {
   if (index >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);

@@ -52,7 +52,7 @@ class CPartDocument final : public CRefCounter<CBaseEventDocument<IPartDocument>
   // Lets go of the document and its viewable form and empties the page list; the part stays.
   void Close() override;
 
-  ISmartPtr<IDocumentEx> GetDocument() override { return m_document; }
+  ISmartPtr<IDocumentEx> GetDocument() override;
   ISmartPtr<CDocPart> GetDocPart() override;
   IRefObject* GetReserved() override { return nullptr; }
   void CompactPage(uint32_t index) override;
