@@ -296,10 +296,10 @@ int Run(int argc, char** argv) {
   // Document parts, portfolios and navigators.
   if (std::strcmp(command, "parts") == 0 || std::strcmp(command, "part-pdf") == 0 ||
       std::strcmp(command, "portfolio") == 0 || std::strcmp(command, "navigator") == 0) {
-    const int status = command[0] == 'n'                  ? Sample::RunNavigator(argc, argv)
-                       : command[1] == 'o'                ? Sample::RunPortfolio(argc, argv)
+    const int status = command[0] == 'n'                    ? Sample::RunNavigator(argc, argv)
+                       : command[1] == 'o'                  ? Sample::RunPortfolio(argc, argv)
                        : std::strcmp(command, "parts") == 0 ? Sample::RunParts(argc, argv)
-                                                          : Sample::RunPartPdf(argc, argv);
+                                                            : Sample::RunPartPdf(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
