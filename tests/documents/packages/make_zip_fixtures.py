@@ -14,7 +14,7 @@ import subprocess
 import sys
 import zlib
 
-out = sys.argv[1]
+out = os.path.abspath(sys.argv[1])
 shutil.rmtree(out, ignore_errors=True)
 src = os.path.join(out, "src")
 os.makedirs(os.path.join(src, "dir"))

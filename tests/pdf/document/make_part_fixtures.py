@@ -108,7 +108,7 @@ def write(path, count, shape, patch=None):
         f.write(w.bytes(catalog))
 
 
-out = sys.argv[1]
+out = os.path.abspath(sys.argv[1])
 os.makedirs(out, exist_ok=True)
 write(os.path.join(out, "parts40.pdf"), 40, [[(0, 1), (2, 4), (5, 9)], [(10, 19)], [(20, 29), (30, 39)]])
 

@@ -92,7 +92,7 @@ def portfolio(path, folders_spec, files, collection_extra="", free="[20 21474836
         f.write(w.bytes(catalog))
 
 
-out = sys.argv[1]
+out = os.path.abspath(sys.argv[1])
 os.makedirs(out, exist_ok=True)
 folders = [("A", 1, None), ("B", 2, None), ("A1", 3, 0), ("B1", 4, 1), ("A1x", 5, 2)]
 files = []
