@@ -274,6 +274,30 @@ TEST(PortfolioFolders, IDsNamesAndMoves) {
   EXPECT_EQ(Tree(props), (std::vector<std::string>{" 0", "/second 2", "/a_b 1"}));
 }
 
+TEST(PortfolioFolders, AFolderMovedBelowItsOwnChildLeavesTheFileAsItWas) {
+  Testing::CTempFolder folder("portfolio-move");
+  auto dom = OpenFixture("portfolio.pdf");
+  CDocProps* props = dom->GetDocProps();
+  ISmartPtr<CPortfolioFolder> root = props->GetPortfolio(false)->GetFolders();
+  ISmartPtr<CPortfolioFolder> a = root->GetFirstChild();
+  ISmartPtr<CPortfolioFolder> deepest = a->GetFirstChild()->GetFirstChild();
+  const std::string before = folder.Write("before.pdf", ::TQ::PDF::Test::Saved(*dom));
+  EXPECT_EQ(ErrorOf([&] { a->MoveTo(deepest.Get(), nullptr); }), ErrorInvalidUse);
+  const std::string after = folder.Write("after.pdf", ::TQ::PDF::Test::Saved(*dom));
+  // The folder dictionaries as qpdf reads them from both files.
+  const char* script =
+      "import json, subprocess, sys\n"
+      "def folders(path):\n"
+      "    out = subprocess.run(['qpdf', '--json=1', '--json-key=objects', path], "
+      "capture_output=True).stdout\n"
+      "    objects = json.loads(out)['objects']\n"
+      "    return sorted(json.dumps(v, sort_keys=True) for v in objects.values()\n"
+      "                  if isinstance(v, dict) and '/ID' in v and ('/Name' in v or '/Free' in v))\n"
+      "a, b = folders(sys.argv[1]), folders(sys.argv[2])\n"
+      "print(len(a), a == b)\n";
+  EXPECT_EQ(RunProgram({"python3", "-c", script, before, after}).output, "6 True\n");
+}
+
 TEST(PortfolioFolders, DamagedTreesAreRepairedOrRefusedQuickly) {
   {
     // IDs up to 40 with "Free" at 12, and a child whose "Parent" is wrong.
