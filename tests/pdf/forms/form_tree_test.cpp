@@ -170,6 +170,12 @@ TEST(FieldTree, LoadRenamesSiblingsOfOneNameAndDifferentTypes) {
   EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"y", "#1", "#2"}));
 }
 
+TEST(FieldTree, LoadSkipsAFieldOfAnUnknownTypeAndListsTheOthers) {
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
+                   {Widget("/T (a) /FT /Tx"), Widget("/T (odd) /FT /Zz"), Widget("/T (b) /FT /Ch")}));
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
   // 5: no P but on the page; 6: no P and on no page; 7: a field whose only widget is on no page;
   // 9: a page widget without name and type; a dangling entry of Fields.
