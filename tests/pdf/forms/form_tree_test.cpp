@@ -29,6 +29,7 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/make_pdf.h"
@@ -167,6 +168,12 @@ TEST(FieldTree, LoadRenamesSiblingsOfOneNameAndDifferentTypes) {
   Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
                    {Widget("/T (y) /FT /Tx"), Widget("/T (y) /FT /Btn"), Widget("/T (y) /FT /Ch")}));
   EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"y", "#1", "#2"}));
+}
+
+TEST(FieldTree, LoadSkipsAFieldOfAnUnknownTypeAndListsTheOthers) {
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
+                   {Widget("/T (a) /FT /Tx"), Widget("/T (odd) /FT /Zz"), Widget("/T (b) /FT /Ch")}));
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
@@ -582,6 +589,19 @@ TEST(FieldTree, CreateFieldLikeCopiesTheFieldEntriesButNotTheValue) {
   ISmartPtr<CFont> zadb = doc.form->GetOrCreateResourceFont("Wingdings", nullptr, true, false);
   ASSERT_TRUE(zadb);
   EXPECT_EQ(doc.form->GetResourceFontName(zadb->GetDictionary()), "ZaDb");
+  // A font whose name another dictionary holds in DR gets a new name, and keeps it.
+  IDictionary* fonts = doc.form->GetResourceFontDictionary();
+  IObjectFactory* factory = doc.acro->GetObjectFactory();
+  IDictionary* other = factory->CreateDictionary(nullptr, false);
+  other->Set("Type", factory->CreateName("Font", true, false));
+  other->Set("Subtype", factory->CreateName("Type1", true, false));
+  other->Set("BaseFont", factory->CreateName("Helvetica", true, false));
+  fonts->Set("Helvetica", factory->CreateReference(helv->GetDictionary()));
+  CFont* font = CFont::FromDictionary(other);
+  const AString name = doc.form->AddResourceFont(font);
+  EXPECT_NE(name, "Helvetica");
+  EXPECT_EQ(fonts->GetDictionary(name), other);
+  EXPECT_EQ(doc.form->AddResourceFont(font), name);
 }
 
 class CReports final : public IStatusPDFA {
