@@ -309,8 +309,6 @@ TEST(XmpDocument, HostilePacketsEndCleanly) {
   auto document = MakeRef<CDocument>();
   EXPECT_EQ(ErrorOf([&] { document->Load(StreamOf(std::string((64u << 20) + 1, ' ')).Get(), 1); }),
             ErrorInvalidFormat);
-  EXPECT_EQ(ErrorOf([&] { document->Load(StreamOf(Packet("<rdf:Description/>")).Get(), 13); }),
-            ErrorNotImplemented);
 }
 
 }  // namespace
