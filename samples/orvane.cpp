@@ -25,6 +25,7 @@
 #include "samples/document_walk.h"
 #include "samples/embed_command.h"
 #include "samples/files_commands.h"
+#include "samples/xmp_command.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
@@ -85,6 +86,7 @@ int Usage() {
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
+               "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
                "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
@@ -286,6 +288,10 @@ int Run(int argc, char** argv) {
     const int status = command[0] == 'm'   ? Sample::RunMetadata(argc, argv)
                        : command[1] == 't' ? Sample::RunAttach(argc, argv)
                                            : Sample::RunDetach(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "xmp") == 0) {
+    const int status = Sample::RunXmp(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
