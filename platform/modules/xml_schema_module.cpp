@@ -1,10 +1,14 @@
 #include "platform/modules/xml_schema_module.h"
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -22,6 +26,19 @@ namespace {
 std::mutex& PlatformLock() {
   static std::mutex lock;
   return lock;
+}
+
+// The schemas kept by name (guarded by the platform lock). A pool is filled by one validation,
+// under the lock, and locked (read-only, safe to share) once that validation has read them all;
+// the pools go when the last use of the platform stops.
+struct CKeptGrammars {
+  std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool;
+  bool filled = false;
+};
+int g_platformUses = 0;
+std::map<std::u16string, CKeptGrammars>& KeptGrammars() {
+  static auto* kept = new std::map<std::u16string, CKeptGrammars>();
+  return *kept;
 }
 
 // The parser's memory for one text. Content models are built as automata whose size can grow
@@ -59,7 +76,8 @@ class CBudgetedMemory final : public xercesc::MemoryManager {
 // exception carries only the text and the place.
 class CReader final : public xercesc::SAX2XMLReaderImpl {
  public:
-  explicit CReader(xercesc::MemoryManager* manager) : SAX2XMLReaderImpl(manager) {}
+  CReader(xercesc::MemoryManager* manager, xercesc::XMLGrammarPool* pool)
+      : SAX2XMLReaderImpl(manager, pool) {}
 
   void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
@@ -123,6 +141,7 @@ int tq_xml_schema_start(void) {
   std::lock_guard<std::mutex> lock(PlatformLock());
   try {
     xercesc::XMLPlatformUtils::Initialize("en_US");
+    ++g_platformUses;
     return kTQXmlSchemaDone;
   } catch (const xercesc::OutOfMemoryException&) {
     return kTQXmlSchemaOutOfMemory;
@@ -133,6 +152,7 @@ int tq_xml_schema_start(void) {
 
 void tq_xml_schema_stop(void) {
   std::lock_guard<std::mutex> lock(PlatformLock());
+  if (--g_platformUses == 0) KeptGrammars().clear();
   xercesc::XMLPlatformUtils::Terminate();
 }
 
@@ -140,11 +160,30 @@ int tq_xml_schema_validate(const uint8_t* text, uint64_t count, const TQXmlSchem
                            const TQXmlSchemaCallbacks* callbacks) {
   using xercesc::XMLUni;
   bool stopped = false;
+  // A pool of kept schemas that this validation fills holds the platform lock until it is done.
+  std::unique_lock<std::mutex> filling;
+  CKeptGrammars* kept = nullptr;
+  if (options->grammarKey) {
+    try {
+      filling = std::unique_lock<std::mutex>(PlatformLock());
+      kept = &KeptGrammars()[options->grammarKey];
+      if (!kept->pool)
+        kept->pool =
+            std::make_unique<xercesc::XMLGrammarPoolImpl>(xercesc::XMLPlatformUtils::fgMemoryManager);
+      if (kept->filled) filling.unlock();
+    } catch (...) {
+      return kTQXmlSchemaOutOfMemory;
+    }
+  }
   try {
     // Outlives the reader, which gives its memory back on destruction.
     CBudgetedMemory budget(options->memoryBudget);
     xercesc::MemoryManager* manager = &budget;
-    CReader reader(manager);
+    CReader reader(manager, kept ? kept->pool.get() : nullptr);
+    if (kept) {
+      reader.setFeature(XMLUni::fgXercesCacheGrammarFromParse, !kept->filled);
+      reader.setFeature(XMLUni::fgXercesUseCachedGrammarInParse, true);
+    }
     CHandler handler(*callbacks, reader);
     reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
     reader.setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
@@ -171,7 +210,13 @@ int tq_xml_schema_validate(const uint8_t* text, uint64_t count, const TQXmlSchem
       reader.parse(source);
     } catch (...) {
       stopped = handler.Stopped();
+      // Schemas read part of the way are not kept.
+      if (kept && !kept->filled) kept->pool->clear();
       throw;
+    }
+    if (kept && !kept->filled) {
+      kept->pool->lockPool();
+      kept->filled = true;
     }
   } catch (const xercesc::OutOfMemoryException&) {
     return stopped ? kTQXmlSchemaStopped : kTQXmlSchemaOutOfMemory;

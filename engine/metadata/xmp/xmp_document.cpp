@@ -338,19 +338,32 @@ bool CDocument::Validate(const uint8_t* bytes, size_t count, int32_t level) {
     return false;
   }
   if (count > UINT32_MAX) return false;
-  XML::IXmlValidator* validator = nullptr;
-  try {
-    validator = XML::CXmlValidator::Create();
-  } catch (const CException&) {
-    return false;
+  // One validator a thread, kept between packets: starting and stopping the parser's platform
+  // for each one would cost more than its validation.
+  struct CKept {
+    XML::IXmlValidator* validator = nullptr;
+    ~CKept() {
+      if (validator) validator->Destroy();
+    }
+  };
+  thread_local CKept kept;
+  if (!kept.validator) {
+    try {
+      kept.validator = XML::CXmlValidator::Create();
+    } catch (const CException&) {
+      return false;
+    }
   }
-  struct Destroy {
+  XML::IXmlValidator* validator = kept.validator;
+  struct CDetach {
     XML::IXmlValidator* v;
-    ~Destroy() { v->Destroy(); }
-  } destroy{validator};
+    ~CDetach() { v->SetCallback(nullptr); }
+  } detach{validator};
   m_valid = true;
   m_schemaFolder = level == ValidatePdfA1 ? u"xmp/pdfa1/" : level == ValidatePdfA3 ? u"xmp/pdfa3/" : u"xmp/pdf/";
   validator->SetCallback(this);
+  // The schema files of a folder are the package's and never change: read once a process.
+  validator->SetGrammarKey((u"tq-xmp:" + m_schemaFolder).c_str());
   for (const auto& [uri, file] : m_knownNamespaces) {
     ISmartPtr<IStream> schema;
     ResolveSchema(schema, file.c_str());
