@@ -226,6 +226,30 @@ TEST(XmpValidation, GhostscriptPdfaPacketsPass) {
   }
 }
 
+TEST(XmpValidation, SchemaFilesComeOnlyFromTheLevelsFolderOfThePackage) {
+  auto document = MakeRef<CDocument>();
+  ISmartPtr<IStream> stream;
+  // Before any validation there is no folder to read from.
+  document->ResolveSchema(stream, u"rdf.xsd");
+  EXPECT_EQ(stream, nullptr);
+  ASSERT_EQ(document->Load(StreamOf(Packet(Identification("3", "B"))).Get(), ValidatePdfA3), LoadDone);
+  document->ResolveSchema(stream, u"pdfaid.xsd");
+  ASSERT_NE(stream, nullptr);
+  std::string bytes(stream->GetSize(), '\0');
+  stream->Rewind();
+  stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  std::ifstream source(std::string(TQ_SOURCE_DIR) + "/resources/xmp/pdfa3/pdfaid.xsd", std::ios::binary);
+  EXPECT_EQ(bytes, std::string((std::istreambuf_iterator<char>(source)), {}));
+  for (const char16_t* name :
+       {u"../pdfa1/pdfaid.xsd", u"pdfa1/pdfaid.xsd", u"/etc/passwd", u"..", u".hidden", u"file:pdfaid.xsd",
+        u"http://127.0.0.1/pdfaid.xsd", u"xmp\\pdfaid.xsd", u"", u"none.xsd"}) {
+    document->ResolveSchema(stream, name);
+    EXPECT_EQ(stream, nullptr);
+  }
+  document->ResolveSchema(stream, nullptr);
+  EXPECT_EQ(stream, nullptr);
+}
+
 // Hostile packets at the validating levels as at level 1: each ends within two seconds and
 // 256 MB with a result or ErrorInvalidFormat, and reads nothing from outside.
 TEST(XmpValidation, HostilePacketsEndSmallQuicklyAndReadNothingFromOutside) {
