@@ -14,8 +14,36 @@
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/xmp/xmp_structures.h"
 
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define TQ_FUZZ_LSAN 1
+#endif
+
 using namespace TQ;
 using namespace TQ::XMP;
+
+// One validation before the inputs: it opens the resource package and reads the schema folder,
+// which stay for the process. The package reader leaves a few objects unreachable when it opens
+// a package; that is not this fuzzer's finding, and is kept out of its leak reports.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#ifdef TQ_FUZZ_LSAN
+  __lsan_disable();
+#endif
+  try {
+    static constexpr char kPacket[] =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>";
+    ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
+    input->Write(kPacket, sizeof kPacket - 1);
+    MakeRef<CDocument>()->Load(input.Get(), ValidatePdfA3);
+  } catch (const IException&) {
+  }
+#ifdef TQ_FUZZ_LSAN
+  __lsan_enable();
+#endif
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
