@@ -27,6 +27,7 @@
 #include "samples/document_walk.h"
 #include "samples/embed_command.h"
 #include "samples/files_commands.h"
+#include "samples/xmp_command.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
@@ -95,6 +96,7 @@ int Usage() {
                "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
                "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
+               "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
                "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
@@ -313,6 +315,10 @@ int Run(int argc, char** argv) {
                        : command[1] == 'o'                  ? Sample::RunPortfolio(argc, argv)
                        : std::strcmp(command, "parts") == 0 ? Sample::RunParts(argc, argv)
                                                             : Sample::RunPartPdf(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "xmp") == 0) {
+    const int status = Sample::RunXmp(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
