@@ -587,10 +587,6 @@ TEST(RichContentRenderer, HostileFilesConvertAndDrawQuicklyInBoundedMemory) {
     std::string name, kind;
     fields >> name >> kind;
     if (kind != "hostile") continue;
-    // Forms that place each other are drawn once each (the cycle is cut), but their rich contents
-    // keep each other alive through the forms they place: left out until the model breaks that
-    // reference cycle.
-    if (name == "hostile_form_cycles.pdf" || name == "hostile_smask_self.pdf") continue;
     SCOPED_TRACE(name);
     ++files;
     std::ifstream in(folder + "/" + name, std::ios::binary);
