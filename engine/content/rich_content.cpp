@@ -63,6 +63,25 @@ CRichContent::~CRichContent() {
   m_root.GetDataView()->Clear();
 }
 
+void CRichContent::ReleasePlacedContents() {
+  // What is released may release other contents in turn, never this one's lists: they are read
+  // by index and the kept objects and contents are moved out first.
+  for (uint32_t i = 0; i < m_releaseList.Count(); ++i) {
+    IDataEx* data = m_releaseList[i];
+    if (dynamic_cast<IRichCompositeEx*>(data)) {
+      data->Clear();
+    } else if (IBrushEx* brush = dynamic_cast<IBrushEx*>(data)) {
+      brush->GetState().pattern = nullptr;
+    }
+  }
+  tq_map<uint64_t, ISmartPtr<IRefObject>> objects;
+  objects.swap(m_objects);
+  objects.clear();
+  tq_set<IRichContentEx*> contents;
+  contents.swap(m_contents);
+  for (IRichContentEx* content : contents) content->Release();
+}
+
 int32_t CRichContent::Release() {
   if (m_count == 0) ThrowEngineError(ErrorInvalidUse);
   const int32_t n = --m_count;

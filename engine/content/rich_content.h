@@ -154,6 +154,11 @@ class IRichContentEx : public IRichContent {
   virtual IBrush* InternSolidBrush(const ColorRecord& color) = 0;
   // With a stream: keeps it for the family and style word and returns it; without: the kept one.
   virtual IRefObject* InternFontStream(const char16_t* family, uint32_t style, IRefObject* stream) = 0;
+  // Drops the references the content holds to other contents: what its composites and pattern
+  // brushes place, its kept objects and registered contents. Contents that place each other
+  // (forms drawing each other) keep each other alive until one of them is told so, when its
+  // owner goes; the content draws without them afterwards.
+  virtual void ReleasePlacedContents() = 0;
 
  protected:
   ~IRichContentEx() = default;
@@ -228,6 +233,7 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
   void* CopyMap(const void* source, void* copy, bool clear) override;
   bool IsLoading() override { return m_loading; }
   int32_t ProviderCommand(int32_t command) override;
+  void ReleasePlacedContents() override;
   void ClearDeferred() override { m_deferred = false; }
   Viewer::IUndoStackEx* GetUndoStack(bool force) override;
   void SetUndoStack(Viewer::IUndoStackEx* stack) override;

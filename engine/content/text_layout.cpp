@@ -39,7 +39,59 @@ PDF::IFontEx* PDFFontOf(IRefObject* data) {
   return data && data->GetType() == kPDFFontObjectType ? dynamic_cast<PDF::IFontEx*>(data) : nullptr;
 }
 
+// Item storage of lines already released, kept for the next lines this thread lays out. A layout
+// of a long text makes and drops megabytes of items; handed back to the system after every layout,
+// that memory is faulted in again by the next one, which then costs twice what the layout does.
+// Storage beyond the cap goes back to the allocator.
+class LineStoragePool {
+ public:
+  static constexpr size_t kCapBytes = size_t{32} << 20;
+
+  ~LineStoragePool() { s_gone = true; }
+
+  static LineStoragePool* Get() { return s_gone ? nullptr : &s_pool; }
+
+  tq_vector<RCLineItem> Take() {
+    if (m_free.empty()) return {};
+    tq_vector<RCLineItem> items = std::move(m_free.back());
+    m_free.pop_back();
+    m_bytes -= items.capacity() * sizeof(RCLineItem);
+    return items;
+  }
+
+  void Give(tq_vector<RCLineItem>& items) noexcept {
+    const size_t bytes = items.capacity() * sizeof(RCLineItem);
+    if (bytes == 0 || bytes > kCapBytes - m_bytes) return;
+    try {
+      m_free.emplace_back();
+    } catch (...) {
+      return;
+    }
+    items.clear();
+    m_free.back().swap(items);
+    m_bytes += bytes;
+  }
+
+ private:
+  tq_vector<tq_vector<RCLineItem>> m_free;
+  size_t m_bytes = 0;
+  static thread_local LineStoragePool s_pool;
+  // Set when the thread's pool is destroyed: lines released after that free their own storage.
+  static thread_local bool s_gone;
+};
+
+thread_local LineStoragePool LineStoragePool::s_pool;
+thread_local bool LineStoragePool::s_gone = false;
+
 }  // namespace
+
+RCLine::RCLine(uint32_t firstUnit) : m_firstUnit(firstUnit) {
+  if (LineStoragePool* pool = LineStoragePool::Get()) m_items = pool->Take();
+}
+
+RCLine::~RCLine() {
+  if (LineStoragePool* pool = LineStoragePool::Get()) pool->Give(m_items);
+}
 
 RCLineItem& RCLine::AddItem(std::u16string_view text, const tq_quad& quad, bool glyph) {
   RCLineItem& item = m_items.emplace_back();

@@ -54,7 +54,7 @@ struct RCLineItem {
 // layout context is gone.
 class RCLine final : public CRefCounter<IRefObject> {
  public:
-  RCLine(uint32_t firstUnit) : m_firstUnit(firstUnit) {}
+  explicit RCLine(uint32_t firstUnit);
 
   uint32_t GetUnitCount() const { return m_unitCount; }
   uint32_t GetFirstUnit() const { return m_firstUnit; }
@@ -63,7 +63,8 @@ class RCLine final : public CRefCounter<IRefObject> {
   void Reserve(size_t items) { m_items.reserve(items); }
 
  private:
-  ~RCLine() override = default;
+  // Hands the item storage back to the thread's pool of line storage.
+  ~RCLine() override;
 
   uint32_t m_unitCount = 0;
   uint32_t m_firstUnit;

@@ -436,6 +436,41 @@ TEST(RichTextBidi, LevelsEqualIcuBidi) {
   }
 }
 
+// Lines take their item storage from lines released before them: a layout over reused storage,
+// of a longer or a shorter text, gives exactly what a layout over fresh storage gives.
+TEST_F(RichTexts, LinesOverReusedItemStorageEqualFreshOnes) {
+  auto dump = [](const RCLineList& lines) {
+    std::ostringstream out;
+    for (const auto& line : lines) {
+      out << "line " << line->GetFirstUnit() << '+' << line->GetUnitCount() << ':';
+      for (const RCLineItem& item : line->GetItems()) {
+        out << ' ' << std::string(item.text.begin(), item.text.end()) << '/' << item.firstUnit << '/'
+            << item.glyphId << '/' << item.x << ',' << item.y << '/' << item.quad[2].x;
+      }
+      out << '\n';
+    }
+    return out.str();
+  };
+  CTextStyle* style = NewStyle(u"DejaVu Sans", 10);
+  CRichText* longText = NewText();
+  std::u16string paragraphs;
+  for (int k = 0; k < 40; ++k) paragraphs += std::u16string(20 + 7 * k, u'a' + k % 26) + u"\n";
+  longText->InsertText(0, paragraphs.c_str(), style);
+  CRichText* shortText = NewText();
+  shortText->InsertText(0, u"xy\nz", style);
+  const std::string shortFresh = dump(Lines(shortText));
+  const std::string longFirst = dump(Lines(longText));
+  {
+    // The short text's lines take the long text's storage and keep it while the long text is
+    // laid out again over other storage.
+    RCLineList kept = Lines(shortText);
+    EXPECT_EQ(dump(kept), shortFresh);
+    EXPECT_EQ(dump(Lines(longText)), longFirst);
+  }
+  EXPECT_EQ(dump(Lines(longText)), longFirst);
+  EXPECT_EQ(dump(Lines(shortText)), shortFresh);
+}
+
 }  // namespace
 }  // namespace TQ::Content
 

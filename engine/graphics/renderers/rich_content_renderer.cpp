@@ -195,8 +195,11 @@ CRenderObjectHelper::CRenderObjectHelper(ID2D1DeviceContext* deviceContext, cons
     m_transform = Multiply(m, m_saved);
     deviceContext->SetTransform(m_transform);
   }
-  const D2D1_RECT_F box = RectToD2D(rect);
-  if (D2D1::IsFinite(box)) PushEntry(m_clip, ClipEntry::FromRect(box, m_transform));
+  D2D1_RECT_F box = RectToD2D(rect);
+  if (!D2D1::IsFinite(box)) return;
+  // The page's box clips as any clip on the page does: every pixel it touches, whole.
+  if (D2DMatrixToDoubles(m_transform).IsRightAngleRotation()) m_renderer->SnapClip(box, m_transform);
+  PushEntry(m_clip, ClipEntry::FromRect(box, m_transform));
 }
 
 CRenderObjectHelper::CRenderObjectHelper(ID2D1DeviceContext* deviceContext, Content::IRichObject* object,
@@ -300,7 +303,18 @@ void CRenderObjectHelper::ApplyMask(Content::IRichObject* object, Content::IRich
               m_renderer->MakeMaskBrushFor(pixels.bitmap.Get(), double(bw) / pixels.bitmap->GetWidth(),
                                            double(bh) / pixels.bitmap->GetHeight());
           m_deviceContext->SetTransform(saved);
-          if (brush) PushEntry(m_maskLayer, ClipEntry::FromOpacityBrush(brush.Get(), space));
+          if (!brush) break;
+          // The mask's layer is bounded by the image's box and two device pixels around it, as
+          // the page renderer bounds the masks of its images.
+          const double a = space._11 * bw * dpiX / 96, b = space._12 * bw * dpiY / 96;
+          const double c = space._21 * bh * dpiX / 96, d = space._22 * bh * dpiY / 96;
+          const double margin = 2 / std::min(std::fabs(a) + std::fabs(c), std::fabs(b) + std::fabs(d));
+          if (std::isfinite(margin) && margin < 1e6) {
+            const float mx = static_cast<float>(margin * bw), my = static_cast<float>(margin * bh);
+            PushEntry(m_maskClip,
+                      ClipEntry::FromRect({-mx, -my, bw + mx, bh + my}, space, D2D1_ANTIALIAS_MODE_ALIASED));
+          }
+          PushEntry(m_maskLayer, ClipEntry::FromOpacityBrush(brush.Get(), space));
           break;
         }
       }

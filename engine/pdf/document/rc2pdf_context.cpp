@@ -330,16 +330,26 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   if (!NearIdentity(relative)) graphics->Concat(relative);
 
   RC2PDFWriteMarkedContentBegin(context, object);
+  const bool savedBeforeMark = saved;
 
   if (::TQ::Content::IPath* clip = object->GetClip()) {
     if (!saved) {
       graphics->SaveState();
       saved = true;
     }
-    if (RC2PDFWritePath(context, clip)) {
-      graphics->SetEvenOdd((clip->GetFlags() & kPathFillNonZero) == 0);
-      graphics->EndPath(2);
+    // A clip without a segment to trace lets nothing through. It is written as its first point
+    // alone, which clips the same and reads back as the same clip, so that writing what was
+    // written gives the same content.
+    if (!RC2PDFWritePath(context, clip)) {
+      tq_point start{0, 0};
+      if (::TQ::Content::IFigure* figure = clip->GetFigureCount() ? clip->GetFigure(0) : nullptr)
+        figure->GetStartPoint(start);
+      if (!std::isfinite(start.x) || !std::isfinite(start.y)) start = {0, 0};
+      graphics->SetTransform(tq_matrix());
+      graphics->MoveTo(start);
     }
+    graphics->SetEvenOdd((clip->GetFlags() & kPathFillNonZero) == 0);
+    graphics->EndPath(2);
   }
   if (state) {
     graphics->SetExtGState(ParametersOf(state, context.parameters));
@@ -349,6 +359,7 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   // object's own space.
   if (adjusted && !NearIdentity(adjustment)) graphics->Concat(adjustment);
   if (object->GetMask()) saved = RC2PDFWriteMask(context, object, saved) || saved;
+  context.savedInsideMark = saved && !savedBeforeMark;
   return saved;
 }
 

@@ -62,6 +62,9 @@ struct RC2PDFContext {
   Content::IPDFExtState* extStateInForce = nullptr;
   // A text written with its glyphs added to the clip, which the group it masks finds in force.
   const void* clipInForce = nullptr;
+  // Set by RC2PDFWriteObjectBody: the state it saved was saved inside the object's marked
+  // sequence (for its clip or mask), so it is restored before the sequence ends.
+  bool savedInsideMark = false;
   // The fonts made for typed text, made when the first such run is written.
   std::shared_ptr<RC2PDFTextFonts> textFonts;
 };

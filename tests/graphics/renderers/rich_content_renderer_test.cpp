@@ -480,6 +480,22 @@ TEST(RichContentRenderer, TheFactoryNeedsATargetAndTheWholePageIsOneStep) {
   EXPECT_EQ(Testing::ErrorOf([&] { bare->CreateRichContentRenderer(page.content.Get()); }), ErrorInvalidUse);
 }
 
+// The page's box clips as clips on the page do, taking in every device pixel it touches: at
+// 150 dpi a 200-point page ends two thirds into its last pixel row and column, which are painted
+// whole.
+TEST(RichContentRenderer, ThePageBoxClipsWholeDevicePixels) {
+  RichPage page(200, 200);
+  IRichContentEx* c = page.content.Get();
+  AddVector(page.Root(), Rect(c, -50, -50, 400, 400), Solid(c, 0, 0, 0));
+  const Pixels pixels = RenderRich(c, 200, 200, 150);
+  ASSERT_EQ(pixels.width, 417u);
+  ASSERT_EQ(pixels.height, 417u);
+  for (const auto& [x, y] : {std::pair{416u, 10u}, {10u, 416u}, {416u, 416u}, {200u, 200u}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_EQ(pixels.At(x, y)[0], 0);
+  }
+}
+
 // A 20000 × 1 image with a 1 × 20000 soft mask: the mask is read in strips and kept at the size
 // it covers on the device, never at its own.
 TEST(RichContentRenderer, AWideImageWithATallMaskStaysWithinTheBudgets) {
@@ -714,10 +730,6 @@ TEST(RichContentRenderer, HostileFilesConvertAndDrawQuicklyInBoundedMemory) {
     std::string name, kind;
     fields >> name >> kind;
     if (kind != "hostile") continue;
-    // Forms that place each other are drawn once each (the cycle is cut), but their rich contents
-    // keep each other alive through the forms they place: left out until the model breaks that
-    // reference cycle.
-    if (name == "hostile_form_cycles.pdf" || name == "hostile_smask_self.pdf") continue;
     SCOPED_TRACE(name);
     ++files;
     std::ifstream in(folder + "/" + name, std::ios::binary);

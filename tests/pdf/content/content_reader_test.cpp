@@ -147,8 +147,7 @@ TEST(ContentReaderTest, MalformedContentRaisesInvalidFormatAndKeepsWhatCameBefor
   const char* cases[] = {
       "q [1 2",
       "q <</A 1",
-      "q <</A>> BDC",
-      "q <<1 2>> BDC",
+      "q <</A 1 /B (>>) BDC",
       "q BI /W 1 xyz ID\nabc\nEI",
       "q BI /W 1 /H 1 /F /A85 ID\n!!!!\nEI",
       "q BI /W 1 IX",
@@ -162,6 +161,33 @@ TEST(ContentReaderTest, MalformedContentRaisesInvalidFormatAndKeepsWhatCameBefor
     ASSERT_EQ(stream->GetOperators()->Count(), 1u);
     EXPECT_EQ((*stream->GetOperators())[0]->GetType(), OpId_q);
   }
+}
+
+// A dictionary operand whose entries cannot be read, but whose closing ">>" follows, costs its
+// operator only: the operators after it are read, and the stream tells that it is not whole.
+TEST(ContentReaderTest, UnreadableDictionariesCostOnlyTheirOperator) {
+  const char* cases[] = {
+      "/P <</A>> BDC",
+      "/P <<1 2>> BDC",
+      "/P <</MCID 1e999>> BDC",
+      "/P <</A (>> \\) >>) 1 0 R>> BDC",
+      "/P <</A <</B>> /C 1 /D %>>\n x>> BDC",
+      "/P <</A 1> /B 2>> BDC",
+      "/P <</A 1 0 R /B (>>) /C <3e3e>>> DP",
+  };
+  for (const char* mark : cases) {
+    SCOPED_TRACE(mark);
+    ISmartPtr<CContentStream> stream = MakeRef<CContentStream>(2u);
+    ISmartPtr<IStream> data = BytesStream(std::string("q ") + mark + " 0 0 1 1 re f Q");
+    EXPECT_EQ(ErrorOf([&] { stream->ParseData(data.Get(), nullptr); }), 0);
+    std::vector<int32_t> types;
+    for (IOperator* op : *stream->GetOperators()) types.push_back(op->GetType());
+    EXPECT_EQ(types, (std::vector<int32_t>{OpId_q, OpId_re, OpId_f, OpId_Q}));
+    EXPECT_FALSE(stream->IsValid());
+  }
+  ISmartPtr<CContentStream> whole = ParseContent("/P <</A 1 /B <</C [1 (x)]>>>> BDC EMC");
+  EXPECT_EQ(whole->GetOperators()->Count(), 2u);
+  EXPECT_TRUE(whole->IsValid());
 }
 
 // Colour operators take up to 32 components and a pattern name; an operator with more operands

@@ -250,6 +250,10 @@ TEST(RichConversion, PathsPaintingAndClipsMakeVectorsAndClipGroups) {
       {"a line before any move does nothing", "10 10 l 20 20 l S", "", ""},
       {"caps, joins, miter limit and a fractional dash phase", "2 J 1 j 4 M [3 1.5] 0.75 d 0 0 m 10 0 l S",
        "", "V path(0 0 10 0) stroke(solid 0 0 0) pen(w1 cap2 join1 ml4 dash 3 1.5 @0.75)"},
+      {"a dash array with a negative length strokes solid", "[3 1] 0 d [4 -1] 0 d 0 0 m 10 0 l S", "",
+       "V path(0 0 10 0) stroke(solid 0 0 0) pen(w1 cap0 join0 ml10)"},
+      {"a clip set before its path is built clips", "W 0 0 10 10 re n 0 0 100 100 re f", "",
+       "V clip(0 0 10 10) path(0 0 100 100) fill(solid 0 0 0)"},
       {"a path painted and clipping is painted outside its clip", "0 0 10 10 re W f 0 0 100 100 re f", "",
        "V path(0 0 10 10) fill(solid 0 0 0) V clip(0 0 10 10) path(0 0 100 100) fill(solid 0 0 0)"},
       {"nested clips nest groups",
@@ -311,6 +315,18 @@ TEST(RichConversion, MarkedContentBecomesMarkedGroupsAndPoints) {
       extra);
 }
 
+// A property list that cannot be read costs its mark: what it marked and what follows are
+// converted, and the conversion tells that something was left out.
+TEST(RichConversion, UnreadablePropertyListsCostOnlyTheirMark) {
+  for (const char* mark : {"/P <</MCID 1e999>> BDC", "/P <<1 2>> DP", "/OC <</Type/OCMD /VE 3 0 R>> BDC"}) {
+    SCOPED_TRACE(mark);
+    std::unique_ptr<Converted> converted = Convert(std::string(mark) + " 0 0 1 1 re f EMC 0 0 2 2 re f");
+    EXPECT_EQ(DescribeAll(converted->root),
+              "V path(0 0 1 1) fill(solid 0 0 0) V path(0 0 2 2) fill(solid 0 0 0)");
+    EXPECT_TRUE(converted->status & RichStatusObjectSkipped);
+  }
+}
+
 TEST(RichConversion, TransformBlocksGiveOpacityOnlyWhenTheyAreApplied) {
   RunCases(
       {
@@ -356,6 +372,9 @@ TEST(RichConversion, GraphicsStateDictionaries) {
           {"line style and a dash whose phase keeps its fraction", "/GS1 gs 0 0 m 1 0 l S",
            "/ExtGState<</GS1<</LW 3/LC 1/LJ 2/ML 5/D[[2 1] 2.7]>>>>",
            "V path(0 0 1 0) stroke(solid 0 0 0) pen(w3 cap1 join2 ml5 dash 2 1 @2.7)"},
+          {"a dash with a negative length strokes solid", "[2 1] 0 d /GS1 gs 0 0 m 1 0 l S",
+           "/ExtGState<</GS1<</D[[4 -1] 0]>>>>",
+           "V path(0 0 1 0) stroke(solid 0 0 0) pen(w1 cap0 join0 ml10)"},
           {"a soft mask groups what follows until /None",
            "/GS1 gs 0 0 1 1 re f 0 0 2 2 re f /GS2 gs 0 0 3 3 re f",
            "/ExtGState<</GS1<</SMask<</S/Luminosity/G 5 0 R>>>>/GS2<</SMask/None>>>>",

@@ -202,9 +202,15 @@ void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
     }
     // The operator is read even when it is dropped: an inline image's data must be passed over.
     IOperator* op = CreateOperator(slots, count);
-    if (op && !tooMany && TakesOperands(op, slots, count)) operators.Append(op);
+    if (m_damagedOperand) {
+      // A dictionary operand that could not be read costs its operator only.
+      m_droppedOperators = true;
+    } else if (op && !tooMany && TakesOperands(op, slots, count)) {
+      operators.Append(op);
+    }
     count = 0;
     tooMany = false;
+    m_damagedOperand = false;
   }
 }
 
@@ -408,15 +414,56 @@ void CContentReader::ReadDictionary(COperandDict* dictionary, uint32_t depth) {
   for (;;) {
     SkipSpace();
     if (AtEnd() || m_data[m_pos] == '>') break;
-    if (m_data[m_pos] != '/') ThrowEngineError(ErrorInvalidFormat);
+    if (m_data[m_pos] != '/') return SkipDamagedDictionary();
     const COperandText key = ReadLexerToken('/');
     COperandValue value;
-    if (!ReadOperandAt(value, depth)) ThrowEngineError(ErrorInvalidFormat);
+    if (!ReadOperandAt(value, depth)) return SkipDamagedDictionary();
     OperandDictInsert(dictionary, key.bytes, value, *m_factory);
   }
-  if (m_size - m_pos < 2 || m_data[m_pos] != '>' || m_data[m_pos + 1] != '>')
-    ThrowEngineError(ErrorInvalidFormat);
+  if (m_size - m_pos < 2 || m_data[m_pos] != '>' || m_data[m_pos + 1] != '>') return SkipDamagedDictionary();
   m_pos += 2;
+}
+
+void CContentReader::SkipDamagedDictionary() {
+  // The rest of the dictionary is passed over to the ">>" that closes it, across nested
+  // dictionaries, strings and comments; the operator it belongs to is then dropped. Without a
+  // closing ">>" the content ends here.
+  uint32_t nesting = 0;
+  size_t i = m_pos;
+  while (i < m_size) {
+    const uint8_t c = m_data[i];
+    if (c == '(') {
+      uint32_t parens = 1;
+      for (++i; i < m_size && parens > 0; ++i) {
+        if (m_data[i] == '\\') {
+          ++i;
+        } else if (m_data[i] == '(') {
+          ++parens;
+        } else if (m_data[i] == ')') {
+          --parens;
+        }
+      }
+    } else if (c == '%') {
+      while (i < m_size && m_data[i] != '\n' && m_data[i] != '\r') ++i;
+    } else if (c == '<' && i + 1 < m_size && m_data[i + 1] == '<') {
+      ++nesting;
+      i += 2;
+    } else if (c == '<') {
+      while (i < m_size && m_data[i] != '>') ++i;
+      ++i;
+    } else if (c == '>' && i + 1 < m_size && m_data[i + 1] == '>') {
+      i += 2;
+      if (nesting == 0) {
+        m_pos = i;
+        m_damagedOperand = true;
+        return;
+      }
+      --nesting;
+    } else {
+      ++i;
+    }
+  }
+  ThrowEngineError(ErrorInvalidFormat);
 }
 
 template <class T>

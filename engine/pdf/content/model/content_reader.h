@@ -43,9 +43,12 @@ class CContentReader : public CStreamReader {
   ~CContentReader() override;
 
   // Reads operators to the end of the data and appends them; operands left over at the end
-  // are dropped, and so is an operator with more operands than it may have. Malformed content
+  // are dropped, and so is an operator with more operands than it may have, or with a
+  // dictionary whose entries cannot be read but whose end is found. Other malformed content
   // raises ErrorInvalidFormat; what was appended stays.
   void ParseOperators(tq_array<IOperator*>& operators);
+  // Whether operators were dropped for a dictionary that could not be read.
+  bool DroppedOperators() const { return m_droppedOperators; }
   // One operand into `slot`; false, with nothing consumed, when the next token is none.
   bool ReadOperand(COperandValue& slot);
   // The operator of the next token over the pending operands, or null for an unknown token.
@@ -58,6 +61,7 @@ class CContentReader : public CStreamReader {
   bool ReadOperandAt(COperandValue& slot, uint32_t depth);
   void ReadArray(COperandArray* array, uint32_t depth);
   void ReadDictionary(COperandDict* dictionary, uint32_t depth);
+  void SkipDamagedDictionary();
   COperandText ReadLexerToken(int kind);
   // The bytes of a string or name token: a view of the data when they need no decoding, else
   // of m_token (valid until the next token).
@@ -89,6 +93,9 @@ class CContentReader : public CStreamReader {
   const uint8_t* m_data = nullptr;
   size_t m_size = 0;
   size_t m_pos = 0;
+  // The operands of the operator being read hold a dictionary that could not be read.
+  bool m_damagedOperand = false;
+  bool m_droppedOperators = false;
   AString m_token;
   // Elements of the arrays being read, one buffer a nesting depth.
   std::vector<std::string> m_packed;

@@ -111,6 +111,8 @@ bool CContentStream::Parse(IObject* contents, IDictionary* resources) {
 void CContentStream::ParseData(IStream* data, IDictionary* resources) {
   CContentReader reader(data, this, resources);
   reader.ParseOperators(m_operators);
+  // Operators dropped for an unreadable dictionary: the stream is not whole.
+  if (reader.DroppedOperators()) m_valid = false;
 }
 
 void CContentStream::Write(ISmartPtr<IStream>& out) {

@@ -166,14 +166,17 @@ void WriteSolid(RC2PDFContext& context, ::TQ::Content::ISolidBrush* solid, bool 
   if (::TQ::Content::COriginalColor* original = solid->GetOriginalColor()) {
     IObject* space = original->GetColorSpaceObject();
     IObject* pattern = original->GetPatternObject();
+    ColorRecord operands{};
+    original->GetColor(operands);
+    if (operands.tag != ColorTagN) {
+      ColorRecord components{};
+      ColorToComponentsFloat(components, &operands);
+      operands = components;
+    }
+    // A colour of no components in a space that needs them (a pattern space without its
+    // pattern) would be an operator short of operands: it goes the device way below.
+    if (!pattern && operands.count == 0) space = nullptr;
     if (space || pattern) {
-      ColorRecord operands{};
-      original->GetColor(operands);
-      if (operands.tag != ColorTagN) {
-        ColorRecord components{};
-        ColorToComponentsFloat(components, &operands);
-        operands = components;
-      }
       // A pattern space over a base (an uncoloured pattern) is named with the pattern; the plain
       // pattern space needs no resource.
       IArray* array = space ? dynamic_cast<IArray*>(ResolveObject(space)) : nullptr;
@@ -575,10 +578,62 @@ void WritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen) {
   graphics->SetMiterLimit(std::isfinite(limit) && limit >= 1 ? static_cast<float>(limit) : 1.0f);
 }
 
+// Whether the path has a segment to write: figures of a point alone are not written.
+bool HasSegments(IPath* path) {
+  for (uint32_t f = 0, figures = path ? path->GetFigureCount() : 0; f < figures; ++f) {
+    ::TQ::Content::IFigure* figure = path->GetFigure(f);
+    if (figure && figure->GetSegmentCount() > 0) return true;
+  }
+  return false;
+}
+
+// An object without a mark that draws nothing (a path without segments, a group holding only
+// such objects) writes nothing at all: its colours, saved state and clip would read back as no
+// object.
+bool WritesNothing(IRichObject* object, uint32_t depth = 0);
+
+// Whether every object of the group writes nothing.
+bool ChildrenWriteNothing(IRichObject* group, uint32_t depth) {
+  if (depth > 64) return false;
+  IRichCollectionEx* children = static_cast<IRichGroupEx*>(group)->GetChildren();
+  for (uint32_t i = 0, count = children ? children->GetCount() : 0; i < count; ++i) {
+    IRichObject* child = children->GetAt(i);
+    IRichObjectEx* ex = child ? ::TQ::Content::ToRichObjectEx(child) : nullptr;
+    if (!child || (ex && (ex->GetInternalFlags() & kRemovedFlag))) continue;
+    if (!WritesNothing(child, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool WritesNothing(IRichObject* object, uint32_t depth) {
+  if (object->GetMarkInfo() || depth > 64) return false;
+  if (object->GetType() == ::TQ::Content::RichObjectVector)
+    return !HasSegments(static_cast<IRichVectorEx*>(object)->GetPath());
+  return object->GetType() == ::TQ::Content::RichObjectGroup && ChildrenWriteNothing(object, depth);
+}
+
+// Whether the object paints nothing, marks aside: a path without segments, or a group holding
+// only such objects, marked or not.
+bool DrawsNothing(IRichObject* object, uint32_t depth = 0) {
+  if (depth > 64) return false;
+  if (object->GetType() == ::TQ::Content::RichObjectVector)
+    return !HasSegments(static_cast<IRichVectorEx*>(object)->GetPath());
+  if (object->GetType() != ::TQ::Content::RichObjectGroup) return false;
+  IRichCollectionEx* children = static_cast<IRichGroupEx*>(object)->GetChildren();
+  for (uint32_t i = 0, count = children ? children->GetCount() : 0; i < count; ++i) {
+    IRichObject* child = children->GetAt(i);
+    IRichObjectEx* ex = child ? ::TQ::Content::ToRichObjectEx(child) : nullptr;
+    if (!child || (ex && (ex->GetInternalFlags() & kRemovedFlag))) continue;
+    if (!DrawsNothing(child, depth + 1)) return false;
+  }
+  return true;
+}
+
 void WriteVector(RC2PDFContext& context, IRichObject* object, double opacity) {
   auto* vector = static_cast<IRichVectorEx*>(object);
   IPath* path = vector->GetPath();
-  if (!path) return;
+  // Nothing of a path without segments is written, not even its colours.
+  if (!HasSegments(path)) return;
   IBrush* fill = vector->GetFillBrush();
   IBrush* stroke = vector->GetStrokeBrush();
   if (fill) RC2PDFWriteBrush(context, fill, false);
@@ -778,6 +833,19 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
     if (ex && (ex->GetInternalFlags() & kRemovedFlag)) continue;
     const int32_t kind = object->GetType();
+    if (WritesNothing(object)) continue;
+    if (kind == ::TQ::Content::RichObjectGroup && !object->GetMarkInfo() && DrawsNothing(object)) {
+      // A group that paints nothing but holds marked sequences is those sequences alone: its
+      // saved state and clip would read back as no group.
+      WriteCollection(context, static_cast<IRichGroupEx*>(object)->GetChildren(), ancestorsOpacity);
+      continue;
+    }
+    if (kind == ::TQ::Content::RichObjectGroup && object->GetMarkInfo() && ChildrenWriteNothing(object, 0)) {
+      // A marked group that draws nothing is its marked sequence alone.
+      RC2PDFWriteMarkedContentBegin(context, object);
+      if (!IsAutoTextMark(context, object)) context.graphics->EndMarkedContent();
+      continue;
+    }
     IRichObject* next = i + 1 < count ? collection->GetAt(i + 1) : nullptr;
     const bool clipsNext = kind == ::TQ::Content::RichObjectText && next && next->GetMask() == object &&
                            restoreAfter == UINT32_MAX;
@@ -793,6 +861,9 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     IObject* outerMask = context.softMask;
     Content::IPDFExtState* outerState = context.extStateInForce;
     const bool saved = RC2PDFWriteObjectBody(context, object);
+    // A state saved inside the object's marked sequence ends before the sequence does, so that
+    // the two nest.
+    const bool restoreInsideMark = saved && context.savedInsideMark;
     const double opacity = Clamp01(object->GetOpacity()) * ancestorsOpacity;
     switch (kind) {
       case ::TQ::Content::RichObjectGroup:
@@ -819,9 +890,10 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       default:
         break;
     }
+    if (restoreInsideMark) context.graphics->RestoreState();
     if (kind != ::TQ::Content::RichObjectBase && object->GetMarkInfo() && !IsAutoTextMark(context, object))
       context.graphics->EndMarkedContent();
-    if (saved) context.graphics->RestoreState();
+    if (saved && !restoreInsideMark) context.graphics->RestoreState();
     context.softMask = outerMask;
     // A state written without a saved state of its own stays in force.
     if (saved) context.extStateInForce = outerState;
@@ -939,7 +1011,8 @@ void RC2PDFWriteMarkedContentBegin(RC2PDFContext& context, IRichObject* object) 
   if (!mark) return;
   if (IsAutoTextMark(context, object)) return;
   const char16_t* tagText = mark->GetTagRaw();
-  const AString tag = WideToPdfText(WString(tagText ? tagText : u""), false);
+  // Tags are names, read as UTF-8: written as UTF-8 they read back as the same tag.
+  const AString tag = WideToUtf8(WString(tagText ? tagText : u""));
   const bool point = object->GetType() == ::TQ::Content::RichObjectBase;
   Content::IPDFGraphics* graphics = context.graphics;
   IMarkPropertiesEx* properties = mark->GetPropertiesRaw();

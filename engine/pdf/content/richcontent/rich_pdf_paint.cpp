@@ -250,8 +250,13 @@ void CConverter::ColorOperator(Content::IOperator* op) {
       state.dash.clear();
       if (o->array) {
         for (const COperandValue value : *o->array) {
-          if (value.kind == OperandNumber && std::isfinite(value.number) && value.number >= 0)
-            state.dash.push_back(value.number);
+          if (value.kind != OperandNumber) continue;
+          // A negative or non-finite length makes the whole array invalid: the line is solid.
+          if (!std::isfinite(value.number) || value.number < 0) {
+            state.dash.clear();
+            break;
+          }
+          state.dash.push_back(value.number);
         }
       }
       state.dashPhase = std::isfinite(o->phase) ? o->phase : 0;

@@ -158,6 +158,13 @@ void CConverter::Paint(int32_t id, IPath* path) {
       return;
   }
   if (close && path->GetFigureCount() > 0) path->GetFigure(path->GetFigureCount() - 1)->SetClosed(true);
+  // A path of points alone (moves without segments) paints nothing: no object is made for it.
+  bool segments = false;
+  for (uint32_t f = 0, figures = path->GetFigureCount(); f < figures && !segments; ++f) {
+    IFigure* figure = path->GetFigure(f);
+    segments = figure && figure->GetSegmentCount() > 0;
+  }
+  if (!segments) return;
   if (fill) {
     const uint32_t flags = path->GetFlags();
     path->SetFlags(evenOdd ? (flags & ~static_cast<uint32_t>(PathFillNonZero)) : (flags | PathFillNonZero));

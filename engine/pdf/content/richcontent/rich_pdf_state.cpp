@@ -108,7 +108,8 @@ void InitRichPDFState(RichPDFStateData& context, Content::IContentStream* conten
   context.lastTextMatrix = tq_matrix();
   context.openMarkedGroups = 0;
   context.textMarkInfo = nullptr;
-  context.status = 0;
+  // Operators the content reader could not read are left out of the conversion too.
+  context.status = contentStream && !contentStream->IsValid() ? RichStatusObjectSkipped : 0;
   context.inText = false;
 }
 
@@ -550,8 +551,15 @@ void CConverter::ExtGState(std::string_view name) {
     state.dash.clear();
     if (IArray* lengths = dash->GetArrayAt(0)) {
       for (uint32_t i = 0; i < lengths->GetCount(); ++i) {
-        const double v = NumberOf(lengths->GetResolvedAt(i), -1);
-        if (v >= 0) state.dash.push_back(static_cast<float>(v));
+        IObject* length = lengths->GetResolvedAt(i);
+        if (!length || length->GetType() != ObjectNumeric) continue;
+        // A negative or non-finite length makes the whole array invalid: the line is solid.
+        const double v = NumberOf(length, -1);
+        if (!std::isfinite(v) || v < 0) {
+          state.dash.clear();
+          break;
+        }
+        state.dash.push_back(static_cast<float>(v));
       }
     }
     // The phase keeps its fraction, as the content reader keeps the d operator's.
@@ -613,7 +621,8 @@ void CConverter::Dispatch(Content::IOperator* op) {
       break;
     case OpId_W:
     case OpId_W_a:
-      if (c.path) pendingClip = op->GetType() == OpId_W ? 1 : 2;
+      // Wherever W comes, even before its path is built, the next painting operator clips.
+      pendingClip = op->GetType() == OpId_W ? 1 : 2;
       break;
     case OpId_BT:
     case OpId_ET:

@@ -409,6 +409,10 @@ void CXOForm::FireEvent(int32_t code) {
   return content;
 }
 
+void CXOForm::ReleaseForClose() {
+  if (m_rich) m_rich->ReleasePlacedContents();
+}
+
 void CXOForm::NoticeRichContentRelease() {
   if (!m_rich || m_committing || m_releasing) return;
   m_releasing = true;

@@ -134,6 +134,9 @@ class CXOForm final : public CDocObjectT<IXOFormEx> {
   // Nothing without 0x02; with 0x01 modified content is written back and dropped; then the
   // resource set is compacted with the same flags.
   void Compact(uint32_t flags) override;
+  // The rich content lets go of what it places: forms drawing each other keep each other's
+  // contents (and, through unresolved placements, each other) alive otherwise.
+  void ReleaseForClose() override;
 
  private:
   ~CXOForm() override;

@@ -24,6 +24,10 @@ class IDocObject : public IRefObject {
   // Drops cached data that can be made again, after writing back what is pending; the flags
   // select what is dropped and are passed on unchanged to owned objects.
   virtual void Compact(uint32_t flags) = 0;
+  // The document is closing and lets go of its objects: references that would keep other
+  // objects of the document alive (objects that hold each other) are dropped, nothing is
+  // written back.
+  virtual void ReleaseForClose() {}
 
  protected:
   ~IDocObject() = default;

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory/memory.h"
+#include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/array.h"
 #include "engine/pdf/objects/model/dict_entries.h"
@@ -90,7 +91,14 @@ void CObjectStorage::ReleaseDocObjects() {
       const int32_t type = object->GetType();
       if (type != ObjectDictionary && type != ObjectStream) continue;
       auto* dictionary = static_cast<IDictionary*>(object);
-      if (!dictionary->GetDocObject()) continue;
+      IRefObject* attached = dictionary->GetDocObject();
+      if (!attached) continue;
+      // Objects holding each other (forms whose contents place each other) let go of each
+      // other first, or the dictionary's reference would not be the last.
+      if (auto* document = dynamic_cast<IDocObject*>(attached)) {
+        ISmartPtr<IRefObject> hold(attached);
+        document->ReleaseForClose();
+      }
       dictionary->SetDocObject(nullptr);
       released = true;
     }

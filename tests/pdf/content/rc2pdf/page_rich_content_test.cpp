@@ -200,6 +200,43 @@ TEST(PageRichContentTest, AConversionThatStopsLeavesThePageContentAsItWas) {
   EXPECT_EQ(f.page->GetContentStream()->GetOperators()->Count(), 1100u * 4 + 3);
 }
 
+// What the writer writes is a normal form: the page's content, converted and written back, then
+// converted and written back again, comes out the same. Each case once wrote something that read
+// back as other rich content.
+TEST(PageRichContentTest, WrittenContentWrittenAgainIsTheSame) {
+  const auto written = [](const std::string& content) {
+    PageFixture f(content);
+    {
+      ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+      rich->GetRootCollection();
+      rich->SetModified();
+      f.page->CommitRichContent();
+    }
+    return f.Content();
+  };
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* expected;  // a piece of the first write
+  };
+  const Case cases[] = {
+      {"a clip of one point lets nothing through", "q 5 5 m W n 0 0 9 9 re f Q", "5 5 m\nW\nn"},
+      {"nested clips without area", "q 0 0 m W* n q 5 5 m W n 0 0 9 9 re f Q Q", "0 0 m\nW*\nn"},
+      {"a marked sequence begun inside a clipped state", "q 0 0 1 1 re W n /P BMC 0 0 9 9 re f Q EMC",
+       "f\nQ\nEMC"},
+      {"a tag outside ASCII", "/T#C3#A9 BMC 0 0 9 9 re f EMC", "/T#C3#A9"},
+      {"a path of a point alone paints nothing", "0 0 1 rg 5 5 m f 1 0 0 rg 0 0 9 9 re f",
+       "/tqcontent MP\n1 0 0 rg"},
+      {"a clip around marked sequences alone", "q 0 0 1 1 re W n /P BMC EMC Q 0 0 9 9 re f", "/P BMC\nEMC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = written(c.content);
+    EXPECT_NE(first.find(c.expected), std::string::npos) << first;
+    EXPECT_EQ(written(first), first);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ
