@@ -178,11 +178,14 @@ IFormField* CreateFieldObject(IDictionary* dictionary, IDictionary* field) {
       ThrowEngineError(ErrorInvalidFormat);
   }
   if (field && field != dictionary) {
-    // A widget the field lists already is not listed twice.
+    // A widget the field lists already is not listed twice, and entries that are right already
+    // are not written again, so that reading a field's widgets leaves the file as it is.
     AppendKid(field, dictionary);
-    dictionary->Set("Parent", ReferenceTo(field));
-    SetNameEntry(dictionary, "Subtype", "Widget");
-    SetNameEntry(dictionary, "Type", "Annot");
+    if (dictionary->GetDictionary("Parent") != field) dictionary->Set("Parent", ReferenceTo(field));
+    IName* subtype = dictionary->GetName("Subtype");
+    if (!subtype || subtype->GetValue() != "Widget") SetNameEntry(dictionary, "Subtype", "Widget");
+    IName* type = dictionary->GetName("Type");
+    if (!type || type->GetValue() != "Annot") SetNameEntry(dictionary, "Type", "Annot");
   } else if (!field && !dictionary->Get("T") && !dictionary->GetName("Subtype")) {
     SetNameEntry(dictionary, "Subtype", "Widget");
     SetNameEntry(dictionary, "Type", "Annot");
