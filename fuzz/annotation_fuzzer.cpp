@@ -2,8 +2,8 @@
 // reads from it: the kind and flags of the dictionary view, its rectangle, visibility and
 // appearance selection, the annotation object's getters, a regenerated appearance dictionary,
 // the appearance form with its content parsed back, the appearance characteristics, the reply
-// threads and the PDF/A conversion. Any engine error is an acceptable answer; a crash, hang,
-// sanitizer report or unbounded memory is not.
+// threads, the PDF/A conversion and the rebuilt appearances of every kind, text included. Any engine error is
+// an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,19 +61,21 @@ void Step(F&& step) {
   }
 }
 
-// Object 3 the page (rotated, so that placement turns), 4 the input, 5 a form and 6 a second
-// annotation it may answer or name.
+// Object 3 the page (rotated, so that placement turns), 4 the input, 5 a form, 6 a second
+// annotation it may answer or name and 7 the interactive form, whose fonts text is drawn with.
 std::string File(std::string_view annotation) {
   const std::string form =
       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << >> /Length 21 >>\n"
       "stream\n1 0 0 rg 0 0 20 20 re f\nendstream";
   const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm 7 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Rotate 90 /Annots [4 0 R 6 0 R] >>",
       std::string(annotation),
       form,
-      "<< /Type /Annot /Subtype /Text /IRT 4 0 R /T (A) /Rect [0 0 5 5] >>"};
+      "<< /Type /Annot /Subtype /Text /IRT 4 0 R /T (A) /Rect [0 0 5 5] >>",
+      "<< /Fields [] /DA (/F1 0 Tf 0 g) /DR << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier"
+      " /Encoding /WinAnsiEncoding >> >> >> >>"};
   std::string file = "%PDF-1.7\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -186,7 +188,9 @@ void KindGetters(IAnnot* annot) {
     Step([&] { text->GetQuadding(); });
     Step([&] { text->GetLineEnding(); });
     Step([&] { text->BuildAppearance(nullptr, false); });
+    Step([&] { text->RebuildAppearance(); });
     Step([&] { text->SetRect(tq_rect(10, 10, 50, 30)); });
+    Step([&] { text->RebuildAppearance(); });
   }
 }
 
@@ -222,6 +226,10 @@ void GeometricKinds(IAnnot* annot) {
     Step([&] { line->GetCaptionOffset(); });
     Step([&] { line->GetInteriorColor(); });
     Step([&] { line->RebuildAppearance(); });
+    Step([&] {
+      line->SetCaption(LineCaptionTop);
+      line->RebuildAppearance();
+    });
   }
   if (auto* shape = dynamic_cast<IPolyShape*>(annot)) {
     auto* points = dynamic_cast<Graphics::IPointsArray*>(annot);
@@ -334,6 +342,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GetAnnotEx(annot)->ConvertToPDFA(&context);
     });
     GeometricKinds(annot);
+    // The rebuilt appearance (text included) parses back.
+    Step([&] {
+      IDictionary* ap = dictionary->GetDictionary("AP");
+      IStreamObject* normal = ap ? ap->GetStream("N") : nullptr;
+      if (normal) CXOForm::FromStream(normal)->GetContentStream();
+    });
   } catch (const IException&) {
   }
   return 0;

@@ -56,6 +56,17 @@ while(_tq_fonts)
   list(APPEND TQ_PACKAGE_FILES ${TQ_URW_TYPE1_FOLDER}/${_tq_file}.t1)
 endwhile()
 
+# Our XML Schema files of XMP packets, one folder per validation level (plain PDF, PDF/A-1,
+# PDF/A-3), each under "xmp/" and its folder name.
+foreach(_tq_level pdf pdfa1 pdfa3)
+  file(GLOB _tq_xsd RELATIVE ${CMAKE_CURRENT_LIST_DIR}/xmp/${_tq_level} ${CMAKE_CURRENT_LIST_DIR}/xmp/${_tq_level}/*.xsd)
+  list(SORT _tq_xsd)
+  foreach(_tq_file IN LISTS _tq_xsd)
+    list(APPEND TQ_PACKAGE_ENTRIES xmp/${_tq_level}/${_tq_file})
+    list(APPEND TQ_PACKAGE_FILES ${CMAKE_CURRENT_LIST_DIR}/xmp/${_tq_level}/${_tq_file})
+  endforeach()
+endforeach()
+
 # The sRGB profiles the tool makes (version, entry name).
 set(TQ_PACKAGE_PROFILES 4 icm/rgb4.icm 2 icm/rgb.icm)
 

@@ -27,6 +27,7 @@
 #include "samples/document_walk.h"
 #include "samples/embed_command.h"
 #include "samples/files_commands.h"
+#include "samples/xmp_command.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
@@ -39,6 +40,7 @@
 #include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
 #include "samples/pdfa_fonts_command.h"
+#include "samples/portfolio_commands.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
 #include "samples/rich_command.h"
@@ -89,7 +91,12 @@ int Usage() {
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
+               "       orvane parts FILE\n"
+               "       orvane part-pdf FILE PATH -o OUT\n"
+               "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
+               "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
+               "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
                "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
@@ -299,6 +306,19 @@ int Run(int argc, char** argv) {
     const int status = command[0] == 'm'   ? Sample::RunMetadata(argc, argv)
                        : command[1] == 't' ? Sample::RunAttach(argc, argv)
                                            : Sample::RunDetach(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  // Document parts, portfolios and navigators.
+  if (std::strcmp(command, "parts") == 0 || std::strcmp(command, "part-pdf") == 0 ||
+      std::strcmp(command, "portfolio") == 0 || std::strcmp(command, "navigator") == 0) {
+    const int status = command[0] == 'n'                    ? Sample::RunNavigator(argc, argv)
+                       : command[1] == 'o'                  ? Sample::RunPortfolio(argc, argv)
+                       : std::strcmp(command, "parts") == 0 ? Sample::RunParts(argc, argv)
+                                                            : Sample::RunPartPdf(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "xmp") == 0) {
+    const int status = Sample::RunXmp(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {

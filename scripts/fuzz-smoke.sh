@@ -109,6 +109,16 @@ cp -r fuzz/xmp_seeds "$build/fuzz-seeds-xmp_fuzzer"
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"
+# Navigator packages with their hostile variants, and small archives, for the navigator package
+# fuzzer; portfolios and part trees with their hostile variants for the portfolio fuzzer.
+rm -rf "$build/fuzz-seeds-nav_package_fuzzer" "$build/zip-fixtures" && mkdir -p "$build/fuzz-seeds-nav_package_fuzzer"
+python3 tests/documents/packages/make_zip_fixtures.py "$build/zip-fixtures" >/dev/null
+cp "$build"/zip-fixtures/*.navigator "$build"/zip-fixtures/{raw_ok,edge,names,overlap,truncated}.zip \
+  "$build/fuzz-seeds-nav_package_fuzzer"
+rm -rf "$build/fuzz-seeds-portfolio_fuzzer"
+python3 tests/pdf/document/make_portfolio_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
+python3 tests/pdf/document/make_part_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
+find "$build/fuzz-seeds-portfolio_fuzzer" -type f ! -name '*.pdf' -delete
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$fixtures"/*.pdf; do

@@ -48,6 +48,8 @@ packages=(
   python3-icu
   # Annotation appearances compared with another reader's own: appearance streams stripped.
   python3-pikepdf
+  # XMP packets read back by two other metadata tools.
+  libimage-exiftool-perl exempi
 )
 
 missing=()

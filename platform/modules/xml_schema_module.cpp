@@ -1,10 +1,16 @@
 #include "platform/modules/xml_schema_module.h"
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -30,6 +36,8 @@ std::mutex& PlatformLock() {
 class CBudgetedMemory final : public xercesc::MemoryManager {
  public:
   explicit CBudgetedMemory(uint64_t budget) : m_budget(budget) {}
+  // A reader used again gets the budget anew on top of what it holds.
+  void Rebase(uint64_t budget) { m_budget = budget > UINT64_MAX - m_used ? UINT64_MAX : m_used + budget; }
   xercesc::MemoryManager* getExceptionMemoryManager() override {
     return xercesc::XMLPlatformUtils::fgMemoryManager;
   }
@@ -59,7 +67,8 @@ class CBudgetedMemory final : public xercesc::MemoryManager {
 // exception carries only the text and the place.
 class CReader final : public xercesc::SAX2XMLReaderImpl {
  public:
-  explicit CReader(xercesc::MemoryManager* manager) : SAX2XMLReaderImpl(manager) {}
+  CReader(xercesc::MemoryManager* manager, xercesc::XMLGrammarPool* pool)
+      : SAX2XMLReaderImpl(manager, pool) {}
 
   void error(const unsigned int code, const XMLCh* const domain,
              const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
@@ -115,6 +124,28 @@ class CHandler final : public xercesc::DefaultHandler {
   bool m_stopped = false;
 };
 
+// The schemas kept by name (guarded by the platform lock). A pool is filled by one validation,
+// under the lock, and locked (read-only, safe to share) once that validation has read them all;
+// the pools and their readers go when the last use of the platform stops.
+struct CIdleReader {
+  // The reader's memory outlives it.
+  std::unique_ptr<CBudgetedMemory> budget;
+  std::unique_ptr<CReader> reader;
+};
+struct CKeptGrammars {
+  std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool;
+  bool filled = false;
+  // Readers over the filled pool that no validation uses now: building one costs more than
+  // validating a small text, so they are used again.
+  std::vector<CIdleReader> idle;
+};
+constexpr size_t kMaxIdleReaders = 8;
+int g_platformUses = 0;
+std::map<std::u16string, CKeptGrammars>& KeptGrammars() {
+  static auto* kept = new std::map<std::u16string, CKeptGrammars>();
+  return *kept;
+}
+
 }  // namespace
 
 extern "C" {
@@ -123,6 +154,7 @@ int tq_xml_schema_start(void) {
   std::lock_guard<std::mutex> lock(PlatformLock());
   try {
     xercesc::XMLPlatformUtils::Initialize("en_US");
+    ++g_platformUses;
     return kTQXmlSchemaDone;
   } catch (const xercesc::OutOfMemoryException&) {
     return kTQXmlSchemaOutOfMemory;
@@ -133,6 +165,7 @@ int tq_xml_schema_start(void) {
 
 void tq_xml_schema_stop(void) {
   std::lock_guard<std::mutex> lock(PlatformLock());
+  if (--g_platformUses == 0) KeptGrammars().clear();
   xercesc::XMLPlatformUtils::Terminate();
 }
 
@@ -140,38 +173,86 @@ int tq_xml_schema_validate(const uint8_t* text, uint64_t count, const TQXmlSchem
                            const TQXmlSchemaCallbacks* callbacks) {
   using xercesc::XMLUni;
   bool stopped = false;
-  try {
-    // Outlives the reader, which gives its memory back on destruction.
-    CBudgetedMemory budget(options->memoryBudget);
-    xercesc::MemoryManager* manager = &budget;
-    CReader reader(manager);
-    CHandler handler(*callbacks, reader);
-    reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-    reader.setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-    reader.setFeature(XMLUni::fgSAX2CoreValidation, true);
-    // Nothing is fetched by the parser itself (no network, no files): what the callback
-    // serves is all it reads besides the text.
-    reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader.setFeature(XMLUni::fgXercesDynamic, false);
-    // A document type of the text is read (entities, default attributes), but the text is checked
-    // against it only when the caller asks.
-    reader.setFeature(XMLUni::fgXercesSkipDTDValidation, !options->validateDtd);
-    // Bounds entity expansion ("billion laughs") and the size of content models.
-    xercesc::SecurityManager security;
-    security.setEntityExpansionLimit(options->entityExpansionLimit);
-    reader.setProperty(XMLUni::fgXercesSecurityManager, &security);
-    reader.setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
-                       const_cast<char16_t*>(options->locations ? options->locations : u""));
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
-    reader.setEntityResolver(&handler);
-    static const XMLCh kNoId[] = {0};
-    xercesc::MemBufInputSource source(text, static_cast<XMLSize_t>(count), kNoId, false, manager);
+  // A pool of kept schemas that this validation fills holds the platform lock until it is done.
+  std::unique_lock<std::mutex> filling;
+  CKeptGrammars* kept = nullptr;
+  CIdleReader idle;
+  if (options->grammarKey) {
     try {
-      reader.parse(source);
+      filling = std::unique_lock<std::mutex>(PlatformLock());
+      kept = &KeptGrammars()[options->grammarKey];
+      if (!kept->pool)
+        kept->pool =
+            std::make_unique<xercesc::XMLGrammarPoolImpl>(xercesc::XMLPlatformUtils::fgMemoryManager);
+      if (kept->filled) {
+        if (!kept->idle.empty()) {
+          idle = std::move(kept->idle.back());
+          kept->idle.pop_back();
+        }
+        filling.unlock();
+      }
     } catch (...) {
-      stopped = handler.Stopped();
-      throw;
+      return kTQXmlSchemaOutOfMemory;
+    }
+  }
+  try {
+    // The memory outlives the reader, which gives it back on destruction.
+    std::unique_ptr<CBudgetedMemory> budget = std::move(idle.budget);
+    std::unique_ptr<CReader> reused = std::move(idle.reader);
+    if (reused) {
+      budget->Rebase(options->memoryBudget);
+    } else {
+      budget = std::make_unique<CBudgetedMemory>(options->memoryBudget);
+      reused = std::make_unique<CReader>(budget.get(), kept ? kept->pool.get() : nullptr);
+    }
+    // The parse's own objects go before the reader may serve another thread.
+    {
+      xercesc::MemoryManager* manager = budget.get();
+      CReader& reader = *reused;
+      if (kept) {
+        reader.setFeature(XMLUni::fgXercesCacheGrammarFromParse, !kept->filled);
+        reader.setFeature(XMLUni::fgXercesUseCachedGrammarInParse, true);
+      }
+      CHandler handler(*callbacks, reader);
+      reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+      reader.setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+      reader.setFeature(XMLUni::fgSAX2CoreValidation, true);
+      // Nothing is fetched by the parser itself (no network, no files): what the callback
+      // serves is all it reads besides the text.
+      reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+      reader.setFeature(XMLUni::fgXercesDynamic, false);
+      // A document type of the text is read (entities, default attributes), but the text is checked
+      // against it only when the caller asks.
+      reader.setFeature(XMLUni::fgXercesSkipDTDValidation, !options->validateDtd);
+      // Bounds entity expansion ("billion laughs") and the size of content models.
+      xercesc::SecurityManager security;
+      security.setEntityExpansionLimit(options->entityExpansionLimit);
+      reader.setProperty(XMLUni::fgXercesSecurityManager, &security);
+      reader.setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
+                         const_cast<char16_t*>(options->locations ? options->locations : u""));
+      reader.setContentHandler(&handler);
+      reader.setErrorHandler(&handler);
+      reader.setEntityResolver(&handler);
+      static const XMLCh kNoId[] = {0};
+      xercesc::MemBufInputSource source(text, static_cast<XMLSize_t>(count), kNoId, false, manager);
+      try {
+        reader.parse(source);
+      } catch (...) {
+        stopped = handler.Stopped();
+        // Schemas read part of the way are not kept.
+        if (kept && !kept->filled) kept->pool->clear();
+        throw;
+      }
+      if (kept && !kept->filled) {
+        kept->pool->lockPool();
+        kept->filled = true;
+      }
+    }
+    // A reader that read its text to the end serves the next validation of the pool.
+    if (kept) {
+      if (!filling.owns_lock()) filling.lock();
+      if (kept->idle.size() < kMaxIdleReaders)
+        kept->idle.push_back(CIdleReader{std::move(budget), std::move(reused)});
     }
   } catch (const xercesc::OutOfMemoryException&) {
     return stopped ? kTQXmlSchemaStopped : kTQXmlSchemaOutOfMemory;

@@ -28,6 +28,10 @@ struct TQXmlSchemaOptions {
   uint32_t entityExpansionLimit;
   // The parser's memory for the text, schemas and content models included.
   uint64_t memoryBudget;
+  // Null, or the name under which the schemas are kept once read: later validations with the
+  // same name use them without reading them again (the caller names the same schemas the same
+  // way). They are kept until the last use of the platform stops.
+  const char16_t* grammarKey;
 };
 
 enum TQXmlSchemaResult {

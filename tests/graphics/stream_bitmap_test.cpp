@@ -103,6 +103,47 @@ std::string Pixels(IBitmapDataEx* bitmap) {
   return out;
 }
 
+TEST(StreamBitmapTest, FramesChainThroughCountedLinksWithoutCycles) {
+  ISmartPtr<CStreamBitmap> first = MakeBitmap(1, 1, BitmapGray8, "a");
+  ISmartPtr<CStreamBitmap> second = MakeBitmap(1, 1, BitmapGray8, "b");
+  ISmartPtr<CStreamBitmap> third = MakeBitmap(1, 1, BitmapGray8, "c");
+  EXPECT_EQ(first->GetNextFrame(), nullptr);
+  first->SetNextFrame(second.Get());
+  second->SetNextFrame(third.Get());
+  EXPECT_EQ(first->GetNextFrame().Get(), second.Get());
+  EXPECT_EQ(first->GetNextFrame()->GetNextFrame().Get(), third.Get());
+  // Links back into the chain would keep every frame alive for ever.
+  EXPECT_EQ(ErrorOf([&] { third->SetNextFrame(first.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { second->SetNextFrame(second.Get()); }), ErrorInvalidParam);
+  EXPECT_EQ(third->GetNextFrame(), nullptr);
+  // A frame replaced or unlinked is let go; one still held elsewhere lives on.
+  first->SetNextFrame(third.Get());
+  EXPECT_EQ(first->GetNextFrame().Get(), third.Get());
+  first->SetNextFrame(nullptr);
+  EXPECT_EQ(first->GetNextFrame(), nullptr);
+  EXPECT_EQ(second->GetNextFrame().Get(), third.Get());
+  // Conversions make one frame, not the chain.
+  EXPECT_EQ(second->ConvertTo(BitmapRGB)->GetNextFrame(), nullptr);
+}
+
+TEST(StreamBitmapTest, ALongChainOfFramesIsReleasedWithoutDeepRecursion) {
+  // Deep enough that a destructor releasing its successor in turn would exhaust the stack.
+  ISmartPtr<CStreamBitmap> head = MakeBitmap(1, 1, BitmapGray8, "x");
+  ISmartPtr<CStreamBitmap> held;
+  CStreamBitmap* last = head.Get();
+  for (int i = 0; i < 100000; ++i) {
+    ISmartPtr<CStreamBitmap> next = MakeBitmap(1, 1, BitmapGray8, "x");
+    last->SetNextFrame(next.Get());
+    last = next.Get();
+    if (i == 50000) held = next;
+  }
+  head = nullptr;
+  // The frames after one that someone else still holds stay linked to it.
+  uint32_t rest = 0;
+  for (ISmartPtr<IBitmapDataEx> frame(held.Get()); frame; frame = frame->GetNextFrame()) ++rest;
+  EXPECT_EQ(rest, 100000u - 50000u);
+}
+
 TEST(StreamBitmapTest, PalettesTakeTheirKindsAndDefaultRamps) {
   ISmartPtr<CStreamBitmap> bitmap = MakeBitmap(4, 1, BitmapGray2, "\x1B");
   IPaletteData* palette = bitmap->GetPalette();

@@ -213,6 +213,109 @@ TEST(XmpDocument, PdfaIdentificationAndExtensionSchemas) {
   EXPECT_EQ(properties, 1u) << saved;
 }
 
+TEST(XmpDocument, StructuresInTheInnerDescriptionFormKeepOneSearchListForFieldsAndArrays) {
+  const std::string text = Packet(
+      "<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\" "
+      "xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+      "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\"><pdfaExtension:schemas><rdf:Bag>"
+      "<rdf:li><rdf:Description><pdfaSchema:schema>S</pdfaSchema:schema>"
+      "<pdfaSchema:namespaceURI>urn:inner#</pdfaSchema:namespaceURI><pdfaSchema:property><rdf:Seq>"
+      "<rdf:li><rdf:Description><pdfaProperty:name>A</pdfaProperty:name></rdf:Description></rdf:li>"
+      "<rdf:li rdf:parseType=\"Resource\"><pdfaProperty:name>B</pdfaProperty:name></rdf:li>"
+      "</rdf:Seq></pdfaSchema:property></rdf:Description></rdf:li></rdf:Bag></pdfaExtension:schemas>"
+      "</rdf:Description>");
+  auto document = MakeRef<CDocument>();
+  ASSERT_EQ(document->Load(StreamOf(text).Get(), 1), LoadDone);
+  auto* extension = static_cast<CPDFAExtScheme*>(document->GetSchemeBorrowed(SchemePdfaExtension));
+  IPDFASchemaScheme* schema = extension->FindSchema(u"urn:inner#");
+  ASSERT_NE(schema, nullptr);
+  EXPECT_EQ(WString(schema->GetSchema()), u"S");
+  // The property sequence inside the inner description is found, items of both forms read.
+  IRdfContainer* properties = schema->GetPropertyArray(false);
+  ASSERT_NE(properties, nullptr);
+  ASSERT_EQ(properties->GetCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* property = static_cast<CPDFAPropScheme*>(properties->GetItem(i)->GetStructure());
+    EXPECT_EQ(WString(property->GetName()), i ? u"B" : u"A");
+  }
+  // New fields and arrays go where they are read: into the inner description, once.
+  schema->SetPrefix(u"in");
+  schema->GetValueTypeArray(true);
+  schema->GetValueTypeArray(true);
+  EXPECT_EQ(WString(schema->GetPrefix()), u"in");
+  EXPECT_NE(schema->GetValueTypeArray(false), nullptr);
+  const std::string saved = SavedBytes(document.Get());
+  EXPECT_TRUE(PassesXmllint(saved)) << saved;
+  EXPECT_NE(saved.find("<pdfaSchema:prefix>in</pdfaSchema:prefix>"), std::string::npos) << saved;
+  size_t types = 0;
+  for (size_t at = saved.find("<pdfaSchema:valueType"); at != std::string::npos;
+       at = saved.find("<pdfaSchema:valueType", at + 1))
+    ++types;
+  EXPECT_EQ(types, 1u) << saved;
+  // The structure stays one of the inner form: no parseType on its item.
+  EXPECT_EQ(saved.find("<rdf:li rdf:parseType=\"Resource\"><rdf:Description>"), std::string::npos) << saved;
+}
+
+TEST(XmpDocument, HistoryEventsInvoiceSchemesAndCustomStructures) {
+  auto document = MakeRef<CDocument>();
+  document->CreateNew();
+  auto* mm = static_cast<CXMPMMScheme*>(document->GetSchemeBorrowed(SchemeXmpMM));
+  IRdfContainer* history = mm->GetHistoryArray(true);
+  ASSERT_EQ(history->GetKind(), ContainerSeq);
+  IRdfProperty* item = history->AddItem();
+  EXPECT_EQ(ErrorOf([&] { item->GetValue(); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { item->GetCustomStructure(u"urn:x"); }), ErrorInvalidUse);
+  auto* event = static_cast<CResEventScheme*>(item->GetStructure());
+  EXPECT_EQ(event->GetSchemeId(), StructureResourceEvent);
+  event->SetAction(u"converted");
+  event->SetWhen(u"2024-05-06T07:08:09Z");
+  EXPECT_EQ(WString(event->GetWhen()), u"2024-05-06T07:08:09Z");
+  EXPECT_EQ(item->GetStructure(), event);
+  event->Remove();
+  EXPECT_EQ(event->GetAction(), nullptr);
+  EXPECT_EQ(history->GetCount(), 1);
+  event->SetAction(u"saved");
+
+  // The two ZUGFeRD schemes write their own descriptions, each declaring "zf" for its namespace.
+  static_cast<CZUGFeRDScheme*>(document->GetSchemeBorrowed(SchemeZugferd))->SetVersion(u"1.0");
+  static_cast<CZUGFeRD2Scheme*>(document->GetSchemeBorrowed(SchemeZugferd2))->SetVersion(u"2p0");
+  const std::string saved = SavedBytes(document.Get());
+  EXPECT_TRUE(PassesXmllint(saved)) << saved;
+  EXPECT_NE(saved.find("xmlns:zf=\"urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#\""), std::string::npos);
+  EXPECT_NE(saved.find("xmlns:zf=\"urn:zugferd:pdfa:CrossIndustryDocument:invoice:2p0#\""),
+            std::string::npos);
+  EXPECT_NE(saved.find("<stEvt:action>saved</stEvt:action>"), std::string::npos) << saved;
+  auto again = MakeRef<CDocument>();
+  ASSERT_EQ(again->Load(StreamOf(saved).Get(), 1), LoadDone);
+  EXPECT_EQ(WString(static_cast<CZUGFeRDScheme*>(again->GetSchemeBorrowed(SchemeZugferd))->GetVersion()),
+            u"1.0");
+  EXPECT_EQ(WString(static_cast<CZUGFeRD2Scheme*>(again->GetSchemeBorrowed(SchemeZugferd2))->GetVersion()),
+            u"2p0");
+  EXPECT_EQ(again->GetScheme(4), nullptr);
+  EXPECT_EQ(again->GetScheme(SchemeDublinCore), again->GetScheme(SchemeDublinCore));
+
+  // A custom scheme's arrays hold custom structures, which know their namespace and no fields.
+  auto custom = MakeRef<CCustomScheme>(again->GetRdf(), u"urn:example:c#");
+  custom->Declare(u"c", nullptr);
+  IRdfContainer* list = custom->GetOrCreateArray(u"list", ContainerBag);
+  ASSERT_NE(list, nullptr);
+  IRdfProperty* entry = list->AddItem();
+  EXPECT_EQ(ErrorOf([&] { entry->GetStructure(); }), ErrorInvalidUse);
+  ICustomScheme* structure = entry->GetCustomStructure(u"urn:example:s#");
+  EXPECT_EQ(entry->GetCustomStructure(u"urn:other"), structure);
+  EXPECT_EQ(WString(structure->GetNamespaceURI()), u"urn:example:s#");
+  EXPECT_EQ(structure->GetSchemeId(), StructureCustom);
+  structure->SetProperty(u"a", u"b");
+  EXPECT_EQ(structure->GetProperty(u"a"), nullptr);
+  EXPECT_EQ(structure->GetArray(u"a"), nullptr);
+  // Another kind empties and renames the array.
+  list = custom->GetOrCreateArray(u"list", ContainerSeq);
+  EXPECT_EQ(list->GetKind(), ContainerSeq);
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(custom->GetOrCreateArray(u"list", ContainerNone), nullptr);
+  EXPECT_EQ(custom->GetArray(u"list"), nullptr);
+}
+
 TEST(XmpDocument, CustomSchemesAreListedOnceInUriOrderExceptDescribedValueTypes) {
   const std::string text = Packet(
       "<rdf:Description rdf:about=\"\" xmlns:z=\"urn:z\" "
@@ -309,8 +412,6 @@ TEST(XmpDocument, HostilePacketsEndCleanly) {
   auto document = MakeRef<CDocument>();
   EXPECT_EQ(ErrorOf([&] { document->Load(StreamOf(std::string((64u << 20) + 1, ' ')).Get(), 1); }),
             ErrorInvalidFormat);
-  EXPECT_EQ(ErrorOf([&] { document->Load(StreamOf(Packet("<rdf:Description/>")).Get(), 13); }),
-            ErrorNotImplemented);
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ int32_t CXmlValidator::Parse(const uint8_t* bytes, uint32_t count) {
     locations.append(uri).append(u" ").append(location);
   }
   const TQXmlSchemaOptions options{locations.c_str(), m_validateDtd ? 1 : 0, kEntityExpansionLimit,
-                                   kParserMemoryBudget};
+                                   kParserMemoryBudget, m_hasGrammarKey ? m_grammarKey.c_str() : nullptr};
   const TQXmlSchemaCallbacks callbacks{this, &CCalls::Report, &CCalls::Resolve};
   const int result = Module()->validate(bytes, count, &options, &callbacks);
   m_schemaBytes.clear();

@@ -57,6 +57,11 @@ class IXmlValidator : public IXmlReader {
   // the schemas are what is validated, and a hostile DTD's content models cost the parser
   // exponential work.
   virtual void SetDtdValidation(bool on) = 0;
+  // Names the schemas of the next validations: the first validation under a name reads them,
+  // later ones reuse them, for the life of the process (until the parser's platform stops). The
+  // caller gives one name to one set of schema locations and files; none (the default) reads
+  // them for every validation.
+  virtual void SetGrammarKey(const char16_t* key) = 0;
 
  protected:
   ~IXmlValidator() = default;
@@ -78,6 +83,10 @@ class CXmlValidator final : public IXmlValidator, public CBaseMemObject {
   void SetCallback(IXmlCallback* callback) override { m_callback = callback; }
   void AddSchema(const char16_t* uri, const char16_t* location) override;
   void SetDtdValidation(bool on) override { m_validateDtd = on; }
+  void SetGrammarKey(const char16_t* key) override {
+    m_grammarKey = key ? key : u"";
+    m_hasGrammarKey = key != nullptr;
+  }
 
   // The most entity references one text may expand; more is a fatal diagnostic. The texts
   // validated here (metadata packets, invoices) declare no entities of their own, and every
@@ -95,6 +104,8 @@ class CXmlValidator final : public IXmlValidator, public CBaseMemObject {
 
   IXmlCallback* m_callback = nullptr;
   bool m_validateDtd = false;
+  bool m_hasGrammarKey = false;
+  WString m_grammarKey;
   std::map<WString, WString, std::less<WString>, tq_allocator<std::pair<const WString, WString>>> m_schemas;
   // While a parse runs: the bytes of the schemas read so far (in a deque, so that they never move)
   // and the exception of a failed callback, which stopped the parse.

@@ -103,6 +103,9 @@ class IBitmapData : public IRefObject {
   virtual void SetInverted(bool inverted) = 0;
   // Handed to the CMYK colour converter.
   virtual int32_t GetTransformOption() = 0;
+  // The frame after this one in a multi-frame image (rendered pages, decoded pages of a file),
+  // with a new reference; null after the last.
+  virtual ISmartPtr<IBitmapDataEx> GetNextFrame() = 0;
 
  protected:
   ~IBitmapData() = default;
@@ -128,6 +131,9 @@ class IBitmapDataEx : public IBitmapData {
   virtual ISmartPtr<IBitmapDataEx> CombineWithMask(IBitmapDataEx* mask, int32_t filterKind) = 0;
   // Writes the row buffer back as row y: 1 when written, 0 when rows are reached directly.
   virtual int32_t PutRow(uint32_t y) = 0;
+  // Links `next` (a reference is kept; null unlinks) as the frame after this one, releasing the
+  // frame held before. A link that would lead back to this bitmap raises ErrorInvalidParam.
+  virtual void SetNextFrame(IBitmapDataEx* next) = 0;
 
  protected:
   ~IBitmapDataEx() = default;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -40,7 +41,26 @@ CStreamBitmap::CStreamBitmap(IStream* stream, uint32_t width, uint32_t height, u
   if (!stream) ThrowEngineError(ErrorInvalidParam);
 }
 
-CStreamBitmap::~CStreamBitmap() = default;
+CStreamBitmap::~CStreamBitmap() {
+  // A chain of thousands of frames is let go one frame at a time: each frame this bitmap alone
+  // holds hands its own successor over before it goes, so no destructor recurses down the chain.
+  ISmartPtr<IBitmapDataEx> next = std::move(m_next);
+  while (next) {
+    ISmartPtr<IBitmapDataEx> after;
+    if (auto* bitmap = dynamic_cast<CStreamBitmap*>(next.Get())) {
+      if (bitmap->AddRef() == 2) after = std::move(bitmap->m_next);
+      bitmap->Release();
+    }
+    next = std::move(after);
+  }
+}
+
+void CStreamBitmap::SetNextFrame(IBitmapDataEx* next) {
+  for (ISmartPtr<IBitmapDataEx> frame(next); frame; frame = frame->GetNextFrame()) {
+    if (frame.Get() == this) ThrowEngineError(ErrorInvalidParam);
+  }
+  m_next.Assign(next);
+}
 
 uint64_t CStreamBitmap::RowSize(uint32_t format, uint32_t width) {
   const uint64_t bits = uint64_t{format & 0xF} * ((format & 0xF0) >> 4);

@@ -55,6 +55,7 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   bool IsInverted() override { return m_inverted; }
   void SetInverted(bool inverted) override { m_inverted = inverted; }
   int32_t GetTransformOption() override { return m_transformOption; }
+  ISmartPtr<IBitmapDataEx> GetNextFrame() override { return m_next; }
 
   void SetResolutionExact(double dpi) override { m_resolution = dpi; }
   uint32_t GetBitsPerComponent() override { return GetFormat() & 0xF; }
@@ -66,6 +67,7 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   ISmartPtr<IBitmapDataEx> ApplySoftMask(IBitmapDataEx* mask) override;
   ISmartPtr<IBitmapDataEx> CombineWithMask(IBitmapDataEx* mask, int32_t filterKind) override;
   int32_t PutRow(uint32_t y) override;
+  void SetNextFrame(IBitmapDataEx* next) override;
 
   uint32_t GetCount() override;
   uint32_t GetKind() override { return m_paletteKind; }
@@ -142,6 +144,7 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   int32_t m_transformOption = 2;
   double m_resolution = 72;
   ISmartPtr<IRefObject> m_attachment;
+  ISmartPtr<IBitmapDataEx> m_next;
 };
 
 }  // namespace Graphics

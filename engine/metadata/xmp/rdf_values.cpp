@@ -159,12 +159,17 @@ XML::Node* SetSimpleValue(XML::Node* rdf, const char16_t* uri, const WString& pr
   return element;
 }
 
-CRdfProperty::CRdfProperty(XML::Node* element, int32_t valueKind)
-    : m_element(element), m_valueKind(valueKind) {}
+void CTreeGuard::Check() const {
+  if (m_live && !*m_live) ThrowEngineError(ErrorInvalidUse);
+}
+
+CRdfProperty::CRdfProperty(XML::Node* element, int32_t valueKind, CTreeGuard guard)
+    : m_element(element), m_valueKind(valueKind), m_guard(std::move(guard)) {}
 
 CRdfProperty::~CRdfProperty() = default;
 
 const char16_t* CRdfProperty::GetValue() {
+  m_guard.Check();
   if (m_valueKind >= StructureCustom) ThrowEngineError(ErrorInvalidUse);
   // Paths along first children are as deep as the tree, which the reader bounds.
   for (XML::Node* node = m_element; node; node = node->GetFirstChild())
@@ -173,14 +178,19 @@ const char16_t* CRdfProperty::GetValue() {
 }
 
 void CRdfProperty::SetValue(const char16_t* text) {
+  m_guard.Check();
   if (m_valueKind >= StructureCustom) ThrowEngineError(ErrorInvalidUse);
   m_element->ClearChildren();
   m_element->AppendText(text ? text : u"");
 }
 
-const char16_t* CRdfProperty::GetLang() { return m_element->GetAttribute(u"xml:lang"); }
+const char16_t* CRdfProperty::GetLang() {
+  m_guard.Check();
+  return m_element->GetAttribute(u"xml:lang");
+}
 
 void CRdfProperty::SetLang(const char16_t* language) {
+  m_guard.Check();
   if (language) {
     m_element->SetAttribute(u"xml:lang", language);
   } else {
@@ -189,39 +199,47 @@ void CRdfProperty::SetLang(const char16_t* language) {
 }
 
 ICustomScheme* CRdfProperty::GetCustomStructure(const char16_t* uri) {
+  m_guard.Check();
   if (m_valueKind != StructureCustom) ThrowEngineError(ErrorInvalidUse);
-  if (!m_structure) m_structure = ISmartPtr<IScheme>::Adopt(CreateStructure(StructureCustom, m_element, uri));
+  if (!m_structure) m_structure = ISmartPtr<IScheme>::Adopt(CreateStructure(StructureCustom, m_element, uri, m_guard));
   return static_cast<CCustomSubScheme*>(m_structure.Get());
 }
 
 IScheme* CRdfProperty::GetStructure() {
+  m_guard.Check();
   if (m_valueKind <= StructureCustom) ThrowEngineError(ErrorInvalidUse);
   if (m_valueKind > StructureResourceEvent) return nullptr;
-  if (!m_structure) m_structure = ISmartPtr<IScheme>::Adopt(CreateStructure(m_valueKind, m_element, nullptr));
+  if (!m_structure) m_structure = ISmartPtr<IScheme>::Adopt(CreateStructure(m_valueKind, m_element, nullptr, m_guard));
   return m_structure.Get();
 }
 
-CRdfContainer::CRdfContainer(XML::Node* element, int32_t valueKind)
+CRdfContainer::CRdfContainer(XML::Node* element, int32_t valueKind, CTreeGuard guard)
     : m_element(element),
       m_kind(ContainerKindOf(element)),
       m_itemName(QualifiedLike(element, u"li")),
-      m_valueKind(valueKind) {}
+      m_valueKind(valueKind),
+      m_guard(std::move(guard)) {}
 
-int32_t CRdfContainer::GetCount() { return static_cast<int32_t>(m_element->GetChildCount()); }
+int32_t CRdfContainer::GetCount() {
+  m_guard.Check();
+  return static_cast<int32_t>(m_element->GetChildCount());
+}
 
 IRdfProperty* CRdfContainer::GetItem(int32_t index) {
+  m_guard.Check();
   if (index < 0) return nullptr;
   XML::Node* child = m_element->GetChild(static_cast<uint32_t>(index));
   if (!child) return nullptr;
   auto& item = m_items[child];
-  if (!item) item = std::make_unique<CRdfProperty>(child, m_valueKind);
+  if (!item) item = std::make_unique<CRdfProperty>(child, m_valueKind, m_guard);
   return item.get();
 }
 
 IRdfProperty* CRdfContainer::AddItem() {
+  m_guard.Check();
   XML::Node* child = m_element->AppendChild(m_itemName.c_str(), XML::XmlElement);
   auto& item = m_items[child];
-  item = std::make_unique<CRdfProperty>(child, m_valueKind);
+  item = std::make_unique<CRdfProperty>(child, m_valueKind, m_guard);
   // The first entry of a Dublin Core language alternative is the default-language one.
   if (m_element->GetChildCount() == 1 && m_valueKind == SchemeDublinCore && m_kind == ContainerAlt)
     item->SetLang(u"x-default");
@@ -229,11 +247,13 @@ IRdfProperty* CRdfContainer::AddItem() {
 }
 
 void CRdfContainer::MoveItem(int32_t from, int32_t to) {
+  m_guard.Check();
   if (from < 0 || to < 0) ThrowEngineError(ErrorInvalidParam);
   m_element->MoveChild(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
 }
 
 void CRdfContainer::RemoveItem(int32_t index) {
+  m_guard.Check();
   if (index < 0) return;
   XML::Node* child = m_element->GetChild(static_cast<uint32_t>(index));
   if (!child) return;
@@ -242,6 +262,7 @@ void CRdfContainer::RemoveItem(int32_t index) {
 }
 
 void CRdfContainer::ChangeKind(int32_t kind) {
+  m_guard.Check();
   const char16_t* name = ContainerName(kind);
   if (!name) return;
   if (kind != m_kind) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -21,6 +22,20 @@ namespace XMP {
 
 class IScheme;
 class ICustomScheme;
+
+// Whether the packet tree an object points into is still its document's: the document clears
+// the flag when it replaces or drops the tree, and every operation of a scheme, structure,
+// array or item checks it first and raises ErrorInvalidUse once it is cleared. Objects made
+// outside a document carry no flag and are always live.
+class CTreeGuard {
+ public:
+  CTreeGuard() = default;
+  explicit CTreeGuard(std::shared_ptr<const bool> live) : m_live(std::move(live)) {}
+  void Check() const;
+
+ private:
+  std::shared_ptr<const bool> m_live;
+};
 
 class IRdfProperty {
  public:
@@ -57,7 +72,7 @@ class IRdfContainer {
 
 class CRdfProperty final : public IRdfProperty {
  public:
-  CRdfProperty(XML::Node* element, int32_t valueKind);
+  CRdfProperty(XML::Node* element, int32_t valueKind, CTreeGuard guard = {});
   ~CRdfProperty();
 
   const char16_t* GetValue() override;
@@ -70,14 +85,18 @@ class CRdfProperty final : public IRdfProperty {
  private:
   XML::Node* m_element;
   int32_t m_valueKind;
+  CTreeGuard m_guard;
   ISmartPtr<IScheme> m_structure;
 };
 
 class CRdfContainer final : public IRdfContainer {
  public:
-  CRdfContainer(XML::Node* element, int32_t valueKind);
+  CRdfContainer(XML::Node* element, int32_t valueKind, CTreeGuard guard = {});
 
-  int32_t GetKind() override { return m_kind; }
+  int32_t GetKind() override {
+    m_guard.Check();
+    return m_kind;
+  }
   int32_t GetCount() override;
   IRdfProperty* GetItem(int32_t index) override;
   IRdfProperty* AddItem() override;
@@ -94,6 +113,7 @@ class CRdfContainer final : public IRdfContainer {
   int32_t m_kind;
   WString m_itemName;
   int32_t m_valueKind;
+  CTreeGuard m_guard;
   std::map<XML::Node*, std::unique_ptr<CRdfProperty>> m_items;
 };
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -58,11 +59,51 @@ CDocument::CDocument() {
 CDocument::~CDocument() { DropPacket(); }
 
 void CDocument::DropPacket() {
-  // Schemes point into the tree: they go first.
+  // Schemes point into the tree: they go first, and those a client still holds stop working.
+  if (m_live) *m_live = false;
+  m_live.reset();
   m_customSchemes.clear();
   m_schemes.clear();
   m_packet.reset();
 }
+
+void CDocument::NewTree() { m_live = std::make_shared<bool>(true); }
+
+namespace {
+
+template <class T, class... Args>
+ISmartPtr<T> MakeGuarded(const std::shared_ptr<bool>& live, Args&&... args) {
+  ISmartPtr<T> scheme = MakeRef<T>(std::forward<Args>(args)...);
+  scheme->BindGuard(CTreeGuard(live));
+  return scheme;
+}
+
+bool HasDocumentType(const XML::Document& document) {
+  for (const XML::Node* prolog : {document.GetProlog(), document.GetEpilog()}) {
+    for (const XML::Node* node = prolog; node; node = node->GetNextSibling()) {
+      if (node->GetType() == XML::XmlDocumentType) return true;
+      for (const XML::Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->GetType() == XML::XmlDocumentType) return true;
+    }
+  }
+  return false;
+}
+
+// A schema file name as the known-namespace table gives it: no path, no parent folder, no
+// scheme, nothing but name characters.
+bool IsPlainSchemaName(const char16_t* name) {
+  if (!name || !*name) return false;
+  for (const char16_t* c = name; *c; ++c) {
+    const char16_t ch = *c;
+    const bool ok = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') ||
+                    ch == u'-' || ch == u'_' || ch == u'.';
+    if (!ok) return false;
+  }
+  return std::char_traits<char16_t>::length(name) < 64 && !WString(name).starts_with(u".") &&
+         WString(name).find(u"..") == WString::npos;
+}
+
+}  // namespace
 
 XML::Node* CDocument::GetRdf() const {
   if (!m_packet || !m_packet->GetRoot()) return nullptr;
@@ -71,6 +112,7 @@ XML::Node* CDocument::GetRdf() const {
 
 int32_t CDocument::Parse(const uint8_t* bytes, size_t count) {
   DropPacket();
+  NewTree();
   m_packet = std::make_unique<XML::Document>();
   m_packet->SetOptions(kPacketOptions);
   // Text without a root element raises ErrorInvalidFormat here.
@@ -94,7 +136,7 @@ int32_t CDocument::Parse(const uint8_t* bytes, size_t count) {
       if (!IsNamespaceDeclaration(a) || !a->GetValue() || !*a->GetValue()) continue;
       const WString uri = a->GetValue();
       if (m_knownNamespaces.count(uri)) continue;
-      m_customSchemes[uri] = MakeRef<CCustomScheme>(rdf, uri.c_str());
+      m_customSchemes[uri] = MakeGuarded<CCustomScheme>(m_live, rdf, uri.c_str());
     }
   }
   // Namespaces that the packet describes as value types of an extension schema are not
@@ -122,22 +164,23 @@ int32_t CDocument::LoadBytes(const uint8_t* bytes, size_t count, int32_t level) 
     DropPacket();
     ThrowEngineError(ErrorInvalidFormat);
   }
-  // Validation against the schema files of the resource package is not offered yet.
-  if (level != 1) ThrowEngineError(ErrorNotImplemented);
   int32_t result = 0;
   try {
     result = Parse(bytes, count);
+    if (result == LoadInvalid) result = level == ValidateNone || Validate(bytes, count, level) ? LoadDone : LoadInvalid;
   } catch (...) {
     DropPacket();
     throw;
   }
-  if (result == LoadInvalid) result = LoadDone;
   if (result != LoadDone) DropPacket();
   return result;
 }
 
 int32_t CDocument::Load(IStream* stream, int32_t level) {
-  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  if (!stream) {
+    DropPacket();
+    ThrowEngineError(ErrorInvalidParam);
+  }
   stream->Rewind();
   const uint64_t size = stream->GetSize();
   if (size > kMaxPacketSize) {
@@ -159,7 +202,10 @@ int32_t CDocument::Load(IStream* stream, int32_t level) {
 }
 
 int32_t CDocument::LoadString(const char16_t* text, int32_t level) {
-  if (!text) ThrowEngineError(ErrorInvalidParam);
+  if (!text) {
+    DropPacket();
+    ThrowEngineError(ErrorInvalidParam);
+  }
   // UTF-8 takes at most three bytes per UTF-16 unit: a text this long cannot be a packet we take.
   if (std::char_traits<char16_t>::length(text) > kMaxPacketSize) {
     DropPacket();
@@ -196,34 +242,34 @@ ISmartPtr<IScheme> CDocument::GetScheme(int32_t id) {
   ISmartPtr<IScheme> scheme;
   switch (id) {
     case SchemeDublinCore:
-      scheme = MakeRef<CDublinCoreScheme>(rdf);
+      scheme = MakeGuarded<CDublinCoreScheme>(m_live, rdf);
       break;
     case SchemeXmpBasic:
-      scheme = MakeRef<CXMPBasicScheme>(rdf);
+      scheme = MakeGuarded<CXMPBasicScheme>(m_live, rdf);
       break;
     case SchemeXmpMM:
-      scheme = MakeRef<CXMPMMScheme>(rdf);
+      scheme = MakeGuarded<CXMPMMScheme>(m_live, rdf);
       break;
     case SchemeAdobePdf:
-      scheme = MakeRef<CAdobePDFScheme>(rdf);
+      scheme = MakeGuarded<CAdobePDFScheme>(m_live, rdf);
       break;
     case SchemePdfExt:
-      scheme = MakeRef<CPDFExtScheme>(rdf);
+      scheme = MakeGuarded<CPDFExtScheme>(m_live, rdf);
       break;
     case SchemePdfaId:
-      scheme = MakeRef<CPDFAIdentScheme>(rdf);
+      scheme = MakeGuarded<CPDFAIdentScheme>(m_live, rdf);
       break;
     case SchemePdfaExtension:
-      scheme = MakeRef<CPDFAExtScheme>(rdf);
+      scheme = MakeGuarded<CPDFAExtScheme>(m_live, rdf);
       break;
     case SchemeZugferd:
-      scheme = MakeRef<CZUGFeRDScheme>(rdf);
+      scheme = MakeGuarded<CZUGFeRDScheme>(m_live, rdf);
       break;
     case SchemeZugferd2:
-      scheme = MakeRef<CZUGFeRD2Scheme>(rdf);
+      scheme = MakeGuarded<CZUGFeRD2Scheme>(m_live, rdf);
       break;
     case SchemeFacturX:
-      scheme = MakeRef<CFacturXScheme>(rdf);
+      scheme = MakeGuarded<CFacturXScheme>(m_live, rdf);
       break;
     default:
       return nullptr;
@@ -259,6 +305,7 @@ void CDocument::CreateNew() {
   stream->Write(kEmptyPacket, sizeof kEmptyPacket - 1);
   stream->Rewind();
   DropPacket();
+  NewTree();
   m_packet = std::make_unique<XML::Document>();
   m_packet->Load(stream.Get(), false);
   XML::Node* rdf = m_packet->GetRoot()->AppendChild(u"rdf:RDF", XML::XmlElement);
@@ -274,9 +321,58 @@ void CDocument::OnError(XML::IXmlError* error) {
   m_valid = false;
 }
 
-void CDocument::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t*) {
+void CDocument::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* systemId) {
   stream = nullptr;
-  ThrowEngineError(ErrorNotImplemented);
+  if (!IsPlainSchemaName(systemId) || m_schemaFolder.empty()) return;
+  CApp* app = CApp::Instance();
+  if (!app) return;
+  app->GetResourceStream(stream, (m_schemaFolder + systemId).c_str());
+}
+
+bool CDocument::Validate(const uint8_t* bytes, size_t count, int32_t level) {
+  // Document types are not read for validation: the packet fails instead.
+  if (m_packet && HasDocumentType(*m_packet)) {
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+      LogLine(log) << "TQ: "
+                   << "XMP ERR 0 # document type declaration\n";
+    return false;
+  }
+  if (count > UINT32_MAX) return false;
+  // One validator a thread, kept between packets: starting and stopping the parser's platform
+  // for each one would cost more than its validation.
+  struct CKept {
+    XML::IXmlValidator* validator = nullptr;
+    ~CKept() {
+      if (validator) validator->Destroy();
+    }
+  };
+  thread_local CKept kept;
+  if (!kept.validator) {
+    try {
+      kept.validator = XML::CXmlValidator::Create();
+    } catch (const CException&) {
+      return false;
+    }
+  }
+  XML::IXmlValidator* validator = kept.validator;
+  struct CDetach {
+    XML::IXmlValidator* v;
+    ~CDetach() { v->SetCallback(nullptr); }
+  } detach{validator};
+  m_valid = true;
+  m_schemaFolder = level == ValidatePdfA1 ? u"xmp/pdfa1/" : level == ValidatePdfA3 ? u"xmp/pdfa3/" : u"xmp/pdf/";
+  validator->SetCallback(this);
+  // The schema files of a folder are the package's and never change: read once a process.
+  validator->SetGrammarKey((u"tq-xmp:" + m_schemaFolder).c_str());
+  for (const auto& [uri, file] : m_knownNamespaces) {
+    ISmartPtr<IStream> schema;
+    ResolveSchema(schema, file.c_str());
+    if (!schema) continue;
+    schema = nullptr;
+    validator->AddSchema(uri.c_str(), file.c_str());
+  }
+  validator->Parse(bytes, static_cast<uint32_t>(count));
+  return m_valid;
 }
 
 }  // namespace XMP

@@ -4,7 +4,8 @@
 // writes it back, starts an empty one, and hands out one scheme object per namespace through
 // which properties are read and written. Packets come from files: they go through the engine's
 // XML reader, which loads nothing from outside and keeps the parser's limits, and a packet
-// larger than kMaxPacketSize is refused.
+// larger than kMaxPacketSize is refused. Validation reads schema files only from the "xmp/"
+// folders of the resource package; a packet with a document type declaration never validates.
 
 #include <cstdint>
 #include <map>
@@ -38,10 +39,19 @@ enum LoadResult : int32_t {
   LoadDone = 5,
 };
 
+// Validation levels of Load and LoadString: none, the PDF/A-1 schemas, the PDF/A-3 schemas;
+// any other level validates with the plain PDF schemas.
+enum ValidationLevel : int32_t {
+  ValidateNone = 1,
+  ValidatePdfA1 = 11,
+  ValidatePdfA3 = 13,
+};
+
 class IDocument : public IRefObject {
  public:
-  // Level 1 loads without validation; the levels that validate against the schema files of
-  // the resource package raise ErrorNotImplemented.
+  // Level 1 loads without validation; 11 and 13 validate against the PDF/A-1 and PDF/A-3 schema
+  // files of the resource package, any other level against the plain ones. A failed load of any
+  // kind, also one that raises, leaves the document without a packet.
   virtual int32_t Load(IStream* stream, int32_t level) = 0;
   virtual int32_t LoadString(const char16_t* text, int32_t level) = 0;
   // The bytes the target grew by; 0 without a packet.
@@ -80,7 +90,11 @@ class CDocument final : public CRefCounter<IDocument>, public XML::IXmlCallback 
 
   // Validator messages make the packet invalid.
   void OnError(XML::IXmlError* error) override;
+  // The schema file of the current validation's folder; names with a path, a ".." or a scheme
+  // (hints in the packet, entities) get none.
   void ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* systemId) override;
+  // Validates packet bytes against the schema folder of a level; false without a validator.
+  bool Validate(const uint8_t* bytes, size_t count, int32_t level);
 
   // GetScheme without the added reference; the scheme lives while the packet does.
   IScheme* GetSchemeBorrowed(int32_t id);
@@ -94,6 +108,8 @@ class CDocument final : public CRefCounter<IDocument>, public XML::IXmlCallback 
   int32_t LoadBytes(const uint8_t* bytes, size_t count, int32_t level);
   int32_t Parse(const uint8_t* bytes, size_t count);
   void DropPacket();
+  // A fresh liveness flag for the objects of a new packet tree.
+  void NewTree();
 
   std::map<WString, WString> m_knownNamespaces;
   WString m_schemaFolder;
@@ -101,6 +117,8 @@ class CDocument final : public CRefCounter<IDocument>, public XML::IXmlCallback 
   bool m_valid = false;
   std::map<int32_t, ISmartPtr<IScheme>> m_schemes;
   std::map<WString, ISmartPtr<CCustomScheme>> m_customSchemes;
+  // Cleared when the current tree is replaced or dropped; its objects hold it.
+  std::shared_ptr<bool> m_live;
 };
 
 }  // namespace XMP

@@ -15,6 +15,7 @@ CSchemeCore::CSchemeCore(XML::Node* rdf, const char16_t* uri, const char16_t* pr
     : m_rdf(rdf), m_uri(uri ? uri : u""), m_prefix(prefix ? prefix : u"") {}
 
 bool CSchemeCore::Exists() {
+  m_guard.Check();
   for (XML::Node* description = m_rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
     if (!IsElement(description)) continue;
@@ -31,6 +32,7 @@ bool CSchemeCore::Exists() {
 }
 
 void CSchemeCore::Remove() {
+  m_guard.Check();
   Log::ILog* log = Log::CLog::Instance();
   for (XML::Node* description = m_rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
@@ -60,6 +62,7 @@ void CSchemeCore::Remove() {
 }
 
 CRdfContainer* CSchemeCore::LookupArray(const char16_t* name, int32_t valueKind) {
+  m_guard.Check();
   auto kept = m_arrays.find(name);
   if (kept != m_arrays.end()) return kept->second.get();
   for (XML::Node* description = m_rdf->GetFirstChild(); description;
@@ -70,7 +73,7 @@ CRdfContainer* CSchemeCore::LookupArray(const char16_t* name, int32_t valueKind)
       XML::Node* first = child->GetFirstChild();
       if (!IsElement(first)) continue;
       auto& slot = m_arrays[name];
-      slot = std::make_unique<CRdfContainer>(first, valueKind);
+      slot = std::make_unique<CRdfContainer>(first, valueKind, m_guard);
       return slot.get();
     }
   }
@@ -78,6 +81,7 @@ CRdfContainer* CSchemeCore::LookupArray(const char16_t* name, int32_t valueKind)
 }
 
 CRdfContainer* CSchemeCore::CreateArray(const char16_t* name, int32_t kind, int32_t valueKind) {
+  m_guard.Check();
   CRdfContainer* found = LookupArray(name, valueKind);
   const char16_t* containerName = ContainerName(kind);
   if (containerName) {
@@ -93,7 +97,7 @@ CRdfContainer* CSchemeCore::CreateArray(const char16_t* name, int32_t kind, int3
     }
     XML::Node* array = property->AppendChild(QualifiedLike(m_rdf, containerName).c_str(), XML::XmlElement);
     auto& slot = m_arrays[name];
-    slot = std::make_unique<CRdfContainer>(array, valueKind);
+    slot = std::make_unique<CRdfContainer>(array, valueKind, m_guard);
     return slot.get();
   }
   if (kind == ContainerNone && found) {
@@ -104,6 +108,7 @@ CRdfContainer* CSchemeCore::CreateArray(const char16_t* name, int32_t kind, int3
 }
 
 const char16_t* CSchemeCore::GetText(const char16_t* name, int32_t valueKind) {
+  m_guard.Check();
   if (const char16_t* value = FindSimpleValue(m_rdf, m_uri.c_str(), name)) return value;
   CRdfContainer* array = LookupArray(name, valueKind);
   if (!array) return nullptr;
@@ -114,6 +119,7 @@ const char16_t* CSchemeCore::GetText(const char16_t* name, int32_t valueKind) {
 }
 
 void CSchemeCore::SetText(const char16_t* name, const char16_t* value, int32_t kind, int32_t valueKind) {
+  m_guard.Check();
   if (CRdfContainer* array = CreateArray(name, value ? kind : ContainerNone, valueKind)) {
     array->AddItem()->SetValue(value);
     return;
@@ -136,6 +142,7 @@ void CSchemeCore::SetDate(const char16_t* name, const DateRecord& date, int32_t 
 }
 
 void CSchemeCore::RemoveOnly(const char16_t* name, const char16_t* value, int32_t valueKind) {
+  m_guard.Check();
   if (value) ThrowEngineError(ErrorInvalidUse);
   CreateArray(name, ContainerNone, valueKind);
   SetSimpleValue(m_rdf, m_uri.c_str(), m_prefix, name, nullptr, true);
@@ -146,6 +153,7 @@ void CCustomScheme::RequirePrefix() {
 }
 
 void CCustomScheme::Declare(const char16_t* prefix, const char16_t* neighbour) {
+  m_core.CheckLive();
   if (!prefix || !*prefix) ThrowEngineError(ErrorInvalidParam);
   if (Exists()) ThrowEngineError(ErrorInvalidUse);
   XML::Node* rdf = m_core.GetRdf();

@@ -72,11 +72,14 @@ class CSchemeCore {
   const WString& GetUri() const { return m_uri; }
   const WString& GetPrefix() const { return m_prefix; }
   void SetPrefix(const WString& prefix) { m_prefix = prefix; }
+  void SetGuard(CTreeGuard guard) { m_guard = std::move(guard); }
+  void CheckLive() const { m_guard.Check(); }
 
  private:
   XML::Node* m_rdf;
   WString m_uri;
   WString m_prefix;
+  CTreeGuard m_guard;
   std::map<WString, std::unique_ptr<CRdfContainer>> m_arrays;
 };
 
@@ -87,6 +90,8 @@ class CScheme : public CRefCounter<I> {
   int32_t GetSchemeId() override { return Id; }
   bool Exists() override { return m_core.Exists(); }
   void Remove() override { m_core.Remove(); }
+  // Ties the scheme to the liveness of its document's packet tree.
+  void BindGuard(CTreeGuard guard) { m_core.SetGuard(std::move(guard)); }
 
  protected:
   CScheme(XML::Node* rdf, const char16_t* uri, const char16_t* prefix) : m_core(rdf, uri, prefix) {}

@@ -5,10 +5,11 @@
 
 namespace TQ::XMP {
 
-CStructureCore::CStructureCore(XML::Node* element, const char16_t* uri, const char16_t* prefix)
-    : m_element(element), m_uri(uri ? uri : u""), m_prefix(prefix ? prefix : u"") {}
+CStructureCore::CStructureCore(XML::Node* element, const char16_t* uri, const char16_t* prefix, CTreeGuard guard)
+    : m_element(element), m_uri(uri ? uri : u""), m_prefix(prefix ? prefix : u""), m_guard(std::move(guard)) {}
 
 bool CStructureCore::Exists() {
+  m_guard.Check();
   for (const XML::Node* node = m_element; node; node = node->GetParent()) {
     for (XML::Attribute* a = node->GetFirstAttribute(); a; a = a->GetNext()) {
       WString prefix;
@@ -19,11 +20,13 @@ bool CStructureCore::Exists() {
 }
 
 void CStructureCore::Remove() {
+  m_guard.Check();
   m_element->ClearChildren();
   m_arrays.clear();
 }
 
 void CStructureCore::Declare(const char16_t* prefix) {
+  m_guard.Check();
   if (!prefix || !*prefix) ThrowEngineError(ErrorInvalidParam);
   if (Exists()) return;
   m_element->SetAttribute((WString(u"xmlns:") + prefix).c_str(), m_uri.c_str());
@@ -68,6 +71,7 @@ void CStructureCore::MarkNewStructure() {
 }
 
 const char16_t* CStructureCore::GetField(const char16_t* name) {
+  m_guard.Check();
   for (XML::Node* child = FieldParent()->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
     XML::Node* first = child->GetFirstChild();
@@ -77,6 +81,7 @@ const char16_t* CStructureCore::GetField(const char16_t* name) {
 }
 
 void CStructureCore::SetField(const char16_t* name, const char16_t* value) {
+  m_guard.Check();
   XML::Node* parent = FieldParent();
   for (XML::Node* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
@@ -93,6 +98,7 @@ void CStructureCore::SetField(const char16_t* name, const char16_t* value) {
 
 IRdfContainer* CStructureCore::ArrayAccessor(const char16_t* name, bool create, int32_t kind,
                                              int32_t valueKind) {
+  m_guard.Check();
   if (!create) {
     auto kept = m_arrays.find(name);
     if (kept != m_arrays.end()) return kept->second.get();
@@ -102,7 +108,7 @@ IRdfContainer* CStructureCore::ArrayAccessor(const char16_t* name, bool create, 
       for (XML::Node* array = child->GetFirstChild(); array; array = array->GetNextSibling()) {
         if (!IsElement(array) || !array->IsNamed(kRdfNamespace, nullptr) || !ContainerKindOf(array)) continue;
         auto& slot = m_arrays[name];
-        slot = std::make_unique<CRdfContainer>(array, valueKind);
+        slot = std::make_unique<CRdfContainer>(array, valueKind, m_guard);
         return slot.get();
       }
       return nullptr;
@@ -110,40 +116,42 @@ IRdfContainer* CStructureCore::ArrayAccessor(const char16_t* name, bool create, 
     return nullptr;
   }
   m_arrays.erase(name);
+  // The fields are looked for, and a new one written, where the getters read them.
+  XML::Node* parent = FieldParent();
   XML::Node* field = nullptr;
-  for (XML::Node* child = m_element->GetFirstChild(); child; child = child->GetNextSibling()) {
+  for (XML::Node* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
     child->ClearChildren();
     if (!field) field = child;
   }
   MarkNewStructure();
   if (!field)
-    field = m_element->AppendChild((m_prefix.empty() ? WString(name) : m_prefix + u":" + name).c_str(),
-                                   XML::XmlElement);
+    field = parent->AppendChild((m_prefix.empty() ? WString(name) : m_prefix + u":" + name).c_str(),
+                                XML::XmlElement);
   EnsureDeclared(field, m_prefix, m_uri);
   const WString rdf = RdfPrefix();
   const char16_t* containerName = ContainerName(kind);
   XML::Node* array = field->AppendChild(
       (rdf.empty() ? WString(containerName) : rdf + u":" + containerName).c_str(), XML::XmlElement);
   auto& slot = m_arrays[name];
-  slot = std::make_unique<CRdfContainer>(array, valueKind);
+  slot = std::make_unique<CRdfContainer>(array, valueKind, m_guard);
   return slot.get();
 }
 
-IScheme* CreateStructure(int32_t valueKind, XML::Node* element, const char16_t* uri) {
+IScheme* CreateStructure(int32_t valueKind, XML::Node* element, const char16_t* uri, const CTreeGuard& guard) {
   switch (valueKind) {
     case StructureCustom:
-      return MakeRef<CCustomSubScheme>(element, uri).Detach();
+      return MakeRef<CCustomSubScheme>(element, uri, guard).Detach();
     case StructurePdfaProperty:
-      return MakeRef<CPDFAPropScheme>(element).Detach();
+      return MakeRef<CPDFAPropScheme>(element, guard).Detach();
     case StructurePdfaSchema:
-      return MakeRef<CPDFASchemaScheme>(element).Detach();
+      return MakeRef<CPDFASchemaScheme>(element, guard).Detach();
     case StructurePdfaType:
-      return MakeRef<CPDFAValTypeScheme>(element).Detach();
+      return MakeRef<CPDFAValTypeScheme>(element, guard).Detach();
     case StructurePdfaField:
-      return MakeRef<CPDFAFieldScheme>(element).Detach();
+      return MakeRef<CPDFAFieldScheme>(element, guard).Detach();
     case StructureResourceEvent:
-      return MakeRef<CResEventScheme>(element).Detach();
+      return MakeRef<CResEventScheme>(element, guard).Detach();
     default:
       return nullptr;
   }

@@ -18,7 +18,7 @@ namespace TQ::XMP {
 // rdf:Description that is its first child; new structures take the first form.
 class CStructureCore {
  public:
-  CStructureCore(XML::Node* element, const char16_t* uri, const char16_t* prefix);
+  CStructureCore(XML::Node* element, const char16_t* uri, const char16_t* prefix, CTreeGuard guard = {});
 
   bool Exists();
   void Remove();
@@ -39,6 +39,7 @@ class CStructureCore {
   XML::Node* m_element;
   WString m_uri;
   WString m_prefix;
+  CTreeGuard m_guard;
   std::map<WString, std::unique_ptr<CRdfContainer>> m_arrays;
 };
 
@@ -51,8 +52,8 @@ class CSubScheme : public CRefCounter<I> {
   void Remove() override { m_core.Remove(); }
 
  protected:
-  CSubScheme(XML::Node* element, const char16_t* uri, const char16_t* prefix)
-      : m_core(element, uri, prefix) {}
+  CSubScheme(XML::Node* element, const char16_t* uri, const char16_t* prefix, CTreeGuard guard)
+      : m_core(element, uri, prefix, std::move(guard)) {}
 
   CStructureCore m_core;
 };
@@ -100,7 +101,8 @@ class CSubScheme : public CRefCounter<I> {
   };                                                                          \
   class Class final : public CSubScheme<Interface, Id> {                      \
    public:                                                                    \
-    explicit Class(XML::Node* element) : CSubScheme(element, Uri, Prefix) {}  \
+    Class(XML::Node* element, CTreeGuard guard)                               \
+        : CSubScheme(element, Uri, Prefix, std::move(guard)) {}               \
     FIELDS(TQ_XMP_IMPLEMENT_FIELD, TQ_XMP_IMPLEMENT_FIELD_ARRAY)              \
     void Declare(const char16_t* prefix) override { m_core.Declare(prefix); } \
   };
@@ -119,7 +121,8 @@ TQ_XMP_STRUCTURE(IResEventScheme, CResEventScheme, StructureResourceEvent, kReso
 // A structure of a custom scheme: it knows its namespace and prefix, and nothing of its fields.
 class CCustomSubScheme final : public CSubScheme<ICustomScheme, StructureCustom> {
  public:
-  CCustomSubScheme(XML::Node* element, const char16_t* uri) : CSubScheme(element, uri, u"") {}
+  CCustomSubScheme(XML::Node* element, const char16_t* uri, CTreeGuard guard)
+      : CSubScheme(element, uri, u"", std::move(guard)) {}
 
   const char16_t* GetNamespaceURI() override { return m_core.GetUri().c_str(); }
   const char16_t* GetPrefix() override { return m_core.GetPrefix().c_str(); }
@@ -133,6 +136,6 @@ class CCustomSubScheme final : public CSubScheme<ICustomScheme, StructureCustom>
 
 // The structure object of a value kind (100 to 105) over an item element, with one reference;
 // null for other kinds. `uri` names a custom structure's namespace.
-IScheme* CreateStructure(int32_t valueKind, XML::Node* element, const char16_t* uri);
+IScheme* CreateStructure(int32_t valueKind, XML::Node* element, const char16_t* uri, const CTreeGuard& guard);
 
 }  // namespace TQ::XMP

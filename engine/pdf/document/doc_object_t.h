@@ -32,6 +32,14 @@ enum DocObjectKind : int32_t {
   // File specifications and actions.
   DocObjectFileRef = 0x1110,
   DocObjectAction = 0x1111,
+  // Document parts, portfolios and their navigators.
+  DocObjectDocPart = 0x1112,
+  DocObjectPortfolio = 0x1113,
+  DocObjectPortfolioColors = 0x1114,
+  DocObjectFileFields = 0x1115,
+  DocObjectPortfolioFolder = 0x1116,
+  DocObjectNavField = 0x1117,
+  DocObjectNavLocale = 0x1118,
   // Measurement and geospatial data.
   DocObjectMeasureViewport = 0x1120,
   DocObjectMeasureRectilinear = 0x1121,

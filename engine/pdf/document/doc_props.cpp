@@ -14,6 +14,7 @@
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/files/embedded_files.h"
+#include "engine/pdf/document/files/portfolio.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/articles.h"
@@ -23,6 +24,7 @@
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/optimizer.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/forms/form_fields.h"
@@ -402,6 +404,7 @@ void CDocProps::ResetCaches() {
   m_catalog = nullptr;
   m_logicalStructure.reset();
   m_articles.reset();
+  m_docParts.reset();
   m_requirements.reset();
   m_associatedFiles.reset();
   // Images made for the old revision are not objects of the new one.
@@ -504,7 +507,20 @@ IRawProps* CDocProps::GetLegal(bool create) {
   }
   return new CDictRawProps<IRawProps>(legal);
 }
-CDocParts* CDocProps::GetDocParts(bool) { ThrowEngineError(ErrorNotImplemented); }
+CDocParts* CDocProps::GetDocParts(bool create) {
+  if (m_docParts) return m_docParts.get();
+  IDictionary* catalog = GetCatalog();
+  IDictionary* root = catalog->GetDictionary("DPartRoot");
+  if (!root) {
+    if (!create) return nullptr;
+    IObjectFactory* factory = catalog->GetObjectFactory();
+    root = factory->CreateDictionary(nullptr, false);
+    root->Set("Type", factory->CreateName("DPartRoot", true, false));
+    catalog->Set("DPartRoot", factory->CreateReference(root));
+  }
+  m_docParts = std::make_unique<CDocParts>(root);
+  return m_docParts.get();
+}
 IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
 CLayers* CDocProps::GetLayers() { return static_cast<CLayers*>(GetSlotObject(SlotOCProperties)); }
 // The form is handed out loaded, its field list built and the tree repaired, and with its
@@ -620,8 +636,23 @@ bool CDocProps::IsSlotEmpty(SlotIndex index) {
 CEmbeddedFiles* CDocProps::GetEmbeddedFiles() {
   return static_cast<CEmbeddedFiles*>(GetSlotObject(SlotEmbeddedFiles));
 }
-CPortfolio* CDocProps::GetPortfolio(bool) { ThrowEngineError(ErrorNotImplemented); }
-void CDocProps::RemovePortfolio() { ThrowEngineError(ErrorNotImplemented); }
+CPortfolio* CDocProps::GetPortfolio(bool create) {
+  IDictionary* catalog = GetCatalog();
+  IDictionary* collection = catalog->GetDictionary("Collection");
+  if (!collection) {
+    if (!create) return nullptr;
+    collection = catalog->GetObjectFactory()->CreateDictionary(nullptr, false);
+    catalog->Set("Collection", collection);
+    GetEmbeddedFiles()->SetFolderPrefixes(true);
+  }
+  return DocObjectFromDictionary<CPortfolio>(collection);
+}
+void CDocProps::RemovePortfolio() {
+  IDictionary* catalog = GetCatalog();
+  if (!catalog->Get("Collection")) return;
+  catalog->Remove("Collection");
+  GetEmbeddedFiles()->SetFolderPrefixes(false);
+}
 CArticles* CDocProps::GetArticles() {
   if (!m_articles) m_articles = std::make_unique<CArticles>(GetCatalog());
   return m_articles.get();

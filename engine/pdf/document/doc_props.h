@@ -256,6 +256,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   std::unique_ptr<CDocReqs> m_requirements;
   std::unique_ptr<CAssociatedFiles> m_associatedFiles;
   std::unique_ptr<COptimizer> m_optimizer;
+  std::unique_ptr<CDocParts> m_docParts;
 
   bool m_jpegForColour = false;
   bool m_jpegForCmyk = false;

@@ -31,6 +31,7 @@
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/document.h"
@@ -283,7 +284,11 @@ CPageTransition* CPage::GetTransition() {
   return m_transition.Get();
 }
 CAssociatedFiles* CPage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
-CDocPart* CPage::GetDocPart() { ThrowEngineError(ErrorNotImplemented); }
+CDocPart* CPage::GetDocPart() {
+  IDictionary* part = GetDictionary()->GetDictionary("DPart");
+  if (!part) return nullptr;
+  return GetDocPartObject(part).Detach();
+}
 bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {

@@ -4,7 +4,9 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/log.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/document/doc_collections.h"
@@ -562,9 +564,41 @@ void CPages::DeletePage(uint32_t index) {
   RemoveFromCache(page);
   RemovePage(index, true);
 }
-Graphics::IBitmap* CPages::RenderPages(const ColorRecord&, double, uint32_t, uint32_t, uint32_t, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+
+ISmartPtr<Graphics::IBitmapDataEx> CPages::RenderPages(const ColorRecord& background, double resolution,
+                                                       uint32_t flags, uint32_t annotFlags, uint32_t first,
+                                                       int32_t last) {
+  const uint32_t count = GetCount();
+  const int64_t end = last == -1 ? int64_t{count} - 1 : int64_t{last};
+  if (first >= count || end < 0 || end >= count || first > end) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<Graphics::IBitmapDataEx> result;
+  Graphics::IBitmapDataEx* previous = nullptr;
+  for (uint32_t index = first; index <= static_cast<uint32_t>(end); ++index) {
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap;
+    try {
+      ISmartPtr<IPageEx> page = GetPage(index);
+      tq_matrix matrix;
+      page->GetPageMatrix(matrix, 0, resolution, 1.0, 0.0, 0.0);
+      bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+          page->RenderToBitmap(background, &matrix, flags, annotFlags));
+    } catch (const IException& e) {
+      // A page that cannot be drawn costs its own frame; running out of memory ends the run.
+      if (e.GetCode() == ErrorOutOfMemory) throw;
+      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(1))
+        LogLine(log) << "TQ: Render pages: page " << index << " skipped, error "
+                     << static_cast<int32_t>(e.GetCode());
+    }
+    if (!bitmap) continue;
+    if (previous) {
+      previous->SetNextFrame(bitmap.Get());
+    } else {
+      result = bitmap;
+    }
+    previous = bitmap.Get();
+  }
+  return result;
 }
+
 CLabelsTree* CPages::GetLabelsTree() {
   IDOMService* dom = GetDictionary()->GetDOM();
   IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;

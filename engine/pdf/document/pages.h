@@ -14,7 +14,7 @@
 namespace TQ {
 struct ColorRecord;
 namespace Graphics {
-class IBitmap;
+class IBitmapDataEx;
 }
 namespace PDF {
 
@@ -48,8 +48,12 @@ class IPagesEx : public IRefObject {
   virtual void DeletePage(uint32_t index) = 0;
   // -1 when the page is not in the tree.
   virtual int32_t IndexOf(IPage* page) = 0;
-  virtual Graphics::IBitmap* RenderPages(const ColorRecord& background, double resolution, uint32_t flags,
-                                         uint32_t annotFlags, uint32_t first, int32_t last) = 0;
+  // Every page of first..last (-1: the last page) drawn at `resolution` dpi, the first page's
+  // bitmap leading a chain of next frames; pages that give no bitmap are left out, and no page
+  // at all gives null. A range outside the tree raises ErrorInvalidParam.
+  virtual ISmartPtr<Graphics::IBitmapDataEx> RenderPages(const ColorRecord& background, double resolution,
+                                                         uint32_t flags, uint32_t annotFlags, uint32_t first,
+                                                         int32_t last) = 0;
   // Page-label ranges, with a reference for the caller. A page that is not in the tree raises
   // ErrorOutOfRange, except for IsLabelRangeStart, which answers false.
   virtual ISmartPtr<IPageLabels> GetFirstLabelRange() = 0;
@@ -101,8 +105,9 @@ class CPages final : public CDocObjectT<IPagesEx> {
   void MovePage(uint32_t from, uint32_t to) override;
   void DeletePage(uint32_t index) override;
   int32_t IndexOf(IPage* page) override;
-  Graphics::IBitmap* RenderPages(const ColorRecord& background, double resolution, uint32_t flags,
-                                 uint32_t annotFlags, uint32_t first, int32_t last) override;
+  ISmartPtr<Graphics::IBitmapDataEx> RenderPages(const ColorRecord& background, double resolution,
+                                                 uint32_t flags, uint32_t annotFlags, uint32_t first,
+                                                 int32_t last) override;
   ISmartPtr<IPageLabels> GetFirstLabelRange() override;
   ISmartPtr<IPageLabels> GetNextLabelRange(IPageLabels* range) override;
   ISmartPtr<IPageLabels> GetLabelRange(IPage* page) override;

@@ -10,11 +10,13 @@
 #include "engine/pdf/document/doc_properties.h"
 #include "engine/pdf/document/doc_scripts.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/page_cloner.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/structure/structure_merge.h"
+#include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -181,6 +183,12 @@ void CPDFCombiner::Finish() {
   CopyPages();
   m_cloner->Finish();
   FixCopies();
+  if (!KeepsStructure()) {
+    // Forms the pages draw name parent-tree entries that no longer exist.
+    tq_vector<IDictionary*> pages;
+    for (const PageEntry& entry : m_pages) pages.push_back(entry.target);
+    ForEachFormOfPages(pages, [this](IDictionary* form) { DropStructKeys(form); });
+  }
   if (m_flags & CombineLinks) RemoveDeadLinks();
   if (m_flags & CombineOutlines) CleanOutlines();
   if (m_flags & CombineForm) {
@@ -327,6 +335,295 @@ void CPDFCombiner::CopyForm() {
   if (source->Get("CO") && !target->Get("CO")) target->Set("CO", m_cloner->Clone(source->Get("CO")));
 }
 
+namespace {
+
+// The objects the array of `config` under `key` lists.
+tq_set<const IObject*> Listed(IDictionary* config, const char* key) {
+  tq_set<const IObject*> members;
+  IArray* array = config ? config->GetArray(key) : nullptr;
+  for (uint32_t i = 0, n = array ? array->GetCount() : 0; i < n; ++i) {
+    if (IObject* element = ResolveObject(array->GetAt(i))) members.insert(element);
+  }
+  return members;
+}
+
+bool IsBaseOff(IDictionary* config) {
+  IName* base = config ? config->GetName("BaseState") : nullptr;
+  return base && base->GetValue() == "OFF";
+}
+
+IArray* ArrayAt(IArray* array, uint32_t index) {
+  IObject* element = index < array->GetCount() ? ResolveObject(array->GetAt(index)) : nullptr;
+  return element && element->GetType() == ObjectArray ? static_cast<IArray*>(element) : nullptr;
+}
+
+IDictionary* DictionaryAt(IArray* array, uint32_t index) {
+  IObject* element = index < array->GetCount() ? ResolveObject(array->GetAt(index)) : nullptr;
+  return element && element->GetType() == ObjectDictionary ? static_cast<IDictionary*>(element) : nullptr;
+}
+
+// The label of a nested order array: its first element when that is a text string.
+IString* LabelOf(IArray* array) {
+  IObject* first = array->GetCount() ? ResolveObject(array->GetAt(0)) : nullptr;
+  return first && first->GetType() == ObjectString ? static_cast<IString*>(first) : nullptr;
+}
+
+// Merges the source's layers into the target's "OCProperties": the order tree level by level,
+// a group meeting the target's group of the same name at the same place (unless every layer is
+// to be new), labelled arrays meeting the target's array of the same label, and new groups
+// taking the source's visibility and lock state.
+class CLayerMerge {
+ public:
+  CLayerMerge(IObjectFactory* factory, CTreeCloner* cloner, IDictionary* source, IDictionary* target,
+              bool allNew)
+      : m_factory(factory), m_cloner(cloner), m_allNew(allNew) {
+    m_sourceConfig = source->GetDictionary("D");
+    m_sourceOn = Listed(m_sourceConfig, "ON");
+    m_sourceOff = Listed(m_sourceConfig, "OFF");
+    m_sourceLocked = Listed(m_sourceConfig, "Locked");
+    IArray* groups = source->GetArray("OCGs");
+    for (uint32_t i = 0, n = groups->GetCount(); i < n; ++i) {
+      if (IDictionary* group = DictionaryAt(groups, i); group && m_listed.insert(group).second)
+        m_sourceGroups.push_back(group);
+    }
+    m_targetGroups = target->GetArray("OCGs");
+    if (!m_targetGroups) {
+      m_targetGroups = factory->CreateArray(false);
+      target->Set("OCGs", m_targetGroups);
+    }
+    m_config = target->GetDictionary("D");
+    if (!m_config) {
+      m_config = factory->CreateDictionary(nullptr, false);
+      target->Set("D", m_config);
+    }
+  }
+
+  bool Run() {
+    IArray* sourceOrder = m_sourceConfig ? m_sourceConfig->GetArray("Order") : nullptr;
+    if (sourceOrder) {
+      CWalkGuard guard;
+      Merge(sourceOrder, TargetOrder(), guard);
+    }
+    // Groups the source's order does not show keep out of the target's order as well; without
+    // any order in the source every group is shown, so its new groups join the top level.
+    for (IDictionary* group : m_sourceGroups) {
+      if (m_map.count(group)) continue;
+      const WString name = TextOf(group->GetString("Name"));
+      if (!m_allNew) {
+        if (m_targetByName.empty()) {
+          for (uint32_t j = 0, n = m_targetGroups->GetCount(); j < n; ++j) {
+            if (IDictionary* candidate = DictionaryAt(m_targetGroups, j))
+              m_targetByName.try_emplace(TextOf(candidate->GetString("Name")), candidate);
+          }
+        }
+        if (auto it = m_targetByName.find(name); it != m_targetByName.end()) {
+          Map(group, it->second);
+          continue;
+        }
+      }
+      IDictionary* copy = NewGroup(group);
+      if (!m_allNew) m_targetByName.try_emplace(name, copy);
+      if (!sourceOrder) {
+        if (IArray* order = m_config->GetArray("Order")) order->Add(m_factory->CreateReference(copy));
+      }
+    }
+    return !m_map.empty();
+  }
+
+ private:
+  // The target's top-level order; one made now first lists the groups the target had, which
+  // an order that leaves them out would hide.
+  IArray* TargetOrder() {
+    if (IArray* order = m_config->GetArray("Order")) return order;
+    IArray* order = m_factory->CreateArray(false);
+    for (uint32_t i = 0, n = m_targetGroups->GetCount(); i < n; ++i) {
+      if (IDictionary* group = DictionaryAt(m_targetGroups, i)) order->Add(m_factory->CreateReference(group));
+    }
+    m_config->Set("Order", order);
+    return order;
+  }
+
+  void Map(IDictionary* source, IDictionary* target) {
+    m_map[source] = target;
+    m_cloner->AddMapping(source, target);
+  }
+
+  bool SourceVisible(IDictionary* group) {
+    if (ILayer* layer = AttachedLayer(group); layer && layer->IsNamedLayer()) return layer->IsVisible();
+    if (!m_sourceConfig) return true;
+    return IsBaseOff(m_sourceConfig) ? m_sourceOn.count(group) != 0 : m_sourceOff.count(group) == 0;
+  }
+
+  bool SourceLocked(IDictionary* group) {
+    if (ILayer* layer = AttachedLayer(group); layer && layer->IsNamedLayer())
+      return static_cast<INamedLayer*>(layer)->IsLocked();
+    return m_sourceLocked.count(group) != 0;
+  }
+
+  void AddTo(const char* key, IDictionary* group) {
+    IArray* array = m_config->GetArray(key);
+    if (!array) {
+      array = m_factory->CreateArray(false);
+      m_config->Set(key, array);
+    }
+    array->Add(m_factory->CreateReference(group));
+  }
+
+  // A target group with the source group's entries, listed in "OCGs" with the source's states.
+  IDictionary* NewGroup(IDictionary* group) {
+    IDictionary* copy = m_factory->CreateDictionary(nullptr, false);
+    Map(group, copy);
+    for (uint32_t e = 0; e < group->GetCount(); ++e) {
+      const DictEntry* entry = group->GetEntryAt(e);
+      if (entry) copy->Set(entry->first, m_cloner->Clone(entry->second));
+    }
+    m_targetGroups->Add(m_factory->CreateReference(copy));
+    const bool visible = SourceVisible(group);
+    if (visible && IsBaseOff(m_config)) AddTo("ON", copy);
+    if (!visible && !IsBaseOff(m_config)) AddTo("OFF", copy);
+    if (SourceLocked(group)) AddTo("Locked", copy);
+    return copy;
+  }
+
+  // What one target order array holds, by name and by label, read once.
+  struct CLevel {
+    tq_map<WString, IDictionary*> groups;
+    tq_map<WString, IArray*> labels;
+    // The children array that follows a group.
+    tq_map<IDictionary*, IArray*> children;
+  };
+
+  CLevel& LevelOf(IArray* array) {
+    auto [it, added] = m_levels.try_emplace(array);
+    if (!added) return it->second;
+    for (uint32_t i = 0, n = array->GetCount(); i < n; ++i) {
+      IObject* element = ResolveObject(array->GetAt(i));
+      if (!element) continue;
+      if (element->GetType() == ObjectDictionary) {
+        auto* group = static_cast<IDictionary*>(element);
+        if (group->GetString("Name")) it->second.groups[TextOf(group->GetString("Name"))] = group;
+        if (IArray* children = ArrayAt(array, i + 1); children && !LabelOf(children))
+          it->second.children.try_emplace(group, children);
+      } else if (element->GetType() == ObjectArray) {
+        if (IString* label = LabelOf(static_cast<IArray*>(element))) {
+          it->second.labels.try_emplace(TextOf(label), static_cast<IArray*>(element));
+        }
+      }
+    }
+    return it->second;
+  }
+
+  // Places `children` right after `group` in `array`: at the end when the group was just
+  // appended there.
+  void InsertChildren(IArray* array, IDictionary* group, IArray* children, bool appended) {
+    uint32_t at = array->GetCount();
+    if (!appended) {
+      for (uint32_t i = 0, n = array->GetCount(); i < n; ++i) {
+        if (ResolveObject(array->GetAt(i)) == group) {
+          at = i + 1;
+          break;
+        }
+      }
+    }
+    array->Insert(children, at);
+    LevelOf(array).children[group] = children;
+  }
+
+  void Merge(IArray* from, IArray* into, CWalkGuard& guard) {
+    CWalkGuard::CLevel level(guard, from);
+    if (!level) return;
+    const uint32_t count = from->GetCount();
+    for (uint32_t i = LabelOf(from) ? 1 : 0; i < count; ++i) {
+      IObject* element = ResolveObject(from->GetAt(i));
+      if (!element) continue;
+      if (element->GetType() == ObjectDictionary) {
+        auto* group = static_cast<IDictionary*>(element);
+        if (!m_listed.count(group)) continue;
+        IArray* children = ArrayAt(from, i + 1);
+        if (children && LabelOf(children)) children = nullptr;
+        if (children) ++i;
+        bool appended = false;
+        IDictionary* target = PlaceGroup(group, into, appended);
+        if (!children) continue;
+        CLevel& targetLevel = LevelOf(into);
+        if (auto it = targetLevel.children.find(target); it != targetLevel.children.end()) {
+          Merge(children, it->second, guard);
+          continue;
+        }
+        IArray* made = m_factory->CreateArray(false);
+        Merge(children, made, guard);
+        if (made->GetCount() != 0) InsertChildren(into, target, made, appended);
+      } else if (element->GetType() == ObjectArray) {
+        auto* nested = static_cast<IArray*>(element);
+        IString* label = LabelOf(nested);
+        IArray* target = nullptr;
+        if (label) {
+          CLevel& targetLevel = LevelOf(into);
+          const WString text = TextOf(label);
+          if (auto it = targetLevel.labels.find(text); it != targetLevel.labels.end()) target = it->second;
+        }
+        const bool made = !target;
+        if (made) {
+          target = m_factory->CreateArray(false);
+          if (label) target->Add(m_cloner->Clone(nested->GetAt(0)));
+        }
+        Merge(nested, target, guard);
+        if (made && target->GetCount() > (label ? 1u : 0u)) {
+          into->Add(target);
+          if (label) LevelOf(into).labels.try_emplace(TextOf(label), target);
+        }
+      }
+    }
+  }
+
+  // The target group a source group of the order meets in `into`: the one there of the same
+  // name, or a new group listed at the end of `into`.
+  IDictionary* PlaceGroup(IDictionary* group, IArray* into, bool& appended) {
+    CLevel& level = LevelOf(into);
+    const WString name = TextOf(group->GetString("Name"));
+    appended = false;
+    if (auto known = m_map.find(group); known != m_map.end()) {
+      // A group the source lists twice is listed twice in the target too.
+      if (!level.groups.count(name) || level.groups[name] != known->second) {
+        into->Add(m_factory->CreateReference(known->second));
+        level.groups[name] = known->second;
+        appended = true;
+      }
+      return known->second;
+    }
+    if (!m_allNew) {
+      if (auto it = level.groups.find(name); it != level.groups.end()) {
+        Map(group, it->second);
+        return it->second;
+      }
+    }
+    IDictionary* copy = NewGroup(group);
+    into->Add(m_factory->CreateReference(copy));
+    level.groups[name] = copy;
+    appended = true;
+    return copy;
+  }
+
+  IObjectFactory* m_factory;
+  CTreeCloner* m_cloner;
+  bool m_allNew;
+  IDictionary* m_sourceConfig = nullptr;
+  IDictionary* m_config = nullptr;
+  IArray* m_targetGroups = nullptr;
+  tq_vector<IDictionary*> m_sourceGroups;
+  tq_set<IDictionary*> m_listed;
+  tq_map<IDictionary*, IDictionary*> m_map;
+  tq_map<IArray*, CLevel> m_levels;
+  tq_set<const IObject*> m_sourceOn;
+  tq_set<const IObject*> m_sourceOff;
+  tq_set<const IObject*> m_sourceLocked;
+  // The target's groups by name (the first of a name), read when the first group that the
+  // source's order leaves out is met.
+  tq_map<WString, IDictionary*> m_targetByName;
+};
+
+}  // namespace
+
 void CPDFCombiner::CopyLayers() {
   IDictionary* source = m_sourceCatalog->GetDictionary("OCProperties");
   IArray* groups = source ? source->GetArray("OCGs") : nullptr;
@@ -336,59 +633,9 @@ void CPDFCombiner::CopyLayers() {
     target = m_factory->CreateDictionary(nullptr, false);
     m_targetCatalog->Set("OCProperties", m_factory->CreateReference(target));
   }
-  IArray* targetGroups = target->GetArray("OCGs");
-  if (!targetGroups) {
-    targetGroups = m_factory->CreateArray(false);
-    target->Set("OCGs", targetGroups);
-  }
-  IDictionary* config = target->GetDictionary("D");
-  if (!config) {
-    config = m_factory->CreateDictionary(nullptr, false);
-    target->Set("D", config);
-  }
-  IArray* order = config->GetArray("Order");
-  if (!order) {
-    order = m_factory->CreateArray(false);
-    config->Set("Order", order);
-  }
-  IDictionary* sourceConfig = source->GetDictionary("D");
-  IArray* sourceOff = sourceConfig ? sourceConfig->GetArray("OFF") : nullptr;
-  tq_set<IDictionary*> seen;
-  for (uint32_t i = 0; i < groups->GetCount(); ++i) {
-    IDictionary* group = groups->GetDictionaryAt(i);
-    if (!group || !seen.insert(group).second) continue;
-    const WString name = TextOf(group->GetString("Name"));
-    IDictionary* match = nullptr;
-    if (!(m_flags & CombineNewLayers)) {
-      for (uint32_t j = 0; j < targetGroups->GetCount() && !match; ++j) {
-        IDictionary* candidate = targetGroups->GetDictionaryAt(j);
-        if (candidate && TextOf(candidate->GetString("Name")) == name) match = candidate;
-      }
-    }
-    if (match) {
-      m_cloner->AddMapping(group, match);
-      continue;
-    }
-    IDictionary* copy = m_factory->CreateDictionary(nullptr, false);
-    m_cloner->AddMapping(group, copy);
-    for (uint32_t e = 0; e < group->GetCount(); ++e) {
-      const DictEntry* entry = group->GetEntryAt(e);
-      if (entry) copy->Set(entry->first, m_cloner->Clone(entry->second));
-    }
-    targetGroups->Add(m_factory->CreateReference(copy));
-    order->Add(m_factory->CreateReference(copy));
-    bool off = false;
-    for (uint32_t j = 0; sourceOff && j < sourceOff->GetCount() && !off; ++j)
-      off = sourceOff->GetDictionaryAt(j) == group;
-    if (off) {
-      IArray* targetOff = config->GetArray("OFF");
-      if (!targetOff) {
-        targetOff = m_factory->CreateArray(false);
-        config->Set("OFF", targetOff);
-      }
-      targetOff->Add(m_factory->CreateReference(copy));
-    }
-  }
+  CLayerMerge merge(m_factory, m_cloner.get(), source, target, (m_flags & CombineNewLayers) != 0);
+  if (!merge.Run()) return;
+  if (CLayers* layers = m_target->GetDocCollections()->GetLayers()) layers->SetModified(true);
 }
 
 void CPDFCombiner::CopyScripts() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/pdf/content/resources/resources.h"
@@ -171,17 +172,238 @@ TEST_F(AppearanceBuilderTest, NonFiniteGeometryBuildsNothingAndHugeValuesClamp) 
   EXPECT_EQ(content.find("inf"), std::string::npos);
 }
 
-TEST_F(AppearanceBuilderTest, TextWaitsForTheRichContentModel) {
-  ColorRecord black{};
-  EXPECT_EQ(ErrorOf([&] { AppearanceMeasureText(b, u"x", "Helv", 12); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] {
-              AppearanceDrawTextLine(b, u"x", tq_rect(0, 0, 10, 10), 0, "Helv", black, 0, false, 0, 0);
-            }),
-            ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] {
-              AppearanceDrawTextBlock(b, u"x", tq_rect(0, 0, 10, 10), 2, "Helv", black, 0, false, 0);
-            }),
-            ErrorNotImplemented);
+ColorRecord Rgb(float r, float g, float bl) {
+  ColorRecord c{};
+  c.tag = ColorTagN;
+  c.count = 3;
+  c.SetFloat(0, r);
+  c.SetFloat(1, g);
+  c.SetFloat(2, bl);
+  return c;
+}
+
+// Helvetica's advance widths (thousandths of an em) of the letters the text tests use.
+double HelveticaWidth(const std::string& text, double size) {
+  double w = 0;
+  for (char c : text) w += c == 'H' ? 722 : c == 'i' || c == 'l' ? 222 : 556;
+  return w * size / 1000;
+}
+
+TEST_F(AppearanceBuilderTest, MeasuringGivesTheLineBoxAndNothingForEmptyTextOrTinySizes) {
+  const tq_size hello = AppearanceMeasureText(b, u"Hello", "Helv", 12);
+  EXPECT_NEAR(hello.width, HelveticaWidth("Hello", 12), 0.01);
+  EXPECT_GT(hello.height, 0);
+  // Line ends count as blanks.
+  const tq_size broken = AppearanceMeasureText(b, u"He\r\nllo", "Helv", 12);
+  EXPECT_NEAR(broken.width, HelveticaWidth("Hello", 12) + 2 * 0.278 * 12, 0.01);
+  EXPECT_NEAR(broken.height, hello.height, 1e-9);
+  for (const auto& [text, size] : {std::pair<const char16_t*, double>{u"", 12}, {nullptr, 12}, {u"x", 0.5}}) {
+    const tq_size none = AppearanceMeasureText(b, text, "Helv", size);
+    EXPECT_EQ(none.width, 0);
+    EXPECT_EQ(none.height, 0);
+  }
+  EXPECT_EQ(Finish()->GetResolved("Resources"), nullptr);
+}
+
+TEST_F(AppearanceBuilderTest, TextLinePlacementFollowsSizeAlignmentCentringAndCombCells) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    tq_rect rect;
+    double size;
+    int32_t align;
+    bool centre;
+    int32_t comb;
+    std::string font;  // the Tf the stream must hold
+    tq_rect covered;   // x, y, width (height unchecked when 0)
+  };
+  const double hi12 = HelveticaWidth("Hi", 12);
+  const double autoSize = 20 / 1.35;
+  const Case cases[] = {
+      {"size 0 in a 20-point rect is 20 / 1.35",
+       u"Hi",
+       {0, 0, 100, 20},
+       0,
+       0,
+       false,
+       0,
+       " 14.814815 Tf",
+       {0, 0, HelveticaWidth("Hi", autoSize), autoSize}},
+      {"left on the bottom edge", u"Hi", {10, 5, 100, 20}, 12, 0, false, 0, " 12 Tf", {10, 5, hi12, 12}},
+      {"centred both ways",
+       u"Hi",
+       {10, 5, 100, 20},
+       12,
+       1,
+       true,
+       0,
+       " 12 Tf",
+       {10 + (100 - hi12) / 2, 5 + 4, hi12, 12}},
+      {"right", u"Hi", {10, 5, 100, 20}, 12, 2, false, 0, " 12 Tf", {110 - hi12, 5, hi12, 12}},
+      {"automatic size shrinks a long line to the width",
+       u"Hello Hello Hello",
+       {0, 0, 40, 20},
+       0,
+       1,
+       false,
+       0,
+       " 14.814815 Tf",
+       {0, 0, 40, 0}},
+      {"a fixed size never shrinks",
+       u"Hello Hello Hello",
+       {0, 0, 40, 20},
+       12,
+       0,
+       false,
+       0,
+       " 12 Tf",
+       {0, 0, HelveticaWidth("HelloHelloHello", 12) + 2 * 0.278 * 12, 12}},
+      // Courier glyphs are 6 wide at size 10; cells of (100 - 4 x 2) / 5 = 18.4 centre them.
+      {"comb cells", u"12345", {0, 0, 100, 20}, 10, 0, false, 5, " 10 Tf", {6.2, 0, 4 * 20.4 + 6, 10}},
+      {"comb text beyond the last cell is not shown",
+       u"1234567",
+       {0, 0, 100, 20},
+       10,
+       0,
+       false,
+       5,
+       " 10 Tf",
+       {6.2, 0, 4 * 20.4 + 6, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppearanceBuilderInit(b, &dom);
+    const tq_rect covered = AppearanceDrawTextLine(b, c.text, c.rect, c.size, c.comb ? "Cour" : "Helv",
+                                                   Rgb(1, 0, 0), c.align, c.centre, c.comb, 2);
+    EXPECT_NEAR(covered.x, c.covered.x, 0.01);
+    EXPECT_NEAR(covered.y, c.covered.y, 0.01);
+    EXPECT_NEAR(covered.width, c.covered.width, 0.01);
+    if (c.covered.height > 0) EXPECT_NEAR(covered.height, c.covered.height, 0.01);
+    IStreamObject* form = Finish();
+    ASSERT_NE(form, nullptr);
+    const std::string content = Decoded(form);
+    EXPECT_NE(content.find(c.font), std::string::npos) << content;
+    EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
+    EXPECT_EQ(Count(content, "BT"), 1u) << content;
+    if (c.comb) {
+      EXPECT_NE(content.find("[-620(1)-1440(2)-1440(3)-1440(4)-1440(5)]TJ"), std::string::npos) << content;
+    }
+  }
+}
+
+TEST_F(AppearanceBuilderTest, EmptyTextDrawsNothingAndCoversTheEmptyRectangle) {
+  const tq_rect none =
+      AppearanceDrawTextLine(b, u"", tq_rect(0, 0, 100, 20), 12, "Helv", Rgb(0, 0, 0), 0, false, 0, 0);
+  EXPECT_EQ(none, tq_rect(0, 0, 0, 0));
+  EXPECT_EQ(AppearanceDrawTextBlock(b, nullptr, tq_rect(0, 0, 100, 20), 12, "Helv", Rgb(0, 0, 0), 0, true, 0),
+            tq_rect(0, 0, 0, 0));
+  IStreamObject* form = Finish();
+  EXPECT_EQ(Syntax(form, "Length"), "0");
+  EXPECT_EQ(Syntax(form, "Resources"), "(none)");
+}
+
+TEST_F(AppearanceBuilderTest, TextBlockSizesLineEndsAndVerticalModes) {
+  const tq_rect rect(10, 10, 80, 60);
+  double height = 0;
+  for (int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    AppearanceBuilderInit(b, &dom);
+    const tq_rect covered =
+        AppearanceDrawTextBlock(b, u"one\r\ntwo\rthree\nfour", rect, 2, "Helv", Rgb(0, 0, 1), 0, false, mode);
+    const std::string content = Decoded(Finish());
+    // Size 2 becomes 12, lines 18 apart, and every kind of line end breaks once.
+    EXPECT_NE(content.find(" 12 Tf"), std::string::npos) << content;
+    EXPECT_EQ(Count(content, "0 -18 Td"), 3u) << content;
+    EXPECT_NEAR(covered.x, 10, 0.01);
+    if (mode == 0) height = covered.height;
+    EXPECT_GT(height, 3 * 18);
+    const double top = covered.y + covered.height;
+    EXPECT_NEAR(top, mode == 0 ? 70 : mode == 1 ? 70 + height / 2 : 70 + height, 0.01);
+  }
+}
+
+TEST_F(AppearanceBuilderTest, TextBlockWrapsToTheWidthAndAlignsEachLine) {
+  const tq_rect rect(0, 0, 60, 100);
+  const tq_rect left = AppearanceDrawTextBlock(b, u"one two three four five six seven", rect, 10, "Helv",
+                                               Rgb(0, 0, 0), 0, true, 0);
+  const std::string wrapped = Decoded(Finish());
+  EXPECT_LE(left.width, 60.01);
+  EXPECT_GE(Count(wrapped, " Td"), 3u) << wrapped;
+
+  AppearanceBuilderInit(b, &dom);
+  const tq_rect right =
+      AppearanceDrawTextBlock(b, u"one\nthree", rect, 10, "Helv", Rgb(0, 0, 0), 2, false, 0);
+  const std::string aligned = Decoded(Finish());
+  // Each line ends on the right edge.
+  EXPECT_NEAR(right.x, 60 - AppearanceMeasureText(b, u"three", "Helv", 10).width, 0.01);
+  EXPECT_NE(aligned.find("Td"), std::string::npos) << aligned;
+}
+
+TEST_F(AppearanceBuilderTest, TextIsInTheFormsResourceFontMadeWhenMissing) {
+  struct Case {
+    const char* da;
+    const char* dr;  // the form's DR Font, or empty for a document without a form
+    const char* base;
+    const char* drKey;  // the key the form gains, or empty
+  };
+  const Case cases[] = {
+      {"F9", "<< /F9 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >>", "/Times-Roman", ""},
+      {"Helv", "<< >>", "/Helvetica", "Helv"},
+      {"ZaDb", "<< >>", "/ZapfDingbats", "ZaDb"},
+      {"Cour", "<< >>", "/Courier", "Cour"},
+      {"Unknown", "<< >>", "/Helvetica", "Helv"},
+      {"Cour", "", "/Courier", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.da) + " " + c.dr);
+    const std::string catalog = std::string(c.dr).empty()
+                                    ? std::string()
+                                    : std::string("/AcroForm << /Fields [] /DR << /Font ") + c.dr + " >> >>";
+    PDF::Test::CAnnotDoc doc(Testing::MakePdf({"<< /Type /Catalog /Pages 2 0 R " + catalog + " >>",
+                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}));
+    AppearanceBuilder text;
+    AppearanceBuilderInit(text, &doc.Dom());
+    AppearanceDrawTextLine(text, u"ab", tq_rect(0, 0, 50, 20), 10, c.da, Rgb(0, 0, 0), 0, false, 0, 0);
+    IStreamObject* form = AppearanceBuilderFinish(text, tq_rect(0, 0, 50, 20), nullptr);
+    IDictionary* fonts = form->GetDictionary("Resources")->GetDictionary("Font");
+    ASSERT_EQ(fonts->GetCount(), 1u);
+    EXPECT_EQ(Syntax(fonts->GetDictionary(fonts->GetEntryAt(0)->first), "BaseFont"), c.base);
+    if (*c.drKey) {
+      IDictionary* catalogDict = static_cast<IDictionary*>(doc.Object(1));
+      IDictionary* dr = catalogDict->GetDictionary("AcroForm")->GetDictionary("DR")->GetDictionary("Font");
+      EXPECT_EQ(Syntax(dr->GetDictionary(c.drKey), "BaseFont"), c.base);
+    }
+  }
+}
+
+TEST_F(AppearanceBuilderTest, HostileTextEndsWithAResultOrNoAppearance) {
+  // A huge size is clamped to the float range; a rectangle that is no number builds nothing.
+  AppearanceDrawTextLine(b, u"big", tq_rect(0, 0, 100, 20), 1e30, "Helv", Rgb(0, 0, 0), 1, true, 0, 0);
+  AppearanceDrawTextBlock(b, u"big", tq_rect(0, 0, 100, 20), 1e300, "Helv", Rgb(0, 0, 0), 1, true, 1);
+  const std::string big = Decoded(Finish());
+  EXPECT_EQ(big.find("inf"), std::string::npos) << big;
+
+  AppearanceBuilderInit(b, &dom);
+  const tq_rect nan(0, 0, std::nan(""), 20);
+  EXPECT_EQ(AppearanceDrawTextLine(b, u"x", nan, 12, "Helv", Rgb(0, 0, 0), 0, false, 0, 0),
+            tq_rect(0, 0, 0, 0));
+  EXPECT_EQ(Finish(), nullptr);
+  AppearanceBuilderInit(b, &dom);
+  AppearanceDrawTextBlock(b, u"x", nan, 12, "Helv", Rgb(0, 0, 0), 0, true, 0);
+  EXPECT_EQ(Finish(), nullptr);
+
+  // A million characters on one line; a hundred thousand in as many cells, and as a block of
+  // many short lines.
+  std::u16string huge(1000000, u'w');
+  for (size_t i = 7; i < huge.size(); i += 8) huge[i] = i % 3 ? u' ' : u'\n';
+  AppearanceBuilderInit(b, &dom);
+  AppearanceDrawTextLine(b, huge.c_str(), tq_rect(0, 0, 100, 20), 0, "Helv", Rgb(0, 0, 0), 1, true, 0, 0);
+  huge.resize(100000);
+  AppearanceDrawTextLine(b, huge.c_str(), tq_rect(0, 0, 100, 20), 10, "Cour", Rgb(0, 0, 0), 0, false, 1000000,
+                         0);
+  AppearanceDrawTextBlock(b, huge.c_str(), tq_rect(0, 0, 100, 20), 10, "Helv", Rgb(0, 0, 0), 1, true, 0);
+  EXPECT_NE(Finish(), nullptr);
 }
 
 }  // namespace

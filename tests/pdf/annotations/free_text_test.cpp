@@ -1,6 +1,6 @@
 // Free text annotations: the rectangle, the text box inside it and the callout kept together,
-// the border, fill, turn and cloud of the appearance, and text, which waits for the rich-text
-// engine without an empty appearance standing in.
+// the border, fill, turn and cloud of the appearance, and its plain text (rich text waits for
+// the rich-text engine without an empty appearance standing in).
 
 #include "engine/pdf/annotations/classes/free_text.h"
 
@@ -119,17 +119,39 @@ TEST(FreeText, AParentLoopEndsTheLookupsOfQuaddingAndAppearance) {
   EXPECT_EQ(text->GetQuadding(), 2u);
 }
 
-TEST(FreeText, TextWaitsForTheRichTextEngineWithoutAnEmptyAppearance) {
-  CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /Contents (Hello) >>",
-                           "<< /Subtype /FreeText /Rect [0 0 100 50] /RC (<p>Hi</p>) >>"},
-                          {4, 5}));
-  for (uint32_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(ErrorOf([&] { Object(doc, i)->RebuildAppearance(); }), ErrorNotImplemented);
-    EXPECT_EQ(Syntax(doc.Annot(i), "AP"), "(none)");
+TEST(FreeText, PlainTextIsDrawnInTheDefaultAppearanceInsideTheTextBox) {
+  struct Case {
+    std::string entries;
+    std::vector<std::string> drawn;
+  };
+  const std::vector<Case> cases = {
+      {"/Contents (Hello world) /DA (/Helv 14 Tf 0 0 1 rg)",
+       {"0 0 100 50 re\nW\nn", " 14 Tf", "0 0 1 rg", "(Hello world)"}},
+      // Rich text waits for the rich text engine; the plain text beside it is drawn meanwhile.
+      {"/Contents (Plain) /RC (<p>Rich</p>) /DA (/Helv 10 Tf 1 0 0 rg)", {" 10 Tf", "1 0 0 rg", "(Plain)"}},
+      // A size below 3 is 12; right aligned text ends at the box's right edge.
+      {"/Contents (Right) /DA (/Helv 0 Tf 0 g) /Q 2", {" 12 Tf", "0 g", "(Right)"}},
+      {"/Contents (A long text that wraps onto lines) /DA (/Helv 12 Tf 0 g)", {"(A long text ", " Td"}},
+      // A quarter turn lays the text out in the turned box, 50 wide and 100 high.
+      {"/Contents (Turned text box) /DA (/Helv 12 Tf 0 g) /Rotate 90",
+       {"0 1 -1 0 ", "25 -25 50 100 re\nW\nn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CAnnotDoc doc(
+        AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /BS << /W 0 >> " + c.entries + " >>"}, {4}));
+    Object(doc, 0)->RebuildAppearance();
+    const std::string content = Decoded(doc.Annot(0)->GetDictionary("AP")->GetStream("N"));
+    for (const std::string& piece : c.drawn) EXPECT_NE(content.find(piece), std::string::npos) << content;
+    EXPECT_EQ(content.find("BT"), content.rfind("BT")) << content;
   }
-  EXPECT_TRUE(Object(doc, 1)->HasRichText());
-  EXPECT_FALSE(Object(doc, 0)->HasRichText());
+}
+
+TEST(FreeText, RichTextWithoutPlainTextWaitsForTheRichTextEngine) {
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /RC (<p>Hi</p>) >>"}, {4}));
+  EXPECT_EQ(ErrorOf([&] { Object(doc, 0)->RebuildAppearance(); }), ErrorNotImplemented);
+  EXPECT_EQ(Syntax(doc.Annot(0), "AP"), "(none)");
+  EXPECT_TRUE(Object(doc, 0)->HasRichText());
 }
 
 }  // namespace

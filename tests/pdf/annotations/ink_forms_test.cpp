@@ -1,14 +1,17 @@
-// Ink drawings drawn as forms: strokes of one point draw nothing, widths and points scale from
-// ink units to points after each stroke's matrix, and colours with alpha stroke faded; text
-// boxes wait for the rich-text engine.
+// Ink drawings drawn into forms through the drawing interface: strokes of one point draw nothing,
+// widths and points scale from ink units to points after each stroke's matrix, colours with alpha
+// stroke faded and strokes that scale to no number are left out; text boxes wait for the
+// rich-text engine.
 
 #include "engine/pdf/annotations/appearance/ink_forms.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
-#include "engine/pdf/annotations/appearance/appearance_builder.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
 
@@ -20,14 +23,19 @@ using Test::AnnotFile;
 using Test::CAnnotDoc;
 using Testing::ErrorOf;
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The strokes drawn through a drawing interface over a new form of the document.
 std::string Drawn(CAnnotDoc& doc, const tq_vector<InkStroke>& strokes) {
-  AppearanceBuilder builder;
-  AppearanceBuilderInit(builder, &doc.Dom());
-  DrawInkStrokes(strokes, builder);
-  IStreamObject* form = AppearanceBuilderFinish(builder, tq_rect(0, 0, 100, 100), nullptr);
-  if (!form) return "(none)";
-  ISmartPtr<IStream> data;
-  form->GetDecodedData(data, true);
+  CXOForm* form = CreateFormXObject(&doc.Dom(), tq_rect(0, 0, 100, 100));
+  ISmartPtr<Content::CPDFGraphics> graphics =
+      MakeRef<Content::CPDFGraphics>(form->GetResources(true), nullptr);
+  DrawInkStrokes(strokes, graphics.Get());
+  ISmartPtr<IStream> data = graphics->WriteTo();
   std::string bytes(static_cast<size_t>(data->GetSize()), '\0');
   data->Rewind();
   if (!bytes.empty()) data->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -61,6 +69,17 @@ TEST(InkForms, StrokesScaleFromInkUnitsAndSinglePointsDrawNothing) {
   const std::string red = Drawn(doc, {faded});
   EXPECT_NE(red.find("1 0 0 RG"), std::string::npos) << red;
   EXPECT_NE(red.find(" gs"), std::string::npos) << red;
+  EXPECT_EQ(Count(red, " S\n") + Count(red, "\nS\n"), 1u) << red;
+
+  // A stroke that scales to no number is left out; the others are drawn.
+  InkStroke broken = line;
+  broken.matrix = tq_matrix(std::nan(""), 0, 0, 1, 0, 0);
+  InkStroke wide = line;
+  wide.penWidth = 1e300;
+  const std::string kept = Drawn(doc, {broken, wide, line});
+  EXPECT_EQ(kept.find("nan"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("inf"), std::string::npos) << kept;
+  EXPECT_EQ(Count(kept, "7.2 0 m"), 2u) << kept;
 }
 
 TEST(InkForms, TextBoxesWaitForTheRichTextEngine) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/annotations/classes/shape_properties.h"
@@ -136,8 +138,56 @@ TEST(LineAnnot, ALineWithoutBothPointsBuildsNothing) {
     EXPECT_EQ(Syntax(doc.Annot(i), "AP"), "(none)");
     EXPECT_EQ(ErrorOf([&] { line->GetEndPoint(); }), ErrorInvalidFormat);
   }
-  // A caption is text, which waits for the text layout: no captionless stand-in.
-  EXPECT_EQ(ErrorOf([&] { Built(Object<ILine>(doc, 2)); }), ErrorNotImplemented);
+  // A line with both points and a caption draws the caption's text.
+  const std::string captioned = Decoded(Built(Object<ILine>(doc, 2)));
+  EXPECT_NE(captioned.find("(12 mm)"), std::string::npos) << captioned;
+}
+
+TEST(LineAnnot, CaptionsBreakInlineLinesAndAMeasureCaptionsItsLength) {
+  const std::string measure =
+      "/Measure << /Type /Measure /Subtype /RL /R (1 in = 1 in) /X [<< /U (in) /C 0.0138889 >>]"
+      " /D [<< /U (in) /C 1 /D 100 >>] >>";
+  struct Case {
+    std::string entries;
+    std::string text;  // the caption drawn, empty for none
+    bool gap;          // the line is broken under the text
+  };
+  const Case cases[] = {
+      {"/Cap true /Contents (Span)", "(Span)", true},
+      {"/Cap true /CP /Top /Contents (Span)", "(Span)", false},
+      {"/Cap true " + measure, "(1.39 in", true},
+      {"/Cap true /Contents (Given) " + measure, "(Given)", true},
+      {"/Cap true /Measure << /Subtype /RL >>", "", false},
+      {"/Contents (Span)", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CAnnotDoc doc(AnnotFile(
+        {"<< /Subtype /Line /Rect [0 0 10 10] /L [0 0 100 0] /C [0 0 0] " + c.entries + " >>"}, {4}));
+    const std::string content = Decoded(Built(Object<ILine>(doc, 0)));
+    if (c.text.empty()) {
+      EXPECT_EQ(content.find("BT"), std::string::npos) << content;
+    } else {
+      EXPECT_NE(content.find(c.text), std::string::npos) << content;
+    }
+    EXPECT_EQ(Count(content, " m\n"), c.gap ? 2u : 1u) << content;
+  }
+
+  // The gap under an inline caption is exactly as wide as the text drawn.
+  CAnnotDoc doc(AnnotFile(
+      {"<< /Subtype /Line /Rect [0 0 10 10] /L [0 0 100 0] /C [0 0 0] /Cap true /Contents (Span) >>"}, {4}));
+  const std::string content = Decoded(Built(Object<ILine>(doc, 0)));
+  double before = 0, after = 0;
+  const size_t gap = content.find(" 0 l\n");
+  ASSERT_NE(gap, std::string::npos) << content;
+  ASSERT_EQ(std::sscanf(content.c_str() + content.rfind('\n', gap) + 1, "%lf 0 l %lf 0 m", &before, &after),
+            2)
+      << content;
+  AppearanceBuilder builder;
+  AppearanceBuilderInit(builder, &doc.Dom());
+  const double width = AppearanceMeasureText(builder, u"Span", "Helv", 9).width;
+  EXPECT_NEAR(after - before, width, 0.01);
+  EXPECT_NEAR(before + width / 2, 50, 0.01);
 }
 
 TEST(PolyAnnot, TheAnnotationIsAListOfItsVertices) {

@@ -1,9 +1,11 @@
 // Sound, movie and screen annotations: icon kinds and icons, the Movie dictionary, the screen's
-// border, icon and turn, what waits for the multimedia, action and image support, and the
-// appearance entries of hostile files.
+// border, icon and turn, its stock pictures (against ImageMagick's decoding of the package
+// tool's files), what waits for the multimedia and action support, and the appearance entries
+// of hostile files.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/pdf/annotations/classes/media.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/run_program.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
 
 namespace TQ {
@@ -133,8 +136,76 @@ TEST(MediaKinds, ScreensDrawBorderAndIconTurnedByTheirRotation) {
   // A hostile rotation builds something or nothing, cleanly.
   auto* huge = Object<IScreen>(doc, 1);
   EXPECT_NE(ErrorOf([&] { huge->UpdateAppearance(); }), ErrorOutOfMemory);
-  // Without an icon of its own a screen shows a picture, which waits for the image support.
-  EXPECT_EQ(ErrorOf([&] { Object<IScreen>(doc, 2)->UpdateAppearance(); }), ErrorNotImplemented);
+}
+
+// The image an appearance form shows, found through the forms it draws, and its RGB samples.
+IStreamObject* ShownImage(IStreamObject* form, int depth = 0) {
+  IDictionary* resources = form ? form->GetDictionary("Resources") : nullptr;
+  IDictionary* xobjects = resources ? resources->GetDictionary("XObject") : nullptr;
+  for (uint32_t i = 0; xobjects && i < xobjects->GetCount() && depth < 4; ++i) {
+    IStreamObject* shown = xobjects->GetStream(xobjects->GetEntryAt(i)->first);
+    IName* subtype = shown ? shown->GetName("Subtype") : nullptr;
+    if (!subtype) continue;
+    if (subtype->GetValue() == "Image") return shown;
+    if (IStreamObject* inner = ShownImage(shown, depth + 1)) return inner;
+  }
+  return nullptr;
+}
+
+std::string Samples(IStreamObject* image) {
+  ISmartPtr<IStream> data;
+  image->GetDecodedData(data, true);
+  std::string bytes(static_cast<size_t>(data->GetSize()), '\0');
+  data->Rewind();
+  if (!bytes.empty()) data->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+// The stock picture's colours as ImageMagick decodes the package tool's file.
+std::string PeerSamples(const std::string& picture) {
+  return Testing::RunProgram({"convert", std::string(TQ_STOCK_FOLDER) + "/images/" + picture, "-alpha", "off",
+                              "-depth", "8", "rgb:-"})
+      .output;
+}
+
+// The mean difference of the samples inside the picture's tile (its border pixels are clear).
+double Difference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.size() != 64u * 64 * 3) return 255;
+  double sum = 0;
+  size_t n = 0;
+  for (size_t y = 4; y < 60; ++y) {
+    for (size_t x = 4; x < 60; ++x) {
+      for (size_t c = 0; c < 3; ++c, ++n) {
+        const size_t at = (y * 64 + x) * 3 + c;
+        sum += std::abs(static_cast<int>(static_cast<uint8_t>(a[at])) -
+                        static_cast<int>(static_cast<uint8_t>(b[at])));
+      }
+    }
+  }
+  return sum / n;
+}
+
+TEST(MediaKinds, ScreensWithoutAnIconShowTheStockPictureOfTheirSize) {
+  struct Case {
+    const char* rect;
+    const char* picture;
+    const char* other;
+  };
+  const Case cases[] = {{"[0 0 100 100]", "audio-icon.png", "video-icon.png"},
+                        {"[0 0 121 50]", "video-icon.png", "audio-icon.png"},
+                        {"[0 0 50 121]", "video-icon.png", "audio-icon.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rect);
+    CAnnotDoc doc(AnnotFile({std::string("<< /Subtype /Screen /Rect ") + c.rect + " >>"}, {4}));
+    Object<IScreen>(doc, 0)->UpdateAppearance();
+    IStreamObject* image = ShownImage(doc.Annot(0)->GetDictionary("AP")->GetStream("N"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Syntax(image, "Width"), "64");
+    EXPECT_EQ(Syntax(image, "Height"), "64");
+    const std::string samples = Samples(image);
+    EXPECT_LT(Difference(samples, PeerSamples(c.picture)), 6);
+    EXPECT_GT(Difference(samples, PeerSamples(c.other)), 20);
+  }
 }
 
 // "N" that is an image or a number is no form: the kinds show none and still build their own.

@@ -420,6 +420,11 @@ def hostile_geometry():
         b"<< /Type /Annot /Subtype /Line /L [5] /C [0 0 0] /Rect [0 0 1 1] >>",
         b"<< /Type /Annot /Subtype /Caret /MK << /R 1000000000000000000000000000000 >> /RD [-5 %s 0 0]" % big +
         b" /C [1 0 0] /Rect [0 0 10 10] >>",
+        # Text: a font size past the float range, a long text in a small box, a caption of the same.
+        b"<< /Type /Annot /Subtype /FreeText /DA (/Helv %s Tf 0 g) /Contents (%s) /Rect [0 0 50 20] >>"
+        % (big, b"word " * 10000),
+        b"<< /Type /Annot /Subtype /Line /L [0 0 100 0] /Cap true /Contents (%s) /C [0 0 0] /Rect [0 0 1 1] >>"
+        % (b"w" * 50000),
     ]
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [%s] >>"
@@ -473,6 +478,93 @@ def hostile_files():
     return make_pdf(objects), len(listed)
 
 
+# Text in appearances: free texts (left, centred, right, a border and fill, letters outside ASCII)
+# and lines with an inline and a top caption, made by mutool, rebuilt by orvane; every word lands
+# inside its annotation's rectangle for pdftotext, and mutool and pdftoppm draw our text alike.
+BUILT_KINDS |= {"FreeText"}
+
+TEXT_SCRIPT = r"""
+var doc = new PDFDocument();
+doc.insertPage(-1, doc.addPage([0, 0, 400, 300], 0, null, ""));
+var page = doc.loadPage(0);
+var texts = [["Left aligned words", 0, [20, 20, 200, 80]], ["Centred words here", 1, [210, 20, 390, 80]],
+             ["Right words", 2, [20, 100, 200, 160]], ["Boxed Grüße café €", 0, [210, 100, 390, 160]]];
+for (var i = 0; i < texts.length; ++i) {
+  var a = page.createAnnotation("FreeText");
+  a.setRect(texts[i][2]);
+  a.setContents(texts[i][0]);
+  a.setDefaultAppearance("Helv", 14, i % 2 ? [0, 0, 1] : [0, 0, 0]);
+  a.getObject().put("Q", texts[i][1]);
+  if (i == 3) { a.setBorder(2); a.setColor([1, 1, 0.6]); }
+  a.update();
+}
+var captions = [["Inline span", "Inline", [40, 200], [360, 200]], ["Top span", "Top", [40, 260], [360, 280]]];
+for (var i = 0; i < captions.length; ++i) {
+  var l = page.createAnnotation("Line");
+  l.setLine(captions[i][2], captions[i][3]);
+  l.setContents(captions[i][0]);
+  l.getObject().put("Cap", true);
+  l.getObject().put("CP", captions[i][1]);
+  l.setColor([1, 0, 0]);
+  l.update();
+}
+doc.save(scriptArgs[0]);
+"""
+
+
+def words_in_rectangles(pdf, annotations, height):
+    """Every word pdftotext finds, with the rectangle (y-down) of the annotation it lies in."""
+    import re
+    out = run(["pdftotext", "-bbox", pdf, "-"]).stdout.decode()
+    found = []
+    for m in re.finditer(r'<word xMin="([^"]+)" yMin="([^"]+)" xMax="([^"]+)" yMax="([^"]+)">([^<]*)</word>', out):
+        x0, y0, x1, y1 = (float(m.group(i)) for i in range(1, 5))
+        inside = None
+        for a in annotations:
+            rx0, ry0, rx1, ry1 = a["rect"]
+            top, bottom = height - ry1, height - ry0
+            if rx0 - 0.5 <= x0 and x1 <= rx1 + 0.5 and top - 0.5 <= y0 and y1 <= bottom + 0.5:
+                inside = a
+        found.append((m.group(5), inside))
+    return found
+
+
+def compare_text(orvane, folder):
+    script = os.path.join(folder, "text.js")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(TEXT_SCRIPT)
+    made = os.path.join(folder, "text.pdf")
+    result = run(["mutool", "run", script, made])
+    if result.returncode != 0:
+        raise SystemExit("mutool run (text) failed: " + result.stderr.decode())
+    ours = os.path.join(folder, "text-ours.pdf")
+    lines, _ = listing(orvane, made, "--rebuild", "FreeText,Line", "-o", ours)
+    if len(lines) != 6 or not all(a.get("rebuilt") for a in lines):
+        raise SystemExit("texts were not rebuilt: %r" % lines)
+    check = run(["qpdf", "--check", ours])
+    if check.returncode != 0:
+        raise SystemExit("qpdf --check of the rebuilt texts: " + check.stdout.decode())
+    rebuilt, _ = listing(orvane, ours)
+    found = words_in_rectangles(ours, rebuilt, 300)
+    for a in rebuilt:
+        expected = a["contents"].split()
+        mine = [w for w, inside in found if inside is a]
+        if mine != expected:
+            raise SystemExit("%s %r: pdftotext reads %r inside its rectangle" % (a["kind"], a["contents"], mine))
+    # Glyph edges are smoothed differently by the two renderers (they reach under 30 dB on
+    # mutool's own text too): the inked pixels must agree within a pixel, the images broadly.
+    worst, worst_agree = 99, 1.0
+    for dpi in (72, 150):
+        mu, pop = render("mutool", ours, folder, "text-mu", dpi), render("poppler", ours, folder, "text-pop", dpi)
+        peers = psnr(mu, pop)
+        agree = min(near(ink(mu), ink(pop)), near(ink(pop), ink(mu)))
+        if peers < 20 or agree < 0.99:
+            raise SystemExit("mutool and pdftoppm disagree on our text at %d dpi: %.1f dB, %.1f %% of the ink"
+                             % (dpi, peers, 100 * agree))
+        worst, worst_agree = min(worst, peers), min(worst_agree, agree)
+    return worst, worst_agree
+
+
 def main():
     orvane = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -492,10 +584,13 @@ def main():
             raise SystemExit("hostile rebuild listed %d" % len(rebuilt))
         geometry = compare_geometry(orvane, folder)
         hostile_seconds = check_hostile_geometry(orvane, folder)
+        text_peers, text_agree = compare_text(orvane, folder)
     for kind, (kind_psnr, kind_share, kind_agree) in sorted(geometry.items()):
         print("%s: peers agree on our stream at %.1f dB and %.1f %% of its ink; %.0f %% of the peers' own ink"
               % (kind, kind_psnr, 100 * kind_agree, 100 * kind_share))
     print("hostile geometry rebuilt in %.1f s" % hostile_seconds)
+    print("free texts and line captions read inside their rectangles; peers agree at %.1f dB and %.1f %% of the ink"
+          % (text_peers, 100 * text_agree))
     print("squares and circles: peers agree at %.1f dB, %.0f %% of mutool's ink" % (peers, 100 * share))
     print("%d annotations agree with qpdf and pdftk; hostile dictionaries list" % count)
 

@@ -1,10 +1,13 @@
 // 3D and rich-media annotations: activation options, view boxes, interactivity, activation
-// conditions, animation and presentation settings, and what waits for the 3D and multimedia
-// support.
+// conditions, animation and presentation settings, the rich-media posters, and what waits for the
+// 3D and multimedia support.
 
 #include "engine/pdf/annotations/classes/three_d.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "engine/pdf/annotations/annot_factory.h"
 #include "tests/common/engine_error.h"
@@ -85,10 +88,68 @@ TEST(ThreeD, RichMediaSettingsAndPresentation) {
   present->SetStyle(true);
   EXPECT_TRUE(present->GetStyle());
   EXPECT_TRUE(present->GetWindow());
-  // The content, its configurations and the poster come with the multimedia support.
+  // The content and its configuration objects come with the multimedia support; without a
+  // configuration there is no poster.
   EXPECT_EQ(ErrorOf([&] { media->GetContent(true); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { media->UpdateAppearance(); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { media->UpdateAppearance(); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { media->SetConfiguration(nullptr); }), ErrorInvalidParam);
+}
+
+// The poster of a configuration's kind fills the rectangle; the activation's configuration
+// wins over the content's first.
+TEST(ThreeD, RichMediaPostersFollowTheConfigurationAndFillTheRectangle) {
+  auto configuration = [](const char* subtype) {
+    return std::string("<< /Type /RichMediaConfiguration /Subtype /") + subtype + " >>";
+  };
+  struct Case {
+    std::string entries;
+    const char* picture;  // null: no poster
+  };
+  const Case cases[] = {
+      {"/RichMediaContent << /Configurations [" + configuration("3D") + "] >>", "3d-icon.png"},
+      {"/RichMediaContent << /Configurations [" + configuration("Sound") + configuration("Video") + "] >>",
+       "audio-icon.png"},
+      {"/RichMediaContent << /Configurations [" + configuration("Video") + "] >>", "video-icon.png"},
+      {"/RichMediaContent << /Configurations [" + configuration("Flash") + "] >>", "video-icon.png"},
+      {"/RichMediaContent << /Configurations [" + configuration("3D") +
+           "] >> /RichMediaSettings << /Activation "
+           "<< /Configuration " +
+           configuration("Sound") + " >> >>",
+       "audio-icon.png"},
+      {"/RichMediaContent << /Configurations [" + configuration("Other") + "] >>", nullptr},
+      {"", nullptr},
+  };
+  std::map<std::string, std::string> samples;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CAnnotDoc doc(AnnotFile({"<< /Subtype /RichMedia /Rect [10 20 138 52] " + c.entries + " >>"}, {4}));
+    auto* media = dynamic_cast<IRichMedia*>(CreateAnnotObject(doc.Annot(0), 0));
+    if (!c.picture) {
+      EXPECT_EQ(ErrorOf([&] { media->UpdateAppearance(); }), ErrorInvalidUse);
+      EXPECT_EQ(Syntax(doc.Annot(0), "AP"), "(none)");
+      continue;
+    }
+    media->UpdateAppearance();
+    IStreamObject* poster = doc.Annot(0)->GetDictionary("AP")->GetStream("N");
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(Syntax(poster, "BBox"), "[0 0 64 64]");
+    EXPECT_EQ(Syntax(poster, "Matrix"), "[2 0 0 .5 0 0]");
+    IDictionary* xobjects = poster->GetDictionary("Resources")->GetDictionary("XObject");
+    ASSERT_TRUE(xobjects && xobjects->GetCount() == 1);
+    IStreamObject* image = xobjects->GetStream(xobjects->GetEntryAt(0)->first);
+    ASSERT_TRUE(image);
+    ISmartPtr<IStream> data;
+    image->GetDecodedData(data, true);
+    std::string bytes(static_cast<size_t>(data->GetSize()), '\0');
+    data->Rewind();
+    data->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // The same picture gives the same image; different pictures differ.
+    auto [found, fresh] = samples.emplace(c.picture, bytes);
+    if (!fresh) EXPECT_EQ(found->second, bytes);
+  }
+  EXPECT_EQ(samples.size(), 3u);
+  EXPECT_NE(samples["3d-icon.png"], samples["audio-icon.png"]);
+  EXPECT_NE(samples["audio-icon.png"], samples["video-icon.png"]);
 }
 
 }  // namespace

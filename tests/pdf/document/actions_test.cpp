@@ -363,7 +363,8 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
        [](IPDFAction*) {},
        {"/S /GoToDp"},
        [](IPDFAction* a) {
-         EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoToDocPart*>(a)->GetDocPart(); }), ErrorNotImplemented);
+         // No "Dp": no part.
+         EXPECT_FALSE(dynamic_cast<IActionGoToDocPart*>(a)->GetDocPart());
        }},
       {ActionGoTo3DView,
        [](IPDFAction* a) { dynamic_cast<IActionGoTo3DView*>(a)->SetViewSelector(3); },

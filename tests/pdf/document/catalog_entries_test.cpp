@@ -96,7 +96,8 @@ TEST(CatalogEntries, LegalAndPermissionEntries) {
   EXPECT_EQ(ErrorOf([&] { doc.props->GetPermsSignature(u"UR3"); }), ErrorNotImplemented);
   EXPECT_EQ(doc.props->GetSignatures(), static_cast<ISignatures*>(doc.props->GetFormFields()));
   EXPECT_EQ(ErrorOf([&] { doc.props->GetFormData(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetDocParts(false); }), ErrorNotImplemented);
+  // Document parts are created only when asked to.
+  EXPECT_EQ(doc.props->GetDocParts(false), nullptr);
 }
 
 TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
@@ -120,7 +121,7 @@ TEST(CatalogEntries, EverySlotComesFromOneMechanism) {
   EXPECT_TRUE(doc.props->GetFormFields()->IsEmpty());
   // The optimizer is made once and kept.
   EXPECT_EQ(doc.props->GetOptimizer(), doc.props->GetOptimizer());
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetPortfolio(false); }), ErrorNotImplemented);
+  EXPECT_EQ(doc.props->GetPortfolio(false), nullptr);
 }
 
 class CMacro final : public ::TQ::Content::IAutoTextMacro {

@@ -357,6 +357,91 @@ TEST(Combine, StructureMergesIntoTheTargetsTree) {
   EXPECT_TRUE(Catalog(*reopened)->GetDictionary("MarkInfo")->GetBoolean("Marked")->GetValue());
 }
 
+// The value of `key` in a parent tree kept as one flat "Nums" array, or null.
+IObject* ParentTreeValue(IDictionary* root, int key) {
+  IArray* nums = root->GetDictionary("ParentTree")->GetArray("Nums");
+  for (uint32_t i = 0; nums && i + 1 < nums->GetCount(); i += 2)
+    if (nums->GetNumericAt(i)->GetInt() == key) return nums->GetResolvedAt(i + 1);
+  return nullptr;
+}
+
+TEST(Combine, FormsThePagesDrawFollowTheShiftedParentTree) {
+  // Form 4 holds marked content of two elements and draws form 5, which the page draws as
+  // well and which is itself an object of the tree.
+  const std::string form = "/P << /MCID 0 >> BDC EMC /Span << /MCID 1 >> BDC /In Do EMC";
+  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
+      "<< /Type /Page /Parent 2 0 R /StructParents 0 /Resources << /XObject << /Fm 4 0 R /Sh 5 0 R >> >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /StructParents 1"
+      " /Resources << /XObject << /In 5 0 R >> >> /Length " +
+          std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /StructParent 2 /Length 0 >>\nstream\n\nendstream",
+      "<< /Type /StructTreeRoot /K [7 0 R 8 0 R 9 0 R 10 0 R] /ParentTree << /Nums [0 [7 0 R] 1 [8 0 R 9 0 R]"
+      " 2 10 0 R] >> /ParentTreeNextKey 3 >>",
+      "<< /S /P /P 6 0 R /Pg 3 0 R /K 0 >>",
+      "<< /S /Figure /P 6 0 R /Pg 3 0 R /K << /Type /MCR /MCID 0 /Stm 4 0 R >> >>",
+      "<< /S /Span /P 6 0 R /Pg 3 0 R /K << /Type /MCR /MCID 1 /Stm 4 0 R >> >>",
+      "<< /S /Figure /P 6 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 5 0 R >> >>",
+  }));
+  for (const bool structure : {true, false}) {
+    SCOPED_TRACE(structure ? "structure merged" : "structure left out");
+    ISmartPtr<CDoc> target = OpenBytes(MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
+        "<< /Type /Page /Parent 2 0 R /StructParents 9 >>",
+        "<< /Type /StructTreeRoot /K 5 0 R /ParentTreeNextKey 7 /ParentTree << /Nums [9 [5 0 R]] >> >>",
+        "<< /S /Div /P 4 0 R /Pg 3 0 R /K 0 >>",
+    }));
+    target->BeginCombine(source.Get(), structure ? CombineStructure : 0);
+    target->CombineAllPages(1, 0, nullptr);
+    target->EndCombine();
+    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    IDictionary* page = PageDict(*reopened, 1);
+    IDictionary* xobjects = page->GetDictionary("Resources")->GetDictionary("XObject");
+    // Forms are streams, which GetDictionary passes over.
+    auto stream = [](IDictionary* holder, const char* key) {
+      IObject* object = holder ? holder->GetResolved(key) : nullptr;
+      return object && object->GetType() == ObjectStream ? static_cast<IDictionary*>(object) : nullptr;
+    };
+    IDictionary* drawn = stream(xobjects, "Fm");
+    IDictionary* shared = stream(xobjects, "Sh");
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared, stream(drawn->GetDictionary("Resources")->GetDictionary("XObject"), "In"));
+    if (!structure) {
+      for (IDictionary* object : {page, drawn, shared}) {
+        EXPECT_EQ(object->Get("StructParents"), nullptr);
+        EXPECT_EQ(object->Get("StructParent"), nullptr);
+      }
+      continue;
+    }
+    // The source's keys 0, 1 and 2 follow the target's greatest key 9; the shared form moves once.
+    EXPECT_EQ(page->GetNumeric("StructParents")->GetInt(), 10);
+    EXPECT_EQ(drawn->GetNumeric("StructParents")->GetInt(), 11);
+    EXPECT_EQ(shared->GetNumeric("StructParent")->GetInt(), 12);
+    IDictionary* root = Catalog(*reopened)->GetDictionary("StructTreeRoot");
+    IObject* marks = ParentTreeValue(root, 11);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->GetType(), ObjectArray);
+    // Each marked-content identifier of the form leads to the element whose reference names it.
+    const char* roles[] = {"Figure", "Span"};
+    for (int mcid = 0; mcid < 2; ++mcid) {
+      IDictionary* element = static_cast<IArray*>(marks)->GetDictionaryAt(mcid);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(element->GetName("S")->GetValue(), roles[mcid]);
+      IDictionary* reference = element->GetDictionary("K");
+      EXPECT_EQ(reference->GetNumeric("MCID")->GetInt(), mcid);
+      EXPECT_EQ(stream(reference, "Stm"), drawn);
+    }
+    IObject* owner = ParentTreeValue(root, 12);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->GetType(), ObjectDictionary);
+    EXPECT_EQ(stream(static_cast<IDictionary*>(owner)->GetDictionary("K"), "Obj"), shared);
+    EXPECT_EQ(root->GetNumeric("ParentTreeNextKey")->GetInt(), 13);
+  }
+}
+
 // Damaged and hostile sources end and give a document that saves and opens again.
 TEST(Combine, HostileSourcesEndAndSave) {
   std::string wideKids = "<< /FT /Tx /T (wide) /Kids [";
@@ -405,6 +490,31 @@ TEST(Combine, HostileSourcesEndAndSave) {
        onePage("/StructTreeRoot 5 0 R", {"<< /Type /StructTreeRoot /K 6 0 R >>",
                                          "<< /S /P /P 6 0 R /K [6 0 R << /Type /OBJR /Obj 4 0 R >>] >>"})},
   };
+  // Layer orders: one holding itself, one nested 10,000 arrays deep, one listing a group and
+  // 100,000 labelled arrays.
+  std::vector<std::string> deepOrder = {"<< /Type /OCG /Name (a) >>"};
+  for (int i = 0; i < 10000; ++i) deepOrder.push_back("[(l) 5 0 R " + std::to_string(i + 7) + " 0 R]");
+  deepOrder.push_back("[5 0 R]");
+  std::string wideOrder = "[";
+  for (int i = 0; i < 100000; ++i) wideOrder += "5 0 R [(l" + std::to_string(i % 7) + ") 5 0 R] ";
+  wideOrder += "]";
+  const char* layers = "/OCProperties << /OCGs [5 0 R] /D << /Order 6 0 R /Locked 6 0 R >> >>";
+  // 20,000 groups that no order shows, every one hidden and locked.
+  std::vector<std::string> manyGroups = {""};
+  std::string everyGroup;
+  for (int i = 0; i < 20000; ++i) {
+    manyGroups.push_back("<< /Type /OCG /Name (g" + std::to_string(i) + ") >>");
+    everyGroup += std::to_string(i + 6) + " 0 R ";
+  }
+  manyGroups[0] = "[" + everyGroup + "]";
+  const std::string unordered = "/OCProperties << /OCGs 5 0 R /D << /OFF 5 0 R /Locked 5 0 R >> >>";
+  const Case orders[] = {
+      {"order holding itself",
+       onePage(layers, {"<< /Type /OCG /Name (a) >>", "[5 0 R 6 0 R [(l) 6 0 R 5 0 R] 6 0 R]"})},
+      {"order nested deep", onePage(layers, deepOrder)},
+      {"order listed wide", onePage(layers, {"<< /Type /OCG /Name (a) >>", wideOrder})},
+      {"many unordered groups", onePage(unordered, manyGroups)},
+  };
   std::string nulls = "<< /Type /StructTreeRoot /K 6 0 R /ParentTree << /Nums [0 [";
   for (int i = 0; i < 1000000; ++i) nulls += "null ";
   nulls += "6 0 R]] >> >>";
@@ -416,6 +526,7 @@ TEST(Combine, HostileSourcesEndAndSave) {
   for (const Case& c : tagged) all.push_back(&c);
   for (const Case& c : cases) all.push_back(&c);
   for (const Case& c : more) all.push_back(&c);
+  for (const Case& c : orders) all.push_back(&c);
   const std::string targets[] = {TwoPages(), TwoPages(" /StructTreeRoot << /K << /S /Div >> >>")};
   for (const Case* c : all) {
     for (const std::string& bytes : targets) {

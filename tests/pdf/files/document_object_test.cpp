@@ -510,7 +510,7 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
       {"outline of a page", [&] { doc->GetOutlineItemForPage(19); }, 0},
       {"outline beyond the pages", [&] { doc->GetOutlineItemForPage(20); }, ErrorInvalidParam},
       {"outlines", [&] { doc->GetOutlines(); }, 0},
-      {"portfolio", [&] { doc->GetPortfolio(true); }, ErrorNotImplemented},
+      {"portfolio", [&] { doc->GetPortfolio(true); }, 0},
       {"EMF import", [&] { doc->ImportEMF(MemoryStream("EMF").Get(), 96, 0); }, ErrorNotImplemented},
       {"SVG import", [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); },
        ErrorNotImplemented},

@@ -15,6 +15,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/undo_list.h"
@@ -28,6 +29,7 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/make_pdf.h"
@@ -166,6 +168,12 @@ TEST(FieldTree, LoadRenamesSiblingsOfOneNameAndDifferentTypes) {
   Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
                    {Widget("/T (y) /FT /Tx"), Widget("/T (y) /FT /Btn"), Widget("/T (y) /FT /Ch")}));
   EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"y", "#1", "#2"}));
+}
+
+TEST(FieldTree, LoadSkipsAFieldOfAnUnknownTypeAndListsTheOthers) {
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
+                   {Widget("/T (a) /FT /Tx"), Widget("/T (odd) /FT /Zz"), Widget("/T (b) /FT /Ch")}));
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
@@ -581,6 +589,49 @@ TEST(FieldTree, CreateFieldLikeCopiesTheFieldEntriesButNotTheValue) {
   ISmartPtr<CFont> zadb = doc.form->GetOrCreateResourceFont("Wingdings", nullptr, true, false);
   ASSERT_TRUE(zadb);
   EXPECT_EQ(doc.form->GetResourceFontName(zadb->GetDictionary()), "ZaDb");
+  // A font whose name another dictionary holds in DR gets a new name, and keeps it.
+  IDictionary* fonts = doc.form->GetResourceFontDictionary();
+  IObjectFactory* factory = doc.acro->GetObjectFactory();
+  IDictionary* other = factory->CreateDictionary(nullptr, false);
+  other->Set("Type", factory->CreateName("Font", true, false));
+  other->Set("Subtype", factory->CreateName("Type1", true, false));
+  other->Set("BaseFont", factory->CreateName("Helvetica", true, false));
+  fonts->Set("Helvetica", factory->CreateReference(helv->GetDictionary()));
+  CFont* font = CFont::FromDictionary(other);
+  const AString name = doc.form->AddResourceFont(font);
+  EXPECT_NE(name, "Helvetica");
+  EXPECT_EQ(fonts->GetDictionary(name), other);
+  EXPECT_EQ(doc.form->AddResourceFont(font), name);
+}
+
+class CReports final : public IStatusPDFA {
+ public:
+  bool OnMessage(IMessagePDFA* message) override {
+    codes.push_back(message->GetCode());
+    return true;
+  }
+  std::vector<int32_t> codes;
+};
+
+TEST(FieldTree, PDFAConversionAndSavingPrepareTheForm) {
+  // 5: a signature field whose appearance stream is empty; 6: a text field with actions.
+  Doc doc(FormFile("5 0 R 6 0 R", "5 0 R 6 0 R",
+                   {Widget("/T (sig) /FT /Sig /AP << /N 7 0 R >>"),
+                    Widget("/T (t) /FT /Tx /AA << >> /A << >>"), "<< /Length 0 >>\nstream\n\nendstream"},
+                   "/NeedAppearances true /XFA [(a) 7 0 R]"));
+  CReports reports;
+  CConvert2PDFAContext context(0x1B, 0, &reports);
+  doc.form->ConvertToPDFA(&context);
+  EXPECT_EQ(reports.codes, (std::vector<int32_t>{8205, 8200, 8201, 8201}));
+  EXPECT_EQ(doc.acro->Get("XFA"), nullptr);
+  EXPECT_EQ(doc.acro->Get("NeedAppearances"), nullptr);
+  EXPECT_EQ(doc.Find(6)->Get("AA"), nullptr);
+  EXPECT_EQ(doc.Find(6)->Get("A"), nullptr);
+  // At save the empty appearance of the signature field goes.
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  ISmartPtr<IStream> saved(out.Get());
+  doc.dom->Save(saved, false);
+  EXPECT_EQ(doc.Find(5)->Get("AP"), nullptr);
 }
 
 #ifdef TQ_FORM_FIXTURE_DIR

@@ -198,6 +198,15 @@ def check_rotation(orvane, fixtures, work, problems):
     glyphs = [g for g in mutool_glyphs(filled.path) if g[4] in ("U", "p")]
     if len(glyphs) != 2 or any(g[5] != "0 -1" or not inside(g, rect) for g in glyphs):
         problems.append("MK R 90: text not running upward inside Rect: %s" % glyphs)
+    # R 90 runs upward, 180 leftward, 270 downward (mutool's directions have y down).
+    turned = Filled(orvane, fixtures, "raw_mk_rotation.pdf", work)
+    glyphs = mutool_glyphs(turned.path)
+    for r, direction in ((90, "0 -1"), (180, "-1 0"), (270, "0 1")):
+        rect = turned.rect("rot%d" % r)
+        mine = [g for g in glyphs if inside(g, rect)]
+        if len(mine) != len("R%d" % r) or any(g[5] != direction for g in mine):
+            problems.append("MK R %d: glyphs %s, expected %d running %s inside Rect" %
+                            (r, [(g[4], g[5]) for g in mine], len("R%d" % r), direction))
 
 
 def check_buttons(orvane, fixtures, work, problems):

@@ -681,6 +681,41 @@ TEST(WidgetAppearance, BorderInsetDropsOrSimplifiesBordersThatDoNotFit) {
   }
 }
 
+TEST(WidgetAppearance, ComboTextAreaMultilineSizeAndEmptyValuesFollowTheFrame) {
+  struct Case {
+    std::string entries;
+    int32_t type;
+    bool combo, multiline, hasValue;
+    std::string expected;  // tokens the content holds
+    bool marked;           // a /Tx block
+  };
+  const std::vector<Case> cases = {
+      // Beveled width 1: C is (2, 2, 146, 20); the text area loses 2 on the left, 2 + 17 on the right.
+      {"/BS << /S /B /W 1 >> /MK << /BC [0] /BG [1] >>", WidgetFieldChoice, true, false, true,
+       "4 2 125 20 re W n", true},
+      {"/Q 2 /BS << /S /B /W 1 >> /MK << /BC [0] /BG [1] >>", WidgetFieldChoice, true, false, true,
+       "4 2 123 20 re W n", true},
+      {"/DA (/Helv 2 Tf 0 g)", WidgetFieldText, false, true, true, "/Helv 12 Tf", true},
+      {"/MK << /BC [0] /BG [0.5] >>", WidgetFieldText, false, false, false, ".5 g 0 0 150 24 re f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CFormDoc doc(FormFile({"/T (f) /Rect [0 0 150 24] " + c.entries}));
+    WidgetDesign design = doc.Design(0, c.type);
+    design.combo = c.combo;
+    design.multiline = c.multiline;
+    design.hasValue = c.hasValue;
+    design.value = u"text";
+    design.options = {u"text"};
+    design.hasSelectedText = c.combo;
+    design.selectedText = u"text";
+    BuildWidgetAppearance(design);
+    const std::string content = Tokens(Decoded(Normal(doc.Annot(0))));
+    EXPECT_NE(content.find(c.expected), std::string::npos) << content;
+    EXPECT_EQ(content.find("/Tx BMC") != std::string::npos, c.marked) << content;
+  }
+}
+
 TEST(WidgetAppearance, CombDividersOnlyForCellsOfAUnitOrMore) {
   struct Case {
     std::string entries;
@@ -752,35 +787,46 @@ TEST(WidgetAppearance, ListItemHeightFitsTheLongestOptionAndSkipsFontsWithoutHei
   EXPECT_EQ(Decoded(Normal(bare.Annot(0))).find("Tj"), std::string::npos);
 }
 
-TEST(WidgetAppearance, FontsMissingFromTheFormJoinItsResourcesAsTheStandardFaceOfTheirName) {
+TEST(WidgetAppearance, FontsMissingFromTheFormJoinItsResourcesAndAreSharedByTheirWidgets) {
   struct Case {
     std::string name;
+    std::string resource;
     std::string baseFont;
+    bool checkBox;
   };
-  const std::vector<Case> cases = {{"Cour", "/Courier"},
-                                   {"TiRo", "/Times-Roman"},
-                                   {"HeBo", "/Helvetica-Bold"},
-                                   {"Symb", "/Symbol"},
-                                   {"Fancy", "/Helvetica"}};
+  const std::vector<Case> cases = {{"Cour", "Cour", "/Courier", false},
+                                   {"Fancy", "Helv", "/Helvetica", false},
+                                   {"Fancy", "ZaDb", "/ZapfDingbats", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string da = "/DA (/" + c.name + " 10 Tf 0 g)";
-    CFormDoc doc(
-        FormFile({"/FT /Tx /T (a) /Rect [0 0 100 20] " + da, "/FT /Tx /T (b) /Rect [0 30 100 50] " + da}));
+    SCOPED_TRACE(c.name + (c.checkBox ? " check box" : ""));
+    // A form whose DR has no fonts at all.
+    CFormDoc doc(Testing::MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [5 0 R 6 0 R] >>",
+        "<< /Fields [5 0 R 6 0 R] /DR << >> >>",
+        "<< /Type /Annot /Subtype /Widget /T (a) /Rect [0 0 100 20] /DA (/" + c.name + " 10 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /T (b) /Rect [0 30 100 50] /DA (/" + c.name + " 10 Tf 0 g) >>",
+    }));
     for (uint32_t i = 0; i < 2; ++i) {
-      WidgetDesign design = doc.Design(i, WidgetFieldText);
+      WidgetDesign design = doc.Design(i, c.checkBox ? WidgetFieldButton : WidgetFieldText);
+      design.buttonKind = WidgetCheckBox;
+      design.onState = "Yes";
       design.hasValue = true;
       design.value = u"x";
       BuildWidgetAppearance(design);
     }
-    IDictionary* font = doc.Form()->GetDictionary("DR")->GetDictionary("Font")->GetDictionary(c.name);
+    IDictionary* font = doc.Form()->GetDictionary("DR")->GetDictionary("Font")->GetDictionary(c.resource);
     ASSERT_TRUE(font);
     EXPECT_EQ(Syntax(font, "BaseFont"), c.baseFont);
-    // Both appearances name the one font the form now holds.
-    for (uint32_t i = 0; i < 2; ++i)
-      EXPECT_EQ(
-          Normal(doc.Annot(i))->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary(c.name),
-          font);
+    // Both appearances write with the one font the form now holds, under its resource name.
+    for (uint32_t i = 0; i < 2; ++i) {
+      IDictionary* ap = doc.Annot(i)->GetDictionary("AP");
+      IStreamObject* stream = c.checkBox ? ap->GetDictionary("N")->GetStream("Yes") : ap->GetStream("N");
+      ASSERT_TRUE(stream);
+      EXPECT_EQ(stream->GetDictionary("Resources")->GetDictionary("Font")->GetDictionary(c.resource), font);
+      EXPECT_NE(Tokens(Decoded(stream)).find("/" + c.resource + " "), std::string::npos);
+    }
   }
 }
 

@@ -528,23 +528,5 @@ void AppearanceZigzag(AppearanceBuilder& b, const tq_point& from, const tq_point
   } while (length > s);
 }
 
-tq_size AppearanceMeasureText(AppearanceBuilder&, const char16_t*, std::string_view, double) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-tq_rect AppearanceDrawTextLine(AppearanceBuilder&, const char16_t*, const tq_rect&, double, std::string_view,
-                               const ColorRecord&, int32_t, bool, int32_t, double) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-tq_rect AppearanceDrawTextBlock(AppearanceBuilder&, const char16_t*, const tq_rect&, double, std::string_view,
-                                const ColorRecord&, int32_t, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void AppearanceDrawRichText(AppearanceBuilder&, IRefObject*, const tq_rect&, bool, bool, bool) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
 }  // namespace PDF
 }  // namespace TQ

@@ -116,16 +116,26 @@ void AppearanceCloudEllipse(AppearanceBuilder& builder, const tq_rect& rect, dou
 // 65,536 teeth draw a straight line.
 void AppearanceZigzag(AppearanceBuilder& builder, const tq_point& from, const tq_point& to, double width);
 
-// Text is laid out by the rich content model with the form's fonts, which are not built yet:
-// these raise ErrorNotImplemented (and never stand in with an empty appearance).
+// Text in the form's resource font of `fontName` (the default resources' font of that name,
+// else the standard font it stands for, made when missing), laid out by the rich content model.
+// Empty text draws nothing. Measuring gives (0, 0) for empty text or a size below 1.
 tq_size AppearanceMeasureText(AppearanceBuilder& builder, const char16_t* text, std::string_view fontName,
                               double fontSize);
+// One line (line ends become blanks) resting on the bottom of `rect`, or centred in it with
+// `vCentre`; hAlign 0 left, 1 centre, 2 right. A size below 1 is automatic: the height / 1.35,
+// scaled down to fit the width. With `combCount` cells the characters go one per cell (those
+// beyond the last cell are not shown). Answers the rectangle the text covers ((0, 0, 0, 0)
+// for empty text).
 tq_rect AppearanceDrawTextLine(AppearanceBuilder& builder, const char16_t* text, const tq_rect& rect,
                                double fontSize, std::string_view fontName, const ColorRecord& colour,
                                int32_t hAlign, bool vCentre, int32_t combCount, double combGap);
+// Lines of text (a size below 3 is 12, lines 1.5 sizes apart), wrapped to the width with
+// `wrap`; the block's top lies on the top of `rect` (vMode 0), is centred on it (1) or stands on
+// it (2). Answers the rectangle the text covers.
 tq_rect AppearanceDrawTextBlock(AppearanceBuilder& builder, const char16_t* text, const tq_rect& rect,
                                 double fontSize, std::string_view fontName, const ColorRecord& colour,
                                 int32_t hAlign, bool wrap, int32_t vMode);
+// Rich text needs the rich text engine: ErrorNotImplemented.
 void AppearanceDrawRichText(AppearanceBuilder& builder, IRefObject* richText, const tq_rect& rect, bool wrap,
                             bool vCentre, bool hCentre);
 

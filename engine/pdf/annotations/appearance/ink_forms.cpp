@@ -1,7 +1,10 @@
 #include "engine/pdf/annotations/appearance/ink_forms.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/foundation/errors.h"
-#include "engine/pdf/annotations/appearance/appearance_builder.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
 
 namespace TQ {
 namespace PDF {
@@ -9,15 +12,25 @@ namespace PDF {
 namespace {
 
 constexpr double kInkUnitsToPoints = 72.0 / 2540.0;
+constexpr double kFloatMax = 3.4028234663852886e38;
+// The drawing interface's path end that strokes.
+constexpr int32_t kPathStroke = 3;
 
 }  // namespace
 
-void DrawInkStrokes(const tq_vector<InkStroke>& strokes, AppearanceBuilder& builder) {
+void DrawInkStrokes(const tq_vector<InkStroke>& strokes, Content::IPDFGraphics* graphics) {
+  if (!graphics) ThrowEngineError(ErrorInvalidParam);
+  tq_vector<tq_point> points;
   for (const InkStroke& stroke : strokes) {
     if (stroke.points.size() < 2) continue;
-    AppearanceSetLineWidth(builder, stroke.penWidth * kInkUnitsToPoints);
+    const double width = stroke.penWidth * kInkUnitsToPoints;
     tq_matrix matrix = stroke.matrix;
     matrix.Scale(kInkUnitsToPoints, kInkUnitsToPoints, true);
+    points.assign(stroke.points.begin(), stroke.points.end());
+    matrix.TransformPoints(points.data(), static_cast<uint32_t>(points.size()));
+    bool finite = std::isfinite(width);
+    for (const tq_point& p : points) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+    if (!finite) continue;
     ColorRecord rgba{};
     if (stroke.colour.tag == ColorTagNone) {
       rgba.tag = ColorTagRGBAFloat;
@@ -25,24 +38,17 @@ void DrawInkStrokes(const tq_vector<InkStroke>& strokes, AppearanceBuilder& buil
     } else {
       ColorToRGBAFloat(rgba, &stroke.colour);
     }
-    AppearanceSetOpacity(builder, rgba.GetFloat(3), 2);
     ColorRecord rgb{};
-    rgb.tag = ColorTagN;
-    rgb.count = 3;
-    for (int i = 0; i < 3; ++i) rgb.SetFloat(i, rgba.GetFloat(i));
-    AppearanceSetStrokeColor(builder, rgb);
-    AppearanceSetLineCap(builder, 1);
-    AppearanceSetLineJoin(builder, 1);
-    for (size_t i = 0; i < stroke.points.size(); ++i) {
-      tq_point p = stroke.points[i];
-      matrix.TransformPoint(p);
-      if (i == 0) {
-        AppearanceMoveTo(builder, p.x, p.y);
-      } else {
-        AppearanceLineTo(builder, p.x, p.y);
-      }
-    }
-    AppearancePaint(builder, PaintStroke);
+    rgb.tag = ColorTagRGBFloat;
+    for (int i = 0; i < 3; ++i) rgb.SetFloat(i, std::clamp(rgba.GetFloat(i), 0.0f, 1.0f));
+    graphics->SetLineWidth(static_cast<float>(std::clamp(width, 0.0, kFloatMax)));
+    graphics->SetTransparency(-1, std::clamp(rgba.GetFloat(3), 0.0f, 1.0f), nullptr);
+    graphics->SetColor(rgb, true, nullptr, nullptr);
+    graphics->SetLineCap(1);
+    graphics->SetLineJoin(1);
+    graphics->MoveTo(points[0]);
+    graphics->LineTo(points.data() + 1, static_cast<uint32_t>(points.size() - 1));
+    graphics->EndPath(kPathStroke);
   }
 }
 

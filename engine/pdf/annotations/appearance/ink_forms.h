@@ -14,8 +14,10 @@
 namespace TQ {
 namespace PDF {
 
-struct AppearanceBuilder;
 class IDOMService;
+namespace Content {
+class IPDFGraphics;
+}
 
 // One stroke of an ink drawing, in ink units (2540 per inch).
 struct InkStroke {
@@ -25,9 +27,11 @@ struct InkStroke {
   ColorRecord colour{};  // tag 0: opaque black
 };
 
-// Draws every stroke of more than one point: round caps and joins, the pen width and points
-// scaled to points (72 per inch) after the stroke's matrix, the colour's alpha as stroke opacity.
-void DrawInkStrokes(const tq_vector<InkStroke>& strokes, AppearanceBuilder& builder);
+// Draws every stroke of more than one point through `graphics` (a drawing interface over a form
+// the caller prepared): round caps and joins, the pen width and points scaled to points (72 per
+// inch) after the stroke's matrix, the colour's alpha as stroke opacity (the fill opacity stays).
+// A stroke whose scaled points or width are no numbers is left out.
+void DrawInkStrokes(const tq_vector<InkStroke>& strokes, Content::IPDFGraphics* graphics);
 
 // The text box's rich text is laid out by the rich-text engine, which is not built yet:
 // ErrorNotImplemented (no empty form stands in).

@@ -306,15 +306,27 @@ void CFreeText::Transform(const tq_matrix& matrix) {
 IDictionary* CFreeText::GetAppearanceDict(bool regenerate) {
   if (!regenerate) return CAnnot::GetAppearanceDict(false);
   ISmartPtr<IStr> contents = GetContents();
-  const bool text = HasRichText() || (contents && contents->GetText()[0]);
-  // The rich-text document comes from the accessor; it waits for the rich-text engine.
+  const WString plain = contents ? GetRefStringText(contents.Get()) : WString();
+  // Rich text is laid out by the rich text engine; until it exists, the plain text beside it
+  // (Contents) is drawn as plain text. Rich text without plain text has no stand-in.
   ISmartPtr<IRefObject> document;
-  if (text) document = GetRichText()->CreateRichTextDocument();
-  if (!BuildAppearance(document.Get(), false)) return nullptr;
+  if (HasRichText()) {
+    try {
+      document = GetRichText()->CreateRichTextDocument();
+    } catch (const CException& e) {
+      if (e.GetCode() != ErrorNotImplemented || plain.empty()) throw;
+    }
+  }
+  const WString* text = !document && !plain.empty() ? &plain : nullptr;
+  if (!Build(document.Get(), text, false)) return nullptr;
   return AppearanceCache();
 }
 
 IStreamObject* CFreeText::BuildAppearance(IRefObject* richText, bool storeAP) {
+  return Build(richText, nullptr, storeAP);
+}
+
+IStreamObject* CFreeText::Build(IRefObject* richText, const WString* plainText, bool storeAP) {
   tq_rect text, rect;
   if (!GetTextRect(text) || !GetRect(rect)) return nullptr;
   rect.Normalize();
@@ -384,10 +396,18 @@ IStreamObject* CFreeText::BuildAppearance(IRefObject* richText, bool storeAP) {
     }
     AppearancePaint(builder, !filled ? PaintStroke : w == 0 ? PaintFill : PaintFillStroke);
   }
-  if (richText) {
+  if (richText || plainText) {
     AppearanceClipRect(builder, text);
     text = tq_rect(text.x + w, text.y + w, text.width - 2 * w, text.height - 2 * w);
-    AppearanceDrawRichText(builder, richText, text, true, false, false);
+    if (richText) {
+      AppearanceDrawRichText(builder, richText, text, true, false, false);
+    } else {
+      ColorRecord colour{};
+      ColorToComponentsFloat(colour, &textColour);
+      const uint32_t quadding = GetQuadding();
+      AppearanceDrawTextBlock(builder, plainText->c_str(), text, fontSize, fontName, colour,
+                              quadding <= 2 ? static_cast<int32_t>(quadding) : 0, true, 0);
+    }
   }
   AppearanceRestore(builder);
   IStreamObject* form = AppearanceBuilderFinish(builder, bbox, nullptr);

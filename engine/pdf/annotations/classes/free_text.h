@@ -133,6 +133,9 @@ class CFreeText final : public CAnnot<IFreeTextEx> {
  private:
   // The number of callout points (0 to 3) read into `points`.
   uint32_t CalloutPoints(tq_point (&points)[3]);
+  // The appearance with rich text, or else with `plainText` (when given) in the DA's font, size
+  // and colour, aligned by Q.
+  IStreamObject* Build(IRefObject* richText, const WString* plainText, bool storeAP);
 
   ISmartPtr<CAnnotDesign> m_design;
 };

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/shape_drawing.h"
 #include "engine/pdf/annotations/classes/shape_properties.h"
+#include "engine/pdf/document/measure/measure.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -256,9 +258,21 @@ IStreamObject* CLine::Build(tq_rect& bbox) {
   const int32_t captionMode = GetCaption();
   if (captionMode != LineCaptionNone) {
     ISmartPtr<IStr> contents = GetContents();
-    const WString text = contents ? GetRefStringText(contents.Get()) : WString();
-    // A measured length as caption is text as well; both wait for the text layout.
-    if (text.empty() && MeasuresLength(annot)) ThrowEngineError(ErrorNotImplemented);
+    WString text = contents ? GetRefStringText(contents.Get()) : WString();
+    // Without contents a rectilinear measure captions the line with its length.
+    if (text.empty() && MeasuresLength(annot)) {
+      ISmartPtr<IMeasure> measure = GetMeasure(false, MeasureKindFromSubtype);
+      std::unique_ptr<IMeasureProvider> provider = measure ? measure->CreateProvider() : nullptr;
+      if (provider) {
+        provider->InsertPoint(0, tq_point(sx, sy));
+        provider->InsertPoint(1, tq_point(ex, ey));
+        if (provider->CanFormat(MeasureValueDistance)) {
+          double value = provider->GetValue(MeasureValueDistance);
+          ISmartPtr<IStr> formatted = provider->Format(MeasureValueDistance, value);
+          if (formatted) text = GetRefStringText(formatted.Get());
+        }
+      }
+    }
     if (!text.empty()) {
       const tq_point offset = GetCaptionOffset();
       ColorRecord black{};

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int32_t kSpeaker = 1, kMic = 2;
 constexpr int32_t kSpeakerIcon = 30, kMicIcon = 29;
+// Screens wider or higher than this show the video picture, smaller ones the audio picture.
+constexpr double kLargeScreen = 120;
 
 IStreamObject* SoundIcon(IDictionary* annot, int32_t kind) {
   if (kind != kSpeaker && kind != kMic) return nullptr;
@@ -226,11 +228,16 @@ IStreamObject* CScreen::BuildAppearance() {
     AppearancePaint(builder, PaintCloseStroke);
   }
   ISmartPtr<IRefObject> icon = design->GetIcon(IconNormal);
-  // The default icons are pictures, which wait for the image support.
-  if (!icon) ThrowEngineError(ErrorNotImplemented);
-  AppearanceDrawImage(builder, *design,
-                      tq_rect(rect.x + w, rect.y + w, rect.width - 2 * w, rect.height - 2 * w), icon.Get(),
-                      false);
+  // Without an icon of its own a screen shows the stock picture of its size.
+  if (!icon) {
+    const bool large = rect.width > kLargeScreen || rect.height > kLargeScreen;
+    icon = StockIconOps::StockImage(Dict(), large ? u"images/video-icon.png" : u"images/audio-icon.png");
+  }
+  if (icon) {
+    AppearanceDrawImage(builder, *design,
+                        tq_rect(rect.x + w, rect.y + w, rect.width - 2 * w, rect.height - 2 * w), icon.Get(),
+                        false);
+  }
   tq_matrix matrix;
   const double cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
   matrix.Translate(-cx, -cy, true);

@@ -2,10 +2,15 @@
 
 #include <string>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/annotations/annot_appearance.h"
+#include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -60,6 +65,27 @@ void StoreNormal(IDictionary* annot, IStreamObject* form) {
     annot->Set("AP", ap);
   }
   ap->Set("N", factory->CreateReference(form));
+}
+
+ISmartPtr<IRefObject> StockImage(IDictionary* annot, const char16_t* entry) {
+  IDOMService* dom = annot->GetDOM();
+  auto* props = dom ? dynamic_cast<CDocProps*>(dom->GetDocCollections()) : nullptr;
+  if (!props) return nullptr;
+  CApp* app = CApp::Instance();
+  ISmartPtr<IStream> data;
+  try {
+    app->OpenStorageStream(data, CApp::kDefaultPackage, entry);
+    if (!data) return nullptr;
+    data->Rewind();
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = app->GetFactory()->LoadImage(data.Get());
+    if (!bitmap) return nullptr;
+    // Compression as the document's raster options choose, JPEG at quality 50.
+    return props->CreateImage(bitmap.Get(), 255, 50);
+  } catch (const IException& e) {
+    // A picture that is missing or damaged is no picture; a failed allocation is an error.
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+    return nullptr;
+  }
 }
 
 }  // namespace StockIconOps

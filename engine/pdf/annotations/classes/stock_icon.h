@@ -1,10 +1,11 @@
 #pragma once
 // What the kinds shown as a stock form share (sticky notes, file attachments, stamps): the icon
 // name read and written as UTF-8, and the document's stock form of an icon, tinted for the
-// annotation when its colour or opacity asks for it.
+// annotation when its colour or opacity asks for it; and the stock pictures of media.
 
 #include <cstdint>
 
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
@@ -26,6 +27,10 @@ void SetName(IDictionary* annot, const char* key, const char* name);
 IStreamObject* IconForm(IDictionary* annot, int32_t id, bool stroke);
 // Makes `form` the normal appearance under "AP" (created when missing).
 void StoreNormal(IDictionary* annot, IStreamObject* form);
+// An image XObject of the annotation's document decoded from the stock picture `entry` of the
+// default resource package ("images/…"); null when the package has no such picture or it cannot
+// be decoded.
+ISmartPtr<IRefObject> StockImage(IDictionary* annot, const char16_t* entry);
 }  // namespace StockIconOps
 
 }  // namespace PDF

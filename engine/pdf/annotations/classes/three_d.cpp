@@ -5,6 +5,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/classes/stock_icon.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
@@ -70,6 +73,33 @@ IDictionary* Child(IDictionary* parent, const char* key, bool create) {
     parent->Set(key, child);
   }
   return child;
+}
+
+// The kinds of rich-media configurations, by their Subtype.
+constexpr int32_t kConfiguration3D = 1, kConfigurationSound = 2, kConfigurationVideo = 3,
+                  kConfigurationFlash = 4;
+
+int32_t ConfigurationKindOf(IDictionary* configuration) {
+  IName* subtype = configuration ? configuration->GetName("Subtype") : nullptr;
+  if (!subtype) return 0;
+  const std::string_view name = subtype->GetValue();
+  if (name == "3D") return kConfiguration3D;
+  if (name == "Sound") return kConfigurationSound;
+  if (name == "Video") return kConfigurationVideo;
+  if (name == "Flash") return kConfigurationFlash;
+  return 0;
+}
+
+// The kind of the configuration the annotation activates: the one its activation names, else
+// the first of its content.
+int32_t ConfigurationKind(IDictionary* annot) {
+  IDictionary* settings = annot->GetDictionary("RichMediaSettings");
+  IDictionary* activation = settings ? settings->GetDictionary("Activation") : nullptr;
+  if (IDictionary* named = activation ? activation->GetDictionary("Configuration") : nullptr)
+    return ConfigurationKindOf(named);
+  IDictionary* content = annot->GetDictionary("RichMediaContent");
+  IArray* configurations = content ? content->GetArray("Configurations") : nullptr;
+  return ConfigurationKindOf(configurations ? configurations->GetDictionaryAt(0) : nullptr);
 }
 
 }  // namespace
@@ -253,6 +283,52 @@ ISmartPtr<IRichMediaPresent> CRichMedia::GetPresentation(bool create) {
   IDictionary* presentation = Child(Settings("Activation", create), "Presentation", create);
   if (!presentation) return nullptr;
   return ISmartPtr<IRichMediaPresent>(DocObjectFromDictionary<CRichMediaPresent>(presentation));
+}
+
+void CRichMedia::UpdateAppearance() {
+  IDictionary* ap = GetAppearanceDict(true);
+  if (!ap) ThrowEngineError(ErrorInvalidUse);
+  if (Dict()->GetDictionary("AP") != ap) Dict()->Set("AP", ap);
+}
+
+IStreamObject* CRichMedia::BuildAppearance() {
+  tq_rect rect;
+  if (!GetRect(rect)) return nullptr;
+  rect.Normalize();
+  const char16_t* picture = nullptr;
+  switch (ConfigurationKind(Dict())) {
+    case kConfiguration3D:
+      picture = u"images/3d-icon.png";
+      break;
+    case kConfigurationSound:
+      picture = u"images/audio-icon.png";
+      break;
+    case kConfigurationVideo:
+    case kConfigurationFlash:
+      picture = u"images/video-icon.png";
+      break;
+    default:
+      return nullptr;
+  }
+  ISmartPtr<IRefObject> image = StockIconOps::StockImage(Dict(), picture);
+  auto* props = image ? dynamic_cast<CDocProps*>(Dict()->GetDOM()->GetDocCollections()) : nullptr;
+  if (!props) return nullptr;
+  ISmartPtr<IRefObject> poster = props->CreateFormFromImage(image.Get());
+  auto* form = dynamic_cast<IDocObject*>(poster.Get());
+  auto* stream = form ? dynamic_cast<IStreamObject*>(form->GetDictionary()) : nullptr;
+  IArray* box = stream ? stream->GetArray("BBox") : nullptr;
+  if (!box) return nullptr;
+  tq_rect bbox(0, 0, 0, 0);
+  ArrayToRect(box, bbox);
+  bbox.Normalize();
+  if (!(bbox.width > 0 && bbox.height > 0)) return nullptr;
+  // The poster fills the rectangle.
+  IObjectFactory* factory = stream->GetObjectFactory();
+  IArray* matrix = factory->CreateArray(false);
+  for (double v : {rect.width / bbox.width, 0.0, 0.0, rect.height / bbox.height, 0.0, 0.0})
+    matrix->Add(factory->CreateNumeric(v, true, false));
+  stream->Set("Matrix", matrix);
+  return stream;
 }
 
 }  // namespace PDF

@@ -190,7 +190,13 @@ class CRichMedia final : public CAnnot<IRichMedia> {
   void SetConfiguration(IRefObject* configuration) override;
   ISmartPtr<IRefObject> GetContent(bool) override { ThrowEngineError(ErrorNotImplemented); }
   ISmartPtr<IRichMediaPresent> GetPresentation(bool create) override;
-  void UpdateAppearance() override { ThrowEngineError(ErrorNotImplemented); }
+  // ErrorInvalidUse without a rectangle or a poster.
+  void UpdateAppearance() override;
+
+ protected:
+  // The stock poster of the configuration's kind, stretched to the rectangle.
+  bool BuildsOwnAppearance() override { return true; }
+  IStreamObject* BuildAppearance() override;
 
  private:
   // RichMediaSettings / `key` (Activation or Deactivation), made with `create`.

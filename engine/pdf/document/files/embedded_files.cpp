@@ -41,31 +41,6 @@ class CFindFileKey final : public IEnumerateNameTree {
   IDictionary* m_spec;
 };
 
-// The file after a given one (or the first) whose key is in a folder.
-class CFindFileData final : public IEnumerateNameTree {
- public:
-  CFindFileData(uint32_t folder, IDictionary* after) : m_folder(folder), m_after(after), m_passed(!after) {}
-  bool OnNameTreeEntry(const AString& key, IObject* value) override {
-    if (!m_passed) {
-      m_passed = value == m_after;
-      return true;
-    }
-    WString text = PdfTextToWide(key);
-    int64_t id = CEmbeddedFiles::ParseFolderPrefix(text, false);
-    if (id < 0) id = 0;
-    if (static_cast<uint64_t>(id) != m_folder) return true;
-    if (!value || (value->GetType() != ObjectDictionary && value->GetType() != ObjectStream)) return true;
-    found = static_cast<IDictionary*>(value);
-    return false;
-  }
-  IDictionary* found = nullptr;
-
- private:
-  uint32_t m_folder;
-  IDictionary* m_after;
-  bool m_passed;
-};
-
 // The keys of one folder.
 class CFilesFolder final : public IEnumerateNameTree {
  public:
@@ -210,6 +185,7 @@ ISmartPtr<CFileRef> CEmbeddedFiles::AddFile(const char16_t* name) {
   spec->Set("Type", factory->CreateName("Filespec", true, false));
   spec->Set("F", factory->CreateTextString(fileName, false));
   spec->Set("UF", factory->CreateTextString(fileName, true));
+  ForgetListedFiles();
   if (!tree.Insert(key, factory->CreateReference(spec))) ThrowEngineError(ErrorInvalidParam);
   SetModified(true);
   return GetOrCreateFileRef(spec);
@@ -218,12 +194,14 @@ ISmartPtr<CFileRef> CEmbeddedFiles::AddFile(const char16_t* name) {
 void CEmbeddedFiles::RemoveFile(const char16_t* key) {
   if (!key) return;
   NameTree tree = Tree();
+  ForgetListedFiles();
   if (tree.Remove(WString(key))) SetModified(true);
 }
 
 void CEmbeddedFiles::SetFolderPrefixes(bool on) {
   if (m_folderPrefixes == on) return;
   m_folderPrefixes = on;
+  ForgetListedFiles();
   NameTree tree = Tree();
   if (tree.count == 0) return;
   CCollectEntries walk;
@@ -259,15 +237,41 @@ AString CEmbeddedFiles::FindFileKey(IFileRef* file) {
   return walk.found;
 }
 
-ISmartPtr<CFileRef> CEmbeddedFiles::NextFile(uint32_t folder, IFileRef* file) {
-  IDictionary* after = nullptr;
-  if (file) {
-    after = SpecOf(file);
-    if (!after) return nullptr;
-  }
-  CFindFileData walk(folder, after);
+const tq_vector<CEmbeddedFiles::CListedFile>& CEmbeddedFiles::ListedFiles(bool check) {
+  // Edits made past this object change the count, which sends the list to be made again; the
+  // count is taken at the start of each listing, not for every file of it.
+  if (m_listedValid && !check) return m_listed;
+  const uint32_t pairs = Tree().count;
+  if (m_listedValid && pairs == m_listedPairs) return m_listed;
+  CCollectEntries walk;
   NameTree::ForEach(&walk, GetDictionary());
-  return walk.found ? GetOrCreateFileRef(walk.found) : nullptr;
+  m_listed.clear();
+  m_listedIndex.clear();
+  for (auto& [key, value] : walk.entries) {
+    IDictionary* spec = DictionaryOf(value);
+    if (!spec) continue;
+    WString text = key;
+    const int64_t id = ParseFolderPrefix(text, false);
+    m_listedIndex.try_emplace(spec, static_cast<uint32_t>(m_listed.size()));
+    m_listed.push_back({spec, id < 0 ? 0u : static_cast<uint32_t>(id)});
+  }
+  m_listedPairs = pairs;
+  m_listedValid = true;
+  return m_listed;
+}
+
+ISmartPtr<CFileRef> CEmbeddedFiles::NextFile(uint32_t folder, IFileRef* file) {
+  const tq_vector<CListedFile>& files = ListedFiles(file == nullptr);
+  size_t start = 0;
+  if (file) {
+    IDictionary* after = SpecOf(file);
+    auto found = after ? m_listedIndex.find(after) : m_listedIndex.end();
+    if (found == m_listedIndex.end()) return nullptr;
+    start = found->second + 1;
+  }
+  for (size_t i = start; i < files.size(); ++i)
+    if (files[i].folder == folder) return GetOrCreateFileRef(files[i].spec);
+  return nullptr;
 }
 
 bool CEmbeddedFiles::MoveEntry(const WString& key, uint32_t folder) {
@@ -281,6 +285,7 @@ bool CEmbeddedFiles::MoveEntry(const WString& key, uint32_t folder) {
   // A file of the same name in the target folder keeps its key; this one is numbered.
   WString unique = newKey;
   for (uint32_t n = 2; tree.Lookup(unique); ++n) unique = AddFolderPrefix(folder, NumberedKey(name, n));
+  ForgetListedFiles();
   tree.Remove(key);
   tree.Insert(unique, value);
   return true;
@@ -305,6 +310,7 @@ std::vector<WString> CEmbeddedFiles::GetListFileID(uint32_t folder) {
 
 void CEmbeddedFiles::RemoveFolderFiles(uint32_t folder) {
   bool removed = false;
+  ForgetListedFiles();
   for (const WString& key : GetListFileID(folder)) {
     NameTree tree = Tree();
     removed |= tree.Remove(key);

@@ -107,8 +107,20 @@ class CEmbeddedFiles final : public CDocObjectT<IRefObject>,
   NameTree Tree();
   // Moves the entry under `key` to the folder; false when there is no such entry.
   bool MoveEntry(const WString& key, uint32_t folder);
+  // The files of the tree in key order with their folders, walked once and kept until the tree
+  // changes, so that listing a folder file by file does not walk the tree for every file.
+  struct CListedFile {
+    IDictionary* spec;
+    uint32_t folder;
+  };
+  const tq_vector<CListedFile>& ListedFiles(bool check);
+  void ForgetListedFiles() { m_listedValid = false; }
 
   bool m_folderPrefixes;
+  bool m_listedValid = false;
+  uint32_t m_listedPairs = 0;
+  tq_vector<CListedFile> m_listed;
+  tq_map<IDictionary*, uint32_t> m_listedIndex;
 };
 
 }  // namespace PDF

@@ -6,6 +6,7 @@
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/files/portfolio.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -150,7 +151,10 @@ void CFileRef::SetData(IRefObject* source, bool compress) {
   spec->GetDOM()->EncodeStream(stream, data, nullptr);
   stream->SetFlags(static_cast<uint8_t>(stream->GetFlags() | FlagEmbeddedFile));
 }
-ISmartPtr<IRefObject> CFileRef::GetFileFields() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CFileRef::GetFileFields() {
+  ISmartPtr<CFileFields> fields = GetFileFieldsOf(GetDictionary());
+  return fields ? ISmartPtr<IRefObject>(static_cast<IFileFields*>(fields.Get())) : nullptr;
+}
 
 ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec) {
   return GetOrCreateDocObject<CFileRef>(fileSpec);

@@ -80,7 +80,7 @@ class CFileRef final : public CDocObjectT<IPortfolioFile> {
   DateRecord GetCreationDate() override;
   void GetData(IRefObject* target) override;
   void SetData(IRefObject* source, bool compress) override;
-  // Portfolio fields come with portfolios: ErrorNotImplemented.
+  // The portfolio field values ("CI") as an IFileFields, or null without them.
   ISmartPtr<IRefObject> GetFileFields() override;
 
   // The embedded file stream ("EF" then "F"), or null.

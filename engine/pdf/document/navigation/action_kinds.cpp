@@ -11,6 +11,7 @@
 #include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
@@ -352,9 +353,20 @@ class CActionGoto3DView final : public CActionT<IActionGoTo3DView, ActionGoTo3DV
 class CActionGoToDocPart final : public CActionT<IActionGoToDocPart, ActionGoToDp> {
  public:
   using CActionT::CActionT;
-  // Document parts are not built here.
-  ISmartPtr<IRefObject> GetDocPart() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetDocPart(IRefObject*) override { ThrowEngineError(ErrorNotImplemented); }
+  // The part object of "Dp" when it is a dictionary.
+  ISmartPtr<IRefObject> GetDocPart() override {
+    IDictionary* part = Dict()->GetDictionary("Dp");
+    if (!part) return nullptr;
+    ISmartPtr<CDocPart> object = GetDocPartObject(part);
+    return ISmartPtr<IRefObject>(static_cast<IDocPart*>(object.Get()));
+  }
+  void SetDocPart(IRefObject* part) override {
+    auto* object = dynamic_cast<CDocPart*>(part);
+    if (!object) ThrowEngineError(ErrorInvalidParam);
+    if (Dict()->GetDictionary("Dp") == object->GetDictionary()) return;
+    Dict()->Set("Dp", Factory()->CreateReference(object->GetDictionary()));
+    this->SetModified(true);
+  }
 };
 
 class CActionNamed final : public CActionT<IActionNamed, ActionNamed> {

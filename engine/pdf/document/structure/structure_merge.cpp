@@ -33,7 +33,68 @@ IDictionary* RequireDictionary(IDictionary* holder, std::string_view key, IObjec
   return created;
 }
 
+IDictionary* AsDictionaryOrStream(IObject* object) {
+  object = ResolveObject(object);
+  const int32_t type = object ? object->GetType() : ObjectNull;
+  return type == ObjectDictionary || type == ObjectStream ? static_cast<IDictionary*>(object) : nullptr;
+}
+
+bool HasName(IDictionary* dictionary, std::string_view key, std::string_view value) {
+  IName* name = dictionary->GetName(key);
+  return name && name->GetValue() == value;
+}
+
 }  // namespace
+
+void ForEachFormOfPages(const tq_vector<IDictionary*>& pages,
+                        const std::function<void(IDictionary*)>& visit) {
+  // An explicit stack and one visit per object: forms nested thousands deep, forms drawing
+  // themselves and forms shared by many pages each cost one step.
+  tq_set<IDictionary*> seen;
+  tq_vector<IDictionary*> resources;
+  auto pushResources = [&](IDictionary* holder) {
+    if (IDictionary* found = AsDictionaryOrStream(holder->Get("Resources"));
+        found && seen.insert(found).second)
+      resources.push_back(found);
+  };
+  auto form = [&](IObject* object) {
+    IDictionary* stream = AsDictionaryOrStream(object);
+    if (!stream || stream->GetType() != ObjectStream || !seen.insert(stream).second) return;
+    if (HasName(stream, "Subtype", "Form")) visit(stream);
+    pushResources(stream);
+  };
+  for (IDictionary* page : pages) {
+    if (!page) continue;
+    pushResources(page);
+    IArray* annots = page->GetArray("Annots");
+    for (uint32_t i = 0, n = annots ? annots->GetCount() : 0; i < n; ++i) {
+      IDictionary* annot = annots->GetDictionaryAt(i);
+      IDictionary* appearance = annot ? annot->GetDictionary("AP") : nullptr;
+      if (!appearance) continue;
+      for (const char* state : {"N", "R", "D"}) {
+        IObject* entry = ResolveObject(appearance->Get(state));
+        if (entry && entry->GetType() == ObjectStream) {
+          form(entry);
+        } else if (entry && entry->GetType() == ObjectDictionary) {
+          auto* states = static_cast<IDictionary*>(entry);
+          for (uint32_t k = 0; k < states->GetCount(); ++k) {
+            if (const DictEntry* named = states->GetEntryAt(k)) form(named->second);
+          }
+        }
+      }
+    }
+  }
+  while (!resources.empty()) {
+    IDictionary* current = resources.back();
+    resources.pop_back();
+    for (const char* category : {"XObject", "Pattern"}) {
+      IDictionary* list = current->GetDictionary(category);
+      for (uint32_t i = 0, n = list ? list->GetCount() : 0; i < n; ++i) {
+        if (const DictEntry* entry = list->GetEntryAt(i)) form(entry->second);
+      }
+    }
+  }
+}
 
 bool CDictUpgrader::OnEntry(std::string_view key, IObject* value) {
   if (!value) return true;
@@ -121,7 +182,8 @@ IObject* CStructureMerge::CopyNode(IObject* node, IDictionary* parent, IDictiona
     return copy;
   }
   if (HasType(dictionary, "OBJR")) {
-    IDictionary* object = AsDictionary(dictionary->Get("Obj"));
+    // The object may be an annotation, a form XObject or an image: a stream counts as well.
+    IDictionary* object = AsDictionaryOrStream(dictionary->Get("Obj"));
     IObject* copied = object ? m_cloner->FindCopy(object) : nullptr;
     if (!copied || copied->GetType() == ObjectNull) return nullptr;
     IDictionary* reference = m_factory->CreateDictionary(nullptr, false);
@@ -263,12 +325,18 @@ void CStructureMerge::ShiftKeys(int32_t offset) {
     if (value && value->GetInt() >= 0 && int64_t{value->GetInt()} + offset <= INT32_MAX)
       object->Set(key, m_factory->CreateNumeric(static_cast<double>(value->GetInt() + offset), true, false));
   };
+  tq_vector<IDictionary*> pages;
   for (const auto& [source, page] : m_pages) {
+    pages.push_back(page);
     shift(page, "StructParents");
     IArray* annots = page->GetArray("Annots");
     for (uint32_t i = 0; annots && i < annots->GetCount(); ++i)
       shift(annots->GetDictionaryAt(i), "StructParent");
   }
+  ForEachFormOfPages(pages, [&](IDictionary* form) {
+    shift(form, "StructParents");
+    shift(form, "StructParent");
+  });
 }
 
 }  // namespace PDF

@@ -6,6 +6,7 @@
 // or object was copied come along.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "engine/foundation/memory/allocator.h"
@@ -33,6 +34,11 @@ class CDictUpgrader final : public IDictEnumerator {
   bool m_makeIndirect;
 };
 
+// Calls `visit` once for every form XObject that the pages draw: through their resources, their
+// annotations' appearances and the resources of the forms and tiling patterns found there, at
+// any depth.
+void ForEachFormOfPages(const tq_vector<IDictionary*>& pages, const std::function<void(IDictionary*)>& visit);
+
 class CStructureMerge {
  public:
   // Structure trees nested deeper than this are cut there.
@@ -54,7 +60,8 @@ class CStructureMerge {
   // Copies the source's parent tree into the tree under `target` with the keys shifted by
   // `offset`; the greatest key afterwards, -1 when the tree is empty.
   int64_t CopyParentTree(IDictionary* source, IDictionary* target, int32_t offset);
-  // The copies' own keys into the parent tree move by `offset`.
+  // The copies' own keys into the parent tree move by `offset`: the pages', their annotations'
+  // and those of the forms they draw.
   void ShiftKeys(int32_t offset);
   IObject* Reference(IObject* object);
 

@@ -200,5 +200,17 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
   return found;
 }
 
+uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size) {
+  const auto* bytes = static_cast<const Bytef*>(data);
+  uLong value = crc;
+  while (size) {
+    const size_t take = std::min<size_t>(size, 1u << 30);
+    value = crc32(value, bytes, static_cast<uInt>(take));
+    bytes += take;
+    size -= take;
+  }
+  return static_cast<uint32_t>(value);
+}
+
 }  // namespace Filters
 }  // namespace TQ

@@ -61,5 +61,9 @@ class ZStream {
 // inflates past the decode limit return false. The output is dropped.
 bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 
+// Continues the CRC-32 (the reflected 0xEDB88320 polynomial of ZIP and PNG) `crc` over `size`
+// bytes; start from 0.
+uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size);
+
 }  // namespace Filters
 }  // namespace TQ

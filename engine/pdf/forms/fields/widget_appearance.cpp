@@ -460,7 +460,7 @@ void BuildCheckBoxAppearance(const WidgetDesign& design, const WidgetFrame& fram
           on, tq_rect(mark.x + mark.width / 4, mark.y + mark.height / 4, mark.width / 2, mark.height / 2));
       AppearancePaint(on, PaintFill);
     } else {
-      const CWidgetFont font(design.form, widget, fontName);
+      const CWidgetFont font(design.form, widget, fontName, true);
       DrawWidgetTextLine(on, font, caption, mark, size, colour, 1, true, 0, 0);
     }
     AppearanceRestore(on);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/standard_font_metrics.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -44,16 +44,6 @@ bool StandardBoundingBox(std::string_view base, double& bottom, double& top) {
     return true;
   }
   return false;
-}
-
-// The standard face of the usual resource names of form fonts; Helvetica for any other.
-const char* StandardFaceOf(std::string_view name) {
-  static constexpr std::pair<std::string_view, const char*> kFaces[] = {
-      {"Helv", "Helvetica"},   {"HeBo", "Helvetica-Bold"}, {"Cour", "Courier"},      {"CoBo", "Courier-Bold"},
-      {"TiRo", "Times-Roman"}, {"TiBo", "Times-Bold"},     {"ZaDb", "ZapfDingbats"}, {"Symb", "Symbol"}};
-  for (const auto& [resource, face] : kFaces)
-    if (name == resource) return face;
-  return "Helvetica";
 }
 
 std::string_view WithoutSubsetTag(std::string_view name) {
@@ -110,36 +100,33 @@ constexpr double kAutoSpacing = 1.3;
 
 }  // namespace
 
-CWidgetFont::CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_view name)
-    : m_name(name.empty() ? std::string_view("Helv") : name) {
+CWidgetFont::CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_view name, bool checkBox)
+    : m_name(name.empty() ? std::string_view(checkBox ? "ZaDb" : "Helv") : name) {
   if (!anyObject) ThrowEngineError(ErrorInvalidParam);
   IDictionary* dr = form ? form->GetDictionary("DR") : nullptr;
   IDictionary* fonts = dr ? dr->GetDictionary("Font") : nullptr;
   m_dictionary = fonts ? fonts->GetDictionary(m_name) : nullptr;
+  if (!m_dictionary && form) {
+    // The form adds the standard font that stands for the name to its resources, so that every
+    // widget naming it shares one font dictionary.
+    CFormFields* fields = CFormFields::FromDictionary(form);
+    if (ISmartPtr<CFont> made = fields->GetOrCreateResourceFont(m_name.c_str(), nullptr, checkBox, true)) {
+      m_dictionary = made->GetDictionary();
+      const AString resource = fields->GetResourceFontName(m_dictionary);
+      if (!resource.empty()) m_name = resource;
+    }
+  }
   m_fromForm = m_dictionary != nullptr;
   if (!m_dictionary) {
-    // A standard font stands in (the face the usual resource names stand for); it joins the
-    // form's resources, so that every widget naming it shares one font dictionary.
+    // Without a form a standard font of the appearance's own stands in.
     IObjectFactory* factory = anyObject->GetObjectFactory();
-    const char* base = StandardFaceOf(m_name);
-    const bool symbolic = std::string_view(base) == "ZapfDingbats" || std::string_view(base) == "Symbol";
+    const bool dingbats = checkBox || m_name == "ZaDb";
     IDictionary* made = factory->CreateDictionary(nullptr, false);
     made->Set("Type", factory->CreateName("Font", true, false));
     made->Set("Subtype", factory->CreateName("Type1", true, false));
-    made->Set("BaseFont", factory->CreateName(base, true, false));
-    if (!symbolic) made->Set("Encoding", factory->CreateName("WinAnsiEncoding", true, false));
+    made->Set("BaseFont", factory->CreateName(dingbats ? "ZapfDingbats" : "Helvetica", true, false));
+    if (!dingbats) made->Set("Encoding", factory->CreateName("WinAnsiEncoding", true, false));
     m_dictionary = made;
-    if (form) {
-      if (!dr) {
-        dr = factory->CreateDictionary(nullptr, false);
-        form->Set("DR", dr);
-      }
-      if (!fonts) {
-        fonts = factory->CreateDictionary(nullptr, false);
-        dr->Set("Font", fonts);
-      }
-      fonts->Set(m_name, factory->CreateReference(made));
-    }
   }
   m_font = CFont::FromDictionary(m_dictionary);
   const std::string_view base = WithoutSubsetTag(NameOf(m_dictionary->GetName("BaseFont")));

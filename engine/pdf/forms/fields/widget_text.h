@@ -18,14 +18,16 @@ class CFont;
 class IDictionary;
 struct AppearanceBuilder;
 
-// One font of the form for one build: the DR font of the name, else a standard font made for
-// the appearance and added to DR (the face the usual names stand for: "ZaDb" ZapfDingbats,
-// "Cour" Courier, "TiRo" Times-Roman ..., Helvetica for the rest).
+// One font of the form for one build: the DR font of the name, else the standard font the form
+// adds to DR for it (under the resource name the form gives it), else, without a form, a
+// standard font of the appearance's own.
 class CWidgetFont {
  public:
-  // `form` may be null. Dictionaries and the font object belong to the document.
-  CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_view name);
+  // `form` may be null; `checkBox` picks the symbol font for a name the form lacks. Dictionaries
+  // and the font object belong to the document.
+  CWidgetFont(IDictionary* form, IDictionary* anyObject, std::string_view name, bool checkBox = false);
 
+  // The resource name the text is written with.
   const AString& Name() const { return m_name; }
   IDictionary* Dictionary() const { return m_dictionary; }
   // True when the font came from the form's DR.

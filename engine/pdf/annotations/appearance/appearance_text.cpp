@@ -1,0 +1,375 @@
+// The text operations of the appearance builder. Text is laid out as a text object of the rich
+// content model on a scratch form of the target box, in the form's resource font of the given
+// name, and written into the builder by the rich-content writer through a drawing interface
+// that appends to the builder's operators and registers fonts in its resources.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_text.h"
+#include "engine/content/sub_string.h"
+#include "engine/content/text_layout.h"
+#include "engine/content/text_style.h"
+#include "engine/fonts/pdf/font.h"
+#include "engine/foundation/errors.h"
+#include "engine/pdf/annotations/appearance/appearance_builder.h"
+#include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/rc2pdf_context.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/model/indirect.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/model/text_string.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace RC = ::TQ::Content;
+
+namespace {
+
+constexpr double kFloatMax = 3.4028234663852886e38;
+// Automatic sizes fill the box height with this much room for the ascent and descent.
+constexpr double kAutoSizeRatio = 1.35;
+constexpr double kBlockMinimumSize = 3;
+constexpr double kBlockDefaultSize = 12;
+constexpr double kBlockLineHeight = 1.5;
+// Wider than any line is laid out: a single line without wrapping.
+constexpr double kNoWrapWidth = 1e30;
+
+bool Finite(std::initializer_list<double> values) {
+  for (double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+// Sizes as the content will store them.
+double ClampSize(double size) { return std::min(size, kFloatMax); }
+
+size_t Length(const char16_t* text) {
+  if (!text) return 0;
+  return std::char_traits<char16_t>::length(text);
+}
+
+// The colour of the N-component form as a record of the float model it names; other records
+// are taken as they are, no colour as black.
+ColorRecord TextColour(const ColorRecord& colour) {
+  ColorRecord out{};
+  if (colour.tag != ColorTagN) {
+    if (colour.tag != ColorTagNone) return colour;
+    out.tag = ColorTagGrayFloat;
+    return out;
+  }
+  switch (colour.count) {
+    case 1:
+      out.tag = ColorTagGrayFloat;
+      break;
+    case 3:
+      out.tag = ColorTagRGBFloat;
+      break;
+    case 4:
+      out.tag = ColorTagCMYKFloat;
+      break;
+    default:
+      out.tag = ColorTagGrayFloat;
+      return out;
+  }
+  for (int i = 0; i < colour.count; ++i) {
+    const float v = colour.GetFloat(i);
+    out.SetFloat(i, std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f);
+  }
+  return out;
+}
+
+IDictionary* FormDictionary(IDOMService* document) {
+  IDocCollections* collections = document->GetDocCollections();
+  IDictionary* catalog = collections ? collections->GetCatalog() : nullptr;
+  return catalog ? catalog->GetDictionary("AcroForm") : nullptr;
+}
+
+// The form's font of the resource name, made in its default resources when missing. A document
+// without a form gets the standard font the name stands for (Helvetica for "Helv" and any other
+// name, ZapfDingbats for "ZaDb", Courier for "Cour"), made for the appearance.
+CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
+  if (IDictionary* form = FormDictionary(b.document)) {
+    // "ZaDb" names the symbol font, as check boxes do.
+    const AString key(name);
+    if (ISmartPtr<CFont> font = CFormFields::FromDictionary(form)->GetOrCreateResourceFont(
+            key.c_str(), nullptr, key == "ZaDb", false))
+      return font.Get();
+  }
+  std::string_view base = "Helvetica";
+  if (name == "ZaDb") base = "ZapfDingbats";
+  if (name == "Cour") base = "Courier";
+  IObjectFactory* factory = b.document->GetObjectStorage();
+  IDictionary* font = factory->CreateDictionary(nullptr, false);
+  font->Set("Type", factory->CreateName("Font", false, false));
+  font->Set("Subtype", factory->CreateName("Type1", false, false));
+  font->Set("BaseFont", factory->CreateName(base, false, false));
+  if (name != "ZaDb") font->Set("Encoding", factory->CreateName("WinAnsiEncoding", false, false));
+  return CFont::FromDictionary(font);
+}
+
+// One text object in the resource font, on a scratch form of the box's size.
+class CTextPiece {
+ public:
+  CTextPiece(AppearanceBuilder& b, std::string_view fontName, double width, double height) : m_builder(b) {
+    m_font = ResourceFont(b, fontName);
+    if (!m_font) ThrowEngineError(ErrorInvalidFormat);
+    const double w = std::isfinite(width) ? std::clamp(width, 0.0, kFloatMax) : 0;
+    const double h = std::isfinite(height) ? std::clamp(height, 0.0, kFloatMax) : 0;
+    m_form = CreateFormXObject(b.document, tq_rect(0, 0, w, h));
+    m_content = ISmartPtr<RC::IRichContentEx>::Adopt(new RC::CRichContent(0, b.document));
+    m_content->SetProvider(m_form->GetRichContentProvider(), 72);
+    m_content->SetLoaded(true);
+    RC::IRichCollectionEx* root = m_content->GetRootCollection();
+    m_text = static_cast<RC::IRichTextEx*>(root->CreateObject(0, RC::RichObjectText));
+  }
+  ~CTextPiece() {
+    if (m_content) m_content->SetProvider(nullptr, 72);
+  }
+  CTextPiece(const CTextPiece&) = delete;
+  CTextPiece& operator=(const CTextPiece&) = delete;
+
+  RC::ITextStyle* Style(double size, const ColorRecord& colour) {
+    RC::ITextStyle* style = m_content->CreateDefaultTextStyle();
+    static_cast<RC::ITextStyleEx*>(style)->AttachFontData(
+        static_cast<IRefObject*>(static_cast<IFontEx*>(m_font)));
+    style->SetFontSize(ClampSize(size));
+    style->SetFillBrush(m_content->CreateSolidBrush(TextColour(colour)));
+    return style;
+  }
+  void Append(RC::ITextStyle* style, const std::u16string& text) {
+    m_text->AppendText(style, text.data(), static_cast<uint32_t>(text.size()), 0, nullptr);
+  }
+  // Text with line feeds: each becomes a line break run of its own.
+  void AppendLines(RC::ITextStyle* style, const std::u16string& text) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(u'\n', start);
+      if (end == std::u16string::npos) end = text.size();
+      if (end > start)
+        m_text->AppendText(style, text.data() + start, static_cast<uint32_t>(end - start), 0, nullptr);
+      if (end == text.size()) break;
+      m_text->AppendText(style, u"\n", 1, 0, nullptr);
+      start = end + 1;
+    }
+  }
+  // The advances of the units written so far.
+  void Measure(tq_vector<RC::RCCharRecord>& records) {
+    RC::RCTextLayoutContext layout;
+    layout.Init(m_content.Get(), nullptr, nullptr);
+    layout.MeasureRuns(RC::AsRichText(m_text)->GetFirstSubString(), records);
+  }
+  // Starts the text again, empty: measured texts are written again run by run.
+  void Restart() {
+    RC::IRichCollectionEx* root = m_content->GetRootCollection();
+    root->RemoveAt(0);
+    m_text = static_cast<RC::IRichTextEx*>(root->CreateObject(0, RC::RichObjectText));
+  }
+  // A run of `count` units after the adjustment (in text space), placed at `at` when given.
+  void AppendRun(RC::ITextStyle* style, const char16_t* text, uint32_t count, double shift, double size,
+                 const tq_matrix* at) {
+    const double adjustment = size > 0 ? -shift * 1000 / size : 0;
+    RC::ISubText* run = m_text->AppendText(
+        style, text, count,
+        std::isfinite(adjustment) ? static_cast<float>(std::clamp(adjustment, -1e30, 1e30)) : 0, nullptr);
+    if (at) static_cast<RC::CSubString*>(run)->SetPlacement(at);
+  }
+  RC::IRichTextEx* Text() { return m_text; }
+  RC::IRichContentEx* Content() { return m_content.Get(); }
+
+  // The layout bounds of the text in its own space; empty when it shows nothing.
+  tq_rect Bounds() {
+    tq_rect bounds{};
+    m_text->GetBounds(tq_matrix(), bounds);
+    if (!Finite({bounds.x, bounds.y, bounds.width, bounds.height})) return tq_rect(0, 0, 0, 0);
+    return bounds;
+  }
+
+  // Writes the text into the builder under `placement`.
+  void Write(const tq_matrix& placement) {
+    AppearanceBuilder& b = m_builder;
+    if (!b.content) ThrowEngineError(ErrorInvalidUse);
+    if (!Finite({placement.a, placement.b, placement.c, placement.d, placement.e, placement.f})) {
+      b.spoiled = true;
+      return;
+    }
+    // The placement is the builder's: the object itself stays where its text space is.
+    m_text->SetMatrix(tq_matrix());
+    AppearanceSave(b);
+    AppearanceConcat(b, placement);
+    ISmartPtr<Content::CPDFGraphics> graphics =
+        MakeRef<Content::CPDFGraphics>(AppearanceGetResources(b), b.content.Get());
+    RC2PDFContext context;
+    InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+    try {
+      RC2PDFWriteObject(context, m_content.Get(), tq_matrix(), 0, false);
+    } catch (...) {
+      DestroyRC2PDFContext(context);
+      throw;
+    }
+    DestroyRC2PDFContext(context);
+    AppearanceRestore(b);
+  }
+
+ private:
+  AppearanceBuilder& m_builder;
+  CFont* m_font = nullptr;
+  CXOForm* m_form = nullptr;
+  ISmartPtr<RC::IRichContentEx> m_content;
+  RC::IRichTextEx* m_text = nullptr;
+};
+
+std::u16string OneLine(const char16_t* text) {
+  std::u16string line(text, Length(text));
+  for (char16_t& c : line) {
+    if (c == u'\r' || c == u'\n') c = u' ';
+  }
+  return line;
+}
+
+tq_rect Placed(const tq_matrix& m, tq_rect r) {
+  m.TransformRect(r);
+  return r;
+}
+
+}  // namespace
+
+tq_size AppearanceMeasureText(AppearanceBuilder& b, const char16_t* text, std::string_view fontName,
+                              double fontSize) {
+  tq_size size{0, 0};
+  if (Length(text) == 0 || !(fontSize >= 1)) return size;
+  if (!b.document) ThrowEngineError(ErrorInvalidUse);
+  CTextPiece piece(b, fontName, 0, 0);
+  piece.Append(piece.Style(fontSize, ColorRecord{}), OneLine(text));
+  const tq_rect bounds = piece.Bounds();
+  size.width = bounds.width;
+  size.height = bounds.height;
+  return size;
+}
+
+tq_rect AppearanceDrawTextLine(AppearanceBuilder& b, const char16_t* text, const tq_rect& rect,
+                               double fontSize, std::string_view fontName, const ColorRecord& colour,
+                               int32_t hAlign, bool vCentre, int32_t combCount, double combGap) {
+  const tq_rect none(0, 0, 0, 0);
+  if (Length(text) == 0) return none;
+  if (!Finite({rect.x, rect.y, rect.width, rect.height, fontSize, combGap})) {
+    b.spoiled = true;
+    return none;
+  }
+  if (!b.document) ThrowEngineError(ErrorInvalidUse);
+  const bool automatic = fontSize < 1;
+  const double size = automatic ? rect.height / kAutoSizeRatio : fontSize;
+  if (!(size > 0)) return none;
+  std::u16string line = OneLine(text);
+  // A comb shows one character per cell: there are no cells for the rest.
+  if (combCount > 0 && line.size() > static_cast<size_t>(combCount))
+    line.resize(static_cast<size_t>(combCount));
+  CTextPiece piece(b, fontName, rect.width, rect.height);
+  piece.Append(piece.Style(size, colour), line);
+  double scale = 1, dx = 0;
+  tq_rect bounds{};
+  if (combCount > 0) {
+    // Each character is a run of its own, moved to the middle of its cell.
+    const double cell = std::max((rect.width - (combCount - 1) * combGap) / combCount, 0.0);
+    tq_vector<RC::RCCharRecord> records;
+    piece.Measure(records);
+    piece.Restart();
+    RC::ITextStyle* style = piece.Style(size, colour);
+    double previous = 0;
+    for (size_t i = 0; i < line.size() && i < records.size(); ++i) {
+      const double advance = records[i].advance;
+      const double shift =
+          i == 0 ? (cell - advance) / 2 : (cell - previous) / 2 + combGap + (cell - advance) / 2;
+      piece.AppendRun(style, &line[i], 1, shift, size, nullptr);
+      previous = advance;
+    }
+    bounds = piece.Bounds();
+  } else {
+    bounds = piece.Bounds();
+    if (automatic && bounds.width > rect.width && bounds.width > 0) scale = rect.width / bounds.width;
+    const double free = rect.width - bounds.width * scale;
+    if (hAlign == 1) dx = free / 2;
+    if (hAlign == 2) dx = free;
+  }
+  double dy = vCentre ? (rect.height - bounds.height * scale) / 2 : 0;
+  dy -= bounds.y * scale;
+  const tq_matrix placement(scale, 0, 0, scale, rect.x + dx, rect.y + dy);
+  piece.Write(placement);
+  return Placed(placement, bounds);
+}
+
+tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, const tq_rect& rect,
+                                double fontSize, std::string_view fontName, const ColorRecord& colour,
+                                int32_t hAlign, bool wrap, int32_t vMode) {
+  const tq_rect none(0, 0, 0, 0);
+  if (Length(text) == 0) return none;
+  if (!Finite({rect.x, rect.y, rect.width, rect.height, fontSize})) {
+    b.spoiled = true;
+    return none;
+  }
+  if (!b.document) ThrowEngineError(ErrorInvalidUse);
+  const double size = fontSize < kBlockMinimumSize ? kBlockDefaultSize : ClampSize(fontSize);
+  // One line feed ends a line, whether the text wrote CR LF, CR or LF.
+  std::u16string block;
+  const size_t length = Length(text);
+  block.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == u'\r') {
+      block.push_back(u'\n');
+      if (i + 1 < length && text[i + 1] == u'\n') ++i;
+    } else {
+      block.push_back(text[i]);
+    }
+  }
+  CTextPiece piece(b, fontName, rect.width, rect.height);
+  RC::ITextStyle* style = piece.Style(size, colour);
+  const double lineHeight = ClampSize(kBlockLineHeight * size);
+  style->SetLineHeight(lineHeight);
+  piece.AppendLines(style, block);
+  // The lines as the layout wraps them, each written as a run placed on its own line.
+  tq_vector<RC::RCCharRecord> records;
+  piece.Measure(records);
+  tq_vector<RC::RCLineRecord> lines;
+  RC::RCTextLayoutContext::WrapRecords(records, wrap && rect.width > 0 ? rect.width : kNoWrapWidth, lines);
+  piece.Restart();
+  style = piece.Style(size, colour);
+  style->SetLineHeight(lineHeight);
+  const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const RC::RCLineRecord& l = lines[k];
+    if (l.first >= block.size()) break;
+    uint32_t count = std::min<uint32_t>(l.count, static_cast<uint32_t>(block.size()) - l.first);
+    while (count > 0 && block[l.first + count - 1] == u'\n') --count;
+    if (count == 0) continue;
+    double dx = (rect.width - l.width) * factor;
+    if (!std::isfinite(dx)) dx = 0;
+    const tq_matrix at(1, 0, 0, 1, dx, -static_cast<double>(k) * lineHeight);
+    piece.AppendRun(style, block.data() + l.first, count, 0, size, &at);
+  }
+  const tq_rect bounds = piece.Bounds();
+  const double shift = vMode == 1 ? -bounds.height / 2 : vMode == 2 ? -bounds.height : 0;
+  const tq_matrix placement(1, 0, 0, 1, rect.x, rect.y + rect.height - (bounds.y + bounds.height + shift));
+  piece.Write(placement);
+  return Placed(placement, bounds);
+}
+
+void AppearanceDrawRichText(AppearanceBuilder&, IRefObject*, const tq_rect&, bool, bool, bool) {
+  // Rich text is laid out by the rich text engine, which does not exist yet.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,254 @@
+// The ZIP archive against the zip, unzip and Python zipfile programs: archives those write read
+// as unzip reads them, archives written here pass their tests, and damaged or hostile archives
+// end quickly with an engine error.
+
+#include "engine/documents/packages/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "tests/common/cpu_time.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/file_bytes.h"
+#include "tests/common/heap_peak.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+
+namespace TQ::ZIP {
+namespace {
+
+using Testing::ErrorOf;
+using Testing::ReadFileBytes;
+using Testing::RunProgram;
+
+// The fixtures of make_zip_fixtures.py, made once for the whole binary.
+const std::string& Fixtures() {
+  static Testing::CTempFolder folder("zip-fixtures");
+  static const std::string dir = [] {
+    const std::string path = folder.File("out");
+    const auto made = RunProgram({"python3", TQ_ZIP_FIXTURES_SCRIPT, path});
+    if (made.status != 0) ADD_FAILURE() << made.output;
+    return path;
+  }();
+  return dir;
+}
+
+std::string Fixture(const std::string& name) { return Fixtures() + "/" + name; }
+
+std::string Bytes(IStream* stream) {
+  if (!stream) return {};
+  std::string bytes(stream->GetSize(), '\0');
+  stream->Rewind();
+  uint64_t done = 0;
+  while (done < bytes.size()) {
+    const uint32_t read = stream->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
+    if (!read) break;
+    done += read;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::string ReadAll(Archive& archive, const char* name) {
+  ISmartPtr<IStream> data;
+  archive.ReadEntry(archive.FindEntry(name, false), data);
+  return Bytes(data.Get());
+}
+
+std::vector<std::string> Names(Archive& archive) {
+  Archive::WriteOrder entries;
+  archive.GetEntries(entries);
+  std::vector<std::string> names;
+  for (auto& [name, entry] : entries) names.emplace_back(name->c_str());
+  return names;
+}
+
+// An archive over a file's bytes; the stream stays with the archive's entries.
+void LoadFile(Archive& archive, const std::string& path) {
+  ISmartPtr<CMemoryStream> stream = Testing::StreamOf(ReadFileBytes(path));
+  archive.Load(stream.Get());
+}
+
+std::string SavedBytes(Archive& archive) {
+  ISmartPtr<IStream> out;
+  archive.Save(out);
+  return Bytes(out.Get());
+}
+
+TEST(ZipArchive, ArchivesOfTheZipProgramReadAsUnzipReadsThem) {
+  for (const char* name : {"zip0.zip", "zip9.zip", "zip64.zip", "comment.zip", "piped.zip"}) {
+    SCOPED_TRACE(name);
+    Archive archive;
+    LoadFile(archive, Fixture(name));
+    const auto listed = RunProgram({"zipinfo", "-1", Fixture(name)}, false);
+    ASSERT_EQ(listed.status, 0);
+    size_t files = 0;
+    size_t start = 0;
+    for (size_t end; (end = listed.output.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string entry = listed.output.substr(start, end - start);
+      if (entry.empty() || entry.back() == '/') continue;
+      ++files;
+      const auto expected = RunProgram({"unzip", "-p", Fixture(name), entry}, false);
+      EXPECT_EQ(ReadAll(archive, entry.c_str()), expected.output) << entry;
+    }
+    EXPECT_EQ(archive.GetCount(), files);
+    EXPECT_GE(files, 4u);
+  }
+}
+
+TEST(ZipArchive, SavedArchivesPassUnzipAndPythonTests) {
+  Testing::CTempFolder folder("zip-save");
+  std::string noise(200000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 11);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool compress;
+  } cases[] = {{"b/text.txt", std::string(5000, 'a') + "end", true},
+               {"a/noise.bin", noise, false},
+               {"empty", "", true},
+               {"Stored Name.txt", "stored", false},
+               {"deflated-noise", noise, true}};
+  Archive archive;
+  std::vector<ISmartPtr<CMemoryStream>> sources;
+  for (const Case& c : cases) {
+    sources.push_back(Testing::StreamOf(c.bytes));
+    archive.WriteEntry(archive.FindEntry(c.name, true), sources.back().Get(), c.compress);
+  }
+  const std::string first = SavedBytes(archive);
+  // Every entry now reads from the stream just written; saving again copies from there.
+  const std::string second = SavedBytes(archive);
+  for (const std::string* bytes : {&first, &second}) {
+    const std::string path = folder.Write("saved.zip", *bytes);
+    const auto tested = RunProgram({"unzip", "-t", path});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_EQ(tested.output.find("warning"), std::string::npos) << tested.output;
+    const auto python = RunProgram({"python3", "-m", "zipfile", "-t", path});
+    EXPECT_EQ(python.status, 0) << python.output;
+    for (const Case& c : cases)
+      EXPECT_EQ(RunProgram({"unzip", "-p", path, c.name}, false).output, c.bytes) << c.name;
+  }
+  // Table order: names compare with ASCII case folded.
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"a/noise.bin", "b/text.txt", "deflated-noise", "empty",
+                                                      "Stored Name.txt"}));
+  Archive reread;
+  ISmartPtr<CMemoryStream> stream = Testing::StreamOf(second);
+  reread.Load(stream.Get());
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(reread, c.name), c.bytes) << c.name;
+}
+
+TEST(ZipArchive, MoreThan65535EntriesGetTheZip64EndRecord) {
+  Testing::CTempFolder folder("zip-many");
+  Archive archive;
+  ISmartPtr<CMemoryStream> one = Testing::StreamOf("1");
+  constexpr uint32_t kCount = 66000;
+  for (uint32_t i = 0; i < kCount; ++i)
+    archive.WriteEntry(archive.FindEntry(("f" + std::to_string(i)).c_str(), true), one.Get(), false);
+  const std::string path = folder.Write("many.zip", SavedBytes(archive));
+  const auto python = RunProgram({"python3", "-c",
+                                  "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                  "print(len(z.namelist()), z.testzip())",
+                                  path});
+  EXPECT_EQ(python.output, std::to_string(kCount) + " None\n");
+  Archive reread;
+  LoadFile(reread, path);
+  EXPECT_EQ(reread.GetCount(), kCount);
+  EXPECT_EQ(ReadAll(reread, "f65999"), "1");
+}
+
+TEST(ZipArchive, EntryRulesOfTheTable) {
+  Archive archive;
+  LoadFile(archive, Fixture("edge.zip"));
+  // The folder record makes no entry; of two names that differ in case the first stays.
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"bz.bin", "folder/File.txt", "nothing"}));
+  EXPECT_EQ(ReadAll(archive, "FOLDER/FILE.TXT"), "first");
+  // A method other than 8 is handed out as its raw bytes.
+  EXPECT_EQ(ReadAll(archive, "bz.bin"), "BZh9raw");
+  ISmartPtr<IStream> data(CMemoryStream::Create().Get());
+  archive.ReadEntry(archive.FindEntry("nothing", false), data);
+  EXPECT_FALSE(data);
+  EXPECT_EQ(ErrorOf([&] { archive.FindEntry("missing", false); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { archive.RemoveEntry("missing"); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { LoadFile(archive, Fixture("edge.zip")); }), ErrorInvalidUse);
+
+  // A stored entry shares the caller's stream: what it holds at save is what is saved.
+  Archive written;
+  ISmartPtr<CMemoryStream> shared = Testing::StreamOf("before");
+  written.WriteEntry(written.FindEntry("s", true), shared.Get(), false);
+  shared->Seek(0, SeekFromEnd);
+  shared->Write("+after", 6);
+  ISmartPtr<CMemoryStream> text = Testing::StreamOf(std::string(3000, 'z'));
+  written.WriteEntry(written.FindEntry("d", true), text.Get(), true);
+  Archive reread;
+  ISmartPtr<CMemoryStream> saved = Testing::StreamOf(SavedBytes(written));
+  reread.Load(saved.Get());
+  EXPECT_EQ(ReadAll(reread, "s"), "before+after");
+  // A held stream is emptied and refilled for a deflated entry.
+  ISmartPtr<IStream> held(Testing::StreamOf("old contents that are longer").Get());
+  IStream* same = held.Get();
+  reread.ReadEntry(reread.FindEntry("d", false), held);
+  EXPECT_EQ(held.Get(), same);
+  EXPECT_EQ(Bytes(held.Get()), std::string(3000, 'z'));
+  EXPECT_EQ(ErrorOf([] {
+              Archive empty;
+              ISmartPtr<IStream> out;
+              empty.Save(out);
+            }),
+            ErrorInvalidUse);
+}
+
+TEST(ZipArchive, NamesStayNamesNeverPaths) {
+  Archive archive;
+  LoadFile(archive, Fixture("names.zip"));
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"../x", "/x", "a\\b"}));
+  for (const char* name : {"../x", "/x", "a\\b"}) EXPECT_EQ(ReadAll(archive, name), "x");
+}
+
+TEST(ZipArchive, HostileArchivesEndQuicklyWithAnError) {
+  struct Case {
+    const char* file;
+    EngineErrorCode load;  // 0: loads
+    const char* entry;     // read after a load
+    EngineErrorCode read;
+    int64_t heapLimit;
+  } cases[] = {
+      {"truncated.zip", ErrorInvalidFormat, nullptr, 0, 64 << 20},
+      {"truncated_tail.zip", ErrorInvalidFormat, nullptr, 0, 64 << 20},
+      {"dir_past_end.zip", ErrorInvalidFormat, nullptr, 0, 64 << 20},
+      {"overlap.zip", ErrorInvalidFormat, nullptr, 0, 64 << 20},
+      {"bad_crc.zip", 0, "one.txt", ErrorInvalidFormat, 64 << 20},
+      {"damaged_deflate.zip", 0, "d.txt", ErrorInvalidFormat, 64 << 20},
+      // A gigabyte recorded: more than one entry may inflate to.
+      {"bomb_honest.zip", 0, "zeros", ErrorOutOfMemory, 256 << 20},
+      // A gigabyte behind a recorded thousand bytes: inflating stops at the thousand.
+      {"bomb_lying.zip", 0, "zeros", ErrorInvalidFormat, 256 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = ReadFileBytes(Fixture(c.file));
+    ASSERT_FALSE(bytes.empty());
+    EngineErrorCode load = 0;
+    EngineErrorCode read = 0;
+    const double seconds = Testing::CpuSeconds([&] {
+      const int64_t peak = Testing::HeapPeak::Of([&] {
+        Archive archive;
+        ISmartPtr<CMemoryStream> stream = Testing::StreamOf(bytes);
+        load = ErrorOf([&] { archive.Load(stream.Get()); });
+        if (!load && c.entry) read = ErrorOf([&] { ReadAll(archive, c.entry); });
+      });
+      EXPECT_LT(peak, c.heapLimit);
+    });
+    EXPECT_EQ(load, c.load);
+    EXPECT_EQ(read, c.read);
+    EXPECT_LT(seconds, 1.0 * Testing::kSanitizerSlowdown);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::ZIP
