@@ -124,6 +124,10 @@ TEST(FieldFactory, AWidgetMadeForAFieldIsListedInItsKidsOnce) {
   ISmartPtr<IWidget> w1 = first->GetNextWidget(w0.Get());
   EXPECT_EQ(static_cast<IAnnot*>(w1.Get()), CreateWidgetObject(Dict(doc, 7)));
   EXPECT_EQ(first->GetNextWidget(w1.Get()).Get(), nullptr);
+  // A widget listed twice, and a null entry, are passed over: the walk ends.
+  field->GetArray("Kids")->Add(doc.Factory()->CreateNull(false));
+  field->GetArray("Kids")->Add(doc.Factory()->CreateReference(Dict(doc, 6)));
+  EXPECT_EQ(first->GetNextWidget(w1.Get()).Get(), nullptr);
   // A widget of another field is no kid of this one.
   CAnnotDoc other(FormFile({"<< /T (b) /FT /Tx /Rect [0 0 1 1] >>"}, "5 0 R", "5 0 R"));
   IWidget* foreign = WidgetOf(CreateFieldObject(Dict(other, 5)));

@@ -178,11 +178,14 @@ IFormField* CreateFieldObject(IDictionary* dictionary, IDictionary* field) {
       ThrowEngineError(ErrorInvalidFormat);
   }
   if (field && field != dictionary) {
-    // A widget the field lists already is not listed twice.
+    // A widget the field lists already is not listed twice, and entries that are right already
+    // are not written again, so that reading a field's widgets leaves the file as it is.
     AppendKid(field, dictionary);
-    dictionary->Set("Parent", ReferenceTo(field));
-    SetNameEntry(dictionary, "Subtype", "Widget");
-    SetNameEntry(dictionary, "Type", "Annot");
+    if (dictionary->GetDictionary("Parent") != field) dictionary->Set("Parent", ReferenceTo(field));
+    IName* subtype = dictionary->GetName("Subtype");
+    if (!subtype || subtype->GetValue() != "Widget") SetNameEntry(dictionary, "Subtype", "Widget");
+    IName* type = dictionary->GetName("Type");
+    if (!type || type->GetValue() != "Annot") SetNameEntry(dictionary, "Type", "Annot");
   } else if (!field && !dictionary->Get("T") && !dictionary->GetName("Subtype")) {
     SetNameEntry(dictionary, "Subtype", "Widget");
     SetNameEntry(dictionary, "Type", "Annot");
@@ -272,12 +275,22 @@ ISmartPtr<IWidget> WidgetOfKid(CFieldBase* self, IDictionary* kid) {
 
 }  // namespace
 
+// The first kid from `start` on that Kids does not list earlier: a widget listed twice is
+// handed out once, so that a walk over the widgets ends.
+ISmartPtr<IWidget> NextListedKid(CFieldBase* self, IArray* kids, uint32_t start) {
+  for (uint32_t j = start; j < kids->GetCount(); ++j) {
+    IDictionary* kid = kids->GetDictionaryAt(j);
+    if (!kid || IndexInArray(kids, kid) != static_cast<int32_t>(j)) continue;
+    return WidgetOfKid(self, kid);
+  }
+  return nullptr;
+}
+
 ISmartPtr<IWidget> GetFirstWidget(CFieldBase* self) {
   IDictionary* field = self->GetFieldDictionary();
   IArray* kids = field->GetArray("Kids");
   if (!kids) return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
-  if (kids->GetCount() == 0) return nullptr;
-  return WidgetOfKid(self, kids->GetDictionaryAt(0));
+  return NextListedKid(self, kids, 0);
 }
 
 ISmartPtr<IWidget> GetNextWidget(CFieldBase* self, IWidget* previous) {
@@ -287,9 +300,7 @@ ISmartPtr<IWidget> GetNextWidget(CFieldBase* self, IWidget* previous) {
   CFieldBase* before = FieldBaseOf(previous);
   const int32_t index = before ? IndexInArray(kids, before->GetWidgetDictionary()) : -1;
   if (index < 0) ThrowEngineError(ErrorInvalidParam);
-  const uint32_t next = static_cast<uint32_t>(index) + 1;
-  if (next >= kids->GetCount()) return nullptr;
-  return WidgetOfKid(self, kids->GetDictionaryAt(next));
+  return NextListedKid(self, kids, static_cast<uint32_t>(index) + 1);
 }
 
 void AttachWidget(CFieldBase* self, IWidget* widget) {

@@ -4,9 +4,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
-#include "engine/security/signatures/signature.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/security/signatures/signature.h"
 
 namespace TQ {
 namespace PDF {
