@@ -1,7 +1,9 @@
 // The form's default resources (DR, its fonts, the default DA) and its XFA packets.
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
@@ -33,15 +35,42 @@ IDictionary* GetOrCreateDictionary(IDictionary* holder, const char* key) {
   return dictionary;
 }
 
-// A standard Type 1 font dictionary over PDFDocEncoding.
+// The glyphs PDFDocEncoding puts at codes where WinAnsiEncoding has others (or none). PDF has no
+// PDFDocEncoding base encoding for fonts: readers take that name for the font's standard
+// encoding and show every character outside ASCII wrongly. The form fonts keep PDFDocEncoding's
+// codes through WinAnsiEncoding and these differences.
+constexpr const char* kPdfDocLow[] = {"breve", "caron", "circumflex", "dotaccent",
+                                      "hungarumlaut", "ogonek", "ring", "tilde"};  // 0x18
+constexpr const char* kPdfDocHigh[] = {
+    "bullet", "dagger", "daggerdbl", "ellipsis", "emdash", "endash", "florin", "fraction",
+    "guilsinglleft", "guilsinglright", "minus", "perthousand", "quotedblbase", "quotedblleft",
+    "quotedblright", "quoteleft", "quoteright", "quotesinglbase", "trademark", "fi", "fl",
+    "Lslash", "OE", "Scaron", "Ydieresis", "Zcaron", "dotlessi", "lslash", "oe", "scaron",
+    "zcaron"};  // 0x80
+
+void AppendDifferences(IObjectFactory* factory, IArray* differences, int32_t first,
+                       const char* const* names, size_t count) {
+  differences->Add(factory->CreateInteger(static_cast<uint32_t>(first)));
+  for (size_t i = 0; i < count; ++i) differences->Add(factory->CreateName(names[i], true, false));
+}
+
+// A standard Type 1 font dictionary whose codes are those of PDFDocEncoding. ZapfDingbats keeps
+// its own encoding.
 IDictionary* StandardFont(IObjectFactory* factory, const char* baseFont) {
   IDictionary* font = factory->CreateDictionary(nullptr, false);
   font->Set("Type", factory->CreateName("Font", true, false));
   font->Set("Subtype", factory->CreateName("Type1", true, false));
   font->Set("BaseFont", factory->CreateName(baseFont, true, false));
+  if (std::string_view(baseFont) == "ZapfDingbats") return font;
   IDictionary* encoding = factory->CreateDictionary(nullptr, false);
   encoding->Set("Type", factory->CreateName("Encoding", true, false));
-  encoding->Set("BaseEncoding", factory->CreateName("PDFDocEncoding", true, false));
+  encoding->Set("BaseEncoding", factory->CreateName("WinAnsiEncoding", true, false));
+  IArray* differences = factory->CreateArray(false);
+  AppendDifferences(factory, differences, 0x18, kPdfDocLow, std::size(kPdfDocLow));
+  AppendDifferences(factory, differences, 0x80, kPdfDocHigh, std::size(kPdfDocHigh));
+  static constexpr const char* kEuro[] = {"Euro"};
+  AppendDifferences(factory, differences, 0xA0, kEuro, 1);
+  encoding->Set("Differences", differences);
   font->Set("Encoding", encoding);
   return font;
 }

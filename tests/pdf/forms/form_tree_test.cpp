@@ -248,8 +248,21 @@ TEST(FieldTree, TheFirstFieldOfAnEmptyFormSetsUpTheDefaultResources) {
   IDictionary* fonts = doc.acro->GetDictionary("DR")->GetDictionary("Font");
   EXPECT_EQ(fonts->GetDictionary("Helv")->GetName("BaseFont")->GetValue(), "Helvetica");
   EXPECT_EQ(fonts->GetDictionary("ZaDb")->GetName("BaseFont")->GetValue(), "ZapfDingbats");
+  // The codes are PDFDocEncoding's, spelt as WinAnsiEncoding with differences (fonts have no
+  // PDFDocEncoding base encoding, and readers would take the standard encoding instead).
   EXPECT_EQ(fonts->GetDictionary("Helv")->GetDictionary("Encoding")->GetName("BaseEncoding")->GetValue(),
-            "PDFDocEncoding");
+            "WinAnsiEncoding");
+  EXPECT_EQ(fonts->GetDictionary("ZaDb")->Get("Encoding"), nullptr);
+  ISmartPtr<CFont> helv = doc.form->GetResourceFont("Helv");
+  ASSERT_TRUE(helv);
+  for (uint32_t code = 0x18; code < 256; ++code) {
+    const char16_t expected = PdfDocEncodingToUnicode(static_cast<uint8_t>(code));
+    // Codes PDFDocEncoding leaves undefined keep WinAnsiEncoding's glyph.
+    if (!expected || expected == 0xFFFD || code == 0x7F || code == 0x9F || code == 0xAD) continue;
+    WString text;
+    ASSERT_TRUE(helv->GetEncoding()->GetUnicode(code, text, false)) << code;
+    EXPECT_EQ(text, WString(1, expected)) << code;
+  }
   // A type without FT lists the field and then refuses to make its object.
   EXPECT_EQ(ErrorOf([&] { doc.form->CreateField(0, u"untyped"); }), ErrorInvalidFormat);
   EXPECT_EQ(doc.form->GetFieldCount(), 2u);
