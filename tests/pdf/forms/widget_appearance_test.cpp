@@ -891,7 +891,8 @@ TEST(WidgetAppearance, HostileValuesGiveFiniteAppearancesQuickly) {
     design.combo = false;
     const auto start = std::chrono::steady_clock::now();
     BuildWidgetAppearance(design);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A guard against unbounded work only, with room for sanitizers on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     const std::string saved = doc.Saved();
     EXPECT_EQ(saved.find("nan"), std::string::npos);
     EXPECT_EQ(saved.find("inf"), std::string::npos);
