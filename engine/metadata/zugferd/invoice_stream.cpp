@@ -53,7 +53,9 @@ bool HasDocumentType(const XML::Document& document) {
 bool IsSchemaFileName(const char16_t* name) {
   if (!name) return false;
   for (const auto& row : kSchemas)
-    if (std::char_traits<char16_t>::compare(row[1], name, std::char_traits<char16_t>::length(row[1]) + 1) == 0) return true;
+    if (std::char_traits<char16_t>::compare(row[1], name, std::char_traits<char16_t>::length(row[1]) + 1) ==
+        0)
+      return true;
   return false;
 }
 
@@ -272,7 +274,8 @@ XML::Node* CInvoiceStream::GatherChildren(XML::Node* parent, XML::Node* start, c
   // The run goes where `start` is, before the first sibling from there that is not gathered.
   XML::Node* anchor = start;
   size_t inPlace = 0;
-  while (anchor && inPlace < run.size() && anchor == run[inPlace]) anchor = anchor->GetNextSibling(), ++inPlace;
+  while (anchor && inPlace < run.size() && anchor == run[inPlace])
+    anchor = anchor->GetNextSibling(), ++inPlace;
   for (size_t i = inPlace; i < run.size(); ++i) {
     parent->RemoveChild(run[i]);
     parent->InsertChild(run[i], anchor);
@@ -281,7 +284,8 @@ XML::Node* CInvoiceStream::GatherChildren(XML::Node* parent, XML::Node* start, c
   return anchor;
 }
 
-XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, uint8_t variant, uint32_t flags) {
+XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, uint8_t variant,
+                                      uint32_t flags) {
   const uint32_t bit = 1u << variant;
   const bool allowed = (row.allowed & bit) != 0;
   const bool required = (row.required & bit) != 0;
@@ -294,7 +298,8 @@ XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, ui
     }
     if (!row.repeatable && FindChild(parent, row.name, row.ns, false, 1))
       Report(true, required ? MessageChildRepeated : MessageOptionalRepeated, path.c_str());
-    if (m_profile < row.level[variant & 3]) Report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile, path.c_str());
+    if (m_profile < row.level[variant & 3])
+      Report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile, path.c_str());
     return node;
   }
   if (allowed && required) Report(true, MessageChildMissing, path.c_str());
@@ -318,13 +323,26 @@ void CInvoiceStream::CheckRow(XML::Node* parent, const ChildRow& row, uint8_t va
       }
       break;
     case RowDate: {
-      static constexpr ChildRow kText = {u"DateTimeString", NsUdt, RowElement, &kDateTimeClass, ListNone, VAll, VAll,
-                                         VAll, false, {1, 1, 1, 1}, true, nullptr, 0};
-      if (XML::Node* text = CheckChild(node, kText, 0, flags)) ElementOf(text, &kDateTimeClass)->Validate(flags);
+      static constexpr ChildRow kText = {u"DateTimeString",
+                                         NsUdt,
+                                         RowElement,
+                                         &kDateTimeClass,
+                                         ListNone,
+                                         VAll,
+                                         VAll,
+                                         VAll,
+                                         false,
+                                         {1, 1, 1, 1},
+                                         true,
+                                         nullptr,
+                                         0};
+      if (XML::Node* text = CheckChild(node, kText, 0, flags))
+        ElementOf(text, &kDateTimeClass)->Validate(flags);
       break;
     }
     case RowIndicator:
-      if (const int32_t r = CheckIndicatorValue(node)) Report(true, r, (ElementPath(node) + u"\\Indicator").c_str());
+      if (const int32_t r = CheckIndicatorValue(node))
+        Report(true, r, (ElementPath(node) + u"\\Indicator").c_str());
       break;
     case RowCodeChild: {
       if (row.cls) {
@@ -361,8 +379,9 @@ bool CInvoiceStream::OnValidationMessage(IValidationMessage* message) {
   const bool error = message->GetSeverity() != 0;
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(error ? 2 : 4)) {
     LogLine line(log);
-    line << "TQ: " << (error ? "ZF Val Err: " : "ZF Val Warn: ") << std::to_string(static_cast<uint32_t>(message->GetCode())).c_str()
-         << " " << " # " << (message->GetText() ? message->GetText() : u"") << "\n";
+    line << "TQ: " << (error ? "ZF Val Err: " : "ZF Val Warn: ")
+         << std::to_string(static_cast<uint32_t>(message->GetCode())).c_str() << " "
+         << " # " << (message->GetText() ? message->GetText() : u"") << "\n";
   }
   if (m_receiver) {
     if (m_receiver->OnValidationMessage(message)) return true;
@@ -415,7 +434,8 @@ bool CInvoiceStream::Validate(uint32_t flags, IValidationStatus* receiver) {
   m_receiver = receiver;
   RequireDocument();
   XML::Node* root = Root();
-  CElement* context = ElementOf(FindChild(root, u"SpecifiedExchangedDocumentContext", NsRsm, false, 0), &kDocumentContextClass);
+  CElement* context = ElementOf(FindChild(root, u"SpecifiedExchangedDocumentContext", NsRsm, false, 0),
+                                &kDocumentContextClass);
   CElement* header = GetHeader(false);
   CElement* transaction = GetTransaction(false);
   if (!context || !header || !transaction) ThrowEngineError(ErrorInvalidFormat);
