@@ -324,6 +324,57 @@ TEST_F(ZugferdInvoice, BrokenCopiesGiveTheirCodeAndPath) {
   }
 }
 
+// Indicator contents and number texts, each in a copy of a filled basic invoice.
+TEST_F(ZugferdInvoice, IndicatorAndNumberTextsAreCheckedAsTheTablesSay) {
+  const std::string good = Basic();
+  const std::string indicator = "HeaderExchangedDocument\\CopyIndicator";
+  const std::pair<std::string, int> indicators[] = {
+      {"<udt:Indicator>true</udt:Indicator>", 0},
+      {"<udt:Indicator>false</udt:Indicator>", 0},
+      {"<udt:Indicator>1</udt:Indicator>", 0},
+      {"<udt:Indicator>0</udt:Indicator>", 0},
+      {"<udt:Indicator>TRUE</udt:Indicator>", 9},
+      {"<udt:Indicator>yes</udt:Indicator>", 9},
+      {"<udt:Indicator/>", 9},
+      {"", 5},
+      {"<udt:Indicator>true</udt:Indicator><ram:X/>", 6},
+  };
+  for (const auto& [content, code] : indicators) {
+    SCOPED_TRACE(content);
+    Collector messages;
+    const std::string xml =
+        Replace(good, "<ram:Name>RECHNUNG</ram:Name>",
+                "<ram:Name>RECHNUNG</ram:Name><ram:CopyIndicator>" + content + "</ram:CopyIndicator>");
+    ASSERT_TRUE(stream->Load(StreamOf(xml).Get()));
+    stream->GetInvoice()->Validate(ValidateContentFlag, &messages);
+    bool found = false;
+    for (const Message& m : messages.messages) found |= m.path == indicator + "\\Indicator";
+    EXPECT_EQ(found, code != 0) << Dump(messages);
+    if (code) EXPECT_TRUE(messages.Has(code, indicator + "\\Indicator", 1)) << Dump(messages);
+    const bool value = content.starts_with("<udt:Indicator>true") || content.starts_with("<udt:Indicator>1");
+    EXPECT_EQ(stream->GetInvoice()->GetHeader(false)->GetIndicator(u"CopyIndicator"), value);
+  }
+
+  const std::string amount =
+      "SpecifiedSupplyChainTradeTransaction\\ApplicableSupplyChainTradeSettlement\\"
+      "SpecifiedTradeSettlementMonetarySummation\\GrandTotalAmount";
+  const std::pair<const char*, int> numbers[] = {
+      {"1.", 0},    {".5", 0},  {"-.5", 0}, {"+3", 0}, {"0.000000000000000000000000000001", 0},
+      {"1.2.3", 9}, {"1,5", 9}, {" 1", 9},  {"-", 9},  {"1e300", 9},
+      {"NaN", 9},   {"", 8},
+  };
+  for (const auto& [text, code] : numbers) {
+    SCOPED_TRACE(text);
+    Collector messages;
+    ASSERT_TRUE(stream->Load(StreamOf(Replace(good, ">119.00<", std::string(">") + text + "<")).Get()));
+    stream->GetInvoice()->Validate(ValidateContentFlag, &messages);
+    if (code)
+      EXPECT_TRUE(messages.Has(code, amount, 1)) << Dump(messages);
+    else
+      EXPECT_TRUE(messages.messages.empty()) << Dump(messages);
+  }
+}
+
 TEST_F(ZugferdInvoice, WithoutReceiverTheFirstErrorRaisesAndWarningsPass) {
   const std::string good = Basic();
   ASSERT_TRUE(stream->Load(StreamOf(Replace(good, ">380<", ">381<")).Get()));

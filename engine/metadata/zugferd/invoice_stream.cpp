@@ -23,8 +23,8 @@ constexpr char kSkeleton[] =
     "<rsm:SpecifiedExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>"
     "<ram:ID>urn:ferd:CrossIndustryDocument:invoice:1p0:basic</ram:ID>"
     "</ram:GuidelineSpecifiedDocumentContextParameter></rsm:SpecifiedExchangedDocumentContext>"
-    "<rsm:HeaderExchangedDocument></rsm:HeaderExchangedDocument>"
-    "<rsm:SpecifiedSupplyChainTradeTransaction></rsm:SpecifiedSupplyChainTradeTransaction>"
+    "<rsm:HeaderExchangedDocument/>"
+    "<rsm:SpecifiedSupplyChainTradeTransaction/>"
     "</rsm:CrossIndustryDocument>";
 
 // Schema files by namespace, in the order the validator gets them.
