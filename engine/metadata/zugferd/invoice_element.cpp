@@ -645,7 +645,17 @@ void CElement::ValidateAggregate(uint32_t flags) {
 
 void CElement::ValidateValue(uint32_t flags) {
   RequireAttached();
-  const WString path = ElementPath(m_node);
+  // Paths are made only for a message.
+  struct LazyPath {
+    const XML::Node* node;
+    WString text;
+    bool made = false;
+    operator const WString&() {
+      if (!made) text = ElementPath(node), made = true;
+      return text;
+    }
+    WString operator+(const char16_t* tail) { return static_cast<const WString&>(*this) + tail; }
+  } path{m_node};
   const bool codeErrors = (flags & UnknownCodesAreErrors) != 0;
   const char16_t* text = FirstText(m_node);
   auto has = [&](const char16_t* attribute) { return m_node->GetAttribute(attribute) != nullptr; };

@@ -1,5 +1,6 @@
 #include "engine/metadata/zugferd/invoice_stream.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -200,16 +201,24 @@ WString CInvoiceStream::QualifiedName(const char16_t* localName, Namespace ns) c
 
 XML::Node* CInvoiceStream::FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
                                      uint32_t index) {
-  const WString name = QualifiedName(localName, ns);
-  if (name.empty() || !parent) return nullptr;
+  if (ns < NsRsm || ns > NsQdt || !parent) return nullptr;
+  // Compared as prefix and local name in place: lookups run for every row of every check.
+  const WString& prefix = m_prefixes[ns];
+  const size_t localLength = std::char_traits<char16_t>::length(localName);
+  auto matches = [&](const char16_t* name) {
+    if (!name || prefix.compare(0, prefix.size(), name,
+                                std::min(prefix.size(), std::char_traits<char16_t>::length(name))) != 0)
+      return false;
+    return std::char_traits<char16_t>::compare(name + prefix.size(), localName, localLength + 1) == 0;
+  };
   uint32_t seen = 0;
   for (XML::Node* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
-    if (c->GetType() != XML::XmlElement || !c->GetName() || name != c->GetName()) continue;
+    if (c->GetType() != XML::XmlElement || !matches(c->GetName())) continue;
     if (seen++ == index) return c;
   }
   if (!create) return nullptr;
   if (index != seen) ThrowEngineError(ErrorInvalidUse);
-  return parent->AppendChild(name.c_str(), XML::XmlElement);
+  return parent->AppendChild((prefix + localName).c_str(), XML::XmlElement);
 }
 
 CElement* CInvoiceStream::ElementOf(XML::Node* node, const ElementClass* cls) {
@@ -289,20 +298,24 @@ XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, ui
   const uint32_t bit = 1u << variant;
   const bool allowed = (row.allowed & bit) != 0;
   const bool required = (row.required & bit) != 0;
-  const WString path = ElementPath(parent) + u"\\" + row.name;
+  // The path only when there is something to report.
+  auto report = [&](bool error, int32_t code) {
+    const WString path = ElementPath(parent) + u"\\" + row.name;
+    Report(error, code, path.c_str());
+  };
   XML::Node* node = FindChild(parent, row.name, row.ns, false, 0);
   if (node) {
     if (!allowed) {
-      Report(true, MessageChildNotAllowed, path.c_str());
+      report(true, MessageChildNotAllowed);
       return nullptr;
     }
     if (!row.repeatable && FindChild(parent, row.name, row.ns, false, 1))
-      Report(true, required ? MessageChildRepeated : MessageOptionalRepeated, path.c_str());
+      report(true, required ? MessageChildRepeated : MessageOptionalRepeated);
     if (m_profile < row.level[variant & 3])
-      Report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile, path.c_str());
+      report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile);
     return node;
   }
-  if (allowed && required) Report(true, MessageChildMissing, path.c_str());
+  if (allowed && required) report(true, MessageChildMissing);
   return nullptr;
 }
 
