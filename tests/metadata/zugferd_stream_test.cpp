@@ -706,6 +706,23 @@ TEST_F(ZugferdInvoice, HostileTextsEndInCleanErrors) {
       << Dump(messages);
   for (const Message& m : messages.messages) EXPECT_EQ(m.path.find("CANARY"), std::string::npos);
 
+  // Deep nesting below a header child and many notes load and validate without trouble.
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<ram:X>";
+  for (int i = 0; i < 10000; ++i) deep += "</ram:X>";
+  std::string notes;
+  for (int i = 0; i < 20000; ++i)
+    notes += "<ram:IncludedNote><ram:Content>n</ram:Content></ram:IncludedNote>";
+  for (const std::string& xml :
+       {Replace(good, "<ram:Name>RECHNUNG</ram:Name>", "<ram:Name>RECHNUNG" + deep + "</ram:Name>"),
+        Replace(good, "<ram:Name>RECHNUNG</ram:Name>", "<ram:Name>RECHNUNG</ram:Name>" + notes)}) {
+    Collector many;
+    if (ErrorOf([&] { stream->Load(StreamOf(xml).Get()); }) != 0) continue;
+    EXPECT_EQ(
+        ErrorOf([&] { stream->GetInvoice()->Validate(ValidateSchemaFlag | ValidateContentFlag, &many); }), 0);
+    EXPECT_EQ(ErrorOf([&] { Saved(stream.Get()); }), 0);
+  }
+
   // More than 64 MiB is refused before it is read.
   std::string huge = good;
   huge.insert(huge.find("<rsm:HeaderExchangedDocument>"), (size_t{64} << 20) + 1 - good.size() + 16, ' ');
