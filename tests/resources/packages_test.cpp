@@ -211,10 +211,11 @@ TEST_F(Packages, DefaultPackageHoldsEachSourceByteForByte) {
     EXPECT_TRUE(peer.output == bytes) << "qpdf reads other bytes than " << source;
   }
 
-  // Nothing else is in it: the MathML 3 folder only, the three profiles, the standard fonts and
-  // the stock icons and images.
+  // Nothing else is in it: the MathML 3 folder only, the three profiles, the standard fonts,
+  // the stock icons and images, and our four invoice schemas.
   using Names = std::vector<std::string>;
-  EXPECT_EQ(ListOf(*storage, u""), (Names{"appear", "dtd", "fonts", "icm", "images"}));
+  EXPECT_EQ(ListOf(*storage, u""), (Names{"appear", "dtd", "fonts", "icm", "images", "zugferd"}));
+  EXPECT_EQ(ListOf(*storage, u"zugferd").size(), 4u);
   EXPECT_EQ(ListOf(*storage, u"appear"), (Names{"attachment", "comments", "sign", "sound"}));
   EXPECT_EQ(ListOf(*storage, u"appear/comments").size() + ListOf(*storage, u"appear/attachment").size() +
                 ListOf(*storage, u"appear/sign").size() + ListOf(*storage, u"appear/sound").size(),
