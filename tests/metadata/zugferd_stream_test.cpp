@@ -528,6 +528,30 @@ TEST_F(ZugferdInvoice, ChildrenAddedOutOfOrderAreGatheredIntoSchemaOrder) {
   EXPECT_LT(moved.find(">P<"), moved.find(">D<"));
 }
 
+// After edits, validation first puts the top-level parts and their own children in schema order,
+// so an invoice filled partly out of order still passes the schema check.
+TEST_F(ZugferdInvoice, ValidationOfAnEditedInvoiceReordersTheTopLevelFirst) {
+  Fill(stream.Get(), ProfileBasic);
+  std::string xml = Saved(stream.Get());
+  // The header's children reversed, and the header after the transaction.
+  const size_t start = xml.find("<rsm:HeaderExchangedDocument>"),
+               end = xml.find("</rsm:HeaderExchangedDocument>");
+  const std::string header = xml.substr(start, end + 30 - start);
+  xml.erase(start, header.size());
+  xml = Replace(xml, "</rsm:CrossIndustryDocument>", header + "</rsm:CrossIndustryDocument>");
+  ASSERT_TRUE(stream->Load(StreamOf(xml).Get()));
+  CElement* head = stream->GetInvoice()->GetHeader(false);
+  head->GetChild(u"Name")->Remove();
+  head->GetChild(u"Name", 0, true)->SetValue(u"RECHNUNG");  // now after the note
+  Collector messages;
+  EXPECT_TRUE(stream->GetInvoice()->Validate(ValidateSchemaFlag | ValidateContentFlag, &messages))
+      << Dump(messages);
+  const std::string saved = Saved(stream.Get());
+  EXPECT_LT(saved.find("<rsm:HeaderExchangedDocument>"),
+            saved.find("<rsm:SpecifiedSupplyChainTradeTransaction>"));
+  EXPECT_LT(saved.find("<ram:Name>RECHNUNG"), saved.find("<ram:IncludedNote>"));
+}
+
 TEST(ZugferdValues, DatesPackedCodesAndCodeLists) {
   struct DateCase {
     const char16_t* text;
