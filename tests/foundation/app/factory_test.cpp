@@ -188,7 +188,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateXMPDocument", 51, KindOf(&CAppFactory::CreateXMPDocument)},
       {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
       {"CreateBarcode(3)", 0, KindOf(&CAppFactory::CreateBarcode, 3)},
-      {"CreateInvoiceStream", 0, KindOf(&CAppFactory::CreateInvoiceStream)},
+      {"CreateInvoiceStream", 1, KindOf(&CAppFactory::CreateInvoiceStream)},
       {"CreateViewer", 0, KindOf(&CAppFactory::CreateViewer)},
   };
 
