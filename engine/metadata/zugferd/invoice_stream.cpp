@@ -426,18 +426,31 @@ void CInvoiceStream::ValidateSchema() {
     return;
   }
   const uint8_t* bytes = memory->GetBuffer(count, 0);
-  XML::IXmlValidator* validator = nullptr;
-  try {
-    validator = XML::CXmlValidator::Create();
-  } catch (const CException&) {
-    m_schemaValid = false;
-    return;
+  // One validator a thread, kept between invoices: starting and stopping the parser's platform
+  // for each one would cost more than its validation.
+  struct CKept {
+    XML::IXmlValidator* validator = nullptr;
+    ~CKept() {
+      if (validator) validator->Destroy();
+    }
+  };
+  thread_local CKept kept;
+  if (!kept.validator) {
+    try {
+      kept.validator = XML::CXmlValidator::Create();
+    } catch (const CException&) {
+      m_schemaValid = false;
+      return;
+    }
   }
-  struct Destroy {
+  XML::IXmlValidator* validator = kept.validator;
+  struct CDetach {
     XML::IXmlValidator* v;
-    ~Destroy() { v->Destroy(); }
-  } destroy{validator};
+    ~CDetach() { v->SetCallback(nullptr); }
+  } detach{validator};
   validator->SetCallback(this);
+  // Our four schema files are the package's and never change: compiled once a process.
+  validator->SetGrammarKey(u"tq-zugferd:");
   for (const auto& row : kSchemas) validator->AddSchema(row[0], row[1]);
   m_schemaValid = true;
   validator->Parse(bytes, static_cast<uint32_t>(count));
