@@ -164,6 +164,7 @@ int RunRich(int argc, char** argv) {
   const char* output = nullptr;
   bool commit = false;
   uint32_t first = 1, last = UINT32_MAX;
+  uint32_t format = kRichFormat;
   std::vector<AddedText> added;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
@@ -177,9 +178,8 @@ int RunRich(int argc, char** argv) {
       if (!ParseAddedText(argv[++i], text)) return kUsageError;
       added.push_back(text);
     } else if (std::strcmp(argv[i], "--shape") == 0) {
-      // Shaped runs (joined and reordered glyphs) are not written by this build.
-      std::fprintf(stderr, "orvane: --shape is not available in this build\n");
-      return kEngineError;
+      // Typed text in complex scripts is shaped and written as glyphs in visual order.
+      format |= Content::RichFormatShapeText;
     } else {
       return kUsageError;
     }
@@ -203,7 +203,7 @@ int RunRich(int argc, char** argv) {
       ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(dictionaries[number - 1]);
       {
         auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
-            dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+            dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(format)));
         if (!content) ThrowEngineError(ErrorInvalidUse);
         Content::IRichCollectionEx* root = content->GetRootCollection();
         if (commit) {

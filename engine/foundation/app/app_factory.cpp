@@ -11,6 +11,7 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/metadata/xmp/xmp_document.h"
+#include "engine/metadata/zugferd/invoice_stream.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
@@ -145,7 +146,7 @@ ISmartPtr<Barcode::IBarcode> CAppFactory::CreateBarcode(int32_t kind) {
   NotBuilt();
 }
 
-ISmartPtr<ZUGFeRD::IInvoiceStream> CAppFactory::CreateInvoiceStream() { NotBuilt(); }
+ISmartPtr<ZUGFeRD::IInvoiceStream> CAppFactory::CreateInvoiceStream() { return ZUGFeRD::CreateInvoiceStream(); }
 ISmartPtr<Viewer::IViewer> CAppFactory::CreateViewer() { NotBuilt(); }
 Media3D::I3D* CAppFactory::GetMedia3D() { NotBuilt(); }
 

@@ -48,14 +48,13 @@ CContentFontDrawer::CContentFontDrawer(Content::IFont* font) {
   }
 }
 
-CContentFontDrawer::CContentFontDrawer(Content::IRichFontStream* stream, CPDFFonts* fonts) : m_fonts(fonts) {
+CContentFontDrawer::CContentFontDrawer(Content::IRichFontStream* stream, CPDFFonts* fonts)
+    : m_fonts(fonts), m_fromStream(true) {
   if (!stream) return;
-  if (IFontFile* program = stream->GetFontFile(); program && fonts) {
-    m_program.Assign(program);
-    return;
-  }
   if (Content::IFont* view = stream->GetFontView())
     if (ISmartPtr<IStr> name = view->GetFamilyName(); name && name->GetText()) m_family = name->GetText();
+  // The program gives outlines and advances; the face of the same data draws glyph runs.
+  if (IFontFile* program = stream->GetFontFile(); program && fonts) m_program.Assign(program);
   OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
   IStream* data = stream->GetStream();
   TComPtr<IDWriteFontFace> face;
@@ -74,6 +73,33 @@ CContentFontDrawer::CContentFontDrawer(Content::IRichFontStream* stream, CPDFFon
 }
 
 CContentFontDrawer::~CContentFontDrawer() = default;
+
+bool CContentFontDrawer::ShapesWithOwnGlyphs() {
+  if (m_shapes == 0) {
+    bool same = false;
+    OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary();
+    if (m_family.empty() || !library) {
+      same = false;
+    } else if (!m_fromStream) {
+      same = m_face != nullptr;
+    } else if (m_program || m_face) {
+      // A stream's font is shaped by its family only when that family is this font.
+      const uint32_t glyphs = m_program ? m_program->GetGlyphCount() : m_face->GetGlyphCount();
+      WString family = m_family;
+      uint32_t style = m_style;
+      TComPtr<IDWriteFontFace> face;
+      try {
+        same = library->FindFontFace(family, style, face.ReleaseAndGetAddressOf(), nullptr) && face &&
+               face->GetGlyphCount() == glyphs;
+      } catch (const IException& e) {
+        if (e.GetCode() == ErrorNotImplemented) throw;
+        same = false;
+      }
+    }
+    m_shapes = same ? 1 : 2;
+  }
+  return m_shapes == 1;
+}
 
 uint16_t CContentFontDrawer::Lookup(uint32_t code, bool glyphIndex) {
   if (glyphIndex) return HasFace() ? static_cast<uint16_t>(code) : 0;
@@ -98,6 +124,19 @@ double CContentFontDrawer::AdvanceOf(uint16_t glyph) {
 double CContentFontDrawer::GetAdvance(uint32_t code, bool glyphIndex) {
   const uint16_t glyph = Lookup(code, glyphIndex);
   return glyph ? AdvanceOf(glyph) : 0;
+}
+
+double CContentFontDrawer::DrawGlyph(uint32_t code, ID2D1RenderTarget* target, ID2D1Brush* brush,
+                                     bool glyphIndex) {
+  const uint16_t glyph = Lookup(code, glyphIndex);
+  if (!glyph) return 0;
+  if (DrawsGlyphRuns() && target && brush) {
+    const float advance = 0;
+    const DWRITE_GLYPH_OFFSET offset{0, 0};
+    const DWRITE_GLYPH_RUN run{m_face.Get(), 1.0f, 1, &glyph, &advance, &offset, false, 0};
+    target->DrawGlyphRun(D2D1_POINT_2F{0, 0}, &run, brush, DWRITE_MEASURING_MODE_NATURAL);
+  }
+  return AdvanceOf(glyph);
 }
 
 double CContentFontDrawer::GetGlyphOutline(uint32_t code, ID2D1Factory* factory,

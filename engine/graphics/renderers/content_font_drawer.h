@@ -24,6 +24,10 @@ class CPDFFonts;
 
 class IContentFontDrawer : public IRefObject {
  public:
+  // Draws the glyph at the origin under the target's transform (em size 1, y down) with `brush`
+  // and returns its advance; 0 for a code without a glyph. A drawer without a face of the text
+  // services draws nothing here: its glyphs are drawn from their outlines.
+  virtual double DrawGlyph(uint32_t code, ID2D1RenderTarget* target, ID2D1Brush* brush, bool glyphIndex) = 0;
   // Replaces what `geometry` holds by the glyph's outline and returns its advance; a code without
   // a glyph (or a font without a face) leaves `geometry` as it was and returns 0. `code` is a
   // Unicode code point, or a glyph index of the face when `glyphIndex` is set.
@@ -46,12 +50,17 @@ class CContentFontDrawer final : public CRefCounter<IContentFontDrawer> {
   // text services read from the stream's data, or none.
   CContentFontDrawer(Content::IRichFontStream* stream, CPDFFonts* fonts);
 
+  double DrawGlyph(uint32_t code, ID2D1RenderTarget* target, ID2D1Brush* brush, bool glyphIndex) override;
   double GetGlyphOutline(uint32_t code, ID2D1Factory* factory, TComPtr<ID2D1Geometry>& geometry,
                          bool glyphIndex) override;
   double GetAdvance(uint32_t code, bool glyphIndex) override;
   uint32_t GetStyle() override { return m_style; }
   const char16_t* GetFamilyName() override { return m_family.c_str(); }
   bool HasFace() const { return m_face || m_program; }
+  // True when glyphs are drawn as glyph runs of a face of the text services.
+  bool DrawsGlyphRuns() const { return m_face != nullptr; }
+  // True when shaping by the family and style gives glyphs of this drawer's own face or program.
+  bool ShapesWithOwnGlyphs();
 
  private:
   ~CContentFontDrawer() override;
@@ -65,6 +74,9 @@ class CContentFontDrawer final : public CRefCounter<IContentFontDrawer> {
   double m_unitsPerEm = 0;
   WString m_family;
   uint32_t m_style = 0x508;
+  bool m_fromStream = false;
+  // 0 not asked yet, 1 yes, 2 no.
+  uint8_t m_shapes = 0;
 };
 
 }  // namespace Graphics

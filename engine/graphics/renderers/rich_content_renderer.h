@@ -227,7 +227,8 @@ class CD2DRendererRichContent : public IRenderer, public CPDFFonts {
   // whose procedure could not be read keeps no content.
   struct Type3Glyph {
     ISmartPtr<Content::IRichContentEx> content;
-    bool uncoloured = false;
+    // A coloured glyph whose procedure sets colours: it keeps them.
+    bool ownColours = false;
   };
   std::map<const void*, std::map<uint32_t, Type3Glyph>> m_type3;
   // The drawers of fonts by name and of font streams, one per font object met.

@@ -20,9 +20,11 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/renderers/content_font_drawer.h"
 #include "engine/graphics/renderers/pdf_graphics_state.h"
 #include "engine/graphics/renderers/rich_content_renderer.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/content_resources.h"
@@ -67,6 +69,13 @@ void CRCText::DrawText(Content::IRichObject* object, bool defaultBrush) {
   if (!text) return;
   m_defaultBrush = defaultBrush;
   m_renderer->m_opacity *= object->GetOpacity();
+  Content::IRichContentEx* content = text->GetContent();
+  m_shaping = content && (content->GetFormatFlags() & Content::RichFormatShapeText)
+                  ? OS::CSystemTools::Instance()->GetDWriteLibrary()
+                  : nullptr;
+  Content::ISubText* first = text->GetFirstRun();
+  Content::CTextStyle* firstStyle = first ? first->GetTextStyle() : nullptr;
+  m_rightToLeft = firstStyle && firstStyle->IsRightToLeft();
   m_lineMatrix = D2D1::IdentityMatrix();
   m_state->text.tm = D2D1::IdentityMatrix();
   uint32_t runs = 0;
@@ -88,6 +97,12 @@ void CRCText::DrawText(Content::IRichObject* object, bool defaultBrush) {
 
 void CRCText::SetRunStyle(Content::CTextStyle* style) {
   Content::IBrush* fill = style->GetFillBrush();
+  Content::IBrush* stroke = style->GetStrokeBrush();
+  // Text inside a glyph that takes the text's paint is painted with it too.
+  if (Content::IBrush* glyphPaint = m_renderer->GetGlyphMode() ? m_renderer->GetGlyphPaint() : nullptr) {
+    if (fill) fill = glyphPaint;
+    if (stroke) stroke = glyphPaint;
+  }
   if (fill != m_fillPaint || !m_haveStyle) {
     m_fillPaint = fill;
     m_fill = nullptr;
@@ -97,7 +112,6 @@ void CRCText::SetRunStyle(Content::CTextStyle* style) {
                    : CreateRichBrush(m_renderer, fill, RichBrushFill);
     }
   }
-  Content::IBrush* stroke = style->GetStrokeBrush();
   if (stroke != m_strokePaint || !m_haveStyle) {
     m_strokePaint = stroke;
     m_stroke = nullptr;
@@ -266,10 +280,10 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
     if (paints) {
       const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(fontMatrix, cursor.GlyphMatrix(*m_state));
       PDF::IStreamObject* procedure = glyphs->GetCharProc(cursor.code);
-      bool uncoloured = false;
+      bool ownColours = false;
       Content::IRichContentEx* glyph =
           procedure && Usable(glyphMatrix)
-              ? GlyphContent(dictionary, cursor.code, procedure, fontResources, uncoloured)
+              ? GlyphContent(dictionary, cursor.code, procedure, fontResources, ownColours)
               : nullptr;
       if (glyph) {
         const D2D1_MATRIX_3X2_F device = Multiply(glyphMatrix, base);
@@ -289,10 +303,9 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
           }
         } restore{m_renderer, savedPaint, m_deviceContext.Get(), base};
         // The procedure was read on its own, without the text's colour: what it paints takes the
-        // text's paint.
-        (void)uncoloured;
+        // text's paint, unless it is a coloured glyph that sets colours of its own.
         if (Content::IRichCollectionEx* root = glyph->GetRootCollection())
-          m_renderer->DrawCollection(root, glyph, m_renderer->m_glyphPaint != nullptr);
+          m_renderer->DrawCollection(root, glyph, m_renderer->m_glyphPaint != nullptr && !ownColours);
       }
     }
     cursor.Advance(*m_state);
@@ -301,7 +314,7 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
 
 Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t code,
                                                PDF::IStreamObject* procedure, PDF::IResources* fontResources,
-                                               bool& uncoloured) {
+                                               bool& ownColours) {
   auto& glyphs = m_renderer->m_type3[font];
   auto found = glyphs.find(code);
   if (found == glyphs.end()) {
@@ -314,8 +327,29 @@ Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t 
         if (!resources) resources = fontResources;
         if (!resources) resources = RichSourceResources(dynamic_cast<Content::IRichContentEx*>(m_content));
         auto* operators = content->GetOperators();
-        made.uncoloured =
+        // A coloured glyph (d0) that sets a colour paints in its own colours; an uncoloured one
+        // (d1) ignores the colours it sets.
+        const bool uncoloured =
             operators && operators->Count() > 0 && (*operators)[0]->GetType() == PDF::Content::OpId_d1;
+        for (uint32_t i = 0; operators && !uncoloured && i < operators->Count() && !made.ownColours; ++i) {
+          switch ((*operators)[i]->GetType()) {
+            case PDF::Content::OpId_CS:
+            case PDF::Content::OpId_cs:
+            case PDF::Content::OpId_G:
+            case PDF::Content::OpId_g:
+            case PDF::Content::OpId_K:
+            case PDF::Content::OpId_k:
+            case PDF::Content::OpId_RG:
+            case PDF::Content::OpId_rg:
+            case PDF::Content::OpId_SC:
+            case PDF::Content::OpId_SCN:
+            case PDF::Content::OpId_scn:
+              made.ownColours = true;
+              break;
+            default:
+              break;
+          }
+        }
         made.content = ISmartPtr<Content::IRichContentEx>::Adopt(
             new Content::CRichContent(Content::RichFormatApplyTransform, nullptr));
         made.content->ClearDeferred();
@@ -337,8 +371,53 @@ Content::IRichContentEx* CRCText::GlyphContent(PDF::IDictionary* font, uint32_t 
     }
     found = glyphs.emplace(code, std::move(made)).first;
   }
-  uncoloured = found->second.uncoloured;
+  ownColours = found->second.ownColours;
   return found->second.content.Get();
+}
+
+void CRCText::ShowGlyph(CContentFontDrawer* drawer, uint32_t code, bool glyphIndex, double spacing,
+                        std::vector<TComPtr<ID2D1Geometry>>& batch) {
+  TextState& text = m_state->text;
+  // Outlines have y down: on y-up content the glyph is turned up.
+  const float size = text.fontSize;
+  const D2D1_MATRIX_3X2_F glyphMatrix = {size * text.horizontalScaling,      0, 0,
+                                         m_renderer->IsYUp() ? -size : size, 0, text.rise};
+  const D2D1_MATRIX_3X2_F placed = Multiply(glyphMatrix, text.tm);
+  double advance = 0;
+  if (m_glyphRuns) {
+    if (Usable(placed)) {
+      D2D1_MATRIX_3X2_F device;
+      m_deviceContext->GetTransform(&device);
+      m_deviceContext->SetTransform(Multiply(placed, device));
+      advance = drawer->DrawGlyph(code, m_deviceContext.Get(), m_fill.Get(), glyphIndex);
+      m_deviceContext->SetTransform(device);
+    } else {
+      advance = drawer->GetAdvance(code, glyphIndex);
+    }
+  } else if (m_clipMode || m_fill || m_stroke) {
+    TComPtr<ID2D1Geometry> outline;
+    advance = drawer->GetGlyphOutline(code, m_factory.Get(), outline, glyphIndex);
+    TComPtr<ID2D1TransformedGeometry> transformed;
+    if (outline && Usable(placed) &&
+        SUCCEEDED(m_factory->CreateTransformedGeometry(outline.Get(), &placed, transformed.GetAddressOf()))) {
+      batch.push_back(TComPtr<ID2D1Geometry>(transformed.Get()));
+      if (batch.size() >= kGlyphBatch) FlushGlyphs(batch);
+    }
+  } else {
+    advance = drawer->GetAdvance(code, glyphIndex);
+  }
+  const double moved = (double(text.charSpacing) + spacing + size * advance) * text.horizontalScaling;
+  text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
+}
+
+void CRCText::FlushGlyphs(std::vector<TComPtr<ID2D1Geometry>>& batch) {
+  if (batch.empty()) return;
+  TComPtr<ID2D1GeometryGroup> group;
+  const HRESULT made =
+      m_factory->CreateGeometryGroup(D2D1_FILL_MODE_WINDING, reinterpret_cast<ID2D1Geometry**>(batch.data()),
+                                     static_cast<uint32_t>(batch.size()), group.GetAddressOf());
+  batch.clear();
+  if (SUCCEEDED(made) && group) Paint(group.Get());
 }
 
 void CRCText::DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer, bool glyphIndex) {
@@ -348,57 +427,46 @@ void CRCText::DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer,
     const double moved = -0.001 * text.fontSize * text.horizontalScaling * adjustment;
     text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
   }
-  // Outlines have y down: on y-up content the glyph is turned up.
-  const float size = text.fontSize;
-  const D2D1_MATRIX_3X2_F glyphMatrix = {size * text.horizontalScaling,      0, 0,
-                                         m_renderer->IsYUp() ? -size : size, 0, text.rise};
-  const bool paints = m_clipMode || m_fill || m_stroke;
-  tq_vector<TComPtr<ID2D1Geometry>> batch;
-  auto flush = [&] {
-    if (batch.empty()) return;
-    TComPtr<ID2D1GeometryGroup> group;
-    const HRESULT made = m_factory->CreateGeometryGroup(
-        D2D1_FILL_MODE_WINDING, reinterpret_cast<ID2D1Geometry**>(batch.data()),
-        static_cast<uint32_t>(batch.size()), group.GetAddressOf());
-    batch.clear();
-    if (SUCCEEDED(made) && group) Paint(group.Get());
-  };
-  auto show = [&](uint32_t code, bool space) {
-    TComPtr<ID2D1Geometry> outline;
-    double advance = 0;
-    if (paints) {
-      advance = drawer->GetGlyphOutline(code, m_factory.Get(), outline, glyphIndex);
-    } else {
-      advance = drawer->GetAdvance(code, glyphIndex);
-    }
-    const D2D1_MATRIX_3X2_F placed = Multiply(glyphMatrix, text.tm);
-    TComPtr<ID2D1TransformedGeometry> transformed;
-    if (outline && Usable(placed) &&
-        SUCCEEDED(m_factory->CreateTransformedGeometry(outline.Get(), &placed, transformed.GetAddressOf()))) {
-      batch.push_back(TComPtr<ID2D1Geometry>(transformed.Get()));
-      if (batch.size() >= kGlyphBatch) flush();
-    }
-    const double moved =
-        (double(text.charSpacing) + (space ? double(text.wordSpacing) : 0.0) + size * advance) *
-        text.horizontalScaling;
-    text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
-  };
+  // Fill-only text of a face goes as glyph runs unless every glyph is asked for as an outline.
+  m_glyphRuns =
+      !m_clipMode && !m_stroke && m_fill && m_renderer->GetFontMode() != 0 && drawer->DrawsGlyphRuns();
   if (glyphIndex) {
     // Glyph codes of two bytes each, high byte first.
+    std::vector<TComPtr<ID2D1Geometry>> batch;
     const tq_array<uint8_t>& codes = run->GetCodes();
     for (uint32_t i = 0; i + 1 < codes.Count(); i += 2) {
       const uint32_t glyph = (uint32_t{codes[i]} << 8) | codes[i + 1];
-      show(glyph, glyph == 32);
+      ShowGlyph(drawer, glyph, true, glyph == 32 ? text.wordSpacing : 0, batch);
     }
-    flush();
+    FlushGlyphs(batch);
     return;
   }
   const tq_array<char16_t>& characters = run->GetCharacters(true);
   const uint32_t count = characters.Count();
+  tq_vector<uint8_t> levels;
+  if (m_shaping && count > 0 &&
+      m_shaping->AnalyzeBidi(characters.Data(), static_cast<int32_t>(count), m_rightToLeft, levels)) {
+    // Right-to-left text goes line by line through shaping.
+    for (uint32_t start = 0;;) {
+      uint32_t end = start;
+      while (end < count && characters[end] != u'\n') ++end;
+      if (end > start && !DrawShapedLine(characters.Data() + start, end - start, drawer))
+        ShowCharacters(characters.Data() + start, end - start, drawer);
+      if (end >= count) break;
+      NewLine();
+      start = end + 1;
+    }
+    return;
+  }
+  ShowCharacters(characters.Data(), count, drawer);
+}
+
+void CRCText::ShowCharacters(const char16_t* characters, uint32_t count, CContentFontDrawer* drawer) {
+  std::vector<TComPtr<ID2D1Geometry>> batch;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t c = characters[i];
     if (c == u'\n') {
-      flush();
+      FlushGlyphs(batch);
       NewLine();
       continue;
     }
@@ -408,9 +476,36 @@ void CRCText::DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer,
       c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
       ++i;
     }
-    show(c, c == 0x20);
+    ShowGlyph(drawer, c, false, c == 0x20 ? m_state->text.wordSpacing : 0, batch);
   }
-  flush();
+  FlushGlyphs(batch);
+}
+
+bool CRCText::DrawShapedLine(const char16_t* characters, uint32_t count, CContentFontDrawer* drawer) {
+  tq_vector<uint8_t> levels;
+  if (!m_shaping->AnalyzeBidi(characters, static_cast<int32_t>(count), m_rightToLeft, levels) ||
+      levels.size() != count || !drawer->ShapesWithOwnGlyphs())
+    return false;
+  tq_vector<uint16_t> glyphs;
+  tq_vector<uint32_t> logical;
+  if (!m_shaping->ShapeText(drawer->GetFamilyName(), drawer->GetStyle(), characters,
+                            static_cast<int32_t>(count), levels.data(), glyphs, logical, nullptr) ||
+      glyphs.empty() || std::find(glyphs.begin(), glyphs.end(), uint16_t{0}) != glyphs.end())
+    return false;
+  TextState& text = m_state->text;
+  double width = 0;
+  for (uint16_t glyph : glyphs)
+    width +=
+        (double(text.charSpacing) + text.fontSize * drawer->GetAdvance(glyph, true)) * text.horizontalScaling;
+  // A right-to-left paragraph ends at the pen: its glyphs stand left of it, and the pen moves on
+  // leftwards by their width.
+  const D2D1_MATRIX_3X2_F back = D2D1::Matrix3x2F(1, 0, 0, 1, Finite(-width), 0);
+  if (m_rightToLeft) text.tm = Multiply(back, text.tm);
+  std::vector<TComPtr<ID2D1Geometry>> batch;
+  for (uint16_t glyph : glyphs) ShowGlyph(drawer, glyph, true, 0, batch);
+  FlushGlyphs(batch);
+  if (m_rightToLeft) text.tm = Multiply(back, text.tm);
+  return true;
 }
 
 void CRCText::Paint(ID2D1Geometry* geometry) {

@@ -28,6 +28,9 @@ class IStreamObject;
 namespace Content {
 class IRichContentEx;
 }
+namespace OS {
+class CDWriteLibrary;
+}
 namespace Graphics {
 
 class CContentFontDrawer;
@@ -59,9 +62,19 @@ class CRCText {
   // walked under the glyph's matrix.
   void DrawType3Text(std::string_view string, PDF::CFont* font);
   Content::IRichContentEx* GlyphContent(PDF::IDictionary* font, uint32_t code, PDF::IStreamObject* procedure,
-                                        PDF::IResources* fontResources, bool& uncoloured);
+                                        PDF::IResources* fontResources, bool& ownColours);
   // Characters (or, with `glyphIndex`, 16-bit glyph codes) through a content font drawer.
   void DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer, bool glyphIndex);
+  // Characters one by one from the pen, a line feed moving to the next line.
+  void ShowCharacters(const char16_t* characters, uint32_t count, CContentFontDrawer* drawer);
+  // One line shaped by the text services and drawn as glyphs in visual order; false (nothing
+  // drawn) when its analysis finds no right-to-left level or the services cannot shape it in the
+  // drawer's face.
+  bool DrawShapedLine(const char16_t* characters, uint32_t count, CContentFontDrawer* drawer);
+  // Draws (or collects) one glyph at the pen and moves the pen by its advance and `spacing`.
+  void ShowGlyph(CContentFontDrawer* drawer, uint32_t code, bool glyphIndex, double spacing,
+                 std::vector<TComPtr<ID2D1Geometry>>& batch);
+  void FlushGlyphs(std::vector<TComPtr<ID2D1Geometry>>& batch);
   // Fills and strokes (or, in clip mode, collects) the glyphs of a run.
   void Paint(ID2D1Geometry* geometry);
 
@@ -71,6 +84,11 @@ class CRCText {
   Content::IRichContent* m_content;
   bool m_clipMode;
   bool m_defaultBrush = false;
+  // Shaping asked for by the text's content (its format flag 0x40), and the paragraph's direction.
+  OS::CDWriteLibrary* m_shaping = nullptr;
+  bool m_rightToLeft = false;
+  // Fill-only glyphs of faces are drawn as glyph runs while this holds for the run.
+  bool m_glyphRuns = false;
   bool m_haveStyle = false;
   // The text state; its matrices are those of the text object's space.
   ISmartPtr<PDFGraphicsState> m_state;

@@ -214,7 +214,8 @@ void RC2PDFWriteTextRun(RC2PDFTextContext& context, ::TQ::Content::ISubText* run
     } else {
       context.pendingPiece = true;
       if (adjustment != 0 && pending.empty()) pending.push_back(RC2PDFTextElement{});
-      if (!pending.empty()) pending.back().adjustment = adjustment;
+      // A piece writer may have moved the pen before its piece already.
+      if (!pending.empty()) pending.back().adjustment += adjustment;
       pending.push_back(RC2PDFTextElement{piece, 0});
       adjustment = 0;
     }

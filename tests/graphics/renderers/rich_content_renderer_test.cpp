@@ -22,7 +22,10 @@
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_text.h"
 #include "engine/content/text_style.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
@@ -31,6 +34,7 @@
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
+#include "tests/common/make_pdf.h"
 #include "tests/graphics/renderers/paint_page.h"
 #include "tests/graphics/renderers/rich_page.h"
 
@@ -555,6 +559,145 @@ TEST(RichContentRenderer, TextInFontsByNameDrawsAsHbViewDrawsTheFace) {
     // The baseline sits at y = 20 units up from the bottom.
     EXPECT_NEAR(ours[3], 60 - 20, 2);
   }
+}
+
+// Typed text on a page whose rich content asks for shaping, drawn by the renderer and written
+// back as PDF: Arabic joins and Hebrew with digits reads right to left in both, a right-to-left
+// paragraph ends at its anchor, and a left-to-right line inside right-to-left text is still drawn.
+// The renderer's drawing of the content agrees with mutool and pdftoppm of the written file.
+TEST(RichContentRenderer, ShapedRightToLeftLinesDrawAsThePeersDrawTheWrittenPdf) {
+  if (Testing::RunProgram({"fc-match", "-f", "%{family}", "DejaVu Sans"}).output.find("DejaVu Sans") ==
+      std::string::npos)
+    GTEST_SKIP() << "DejaVu Sans is not installed";
+  const double width = 300, height = 160;
+  std::unique_ptr<PDF::CDom> dom = PDF::Content::Test::OpenPdf(Testing::MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 300 160]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<<>>/Contents 4 0 R>>",
+      "<</Length 0>>stream\n\nendstream",
+  }));
+  ISmartPtr<PDF::CPage> page =
+      PDF::CPage::GetOrCreatePage(dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  struct Line {
+    double x, y;
+    const char16_t* text;
+    bool rightToLeft;
+  } lines[] = {
+      {20, 120, u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", false},
+      {20, 85, u"\u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD", false},
+      // Ends at its anchor; its second line, without a right-to-left letter, starts there.
+      {200, 50, u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\nPlain words", true},
+  };
+  // Drawn from outlines (font mode 0) and as glyph runs of the face (font mode 2).
+  Pixels drawn[2][2];
+  {
+    auto rich = ISmartPtr<Content::IRichContentEx>::Adopt(
+        dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(0x4C)));
+    ASSERT_TRUE(rich);
+    ASSERT_TRUE(rich->GetFormatFlags() & Content::RichFormatShapeText);
+    for (const Line& line : lines) {
+      auto* text = static_cast<Content::IRichTextEx*>(rich->GetRootCollection()->CreateObject(
+          rich->GetRootCollection()->GetCount(), Content::RichObjectText));
+      text->SetMatrix(tq_matrix(1, 0, 0, 1, line.x, line.y));
+      Content::ITextStyle* style = rich->CreateDefaultTextStyle();
+      style->SetFontAndFill(Rgb(0, 0, 0), u"DejaVu Sans", 18, 400, false, 5);
+      style->SetLineHeight(22);
+      style->SetRightToLeft(line.rightToLeft);
+      text->AppendText(style, line.text, static_cast<uint32_t>(std::u16string(line.text).size()), 0, nullptr);
+    }
+    IAppSettings* settings = CApp::Instance()->GetSettings();
+    const int32_t fontMode = settings->GetRenderOption1();
+    for (int mode = 0; mode < 2; ++mode) {
+      settings->SetRenderOption1(mode * 2);
+      uint32_t status = 0;
+      drawn[mode][0] = RenderRich(rich.Get(), width, height, 72, RenderFlagBlend, &status);
+      EXPECT_EQ(status, 0u);
+      drawn[mode][1] = RenderRich(rich.Get(), width, height, 150);
+    }
+    settings->SetRenderOption1(fontMode);
+    rich->SetModified();
+    page->CommitRichContent();
+  }
+  page->Compact(1);
+  dom->GetDocProps()->EmbedFontsWithOption(1);
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  dom->Save(output, false);
+  const std::string file = PDF::Content::Test::StreamBytes(saved.Get());
+  for (int i = 0; i < 4; ++i) {
+    const double dpi = i % 2 ? 150 : 72;
+    SCOPED_TRACE(testing::Message() << dpi << " dpi, font mode " << (i / 2) * 2);
+    const Pixels& ours = drawn[i / 2][i % 2];
+    const Pixels mutool = PeerPixels(file, "mutool", dpi);
+    const Pixels poppler = PeerPixels(file, "pdftoppm", dpi);
+    ASSERT_GT(mutool.width, 0u);
+    EXPECT_GE(std::max(Psnr(ours, mutool), Psnr(ours, poppler)), dpi == 72 ? 32 : 28);
+    EXPECT_GE(Ink(ours), Ink(mutool) * 9 / 10);
+    EXPECT_LE(Ink(ours), Ink(mutool) * 11 / 10);
+    // The right-to-left line stands left of its anchor, and the Latin line after it shows.
+    const double s = dpi / 72;
+    auto inkIn = [&](const Pixels& p, double x0, double x1, double y0, double y1) {
+      uint64_t ink = 0;
+      for (uint32_t y = static_cast<uint32_t>((height - y1) * s); y < (height - y0) * s && y < p.height; ++y)
+        for (uint32_t x = static_cast<uint32_t>(x0 * s); x < x1 * s && x < p.width; ++x)
+          ink += p.At(x, y)[0] < 128;
+      return ink;
+    };
+    EXPECT_GT(inkIn(ours, 110, 200, 45, 65), 0u);
+    EXPECT_EQ(inkIn(ours, 201, 300, 45, 65), 0u);
+    EXPECT_GT(inkIn(ours, 200, 300, 20, 40), 0u) << "the left-to-right line is drawn";
+    EXPECT_EQ(inkIn(ours, 0, 199, 20, 40), 0u);
+    EXPECT_EQ(inkIn(mutool, 201, 300, 45, 65), 0u);
+  }
+}
+
+// Type 3 glyphs drawn from rich content in red text: an uncoloured glyph (d1) is red whatever it
+// sets, a coloured one (d0) keeps the blue it sets and is red where it sets nothing, and a glyph
+// that shows text in another font shows it red; as mutool and pdftoppm draw the page.
+TEST(RichContentRenderer, Type3GlyphsTakeTheTextColourUnlessTheyColourThemselves) {
+  auto procedure = [](const std::string& data) {
+    return "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+  };
+  const std::string file = Testing::MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 60]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</Font<</T3 5 0 R>>>>/Contents 4 0 R>>",
+      procedure("BT 1 0 0 rg /T3 36 Tf 5 15 Td (abcd) Tj ET"),
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]"
+      "/CharProcs<</a 6 0 R/b 7 0 R/c 8 0 R/d 9 0 R>>/Encoding<</Differences[97/a/b/c/d]>>"
+      "/FirstChar 97/LastChar 100/Widths[1000 1000 1000 1000]/Resources<</Font<</H 10 0 R>>>>>>",
+      procedure("1000 0 0 0 800 800 d1 0 1 0 rg 100 100 600 600 re f"),
+      procedure("1000 0 d0 0 0 1 rg 100 100 600 600 re f"),
+      procedure("1000 0 d0 100 100 600 600 re f"),
+      procedure("1000 0 0 0 1000 1000 d1 BT /H 1200 Tf 50 100 Td (I) Tj ET"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica-Bold>>",
+  });
+  std::unique_ptr<PDF::CDom> dom = PDF::Content::Test::OpenPdf(file);
+  ISmartPtr<PDF::IPageEx> page = dom->GetDocProps()->GetPageTree()->GetPage(0);
+  ISmartPtr<Content::IRichContent> rich = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+  uint32_t status = 0;
+  const Pixels ours = RenderRich(rich.Get(), 200, 60, 72, RenderFlagBlend, &status);
+  EXPECT_EQ(status, 0u);
+  // The centre of each glyph: 36 units a glyph from x = 5, its square from 0.1 to 0.7 of the em.
+  struct Expect {
+    const char* glyph;
+    int r, g, b;
+  } expected[] = {{"d1 sets green", 255, 0, 0},
+                  {"d0 sets blue", 0, 0, 255},
+                  {"d0 sets nothing", 255, 0, 0},
+                  {"d1 shows text", 255, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(expected[i].glyph);
+    const uint32_t x = static_cast<uint32_t>(5 + 36 * i + 36 * 0.4),
+                   y = static_cast<uint32_t>(60 - 15 - 36 * 0.4);
+    const uint8_t* p = ours.At(i == 3 ? x - 4 : x, y);
+    EXPECT_NEAR(p[0], expected[i].r, 40);
+    EXPECT_NEAR(p[1], expected[i].g, 40);
+    EXPECT_NEAR(p[2], expected[i].b, 40);
+  }
+  const double best =
+      std::max(Psnr(ours, PeerPixels(file, "mutool", 72)), Psnr(ours, PeerPixels(file, "pdftoppm", 72)));
+  EXPECT_GE(best, 25);
 }
 
 #ifdef TQ_RENDER_FIXTURE_DIR

@@ -346,7 +346,8 @@ TEST(RichConversionPeers, TheTextOfConvertedManualsIsWhatPdftotextReads) {
 }
 
 // The words of the converted manuals, as the model's text extraction sets them apart by where
-// the runs stand, are those pdftotext reads (rich_text_words_vs_pdftotext.py).
+// the runs stand, are those pdftotext reads (rich_text_words_vs_pdftotext.py): for the pages
+// read from the file and for the pages written back through their rich content and read again.
 TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
   Testing::CTempFolder folder("rich-word-peers");
   ASSERT_TRUE(folder.Ok());
@@ -358,24 +359,42 @@ TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
     std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::ReadFile(path));
     CRCHolder holder;
     const auto& pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
-    std::u16string all;
-    for (size_t i = 0; i < pages.size(); ++i) {
-      CPage* page = CPage::FromDictionary(pages[i]);
+    auto words = [&](Content::IContentStream* content, IResources* resources, std::u16string& all) {
       ISmartPtr<IRichContentEx> rich = holder.AddPage(612, 792, 0);
       RichPDFStateData context;
-      InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+      InitRichPDFState(context, content, resources);
       CRichPDFState::Convert(context, rich.Get());
       DestroyRichPDFStateData(context);
       WString text;
       rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
       all.append(text.data(), text.size());
       all += u"\n\f";
+    };
+    std::u16string read, written;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      ISmartPtr<CPage> page = CPage::GetOrCreatePage(pages[i]);
+      words(page->GetContentStream(), page->GetResources(true, false), read);
+      {
+        // Transform data kept, as `orvane rich --commit` writes pages.
+        auto rich =
+            ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(0x0C)));
+        ASSERT_TRUE(rich);
+        rich->GetRootCollection();
+        rich->SetModified();
+        page->CommitRichContent();
+      }
+      words(page->GetContentStream(), page->GetResources(true, false), written);
+      page->Compact(1);
     }
-    const std::string ours = folder.Write("ours.txt", Utf16ToUtf8(all));
-    const Testing::ProgramResult peer = RunProgram(
-        {"python3", std::string(TQ_TEST_SOURCE_DIR) + "/pdf/content/rich_text_words_vs_pdftotext.py", ours, path},
-        false);
-    EXPECT_EQ(peer.status, 0) << peer.output;
+    for (const std::u16string* all : {&read, &written}) {
+      SCOPED_TRACE(all == &read ? "read" : "written back");
+      const std::string ours = folder.Write("ours.txt", Utf16ToUtf8(*all));
+      const Testing::ProgramResult peer = RunProgram(
+          {"python3", std::string(TQ_TEST_SOURCE_DIR) + "/pdf/content/rich_text_words_vs_pdftotext.py", ours,
+           path},
+          false);
+      EXPECT_EQ(peer.status, 0) << peer.output;
+    }
   }
 }
 

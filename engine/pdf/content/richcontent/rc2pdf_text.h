@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/memory/allocator.h"
@@ -18,6 +19,7 @@ namespace PDF {
 
 class CFont;
 class IDOMService;
+class IStreamObject;
 
 // The fonts made for typed text in one document: by the key of their program ("glyphs-" before
 // it for glyph-index runs, "comp-" for composite character runs) or of their name and style.
@@ -28,11 +30,25 @@ class RC2PDFTextFonts {
   CFont* FontFor(::TQ::Content::CTextStyle* style, bool composite, bool glyphs);
   // The fonts made, in the order they were first asked for.
   const std::vector<CFont*>& GetMade() const { return m_made; }
+  // True when the text services shape the family in the style with the glyphs of the font's own
+  // program, so that the glyph indices they give can be written with it.
+  bool ShapesWithProgram(CFont* font, const WString& family, uint32_t style);
+  // Records the text a glyph of a glyph-index font shows (the first text given for a glyph
+  // stays); WriteGlyphTexts then writes the ToUnicode maps that changed.
+  void AddGlyphText(CFont* font, uint16_t glyph, std::u16string_view text);
+  void WriteGlyphTexts();
 
  private:
+  struct GlyphTexts {
+    std::map<uint16_t, WString> texts;
+    IStreamObject* stream = nullptr;
+    bool changed = false;
+  };
   IDOMService* m_dom;
   std::map<AString, CFont*> m_byKey;
   std::vector<CFont*> m_made;
+  std::map<CFont*, bool> m_shapes;
+  std::map<CFont*, GlyphTexts> m_glyphTexts;
 };
 
 // How a text object is written: painted, painted and added to the clip, or only added to it.
@@ -48,6 +64,9 @@ bool RC2PDFIsSimpleEncodable(char16_t c);
 void RC2PDFEncodeCharacter(CFont* font, bool composite, char16_t c, AString& bytes);
 // The name-map key of a font program for a run kind.
 AString RC2PDFFontKey(const AString& name, bool glyphs, bool composite);
+// The visual order of a line from its bidi levels: the logical index shown at each place, left
+// to right.
+std::vector<uint32_t> RC2PDFVisualOrder(const uint8_t* levels, uint32_t count);
 
 }  // namespace PDF
 }  // namespace TQ

@@ -15,7 +15,9 @@ For every fixture page (one construct each, made here) and for a real manual, `o
   vertical CJK, rendering modes 0-7) and the bzip2, fontconfig and zlib manuals keep
   `pdftotext -raw` and their `-bbox` word boxes within 0.5 pt;
 - typed text (`--add-text`) in Latin, Greek, CJK, Hebrew and Arabic comes back from `pdftotext` as typed, and
-  `pdffonts` lists each font program embedded once per kind.
+  `pdffonts` lists each font program embedded once per kind; shaped (`--shape`), the Arabic glyphs
+  written are those of `hb-shape --direction=rtl` in visual order, and every line still reads in
+  logical order.
 
 usage: orvane_rich_vs_peers.py ORVANE WORKDIR
 """
@@ -227,6 +229,18 @@ def words(path):
     return found
 
 
+def reads_as(typed, shown):
+    """Whether pdftotext's line reads as the typed one. Words come in logical order; where a
+    right-to-left line holds a number, pdftotext places the number and its spaces by its own guess
+    of the line's direction, so the words may come in another order or the spaces elsewhere."""
+    if typed == shown:
+        return True
+    if not re.search("[\u0590-\u08ff]", typed) or not re.search("[0-9]", typed):
+        return False
+    return sorted(typed.split()) == sorted(shown.split()) or typed.split() == shown.split() or \
+        re.sub(r"\s", "", typed) == re.sub(r"\s", "", shown)
+
+
 def text_agrees(name, src, out, failures):
     if run(["pdftotext", "-raw", src, "-"]).stdout != run(["pdftotext", "-raw", out, "-"]).stdout:
         failures.append("%s: pdftotext -raw differs" % name)
@@ -418,7 +432,7 @@ def main():
     open(blank, "wb").write(pdf("0 0 1 rg 10 10 20 20 re f"))
     typed = os.path.join(WORK, "typed.pdf")
     lines = [("DejaVu Sans", "Typed Latin text"), ("DejaVu Sans", "Ωμέγα and Latin"), ("DejaVu Sans", "Latin again"),
-             ("DejaVu Sans", "שלום עולם"), ("DejaVu Sans", "مرحبا")]
+             ("DejaVu Sans", "שלום עולם"), ("DejaVu Sans", "مرحبا"), ("DejaVu Sans", "שלום 123")]
     if os.path.exists(CJK):
         lines.append(("Droid Sans Fallback", "漢字かな"))
     args = [ORVANE, "rich", blank, "--commit", "-o", typed]
@@ -432,7 +446,7 @@ def main():
         shown = [re.sub("[\u202a-\u202e]", "", line).strip()
                  for line in run(["pdftotext", typed, "-"]).stdout.decode().split("\n")]
         for family, line in lines:
-            if line not in shown:
+            if not any(reads_as(line, s) for s in shown):
                 failures.append("typed text: %r not in pdftotext's %r" % (line, shown))
         fonts = run(["pdffonts", typed]).stdout.decode().splitlines()[2:]
         programs = [(f.split()[0].split("+")[-1], f.split()[1]) for f in fonts]
@@ -441,6 +455,38 @@ def main():
         if not any(p[0] == "DejaVuSans" and p[1] == "TrueType" for p in programs) or \
                 not any(p[0] == "DejaVuSans" and p[1] == "CID" for p in programs):
             failures.append("typed text: no simple and composite DejaVuSans in %s" % programs)
+    # Typed text shaped (--shape): the Arabic glyphs written, in the order mutool shows them, are
+    # hb-shape's for the font file, and pdftotext reads every line in logical order.
+    shaped = os.path.join(WORK, "typed-shaped.pdf")
+    arabic = "مرحبا بالعالم"
+    shaped_lines = [arabic, "שלום 123 עולם", "Latin after"]
+    args = [ORVANE, "rich", blank, "--commit", "-o", shaped, "--shape"]
+    for i, line in enumerate(shaped_lines):
+        args += ["--add-text", "20,%d,DejaVu Sans,12,%s" % (180 - 25 * i, line)]
+    result = run(args, check=False)
+    if result.returncode != 0:
+        failures.append("shaped text: exit %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
+    else:
+        shown = [re.sub("[\u202a-\u202e]", "", line).strip()
+                 for line in run(["pdftotext", shaped, "-"]).stdout.decode().split("\n")]
+        for line in shaped_lines:
+            if not any(reads_as(line, s) for s in shown):
+                failures.append("shaped text: %r not in pdftotext's %r" % (line, shown))
+        if run(["qpdf", "--check", shaped], check=False).returncode != 0:
+            failures.append("shaped text: qpdf --check fails")
+        spans = re.findall(r"<span [^>]*>(.*?)</span>", run(["mutool", "trace", shaped]).stdout.decode(), re.S)
+        glyphs = []
+        for span in spans:
+            found = re.findall(r'<g unicode="([^"]*)" glyph="(\d+)" x="([-\d.]+)"', span)
+            if any("\u0600" <= u <= "\u06ff" for u, _, _ in found):
+                glyphs = [(int(g), float(x)) for _, g, x in found]
+                break
+        font_file = run(["fc-match", "-f", "%{file}", "DejaVu Sans"]).stdout.decode()
+        hb = run(["hb-shape", "--no-glyph-names", "--no-positions", "--no-clusters", "--direction=rtl",
+                  font_file, arabic]).stdout.decode().strip()
+        expected = [int(g) for g in hb.strip("[]").split("|")]
+        if [g for g, _ in glyphs] != expected or [x for _, x in glyphs] != sorted(x for _, x in glyphs):
+            failures.append("shaped text: Arabic glyphs %s, hb-shape %s" % (glyphs, expected))
     # The real manuals: every page written back, its text and words kept, drawn alike.
     import gzip
     for manual in ("/usr/share/doc/bzip2/manual.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
