@@ -11,6 +11,7 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
+#include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 #include "engine/os/com_stream.h"
@@ -135,7 +136,9 @@ ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { NotBuilt();
 ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { NotBuilt(); }
 ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() { NotBuilt(); }
 ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { NotBuilt(); }
-ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() { NotBuilt(); }
+ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() {
+  return ZUGFeRD::CreateInvoiceDocument();
+}
 ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() {
   return EInvoice::CreateInvoiceDocument();
 }
