@@ -144,5 +144,14 @@ set(TQ_STAMP_ENTRIES
   stamps/Void.xo
 )
 
+# Our XML Schema files of ZUGFeRD 1.0 invoices, written from the element model's class tables
+# (tests/metadata/zugferd_schema_test.cpp keeps them in step), under "zugferd/".
+file(GLOB _tq_zugferd RELATIVE ${CMAKE_CURRENT_LIST_DIR}/zugferd ${CMAKE_CURRENT_LIST_DIR}/zugferd/*.xsd)
+list(SORT _tq_zugferd)
+foreach(_tq_file IN LISTS _tq_zugferd)
+  list(APPEND TQ_PACKAGE_ENTRIES zugferd/${_tq_file})
+  list(APPEND TQ_PACKAGE_FILES ${CMAKE_CURRENT_LIST_DIR}/zugferd/${_tq_file})
+endforeach()
+
 # The packages that have no entries yet: a storage without entries is a valid package.
 set(TQ_EMPTY_PACKAGES "")

@@ -50,6 +50,7 @@
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 #include "samples/transcode_command.h"
+#include "samples/zugferd_command.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ int Usage() {
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
                "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
                "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
+               "       orvane zugferd FILE [--flags HEX]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"
                "       orvane pdfa-fonts IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u [--password PW]\n"
                "       orvane write-text IN OUT --font FILE --text TEXT [--simple] [--page N]\n"
@@ -285,6 +287,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "measure") == 0) {
     const int status = Sample::RunMeasure(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "zugferd") == 0) {
+    const int status = Sample::RunZugferd(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "metadata") == 0 || std::strcmp(command, "attach") == 0 ||

@@ -106,6 +106,9 @@ cp -r fuzz/measure_seeds "$build/fuzz-seeds-measure_fuzzer"
 # XMP packets for the XMP fuzzer.
 rm -rf "$build/fuzz-seeds-xmp_fuzzer"
 cp -r fuzz/xmp_seeds "$build/fuzz-seeds-xmp_fuzzer"
+# Invoice XML for the invoice fuzzer.
+rm -rf "$build/fuzz-seeds-invoice_xml_fuzzer"
+cp -r fuzz/invoice_xml_seeds "$build/fuzz-seeds-invoice_xml_fuzzer"
 # Schemas and documents for the schema validator.
 rm -rf "$build/fuzz-seeds-xml_schema_fuzzer"
 cp -r fuzz/xml_schema_seeds "$build/fuzz-seeds-xml_schema_fuzzer"

@@ -14,37 +14,56 @@ namespace {
 
 bool LocalIs(const XML::Node* node, const char16_t* name) {
   const char16_t* local = node ? node->GetLocalName() : nullptr;
-  return local && std::char_traits<char16_t>::compare(local, name, std::char_traits<char16_t>::length(name) + 1) == 0;
+  return local &&
+         std::char_traits<char16_t>::compare(local, name, std::char_traits<char16_t>::length(name) + 1) == 0;
 }
-bool ParentIs(const XML::Node* node, const char16_t* name) { return node && LocalIs(node->GetParent(), name); }
+bool ParentIs(const XML::Node* node, const char16_t* name) {
+  return node && LocalIs(node->GetParent(), name);
+}
 
 // Document-level (0) or line-level (1) agreement, delivery and settlement.
 uint8_t LevelVariant(const XML::Node* node) {
-  return LocalIs(node, u"ApplicableSupplyChainTradeAgreement") || LocalIs(node, u"ApplicableSupplyChainTradeDelivery") ||
+  return LocalIs(node, u"ApplicableSupplyChainTradeAgreement") ||
+                 LocalIs(node, u"ApplicableSupplyChainTradeDelivery") ||
                  LocalIs(node, u"ApplicableSupplyChainTradeSettlement")
              ? 0
              : 1;
 }
-uint8_t EmailVariant(const XML::Node* node) { return LocalIs(node, u"EmailURIUniversalCommunication") ? 1 : 0; }
-uint8_t EffectivePeriodVariant(const XML::Node* node) { return LocalIs(node, u"EffectiveSpecifiedPeriod") ? 1 : 0; }
-uint8_t DocumentNoteVariant(const XML::Node* node) { return ParentIs(node, u"HeaderExchangedDocument") ? 1 : 0; }
+uint8_t EmailVariant(const XML::Node* node) {
+  return LocalIs(node, u"EmailURIUniversalCommunication") ? 1 : 0;
+}
+uint8_t EffectivePeriodVariant(const XML::Node* node) {
+  return LocalIs(node, u"EffectiveSpecifiedPeriod") ? 1 : 0;
+}
+uint8_t DocumentNoteVariant(const XML::Node* node) {
+  return ParentIs(node, u"HeaderExchangedDocument") ? 1 : 0;
+}
 uint8_t HeaderNoteVariant(const XML::Node* node) {
   return node && ParentIs(node->GetParent(), u"HeaderExchangedDocument") ? 1 : 0;
 }
 // Bit 0 line level, bit 1 additional document.
 uint8_t ReferencedDocumentVariant(const XML::Node* node) {
-  const bool line = ParentIs(node, u"SpecifiedSupplyChainTradeAgreement") || ParentIs(node, u"SpecifiedSupplyChainTradeDelivery");
+  const bool line = ParentIs(node, u"SpecifiedSupplyChainTradeAgreement") ||
+                    ParentIs(node, u"SpecifiedSupplyChainTradeDelivery");
   return static_cast<uint8_t>((line ? 1 : 0) | (LocalIs(node, u"AdditionalReferencedDocument") ? 2 : 0));
 }
-uint8_t HeaderDeliveryVariant(const XML::Node* node) { return ParentIs(node, u"ApplicableSupplyChainTradeDelivery") ? 1 : 0; }
-uint8_t GrossPriceVariant(const XML::Node* node) { return LocalIs(node, u"GrossPriceProductTradePrice") ? 1 : 0; }
-uint8_t HeaderChargeVariant(const XML::Node* node) { return ParentIs(node, u"ApplicableSupplyChainTradeSettlement") ? 1 : 0; }
+uint8_t HeaderDeliveryVariant(const XML::Node* node) {
+  return ParentIs(node, u"ApplicableSupplyChainTradeDelivery") ? 1 : 0;
+}
+uint8_t GrossPriceVariant(const XML::Node* node) {
+  return LocalIs(node, u"GrossPriceProductTradePrice") ? 1 : 0;
+}
+uint8_t HeaderChargeVariant(const XML::Node* node) {
+  return ParentIs(node, u"ApplicableSupplyChainTradeSettlement") ? 1 : 0;
+}
 // 0 category tax, 1 header settlement tax, 2 line settlement tax.
 uint8_t TradeTaxVariant(const XML::Node* node) {
   if (ParentIs(node, u"SpecifiedSupplyChainTradeSettlement")) return 2;
   return ParentIs(node, u"ApplicableSupplyChainTradeSettlement") ? 1 : 0;
 }
-uint8_t LineSummationVariant(const XML::Node* node) { return ParentIs(node, u"SpecifiedSupplyChainTradeSettlement") ? 1 : 0; }
+uint8_t LineSummationVariant(const XML::Node* node) {
+  return ParentIs(node, u"SpecifiedSupplyChainTradeSettlement") ? 1 : 0;
+}
 
 constexpr uint8_t kDoc = V0, kLine = V1, kBoth = V0 | V1;
 
@@ -56,9 +75,10 @@ constexpr L Lv(uint8_t doc, uint8_t line) { return {doc, line, doc, line}; }
 
 // A row: `in` the variants where the child is allowed and its accessor works, `req` those where
 // it is required.
-constexpr ChildRow R(const char16_t* name, RowKind kind, const ElementClass* cls, uint8_t in, uint8_t req, bool rep,
-                     L level, bool ordered = true, CodeList list = ListNone, Namespace ns = NsRam) {
-  return ChildRow{name, ns, kind, cls, list, in, in, req, rep, {level.a, level.b, level.c, level.d}, ordered, nullptr, 0};
+constexpr ChildRow R(const char16_t* name, RowKind kind, const ElementClass* cls, uint8_t in, uint8_t req,
+                     bool rep, L level, bool ordered = true, CodeList list = ListNone, Namespace ns = NsRam) {
+  return ChildRow{name,    ns,      kind, cls, list, in, in, req, rep, {level.a, level.b, level.c, level.d},
+                  ordered, nullptr, 0};
 }
 constexpr ChildRow El(const char16_t* name, const ElementClass* cls, bool req, bool rep, uint8_t level) {
   return R(name, RowElement, cls, VAll, req ? VAll : 0, rep, Lv(level));
@@ -66,7 +86,8 @@ constexpr ChildRow El(const char16_t* name, const ElementClass* cls, bool req, b
 constexpr ChildRow Date(const char16_t* name, bool req, uint8_t level) {
   return R(name, RowDate, &kDateTimeClass, VAll, req ? VAll : 0, false, Lv(level));
 }
-constexpr ChildRow CodeRow(const char16_t* name, CodeList list, bool req, uint8_t level, bool ordered = true) {
+constexpr ChildRow CodeRow(const char16_t* name, CodeList list, bool req, uint8_t level,
+                           bool ordered = true) {
   return R(name, RowCodeChild, nullptr, VAll, req ? VAll : 0, false, Lv(level), ordered, list);
 }
 
@@ -102,9 +123,9 @@ extern const ElementClass kNoteClass, kTimePeriodClass, kTradeAgreementClass, kT
     kTaxRegistrationClass, kCommunicationClass, kDeliveryTermsClass, kReferencedDocumentClass,
     kChainConsignmentClass, kChainEventClass, kTransportMovementClass, kLogisticsServiceChargeClass,
     kLineDocumentClass, kTradePriceClass, kAllowanceChargeClass, kTradeTaxClass, kMonetarySummationClass,
-    kPaymentMeansClass, kPaymentTermsClass, kAccountingAccountClass, kTradeProductClass, kCreditorAccountClass,
-    kDebtorAccountClass, kCreditorInstitutionClass, kDebtorInstitutionClass, kPenaltyTermsClass,
-    kDiscountTermsClass, kCharacteristicClass, kClassificationClass, kTradeCountryClass,
+    kPaymentMeansClass, kPaymentTermsClass, kAccountingAccountClass, kTradeProductClass,
+    kCreditorAccountClass, kDebtorAccountClass, kCreditorInstitutionClass, kDebtorInstitutionClass,
+    kPenaltyTermsClass, kDiscountTermsClass, kCharacteristicClass, kClassificationClass, kTradeCountryClass,
     kReferencedProductClass, kBusinessParameterClass, kGuidelineParameterClass;
 
 namespace {
@@ -177,8 +198,10 @@ const ChildRow kTradeSettlementRows[] = {
     R(u"SpecifiedLogisticsServiceCharge", RowElement, &kLogisticsServiceChargeClass, kDoc, 0, true, Lv(2)),
     R(u"SpecifiedTradePaymentTerms", RowElement, &kPaymentTermsClass, kDoc, 0, true, Lv(2)),
     R(u"SpecifiedTradeAccountingAccount", RowElement, &kAccountingAccountClass, kLine, 0, false, Lv(3)),
-    R(u"SpecifiedTradeSettlementMonetarySummation", RowElement, &kMonetarySummationClass, kBoth, kDoc, false, Lv(1, 2)),
-    R(u"ReceivableSpecifiedTradeAccountingAccount", RowElement, &kAccountingAccountClass, kDoc, 0, false, Lv(3)),
+    R(u"SpecifiedTradeSettlementMonetarySummation", RowElement, &kMonetarySummationClass, kBoth, kDoc, false,
+      Lv(1, 2)),
+    R(u"ReceivableSpecifiedTradeAccountingAccount", RowElement, &kAccountingAccountClass, kDoc, 0, false,
+      Lv(3)),
 };
 
 const ChildRow kTradeLineItemRows[] = {
@@ -198,10 +221,8 @@ const ChildRow kTradeContactRows[] = {
 };
 
 const ChildRow kTradeAddressRows[] = {
-    El(u"PostcodeCode", &kCodeClass, false, false, 1),
-    El(u"LineOne", &kTextClass, false, false, 1),
-    El(u"LineTwo", &kTextClass, false, false, 1),
-    El(u"CityName", &kTextClass, false, false, 1),
+    El(u"PostcodeCode", &kCodeClass, false, false, 1), El(u"LineOne", &kTextClass, false, false, 1),
+    El(u"LineTwo", &kTextClass, false, false, 1),      El(u"CityName", &kTextClass, false, false, 1),
     CodeRow(u"CountryID", ListCountry, false, 1),
 };
 
@@ -297,7 +318,8 @@ const ChildRow kReferencedDocumentRows[] = {
     R(u"ReferenceTypeCode", RowCodeChild, nullptr, V3, V3, false, Lv(2), false, ListReferenceType),
 };
 const ChildRow kChainConsignmentRows[] = {
-    R(u"SpecifiedLogisticsTransportMovement", RowElement, &kTransportMovementClass, VAll, 0, true, Lv(3), false),
+    R(u"SpecifiedLogisticsTransportMovement", RowElement, &kTransportMovementClass, VAll, 0, true, Lv(3),
+      false),
 };
 const ChildRow kChainEventRows[] = {
     R(u"OccurrenceDateTime", RowDate, &kDateTimeClass, VAll, 0, false, Lv(3, 1), false),
@@ -330,7 +352,8 @@ const ChildRow kAllowanceChargeRows[] = {
 };
 // Variants: 0 category tax, 1 header settlement tax, 2 line settlement tax; children are allowed
 // everywhere, some accessors work only in the settlement variants.
-constexpr ChildRow TaxRow(const char16_t* name, const ElementClass* cls, uint8_t access, bool req, uint8_t level) {
+constexpr ChildRow TaxRow(const char16_t* name, const ElementClass* cls, uint8_t access, bool req,
+                          uint8_t level) {
   ChildRow row = R(name, RowElement, cls, VAll, req ? VAll : 0, false, Lv(level));
   row.access = access;
   return row;
@@ -375,7 +398,8 @@ const ChildRow kPaymentMeansRows[] = {
     El(u"PayerPartyDebtorFinancialAccount", &kDebtorAccountClass, false, false, 2),
     El(u"PayeePartyCreditorFinancialAccount", &kCreditorAccountClass, false, false, 1),
     El(u"PayerSpecifiedDebtorFinancialInstitution", &kDebtorInstitutionClass, false, false, 2),
-    R(u"PayeeSpecifiedCreditorFinancialInstitution", RowElement, &kCreditorInstitutionClass, VAll, 0, false, Lv(1), false),
+    R(u"PayeeSpecifiedCreditorFinancialInstitution", RowElement, &kCreditorInstitutionClass, VAll, 0, false,
+      Lv(1), false),
 };
 const ChildRow kPaymentTermsRows[] = {
     El(u"Description", &kTextClass, true, true, 2),
@@ -388,8 +412,10 @@ const ChildRow kAccountingAccountRows[] = {R(u"ID", RowElement, &kIDClass, VAll,
 
 }  // namespace
 
-TQ_CLASS(kBusinessParameterClass, "BusinessProcessParameter", KindAggregate, nullptr, kBusinessParameterRows, VAll);
-TQ_CLASS(kGuidelineParameterClass, "GuidelineParameter", KindAggregate, nullptr, kGuidelineParameterRows, VAll);
+TQ_CLASS(kBusinessParameterClass, "BusinessProcessParameter", KindAggregate, nullptr, kBusinessParameterRows,
+         VAll);
+TQ_CLASS(kGuidelineParameterClass, "GuidelineParameter", KindAggregate, nullptr, kGuidelineParameterRows,
+         VAll);
 TQ_CLASS(kDocumentContextClass, "DocumentContext", KindAggregate, nullptr, kDocumentContextRows, VAll);
 TQ_CLASS(kHeaderClass, "Header", KindAggregate, nullptr, kHeaderRows, VAll);
 TQ_CLASS(kTradeTransactionClass, "TradeTransaction", KindAggregate, nullptr, kTradeTransactionRows, VAll);
@@ -400,9 +426,11 @@ TQ_CLASS(kTradeLineItemClass, "TradeLineItem", KindAggregate, nullptr, kTradeLin
 TQ_CLASS(kTradeContactClass, "TradeContact", KindAggregate, nullptr, kTradeContactRows, VAll);
 TQ_CLASS(kTradeAddressClass, "TradeAddress", KindAggregate, nullptr, kTradeAddressRows, VAll);
 TQ_CLASS(kTaxRegistrationClass, "TaxRegistration", KindAggregate, nullptr, kTaxRegistrationRows, VAll);
-TQ_CLASS(kTransportMovementClass, "LogisticsTransportMovement", KindAggregate, nullptr, kTransportMovementRows, VAll);
+TQ_CLASS(kTransportMovementClass, "LogisticsTransportMovement", KindAggregate, nullptr,
+         kTransportMovementRows, VAll);
 TQ_CLASS(kCreditorAccountClass, "CreditorAccount", KindAggregate, nullptr, kCreditorAccountRows, VAll);
-TQ_CLASS(kCreditorInstitutionClass, "CreditorInstitution", KindAggregate, nullptr, kCreditorInstitutionRows, VAll);
+TQ_CLASS(kCreditorInstitutionClass, "CreditorInstitution", KindAggregate, nullptr, kCreditorInstitutionRows,
+         VAll);
 TQ_CLASS(kDebtorAccountClass, "DebtorAccount", KindAggregate, nullptr, kDebtorAccountRows, VAll);
 TQ_CLASS(kDebtorInstitutionClass, "DebtorInstitution", KindAggregate, nullptr, kDebtorInstitutionRows, VAll);
 TQ_CLASS(kPenaltyTermsClass, "PaymentPenaltyTerms", KindAggregate, nullptr, kPenaltyTermsRows, VAll);
@@ -416,15 +444,19 @@ TQ_CLASS(kTimePeriodClass, "TimePeriod", KindAggregate, EffectivePeriodVariant, 
 TQ_CLASS(kNoteClass, "Note", KindAggregate, DocumentNoteVariant, kNoteRows, VAll);
 TQ_CLASS(kTradePartyClass, "TradeParty", KindAggregate, nullptr, kTradePartyRows, VAll);
 TQ_CLASS(kDeliveryTermsClass, "TradeDeliveryTerms", KindAggregate, nullptr, kDeliveryTermsRows, VAll);
-TQ_CLASS(kReferencedDocumentClass, "ReferencedDocument", KindAggregate, ReferencedDocumentVariant, kReferencedDocumentRows, VAll);
+TQ_CLASS(kReferencedDocumentClass, "ReferencedDocument", KindAggregate, ReferencedDocumentVariant,
+         kReferencedDocumentRows, VAll);
 TQ_CLASS(kChainConsignmentClass, "ChainConsignment", KindAggregate, nullptr, kChainConsignmentRows, VAll);
 TQ_CLASS(kChainEventClass, "ChainEvent", KindAggregate, HeaderDeliveryVariant, kChainEventRows, VAll);
-TQ_CLASS(kLogisticsServiceChargeClass, "LogisticsServiceCharge", KindAggregate, nullptr, kLogisticsServiceChargeRows, VAll);
+TQ_CLASS(kLogisticsServiceChargeClass, "LogisticsServiceCharge", KindAggregate, nullptr,
+         kLogisticsServiceChargeRows, VAll);
 TQ_CLASS(kLineDocumentClass, "LineDocument", KindAggregate, nullptr, kLineDocumentRows, VAll);
 TQ_CLASS(kTradePriceClass, "TradePrice", KindAggregate, GrossPriceVariant, kTradePriceRows, VAll);
-TQ_CLASS(kAllowanceChargeClass, "TradeAllowanceCharge", KindAggregate, HeaderChargeVariant, kAllowanceChargeRows, VAll);
+TQ_CLASS(kAllowanceChargeClass, "TradeAllowanceCharge", KindAggregate, HeaderChargeVariant,
+         kAllowanceChargeRows, VAll);
 TQ_CLASS(kTradeTaxClass, "TradeTax", KindAggregate, TradeTaxVariant, kTradeTaxRows, V1);
-TQ_CLASS(kMonetarySummationClass, "MonetarySummation", KindAggregate, LineSummationVariant, kMonetarySummationRows, VAll);
+TQ_CLASS(kMonetarySummationClass, "MonetarySummation", KindAggregate, LineSummationVariant,
+         kMonetarySummationRows, VAll);
 TQ_CLASS(kTradeProductClass, "TradeProduct", KindAggregate, nullptr, kTradeProductRows, VAll);
 TQ_CLASS(kPaymentMeansClass, "PaymentMeans", KindAggregate, nullptr, kPaymentMeansRows, VAll);
 TQ_CLASS(kPaymentTermsClass, "PaymentTerms", KindAggregate, nullptr, kPaymentTermsRows, VAll);
@@ -432,20 +464,66 @@ TQ_CLASS(kAccountingAccountClass, "AccountingAccount", KindAggregate, nullptr, k
 
 const ElementClass* const* AllElementClasses(uint32_t& count) {
   static const ElementClass* const kAll[] = {
-      &kTextClass, &kIDClass, &kGlobalIDClass, &kPaymentMeansIDClass, &kTaxIDClass, &kShipmentIDClass,
-      &kLanguageIDClass, &kCodeClass, &kTransportCodeClass, &kCharacteristicCodeClass, &kClassificationCodeClass,
-      &kSubjectCodeClass, &kContentCodeClass, &kNumericClass, &kAmountClass, &kQuantityClass,
-      &kMeasuredQuantityClass, &kDateTimeClass, &kProfileClass, &kBusinessParameterClass,
-      &kGuidelineParameterClass, &kDocumentContextClass, &kHeaderClass, &kTradeTransactionClass,
-      &kTradeAgreementClass, &kTradeDeliveryClass, &kTradeSettlementClass, &kTradeLineItemClass,
-      &kTradeContactClass, &kTradeAddressClass, &kTaxRegistrationClass, &kTransportMovementClass,
-      &kCreditorAccountClass, &kCreditorInstitutionClass, &kDebtorAccountClass, &kDebtorInstitutionClass,
-      &kPenaltyTermsClass, &kDiscountTermsClass, &kCharacteristicClass, &kClassificationClass,
-      &kTradeCountryClass, &kReferencedProductClass, &kCommunicationClass, &kTimePeriodClass, &kNoteClass,
-      &kTradePartyClass, &kDeliveryTermsClass, &kReferencedDocumentClass, &kChainConsignmentClass,
-      &kChainEventClass, &kLogisticsServiceChargeClass, &kLineDocumentClass, &kTradePriceClass,
-      &kAllowanceChargeClass, &kTradeTaxClass, &kMonetarySummationClass, &kTradeProductClass,
-      &kPaymentMeansClass, &kPaymentTermsClass, &kAccountingAccountClass,
+      &kTextClass,
+      &kIDClass,
+      &kGlobalIDClass,
+      &kPaymentMeansIDClass,
+      &kTaxIDClass,
+      &kShipmentIDClass,
+      &kLanguageIDClass,
+      &kCodeClass,
+      &kTransportCodeClass,
+      &kCharacteristicCodeClass,
+      &kClassificationCodeClass,
+      &kSubjectCodeClass,
+      &kContentCodeClass,
+      &kNumericClass,
+      &kAmountClass,
+      &kQuantityClass,
+      &kMeasuredQuantityClass,
+      &kDateTimeClass,
+      &kProfileClass,
+      &kBusinessParameterClass,
+      &kGuidelineParameterClass,
+      &kDocumentContextClass,
+      &kHeaderClass,
+      &kTradeTransactionClass,
+      &kTradeAgreementClass,
+      &kTradeDeliveryClass,
+      &kTradeSettlementClass,
+      &kTradeLineItemClass,
+      &kTradeContactClass,
+      &kTradeAddressClass,
+      &kTaxRegistrationClass,
+      &kTransportMovementClass,
+      &kCreditorAccountClass,
+      &kCreditorInstitutionClass,
+      &kDebtorAccountClass,
+      &kDebtorInstitutionClass,
+      &kPenaltyTermsClass,
+      &kDiscountTermsClass,
+      &kCharacteristicClass,
+      &kClassificationClass,
+      &kTradeCountryClass,
+      &kReferencedProductClass,
+      &kCommunicationClass,
+      &kTimePeriodClass,
+      &kNoteClass,
+      &kTradePartyClass,
+      &kDeliveryTermsClass,
+      &kReferencedDocumentClass,
+      &kChainConsignmentClass,
+      &kChainEventClass,
+      &kLogisticsServiceChargeClass,
+      &kLineDocumentClass,
+      &kTradePriceClass,
+      &kAllowanceChargeClass,
+      &kTradeTaxClass,
+      &kMonetarySummationClass,
+      &kTradeProductClass,
+      &kPaymentMeansClass,
+      &kPaymentTermsClass,
+      &kAccountingAccountClass,
   };
   count = sizeof(kAll) / sizeof(kAll[0]);
   return kAll;

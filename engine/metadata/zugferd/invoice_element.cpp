@@ -26,7 +26,8 @@ const char16_t* FirstText(const XML::Node* node) {
 }
 
 // Value children are found by local name and namespace, whatever their prefix.
-XML::Node* FindValueChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create, uint32_t index) {
+XML::Node* FindValueChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
+                          uint32_t index) {
   const char16_t* uri = NamespaceUri(ns);
   uint32_t seen = 0;
   for (XML::Node* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
@@ -172,14 +173,18 @@ DateRecord ParseDateValue(const char16_t* text, PackedCode format) {
         date.year = 0;
       }
     } else if (format == Code("610")) {
-      if (digits(2, a)) date.month = static_cast<uint16_t>(a);
-      else date.year = 0;
+      if (digits(2, a))
+        date.month = static_cast<uint16_t>(a);
+      else
+        date.year = 0;
     } else if (format == Code("616")) {
       if (!digits(2, a) || a < 1 || a > 53 || !SetDateFromWeek(date, a, 4)) date.year = 0;
     }
   }
-  if (!IsValidDate(date)) date.year = 0;
-  else date.dayOfWeek = DayOfWeek(date);
+  if (!IsValidDate(date))
+    date.year = 0;
+  else
+    date.dayOfWeek = DayOfWeek(date);
   return date;
 }
 
@@ -210,7 +215,9 @@ int32_t CheckIndicatorValue(const XML::Node* node) {
   if (!indicator) return MessageChildMissing;
   const char16_t* text = FirstText(indicator);
   if (IsEmpty(text)) return MessageBadValue;
-  return Same(text, u"true") || Same(text, u"false") || Same(text, u"1") || Same(text, u"0") ? 0 : MessageBadValue;
+  return Same(text, u"true") || Same(text, u"false") || Same(text, u"1") || Same(text, u"0")
+             ? 0
+             : MessageBadValue;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,7 +321,8 @@ void CElement::SetCode(const char16_t* localName, PackedCode code, uint32_t inde
     m_node->RemoveChild(child);
     return;
   }
-  ReplaceText(child, row.list == ListTaxType && code == 1 ? WString(kInsuranceTax).c_str() : UnpackCode(code).c_str());
+  ReplaceText(child, row.list == ListTaxType && code == 1 ? WString(kInsuranceTax).c_str()
+                                                          : UnpackCode(code).c_str());
 }
 
 DateRecord CElement::GetDateText(const char16_t* localName) {
@@ -347,16 +355,16 @@ void CElement::WriteText(const char16_t* text) {
 
 const char16_t* CElement::GetValue() {
   const ElementKind k = m_class->kind;
-  RequireKind(k == KindText || k == KindID || k == KindGlobalID || k == KindPaymentMeansID || k == KindTaxID ||
-              k == KindShipmentID || k == KindCode);
+  RequireKind(k == KindText || k == KindID || k == KindGlobalID || k == KindPaymentMeansID ||
+              k == KindTaxID || k == KindShipmentID || k == KindCode);
   RequireAttached();
   return FirstText(m_node);
 }
 
 void CElement::SetValue(const char16_t* text) {
   const ElementKind k = m_class->kind;
-  RequireKind(k == KindText || k == KindID || k == KindGlobalID || k == KindPaymentMeansID || k == KindTaxID ||
-              k == KindShipmentID || k == KindCode);
+  RequireKind(k == KindText || k == KindID || k == KindGlobalID || k == KindPaymentMeansID ||
+              k == KindTaxID || k == KindShipmentID || k == KindCode);
   if (k == KindGlobalID || k == KindTaxID || k == KindShipmentID) {
     if (GetScheme() == 0) SetScheme(k == KindGlobalID ? 88 : k == KindTaxID ? Code("FC") : 6);
   }
@@ -462,9 +470,12 @@ uint32_t CElement::GetOwnCode() {
   RequireAttached();
   const char16_t* text = FirstText(m_node);
   switch (k) {
-    case KindCharacteristicCode: return static_cast<uint32_t>(IndexOf(CharacteristicCodeText, text));
-    case KindClassificationCode: return static_cast<uint32_t>(IndexOf(ClassificationCodeText, text));
-    default: break;
+    case KindCharacteristicCode:
+      return static_cast<uint32_t>(IndexOf(CharacteristicCodeText, text));
+    case KindClassificationCode:
+      return static_cast<uint32_t>(IndexOf(ClassificationCodeText, text));
+    default:
+      break;
   }
   const CodeList list = k == KindLanguageID      ? ListLanguage
                         : k == KindTransportCode ? ListTransportMode
@@ -483,21 +494,24 @@ void CElement::SetOwnCode(uint32_t code) {
     case KindCharacteristicCode:
     case KindClassificationCode: {
       const char16_t* name = code > 64 ? nullptr
-                             : k == KindCharacteristicCode ? CharacteristicCodeText(static_cast<int32_t>(code))
-                                                           : ClassificationCodeText(static_cast<int32_t>(code));
+                             : k == KindCharacteristicCode
+                                 ? CharacteristicCodeText(static_cast<int32_t>(code))
+                                 : ClassificationCodeText(static_cast<int32_t>(code));
       if (!name) ThrowEngineError(ErrorInvalidParam);
       text = name;
       break;
     }
     case KindLanguageID:
     case KindTransportCode:
-      if (code != 0 && CodeStatus(k == KindLanguageID ? ListLanguage : ListTransportMode, code, ProfileExtended) != 2)
+      if (code != 0 &&
+          CodeStatus(k == KindLanguageID ? ListLanguage : ListTransportMode, code, ProfileExtended) != 2)
         ThrowEngineError(ErrorInvalidParam);
       break;
     case KindSubjectCode:
       if (code != 0) {
         const bool header = m_variant == 1;
-        if (!(header ? IsHeaderOnlySubject(code) : IsLineOnlySubject(code))) ThrowEngineError(ErrorInvalidParam);
+        if (!(header ? IsHeaderOnlySubject(code) : IsLineOnlySubject(code)))
+          ThrowEngineError(ErrorInvalidParam);
       }
       break;
     default:  // content codes
@@ -532,8 +546,10 @@ const char16_t* CElement::GetListID() {
 
 void CElement::SetListID(const char16_t* text) {
   GetListID();
-  if (text) m_node->SetAttribute(u"listID", text);
-  else m_node->RemoveAttribute(u"listID");
+  if (text)
+    m_node->SetAttribute(u"listID", text);
+  else
+    m_node->RemoveAttribute(u"listID");
 }
 
 DateRecord CElement::GetDate() {
@@ -593,12 +609,16 @@ void CElement::SetProfile(int32_t level) {
 // ---------------------------------------------------------------------------------------------
 // Validation.
 
-void CElement::Report(bool error, int32_t code, const WString& path) { m_stream->Report(error, code, path.c_str()); }
+void CElement::Report(bool error, int32_t code, const WString& path) {
+  m_stream->Report(error, code, path.c_str());
+}
 
 bool CElement::Validate(uint32_t flags) {
   RequireLive();
-  if (m_class->kind == KindAggregate) ValidateAggregate(flags);
-  else if (flags & ValidateContentFlag) ValidateValue(flags);
+  if (m_class->kind == KindAggregate)
+    ValidateAggregate(flags);
+  else if (flags & ValidateContentFlag)
+    ValidateValue(flags);
   return true;
 }
 
@@ -606,14 +626,16 @@ void CElement::ValidateAggregate(uint32_t flags) {
   if (flags & ReorderChildrenFlag) {
     XML::Node* start = CInvoiceStream::FirstChildToSort(m_node);
     for (uint32_t i = 0; start && i < m_class->rowCount; ++i)
-      if (m_class->rows[i].ordered) start = m_stream->GatherChildren(m_node, start, m_class->rows[i].name, m_class->rows[i].ns);
+      if (m_class->rows[i].ordered)
+        start = m_stream->GatherChildren(m_node, start, m_class->rows[i].name, m_class->rows[i].ns);
   }
   if (!(flags & ValidateContentFlag) || !(m_class->checked & (1u << m_variant))) return;
   RequireAttached();
   for (uint32_t i = 0; i < m_class->rowCount; ++i) {
     ChildRow row = m_class->rows[i];
     // A characteristic's measure and its value text need each other.
-    if (std::strcmp(m_class->name, "ProductCharacteristic") == 0 && (Same(row.name, u"ValueMeasure") || Same(row.name, u"Value"))) {
+    if (std::strcmp(m_class->name, "ProductCharacteristic") == 0 &&
+        (Same(row.name, u"ValueMeasure") || Same(row.name, u"Value"))) {
       const char16_t* other = Same(row.name, u"Value") ? u"ValueMeasure" : u"Value";
       if (m_stream->FindChild(m_node, other, NsRam, false, 0)) row.required = VAll;
     }
@@ -623,7 +645,17 @@ void CElement::ValidateAggregate(uint32_t flags) {
 
 void CElement::ValidateValue(uint32_t flags) {
   RequireAttached();
-  const WString path = ElementPath(m_node);
+  // Paths are made only for a message.
+  struct LazyPath {
+    const XML::Node* node;
+    WString text;
+    bool made = false;
+    operator const WString&() {
+      if (!made) text = ElementPath(node), made = true;
+      return text;
+    }
+    WString operator+(const char16_t* tail) { return static_cast<const WString&>(*this) + tail; }
+  } path{m_node};
   const bool codeErrors = (flags & UnknownCodesAreErrors) != 0;
   const char16_t* text = FirstText(m_node);
   auto has = [&](const char16_t* attribute) { return m_node->GetAttribute(attribute) != nullptr; };
@@ -677,15 +709,20 @@ void CElement::ValidateValue(uint32_t flags) {
       break;
     case KindCharacteristicCode:
     case KindClassificationCode:
-      if (IsEmpty(text)) Report(true, MessageEmptyValue, path);
-      else if (GetOwnCode() == 0) Report(codeErrors, MessageBadValue, path);
-      if (m_class->kind == KindCharacteristicCode) refuse(u"listID");
-      else need(u"listID");
+      if (IsEmpty(text))
+        Report(true, MessageEmptyValue, path);
+      else if (GetOwnCode() == 0)
+        Report(codeErrors, MessageBadValue, path);
+      if (m_class->kind == KindCharacteristicCode)
+        refuse(u"listID");
+      else
+        need(u"listID");
       refuse(u"listVersionID");
       break;
     case KindSubjectCode: {
       const PackedCode code = PackCode(text);
-      if (!IsEmpty(text) && CodeStatus(ListSubject, code, ProfileExtended) != 2) Report(codeErrors, MessageBadValue, path);
+      if (!IsEmpty(text) && CodeStatus(ListSubject, code, ProfileExtended) != 2)
+        Report(codeErrors, MessageBadValue, path);
       else if ((m_variant == 1 && IsLineOnlySubject(code)) || (m_variant == 0 && IsHeaderOnlySubject(code)))
         Report(codeErrors, MessageBadValue, path);
       refuse(u"listID");
@@ -699,7 +736,8 @@ void CElement::ValidateValue(uint32_t flags) {
         const PackedCode code = PackCode(text);
         XML::Node* subject = m_stream->FindChild(m_node->GetParent(), u"SubjectCode", NsRam, false, 0);
         const PackedCode needed = SubjectForContent(code);
-        if (CodeStatus(ListContent, code, ProfileExtended) != 2 || !subject || PackCode(FirstText(subject)) != needed)
+        if (CodeStatus(ListContent, code, ProfileExtended) != 2 || !subject ||
+            PackCode(FirstText(subject)) != needed)
           Report(codeErrors, MessageBadValue, path);
       }
       refuse(u"listID");
@@ -710,18 +748,25 @@ void CElement::ValidateValue(uint32_t flags) {
     case KindAmount:
     case KindQuantity:
     case KindMeasuredQuantity: {
-      if (IsEmpty(text)) Report(true, MessageEmptyValue, path);
-      else if (!IsNumberText(text)) Report(true, MessageBadValue, path);
+      if (IsEmpty(text))
+        Report(true, MessageEmptyValue, path);
+      else if (!IsNumberText(text))
+        Report(true, MessageBadValue, path);
       if (m_class->kind == KindNumeric) break;
       const char16_t* attribute = UnitAttribute(m_class->kind);
-      if (!has(attribute)) Report(true, MessageAttributeMissing, path + u"@" + attribute);
-      else if (GetUnit() == 0) Report(codeErrors, MessageBadValue, path + u"@" + attribute);
+      if (!has(attribute))
+        Report(true, MessageAttributeMissing, path + u"@" + attribute);
+      else if (GetUnit() == 0)
+        Report(codeErrors, MessageBadValue, path + u"@" + attribute);
       break;
     }
     case KindDateTime:
-      if (!has(u"format")) Report(true, MessageAttributeMissing, path + u"@format");
-      else if (GetFormat() == 0) Report(codeErrors, MessageBadValue, path + u"@format");
-      else if (GetDate().year == 0) Report(true, MessageEmptyValue, path);
+      if (!has(u"format"))
+        Report(true, MessageAttributeMissing, path + u"@format");
+      else if (GetFormat() == 0)
+        Report(codeErrors, MessageBadValue, path + u"@format");
+      else if (GetDate().year == 0)
+        Report(true, MessageEmptyValue, path);
       break;
     case KindProfile:
       // The guideline identifier must name one of the three profiles, whatever flag 0x4 says.

@@ -24,7 +24,8 @@ enum Namespace : uint8_t { NsNone = 0, NsRsm = 1, NsRam = 2, NsUdt = 3, NsQdt = 
 inline constexpr const char16_t* kRsmNamespace = u"urn:ferd:CrossIndustryDocument:invoice:1p0";
 inline constexpr const char16_t* kRamNamespace =
     u"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:12";
-inline constexpr const char16_t* kUdtNamespace = u"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:15";
+inline constexpr const char16_t* kUdtNamespace =
+    u"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:15";
 inline constexpr const char16_t* kQdtNamespace = u"urn:un:unece:uncefact:data:standard:QualifiedDataType:12";
 const char16_t* NamespaceUri(Namespace ns);
 
@@ -38,7 +39,12 @@ enum ValidationFlag : uint32_t {
 };
 
 // Profile levels of the model: 0 undefined, 1 basic, 2 comfort, 3 extended.
-enum ProfileLevel : int32_t { ProfileUndefined = 0, ProfileBasic = 1, ProfileComfort = 2, ProfileExtended = 3 };
+enum ProfileLevel : int32_t {
+  ProfileUndefined = 0,
+  ProfileBasic = 1,
+  ProfileComfort = 2,
+  ProfileExtended = 3
+};
 
 // Up to four characters, each below 256, the first in the highest used byte; 0 is no code.
 using PackedCode = uint32_t;
@@ -128,24 +134,24 @@ class IValidationStatus {
 enum ElementKind : uint8_t {
   KindAggregate,
   KindText,
-  KindID,               // plain identifier
-  KindGlobalID,         // numeric scheme, "%04u"
-  KindPaymentMeansID,   // needs schemeAgencyID, refuses schemeID
-  KindTaxID,            // scheme FC or VA
-  KindShipmentID,       // scheme 1-6 by name
-  KindLanguageID,       // language code only
-  KindCode,             // plain code text without a list
-  KindTransportCode,    // digits 1-9
+  KindID,              // plain identifier
+  KindGlobalID,        // numeric scheme, "%04u"
+  KindPaymentMeansID,  // needs schemeAgencyID, refuses schemeID
+  KindTaxID,           // scheme FC or VA
+  KindShipmentID,      // scheme 1-6 by name
+  KindLanguageID,      // language code only
+  KindCode,            // plain code text without a list
+  KindTransportCode,   // digits 1-9
   KindCharacteristicCode,
   KindClassificationCode,
   KindSubjectCode,
   KindContentCode,
-  KindNumeric,          // 2 decimals
-  KindAmount,           // 2 decimals, currencyID
-  KindQuantity,         // 4 decimals, unitCode of the quantity units
-  KindMeasuredQuantity, // 4 decimals, unitCode of the measure units
-  KindDateTime,         // DateTimeString with its format
-  KindProfile,          // the guideline identifier
+  KindNumeric,           // 2 decimals
+  KindAmount,            // 2 decimals, currencyID
+  KindQuantity,          // 4 decimals, unitCode of the quantity units
+  KindMeasuredQuantity,  // 4 decimals, unitCode of the measure units
+  KindDateTime,          // DateTimeString with its format
+  KindProfile,           // the guideline identifier
 };
 
 // How a row of a class table is read and checked.
@@ -173,14 +179,14 @@ struct ChildRow {
   uint8_t allowed;          // variants in which the child may occur
   uint8_t required;         // variants in which it must occur
   bool repeatable;
-  uint8_t level[4];         // lowest profile, per variant
-  bool ordered;             // gathered by the reordering pass (and placed so by the schema)
-  const ChildRow* inner;    // RowPresence: the rows checked inside the child
+  uint8_t level[4];       // lowest profile, per variant
+  bool ordered;           // gathered by the reordering pass (and placed so by the schema)
+  const ChildRow* inner;  // RowPresence: the rows checked inside the child
   uint8_t innerCount;
 };
 
 struct ElementClass {
-  const char* name;        // the schema's type name without "Type"
+  const char* name;  // the schema's type name without "Type"
   ElementKind kind;
   // The element's variant (0-3) from the names around its node; null for classes without one.
   uint8_t (*variant)(const XML::Node* node);

@@ -1,5 +1,6 @@
 #include "engine/metadata/zugferd/invoice_stream.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -23,8 +24,8 @@ constexpr char kSkeleton[] =
     "<rsm:SpecifiedExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>"
     "<ram:ID>urn:ferd:CrossIndustryDocument:invoice:1p0:basic</ram:ID>"
     "</ram:GuidelineSpecifiedDocumentContextParameter></rsm:SpecifiedExchangedDocumentContext>"
-    "<rsm:HeaderExchangedDocument></rsm:HeaderExchangedDocument>"
-    "<rsm:SpecifiedSupplyChainTradeTransaction></rsm:SpecifiedSupplyChainTradeTransaction>"
+    "<rsm:HeaderExchangedDocument/>"
+    "<rsm:SpecifiedSupplyChainTradeTransaction/>"
     "</rsm:CrossIndustryDocument>";
 
 // Schema files by namespace, in the order the validator gets them.
@@ -53,7 +54,9 @@ bool HasDocumentType(const XML::Document& document) {
 bool IsSchemaFileName(const char16_t* name) {
   if (!name) return false;
   for (const auto& row : kSchemas)
-    if (std::char_traits<char16_t>::compare(row[1], name, std::char_traits<char16_t>::length(row[1]) + 1) == 0) return true;
+    if (std::char_traits<char16_t>::compare(row[1], name, std::char_traits<char16_t>::length(row[1]) + 1) ==
+        0)
+      return true;
   return false;
 }
 
@@ -198,16 +201,24 @@ WString CInvoiceStream::QualifiedName(const char16_t* localName, Namespace ns) c
 
 XML::Node* CInvoiceStream::FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
                                      uint32_t index) {
-  const WString name = QualifiedName(localName, ns);
-  if (name.empty() || !parent) return nullptr;
+  if (ns < NsRsm || ns > NsQdt || !parent) return nullptr;
+  // Compared as prefix and local name in place: lookups run for every row of every check.
+  const WString& prefix = m_prefixes[ns];
+  const size_t localLength = std::char_traits<char16_t>::length(localName);
+  auto matches = [&](const char16_t* name) {
+    if (!name || prefix.compare(0, prefix.size(), name,
+                                std::min(prefix.size(), std::char_traits<char16_t>::length(name))) != 0)
+      return false;
+    return std::char_traits<char16_t>::compare(name + prefix.size(), localName, localLength + 1) == 0;
+  };
   uint32_t seen = 0;
   for (XML::Node* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
-    if (c->GetType() != XML::XmlElement || !c->GetName() || name != c->GetName()) continue;
+    if (c->GetType() != XML::XmlElement || !matches(c->GetName())) continue;
     if (seen++ == index) return c;
   }
   if (!create) return nullptr;
   if (index != seen) ThrowEngineError(ErrorInvalidUse);
-  return parent->AppendChild(name.c_str(), XML::XmlElement);
+  return parent->AppendChild((prefix + localName).c_str(), XML::XmlElement);
 }
 
 CElement* CInvoiceStream::ElementOf(XML::Node* node, const ElementClass* cls) {
@@ -272,7 +283,8 @@ XML::Node* CInvoiceStream::GatherChildren(XML::Node* parent, XML::Node* start, c
   // The run goes where `start` is, before the first sibling from there that is not gathered.
   XML::Node* anchor = start;
   size_t inPlace = 0;
-  while (anchor && inPlace < run.size() && anchor == run[inPlace]) anchor = anchor->GetNextSibling(), ++inPlace;
+  while (anchor && inPlace < run.size() && anchor == run[inPlace])
+    anchor = anchor->GetNextSibling(), ++inPlace;
   for (size_t i = inPlace; i < run.size(); ++i) {
     parent->RemoveChild(run[i]);
     parent->InsertChild(run[i], anchor);
@@ -281,23 +293,29 @@ XML::Node* CInvoiceStream::GatherChildren(XML::Node* parent, XML::Node* start, c
   return anchor;
 }
 
-XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, uint8_t variant, uint32_t flags) {
+XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, uint8_t variant,
+                                      uint32_t flags) {
   const uint32_t bit = 1u << variant;
   const bool allowed = (row.allowed & bit) != 0;
   const bool required = (row.required & bit) != 0;
-  const WString path = ElementPath(parent) + u"\\" + row.name;
+  // The path only when there is something to report.
+  auto report = [&](bool error, int32_t code) {
+    const WString path = ElementPath(parent) + u"\\" + row.name;
+    Report(error, code, path.c_str());
+  };
   XML::Node* node = FindChild(parent, row.name, row.ns, false, 0);
   if (node) {
     if (!allowed) {
-      Report(true, MessageChildNotAllowed, path.c_str());
+      report(true, MessageChildNotAllowed);
       return nullptr;
     }
     if (!row.repeatable && FindChild(parent, row.name, row.ns, false, 1))
-      Report(true, required ? MessageChildRepeated : MessageOptionalRepeated, path.c_str());
-    if (m_profile < row.level[variant & 3]) Report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile, path.c_str());
+      report(true, required ? MessageChildRepeated : MessageOptionalRepeated);
+    if (m_profile < row.level[variant & 3])
+      report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile);
     return node;
   }
-  if (allowed && required) Report(true, MessageChildMissing, path.c_str());
+  if (allowed && required) report(true, MessageChildMissing);
   return nullptr;
 }
 
@@ -318,13 +336,26 @@ void CInvoiceStream::CheckRow(XML::Node* parent, const ChildRow& row, uint8_t va
       }
       break;
     case RowDate: {
-      static constexpr ChildRow kText = {u"DateTimeString", NsUdt, RowElement, &kDateTimeClass, ListNone, VAll, VAll,
-                                         VAll, false, {1, 1, 1, 1}, true, nullptr, 0};
-      if (XML::Node* text = CheckChild(node, kText, 0, flags)) ElementOf(text, &kDateTimeClass)->Validate(flags);
+      static constexpr ChildRow kText = {u"DateTimeString",
+                                         NsUdt,
+                                         RowElement,
+                                         &kDateTimeClass,
+                                         ListNone,
+                                         VAll,
+                                         VAll,
+                                         VAll,
+                                         false,
+                                         {1, 1, 1, 1},
+                                         true,
+                                         nullptr,
+                                         0};
+      if (XML::Node* text = CheckChild(node, kText, 0, flags))
+        ElementOf(text, &kDateTimeClass)->Validate(flags);
       break;
     }
     case RowIndicator:
-      if (const int32_t r = CheckIndicatorValue(node)) Report(true, r, (ElementPath(node) + u"\\Indicator").c_str());
+      if (const int32_t r = CheckIndicatorValue(node))
+        Report(true, r, (ElementPath(node) + u"\\Indicator").c_str());
       break;
     case RowCodeChild: {
       if (row.cls) {
@@ -361,8 +392,9 @@ bool CInvoiceStream::OnValidationMessage(IValidationMessage* message) {
   const bool error = message->GetSeverity() != 0;
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(error ? 2 : 4)) {
     LogLine line(log);
-    line << "TQ: " << (error ? "ZF Val Err: " : "ZF Val Warn: ") << std::to_string(static_cast<uint32_t>(message->GetCode())).c_str()
-         << " " << " # " << (message->GetText() ? message->GetText() : u"") << "\n";
+    line << "TQ: " << (error ? "ZF Val Err: " : "ZF Val Warn: ")
+         << std::to_string(static_cast<uint32_t>(message->GetCode())).c_str() << " "
+         << " # " << (message->GetText() ? message->GetText() : u"") << "\n";
   }
   if (m_receiver) {
     if (m_receiver->OnValidationMessage(message)) return true;
@@ -415,7 +447,8 @@ bool CInvoiceStream::Validate(uint32_t flags, IValidationStatus* receiver) {
   m_receiver = receiver;
   RequireDocument();
   XML::Node* root = Root();
-  CElement* context = ElementOf(FindChild(root, u"SpecifiedExchangedDocumentContext", NsRsm, false, 0), &kDocumentContextClass);
+  CElement* context = ElementOf(FindChild(root, u"SpecifiedExchangedDocumentContext", NsRsm, false, 0),
+                                &kDocumentContextClass);
   CElement* header = GetHeader(false);
   CElement* transaction = GetTransaction(false);
   if (!context || !header || !transaction) ThrowEngineError(ErrorInvalidFormat);

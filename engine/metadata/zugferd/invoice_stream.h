@@ -74,7 +74,8 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
   int32_t GetProfile() const { return m_profile; }
   void SetProfileLevel(int32_t level) { m_profile = level; }
   WString QualifiedName(const char16_t* localName, Namespace ns) const;
-  XML::Node* FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create, uint32_t index);
+  XML::Node* FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
+                       uint32_t index);
   // The cached object of a node, made with `cls` on first use.
   CElement* ElementOf(XML::Node* node, const ElementClass* cls);
   // The child check: the first child of the name, or null; reports 3, 5, 6, 7 and 10.
