@@ -249,6 +249,12 @@ TEST_F(InvoiceDocuments, StatesOfTheEInvoiceDocument) {
   ISmartPtr<CInvoice> data = opened->CreateInvoiceData();
   EXPECT_EQ(data->GetVersion(), 0);
 
+  // The PDF/A check: the untagged file reaches level 3b, not 3a.
+  auto converted = MakeRef<CInvoiceDocument>();
+  EXPECT_EQ(converted->Open(out.Get(), OptionCheckPdfA | OptionPdfAB), 100);
+  converted->Close();
+  EXPECT_EQ(converted->Open(out.Get(), OptionCheckPdfA), 3);
+
   // A failed open closes the document again: a PDF/A file whose packet has no invoice scheme.
   ISmartPtr<CMemoryStream> plain = Base();
   EXPECT_EQ(opened->Open(plain.Get(), 0), 5);

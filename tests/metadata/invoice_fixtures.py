@@ -12,8 +12,7 @@ import zlib
 import pikepdf
 from pikepdf import Array, Dictionary, Name, String
 
-OUT = sys.argv[1]
-os.makedirs(OUT, exist_ok=True)
+OUT = None
 
 NS = {
     2: ("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100",
@@ -114,8 +113,8 @@ def packet(version, profile, part="3", inner=False, version_text=None, ext_prefi
 
 
 def invoice_pdf(path, xml, version, profile, *, meta=None, attach=True, mime="text/xml", rel=None,
-                raw_attachment=None, name=None):
-    pdf = pikepdf.open(os.path.join(OUT, "base.pdf"))
+                raw_attachment=None, name=None, base=None):
+    pdf = pikepdf.open(base or os.path.join(OUT, "base.pdf"))
     if meta is None:
         meta = packet(version, profile)
     if meta is not False:
@@ -142,12 +141,16 @@ def invoice_pdf(path, xml, version, profile, *, meta=None, attach=True, mime="te
     pdf.save(path, compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none)
 
 
-def main():
-    base = os.path.join(OUT, "base.pdf")
+def make_base(base):
     subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dPDFA=2", "-dPDFACompatibilityPolicy=1",
                     "-sColorConversionStrategy=RGB", "-sDEVICE=pdfwrite", "-o", base, "-c",
                     "/Helvetica findfont 24 scalefont setfont 72 720 moveto (Invoice INV-1) show showpage"],
                    check=True)
+
+
+def main():
+    base = os.path.join(OUT, "base.pdf")
+    make_base(base)
     for version, pname, profile, guideline in PROFILES:
         xml = cii_xml(version, guideline)
         with open(os.path.join(OUT, f"v{version}_{pname}.xml"), "wb") as f:
@@ -184,4 +187,7 @@ def main():
     invoice_pdf(os.path.join(OUT, "bomb.pdf"), fx, 3, 4, raw_attachment=b"".join(parts))
 
 
-main()
+if __name__ == "__main__":
+    OUT = sys.argv[1]
+    os.makedirs(OUT, exist_ok=True)
+    main()

@@ -172,7 +172,9 @@ bool ConvertConformant(PDF::CDoc* doc, int32_t level) {
   try {
     doc->ConvertToPDFAUnchecked(level, 0, nullptr);
   } catch (const IException& e) {
-    if (e.GetCode() == ErrorNonConform) return false;
+    // A level the document cannot reach (a tagged level without structure, signed fields) is
+    // as much a failed conversion as a non-conforming one.
+    if (e.GetCode() == ErrorNonConform || e.GetCode() == ErrorInvalidUse) return false;
     throw;
   }
   return true;

@@ -42,7 +42,8 @@ bool IsEncrypted(PDF::CDoc* doc);
 bool WriteExtensionDescription(XMP::CDocument* packet, const char16_t* uri, const char16_t* prefix,
                                const char16_t* schema, const ExtensionProperty* properties, int count,
                                bool valueTypes);
-// Converts to PDF/A; true when the run ended conformant.
+// Converts to PDF/A; true when the run ended conformant, false when it found the document not
+// conformant or unable to reach the level.
 bool ConvertConformant(PDF::CDoc* doc, int32_t level);
 // "TQ: " + text at log level 4.
 void LogCheck(const char16_t* text);
