@@ -169,6 +169,13 @@ TEST(InvoiceData, RefusesDocumentTypesAndTextWithoutRoot) {
     EXPECT_EQ(ErrorOf([&] { CInvRoot::Read(data.Get(), xml.Get(), 2); }), ErrorInvalidFormat) << text;
     EXPECT_EQ(data->GetRoot(), nullptr);
   }
+  // Invoice text over 64 MiB is refused before it is parsed.
+  {
+    ISmartPtr<CMemoryStream> huge = CMemoryStream::Create();
+    huge->SetSize(kMaxInvoiceXml + 1);
+    auto data = MakeRef<CInvoice>();
+    EXPECT_EQ(ErrorOf([&] { CInvRoot::Read(data.Get(), huge.Get(), 3); }), ErrorInvalidFormat);
+  }
   // The e-invoice document refuses them the same way and keeps nothing of them.
   auto document = MakeRef<CInvoiceDocument>();
   ISmartPtr<CMemoryStream> xml = StreamOf(hostile[0]);

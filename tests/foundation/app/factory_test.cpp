@@ -181,14 +181,14 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateCompositeDocument", 0, KindOf(&CAppFactory::CreateCompositeDocument)},
       {"CreateAcquisitionDocument", 0, KindOf(&CAppFactory::CreateAcquisitionDocument)},
       {"CreateLayoutDocument", 0, KindOf(&CAppFactory::CreateLayoutDocument)},
-      {"CreateZUGFeRDDocument", 0, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
-      {"CreateEInvoiceDocument", 0, KindOf(&CAppFactory::CreateEInvoiceDocument)},
+      {"CreateZUGFeRDDocument", 33, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
+      {"CreateEInvoiceDocument", 54, KindOf(&CAppFactory::CreateEInvoiceDocument)},
       {"CreateTextBox", 0, KindOf(&CAppFactory::CreateTextBox)},
       {"CreateNavigatorPackage", 0, KindOf(&CAppFactory::CreateNavigatorPackage)},
       {"CreateXMPDocument", 51, KindOf(&CAppFactory::CreateXMPDocument)},
       {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
       {"CreateBarcode(3)", 0, KindOf(&CAppFactory::CreateBarcode, 3)},
-      {"CreateInvoiceStream", 0, KindOf(&CAppFactory::CreateInvoiceStream)},
+      {"CreateInvoiceStream", 1, KindOf(&CAppFactory::CreateInvoiceStream)},
       {"CreateViewer", 0, KindOf(&CAppFactory::CreateViewer)},
   };
 
