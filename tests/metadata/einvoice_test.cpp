@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/invoice_data.h"
@@ -15,6 +17,7 @@
 #include "engine/metadata/xmp/pdfa_schemes.h"
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -148,6 +151,82 @@ TEST(InvoiceData, RecognisesVersionAndProfileFromTheEnvelope) {
     EXPECT_EQ(data->GetProfile(), c.profile) << c.what;
     EXPECT_EQ(data->GetVersion(), c.result == 100 ? c.version : 0) << c.what;
     EXPECT_EQ(data->GetRoot() != nullptr, c.result == 100) << c.what;
+  }
+}
+
+// The process logger writes level-4 lines into a file of a private local folder; Lines() gives
+// the narrow text written since the last call.
+class LogCapture {
+ public:
+  LogCapture() : m_folder("einv-log") {
+    OS::CSystemTools::Instance()->SetLocalFolder(WString(m_folder.Path().begin(), m_folder.Path().end()));
+    m_log = dynamic_cast<Log::CLog*>(Log::CLog::Instance());
+    if (m_log) {
+      m_log->ApplyConfigText(u"loglevel:4;logfile:einv.log");
+      m_log->CreateLineLock();
+    }
+  }
+  ~LogCapture() {
+    if (m_log) m_log->Teardown();
+  }
+  bool Ok() const { return m_log && m_log->HasLogFile(); }
+  std::string Lines() {
+    const std::string bytes = ReadFile(m_folder.File("einv.log"));
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);
+    std::string fresh = text.substr(std::min(m_seen, text.size()));
+    m_seen = text.size();
+    return fresh;
+  }
+
+ private:
+  Testing::CTempFolder m_folder;
+  Log::CLog* m_log = nullptr;
+  size_t m_seen = 0;
+};
+
+TEST(InvoiceData, ReportsElementsByMessage) {
+  LogCapture capture;
+  if (!capture.Ok()) GTEST_SKIP() << "the process logger cannot write here";
+  const struct {
+    const char* what;
+    std::string xml;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a test indicator in BASIC",
+       Cii(kTest + Guideline("urn:cen.eu:en16931:2017#compliant#urn:zugferd.de:2p0:basic")),
+       {"Invoice message [0 ] TestIndicator in rsm:CrossIndustryInvoice\\rsm:ExchangedDocumentContext"}},
+      {"a test indicator in EXTENDED",
+       Cii(kTest + Guideline("urn:cen.eu:en16931:2017#conformant#urn:zugferd.de:2p0:extended")),
+       {}},
+      {"the process parameter first",
+       Cii(std::string(kProcess) + kTest + Guideline("urn:cen.eu:en16931:2017")),
+       {"Invoice message [4 ] GuidelineSpecifiedDocumentContextParameter in "
+        "rsm:CrossIndustryInvoice\\rsm:ExchangedDocumentContext",
+        "Invoice message [6 ] ram:TestIndicator in rsm:ExchangedDocumentContext\\ram:TestIndicator",
+        "Invoice message [6 ] ram:GuidelineSpecifiedDocumentContextParameter in "
+        "rsm:ExchangedDocumentContext\\ram:GuidelineSpecifiedDocumentContextParameter",
+        "Invoice profile is unknown"}},
+      {"an attribute on the context",
+       "<rsm:CrossIndustryInvoice " + std::string(kNs100) + "><rsm:ExchangedDocumentContext id=\"c\">" +
+           Guideline("urn:cen.eu:en16931:2017") +
+           "</rsm:ExchangedDocumentContext><rsm:ExchangedDocument/><rsm:SupplyChainTradeTransaction/>"
+           "</rsm:CrossIndustryInvoice>",
+       {"Invoice message [3 ] id in rsm:CrossIndustryInvoice\\rsm:ExchangedDocumentContext"}},
+  };
+  capture.Lines();
+  for (const auto& c : cases) {
+    auto data = MakeRef<CInvoice>();
+    ISmartPtr<CMemoryStream> xml = StreamOf(c.xml);
+    CInvRoot::Read(data.Get(), xml.Get(), 2);
+    const std::string lines = capture.Lines();
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = lines.find("TQ: " + line, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": " << line << " in\n" << lines;
+      if (found != std::string::npos) at = found;
+    }
+    if (c.lines.empty()) EXPECT_EQ(lines.find("Invoice message"), std::string::npos) << c.what << lines;
   }
 }
 

@@ -128,8 +128,9 @@ void LogInvoiceMessage(uint32_t code, const char16_t* item, const char16_t* path
   if (!log || !log->IsLevel(4)) return;
   LogLine line(log);
   line << u"TQ: " << u"Invoice message [";
+  // The number comes with the blank that follows it.
   log->WriteUInt(code);
-  line << u" ] " << (item ? item : u"") << u" in " << (path ? path : u"") << u"\n";
+  line << u"] " << (item ? item : u"") << u" in " << (path ? path : u"") << u"\n";
 }
 
 ISmartPtr<CMemoryStream> CopyLimited(IStream* stream, uint64_t limit) {
