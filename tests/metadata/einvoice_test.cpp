@@ -424,6 +424,24 @@ TEST_F(InvoiceDocuments, ZUGFeRD1DocumentConvertsSavesAndChecks) {
   EXPECT_EQ(opened->GetPDF(), nullptr);
   EXPECT_EQ(opened->GetInvoice(), nullptr);
 
+  // A new, empty invoice over a PDF stream and over a PDF document shared with the caller.
+  auto fresh = MakeRef<ZUGFeRD::CInvoiceDocument>();
+  fresh->SetOptions(1);
+  ISmartPtr<CMemoryStream> plain = Base();
+  fresh->ConvertStream(plain.Get());
+  ISmartPtr<CMemoryStream> empty = CMemoryStream::Create();
+  fresh->Save(empty.Get());
+  EXPECT_EQ(opened->Open(empty.Get(), false), 10);
+  ISmartPtr<PDF::CDoc> shared = PDF::CDoc::CreateNew();
+  plain->Rewind();
+  shared->Open(plain.Get());
+  EXPECT_EQ(ErrorOf([&] { fresh->ConvertDocument(nullptr, nullptr); }), ErrorInvalidParam);
+  fresh->ConvertDocument(shared.Get(), xml.Get());
+  EXPECT_EQ(fresh->GetPDF(), shared.Get());
+  ISmartPtr<CMemoryStream> viaDocument = CMemoryStream::Create();
+  fresh->Save(viaDocument.Get());
+  EXPECT_EQ(opened->Open(viaDocument.Get(), false), 10);
+
   // A PDF that carries the invoice already is refused for another conversion.
   EXPECT_EQ(ErrorOf([&] { document->ConvertStream(saved.Get()); }), ErrorInvalidParam);
   // Pages placing images are not available yet.
