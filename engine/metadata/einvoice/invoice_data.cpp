@@ -110,15 +110,15 @@ bool IsNamespaceDeclaration(const XML::Attribute* a) {
   return text == u"xmlns" || text.compare(0, 6, u"xmlns:") == 0;
 }
 
-bool HasDocumentType(const XML::Document& document) {
-  for (const XML::Node* list : {document.GetProlog(), document.GetEpilog()}) {
-    for (const XML::Node* node = list; node; node = node->GetNextSibling()) {
-      if (node->GetType() == XML::XmlDocumentType) return true;
-      for (const XML::Node* c = node->GetFirstChild(); c; c = c->GetNextSibling())
-        if (c->GetType() == XML::XmlDocumentType) return true;
-    }
-  }
+// Whether a document type declaration was met anywhere outside the root element.
+bool DeclaresDocumentType(const XML::Node* node) {
+  for (; node; node = node->GetNextSibling())
+    if (node->GetType() == XML::XmlDocumentType || DeclaresDocumentType(node->GetFirstChild())) return true;
   return false;
+}
+
+bool HasDocumentType(const XML::Document& document) {
+  return DeclaresDocumentType(document.GetProlog()) || DeclaresDocumentType(document.GetEpilog());
 }
 
 }  // namespace
