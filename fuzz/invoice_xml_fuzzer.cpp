@@ -1,4 +1,5 @@
-// Loads arbitrary bytes as a ZUGFeRD 1.0 invoice and runs the content checks with the reordering
+// Reads arbitrary bytes as the invoice data tree of every version, then loads them as a ZUGFeRD
+// 1.0 invoice and runs the content checks with the reordering
 // pass, every message accepted; the reordered invoice must save and load again. Any engine error
 // is an acceptable answer; a crash, hang or sanitizer report is not.
 
@@ -8,6 +9,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/metadata/einvoice/invoice_data.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 
 using namespace TQ;
@@ -26,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
   if (size) input->Write(data, static_cast<uint32_t>(size));
+  for (int32_t version = 1; version <= 4; ++version) {
+    auto tree = MakeRef<EInvoice::CInvoice>();
+    try {
+      if (EInvoice::CInvRoot::Read(tree.Get(), input.Get(), version) == EInvoice::ReadDone) {
+        tree->GetRoot()->Validate();
+        if (EInvoice::CInvCtx* context = tree->GetRoot()->GetContext()) context->GetText();
+      }
+    } catch (const IException&) {
+    }
+  }
   ISmartPtr<IInvoiceStream> stream = CreateInvoiceStream();
   try {
     stream->Load(input.Get());

@@ -28,6 +28,7 @@
 #include "samples/embed_command.h"
 #include "samples/files_commands.h"
 #include "samples/xmp_command.h"
+#include "samples/invoice_command.h"
 #include "samples/font_command.h"
 #include "samples/fonts_command.h"
 #include "samples/image_command.h"
@@ -98,6 +99,9 @@ int Usage() {
                "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane xmp FILE [--level 1|11|13]\n"
+               "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"
+               "       orvane invoice make XML PDF -o OUT [--zugferd2|--facturx] [--pdfa-b]\n"
+               "                      [--attach FILE MIME]...\n"
                "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
                "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
@@ -325,6 +329,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "xmp") == 0) {
     const int status = Sample::RunXmp(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "invoice") == 0) {
+    const int status = Sample::RunInvoice(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {

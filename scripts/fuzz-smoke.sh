@@ -31,6 +31,11 @@ python3 fuzz/trust_store_seeds.py "$build/fuzz-seeds-trust_store_fuzzer"
 # Signatures, time-stamp replies and key files made with the openssl command line.
 rm -rf "$build/fuzz-seeds-crypto_der_fuzzer"
 bash fuzz/crypto_der_seeds.sh "$build/fuzz-seeds-crypto_der_fuzzer"
+# Invoice PDFs made by pikepdf, valid and broken, for the invoice check fuzzer.
+rm -rf "$build/fuzz-seeds-einvoice_open_fuzzer" && mkdir -p "$build/fuzz-seeds-einvoice_open_fuzzer"
+/usr/bin/python3 tests/metadata/invoice_fixtures.py "$build/fuzz-invoice-fixtures" >/dev/null
+cp "$build"/fuzz-invoice-fixtures/pk_*.pdf "$build"/fuzz-invoice-fixtures/broken_*.pdf \
+  "$build/fuzz-seeds-einvoice_open_fuzzer"
 # The fixture fonts (made by fontTools with the system Python).
 fonts="$build/tests/data/fonts"
 if [ ! -f "$fonts/done.txt" ]; then

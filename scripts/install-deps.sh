@@ -50,6 +50,8 @@ packages=(
   python3-pikepdf
   # XMP packets read back by two other metadata tools.
   libimage-exiftool-perl exempi
+  # Invoice XML fixtures checked against the official CII D16B schema files this package ships.
+  tryton-modules-edocument-uncefact
 )
 
 missing=()

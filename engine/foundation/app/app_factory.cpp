@@ -10,6 +10,8 @@
 #include "engine/graphics/d2d/d2d_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
+#include "engine/metadata/einvoice/einvoice_document.h"
+#include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 #include "engine/os/com_stream.h"
@@ -134,8 +136,12 @@ ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { NotBuilt();
 ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { NotBuilt(); }
 ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() { NotBuilt(); }
 ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { NotBuilt(); }
-ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() { NotBuilt(); }
-ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() { NotBuilt(); }
+ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() {
+  return ZUGFeRD::CreateInvoiceDocument();
+}
+ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() {
+  return EInvoice::CreateInvoiceDocument();
+}
 Media::IMedia* CAppFactory::GetMedia() { NotBuilt(); }
 ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { NotBuilt(); }
 ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { NotBuilt(); }

@@ -1,0 +1,122 @@
+#include "samples/invoice_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/metadata/einvoice/einvoice_document.h"
+
+namespace TQ {
+namespace Sample {
+namespace {
+
+constexpr int kUsageError = 2;
+
+ISmartPtr<CMemoryStream> ReadWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ThrowEngineError(ErrorPathNotFound);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  return stream;
+}
+
+void WriteWhole(CMemoryStream* stream, const char* path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) ThrowEngineError(ErrorPathNotFound);
+  uint64_t count = 0;
+  const uint8_t* bytes = stream->GetBuffer(count, 0);
+  if (bytes) out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+  if (!out) ThrowEngineError(ErrorAccessDenied);
+}
+
+std::u16string Wide(const char* text) {
+  std::u16string wide;
+  for (const char* p = text; *p; ++p) wide.push_back(static_cast<unsigned char>(*p));
+  return wide;
+}
+
+int RunCheck(int argc, char** argv) {
+  if (argc < 4) return kUsageError;
+  uint32_t options = 0;
+  const char* extract = nullptr;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--xml") == 0) {
+      options |= EInvoice::OptionCheckXml;
+    } else if (std::strcmp(argv[i], "--pdfa") == 0) {
+      options |= EInvoice::OptionCheckPdfA;
+    } else if (std::strcmp(argv[i], "--extract") == 0 && i + 1 < argc) {
+      extract = argv[++i];
+    } else {
+      return kUsageError;
+    }
+  }
+  ISmartPtr<CMemoryStream> file = ReadWhole(argv[3]);
+  ISmartPtr<EInvoice::IInvoiceDocument> document = EInvoice::CreateInvoiceDocument();
+  const int32_t result = document->Open(file.Get(), options);
+  std::printf("{\"result\":%d,\"version\":%d,\"profile\":%d}\n", result, document->GetVersion(),
+              document->GetProfile());
+  if (result != EInvoice::CheckValid) return 1;
+  if (extract) {
+    ISmartPtr<CMemoryStream> xml = CMemoryStream::Create();
+    document->SaveInvoiceXML(xml.Get());
+    WriteWhole(xml.Get(), extract);
+  }
+  return 0;
+}
+
+int RunMake(int argc, char** argv) {
+  if (argc < 5) return kUsageError;
+  uint32_t flags = 0;
+  const char* out = nullptr;
+  std::vector<std::pair<const char*, const char*>> attachments;
+  for (int i = 5; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--zugferd2") == 0) {
+      flags |= EInvoice::OptionZUGFeRD2;
+    } else if (std::strcmp(argv[i], "--facturx") == 0) {
+      flags |= EInvoice::OptionFacturX;
+    } else if (std::strcmp(argv[i], "--pdfa-b") == 0) {
+      flags |= EInvoice::OptionPdfAB;
+    } else if (std::strcmp(argv[i], "--attach") == 0 && i + 2 < argc) {
+      attachments.emplace_back(argv[i + 1], argv[i + 2]);
+      i += 2;
+    } else {
+      return kUsageError;
+    }
+  }
+  if (!out) return kUsageError;
+  ISmartPtr<CMemoryStream> xml = ReadWhole(argv[3]);
+  ISmartPtr<CMemoryStream> pdf = ReadWhole(argv[4]);
+  ISmartPtr<EInvoice::IInvoiceDocument> document = EInvoice::CreateInvoiceDocument();
+  document->CreateFromPDF(xml.Get(), pdf.Get(), flags);
+  for (const auto& [path, mime] : attachments) {
+    const char* slash = std::strrchr(path, '/');
+    ISmartPtr<CMemoryStream> data = ReadWhole(path);
+    document->AddAttachment(data.Get(), Wide(slash ? slash + 1 : path).c_str(), Wide(mime).c_str());
+  }
+  ISmartPtr<CMemoryStream> result = CMemoryStream::Create();
+  document->Save(result.Get());
+  WriteWhole(result.Get(), out);
+  return 0;
+}
+
+}  // namespace
+
+int RunInvoice(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  if (std::strcmp(argv[2], "check") == 0) return RunCheck(argc, argv);
+  if (std::strcmp(argv[2], "make") == 0) return RunMake(argc, argv);
+  return kUsageError;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""orvane invoice make/check against pdfdetach, qpdf, pdfinfo, xmllint and exiftool, on invoice
+PDFs made from script-written fixtures (invoice_fixtures.py)."""
+
+import json
+import os
+import re
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+ORVANE = sys.argv[1]
+HERE = os.path.dirname(os.path.abspath(__file__))
+CII_XSD = ("/usr/lib/python3/dist-packages/trytond/modules/edocument_uncefact/tests/16B-CII/data/standard/"
+           "CrossIndustryInvoice_100pD16B.xsd")
+FILES = {1: "ZUGFeRD-invoice.xml", 2: "zugferd-invoice.xml", 3: "factur-x.xml"}
+URIS = {1: "urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#",
+        2: "urn:zugferd:pdfa:CrossIndustryDocument:invoice:2p0#",
+        3: "urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#"}
+FLAGS = {1: [], 2: ["--zugferd2"], 3: ["--facturx"]}
+PROFILES = {"minimum": 1, "basicwl": 2, "basic": 3, "en16931": 4, "comfort": 4, "extended": 5}
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(args, **kw):
+    return subprocess.run(["taskset", "-c", "2-14"] + args, capture_output=True, **kw)
+
+
+def orvane_check(path, *options):
+    r = run([ORVANE, "invoice", "check", path] + list(options))
+    try:
+        return json.loads(r.stdout.decode().strip().splitlines()[0]), r.returncode
+    except (IndexError, ValueError):
+        return {"error": r.stderr.decode().strip()}, r.returncode
+
+
+def qpdf_objects(path):
+    data = json.loads(run(["qpdf", "--json", path]).stdout)
+    objects = {}
+    for key, value in data["qpdf"][1].items():
+        if key.startswith("obj:"):
+            objects[key[4:]] = value.get("value", value.get("stream", {}).get("dict"))
+            if "stream" in value:
+                objects[key[4:]] = value["stream"]["dict"]
+    return objects
+
+
+def resolve(objects, value):
+    return objects.get(value, value) if isinstance(value, str) and value.endswith(" R") else value
+
+
+def extension_namespaces(path):
+    text = run(["exiftool", "-struct", "-j", "-XMP-pdfaExtension:Schemas", path]).stdout.decode()
+    schemas = json.loads(text)[0].get("Schemas", [])
+    return [s.get("NamespaceURI") for s in schemas]
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="einv-")
+    fx = os.path.join(tmp, "fx")
+    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "invoice_fixtures.py"), fx], check=True)
+    base = os.path.join(fx, "base.pdf")
+
+    # The CII fixtures are valid for the official schema.
+    cii = sorted(f for f in os.listdir(fx) if re.match(r"v[234]_.*\.xml$", f))
+    r = run(["xmllint", "--noout", "--schema", CII_XSD] + [os.path.join(fx, f) for f in cii])
+    check(r.returncode == 0, "CII fixtures validate: " + r.stderr.decode()[-300:])
+
+    # Every version and profile through make, read back by the peers.
+    for name in sorted(os.listdir(fx)):
+        m = re.match(r"v([123])_(\w+)\.xml$", name)
+        if not m:
+            continue
+        version, profile = int(m.group(1)), PROFILES[m.group(2)]
+        xml = os.path.join(fx, name)
+        out = os.path.join(tmp, name.replace(".xml", ".pdf"))
+        r = run([ORVANE, "invoice", "make", xml, base, "-o", out, "--pdfa-b"] + FLAGS[version])
+        check(r.returncode == 0, f"make {name}: {r.stderr.decode()}")
+        if r.returncode:
+            continue
+        listing = run(["pdfdetach", "-list", out]).stdout.decode()
+        check(FILES[version] in listing, f"{name}: pdfdetach lists {FILES[version]}: {listing}")
+        saved = os.path.join(tmp, "saved.xml")
+        run(["pdfdetach", "-save", "1", "-o", saved, out])
+        check(run(["cmp", saved, xml]).returncode == 0, f"{name}: the embedded XML equals the input")
+
+        objects = qpdf_objects(out)
+        specs = [o for o in objects.values() if isinstance(o, dict) and o.get("/Type") == "/Filespec"]
+        check(len(specs) == 1, f"{name}: one file specification")
+        if specs:
+            spec = specs[0]
+            expected = "/Data" if profile in (1, 2) else "/Alternative"
+            check(spec.get("/AFRelationship") == expected, f"{name}: AFRelationship {spec.get('/AFRelationship')}")
+            ef = resolve(objects, resolve(objects, spec.get("/EF", {})).get("/F"))
+            check(isinstance(ef, dict) and ef.get("/Subtype") == "/text/xml", f"{name}: text/xml")
+            params = resolve(objects, ef.get("/Params", {})) if isinstance(ef, dict) else {}
+            check(params.get("/Size") == os.path.getsize(xml) and "/ModDate" in params, f"{name}: Params {params}")
+        catalog = next(o for o in objects.values() if isinstance(o, dict) and o.get("/Type") == "/Catalog")
+        af = resolve(objects, catalog.get("/AF"))
+        check(isinstance(af, list) and len(af) == 1, f"{name}: the catalog's AF array {af}")
+
+        meta = run(["pdfinfo", "-meta", out]).stdout
+        check(run(["xmllint", "--noout", "-"], input=meta).returncode == 0, f"{name}: the packet is XML")
+        check(re.search(rb"<pdfaid:part>3</pdfaid:part>|pdfaid:part=\"3\"", meta) is not None, f"{name}: part 3")
+        namespaces = extension_namespaces(out)
+        check(namespaces.count(URIS[version]) == 1, f"{name}: one invoice description {namespaces}")
+
+        result, code = orvane_check(out, "--xml")
+        check(result == {"result": 100, "version": version, "profile": profile} and code == 0,
+              f"{name}: check {result}")
+
+    # Saving over a file whose packet already describes other schemas keeps them.
+    out = os.path.join(tmp, "over_other.pdf")
+    for source in ("pk_other.pdf", "pk_inner.pdf"):
+        r = run([ORVANE, "invoice", "make", os.path.join(fx, "v3_en16931.xml"), os.path.join(fx, source), "-o", out,
+                 "--facturx", "--pdfa-b"])
+        check(r.returncode == 0, f"make over {source}: {r.stderr.decode()}")
+        namespaces = extension_namespaces(out)
+        check(namespaces.count(URIS[3]) == 1 and "urn:example:other#" in namespaces,
+              f"over {source}: the other description stays beside one invoice description: {namespaces}")
+
+    # Files made by pikepdf with packets written by the fixture script.
+    for name in sorted(os.listdir(fx)):
+        m = re.match(r"pk_v([123])_(\w+)\.pdf$", name)
+        if m:
+            result, _ = orvane_check(os.path.join(fx, name), "--xml")
+            want = {"result": 100, "version": int(m.group(1)), "profile": PROFILES[m.group(2)]}
+            check(result == want, f"{name}: {result}")
+    for name in ("pk_inner.pdf", "pk_other.pdf"):
+        result, _ = orvane_check(os.path.join(fx, name), "--xml")
+        check(result.get("result") == 100, f"{name}: {result}")
+
+    broken = {"encrypted": 2, "no_packet": 4, "invalid13": 4, "part2": 5, "fx_version": 5, "fx_zf_prefix": 5,
+              "no_attachment": 6, "text_plain": 7, "unspecified": 7}
+    for key, want in broken.items():
+        result, code = orvane_check(os.path.join(fx, f"broken_{key}.pdf"))
+        check(result.get("result") == want and code == 1, f"broken {key}: {result}, want {want}")
+    result, _ = orvane_check(os.path.join(fx, "broken_other_profile.pdf"))
+    check(result.get("result") == 100, f"a BASIC XML under EN 16931 metadata passes without --xml: {result}")
+    result, _ = orvane_check(os.path.join(fx, "broken_other_profile.pdf"), "--xml")
+    check(result.get("result") == 8, f"a BASIC XML under EN 16931 metadata: {result}")
+
+    # The attachment that inflates to 1 GB is refused quickly and within bounded memory.
+    start = time.monotonic()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    result, code = orvane_check(os.path.join(fx, "bomb.pdf"), "--xml")
+    elapsed = time.monotonic() - start
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    check(code == 1 and "ErrorInvalidFormat" in result.get("error", ""), f"bomb: {result}")
+    check(elapsed < 2.0, f"bomb took {elapsed:.2f} s")
+    check(max(peak, before) < 256 * 1024, f"bomb peak {peak} KB")
+
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("invoices agree with the peers")
+    return 0
+
+
+sys.exit(main())
