@@ -291,6 +291,15 @@ CFormFields* FormOfAnnotation(IDictionary* annotation) {
   return collections ? collections->GetFormFields() : nullptr;
 }
 
+// The form's "ZaDb" font, in which check boxes and radio buttons keep their captions; made in
+// the default resources when missing. A document without a form has none: ErrorInvalidUse.
+ISmartPtr<CFont> CaptionFont(IDictionary* annotation) {
+  CFormFields* form = FormOfAnnotation(annotation);
+  ISmartPtr<CFont> font = form ? form->GetOrCreateResourceFont("ZaDb", nullptr, true, false) : nullptr;
+  if (!font || !font->GetEncoding()) ThrowEngineError(ErrorInvalidUse);
+  return font;
+}
+
 }  // namespace
 
 void CAnnotDesign::Refresh() {
@@ -558,9 +567,19 @@ WString CAnnotDesign::GetCaption(int32_t kind) {
 
 ISmartPtr<IStr> CAnnotDesign::GetCaptionText(int32_t kind) {
   if (!IsButton(m_annotation)) return nullptr;
+  if (IsPushButton(m_annotation)) return CRefString::CreateFromWide(GetCaption(kind));
   // Check boxes and radio buttons keep ZapfDingbats codes, decoded through the form's font.
-  if (!IsPushButton(m_annotation)) ThrowEngineError(ErrorNotImplemented);
-  return CRefString::CreateFromWide(GetCaption(kind));
+  const char* key = CaptionKey(kind);
+  IDictionary* mk = GetMK(false);
+  IString* caption = key && mk ? mk->GetString(key) : nullptr;
+  if (!caption) return CRefString::CreateFromWide(WString());
+  ISmartPtr<CFont> font = CaptionFont(m_annotation);
+  WString text;
+  for (const char byte : caption->GetValue()) {
+    WString one;
+    if (font->GetEncoding()->GetUnicode(static_cast<uint8_t>(byte), one, false)) text += one;
+  }
+  return CRefString::CreateFromWide(text);
 }
 
 void CAnnotDesign::SetCaption(const char16_t* text, int32_t kind) {
@@ -572,8 +591,13 @@ void CAnnotDesign::SetCaption(const char16_t* text, int32_t kind) {
     Refresh();
     return;
   }
-  if (!IsPushButton(m_annotation)) ThrowEngineError(ErrorNotImplemented);
-  const AString bytes = WideToPdfText(WString(text), false);
+  AString bytes;
+  if (IsPushButton(m_annotation)) {
+    bytes = WideToPdfText(WString(text), false);
+  } else if (!CaptionFont(m_annotation)->GetEncoding()->EncodeText(std::u16string_view(text), bytes, false)) {
+    // Check boxes and radio buttons store the codes of the form's ZapfDingbats font.
+    ThrowEngineError(ErrorInvalidParam);
+  }
   IDictionary* mk = GetMK(true);
   IString* stored = mk->GetString(key);
   if (stored && stored->GetValue() == bytes) return;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
 
@@ -124,6 +126,30 @@ TEST(AnnotDesign, SettersWriteOnlyChangesAndTheDefaultAppearanceReadsBack) {
   EXPECT_EQ(ErrorOf([&] { design.SetIcon(nullptr, IconNormal); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { design.SetCaption(u"x", CaptionNormal); }), ErrorInvalidUse);
   EXPECT_EQ(design.GetCaptionText(CaptionNormal), nullptr);
+}
+
+TEST(AnnotDesign, CheckBoxCaptionsAreCodesOfTheFormsZapfDingbatsFont) {
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /Widget /FT /Btn /T (box) /Rect [0 0 20 20] >>",
+                           "<< /Subtype /Widget /FT /Btn /Ff 65536 /T (push) /Rect [0 0 90 20] >>"},
+                          {4, 5}));
+  IDictionary* box = doc.Annot(0);
+  CAnnotDesign design(box);
+  design.SetCaption(u"\u2714", CaptionNormal);  // heavy check mark: code 0x34 of ZapfDingbats
+  EXPECT_EQ(Syntax(box->GetDictionary("MK"), "CA"), "(4)");
+  ISmartPtr<IStr> text = design.GetCaptionText(CaptionNormal);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(GetRefStringText(text.Get()), WString(u"\u2714"));
+  // The font is the form's, made in its default resources.
+  IDictionary* dr = doc.Dom().GetDocProps()->GetFormFields()->GetDictionary()->GetDictionary("DR");
+  ASSERT_TRUE(dr);
+  EXPECT_EQ(dr->GetDictionary("Font")->GetDictionary("ZaDb")->GetName("BaseFont")->GetValue(), "ZapfDingbats");
+  // Text the font cannot show is refused and leaves the caption as it was.
+  EXPECT_EQ(ErrorOf([&] { design.SetCaption(u"\u00e9", CaptionNormal); }), ErrorInvalidParam);
+  EXPECT_EQ(Syntax(box->GetDictionary("MK"), "CA"), "(4)");
+  // Push buttons keep their captions as text.
+  CAnnotDesign push(doc.Annot(1));
+  push.SetCaption(u"Gr\u00fc\u00dfe", CaptionNormal);
+  EXPECT_EQ(GetRefStringText(push.GetCaptionText(CaptionNormal).Get()), WString(u"Gr\u00fc\u00dfe"));
 }
 
 TEST(AnnotDesign, ParentLoopsEndTheInheritedLookups) {
