@@ -142,7 +142,8 @@ TEST(AnnotDesign, CheckBoxCaptionsAreCodesOfTheFormsZapfDingbatsFont) {
   // The font is the form's, made in its default resources.
   IDictionary* dr = doc.Dom().GetDocProps()->GetFormFields()->GetDictionary()->GetDictionary("DR");
   ASSERT_TRUE(dr);
-  EXPECT_EQ(dr->GetDictionary("Font")->GetDictionary("ZaDb")->GetName("BaseFont")->GetValue(), "ZapfDingbats");
+  EXPECT_EQ(dr->GetDictionary("Font")->GetDictionary("ZaDb")->GetName("BaseFont")->GetValue(),
+            "ZapfDingbats");
   // Text the font cannot show is refused and leaves the caption as it was.
   EXPECT_EQ(ErrorOf([&] { design.SetCaption(u"\u00e9", CaptionNormal); }), ErrorInvalidParam);
   EXPECT_EQ(Syntax(box->GetDictionary("MK"), "CA"), "(4)");
