@@ -1,6 +1,6 @@
 // The built-in form functions as a form runs them on every display and keystroke: one field
 // event, the call recognised, its arguments split and the function run. "NumberFormat" and
-// "DateFormatEx" each make 1,000,000 calls (the target is under 1 s for each).
+// "DateFormatEx" each make 1,000,000 calls; the target is under 1 s for each, 1,000 ns a call.
 
 #include <benchmark/benchmark.h>
 
@@ -34,5 +34,6 @@ void DateFormatEx(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(NumberFormat)->Iterations(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(DateFormatEx)->Iterations(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumberFormat)->Iterations(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(DateFormatEx)->Iterations(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK_MAIN();

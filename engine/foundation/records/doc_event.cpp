@@ -81,10 +81,11 @@ int32_t CDocFieldEvent::RunScript() {
     }
     if (!IsHandled() && result != 2) SetHandled(1);
     return result;
-  } catch (const CException&) {
-    if (log && log->IsLevel(4)) LogLine(log) << "TQ: "
-                                             << "JS Emulator failed"
-                                             << "\n";
+  } catch (const IException&) {
+    if (log && log->IsLevel(4))
+      LogLine(log) << "TQ: "
+                   << "JS Emulator failed"
+                   << "\n";
     return 1;
   }
 }
