@@ -16,6 +16,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "samples/actions_command.h"
+#include "samples/afrun_command.h"
 #include "samples/annots_command.h"
 #include "samples/fields_command.h"
 #include "samples/fill_command.h"
@@ -88,6 +89,8 @@ int Usage() {
                "       orvane struct FILE [--remove-page-links PAGE -o OUT] [--password PW]\n"
                "       orvane annots FILE [--pages A-B] [--rebuild all|KIND,... -o OUT] [--password PW]\n"
                "       orvane fields FILE [--password PW]\n"
+               "       orvane afrun FILE FIELD --trigger keystroke|format|validate|calculate [--value TEXT]\n"
+               "                    [--script TEXT]\n"
                "       orvane fill IN OUT [--set NAME=TEXT]... [--check NAME=STATE]... [--select NAME=I,J]...\n"
                "                  [--reset] [--calculate] [--regenerate] [--incremental] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
@@ -289,6 +292,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "fields") == 0) {
     const int status = Sample::RunFields(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "afrun") == 0) {
+    const int status = Sample::RunAfRun(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "fill") == 0) {

@@ -61,6 +61,9 @@ done
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
+# Scripts and values, for the form-script fuzzer.
+rm -rf "$build/fuzz-seeds-form_script_fuzzer"
+cp -r fuzz/form_script_seeds "$build/fuzz-seeds-form_script_fuzzer"
 # Font dictionaries with their streams, for the font object fuzzer.
 rm -rf "$build/fuzz-seeds-font_object_fuzzer"
 python3 fuzz/font_object_seeds.py "$build/fuzz-seeds-font_object_fuzzer"

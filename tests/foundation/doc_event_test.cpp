@@ -1,5 +1,5 @@
 // Counted strings and the document events: what a handler reads from an event, how it answers,
-// and the field event's script run up to the form-function emulation.
+// and the field event's own state. Its script run is held by the form tests over real fields.
 
 #include "engine/foundation/records/doc_event.h"
 
@@ -9,7 +9,6 @@
 
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/forms/form_script.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ {
@@ -141,103 +140,6 @@ TEST(DocEventTest, FieldEventTextAndStringsAreAnsweredThroughTheEvent) {
   EXPECT_FALSE(event.IsFinal());
   event.MarkFinal();
   EXPECT_TRUE(event.IsFinal());
-}
-
-// A field of the forms as far as its events see it: an action per trigger, with a script.
-class CScript final : public CRefCounter<PDF::IFieldScript> {
- public:
-  CScript(int32_t kind, const char16_t* text) : m_kind(kind), m_text(text) {}
-  int32_t GetType() const override { return m_kind; }
-  const char16_t* GetScriptText() override { return m_text; }
-
- private:
-  int32_t m_kind;
-  const char16_t* m_text;
-};
-
-class CAction final : public CRefCounter<PDF::IFieldAction> {
- public:
-  CAction(int32_t type, ISmartPtr<IRefObject> script) : m_type(type), m_script(std::move(script)) {}
-  int32_t GetActionType() override { return m_type; }
-  ISmartPtr<IRefObject> GetScriptObject() override { return m_script; }
-
- private:
-  int32_t m_type;
-  ISmartPtr<IRefObject> m_script;
-};
-
-// A field that answers only what an event asks of it: its trigger actions.
-class CField final : public CRefCounter<PDF::IFormField>, public PDF::IFieldTriggerActions {
- public:
-  ISmartPtr<IStr> GetPartialName() override { return nullptr; }
-  ISmartPtr<IStr> GetFullName() override { return nullptr; }
-  ISmartPtr<PDF::IFormNode> GetParent() override { return nullptr; }
-  int32_t IsTerminal() override { return 1; }
-  int32_t GetFieldType() override { return 0; }
-  ISmartPtr<IStr> GetAlternateName() override { return nullptr; }
-  void SetAlternateName(const char16_t*) override {}
-  bool IsReadOnly() override { return false; }
-  void SetReadOnly(bool) override {}
-  bool IsRequired() override { return false; }
-  void SetRequired(bool) override {}
-  bool IsExported() override { return true; }
-  void SetExported(bool) override {}
-  ISmartPtr<PDF::IWidget> GetFirstWidget() override { return nullptr; }
-  ISmartPtr<PDF::IWidget> GetNextWidget(PDF::IWidget*) override { return nullptr; }
-  void AttachWidget(PDF::IWidget*) override {}
-  ISmartPtr<PDF::IPDFActions> GetActions(int32_t, bool) override { return nullptr; }
-  void ResetValue() override {}
-
-  ISmartPtr<PDF::IFieldAction> GetTriggerAction(int32_t trigger) override {
-    requested = trigger;
-    return action;
-  }
-  ISmartPtr<PDF::IFieldAction> action;
-  int32_t requested = -1;
-};
-
-TEST(DocEventTest, RunScriptWithoutAScriptToRunReturnsOneAndLeavesTheEventUnhandled) {
-  struct Case {
-    const char* name;
-    ISmartPtr<PDF::IFieldAction> action;
-  };
-  const Case cases[] = {
-      {"no action", nullptr},
-      {"not a script action", MakeRef<CAction>(2, MakeRef<CScript>(0x2000, u"AFNumber_Format(2);"))},
-      {"no script object", MakeRef<CAction>(1, nullptr)},
-      {"an object that is no script", MakeRef<CAction>(1, MakeRef<CScript>(1, u"AFNumber_Format(2);"))},
-      {"no script text", MakeRef<CAction>(1, MakeRef<CScript>(0x2000, nullptr))},
-      {"an empty script", MakeRef<CAction>(1, MakeRef<CScript>(0x2000, u""))},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ISmartPtr<CField> field = MakeRef<CField>();
-    field->action = c.action;
-    CDocFieldEvent event(field.Get(), 2, u"1", -1, -1);
-    EXPECT_EQ(event.RunScript(), 1);
-    EXPECT_EQ(field->requested, 512);
-    EXPECT_FALSE(event.IsHandled());
-  }
-  CDocFieldEvent noField(nullptr, 1, u"", -1, -1);
-  EXPECT_EQ(noField.RunScript(), 1);
-}
-
-TEST(DocEventTest, AScriptGoesToTheFormFunctionEmulation) {
-  ISmartPtr<CField> field = MakeRef<CField>();
-  field->action =
-      MakeRef<CAction>(1, MakeRef<CScript>(0x2000, u"AFNumber_Keystroke(2, 0, 0, 0, \"\", true);"));
-  CDocFieldEvent event(field.Get(), 1, u"1", -1, -1);
-  // The built-in form functions arrive with the forms; until then the run reports it.
-  EXPECT_EQ(ErrorOf([&] { event.RunScript(); }), ErrorNotImplemented);
-  EXPECT_EQ(field->requested, 256);
-  EXPECT_FALSE(event.IsHandled());
-
-  PDF::AFScriptCall call;
-  PDF::AFScriptCallInit(call, &event, u"AFDate_FormatEx(\"dd.mm.yyyy\");", 256);
-  EXPECT_EQ(call.event, &event);
-  EXPECT_EQ(call.field.Get(), field.Get());
-  EXPECT_EQ(call.trigger, 256);
-  EXPECT_EQ(call.script, WString(u"AFDate_FormatEx(\"dd.mm.yyyy\");"));
 }
 
 }  // namespace

@@ -63,24 +63,31 @@ void CDocFieldEvent::SetStrings(const char16_t* first, const char16_t* second) {
 int32_t CDocFieldEvent::RunScript() {
   const int32_t trigger = m_trigger.GetCode();
   if (!m_field) return 1;
-  ISmartPtr<PDF::IFieldAction> action = PDF::GetFieldTriggerAction(m_field.Get(), trigger);
-  if (!action || action->GetActionType() != PDF::IFieldAction::kScriptAction) return 1;
-  ISmartPtr<IRefObject> object = action->GetScriptObject();
-  if (!object || object->GetType() != PDF::IFieldScript::kKind) return 1;
-  auto* scriptObject = dynamic_cast<PDF::IFieldScript*>(object.Get());
-  const char16_t* script = scriptObject ? scriptObject->GetScriptText() : nullptr;
-  if (!script || !*script) return 1;
-
-  PDF::AFScriptCall call;
-  PDF::AFScriptCallInit(call, this, script, trigger);
-  const int32_t result = PDF::AFScriptRun(call);
+  if (trigger != PDF::FieldTriggerKeystroke && trigger != PDF::FieldTriggerFormat &&
+      trigger != PDF::FieldTriggerValidate && trigger != PDF::FieldTriggerCalculate)
+    return 1;
   Log::ILog* log = Log::CLog::Instance();
-  if (log && log->IsLevel(5)) {
-    LogLine(log) << "TQ: "
-                 << "JS Emulator(" << trigger << "):" << static_cast<uint32_t>(result) << "\n";
+  // A script that fails while it runs costs only this event: the event stays unhandled and the
+  // raiser goes on as when no script ran. What the function changed before the failure stays.
+  try {
+    WString script;
+    if (!PDF::AFFieldTriggerScript(m_field.Get(), trigger, script)) return 1;
+    PDF::AFScriptCall call;
+    PDF::AFScriptCallInit(call, this, script.c_str(), trigger);
+    const int32_t result = PDF::AFScriptRun(call);
+    if (log && log->IsLevel(5)) {
+      LogLine(log) << "TQ: "
+                   << "JS Emulator(" << trigger << "):" << static_cast<uint32_t>(result) << "\n";
+    }
+    if (!IsHandled() && result != 2) SetHandled(1);
+    return result;
+  } catch (const IException&) {
+    if (log && log->IsLevel(4))
+      LogLine(log) << "TQ: "
+                   << "JS Emulator failed"
+                   << "\n";
+    return 1;
   }
-  if (!IsHandled() && result != 2) SetHandled(1);
-  return result;
 }
 
 }  // namespace TQ

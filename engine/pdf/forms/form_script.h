@@ -1,6 +1,6 @@
 #pragma once
-// What a form-field event needs of the forms: the field's action for a trigger, the script an
-// action carries, and the native emulation of the built-in form functions a script calls.
+// What a form-field event needs of the forms: the script of a field's action for a trigger and
+// the native run of the built-in form functions a script calls.
 
 #include <cstdint>
 
@@ -12,43 +12,14 @@ namespace TQ {
 class CDocFieldEvent;
 namespace PDF {
 
-// The script object of a script action (kind 0x2000).
-class IFieldScript : public IRefObject {
- public:
-  static constexpr int32_t kKind = 0x2000;
-  // The script's text, zero-terminated; null when it has none.
-  virtual const char16_t* GetScriptText() = 0;
+// The script the field runs for the trigger (256 keystroke, 512 format, 1024 validate, 2048
+// calculate): only when the field's action list for it holds exactly one action, that action is
+// a JavaScript action and its script is not empty. False otherwise; no list is created.
+bool AFFieldTriggerScript(IFormField* field, int32_t trigger, WString& script);
+// The script text of a JavaScript action (a text string or a stream); empty for other actions.
+WString AFActionScript(IPDFAction* action);
 
- protected:
-  ~IFieldScript() = default;
-};
-
-class IFieldAction : public IRefObject {
- public:
-  static constexpr int32_t kScriptAction = 1;
-  virtual int32_t GetActionType() = 0;
-  // The action's script object (any counted object; a script reports kind 0x2000), or null.
-  virtual ISmartPtr<IRefObject> GetScriptObject() = 0;
-
- protected:
-  ~IFieldAction() = default;
-};
-
-// The trigger actions of a field, as its events reach them.
-class IFieldTriggerActions {
- public:
-  // The field's action for the trigger code (256 keystroke, 512 format, 1024 validate,
-  // 2048 calculate), or null.
-  virtual ISmartPtr<IFieldAction> GetTriggerAction(int32_t trigger) = 0;
-
- protected:
-  ~IFieldTriggerActions() = default;
-};
-
-// The trigger action of a field object that answers IFieldTriggerActions; null otherwise.
-ISmartPtr<IFieldAction> GetFieldTriggerAction(IFormField* field, int32_t trigger);
-
-// One call of the form-function emulation.
+// One call of a built-in form function.
 struct AFScriptCall {
   CDocFieldEvent* event = nullptr;
   WString script;
@@ -59,7 +30,7 @@ struct AFScriptCall {
 // Fills the call record and takes the event's field.
 void AFScriptCallInit(AFScriptCall& call, CDocFieldEvent* event, const char16_t* script, int32_t trigger);
 // Runs a recognised call of a built-in form function natively and returns its result; 2 when the
-// script is no such call for the trigger.
+// script is no such call for the trigger. Other scripts are never evaluated.
 int32_t AFScriptRun(AFScriptCall& call);
 
 }  // namespace PDF
