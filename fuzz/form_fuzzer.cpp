@@ -1,9 +1,10 @@
 // Takes the input as the objects of a form: the parts between lines "%%" become objects 5, 6 ...;
 // object 4 is the AcroForm (its Fields list every input object), and the page lists every input
 // object among its annotations. The form is loaded (repaired and collected), every field is read
-// through the tree and its field object, the tree is walked and edited, the calculation order
-// walked, and the document saved. Any engine error is an acceptable answer; a crash, hang,
-// sanitizer report or unbounded memory is not.
+// through the tree and its field object, every field's value is set and its appearances built,
+// the tree is walked and edited, the calculation order walked, and the document saved. Any
+// engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is
+// not.
 
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,40 @@ void ReadField(IFormField* field) {
   }
 }
 
+// Sets the field's value by its kind, then rebuilds the appearance of each of its widgets.
+void SetField(IFormField* field) {
+  if (auto* text = dynamic_cast<IFieldText*>(field)) {
+    Step([&] { text->SetValue(u"fuzz\rvalue \u00e9\u0416"); });
+    Step([&] { text->SetComb(true); });
+    Step([&] { text->SetDataPrep(!text->IsDataPrep()); });
+  }
+  if (auto* choice = dynamic_cast<IFieldChoiceEx*>(field)) {
+    Step([&] {
+      const uint32_t count = choice->GetOptionCount();
+      for (uint32_t i = 0; i < count && i < 8; ++i) choice->SetOptionSelected(i, i % 2 == 0);
+      choice->SelectByText(u"fuzz");
+      if (count) choice->SetTopIndex(count - 1);
+    });
+  }
+  if (auto* button = dynamic_cast<IFieldButtonEx*>(field)) {
+    Step([&] {
+      const uint32_t count = button->GetWidgetCount();
+      for (uint32_t i = 0; i < count && i < 8; ++i) button->SetChecked(i, i % 2 == 0);
+      button->SetValue(u"Off");
+      button->SetNeedsAppearance(true);
+    });
+  }
+  Step([&] {
+    uint32_t widgets = 0;
+    for (ISmartPtr<IWidget> widget = field->GetFirstWidget(); widget && widgets < 8;
+         widget = field->GetNextWidget(widget.Get()), ++widgets) {
+      Step([&] { widget->UpdateAppearance(false); });
+      Step([&] { widget->UpdateAppearance(true); });
+    }
+  });
+  Step([&] { field->ResetValue(); });
+}
+
 // Walks the tree from `node` by GetKid, a bounded number of nodes.
 void WalkTree(IFormGroupNodeEx* node, uint32_t& budget, uint32_t depth) {
   if (depth > 32) return;
@@ -141,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Step([&] { named = FormTree::GetFullName(form->GetFieldDictionaries()[i], name); });
     if (named) names.push_back(name);
     if (field) ReadField(field.Get());
+    if (field) SetField(field.Get());
   }
   uint32_t budget = 512;
   WalkTree(form, budget, 0);

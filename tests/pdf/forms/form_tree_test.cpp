@@ -29,6 +29,7 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/make_pdf.h"
@@ -582,6 +583,19 @@ TEST(FieldTree, CreateFieldLikeCopiesTheFieldEntriesButNotTheValue) {
   ISmartPtr<CFont> zadb = doc.form->GetOrCreateResourceFont("Wingdings", nullptr, true, false);
   ASSERT_TRUE(zadb);
   EXPECT_EQ(doc.form->GetResourceFontName(zadb->GetDictionary()), "ZaDb");
+  // A font whose name another dictionary holds in DR gets a new name, and keeps it.
+  IDictionary* fonts = doc.form->GetResourceFontDictionary();
+  IObjectFactory* factory = doc.acro->GetObjectFactory();
+  IDictionary* other = factory->CreateDictionary(nullptr, false);
+  other->Set("Type", factory->CreateName("Font", true, false));
+  other->Set("Subtype", factory->CreateName("Type1", true, false));
+  other->Set("BaseFont", factory->CreateName("Helvetica", true, false));
+  fonts->Set("Helvetica", factory->CreateReference(helv->GetDictionary()));
+  CFont* font = CFont::FromDictionary(other);
+  const AString name = doc.form->AddResourceFont(font);
+  EXPECT_NE(name, "Helvetica");
+  EXPECT_EQ(fonts->GetDictionary(name), other);
+  EXPECT_EQ(doc.form->AddResourceFont(font), name);
 }
 
 class CReports final : public IStatusPDFA {
