@@ -10,12 +10,14 @@
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/save/linearized_saver.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "engine/pdf/objects/save/xref_writer.h"
+#include "engine/security/signatures/signature.h"
 
 namespace TQ {
 namespace PDF {
@@ -26,9 +28,25 @@ void LogSave(int32_t level, const char* text) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(level)) LogLine(log) << "TQ: " << text << "\n";
 }
 
-// The signature fields waiting to be signed, taken over from the form. Signing comes with the
-// form fields; until then no signature is ever waiting.
-tq_vector<IDictionary*> TakePendingSignatures(CDocProps*) { return {}; }
+// The signature dictionaries waiting to be signed, taken over from the form (a null entry: no
+// signature in that file). While any is waiting the form says that signatures exist and that
+// the file is to be appended to, so that other tools do not rewrite the signed bytes.
+tq_vector<IDictionary*> TakePendingSignatures(CDocProps* props) {
+  IDictionary* catalog = props->GetCatalog();
+  if (!catalog || !catalog->GetDictionary("AcroForm")) return {};
+  CFormFields* form = props->GetFormFields();
+  if (!form) return {};
+  tq_vector<ISmartPtr<CSignature>>& pending = form->GetPendingSignatures();
+  tq_vector<IDictionary*> signatures;
+  bool any = false;
+  for (const ISmartPtr<CSignature>& signature : pending) {
+    signatures.push_back(signature ? signature->GetDictionary() : nullptr);
+    any = any || signature;
+  }
+  pending.clear();
+  if (any) form->SetSignatureFlags(form->GetSignatureFlags() | 3);
+  return any ? signatures : tq_vector<IDictionary*>{};
+}
 
 // A line break, a comment of four bytes with the high bit set (so that transfers treat the
 // file as binary), a line break.
