@@ -423,8 +423,17 @@ int ListSignatures(const Options& o) {
        f = form->GetNextSignatureField(f.Get())) {
     ++index;
     auto* field = dynamic_cast<PDF::IFieldSignature*>(f.Get());
-    ISmartPtr<PDF::CSignature> signature = field ? field->GetSignature(false) : nullptr;
     const std::string fieldName = JsonOf(f->GetFullName().Get());
+    ISmartPtr<PDF::CSignature> signature;
+    try {
+      signature = field ? field->GetSignature(false) : nullptr;
+    } catch (const IException& e) {
+      // A signature dictionary the file cannot give is an invalid signature; the others go on.
+      std::printf(
+          "{\"index\": %ld, \"field\": %s, \"status\": 2, \"status word\": \"invalid\", \"error\": \"%s\"}\n",
+          index, fieldName.c_str(), EngineErrorText(e.GetCode()));
+      continue;
+    }
     if (!signature || signature->GetStatus() == PDF::SignatureUnsigned) {
       std::printf("{\"index\": %ld, \"field\": %s, \"status\": 1, \"status word\": \"unsigned\"}\n", index,
                   fieldName.c_str());

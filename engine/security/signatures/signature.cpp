@@ -155,6 +155,18 @@ bool DecodeGap(const uint8_t* text, size_t size, ByteBuffer& out) {
   return true;
 }
 
+// The length of the DER element at the start of the bytes (definite lengths only); 0 for none.
+uint64_t DerElementLength(const ByteBuffer& bytes) {
+  if (bytes.Size() < 2) return 0;
+  const uint8_t first = bytes[1];
+  if (first < 0x80) return 2u + first;
+  const unsigned count = first & 0x7F;
+  if (count == 0 || count > 4 || bytes.Size() < 2 + count) return 0;
+  uint64_t length = 0;
+  for (unsigned i = 0; i < count; ++i) length = length << 8 | bytes[2 + i];
+  return 2 + count + length;
+}
+
 ISmartPtr<CCryptoCert> CertOf(const ByteBuffer& der) { return CCryptoCert::CreateFromDer(der); }
 
 }  // namespace
@@ -689,11 +701,11 @@ int32_t CSignature::VerifyChecked() {
     if (!slot || slot->entry.GetKind() != CXRefEntry::KindInUse) return SignatureInvalid;
     if (slot->entry.GetOffset() + dom->GetHeaderOffset() >= gapStart) return SignatureInvalid;
   }
-  // Trailing zeros are padding, not signature.
-  AString trimmed = value.ToString();
-  while (!trimmed.empty() && trimmed.back() == 0) trimmed.pop_back();
-  value.Assign(trimmed.data(), static_cast<uint32_t>(trimmed.size()));
-  if (value.IsEmpty()) return SignatureInvalid;
+  // The value is one DER (or BER) element; the zeros after it are padding, which the
+  // decoders leave unread.
+  bool empty = true;
+  for (uint32_t i = 0; i < value.Size() && empty; ++i) empty = value[i] == 0;
+  if (empty) return SignatureInvalid;
 
   const int32_t whole = ranges.offset[1] + ranges.length[1] == fileSize ? 1 : 0;
   const int32_t code = GetSubFilterCode();
@@ -713,8 +725,15 @@ int32_t CSignature::VerifyChecked() {
     ByteBuffer hash;
     DigestRanges(source, ranges, DigestSHA1, hash);
     const ByteBuffer der(first->GetValue());
-    if (!Encoders::RsaVerifyDigest(der, value, hash, true) &&
-        !Encoders::RsaVerifyDigest(der, value, hash, false))
+    // The value is the signature, bare or in an OCTET STRING, padded with zeros.
+    const uint64_t element = DerElementLength(value);
+    ByteBuffer wrapped, bare;
+    if (element && element <= value.Size()) wrapped.Assign(value.Data(), static_cast<uint32_t>(element));
+    AString trimmed = value.ToString();
+    while (!trimmed.empty() && trimmed.back() == 0) trimmed.pop_back();
+    bare.Assign(trimmed.data(), static_cast<uint32_t>(trimmed.size()));
+    if (!(value[0] == 0x04 && !wrapped.IsEmpty() && Encoders::RsaVerifyDigest(der, wrapped, hash, true)) &&
+        !Encoders::RsaVerifyDigest(der, bare, hash, false))
       return SignatureInvalid;
     m_timestampState = TimestampNone;
     m_certificate = CertOf(der);
