@@ -589,6 +589,12 @@ void CSignature::SignBytes(IStream* stream, uint64_t contentsStart, uint64_t con
                                            m_useHttps, m_timestampDigest))
       m_timestampState = TimestampVerified;
   }
+  // A value cut to its room would be no signature: the save fails, and the choices stay for
+  // the next one.
+  if (uint64_t{out.Size()} * 2 > contentsEnd - contentsStart - 2) {
+    m_status = SignatureInvalid;
+    ThrowEngineError(ErrorOutOfRange);
+  }
   LogAt(5, "Signed!");
   m_subFilter = SubFilterNone;
 }
