@@ -37,8 +37,6 @@ namespace {
 
 // Signature values beyond this are no signature of ours or anyone's.
 constexpr uint64_t kMaxGap = 2u << 20;
-// A document time stamp hashes the ranges itself; beyond this the file is not taken in.
-constexpr uint64_t kMaxCollected = uint64_t{512} << 20;
 constexpr uint32_t kTimestampRoom = 16384;
 
 std::atomic<uint32_t> g_reservedOverride{0};
@@ -755,16 +753,14 @@ int32_t CSignature::VerifyChecked() {
     Encoders::CPkcs7 token;
     token.LoadDer(value);
     m_digest = Encoders::GetSignerDigestCode(token);
-    const uint64_t total = ranges.length[0] + ranges.length[1];
-    if (total > kMaxCollected) return SignatureInvalid;
-    AString bytes;
-    bytes.reserve(static_cast<size_t>(total));
-    ReadRangesOf(source, ranges, [&](const uint8_t* data, uint32_t size) {
-      bytes.append(reinterpret_cast<const char*>(data), size);
-    });
+    // The ranges are hashed with the imprint's own algorithm, through the bounded buffer.
+    const int32_t imprint = Encoders::GetTimestampImprintDigest(value);
+    if (imprint < DigestSHA1 || imprint > DigestSHA512) return SignatureInvalid;
+    ByteBuffer hash;
+    DigestRanges(source, ranges, imprint, hash);
     ByteBuffer tsa;
     DateRecord time{};
-    Encoders::VerifyDocumentTimestamp(value, bytes.data(), bytes.size(), time, &tsa);
+    Encoders::VerifyDocumentTimestampDigest(value, hash, time, &tsa);
     m_timestampTime = time;
     m_timestampState = TimestampVerified;
     if (!tsa.IsEmpty()) {
