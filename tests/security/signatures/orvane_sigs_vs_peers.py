@@ -225,6 +225,9 @@ def main():
         host("sign", fix("classic.pdf"), out("expired.pdf"), "--pfx", pki("expired.p12"), "--password", PW)
         expect("expired", [(s["status"], s["trusted"], s["trust reason"]) for s in sigs(out("expired.pdf"))],
                [(4, False, "expired")])
+        host("sign", fix("classic.pdf"), out("encipher.pdf"), "--cert", pki("encipher.pem"), "--key",
+             pki("encipher.key"))
+        expect("no signing key usage", [(s["status"], s["trusted"]) for s in sigs(out("encipher.pdf"))], [(4, False)])
         host("sign", fix("classic.pdf"), out("expired_ts.pdf"), "--pfx", pki("expired.p12"), "--password", PW,
              "--tsa", url + "?fault=past")
         expect("expired with token", [(s["timestamp state"], s["trusted"]) for s in sigs(out("expired_ts.pdf"))],

@@ -167,6 +167,26 @@ TEST_F(SignatureTest, AValueThatDoesNotFitFailsTheSaveAndKeepsTheSource) {
   EXPECT_EQ(signature->GetStatus(), SignatureValid);
   EXPECT_EQ(CodeOf([&] { signature->SetSigner(Signer().Get(), nullptr, 4, DigestSHA256, false, nullptr); }),
             ErrorInvalidUse);
+  // A certification comes before every other signature.
+  CDocProps* props = doc->GetDom().GetDocProps();
+  EXPECT_EQ(CodeOf([&] { props->CreatePermsSignature(u"DocMDP"); }), ErrorInvalidUse);
+}
+
+TEST_F(SignatureTest, PermsSignaturesAreMadeAndFoundByName) {
+  ISmartPtr<CDoc> doc = Open(m_input);
+  CDocProps* props = doc->GetDom().GetDocProps();
+  EXPECT_FALSE(props->GetPermsSignature(u"DocMDP"));
+  EXPECT_EQ(CodeOf([&] { props->GetPermsSignature(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(CodeOf([&] { props->CreatePermsSignature(u""); }), ErrorInvalidParam);
+  auto made = ISmartPtr<CSignature>::Adopt(props->CreatePermsSignature(u"DocMDP"));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->GetStatus(), SignatureUnsigned);
+  EXPECT_EQ(made->GetDictionary()->GetName("Type")->GetValue(), "Sig");
+  auto found = ISmartPtr<CSignature>::Adopt(props->GetPermsSignature(u"DocMDP"));
+  EXPECT_EQ(found.Get(), made.Get());
+  // An unsigned entry is replaced by a new one.
+  auto again = ISmartPtr<CSignature>::Adopt(props->CreatePermsSignature(u"DocMDP"));
+  EXPECT_NE(again.Get(), made.Get());
 }
 
 TEST_F(SignatureTest, HostileSignaturesAreInvalidAndNeverBlockTheForm) {
