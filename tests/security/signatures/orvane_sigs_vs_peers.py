@@ -212,9 +212,28 @@ def main():
         host("sign", stamp, out("doc_ts2.pdf"), *pfx)
         expect("ours doc ts updated", [s["status"] for s in sigs(out("doc_ts2.pdf"))], [3, 4])
 
-        # A peer's signature.
+        # Signatures of peers: pdfsig's, and those openssl made into an appended placeholder.
         ours = sigs(fix("peer_signed.pdf"))
         expect("ours peer", (ours[0]["status"], ours[0]["trusted"]), (4, True))
+        for name, sub in (("openssl_cades.pdf", "ETSI.CAdES.detached"), ("openssl_pkcs7.pdf", "adbe.pkcs7.detached"),
+                          ("openssl_sha1.pdf", "adbe.pkcs7.sha1"), ("openssl_ts.pdf", "ETSI.RFC3161")):
+            ours = sigs(fix(name))
+            expect("ours " + name, [(s["status"], s["sub-filter"], s["trusted"]) for s in ours], [(4, sub, True)])
+
+        # The signature dictionary restated by a later revision, same ByteRange and Contents.
+        peer_bytes = open(fix("openssl_cades.pdf"), "rb").read()
+        number = int(re.search(rb"(\d+) 0 obj\n<< /Type /Sig", peer_bytes).group(1))
+        body = re.search(rb"%d 0 obj\n(<< /Type /Sig.*?>>)\nendobj" % number, peer_bytes, re.S).group(1)
+        prev = int(re.findall(rb"startxref\s+(\d+)", peer_bytes)[-1])
+        size = int(re.findall(rb"/Size (\d+)", peer_bytes)[-1])
+        root = int(re.findall(rb"/Root (\d+) 0 R", peer_bytes)[-1])
+        update = b"\n%d 0 obj\n" % number + body + b"\nendobj\n"
+        at = len(peer_bytes) + 1
+        xref = len(peer_bytes) + len(update)
+        update += b"xref\n0 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \n" % (number, at)
+        update += b"trailer\n<< /Size %d /Root %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, prev, xref)
+        open(out("restated.pdf"), "wb").write(peer_bytes + update)
+        expect("restated dictionary", [s["status"] for s in sigs(out("restated.pdf"))], [2])
 
         # Trust.
         expect("no trust", [(s["trusted"], s["trust reason"]) for s in host("sigs", own)],
