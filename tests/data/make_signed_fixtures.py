@@ -4,7 +4,7 @@ unsigned inputs by mutool and qpdf (classic, object streams, linearized, AES-256
 encrypted with user password "u"), the NSS database pdfsig trusts (root trusted, the signer's
 PKCS#12 imported), a file signed by `pdfsig -add-signature`, and
 files whose appended signature openssl made (cms -sign -binary, with -cades, -nodetach over the
-SHA-1 of the ranges, and a document time stamp by ts -reply).
+SHA-1 of the ranges, with MD5, and a document time stamp by ts -reply).
 
 usage: make_signed_fixtures.py PKI_DIR OUT_DIR
 """
@@ -31,8 +31,9 @@ def openssl_value(kind, ranges, work):
     der = os.path.join(work, "value.der")
     signer = ["-signer", os.path.join(PKI, "signer2048.pem"), "-inkey", os.path.join(PKI, "signer2048.key"),
               "-certfile", os.path.join(PKI, "chain.pem")]
-    if kind in ("cades", "pkcs7"):
-        run("openssl", "cms", "-sign", "-binary", "-in", ranges, *signer, "-md", "sha256", "-outform", "DER",
+    if kind in ("cades", "pkcs7", "md5"):
+        run("openssl", "cms", "-sign", "-binary", "-in", ranges, *signer, "-md", "md5" if kind == "md5" else "sha256",
+            "-outform", "DER",
             "-out", der, *(["-cades"] if kind == "cades" else []))
     elif kind == "sha1":
         digest = os.path.join(work, "digest.bin")
@@ -57,7 +58,8 @@ def append_signature(source, target, kind):
     pages = re.search(r"/Pages (\d+) 0 R", catalog).group(1)
     first_page = re.search(r"/Kids \[ (\d+) 0 R", shown(source, pages)).group(1)
     sig, field = size, size + 1
-    sub = {"cades": "ETSI.CAdES.detached", "pkcs7": "adbe.pkcs7.detached", "sha1": "adbe.pkcs7.sha1",
+    sub = {"cades": "ETSI.CAdES.detached", "pkcs7": "adbe.pkcs7.detached", "md5": "adbe.pkcs7.detached",
+           "sha1": "adbe.pkcs7.sha1",
            "ts": "ETSI.RFC3161"}[kind]
     typ = "DocTimeStamp" if kind == "ts" else "Sig"
     room = 8192
@@ -128,7 +130,7 @@ def main():
     run("pdfsig", "-add-signature", "-nssdir", "sql:" + db, "-nick", nick, "-digest", "SHA256",
         "-new-signature-field-name", "PeerSignature", classic, os.path.join(OUT, "peer_signed.pdf"))
     for name, kind in (("openssl_cades.pdf", "cades"), ("openssl_pkcs7.pdf", "pkcs7"),
-                       ("openssl_sha1.pdf", "sha1"), ("openssl_ts.pdf", "ts")):
+                       ("openssl_sha1.pdf", "sha1"), ("openssl_ts.pdf", "ts"), ("openssl_md5.pdf", "md5")):
         append_signature(classic, os.path.join(OUT, name), kind)
     with open(os.path.join(OUT, "manifest.txt"), "w") as f:
         f.write("ok\n")

@@ -220,6 +220,8 @@ def main():
             ours = sigs(fix(name))
             expect("ours " + name, [(s["status"], s["sub-filter"], s["trusted"]) for s in ours], [(4, sub, True)])
 
+        expect("MD5", [s["status"] for s in sigs(fix("openssl_md5.pdf"))], [2])
+
         # The signature dictionary restated by a later revision, same ByteRange and Contents.
         peer_bytes = open(fix("openssl_cades.pdf"), "rb").read()
         number = int(re.search(rb"(\d+) 0 obj\n<< /Type /Sig", peer_bytes).group(1))
