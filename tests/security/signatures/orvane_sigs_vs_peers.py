@@ -178,6 +178,13 @@ def main():
             ours = sigs(name, *extra)
             expect("ours " + src, ours[0]["status"] if ours else None, 4)
 
+        # Encrypted: the value is read raw from the gap, blanks between its digits skipped.
+        encrypted = open(out("in_aes256.pdf"), "rb").read()
+        ea, eb, ec, ed = ranges_of(encrypted)
+        spaced = encrypted[:ec - 12] + b" \n" + encrypted[ec - 10:]
+        open(out("spaced.pdf"), "wb").write(spaced)
+        expect("blanks in the gap", [s["status"] for s in sigs(out("spaced.pdf"), "--password", "u")], [4])
+
         # A second signer: the first signature no longer covers the file.
         second = out("second.pdf")
         host("sign", own, second, "--pfx", pki("signer4096.p12"), "--password", PW)
