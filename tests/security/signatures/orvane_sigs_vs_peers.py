@@ -187,7 +187,7 @@ def main():
 
         # A second signer: the first signature no longer covers the file.
         second = out("second.pdf")
-        host("sign", own, second, "--pfx", pki("signer4096.p12"), "--password", PW)
+        host("sign", own, second, "--pfx", pki("signer4096.p12"), "--password", PW, "--tsa", url)
         qpdf_clean(second)
         said = pdfsig(second)
         expect("pdfsig second", (said.count("Signature is Valid."), "Not total document signed" in said), (2, True))
