@@ -23,7 +23,6 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
-#include "engine/security/crypto/x509.h"
 #include "engine/security/signatures/signature.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
@@ -353,55 +352,23 @@ struct Trust {
   std::string reason;
 };
 
-Trust TrustOf(PDF::CSignature* signature, const std::vector<std::string>& anchors) {
+Trust TrustOf(PDF::CSignature* signature, const std::vector<ISmartPtr<CCryptoCert>>& anchors) {
+  tq_vector<CCryptoCert*> trusted;
+  for (const ISmartPtr<CCryptoCert>& anchor : anchors) trusted.push_back(anchor.Get());
   Trust trust;
-  const tq_vector<ISmartPtr<CCryptoCert>>& certs = signature->GetMessageCertificates();
-  if (certs.empty()) {
-    trust.reason = "no signer certificate";
-    return trust;
-  }
-  std::vector<std::unique_ptr<Encoders::CX509>> parsed;
-  tq_vector<const Encoders::CX509*> trusted, untrusted;
-  for (const std::string& der : anchors) {
-    auto x = std::make_unique<Encoders::CX509>();
-    if (x->LoadDer(der.data(), der.size())) trusted.push_back(x.get()), parsed.push_back(std::move(x));
-  }
-  for (size_t i = 1; i < certs.size(); ++i) untrusted.push_back(&certs[i]->GetParsed());
-  const Encoders::CX509& signer = certs[0]->GetParsed();
-  // The time stamp's time counts when its authority is trusted as well.
-  DateRecord at{};
-  const DateRecord* checkTime = nullptr;
-  if (signature->GetTimestampTimeUtc(at)) {
-    ISmartPtr<CCryptoCert> tsa = signature->GetTimestampCertificate();
-    if (tsa && tsa.Get() != certs[0].Get() && tsa->GetParsed().VerifyChain(trusted, {}, &at)) checkTime = &at;
-  }
-  trust.trusted = !trusted.empty() && signer.VerifyChain(trusted, untrusted, checkTime);
-  if (trust.trusted) return trust;
-  DateRecord from{}, to{};
-  const DateRecord now = checkTime ? *checkTime : GetCurrentDate(DateZone::Fixed(0));
-  if (signer.GetValidity(from, true) && signer.GetValidity(to, false) &&
-      (CompareDates(now, from) < 0 || CompareDates(now, to) > 0)) {
-    trust.reason = "expired";
-  } else if (trusted.empty() || signer.GetIssuerLine() == signer.GetSubjectLine()) {
-    trust.reason = "issuer unknown";
-  } else {
-    // Well-dated and issued: what fails is the chain or the key's use.
-    const AString issuer = untrusted.empty() ? signer.GetIssuerLine() : untrusted.back()->GetIssuerLine();
-    bool known = false;
-    for (const Encoders::CX509* anchor : trusted) known = known || anchor->GetSubjectLine() == issuer;
-    for (const Encoders::CX509* anchor : trusted)
-      known = known || anchor->GetSubjectLine() == signer.GetIssuerLine();
-    trust.reason = known ? "key usage" : "issuer unknown";
-  }
+  AString reason;
+  trust.trusted = signature->VerifyTrust(trusted, reason);
+  trust.reason = reason.c_str();
   return trust;
 }
 
 int ListSignatures(const Options& o) {
   if (o.files.size() != 1) return kUsage;
-  std::vector<std::string> anchors;
+  std::vector<ISmartPtr<CCryptoCert>> anchors;
   for (auto it = o.values.equal_range("--trust"); it.first != it.second; ++it.first)
     for (const std::string& der : Unarmoured(ReadFile(it.first->second), "CERTIFICATE"))
-      anchors.push_back(der);
+      anchors.push_back(
+          CCryptoCert::CreateFromDer(ByteBuffer(der.data(), static_cast<uint32_t>(der.size()))));
   long wanted = 0;
   if (o.Has("--signed-revision")) {
     wanted = std::atol(o.Get("--signed-revision").c_str());

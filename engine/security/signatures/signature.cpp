@@ -28,6 +28,7 @@
 #include "engine/security/crypto/encoder_sha.h"
 #include "engine/security/crypto/pkcs7_toolkit.h"
 #include "engine/security/crypto/timestamps.h"
+#include "engine/security/crypto/x509.h"
 #include "engine/security/crypto/x509_toolkit.h"
 
 namespace TQ {
@@ -647,6 +648,65 @@ void CSignature::GetContentsBytes(ByteBuffer& out) {
   source->Seek(start, SeekFromStart);
   if (source->Read(text.get(), static_cast<uint32_t>(length)) != length) ThrowEngineError(ErrorInvalidFormat);
   if (!DecodeGap(text.get(), length, out)) ThrowEngineError(ErrorInvalidFormat);
+}
+
+bool CSignature::VerifyTrust(const tq_vector<CCryptoCert*>& anchors, AString& reason) {
+  GetStatus();
+  reason.clear();
+  if (m_messageCertificates.empty()) {
+    reason = "no signer certificate";
+    return false;
+  }
+  tq_vector<const Encoders::CX509*> trusted, untrusted;
+  for (CCryptoCert* anchor : anchors) {
+    if (!anchor) continue;
+    try {
+      trusted.push_back(&anchor->GetParsed());
+    } catch (const IException&) {
+    }
+  }
+  for (size_t i = 1; i < m_messageCertificates.size(); ++i) {
+    try {
+      untrusted.push_back(&m_messageCertificates[i]->GetParsed());
+    } catch (const IException&) {
+    }
+  }
+  const Encoders::CX509* signer = nullptr;
+  try {
+    signer = &m_messageCertificates[0]->GetParsed();
+  } catch (const IException&) {
+    reason = "no signer certificate";
+    return false;
+  }
+  // The time stamp's time counts when its authority is trusted as well.
+  DateRecord at{};
+  const DateRecord* checkTime = nullptr;
+  if (m_timestampState == TimestampVerified && m_timestampCertificate &&
+      m_timestampCertificate.Get() != m_messageCertificates[0].Get()) {
+    at = m_timestampTime;
+    try {
+      if (m_timestampCertificate->GetParsed().VerifyChain(trusted, {}, &at)) checkTime = &at;
+    } catch (const IException&) {
+    }
+  }
+  if (!trusted.empty() && signer->VerifyChain(trusted, untrusted, checkTime)) return true;
+  DateRecord from{}, to{};
+  const DateRecord now = checkTime ? *checkTime : GetCurrentDate(DateZone::Fixed(0));
+  if (signer->GetValidity(from, true) && signer->GetValidity(to, false) &&
+      (CompareDates(now, from) < 0 || CompareDates(now, to) > 0)) {
+    reason = "expired";
+    return false;
+  }
+  // Well dated: what fails is the issuer or, with a known issuer, the key's use.
+  bool known = false;
+  const AString issuer = untrusted.empty() ? signer->GetIssuerLine() : untrusted.back()->GetIssuerLine();
+  if (signer->GetIssuerLine() != signer->GetSubjectLine()) {
+    for (const Encoders::CX509* anchor : trusted)
+      known =
+          known || anchor->GetSubjectLine() == issuer || anchor->GetSubjectLine() == signer->GetIssuerLine();
+  }
+  reason = known ? "key usage" : "issuer unknown";
+  return false;
 }
 
 int32_t CSignature::Verify() {
