@@ -22,6 +22,7 @@
 #include "samples/fill_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
+#include "samples/sign_command.h"
 #include "samples/combine_commands.h"
 #include "samples/content_probe_commands.h"
 #include "samples/dests_command.h"
@@ -144,7 +145,12 @@ int Usage() {
                "                        [--digest sha256|sha384|sha512|sha1]\n"
                "                        [--tsa URL [--tsa-user U --tsa-password P]] -o SIG.der\n"
                "       orvane cert verify SIG.der FILE [--trust CA.pem]... [--cert C]\n"
-               "       orvane cert timestamp FILE --tsa URL [--digest D] -o TOKEN.der\n");
+               "       orvane cert timestamp FILE --tsa URL [--digest D] -o TOKEN.der\n"
+               "       orvane sign IN OUT (--pfx P --password PW | --cert C --key K) [--field NAME]\n"
+               "              [--format cades|pkcs7|pkcs7-sha1|x509-sha1|doc-timestamp] [--digest D]\n"
+               "              [--tsa URL [--tsa-user U --tsa-password P]] [--reason|--location|--contact T]\n"
+               "              [--certify 1|2|3] [--incremental] [--password PW]\n"
+               "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n");
   return kUsageError;
 }
 
@@ -263,6 +269,11 @@ int Run(int argc, char** argv) {
   // Certificates, signatures and time stamps take their passwords themselves.
   if (std::strcmp(command, "cert") == 0) {
     const int status = Sample::RunCert(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  // Signing and listing signatures take their passwords themselves.
+  if (std::strcmp(command, "sign") == 0 || std::strcmp(command, "sigs") == 0) {
+    const int status = command[3] == 'n' ? Sample::RunSign(argc, argv) : Sample::RunSigs(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   // The password may follow any command that opens a file.

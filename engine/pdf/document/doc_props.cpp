@@ -1,5 +1,7 @@
 #include "engine/pdf/document/doc_props.h"
 
+#include "engine/security/signatures/signature.h"
+
 #include <cstring>
 
 #include "engine/foundation/errors.h"
@@ -24,6 +26,8 @@
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/optimizer.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
+#include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/piece_info.h"
 #include "engine/pdf/document/structure/logical_structure.h"
@@ -475,7 +479,14 @@ CDocReqs* CDocProps::GetRequirements() {
   return m_requirements.get();
 }
 ISignatures* CDocProps::GetSignatures() { return GetFormFields(); }
-CSignature* CDocProps::GetPermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+CSignature* CDocProps::GetPermsSignature(const char16_t* name) {
+  if (!name) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* perms = GetCatalog()->GetDictionary("Perms");
+  IDictionary* entry = perms ? perms->GetDictionary(ToUtf8(name)) : nullptr;
+  CSignature* signature = CSignature::FromDictionary(entry, nullptr);
+  if (signature) signature->AddRef();
+  return signature;
+}
 void CDocProps::SetPermsEntry(const char16_t* name, IDocObject* object) {
   if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
   const AString key = ToUtf8(name);
@@ -496,7 +507,38 @@ void CDocProps::SetPermsEntry(const char16_t* name, IDocObject* object) {
   if (perms->GetDictionary(key) == dictionary) return;
   perms->Set(key, factory->CreateReference(dictionary));
 }
-CSignature* CDocProps::CreatePermsSignature(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+CSignature* CDocProps::CreatePermsSignature(const char16_t* name) {
+  if (!name || !*name) ThrowEngineError(ErrorInvalidParam);
+  const AString key = ToUtf8(name);
+  IDictionary* catalog = GetCatalog();
+  IObjectFactory* factory = catalog->GetObjectFactory();
+  IDictionary* perms = catalog->GetDictionary("Perms");
+  // A signed dictionary is never dropped, and a certification comes before every other
+  // signature of the document.
+  if (IDictionary* existing = perms ? perms->GetDictionary(key) : nullptr; existing && existing->Get("Contents"))
+    ThrowEngineError(ErrorInvalidUse);
+  if (key == "DocMDP") {
+    if (CFormFields* form = GetFormFields()) {
+      for (ISmartPtr<IFormField> field = form->GetFirstSignatureField(); field;
+           field = form->GetNextSignatureField(field.Get())) {
+        IDictionary* dictionary = FieldDictionaryOf(field.Get());
+        IDictionary* value = dictionary ? dictionary->GetDictionary("V") : nullptr;
+        if (value && value->Get("Contents")) ThrowEngineError(ErrorInvalidUse);
+      }
+    }
+  }
+  if (!perms) {
+    perms = factory->CreateDictionary(nullptr, false);
+    catalog->Set("Perms", factory->CreateReference(perms));
+  }
+  perms->Remove(key);
+  IDictionary* signature = factory->CreateDictionary(nullptr, false);
+  signature->Set("Type", factory->CreateName("Sig", false, false));
+  perms->Set(key, factory->CreateReference(signature));
+  CSignature* object = CSignature::FromDictionary(signature, nullptr);
+  object->AddRef();
+  return object;
+}
 IRawProps* CDocProps::GetLegal(bool create) {
   IDictionary* catalog = GetCatalog();
   IDictionary* legal = catalog->GetDictionary("Legal");

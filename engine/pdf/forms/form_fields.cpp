@@ -323,7 +323,8 @@ void CFormFields::InitWidgetDefaults(IDictionary* widget) { InitWidgetDefaultsOf
 
 void CFormFields::VerifySignatures() {
   if (m_signaturesVerified) return;
-  // Signatures are not verified in this build: the form is handed out as it is.
+  // Each signature verifies when its status is first asked for: one damaged signature never
+  // keeps the form from being handed out.
   m_signaturesVerified = true;
 }
 

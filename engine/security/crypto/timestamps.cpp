@@ -287,6 +287,37 @@ int32_t VerifyDocumentTimestamp(const ByteBuffer& token, const void* data, size_
   return TimestampVerified;
 }
 
+int32_t GetTimestampImprintDigest(const ByteBuffer& token) {
+  CErrorScope errors;
+  CPkcs7 parsed;
+  parsed.LoadDer(token);
+  const Platform::CryptoApi& ssl = Lib();
+  if (!parsed.IsSigned()) Fail();
+  TstInfoPtr info(ssl.PKCS7_to_TS_TST_INFO(static_cast<PKCS7*>(parsed.GetHandle())));
+  int nid = 0;
+  const ASN1_OCTET_STRING* hashed = nullptr;
+  if (!info || !ImprintOf(info.get(), nid, hashed)) Fail();
+  return DigestCodeOfNid(nid);
+}
+
+int32_t VerifyDocumentTimestampDigest(const ByteBuffer& token, const ByteBuffer& digest, DateRecord& date,
+                                      ByteBuffer* tsaCert) {
+  CErrorScope errors;
+  CPkcs7 parsed;
+  parsed.LoadDer(token);
+  TstInfoPtr info;
+  X509* signer = nullptr;
+  DateRecord time{};
+  int nid = 0;
+  const ASN1_OCTET_STRING* hashed = nullptr;
+  if (!CheckToken(parsed, info, signer) || !ImprintOf(info.get(), nid, hashed) || !SameBytes(hashed, digest) ||
+      !GenTimeOf(info.get(), time))
+    Fail();
+  if (tsaCert && !CertToDer(signer, *tsaCert)) Fail();
+  date = time;
+  return TimestampVerified;
+}
+
 int32_t VerifySignatureTimestamp(const CPkcs7& p7, DateRecord& date, ByteBuffer* tsaCert) {
   const Platform::CryptoApi& ssl = Lib();
   CErrorScope errors;

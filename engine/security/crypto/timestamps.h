@@ -52,6 +52,12 @@ void AddTimestampToken(CPkcs7& p7, const ByteBuffer& token);
 // must hold (else ErrorCryptoEngine); the date is the token's genTime. Returns TimestampVerified.
 int32_t VerifyDocumentTimestamp(const ByteBuffer& token, const void* data, size_t size, DateRecord& date,
                                 ByteBuffer* tsaCert);
+// The same in two steps, for data the caller hashes itself: the DigestCode of the token's
+// imprint algorithm (ErrorCryptoEngine for a token without TSTInfo or imprint), then the checks
+// with the caller's digest of the data in place of the data.
+int32_t GetTimestampImprintDigest(const ByteBuffer& token);
+int32_t VerifyDocumentTimestampDigest(const ByteBuffer& token, const ByteBuffer& digest, DateRecord& date,
+                                      ByteBuffer* tsaCert);
 // The state of the first signer's time stamp; `date` (genTime) and `tsaCert` are written when a
 // token is found and read.
 int32_t VerifySignatureTimestamp(const CPkcs7& p7, DateRecord& date, ByteBuffer* tsaCert);

@@ -1,19 +1,21 @@
 #pragma once
 // The object of one signature dictionary and of one signature reference dictionary ("SigRef"
-// in "Reference"). Signing and verification are not available in this build yet: every
-// operation raises ErrorNotImplemented.
+// in "Reference"): the descriptive entries, the signer's choices for the next save, the
+// signing during a save and the verification of a loaded signature.
 
 #include <cstdint>
 
+#include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/date_record.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
+#include "engine/pdf/objects/save/signature_signer.h"
 
 namespace TQ {
 class IStream;
 class CCryptoCert;
 class CCryptoKey;
-struct DateRecord;
 namespace PDF {
 
 class IDictionary;
@@ -104,62 +106,102 @@ class CSignatureReference final : public CDocObjectT<ISignatureReference> {
   explicit CSignatureReference(IDictionary* reference) : CDocObjectT(reference) {}
   int32_t GetKindTag() const override { return kKind; }
 
-  ISmartPtr<IStr> GetTransformMethod() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IStr> GetDigestMethod() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetDigestMethod(const char16_t*) override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IRawProps> GetTransformParams(bool, bool) override { ThrowEngineError(ErrorNotImplemented); }
+  ISmartPtr<IStr> GetTransformMethod() override;
+  ISmartPtr<IStr> GetDigestMethod() override;
+  void SetDigestMethod(const char16_t* name) override;
+  ISmartPtr<IRawProps> GetTransformParams(bool create, bool remove) override;
 
  private:
   ~CSignatureReference() override = default;
 };
 
-class CSignature final : public CDocObjectT<ISignatureEx> {
+class CSignature final : public CDocObjectT<ISignatureEx>, public ISignatureSigner {
  public:
   static constexpr int32_t kKind = 0x1131;
   // The object attached to the signature dictionary; null for a null dictionary.
   static CSignature* FromDictionary(IDictionary* signature, IDictionary* field);
   int32_t GetKindTag() const override { return kKind; }
+  int32_t GetType() const override { ThrowEngineError(ErrorNotImplemented); }
+  int32_t AddRef() override { return CDocObjectT::AddRef(); }
+  int32_t Release() override { return CDocObjectT::Release(); }
 
-  int32_t GetStatus() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IStr> GetReason() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetReason(const char16_t*) override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IStr> GetLocation() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetLocation(const char16_t*) override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IStr> GetContactInfo() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetContactInfo(const char16_t*) override { ThrowEngineError(ErrorNotImplemented); }
-  int32_t GetSubFilterCode() override { ThrowEngineError(ErrorNotImplemented); }
-  int32_t GetDigest() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IStr> GetFilter() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<CSignatureReference> GetReference(const char16_t*, bool, bool) override {
-    ThrowEngineError(ErrorNotImplemented);
-  }
-  ISmartPtr<IRawProps> GetBuildProperties(bool, bool) override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IStr> GetSignerName() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<CCryptoCert> GetCertificate() override { ThrowEngineError(ErrorNotImplemented); }
-  int32_t GetTimestampState() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<CCryptoCert> GetTimestampCertificate() override { ThrowEngineError(ErrorNotImplemented); }
-  bool GetSigningTime(DateRecord&) override { ThrowEngineError(ErrorNotImplemented); }
-  void SetSigner(CCryptoCert*, CCryptoKey*, int32_t, int32_t, bool, const char16_t*) override {
-    ThrowEngineError(ErrorNotImplemented);
-  }
-  void SetTimestampServer(const char16_t*, const char16_t*, const char16_t*, bool, int32_t) override {
-    ThrowEngineError(ErrorNotImplemented);
-  }
-  int32_t Verify() override { ThrowEngineError(ErrorNotImplemented); }
-  void Prepare() override { ThrowEngineError(ErrorNotImplemented); }
-  void Sign(IStream*, uint64_t, uint64_t, ISmartPtr<IStream>&) override {
-    ThrowEngineError(ErrorNotImplemented);
-  }
-  uint32_t GetContentsSize() override { ThrowEngineError(ErrorNotImplemented); }
+  int32_t GetStatus() override;
+  ISmartPtr<IStr> GetReason() override;
+  void SetReason(const char16_t* text) override;
+  ISmartPtr<IStr> GetLocation() override;
+  void SetLocation(const char16_t* text) override;
+  ISmartPtr<IStr> GetContactInfo() override;
+  void SetContactInfo(const char16_t* text) override;
+  int32_t GetSubFilterCode() override;
+  int32_t GetDigest() override;
+  ISmartPtr<IStr> GetFilter() override;
+  ISmartPtr<CSignatureReference> GetReference(const char16_t* transformMethod, bool create,
+                                              bool remove) override;
+  ISmartPtr<IRawProps> GetBuildProperties(bool create, bool remove) override;
+  ISmartPtr<IStr> GetSignerName() override;
+  ISmartPtr<CCryptoCert> GetCertificate() override;
+  int32_t GetTimestampState() override;
+  ISmartPtr<CCryptoCert> GetTimestampCertificate() override;
+  bool GetSigningTime(DateRecord& date) override;
+  void SetSigner(CCryptoCert* certificate, CCryptoKey* key, int32_t subFilter, int32_t digest,
+                 bool incremental, const char16_t* filterName) override;
+  void SetTimestampServer(const char16_t* address, const char16_t* user, const char16_t* password,
+                          bool useHttps, int32_t timestampDigest) override;
+  int32_t Verify() override;
+  void Prepare() override;
+  void Sign(IStream* stream, uint64_t contentsStart, uint64_t contentsEnd,
+            ISmartPtr<IStream>& signature) override;
+  uint32_t GetContentsSize() override;
+
+  // The saver's side.
+  void PrepareForSave(IStreamWriter*) override { Prepare(); }
+  uint32_t GetReservedSize() override { return GetContentsSize(); }
+  void SignStream(IStream* output, uint64_t contentsPosition, uint64_t contentsEnd,
+                  AString& signature) override;
+
+  // The signature value: the Contents string, or for a file read encrypted the gap's raw
+  // hexadecimal digits.
+  void GetContentsBytes(ByteBuffer& out);
+  // The time-stamp time as the token states it (UTC), when the time stamp verified.
+  bool GetTimestampTimeUtc(DateRecord& date);
+  // The signer's certificates as the message carries them, the signer's own first.
+  const tq_vector<ISmartPtr<CCryptoCert>>& GetMessageCertificates() { return m_messageCertificates; }
+  // Whether the signer's certificate chains through the certificates the message carries to
+  // one of `trusted`, every certificate valid at the time stamp's time when the time stamp
+  // verified and its authority is trusted too, else now, with a key usage that allows signing.
+  // Revocation is not checked. When it does not, `reason` gets "no signer certificate",
+  // "expired", "issuer unknown" or "key usage".
+  bool VerifyTrust(const tq_vector<CCryptoCert*>& trusted, AString& reason);
+  // Replaces the room the next signature reserves (0: the estimate); lets tests force an
+  // overflow.
+  static void SetReservedSizeOverride(uint32_t size);
 
  private:
-  explicit CSignature(IDictionary* signature) : CDocObjectT(signature) {}
-  ~CSignature() override = default;
-};
+  CSignature(IDictionary* signature, IDictionary* field);
+  ~CSignature() override;
+  void RequireUnsigned();
+  void SetText(const char* key, const char16_t* text);
+  ISmartPtr<IStr> GetText(const char* key);
+  void SignBytes(IStream* stream, uint64_t contentsStart, uint64_t contentsEnd, ByteBuffer& out);
+  int32_t VerifyChecked();
+  void WipePassword();
 
-inline CSignature* CSignature::FromDictionary(IDictionary*, IDictionary*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
+  int32_t m_status = 0;
+  int32_t m_timestampState = 0;
+  int32_t m_digest = 0;
+  int32_t m_subFilter = 0;
+  WString m_filterName;
+  WString m_timestampServer;
+  WString m_timestampUser;
+  WString m_timestampPassword;
+  DateRecord m_timestampTime{};
+  bool m_useHttps = false;
+  int32_t m_timestampDigest = 0;
+  ISmartPtr<CCryptoCert> m_certificate;
+  ISmartPtr<CCryptoCert> m_timestampCertificate;
+  tq_vector<ISmartPtr<CCryptoCert>> m_messageCertificates;
+  IDictionary* m_field = nullptr;
+};
 
 }  // namespace PDF
 }  // namespace TQ

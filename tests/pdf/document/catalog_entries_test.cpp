@@ -92,8 +92,8 @@ TEST(CatalogEntries, LegalAndPermissionEntries) {
   doc.props->SetPermsEntry(u"UR3", nullptr);
   EXPECT_EQ(perms->Get("UR3"), nullptr);
 
-  // The parts of these entries that other subsystems own are not built yet.
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetPermsSignature(u"UR3"); }), ErrorNotImplemented);
+  // No signature under a removed entry.
+  EXPECT_EQ(doc.props->GetPermsSignature(u"UR3"), nullptr);
   EXPECT_EQ(doc.props->GetSignatures(), static_cast<ISignatures*>(doc.props->GetFormFields()));
   EXPECT_EQ(ErrorOf([&] { doc.props->GetFormData(); }), ErrorNotImplemented);
   // Document parts are created only when asked to.

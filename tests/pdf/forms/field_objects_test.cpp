@@ -788,7 +788,9 @@ TEST(FieldSignature, SignaturesAreNotHandedOutAndNothingIsWrittenWithoutCreate) 
   EXPECT_EQ(unsigned_->GetSignature(false).Get(), nullptr);
   EXPECT_EQ(Syntax(Dict(doc, 6), "V"), "(none)");
   auto* signedField = Field<IFieldSignature>(doc, 5);
-  EXPECT_EQ(ErrorOf([&] { signedField->GetSignature(true); }), ErrorNotImplemented);
+  ISmartPtr<CSignature> created = signedField->GetSignature(true);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->GetStatus(), SignatureUnsigned);
   // The direct V became an indirect dictionary.
   EXPECT_EQ(Dict(doc, 5)->Get("V")->GetType(), ObjectIndirect);
   signedField->RemoveSignature();

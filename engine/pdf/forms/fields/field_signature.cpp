@@ -16,14 +16,15 @@ ISmartPtr<CSignature> CFieldSignature::GetSignature(bool create) {
   if (!create && !value) return nullptr;
   if (create) {
     IObject* stored = m_field->Get("V");
-    if (!stored || stored->GetType() != ObjectIndirect || !value) {
+    // A direct value that holds a signature is kept: replacing it would lose the signature.
+    const bool signedDirect = stored && stored->GetType() != ObjectIndirect && value && value->Get("Contents");
+    if (!signedDirect && (!stored || stored->GetType() != ObjectIndirect || !value)) {
       IObjectFactory* factory = m_field->GetObjectFactory();
       value = factory->CreateDictionary(nullptr, false);
       m_field->Set("V", factory->CreateReference(value));
     }
   }
-  // Signature objects come with signing and verification, which this build does not have.
-  ThrowEngineError(ErrorNotImplemented);
+  return ISmartPtr<CSignature>(CSignature::FromDictionary(value, m_field));
 }
 
 void CFieldSignature::RemoveSignature() { m_field->Remove("V"); }

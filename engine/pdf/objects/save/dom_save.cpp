@@ -1,6 +1,7 @@
 // The save paths of the document: the full save (optionally linearized), the incremental save
 // that appends a revision, the revision writer both use for signatures, and the FDF save.
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -10,12 +11,14 @@
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/save/linearized_saver.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 #include "engine/pdf/objects/save/xref_writer.h"
+#include "engine/security/signatures/signature.h"
 
 namespace TQ {
 namespace PDF {
@@ -26,9 +29,50 @@ void LogSave(int32_t level, const char* text) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(level)) LogLine(log) << "TQ: " << text << "\n";
 }
 
-// The signature fields waiting to be signed, taken over from the form. Signing comes with the
-// form fields; until then no signature is ever waiting.
-tq_vector<IDictionary*> TakePendingSignatures(CDocProps*) { return {}; }
+// The signature dictionaries waiting to be signed, taken over from the form (a null entry: no
+// signature in that file). While any is waiting the form says that signatures exist and that
+// the file is to be appended to, so that other tools do not rewrite the signed bytes.
+// Gives the taken signatures back to the form when the save fails, so that the next save signs
+// them again.
+class CPendingGuard {
+ public:
+  explicit CPendingGuard(CDocProps* props) : m_props(props) {}
+  ~CPendingGuard() {
+    if (m_taken.empty() || !std::uncaught_exceptions()) return;
+    try {
+      if (CFormFields* form = m_props->GetFormFields()) {
+        tq_vector<ISmartPtr<CSignature>>& pending = form->GetPendingSignatures();
+        pending.insert(pending.begin(), m_taken.begin(), m_taken.end());
+      }
+    } catch (const IException&) {
+    }
+  }
+  CPendingGuard(const CPendingGuard&) = delete;
+  CPendingGuard& operator=(const CPendingGuard&) = delete;
+  tq_vector<ISmartPtr<CSignature>>& Taken() { return m_taken; }
+
+ private:
+  CDocProps* m_props;
+  tq_vector<ISmartPtr<CSignature>> m_taken;
+};
+
+tq_vector<IDictionary*> TakePendingSignatures(CDocProps* props, CPendingGuard& guard) {
+  IDictionary* catalog = props->GetCatalog();
+  if (!catalog || !catalog->GetDictionary("AcroForm")) return {};
+  CFormFields* form = props->GetFormFields();
+  if (!form) return {};
+  tq_vector<ISmartPtr<CSignature>>& pending = form->GetPendingSignatures();
+  tq_vector<IDictionary*> signatures;
+  bool any = false;
+  for (const ISmartPtr<CSignature>& signature : pending) {
+    signatures.push_back(signature ? signature->GetDictionary() : nullptr);
+    any = any || signature;
+  }
+  guard.Taken() = pending;
+  pending.clear();
+  if (any) form->SetSignatureFlags(form->GetSignatureFlags() | 3);
+  return any ? signatures : tq_vector<IDictionary*>{};
+}
 
 // A line break, a comment of four bytes with the high bit set (so that transfers treat the
 // file as binary), a line break.
@@ -115,7 +159,8 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   const bool claimsPDFA = pdfaLevel != 0 && pdfaLevel != 255;
   if (claimsPDFA && m_security.GetSecurityKind() != SecurityNone) ThrowEngineError(ErrorInvalidUse);
   props->PrepareSave(0);
-  tq_vector<IDictionary*> signatures = TakePendingSignatures(props);
+  CPendingGuard guard(props);
+  tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (IDictionary* trailer = GetTrailer()) MakePageKidsIndirect(trailer->GetDictionary("Root"));
 
   bool linearize = m_saveOptions.m_linearize;
@@ -203,7 +248,8 @@ void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
   }
   CDocProps* props = GetDocProps();
   props->PrepareSave(1);
-  tq_vector<IDictionary*> signatures = TakePendingSignatures(props);
+  CPendingGuard guard(props);
+  tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (signatures.size() < 2) {
     SaveRevision(output, true, signatures.empty() ? nullptr : signatures[0]);
     return;
