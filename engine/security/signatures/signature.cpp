@@ -534,8 +534,19 @@ void CSignature::Prepare() {
       IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
       IPagesEx* pages = collections ? collections->GetPages() : nullptr;
       if (pages && !pages->GetPageDictionaries().empty()) {
+        IDictionary* page = pages->GetPageDictionaries()[0];
+        field->Set("Type", factory->CreateName("Annot", false, false));
         field->Set("Subtype", factory->CreateName("Widget", false, false));
-        field->Set("P", factory->CreateReference(pages->GetPageDictionaries()[0]));
+        field->Set("P", factory->CreateReference(page));
+        // The page lists its widget, so that page edits, copies and annotation lists find it.
+        IArray* annots = page->GetArray("Annots");
+        if (!annots) {
+          annots = factory->CreateArray(false);
+          page->Set("Annots", annots);
+        }
+        bool listed = false;
+        for (uint32_t i = 0; i < annots->GetCount() && !listed; ++i) listed = annots->GetDictionaryAt(i) == field;
+        if (!listed) annots->Add(factory->CreateReference(field));
       }
     }
     if (!field->Get("Rect")) {

@@ -165,6 +165,13 @@ def main():
         form = re.search(r"/AcroForm (\d+) 0 R", root)
         form_text = peer("qpdf", "--show-object=%s" % form.group(1), own) if form else root
         expect("SigFlags 3", "/SigFlags 3" in form_text, True)
+        # The new signature widget is on its page: P names the page and the page's Annots lists it.
+        qj = json.loads(peer("qpdf", "--json=2", own))["qpdf"][1]
+        widgets = [k for k, v in qj.items() if isinstance(v.get("value"), dict) and v["value"].get("/FT") == "/Sig"]
+        listed = [k for k, v in qj.items() if isinstance(v.get("value"), dict) and v["value"].get("/Type") == "/Page"
+                  for a in v["value"].get("/Annots", []) if a.replace(" R", "").replace("obj:", "") in
+                  [w.replace("obj:", "").replace(" R", "") for w in widgets]]
+        expect("signature widget in its page's Annots", len(listed) >= 1 and len(widgets) >= 1, True)
 
         # The five inputs.
         for src, extra in (("objstm.pdf", []), ("linearized.pdf", []), ("aes256.pdf", ["--password", "u"]),
