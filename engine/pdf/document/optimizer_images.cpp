@@ -313,6 +313,10 @@ void COptimizer::OptimizeImage(IStreamObject* stream, uint32_t flags) {
   if (flags & 0x01) {
     const double factor = settings->DownsampleFactor(bitmap->GetWidth(), bitmap->GetHeight());
     if (factor > 0) changed = bitmap->Scale(settings->GetFilter(), factor);
+    // The resizer gives RGB for CMYK pixels: the image would change its colour model unasked.
+    if (changed && bitmap->GetFormat() == Graphics::BitmapCMYK &&
+        changed->GetFormat() != Graphics::BitmapCMYK)
+      changed = nullptr;
   }
   if (flags & 0x04) {
     IBitmapDataEx* current = changed ? changed.Get() : bitmap.Get();

@@ -177,16 +177,17 @@ TEST(ImageOptimizer, ImagesAreResampledConvertedAndRecompressed) {
 TEST(ImageOptimizer, ImagesAPlainBitmapCannotCarryAreLeftAlone) {
   // A truncated Flate image: pixels past the cut would be lost.
   const std::string deflated = Deflated(std::string(64 * 64, 'x') + std::string(64 * 64, 'y'), 9);
-  // Objects 4 to 13 are the images, 13 the one that may change; 14 to 16 what they refer to.
+  // Objects 4 to 14 are the images, 14 the one that may change; 15 to 17 what they refer to.
   const std::vector<std::string> images = {
       Image(64, 64, "/DeviceGray", 1, "/ImageMask true"),
-      Image(64, 64, "/DeviceRGB", 8, "/SMask 14 0 R", 3),
-      Image(64, 64, "[/Separation /Spot /DeviceCMYK 15 0 R]", 8),
-      Image(64, 64, "[/ICCBased 16 0 R]", 8, "", 3),
+      Image(64, 64, "/DeviceRGB", 8, "/SMask 15 0 R", 3),
+      Image(64, 64, "[/Separation /Spot /DeviceCMYK 16 0 R]", 8),
+      Image(64, 64, "[/ICCBased 17 0 R]", 8, "", 3),
       Image(64, 64, "[/Indexed /DeviceRGB 1 <000000FFFFFF>]", 8),
       Image(64, 64, "/DeviceGray", 8, "/Decode [1 0]"),
       Image(64, 64, "/DeviceGray", 16),
       Image(64, 64, "/DeviceGray", 8, "/Mask [0 10]"),
+      Image(64, 64, "/DeviceCMYK", 8, "", 4),
       Stream("/Subtype /Image /Width 64 /Height 128 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
              "/FlateDecode",
              deflated.substr(0, deflated.size() / 2)),
@@ -202,14 +203,14 @@ TEST(ImageOptimizer, ImagesAPlainBitmapCannotCarryAreLeftAlone) {
     Settings(optimizer, imageClass)->SetColorClass(ImageClassColor);
   }
   optimizer->OptimizeImages(0x05);
-  for (uint32_t number = 4; number < 13; ++number) {
+  for (uint32_t number = 4; number < 14; ++number) {
     SCOPED_TRACE(number);
     EXPECT_EQ(Object(*dom, number)->GetNumeric("Width")->GetInt(), 64);
     EXPECT_FALSE(Object(*dom, number)->GetFlags() & FlagModified);
   }
-  EXPECT_EQ(Object(*dom, 14)->GetNumeric("Width")->GetInt(), 64);
-  EXPECT_EQ(Object(*dom, 13)->GetNumeric("Width")->GetInt(), 32);
-  EXPECT_EQ(Object(*dom, 13)->GetName("ColorSpace")->GetValue(), "DeviceRGB");
+  EXPECT_EQ(Object(*dom, 15)->GetNumeric("Width")->GetInt(), 64);
+  EXPECT_EQ(Object(*dom, 14)->GetNumeric("Width")->GetInt(), 32);
+  EXPECT_EQ(Object(*dom, 14)->GetName("ColorSpace")->GetValue(), "DeviceRGB");
 }
 
 TEST(ImageOptimizer, StreamsAreReencodedOnlyWhenSelectedWholeAndShorter) {
