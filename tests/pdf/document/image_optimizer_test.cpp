@@ -277,6 +277,27 @@ TEST(ImageOptimizer, StreamsAreReencodedOnlyWhenSelectedWholeAndShorter) {
   }
 }
 
+TEST(ImageOptimizer, ImagesOfFormsAndAnnotationAppearancesAreReached) {
+  // Object 4 is drawn by a form the page uses, object 5 by an annotation's appearance only.
+  auto dom = Bytes::Open(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /F 6 0 R >> >>"
+      " /Annots [<< /Subtype /Square /Rect [0 0 10 10] /AP << /N 7 0 R >> >>] >>",
+      Image(64, 64, "/DeviceGray", 8),
+      Image(64, 64, "/DeviceGray", 8),
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /I 4 0 R >> >>",
+             "/I Do"),
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /I 5 0 R >> >>",
+             "/I Do"),
+  }));
+  COptimizer* optimizer = dom->GetDocProps()->GetOptimizer();
+  Settings(optimizer, ImageClassGray)->SetPixelThreshold(255);
+  optimizer->OptimizeImages(0x01);
+  EXPECT_EQ(Object(*dom, 4)->GetNumeric("Width")->GetInt(), 32);
+  EXPECT_EQ(Object(*dom, 5)->GetNumeric("Width")->GetInt(), 32);
+}
+
 TEST(ImageOptimizer, SignedDocumentsAreRefused) {
   auto dom =
       Bytes::Open(PageWith({Image(64, 64, "/DeviceGray", 8)}, {},
