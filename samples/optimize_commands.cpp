@@ -1,5 +1,6 @@
 #include "samples/optimize_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,69 @@ int RunOptimize(int argc, char** argv) {
     doc->SaveFile(Utf16(argv[3]).c_str());
   } catch (const CException& e) {
     std::fprintf(stderr, "orvane: optimize: %s\n", EngineErrorText(e.GetCode()));
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+bool ParseUnsigned(const char* text, unsigned long limit, uint32_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long parsed = std::strtoul(text, &end, 0);
+  if (!*text || *text == '-' || !end || *end || errno || parsed > limit) return false;
+  value = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+}  // namespace
+
+int RunShrink(int argc, char** argv) {
+  if (argc < 4) return kUsageError;
+  bool downsample = false;
+  uint32_t threshold = 0;
+  double scale = 0;
+  bool recompress = false;
+  uint32_t code = 0;
+  uint32_t streams = 0x3F;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--downsample") == 0 && i + 2 < argc) {
+      if (!ParseUnsigned(argv[i + 1], 0xFFFFFFFFul, threshold)) return kUsageError;
+      char* end = nullptr;
+      scale = std::strtod(argv[i + 2], &end);
+      if (!end || *end || end == argv[i + 2]) return kUsageError;
+      downsample = true;
+      i += 2;
+    } else if (std::strcmp(argv[i], "--recompress") == 0 && i + 1 < argc) {
+      if (!ParseUnsigned(argv[++i], 255, code)) return kUsageError;
+      recompress = true;
+    } else if (std::strcmp(argv[i], "--streams") == 0 && i + 1 < argc) {
+      if (!ParseUnsigned(argv[++i], 0xFFF, streams)) return kUsageError;
+    } else {
+      return kUsageError;
+    }
+  }
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  if (!doc) return 1;
+  try {
+    PDF::COptimizer* optimizer = doc->GetOptimizer();
+    for (int32_t imageClass : {PDF::ImageClassColor, PDF::ImageClassGray, PDF::ImageClassBitonal}) {
+      auto* settings = static_cast<PDF::IImageOptimizer*>(optimizer->GetImageOptimizer(imageClass));
+      if (downsample) {
+        settings->SetPixelThreshold(threshold);
+        settings->SetScale(scale);
+      }
+      // CCITT fax serves bitonal images only; the others keep their compression.
+      if (recompress && (code != 6 || imageClass == PDF::ImageClassBitonal))
+        settings->SetCompression(static_cast<int32_t>(code));
+    }
+    const uint32_t flags = (downsample ? 0x01u : 0u) | (recompress ? 0x02u : 0u);
+    if (flags) optimizer->OptimizeImages(flags);
+    if (streams) optimizer->RecompressStreams(streams);
+    doc->SaveFile(Utf16(argv[3]).c_str());
+  } catch (const CException& e) {
+    std::fprintf(stderr, "orvane: shrink: %s\n", EngineErrorText(e.GetCode()));
     return 1;
   }
   return 0;

@@ -107,6 +107,8 @@ int Usage() {
                "       orvane invoice make XML PDF -o OUT [--zugferd2|--facturx] [--pdfa-b]\n"
                "                      [--attach FILE MIME]...\n"
                "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
+               "       orvane shrink IN OUT [--downsample THRESHOLD SCALE] [--recompress CODE]\n"
+               "                     [--streams MASK]\n"
                "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
                "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
@@ -368,6 +370,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "optimize") == 0 || std::strcmp(command, "pdfa") == 0) {
     const int status = command[0] == 'o' ? Sample::RunOptimize(argc, argv) : Sample::RunPdfa(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "shrink") == 0) {
+    const int status = Sample::RunShrink(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "pdfa-fonts") == 0) {

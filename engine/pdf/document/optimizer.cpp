@@ -775,9 +775,5 @@ void COptimizer::CleanStructure(uint32_t flags) {
   }
 }
 
-void COptimizer::OptimizeImages(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-void COptimizer::RecompressStreams(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* COptimizer::GetImageOptimizer(int32_t) { ThrowEngineError(ErrorNotImplemented); }
-
 }  // namespace PDF
 }  // namespace TQ

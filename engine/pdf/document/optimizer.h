@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/pdf/document/image_optimizer.h"
 
 namespace TQ {
 namespace PDF {
@@ -35,9 +36,17 @@ class IOptimizer {
   virtual void CleanFormFields(uint32_t flags) = 0;
   // 0x01 removes the logical structure, 0x02 prunes what points to removed pages.
   virtual void CleanStructure(uint32_t flags) = 0;
-  // Image and stream recompression: not built yet (ErrorNotImplemented).
+  // The images that pages and their annotations' appearances draw: 0x01 downsamples, 0x02
+  // recompresses, 0x04 converts to the settings' colour class. Images whose colour space,
+  // masks, decode ranges or depth a plain bitmap cannot carry are not resampled or converted.
   virtual void OptimizeImages(uint32_t flags) = 0;
+  // Re-encodes with Flate every stream reached from the catalog whose filter kind k has bit
+  // (1 << k) set in `mask` (0 unfiltered, 1 ASCIIHex, 2 ASCII85, 3 LZW, 4 Flate, 5 RunLength),
+  // when the whole stream decodes cleanly and the result is shorter. Image codec data and
+  // metadata streams stay as they are.
   virtual void RecompressStreams(uint32_t mask) = 0;
+  // The settings of class 1 (colour), 2 (greyscale) or 4 (bitonal), owned by the optimizer;
+  // another class raises ErrorInvalidParam.
   virtual IRefObject* GetImageOptimizer(int32_t imageClass) = 0;
 
  protected:
@@ -78,8 +87,13 @@ class COptimizer final : public IOptimizer {
   bool IsStale(IDictionary* owner);
   void MoveGoToDest(IDictionary* owner);
   void MakeDestExplicit(IDictionary* owner);
+  CImageOptimizer* ImageSettings(int32_t imageClass);
+  void OptimizeImage(IStreamObject* stream, uint32_t flags);
+  void RecompressStream(IStreamObject* stream, uint32_t mask, bool metadata);
 
   IDOMService* m_dom;
+  // Colour, greyscale and bitonal image settings.
+  ISmartPtr<CImageOptimizer> m_imageSettings[3];
   // The page dictionaries of the document while one operation runs.
   tq_set<IDictionary*> m_pageSet;
 };
