@@ -340,6 +340,13 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   TComPtr<ID2D1Brush> m_textBrush;
   double m_hairlineWidth = 1.0;
   std::vector<PDF::IDictionary*> m_annotQueue;
+  // Set by the annotation renderer: fills of rectangles covering most of the appearance box
+  // recorded when the appearance was started (with its CTM) are left out.
+  bool m_suppressBackground = false;
+  tq_rect m_annotBox = {0, 0, 0, 0};
+  D2D1_MATRIX_3X2_F m_annotCtm = {1, 0, 0, 1, 0, 0};
+  // Whether the rectangle `geometry` (user space, under the current CTM) is such a background.
+  bool IsBackgroundFill(ID2D1Geometry* geometry) const;
   ISmartPtr<CContentInUse> m_inUse;
   // Weight of the running operator beyond its own 1.
   uint64_t m_opWeight = 0;

@@ -3,6 +3,7 @@
 // appearance on its rectangle (NoZoom, NoRotate) and the text rectangles of the text-background
 // modes.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -120,6 +121,21 @@ void CD2DRendererPDF::SetTextRegions(IRegion* region, const tq_rect* rect) {
   m_textRects.push_back(TransformRectToBounds(*rect, m_states.current->ctm, false));
 }
 
+bool CD2DRendererPDF::IsBackgroundFill(ID2D1Geometry* geometry) const {
+  if (IsEmptyBox(m_annotBox) || !geometry || !m_states.current) return false;
+  D2D1_RECT_F bounds = {};
+  if (FAILED(geometry->GetBounds(nullptr, &bounds))) return false;
+  const tq_rect user = {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
+  D2D1_MATRIX_3X2_F inverse = m_annotCtm;
+  if (!D2D1::InvertMatrix(&inverse)) return false;
+  const tq_rect box = TransformRectToBounds(user, Multiply(m_states.current->ctm, inverse), false);
+  const double w =
+      std::min(box.x + box.width, m_annotBox.x + m_annotBox.width) - std::max(box.x, m_annotBox.x);
+  const double h =
+      std::min(box.y + box.height, m_annotBox.y + m_annotBox.height) - std::max(box.y, m_annotBox.y);
+  return w / m_annotBox.width > 0.7 && h / m_annotBox.height > 0.7;
+}
+
 bool CD2DRendererPDF::StartAnnotation(PDF::IDictionary* annotation) {
   if (!annotation || !m_states.current) return false;
   try {
@@ -232,6 +248,8 @@ bool CD2DRendererPDF::StartAnnotationAppearance(PDF::IDictionary* annotation) {
   }
   if (!m_blender.IsActive()) state.fill.halfOpacity = info.kind == PDF::AnnotKindHighlight;
 
+  m_annotBox = bbox;
+  m_annotCtm = state.ctm;
   m_inUse->Enter(key);
   IRefObject* owner = dynamic_cast<IRefObject*>(form.Get());
   SafeAddRef(owner);
