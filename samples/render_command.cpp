@@ -65,27 +65,6 @@ bool ParsePages(const char* text, uint32_t& first, uint32_t& last) {
   return true;
 }
 
-// "Square,Widget,…": subtype names, case as written in files or not.
-std::optional<uint32_t> ParseAnnotKinds(const char* text) {
-  uint32_t mask = 0;
-  std::string list(text);
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    const std::string name = list.substr(start, comma - start);
-    uint32_t found = 0;
-    for (uint32_t bit = 1; bit != 0 && bit <= 0x10000000u; bit <<= 1) {
-      const char* subtype = PDF::AnnotKindSubtypeName(bit);
-      if (subtype && !name.empty() && strcasecmp(subtype, name.c_str()) == 0) found = bit;
-    }
-    if (!found) return std::nullopt;
-    mask |= found;
-    start = comma + 1;
-  }
-  return mask;
-}
-
 std::optional<double> ParseResolution(const char* text) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
@@ -233,6 +212,28 @@ Graphics::IBitmapDataEx* RenderRichPage(PDF::IPageEx* page, const tq_matrix& mat
 }
 
 }  // namespace
+
+// "Square,Widget,…": subtype names, case as written in files or not.
+std::optional<uint32_t> ParseAnnotKinds(const char* text) {
+  uint32_t mask = 0;
+  std::string list(text);
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string name = list.substr(start, comma - start);
+    uint32_t found = 0;
+    for (uint32_t bit = 1; bit != 0 && bit <= 0x10000000u; bit <<= 1) {
+      const char* subtype = PDF::AnnotKindSubtypeName(bit);
+      if (subtype && !name.empty() && strcasecmp(subtype, name.c_str()) == 0) found = bit;
+    }
+    if (!found) return std::nullopt;
+    mask |= found;
+    start = comma + 1;
+  }
+  return mask;
+}
+
 
 int RunRender(int argc, char** argv) {
   // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] -o OUT

@@ -310,7 +310,6 @@ CActions* CPage::CreateActions(uint32_t triggers) {
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::FlattenAnnotations(uint32_t, uint32_t, IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
@@ -499,9 +498,6 @@ bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-bool CPage::FlattenAnnotationsCore(uint32_t, uint32_t, IAnnot*, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
