@@ -223,7 +223,7 @@ std::optional<uint32_t> ParseAnnotKinds(const char* text) {
     if (comma == std::string::npos) comma = list.size();
     const std::string name = list.substr(start, comma - start);
     uint32_t found = 0;
-    for (uint32_t bit = 1; bit != 0 && bit <= 0x10000000u; bit <<= 1) {
+    for (uint32_t bit = 1; bit <= 0x8000000u && !found; bit <<= 1) {
       const char* subtype = PDF::AnnotKindSubtypeName(bit);
       if (subtype && !name.empty() && strcasecmp(subtype, name.c_str()) == 0) found = bit;
     }

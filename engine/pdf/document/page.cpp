@@ -1,4 +1,5 @@
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_annots.h"
 
 #include <cmath>
 
@@ -264,7 +265,7 @@ void CPage::Compact(uint32_t flags) {
   if (m_resources && (flags & 0x0E)) m_resources->Compact(flags);
 }
 
-IAnnotsEx* CPage::GetAnnots() { ThrowEngineError(ErrorNotImplemented); }
+IAnnotsEx* CPage::GetAnnots() { return CreatePageAnnots(this).Detach(); }
 IImageObject* CPage::GetThumbnail() {
   IStreamObject* thumb = GetDictionary()->GetStream("Thumb");
   if (!thumb) return nullptr;
