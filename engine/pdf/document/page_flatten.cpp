@@ -17,8 +17,11 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -287,6 +290,14 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
   for (IDictionary* dictionary : removed) {
     for (uint32_t i = annots->GetCount(); i-- > 0;) {
       if (annots->GetResolvedAt(i) == dictionary) annots->RemoveAt(i);
+    }
+    // A flattened widget leaves its field too.
+    if (AnnotSubtypeCode(dictionary) == AnnotKindWidget) {
+      IDocCollections* collections = dom->GetDocCollections();
+      IDictionary* catalog = collections ? collections->GetCatalog() : nullptr;
+      if (catalog && catalog->GetDictionary("AcroForm")) {
+        if (CFormFields* form = collections->GetFormFields()) form->RemoveWidgetDictionary(dictionary);
+      }
     }
   }
   if (drawn) m_content = nullptr;

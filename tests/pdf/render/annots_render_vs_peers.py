@@ -2,7 +2,7 @@
 """`orvane render --annots` against `mutool draw` and `pdftoppm`, the flag rules by pixel probes,
 and hostile annotation arrays.
 
-  annots_render_vs_peers.py ORVANE
+  annots_render_vs_peers.py ORVANE [FORM_FIXTURE_DIR]
 
 - A `mutool run` page with every kind mutool makes (its own appearances), drawn at 72 and
   150 dpi: PSNR against the nearer peer >= 30/32 dB or within 1.5 dB of the peers' own PSNR, AE
@@ -314,18 +314,32 @@ def hostile(orvane, folder):
     check(coloured(pixel(image, 20, 180), RED), "10^5 annotations: not drawn")
 
 
+def widget_forms(orvane, forms, folder):
+    """Forms with their own widget appearances (reportlab's and qpdf's)."""
+    for name in ("rl_all_types.pdf", "raw_borders.qa.pdf", "raw_text_kinds.qa.pdf"):
+        pdf = os.path.join(forms, name)
+        if not os.path.exists(pdf):
+            check(False, "form fixture %s is missing" % name)
+            continue
+        for dpi, floor in ((72, 30), (150, 32)):
+            judge("%s %d dpi" % (name, dpi), ours(orvane, pdf, folder, dpi, "--annots"),
+                  [poppler(pdf, folder, dpi), mutool(pdf, folder, dpi)], floor, folder)
+
+
 def main():
     orvane = sys.argv[1]
     global LIMIT
     with open(orvane, "rb") as f:
         # The sanitizer build runs a few times slower than the release build the bound is for.
-        LIMIT = 2.0 * (3 if b"__asan_init" in f.read() else 1)
+        LIMIT = 2.0 * (5 if b"__asan_init" in f.read() else 1)
     with tempfile.TemporaryDirectory(prefix="annots-render-") as folder:
         kinds_against_peers(orvane, folder)
         flag_table(orvane, folder)
         no_rotate_and_no_zoom(orvane, folder)
         highlight(orvane, folder)
         hostile(orvane, folder)
+        if len(sys.argv) > 2:
+            widget_forms(orvane, sys.argv[2], folder)
     if FAILURES:
         print("%d failed" % len(FAILURES))
         return 1
