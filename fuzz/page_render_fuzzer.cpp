@@ -1,8 +1,11 @@
 // Draws arbitrary bytes as the content of a page at 36 dpi, once in one block (quality level 0)
 // and once block by block (level 12), over fixed resources: a Type 3 and a TrueType font, an
 // image, a form, tiling and shading patterns, graphics states with a soft mask, opacity and a
-// blend mode, and two optional content groups. Any engine error is an acceptable answer; a
-// crash, hang, sanitizer report or unbounded allocation is not.
+// blend mode, and two optional content groups. The page's annotations are drawn over it, in
+// screen and print mode: kinds with stored appearances, one of them the same bytes as an
+// appearance, a widget listed first, NoZoom and NoRotate, a popup, an annotation drawing itself
+// and hostile entries (the page, a number, one annotation twice). Any engine error is an
+// acceptable answer; a crash, hang, sanitizer report or unbounded allocation is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +44,12 @@ std::string TrueTypeProgram() {
   return bytes;
 }
 
-// Object 3 is the page (its tree is not needed to draw it), the rest its resources.
-std::string ResourcesPdf() {
+// Object 3 is the page (its tree is not needed to draw it), the rest its resources and
+// annotations; `appearance` is the content of one annotation's appearance.
+std::string ResourcesPdf(const std::string& appearance) {
   std::string rgb;
   for (int i = 0; i < 8 * 8; ++i) rgb += {static_cast<char>(i * 4), static_cast<char>(255 - i * 4), '\x40'};
-  const std::string program = TrueTypeProgram();
+  static const std::string program = TrueTypeProgram();
   std::string widths;
   for (int i = 0; i < 95; ++i) widths += "556 ";
   using Fuzz::StreamObject;
@@ -58,7 +62,7 @@ std::string ResourcesPdf() {
       "0.5 "
       "/CA 0.5 >> /Mul << /BM /Multiply >> /NoMask << /SMask /None >> >> /Properties << /On 15 0 R /Off 16 0 "
       "R >> "
-      ">> >>",
+      ">> /Annots [23 0 R 19 0 R 20 0 R 21 0 R 3 0 R 7 19 0 R 22 0 R 24 0 R] >>",
       StreamObject("", ""),
       // 5: a Type 3 font with a path glyph and an image-mask glyph under d1.
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << "
@@ -94,13 +98,28 @@ std::string ResourcesPdf() {
       "/ItalicAngle 0 "
       "/Ascent 905 /Descent -212 /CapHeight 729 /StemV 80" +
           std::string(program.empty() ? "" : " /FontFile2 13 0 R") + " >>",
+      // 19-24: annotations.
+      "<< /Type /Annot /Subtype /Square /Rect [10 10 90 90] /F 4 /AP << /N 25 0 R >> >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [20 100 180 120] /F 4 /QuadPoints [20 120 180 120 20 100 180 "
+      "100] /AP << /N 9 0 R >> >>",
+      "<< /Type /Annot /Subtype /Text /Rect [150 150 170 170] /F 28 /AP << /N 9 0 R >> /Popup 22 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [100 100 200 150] /F 4 /Parent 21 0 R /AP << /N 9 0 R >> >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /Rect [30 30 60 60] /F 4 /AP << /N 26 0 R >> "
+      "/OC 16 0 R >>",
+      "<< /Type /Annot /Subtype /Circle /Rect [0 0 1000 1000] /F 36 /AP << /N 26 0 R >> >>",
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 80 80] /Matrix [1 0 0 1 0 0] /Resources << /Font "
+                   "<< /T1 5 0 R /TT 7 0 R >> /XObject << /Fm 9 0 R /Self 25 0 R >> /ExtGState << /Half << "
+                   "/ca 0.5 >> >> >>",
+                   appearance),
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Me 26 0 R >> >>",
+                   "0 1 0 rg 0 0 10 10 re f /Me Do"),
   });
 }
 
 // The document over the fixed resources, opened anew for every input so that nothing one input
 // loads or caches outlives it.
-std::unique_ptr<PDF::CDom> OpenFixture() {
-  static const std::string bytes = ResourcesPdf();
+std::unique_ptr<PDF::CDom> OpenFixture(const std::string& appearance) {
+  const std::string bytes = ResourcesPdf(appearance);
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
   stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   stream->Rewind();
@@ -111,11 +130,11 @@ std::unique_ptr<PDF::CDom> OpenFixture() {
 }
 
 // Level 12: the renderer's block budget splits the page into steps.
-void RenderInBlocks(PDF::IPageEx* page, const tq_matrix& matrix) {
+void RenderInBlocks(PDF::IPageEx* page, const tq_matrix& matrix, uint32_t flags) {
   ISmartPtr<Graphics::CD2DBitmapContext> context =
       OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(100, 100, 96, 96, false);
   context->SetQualityLevel(12);
-  if (page->Draw(context.Get(), matrix, Graphics::RenderFlagBlend, 0)) {
+  if (page->Draw(context.Get(), matrix, flags, 0xFFFFFFFFu)) {
     // A renderer that never ends is a hang: the fuzzer's timeout reports it.
     while (context->RenderStep(false)) {
     }
@@ -126,7 +145,7 @@ void RenderInBlocks(PDF::IPageEx* page, const tq_matrix& matrix) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (256u << 10)) return 0;
-  std::unique_ptr<PDF::CDom> dom = OpenFixture();
+  std::unique_ptr<PDF::CDom> dom = OpenFixture(std::string(reinterpret_cast<const char*>(data), size));
   auto* dictionary = static_cast<PDF::IDictionary*>(dom->LoadObject(3, 0));
   ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(dictionary);
   auto* content = static_cast<PDF::Content::CContentStream*>(page->GetContentStream());
@@ -143,11 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->GetPageMatrix(matrix, 0, 36, 1, 0, 0);
   try {
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
-        page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0));
+        page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0xFFFFFFFFu));
   } catch (const IException&) {
   }
   try {
-    RenderInBlocks(page.Get(), matrix);
+    RenderInBlocks(page.Get(), matrix, Graphics::RenderFlagBlend);
+  } catch (const IException&) {
+  }
+  try {
+    tq_matrix turned;
+    page->GetPageMatrix(turned, 90, 36, 1, 0, 0);
+    RenderInBlocks(page.Get(), turned, Graphics::RenderFlagPrint);
   } catch (const IException&) {
   }
   return 0;

@@ -20,6 +20,8 @@
 #include "samples/annots_command.h"
 #include "samples/fields_command.h"
 #include "samples/fill_command.h"
+#include "samples/flatten_command.h"
+#include "samples/annotate_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
 #include "samples/sign_command.h"
@@ -297,6 +299,14 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "actions") == 0) {
     const int status = Sample::RunActions(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "annotate") == 0) {
+    const int status = Sample::RunAnnotate(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "flatten") == 0) {
+    const int status = Sample::RunFlatten(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "annots") == 0) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/render_bitmap.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
@@ -211,6 +213,28 @@ Graphics::IBitmapDataEx* RenderRichPage(PDF::IPageEx* page, const tq_matrix& mat
 
 }  // namespace
 
+// "Square,Widget,…": subtype names, case as written in files or not.
+std::optional<uint32_t> ParseAnnotKinds(const char* text) {
+  uint32_t mask = 0;
+  std::string list(text);
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string name = list.substr(start, comma - start);
+    uint32_t found = 0;
+    for (uint32_t bit = 1; bit <= 0x8000000u && !found; bit <<= 1) {
+      const char* subtype = PDF::AnnotKindSubtypeName(bit);
+      if (subtype && !name.empty() && strcasecmp(subtype, name.c_str()) == 0) found = bit;
+    }
+    if (!found) return std::nullopt;
+    mask |= found;
+    start = comma + 1;
+  }
+  return mask;
+}
+
+
 int RunRender(int argc, char** argv) {
   // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] -o OUT
   if (argc < 5) return 2;
@@ -222,8 +246,25 @@ int RunRender(int argc, char** argv) {
   std::optional<int32_t> fontMode;
   bool unicodeText = false;
   bool rich = false;
+  // Annotation kinds drawn over the page (none without --annots); --print draws as for printing.
+  uint32_t annotMask = 0;
+  bool annots = false, print = false;
   for (int i = 3; i < argc; ++i) {
     const char* option = argv[i];
+    if (std::strcmp(option, "--annots") == 0 && !annots) {
+      annots = true;
+      annotMask = 0xFFFFFFFFu;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const std::optional<uint32_t> mask = ParseAnnotKinds(argv[++i]);
+        if (!mask) return 2;
+        annotMask = *mask;
+      }
+      continue;
+    }
+    if (std::strcmp(option, "--print") == 0 && !print) {
+      print = true;
+      continue;
+    }
     if (std::strcmp(option, "--unicode-text") == 0 && !unicodeText) {
       unicodeText = true;
       continue;
@@ -270,7 +311,8 @@ int RunRender(int argc, char** argv) {
   // Outlines for every font by default, the way the peers draw; modes 1 and 2 draw fonts through
   // installed faces and the faces of their own programs.
   CApp::Instance()->GetSettings()->SetRenderOption1(fontMode ? *fontMode : 0);
-  const uint32_t flags = Graphics::RenderFlagBlend | (unicodeText ? Graphics::RenderFlagUnicodeText : 0u);
+  const uint32_t flags = Graphics::RenderFlagBlend | (unicodeText ? Graphics::RenderFlagUnicodeText : 0u) |
+                         (print ? Graphics::RenderFlagPrint : 0u);
   // Every page needs buffers of the same few sizes (its pixels, their RGB copy): the freed ones
   // stay with the allocator for the next page instead of going back to the system and being
   // faulted in again.
@@ -283,7 +325,7 @@ int RunRender(int argc, char** argv) {
     page->GetPageMatrix(matrix, 0, resolution, 1, 0, 0);
     uint32_t richStatus = 0;
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
-        rich ? RenderRichPage(page.Get(), matrix, flags, richStatus) : page->RenderToBitmapWhite(&matrix, flags, 0));
+        rich ? RenderRichPage(page.Get(), matrix, flags, richStatus) : page->RenderToBitmapWhite(&matrix, flags, annotMask));
     if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
     if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
 

@@ -28,7 +28,7 @@ class IInkImageEx;
 }
 
 namespace PDF {
-class IAnnotsEx;
+class IArray;
 namespace Content {
 class IContentStream;
 }
@@ -133,7 +133,7 @@ class IDrawingContextEx {
   virtual ID2D1RenderTarget* GetD2DTarget() = 0;
   // New renderers owned by the caller until it passes them to StartRendering.
   virtual IRenderer* CreatePDFRenderer(PDF::Content::IContentStream* content, PDF::IResources* resources,
-                                       PDF::IDOMService* document, PDF::IAnnotsEx* annotations,
+                                       PDF::IDOMService* document, PDF::IArray* annotations,
                                        uint32_t annotationMask, IRefObject* owner) = 0;
   virtual IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                        IRefObject* owner) = 0;

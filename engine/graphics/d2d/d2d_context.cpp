@@ -16,6 +16,7 @@
 #include "engine/graphics/d2d/text_drawer.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/control_renderer.h"
+#include "engine/graphics/renderers/annot_renderer.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/renderers/rich_content_renderer.h"
@@ -150,7 +151,7 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream* content,
                                                                PDF::IResources* resources, PDF::IDOMService* document,
-                                                               PDF::IAnnotsEx* annotations, uint32_t annotationMask,
+                                                               PDF::IArray* annotations, uint32_t annotationMask,
                                                                IRefObject* owner) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   TComPtr<ID2D1DeviceContext> deviceContext;
@@ -173,8 +174,17 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(Content::
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXFARenderer(IRefObject*) { NotBuilt(); }
-IPDFAnnotRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFAnnotRenderer() { NotBuilt(); }
-IXPSAnnotRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSAnnotRenderer() { NotBuilt(); }
+IPDFAnnotRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFAnnotRenderer() {
+  TComPtr<ID2D1DeviceContext> deviceContext;
+  if (m_target) m_target.As(&deviceContext);
+  return new CD2DAnnotRenderer(deviceContext.Get(), m_settings);
+}
+
+IXPSAnnotRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSAnnotRenderer() {
+  TComPtr<ID2D1DeviceContext> deviceContext;
+  if (m_target) m_target.As(&deviceContext);
+  return new CD2DXPSAnnotRenderer(deviceContext.Get(), m_settings);
+}
 
 ISmartPtr<ID2DContext> CD2DDrawingContextT<ID2DContext>::CreateCompatibleContext(uint32_t width,
                                                                                  uint32_t height,

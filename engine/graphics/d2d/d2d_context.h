@@ -38,7 +38,7 @@ class CD2DDrawingContextT<ID2DContext> : public CGraphicContext<ID2DContext> {
                                bool fill, const ColorRecord& strokeColour, const ColorRecord& fillColour);
 
   IRenderer* CreatePDFRenderer(PDF::Content::IContentStream* content, PDF::IResources* resources,
-                               PDF::IDOMService* document, PDF::IAnnotsEx* annotations,
+                               PDF::IDOMService* document, PDF::IArray* annotations,
                                uint32_t annotationMask, IRefObject* owner) override;
   IRenderer* CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource, const char16_t* partName,
                                IRefObject* owner) override;

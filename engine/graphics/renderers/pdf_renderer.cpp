@@ -65,12 +65,10 @@ CContentInUseScope::~CContentInUseScope() {
 
 CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content::IContentStream* content,
                                  PDF::IResources* resources, const RenderSettings& settings,
-                                 PDF::IDOMService* document, PDF::IAnnotsEx* annotations, uint32_t annotationMask,
+                                 PDF::IDOMService* document, PDF::IArray* annotations, uint32_t annotationMask,
                                  IRefObject* owner)
     : CPDFFonts(settings.fontMode) {
   if (!deviceContext) ThrowPlatformError(E_POINTER);
-  // Annotation appearances are drawn by later work.
-  if (annotations && annotationMask != 0) ThrowEngineError(ErrorNotImplemented);
   m_deviceContext = deviceContext;
   // After h the current point is the start of the closed subpath, as a following l expects.
   m_path.Init(true);
@@ -96,6 +94,7 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
   }
   m_states.current = MakeRef<PDFGraphicsState>(deviceContext, resources, nullptr);
   m_path.NewGeometry(m_factory.Get());
+  QueueAnnotations(annotations, annotationMask);
 
   D2D1_TEXT_ANTIALIAS_MODE mode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
   switch (settings.textAntialias) {
@@ -193,7 +192,7 @@ void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const
   }
 
   if (!(m_flags & RenderFlagBlend) || !m_pageResources) return;
-  if (!m_pageResources->UsesBlendModes(nullptr)) return;
+  if (!m_pageResources->UsesBlendModes(nullptr) && !QueuedAnnotationsUseBlendModes()) return;
   D2D1_SIZE_U pixels = m_deviceContext->GetPixelSize();
   float dpiX = 96, dpiY = 96;
   m_deviceContext->GetDpi(&dpiX, &dpiY);
@@ -228,9 +227,6 @@ void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const
   }
 }
 
-void CD2DRendererPDF::SetTextRegions(IRegion*, const tq_rect*) { ThrowEngineError(ErrorNotImplemented); }
-
-bool CD2DRendererPDF::StartAnnotation(PDF::IDictionary*) { ThrowEngineError(ErrorNotImplemented); }
 
 // --- blocks ---
 
@@ -247,6 +243,13 @@ bool CD2DRendererPDF::Next() {
   } failures{*this};
   ApplyPageClip(m_pageClip, m_deviceContext.Get(), *m_states.current, !(m_flags & RenderFlagPrint));
   uint32_t counter = 0;
+  // Queued appearances start once no content level is left (also when the page had none).
+  const auto startQueued = [this] {
+    while (m_contexts.empty() && m_queueIndex < static_cast<int32_t>(m_annotQueue.size())) {
+      if (StartAnnotation(m_annotQueue[m_queueIndex++])) break;
+    }
+  };
+  startQueued();
   while (!m_contexts.empty()) {
     RenderContext* context = m_contexts.back().Get();
     if (!RunBlock(context, counter)) continue;
@@ -255,9 +258,7 @@ bool CD2DRendererPDF::Next() {
       return true;
     }
     PopContext(true);
-    while (m_contexts.empty() && m_queueIndex < static_cast<int32_t>(m_annotQueue.size())) {
-      if (StartAnnotation(m_annotQueue[m_queueIndex++])) break;
-    }
+    startQueued();
   }
   LogD2D(6, "Next block of PDF x");
   if (m_blender.IsActive()) {

@@ -33,7 +33,7 @@ namespace PDF {
 class IObject;
 class IDictionary;
 class IDOMService;
-class IAnnotsEx;
+class IArray;
 class IResources;
 class ICSTransformer;
 class IXOForm;
@@ -123,11 +123,11 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
  public:
   // `deviceContext` is required (E_POINTER). `content` and `resources` may be null; `owner`
   // is the object whose content this is (the page), handed to the first render context.
-  // Annotation appearances come with a later piece of work: annotations with a non-zero mask
-  // raise ErrorNotImplemented.
+  // `annotations` is the page's annotation array: the annotations whose kind bits are in
+  // `annotationMask` are drawn after the content, widgets after all others.
   CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content::IContentStream* content,
                   PDF::IResources* resources, const RenderSettings& settings, PDF::IDOMService* document,
-                  PDF::IAnnotsEx* annotations, uint32_t annotationMask, IRefObject* owner);
+                  PDF::IArray* annotations, uint32_t annotationMask, IRefObject* owner);
   ~CD2DRendererPDF() override;
   CD2DRendererPDF(const CD2DRendererPDF&) = delete;
   CD2DRendererPDF& operator=(const CD2DRendererPDF&) = delete;
@@ -137,8 +137,12 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void SetActive(bool active) override;
   uint32_t GetStatus() override { return m_status; }
 
-  // Annotation appearances (later work): ErrorNotImplemented.
+  // Pushes the annotation's normal appearance as the next content level; false when it is not
+  // drawn (hidden in this mode, no appearance, empty rectangle or box, or an appearance that
+  // cannot be built, which is logged at level 2).
   bool StartAnnotation(PDF::IDictionary* annotation);
+  // The text rectangles of the text-background modes: the rectangle under the current CTM, or
+  // none. Regions of the page's text raise ErrorNotImplemented.
   void SetTextRegions(IRegion* region, const tq_rect* rect);
   // Pushes the form's content as the next content level; false when it is skipped (in use,
   // empty, outside the page clip, or drawn whole as a transparency group).
@@ -190,6 +194,12 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // Whether an optional-content group or membership dictionary is visible.
   bool IsContentVisible(PDF::IObject* optionalContent);
   void LogStatus(uint32_t bit);
+
+  // --- annotations (pdf_renderer_annots.cpp) ---
+  void QueueAnnotations(PDF::IArray* annotations, uint32_t mask);
+  // Whether a queued annotation's stored appearance needs compositing.
+  bool QueuedAnnotationsUseBlendModes();
+  bool StartAnnotationAppearance(PDF::IDictionary* annotation);
 
   // --- operators (pdf_renderer_ops.cpp) ---
   void Dispatch(PDF::Content::IOperator* op, uint32_t& counter);
@@ -330,6 +340,13 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   TComPtr<ID2D1Brush> m_textBrush;
   double m_hairlineWidth = 1.0;
   std::vector<PDF::IDictionary*> m_annotQueue;
+  // Set by the annotation renderer: fills of rectangles covering most of the appearance box
+  // recorded when the appearance was started (with its CTM) are left out.
+  bool m_suppressBackground = false;
+  tq_rect m_annotBox = {0, 0, 0, 0};
+  D2D1_MATRIX_3X2_F m_annotCtm = {1, 0, 0, 1, 0, 0};
+  // Whether the rectangle `geometry` (user space, under the current CTM) is such a background.
+  bool IsBackgroundFill(ID2D1Geometry* geometry) const;
   ISmartPtr<CContentInUse> m_inUse;
   // Weight of the running operator beyond its own 1.
   uint64_t m_opWeight = 0;

@@ -440,8 +440,11 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
   const bool bounded = state.softMask && PathDeviceBounds(geometry.Get(), false, reach);
   LayerScope maskScope(dc, state.softMask.Get(), bounded ? &reach : nullptr);
   PDF::IObject* tiling = state.fill.TilingPattern();
+  const bool background = m_suppressBackground && isRectangle && IsBackgroundFill(geometry.Get());
   try {
-    if (!tiling || !FillTilingPattern(tiling, geometry.Get())) {
+    if (background) {
+      // A widget's background is left to the caller; its border and content are drawn.
+    } else if (!tiling || !FillTilingPattern(tiling, geometry.Get())) {
       LayerScope brushLayer;
       TComPtr<ID2D1Brush> brush = GetPaintBrush(false, brushLayer);
       if (brush && isRectangle) {

@@ -10,6 +10,7 @@
 #include "engine/pdf/annotations/classes/media.h"
 #include "engine/pdf/annotations/classes/plain_kinds.h"
 #include "engine/pdf/annotations/classes/popup.h"
+#include "engine/pdf/annotations/classes/redaction.h"
 #include "engine/pdf/annotations/classes/stamp.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
 #include "engine/pdf/annotations/classes/three_d.h"
@@ -84,6 +85,8 @@ IAnnot* MakeObject(IDictionary* dictionary, uint32_t kind) {
       return new CMovie(dictionary);
     case AnnotKindScreen:
       return new CScreen(dictionary);
+    case AnnotKindRedact:
+      return new CRedaction(dictionary);
     default:
       return new CAnnot<IAnnot>(dictionary, kind);
   }

@@ -1,4 +1,5 @@
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_annots.h"
 
 #include <cmath>
 
@@ -264,7 +265,7 @@ void CPage::Compact(uint32_t flags) {
   if (m_resources && (flags & 0x0E)) m_resources->Compact(flags);
 }
 
-IAnnotsEx* CPage::GetAnnots() { ThrowEngineError(ErrorNotImplemented); }
+IAnnotsEx* CPage::GetAnnots() { return CreatePageAnnots(this).Detach(); }
 IImageObject* CPage::GetThumbnail() {
   IStreamObject* thumb = GetDictionary()->GetStream("Thumb");
   if (!thumb) return nullptr;
@@ -310,7 +311,6 @@ CActions* CPage::CreateActions(uint32_t triggers) {
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::FlattenAnnotations(uint32_t, uint32_t, IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
@@ -499,9 +499,6 @@ bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-bool CPage::FlattenAnnotationsCore(uint32_t, uint32_t, IAnnot*, int32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 

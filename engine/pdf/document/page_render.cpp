@@ -65,9 +65,7 @@ bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, ui
   // renderer's status tells of it.
   if (content->GetOperators()->Count() == 0 && !drawsAnnots && content->IsValid()) return false;
   IResources* resources = GetResources(false, false);
-  // The renderer draws annotations from the mask; their objects come with the annotation
-  // appearances.
-  renderer = drawing->CreatePDFRenderer(content, resources, dom, nullptr, annotFlags, AsRefObject());
+  renderer = drawing->CreatePDFRenderer(content, resources, dom, annots, annotFlags, AsRefObject());
   return drawing->StartRendering(renderer, &matrix, &box, flags);
 }
 

@@ -177,7 +177,7 @@ def compare_with_peers(orvane, folder):
     return len(ours)
 
 
-BUILT_KINDS = {"Square", "Circle", "Text", "Stamp", "FileAttachment"}
+BUILT_KINDS = {"Square", "Circle", "Text", "Stamp", "FileAttachment", "Redact"}
 
 SHAPES_SCRIPT = r"""
 var doc = new PDFDocument();

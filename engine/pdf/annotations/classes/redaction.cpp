@@ -1,0 +1,376 @@
+#include "engine/pdf/annotations/classes/redaction.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/pdf/annotations/appearance/appearance_builder.h"
+#include "engine/pdf/annotations/classes/shape_drawing.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/values/dict_values.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// Parent chains longer than this are taken as loops.
+constexpr int32_t kMaxParentDepth = 64;
+// Characters an overlay text repeats to at most.
+constexpr size_t kMaxRepeatedText = 20000;
+
+ISmartPtr<Graphics::IRegion> NewRegion() {
+  return ISmartPtr<Graphics::IRegion>::Adopt(CApp::Instance()->GetFactory()->CreateRegion().Detach());
+}
+
+bool Finite(const tq_quad& q) {
+  for (const tq_point& p : q.p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  }
+  return true;
+}
+
+double Number(IArray* array, uint32_t index) {
+  INumeric* n = array ? array->GetNumericAt(index) : nullptr;
+  return n ? n->GetReal() : 0;
+}
+
+// The entry on the dictionary or along its "Parent" chain, every dictionary visited once.
+IObject* Inherited(IDictionary* dictionary, std::string_view key) {
+  std::set<IDictionary*> seen;
+  for (int32_t depth = 0; dictionary && depth < kMaxParentDepth && seen.insert(dictionary).second; ++depth) {
+    if (IObject* value = dictionary->GetResolved(key)) return value;
+    dictionary = dictionary->GetDictionary("Parent");
+  }
+  return nullptr;
+}
+
+const ColorRecord* Cached(IDictionary* annot, std::string_view key, ColorRecord& cache) {
+  cache = ReadColorArray(annot, key);
+  return cache.tag != ColorTagNone ? &cache : nullptr;
+}
+
+bool IsEmptyArea(const tq_rect& r) {
+  return !(r.width > 0.001) || !(r.height > 0.001) || !std::isfinite(r.width) || !std::isfinite(r.height);
+}
+
+}  // namespace
+
+ISmartPtr<Graphics::IRegion> CRedaction::GetQuadPoints() {
+  if (m_quads) return m_quads;
+  IArray* stored = Dict()->GetArray("QuadPoints");
+  if (!stored || stored->GetCount() < 8) return nullptr;
+  ISmartPtr<Graphics::IRegion> region = NewRegion();
+  const uint32_t count = stored->GetCount() / 8;
+  for (uint32_t i = 0; i < count; ++i) {
+    tq_quad quad;
+    for (uint32_t k = 0; k < 4; ++k)
+      quad.p[k] = {Number(stored, 8 * i + 2 * k), Number(stored, 8 * i + 2 * k + 1)};
+    if (Finite(quad)) region->Add(quad);
+  }
+  m_quads = region;
+  return m_quads;
+}
+
+void CRedaction::SetQuadPoints(Graphics::IRegion* quads) {
+  IDictionary* annot = Dict();
+  if (!quads || quads->GetCount() == 0) {
+    annot->Remove("QuadPoints");
+    annot->Remove("AP");
+    AppearanceCache() = nullptr;
+    m_quads = nullptr;
+    return;
+  }
+  for (uint32_t i = 0; i < quads->GetCount(); ++i) {
+    tq_quad q;
+    quads->GetAt(i, q);
+    if (!Finite(q)) ThrowEngineError(ErrorInvalidParam);
+  }
+  // The stored copy, with corners that nearly meet made to meet.
+  ISmartPtr<Graphics::IRegion> copy = ISmartPtr<Graphics::IRegion>::Adopt(quads->Clone(nullptr, false));
+  copy->Merge(0);
+  m_quads = ISmartPtr<Graphics::IRegion>::Adopt(quads->Clone(nullptr, false));
+  tq_rect bounds;
+  quads->GetBounds(bounds);
+  CAnnot<IRedactEx>::SetRect(bounds);
+  IObjectFactory* factory = annot->GetObjectFactory();
+  IArray* stored = factory->CreateArray(false);
+  for (uint32_t i = 0; i < quads->GetCount(); ++i) {
+    tq_quad q;
+    quads->GetAt(i, q);
+    for (const tq_point& p : q.p) {
+      stored->Add(factory->CreateNumeric(p.x, true, false));
+      stored->Add(factory->CreateNumeric(p.y, true, false));
+    }
+  }
+  annot->Set("QuadPoints", stored);
+  StoreAppearances();
+}
+
+void CRedaction::SetRect(const tq_rect& rect) {
+  if (!(rect.width >= 1) || !(rect.height >= 1)) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<Graphics::IRegion> quads = GetQuadPoints();
+  if (!quads || quads->GetCount() == 0) {
+    CAnnot<IRedactEx>::SetRect(rect);
+    return;
+  }
+  tq_rect bounds;
+  quads->GetBounds(bounds);
+  const double sx = bounds.width != 0 ? rect.width / bounds.width : 1;
+  const double sy = bounds.height != 0 ? rect.height / bounds.height : 1;
+  const double cx = bounds.x + bounds.width / 2, cy = bounds.y + bounds.height / 2;
+  const double nx = rect.x + rect.width / 2, ny = rect.y + rect.height / 2;
+  tq_matrix m(sx, 0, 0, sy, nx - cx * sx, ny - cy * sy);
+  ISmartPtr<Graphics::IRegion> moved = ISmartPtr<Graphics::IRegion>::Adopt(quads->Clone(&m, false));
+  SetQuadPoints(moved.Get());
+}
+
+void CRedaction::Transform(const tq_matrix& matrix) {
+  ISmartPtr<Graphics::IRegion> quads = GetQuadPoints();
+  if (!quads || quads->GetCount() == 0) {
+    CAnnot<IRedactEx>::Transform(matrix);
+    return;
+  }
+  ISmartPtr<Graphics::IRegion> moved = ISmartPtr<Graphics::IRegion>::Adopt(quads->Clone(&matrix, false));
+  SetQuadPoints(moved.Get());
+}
+
+const ColorRecord* CRedaction::GetMarkFillColor() { return Cached(Dict(), "AFC", m_fill); }
+void CRedaction::SetMarkFillColor(const ColorRecord& colour) { WriteColorArray(Dict(), "AFC", colour); }
+const ColorRecord* CRedaction::GetMarkOutlineColor() { return Cached(Dict(), "OC", m_outline); }
+void CRedaction::SetMarkOutlineColor(const ColorRecord& colour) { WriteColorArray(Dict(), "OC", colour); }
+const ColorRecord* CRedaction::GetInteriorColor() { return Cached(Dict(), "IC", m_interior); }
+void CRedaction::SetInteriorColor(const ColorRecord& colour) { WriteColorArray(Dict(), "IC", colour); }
+
+ISmartPtr<IXOForm> CRedaction::GetOverlayAppearance() {
+  IStreamObject* stream = Dict()->GetStream("RO");
+  if (!stream) return nullptr;
+  IRefObject* object = GetXObject(stream);
+  if (auto* form = dynamic_cast<IXOForm*>(object)) return ISmartPtr<IXOForm>(form);
+  // An image overlay is drawn through a form made for it, which comes with the page content
+  // operations.
+  if (object) ThrowEngineError(ErrorNotImplemented);
+  return nullptr;
+}
+
+void CRedaction::SetOverlayAppearance(IXOForm* form) {
+  IDictionary* annot = Dict();
+  if (!form) {
+    annot->Remove("RO");
+    return;
+  }
+  IDictionary* stream = form->GetDictionary();
+  if (!stream || stream->GetDOM() != annot->GetDOM()) ThrowEngineError(ErrorInvalidUse);
+  annot->Set("RO", annot->GetObjectFactory()->CreateReference(stream));
+}
+
+ISmartPtr<IStr> CRedaction::GetOverlayText() { return AnnotOps::GetText(Dict(), "OverlayText"); }
+
+void CRedaction::SetOverlayText(const char16_t* text) {
+  if (!text) {
+    Dict()->Remove("OverlayText");
+    return;
+  }
+  AnnotOps::SetText(Dict(), "OverlayText", text, false);
+}
+
+bool CRedaction::GetRepeat() {
+  IBoolean* repeat = Dict()->GetBoolean("Repeat");
+  return repeat && repeat->GetValue();
+}
+
+void CRedaction::SetRepeat(bool repeat) {
+  if (GetRepeat() == repeat && Dict()->GetBoolean("Repeat")) return;
+  Dict()->Set("Repeat", Dict()->GetObjectFactory()->CreateBoolean(repeat, true, false));
+}
+
+int32_t CRedaction::GetOverlayFontSize() {
+  AString font;
+  double size = 0;
+  ColorRecord colour{};
+  ParseDefaultAppearance(Dict(), font, size, colour, false);
+  return static_cast<int32_t>(size);
+}
+
+void CRedaction::SetOverlayFontSize(int32_t size) {
+  if (size < 2) ThrowEngineError(ErrorInvalidParam);
+  AString font;
+  double old = 0;
+  ColorRecord colour{};
+  ParseDefaultAppearance(Dict(), font, old, colour, false);
+  SetDefaultAppearance(Dict(), std::string_view(font.data(), font.size()), size, colour);
+}
+
+int32_t CRedaction::GetQuadding() {
+  auto* q = dynamic_cast<INumeric*>(Inherited(Dict(), "Q"));
+  return q ? q->GetInt() : 0;
+}
+
+void CRedaction::SetQuadding(int32_t quadding) {
+  if (INumeric* q = Dict()->GetNumeric("Q"); q && q->GetInt() == quadding) return;
+  Dict()->Set("Q", Dict()->GetObjectFactory()->CreateNumeric(quadding, true, false));
+}
+
+ColorRecord CRedaction::GetOverlayTextColor() {
+  AString font;
+  double size = 0;
+  ColorRecord colour{};
+  ParseDefaultAppearance(Dict(), font, size, colour, false);
+  return colour;
+}
+
+void CRedaction::SetOverlayTextColor(const ColorRecord& colour) {
+  if (colour.tag == ColorTagNone) ThrowEngineError(ErrorInvalidParam);
+  AString font;
+  double size = 0;
+  ColorRecord old{};
+  ParseDefaultAppearance(Dict(), font, size, old, false);
+  SetDefaultAppearance(Dict(), std::string_view(font.data(), font.size()), size, colour);
+}
+
+void CRedaction::UpdateAppearance() {
+  IDictionary* ap = BuildAppearances();
+  if (!ap) ThrowEngineError(ErrorInvalidUse);
+  if (Dict()->GetDictionary("AP") != ap) Dict()->Set("AP", ap);
+}
+
+void CRedaction::StoreAppearances() {
+  IDictionary* ap = BuildAppearances();
+  if (!ap) {
+    Dict()->Remove("AP");
+    return;
+  }
+  if (Dict()->GetDictionary("AP") != ap) Dict()->Set("AP", ap);
+}
+
+IDictionary* CRedaction::GetAppearanceDict(bool regenerate) {
+  if (!regenerate) return CAnnot<IRedactEx>::GetAppearanceDict(false);
+  return BuildAppearances();
+}
+
+IDictionary* CRedaction::BuildAppearances() {
+  IDictionary* annot = Dict();
+  tq_rect area;
+  ISmartPtr<Graphics::IRegion> quads = GetQuadPoints();
+  if (quads && quads->GetCount() > 0) {
+    quads->GetBounds(area);
+  } else if (!AnnotOps::GetRect(annot, area)) {
+    return nullptr;
+  }
+  const int32_t rotation = CAnnotDesign(annot).GetRotation();
+  tq_matrix matrix;
+  if (rotation % 360 != 0)
+    matrix.RotateAround(rotation, {area.x + area.width / 2, area.y + area.height / 2}, false);
+  IStreamObject* mark = BuildMark(area, matrix);
+  IStreamObject* overlay = BuildOverlay(area, matrix);
+  if (!mark || !overlay) return nullptr;
+  IDictionary* ap = AnnotOps::StoreNormalAppearance(annot, AppearanceCache(), mark);
+  IObjectFactory* factory = annot->GetObjectFactory();
+  ap->Set("D", factory->CreateReference(overlay));
+  ap->Set("R", factory->CreateReference(overlay));
+  return ap;
+}
+
+IStreamObject* CRedaction::BuildMark(const tq_rect& area, const tq_matrix& matrix) {
+  IDictionary* annot = Dict();
+  AppearanceBuilder builder;
+  AppearanceBuilderInit(builder, annot->GetDOM());
+  ColorRecord fillColour{}, outlineColour{};
+  const ColorRecord* fill =
+      ShapeDrawing::BuilderColour(GetMarkFillColor(), fillColour) ? &fillColour : nullptr;
+  const ColorRecord* outline =
+      ShapeDrawing::BuilderColour(GetMarkOutlineColor(), outlineColour) ? &outlineColour : nullptr;
+  if (fill || outline) {
+    INumeric* ca = annot->GetNumeric("CA");
+    if (ca && ca->GetReal() < 1) AppearanceSetOpacity(builder, ca->GetReal(), 3);
+    if (fill) AppearanceSetFillColor(builder, *fill);
+    AppearanceSetLineWidth(builder, 1.5);
+    if (outline) AppearanceSetStrokeColor(builder, *outline);
+    const int32_t mode = fill && outline ? PaintFillStroke : fill ? PaintFill : PaintStroke;
+    ISmartPtr<Graphics::IRegion> quads = GetQuadPoints();
+    if (quads && quads->GetCount() > 0) {
+      for (uint32_t i = 0; i < quads->GetCount(); ++i) {
+        tq_quad q;
+        quads->GetAt(i, q);
+        AppearanceQuad(builder, q.p[0], q.p[1], q.p[2], q.p[3]);
+        AppearancePaint(builder, mode);
+      }
+    } else {
+      AppearanceRect(builder, area);
+      AppearancePaint(builder, mode);
+    }
+  }
+  return AppearanceBuilderFinish(builder, area, &matrix);
+}
+
+IStreamObject* CRedaction::BuildOverlay(const tq_rect& area, const tq_matrix& matrix) {
+  IDictionary* annot = Dict();
+  AString font;
+  double size = 0;
+  ColorRecord textColour{};
+  ParseDefaultAppearance(annot, font, size, textColour, false);
+  if (font.empty()) font = "Helv";
+  if (size < 3) size = 12;
+  AppearanceBuilder builder;
+  AppearanceBuilderInit(builder, annot->GetDOM());
+  ColorRecord interiorColour{};
+  const ColorRecord* interior =
+      ShapeDrawing::BuilderColour(GetInteriorColor(), interiorColour) ? &interiorColour : nullptr;
+  if (interior) AppearanceSetFillColor(builder, *interior);
+  tq_rect textArea = area;
+  ISmartPtr<Graphics::IRegion> quads = GetQuadPoints();
+  if (quads && quads->GetCount() > 0) {
+    for (uint32_t i = 0; i < quads->GetCount(); ++i) {
+      tq_quad q;
+      quads->GetAt(i, q);
+      if (i == 0) textArea = q.GetBounds();
+      if (interior) {
+        AppearanceQuad(builder, q.p[0], q.p[1], q.p[2], q.p[3]);
+        AppearancePaint(builder, PaintFill);
+      }
+    }
+  } else if (interior) {
+    AppearanceRect(builder, area);
+    AppearancePaint(builder, PaintFill);
+  }
+  ISmartPtr<IStr> text = GetOverlayText();
+  std::u16string overlay = text && text->GetText() ? std::u16string(text->GetText()) : std::u16string();
+  if (!IsEmptyArea(textArea) && !overlay.empty()) {
+    const std::string_view fontName(font.data(), font.size());
+    AppearanceBeginMarked(builder, "Tx");
+    if (GetRepeat()) {
+      // Repeated, joined by blanks, until the lines of the text area are full; what runs over is
+      // clipped.
+      const tq_size one = AppearanceMeasureText(builder, (overlay + u" ").c_str(), fontName, size);
+      const double lines = std::ceil(textArea.height / (1.5 * size)) + 1;
+      const double perLine = one.width > 0 ? textArea.width / one.width + 1 : 1;
+      const double wanted =
+          std::min(lines * perLine, static_cast<double>(kMaxRepeatedText / (overlay.size() + 1)));
+      std::u16string repeated;
+      for (double k = 0; k < wanted || repeated.empty(); ++k) {
+        if (!repeated.empty()) repeated += u' ';
+        repeated += overlay;
+      }
+      AppearanceSave(builder);
+      AppearanceClipRect(builder, textArea);
+      AppearanceDrawTextBlock(builder, repeated.c_str(), textArea, size, fontName, textColour, GetQuadding(),
+                              true, 0);
+      AppearanceRestore(builder);
+    } else {
+      AppearanceDrawTextBlock(builder, overlay.c_str(), textArea, size, fontName, textColour, 0, true, 0);
+    }
+    AppearanceEndMarked(builder);
+  }
+  return AppearanceBuilderFinish(builder, area, &matrix);
+}
+
+}  // namespace PDF
+}  // namespace TQ

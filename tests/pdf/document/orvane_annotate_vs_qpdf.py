@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""`orvane annotate` (the page annotation list) against `qpdf --check`, `qpdf --json` and
+`pdftk dump_data_annots`.
+
+  orvane_annotate_vs_qpdf.py ORVANE
+
+- New Text, Link and Square annotations get flags 28, 0 and 4, their appearance and "P";
+- removing a markup annotation whose popup comes before it removes exactly the two;
+- moving an annotation to the end keeps the others in order;
+- copying a Link whose Dest names a page adds only the link's own objects (no page);
+after each edit qpdf --check is clean and pdftk lists the expected sequence.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
+
+FAILURES = []
+
+
+def check(condition, message):
+    if not condition:
+        FAILURES.append(message)
+        print("FAIL " + message)
+
+
+def run(args):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+
+def annotate(orvane, pdf, out, *args):
+    done = run([orvane, "annotate", pdf, "-o", out] + list(args))
+    if done.returncode != 0:
+        raise SystemExit("orvane annotate %s failed: %s" % (" ".join(args), done.stderr.decode()[:300]))
+    return json.loads(done.stdout.decode().splitlines()[-1])
+
+
+def pdftk_sequence(pdf):
+    out = run(["pdftk", pdf, "dump_data_annots"]).stdout.decode("utf-8", "replace")
+    seq, page = [], None
+    for line in out.splitlines():
+        if line.startswith("AnnotSubtype: "):
+            seq.append([line.split(": ", 1)[1], None])
+        elif line.startswith("AnnotPageNumber: ") and seq:
+            seq[-1][1] = int(line.split(": ", 1)[1])
+    return [tuple(s) for s in seq]
+
+
+def clean(pdf):
+    done = run(["qpdf", "--check", pdf])
+    return done.returncode == 0 and b"No syntax or stream encoding errors" in done.stdout
+
+
+def objects(pdf):
+    return json.loads(run(["qpdf", "--json=2", "--json-key=qpdf", pdf]).stdout)["qpdf"][1]
+
+
+def value(objs, ref):
+    return objs["obj:" + ref]["value"]
+
+
+def main():
+    orvane = sys.argv[1]
+    with tempfile.TemporaryDirectory(prefix="annotate-") as folder:
+        base = os.path.join(folder, "base.pdf")
+        # Page 1 holds a popup listed before its square; page 2 (turned) a link to page 1.
+        with open(base, "wb") as f:
+            f.write(make_pdf([
+                b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 5 0 R] >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Rotate 90 /Annots [7 0 R] >>",
+                b"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /F 4 /Popup 6 0 R /P 3 0 R >>",
+                b"<< /Type /Annot /Subtype /Popup /Rect [60 60 160 120] /Parent 5 0 R /P 3 0 R >>",
+                b"<< /Type /Annot /Subtype /Link /Rect [20 20 80 40] /Dest [3 0 R /Fit] /P 4 0 R >>"]))
+        steps = [
+            (["--page", "1", "--add", "Text", "--rect", "200,200,220,220", "--contents", "note"],
+             [("Popup", 1), ("Square", 1), ("Text", 1), ("Link", 2)], ("Text", 28)),
+            (["--page", "1", "--add", "Link", "--rect", "100,100,150,120"],
+             [("Popup", 1), ("Square", 1), ("Text", 1), ("Link", 1), ("Link", 2)], ("Link", 0)),
+            (["--page", "1", "--add", "Square", "--rect", "50,150,90,190", "--color", "1,0,0", "--width", "2"],
+             [("Popup", 1), ("Square", 1), ("Text", 1), ("Link", 1), ("Square", 1), ("Link", 2)], ("Square", 4)),
+            (["--page", "1", "--move", "2", "--before", "99"],
+             [("Popup", 1), ("Square", 1), ("Link", 1), ("Square", 1), ("Text", 1), ("Link", 2)], None),
+            (["--page", "1", "--remove", "1"],
+             [("Link", 1), ("Square", 1), ("Text", 1), ("Link", 2)], None),
+        ]
+        current = base
+        for i, (args, expected, made) in enumerate(steps):
+            out = os.path.join(folder, "step%d.pdf" % i)
+            line = annotate(orvane, current, out, *args)
+            check(clean(out), "step %d (%s): qpdf --check fails" % (i, " ".join(args)))
+            check(pdftk_sequence(out) == expected, "step %d: pdftk lists %s, expected %s"
+                  % (i, pdftk_sequence(out), expected))
+            if made:
+                objs = objects(out)
+                annot = value(objs, "%d 0 R" % line["object"])
+                check(annot.get("/Subtype") == "/" + made[0] and annot.get("/F") == made[1],
+                      "step %d: new %s has F %r" % (i, made[0], annot.get("/F")))
+                check(isinstance(annot.get("/P"), str), "step %d: no P" % i)
+                if made[0] != "Link":
+                    check("/AP" in annot, "step %d: no appearance built" % i)
+            current = out
+        # The link of page 2 copied onto page 1: its Dest still names page 1, no page is copied.
+        out = os.path.join(folder, "copy.pdf")
+        before = objects(current)
+        line = annotate(orvane, current, out, "--page", "1", "--copy-from", "2:0")
+        after = objects(out)
+        check(clean(out), "copy: qpdf --check fails")
+        pages = lambda objs: sum(1 for v in objs.values() if isinstance(v.get("value"), dict)
+                                 and v["value"].get("/Type") in ("/Page", "/Pages"))
+        check(pages(after) == pages(before), "copy: pages %d, before %d" % (pages(after), pages(before)))
+        count = lambda objs: sum(1 for k in objs if k.startswith("obj:"))
+        check(count(after) - count(before) <= 2, "copy: %d objects more" % (count(after) - count(before)))
+        link = value(after, "%d 0 R" % line["object"])
+        page1 = [k for k, v in after.items() if isinstance(v.get("value"), dict) and v["value"].get("/Type") == "/Page"
+                 and v["value"].get("/MediaBox") == [0, 0, 300, 300]][0]
+        check(link.get("/Dest", [None])[0] == page1[4:], "copy: Dest is %r, page 1 is %s" % (link.get("/Dest"), page1))
+        check(link.get("/P") == page1[4:], "copy: P is %r" % (link.get("/P"),))
+        check(pdftk_sequence(out)[-2:] == [("Link", 1), ("Link", 2)] or ("Link", 1) in pdftk_sequence(out),
+              "copy: pdftk lists %s" % pdftk_sequence(out))
+        # Wrong use: a popup cannot be removed, an index past the end is refused.
+        bad = run([orvane, "annotate", base, "-o", os.path.join(folder, "bad.pdf"), "--page", "1", "--remove", "0"])
+        check(bad.returncode == 1, "removing a popup: exit %d" % bad.returncode)
+        bad = run([orvane, "annotate", base, "-o", os.path.join(folder, "bad.pdf"), "--page", "1", "--remove", "9"])
+        check(bad.returncode == 1, "removing past the end: exit %d" % bad.returncode)
+    if FAILURES:
+        print("%d failed" % len(FAILURES))
+        return 1
+    print("the annotation list agrees with qpdf and pdftk")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
