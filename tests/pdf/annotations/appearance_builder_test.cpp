@@ -339,6 +339,19 @@ TEST_F(AppearanceBuilderTest, TextBlockWrapsToTheWidthAndAlignsEachLine) {
   EXPECT_NE(aligned.find("Td"), std::string::npos) << aligned;
 }
 
+TEST_F(AppearanceBuilderTest, TextBlockFromTheTopKeepsItsGlyphsInsideAndWritesOnlyLinesThatStartThere) {
+  std::u16string lines;
+  for (int i = 0; i < 100; ++i) lines += u"x\n";
+  const tq_rect covered =
+      AppearanceDrawTextBlock(b, lines.c_str(), tq_rect(0, 0, 50, 40), 10, "Helv", Rgb(0, 0, 0), 0, false, 0);
+  const std::string content = Decoded(Finish());
+  // Lines 15 apart: three start inside 40 units.
+  EXPECT_EQ(Count(content, "0 -15 Td"), 2u) << content;
+  // Helvetica's glyphs rise to 0.931 of the size: the first baseline lies that far below the top.
+  EXPECT_NE(content.find("1 0 0 1 0 30.69"), std::string::npos) << content;
+  EXPECT_NEAR(covered.y + covered.height, 40, 0.01);
+}
+
 TEST_F(AppearanceBuilderTest, TextIsInTheFormsResourceFontMadeWhenMissing) {
   struct Case {
     const char* da;
@@ -369,6 +382,9 @@ TEST_F(AppearanceBuilderTest, TextIsInTheFormsResourceFontMadeWhenMissing) {
     IDictionary* fonts = form->GetDictionary("Resources")->GetDictionary("Font");
     ASSERT_EQ(fonts->GetCount(), 1u);
     EXPECT_EQ(Syntax(fonts->GetDictionary(fonts->GetEntryAt(0)->first), "BaseFont"), c.base);
+    // The text names the font as the form keeps it, so that DA and the stream agree.
+    const std::string key(fonts->GetEntryAt(0)->first.data(), fonts->GetEntryAt(0)->first.size());
+    EXPECT_EQ(key, *c.drKey ? c.drKey : c.da);
     if (*c.drKey) {
       IDictionary* catalogDict = static_cast<IDictionary*>(doc.Object(1));
       IDictionary* dr = catalogDict->GetDictionary("AcroForm")->GetDictionary("DR")->GetDictionary("Font");

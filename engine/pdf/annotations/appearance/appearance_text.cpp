@@ -46,6 +46,10 @@ constexpr double kBlockDefaultSize = 12;
 constexpr double kBlockLineHeight = 1.5;
 // Wider than any line is laid out: a single line without wrapping.
 constexpr double kNoWrapWidth = 1e30;
+// Characters of one text laid out at most: far more than any box shows.
+constexpr size_t kMaxTextChars = 65536;
+// Lines of one block written at most.
+constexpr size_t kMaxBlockLines = 4096;
 
 bool Finite(std::initializer_list<double> values) {
   for (double v : values) {
@@ -59,7 +63,9 @@ double ClampSize(double size) { return std::min(size, kFloatMax); }
 
 size_t Length(const char16_t* text) {
   if (!text) return 0;
-  return std::char_traits<char16_t>::length(text);
+  size_t length = 0;
+  while (length < kMaxTextChars && text[length]) ++length;
+  return length;
 }
 
 // The colour of the N-component form as a record of the float model it names; other records
@@ -98,16 +104,21 @@ IDictionary* FormDictionary(IDOMService* document) {
   return catalog ? catalog->GetDictionary("AcroForm") : nullptr;
 }
 
-// The form's font of the resource name, made in its default resources when missing. A document
-// without a form gets the standard font the name stands for (Helvetica for "Helv" and any other
-// name, ZapfDingbats for "ZaDb", Courier for "Cour"), made for the appearance.
-CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
+// The form's font of the resource name, made in its default resources when missing, and the
+// name the form keeps it under. A document without a form gets the standard font the name
+// stands for (Helvetica for "Helv" and any other name, ZapfDingbats for "ZaDb", Courier for
+// "Cour"), made for the appearance.
+CFont* ResourceFont(AppearanceBuilder& b, std::string_view name, AString& resourceName) {
+  resourceName.assign(name.data(), name.size());
   if (IDictionary* form = FormDictionary(b.document)) {
     // "ZaDb" names the symbol font, as check boxes do.
     const AString key(name);
-    if (ISmartPtr<CFont> font = CFormFields::FromDictionary(form)->GetOrCreateResourceFont(
-            key.c_str(), nullptr, key == "ZaDb", false))
+    CFormFields* fields = CFormFields::FromDictionary(form);
+    if (ISmartPtr<CFont> font = fields->GetOrCreateResourceFont(key.c_str(), nullptr, key == "ZaDb", false)) {
+      const AString kept = fields->GetResourceFontName(font->GetDictionary());
+      if (!kept.empty()) resourceName = kept;
       return font.Get();
+    }
   }
   std::string_view base = "Helvetica";
   if (name == "ZaDb") base = "ZapfDingbats";
@@ -121,11 +132,41 @@ CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
   return CFont::FromDictionary(font);
 }
 
+// How far the glyphs of the font may rise above the baseline, as a fraction of the size: the
+// larger of its ascent and the top of its bounding box (of the font descriptor, else of the
+// standard family it names), so that the glyphs of any reader's stand-in font stay below it.
+double GlyphTop(CFont* font) {
+  double top = 0, ascent = 0, descent = 0;
+  if (font->GetAscentDescent(ascent, descent) && std::isfinite(ascent)) top = ascent;
+  IDictionary* descriptor = font->GetDescriptor();
+  if (IArray* bbox = descriptor ? descriptor->GetArray("FontBBox") : nullptr; bbox && bbox->GetCount() == 4) {
+    INumeric* low = bbox->GetNumericAt(1);
+    INumeric* high = bbox->GetNumericAt(3);
+    const double y0 = low ? low->GetReal() / 1000 : 0, y1 = high ? high->GetReal() / 1000 : 0;
+    if (std::isfinite(y0) && std::isfinite(y1) && y1 - y0 > 0) return std::clamp(std::max(top, y1), 0.0, 2.0);
+  }
+  struct Family {
+    const char* prefix;
+    double top;
+  };
+  static constexpr Family kFamilies[] = {{"Helvetica", 0.931}, {"Arial", 0.931},        {"Times", 0.898},
+                                         {"Courier", 0.805},   {"ZapfDingbats", 0.82}, {"Symbol", 1.01}};
+  IDictionary* dictionary = font->GetDictionary();
+  IName* baseName = dictionary ? dictionary->GetName("BaseFont") : nullptr;
+  std::string_view base = baseName ? std::string_view(baseName->GetValue().data(), baseName->GetValue().size())
+                                   : std::string_view();
+  if (base.size() > 7 && base[6] == '+') base.remove_prefix(7);
+  for (const Family& family : kFamilies) {
+    if (base.starts_with(family.prefix)) return std::max(top, family.top);
+  }
+  return std::clamp(top, 0.0, 2.0);
+}
+
 // One text object in the resource font, on a scratch form of the box's size.
 class CTextPiece {
  public:
   CTextPiece(AppearanceBuilder& b, std::string_view fontName, double width, double height) : m_builder(b) {
-    m_font = ResourceFont(b, fontName);
+    m_font = ResourceFont(b, fontName, m_fontName);
     if (!m_font) ThrowEngineError(ErrorInvalidFormat);
     const double w = std::isfinite(width) ? std::clamp(width, 0.0, kFloatMax) : 0;
     const double h = std::isfinite(height) ? std::clamp(height, 0.0, kFloatMax) : 0;
@@ -188,6 +229,7 @@ class CTextPiece {
     if (at) static_cast<RC::CSubString*>(run)->SetPlacement(at);
   }
   RC::IRichTextEx* Text() { return m_text; }
+  CFont* Font() { return m_font; }
   RC::IRichContentEx* Content() { return m_content.Get(); }
 
   // The layout bounds of the text in its own space; empty when it shows nothing.
@@ -212,6 +254,7 @@ class CTextPiece {
     AppearanceConcat(b, placement);
     ISmartPtr<Content::CPDFGraphics> graphics =
         MakeRef<Content::CPDFGraphics>(AppearanceGetResources(b), b.content.Get());
+    UseResourceName(*graphics);
     RC2PDFContext context;
     InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
     try {
@@ -225,8 +268,26 @@ class CTextPiece {
   }
 
  private:
+  // The text is written under the name the form keeps its font under, as DA names it, unless
+  // the appearance's resources hold another object under that name.
+  void UseResourceName(Content::CPDFGraphics& graphics) {
+    AppearanceBuilder& b = m_builder;
+    IDictionary* font = m_font->GetDictionary();
+    if (!font || m_fontName.empty() || !b.resources) return;
+    IObjectFactory* factory = b.document->GetObjectStorage();
+    IDictionary* fonts = b.resources->GetDictionary("Font");
+    if (!fonts) {
+      fonts = factory->CreateDictionary(nullptr, false);
+      b.resources->Set("Font", fonts);
+    }
+    if (IObject* held = fonts->GetResolved(m_fontName); held && held != static_cast<IObject*>(font)) return;
+    if (!fonts->Get(m_fontName)) fonts->Set(m_fontName, factory->CreateReference(font));
+    graphics.UseFontName(m_font, m_fontName);
+  }
+
   AppearanceBuilder& m_builder;
   CFont* m_font = nullptr;
+  AString m_fontName;
   CXOForm* m_form = nullptr;
   ISmartPtr<RC::IRichContentEx> m_content;
   RC::IRichTextEx* m_text = nullptr;
@@ -348,7 +409,13 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
   style = piece.Style(size, colour);
   style->SetLineHeight(lineHeight);
   const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
-  for (size_t k = 0; k < lines.size(); ++k) {
+  // A block hanging from the top writes the lines that start inside the rectangle.
+  size_t shown = std::min(lines.size(), kMaxBlockLines);
+  if (vMode == 0 && lineHeight > 0) {
+    const double fit = std::ceil(std::max(rect.height, 0.0) / lineHeight);
+    if (fit < static_cast<double>(shown)) shown = std::max<size_t>(1, static_cast<size_t>(fit));
+  }
+  for (size_t k = 0; k < shown; ++k) {
     const RC::RCLineRecord& l = lines[k];
     if (l.first >= block.size()) break;
     uint32_t count = std::min<uint32_t>(l.count, static_cast<uint32_t>(block.size()) - l.first);
@@ -359,7 +426,10 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
     const tq_matrix at(1, 0, 0, 1, dx, -static_cast<double>(k) * lineHeight);
     piece.AppendRun(style, block.data() + l.first, count, 0, size, &at);
   }
-  const tq_rect bounds = piece.Bounds();
+  tq_rect bounds = piece.Bounds();
+  // The first line's glyphs rise no higher than the block's top.
+  const double glyphTop = GlyphTop(piece.Font()) * size;
+  if (bounds.height > 0 && glyphTop > bounds.y + bounds.height) bounds.height = glyphTop - bounds.y;
   const double shift = vMode == 1 ? -bounds.height / 2 : vMode == 2 ? -bounds.height : 0;
   const tq_matrix placement(1, 0, 0, 1, rect.x, rect.y + rect.height - (bounds.y + bounds.height + shift));
   piece.Write(placement);
