@@ -14,6 +14,7 @@
 #include "engine/content/text_layout.h"
 #include "engine/content/text_style.h"
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
@@ -46,8 +47,8 @@ constexpr double kBlockDefaultSize = 12;
 constexpr double kBlockLineHeight = 1.5;
 // Wider than any line is laid out: a single line without wrapping.
 constexpr double kNoWrapWidth = 1e30;
-// Characters of one text laid out at most: far more than any box shows.
-constexpr size_t kMaxTextChars = 65536;
+// Characters of one text laid out at most: more than a page of small print shows.
+constexpr size_t kMaxTextChars = 32768;
 // Lines of one block written at most.
 constexpr size_t kMaxBlockLines = 4096;
 
@@ -230,6 +231,40 @@ class CTextPiece {
   }
   RC::IRichTextEx* Text() { return m_text; }
   CFont* Font() { return m_font; }
+
+  // The text without the characters the font has no code for, which no reader could show; line
+  // feeds stay. With `keepPlace` each becomes a blank, so that comb cells keep their places.
+  std::u16string Showable(const std::u16string& text, bool keepPlace) {
+    const bool symbolCodes = m_font->IsSymbolic() && m_font->GetProgramFormat() == FontFormatType1;
+    IFontEncoding* encoding = m_font->GetEncoding();
+    std::u16string out;
+    out.reserve(text.size());
+    AString bytes;
+    // Each character is looked up once: 0 unknown, 1 shown, 2 left out.
+    tq_vector<uint8_t> known(text.size() > 64 ? 0x10000 : 0, 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t unit = text[i];
+      size_t units = 1;
+      if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        units = 2;
+      bool shown = unit == u'\n';
+      if (!shown && symbolCodes) {
+        shown = unit < 0x100 || (unit & 0xFF00) == 0xF000;
+      } else if (!shown && units == 1 && !known.empty() && known[unit]) {
+        shown = known[unit] == 1;
+      } else if (!shown && encoding) {
+        bytes.clear();
+        shown = encoding->EncodeText(std::u16string_view(text.data() + i, units), bytes, false) && !bytes.empty();
+        if (units == 1 && !known.empty()) known[unit] = shown ? 1 : 2;
+      }
+      if (shown)
+        out.append(text, i, units);
+      else if (keepPlace)
+        out.push_back(u' ');
+      i += units - 1;
+    }
+    return out;
+  }
   RC::IRichContentEx* Content() { return m_content.Get(); }
 
   // The layout bounds of the text in its own space; empty when it shows nothing.
@@ -314,7 +349,7 @@ tq_size AppearanceMeasureText(AppearanceBuilder& b, const char16_t* text, std::s
   if (Length(text) == 0 || !(fontSize >= 1)) return size;
   if (!b.document) ThrowEngineError(ErrorInvalidUse);
   CTextPiece piece(b, fontName, 0, 0);
-  piece.Append(piece.Style(fontSize, ColorRecord{}), OneLine(text));
+  piece.Append(piece.Style(fontSize, ColorRecord{}), piece.Showable(OneLine(text), false));
   const tq_rect bounds = piece.Bounds();
   size.width = bounds.width;
   size.height = bounds.height;
@@ -334,11 +369,12 @@ tq_rect AppearanceDrawTextLine(AppearanceBuilder& b, const char16_t* text, const
   const bool automatic = fontSize < 1;
   const double size = automatic ? rect.height / kAutoSizeRatio : fontSize;
   if (!(size > 0)) return none;
-  std::u16string line = OneLine(text);
+  CTextPiece piece(b, fontName, rect.width, rect.height);
+  std::u16string line = piece.Showable(OneLine(text), combCount > 0);
   // A comb shows one character per cell: there are no cells for the rest.
   if (combCount > 0 && line.size() > static_cast<size_t>(combCount))
     line.resize(static_cast<size_t>(combCount));
-  CTextPiece piece(b, fontName, rect.width, rect.height);
+  if (line.empty()) return none;
   piece.Append(piece.Style(size, colour), line);
   double scale = 1, dx = 0;
   tq_rect bounds{};
@@ -396,30 +432,55 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
     }
   }
   CTextPiece piece(b, fontName, rect.width, rect.height);
-  RC::ITextStyle* style = piece.Style(size, colour);
+  block = piece.Showable(block, false);
+  if (block.empty()) return none;
   const double lineHeight = ClampSize(kBlockLineHeight * size);
-  style->SetLineHeight(lineHeight);
-  piece.AppendLines(style, block);
-  // The lines as the layout wraps them, each written as a run placed on its own line.
-  tq_vector<RC::RCCharRecord> records;
-  piece.Measure(records);
-  tq_vector<RC::RCLineRecord> lines;
-  RC::RCTextLayoutContext::WrapRecords(records, wrap && rect.width > 0 ? rect.width : kNoWrapWidth, lines);
-  piece.Restart();
-  style = piece.Style(size, colour);
-  style->SetLineHeight(lineHeight);
-  const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
   // A block hanging from the top writes the lines that start inside the rectangle.
-  size_t shown = std::min(lines.size(), kMaxBlockLines);
+  size_t wanted = kMaxBlockLines;
   if (vMode == 0 && lineHeight > 0) {
     const double fit = std::ceil(std::max(rect.height, 0.0) / lineHeight);
-    if (fit < static_cast<double>(shown)) shown = std::max<size_t>(1, static_cast<size_t>(fit));
+    if (fit < static_cast<double>(wanted)) wanted = std::max<size_t>(1, static_cast<size_t>(fit));
   }
+  // The lines as the layout wraps them. Lines break from the start on, so a beginning of the
+  // text that already wraps to more lines than are written gives those lines as the whole
+  // text would: longer beginnings are measured only while it does not. Left-aligned lines
+  // show nothing past the rectangle's right edge, so a last line already wider ends it too.
+  tq_vector<RC::RCCharRecord> records;
+  tq_vector<RC::RCLineRecord> lines;
+  const double width = wrap && rect.width > 0 ? rect.width : kNoWrapWidth;
+  for (size_t measured = 4096;; measured *= 4) {
+    measured = std::min(measured, block.size());
+    piece.Restart();
+    RC::ITextStyle* style = piece.Style(size, colour);
+    style->SetLineHeight(lineHeight);
+    piece.AppendLines(style, block.substr(0, measured));
+    piece.Measure(records);
+    RC::RCTextLayoutContext::WrapRecords(records, width, lines);
+    if (measured == block.size() || lines.size() > wanted) break;
+    if (hAlign == 0 && lines.size() == wanted && lines.back().width > rect.width) break;
+  }
+  // Each line is written as a run placed on its own line.
+  piece.Restart();
+  RC::ITextStyle* style = piece.Style(size, colour);
+  style->SetLineHeight(lineHeight);
+  const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
+  const size_t shown = std::min(lines.size(), wanted);
   for (size_t k = 0; k < shown; ++k) {
     const RC::RCLineRecord& l = lines[k];
     if (l.first >= block.size()) break;
     uint32_t count = std::min<uint32_t>(l.count, static_cast<uint32_t>(block.size()) - l.first);
     while (count > 0 && block[l.first + count - 1] == u'\n') --count;
+    if (hAlign == 0 && l.first + count <= records.size()) {
+      // A word wider than the rectangle is written up to the first character past its edge.
+      double x = 0;
+      for (uint32_t j = 0; j < count; ++j) {
+        if (x > rect.width) {
+          count = j;
+          break;
+        }
+        x += records[l.first + j].advance;
+      }
+    }
     if (count == 0) continue;
     double dx = (rect.width - l.width) * factor;
     if (!std::isfinite(dx)) dx = 0;
