@@ -185,9 +185,11 @@ class CTextPiece {
   CTextPiece& operator=(const CTextPiece&) = delete;
 
   RC::ITextStyle* Style(double size, const ColorRecord& colour) {
-    RC::ITextStyle* style = m_content->CreateDefaultTextStyle();
-    static_cast<RC::ITextStyleEx*>(style)->AttachFontData(
-        static_cast<IRefObject*>(static_cast<IFontEx*>(m_font)));
+    // A style of the resource font from the start: a default style would look up and load a
+    // system font first, for every text.
+    auto* style = new (m_content->GetArena()) RC::CTextStyle(m_content.Get());
+    m_content->AddToReleaseList(style);
+    style->AttachFontData(static_cast<IRefObject*>(static_cast<IFontEx*>(m_font)));
     style->SetFontSize(ClampSize(size));
     style->SetFillBrush(m_content->CreateSolidBrush(TextColour(colour)));
     return style;
