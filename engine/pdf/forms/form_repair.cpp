@@ -68,6 +68,9 @@ void CFormFields::RepairFieldTree() {
       if (!annots) continue;
       for (uint32_t i = 0; i < annots->GetCount(); ++i) {
         IDictionary* widget = FormTree::DictionaryAt(annots, i);
+        // What a page lists is on that page, also a field's widget that does not say its
+        // Subtype: the field it belongs to is not blind.
+        if (widget) onPages.insert(widget);
         // A widget that cannot be read costs that widget only.
         try {
           if (IsWidget(widget)) RepairWidget(widget, onPages, listed);

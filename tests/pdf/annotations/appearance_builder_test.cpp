@@ -339,6 +339,41 @@ TEST_F(AppearanceBuilderTest, TextBlockWrapsToTheWidthAndAlignsEachLine) {
   EXPECT_NE(aligned.find("Td"), std::string::npos) << aligned;
 }
 
+TEST_F(AppearanceBuilderTest, TextBlockFromTheTopKeepsItsGlyphsInsideAndWritesOnlyLinesThatStartThere) {
+  std::u16string lines;
+  for (int i = 0; i < 100; ++i) lines += u"x\n";
+  const tq_rect covered =
+      AppearanceDrawTextBlock(b, lines.c_str(), tq_rect(0, 0, 50, 40), 10, "Helv", Rgb(0, 0, 0), 0, false, 0);
+  const std::string content = Decoded(Finish());
+  // Lines 15 apart: three start inside 40 units.
+  EXPECT_EQ(Count(content, "0 -15 Td"), 2u) << content;
+  // Helvetica's glyphs rise to 0.931 of the size: the first baseline lies that far below the top.
+  EXPECT_NE(content.find("1 0 0 1 0 30.69"), std::string::npos) << content;
+  EXPECT_NEAR(covered.y + covered.height, 40, 0.01);
+
+  // A word wider than the rectangle is written up to the first character past the right edge:
+  // "w" is 7.22 wide at 10, so 7 of them reach 50.
+  AppearanceBuilderInit(b, &dom);
+  const std::u16string word(10000, u'w');
+  AppearanceDrawTextBlock(b, word.c_str(), tq_rect(0, 0, 50, 40), 10, "Helv", Rgb(0, 0, 0), 0, true, 0);
+  EXPECT_NE(Decoded(Finish()).find("(wwwwwww)Tj"), std::string::npos);
+}
+
+TEST_F(AppearanceBuilderTest, CharactersTheFontCannotShowAreLeftOutAndCombCellsKeepTheirPlaces) {
+  AppearanceDrawTextLine(b, u"ab\u4E2Dcd", tq_rect(0, 0, 100, 20), 10, "Helv", Rgb(0, 0, 0), 0, false, 0, 0);
+  AppearanceDrawTextBlock(b, u"x\u4E2D\U0001F600y", tq_rect(0, 0, 100, 20), 10, "Helv", Rgb(0, 0, 0), 0, true,
+                          0);
+  // The second character sits in the third cell.
+  AppearanceDrawTextLine(b, u"1\u4E2D2", tq_rect(0, 0, 100, 20), 10, "Cour", Rgb(0, 0, 0), 0, false, 5, 2);
+  EXPECT_EQ(AppearanceDrawTextLine(b, u"\u4E2D", tq_rect(0, 0, 100, 20), 10, "Helv", Rgb(0, 0, 0), 0, false, 0, 0),
+            tq_rect(0, 0, 0, 0));
+  const std::string content = Decoded(Finish());
+  EXPECT_NE(content.find("(abcd)Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("(xy)Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("[-620(1)-1440( )-1440(2)]TJ"), std::string::npos) << content;
+  EXPECT_EQ(content.find("?"), std::string::npos) << content;
+}
+
 TEST_F(AppearanceBuilderTest, TextIsInTheFormsResourceFontMadeWhenMissing) {
   struct Case {
     const char* da;
@@ -369,6 +404,9 @@ TEST_F(AppearanceBuilderTest, TextIsInTheFormsResourceFontMadeWhenMissing) {
     IDictionary* fonts = form->GetDictionary("Resources")->GetDictionary("Font");
     ASSERT_EQ(fonts->GetCount(), 1u);
     EXPECT_EQ(Syntax(fonts->GetDictionary(fonts->GetEntryAt(0)->first), "BaseFont"), c.base);
+    // The text names the font as the form keeps it, so that DA and the stream agree.
+    const std::string key(fonts->GetEntryAt(0)->first.data(), fonts->GetEntryAt(0)->first.size());
+    EXPECT_EQ(key, *c.drKey ? c.drKey : c.da);
     if (*c.drKey) {
       IDictionary* catalogDict = static_cast<IDictionary*>(doc.Object(1));
       IDictionary* dr = catalogDict->GetDictionary("AcroForm")->GetDictionary("DR")->GetDictionary("Font");

@@ -178,21 +178,27 @@ TEST(FieldTree, LoadSkipsAFieldOfAnUnknownTypeAndListsTheOthers) {
 
 TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
   // 5: no P but on the page; 6: no P and on no page; 7: a field whose only widget is on no page;
-  // 9: a page widget without name and type; a dangling entry of Fields.
-  Doc doc(FormFile("5 0 R 6 0 R 7 0 R 99 0 R", "5 0 R 9 0 R",
+  // 9: a page widget without name and type; a dangling entry of Fields; 10 and 12: widgets on
+  // the page without P and without Subtype, one merged with its field, one a kid of field 11.
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R 99 0 R 10 0 R 11 0 R", "5 0 R 9 0 R 10 0 R 12 0 R",
                    {"<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /T (kept) /FT /Tx >>",
                     "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /T (gone) /FT /Tx >>",
                     "<< /T (field) /FT /Tx /Kids [8 0 R] >>",
                     "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /Parent 7 0 R >>",
-                    "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /P 3 0 R >>"}));
+                    "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /P 3 0 R >>",
+                    "<< /Rect [0 0 1 1] /T (bare) /FT /Tx /V (kept) >>",
+                    "<< /T (parent) /FT /Tx /V (kid) /Kids [12 0 R] >>",
+                    "<< /Rect [0 0 1 1] /Parent 11 0 R >>"}));
   std::vector<std::string> names = FieldNames(doc.form);
-  ASSERT_EQ(names.size(), 2u);
+  ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(names[0], "kept");
-  EXPECT_EQ(names[1].substr(0, 2), "tq");
-  IDictionary* generated = doc.form->GetFieldDictionaries()[1];
+  EXPECT_EQ(names[1], "bare");
+  EXPECT_EQ(names[2], "parent");
+  EXPECT_EQ(names[3].substr(0, 2), "tq");
+  IDictionary* generated = doc.form->GetFieldDictionaries()[3];
   EXPECT_EQ(generated->GetName("FT")->GetValue(), "Btn");
   EXPECT_EQ(generated->GetNumeric("Ff")->GetInt(), 65536);
-  EXPECT_EQ(doc.acro->GetArray("Fields")->GetCount(), 2u);
+  EXPECT_EQ(doc.acro->GetArray("Fields")->GetCount(), 4u);
 }
 
 TEST(FieldTree, RepairListsADeepWidgetThroughItsTenthAncestor) {

@@ -138,9 +138,19 @@ def mean(image):
 
 
 def disagreement(a, b):
+    """The share of pixels that differ by more than a quarter of the range. pdftoppm puts glyphs
+    on whole device rows and mutool does not, so text on a fractional baseline may land a row
+    apart in the two: the crops are compared at the best of three vertical registrations."""
     if a[1:3] != b[1:3] or not a[3]:
         return 1.0
-    return sum(1 for p, q in zip(a[3], b[3]) if abs(p - q) > 64) / len(a[3])
+    w, h = a[1], a[2]
+    best = 1.0
+    for dy in (0, -1, 1):
+        rows = range(max(0, -dy), min(h, h - dy))
+        count = sum(1 for y in rows for p, q in zip(a[3][y * w:(y + 1) * w], b[3][(y + dy) * w:(y + dy + 1) * w])
+                    if abs(p - q) > 64)
+        best = min(best, count / max(1, len(rows) * w))
+    return best
 
 
 def check_text(orvane, fixtures, work, problems):

@@ -28,6 +28,8 @@ CASES = [
     ("raw_radio_aba.pdf", [("radio", "B", "check")]),
     ("raw_merged_split.pdf", [("name", "Hopper", "set"), ("addr", "Elm St", "set")]),
     ("raw_deep.pdf", [("a.b.c.leaf", "deeper", "set")]),
+    # Kids that inherit FT, Ff, DA, MaxLen and Opt from their groups.
+    ("raw_inherit.pdf", [("txt.a", "inherited", "set"), ("txt.b", "own", "set"), ("ch.pick", "three", "set")]),
     ("raw_text_kinds.pdf", [("multi", "one\rtwo", "set"), ("secret", "pw", "set"), ("comb", "54321", "set")]),
     ("raw_unicode.pdf", None),
 ]

@@ -721,7 +721,7 @@ TEST(WidgetAppearance, CombDividersOnlyForCellsOfAUnitOrMore) {
     std::string entries;
     int32_t maxLen;
     int lines;
-    bool combText;  // characters placed cell by cell (one Td each)
+    bool combText;  // characters placed cell by cell (one TJ spacing them), else one plain Tj
   };
   const std::vector<Case> cases = {
       {"/MK << /BC [0] >>", 5, 4, true},
@@ -745,7 +745,14 @@ TEST(WidgetAppearance, CombDividersOnlyForCellsOfAUnitOrMore) {
     BuildWidgetAppearance(design);
     const std::string content = Decoded(Normal(doc.Annot(0)));
     EXPECT_EQ(CountOperator(content, "l"), c.lines);
-    EXPECT_EQ(CountOperator(content, "Td"), c.combText ? 3 : 1);
+    // Text operators follow their strings and arrays without a blank.
+    const auto count = [&](const std::string& op) {
+      int n = 0;
+      for (size_t at = content.find(op); at != std::string::npos; at = content.find(op, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("]TJ"), c.combText ? 1 : 0) << content;
+    EXPECT_EQ(count(")Tj"), c.combText ? 0 : 1) << content;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/content/text_layout.h"
 #include "engine/content/text_style.h"
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
@@ -46,6 +47,10 @@ constexpr double kBlockDefaultSize = 12;
 constexpr double kBlockLineHeight = 1.5;
 // Wider than any line is laid out: a single line without wrapping.
 constexpr double kNoWrapWidth = 1e30;
+// Characters of one text laid out at most: more than a page of small print shows.
+constexpr size_t kMaxTextChars = 32768;
+// Lines of one block written at most.
+constexpr size_t kMaxBlockLines = 4096;
 
 bool Finite(std::initializer_list<double> values) {
   for (double v : values) {
@@ -59,7 +64,9 @@ double ClampSize(double size) { return std::min(size, kFloatMax); }
 
 size_t Length(const char16_t* text) {
   if (!text) return 0;
-  return std::char_traits<char16_t>::length(text);
+  size_t length = 0;
+  while (length < kMaxTextChars && text[length]) ++length;
+  return length;
 }
 
 // The colour of the N-component form as a record of the float model it names; other records
@@ -98,16 +105,21 @@ IDictionary* FormDictionary(IDOMService* document) {
   return catalog ? catalog->GetDictionary("AcroForm") : nullptr;
 }
 
-// The form's font of the resource name, made in its default resources when missing. A document
-// without a form gets the standard font the name stands for (Helvetica for "Helv" and any other
-// name, ZapfDingbats for "ZaDb", Courier for "Cour"), made for the appearance.
-CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
+// The form's font of the resource name, made in its default resources when missing, and the
+// name the form keeps it under. A document without a form gets the standard font the name
+// stands for (Helvetica for "Helv" and any other name, ZapfDingbats for "ZaDb", Courier for
+// "Cour"), made for the appearance.
+CFont* ResourceFont(AppearanceBuilder& b, std::string_view name, AString& resourceName) {
+  resourceName.assign(name.data(), name.size());
   if (IDictionary* form = FormDictionary(b.document)) {
     // "ZaDb" names the symbol font, as check boxes do.
     const AString key(name);
-    if (ISmartPtr<CFont> font = CFormFields::FromDictionary(form)->GetOrCreateResourceFont(
-            key.c_str(), nullptr, key == "ZaDb", false))
+    CFormFields* fields = CFormFields::FromDictionary(form);
+    if (ISmartPtr<CFont> font = fields->GetOrCreateResourceFont(key.c_str(), nullptr, key == "ZaDb", false)) {
+      const AString kept = fields->GetResourceFontName(font->GetDictionary());
+      if (!kept.empty()) resourceName = kept;
       return font.Get();
+    }
   }
   std::string_view base = "Helvetica";
   if (name == "ZaDb") base = "ZapfDingbats";
@@ -121,11 +133,41 @@ CFont* ResourceFont(AppearanceBuilder& b, std::string_view name) {
   return CFont::FromDictionary(font);
 }
 
+// How far the glyphs of the font may rise above the baseline, as a fraction of the size: the
+// larger of its ascent and the top of its bounding box (of the font descriptor, else of the
+// standard family it names), so that the glyphs of any reader's stand-in font stay below it.
+double GlyphTop(CFont* font) {
+  double top = 0, ascent = 0, descent = 0;
+  if (font->GetAscentDescent(ascent, descent) && std::isfinite(ascent)) top = ascent;
+  IDictionary* descriptor = font->GetDescriptor();
+  if (IArray* bbox = descriptor ? descriptor->GetArray("FontBBox") : nullptr; bbox && bbox->GetCount() == 4) {
+    INumeric* low = bbox->GetNumericAt(1);
+    INumeric* high = bbox->GetNumericAt(3);
+    const double y0 = low ? low->GetReal() / 1000 : 0, y1 = high ? high->GetReal() / 1000 : 0;
+    if (std::isfinite(y0) && std::isfinite(y1) && y1 - y0 > 0) return std::clamp(std::max(top, y1), 0.0, 2.0);
+  }
+  struct Family {
+    const char* prefix;
+    double top;
+  };
+  static constexpr Family kFamilies[] = {{"Helvetica", 0.931}, {"Arial", 0.931},        {"Times", 0.898},
+                                         {"Courier", 0.805},   {"ZapfDingbats", 0.82}, {"Symbol", 1.01}};
+  IDictionary* dictionary = font->GetDictionary();
+  IName* baseName = dictionary ? dictionary->GetName("BaseFont") : nullptr;
+  std::string_view base = baseName ? std::string_view(baseName->GetValue().data(), baseName->GetValue().size())
+                                   : std::string_view();
+  if (base.size() > 7 && base[6] == '+') base.remove_prefix(7);
+  for (const Family& family : kFamilies) {
+    if (base.starts_with(family.prefix)) return std::max(top, family.top);
+  }
+  return std::clamp(top, 0.0, 2.0);
+}
+
 // One text object in the resource font, on a scratch form of the box's size.
 class CTextPiece {
  public:
   CTextPiece(AppearanceBuilder& b, std::string_view fontName, double width, double height) : m_builder(b) {
-    m_font = ResourceFont(b, fontName);
+    m_font = ResourceFont(b, fontName, m_fontName);
     if (!m_font) ThrowEngineError(ErrorInvalidFormat);
     const double w = std::isfinite(width) ? std::clamp(width, 0.0, kFloatMax) : 0;
     const double h = std::isfinite(height) ? std::clamp(height, 0.0, kFloatMax) : 0;
@@ -143,9 +185,11 @@ class CTextPiece {
   CTextPiece& operator=(const CTextPiece&) = delete;
 
   RC::ITextStyle* Style(double size, const ColorRecord& colour) {
-    RC::ITextStyle* style = m_content->CreateDefaultTextStyle();
-    static_cast<RC::ITextStyleEx*>(style)->AttachFontData(
-        static_cast<IRefObject*>(static_cast<IFontEx*>(m_font)));
+    // A style of the resource font from the start: a default style would look up and load a
+    // system font first, for every text.
+    auto* style = new (m_content->GetArena()) RC::CTextStyle(m_content.Get());
+    m_content->AddToReleaseList(style);
+    style->AttachFontData(static_cast<IRefObject*>(static_cast<IFontEx*>(m_font)));
     style->SetFontSize(ClampSize(size));
     style->SetFillBrush(m_content->CreateSolidBrush(TextColour(colour)));
     return style;
@@ -188,6 +232,41 @@ class CTextPiece {
     if (at) static_cast<RC::CSubString*>(run)->SetPlacement(at);
   }
   RC::IRichTextEx* Text() { return m_text; }
+  CFont* Font() { return m_font; }
+
+  // The text without the characters the font has no code for, which no reader could show; line
+  // feeds stay. With `keepPlace` each becomes a blank, so that comb cells keep their places.
+  std::u16string Showable(const std::u16string& text, bool keepPlace) {
+    const bool symbolCodes = m_font->IsSymbolic() && m_font->GetProgramFormat() == FontFormatType1;
+    IFontEncoding* encoding = m_font->GetEncoding();
+    std::u16string out;
+    out.reserve(text.size());
+    AString bytes;
+    // Each character is looked up once: 0 unknown, 1 shown, 2 left out.
+    tq_vector<uint8_t> known(text.size() > 64 ? 0x10000 : 0, 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t unit = text[i];
+      size_t units = 1;
+      if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        units = 2;
+      bool shown = unit == u'\n';
+      if (!shown && symbolCodes) {
+        shown = unit < 0x100 || (unit & 0xFF00) == 0xF000;
+      } else if (!shown && units == 1 && !known.empty() && known[unit]) {
+        shown = known[unit] == 1;
+      } else if (!shown && encoding) {
+        bytes.clear();
+        shown = encoding->EncodeText(std::u16string_view(text.data() + i, units), bytes, false) && !bytes.empty();
+        if (units == 1 && !known.empty()) known[unit] = shown ? 1 : 2;
+      }
+      if (shown)
+        out.append(text, i, units);
+      else if (keepPlace)
+        out.push_back(u' ');
+      i += units - 1;
+    }
+    return out;
+  }
   RC::IRichContentEx* Content() { return m_content.Get(); }
 
   // The layout bounds of the text in its own space; empty when it shows nothing.
@@ -212,6 +291,7 @@ class CTextPiece {
     AppearanceConcat(b, placement);
     ISmartPtr<Content::CPDFGraphics> graphics =
         MakeRef<Content::CPDFGraphics>(AppearanceGetResources(b), b.content.Get());
+    UseResourceName(*graphics);
     RC2PDFContext context;
     InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
     try {
@@ -225,8 +305,26 @@ class CTextPiece {
   }
 
  private:
+  // The text is written under the name the form keeps its font under, as DA names it, unless
+  // the appearance's resources hold another object under that name.
+  void UseResourceName(Content::CPDFGraphics& graphics) {
+    AppearanceBuilder& b = m_builder;
+    IDictionary* font = m_font->GetDictionary();
+    if (!font || m_fontName.empty() || !b.resources) return;
+    IObjectFactory* factory = b.document->GetObjectStorage();
+    IDictionary* fonts = b.resources->GetDictionary("Font");
+    if (!fonts) {
+      fonts = factory->CreateDictionary(nullptr, false);
+      b.resources->Set("Font", fonts);
+    }
+    if (IObject* held = fonts->GetResolved(m_fontName); held && held != static_cast<IObject*>(font)) return;
+    if (!fonts->Get(m_fontName)) fonts->Set(m_fontName, factory->CreateReference(font));
+    graphics.UseFontName(m_font, m_fontName);
+  }
+
   AppearanceBuilder& m_builder;
   CFont* m_font = nullptr;
+  AString m_fontName;
   CXOForm* m_form = nullptr;
   ISmartPtr<RC::IRichContentEx> m_content;
   RC::IRichTextEx* m_text = nullptr;
@@ -253,7 +351,7 @@ tq_size AppearanceMeasureText(AppearanceBuilder& b, const char16_t* text, std::s
   if (Length(text) == 0 || !(fontSize >= 1)) return size;
   if (!b.document) ThrowEngineError(ErrorInvalidUse);
   CTextPiece piece(b, fontName, 0, 0);
-  piece.Append(piece.Style(fontSize, ColorRecord{}), OneLine(text));
+  piece.Append(piece.Style(fontSize, ColorRecord{}), piece.Showable(OneLine(text), false));
   const tq_rect bounds = piece.Bounds();
   size.width = bounds.width;
   size.height = bounds.height;
@@ -273,11 +371,12 @@ tq_rect AppearanceDrawTextLine(AppearanceBuilder& b, const char16_t* text, const
   const bool automatic = fontSize < 1;
   const double size = automatic ? rect.height / kAutoSizeRatio : fontSize;
   if (!(size > 0)) return none;
-  std::u16string line = OneLine(text);
+  CTextPiece piece(b, fontName, rect.width, rect.height);
+  std::u16string line = piece.Showable(OneLine(text), combCount > 0);
   // A comb shows one character per cell: there are no cells for the rest.
   if (combCount > 0 && line.size() > static_cast<size_t>(combCount))
     line.resize(static_cast<size_t>(combCount));
-  CTextPiece piece(b, fontName, rect.width, rect.height);
+  if (line.empty()) return none;
   piece.Append(piece.Style(size, colour), line);
   double scale = 1, dx = 0;
   tq_rect bounds{};
@@ -335,31 +434,65 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
     }
   }
   CTextPiece piece(b, fontName, rect.width, rect.height);
-  RC::ITextStyle* style = piece.Style(size, colour);
+  block = piece.Showable(block, false);
+  if (block.empty()) return none;
   const double lineHeight = ClampSize(kBlockLineHeight * size);
-  style->SetLineHeight(lineHeight);
-  piece.AppendLines(style, block);
-  // The lines as the layout wraps them, each written as a run placed on its own line.
+  // A block hanging from the top writes the lines that start inside the rectangle.
+  size_t wanted = kMaxBlockLines;
+  if (vMode == 0 && lineHeight > 0) {
+    const double fit = std::ceil(std::max(rect.height, 0.0) / lineHeight);
+    if (fit < static_cast<double>(wanted)) wanted = std::max<size_t>(1, static_cast<size_t>(fit));
+  }
+  // The lines as the layout wraps them. Lines break from the start on, so a beginning of the
+  // text that already wraps to more lines than are written gives those lines as the whole
+  // text would: longer beginnings are measured only while it does not. Left-aligned lines
+  // show nothing past the rectangle's right edge, so a last line already wider ends it too.
   tq_vector<RC::RCCharRecord> records;
-  piece.Measure(records);
   tq_vector<RC::RCLineRecord> lines;
-  RC::RCTextLayoutContext::WrapRecords(records, wrap && rect.width > 0 ? rect.width : kNoWrapWidth, lines);
+  const double width = wrap && rect.width > 0 ? rect.width : kNoWrapWidth;
+  for (size_t measured = 4096;; measured *= 4) {
+    measured = std::min(measured, block.size());
+    piece.Restart();
+    RC::ITextStyle* style = piece.Style(size, colour);
+    style->SetLineHeight(lineHeight);
+    piece.AppendLines(style, block.substr(0, measured));
+    piece.Measure(records);
+    RC::RCTextLayoutContext::WrapRecords(records, width, lines);
+    if (measured == block.size() || lines.size() > wanted) break;
+    if (hAlign == 0 && lines.size() == wanted && lines.back().width > rect.width) break;
+  }
+  // Each line is written as a run placed on its own line.
   piece.Restart();
-  style = piece.Style(size, colour);
+  RC::ITextStyle* style = piece.Style(size, colour);
   style->SetLineHeight(lineHeight);
   const double factor = hAlign == 1 ? 0.5 : hAlign == 2 ? 1.0 : 0.0;
-  for (size_t k = 0; k < lines.size(); ++k) {
+  const size_t shown = std::min(lines.size(), wanted);
+  for (size_t k = 0; k < shown; ++k) {
     const RC::RCLineRecord& l = lines[k];
     if (l.first >= block.size()) break;
     uint32_t count = std::min<uint32_t>(l.count, static_cast<uint32_t>(block.size()) - l.first);
     while (count > 0 && block[l.first + count - 1] == u'\n') --count;
+    if (hAlign == 0 && l.first + count <= records.size()) {
+      // A word wider than the rectangle is written up to the first character past its edge.
+      double x = 0;
+      for (uint32_t j = 0; j < count; ++j) {
+        if (x > rect.width) {
+          count = j;
+          break;
+        }
+        x += records[l.first + j].advance;
+      }
+    }
     if (count == 0) continue;
     double dx = (rect.width - l.width) * factor;
     if (!std::isfinite(dx)) dx = 0;
     const tq_matrix at(1, 0, 0, 1, dx, -static_cast<double>(k) * lineHeight);
     piece.AppendRun(style, block.data() + l.first, count, 0, size, &at);
   }
-  const tq_rect bounds = piece.Bounds();
+  tq_rect bounds = piece.Bounds();
+  // The first line's glyphs rise no higher than the block's top.
+  const double glyphTop = GlyphTop(piece.Font()) * size;
+  if (bounds.height > 0 && glyphTop > bounds.y + bounds.height) bounds.height = glyphTop - bounds.y;
   const double shift = vMode == 1 ? -bounds.height / 2 : vMode == 2 ? -bounds.height : 0;
   const tq_matrix placement(1, 0, 0, 1, rect.x, rect.y + rect.height - (bounds.y + bounds.height + shift));
   piece.Write(placement);

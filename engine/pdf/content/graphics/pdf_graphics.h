@@ -281,6 +281,9 @@ class CPDFGraphics final : public CRefCounter<IPDFGraphics> {
   CContentStream* GetContentStream() override { return m_content; }
   IDictionary* CreateImageXObject(Graphics::IBitmapDataEx* bitmap) override;
 
+  // Text in `font` is written under `name`, an entry the resources already hold for it.
+  void UseFontName(CFont* font, const AString& name);
+
  private:
   // Names given to the resources of one kind, one per object.
   struct NameMap {

@@ -56,6 +56,11 @@ void CPDFGraphics::SetFont(CFont* font, double size) {
   m_content->AddOp_Tf(name, size);
 }
 
+void CPDFGraphics::UseFontName(CFont* font, const AString& name) {
+  if (!font || name.empty()) ThrowEngineError(ErrorInvalidParam);
+  m_fonts.names[font->GetDictionary()] = name;
+}
+
 void CPDFGraphics::SetTextRise(double rise) {
   if (State().textRise == rise) return;
   State().textRise = rise;

@@ -54,8 +54,8 @@ constexpr ButtonState kButtonStates[] = {{"N", CaptionNormal}, {"R", CaptionRoll
 void DrawCaption(AppearanceBuilder& builder, const WidgetDesign& design, const WString& caption,
                  const tq_rect& rect, const AString& fontName, double size, const ColorRecord& colour) {
   if (caption.empty()) return;
-  const CWidgetFont font(design.form, design.widget, fontName);
-  DrawWidgetTextLine(builder, font, caption, rect, size, colour, 1, true, 0, 0);
+  AppearanceDrawTextLine(builder, caption.c_str(), rect, size, WidgetFontName(design, fontName, false), colour, 1,
+                         true, 0, 0);
 }
 
 void DrawIcon(AppearanceBuilder& builder, CAnnotDesign& annotDesign, IRefObject* icon, const tq_rect& rect) {
@@ -273,12 +273,11 @@ void DrawButtonFace(AppearanceBuilder& b, const WidgetDesign& design, CAnnotDesi
   }
   const bool vertical = tp == 2 || tp == 3;
   const bool automatic = size < 1;
-  const CWidgetFont font(design.form, design.widget, fontName);
-  double ascent = 0.8, descent = -0.2;
-  if (!font.GetAscentDescent(ascent, descent) || !(ascent - descent > 0)) ascent = 0.8, descent = -0.2;
   const double measureSize = automatic ? (vertical ? 12 : t.height / 1.35) : size;
-  double tw = caption.empty() ? 0 : font.Measure(caption) * measureSize;
-  double th = caption.empty() ? 0 : (ascent - descent) * measureSize;
+  const tq_size measured =
+      AppearanceMeasureText(b, caption.c_str(), WidgetFontName(design, fontName, false), measureSize);
+  double tw = measured.width;
+  double th = measured.height;
   tq_rect iconRect(0, 0, 0, 0), captionRect = t;
   bool hasIcon = true;
   if (vertical) {
@@ -460,8 +459,8 @@ void BuildCheckBoxAppearance(const WidgetDesign& design, const WidgetFrame& fram
           on, tq_rect(mark.x + mark.width / 4, mark.y + mark.height / 4, mark.width / 2, mark.height / 2));
       AppearancePaint(on, PaintFill);
     } else {
-      const CWidgetFont font(design.form, widget, fontName, true);
-      DrawWidgetTextLine(on, font, caption, mark, size, colour, 1, true, 0, 0);
+      AppearanceDrawTextLine(on, caption.c_str(), mark, size, WidgetFontName(design, fontName, true), colour, 1,
+                             true, 0, 0);
     }
     AppearanceRestore(on);
     IStreamObject* onStream = AppearanceBuilderFinish(on, frame.area, &matrix);

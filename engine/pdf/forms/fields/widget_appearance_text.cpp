@@ -76,7 +76,7 @@ void DrawListItems(AppearanceBuilder& b, double bw, const WidgetDesign& design, 
   const size_t top = design.topIndex < 0 ? 0 : static_cast<size_t>(design.topIndex);
   if (top >= n || !(rows >= 1)) return;
   const size_t count = std::min<double>(rows, static_cast<double>(n - top));
-  const CWidgetFont font(design.form, design.widget, fontName);
+  const AString resourceFont = WidgetFontName(design, fontName, false);
   const ColorRecord highlight = Rgb(0.6f, 0.75f, 0.85f);
   const ColorRecord selectedText = Rgb(0, 0, 0);
   tq_rect row(c.x, c.y + c.height - h, c.width, h);
@@ -88,8 +88,8 @@ void DrawListItems(AppearanceBuilder& b, double bw, const WidgetDesign& design, 
       AppearanceRect(b, row);
       AppearancePaint(b, PaintFill);
     }
-    DrawWidgetTextLine(b, font, design.options[i], Inset(row, dx, 0), size, selected ? selectedText : colour,
-                       q, true, 0, 0);
+    AppearanceDrawTextLine(b, design.options[i].c_str(), Inset(row, dx, 0), size, resourceFont,
+                           selected ? selectedText : colour, q, true, 0, 0);
     AppearanceRestore(b);
     row.y -= h;
   }
@@ -106,7 +106,13 @@ double ListItemHeight(const WidgetDesign& design, std::string_view fontName, con
     for (const WString& option : design.options) {
       if (!longest || option.size() > longest->size()) longest = &option;
     }
-    const double measured = longest ? font.Measure(*longest) * 12 : 0;
+    double measured = 0;
+    if (longest) {
+      // Measuring appends nothing: a scratch builder serves.
+      AppearanceBuilder scratch;
+      AppearanceBuilderInit(scratch, design.widget->GetDOM());
+      measured = AppearanceMeasureText(scratch, longest->c_str(), font.Name(), 12).width;
+    }
     const double fit = measured > 0 && area.width > 0 ? area.width / measured : 1;
     fontSize = 12 * std::min(1.0, fit);
   }
@@ -163,14 +169,15 @@ void BuildTextFieldAppearance(const WidgetDesign& design, const WidgetFrame& fra
     ColorRecord colour{};
     ParseWidgetDA(design, fontName, size, colour, false);
     if (design.password) std::fill(text.begin(), text.end(), u'*');
-    const CWidgetFont font(design.form, design.widget, fontName);
+    fontName = WidgetFontName(design, fontName, false);
     const int32_t q = annotDesign.GetQuadding();
     if (!design.multiline) {
       const tq_rect rect = Inset(c, comb ? 0 : bw, bw);
-      DrawWidgetTextLine(b, font, text, rect, size, colour, q, true, comb ? design.maxLen : 0, bw);
+      AppearanceDrawTextLine(b, text.c_str(), rect, size, fontName, colour, q, true, comb ? design.maxLen : 0,
+                             bw);
     } else {
       if (size < 3) size = 12;
-      DrawWidgetTextBlock(b, font, text, Inset(c, bw, bw), size, colour, q);
+      AppearanceDrawTextBlock(b, text.c_str(), Inset(c, bw, bw), size, fontName, colour, q, true, 0);
     }
     AppearanceEndMarked(b);
   }
@@ -205,8 +212,8 @@ void BuildChoiceAppearance(const WidgetDesign& design, const WidgetFrame& frame)
     rect.width -= kComboButtonWidth;
     if (rect.width > 0 && !text.empty()) {
       AppearanceClipRect(b, rect);
-      const CWidgetFont font(design.form, design.widget, fontName);
-      DrawWidgetTextLine(b, font, text, rect, size, colour, q, true, 0, 0);
+      AppearanceDrawTextLine(b, text.c_str(), rect, size, WidgetFontName(design, fontName, false), colour, q,
+                             true, 0, 0);
     }
   }
   AppearanceRestore(b);
