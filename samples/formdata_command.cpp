@@ -71,7 +71,7 @@ bool ParseOptions(int argc, char** argv, int first, Options& options) {
     else if (std::strcmp(arg, "--empty") == 0)
       options.flags |= PDF::FormDataIncludeEmpty;
     else if (std::strcmp(arg, "--annots") == 0)
-      options.flags |= PDF::FormDataAnnotations;
+      options.flags |= PDF::FormDataAnnotations | PDF::FormDataStampAppearance | PDF::FormDataSoundData;
     else if (std::strcmp(arg, "--author") == 0 && more) {
       options.author = argv[++i];
       options.flags |= PDF::FormDataByAuthor;

@@ -1159,7 +1159,8 @@ uint32_t XfdfAnnotKind(const char16_t* name) {
   if (starts(u"l")) return KLine;
   if (n == u"polygon") return KPolygon;
   if (n == u"polyline") return KPolyLine;
-  if (starts(u"sq") && n.size() >= 7) return n[6] == u'i' ? KSquiggly : n[6] == u'a' ? KSquare : 0;
+  // "square" and "squiggly" part at their fourth letter.
+  if (starts(u"sq") && n.size() >= 4) return n[3] == u'i' ? KSquiggly : n[3] == u'a' ? KSquare : 0;
   if (starts(u"str")) return KStrikeOut;
   if (starts(u"sta")) return KStamp;
   if (starts(u"so")) return KSound;
