@@ -1,5 +1,6 @@
 #include "engine/pdf/forms/formdata/xml_form_data_doc.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/foundation/errors.h"
@@ -131,6 +132,25 @@ void CXmlFormDataDoc::SaveXfdf(IStream* stream) {
 
 void CXmlFormDataDoc::LoadXfdf(IStream* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
+  // The XML reader closes what a cut text leaves open; a text cut short must not be applied as
+  // far as it goes, so the root has to end the text.
+  const uint64_t size = stream->GetSize();
+  char tail[64];
+  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size, sizeof(tail)));
+  stream->Seek(size - count, SeekFromStart);
+  uint32_t got = 0;
+  while (got < count) {
+    const uint32_t n = stream->Read(tail + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  std::string_view end(tail, got);
+  while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' ||
+                          end.back() == '\n' || end.back() == '\0'))
+    end.remove_suffix(1);
+  if (!(end.size() >= 7 && end.substr(end.size() - 7) == "</xfdf>") &&
+      !(end.size() >= 2 && end.substr(end.size() - 2) == "/>"))
+    ThrowEngineError(ErrorInvalidFormat);
   stream->Rewind();
   XML::Document::Load(stream, false);
   XML::Node* root = GetRoot();
