@@ -37,20 +37,9 @@ tq_vector<IDictionary*> NameChain(IDictionary* field) {
   return tq_vector<IDictionary*>(chain.rbegin(), chain.rend());
 }
 
-bool SameText(IString* a, IString* b) {
-  if (!a || !b) return false;
-  ISmartPtr<IStr> left = a->GetText();
-  ISmartPtr<IStr> right = b->GetText();
-  return std::u16string_view(left->GetText()) == std::u16string_view(right->GetText());
-}
-
-IDictionary* FindKidByPartialName(IArray* array, IString* name) {
-  if (!array) return nullptr;
-  for (uint32_t i = 0; i < array->GetCount(); ++i) {
-    IDictionary* kid = array->GetDictionaryAt(i);
-    if (kid && SameText(kid->GetString("T"), name)) return kid;
-  }
-  return nullptr;
+WString TextKey(IString* name) {
+  ISmartPtr<IStr> text = name->GetText();
+  return WString(text->GetText());
 }
 
 IArray* EnsureArray(IDictionary* owner, std::string_view key) {
@@ -119,6 +108,7 @@ void CFormDataDoc::ExportForm(CFormFields* form, IFieldsListEx* list, uint32_t f
   // Written as a PDF body with a classic cross-reference table under an FDF header, so that
   // readers find every object by its offset.
   m_fdf = std::make_unique<CDom>();
+  m_index.clear();
   m_fdf->GetSaveOptions().m_classicXRef = true;
   IDictionary* fdf = FdfDictionary(true);
   IObjectFactory* factory = fdf->GetObjectFactory();
@@ -171,6 +161,7 @@ void CFormDataDoc::Save(IStream* stream) {
 void CFormDataDoc::Load(IStream* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
   m_fdf = std::make_unique<CDom>();
+  m_index.clear();
   stream->Rewind();
   ISmartPtr<IStream> source(stream);
   m_fdf->LoadFDF(source);
@@ -192,6 +183,22 @@ void CFormDataDoc::ExportAnnotation(IDictionary* annotation, uint32_t page, uint
   m_target->Add(factory->CreateReference(copy));
 }
 
+// The first kid of each name, indexed once per array: a form of many fields is matched in
+// linear time.
+IDictionary* CFormDataDoc::FindKidByPartialName(IArray* array, IString* name) {
+  if (!array || !name) return nullptr;
+  auto [entry, fresh] = m_index.try_emplace(array);
+  if (fresh) {
+    for (uint32_t i = 0; i < array->GetCount(); ++i) {
+      IDictionary* kid = array->GetDictionaryAt(i);
+      IString* t = kid ? kid->GetString("T") : nullptr;
+      if (t) entry->second.try_emplace(TextKey(t), kid);
+    }
+  }
+  const auto found = entry->second.find(TextKey(name));
+  return found == entry->second.end() ? nullptr : found->second;
+}
+
 IDictionary* CFormDataDoc::GetOrCreateFieldNode(IDictionary* field) {
   IDictionary* fdf = FdfDictionary(true);
   const tq_vector<IDictionary*> chain = NameChain(field);
@@ -207,6 +214,7 @@ IDictionary* CFormDataDoc::GetOrCreateFieldNode(IDictionary* field) {
       node->Set("T", name->Clone(fdf->GetObjectFactory(), nullptr));
       array->Add(node);
       node = array->GetDictionaryAt(array->GetCount() - 1);
+      m_index[array].try_emplace(TextKey(name), node);
     }
   }
   return node;

@@ -18,6 +18,7 @@ class IArray;
 class IDictionary;
 class IFieldsListEx;
 class IFormField;
+class IString;
 
 class CFormDataDoc final : public CExportAs {
  public:
@@ -45,10 +46,12 @@ class CFormDataDoc final : public CExportAs {
 
  private:
   IDictionary* FdfDictionary(bool create);
+  IDictionary* FindKidByPartialName(IArray* array, IString* name);
 
   std::unique_ptr<CDom> m_fdf;
   IArray* m_target = nullptr;
   CAnnotCloner* m_cloner = nullptr;
+  tq_map<IArray*, tq_map<WString, IDictionary*>> m_index;
 };
 
 }  // namespace PDF
