@@ -22,6 +22,7 @@
 #include "samples/fill_command.h"
 #include "samples/flatten_command.h"
 #include "samples/annotate_command.h"
+#include "samples/formdata_command.h"
 #include "samples/arguments.h"
 #include "samples/cert_command.h"
 #include "samples/sign_command.h"
@@ -96,6 +97,11 @@ int Usage() {
                "                    [--script TEXT]\n"
                "       orvane fill IN OUT [--set NAME=TEXT]... [--check NAME=STATE]... [--select NAME=I,J]...\n"
                "                  [--reset] [--calculate] [--regenerate] [--incremental] [--password PW]\n"
+               "       orvane formdata export FILE -o OUT --format fdf|xfdf [--fields A,B] [--exclude] [--empty]\n"
+               "                  [--annots] [--author NAME] [--file-name NAME] [--password PW]\n"
+               "       orvane formdata import FILE DATA -o OUT [--new-names] [--incremental] [--password PW]\n"
+               "       orvane formdata submit FILE URL --format fdf|xfdf|html|pdf [--get] [--fields A,B]\n"
+               "                  [--submit-field NAME] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
@@ -323,6 +329,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "fill") == 0) {
     const int status = Sample::RunFill(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "formdata") == 0) {
+    const int status = Sample::RunFormData(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "dests") == 0) {

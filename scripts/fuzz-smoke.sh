@@ -58,6 +58,9 @@ fi
 for f in "$math_fixtures"/seeds/*.bin; do
   { printf '\0\0\0\0\0\0\x08\x40\0\0\0\0\0\0\x3e\x40'; cat "$f"; } >"$build/fuzz-seeds-math_table_fuzzer/$(basename "$f")"
 done
+# FDF and XFDF files, for the form-data fuzzer.
+rm -rf "$build/fuzz-seeds-form_data_fuzzer"
+cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"

@@ -200,7 +200,8 @@ ISmartPtr<IStream> HttpClient::SubmitRequest(IStream* body, bool post, const cha
         if (n == 0) ThrowEngineError(ErrorLibrary);
         done += n;
       }
-      target += u'?';
+      // A URL with a query of its own gets the form's pairs after it.
+      target += target.find(u'?') == WString::npos ? u'?' : u'&';
       target +=
           CSystemTools::Instance()->MultiByteToWide(query.Data(), static_cast<int32_t>(size), CodePageAnsi);
     }
@@ -218,7 +219,13 @@ ISmartPtr<IStream> HttpClient::SubmitRequest(IStream* body, bool post, const cha
     exchange.maxRedirects = kMaxRedirects;
     tq_array<uint8_t> answerBody;
     Platform::HttpResponse answer;
-    const bool completed = Platform::HttpPerform(exchange, answer, CollectOn200(answerBody));
+    const Platform::HttpBodySink collect = CollectOn200(answerBody);
+    const bool completed = Platform::HttpPerform(
+        exchange, answer, [&](long status, const void* data, size_t size) {
+          // A form server's answer is bounded: past the limit the exchange ends.
+          if (size > kMaxSubmitReply || answerBody.Count() > kMaxSubmitReply - size) return false;
+          return collect(status, data, size);
+        });
     LogOutcome(answer.error);
     if (!completed || answer.status != 200 || answerBody.Count() == 0) {
       LogText("Timestamp is empty");

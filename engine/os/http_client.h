@@ -27,8 +27,9 @@ class IHttpClient {
   virtual bool PostTimeStampQueryBounded(const tq_array<uint8_t>& request, tq_array<uint8_t>& response,
                                          const char16_t* url, const char16_t* userName, const char16_t* password,
                                          bool secure, uint32_t maxReply) = 0;
-  // POSTs the stream, or GETs the URL with the stream's text as its query. A new stream with
-  // the body of a 200 answer, or none (any failure, another status or an empty body).
+  // POSTs the stream, or GETs the URL with the stream's text as its query (after "&" when the
+  // URL has a query). A new stream with the body of a 200 answer, or none (any failure, another
+  // status, an empty body or one past kMaxSubmitReply bytes).
   virtual ISmartPtr<IStream> SubmitRequest(IStream* body, bool post, const char16_t* url,
                                            const char16_t* userName, const char16_t* password,
                                            bool secure) = 0;
@@ -69,6 +70,8 @@ class HttpClient final : public IHttpClient {
   static constexpr uint32_t kStallSeconds = 30;
   static constexpr uint32_t kDownloadTimeoutMs = 600000;
   static constexpr uint32_t kMaxRedirects = 10;
+  // The most of a form request's answer that is read.
+  static constexpr uint32_t kMaxSubmitReply = 0x100000;
 
  private:
   // A time-stamp query; `maxReply` 0 sets no limit on the answer.

@@ -14,6 +14,7 @@ namespace TQ {
 namespace PDF {
 
 class CDocSecurity;
+class IFormData;
 class CDest;
 class IPDFAction;
 class CActions;
@@ -78,7 +79,8 @@ class IDocProperties {
   virtual CSignature* CreatePermsSignature(const char16_t* name) = 0;
   virtual IRawProps* GetLegal(bool create) = 0;
   virtual CDocParts* GetDocParts(bool create) = 0;
-  virtual IRefObject* GetFormData() = 0;
+  // The form's data object (owned by the form); null without a form.
+  virtual IFormData* GetFormData() = 0;
   // Set while only the first page of a linearized file is loaded.
   virtual bool GetLoadState() = 0;
   virtual ISaveOptions* GetSaveOptions() = 0;

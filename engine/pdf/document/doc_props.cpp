@@ -563,7 +563,10 @@ CDocParts* CDocProps::GetDocParts(bool create) {
   m_docParts = std::make_unique<CDocParts>(root);
   return m_docParts.get();
 }
-IRefObject* CDocProps::GetFormData() { ThrowEngineError(ErrorNotImplemented); }
+IFormData* CDocProps::GetFormData() {
+  CFormFields* form = GetFormFields();
+  return form ? form->GetFormData() : nullptr;
+}
 CLayers* CDocProps::GetLayers() { return static_cast<CLayers*>(GetSlotObject(SlotOCProperties)); }
 // The form is handed out loaded, its field list built and the tree repaired, and with its
 // signatures verified.

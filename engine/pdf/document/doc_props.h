@@ -93,7 +93,7 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   CSignature* CreatePermsSignature(const char16_t* name) override;
   IRawProps* GetLegal(bool create) override;
   CDocParts* GetDocParts(bool create) override;
-  IRefObject* GetFormData() override;
+  IFormData* GetFormData() override;
   bool GetLoadState() override;
   ISaveOptions* GetSaveOptions() override;
 

@@ -1,7 +1,6 @@
 #pragma once
 // The form's entry to form-data exchange: import of FDF or XFDF, export, submission, and the
-// fields list that selects the exported fields. Import, export and submission are not
-// available in this build yet and raise ErrorNotImplemented.
+// fields list that selects the exported fields.
 
 #include <cstdint>
 
@@ -25,8 +24,12 @@ class IFormData {
   // With a reference; made when missing and `create` is set.
   virtual ISmartPtr<IFieldsListEx> FormDataGetFieldsList(bool create) = 0;
   virtual void FormDataSetFieldsList(IFieldsListEx* list) = 0;
+  // The arguments are texts (IStr) or null: the document's file name, the author whose
+  // annotations alone are exported (flag 0x40) and the full name of the submitting field.
   virtual void FormDataExport(IStream* stream, int32_t format, uint32_t flags, IRefObject* arg1,
                               IRefObject* arg2, IRefObject* arg3) = 0;
+  // Sends the data to an http or https URL (other schemes: ErrorInvalidParam); the arguments
+  // are the file name and the submitting field's full name. The answer is dropped.
   virtual void FormDataSubmit(const char16_t* url, int32_t format, uint32_t flags, IRefObject* arg1,
                               IRefObject* arg2) = 0;
 

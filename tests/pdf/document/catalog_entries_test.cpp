@@ -95,7 +95,8 @@ TEST(CatalogEntries, LegalAndPermissionEntries) {
   // No signature under a removed entry.
   EXPECT_EQ(doc.props->GetPermsSignature(u"UR3"), nullptr);
   EXPECT_EQ(doc.props->GetSignatures(), static_cast<ISignatures*>(doc.props->GetFormFields()));
-  EXPECT_EQ(ErrorOf([&] { doc.props->GetFormData(); }), ErrorNotImplemented);
+  // The form's own data object, the one the form hands out.
+  EXPECT_EQ(doc.props->GetFormData(), doc.props->GetFormFields()->GetFormData());
   // Document parts are created only when asked to.
   EXPECT_EQ(doc.props->GetDocParts(false), nullptr);
 }

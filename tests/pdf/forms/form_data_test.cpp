@@ -1,0 +1,176 @@
+// Form data through the form's data object: an import is read and checked whole before the
+// document changes, export and submission refuse what they cannot do before sending anything,
+// and HTML data are form-urlencoded pairs in the walk's order.
+
+#include "engine/pdf/forms/form_data.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/fields_list.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/formdata/export_as.h"
+#include "engine/pdf/forms/formdata/form_data_html.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "tests/common/make_pdf.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+std::unique_ptr<CDom> Open(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<IStream> input(stream.Get());
+  auto dom = std::make_unique<CDom>();
+  dom->Load(input);
+  return dom;
+}
+
+ISmartPtr<CMemoryStream> Bytes(const std::string& text) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+  stream->Rewind();
+  return stream;
+}
+
+std::string Text(CMemoryStream* stream) {
+  uint64_t size = 0;
+  const uint8_t* bytes = stream->GetBuffer(size, 0);
+  return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+// Fields in form order: "g.x" (group g), "odd &=+#% name", "list" (multiple selection), "num"
+// (a number as its value), "nov" (no value), "go" (a push button).
+std::string Form() {
+  return Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] "
+      ">>",
+      "<< /Fields [5 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+      "<< /T (g) /Kids [6 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (x) /Parent 5 0 R /V (old) /Rect [0 0 9 9] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (odd &=+#% name) /V <FEFF0061002600780020002B00E9> "
+      "/Rect [0 10 9 19] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (list) /Opt [(A) (B)] /V [(A) 5 (B)] "
+      "/Rect [0 20 9 29] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (num) /V 12 /Rect [0 30 9 39] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nov) /Rect [0 40 9 49] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [0 50 9 59] /P 3 0 R >>",
+  });
+}
+
+EngineErrorCode ErrorOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const IException& e) {
+    return e.GetCode();
+  }
+  return 0;
+}
+
+TEST(FormData, ImportReadsTheWholeFileBeforeTheDocumentChanges) {
+  const std::string pad(300, ' ');
+  struct Case {
+    const char* what;
+    std::string data;
+    EngineErrorCode error;
+  } cases[] = {
+      {"XFDF cut after its fields",
+       "<?xml version=\"1.0\"?><xfdf><fields><field name=\"g\"><field name=\"x\"><value>new</value></field>"
+       "</field></fields><annots><square page=\"0\" rect=\"0,0,5,5\" name=\"s\">",
+       ErrorInvalidFormat},
+      {"XML that is no XFDF", "<?xml version=\"1.0\"?><other/>", ErrorInvalidFormat},
+      {"FDF without an FDF dictionary",
+       "%FDF-1.2\n1 0 obj\n<< /Other 1 >>\nendobj\n" + pad + "\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n",
+       ErrorInvalidUse},
+      {"a PDF file", Form(), ErrorInvalidFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CDom> dom = Open(Form());
+    CFormFields* form = dom->GetDocProps()->GetFormFields();
+    form->Load(false);
+    IDictionary* page = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0];
+    ISmartPtr<CMemoryStream> data = Bytes(c.data);
+    EXPECT_EQ(ErrorOf([&] { form->GetFormData()->FormDataImport(data.Get(), 0); }), c.error);
+    EXPECT_EQ(form->GetFieldDictionaries()[0]->GetString("V")->GetValue(), "old");
+    EXPECT_EQ(page->GetArray("Annots")->GetCount(), 6u);
+  }
+}
+
+TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
+  std::unique_ptr<CDom> dom = Open(Form());
+  CFormFields* form = dom->GetDocProps()->GetFormFields();
+  form->Load(false);
+  ISmartPtr<CMemoryStream> data = Bytes(
+      "<?xml version=\"1.0\"?><xfdf><annots><rectangle page=\"0\" rect=\"0,0,5,5\"/>"
+      "<square page=\"5\" rect=\"0,0,5,5\"/><square page=\"-1\" rect=\"0,0,5,5\"/>"
+      "<square page=\"0x0\" rect=\"0,0,5,5\"/><square page=\"0\" rect=\"20,30,10,10\" name=\"kept\"/>"
+      "</annots></xfdf>");
+  form->GetFormData()->FormDataImport(data.Get(), 0);
+  IArray* annots = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots");
+  ASSERT_EQ(annots->GetCount(), 7u);
+  IDictionary* square = annots->GetDictionaryAt(6);
+  EXPECT_EQ(square->GetString("NM")->GetValue(), "kept");
+  IArray* rect = square->GetArray("Rect");
+  const double want[] = {10, 10, 20, 30};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(rect->GetNumericAt(i)->GetReal(), want[i]);
+}
+
+TEST(FormData, ExportAndSubmitRefuseWhatTheyCannotDo) {
+  std::unique_ptr<CDom> dom = Open(Form());
+  CFormFields* form = dom->GetDocProps()->GetFormFields();
+  form->Load(false);
+  IFormData* data = form->GetFormData();
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  EXPECT_EQ(ErrorOf([&] { data->FormDataExport(out.Get(), FormDataPDF, 0, nullptr, nullptr, nullptr); }),
+            ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { data->FormDataExport(out.Get(), FormDataHTML, 0, nullptr, nullptr, nullptr); }),
+            ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { data->FormDataExport(nullptr, FormDataFDF, 0, nullptr, nullptr, nullptr); }),
+            ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { data->FormDataSubmit(nullptr, FormDataHTML, 0, nullptr, nullptr); }),
+            ErrorInvalidParam);
+  for (const char16_t* url : {u"file:///etc/passwd", u"ftp://127.0.0.1/x", u"javascript:alert(1)"}) {
+    EXPECT_EQ(ErrorOf([&] { data->FormDataSubmit(url, FormDataHTML, 0, nullptr, nullptr); }),
+              ErrorInvalidParam);
+  }
+  EXPECT_EQ(out->GetSize(), 0u);
+}
+
+TEST(FormData, HtmlDataAreFormUrlEncodedPairsLastFieldFirst) {
+  std::unique_ptr<CDom> dom = Open(Form());
+  CFormFields* form = dom->GetDocProps()->GetFormFields();
+  form->Load(false);
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  CFormDataHtml html(out.Get());
+  html.ExportForm(form, nullptr, 0, u"go");
+  // The push button is left out of the walk; its name ends the data. The list's elements come
+  // last first, without the number; the number value writes nothing.
+  EXPECT_EQ(Text(out.Get()), "nov=&list=B&list=A&odd+%26%3D%2B%23%25+name=a%26x+%2B%C3%A9&g.x=old&go=");
+
+  // An exclude list that names the submitting field drops it.
+  ISmartPtr<IFieldsListEx> list = form->GetFormData()->FormDataGetFieldsList(true);
+  list->FieldsListReset(false);
+  list->FieldsListAdd(form->FindNode(u"go").Get());
+  list->FieldsListAdd(form->FindNode(u"g").Get());
+  ISmartPtr<CMemoryStream> excluded = CMemoryStream::Create();
+  CFormDataHtml other(excluded.Get());
+  other.ExportForm(form, list.Get(), FormDataExclude, u"go");
+  EXPECT_EQ(Text(excluded.Get()), "nov=&list=B&list=A&odd+%26%3D%2B%23%25+name=a%26x+%2B%C3%A9&");
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
