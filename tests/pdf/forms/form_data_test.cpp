@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
@@ -18,6 +19,7 @@
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/formdata/export_as.h"
 #include "engine/pdf/forms/formdata/form_data_html.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/make_pdf.h"
@@ -107,6 +109,47 @@ TEST(FormData, ImportReadsTheWholeFileBeforeTheDocumentChanges) {
     EXPECT_EQ(form->GetFieldDictionaries()[0]->GetString("V")->GetValue(), "old");
     EXPECT_EQ(page->GetArray("Annots")->GetCount(), 6u);
   }
+}
+
+// Counts the form's calculate events and leaves them unhandled. Each value set with automatic
+// calculation on would calculate the form again.
+class CCountingSink final : public IBaseDocEvents {
+ public:
+  bool FireEvent(int32_t, int32_t) override { return false; }
+  bool OnEvent(IDocEvent* event) override {
+    auto* field = dynamic_cast<CDocFieldEvent*>(event);
+    if (!field || field->GetEventType() != CDocFieldEvent::EventCalculate) return false;
+    ++calculations;
+    return false;
+  }
+  int calculations = 0;
+};
+
+TEST(FormData, AnImportWithAutomaticCalculationCalculatesOnceAtItsEnd) {
+  std::unique_ptr<CDom> dom = Open(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R 6 0 R 7 0 R] >>",
+      "<< /Fields [5 0 R 6 0 R 7 0 R] /CO [7 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [0 0 9 9] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (b) /Rect [0 10 9 19] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (sum) /Rect [0 20 9 29] /P 3 0 R >>",
+  }));
+  CFormFields* form = dom->GetDocProps()->GetFormFields();
+  form->Load(false);
+  form->SetAutoCalculate(true);
+  CCountingSink sink;
+  dom->SetEventSink(&sink);
+  ISmartPtr<CMemoryStream> data = Bytes(
+      "<?xml version=\"1.0\"?><xfdf><fields><field name=\"a\"><value>1</value></field>"
+      "<field name=\"b\"><value>2</value></field></fields></xfdf>");
+  form->GetFormData()->FormDataImport(data.Get(), 0);
+  dom->SetEventSink(nullptr);
+  // Both values are in, and the one field of the order was calculated once, after them.
+  EXPECT_EQ(form->GetFieldDictionaries()[0]->GetString("V")->GetValue(), "1");
+  EXPECT_EQ(form->GetFieldDictionaries()[1]->GetString("V")->GetValue(), "2");
+  EXPECT_EQ(sink.calculations, 1);
+  EXPECT_TRUE(form->GetAutoCalculate());
 }
 
 TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
