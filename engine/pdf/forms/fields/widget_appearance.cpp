@@ -326,6 +326,17 @@ void DrawButtonFace(AppearanceBuilder& b, const WidgetDesign& design, CAnnotDesi
   DrawCaption(b, design, caption, captionRect, fontName, size, colour);
 }
 
+// A push button's background and border, sunk in while `down`.
+void DrawButtonBox(AppearanceBuilder& b, const WidgetFrame& frame, double bw, int32_t style, bool down,
+                   const tq_vector<float>& dashes) {
+  if (HasComponents(frame.background)) {
+    AppearanceSetFillColor(b, frame.background);
+    AppearanceRect(b, frame.area);
+    AppearancePaint(b, PaintFill);
+  }
+  DrawWidgetBorder(b, bw, frame.area, frame.background, frame.borderColour, style, down, dashes);
+}
+
 void BuildPushButtonAppearance(const WidgetDesign& design, const WidgetFrame& frame) {
   IDictionary* widget = design.widget;
   CAnnotDesign annotDesign(widget);
@@ -349,12 +360,7 @@ void BuildPushButtonAppearance(const WidgetDesign& design, const WidgetFrame& fr
       continue;
     AppearanceBuilder b;
     AppearanceBuilderInit(b, widget->GetDOM());
-    if (HasComponents(frame.background)) {
-      AppearanceSetFillColor(b, frame.background);
-      AppearanceRect(b, frame.area);
-      AppearancePaint(b, PaintFill);
-    }
-    DrawWidgetBorder(b, bw, frame.area, frame.background, frame.borderColour, style, down, dashes);
+    DrawButtonBox(b, frame, bw, style, down, dashes);
     AppearanceSave(b);
     AppearanceClipRect(b, c);
     tq_rect face = t;
@@ -384,12 +390,7 @@ void BuildXFAPushButtonAppearance(const WidgetDesign& design, const WidgetFrame&
     const bool down = state.code == CaptionDown;
     AppearanceBuilder b;
     AppearanceBuilderInit(b, widget->GetDOM());
-    if (HasComponents(frame.background)) {
-      AppearanceSetFillColor(b, frame.background);
-      AppearanceRect(b, frame.area);
-      AppearancePaint(b, PaintFill);
-    }
-    DrawWidgetBorder(b, bw, frame.area, frame.background, frame.borderColour, style, down, dashes);
+    DrawButtonBox(b, frame, bw, style, down, dashes);
     const double dx = style == BorderBeveled && down ? bw : 0;
     WString caption = annotDesign.GetCaption(state.code);
     if (caption.empty()) caption = annotDesign.GetCaption(CaptionNormal);
