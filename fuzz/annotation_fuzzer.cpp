@@ -46,6 +46,7 @@
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/annotations/classes/text_markup.h"
+#include "fuzz/fuzz_step.h"
 #include "tests/common/make_pdf.h"
 
 using namespace TQ;
@@ -53,13 +54,7 @@ using namespace TQ::PDF;
 
 namespace {
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 // Object 3 the page (rotated, so that placement turns), 4 the input, 5 a form, 6 a second
 // annotation it may answer or name and 7 the interactive form, whose fonts text is drawn with.

@@ -22,6 +22,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "fuzz/dom_input.h"
+#include "fuzz/fuzz_step.h"
 #include "tests/common/make_pdf.h"
 
 using namespace TQ;
@@ -29,13 +30,7 @@ using namespace TQ::PDF;
 
 namespace {
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 std::string File(std::string_view input) {
   std::vector<std::string> parts;

@@ -19,6 +19,7 @@
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/signatures/signature.h"
 #include "fuzz/dom_input.h"
+#include "fuzz/fuzz_step.h"
 #include "tests/common/make_pdf.h"
 
 using namespace TQ;
@@ -56,13 +57,7 @@ std::string Document(std::string_view input) {
   return Testing::MakePdf(objects);
 }
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 }  // namespace
 
