@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,19 +46,15 @@
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/annotations/classes/text_markup.h"
+#include "fuzz/fuzz_step.h"
+#include "tests/common/make_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
 
 namespace {
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 // Object 3 the page (rotated, so that placement turns), 4 the input, 5 a form, 6 a second
 // annotation it may answer or name and 7 the interactive form, whose fonts text is drawn with.
@@ -76,22 +71,7 @@ std::string File(std::string_view annotation) {
       "<< /Type /Annot /Subtype /Text /IRT 4 0 R /T (A) /Rect [0 0 5 5] >>",
       "<< /Fields [] /DA (/F1 0 Tf 0 g) /DR << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier"
       " /Encoding /WinAnsiEncoding >> >> >> >>"};
-  std::string file = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010u 00000 n \n", static_cast<unsigned>(offset));
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return Testing::MakePdf(objects);
 }
 
 void Getters(IAnnot* annot) {

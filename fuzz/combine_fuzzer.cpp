@@ -14,6 +14,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "fuzz/fuzz_step.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -44,13 +45,7 @@ ISmartPtr<CMemoryStream> Bytes(const void* data, size_t size) {
   return stream;
 }
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 }  // namespace
 

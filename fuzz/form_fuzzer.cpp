@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,19 +21,16 @@
 #include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "fuzz/dom_input.h"
+#include "fuzz/fuzz_step.h"
+#include "tests/common/make_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
 
 namespace {
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 std::string File(std::string_view input) {
   std::vector<std::string> parts;
@@ -54,22 +50,7 @@ std::string File(std::string_view input) {
       "<< /Fields [" + refs + "] /CO [" + refs + refs + "] /DA (/Helv 0 Tf 0 g) >>",
   };
   objects.insert(objects.end(), parts.begin(), parts.end());
-  std::string file = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010u 00000 n \n", static_cast<unsigned>(offset));
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return Testing::MakePdf(objects);
 }
 
 void ReadField(IFormField* field) {
@@ -153,16 +134,9 @@ void WalkTree(IFormGroupNodeEx* node, uint32_t& budget, uint32_t depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   const std::string bytes = File(std::string_view(reinterpret_cast<const char*>(data), size));
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<IStream> input(stream.Get());
+  ISmartPtr<IStream> input;
   CDom dom;
-  try {
-    dom.Load(input);
-  } catch (const IException&) {
-    return 0;
-  }
+  if (!Fuzz::LoadDom(dom, input, bytes)) return 0;
   CFormFields* form = nullptr;
   Step([&] { form = dom.GetDocProps()->GetFormFields(); });
   if (!form) return 0;

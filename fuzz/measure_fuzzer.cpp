@@ -22,6 +22,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "fuzz/fuzz_step.h"
 #include "tests/common/make_pdf.h"
 
 using namespace TQ;
@@ -29,13 +30,7 @@ using namespace TQ::PDF;
 
 namespace {
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 // A one-page file whose viewport measure (object 4) and map frame (object 5) are the input.
 std::string FileAround(const std::string& dictionary) {

@@ -10,6 +10,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/files/navigator/nav_description.h"
 #include "engine/pdf/document/files/navigator/nav_package.h"
+#include "fuzz/fuzz_step.h"
 
 using namespace TQ;
 using namespace TQ::NAV;
@@ -18,13 +19,7 @@ namespace {
 
 constexpr uint32_t kMaxItems = 200;
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 void Read(INavigator* navigator) {
   Step([&] {

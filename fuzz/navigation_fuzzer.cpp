@@ -23,6 +23,7 @@
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "fuzz/fuzz_step.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -33,13 +34,7 @@ constexpr uint32_t kMaxPages = 2000;
 constexpr uint32_t kMaxNames = 2000;
 
 // Each step on its own: an error in one leaves the others to run.
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 void Labels(CDocProps& props) {
   CPages* pages = props.GetPageTree();

@@ -10,19 +10,14 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/optimizer.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "fuzz/fuzz_step.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
 
 namespace {
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 ISmartPtr<IStream> Source(const uint8_t* data, size_t size) {
   ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();

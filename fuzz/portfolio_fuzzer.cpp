@@ -19,6 +19,7 @@
 #include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "fuzz/fuzz_step.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -29,13 +30,7 @@ namespace {
 // are the fuzzer's.
 constexpr uint32_t kMaxSteps = 2000;
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 void Folders(CPortfolioFolder* folder, uint32_t depth, uint32_t& steps) {
   if (depth > 64 || ++steps > kMaxSteps) return;

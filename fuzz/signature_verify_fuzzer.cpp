@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
@@ -18,6 +18,9 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/signatures/signature.h"
+#include "fuzz/dom_input.h"
+#include "fuzz/fuzz_step.h"
+#include "tests/common/make_pdf.h"
 
 using namespace TQ;
 using namespace TQ::PDF;
@@ -42,7 +45,7 @@ std::string Document(std::string_view input) {
     hex += kHex[static_cast<uint8_t>(c) >> 4];
     hex += kHex[static_cast<uint8_t>(c) & 15];
   }
-  std::string objects[6] = {
+  const std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /SigFlags 3 >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [4 0 R 6 0 R] >>",
@@ -51,46 +54,19 @@ std::string Document(std::string_view input) {
           " /M (D:20200101000000Z) /Contents <" + std::string(contents) + hex + "> /ByteRange [" +
           std::string(range) + "] /Cert <" + hex + "> >>",
       "<< /FT /Sig /T (B) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /V 5 0 R >>"};
-  std::string file = "%PDF-1.7\n";
-  size_t offsets[6];
-  for (int i = 0; i < 6; ++i) {
-    offsets[i] = file.size();
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 7\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  file += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return Testing::MakePdf(objects);
 }
 
-template <class F>
-void Step(F&& step) {
-  try {
-    step();
-  } catch (const IException&) {
-  }
-}
+using Fuzz::Step;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   const std::string bytes = Document(std::string_view(reinterpret_cast<const char*>(data), size));
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<IStream> input(stream.Get());
+  ISmartPtr<IStream> input;
   CDom dom;
-  try {
-    dom.Load(input);
-  } catch (const IException&) {
-    return 0;
-  }
+  if (!Fuzz::LoadDom(dom, input, bytes)) return 0;
   CFormFields* form = nullptr;
   Step([&] { form = dom.GetDocProps()->GetFormFields(); });
   if (!form) return 0;

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "platform/library_loader.h"
 #include "platform/modules/xml_schema_module.h"
 
@@ -178,6 +179,28 @@ int32_t CXmlValidator::Parse(const uint8_t* bytes, uint32_t count) {
   if (result == kTQXmlSchemaOutOfMemory) ThrowEngineError(ErrorOutOfMemory);
   if (result != kTQXmlSchemaDone) ThrowEngineError(ErrorLibrary);
   return XmlReadEnd;
+}
+
+IXmlValidator* CKeptValidator::Get() {
+  if (!m_validator) {
+    try {
+      m_validator = CXmlValidator::Create();
+    } catch (const CException&) {
+      return nullptr;
+    }
+  }
+  return m_validator;
+}
+
+bool HasDocumentType(const Document& document) {
+  for (const Node* list : {document.GetProlog(), document.GetEpilog()}) {
+    for (const Node* node = list; node; node = node->GetNextSibling()) {
+      if (node->GetType() == XmlDocumentType) return true;
+      for (const Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->GetType() == XmlDocumentType) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace TQ::XML

@@ -113,5 +113,42 @@ class CXmlValidator final : public IXmlValidator, public CBaseMemObject {
   std::exception_ptr m_callbackFailure;
 };
 
+// A validator kept for the life of a thread: starting and stopping the parser's platform for each
+// text would cost more than its validation. Each kind of text keeps its own (a thread_local of the
+// validating code), so that the schemas one registers never reach another's.
+class CKeptValidator {
+ public:
+  CKeptValidator() = default;
+  CKeptValidator(const CKeptValidator&) = delete;
+  CKeptValidator& operator=(const CKeptValidator&) = delete;
+  ~CKeptValidator() {
+    if (m_validator) m_validator->Destroy();
+  }
+
+  // The validator, made on the first call; none while it cannot be made (a later call tries again).
+  IXmlValidator* Get();
+
+ private:
+  IXmlValidator* m_validator = nullptr;
+};
+
+// Gives a validator its callback until the end of the scope, when it clears it again.
+class CCallbackScope {
+ public:
+  CCallbackScope(IXmlValidator* validator, IXmlCallback* callback) : m_validator(validator) {
+    m_validator->SetCallback(callback);
+  }
+  CCallbackScope(const CCallbackScope&) = delete;
+  CCallbackScope& operator=(const CCallbackScope&) = delete;
+  ~CCallbackScope() { m_validator->SetCallback(nullptr); }
+
+ private:
+  IXmlValidator* m_validator;
+};
+
+// Whether the document's prolog or epilog holds a document type declaration (at their top or one
+// level down); validating code refuses such texts rather than read their declarations.
+bool HasDocumentType(const Document& document);
+
 }  // namespace XML
 }  // namespace TQ

@@ -78,17 +78,6 @@ ISmartPtr<T> MakeGuarded(const std::shared_ptr<bool>& live, Args&&... args) {
   return scheme;
 }
 
-bool HasDocumentType(const XML::Document& document) {
-  for (const XML::Node* prolog : {document.GetProlog(), document.GetEpilog()}) {
-    for (const XML::Node* node = prolog; node; node = node->GetNextSibling()) {
-      if (node->GetType() == XML::XmlDocumentType) return true;
-      for (const XML::Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child->GetType() == XML::XmlDocumentType) return true;
-    }
-  }
-  return false;
-}
-
 // A schema file name as the known-namespace table gives it: no path, no parent folder, no
 // scheme, nothing but name characters.
 bool IsPlainSchemaName(const char16_t* name) {
@@ -331,37 +320,20 @@ void CDocument::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* system
 
 bool CDocument::Validate(const uint8_t* bytes, size_t count, int32_t level) {
   // Document types are not read for validation: the packet fails instead.
-  if (m_packet && HasDocumentType(*m_packet)) {
+  if (m_packet && XML::HasDocumentType(*m_packet)) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
       LogLine(log) << "TQ: "
                    << "XMP ERR 0 # document type declaration\n";
     return false;
   }
   if (count > UINT32_MAX) return false;
-  // One validator a thread, kept between packets: starting and stopping the parser's platform
-  // for each one would cost more than its validation.
-  struct CKept {
-    XML::IXmlValidator* validator = nullptr;
-    ~CKept() {
-      if (validator) validator->Destroy();
-    }
-  };
-  thread_local CKept kept;
-  if (!kept.validator) {
-    try {
-      kept.validator = XML::CXmlValidator::Create();
-    } catch (const CException&) {
-      return false;
-    }
-  }
-  XML::IXmlValidator* validator = kept.validator;
-  struct CDetach {
-    XML::IXmlValidator* v;
-    ~CDetach() { v->SetCallback(nullptr); }
-  } detach{validator};
+  // One validator a thread, kept between packets.
+  thread_local XML::CKeptValidator kept;
+  XML::IXmlValidator* validator = kept.Get();
+  if (!validator) return false;
   m_valid = true;
   m_schemaFolder = level == ValidatePdfA1 ? u"xmp/pdfa1/" : level == ValidatePdfA3 ? u"xmp/pdfa3/" : u"xmp/pdf/";
-  validator->SetCallback(this);
+  const XML::CCallbackScope callback(validator, this);
   // The schema files of a folder are the package's and never change: read once a process.
   validator->SetGrammarKey((u"tq-xmp:" + m_schemaFolder).c_str());
   for (const auto& [uri, file] : m_knownNamespaces) {

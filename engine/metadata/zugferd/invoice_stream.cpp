@@ -40,17 +40,6 @@ void LogLineText(const char* text) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) LogLine(log) << "TQ: " << text << "\n";
 }
 
-bool HasDocumentType(const XML::Document& document) {
-  for (const XML::Node* list : {document.GetProlog(), document.GetEpilog()}) {
-    for (const XML::Node* node = list; node; node = node->GetNextSibling()) {
-      if (node->GetType() == XML::XmlDocumentType) return true;
-      for (const XML::Node* c = node->GetFirstChild(); c; c = c->GetNextSibling())
-        if (c->GetType() == XML::XmlDocumentType) return true;
-    }
-  }
-  return false;
-}
-
 bool IsSchemaFileName(const char16_t* name) {
   if (!name) return false;
   for (const auto& row : kSchemas)
@@ -126,7 +115,7 @@ bool CInvoiceStream::Load(IStream* stream) {
   document->SetOptions(XML::XmlKeepDocType);
   document->LoadFromText(bytes.data(), static_cast<uint32_t>(bytes.size()));
   // Received invoices go into new files: a document type (and with it any entity) is refused.
-  if (HasDocumentType(*document) || !document->GetRoot() || !document->GetRoot()->GetName())
+  if (XML::HasDocumentType(*document) || !document->GetRoot() || !document->GetRoot()->GetName())
     ThrowEngineError(ErrorInvalidFormat);
   m_document = std::move(document);
 
@@ -426,29 +415,14 @@ void CInvoiceStream::ValidateSchema() {
     return;
   }
   const uint8_t* bytes = memory->GetBuffer(count, 0);
-  // One validator a thread, kept between invoices: starting and stopping the parser's platform
-  // for each one would cost more than its validation.
-  struct CKept {
-    XML::IXmlValidator* validator = nullptr;
-    ~CKept() {
-      if (validator) validator->Destroy();
-    }
-  };
-  thread_local CKept kept;
-  if (!kept.validator) {
-    try {
-      kept.validator = XML::CXmlValidator::Create();
-    } catch (const CException&) {
-      m_schemaValid = false;
-      return;
-    }
+  // One validator a thread, kept between invoices.
+  thread_local XML::CKeptValidator kept;
+  XML::IXmlValidator* validator = kept.Get();
+  if (!validator) {
+    m_schemaValid = false;
+    return;
   }
-  XML::IXmlValidator* validator = kept.validator;
-  struct CDetach {
-    XML::IXmlValidator* v;
-    ~CDetach() { v->SetCallback(nullptr); }
-  } detach{validator};
-  validator->SetCallback(this);
+  const XML::CCallbackScope callback(validator, this);
   // Our four schema files are the package's and never change: compiled once a process.
   validator->SetGrammarKey(u"tq-zugferd:");
   for (const auto& row : kSchemas) validator->AddSchema(row[0], row[1]);

@@ -21,6 +21,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "document"))
 from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from ppm_images import read_ppm, psnr  # noqa: E402
 
 KINDS = ["Text", "FreeText", "Line", "Square", "Circle", "Polygon", "PolyLine", "Highlight", "Underline",
          "Squiggly", "StrikeOut", "Stamp", "Caret", "Ink", "FileAttachment", "Redact"]
@@ -196,29 +198,13 @@ doc.save(scriptArgs[0]);
 """
 
 
-def ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[at + 1:]
-
-
 def render(tool, pdf, folder, name, dpi=72):
     out = os.path.join(folder, name)
     if tool == "mutool":
         run(["mutool", "draw", "-q", "-r", str(dpi), "-o", out + ".ppm", pdf, "1"])
-        return ppm(out + ".ppm")
+        return read_ppm(out + ".ppm")
     run(["pdftoppm", "-r", str(dpi), "-singlefile", pdf, out])
-    return ppm(out + ".ppm")
+    return read_ppm(out + ".ppm")
 
 
 def ink(image):
@@ -233,15 +219,6 @@ def near(a, b):
         return 1.0 if not b else 0.0
     hits = sum(1 for (x, y) in a if any((x + dx, y + dy) in b for dx in (-1, 0, 1) for dy in (-1, 0, 1)))
     return hits / len(a)
-
-
-def psnr(one, two):
-    import math
-    a, b = one[2], two[2]
-    if len(a) != len(b):
-        return 0
-    error = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
-    return 99 if error == 0 else 10 * math.log10(255 * 255 / error)
 
 
 def compare_shapes(orvane, folder):
@@ -334,7 +311,7 @@ def render_page(tool, pdf, folder, name, page, dpi):
         run(["mutool", "draw", "-q", "-r", str(dpi), "-o", out + ".ppm", pdf, str(page)])
     else:
         run(["pdftoppm", "-r", str(dpi), "-f", str(page), "-l", str(page), "-singlefile", pdf, out])
-    return ppm(out + ".ppm")
+    return read_ppm(out + ".ppm")
 
 
 def dark_under(image, box, dpi):

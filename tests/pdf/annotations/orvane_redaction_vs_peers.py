@@ -19,6 +19,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "document"))
 from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from ppm_images import read_ppm  # noqa: E402
 
 FAILURES = []
 
@@ -53,21 +55,6 @@ def check(condition, message):
 
 def run(args):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-
-
-def ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    return int(fields[1]), int(fields[2]), data[at + 1:]
 
 
 def pixel(image, x, y):
@@ -121,7 +108,7 @@ def main():
         flat = os.path.join(folder, "flat.pdf")
         run(["qpdf", "--flatten-annotations=all", swapped, flat])
         run(["pdftoppm", "-r", "72", "-singlefile", flat, os.path.join(folder, "flat")])
-        image = ppm(os.path.join(folder, "flat.ppm"))
+        image = read_ppm(os.path.join(folder, "flat.ppm"))
         for x, y in ((100, 103), (190, 43), (25, 50)):
             p = pixel(image, x, y)
             check(p[0] > 200 and p[1] < 60 and p[2] < 60, "IC not filled at (%d, %d): %s" % (x, y, p))

@@ -30,6 +30,11 @@ def make_pdf(objects):
     return bytes(out)
 
 
+def write_pdf(objects, path):
+    with open(path, "wb") as f:
+        f.write(make_pdf(objects))
+
+
 PAGES = [b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"] + \
     [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"] * 3
 

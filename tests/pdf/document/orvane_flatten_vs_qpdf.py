@@ -13,7 +13,6 @@ On a `mutool run` page with every kind mutool makes and on raw-written pages:
 - a second flatten reports false and changes no object.
 """
 import json
-import math
 import os
 import subprocess
 import sys
@@ -24,6 +23,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "annotations"))
 sys.path.insert(0, HERE)
 from orvane_annots_vs_peers import KINDS, MUTOOL_SCRIPT  # noqa: E402
 from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "common"))
+from ppm_images import read_ppm, psnr  # noqa: E402
 
 FAILURES = []
 
@@ -45,33 +46,10 @@ def flatten(orvane, pdf, out, *options):
     return [json.loads(line) for line in done.stdout.decode().splitlines()]
 
 
-def ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    return int(fields[1]), int(fields[2]), data[at + 1:]
-
-
 def draw(pdf, folder, name, dpi=72):
     out = os.path.join(folder, name)
     run(["pdftoppm", "-r", str(dpi), "-f", "1", "-l", "1", "-singlefile", pdf, out])
-    return ppm(out + ".ppm")
-
-
-def psnr(one, two):
-    a, b = one[2], two[2]
-    if len(a) != len(b):
-        return 0
-    error = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
-    return 99 if error == 0 else 10 * math.log10(255 * 255 / error)
+    return read_ppm(out + ".ppm")
 
 
 def qpdf_json(pdf):

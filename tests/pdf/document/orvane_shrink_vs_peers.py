@@ -19,6 +19,9 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvane_dests_vs_pdfinfo import write_pdf  # noqa: E402
+
 ORVANE = sys.argv[1]
 FAILURES = []
 
@@ -31,21 +34,6 @@ def check(condition, what):
 
 def run(args, timeout=120):
     return subprocess.run(["taskset", "-c", "2-14"] + args, capture_output=True, timeout=timeout)
-
-
-def write_pdf(objs, path):
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for i, body in enumerate(objs, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(out)
 
 
 def stream(dictionary, data):

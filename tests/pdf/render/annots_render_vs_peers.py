@@ -28,6 +28,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "annotations"))
 sys.path.insert(0, os.path.join(HERE, "..", "document"))
 from orvane_annots_vs_peers import KINDS, MUTOOL_SCRIPT  # noqa: E402
 from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "common"))
+from ppm_images import read_ppm  # noqa: E402
 
 FAILURES = []
 LIMIT = 2.0  # seconds a hostile page may take
@@ -41,21 +43,6 @@ def check(condition, message):
 
 def run(args, timeout=120):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-
-
-def ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    return int(fields[1]), int(fields[2]), data[at + 1:]
 
 
 def ours(orvane, pdf, folder, dpi, *extra, page=1):
@@ -93,8 +80,8 @@ def cropped(path, w, h, folder, name):
 
 def judge(label, mine, peers, floor, folder):
     images = [mine] + peers
-    w = min(ppm(p)[0] for p in images)
-    h = min(ppm(p)[1] for p in images)
+    w = min(read_ppm(p)[0] for p in images)
+    h = min(read_ppm(p)[1] for p in images)
     a = cropped(mine, w, h, folder, "a")
     b = cropped(peers[0], w, h, folder, "b")
     c = cropped(peers[1], w, h, folder, "c")
@@ -123,8 +110,8 @@ def kinds_against_peers(orvane, folder):
     for dpi, floor in ((72, 30), (150, 32)):
         judge("every kind %d dpi" % dpi, ours(orvane, pdf, folder, dpi, "--annots"),
               [poppler(pdf, folder, dpi), mutool(pdf, folder, dpi)], floor, folder)
-        plain = ppm(ours(orvane, pdf, folder, dpi))
-        hidden = ppm(poppler(pdf, folder, dpi, "-hide-annotations"))
+        plain = read_ppm(ours(orvane, pdf, folder, dpi))
+        hidden = read_ppm(poppler(pdf, folder, dpi, "-hide-annotations"))
         check(plain == hidden, "without --annots at %d dpi the page differs from -hide-annotations" % dpi)
 
 
@@ -197,7 +184,7 @@ def flag_table(orvane, folder):
     with open(pdf, "wb") as f:
         f.write(make_pdf(objects))
     for mode, extra in (("screen", []), ("print", ["--print"])):
-        image = ppm(ours(orvane, pdf, folder, 72, "--annots", *extra))
+        image = read_ppm(ours(orvane, pdf, folder, 72, "--annots", *extra))
         h = image[1]
         for annotation, (x, y), screen, printed in cases:
             expected = screen if mode == "screen" else printed
@@ -237,7 +224,7 @@ def no_rotate_and_no_zoom(orvane, folder):
         pdf = os.path.join(folder, "norotate.pdf")
         with open(pdf, "wb") as f:
             f.write(page_file([two_colour(60, 120, 4 | 16)], rotate=rotate))
-        image = ppm(ours(orvane, pdf, folder, 72, "--annots"))
+        image = read_ppm(ours(orvane, pdf, folder, 72, "--annots"))
         red, blue = centroid(image, RED), centroid(image, BLUE)
         check(red is not None and blue is not None, "NoRotate /Rotate %d: nothing drawn" % rotate)
         if red and blue:
@@ -253,12 +240,12 @@ def no_rotate_and_no_zoom(orvane, folder):
         f.write(page_file([two_colour(60, 120, 4 | 8)]))
     widths = []
     for dpi in (150, 300):
-        image = ppm(ours(orvane, pdf, folder, dpi, "--annots"))
+        image = read_ppm(ours(orvane, pdf, folder, dpi, "--annots"))
         reds = [x for x in range(image[0]) for y in (range(image[1]))[::7] if coloured(pixel(image, x, y), RED)]
         widths.append(max(reds) - min(reds) + 1 if reds else 0)
     # Both keep the size the reference resolution (96 dpi) gives: 20 points are 26.7 pixels.
     check(all(abs(w - 20 * 96 / 72) <= 2 for w in widths), "NoZoom widths %s, expected about 27" % widths)
-    image = ppm(ours(orvane, pdf, folder, 72, "--annots", "--print"))
+    image = read_ppm(ours(orvane, pdf, folder, 72, "--annots", "--print"))
     check(centroid(image, RED) is not None, "NoZoom in print mode: not drawn")
 
 
@@ -266,7 +253,7 @@ def highlight(orvane, folder):
     pdf = os.path.join(folder, "highlight.pdf")
     with open(pdf, "wb") as f:
         f.write(page_file([square(50, 50, 4, (1, 0, 0), b"Highlight", b"/QuadPoints [50 70 70 70 50 50 70 50]")]))
-    image = ppm(ours(orvane, pdf, folder, 72, "--annots"))
+    image = read_ppm(ours(orvane, pdf, folder, 72, "--annots"))
     p = pixel(image, 60, 200 - 60)
     check(p[0] > 240 and 100 < p[1] < 156 and 100 < p[2] < 156, "highlight at half opacity: %s" % (p,))
 
@@ -297,7 +284,7 @@ def hostile(orvane, folder):
         with open(pdf, "wb") as f:
             f.write(raw)
         start = time.time()
-        image = ppm(ours(orvane, pdf, folder, 72, "--annots"))
+        image = read_ppm(ours(orvane, pdf, folder, 72, "--annots"))
         check(time.time() - start < LIMIT, "%s took %.1f s" % (name, time.time() - start))
         check(coloured(pixel(image, 20, 180), RED), "%s: the good annotation is not drawn" % name)
     # 10^5 annotations sharing one appearance.
@@ -309,7 +296,7 @@ def hostile(orvane, folder):
     with open(pdf, "wb") as f:
         f.write(make_pdf(objects))
     start = time.time()
-    image = ppm(ours(orvane, pdf, folder, 72, "--annots"))
+    image = read_ppm(ours(orvane, pdf, folder, 72, "--annots"))
     check(time.time() - start < LIMIT, "10^5 annotations took %.1f s" % (time.time() - start))
     check(coloured(pixel(image, 20, 180), RED), "10^5 annotations: not drawn")
 

@@ -147,13 +147,11 @@ void WriteLineFeed(RC2PDFTextContext& context, CTextStyle* style, bool yUp) {
   context.lineMatrix.f -= leading * context.lineMatrix.d;
 }
 
-// Runs of fonts given by name or by program: cut at line feeds, and between parts that a simple
-// font shows and parts that need a composite font. A line with right-to-left text is written in
-// the visual order its bidi analysis gives, left to right.
-class CCharacterPieces final : public IRC2PDFPieceWriter {
+// A run of characters in one style, as both kinds of piece writer take it.
+class CRunPieces : public IRC2PDFPieceWriter {
  public:
-  CCharacterPieces(RC2PDFTextFonts& fonts, CTextStyle* style, const char16_t* chars, uint32_t count,
-                   bool composite, double size, bool yUp, bool rightToLeft)
+  CRunPieces(RC2PDFTextFonts& fonts, CTextStyle* style, const char16_t* chars, uint32_t count, bool composite,
+             double size, bool yUp, bool rightToLeft)
       : m_fonts(fonts),
         m_style(style),
         m_chars(chars),
@@ -162,6 +160,26 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
         m_size(size),
         m_yUp(yUp),
         m_rightToLeft(rightToLeft) {}
+
+ protected:
+  ~CRunPieces() = default;
+
+  RC2PDFTextFonts& m_fonts;
+  CTextStyle* m_style;
+  const char16_t* m_chars;
+  uint32_t m_count;
+  bool m_forceComposite;
+  double m_size;
+  bool m_yUp;
+  bool m_rightToLeft;
+};
+
+// Runs of fonts given by name or by program: cut at line feeds, and between parts that a simple
+// font shows and parts that need a composite font. A line with right-to-left text is written in
+// the visual order its bidi analysis gives, left to right.
+class CCharacterPieces final : public CRunPieces {
+ public:
+  using CRunPieces::CRunPieces;
 
   bool NextPiece(RC2PDFTextContext& context, AString& bytes) override {
     if (m_shown >= m_order.size()) {
@@ -220,14 +238,6 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
     for (uint32_t i = 0; i < length; ++i) m_order[i] = start + i;
   }
 
-  RC2PDFTextFonts& m_fonts;
-  CTextStyle* m_style;
-  const char16_t* m_chars;
-  uint32_t m_count;
-  bool m_forceComposite;
-  double m_size;
-  bool m_yUp;
-  bool m_rightToLeft;
   uint32_t m_at = 0;
   // The characters of the current line in the order they are written, and how many are.
   std::vector<uint32_t> m_order;
@@ -240,18 +250,9 @@ class CCharacterPieces final : public IRC2PDFPieceWriter {
 // right-to-left text ends at the pen: its glyphs are placed to the left of it and the pen moves on
 // by their width, leftwards.
 // A line the services cannot shape in the font's own program goes as characters.
-class CShapedPieces final : public IRC2PDFPieceWriter {
+class CShapedPieces final : public CRunPieces {
  public:
-  CShapedPieces(RC2PDFTextFonts& fonts, CTextStyle* style, const char16_t* chars, uint32_t count,
-                bool composite, double size, bool yUp, bool rightToLeft)
-      : m_fonts(fonts),
-        m_style(style),
-        m_chars(chars),
-        m_count(count),
-        m_forceComposite(composite),
-        m_size(size),
-        m_yUp(yUp),
-        m_rightToLeft(rightToLeft) {}
+  using CRunPieces::CRunPieces;
 
   bool NextPiece(RC2PDFTextContext& context, AString& bytes) override {
     if (m_trailing != 0 && !context.pending.empty()) context.pending.back().adjustment += m_trailing;
@@ -339,14 +340,6 @@ class CShapedPieces final : public IRC2PDFPieceWriter {
     return true;
   }
 
-  RC2PDFTextFonts& m_fonts;
-  CTextStyle* m_style;
-  const char16_t* m_chars;
-  uint32_t m_count;
-  bool m_forceComposite;
-  double m_size;
-  bool m_yUp;
-  bool m_rightToLeft;
   uint32_t m_at = 0;
   // The adjustment that follows the last shaped line, added once it is pending.
   double m_trailing = 0;

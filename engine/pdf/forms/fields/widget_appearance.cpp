@@ -133,6 +133,27 @@ ColorRecord BevelColor(int32_t style, int32_t part, bool pressed, const ColorRec
   return Gray(1.0f);
 }
 
+namespace {
+
+// Strokes the border's outline along `r` (the box, or the circle in it when `round`) in the border
+// colour, dashed for a dashed border; a border without colour draws none.
+void StrokeBorderOutline(AppearanceBuilder& b, double bw, const tq_rect& r, const ColorRecord& borderColour,
+                         int32_t style, const tq_vector<float>& dashes, bool round) {
+  if (!HasComponents(borderColour)) return;
+  AppearanceSetLineWidth(b, bw);
+  AppearanceSetStrokeColor(b, borderColour);
+  if (style == BorderDashed) AppearanceSetDash(b, dashes, 0);
+  if (round) {
+    AppearanceCircle(b, r);
+    AppearancePaint(b, PaintStroke);
+  } else {
+    AppearanceRect(b, r);
+    AppearancePaint(b, PaintCloseStroke);
+  }
+}
+
+}  // namespace
+
 void DrawWidgetBorder(AppearanceBuilder& b, double bw, const tq_rect& area, const ColorRecord& background,
                       const ColorRecord& borderColour, int32_t style, bool pressed,
                       const tq_vector<float>& dashes) {
@@ -147,13 +168,7 @@ void DrawWidgetBorder(AppearanceBuilder& b, double bw, const tq_rect& area, cons
     return;
   }
   const tq_rect r = Inset(area, bw / 2, bw / 2);
-  if (HasComponents(borderColour)) {
-    AppearanceSetLineWidth(b, bw);
-    AppearanceSetStrokeColor(b, borderColour);
-    if (style == BorderDashed) AppearanceSetDash(b, dashes, 0);
-    AppearanceRect(b, r);
-    AppearancePaint(b, PaintCloseStroke);
-  }
+  StrokeBorderOutline(b, bw, r, borderColour, style, dashes, false);
   if ((style == BorderBeveled || style == BorderInset) && HasComponents(background)) {
     const double s = bw, w = r.width, h = r.height;
     AppearanceSetFillColor(b, BevelColor(style, 1, pressed, background));
@@ -180,13 +195,7 @@ void DrawRoundBorder(AppearanceBuilder& b, double bw, const tq_rect& area, const
                      const tq_vector<float>& dashes) {
   if (style == 0 || !(bw > 0)) return;
   const tq_rect r = Inset(area, bw / 2, bw / 2);
-  if (HasComponents(borderColour)) {
-    AppearanceSetLineWidth(b, bw);
-    AppearanceSetStrokeColor(b, borderColour);
-    if (style == BorderDashed) AppearanceSetDash(b, dashes, 0);
-    AppearanceCircle(b, r);
-    AppearancePaint(b, PaintStroke);
-  }
+  StrokeBorderOutline(b, bw, r, borderColour, style, dashes, true);
   if ((style == BorderBeveled || style == BorderInset) && HasComponents(background)) {
     AppearanceSetLineWidth(b, bw);
     const double rho = std::min(r.width, r.height) / 2 - bw;
@@ -317,6 +326,17 @@ void DrawButtonFace(AppearanceBuilder& b, const WidgetDesign& design, CAnnotDesi
   DrawCaption(b, design, caption, captionRect, fontName, size, colour);
 }
 
+// A push button's background and border, sunk in while `down`.
+void DrawButtonBox(AppearanceBuilder& b, const WidgetFrame& frame, double bw, int32_t style, bool down,
+                   const tq_vector<float>& dashes) {
+  if (HasComponents(frame.background)) {
+    AppearanceSetFillColor(b, frame.background);
+    AppearanceRect(b, frame.area);
+    AppearancePaint(b, PaintFill);
+  }
+  DrawWidgetBorder(b, bw, frame.area, frame.background, frame.borderColour, style, down, dashes);
+}
+
 void BuildPushButtonAppearance(const WidgetDesign& design, const WidgetFrame& frame) {
   IDictionary* widget = design.widget;
   CAnnotDesign annotDesign(widget);
@@ -340,12 +360,7 @@ void BuildPushButtonAppearance(const WidgetDesign& design, const WidgetFrame& fr
       continue;
     AppearanceBuilder b;
     AppearanceBuilderInit(b, widget->GetDOM());
-    if (HasComponents(frame.background)) {
-      AppearanceSetFillColor(b, frame.background);
-      AppearanceRect(b, frame.area);
-      AppearancePaint(b, PaintFill);
-    }
-    DrawWidgetBorder(b, bw, frame.area, frame.background, frame.borderColour, style, down, dashes);
+    DrawButtonBox(b, frame, bw, style, down, dashes);
     AppearanceSave(b);
     AppearanceClipRect(b, c);
     tq_rect face = t;
@@ -375,12 +390,7 @@ void BuildXFAPushButtonAppearance(const WidgetDesign& design, const WidgetFrame&
     const bool down = state.code == CaptionDown;
     AppearanceBuilder b;
     AppearanceBuilderInit(b, widget->GetDOM());
-    if (HasComponents(frame.background)) {
-      AppearanceSetFillColor(b, frame.background);
-      AppearanceRect(b, frame.area);
-      AppearancePaint(b, PaintFill);
-    }
-    DrawWidgetBorder(b, bw, frame.area, frame.background, frame.borderColour, style, down, dashes);
+    DrawButtonBox(b, frame, bw, style, down, dashes);
     const double dx = style == BorderBeveled && down ? bw : 0;
     WString caption = annotDesign.GetCaption(state.code);
     if (caption.empty()) caption = annotDesign.GetCaption(CaptionNormal);
