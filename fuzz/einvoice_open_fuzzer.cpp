@@ -8,8 +8,40 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
+#include "engine/metadata/xmp/xmp_document.h"
+
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define TQ_FUZZ_LSAN 1
+#endif
 
 using namespace TQ;
+
+// One validation at each level before the inputs: it opens the resource package and reads the
+// schema folders, which stay for the process. The package reader leaves a few objects
+// unreachable when it opens a package; that is not this fuzzer's finding, and is kept out of its
+// leak reports (as in the XMP fuzzer).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#ifdef TQ_FUZZ_LSAN
+  __lsan_disable();
+#endif
+  static constexpr char kPacket[] =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>";
+  for (const int32_t level : {int32_t{XMP::ValidatePdfA1}, int32_t{XMP::ValidatePdfA3}, int32_t{12}}) {
+    try {
+      ISmartPtr<CMemoryStream> packet = CMemoryStream::Create();
+      packet->Write(kPacket, sizeof kPacket - 1);
+      MakeRef<XMP::CDocument>()->Load(packet.Get(), level);
+    } catch (const IException&) {
+    }
+  }
+#ifdef TQ_FUZZ_LSAN
+  __lsan_enable();
+#endif
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
