@@ -9,6 +9,7 @@
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/custom_text_renderer.h"
+#include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/text_block.h"
 #include "engine/os/system_tools.h"
 #include "engine/viewer/dyn_notes.h"
@@ -83,20 +84,7 @@ void CD2DControlRenderer::SetTargetSize(const tq_size& size) {
 void CD2DControlRenderer::Draw(const tq_matrix& matrix, uint8_t flag) {
   if (m_control && !m_control->IsVisible()) return;
   ID2D1RenderTarget* target = Target();
-  switch (m_config ? m_config->GetTextAntialias() : 1) {
-    case 0:
-      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
-      break;
-    case 2:
-      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-      break;
-    case 3:
-      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
-      break;
-    default:
-      target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_DEFAULT);
-      break;
-  }
+  target->SetTextAntialiasMode(TextAntialiasModeOf(m_config ? m_config->GetTextAntialias() : 1));
   target->SetTransform(m_savedTransform);
   const tq_rect area{0, 0, m_targetWidth, m_targetHeight};
   if (m_control) {

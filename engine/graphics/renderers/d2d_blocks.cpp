@@ -426,4 +426,17 @@ TComPtr<ID2D1Bitmap> BitmapFromWicBitmap(ID2D1RenderTarget* deviceContext, IWICB
   return result;
 }
 
+D2D1_TEXT_ANTIALIAS_MODE TextAntialiasModeOf(int32_t setting) {
+  switch (setting) {
+    case 0:
+      return D2D1_TEXT_ANTIALIAS_MODE_ALIASED;
+    case 2:
+      return D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
+    case 3:
+      return D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE;
+    default:
+      return D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
+  }
+}
+
 }  // namespace TQ::Graphics

@@ -18,6 +18,10 @@ namespace TQ::Graphics {
 
 class D2DSMask;
 
+// The device's text antialias mode for the drawing settings' value: 0 aliased, 2 greyscale,
+// 3 ClearType, anything else the default.
+D2D1_TEXT_ANTIALIAS_MODE TextAntialiasModeOf(int32_t setting);
+
 // One clip pushed on the device: an axis-aligned rectangle, a geometry, an opacity brush or an
 // opacity bitmap (a soft mask), with the device transform it is pushed under. Copies share the
 // counted members.

@@ -96,21 +96,7 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
   m_path.NewGeometry(m_factory.Get());
   QueueAnnotations(annotations, annotationMask);
 
-  D2D1_TEXT_ANTIALIAS_MODE mode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
-  switch (settings.textAntialias) {
-    case 0:
-      mode = D2D1_TEXT_ANTIALIAS_MODE_ALIASED;
-      break;
-    case 2:
-      mode = D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
-      break;
-    case 3:
-      mode = D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE;
-      break;
-    default:
-      break;
-  }
-  deviceContext->SetTextAntialiasMode(mode);
+  deviceContext->SetTextAntialiasMode(TextAntialiasModeOf(settings.textAntialias));
 }
 
 CD2DRendererPDF::~CD2DRendererPDF() {

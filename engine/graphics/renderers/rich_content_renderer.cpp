@@ -402,21 +402,7 @@ CD2DRendererRichContent::CD2DRendererRichContent(ID2D1DeviceContext* deviceConte
   m_inUse = MakeRef<CContentInUse>();
   m_factory->CreateDrawingStateBlock(nullptr, nullptr, m_savedDrawingState.ReleaseAndGetAddressOf());
   if (m_savedDrawingState) deviceContext->SaveDrawingState(m_savedDrawingState.Get());
-  D2D1_TEXT_ANTIALIAS_MODE mode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
-  switch (settings.textAntialias) {
-    case 0:
-      mode = D2D1_TEXT_ANTIALIAS_MODE_ALIASED;
-      break;
-    case 2:
-      mode = D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
-      break;
-    case 3:
-      mode = D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE;
-      break;
-    default:
-      break;
-  }
-  deviceContext->SetTextAntialiasMode(mode);
+  deviceContext->SetTextAntialiasMode(TextAntialiasModeOf(settings.textAntialias));
 }
 
 CD2DRendererRichContent::~CD2DRendererRichContent() {
