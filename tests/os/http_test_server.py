@@ -156,7 +156,8 @@ def ts_reply(query, past=False):
             f.write(query)
         command = ["openssl", "ts", "-reply", "-config", TSA, "-queryfile", q, "-out", r]
         if past:
-            command = ["faketime", "2020-06-01 12:00:00"] + command
+            # Frozen clock: a slow machine must not move the stamp's time past the second the tests expect.
+            command = ["faketime", "-f", "2020-06-01 12:00:00"] + command
         # The TSA's serial file is shared by every test that runs a server at the same time: one
         # reply at a time, or two replies race on it and one comes back as a failure.
         with open(TSA + ".lock", "w") as lock:
