@@ -130,20 +130,36 @@ void RCTextLayoutContext::AppendBreak(char16_t unit, double y0, double y1) {
 
 void RCTextLayoutContext::BreakBefore(double w, double y0, double y1, bool space) {
   if (!m_breaks) return;
-  const bool judge = m_runStart || m_charSpacing != 0;
+  const bool hardBreak = m_hardBreak;
+  m_hardBreak = false;
+  const bool judge = m_runStart || hardBreak || m_charSpacing != 0;
   m_runStart = false;
   const tq_matrix glyph = m_font.Multiplied(m_pen).Multiplied(m_breakMatrix);
   const tq_rect spacing(0, std::min(y0, y1), std::fabs(w), std::fabs(y1 - y0));
   double average = m_glyphMetrics ? m_glyphMetrics->GetAverageWidth() : 0;
   if (!std::isfinite(average)) average = 0;
   PDF::Content::GlyphPlace place;
-  if (!PDF::Content::PlaceGlyph(glyph, spacing, average, place)) return;
+  if (!PDF::Content::PlaceGlyph(glyph, spacing, average, place)) {
+    if (hardBreak) {
+      const char16_t last = !m_text.empty() ? m_text.back() : m_breaks->last;
+      if (last != u'\n' && last != 0) AppendBreak(u'\n', y0, y1);
+    }
+    return;
+  }
   bool newLine = false;
   if (judge && m_breaks->started) {
     const char16_t last = !m_text.empty() ? m_text.back() : m_breaks->last;
     using PDF::Content::GlyphGap;
-    switch (PDF::Content::JudgeGlyphGap(m_breaks->line, place, place.spaceThreshold, m_vertical, m_rightToLeft,
-                                        false)) {
+    // A break between glyphs of one size starts a line as it says; only a change of size (a
+    // script set smaller, or the return from one) is judged by where the glyphs stand.
+    const double previousHeight = std::fabs(m_breaks->line.previousBox.height);
+    const double ratio = previousHeight > 0 ? std::fabs(place.box.height) / previousHeight : 1;
+    const bool resized = ratio < 0.85 || ratio > 1 / 0.85;
+    const GlyphGap gap = hardBreak && !resized
+                             ? GlyphGap::Line
+                             : PDF::Content::JudgeGlyphGap(m_breaks->line, place, place.spaceThreshold, m_vertical,
+                                                           m_rightToLeft, false);
+    switch (gap) {
       case GlyphGap::Line:
         newLine = true;
         if (last != u'\n' && last != 0) AppendBreak(u'\n', y0, y1);
@@ -332,8 +348,10 @@ void RCTextLayoutContext::CloseLine(bool hard) {
     item.y = origin.y;
     m_text.append(text.data(), text.size());
   } else if (hard && m_breaks) {
-    const char16_t last = !m_text.empty() ? m_text.back() : m_breaks->last;
-    if (last != u'\n' && last != 0) AppendBreak(u'\n', y0, y1);
+    // Where the next glyph stands tells whether the break starts a line: content converted
+    // from a page breaks its runs for every rise and fall of the baseline, and a sub- or
+    // superscript belongs to the word it follows.
+    m_hardBreak = true;
   }
   m_current = nullptr;
 }

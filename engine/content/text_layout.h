@@ -205,6 +205,8 @@ class RCTextLayoutContext {
   tq_matrix m_breakMatrix;
   // The next glyph starts a run: its gap is judged.
   bool m_runStart = false;
+  // A hard break seen since the last glyph judged, with text breaks.
+  bool m_hardBreak = false;
   int32_t m_decorationMode = 0;
   IPath* m_sink = nullptr;
   struct Segment {

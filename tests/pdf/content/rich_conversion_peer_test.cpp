@@ -398,6 +398,25 @@ TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
   }
 }
 
+// The converter breaks a run for every rise and fall of the baseline; the text keeps a sub- or
+// superscript in the word it follows and starts a line only where the glyphs do.
+TEST(RichConversionPeers, SubscriptsAndSuperscriptsStayInTheirWords) {
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::DrawingPdf(
+      "BT /F1 10 Tf 100 300 Td (x) Tj /F1 7 Tf 5 3.6 Td (2) Tj /F1 10 Tf 3.892 -3.6 Td (, and CRC) Tj "
+      "/F1 7 Tf 46.68 -1.5 Td (u) Tj /F1 10 Tf 3.892 1.5 Td (\\(M\\) again) Tj 0 -14 TL T* (next line) Tj ET",
+      "<</Font<</F1 6 0 R>>>>"));
+  CPage* page = CPage::FromDictionary(dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(0));
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> rich = holder.AddPage(400, 400, 0);
+  RichPDFStateData context;
+  InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+  CRichPDFState::Convert(context, rich.Get());
+  DestroyRichPDFStateData(context);
+  WString text;
+  rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
+  EXPECT_EQ(std::u16string(text.data(), text.size()), u"x2, and CRCu(M) again\nnext line");
+}
+
 // A glyph that a symbolic Type 1 program names outside the glyph lists (the manual's
 // "arrowhookright" at code 45 of CMMI10 on page 26) reads as the character of its code, as
 // pdftotext reads it, and that character turns back into the same code.
