@@ -205,12 +205,36 @@ IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
 
 // --- objects and groups ---
 
+namespace {
+
+// Equal up to the digits a written number keeps.
+bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
+  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
+  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
+  for (int i = 0; i < 6; ++i) {
+    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
+      return false;
+  }
+  return true;
+}
+
+// `matrix` in the space of `base`. A space that has no inverse (content drawn under a singular
+// `cm`) still holds what is drawn right where it begins: that is the identity, or the singular
+// matrix would be taken once by the group and once more by its objects at every write.
+tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
+  tq_matrix inverse;
+  if (IsFinite(base) && base.GetInverse(inverse) && IsFinite(inverse)) return matrix.Multiplied(inverse);
+  return SameMatrix(matrix, base) ? tq_matrix() : matrix;
+}
+
+}  // namespace
+
 IRichObject* CConverter::CreateRichObject(CRichState& group, int32_t kind, CRichPDFState& graphics) {
   IRichCollectionEx* collection = GetGroupCollection(group, true);
   IRichObject* object = collection->CreateObjectAt(collection->GetCount(), kind);
   RichObjectFields* fields = Ex(object).GetCommonFields();
   tq_matrix matrix = IsFinite(graphics.ctm) ? graphics.ctm : tq_matrix(0, 0, 0, 0, 0, 0);
-  matrix = matrix.Multiplied(SafeInverse(group.matrix));
+  matrix = RelativeTo(matrix, group.matrix);
   if (group.flags & CRichState::ParentTransformApplied) matrix = matrix.Multiplied(group.inverseTransform);
   fields->matrix = matrix;
   if ((group.flags & (CRichState::OpacityPresent | CRichState::OpacityInherited)) &&
@@ -232,7 +256,11 @@ IRichCollectionEx* CConverter::GetGroupCollection(CRichState& state, bool create
   if (state.collection || !create) return state.collection;
   CRichState& parent = *state.parent;
   IRichObject* group = CreateRichObject(parent, RichObjectGroup, *state.pdfState);
-  if (parent.flags & CRichState::TransformPresent) {
+  // The writer follows a group's transform data with the same matrix as a `cm`: a group made
+  // where that matrix is already in force has it, and taking it again would move the content
+  // at every write.
+  if ((parent.flags & CRichState::TransformPresent) &&
+      !SameMatrix(Ex(group).GetCommonFields()->matrix, parent.transformData)) {
     RichObjectFields* fields = Ex(group).GetCommonFields();
     fields->matrix = parent.transformData.Multiplied(fields->matrix);
     state.inverseTransform = SafeInverse(parent.transformData);
@@ -273,7 +301,7 @@ void CConverter::CloseGroupState(CRichState& state) {
   IRichCollectionEx* children = state.collection;
   const uint32_t count = children->GetCount();
   IRichObject* group = state.group;
-  const tq_matrix toParent = state.matrix.Multiplied(SafeInverse(parent.matrix));
+  const tq_matrix toParent = RelativeTo(state.matrix, parent.matrix);
   if (count == 1) {
     IRichObject* only = children->GetAt(0);
     tq_matrix own;

@@ -237,6 +237,33 @@ TEST(PageRichContentTest, WrittenContentWrittenAgainIsTheSame) {
   }
 }
 
+// With transform data written and read, a group's matrix stands in its block and in the `cm`
+// after it; reading both once moved the group by its matrix at every write.
+TEST(PageRichContentTest, GroupsWithTransformDataStayInPlaceAcrossWrites) {
+  const auto written = [](const std::string& content) {
+    PageFixture f(content);
+    {
+      auto rich = ISmartPtr<RC::IRichContentEx>::Adopt(
+          dynamic_cast<RC::IRichContentEx*>(f.page->GetRichContentWith(0x0C)));
+      rich->GetRootCollection();
+      rich->SetModified();
+      f.page->CommitRichContent();
+    }
+    return f.Content();
+  };
+  for (const char* content :
+       {"q 1 0 0 1 90 60 cm 10 10 80 80 re W n q 0 30 m 170 30 l 150 70 l h W* n 0 0 1 rg 0 0 200 200 re f Q Q",
+        "q 2 0 0 2 10 10 cm 0 0 40 40 re W n 0 0 9 9 re f 20 20 9 9 re f Q",
+        "q 0 1 -1 0 100 0 cm 0 0 50 50 re W n 0 0 9 9 re f 5 5 9 9 re f Q"}) {
+    SCOPED_TRACE(content);
+    const std::string first = written(content);
+    EXPECT_NE(first.find("/tqrc"), std::string::npos) << first;
+    const std::string second = written(first);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(written(second), first);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ
