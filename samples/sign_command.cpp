@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -352,9 +354,26 @@ struct Trust {
   std::string reason;
 };
 
-Trust TrustOf(PDF::CSignature* signature, const std::vector<ISmartPtr<CCryptoCert>>& anchors) {
+// The "--trust" certificates join the application's trusted identities for this run; one the
+// store refuses (listed twice, or no longer valid now) is still an anchor, for a time-stamped
+// signature.
+std::vector<ISmartPtr<CCryptoCert>> TrustForRun(const std::vector<ISmartPtr<CCryptoCert>>& certificates) {
+  ITrustedIdentities* store = CApp::Instance()->GetSettings()->GetTrustedIdentities();
+  std::vector<ISmartPtr<CCryptoCert>> refused;
+  for (const ISmartPtr<CCryptoCert>& cert : certificates) {
+    try {
+      store->Add(cert.Get());
+    } catch (const IException& e) {
+      if (e.GetCode() != ErrorInvalidParam) throw;
+      refused.push_back(cert);
+    }
+  }
+  return refused;
+}
+
+Trust TrustOf(PDF::CSignature* signature, const std::vector<ISmartPtr<CCryptoCert>>& extra) {
   tq_vector<CCryptoCert*> trusted;
-  for (const ISmartPtr<CCryptoCert>& anchor : anchors) trusted.push_back(anchor.Get());
+  for (const ISmartPtr<CCryptoCert>& anchor : extra) trusted.push_back(anchor.Get());
   Trust trust;
   AString reason;
   trust.trusted = signature->VerifyTrust(trusted, reason);
@@ -369,6 +388,7 @@ int ListSignatures(const Options& o) {
     for (const std::string& der : Unarmoured(ReadFile(it.first->second), "CERTIFICATE"))
       anchors.push_back(
           CCryptoCert::CreateFromDer(ByteBuffer(der.data(), static_cast<uint32_t>(der.size()))));
+  anchors = TrustForRun(anchors);
   long wanted = 0;
   if (o.Has("--signed-revision")) {
     wanted = std::atol(o.Get("--signed-revision").c_str());
