@@ -1,13 +1,17 @@
 #include "samples/sign_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -99,6 +103,22 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) ThrowEngineError(ErrorInvalidParam);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes [start, start + length) of a file, a bounded piece at a time.
+template <class Sink>
+void ReadPieces(const std::string& path, uint64_t start, uint64_t length, Sink&& sink) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ThrowEngineError(ErrorInvalidParam);
+  in.seekg(static_cast<std::streamoff>(start));
+  std::vector<char> piece(1u << 20);
+  while (length) {
+    const auto want = static_cast<std::streamsize>(std::min<uint64_t>(length, piece.size()));
+    in.read(piece.data(), want);
+    if (in.gcount() != want) ThrowEngineError(ErrorInvalidFormat);
+    sink(piece.data(), static_cast<size_t>(want));
+    length -= static_cast<uint64_t>(want);
+  }
 }
 
 ISmartPtr<CSmartStream> StreamOf(const std::string& bytes) {
@@ -352,9 +372,26 @@ struct Trust {
   std::string reason;
 };
 
-Trust TrustOf(PDF::CSignature* signature, const std::vector<ISmartPtr<CCryptoCert>>& anchors) {
+// The "--trust" certificates join the application's trusted identities for this run; one the
+// store refuses (listed twice, or no longer valid now) is still an anchor, for a time-stamped
+// signature.
+std::vector<ISmartPtr<CCryptoCert>> TrustForRun(const std::vector<ISmartPtr<CCryptoCert>>& certificates) {
+  ITrustedIdentities* store = CApp::Instance()->GetSettings()->GetTrustedIdentities();
+  std::vector<ISmartPtr<CCryptoCert>> refused;
+  for (const ISmartPtr<CCryptoCert>& cert : certificates) {
+    try {
+      store->Add(cert.Get());
+    } catch (const IException& e) {
+      if (e.GetCode() != ErrorInvalidParam) throw;
+      refused.push_back(cert);
+    }
+  }
+  return refused;
+}
+
+Trust TrustOf(PDF::CSignature* signature, const std::vector<ISmartPtr<CCryptoCert>>& extra) {
   tq_vector<CCryptoCert*> trusted;
-  for (const ISmartPtr<CCryptoCert>& anchor : anchors) trusted.push_back(anchor.Get());
+  for (const ISmartPtr<CCryptoCert>& anchor : extra) trusted.push_back(anchor.Get());
   Trust trust;
   AString reason;
   trust.trusted = signature->VerifyTrust(trusted, reason);
@@ -369,6 +406,7 @@ int ListSignatures(const Options& o) {
     for (const std::string& der : Unarmoured(ReadFile(it.first->second), "CERTIFICATE"))
       anchors.push_back(
           CCryptoCert::CreateFromDer(ByteBuffer(der.data(), static_cast<uint32_t>(der.size()))));
+  anchors = TrustForRun(anchors);
   long wanted = 0;
   if (o.Has("--signed-revision")) {
     wanted = std::atol(o.Get("--signed-revision").c_str());
@@ -380,7 +418,7 @@ int ListSignatures(const Options& o) {
   PDF::CDom& dom = doc->GetDom();
   PDF::CDocProps* props = dom.GetDocProps();
   PDF::CFormFields* form = props->GetFormFields();
-  const std::string bytes = ReadFile(path);
+  const uint64_t fileSize = std::filesystem::file_size(path);
   PDF::IDictionary* catalog = props->GetCatalog();
   PDF::IDictionary* perms = catalog ? catalog->GetDictionary("Perms") : nullptr;
   PDF::IDictionary* docMdp = perms ? perms->GetDictionary("DocMDP") : nullptr;
@@ -413,17 +451,26 @@ int ListSignatures(const Options& o) {
     const uint64_t signedEnd = hasRange ? range[2] + range[3] : 0;
     if (index == wanted) {
       found = true;
-      if (!hasRange || signedEnd > bytes.size()) ThrowEngineError(ErrorInvalidFormat);
+      if (!hasRange || signedEnd > fileSize) ThrowEngineError(ErrorInvalidFormat);
       std::ofstream out(o.Get("-o"), std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(signedEnd));
+      ReadPieces(path, 0, signedEnd,
+                 [&](const char* data, size_t size) { out.write(data, static_cast<std::streamsize>(size)); });
       if (!out) ThrowEngineError(ErrorSystem);
     }
     // Revisions after the signed bytes: each ends with its own end-of-file marker.
     int updates = 0;
-    if (hasRange && signedEnd <= bytes.size())
-      for (size_t at = bytes.find("%%EOF", signedEnd); at != std::string::npos;
-           at = bytes.find("%%EOF", at + 5))
-        ++updates;
+    if (hasRange && signedEnd <= fileSize) {
+      static constexpr char kMarker[] = "%%EOF";
+      std::string carry;
+      ReadPieces(path, signedEnd, fileSize - signedEnd, [&](const char* data, size_t size) {
+        // A marker may straddle two pieces: the last bytes of one go before the next.
+        const std::string text = carry + std::string(data, size);
+        for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at + 5))
+          ++updates;
+        const size_t keep = std::min<size_t>(text.size(), 4);
+        carry = text.substr(text.size() - keep);
+      });
+    }
     const int32_t digest = signature->GetDigest();
     const int32_t tsState = signature->GetTimestampState();
     DateRecord time{};

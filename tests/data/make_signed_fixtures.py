@@ -32,6 +32,7 @@ def openssl_value(kind, ranges, work):
     signer = ["-signer", os.path.join(PKI, "signer2048.pem"), "-inkey", os.path.join(PKI, "signer2048.key"),
               "-certfile", os.path.join(PKI, "chain.pem")]
     if kind in ("cades", "pkcs7", "md5"):
+        # The message's certificates come out in DER order: the EC intermediate before the signer's.
         run("openssl", "cms", "-sign", "-binary", "-in", ranges, *signer, "-md", "md5" if kind == "md5" else "sha256",
             "-outform", "DER",
             "-out", der, *(["-cades"] if kind == "cades" else []))

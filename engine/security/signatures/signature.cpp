@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/hashing/encoder_md5.h"
 #include "engine/foundation/log.h"
@@ -661,15 +663,34 @@ void CSignature::GetContentsBytes(ByteBuffer& out) {
   if (!DecodeGap(text.get(), length, out)) ThrowEngineError(ErrorInvalidFormat);
 }
 
-bool CSignature::VerifyTrust(const tq_vector<CCryptoCert*>& anchors, AString& reason) {
+bool CSignature::VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reason) {
   GetStatus();
   reason.clear();
   if (m_messageCertificates.empty()) {
     reason = "no signer certificate";
     return false;
   }
+  // The application's trusted identities, then the caller's.
+  tq_vector<ISmartPtr<CCryptoCert>> anchors;
+  if (CApp* app = CApp::Instance()) {
+    if (ITrustedIdentities* store = app->GetSettings()->GetTrustedIdentities()) {
+      for (int32_t i = 0, count = store->GetCount(); i < count; ++i) {
+        ISmartPtr<CCryptoCert> stored;
+        try {
+          store->GetAt(stored, i);
+        } catch (const IException& e) {
+          // Removed meanwhile.
+          if (e.GetCode() != ErrorOutOfRange) throw;
+          break;
+        }
+        if (stored) anchors.push_back(stored);
+      }
+    }
+  }
+  for (CCryptoCert* anchor : extra)
+    if (anchor) anchors.emplace_back(anchor);
   tq_vector<const Encoders::CX509*> trusted, untrusted;
-  for (CCryptoCert* anchor : anchors) {
+  for (const ISmartPtr<CCryptoCert>& anchor : anchors) {
     if (!anchor) continue;
     try {
       trusted.push_back(&anchor->GetParsed());

@@ -167,11 +167,12 @@ class CSignature final : public CDocObjectT<ISignatureEx>, public ISignatureSign
   // The signer's certificates as the message carries them, the signer's own first.
   const tq_vector<ISmartPtr<CCryptoCert>>& GetMessageCertificates() { return m_messageCertificates; }
   // Whether the signer's certificate chains through the certificates the message carries to
-  // one of `trusted`, every certificate valid at the time stamp's time when the time stamp
-  // verified and its authority is trusted too, else now, with a key usage that allows signing.
-  // Revocation is not checked. When it does not, `reason` gets "no signer certificate",
-  // "expired", "issuer unknown" or "key usage".
-  bool VerifyTrust(const tq_vector<CCryptoCert*>& trusted, AString& reason);
+  // one of the application's trusted identities or of `extra`, every certificate valid at the
+  // time stamp's time when the time stamp verified and its authority is trusted too, else now,
+  // with a key usage that allows signing. Revocation is not checked. When it does not, `reason`
+  // gets "no signer certificate", "expired", "issuer unknown" or "key usage".
+  bool VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reason);
+  bool VerifyTrust(AString& reason) { return VerifyTrust({}, reason); }
   // Replaces the room the next signature reserves (0: the estimate); lets tests force an
   // overflow.
   static void SetReservedSizeOverride(uint32_t size);

@@ -95,6 +95,20 @@ def verify_peers(path, code, work):
         expect("openssl ts " + name, "Verification: OK" in out, True)
 
 
+def verify_stamp(path, work):
+    """openssl on the timeStampToken attribute of the newest signature: its imprint is the
+    SHA-256 of the signer's signature value."""
+    sigextract.extract(path, work)
+    stamp, value = os.path.join(work, "stamp.der"), os.path.join(work, "signature.bin")
+    if not os.path.exists(stamp):
+        failures.append("no timeStampToken attribute in " + os.path.basename(path))
+        return
+    digest = subprocess.run(["openssl", "dgst", "-sha256", "-binary", value], capture_output=True).stdout.hex()
+    out = peer("openssl", "ts", "-verify", "-digest", digest, "-in", stamp, "-token_in", "-CAfile", pki("root.pem"),
+               "-untrusted", pki("tsa.pem"), ok=False)
+    expect("openssl ts -digest " + os.path.basename(path), "Verification: OK" in out, True)
+
+
 def patch_range(data, new, index=-1):
     """The file with the (index) ByteRange array's text replaced, keeping its length."""
     found = list(re.finditer(rb"/ByteRange\s*\[[^\]]*\]", data))[index]
@@ -110,6 +124,23 @@ def patch_range(data, new, index=-1):
 def ranges_of(data, index=-1):
     found = list(re.finditer(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]", data))[index]
     return tuple(map(int, found.groups()))
+
+
+def append_update(data, objects):
+    """The file with an incremental update (a classic cross-reference section) that stores the
+    objects {number: body}; numbers past the file's Size are new."""
+    prev = int(re.findall(rb"startxref\s+(\d+)", data)[-1])
+    size = int(re.findall(rb"/Size (\d+)", data)[-1])
+    root = int(re.findall(rb"/Root (\d+) 0 R", data)[-1])
+    update = bytearray(b"\n")
+    table = b"xref\n0 1\n0000000000 65535 f \n"
+    for number in sorted(objects):
+        table += b"%d 1\n%010d 00000 n \n" % (number, len(data) + len(update))
+        update += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
+    xref = len(data) + len(update)
+    update += table + b"trailer\n<< /Size %d /Root %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (
+        max([size] + [n + 1 for n in objects]), root, prev, xref)
+    return data + bytes(update)
 
 
 def main():
@@ -148,9 +179,9 @@ def main():
                 if tsa:
                     expect("token " + name, (ours[0]["timestamp state"], ours[0]["tsa"], ours[0]["time source"]),
                            (3, "Orvane Test TSA", "timestamp"))
-                    sigextract.extract(name, out("x"))
                     # The token inside the signature holds over the signature value.
                     expect("embedded token " + name, ours[0]["timestamp"], "verified")
+                    verify_stamp(name, out("x"))
 
         # Layout of one signature.
         own = out("cades_sha256.pdf")
@@ -196,6 +227,7 @@ def main():
         second = out("second.pdf")
         host("sign", own, second, "--pfx", pki("signer4096.p12"), "--password", PW, "--tsa", url)
         qpdf_clean(second)
+        verify_stamp(second, out("x"))
         said = pdfsig(second)
         expect("pdfsig second", (said.count("Signature is Valid."), "Not total document signed" in said), (2, True))
         ours = sigs(second)
@@ -204,6 +236,25 @@ def main():
         host("sigs", second, "--signed-revision", "1", "-o", out("rev1.pdf"))
         expect("signed revision", open(out("rev1.pdf"), "rb").read(), data)
         expect("pdfsig revision", "Total document signed" in pdfsig(out("rev1.pdf")), True)
+
+        # A shadow-style update: the signed page restated to hide its content under an overlay
+        # and show new text. The signature still holds over what it signed, and no longer covers
+        # the file.
+        pages = peer("qpdf", "--show-pages", own)
+        page_number = int(re.search(r"page 1: (\d+) 0 R", pages).group(1))
+        content_number = int(re.search(r"content:\s+(\d+) 0 R", pages).group(1))
+        page = peer("qpdf", "--show-object=%d" % page_number, own).strip()
+        overlay = b"q 1 g 0 0 300 200 re f Q BT /F1 12 Tf 20 150 Td (Replaced content) Tj ET"
+        new_content = int(re.findall(rb"/Size (\d+)", data)[-1])
+        page = re.sub(r"/Contents \S+ 0 R", "/Contents [ %d 0 R %d 0 R ]" % (content_number, new_content), page)
+        stream = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(overlay), overlay)
+        shadow = append_update(data, {page_number: page.encode(), new_content: stream})
+        open(out("shadow.pdf"), "wb").write(shadow)
+        qpdf_clean(out("shadow.pdf"))
+        expect("shadow replaced", "Replaced" in peer("pdftotext", out("shadow.pdf"), "-"), True)
+        said = pdfsig(out("shadow.pdf"))
+        expect("pdfsig shadow", ("Signature is Valid." in said, "Not total document signed" in said), (True, True))
+        expect("ours shadow", [(s["status"], s["updates after"]) for s in sigs(out("shadow.pdf"))], [(3, 1)])
 
         # Certified, and certified then updated.
         certified = out("certified.pdf")
@@ -233,6 +284,18 @@ def main():
                           ("openssl_sha1.pdf", "adbe.pkcs7.sha1"), ("openssl_ts.pdf", "ETSI.RFC3161")):
             ours = sigs(fix(name))
             expect("ours " + name, [(s["status"], s["sub-filter"], s["trusted"]) for s in ours], [(4, sub, True)])
+            if sub != "ETSI.RFC3161":
+                said = pdfsig(fix(name))
+                expect("pdfsig " + name, ("Signature is Valid." in said, "Certificate is Trusted." in said,
+                                          "Total document signed" in said), (True, True, True))
+                expect("signer " + name, ours[0]["signer"] if ours else None, "Signer Zwei")
+        # openssl lists the message's certificates in DER order, which puts the EC intermediate
+        # before the signer's: the signer is found by its identifier, and the CAdES identifier
+        # (ESS signingCertificateV2) names the signer's certificate, not the first one listed.
+        sigextract.extract(fix("openssl_cades.pdf"), out("x"))
+        listed = peer("openssl", "pkcs7", "-inform", "DER", "-in", out("x/token.der"), "-print_certs", "-noout")
+        expect("EC intermediate listed first", listed.splitlines()[0].split("CN = ")[-1].split(",")[0],
+               "Orvane Test Intermediate")
 
         expect("MD5", [s["status"] for s in sigs(fix("openssl_md5.pdf"))], [2])
 
@@ -240,15 +303,7 @@ def main():
         peer_bytes = open(fix("openssl_cades.pdf"), "rb").read()
         number = int(re.search(rb"(\d+) 0 obj\n<< /Type /Sig", peer_bytes).group(1))
         body = re.search(rb"%d 0 obj\n(<< /Type /Sig.*?>>)\nendobj" % number, peer_bytes, re.S).group(1)
-        prev = int(re.findall(rb"startxref\s+(\d+)", peer_bytes)[-1])
-        size = int(re.findall(rb"/Size (\d+)", peer_bytes)[-1])
-        root = int(re.findall(rb"/Root (\d+) 0 R", peer_bytes)[-1])
-        update = b"\n%d 0 obj\n" % number + body + b"\nendobj\n"
-        at = len(peer_bytes) + 1
-        xref = len(peer_bytes) + len(update)
-        update += b"xref\n0 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \n" % (number, at)
-        update += b"trailer\n<< /Size %d /Root %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, prev, xref)
-        open(out("restated.pdf"), "wb").write(peer_bytes + update)
+        open(out("restated.pdf"), "wb").write(append_update(peer_bytes, {number: body}))
         expect("restated dictionary", [s["status"] for s in sigs(out("restated.pdf"))], [2])
 
         # Trust.
@@ -316,6 +371,16 @@ def main():
         tail = data[c:]
         moved = data + b"\n%junk\n" + tail
         attacks["moved range"] = patch_range(moved, "0 %d %d %d" % (b, len(moved) - len(tail), len(tail)), 0)
+        # Ranges covering 32 bytes equal to a copied messageDigest, the rest of the file (a copy
+        # of the openssl-signed one, Contents and all) in the "gap": signed bytes taken for a digest
+        # would match.
+        copied = open(fix("openssl_cades.pdf"), "rb").read()
+        sigextract.extract(fix("openssl_cades.pdf"), out("x"))
+        message_digest = subprocess.run(["openssl", "dgst", "-sha256", "-binary", out("x/ranges.bin")],
+                                        capture_output=True).stdout
+        expect("copied messageDigest", message_digest in open(out("x/token.der"), "rb").read(), True)
+        attacks["32-byte messageDigest range"] = message_digest + patch_range(
+            copied, "0 32 %d 0" % (len(copied) + 32))
         for what, bytes_ in attacks.items():
             name = out("attack_%s.pdf" % what.replace(" ", "_"))
             open(name, "wb").write(bytes_)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
@@ -169,6 +171,35 @@ TEST_F(SignatureTest, AValueThatDoesNotFitFailsTheSaveAndKeepsTheSource) {
   // A certification comes before every other signature.
   CDocProps* props = doc->GetDom().GetDocProps();
   EXPECT_EQ(CodeOf([&] { props->CreatePermsSignature(u"DocMDP"); }), ErrorInvalidUse);
+}
+
+TEST_F(SignatureTest, TrustComesFromTheApplicationsTrustedIdentities) {
+  const std::string signedPath = m_folder.File("signed.pdf");
+  {
+    ISmartPtr<CDoc> doc = Open(m_input);
+    NewSignature(doc.Get(), u"A")->SetSigner(Signer().Get(), nullptr, 4, DigestSHA256, false, nullptr);
+    doc->SaveFile(Wide(signedPath).c_str());
+  }
+  ISmartPtr<CDoc> doc = Open(signedPath);
+  ISmartPtr<IFormField> field = doc->GetDom().GetDocProps()->GetFormFields()->GetFirstSignatureField();
+  ASSERT_TRUE(field);
+  ISmartPtr<CSignature> signature = dynamic_cast<IFieldSignature*>(field.Get())->GetSignature(false);
+  ASSERT_EQ(signature->GetStatus(), SignatureValid);
+  ITrustedIdentities* store = CApp::Instance()->GetSettings()->GetTrustedIdentities();
+  ASSERT_EQ(store->GetCount(), 0);
+  const std::string der = ReadBytes(Pki("root.der"));
+  ISmartPtr<CCryptoCert> root = CCryptoCert::CreateFromDer(ByteBuffer(der.data(), static_cast<uint32_t>(der.size())));
+  AString reason;
+  EXPECT_FALSE(signature->VerifyTrust(reason));
+  EXPECT_EQ(reason, "issuer unknown");
+  // The caller's certificates count beside the store's.
+  EXPECT_TRUE(signature->VerifyTrust({root.Get()}, reason));
+  store->Add(root.Get());
+  EXPECT_TRUE(signature->VerifyTrust(reason));
+  EXPECT_TRUE(reason.empty());
+  store->Remove(root.Get());
+  EXPECT_FALSE(signature->VerifyTrust(reason));
+  EXPECT_EQ(reason, "issuer unknown");
 }
 
 TEST_F(SignatureTest, PermsSignaturesAreMadeAndFoundByName) {
