@@ -155,11 +155,6 @@ std::vector<std::string> Unarmoured(const std::string& bytes, const char* label)
   return blocks;
 }
 
-std::string Utf8Of(IStr* text) {
-  const WString wide = GetRefStringText(text);
-  return std::string(PDF::WideToUtf8(wide).c_str());
-}
-
 std::string JsonOf(IStr* text) {
   if (!text) return "null";
   const WString wide = GetRefStringText(text);

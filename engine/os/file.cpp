@@ -17,6 +17,7 @@ namespace {
 
 // Largest single transfer the kernel performs in one call; longer requests are split.
 constexpr uint32_t kMaxTransfer = 0x7FFFF000u;
+constexpr uint64_t kWritebackStep = 16u << 20;
 
 uint64_t ClampedSeek(uint64_t position, uint64_t size, uint64_t offset, int32_t mode) {
   switch (mode) {
@@ -134,6 +135,14 @@ uint32_t CFile::Write(const void* buffer, uint32_t count) {
     if (n == 0) Fail(ENOSPC);  // the device took nothing: treat it as full
     done += static_cast<uint32_t>(n);
     m_position += static_cast<uint64_t>(n);
+    m_unflushed += static_cast<uint64_t>(n);
+  }
+  if (m_unflushed >= kWritebackStep) {
+    // A large file goes to the disk while it is written, not all at once when it is synced (a
+    // save syncs its new file before it takes the old one's place). Only a hint: the pages stay
+    // in the cache, and a failure changes nothing.
+    m_unflushed = 0;
+    static_cast<void>(::sync_file_range(m_handle, 0, 0, SYNC_FILE_RANGE_WRITE));
   }
   m_error = 0;
   return count;

@@ -54,6 +54,8 @@ class CFile final : public CRefCounter<IFile> {
   int m_handle = -1;
   EngineErrorCode m_error = 0;
   uint64_t m_position = 0;
+  // Bytes written since the system was last asked to start writing the file's pages out.
+  uint64_t m_unflushed = 0;
   bool m_reserveOnGrow = false;
   WString m_path;
 };
