@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/path.h"
+#include "engine/content/rc_holder.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_vector.h"
 #include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
@@ -499,6 +503,11 @@ TEST(DocResources, FormFromImageRefusesWhatIsNoImageOfThisDocument) {
 TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   Document doc;
   ISmartPtr<IStream> data = Content::Test::BytesStream("data");
+  // Counted from the stream's position: 100 bytes there are too few for a drawing.
+  ISmartPtr<IStream> emf = Content::Test::BytesStream(std::string(150, 'x'));
+  emf->Seek(50, SeekFromStart);
+  ISmartPtr<IStream> longer = Content::Test::BytesStream(std::string(150, 'x'));
+  longer->Seek(49, SeekFromStart);
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -518,7 +527,10 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"images", [&] { doc.props->GetImages(false); }, ErrorNotImplemented},
       {"page of nothing", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorInvalidParam},
       {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
-      {"EMF", [&] { doc.props->ImportEMF(data.Get(), 96, 0); }, ErrorNotImplemented},
+      {"EMF of nothing", [&] { doc.props->ImportEMF(nullptr, 96, 0); }, ErrorInvalidParam},
+      {"EMF of 100 bytes", [&] { doc.props->ImportEMF(emf.Get(), 96, 0); }, ErrorInvalidUse},
+      {"EMF", [&] { doc.props->ImportEMF(longer.Get(), 96, 0); }, ErrorNotImplemented},
+      {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
       {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
       {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
@@ -816,6 +828,41 @@ TEST(DocResources, ImportedPagesRenderLikeTheirSource) {
   }
   Document doc;
   EXPECT_FALSE(doc.props->ImportPage(document.Get(), 2)) << "past the last page";
+}
+
+// Rich content laid out at another resolution shows at its size in points; a content that names
+// no resolution (0) is taken at 72 units per inch.
+TEST(DocResources, RichContentFormsShowAtTheContentsResolution) {
+  struct Case {
+    int32_t resolution;
+    const char* matrix;  // "" for none
+  };
+  for (const Case& c :
+       {Case{72, ""}, Case{0, ""}, Case{144, "0.5 0 0 0.5 0 0"}, Case{96, "0.75 0 0 0.75 0 0"}}) {
+    SCOPED_TRACE(c.resolution);
+    Document doc;
+    ::TQ::Content::CRCHolder holder;
+    ISmartPtr<::TQ::Content::IRichContentEx> content = holder.AddPage(200, 100, 0);
+    content->SetProvider(content->GetProvider(), c.resolution);
+    auto* vector = static_cast<::TQ::Content::IRichVectorEx*>(
+        content->GetRootCollection()->CreateObject(0, ::TQ::Content::RichObjectVector));
+    ::TQ::Content::IPath* path = content->CreatePath();
+    path->AddRect(tq_rect(20, 20, 100, 50), false, true);
+    vector->SetPath(path);
+    vector->SetMatrix(tq_matrix());
+    ColorRecord black{};
+    black.tag = ColorTagRGBFloat;
+    vector->SetFillBrush(content->CreateSolidBrush(black));
+    ISmartPtr<IRefObject> form = doc.props->CreateFormFromRichContent(content.Get());
+    auto* object = dynamic_cast<CXOForm*>(form.Get());
+    ASSERT_NE(object, nullptr);
+    IStreamObject* stream = object->GetStream();
+    EXPECT_EQ(Numbers(stream->GetArray("BBox")), "0 0 200 100");
+    EXPECT_EQ(Numbers(stream->GetArray("Matrix")), c.matrix);
+    ISmartPtr<IStream> data;
+    doc.dom->DecodeStream(stream, data, false);
+    EXPECT_NE(StreamBytes(data.Get()).find(" re"), std::string::npos) << "the content is drawn";
+  }
 }
 
 }  // namespace
