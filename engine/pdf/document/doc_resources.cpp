@@ -17,6 +17,7 @@
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/streams/stream_access.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -125,15 +126,18 @@ uint64_t FlateSize(IStream* rows) {
 CXOForm* PageToForm(CPage* page, IDOMService* target) {
   page->Flush();
   IDictionary* dictionary = page->GetDictionary();
-  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  // Large content spills to a scratch file rather than memory.
+  ISmartPtr<IStream> data(CSmartStream::CreateScratch());
   auto append = [&](IStreamObject* content) {
     if (!content) return;
-    ISmartPtr<IStream> decoded;
-    content->GetDecodedData(decoded, false);
-    if (!decoded) return;
     if (data->GetSize()) data->Write("\n", 1);
-    decoded->Rewind();
-    decoded->CopyTo(data.Get(), decoded->GetSize());
+    ISmartPtr<IStream> decoded = data;
+    content->GetDecodedData(decoded, false);
+    // A stream without filters hands out its own data instead of writing into ours.
+    if (decoded && decoded.Get() != data.Get()) {
+      decoded->Rewind();
+      decoded->CopyTo(data.Get(), decoded->GetSize());
+    }
   };
   IObject* contents = dictionary->GetResolved("Contents");
   if (contents && contents->GetType() == ObjectStream) {
