@@ -12,6 +12,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/articles.h"
@@ -22,6 +23,7 @@
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "fuzz/fuzz_step.h"
 
@@ -139,6 +141,43 @@ class CActionReader final : public IActionVisitor {
     }
     if (auto* named = dynamic_cast<IActionNamed*>(action)) Step([&] { named->GetName(); });
     if (auto* view = dynamic_cast<IActionGoTo3DView*>(action)) Step([&] { view->GetViewSelector(); });
+    ReadMediaFormAction(action);
+  }
+
+  // The media, form, script and state kinds: their entries read, a few targets and layers each.
+  static void ReadMediaFormAction(IPDFAction* action) {
+    if (auto* sound = dynamic_cast<IActionPlaySound*>(action)) Step([&] { sound->GetVolume(); });
+    if (auto* movie = dynamic_cast<IActionPlayMovie*>(action)) {
+      Step([&] { movie->GetOperation(); });
+      Step([&] { movie->GetTitle(); });
+      Step([&] { movie->GetAnnotation(); });
+    }
+    if (auto* hide = dynamic_cast<IActionHide*>(action)) {
+      for (uint32_t i = 0, n = hide->GetTargetCount(); i < n && i < 8; ++i) {
+        Step([&] { hide->GetTargetName(i); });
+        Step([&] { hide->GetTargetAnnot(i); });
+      }
+    }
+    if (auto* submit = dynamic_cast<IActionSubmitForm*>(action)) {
+      Step([&] { submit->GetOptions(); });
+      Step([&] { submit->GetFormat(); });
+      Step([&] { submit->GetFields()->FieldsListGetCount(); });
+    }
+    if (auto* reset = dynamic_cast<IActionResetForm*>(action)) Step([&] { reset->GetExclude(); });
+    if (auto* script = dynamic_cast<IActionJScript*>(action)) Step([&] { script->GetScript(); });
+    if (auto* state = dynamic_cast<IActionLayerState*>(action)) {
+      Step([&] {
+        for (uint32_t i = 0, n = state->GetLayerCount(); i < n && i < 8; ++i) {
+          if (ISmartPtr<ILayer> layer = state->GetLayer(i)) state->GetLayerState(layer.Get());
+        }
+      });
+    }
+    if (auto* rendition = dynamic_cast<IActionRendition*>(action)) {
+      Step([&] { rendition->GetOperation(); });
+      Step([&] { rendition->GetScript(); });
+    }
+    if (auto* transition = dynamic_cast<IActionTransition*>(action))
+      Step([&] { transition->GetTransition()->GetStyle(); });
   }
 
  private:

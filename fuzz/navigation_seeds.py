@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Seeds of the navigation fuzzer: the page-label, named-destination, outline and action files of
-the tests, and a file of article rings, transitions and viewer options.
+the tests, a file of article rings, transitions and viewer options, and one of media, form,
+script and state actions.
 
   navigation_seeds.py OUTDIR
 """
 import os
 import sys
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "pdf", "document"))
@@ -66,4 +68,27 @@ with open(os.path.join(out, "articles_transitions.pdf"), "wb") as f:
         "<< /Type /Bead /T 5 0 R /P 3 0 R /N 7 0 R /V 8 0 R /R [0 0 10 10] >>",
         "<< /Type /Bead /P 3 0 R /N 8 0 R /V 6 0 R /R [0 0 10 10] >>",
         "<< /Type /Bead /P 4 0 R /N 7 0 R /V 7 0 R /R [0 0 10 10] >>",
+    ]))
+
+# A page whose open actions chain the media, form, script and state kinds over a layer, a movie
+# and a square annotation, a compressed script and a state array with a name of no state.
+with open(os.path.join(out, "media_form_actions.pdf"), "wb") as f:
+    script = zlib.compress(b"app.alert(1)")
+    f.write(raw_pdf([
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R] /D << /Order [4 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R] /AA << /O 7 0 R >> >>",
+        "<< /Type /OCG /Name (A) >>",
+        "<< /Type /Annot /Subtype /Movie /Rect [0 0 10 10] /Movie << /F (m.mov) >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [20 0 30 10] >>",
+        "<< /S /SetOCGState /State [/ON 4 0 R /Blink 4 0 R /OFF] /Next 8 0 R >>",
+        "<< /S /Hide /T [(name) 6 0 R 5 0 R] /H false /Next 9 0 R >>",
+        "<< /S /JavaScript /JS 10 0 R /Next 11 0 R >>",
+        "<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(script) + script.decode("latin-1") + "\nendstream",
+        "<< /S /SubmitForm /Flags 4660 /F << /FS /URL /F (http://x) >> /Next 12 0 R >>",
+        "<< /S /Movie /Annotation 5 0 R /Operation /Pause /Next 13 0 R >>",
+        "<< /S /Rendition /OP 4 /JS (x) /Next 14 0 R >>",
+        "<< /S /ResetForm /Flags 1 /Next 15 0 R >>",
+        "<< /S /Sound /Volume 7 /Next 16 0 R >>",
+        "<< /S /Trans /Trans << /S /Dissolve >> >>",
     ]))

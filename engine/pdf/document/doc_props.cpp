@@ -7,6 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/date_record.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/foundation/version.h"
 #include "engine/content/rich_content.h"
 #include "engine/os/system_tools.h"
@@ -730,8 +731,17 @@ IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
 void CDocProps::ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status) {
   CConvert2PDFAContext::ConvertDocument(this, level, reserved, status);
 }
-IRefObject* CDocProps::ImportEMF(IStream*, double, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CDocProps::ImportSVG(IStream*, uint32_t, const tq_rect*) {
+IRefObject* CDocProps::ImportEMF(IStream* stream, double, uint32_t) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  // No drawing fits in 100 bytes after the header position.
+  const uint64_t size = stream->GetSize();
+  const uint64_t position = stream->GetPosition();
+  if (position >= size || size - position <= 100) ThrowEngineError(ErrorInvalidUse);
+  // Drawings in other formats come with their importers.
+  ThrowEngineError(ErrorNotImplemented);
+}
+IRefObject* CDocProps::ImportSVG(IStream* stream, uint32_t, const tq_rect*) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
   ThrowEngineError(ErrorNotImplemented);
 }
 

@@ -5,27 +5,40 @@
 #include <limits>
 #include <memory>
 
+#include "engine/content/rich_content.h"
+#include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_embedder.h"
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/memory/memory.h"
+#include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/streams/stream_access.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/wic_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/resource_cloner.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/security/crypto/encoder_sha.h"
 
@@ -45,6 +58,10 @@ constexpr int32_t kCompressionAuto = 255;
 constexpr double kFlateBetter = 0.02;
 constexpr double kFlateBetterAtHighQuality = 0.05;
 constexpr uint32_t kHighJpegQuality = 90;
+
+// The JPEG encoder of image objects takes no bitmap narrower or lower than this, so automatic
+// compression keeps such bitmaps lossless whatever the minimum JPEG size says.
+constexpr uint32_t kSmallestJpeg = 32;
 
 // Bytes of all pixel rows: each row is (bits x components x width + 7) / 8 bytes. A size that
 // no memory could hold is a bitmap that is not what it says.
@@ -102,6 +119,65 @@ uint64_t FlateSize(IStream* rows) {
   return out->GetSize();
 }
 
+// The page as a new form XObject of `target`: the page's content streams one after another, a
+// line feed between two, so that no token runs across a boundary; its visible box; its
+// resources copied into the target; and, for a rotated or scaled page, the matrix that shows the
+// form as the page is seen.
+CXOForm* PageToForm(CPage* page, IDOMService* target) {
+  page->Flush();
+  IDictionary* dictionary = page->GetDictionary();
+  // Large content spills to a scratch file rather than memory.
+  ISmartPtr<IStream> data(CSmartStream::CreateScratch());
+  auto append = [&](IStreamObject* content) {
+    if (!content) return;
+    if (data->GetSize()) data->Write("\n", 1);
+    ISmartPtr<IStream> decoded = data;
+    content->GetDecodedData(decoded, false);
+    // A stream without filters hands out its own data instead of writing into ours.
+    if (decoded && decoded.Get() != data.Get()) {
+      decoded->Rewind();
+      decoded->CopyTo(data.Get(), decoded->GetSize());
+    }
+  };
+  IObject* contents = dictionary->GetResolved("Contents");
+  if (contents && contents->GetType() == ObjectStream) {
+    append(static_cast<IStreamObject*>(contents));
+  } else if (contents && contents->GetType() == ObjectArray) {
+    auto* streams = static_cast<IArray*>(contents);
+    for (uint32_t i = 0, n = streams->GetCount(); i < n; ++i) append(streams->GetStreamAt(i));
+  }
+  tq_rect box;
+  page->GetPageBox(box);
+  CXOForm* form = CreateFormXObject(target, box);
+  IStreamObject* stream = form->GetStream();
+  data->Rewind();
+  CreateFlateStream(target, data.Get(), stream);
+  IObjectFactory* factory = stream->GetObjectFactory();
+  int32_t rotation = page->GetRotate() % 360;
+  if (rotation < 0) rotation += 360;
+  const double unit = page->GetUserUnit();
+  if (rotation != 0 || unit != 1) {
+    const bool sideways = rotation == 90 || rotation == 270;
+    const double width = (sideways ? box.height : box.width) * unit;
+    const double height = (sideways ? box.width : box.height) * unit;
+    tq_matrix matrix = tq_matrix::MakeTranslate(-(box.x + box.width / 2), -(box.y + box.height / 2));
+    matrix.Scale(unit, unit, true);
+    matrix.Rotate(-rotation, true);
+    matrix.Translate(width / 2, height / 2, true);
+    double values[6];
+    matrix.GetValues(values);
+    IArray* array = factory->CreateArray(false);
+    for (double value : values) array->Add(factory->CreateNumeric(value, true, false));
+    stream->Set("Matrix", array);
+  }
+  if (auto* resources =
+          static_cast<IDictionary*>(FindInheritedEntry(dictionary, "Resources", ObjectDictionary))) {
+    CResourceCloner cloner(factory);
+    if (IDictionary* copy = cloner.CloneResourcesInto(resources, stream)) stream->Set("Resources", copy);
+  }
+  return form;
+}
+
 }  // namespace
 
 void CDocProps::SetMinJpegSize(uint32_t size) { m_minJpegSize = std::max(size, 1u); }
@@ -118,7 +194,8 @@ int32_t CDocProps::ChooseImageCompression(Graphics::IBitmapDataEx* bitmap, int32
   if (compression == kCompressionAuto) {
     quality = static_cast<int32_t>(m_jpegQuality);
     bool jpeg = false;
-    if (bitmap->GetWidth() >= m_minJpegSize && bitmap->GetHeight() >= m_minJpegSize) {
+    const uint32_t least = std::max(m_minJpegSize, kSmallestJpeg);
+    if (bitmap->GetWidth() >= least && bitmap->GetHeight() >= least) {
       switch (bitmap->GetFormat()) {
         case Graphics::BitmapGray8:
           jpeg = m_jpegForGrey;
@@ -210,7 +287,19 @@ ISmartPtr<IRefObject> CDocProps::CreateImageFromStream(IStream* stream) {
   target->Set("Subtype", factory->CreateName("Image", true, false));
   auto* image = new CXOImage(target);
   ISmartPtr<IRefObject> held(image->AsRefObject());
-  image->ReplaceWithEncodedImage(stream);
+  try {
+    // JPEG and JPEG 2000 files are kept as they are.
+    image->ReplaceWithEncodedImage(stream);
+  } catch (const CException& e) {
+    if (e.GetCode() != ErrorInvalidFormat) throw;
+    // Files of the other codecs (PNG, TIFF, GIF ...) are decoded, and their first frame is
+    // stored lossless, as its source was.
+    stream->Rewind();
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap =
+        OS::CSystemTools::Instance()->GetWICLibrary()->DecodeStream(stream, nullptr);
+    if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
+    image->ReplaceRaster(bitmap.Get(), kCompressionFlate, 0);
+  }
   if (m_imageDedup) m_imageCache[digest] = target;
   return held;
 }
@@ -246,11 +335,15 @@ ISmartPtr<IRefObject> CDocProps::CreateFormFromImage(IRefObject* image) {
   return held;
 }
 
-ISmartPtr<IRefObject> CDocProps::CreateFormFromBitmapFrame(IImageDocument* source, uint32_t, int32_t,
-                                                           int32_t) {
+ISmartPtr<IRefObject> CDocProps::CreateFormFromBitmapFrame(IImageDocument* source, uint32_t frame,
+                                                           int32_t compression, int32_t quality) {
   if (!source) ThrowEngineError(ErrorInvalidParam);
-  // Frames of image documents come with the image documents.
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = source->GetImage();
+  // Each step follows one link, so a chain that ends early ends the walk there.
+  for (uint32_t i = 0; i < frame && bitmap; ++i) bitmap = bitmap->GetNextFrame();
+  if (!bitmap) ThrowEngineError(ErrorOutOfRange);
+  ISmartPtr<IRefObject> image = CreateImage(bitmap.Get(), compression, quality);
+  return CreateFormFromImage(image.Get());
 }
 
 ISmartPtr<IRefObject> CDocProps::GetImages(bool withAnnotations) {
@@ -262,13 +355,43 @@ ISmartPtr<IRefObject> CDocProps::CreateTableAppearance(IRefObject* table, double
   ThrowEngineError(ErrorNotImplemented);
 }
 
-ISmartPtr<IRefObject> CDocProps::ImportPage(IBaseDocument*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<IRefObject> CDocProps::ImportPage(IBaseDocument* document, uint32_t pageIndex) {
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<Viewer::IViewableDocument> viewable =
+      ISmartPtr<Viewer::IViewableDocument>::Adopt(document->CreateViewable());
+  if (!viewable) ThrowEngineError(ErrorInvalidUse);
+  if (pageIndex >= viewable->GetPageCount()) return nullptr;
+  // The page reaches PDF through its document's own combiner, so that every document kind
+  // comes in the same way; the PDF page is then made a form of this document.
+  ISmartPtr<CDoc> scratch = CDoc::CreateNew();
+  scratch->BeginCombine(document, 0);
+  scratch->CombinePage(pageIndex, 0, 0);
+  scratch->EndCombine();
+  IPagesEx* pages = scratch->GetPages();
+  if (!pages || pages->GetCount() == 0) ThrowEngineError(ErrorInvalidFormat);
+  CPage* page = CPage::FromDictionary(pages->GetPageDictionaries()[0]);
+  if (!page) ThrowEngineError(ErrorInvalidFormat);
+  CXOForm* form = PageToForm(page, GetTrailer()->GetDOM());
+  return ISmartPtr<IRefObject>(form->AsRefObject());
 }
 
 ISmartPtr<IRefObject> CDocProps::CreateFormFromRichContent(::TQ::Content::IRichContent* content) {
   if (!content) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<IXOFormEx> form = RichObjectToFormXObject(GetTrailer()->GetDOM(), content);
+  // Content laid out at another resolution than 72 units per inch shows at its size in points;
+  // a content that names no resolution is taken at 72.
+  const int32_t resolution = content->GetResolution();
+  if (resolution > 0 && resolution != 72) {
+    const double scale = 72.0 / resolution;
+    auto* object = dynamic_cast<IDocObject*>(static_cast<IRefObject*>(form.Get()));
+    IDictionary* stream = object ? object->GetDictionary() : nullptr;
+    if (!stream) ThrowEngineError(ErrorInvalidFormat);
+    IObjectFactory* factory = stream->GetObjectFactory();
+    IArray* matrix = factory->CreateArray(false);
+    for (double value : {scale, 0.0, 0.0, scale, 0.0, 0.0})
+      matrix->Add(factory->CreateNumeric(value, true, false));
+    stream->Set("Matrix", matrix);
+  }
   return ISmartPtr<IRefObject>(static_cast<IRefObject*>(form.Get()));
 }
 
@@ -298,14 +421,25 @@ bool CDocProps::EmbedFonts() {
   return embedder.RunWithOption(false);
 }
 
-ISmartPtr<CFont> CDocProps::CreateFontByName(const char16_t* name, int32_t, bool, int32_t, bool) {
+ISmartPtr<CFont> CDocProps::CreateFontByName(const char16_t* name, int32_t weight, bool italic,
+                                             int32_t charset, bool composite) {
   if (!name) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  // Fonts made by name are found again by name, style and kind, so that a document asks for
+  // each once; the standard 14 serve their names where a simple font is asked for.
+  CFont* font = GetTrailer()->GetDOM()->CreateStandardFont(name, charset, weight, italic ? 1 : 0, composite,
+                                                           false, true, true);
+  return ISmartPtr<CFont>(font);
 }
 
-ISmartPtr<CFont> CDocProps::CreateFont(IStream* stream, uint32_t) {
+ISmartPtr<CFont> CDocProps::CreateFont(IStream* stream, uint32_t options) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IStream> holder(stream);
+  holder->Rewind();
+  ISmartPtr<IFontFile> program = CreateFontFile(holder, 0, nullptr, 1);
+  if (!program || !program->IsValid()) return nullptr;
+  CFont* font = GetTrailer()->GetDOM()->CreateCIDFont(program.Get(), true, static_cast<int32_t>(options),
+                                                      nullptr, true, false, false);
+  return ISmartPtr<CFont>(font);
 }
 
 ISmartPtr<IRefObject> CDocProps::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }

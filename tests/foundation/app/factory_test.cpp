@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/documents/image_document.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -28,7 +29,6 @@
 // subsystem replaces its stand-ins with the subsystem's headers and marks its rows built.
 namespace TQ {
 class ITextDocument : public IRefObject {};
-class IImageDocument : public IRefObject {};
 class IFragmentDocument : public IRefObject {};
 class ICompositeDocument : public IRefObject {};
 class IAcquisitionDocument : public IRefObject {};

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/path.h"
+#include "engine/content/rc_holder.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_vector.h"
+#include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -21,6 +26,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
@@ -173,8 +179,11 @@ TEST(DocResources, AutomaticCompressionFollowsFormatSwitchAndSize) {
       {"CMYK", BitmapCMYK, 100, 100, false, false, true, 100, 8},
       {"palette", BitmapIndexed8, 100, 100, true, true, true, 100, 4},
       {"1-bit grey", BitmapGray1, 128, 128, true, true, true, 100, 4},
-      // Too small for the image object's JPEG encoder; the choice is still made.
-      {"minimum 1", BitmapRGB, 20, 20, true, false, false, 1, 8},
+      // The image object's JPEG encoder takes nothing below 32 by 32 pixels: smaller bitmaps stay
+      // lossless whatever the minimum says.
+      {"minimum 1, 20 by 20", BitmapRGB, 20, 20, true, false, false, 1, 4},
+      {"minimum 1, 31 high", BitmapGray8, 500, 31, false, true, false, 1, 4},
+      {"minimum 1, 32 by 32", BitmapRGB, 32, 32, true, false, false, 1, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -494,6 +503,11 @@ TEST(DocResources, FormFromImageRefusesWhatIsNoImageOfThisDocument) {
 TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   Document doc;
   ISmartPtr<IStream> data = Content::Test::BytesStream("data");
+  // Counted from the stream's position: 100 bytes there are too few for a drawing.
+  ISmartPtr<IStream> emf = Content::Test::BytesStream(std::string(150, 'x'));
+  emf->Seek(50, SeekFromStart);
+  ISmartPtr<IStream> longer = Content::Test::BytesStream(std::string(150, 'x'));
+  longer->Seek(49, SeekFromStart);
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -511,15 +525,15 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        ErrorInvalidParam},
       {"font of nothing", [&] { doc.props->CreateFont(nullptr, 0); }, ErrorInvalidParam},
       {"images", [&] { doc.props->GetImages(false); }, ErrorNotImplemented},
-      {"page import", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorNotImplemented},
+      {"page of nothing", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorInvalidParam},
       {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
-      {"EMF", [&] { doc.props->ImportEMF(data.Get(), 96, 0); }, ErrorNotImplemented},
+      {"EMF of nothing", [&] { doc.props->ImportEMF(nullptr, 96, 0); }, ErrorInvalidParam},
+      {"EMF of 100 bytes", [&] { doc.props->ImportEMF(emf.Get(), 96, 0); }, ErrorInvalidUse},
+      {"EMF", [&] { doc.props->ImportEMF(longer.Get(), 96, 0); }, ErrorNotImplemented},
+      {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
       {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
       {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
-      {"font by name", [&] { doc.props->CreateFontByName(u"Helvetica", 400, false, 5, false); },
-       ErrorNotImplemented},
-      {"font program", [&] { doc.props->CreateFont(data.Get(), 0); }, ErrorNotImplemented},
       {"fonts", [&] { doc.props->GetFonts(false); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
@@ -545,6 +559,310 @@ TEST(DocResources, EmbeddingFontsWithTheOptionTakesTheFontsTheApplicationHasToo)
   IDictionary* descriptor = font->GetDictionary("FontDescriptor");
   ASSERT_TRUE(descriptor);
   EXPECT_TRUE(descriptor->GetStream("FontFile"));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Image files of other codecs than JPEG are decoded and kept lossless; JPEG keeps its bytes. With
+// de-duplication on, one file given twice is one image object.
+TEST(DocResources, ImageFilesKeepTheirCodecOrBecomeLosslessImages) {
+  Testing::CTempFolder folder("doc-image-files");
+  ASSERT_TRUE(folder.Ok());
+  const std::string ppm = folder.Write(
+      "in.ppm", "P6\n48 40\n255\n" + StreamBytes(Noisy(48, 40, Graphics::BitmapRGB, 7)->GetStream()));
+  const std::string pgm = folder.Write(
+      "in.pgm", "P5\n40 24\n255\n" + StreamBytes(Noisy(40, 24, Graphics::BitmapGray8, 8)->GetStream()));
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;  // the command that writes the file
+    const char* file;
+    const char* source;  // the pixels the image must show, for the lossless ones
+    const char* enc;     // as pdfimages lists it
+    const char* width;
+  };
+  const Case cases[] = {
+      {"JPEG", {"cjpeg", "-outfile", folder.File("in.jpg"), ppm}, "in.jpg", nullptr, "jpeg", "48"},
+      {"PNG", {"convert", ppm, folder.File("in.png")}, "in.png", "in.ppm", "image", "48"},
+      {"grey PNG", {"convert", pgm, folder.File("grey.png")}, "grey.png", "in.pgm", "image", "40"},
+      {"TIFF with LZW",
+       {"convert", ppm, "-compress", "lzw", folder.File("in.tif")},
+       "in.tif",
+       "in.ppm",
+       "image",
+       "48"},
+  };
+  Document doc;
+  doc.props->SetImageDedup(true);
+  std::vector<ISmartPtr<IRefObject>> images;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Testing::ProgramResult made = Testing::RunProgram(c.make);
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string bytes = ReadFileBytes(folder.File(c.file));
+    ASSERT_FALSE(bytes.empty());
+    ISmartPtr<IRefObject> image = doc.props->CreateImageFromStream(Content::Test::BytesStream(bytes).Get());
+    ISmartPtr<IRefObject> again = doc.props->CreateImageFromStream(Content::Test::BytesStream(bytes).Get());
+    EXPECT_EQ(image.Get(), again.Get());
+    images.push_back(image);
+    images.push_back(again);
+  }
+  const std::string path = SaveWithImages(doc, images, folder);
+  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}).status, 0);
+  const auto list = ImageList(path);
+  ASSERT_EQ(list.size(), 2 * std::size(cases));
+  ASSERT_EQ(Testing::RunProgram({"pdfimages", "-png", path, folder.File("out")}).status, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const auto& row = list[2 * i];
+    ASSERT_GE(row.size(), 11u);
+    EXPECT_EQ(row[8], c.enc);
+    EXPECT_EQ(row[3], c.width);
+    EXPECT_EQ(row[10], list[2 * i + 1][10]) << "one object for the pair";
+    if (i) EXPECT_NE(row[10], list[2 * i - 2][10]);
+    if (!c.source) continue;
+    // The lossless images hold the file's pixels exactly.
+    char name[32];
+    snprintf(name, sizeof name, "out-%03zu.png", 2 * i);
+    const Testing::ProgramResult diff =
+        Testing::RunProgram({"compare", "-metric", "AE", folder.File(name), folder.File(c.source), "null:"});
+    EXPECT_EQ(diff.output, "0") << diff.output;
+  }
+  EXPECT_EQ(
+      ErrorOf([&] { doc.props->CreateImageFromStream(Content::Test::BytesStream("\x89PNG\r\n").Get()); }),
+      ErrorInvalidFormat);
+}
+
+// A frame source of the tests: frames of different sizes linked one after another.
+class CFrameSource final : public CRefCounter<IImageDocument> {
+ public:
+  explicit CFrameSource(std::vector<ISmartPtr<CStreamBitmap>> frames) : m_frames(std::move(frames)) {
+    for (size_t i = 1; i < m_frames.size(); ++i) m_frames[i - 1]->SetNextFrame(m_frames[i].Get());
+  }
+  int32_t GetType() const override { return 41; }
+  Viewer::IViewableDocument* CreateViewable() override { return nullptr; }
+  CSearchProvider* CreateSearchProvider() override { return nullptr; }
+  CPrintProvider* CreatePrintProvider() override { return nullptr; }
+  IDocEvents* GetObserver() override { return nullptr; }
+  void SetObserver(IDocEvents*) override {}
+  void Close() override {}
+  ISmartPtr<Graphics::IBitmapDataEx> GetImage() override {
+    return m_frames.empty() ? nullptr : ISmartPtr<Graphics::IBitmapDataEx>(m_frames[0].Get());
+  }
+  void SetImage(Graphics::IBitmapDataEx*, uint32_t) override { ThrowEngineError(ErrorInvalidUse); }
+
+ private:
+  ~CFrameSource() override {
+    // The links hold the frames after the first one; undone so that none outlives the source.
+    for (auto& frame : m_frames) frame->SetNextFrame(nullptr);
+  }
+  std::vector<ISmartPtr<CStreamBitmap>> m_frames;
+};
+
+TEST(DocResources, FormsOfBitmapFramesFollowTheFrameChain) {
+  Document doc;
+  const std::string third = StreamBytes(Noisy(6, 1, Graphics::BitmapGray8, 9)->GetStream());
+  auto source = MakeRef<CFrameSource>(std::vector<ISmartPtr<CStreamBitmap>>{
+      Noisy(4, 2, Graphics::BitmapRGB, 1), Noisy(3, 5, Graphics::BitmapRGB, 2),
+      Bitmap(6, 1, Graphics::BitmapGray8, third)});
+  const char* boxes[] = {"0 0 4 2", "0 0 3 5", "0 0 6 1"};
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    ISmartPtr<IRefObject> form = doc.props->CreateFormFromBitmapFrame(source.Get(), frame, 0, 0);
+    auto* object = dynamic_cast<CXOForm*>(form.Get());
+    ASSERT_NE(object, nullptr);
+    IStreamObject* stream = object->GetStream();
+    EXPECT_EQ(Numbers(stream->GetArray("BBox")), boxes[frame]);
+    IDictionary* xobjects = stream->GetDictionary("Resources")->GetDictionary("XObject");
+    ASSERT_TRUE(xobjects);
+    ASSERT_EQ(xobjects->GetCount(), 1u);
+    IStreamObject* image = xobjects->GetStream(AString(xobjects->GetEntryAt(0)->first));
+    ASSERT_TRUE(image);
+    if (frame == 2) {
+      ISmartPtr<IStream> samples;
+      doc.dom->DecodeStream(image, samples, false);
+      EXPECT_TRUE(StreamBytes(samples.Get()) == third) << "the frame's own pixels";
+    }
+  }
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromBitmapFrame(source.Get(), 3, 0, 0); }), ErrorOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromBitmapFrame(source.Get(), 0, 7, 0); }), ErrorInvalidParam);
+  auto empty = MakeRef<CFrameSource>(std::vector<ISmartPtr<CStreamBitmap>>{});
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromBitmapFrame(empty.Get(), 0, 0, 0); }), ErrorOutOfRange);
+}
+
+// Fonts by name and from font programs, put on a page: pdffonts lists them and pdftotext reads
+// their text.
+TEST(DocResources, CreatedFontsServeThePagesThatUseThem) {
+  Document doc;
+  ISmartPtr<CFont> bold = doc.props->CreateFontByName(u"Helvetica", 700, true, 5, false);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ(doc.props->CreateFontByName(u"Helvetica", 700, true, 5, false).Get(), bold.Get())
+      << "found again";
+  ISmartPtr<CFont> plain = doc.props->CreateFontByName(u"Helvetica", 400, false, 5, false);
+  ASSERT_TRUE(plain);
+  EXPECT_NE(plain.Get(), bold.Get());
+  const std::string program = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(program.empty()) << "the DejaVu fonts are needed";
+  ISmartPtr<CFont> composite = doc.props->CreateFont(Content::Test::BytesStream(program).Get(), 0);
+  ASSERT_TRUE(composite);
+  EXPECT_FALSE(doc.props->CreateFont(Content::Test::BytesStream("no font at all").Get(), 0));
+
+  IDictionary* page = Content::Test::PageDictionary(*doc.dom, 0);
+  IObjectFactory* factory = page->GetObjectFactory();
+  IDictionary* fonts = factory->CreateDictionary(nullptr, false);
+  fonts->Set("F1", factory->CreateReference(bold->GetDictionary()));
+  fonts->Set("F2", factory->CreateReference(plain->GetDictionary()));
+  fonts->Set("F3", factory->CreateReference(composite->GetDictionary()));
+  page->GetDictionary("Resources")->Set("Font", fonts);
+  IStreamObject* content = page->GetStream("Contents");
+  ASSERT_TRUE(content);
+  content->SetData(
+      Content::Test::BytesStream("BT /F1 12 Tf 10 150 Td (Bold) Tj ET BT /F2 12 Tf 10 100 Td (Plain) Tj ET "
+                                 "BT /F3 12 Tf 10 50 Td <0043006F006D0070006F007300690074006500A9> Tj ET"));
+  content->Remove("Length");
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  doc.dom->Save(output, false);
+  Testing::CTempFolder folder("doc-fonts");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.Write("fonts.pdf", StreamBytes(saved.Get()));
+  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}).status, 0);
+  const Testing::ProgramResult listed = Testing::RunProgram({"pdffonts", path});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  for (const char* line : {"Helvetica-BoldOblique", "Helvetica ", "DejaVuSans"})
+    EXPECT_NE(listed.output.find(line), std::string::npos) << line << "\n" << listed.output;
+  // The font from a program is composite and embedded, as a subset with its own tag.
+  for (const char* column : {"CID TrueType", "Identity-H", "+DejaVuSans"})
+    EXPECT_NE(listed.output.find(column), std::string::npos) << column << "\n" << listed.output;
+  const Testing::ProgramResult text = Testing::RunProgram({"pdftotext", path, "-"});
+  for (const char* word : {"Bold", "Plain", "Composite\xC2\xA9"})
+    EXPECT_NE(text.output.find(word), std::string::npos) << word << "\n" << text.output;
+}
+
+// Pixels that differ by more than a tenth between two renderings of the same size; -1 when the
+// sizes differ or a file is missing.
+long DifferingPixels(const std::string& a, const std::string& b) {
+  const Testing::ProgramResult diff =
+      Testing::RunProgram({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
+  if (diff.status > 1) return -1;
+  try {
+    return std::stol(diff.output);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// A page of another document becomes a form that draws it as it is seen: rotated pages upright,
+// content split over several streams joined at stream boundaries.
+TEST(DocResources, ImportedPagesRenderLikeTheirSource) {
+  const std::string source = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R 6 0 R]/Count 2>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 120]/Rotate 90/Resources<</Font<</F1 5 0 R>>>>/Contents 4 "
+      "0 R>>",
+      StreamObject(
+          "0 0 1 rg 10 10 80 40 re f BT /F1 18 Tf 20 70 Td (Import) Tj ET 1 0 0 RG 4 w 150 20 m 190 100 l S"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 80]/Contents[7 0 R 8 0 R]>>",
+      // The first stream ends without a blank: joined as they are, "re" and "f" would run together.
+      StreamObject("0 0.6 0 rg 10 10 50 40 re"),
+      StreamObject("f"),
+  });
+  Testing::CTempFolder folder("doc-import-page");
+  ASSERT_TRUE(folder.Ok());
+  const std::string sourcePath = folder.Write("source.pdf", source);
+  ISmartPtr<CMemoryStream> bytes = CMemoryStream::Create();
+  bytes->Write(source.data(), static_cast<uint32_t>(source.size()));
+  bytes->Rewind();
+  ISmartPtr<CDoc> document = CDoc::CreateNew();
+  document->Open(bytes.Get());
+  struct Case {
+    uint32_t page;
+    const char* seen;  // the page's size as it is seen
+  };
+  for (const Case& c : {Case{0, "120 200"}, Case{1, "100 80"}}) {
+    SCOPED_TRACE(c.page);
+    Document doc;
+    ISmartPtr<IRefObject> form = doc.props->ImportPage(document.Get(), c.page);
+    auto* object = dynamic_cast<CXOForm*>(form.Get());
+    ASSERT_NE(object, nullptr);
+    IDictionary* page = Content::Test::PageDictionary(*doc.dom, 0);
+    IObjectFactory* factory = page->GetObjectFactory();
+    IArray* box = factory->CreateArray(false);
+    std::istringstream sizes(c.seen);
+    double width = 0, height = 0;
+    sizes >> width >> height;
+    for (double v : {0.0, 0.0, width, height}) box->Add(factory->CreateNumeric(v, false, false));
+    page->Set("MediaBox", box);
+    CPage* target = CPage::FromDictionary(page);
+    auto* content = static_cast<Content::CContentStream*>(target->GetContentStream());
+    auto graphics = MakeRef<Content::CPDFGraphics>(target->GetResources(true, true), content);
+    const tq_matrix identity;
+    graphics->DrawXObject(form.Get(), &identity, nullptr, true);
+    content->SetModified();
+    target->Compact(1);
+    ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+    ISmartPtr<IStream> output(saved.Get());
+    doc.dom->Save(output, false);
+    const std::string path = folder.Write("imported.pdf", StreamBytes(saved.Get()));
+    EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}).status, 0);
+    const std::string page1 = std::to_string(c.page + 1);
+    ASSERT_EQ(Testing::RunProgram({"pdftoppm", "-r", "72", "-png", "-f", page1, "-l", page1, "-singlefile",
+                                   sourcePath, folder.File("expected")})
+                  .status,
+              0);
+    ASSERT_EQ(
+        Testing::RunProgram({"pdftoppm", "-r", "72", "-png", "-singlefile", path, folder.File("actual")})
+            .status,
+        0);
+    const long differing = DifferingPixels(folder.File("expected.png"), folder.File("actual.png"));
+    EXPECT_GE(differing, 0);
+    EXPECT_LT(differing, 20) << "of " << width * height << " pixels";
+    // Something is drawn: the rendering is not blank.
+    const Testing::ProgramResult blank =
+        Testing::RunProgram({"convert", folder.File("actual.png"), "-format", "%[fx:minima]", "info:"});
+    EXPECT_NE(blank.output, "1");
+  }
+  Document doc;
+  EXPECT_FALSE(doc.props->ImportPage(document.Get(), 2)) << "past the last page";
+}
+
+// Rich content laid out at another resolution shows at its size in points; a content that names
+// no resolution (0) is taken at 72 units per inch.
+TEST(DocResources, RichContentFormsShowAtTheContentsResolution) {
+  struct Case {
+    int32_t resolution;
+    const char* matrix;  // "" for none
+  };
+  for (const Case& c :
+       {Case{72, ""}, Case{0, ""}, Case{144, "0.5 0 0 0.5 0 0"}, Case{96, "0.75 0 0 0.75 0 0"}}) {
+    SCOPED_TRACE(c.resolution);
+    Document doc;
+    ::TQ::Content::CRCHolder holder;
+    ISmartPtr<::TQ::Content::IRichContentEx> content = holder.AddPage(200, 100, 0);
+    content->SetProvider(content->GetProvider(), c.resolution);
+    auto* vector = static_cast<::TQ::Content::IRichVectorEx*>(
+        content->GetRootCollection()->CreateObject(0, ::TQ::Content::RichObjectVector));
+    ::TQ::Content::IPath* path = content->CreatePath();
+    path->AddRect(tq_rect(20, 20, 100, 50), false, true);
+    vector->SetPath(path);
+    vector->SetMatrix(tq_matrix());
+    ColorRecord black{};
+    black.tag = ColorTagRGBFloat;
+    vector->SetFillBrush(content->CreateSolidBrush(black));
+    ISmartPtr<IRefObject> form = doc.props->CreateFormFromRichContent(content.Get());
+    auto* object = dynamic_cast<CXOForm*>(form.Get());
+    ASSERT_NE(object, nullptr);
+    IStreamObject* stream = object->GetStream();
+    EXPECT_EQ(Numbers(stream->GetArray("BBox")), "0 0 200 100");
+    EXPECT_EQ(Numbers(stream->GetArray("Matrix")), c.matrix);
+    ISmartPtr<IStream> data;
+    doc.dom->DecodeStream(stream, data, false);
+    EXPECT_NE(StreamBytes(data.Get()).find(" re"), std::string::npos) << "the content is drawn";
+  }
 }
 
 }  // namespace

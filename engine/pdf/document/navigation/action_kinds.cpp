@@ -1,17 +1,27 @@
 #include "engine/pdf/document/navigation/action_kinds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/parts/doc_parts.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
@@ -85,6 +95,16 @@ void SetFileEntry(IDictionary* action, IFileRef* file) {
   if (spec->GetObjectFactory() != action->GetObjectFactory()) ThrowEngineError(ErrorInvalidUse);
   if (action->GetDictionary("F") == spec) return;
   action->Set("F", action->GetObjectFactory()->CreateReference(spec));
+}
+
+// The dictionary of an annotation object, or null.
+IDictionary* AnnotDictionary(IRefObject* annotation) {
+  return dynamic_cast<IAnnot*>(annotation) ? DictionaryOfObject(annotation) : nullptr;
+}
+
+ISmartPtr<IRefObject> AnnotObject(IDictionary* dictionary, uint32_t kind) {
+  IAnnot* annotation = CreateAnnotObject(dictionary, kind);
+  return annotation ? ISmartPtr<IRefObject>(annotation) : nullptr;
 }
 
 // Percent-encodes the bytes of UTF-8 text outside 7-bit ASCII; the rest stays as it is.
@@ -319,9 +339,16 @@ class CActionGotoURI final : public CActionT<IActionGoToURI, ActionURI> {
 class CActionGoto3DView final : public CActionT<IActionGoTo3DView, ActionGoTo3DView> {
  public:
   using CActionT::CActionT;
-  // 3D annotations and views are not built here.
-  ISmartPtr<IRefObject> GetTargetAnnot() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetTargetAnnot(IRefObject*) override { ThrowEngineError(ErrorNotImplemented); }
+  ISmartPtr<IRefObject> GetTargetAnnot() override {
+    IDictionary* annotation = Dict()->GetDictionary("TA");
+    return annotation ? AnnotObject(annotation, AnnotKind3D) : nullptr;
+  }
+  void SetTargetAnnot(IRefObject* annotation) override {
+    IDictionary* dictionary = AnnotDictionary(annotation);
+    if (!dictionary || dictionary->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidParam);
+    Dict()->Set("TA", Factory()->CreateReference(dictionary));
+  }
+  // 3D views are objects of the multimedia layer.
   ISmartPtr<IRefObject> GetView() override { ThrowEngineError(ErrorNotImplemented); }
   void SetView(IRefObject*) override { ThrowEngineError(ErrorNotImplemented); }
 
@@ -446,15 +473,509 @@ class CActionLaunch final : public CActionT<IActionLaunch, ActionLaunch> {
   }
 };
 
-// The kinds of media, forms, scripts and states: counted, listed, added and removed like the
-// others; their own entries are read and written by classes that are not built yet.
-class CActionPending final : public CActionT<IPDFAction, 0> {
+// ---- media, form, script and state actions ----
+
+// Scripts beyond this size are no script a document is worth reading for; a stream that
+// decodes further (a compression bomb) is refused at the limit instead of held whole.
+constexpr uint64_t kMaxScriptBytes = uint64_t{64} << 20;
+
+// Decoded data goes here and no further than the limit; it grows by doubling, so that a script
+// read piece by piece costs a few copies of itself at most.
+class CCappedStream final : public CRefCounter<IStream> {
  public:
-  CActionPending(IDictionary* action, uint32_t type) : CActionT(action), m_type(type) {}
-  uint32_t GetActionType() override { return m_type; }
+  explicit CCappedStream(uint64_t limit) : m_limit(limit) {}
+
+  uint64_t GetSize() override { return m_bytes.size(); }
+  void Rewind() override { m_position = 0; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    const uint64_t left = m_bytes.size() - std::min<uint64_t>(m_position, m_bytes.size());
+    const uint32_t read = static_cast<uint32_t>(std::min<uint64_t>(count, left));
+    if (read) std::memcpy(buffer, m_bytes.data() + m_position, read);
+    m_position += read;
+    return read;
+  }
+  uint32_t Write(const void* buffer, uint32_t count) override {
+    if (m_position + count > m_limit) ThrowEngineError(ErrorInvalidFormat);
+    if (m_position + count > m_bytes.size()) m_bytes.resize(static_cast<size_t>(m_position + count));
+    if (count) std::memcpy(m_bytes.data() + m_position, buffer, count);
+    m_position += count;
+    return count;
+  }
+  uint64_t GetPosition() override { return m_position; }
+  void Seek(const uint64_t& offset, int32_t mode) override {
+    m_position = SeekTargetPosition(m_position, m_bytes.size(), offset, mode);
+  }
+  void SetSize(const uint64_t& size) override {
+    if (size > m_limit) ThrowEngineError(ErrorInvalidFormat);
+    m_bytes.resize(static_cast<size_t>(size));
+    m_position = std::min<uint64_t>(m_position, size);
+  }
+  uint64_t CopyTo(IStream* target, uint64_t count) override {
+    const uint64_t left = m_bytes.size() - std::min<uint64_t>(m_position, m_bytes.size());
+    uint64_t copied = 0;
+    for (count = std::min(count, left); copied < count;) {
+      const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(count - copied, 1u << 30));
+      const uint32_t written = target->Write(m_bytes.data() + m_position + copied, piece);
+      if (written == 0) break;
+      copied += written;
+    }
+    m_position += copied;
+    return copied;
+  }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
+    if (position >= m_bytes.size()) {
+      count = 0;
+      return nullptr;
+    }
+    count = m_bytes.size() - position;
+    return reinterpret_cast<uint8_t*>(m_bytes.data()) + position;
+  }
+
+  std::string Take() { return std::move(m_bytes); }
 
  private:
-  uint32_t m_type;
+  std::string m_bytes;
+  uint64_t m_position = 0;
+  uint64_t m_limit;
+};
+
+// The decoded bytes of a script stream, within the process's decode limit and the script limit.
+std::string ScriptBytes(IStreamObject* stream) {
+  ISmartPtr<CCappedStream> capped =
+      MakeRef<CCappedStream>(std::min(Filters::GetDecodeLimit(), kMaxScriptBytes));
+  ISmartPtr<IStream> data(capped.Get());
+  stream->GetDecodedData(data, false);
+  // A stream without filters hands out its own data instead.
+  if (data.Get() != capped.Get()) {
+    if (!data) return std::string();
+    data->Rewind();
+    capped->SetSize(0);
+    data->CopyTo(capped.Get(), data->GetSize());
+  }
+  return capped->Take();
+}
+
+class CActionPlaySound final : public CActionT<IActionPlaySound, ActionSound> {
+ public:
+  using CActionT::CActionT;
+
+  // Sound streams are objects of the multimedia layer.
+  ISmartPtr<IRefObject> GetSound() override { ThrowEngineError(ErrorNotImplemented); }
+
+  double GetVolume() override {
+    INumeric* volume = Dict()->GetNumeric("Volume");
+    const double value = volume ? volume->GetReal() : 1.0;
+    return std::isnan(value) ? 1.0 : std::clamp(value, -1.0, 1.0);
+  }
+  void SetVolume(double volume) override {
+    if (std::isnan(volume)) ThrowEngineError(ErrorInvalidParam);
+    volume = std::clamp(volume, -1.0, 1.0);
+    if (GetVolume() == volume) return;
+    Dict()->Set("Volume", Factory()->CreateNumeric(volume, false, false));
+  }
+  bool GetSynchronous() override { return GetFlag(Dict(), "Synchronous", false); }
+  void SetSynchronous(bool value) override { SetFlag(Dict(), "Synchronous", value, false); }
+  bool GetRepeat() override { return GetFlag(Dict(), "Repeat", false); }
+  void SetRepeat(bool value) override { SetFlag(Dict(), "Repeat", value, false); }
+  bool GetMix() override { return GetFlag(Dict(), "Mix", false); }
+  void SetMix(bool value) override { SetFlag(Dict(), "Mix", value, false); }
+};
+
+class CActionPlayMovie final : public CActionT<IActionPlayMovie, ActionMovie> {
+ public:
+  using CActionT::CActionT;
+
+  ISmartPtr<IRefObject> GetAnnotation() override {
+    IDictionary* annotation = Dict()->GetDictionary("Annotation");
+    if (!annotation || AnnotSubtypeCode(annotation) != AnnotKindMovie) return nullptr;
+    return AnnotObject(annotation, AnnotKindMovie);
+  }
+
+  void SetAnnotation(IRefObject* object) override {
+    auto* annotation = dynamic_cast<IAnnot*>(object);
+    IDictionary* dictionary = AnnotDictionary(object);
+    if (!annotation || !dictionary || annotation->GetSubtype() != AnnotKindMovie)
+      ThrowEngineError(ErrorInvalidParam);
+    // A reference into another document would name an object this file does not hold.
+    if (dictionary->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidUse);
+    if (Dict()->GetDictionary("Annotation") == dictionary) return;
+    Dict()->Set("Annotation", Factory()->CreateReference(dictionary));
+  }
+
+  ISmartPtr<IStr> GetTitle() override { return StringText(Dict()->GetString("T")); }
+
+  void SetTitle(const char16_t* title) override {
+    if (!title || !*title) {
+      Dict()->Remove("T");
+      return;
+    }
+    IString* stored = Dict()->GetString("T");
+    if (stored && PdfTextToWide(stored->GetValue()) == title) return;
+    Dict()->Set("T", Factory()->CreateTextString(title, false));
+  }
+
+  int32_t GetOperation() override {
+    IName* operation = Dict()->GetName("Operation");
+    if (!operation || operation->GetValue().size() < 2) return MoviePlay;
+    const AString& name = operation->GetValue();
+    if (name[0] == 'S') return MovieStop;
+    if (name[0] == 'R') return MovieResume;
+    if (name[0] == 'P' && name[1] == 'a') return MoviePause;
+    return MoviePlay;
+  }
+
+  void SetOperation(int32_t operation) override {
+    if (operation < MovieStop || operation > MovieResume) operation = MoviePlay;
+    if (GetOperation() == operation) return;
+    static constexpr const char* kNames[] = {"Play", "Stop", "Pause", "Resume"};
+    Dict()->Set("Operation", Factory()->CreateName(kNames[operation], false, false));
+  }
+};
+
+class CActionHideAnnot final : public CActionT<IActionHide, ActionHide> {
+ public:
+  using CActionT::CActionT;
+
+  bool GetHide() override { return GetFlag(Dict(), "H", true); }
+  void SetHide(bool hide) override { SetFlag(Dict(), "H", hide, true); }
+
+  uint32_t GetTargetCount() override {
+    IObject* targets = Dict()->GetResolved("T");
+    if (!targets) return 0;
+    return targets->GetType() == ObjectArray ? static_cast<IArray*>(targets)->GetCount() : 1;
+  }
+
+  ISmartPtr<IStr> GetTargetName(uint32_t index) override {
+    IObject* target = TargetAt(index);
+    return target && target->GetType() == ObjectString ? StringText(static_cast<IString*>(target)) : nullptr;
+  }
+
+  ISmartPtr<IRefObject> GetTargetAnnot(uint32_t index) override {
+    IObject* target = TargetAt(index);
+    if (!target || target->GetType() != ObjectDictionary) return nullptr;
+    return AnnotObject(static_cast<IDictionary*>(target), 0);
+  }
+
+  void AddTargetName(const char16_t* name) override {
+    if (!name) ThrowEngineError(ErrorInvalidParam);
+    Append(Factory()->CreateTextString(name, false));
+  }
+
+  void AddTargetAnnot(IRefObject* annotation) override {
+    IDictionary* dictionary = AnnotDictionary(annotation);
+    if (!dictionary || dictionary->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidUse);
+    IObject* targets = Dict()->GetResolved("T");
+    if (targets == dictionary) return;
+    if (targets && targets->GetType() == ObjectArray) {
+      auto* array = static_cast<IArray*>(targets);
+      for (uint32_t i = 0, n = array->GetCount(); i < n; ++i)
+        if (array->GetResolvedAt(i) == dictionary) return;
+    }
+    Append(Factory()->CreateReference(dictionary));
+  }
+
+  void RemoveTarget(uint32_t index) override {
+    const uint32_t count = GetTargetCount();
+    if (index >= count) ThrowEngineError(ErrorInvalidParam);
+    if (count < 2)
+      Dict()->Remove("T");
+    else
+      Dict()->GetArray("T")->RemoveAt(index);
+  }
+
+ private:
+  IObject* TargetAt(uint32_t index) {
+    if (index >= GetTargetCount()) ThrowEngineError(ErrorInvalidParam);
+    IObject* targets = Dict()->GetResolved("T");
+    if (targets->GetType() != ObjectArray) return targets;
+    return static_cast<IArray*>(targets)->GetResolvedAt(index);
+  }
+
+  // One more target: "T" grows into an array when it held one target.
+  void Append(IObject* element) {
+    IObject* targets = Dict()->GetResolved("T");
+    if (!targets) {
+      Dict()->Set("T", element);
+      return;
+    }
+    if (targets->GetType() == ObjectArray) {
+      static_cast<IArray*>(targets)->Add(element);
+      return;
+    }
+    IArray* array = Factory()->CreateArray(false);
+    // A dictionary is kept by reference, so that it stays the one object it was.
+    array->Add(targets->GetType() == ObjectDictionary
+                   ? static_cast<IObject*>(Factory()->CreateReference(targets))
+                   : targets->Clone(Factory(), nullptr));
+    array->Add(element);
+    Dict()->Set("T", array);
+  }
+};
+
+// Submit flags: the format bits, and the flag bit of each option bit.
+constexpr uint32_t kSubmitFormatBits = 0x124;
+constexpr uint32_t kSubmitOptionBits = 0x1EDB;
+constexpr uint32_t kSubmitOptionFlags[][2] = {
+    {0x1, 0x1},   {0x2, 0x2},    {0x4, 0x8},    {0x8, 0x10},     {0x10, 0x40},
+    {0x20, 0x80}, {0x40, 0x400}, {0x80, 0x800}, {0x100, 0x1000},
+};
+
+uint32_t FlagsOf(IDictionary* action) {
+  INumeric* flags = action->GetNumeric("Flags");
+  return flags ? flags->GetUInt() : 0;
+}
+
+ISmartPtr<IFieldsListEx> FieldsOf(IDictionary* action) {
+  return ISmartPtr<IFieldsListEx>(MakeRef<CFieldsList>(action).Get());
+}
+
+class CActionSubmitForm final : public CActionT<IActionSubmitForm, ActionSubmitForm> {
+ public:
+  using CActionT::CActionT;
+
+  ISmartPtr<IFileRef> GetFile() override { return GetFileEntry(Dict()); }
+  void SetFile(IFileRef* file) override { SetFileEntry(Dict(), file); }
+
+  int32_t GetFormat() override {
+    const uint32_t flags = FlagsOf(Dict());
+    if (flags & 0x100) return SubmitPDF;
+    if (flags & 0x20) return SubmitXFDF;
+    if (flags & 0x4) return SubmitHTML;
+    return SubmitFDF;
+  }
+
+  void SetFormat(int32_t format) override {
+    static constexpr uint32_t kBits[] = {0, 0, 0x100, 0x20, 0x4};
+    if (format < SubmitFDF || format > SubmitHTML) ThrowEngineError(ErrorInvalidParam);
+    WriteFlags((FlagsOf(Dict()) & kSubmitOptionBits) | kBits[format]);
+  }
+
+  uint32_t GetOptions() override {
+    const uint32_t flags = FlagsOf(Dict());
+    uint32_t options = 0;
+    for (const auto& bits : kSubmitOptionFlags)
+      if (flags & bits[1]) options |= bits[0];
+    return options;
+  }
+
+  void SetOptions(uint32_t options) override {
+    uint32_t flags = FlagsOf(Dict()) & kSubmitFormatBits;
+    for (const auto& bits : kSubmitOptionFlags)
+      if (options & bits[0]) flags |= bits[1];
+    WriteFlags(flags);
+  }
+
+  ISmartPtr<IFieldsListEx> GetFields() override { return FieldsOf(Dict()); }
+
+ private:
+  void WriteFlags(uint32_t flags) { Dict()->Set("Flags", Factory()->CreateInteger(flags)); }
+};
+
+// The exclude flag is kept here and written into "Flags" when the document is written back.
+class CActionResetForm final : public CActionT<IActionResetForm, ActionResetForm> {
+ public:
+  explicit CActionResetForm(IDictionary* action) : CActionT(action), m_flags(FlagsOf(action)) {}
+
+  ISmartPtr<IFieldsListEx> GetFields() override { return FieldsOf(Dict()); }
+  bool GetExclude() override { return m_flags & 0x1; }
+  void SetExclude(bool exclude) override {
+    if (GetExclude() == exclude) return;
+    m_flags = exclude ? m_flags | 0x1 : m_flags & ~0x1u;
+    SetModified(true);
+  }
+
+  void Flush() override {
+    if (!IsModified()) return;
+    Dict()->Set("Flags", Factory()->CreateInteger(m_flags));
+    SetModified(false);
+  }
+
+ private:
+  uint32_t m_flags;
+};
+
+class CActionImportForm final : public CActionT<IActionImportForm, ActionImportData> {
+ public:
+  using CActionT::CActionT;
+  ISmartPtr<IFileRef> GetFile() override { return GetFileEntry(Dict()); }
+  void SetFile(IFileRef* file) override { SetFileEntry(Dict(), file); }
+};
+
+class CActionJScript final : public CActionT<IActionJScript, ActionJavaScript> {
+ public:
+  using CActionT::CActionT;
+
+  ISmartPtr<IStr> GetScript() override {
+    IObject* js = Dict()->GetResolved("JS");
+    if (js && js->GetType() == ObjectString) return StringText(static_cast<IString*>(js));
+    if (!js || js->GetType() != ObjectStream) ThrowEngineError(ErrorInvalidFormat);
+    const std::string bytes = ScriptBytes(static_cast<IStreamObject*>(js));
+    return Text(PdfTextToWide(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  }
+
+  void SetScript(const char16_t* script) override {
+    if (!script) ThrowEngineError(ErrorInvalidUse);
+    Dict()->Set("JS", Factory()->CreateTextString(script, true));
+  }
+};
+
+class CActionLayerState final : public CActionT<IActionLayerState, ActionSetOCGState> {
+ public:
+  using CActionT::CActionT;
+
+  bool GetPreserveRB() override { return GetFlag(Dict(), "PreserveRB", true); }
+  void SetPreserveRB(bool preserve) override { SetFlag(Dict(), "PreserveRB", preserve, true); }
+
+  uint32_t GetLayerCount() override {
+    if (m_countPending) {
+      m_count = 0;
+      if (IArray* state = Dict()->GetArray("State")) {
+        for (uint32_t i = 0, n = state->GetCount(); i < n; ++i)
+          if (state->GetDictionaryAt(i)) ++m_count;
+      }
+      m_countPending = false;
+    }
+    return m_count;
+  }
+
+  ISmartPtr<ILayer> GetLayer(uint32_t index) override {
+    if (index >= GetLayerCount()) ThrowEngineError(ErrorInvalidParam);
+    IArray* state = Dict()->GetArray("State");
+    IDictionary* group = nullptr;
+    for (uint32_t i = 0, n = state ? state->GetCount() : 0, seen = 0; i < n && !group; ++i) {
+      IDictionary* element = state->GetDictionaryAt(i);
+      if (element && seen++ == index) group = element;
+    }
+    if (!group) return nullptr;
+    IDOMService* dom = Dict()->GetDOM();
+    IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+    CLayers* layers = collections ? collections->GetLayers() : nullptr;
+    ILayer* layer = layers ? layers->GetLayer(group) : nullptr;
+    return layer ? ISmartPtr<ILayer>(layer) : nullptr;
+  }
+
+  int32_t GetLayerState(IRefObject* layer) override {
+    IDictionary* group = DictionaryOfObject(layer);
+    IArray* state = Dict()->GetArray("State");
+    if (!group || !state) ThrowEngineError(ErrorInvalidParam);
+    int32_t current = LayerStateNone;
+    for (uint32_t i = 0, n = state->GetCount(); i < n; ++i) {
+      IObject* element = state->GetResolvedAt(i);
+      if (!element) continue;
+      if (element->GetType() == ObjectName)
+        current = StateOfName(static_cast<IName*>(element));
+      else if (element == group)
+        return current;
+    }
+    ThrowEngineError(ErrorInvalidParam);
+  }
+
+  void AddLayer(IRefObject* layer, int32_t state) override {
+    IDictionary* group = DictionaryOfObject(layer);
+    if (state < LayerStateOff || state > LayerStateToggle || !group) ThrowEngineError(ErrorInvalidParam);
+    if (group->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidUse);
+    GetLayerCount();
+    IArray* array = Dict()->GetArray("State");
+    if (!array) {
+      array = Factory()->CreateArray(false);
+      Dict()->Set("State", array);
+    }
+    int64_t after = -1;
+    for (uint32_t i = 0, n = array->GetCount(); i < n; ++i) {
+      IObject* element = array->GetResolvedAt(i);
+      if (element == group) return;
+      if (element && element->GetType() == ObjectName && StateOfName(static_cast<IName*>(element)) == state)
+        after = i;
+    }
+    if (after >= 0) {
+      array->Insert(Factory()->CreateReference(group), static_cast<uint32_t>(after + 1));
+    } else {
+      static constexpr const char* kNames[] = {"OFF", "ON", "Toggle"};
+      array->Add(Factory()->CreateName(kNames[state], false, false));
+      array->Add(Factory()->CreateReference(group));
+    }
+    ++m_count;
+  }
+
+  void RemoveAt(uint32_t position) override {
+    IArray* state = Dict()->GetArray("State");
+    if (!state || position >= state->GetCount()) ThrowEngineError(ErrorOutOfRange);
+    GetLayerCount();
+    const bool group = state->GetDictionaryAt(position) != nullptr;
+    state->RemoveAt(position);
+    if (group && m_count) --m_count;
+  }
+
+ private:
+  static int32_t StateOfName(IName* name) {
+    const AString& value = name->GetValue();
+    if (value == "ON") return LayerStateOn;
+    if (value == "OFF") return LayerStateOff;
+    if (value == "Toggle") return LayerStateToggle;
+    return LayerStateNone;
+  }
+
+  uint32_t m_count = 0;
+  bool m_countPending = true;
+};
+
+class CActionRendition final : public CActionT<IActionRendition, ActionRendition> {
+ public:
+  using CActionT::CActionT;
+
+  int32_t GetOperation() override {
+    INumeric* op = Dict()->GetNumeric("OP");
+    if (!op) return RenditionNoOperation;
+    const double value = op->GetReal();
+    if (value == 0) return RenditionNoOperation;
+    if (value == 4) return 0;
+    if (value == 1 || value == 2 || value == 3) return static_cast<int32_t>(value);
+    return RenditionOtherOperation;
+  }
+
+  void SetOperation(int32_t operation) override {
+    if (operation == RenditionOtherOperation) ThrowEngineError(ErrorInvalidParam);
+    if (operation == GetOperation()) return;
+    if (operation == RenditionNoOperation) {
+      Dict()->Remove("OP");
+      return;
+    }
+    const uint32_t value = operation == 0 ? 4 : operation >= 1 && operation <= 3 ? operation : 0;
+    Dict()->Set("OP", Factory()->CreateInteger(value));
+  }
+
+  ISmartPtr<IStr> GetScript() override {
+    IObject* js = Dict()->GetResolved("JS");
+    if (!js) return nullptr;
+    if (js->GetType() == ObjectString) return StringText(static_cast<IString*>(js));
+    if (js->GetType() != ObjectStream) return nullptr;
+    const std::string bytes = ScriptBytes(static_cast<IStreamObject*>(js));
+    return Text(Utf8ToWide(AString(bytes.data(), bytes.size())));
+  }
+
+  void SetScript(const char16_t* script) override {
+    if (!script) ThrowEngineError(ErrorInvalidParam);
+    Dict()->Set("JS", Factory()->CreateTextString(script, false));
+  }
+
+  // Rendition objects are objects of the multimedia layer; nothing is written before they are.
+  ISmartPtr<IRefObject> GetRendition(bool create, bool) override {
+    if (!Dict()->GetDictionary("R") && !create) return nullptr;
+    ThrowEngineError(ErrorNotImplemented);
+  }
+};
+
+class CActionTransition final : public CActionT<IActionTransition, ActionTrans> {
+ public:
+  using CActionT::CActionT;
+  ISmartPtr<IPageTransition> GetTransition() override {
+    return ISmartPtr<IPageTransition>(MakeRef<CPageTransition>(Dict()).Get());
+  }
+};
+
+class CActionRichMedia final : public CActionT<IActionRichMedia, ActionRichMedia> {
+ public:
+  using CActionT::CActionT;
 };
 
 }  // namespace
@@ -548,8 +1069,30 @@ IPDFAction* CreateActionObject(IDictionary* action, uint32_t type) {
       return new CActionGoto3DView(action);
     case ActionGoToDp:
       return new CActionGoToDocPart(action);
+    case ActionSound:
+      return new CActionPlaySound(action);
+    case ActionMovie:
+      return new CActionPlayMovie(action);
+    case ActionHide:
+      return new CActionHideAnnot(action);
+    case ActionSubmitForm:
+      return new CActionSubmitForm(action);
+    case ActionResetForm:
+      return new CActionResetForm(action);
+    case ActionImportData:
+      return new CActionImportForm(action);
+    case ActionJavaScript:
+      return new CActionJScript(action);
+    case ActionSetOCGState:
+      return new CActionLayerState(action);
+    case ActionRendition:
+      return new CActionRendition(action);
+    case ActionTrans:
+      return new CActionTransition(action);
+    case ActionRichMedia:
+      return new CActionRichMedia(action);
     default:
-      return ActionTypeName(type) ? new CActionPending(action, type) : nullptr;
+      return nullptr;
   }
 }
 

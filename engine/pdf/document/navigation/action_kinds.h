@@ -14,7 +14,10 @@ namespace PDF {
 
 class CDest;
 class IDictionary;
+class IFieldsListEx;
 class IFileRef;
+class ILayer;
+class IPageTransition;
 
 // One bit per kind.
 enum ActionType : uint32_t {
@@ -155,6 +158,184 @@ class IActionLaunch : public IPDFAction {
 
  protected:
   ~IActionLaunch() = default;
+};
+
+// Plays a sound. The sound stream's own object comes with the multimedia objects.
+class IActionPlaySound : public IPDFAction {
+ public:
+  virtual ISmartPtr<IRefObject> GetSound() = 0;
+  // -1 to 1 (1 when absent); a setter clamps to that range.
+  virtual double GetVolume() = 0;
+  virtual void SetVolume(double volume) = 0;
+  virtual bool GetSynchronous() = 0;
+  virtual void SetSynchronous(bool synchronous) = 0;
+  virtual bool GetRepeat() = 0;
+  virtual void SetRepeat(bool repeat) = 0;
+  virtual bool GetMix() = 0;
+  virtual void SetMix(bool mix) = 0;
+
+ protected:
+  ~IActionPlaySound() = default;
+};
+
+// Movie operations ("Operation").
+enum MovieOperation : int32_t { MoviePlay = 0, MovieStop = 1, MoviePause = 2, MovieResume = 3 };
+
+class IActionPlayMovie : public IPDFAction {
+ public:
+  // The movie annotation of "Annotation", else null.
+  virtual ISmartPtr<IRefObject> GetAnnotation() = 0;
+  virtual void SetAnnotation(IRefObject* annotation) = 0;
+  virtual ISmartPtr<IStr> GetTitle() = 0;
+  // Null or empty removes "T".
+  virtual void SetTitle(const char16_t* title) = 0;
+  virtual int32_t GetOperation() = 0;
+  virtual void SetOperation(int32_t operation) = 0;
+
+ protected:
+  ~IActionPlayMovie() = default;
+};
+
+// Hides or shows annotations and fields: "T" holds one annotation dictionary, one field name or
+// an array of both.
+class IActionHide : public IPDFAction {
+ public:
+  virtual bool GetHide() = 0;
+  virtual void SetHide(bool hide) = 0;
+  virtual uint32_t GetTargetCount() = 0;
+  // Past the count: ErrorInvalidParam. Null for a target of the other sort.
+  virtual ISmartPtr<IStr> GetTargetName(uint32_t index) = 0;
+  virtual ISmartPtr<IRefObject> GetTargetAnnot(uint32_t index) = 0;
+  virtual void AddTargetName(const char16_t* name) = 0;
+  // An annotation already among the targets is not added twice.
+  virtual void AddTargetAnnot(IRefObject* annotation) = 0;
+  virtual void RemoveTarget(uint32_t index) = 0;
+
+ protected:
+  ~IActionHide() = default;
+};
+
+// Submit formats.
+enum SubmitFormat : int32_t { SubmitFDF = 1, SubmitPDF = 2, SubmitXFDF = 3, SubmitHTML = 4 };
+
+// Submit options: each stands for one bit of "Flags".
+enum SubmitOption : uint32_t {
+  SubmitExclude = 0x1,               // Flags 0x1
+  SubmitIncludeNoValueFields = 0x2,  // 0x2
+  SubmitGetMethod = 0x4,             // 0x8
+  SubmitCoordinates = 0x8,           // 0x10
+  SubmitIncludeAppendSaves = 0x10,   // 0x40
+  SubmitIncludeAnnotations = 0x20,   // 0x80
+  SubmitExclNonUserAnnots = 0x40,    // 0x400
+  SubmitExclFKey = 0x80,             // 0x800
+  SubmitEmbedForm = 0x100,           // 0x1000
+};
+
+class IActionSubmitForm : public IPDFAction {
+ public:
+  virtual ISmartPtr<IFileRef> GetFile() = 0;
+  virtual void SetFile(IFileRef* file) = 0;
+  virtual int32_t GetFormat() = 0;
+  // 1 to 4, else ErrorInvalidParam; the option bits stay.
+  virtual void SetFormat(int32_t format) = 0;
+  virtual uint32_t GetOptions() = 0;
+  // The format bits stay.
+  virtual void SetOptions(uint32_t options) = 0;
+  // A new view of "Fields".
+  virtual ISmartPtr<IFieldsListEx> GetFields() = 0;
+
+ protected:
+  ~IActionSubmitForm() = default;
+};
+
+class IActionResetForm : public IPDFAction {
+ public:
+  virtual ISmartPtr<IFieldsListEx> GetFields() = 0;
+  // Bit 0x1 of "Flags", which is written back when the document is saved.
+  virtual bool GetExclude() = 0;
+  virtual void SetExclude(bool exclude) = 0;
+
+ protected:
+  ~IActionResetForm() = default;
+};
+
+class IActionImportForm : public IPDFAction {
+ public:
+  virtual ISmartPtr<IFileRef> GetFile() = 0;
+  virtual void SetFile(IFileRef* file) = 0;
+
+ protected:
+  ~IActionImportForm() = default;
+};
+
+// A script; nothing here runs it.
+class IActionJScript : public IPDFAction {
+ public:
+  // "JS" as a string, or a stream decoded within the decode limit; anything else, or a stream
+  // that decodes to more than a script may hold, raises ErrorInvalidFormat.
+  virtual ISmartPtr<IStr> GetScript() = 0;
+  // Always written as UTF-16; null raises ErrorInvalidUse.
+  virtual void SetScript(const char16_t* script) = 0;
+
+ protected:
+  ~IActionJScript() = default;
+};
+
+// Layer states of "State".
+enum LayerState : int32_t { LayerStateNone = -1, LayerStateOff = 0, LayerStateOn = 1, LayerStateToggle = 2 };
+
+// Switches layers: "State" holds state names, each followed by the groups it applies to.
+class IActionLayerState : public IPDFAction {
+ public:
+  virtual bool GetPreserveRB() = 0;
+  virtual void SetPreserveRB(bool preserve) = 0;
+  // The groups of "State" (names not counted).
+  virtual uint32_t GetLayerCount() = 0;
+  // The layer of the group at `index` among the groups, or null; past the count ErrorInvalidParam.
+  virtual ISmartPtr<ILayer> GetLayer(uint32_t index) = 0;
+  // The state of the name before the layer's group (LayerStateNone without one); a layer that
+  // is not in "State" raises ErrorInvalidParam.
+  virtual int32_t GetLayerState(IRefObject* layer) = 0;
+  // Puts the layer under `state` (0 to 2); a layer already in "State" stays as it is.
+  virtual void AddLayer(IRefObject* layer, int32_t state) = 0;
+  // Removes the element at `position` of "State" (names count); past the end ErrorOutOfRange.
+  virtual void RemoveAt(uint32_t position) = 0;
+
+ protected:
+  ~IActionLayerState() = default;
+};
+
+// Rendition operations: 0 to 3 are "OP" 4, 1, 2, 3; 32 stands for no "OP" (or "OP" 0) and 33
+// for a value none of these names.
+enum RenditionOperation : int32_t { RenditionNoOperation = 32, RenditionOtherOperation = 33 };
+
+class IActionRendition : public IPDFAction {
+ public:
+  virtual int32_t GetOperation() = 0;
+  virtual void SetOperation(int32_t operation) = 0;
+  // "JS" as a string, or a stream decoded as UTF-8; null otherwise.
+  virtual ISmartPtr<IStr> GetScript() = 0;
+  virtual void SetScript(const char16_t* script) = 0;
+  // The rendition of "R"; rendition objects come with the multimedia objects.
+  virtual ISmartPtr<IRefObject> GetRendition(bool create, bool selector) = 0;
+
+ protected:
+  ~IActionRendition() = default;
+};
+
+class IActionTransition : public IPDFAction {
+ public:
+  // A new view of the action's "Trans".
+  virtual ISmartPtr<IPageTransition> GetTransition() = 0;
+
+ protected:
+  ~IActionTransition() = default;
+};
+
+// Rich-media commands: the entries stay as they were read.
+class IActionRichMedia : public IPDFAction {
+ protected:
+  ~IActionRichMedia() = default;
 };
 
 // The "S" name written for a kind, or null for a code that is no kind.
