@@ -249,6 +249,20 @@ def main():
             for name in ("a.b", "a.c", "name", SPECIAL_NAME, "agree"):
                 if got.get(name) != source.get(name):
                     failures.append("xfdf via pdftk: %s: %r != %r" % (name, got.get(name), source.get(name)))
+            # The same XFDF saved as UTF-16, with a byte-order mark and without one (big-endian,
+            # told by its declaration), restores the values as well.
+            utf16 = open(p("out.xfdf"), encoding="utf-8").read().replace('encoding="utf-8"', 'encoding="UTF-16"', 1)
+            open(p("out16.src"), "w", encoding="utf-8").write(utf16)
+            for code in ("UTF-16", "UTF-16BE"):
+                with open(p("out16.xfdf"), "wb") as f:
+                    subprocess.run(["iconv", "-f", "UTF-8", "-t", code, p("out16.src")], stdout=f, check=True)
+                if code == "UTF-16" and run(["xmllint", "--noout", p("out16.xfdf")]).returncode != 0:
+                    failures.append("xfdf UTF-16: xmllint refuses it")
+                r = run([orvane, "formdata", "import", p("cleared.pdf"), p("out16.xfdf"), "-o", p("in16.pdf")])
+                got = acro_values(p("in16.pdf")) if r.returncode == 0 else {}
+                for name in ("a.b", "a.c", "name", SPECIAL_NAME, "agree"):
+                    if got.get(name) != source.get(name):
+                        failures.append("xfdf %s: %s: %r != %r" % (code, name, got.get(name), source.get(name)))
             # One row per kind: export, import into a blank copy, compare.
             r = run([orvane, "formdata", "import", p("blank.pdf"), p("out.xfdf"), "-o", p("xin.pdf")])
             if r.returncode != 0:
