@@ -210,15 +210,26 @@ TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
       "<?xml version=\"1.0\"?><xfdf><annots><rectangle page=\"0\" rect=\"0,0,5,5\"/>"
       "<square page=\"5\" rect=\"0,0,5,5\"/><square page=\"-1\" rect=\"0,0,5,5\"/>"
       "<square page=\"0x0\" rect=\"0,0,5,5\"/><square page=\"0\" rect=\"20,30,10,10\" name=\"kept\"/>"
+      "<square page=\"0\" rect=\"0,0,10,10\" fringe=\"6,0,6,0\" width=\"3\" name=\"wide margins\"/>"
+      "<text page=\"0\" rect=\"0,0,10,10\" opacity=\"2\" name=\"too opaque\"/>"
       "</annots></xfdf>");
   form->GetFormData()->FormDataImport(data.Get(), 0);
   IArray* annots = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots");
-  ASSERT_EQ(annots->GetCount(), 7u);
+  ASSERT_EQ(annots->GetCount(), 9u);
   IDictionary* square = annots->GetDictionaryAt(6);
   EXPECT_EQ(square->GetString("NM")->GetValue(), "kept");
   IArray* rect = square->GetArray("Rect");
   const double want[] = {10, 10, 20, 30};
   for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(rect->GetNumericAt(i)->GetReal(), want[i]);
+  // The values go through the annotation's setters: margins that do not fit the rectangle and
+  // an opacity above 1 are refused, and the element keeps what was read before them.
+  IDictionary* wide = annots->GetDictionaryAt(7);
+  EXPECT_EQ(wide->GetString("NM")->GetValue(), "wide margins");
+  EXPECT_EQ(wide->Get("RD"), nullptr);
+  EXPECT_EQ(wide->Get("BS"), nullptr);
+  IDictionary* opaque = annots->GetDictionaryAt(8);
+  EXPECT_EQ(opaque->Get("CA"), nullptr);
+  EXPECT_EQ(opaque->GetString("NM"), nullptr);
 }
 
 TEST(FormData, ExportAndSubmitRefuseWhatTheyCannotDo) {

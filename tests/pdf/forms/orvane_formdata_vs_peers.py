@@ -279,7 +279,14 @@ def main():
                     if not g:
                         failures.append("xfdf %s: not imported" % kind)
                         continue
-                    checks = [g.get("/Subtype") == w.get("/Subtype"), close(g["/Rect"], w["/Rect"]),
+                    # Text markup takes its rectangle from its quadrilaterals, which it must cover.
+                    if kind in ("Highlight", "Underline", "Squiggly", "StrikeOut"):
+                        q, gr = g.get("/QuadPoints", []), g["/Rect"]
+                        rect_ok = bool(q) and gr[0] <= min(q[0::2]) and gr[1] <= min(q[1::2]) and \
+                            gr[2] >= max(q[0::2]) and gr[3] >= max(q[1::2])
+                    else:
+                        rect_ok = close(g["/Rect"], w["/Rect"])
+                    checks = [g.get("/Subtype") == w.get("/Subtype"), rect_ok,
                               text_of(g.get("/Contents")) == text_of(w.get("/Contents")),
                               close(g.get("/C", []), w.get("/C", []))]
                     for key in KIND_KEYS.get(kind, []):

@@ -338,7 +338,7 @@ void CXmlFormDataDoc::ImportForm(CFormFields* form, uint32_t flags) {
       const int64_t page = ParseXfdfPage(child->GetAttribute(u"page"));
       if (page < 0 || page >= count) continue;
       ParsedXfdfAnnot parsed;
-      // An element that cannot be read is given up; the others go on.
+      // An element is read as far as its values can be set; the others go on.
       try {
         if (ParseXfdfAnnot(child, kind, factory, parsed)) {
           parsed.page = static_cast<uint32_t>(page);
