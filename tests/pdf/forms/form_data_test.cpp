@@ -212,10 +212,13 @@ TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
       "<square page=\"0x0\" rect=\"0,0,5,5\"/><square page=\"0\" rect=\"20,30,10,10\" name=\"kept\"/>"
       "<square page=\"0\" rect=\"0,0,10,10\" fringe=\"6,0,6,0\" width=\"3\" name=\"wide margins\"/>"
       "<text page=\"0\" rect=\"0,0,10,10\" opacity=\"2\" name=\"too opaque\"/>"
+      "<text page=\"0\" rect=\"0,0,10,10\" name=\"rich\"><popup open=\"yes\" rect=\"20,20,90,60\"/>"
+      "<contents-richtext><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>rich <b>text</b></p></body>"
+      "</contents-richtext></text>"
       "</annots></xfdf>");
   form->GetFormData()->FormDataImport(data.Get(), 0);
   IArray* annots = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots");
-  ASSERT_EQ(annots->GetCount(), 9u);
+  ASSERT_EQ(annots->GetCount(), 11u);
   IDictionary* square = annots->GetDictionaryAt(6);
   EXPECT_EQ(square->GetString("NM")->GetValue(), "kept");
   IArray* rect = square->GetArray("Rect");
@@ -230,6 +233,15 @@ TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
   IDictionary* opaque = annots->GetDictionaryAt(8);
   EXPECT_EQ(opaque->Get("CA"), nullptr);
   EXPECT_EQ(opaque->GetString("NM"), nullptr);
+  // Rich contents held as XHTML below the element are kept as their text, beside an open popup.
+  IDictionary* rich = annots->GetDictionaryAt(9);
+  ASSERT_NE(rich->GetString("RC"), nullptr);
+  const std::string rc(rich->GetString("RC")->GetValue().c_str());
+  EXPECT_NE(rc.find("<p>rich <b>text</b></p>"), std::string::npos) << rc;
+  IDictionary* popup = annots->GetDictionaryAt(10);
+  EXPECT_EQ(rich->GetDictionary("Popup"), popup);
+  EXPECT_TRUE(popup->GetBoolean("Open")->GetValue());
+  EXPECT_EQ(popup->GetDictionary("Parent"), rich);
 }
 
 TEST(FormData, ExportAndSubmitRefuseWhatTheyCannotDo) {

@@ -29,11 +29,11 @@ SPECIAL_VALUE = "a&x=1 +#%=b"
 
 # (subtype, extra entries) of the annotations on page 1; each gets Rect, Contents, C and NM.
 KINDS = [
-    ("Text", "/Name /Comment"),
-    ("FreeText", "/DA (/Helv 12 Tf 0 g) /Q 1"),
-    ("Line", "/L [10 20 110 120] /LE [/ClosedArrow /None] /IC [0 0 1]"),
+    ("Text", "/Name /Comment /CA 0.5 /F 28 /Subj (subject) /M (D:20240102030405Z)"),
+    ("FreeText", "/DA (/Helv 12 Tf 0 g) /Q 1 /RD [1 2 3 4] /RC (<body><p>rich</p></body>) /DS (font: 12pt Helv)"),
+    ("Line", "/L [10 20 110 120] /LE [/ClosedArrow /None] /IC [0 0 1] /Cap true /CP /Top /CO [5 6]"),
     ("Square", "/IC [1 1 0] /BS << /W 2 /S /D >>"),
-    ("Circle", "/IC [0 1 0]"),
+    ("Circle", "/IC [0 1 0] /RD [2 3 4 5] /BE << /S /C /I 1 >>"),
     ("Polygon", "/Vertices [10 10 50 10 30 40]"),
     ("PolyLine", "/Vertices [10 10 50 10 30 40] /LE [/OpenArrow /Circle]"),
     ("Highlight", "/QuadPoints [10 40 60 40 10 20 60 20]"),
@@ -45,10 +45,12 @@ KINDS = [
     ("Ink", "/InkList [[10 10 20 20] [30 30 40 40 50 50]]"),
     ("FileAttachment", "/Name /Paperclip"),
 ]
-KIND_KEYS = {"Text": ["/Name"], "Line": ["/L", "/LE", "/IC"], "Square": ["/IC"], "Circle": ["/IC"],
+KIND_KEYS = {"Text": ["/Name", "/CA", "/F", "/Subj"], "Line": ["/L", "/LE", "/IC", "/CP", "/CO"],
+             "Square": ["/IC", "/BS"], "Circle": ["/IC", "/RD", "/BE"],
              "Polygon": ["/Vertices"], "PolyLine": ["/Vertices", "/LE"], "Highlight": ["/QuadPoints"],
              "Underline": ["/QuadPoints"], "Squiggly": ["/QuadPoints"], "StrikeOut": ["/QuadPoints"],
-             "Caret": ["/RD"], "Stamp": ["/Name"], "FreeText": ["/Q", "/DA"], "FileAttachment": ["/Name"]}
+             "Caret": ["/RD"], "Stamp": ["/Name"], "FreeText": ["/Q", "/DA", "/RD", "/RC", "/DS"],
+             "FileAttachment": ["/Name"]}
 
 
 def run(args, **kw):

@@ -110,11 +110,6 @@ AString Narrow(const char16_t* text) {
   return out;
 }
 
-WString TextOf(IString* string) {
-  ISmartPtr<IStr> text = string->GetText();
-  return WString(text->GetText());
-}
-
 const char16_t* Attr(XML::Node* element, const char16_t* name) {
   const char16_t* value = element->GetAttribute(name);
   return value && *value ? value : nullptr;
@@ -169,23 +164,7 @@ double ParseNumber(const char16_t* text) {
   return numbers.empty() ? 0 : numbers[0];
 }
 
-AString JoinNumbers(IArray* array) {
-  AString text;
-  for (uint32_t i = 0; array && i < array->GetCount(); ++i) {
-    INumeric* number = array->GetNumericAt(i);
-    if (!text.empty()) text.push_back(',');
-    text += NumberText(number ? number->GetReal() : 0);
-  }
-  return text;
-}
-
 // ---- PDF helpers
-
-IArray* NumberArray(IObjectFactory* factory, const tq_vector<double>& numbers) {
-  IArray* array = factory->CreateArray(false);
-  for (double n : numbers) array->Add(factory->CreateNumeric(n, false, false));
-  return array;
-}
 
 void SetText(IDictionary* dictionary, std::string_view key, const char16_t* text) {
   if (!text) return;
@@ -196,73 +175,7 @@ void SetName(IDictionary* dictionary, std::string_view key, std::string_view nam
   dictionary->Set(key, dictionary->GetObjectFactory()->CreateName(name, false, false));
 }
 
-void WriteText(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  if (IString* text = dictionary->GetString(key)) element->SetAttribute(name, TextOf(text).c_str());
-}
-
-void WriteName(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  if (IName* value = dictionary->GetName(key)) SetAttr(element, name, value->GetValue());
-}
-
 // ---- colours
-
-bool ColorText(IArray* color, AString& text) {
-  if (!color) return false;
-  double r, g, b;
-  auto c = [&](uint32_t i) {
-    INumeric* n = color->GetNumericAt(i);
-    return n ? std::clamp(n->GetReal(), 0.0, 1.0) : 0.0;
-  };
-  switch (color->GetCount()) {
-    case 1:
-      r = g = b = c(0);
-      break;
-    case 3:
-      r = c(0), g = c(1), b = c(2);
-      break;
-    case 4:
-      r = (1 - c(0)) * (1 - c(3)), g = (1 - c(1)) * (1 - c(3)), b = (1 - c(2)) * (1 - c(3));
-      break;
-    default:
-      return false;
-  }
-  char buffer[16];
-  std::snprintf(buffer, sizeof(buffer), "#%02X%02X%02X", static_cast<int>(std::lround(r * 255)),
-                static_cast<int>(std::lround(g * 255)), static_cast<int>(std::lround(b * 255)));
-  text = buffer;
-  return true;
-}
-
-IArray* ParseXfdfColor(const char16_t* text, IObjectFactory* factory) {
-  if (!text || *text != u'#') return nullptr;
-  uint32_t value = 0;
-  int digits = 0;
-  for (const char16_t* p = text + 1; *p && digits < 6; ++p, ++digits) {
-    const char16_t c = *p;
-    int d;
-    if (c >= u'0' && c <= u'9')
-      d = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-      d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-      d = c - u'A' + 10;
-    else
-      break;
-    value = value * 16 + static_cast<uint32_t>(d);
-  }
-  return NumberArray(factory,
-                     {((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0});
-}
-
-void WriteColor(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  AString text;
-  if (ColorText(dictionary->GetArray(key), text)) SetAttr(element, name, text);
-}
-
-void ReadColor(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  if (IArray* color = ParseXfdfColor(Attr(element, name), dictionary->GetObjectFactory()))
-    dictionary->Set(key, color);
-}
 
 // ---- flags
 
@@ -323,71 +236,6 @@ uint32_t ParseFlags(const char16_t* text) {
 
 // ---- border style
 
-const char* StyleName(IDictionary* annotation) {
-  IDictionary* bs = annotation->GetDictionary("BS");
-  IName* style = bs ? bs->GetName("S") : nullptr;
-  if (!style) return nullptr;
-  const AString& s = style->GetValue();
-  if (s == "S") return nullptr;
-  if (s == "D") return "dash";
-  if (s == "B") return "bevelled";
-  if (s == "I") return "inset";
-  if (s == "U") return "underline";
-  return "solid";
-}
-
-const char* StyleCode(const char16_t* text) {
-  if (!text) return "S";
-  switch (*text) {
-    case u'b':
-      return "B";
-    case u'd':
-      return "D";
-    case u'i':
-      return "I";
-    case u'u':
-      return "U";
-    default:
-      return "S";
-  }
-}
-
-IDictionary* EnsureDictionary(IDictionary* owner, std::string_view key) {
-  if (IDictionary* d = owner->GetDictionary(key)) return d;
-  IDictionary* d = owner->GetObjectFactory()->CreateDictionary(nullptr, false);
-  owner->Set(key, d);
-  return d;
-}
-
-void WriteBorder(XML::Node* element, IDictionary* annotation, bool cloudy) {
-  IDictionary* bs = annotation->GetDictionary("BS");
-  INumeric* width = bs ? bs->GetNumeric("W") : nullptr;
-  if (width) SetAttr(element, u"width", std::to_string(static_cast<int32_t>(width->GetReal())));
-  IDictionary* be = annotation->GetDictionary("BE");
-  IName* effect = be ? be->GetName("S") : nullptr;
-  if (cloudy && effect && effect->GetValue() == "C") {
-    SetAttr(element, u"style", "cloudy");
-    INumeric* intensity = be->GetNumeric("I");
-    SetAttr(element, u"intensity", Fixed(intensity ? intensity->GetReal() : 0, 5));
-    return;
-  }
-  if (const char* style = StyleName(annotation)) SetAttr(element, u"style", style);
-}
-
-void ReadBorder(XML::Node* element, IDictionary* annotation, bool cloudy) {
-  IObjectFactory* factory = annotation->GetObjectFactory();
-  const double width = std::trunc(ParseNumber(Attr(element, u"width")));
-  if (width != 0) EnsureDictionary(annotation, "BS")->Set("W", factory->CreateNumeric(width, false, false));
-  const char16_t* style = Attr(element, u"style");
-  if (cloudy && style && std::u16string_view(style) == u"cloudy") {
-    IDictionary* be = EnsureDictionary(annotation, "BE");
-    SetName(be, "S", "C");
-    be->Set("I", factory->CreateNumeric(ParseNumber(Attr(element, u"intensity")), false, false));
-    return;
-  }
-  if (style) SetName(EnsureDictionary(annotation, "BS"), "S", StyleCode(style));
-}
-
 // ---- line endings
 
 const char* LineEndingName(const char16_t* text) {
@@ -410,36 +258,7 @@ const char* LineEndingName(const char16_t* text) {
   }
 }
 
-void WriteEndings(XML::Node* element, IDictionary* annotation, bool tail) {
-  IArray* le = annotation->GetArray("LE");
-  IName* head = le ? le->GetNameAt(0) : nullptr;
-  SetAttr(element, u"head", head ? std::string_view(head->GetValue()) : std::string_view("None"));
-  if (!tail) return;
-  IName* end = le ? le->GetNameAt(1) : nullptr;
-  SetAttr(element, u"tail", end ? std::string_view(end->GetValue()) : std::string_view("None"));
-}
-
-void ReadEndings(XML::Node* element, IDictionary* annotation, bool tail) {
-  const char16_t* head = Attr(element, u"head");
-  const char16_t* end = tail ? Attr(element, u"tail") : nullptr;
-  if (!head && !end) return;
-  IObjectFactory* factory = annotation->GetObjectFactory();
-  IArray* le = factory->CreateArray(false);
-  le->Add(factory->CreateName(LineEndingName(head), false, false));
-  if (tail) le->Add(factory->CreateName(LineEndingName(end), false, false));
-  annotation->Set("LE", tail ? static_cast<IObject*>(le) : le->GetAt(0));
-  if (!tail) annotation->Set("LE", factory->CreateName(LineEndingName(head), false, false));
-}
-
 // ---- vertices
-
-AString PointsText(IArray* points) { return JoinNumbers(points); }
-
-void ReadVertices(const char16_t* text, IDictionary* annotation, std::string_view key) {
-  tq_vector<double> numbers = ParseNumberList(text, SIZE_MAX);
-  if (numbers.size() % 2) numbers.pop_back();
-  if (!numbers.empty()) annotation->Set(key, NumberArray(annotation->GetObjectFactory(), numbers));
-}
 
 XML::Node* Child(XML::Node* element, const char16_t* name) {
   for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling())
@@ -914,137 +733,228 @@ void ImportCommon(XML::Node* element, uint32_t kind, IAnnot* annot) {
 
 // ---- kinds
 
-void ExportKind(XML::Node* element, uint32_t kind, IDictionary* a, uint32_t flags) {
+const char* BorderStyleName(int32_t code) {
+  switch (code) {
+    case BorderSolid:
+      return nullptr;
+    case BorderDashed:
+      return "dash";
+    case BorderBeveled:
+      return "bevelled";
+    case BorderInset:
+      return "inset";
+    case BorderUnderline:
+      return "underline";
+    default:
+      return "solid";
+  }
+}
+
+// Width (where the annotation has a border style dictionary), then a cloudy border (where the
+// kind has one) or a border style.
+template <class T>
+void WriteBorderOf(XML::Node* element, T* annot, IDictionary* a, bool cloudy) {
+  if (a->GetDictionary("BS"))
+    SetAttr(element, u"width", std::to_string(static_cast<int32_t>(std::trunc(annot->GetBorderWidth()))));
+  if constexpr (requires(T* t) { t->GetBorderEffect(); }) {
+    if (cloudy && annot->GetBorderEffect() == BorderEffectCloudy) {
+      SetAttr(element, u"style", "cloudy");
+      SetAttr(element, u"intensity", Fixed(annot->GetBorderEffectIntensity(), 5));
+      return;
+    }
+  }
+  if (a->GetDictionary("BS"))
+    if (const char* style = BorderStyleName(annot->GetBorderStyle())) SetAttr(element, u"style", style);
+}
+
+template <class T>
+void WriteInterior(XML::Node* element, T* annot) {
+  WriteColorRecord(element, u"interior-color", annot->GetInteriorColor());
+}
+
+void WriteIntent(XML::Node* element, const ISmartPtr<IStr>& intent) {
+  if (intent) element->SetAttribute(u"IT", intent->GetText());
+}
+
+AString PointText(const tq_point& point) { return NumberText(point.x) + "," + NumberText(point.y); }
+
+AString PointsText(Graphics::IPointsArray* points) {
+  AString text;
+  const uint32_t count = points->GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    tq_point point;
+    points->GetPoint(i, point);
+    if (!text.empty()) text.push_back(',');
+    text += PointText(point);
+  }
+  return text;
+}
+
+template <class T>
+T* AsOrNull(IAnnot* annot) {
+  return dynamic_cast<T*>(annot);
+}
+
+void ExportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a, uint32_t flags) {
   switch (kind) {
     case KText:
-      WriteName(element, u"icon", a, "Name");
+      if (auto* note = AsOrNull<IStickyNote>(annot))
+        if (ISmartPtr<IStr> icon = note->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
       break;
     case KFreeText: {
-      if (INumeric* q = a->GetNumeric("Q"); q && q->GetInt())
-        SetAttr(element, u"justification",
-                q->GetInt() == 1   ? "centered"
-                : q->GetInt() == 2 ? "right"
-                                   : "left");
-      WriteName(element, u"IT", a, "IT");
-      WriteBorder(element, a, true);
-      if (INumeric* rotate = a->GetNumeric("Rotate"); rotate && rotate->GetInt())
-        SetAttr(element, u"rotation", std::to_string(rotate->GetInt()));
-      if (IArray* rd = a->GetArray("RD"); rd && rd->GetCount() == 4)
-        SetAttr(element, u"fringe", JoinNumbers(rd));
-      if (IArray* cl = a->GetArray("CL"); cl && cl->GetCount() >= 4) {
-        SetAttr(element, u"callout", JoinNumbers(cl));
-        if (IName* le = a->GetName("LE")) SetAttr(element, u"head", le->GetValue());
+      auto* text = AsOrNull<IFreeTextEx>(annot);
+      if (!text) break;
+      if (const uint32_t q = text->GetQuadding())
+        SetAttr(element, u"justification", q == 1 ? "centered" : q == 2 ? "right" : "left");
+      WriteIntent(element, text->GetIntent());
+      WriteBorderOf(element, text, a, true);
+      if (const int32_t rotate = text->GetRotate()) SetAttr(element, u"rotation", std::to_string(rotate));
+      if (double l = 0, lo = 0, r = 0, up = 0; a->GetArray("RD") && text->GetRD(l, lo, r, up))
+        SetAttr(element, u"fringe",
+                NumberText(l) + "," + NumberText(lo) + "," + NumberText(r) + "," + NumberText(up));
+      if (tq_point p0, p1; text->GetCalloutPoint(0, p0) && text->GetCalloutPoint(1, p1)) {
+        AString callout = PointText(p0) + "," + PointText(p1);
+        if (tq_point p2; text->GetCalloutPoint(2, p2)) callout += "," + PointText(p2);
+        SetAttr(element, u"callout", callout);
+        if (const int32_t head = text->GetLineEnding()) SetAttr(element, u"head", PDF::LineEndingName(head));
       }
-      if (IString* rich = a->GetString("RC")) AppendTextChild(element, u"contents-richtext", TextOf(rich));
-      if (IString* ds = a->GetString("DS")) AppendTextChild(element, u"defaultstyle", TextOf(ds));
-      if (IString* da = a->GetString("DA")) AppendTextChild(element, u"defaultappearance", TextOf(da));
+      CRichText* rich = text->GetRichText();
+      if (ISmartPtr<IStr> rc = rich->GetRichContents()) AppendTextChild(element, u"contents-richtext", TextOf(rc));
+      if (ISmartPtr<IStr> ds = rich->GetDefaultStyle()) AppendTextChild(element, u"defaultstyle", TextOf(ds));
+      if (ISmartPtr<IStr> da = rich->GetDefaultAppearanceText())
+        AppendTextChild(element, u"defaultappearance", TextOf(da));
       break;
     }
     case KLine: {
-      IArray* l = a->GetArray("L");
-      if (l && l->GetCount() == 4) {
-        auto num = [&](uint32_t i) {
-          INumeric* n = l->GetNumericAt(i);
-          return NumberText(n ? n->GetReal() : 0);
-        };
-        SetAttr(element, u"start", num(0) + "," + num(1));
-        SetAttr(element, u"end", num(2) + "," + num(3));
+      auto* line = AsOrNull<ILine>(annot);
+      if (!line) break;
+      if (a->GetArray("L")) {
+        SetAttr(element, u"start", PointText(line->GetStartPoint()));
+        SetAttr(element, u"end", PointText(line->GetEndPoint()));
       }
-      WriteEndings(element, a, true);
-      WriteColor(element, u"interior-color", a, "IC");
-      WriteName(element, u"IT", a, "IT");
-      if (INumeric* n = a->GetNumeric("LL"); n && n->GetReal())
-        SetAttr(element, u"leaderLength", Fixed(n->GetReal(), 5));
-      if (INumeric* n = a->GetNumeric("LLE"); n && n->GetReal())
-        SetAttr(element, u"leaderExtend", Fixed(n->GetReal(), 5));
-      if (INumeric* n = a->GetNumeric("LLO"); n && n->GetReal())
-        SetAttr(element, u"leader_offset", Fixed(n->GetReal(), 5));
-      if (IName* cp = a->GetName("CP"); cp && cp->GetValue() == "Top")
-        SetAttr(element, u"caption-style", "Top");
-      if (IArray* co = a->GetArray("CO"); co && co->GetCount() == 2) {
-        INumeric* h = co->GetNumericAt(0);
-        INumeric* v = co->GetNumericAt(1);
-        if (h && h->GetReal()) SetAttr(element, u"caption-offset-h", NumberText(h->GetReal()));
-        if (v && v->GetReal()) SetAttr(element, u"caption-offset-v", NumberText(v->GetReal()));
-      }
-      WriteBorder(element, a, false);
+      SetAttr(element, u"head", PDF::LineEndingName(line->GetStartEnding()));
+      SetAttr(element, u"tail", PDF::LineEndingName(line->GetEndEnding()));
+      WriteInterior(element, line);
+      WriteIntent(element, line->GetIntent());
+      if (const double v = line->GetLeaderLength(); v != 0) SetAttr(element, u"leaderLength", Fixed(v, 5));
+      if (const double v = line->GetLeaderExtension(); v != 0) SetAttr(element, u"leaderExtend", Fixed(v, 5));
+      if (const double v = line->GetLeaderOffset(); v != 0) SetAttr(element, u"leader_offset", Fixed(v, 5));
+      if (line->GetCaption() == LineCaptionTop) SetAttr(element, u"caption-style", "Top");
+      const tq_point offset = line->GetCaptionOffset();
+      if (offset.x != 0) SetAttr(element, u"caption-offset-h", NumberText(offset.x));
+      if (offset.y != 0) SetAttr(element, u"caption-offset-v", NumberText(offset.y));
+      WriteBorderOf(element, line, a, false);
       break;
     }
     case KSquare:
-    case KCircle:
-      WriteColor(element, u"interior-color", a, "IC");
-      if (IArray* rd = a->GetArray("RD"); rd && rd->GetCount() == 4)
-        SetAttr(element, u"fringe", JoinNumbers(rd));
-      WriteBorder(element, a, true);
+    case KCircle: {
+      auto* shape = AsOrNull<ISquareOrCircle>(annot);
+      if (!shape) break;
+      WriteInterior(element, shape);
+      // Margins in the order they are stored: left, lower, right, upper.
+      if (double l = 0, up = 0, r = 0, lo = 0; a->GetArray("RD")) {
+        shape->GetRD(l, up, r, lo);
+        SetAttr(element, u"fringe",
+                NumberText(l) + "," + NumberText(lo) + "," + NumberText(r) + "," + NumberText(up));
+      }
+      WriteBorderOf(element, shape, a, true);
       break;
+    }
     case KPolygon:
-    case KPolyLine:
-      WriteColor(element, u"interior-color", a, "IC");
-      WriteName(element, u"IT", a, "IT");
-      if (kind == KPolyLine) WriteEndings(element, a, true);
-      WriteBorder(element, a, kind == KPolygon);
-      if (IArray* v = a->GetArray("Vertices"); v && v->GetCount() >= 2)
-        AppendTextChild(element, u"vertices", std::string_view(PointsText(v)));
+    case KPolyLine: {
+      auto* shape = AsOrNull<IPolyShape>(annot);
+      if (!shape) break;
+      WriteInterior(element, shape);
+      WriteIntent(element, shape->GetIntent());
+      if (auto* polyline = AsOrNull<IPolyline>(annot)) {
+        SetAttr(element, u"head", PDF::LineEndingName(polyline->GetStartEnding()));
+        SetAttr(element, u"tail", PDF::LineEndingName(polyline->GetEndEnding()));
+        WriteBorderOf(element, shape, a, false);
+      } else if (auto* polygon = AsOrNull<IPolygon>(annot)) {
+        WriteBorderOf(element, polygon, a, true);
+      }
+      if (auto* points = AsOrNull<Graphics::IPointsArray>(annot); points && points->GetCount())
+        AppendTextChild(element, u"vertices", std::string_view(PointsText(points)));
       break;
+    }
     case KHighlight:
     case KUnderline:
     case KSquiggly:
-    case KStrikeOut:
-      if (IArray* q = a->GetArray("QuadPoints"); q && q->GetCount() >= 8)
-        SetAttr(element, u"coords", JoinNumbers(q));
+    case KStrikeOut: {
+      auto* markup = AsOrNull<ITextMarkup>(annot);
+      ISmartPtr<Graphics::IRegion> region = markup ? markup->GetQuadPoints() : nullptr;
+      if (!region || region->GetQuads().Count() == 0) break;
+      AString coords;
+      const tq_array<tq_quad>& quads = region->GetQuads();
+      for (uint32_t i = 0; i < quads.Count(); ++i)
+        for (const tq_point& point : quads[i].p) {
+          if (!coords.empty()) coords.push_back(',');
+          coords += PointText(point);
+        }
+      SetAttr(element, u"coords", coords);
       break;
+    }
     case KCaret: {
-      IArray* rd = a->GetArray("RD");
-      SetAttr(element, u"fringe", rd && rd->GetCount() == 4 ? JoinNumbers(rd) : AString("0,0,0,0"));
+      double l = 0, t = 0, r = 0, b = 0;
+      if (auto* caret = AsOrNull<ICaret>(annot)) caret->GetRD(l, t, r, b);
+      SetAttr(element, u"fringe", NumberText(l) + "," + NumberText(t) + "," + NumberText(r) + "," + NumberText(b));
       break;
     }
     case KStamp: {
-      IName* name = a->GetName("Name");
-      if (name) SetAttr(element, u"icon", name->GetValue());
-      if ((flags & FormDataStampAppearance) && (!name || StampNameCode(name->GetValue().c_str()) == 0))
-        ExportAppearance(element, a);
+      auto* stamp = AsOrNull<IStamp>(annot);
+      if (!stamp) break;
+      ISmartPtr<IStr> name = stamp->GetStampName();
+      if (name) element->SetAttribute(u"icon", name->GetText());
+      // The standard stamps are drawn from their names; any other carries its appearance.
+      if ((flags & FormDataStampAppearance) && (!name || stamp->GetStamp() == 0)) ExportAppearance(element, a);
       break;
     }
     case KInk: {
-      WriteBorder(element, a, false);
-      IArray* strokes = a->GetArray("InkList");
-      if (!strokes || strokes->GetCount() == 0) break;
+      auto* ink = AsOrNull<IInkEx>(annot);
+      if (!ink) break;
+      WriteBorderOf(element, ink, a, false);
+      const uint32_t count = ink->GetStrokeCount();
+      if (count == 0) break;
       XML::Node* list = element->AppendChild(u"inklist", XML::XmlElement);
-      for (uint32_t i = strokes->GetCount(); i-- > 0;) {
-        IArray* points = strokes->GetArrayAt(i);
-        if (points && points->GetCount() >= 2)
-          AppendTextChild(list, u"gesture", std::string_view(PointsText(points)));
+      for (uint32_t i = count; i-- > 0;) {
+        ISmartPtr<IInkLineSegment> stroke = ink->GetStroke(i);
+        if (stroke && stroke->GetCount())
+          AppendTextChild(list, u"gesture", std::string_view(PointsText(stroke.Get())));
       }
       break;
     }
     case KFileAttachment: {
-      WriteName(element, u"icon", a, "Name");
-      IDictionary* fs = a->GetDictionary("FS");
-      IDictionary* ef = fs ? fs->GetDictionary("EF") : nullptr;
-      IStreamObject* file = ef ? (ef->GetStream("UF") ? ef->GetStream("UF") : ef->GetStream("F")) : nullptr;
-      if (!file) break;
-      WriteName(element, u"mimetype", file, "Subtype");
-      if (IString* name = fs->GetString("UF") ? fs->GetString("UF") : fs->GetString("F"))
-        element->SetAttribute(u"file", TextOf(name).c_str());
-      ISmartPtr<CMemoryStream> data = DecodedData(file);
+      auto* attachment = AsOrNull<IAttachment>(annot);
+      if (!attachment) break;
+      if (ISmartPtr<IStr> icon = attachment->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
+      ISmartPtr<IFileRef> file = attachment->GetFile();
+      auto* fileRef = dynamic_cast<CFileRef*>(file.Get());
+      if (!fileRef || !fileRef->GetEmbeddedStream()) break;
+      if (ISmartPtr<IStr> mime = fileRef->GetSubtype()) element->SetAttribute(u"mimetype", mime->GetText());
+      if (ISmartPtr<IStr> name = fileRef->GetFileName()) element->SetAttribute(u"file", name->GetText());
+      ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+      fileRef->GetData(data.Get());
       WriteData(element, data.Get());
       break;
     }
     case KSound: {
-      WriteName(element, u"icon", a, "Name");
-      IStreamObject* sound = a->GetStream("Sound");
-      if (!sound) break;
-      if (INumeric* n = sound->GetNumeric("B")) SetAttr(element, u"bits", std::to_string(n->GetInt()));
-      if (INumeric* n = sound->GetNumeric("C")) SetAttr(element, u"channels", std::to_string(n->GetInt()));
-      if (INumeric* n = sound->GetNumeric("R")) SetAttr(element, u"rate", std::to_string(n->GetInt()));
+      if (auto* sound = AsOrNull<ISound>(annot))
+        if (ISmartPtr<IStr> icon = sound->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
+      // The sound object of the annotation class comes with the sound stream support, which
+      // this engine does not have yet: the stream's own entries are read.
+      IStreamObject* stream = a->GetStream("Sound");
+      if (!stream) break;
+      if (INumeric* n = stream->GetNumeric("B")) SetAttr(element, u"bits", std::to_string(n->GetInt()));
+      if (INumeric* n = stream->GetNumeric("C")) SetAttr(element, u"channels", std::to_string(n->GetInt()));
+      if (INumeric* n = stream->GetNumeric("R")) SetAttr(element, u"rate", std::to_string(n->GetInt()));
       AString encoding = "raw";
-      if (IName* e = sound->GetName("E")) {
+      if (IName* e = stream->GetName("E")) {
         encoding = e->GetValue();
         for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       }
       SetAttr(element, u"encoding", encoding);
       if (flags & FormDataSoundData) {
-        ISmartPtr<CMemoryStream> data = DecodedData(sound);
+        ISmartPtr<CMemoryStream> data = DecodedData(stream);
         if (data->GetSize()) WriteData(element, data.Get());
       }
       break;
@@ -1342,7 +1252,7 @@ void ExportXfdfAnnot(XML::Node* element, uint32_t kind, IDictionary* annotation,
   IAnnot* annot = CreateAnnotObject(annotation, 0);
   if (!annot) return;
   ExportCommon(element, kind, annot);
-  ExportKind(element, kind, annotation, flags);
+  ExportKind(element, kind, annot, annotation, flags);
 }
 
 bool ParseXfdfAnnot(XML::Node* element, uint32_t kind, IObjectFactory* factory, ParsedXfdfAnnot& parsed) {
