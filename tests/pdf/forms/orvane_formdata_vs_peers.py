@@ -373,6 +373,16 @@ def main():
             pairs = urllib.parse.parse_qsl(query, keep_blank_values=True)
             if pairs != [("x", "1")] + expected[:-1]:
                 failures.append("html --get: %r" % pairs)
+        # FDF and XFDF submissions carry the file name as an export does.
+        for fmt, mark in (("fdf", b"/F(doc.pdf)"), ("xfdf", b'<f href="doc.pdf"')):
+            r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", fmt, "--file-name", "doc.pdf"])
+            if r.returncode != 0 or mark not in Counter.requests[-1][2]:
+                failures.append("%s submit: no file name in %r" % (fmt, Counter.requests[-1][2][:200]))
+        # ... and the author that selects the annotations.
+        for author, want in (("Ann", True), ("Nobody", False)):
+            r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", "xfdf", "--annots", "--author", author])
+            if r.returncode != 0 or (b'title="Ann"' in Counter.requests[-1][2]) != want:
+                failures.append("xfdf submit by author %s: %r" % (author, Counter.requests[-1][2][-300:]))
         before = len(Counter.requests)
         for bad in ("file:///etc/passwd", "ftp://127.0.0.1:%d/x" % server.server_address[1], "javascript:alert(1)"):
             r = run([orvane, "formdata", "submit", p("form.pdf"), bad, "--format", "html"])
