@@ -458,6 +458,21 @@ def main():
                 fs = objs["obj:" + fs]["value"] if isinstance(fs, str) else fs
                 if fa and fs and "/EF" in fs:
                     failures.append("hostile %s: the data were decoded" % name)
+        # An annotation whose rich contents inflate past their cap is left out of an export; the
+        # others are written.
+        f = Form(pages=1)
+        merged(f, 0, "t", "Tx", [72, 700, 272, 720], "/V (x)")
+        rc = f.stream("/Filter /FlateDecode", zlib.compress(b" " * (5 << 20)))
+        f.on_page(0, f.obj("<< /Type /Annot /Subtype /FreeText /Rect [0 0 50 50] /NM (big) /RC %d 0 R "
+                           "/DA (/Helv 12 Tf 0 g) >>" % rc))
+        f.on_page(0, f.obj("<< /Type /Annot /Subtype /Square /Rect [60 0 90 30] /NM (fine) >>"))
+        data = f.build()
+        with open(p("bigrc.pdf"), "wb") as out:
+            out.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+        r = run([orvane, "formdata", "export", p("bigrc.pdf"), "-o", p("bigrc.xfdf"), "--format", "xfdf", "--annots"])
+        text = open(p("bigrc.xfdf"), encoding="utf-8").read() if r.returncode == 0 else ""
+        if 'name="fine"' not in text or "<freetext" in text:
+            failures.append("damaged annotation in an export: exit %d: %r" % (r.returncode, text[-300:]))
         r, took = timed([orvane, "formdata", "export", p("loop.pdf"), "-o", p("loop.xfdf"), "--format", "xfdf",
                          "--annots"])
         if r.returncode != 0 or took > 10 or run(["xmllint", "--noout", p("loop.xfdf")]).returncode != 0:

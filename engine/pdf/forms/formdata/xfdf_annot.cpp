@@ -916,7 +916,10 @@ void ExportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
       const uint32_t count = ink->GetStrokeCount();
       if (count == 0) break;
       XML::Node* list = element->AppendChild(u"inklist", XML::XmlElement);
+      IArray* strokes = a->GetArray("InkList");
       for (uint32_t i = count; i-- > 0;) {
+        // An entry that is no list of points is passed over.
+        if (!strokes || !strokes->GetArrayAt(i)) continue;
         ISmartPtr<IInkLineSegment> stroke = ink->GetStroke(i);
         if (stroke && stroke->GetCount())
           AppendTextChild(list, u"gesture", std::string_view(PointsText(stroke.Get())));

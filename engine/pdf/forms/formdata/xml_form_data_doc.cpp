@@ -247,7 +247,12 @@ void CXmlFormDataDoc::ExportAnnotation(IDictionary* annotation, uint32_t page, u
   if (!name) return;
   XML::Node* element = m_target->AppendChild(name, XML::XmlElement);
   element->SetAttributeInt(u"page", static_cast<int32_t>(page));
-  ExportXfdfAnnot(element, kind, annotation, flags);
+  // A damaged annotation is left out; the others are written.
+  try {
+    ExportXfdfAnnot(element, kind, annotation, flags);
+  } catch (const IException&) {
+    m_target->RemoveChild(element);
+  }
 }
 
 namespace {
