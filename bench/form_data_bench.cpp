@@ -2,7 +2,8 @@
 // `pdftk generate_fdf` plus `pdftk fill_form`; XFDF import of 5,000 values with automatic
 // calculation on and 1,000 fields in CO under 200 ms; HTML data of 100,000 fields at most 1.0x
 // python3's urlencode of the same pairs; bench/form_data_compare.sh times the peers). The
-// forms are made in memory: N text fields over 100 pages, the first 1,000 listed in CO.
+// forms are made in memory: N text fields over 100 pages, the first 1,000 listed in CO. An
+// XFDF attachment whose "data" inflate to 1 GiB is stopped at its cap (target under 2 s).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
@@ -126,6 +129,48 @@ void HtmlData100000(benchmark::State& state) {
   }
 }
 BENCHMARK(HtmlData100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1 GiB of zero bytes, deflated, as upper-case hexadecimal.
+std::string DeflatedZerosHex() {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::vector<unsigned char> zeros(1 << 20, 0), out(1 << 16);
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string hex;
+  for (int chunk = 0; chunk <= 1024; ++chunk) {
+    const bool last = chunk == 1024;
+    z.next_in = zeros.data();
+    z.avail_in = last ? 0 : static_cast<uInt>(zeros.size());
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      for (size_t i = 0; i < out.size() - z.avail_out; ++i) {
+        hex.push_back(kHex[out[i] >> 4]);
+        hex.push_back(kHex[out[i] & 15]);
+      }
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return hex;
+}
+
+void XfdfDataBomb1GiB(benchmark::State& state) {
+  const std::string file = MakeForm(10);
+  const std::string xfdf = "<?xml version=\"1.0\"?><xfdf><annots><fileattachment page=\"0\" rect=\"0,0,9,9\" "
+                           "name=\"b\" file=\"z\"><data mode=\"raw\" encoding=\"hex\" filter=\"FlateDecode\">" +
+                           DeflatedZerosHex() + "</data></fileattachment></annots></xfdf>";
+  for (auto _ : state) {
+    state.PauseTiming();
+    Opened target = Open(file);
+    ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+    data->Write(xfdf.data(), static_cast<uint32_t>(xfdf.size()));
+    data->Rewind();
+    state.ResumeTiming();
+    target.form->GetFormData()->FormDataImport(data.Get(), 0);
+  }
+}
+BENCHMARK(XfdfDataBomb1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -197,9 +197,13 @@ int RunSubmit(int argc, char** argv) {
   PDF::CFormFields* form = PrepareForm(doc.Get(), options, status);
   if (!form) return status;
   ISmartPtr<IStr> submitField = Text(options.submitField);
+  ISmartPtr<IStr> fileName = Text(options.fileName);
+  ISmartPtr<IStr> author = Text(options.author);
+  // HTML data end with the submitting field; FDF and XFDF carry the file name and the author.
+  IStr* second = format == PDF::FormDataHTML ? submitField.Get() : author.Get();
   const std::u16string url = Utf16(argv[4]);
   PDF::IFormData* data = form->GetFormData();
-  data->FormDataSubmit(url.c_str(), format, options.flags, nullptr, submitField.Get());
+  data->FormDataSubmit(url.c_str(), format, options.flags, fileName.Get(), second);
   // The same data again, to report what was sent.
   uint64_t bytes = 0;
   ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
@@ -211,7 +215,7 @@ int RunSubmit(int argc, char** argv) {
     ISmartPtr<IStream> output(copy.Get());
     doc->GetDom().Save(output, true);
   } else {
-    data->FormDataExport(copy.Get(), format, options.flags, nullptr, nullptr, submitField.Get());
+    data->FormDataExport(copy.Get(), format, options.flags, fileName.Get(), author.Get(), nullptr);
   }
   bytes = copy->GetSize();
   std::printf("{\"url\":%s,\"format\":%s,\"bytes\":%llu}\n", JsonString(argv[4]).c_str(),

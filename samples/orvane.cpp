@@ -101,7 +101,7 @@ int Usage() {
                "                  [--annots] [--author NAME] [--file-name NAME] [--password PW]\n"
                "       orvane formdata import FILE DATA -o OUT [--new-names] [--incremental] [--password PW]\n"
                "       orvane formdata submit FILE URL --format fdf|xfdf|html|pdf [--get] [--fields A,B]\n"
-               "                  [--submit-field NAME] [--password PW]\n"
+               "                  [--submit-field NAME] [--file-name NAME] [--author NAME] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"

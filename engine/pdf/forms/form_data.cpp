@@ -11,8 +11,10 @@
 #include "engine/pdf/forms/formdata/form_data_html.h"
 #include "engine/pdf/forms/formdata/xml_form_data_doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/pdf/objects/undo/undo_pdf_dom.h"
 
 namespace TQ {
 namespace PDF {
@@ -41,6 +43,76 @@ class CCalculationPause {
   bool m_on;
 };
 
+// Keeps the old value of every change made while the data are applied, so that a failure part
+// of the way puts the document back as it was. A recorder already installed (the viewer's undo
+// stack) still hears of every change.
+class CImportRollback final : public CRefCounter<IUndoPDFTransaction> {
+ public:
+  explicit CImportRollback(IDOMService* dom)
+      : m_dom(dom), m_outer(dom ? dom->GetUndoManager(ModifyReasonNone) : nullptr), m_record(MakeRef<CUndoPDFDom>()) {
+    if (m_dom) m_dom->SetUndoManager(this);
+  }
+
+  // Done: the changes stay.
+  void Commit() { Detach(); }
+  // The changes recorded so far are undone, last first.
+  void Revert() {
+    Detach();
+    m_record->Undo();
+  }
+
+  void RecordStreamData(IStreamObject* stream, const ISmartPtr<IStream>& oldData,
+                        const ISmartPtr<IStream>& newData) override {
+    m_record->AddStreamAtom(stream, oldData, newData);
+    if (m_outer) m_outer->RecordStreamData(stream, oldData, newData);
+  }
+  void RecordArrayItem(IArray* array, uint32_t index, IObject* oldItem, IObject* newItem) override {
+    m_record->AddArrayAtom(array, index, oldItem, newItem);
+    if (m_outer) m_outer->RecordArrayItem(array, index, oldItem, newItem);
+  }
+  void RecordDictEntry(IDictionary* dictionary, std::string_view key, IObject* oldValue,
+                       IObject* newValue) override {
+    m_record->AddDictAtom(dictionary, key, oldValue, newValue);
+    if (m_outer) m_outer->RecordDictEntry(dictionary, key, oldValue, newValue);
+  }
+  ISmartPtr<IUndoPDFOperation> BeginOperation() override {
+    return m_outer ? m_outer->BeginOperation() : nullptr;
+  }
+  void AddOperation(Viewer::IUndoOperation* operation) override {
+    if (m_outer) m_outer->AddOperation(operation);
+  }
+  void DropRecords() override {
+    if (m_outer) m_outer->DropRecords();
+  }
+
+ private:
+  ~CImportRollback() override = default;
+  void Detach() {
+    if (!m_dom) return;
+    m_dom->SetUndoManager(m_outer.Get());
+    m_dom = nullptr;
+  }
+
+  IDOMService* m_dom;
+  ISmartPtr<IUndoPDFTransaction> m_outer;
+  ISmartPtr<CUndoPDFDom> m_record;
+};
+
+// Applies the data read and checked whole: all of them, or, on an error, none.
+template <class Apply>
+void ApplyAtomically(CFormFields* form, Apply&& apply) {
+  ISmartPtr<CImportRollback> rollback = MakeRef<CImportRollback>(form->GetDictionary()->GetDOM());
+  try {
+    CCalculationPause pause(form);
+    apply();
+    pause.Finish();
+  } catch (...) {
+    rollback->Revert();
+    throw;
+  }
+  rollback->Commit();
+}
+
 }  // namespace
 
 CFormData::~CFormData() = default;
@@ -54,16 +126,12 @@ void CFormData::FormDataImport(IStream* stream, uint32_t flags) {
   if (DetectFormDataKind(stream) == FormDataKind::FDF) {
     CFormDataDoc fdf;
     fdf.Load(stream);
-    CCalculationPause pause(form);
-    fdf.ImportForm(form, flags);
-    pause.Finish();
+    ApplyAtomically(form, [&] { fdf.ImportForm(form, flags); });
     return;
   }
   XFDF::CXmlFormDataDoc xfdf;
   xfdf.LoadXfdf(stream);
-  CCalculationPause pause(form);
-  xfdf.ImportForm(form, flags);
-  pause.Finish();
+  ApplyAtomically(form, [&] { xfdf.ImportForm(form, flags); });
 }
 
 ISmartPtr<IFieldsListEx> CFormData::FormDataGetFieldsList(bool create) {
@@ -120,7 +188,8 @@ void CFormData::FormDataSubmit(const char16_t* url, int32_t format, uint32_t fla
     CFormDataHtml html(body.Get());
     html.ExportForm(form, m_list.Get(), flags, TextArgument(arg2));
   } else if (format == FormDataFDF || format == FormDataXFDF) {
-    FormDataExport(body.Get(), format, flags, arg1, nullptr, arg2);
+    // The two further arguments are the file name and the author, as for an export.
+    FormDataExport(body.Get(), format, flags, arg1, arg2, nullptr);
   }
   const bool post = !(format == FormDataHTML && (flags & FormDataHtmlGet));
   body->Rewind();

@@ -28,8 +28,9 @@ class IFormData {
   // annotations alone are exported (flag 0x40) and the full name of the submitting field.
   virtual void FormDataExport(IStream* stream, int32_t format, uint32_t flags, IRefObject* arg1,
                               IRefObject* arg2, IRefObject* arg3) = 0;
-  // Sends the data to an http or https URL (other schemes: ErrorInvalidParam); the arguments
-  // are the file name and the submitting field's full name. The answer is dropped.
+  // Sends the data to an http or https URL (other schemes: ErrorInvalidParam). FDF and XFDF
+  // take the two arguments as the file name and the author of an export; HTML data end with
+  // the second as a field's full name and "=". The answer is dropped.
   virtual void FormDataSubmit(const char16_t* url, int32_t format, uint32_t flags, IRefObject* arg1,
                               IRefObject* arg2) = 0;
 

@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/formdata/export_as.h"
@@ -52,14 +54,14 @@ std::string Text(CMemoryStream* stream) {
 }
 
 // Fields in form order: "g.x" (group g), "odd &=+#% name", "list" (multiple selection), "num"
-// (a number as its value), "nov" (no value), "go" (a push button).
+// (a number as its value), "nov" (no value, calculated), "go" (a push button).
 std::string Form() {
   return Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] "
       ">>",
-      "<< /Fields [5 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+      "<< /Fields [5 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] /CO [10 0 R] >>",
       "<< /T (g) /Kids [6 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (x) /Parent 5 0 R /V (old) /Rect [0 0 9 9] /P 3 0 R >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (odd &=+#% name) /V <FEFF0061002600780020002B00E9> "
@@ -152,6 +154,54 @@ TEST(FormData, AnImportWithAutomaticCalculationCalculatesOnceAtItsEnd) {
   EXPECT_TRUE(form->GetAutoCalculate());
 }
 
+// Fails the commit and the calculation of one field's value, as a host's handler may.
+class CRefusingSink final : public IBaseDocEvents {
+ public:
+  explicit CRefusingSink(const char16_t* name) : m_name(name) {}
+  bool FireEvent(int32_t, int32_t) override { return false; }
+  bool OnEvent(IDocEvent* event) override {
+    auto* field = dynamic_cast<CDocFieldEvent*>(event);
+    if (!field || field->GetEventType() == CDocFieldEvent::EventFormat) return false;
+    ISmartPtr<IFormField> target = field->GetField();
+    ISmartPtr<IStr> name = target ? target->GetFullName() : nullptr;
+    if (name && std::u16string_view(name->GetText()) == m_name) ThrowEngineError(ErrorInvalidUse);
+    return false;
+  }
+
+ private:
+  std::u16string_view m_name;
+};
+
+TEST(FormData, AnImportThatFailsWhileApplyingLeavesTheDocumentAsItWas) {
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [<< /T (g) /Kids [<< /T (x) /V (new) >>] >> "
+      "<< /T (nov) /V (late) >>] /Annots [2 0 R] >> >>\nendobj\n"
+      "2 0 obj\n<< /Type /Annot /Subtype /Square /Rect [0 0 5 5] /Page 0 /NM (fdf) >>\nendobj\n" +
+      std::string(300, ' ') + "\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  const std::string xfdf =
+      "<?xml version=\"1.0\"?><xfdf><fields><field name=\"g\"><field name=\"x\"><value>new</value></field>"
+      "</field><field name=\"nov\"><value>late</value></field></fields>"
+      "<annots><square page=\"0\" rect=\"0,0,5,5\" name=\"xfdf\"/></annots></xfdf>";
+  for (const std::string& data : {fdf, xfdf}) {
+    SCOPED_TRACE(data.substr(0, 5));
+    std::unique_ptr<CDom> dom = Open(Form());
+    CFormFields* form = dom->GetDocProps()->GetFormFields();
+    form->Load(false);
+    // "g.x" takes its value first; "nov" comes after it in the form and refuses its own (XFDF
+    // commits values through the field events), or its calculation at the end (FDF).
+    form->SetFlagByte(1);
+    form->SetAutoCalculate(true);
+    CRefusingSink sink(u"nov");
+    dom->SetEventSink(&sink);
+    ISmartPtr<CMemoryStream> stream = Bytes(data);
+    EXPECT_EQ(ErrorOf([&] { form->GetFormData()->FormDataImport(stream.Get(), 0); }), ErrorInvalidUse);
+    dom->SetEventSink(nullptr);
+    EXPECT_EQ(form->GetFieldDictionaries()[0]->GetString("V")->GetValue(), "old");
+    EXPECT_EQ(form->GetFieldDictionaries()[4]->Get("V"), nullptr);
+    EXPECT_EQ(dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots")->GetCount(), 6u);
+  }
+}
+
 TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
   std::unique_ptr<CDom> dom = Open(Form());
   CFormFields* form = dom->GetDocProps()->GetFormFields();
@@ -160,15 +210,38 @@ TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
       "<?xml version=\"1.0\"?><xfdf><annots><rectangle page=\"0\" rect=\"0,0,5,5\"/>"
       "<square page=\"5\" rect=\"0,0,5,5\"/><square page=\"-1\" rect=\"0,0,5,5\"/>"
       "<square page=\"0x0\" rect=\"0,0,5,5\"/><square page=\"0\" rect=\"20,30,10,10\" name=\"kept\"/>"
+      "<square page=\"0\" rect=\"0,0,10,10\" fringe=\"6,0,6,0\" width=\"3\" name=\"wide margins\"/>"
+      "<text page=\"0\" rect=\"0,0,10,10\" opacity=\"2\" name=\"too opaque\"/>"
+      "<text page=\"0\" rect=\"0,0,10,10\" name=\"rich\"><popup open=\"yes\" rect=\"20,20,90,60\"/>"
+      "<contents-richtext><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>rich <b>text</b></p></body>"
+      "</contents-richtext></text>"
       "</annots></xfdf>");
   form->GetFormData()->FormDataImport(data.Get(), 0);
   IArray* annots = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots");
-  ASSERT_EQ(annots->GetCount(), 7u);
+  ASSERT_EQ(annots->GetCount(), 11u);
   IDictionary* square = annots->GetDictionaryAt(6);
   EXPECT_EQ(square->GetString("NM")->GetValue(), "kept");
   IArray* rect = square->GetArray("Rect");
   const double want[] = {10, 10, 20, 30};
   for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(rect->GetNumericAt(i)->GetReal(), want[i]);
+  // The values go through the annotation's setters: margins that do not fit the rectangle and
+  // an opacity above 1 are refused, and the element keeps what was read before them.
+  IDictionary* wide = annots->GetDictionaryAt(7);
+  EXPECT_EQ(wide->GetString("NM")->GetValue(), "wide margins");
+  EXPECT_EQ(wide->Get("RD"), nullptr);
+  EXPECT_EQ(wide->Get("BS"), nullptr);
+  IDictionary* opaque = annots->GetDictionaryAt(8);
+  EXPECT_EQ(opaque->Get("CA"), nullptr);
+  EXPECT_EQ(opaque->GetString("NM"), nullptr);
+  // Rich contents held as XHTML below the element are kept as their text, beside an open popup.
+  IDictionary* rich = annots->GetDictionaryAt(9);
+  ASSERT_NE(rich->GetString("RC"), nullptr);
+  const std::string rc(rich->GetString("RC")->GetValue().c_str());
+  EXPECT_NE(rc.find("<p>rich <b>text</b></p>"), std::string::npos) << rc;
+  IDictionary* popup = annots->GetDictionaryAt(10);
+  EXPECT_EQ(rich->GetDictionary("Popup"), popup);
+  EXPECT_TRUE(popup->GetBoolean("Open")->GetValue());
+  EXPECT_EQ(popup->GetDictionary("Parent"), rich);
 }
 
 TEST(FormData, ExportAndSubmitRefuseWhatTheyCannotDo) {

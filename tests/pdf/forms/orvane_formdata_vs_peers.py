@@ -29,11 +29,11 @@ SPECIAL_VALUE = "a&x=1 +#%=b"
 
 # (subtype, extra entries) of the annotations on page 1; each gets Rect, Contents, C and NM.
 KINDS = [
-    ("Text", "/Name /Comment"),
-    ("FreeText", "/DA (/Helv 12 Tf 0 g) /Q 1"),
-    ("Line", "/L [10 20 110 120] /LE [/ClosedArrow /None] /IC [0 0 1]"),
+    ("Text", "/Name /Comment /CA 0.5 /F 28 /Subj (subject) /M (D:20240102030405Z)"),
+    ("FreeText", "/DA (/Helv 12 Tf 0 g) /Q 1 /RD [1 2 3 4] /RC (<body><p>rich</p></body>) /DS (font: 12pt Helv)"),
+    ("Line", "/L [10 20 110 120] /LE [/ClosedArrow /None] /IC [0 0 1] /Cap true /CP /Top /CO [5 6]"),
     ("Square", "/IC [1 1 0] /BS << /W 2 /S /D >>"),
-    ("Circle", "/IC [0 1 0]"),
+    ("Circle", "/IC [0 1 0] /RD [2 3 4 5] /BE << /S /C /I 1 >>"),
     ("Polygon", "/Vertices [10 10 50 10 30 40]"),
     ("PolyLine", "/Vertices [10 10 50 10 30 40] /LE [/OpenArrow /Circle]"),
     ("Highlight", "/QuadPoints [10 40 60 40 10 20 60 20]"),
@@ -45,10 +45,12 @@ KINDS = [
     ("Ink", "/InkList [[10 10 20 20] [30 30 40 40 50 50]]"),
     ("FileAttachment", "/Name /Paperclip"),
 ]
-KIND_KEYS = {"Text": ["/Name"], "Line": ["/L", "/LE", "/IC"], "Square": ["/IC"], "Circle": ["/IC"],
+KIND_KEYS = {"Text": ["/Name", "/CA", "/F", "/Subj"], "Line": ["/L", "/LE", "/IC", "/CP", "/CO"],
+             "Square": ["/IC", "/BS"], "Circle": ["/IC", "/RD", "/BE"],
              "Polygon": ["/Vertices"], "PolyLine": ["/Vertices", "/LE"], "Highlight": ["/QuadPoints"],
              "Underline": ["/QuadPoints"], "Squiggly": ["/QuadPoints"], "StrikeOut": ["/QuadPoints"],
-             "Caret": ["/RD"], "Stamp": ["/Name"], "FreeText": ["/Q", "/DA"], "FileAttachment": ["/Name"]}
+             "Caret": ["/RD"], "Stamp": ["/Name"], "FreeText": ["/Q", "/DA", "/RD", "/RC", "/DS"],
+             "FileAttachment": ["/Name"]}
 
 
 def run(args, **kw):
@@ -249,6 +251,20 @@ def main():
             for name in ("a.b", "a.c", "name", SPECIAL_NAME, "agree"):
                 if got.get(name) != source.get(name):
                     failures.append("xfdf via pdftk: %s: %r != %r" % (name, got.get(name), source.get(name)))
+            # The same XFDF saved as UTF-16, with a byte-order mark and without one (big-endian,
+            # told by its declaration), restores the values as well.
+            utf16 = open(p("out.xfdf"), encoding="utf-8").read().replace('encoding="utf-8"', 'encoding="UTF-16"', 1)
+            open(p("out16.src"), "w", encoding="utf-8").write(utf16)
+            for code in ("UTF-16", "UTF-16BE"):
+                with open(p("out16.xfdf"), "wb") as f:
+                    subprocess.run(["iconv", "-f", "UTF-8", "-t", code, p("out16.src")], stdout=f, check=True)
+                if code == "UTF-16" and run(["xmllint", "--noout", p("out16.xfdf")]).returncode != 0:
+                    failures.append("xfdf UTF-16: xmllint refuses it")
+                r = run([orvane, "formdata", "import", p("cleared.pdf"), p("out16.xfdf"), "-o", p("in16.pdf")])
+                got = acro_values(p("in16.pdf")) if r.returncode == 0 else {}
+                for name in ("a.b", "a.c", "name", SPECIAL_NAME, "agree"):
+                    if got.get(name) != source.get(name):
+                        failures.append("xfdf %s: %s: %r != %r" % (code, name, got.get(name), source.get(name)))
             # One row per kind: export, import into a blank copy, compare.
             r = run([orvane, "formdata", "import", p("blank.pdf"), p("out.xfdf"), "-o", p("xin.pdf")])
             if r.returncode != 0:
@@ -265,7 +281,14 @@ def main():
                     if not g:
                         failures.append("xfdf %s: not imported" % kind)
                         continue
-                    checks = [g.get("/Subtype") == w.get("/Subtype"), close(g["/Rect"], w["/Rect"]),
+                    # Text markup takes its rectangle from its quadrilaterals, which it must cover.
+                    if kind in ("Highlight", "Underline", "Squiggly", "StrikeOut"):
+                        q, gr = g.get("/QuadPoints", []), g["/Rect"]
+                        rect_ok = bool(q) and gr[0] <= min(q[0::2]) and gr[1] <= min(q[1::2]) and \
+                            gr[2] >= max(q[0::2]) and gr[3] >= max(q[1::2])
+                    else:
+                        rect_ok = close(g["/Rect"], w["/Rect"])
+                    checks = [g.get("/Subtype") == w.get("/Subtype"), rect_ok,
                               text_of(g.get("/Contents")) == text_of(w.get("/Contents")),
                               close(g.get("/C", []), w.get("/C", []))]
                     for key in KIND_KEYS.get(kind, []):
@@ -350,6 +373,16 @@ def main():
             pairs = urllib.parse.parse_qsl(query, keep_blank_values=True)
             if pairs != [("x", "1")] + expected[:-1]:
                 failures.append("html --get: %r" % pairs)
+        # FDF and XFDF submissions carry the file name as an export does.
+        for fmt, mark in (("fdf", b"/F(doc.pdf)"), ("xfdf", b'<f href="doc.pdf"')):
+            r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", fmt, "--file-name", "doc.pdf"])
+            if r.returncode != 0 or mark not in Counter.requests[-1][2]:
+                failures.append("%s submit: no file name in %r" % (fmt, Counter.requests[-1][2][:200]))
+        # ... and the author that selects the annotations.
+        for author, want in (("Ann", True), ("Nobody", False)):
+            r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", "xfdf", "--annots", "--author", author])
+            if r.returncode != 0 or (b'title="Ann"' in Counter.requests[-1][2]) != want:
+                failures.append("xfdf submit by author %s: %r" % (author, Counter.requests[-1][2][-300:]))
         before = len(Counter.requests)
         for bad in ("file:///etc/passwd", "ftp://127.0.0.1:%d/x" % server.server_address[1], "javascript:alert(1)"):
             r = run([orvane, "formdata", "submit", p("form.pdf"), bad, "--format", "html"])
@@ -425,6 +458,21 @@ def main():
                 fs = objs["obj:" + fs]["value"] if isinstance(fs, str) else fs
                 if fa and fs and "/EF" in fs:
                     failures.append("hostile %s: the data were decoded" % name)
+        # An annotation whose rich contents inflate past their cap is left out of an export; the
+        # others are written.
+        f = Form(pages=1)
+        merged(f, 0, "t", "Tx", [72, 700, 272, 720], "/V (x)")
+        rc = f.stream("/Filter /FlateDecode", zlib.compress(b" " * (5 << 20)))
+        f.on_page(0, f.obj("<< /Type /Annot /Subtype /FreeText /Rect [0 0 50 50] /NM (big) /RC %d 0 R "
+                           "/DA (/Helv 12 Tf 0 g) >>" % rc))
+        f.on_page(0, f.obj("<< /Type /Annot /Subtype /Square /Rect [60 0 90 30] /NM (fine) >>"))
+        data = f.build()
+        with open(p("bigrc.pdf"), "wb") as out:
+            out.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+        r = run([orvane, "formdata", "export", p("bigrc.pdf"), "-o", p("bigrc.xfdf"), "--format", "xfdf", "--annots"])
+        text = open(p("bigrc.xfdf"), encoding="utf-8").read() if r.returncode == 0 else ""
+        if 'name="fine"' not in text or "<freetext" in text:
+            failures.append("damaged annotation in an export: exit %d: %r" % (r.returncode, text[-300:]))
         r, took = timed([orvane, "formdata", "export", p("loop.pdf"), "-o", p("loop.xfdf"), "--format", "xfdf",
                          "--annots"])
         if r.returncode != 0 or took > 10 or run(["xmllint", "--noout", p("loop.xfdf")]).returncode != 0:

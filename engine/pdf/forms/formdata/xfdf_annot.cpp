@@ -6,12 +6,33 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/base64.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/records/date_record.h"
+#include "engine/graphics/geometry/points_array.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/appearance/rich_text.h"
+#include "engine/pdf/annotations/classes/free_text.h"
+#include "engine/pdf/annotations/classes/ink.h"
+#include "engine/pdf/annotations/classes/line.h"
+#include "engine/pdf/annotations/classes/media.h"
+#include "engine/pdf/annotations/classes/polygon.h"
+#include "engine/pdf/annotations/classes/popup.h"
+#include "engine/pdf/annotations/classes/shape_properties.h"
+#include "engine/pdf/annotations/classes/square_circle.h"
 #include "engine/pdf/annotations/classes/stamp.h"
+#include "engine/pdf/annotations/classes/sticky_note.h"
+#include "engine/pdf/annotations/classes/text_markup.h"
+#include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/forms/formdata/export_as.h"
@@ -89,11 +110,6 @@ AString Narrow(const char16_t* text) {
   return out;
 }
 
-WString TextOf(IString* string) {
-  ISmartPtr<IStr> text = string->GetText();
-  return WString(text->GetText());
-}
-
 const char16_t* Attr(XML::Node* element, const char16_t* name) {
   const char16_t* value = element->GetAttribute(name);
   return value && *value ? value : nullptr;
@@ -148,23 +164,7 @@ double ParseNumber(const char16_t* text) {
   return numbers.empty() ? 0 : numbers[0];
 }
 
-AString JoinNumbers(IArray* array) {
-  AString text;
-  for (uint32_t i = 0; array && i < array->GetCount(); ++i) {
-    INumeric* number = array->GetNumericAt(i);
-    if (!text.empty()) text.push_back(',');
-    text += NumberText(number ? number->GetReal() : 0);
-  }
-  return text;
-}
-
 // ---- PDF helpers
-
-IArray* NumberArray(IObjectFactory* factory, const tq_vector<double>& numbers) {
-  IArray* array = factory->CreateArray(false);
-  for (double n : numbers) array->Add(factory->CreateNumeric(n, false, false));
-  return array;
-}
 
 void SetText(IDictionary* dictionary, std::string_view key, const char16_t* text) {
   if (!text) return;
@@ -175,73 +175,7 @@ void SetName(IDictionary* dictionary, std::string_view key, std::string_view nam
   dictionary->Set(key, dictionary->GetObjectFactory()->CreateName(name, false, false));
 }
 
-void WriteText(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  if (IString* text = dictionary->GetString(key)) element->SetAttribute(name, TextOf(text).c_str());
-}
-
-void WriteName(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  if (IName* value = dictionary->GetName(key)) SetAttr(element, name, value->GetValue());
-}
-
 // ---- colours
-
-bool ColorText(IArray* color, AString& text) {
-  if (!color) return false;
-  double r, g, b;
-  auto c = [&](uint32_t i) {
-    INumeric* n = color->GetNumericAt(i);
-    return n ? std::clamp(n->GetReal(), 0.0, 1.0) : 0.0;
-  };
-  switch (color->GetCount()) {
-    case 1:
-      r = g = b = c(0);
-      break;
-    case 3:
-      r = c(0), g = c(1), b = c(2);
-      break;
-    case 4:
-      r = (1 - c(0)) * (1 - c(3)), g = (1 - c(1)) * (1 - c(3)), b = (1 - c(2)) * (1 - c(3));
-      break;
-    default:
-      return false;
-  }
-  char buffer[16];
-  std::snprintf(buffer, sizeof(buffer), "#%02X%02X%02X", static_cast<int>(std::lround(r * 255)),
-                static_cast<int>(std::lround(g * 255)), static_cast<int>(std::lround(b * 255)));
-  text = buffer;
-  return true;
-}
-
-IArray* ParseXfdfColor(const char16_t* text, IObjectFactory* factory) {
-  if (!text || *text != u'#') return nullptr;
-  uint32_t value = 0;
-  int digits = 0;
-  for (const char16_t* p = text + 1; *p && digits < 6; ++p, ++digits) {
-    const char16_t c = *p;
-    int d;
-    if (c >= u'0' && c <= u'9')
-      d = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-      d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-      d = c - u'A' + 10;
-    else
-      break;
-    value = value * 16 + static_cast<uint32_t>(d);
-  }
-  return NumberArray(factory,
-                     {((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0});
-}
-
-void WriteColor(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  AString text;
-  if (ColorText(dictionary->GetArray(key), text)) SetAttr(element, name, text);
-}
-
-void ReadColor(XML::Node* element, const char16_t* name, IDictionary* dictionary, std::string_view key) {
-  if (IArray* color = ParseXfdfColor(Attr(element, name), dictionary->GetObjectFactory()))
-    dictionary->Set(key, color);
-}
 
 // ---- flags
 
@@ -302,71 +236,6 @@ uint32_t ParseFlags(const char16_t* text) {
 
 // ---- border style
 
-const char* StyleName(IDictionary* annotation) {
-  IDictionary* bs = annotation->GetDictionary("BS");
-  IName* style = bs ? bs->GetName("S") : nullptr;
-  if (!style) return nullptr;
-  const AString& s = style->GetValue();
-  if (s == "S") return nullptr;
-  if (s == "D") return "dash";
-  if (s == "B") return "bevelled";
-  if (s == "I") return "inset";
-  if (s == "U") return "underline";
-  return "solid";
-}
-
-const char* StyleCode(const char16_t* text) {
-  if (!text) return "S";
-  switch (*text) {
-    case u'b':
-      return "B";
-    case u'd':
-      return "D";
-    case u'i':
-      return "I";
-    case u'u':
-      return "U";
-    default:
-      return "S";
-  }
-}
-
-IDictionary* EnsureDictionary(IDictionary* owner, std::string_view key) {
-  if (IDictionary* d = owner->GetDictionary(key)) return d;
-  IDictionary* d = owner->GetObjectFactory()->CreateDictionary(nullptr, false);
-  owner->Set(key, d);
-  return d;
-}
-
-void WriteBorder(XML::Node* element, IDictionary* annotation, bool cloudy) {
-  IDictionary* bs = annotation->GetDictionary("BS");
-  INumeric* width = bs ? bs->GetNumeric("W") : nullptr;
-  if (width) SetAttr(element, u"width", std::to_string(static_cast<int32_t>(width->GetReal())));
-  IDictionary* be = annotation->GetDictionary("BE");
-  IName* effect = be ? be->GetName("S") : nullptr;
-  if (cloudy && effect && effect->GetValue() == "C") {
-    SetAttr(element, u"style", "cloudy");
-    INumeric* intensity = be->GetNumeric("I");
-    SetAttr(element, u"intensity", Fixed(intensity ? intensity->GetReal() : 0, 5));
-    return;
-  }
-  if (const char* style = StyleName(annotation)) SetAttr(element, u"style", style);
-}
-
-void ReadBorder(XML::Node* element, IDictionary* annotation, bool cloudy) {
-  IObjectFactory* factory = annotation->GetObjectFactory();
-  const double width = std::trunc(ParseNumber(Attr(element, u"width")));
-  if (width != 0) EnsureDictionary(annotation, "BS")->Set("W", factory->CreateNumeric(width, false, false));
-  const char16_t* style = Attr(element, u"style");
-  if (cloudy && style && std::u16string_view(style) == u"cloudy") {
-    IDictionary* be = EnsureDictionary(annotation, "BE");
-    SetName(be, "S", "C");
-    be->Set("I", factory->CreateNumeric(ParseNumber(Attr(element, u"intensity")), false, false));
-    return;
-  }
-  if (style) SetName(EnsureDictionary(annotation, "BS"), "S", StyleCode(style));
-}
-
 // ---- line endings
 
 const char* LineEndingName(const char16_t* text) {
@@ -389,36 +258,7 @@ const char* LineEndingName(const char16_t* text) {
   }
 }
 
-void WriteEndings(XML::Node* element, IDictionary* annotation, bool tail) {
-  IArray* le = annotation->GetArray("LE");
-  IName* head = le ? le->GetNameAt(0) : nullptr;
-  SetAttr(element, u"head", head ? std::string_view(head->GetValue()) : std::string_view("None"));
-  if (!tail) return;
-  IName* end = le ? le->GetNameAt(1) : nullptr;
-  SetAttr(element, u"tail", end ? std::string_view(end->GetValue()) : std::string_view("None"));
-}
-
-void ReadEndings(XML::Node* element, IDictionary* annotation, bool tail) {
-  const char16_t* head = Attr(element, u"head");
-  const char16_t* end = tail ? Attr(element, u"tail") : nullptr;
-  if (!head && !end) return;
-  IObjectFactory* factory = annotation->GetObjectFactory();
-  IArray* le = factory->CreateArray(false);
-  le->Add(factory->CreateName(LineEndingName(head), false, false));
-  if (tail) le->Add(factory->CreateName(LineEndingName(end), false, false));
-  annotation->Set("LE", tail ? static_cast<IObject*>(le) : le->GetAt(0));
-  if (!tail) annotation->Set("LE", factory->CreateName(LineEndingName(head), false, false));
-}
-
 // ---- vertices
-
-AString PointsText(IArray* points) { return JoinNumbers(points); }
-
-void ReadVertices(const char16_t* text, IDictionary* annotation, std::string_view key) {
-  tq_vector<double> numbers = ParseNumberList(text, SIZE_MAX);
-  if (numbers.size() % 2) numbers.pop_back();
-  if (!numbers.empty()) annotation->Set(key, NumberArray(annotation->GetObjectFactory(), numbers));
-}
 
 XML::Node* Child(XML::Node* element, const char16_t* name) {
   for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling())
@@ -776,48 +616,55 @@ void ImportAppearance(XML::Node* element, IDictionary* annotation) {
 
 // ---- common part
 
-void ExportCommon(XML::Node* element, uint32_t kind, IDictionary* annotation) {
-  INumeric* f = annotation->GetNumeric("F");
-  if (f && f->GetUInt()) {
+WString TextOf(const ISmartPtr<IStr>& text) { return text ? WString(text->GetText()) : WString(); }
+
+void WriteColorRecord(XML::Node* element, const char16_t* name, const ColorRecord* colour) {
+  if (!colour || colour->tag == ColorTagNone) return;
+  ColorRecord rgb{};
+  ColorToRGBBytes(rgb, colour);
+  char buffer[16];
+  std::snprintf(buffer, sizeof(buffer), "#%02X%02X%02X", rgb.data[0], rgb.data[1], rgb.data[2]);
+  SetAttr(element, name, buffer);
+}
+
+// The attributes every element carries, read through the annotation's getters.
+void ExportCommon(XML::Node* element, uint32_t kind, IAnnot* annot) {
+  if (const uint32_t f = annot->GetFlags()) {
     AString text;
     for (const FlagName& flag : kFlagNames)
-      if (f->GetUInt() & flag.bit) {
+      if (f & flag.bit) {
         if (!text.empty()) text.push_back(',');
         text += flag.name;
       }
     if (!text.empty()) SetAttr(element, u"flags", text);
   }
-  if (IsMarkup(kind)) {
-    WriteColor(element, u"color", annotation, "C");
-    WriteText(element, u"subject", annotation, "Subj");
-    WriteText(element, u"title", annotation, "T");
+  IMarkupOperations* markup = IsMarkup(kind) ? GetMarkupOperations(annot) : nullptr;
+  if (markup) {
+    WriteColorRecord(element, u"color", markup->GetColor());
+    if (ISmartPtr<IStr> subject = markup->GetSubject()) element->SetAttribute(u"subject", subject->GetText());
+    if (ISmartPtr<IStr> title = markup->GetTitle()) element->SetAttribute(u"title", title->GetText());
   }
-  if (INumeric* ca = annotation->GetNumeric("CA"); ca && ca->GetReal() < 1)
-    SetAttr(element, u"opacity", Fixed(ca->GetReal(), 5));
-  if (IArray* rect = annotation->GetArray("Rect"); rect && rect->GetCount() == 4) {
-    double v[4];
-    for (uint32_t i = 0; i < 4; ++i) {
-      INumeric* n = rect->GetNumericAt(i);
-      v[i] = n ? n->GetReal() : 0;
-    }
-    SetAttr(element, u"rect",
-            Fixed(std::min(v[0], v[2]), 2) + "," + Fixed(std::min(v[1], v[3]), 2) + "," +
-                Fixed(std::max(v[0], v[2]), 2) + "," + Fixed(std::max(v[1], v[3]), 2));
+  if (const double opacity = annot->GetOpacity(); opacity < 1) SetAttr(element, u"opacity", Fixed(opacity, 5));
+  if (tq_rect rect; annot->GetRect(rect)) {
+    const double x1 = std::min(rect.x, rect.x + rect.width), x2 = std::max(rect.x, rect.x + rect.width);
+    const double y1 = std::min(rect.y, rect.y + rect.height), y2 = std::max(rect.y, rect.y + rect.height);
+    SetAttr(element, u"rect", Fixed(x1, 2) + "," + Fixed(y1, 2) + "," + Fixed(x2, 2) + "," + Fixed(y2, 2));
   }
-  WriteText(element, u"date", annotation, "M");
-  WriteText(element, u"name", annotation, "NM");
-  if (IsMarkup(kind)) {
-    if (IDictionary* popup = annotation->GetDictionary("Popup"); popup && popup != annotation) {
+  if (DateRecord date; annot->GetModDate(date)) {
+    const AString text = FormatDateString(date, true);
+    if (!text.empty()) SetAttr(element, u"date", text);
+  }
+  if (ISmartPtr<IStr> name = annot->GetName()) element->SetAttribute(u"name", name->GetText());
+  if (markup) {
+    if (ISmartPtr<IPopup> popup = markup->GetPopup()) {
       XML::Node* child = element->AppendChild(u"popup", XML::XmlElement);
-      ExportCommon(child, KPopup, popup);
-      if (IBoolean* open = popup->GetBoolean("Open"); open && open->GetValue())
-        SetAttr(child, u"open", "yes");
+      ExportCommon(child, KPopup, popup.Get());
+      if (popup->GetOpen()) SetAttr(child, u"open", "yes");
     }
-    if (IString* rich = annotation->GetString("RC"))
+    if (ISmartPtr<IStr> rich = markup->GetRichText()->GetRichContents())
       AppendTextChild(element, u"contents-richtext", TextOf(rich));
   }
-  if (IString* contents = annotation->GetString("Contents"))
-    AppendTextChild(element, u"contents", TextOf(contents));
+  if (ISmartPtr<IStr> contents = annot->GetContents()) AppendTextChild(element, u"contents", TextOf(contents));
 }
 
 IDictionary* NewAnnotation(IObjectFactory* factory, uint32_t kind) {
@@ -827,167 +674,290 @@ IDictionary* NewAnnotation(IObjectFactory* factory, uint32_t kind) {
   return annotation;
 }
 
-void ImportCommon(XML::Node* element, uint32_t kind, IDictionary* annotation) {
-  IObjectFactory* factory = annotation->GetObjectFactory();
-  if (const char16_t* flags = Attr(element, u"flags"))
-    annotation->Set("F", factory->CreateInteger(ParseFlags(flags)));
+// The colour of a "#RRGGBB" text as a float RGB record; false for a text without "#".
+bool ParseColorRecord(const char16_t* text, ColorRecord& colour) {
+  if (!text || *text != u'#') return false;
+  uint32_t value = 0;
+  int digits = 0;
+  for (const char16_t* p = text + 1; *p && digits < 6; ++p, ++digits) {
+    const char16_t c = *p;
+    int d;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      break;
+    value = value * 16 + static_cast<uint32_t>(d);
+  }
+  colour = ColorRecord{};
+  colour.tag = ColorTagRGBFloat;
+  colour.SetFloat(0, static_cast<float>(((value >> 16) & 255) / 255.0));
+  colour.SetFloat(1, static_cast<float>(((value >> 8) & 255) / 255.0));
+  colour.SetFloat(2, static_cast<float>((value & 255) / 255.0));
+  return true;
+}
+
+// The attributes every element carries, through the annotation's own setters, so that their
+// checks hold (opacity in 0..1, a rectangle that keeps the kind's margins).
+void ImportCommon(XML::Node* element, uint32_t kind, IAnnot* annot) {
+  if (const char16_t* flags = Attr(element, u"flags")) annot->SetFlags(ParseFlags(flags));
   if (IsMarkup(kind)) {
-    ReadColor(element, u"color", annotation, "C");
-    SetText(annotation, "Subj", Attr(element, u"subject"));
-    SetText(annotation, "T", Attr(element, u"title"));
+    IMarkupOperations* markup = GetMarkupOperations(annot);
+    ColorRecord colour;
+    if (ParseColorRecord(Attr(element, u"color"), colour)) markup->SetColor(colour);
+    if (const char16_t* subject = Attr(element, u"subject")) markup->SetSubject(subject);
+    if (const char16_t* title = Attr(element, u"title")) markup->SetTitle(title);
   }
-  const double opacity = ParseNumber(Attr(element, u"opacity"));
-  if (opacity != 0) {
-    if (opacity < 0 || opacity > 1) ThrowEngineError(ErrorInvalidParam);
-    annotation->Set("CA", factory->CreateNumeric(opacity, false, false));
-  }
+  if (const double opacity = ParseNumber(Attr(element, u"opacity")); opacity != 0) annot->SetOpacity(opacity);
   const tq_vector<double> r = ParseNumberList(Attr(element, u"rect"), 4);
   if (!r.empty()) {
     double v[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < r.size(); ++i) v[i] = r[i];
     // The rectangle runs from its lower-left corner, whatever order the corners come in.
-    annotation->Set("Rect", NumberArray(factory, {std::min(v[0], v[2]), std::min(v[1], v[3]),
-                                                  std::max(v[0], v[2]), std::max(v[1], v[3])}));
+    annot->SetRect(tq_rect(std::min(v[0], v[2]), std::min(v[1], v[3]), std::fabs(v[2] - v[0]),
+                           std::fabs(v[3] - v[1])));
   }
-  SetText(annotation, "M", Attr(element, u"date"));
-  SetText(annotation, "NM", Attr(element, u"name"));
+  // A popup's name, date and text are its parent's: the popup element's own are not taken.
+  if (kind == KPopup) return;
+  if (const char16_t* date = Attr(element, u"date")) {
+    const DateRecord record = ParseDateString(Narrow(date));
+    if (record.year != 0) annot->SetModDate(record);
+  }
+  if (const char16_t* name = Attr(element, u"name")) annot->SetName(name);
   if (XML::Node* contents = Child(element, u"contents"))
-    SetText(annotation, "Contents", ElementText(contents));
+    if (const char16_t* text = ElementText(contents)) annot->SetContents(text);
 }
 
 // ---- kinds
 
-void ExportKind(XML::Node* element, uint32_t kind, IDictionary* a, uint32_t flags) {
+const char* BorderStyleName(int32_t code) {
+  switch (code) {
+    case BorderSolid:
+      return nullptr;
+    case BorderDashed:
+      return "dash";
+    case BorderBeveled:
+      return "bevelled";
+    case BorderInset:
+      return "inset";
+    case BorderUnderline:
+      return "underline";
+    default:
+      return "solid";
+  }
+}
+
+// Width (where the annotation has a border style dictionary), then a cloudy border (where the
+// kind has one) or a border style.
+template <class T>
+void WriteBorderOf(XML::Node* element, T* annot, IDictionary* a, bool cloudy) {
+  if (a->GetDictionary("BS"))
+    SetAttr(element, u"width", std::to_string(static_cast<int32_t>(std::trunc(annot->GetBorderWidth()))));
+  if constexpr (requires(T* t) { t->GetBorderEffect(); }) {
+    if (cloudy && annot->GetBorderEffect() == BorderEffectCloudy) {
+      SetAttr(element, u"style", "cloudy");
+      SetAttr(element, u"intensity", Fixed(annot->GetBorderEffectIntensity(), 5));
+      return;
+    }
+  }
+  if (a->GetDictionary("BS"))
+    if (const char* style = BorderStyleName(annot->GetBorderStyle())) SetAttr(element, u"style", style);
+}
+
+template <class T>
+void WriteInterior(XML::Node* element, T* annot) {
+  WriteColorRecord(element, u"interior-color", annot->GetInteriorColor());
+}
+
+void WriteIntent(XML::Node* element, const ISmartPtr<IStr>& intent) {
+  if (intent) element->SetAttribute(u"IT", intent->GetText());
+}
+
+AString PointText(const tq_point& point) { return NumberText(point.x) + "," + NumberText(point.y); }
+
+AString PointsText(Graphics::IPointsArray* points) {
+  AString text;
+  const uint32_t count = points->GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    tq_point point;
+    points->GetPoint(i, point);
+    if (!text.empty()) text.push_back(',');
+    text += PointText(point);
+  }
+  return text;
+}
+
+template <class T>
+T* AsOrNull(IAnnot* annot) {
+  return dynamic_cast<T*>(annot);
+}
+
+void ExportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a, uint32_t flags) {
   switch (kind) {
     case KText:
-      WriteName(element, u"icon", a, "Name");
+      if (auto* note = AsOrNull<IStickyNote>(annot))
+        if (ISmartPtr<IStr> icon = note->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
       break;
     case KFreeText: {
-      if (INumeric* q = a->GetNumeric("Q"); q && q->GetInt())
-        SetAttr(element, u"justification",
-                q->GetInt() == 1   ? "centered"
-                : q->GetInt() == 2 ? "right"
-                                   : "left");
-      WriteName(element, u"IT", a, "IT");
-      WriteBorder(element, a, true);
-      if (INumeric* rotate = a->GetNumeric("Rotate"); rotate && rotate->GetInt())
-        SetAttr(element, u"rotation", std::to_string(rotate->GetInt()));
-      if (IArray* rd = a->GetArray("RD"); rd && rd->GetCount() == 4)
-        SetAttr(element, u"fringe", JoinNumbers(rd));
-      if (IArray* cl = a->GetArray("CL"); cl && cl->GetCount() >= 4) {
-        SetAttr(element, u"callout", JoinNumbers(cl));
-        if (IName* le = a->GetName("LE")) SetAttr(element, u"head", le->GetValue());
+      auto* text = AsOrNull<IFreeTextEx>(annot);
+      if (!text) break;
+      if (const uint32_t q = text->GetQuadding())
+        SetAttr(element, u"justification", q == 1 ? "centered" : q == 2 ? "right" : "left");
+      WriteIntent(element, text->GetIntent());
+      WriteBorderOf(element, text, a, true);
+      if (const int32_t rotate = text->GetRotate()) SetAttr(element, u"rotation", std::to_string(rotate));
+      if (double l = 0, lo = 0, r = 0, up = 0; a->GetArray("RD") && text->GetRD(l, lo, r, up))
+        SetAttr(element, u"fringe",
+                NumberText(l) + "," + NumberText(lo) + "," + NumberText(r) + "," + NumberText(up));
+      if (tq_point p0, p1; text->GetCalloutPoint(0, p0) && text->GetCalloutPoint(1, p1)) {
+        AString callout = PointText(p0) + "," + PointText(p1);
+        if (tq_point p2; text->GetCalloutPoint(2, p2)) callout += "," + PointText(p2);
+        SetAttr(element, u"callout", callout);
+        if (const int32_t head = text->GetLineEnding()) SetAttr(element, u"head", PDF::LineEndingName(head));
       }
-      if (IString* rich = a->GetString("RC")) AppendTextChild(element, u"contents-richtext", TextOf(rich));
-      if (IString* ds = a->GetString("DS")) AppendTextChild(element, u"defaultstyle", TextOf(ds));
-      if (IString* da = a->GetString("DA")) AppendTextChild(element, u"defaultappearance", TextOf(da));
+      CRichText* rich = text->GetRichText();
+      if (ISmartPtr<IStr> rc = rich->GetRichContents()) AppendTextChild(element, u"contents-richtext", TextOf(rc));
+      if (ISmartPtr<IStr> ds = rich->GetDefaultStyle()) AppendTextChild(element, u"defaultstyle", TextOf(ds));
+      if (ISmartPtr<IStr> da = rich->GetDefaultAppearanceText())
+        AppendTextChild(element, u"defaultappearance", TextOf(da));
       break;
     }
     case KLine: {
-      IArray* l = a->GetArray("L");
-      if (l && l->GetCount() == 4) {
-        auto num = [&](uint32_t i) {
-          INumeric* n = l->GetNumericAt(i);
-          return NumberText(n ? n->GetReal() : 0);
-        };
-        SetAttr(element, u"start", num(0) + "," + num(1));
-        SetAttr(element, u"end", num(2) + "," + num(3));
+      auto* line = AsOrNull<ILine>(annot);
+      if (!line) break;
+      if (a->GetArray("L")) {
+        SetAttr(element, u"start", PointText(line->GetStartPoint()));
+        SetAttr(element, u"end", PointText(line->GetEndPoint()));
       }
-      WriteEndings(element, a, true);
-      WriteColor(element, u"interior-color", a, "IC");
-      WriteName(element, u"IT", a, "IT");
-      if (INumeric* n = a->GetNumeric("LL"); n && n->GetReal())
-        SetAttr(element, u"leaderLength", Fixed(n->GetReal(), 5));
-      if (INumeric* n = a->GetNumeric("LLE"); n && n->GetReal())
-        SetAttr(element, u"leaderExtend", Fixed(n->GetReal(), 5));
-      if (INumeric* n = a->GetNumeric("LLO"); n && n->GetReal())
-        SetAttr(element, u"leader_offset", Fixed(n->GetReal(), 5));
-      if (IName* cp = a->GetName("CP"); cp && cp->GetValue() == "Top")
-        SetAttr(element, u"caption-style", "Top");
-      if (IArray* co = a->GetArray("CO"); co && co->GetCount() == 2) {
-        INumeric* h = co->GetNumericAt(0);
-        INumeric* v = co->GetNumericAt(1);
-        if (h && h->GetReal()) SetAttr(element, u"caption-offset-h", NumberText(h->GetReal()));
-        if (v && v->GetReal()) SetAttr(element, u"caption-offset-v", NumberText(v->GetReal()));
-      }
-      WriteBorder(element, a, false);
+      SetAttr(element, u"head", PDF::LineEndingName(line->GetStartEnding()));
+      SetAttr(element, u"tail", PDF::LineEndingName(line->GetEndEnding()));
+      WriteInterior(element, line);
+      WriteIntent(element, line->GetIntent());
+      if (const double v = line->GetLeaderLength(); v != 0) SetAttr(element, u"leaderLength", Fixed(v, 5));
+      if (const double v = line->GetLeaderExtension(); v != 0) SetAttr(element, u"leaderExtend", Fixed(v, 5));
+      if (const double v = line->GetLeaderOffset(); v != 0) SetAttr(element, u"leader_offset", Fixed(v, 5));
+      if (line->GetCaption() == LineCaptionTop) SetAttr(element, u"caption-style", "Top");
+      const tq_point offset = line->GetCaptionOffset();
+      if (offset.x != 0) SetAttr(element, u"caption-offset-h", NumberText(offset.x));
+      if (offset.y != 0) SetAttr(element, u"caption-offset-v", NumberText(offset.y));
+      WriteBorderOf(element, line, a, false);
       break;
     }
     case KSquare:
-    case KCircle:
-      WriteColor(element, u"interior-color", a, "IC");
-      if (IArray* rd = a->GetArray("RD"); rd && rd->GetCount() == 4)
-        SetAttr(element, u"fringe", JoinNumbers(rd));
-      WriteBorder(element, a, true);
+    case KCircle: {
+      auto* shape = AsOrNull<ISquareOrCircle>(annot);
+      if (!shape) break;
+      WriteInterior(element, shape);
+      // Margins in the order they are stored: left, lower, right, upper.
+      if (double l = 0, up = 0, r = 0, lo = 0; a->GetArray("RD")) {
+        shape->GetRD(l, up, r, lo);
+        SetAttr(element, u"fringe",
+                NumberText(l) + "," + NumberText(lo) + "," + NumberText(r) + "," + NumberText(up));
+      }
+      WriteBorderOf(element, shape, a, true);
       break;
+    }
     case KPolygon:
-    case KPolyLine:
-      WriteColor(element, u"interior-color", a, "IC");
-      WriteName(element, u"IT", a, "IT");
-      if (kind == KPolyLine) WriteEndings(element, a, true);
-      WriteBorder(element, a, kind == KPolygon);
-      if (IArray* v = a->GetArray("Vertices"); v && v->GetCount() >= 2)
-        AppendTextChild(element, u"vertices", std::string_view(PointsText(v)));
+    case KPolyLine: {
+      auto* shape = AsOrNull<IPolyShape>(annot);
+      if (!shape) break;
+      WriteInterior(element, shape);
+      WriteIntent(element, shape->GetIntent());
+      if (auto* polyline = AsOrNull<IPolyline>(annot)) {
+        SetAttr(element, u"head", PDF::LineEndingName(polyline->GetStartEnding()));
+        SetAttr(element, u"tail", PDF::LineEndingName(polyline->GetEndEnding()));
+        WriteBorderOf(element, shape, a, false);
+      } else if (auto* polygon = AsOrNull<IPolygon>(annot)) {
+        WriteBorderOf(element, polygon, a, true);
+      }
+      if (auto* points = AsOrNull<Graphics::IPointsArray>(annot); points && points->GetCount())
+        AppendTextChild(element, u"vertices", std::string_view(PointsText(points)));
       break;
+    }
     case KHighlight:
     case KUnderline:
     case KSquiggly:
-    case KStrikeOut:
-      if (IArray* q = a->GetArray("QuadPoints"); q && q->GetCount() >= 8)
-        SetAttr(element, u"coords", JoinNumbers(q));
+    case KStrikeOut: {
+      auto* markup = AsOrNull<ITextMarkup>(annot);
+      ISmartPtr<Graphics::IRegion> region = markup ? markup->GetQuadPoints() : nullptr;
+      if (!region || region->GetQuads().Count() == 0) break;
+      AString coords;
+      const tq_array<tq_quad>& quads = region->GetQuads();
+      for (uint32_t i = 0; i < quads.Count(); ++i)
+        for (const tq_point& point : quads[i].p) {
+          if (!coords.empty()) coords.push_back(',');
+          coords += PointText(point);
+        }
+      SetAttr(element, u"coords", coords);
       break;
+    }
     case KCaret: {
-      IArray* rd = a->GetArray("RD");
-      SetAttr(element, u"fringe", rd && rd->GetCount() == 4 ? JoinNumbers(rd) : AString("0,0,0,0"));
+      double l = 0, t = 0, r = 0, b = 0;
+      if (auto* caret = AsOrNull<ICaret>(annot)) caret->GetRD(l, t, r, b);
+      SetAttr(element, u"fringe", NumberText(l) + "," + NumberText(t) + "," + NumberText(r) + "," + NumberText(b));
       break;
     }
     case KStamp: {
-      IName* name = a->GetName("Name");
-      if (name) SetAttr(element, u"icon", name->GetValue());
-      if ((flags & FormDataStampAppearance) && (!name || StampNameCode(name->GetValue().c_str()) == 0))
-        ExportAppearance(element, a);
+      auto* stamp = AsOrNull<IStamp>(annot);
+      if (!stamp) break;
+      ISmartPtr<IStr> name = stamp->GetStampName();
+      if (name) element->SetAttribute(u"icon", name->GetText());
+      // The standard stamps are drawn from their names; any other carries its appearance.
+      if ((flags & FormDataStampAppearance) && (!name || stamp->GetStamp() == 0)) ExportAppearance(element, a);
       break;
     }
     case KInk: {
-      WriteBorder(element, a, false);
-      IArray* strokes = a->GetArray("InkList");
-      if (!strokes || strokes->GetCount() == 0) break;
+      auto* ink = AsOrNull<IInkEx>(annot);
+      if (!ink) break;
+      WriteBorderOf(element, ink, a, false);
+      const uint32_t count = ink->GetStrokeCount();
+      if (count == 0) break;
       XML::Node* list = element->AppendChild(u"inklist", XML::XmlElement);
-      for (uint32_t i = strokes->GetCount(); i-- > 0;) {
-        IArray* points = strokes->GetArrayAt(i);
-        if (points && points->GetCount() >= 2)
-          AppendTextChild(list, u"gesture", std::string_view(PointsText(points)));
+      IArray* strokes = a->GetArray("InkList");
+      for (uint32_t i = count; i-- > 0;) {
+        // An entry that is no list of points is passed over.
+        if (!strokes || !strokes->GetArrayAt(i)) continue;
+        ISmartPtr<IInkLineSegment> stroke = ink->GetStroke(i);
+        if (stroke && stroke->GetCount())
+          AppendTextChild(list, u"gesture", std::string_view(PointsText(stroke.Get())));
       }
       break;
     }
     case KFileAttachment: {
-      WriteName(element, u"icon", a, "Name");
-      IDictionary* fs = a->GetDictionary("FS");
-      IDictionary* ef = fs ? fs->GetDictionary("EF") : nullptr;
-      IStreamObject* file = ef ? (ef->GetStream("UF") ? ef->GetStream("UF") : ef->GetStream("F")) : nullptr;
-      if (!file) break;
-      WriteName(element, u"mimetype", file, "Subtype");
-      if (IString* name = fs->GetString("UF") ? fs->GetString("UF") : fs->GetString("F"))
-        element->SetAttribute(u"file", TextOf(name).c_str());
-      ISmartPtr<CMemoryStream> data = DecodedData(file);
+      auto* attachment = AsOrNull<IAttachment>(annot);
+      if (!attachment) break;
+      if (ISmartPtr<IStr> icon = attachment->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
+      ISmartPtr<IFileRef> file = attachment->GetFile();
+      auto* fileRef = dynamic_cast<CFileRef*>(file.Get());
+      if (!fileRef || !fileRef->GetEmbeddedStream()) break;
+      if (ISmartPtr<IStr> mime = fileRef->GetSubtype()) element->SetAttribute(u"mimetype", mime->GetText());
+      if (ISmartPtr<IStr> name = fileRef->GetFileName()) element->SetAttribute(u"file", name->GetText());
+      ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+      fileRef->GetData(data.Get());
       WriteData(element, data.Get());
       break;
     }
     case KSound: {
-      WriteName(element, u"icon", a, "Name");
-      IStreamObject* sound = a->GetStream("Sound");
-      if (!sound) break;
-      if (INumeric* n = sound->GetNumeric("B")) SetAttr(element, u"bits", std::to_string(n->GetInt()));
-      if (INumeric* n = sound->GetNumeric("C")) SetAttr(element, u"channels", std::to_string(n->GetInt()));
-      if (INumeric* n = sound->GetNumeric("R")) SetAttr(element, u"rate", std::to_string(n->GetInt()));
+      if (auto* sound = AsOrNull<ISound>(annot))
+        if (ISmartPtr<IStr> icon = sound->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
+      // The sound object of the annotation class comes with the sound stream support, which
+      // this engine does not have yet: the stream's own entries are read.
+      IStreamObject* stream = a->GetStream("Sound");
+      if (!stream) break;
+      if (INumeric* n = stream->GetNumeric("B")) SetAttr(element, u"bits", std::to_string(n->GetInt()));
+      if (INumeric* n = stream->GetNumeric("C")) SetAttr(element, u"channels", std::to_string(n->GetInt()));
+      if (INumeric* n = stream->GetNumeric("R")) SetAttr(element, u"rate", std::to_string(n->GetInt()));
       AString encoding = "raw";
-      if (IName* e = sound->GetName("E")) {
+      if (IName* e = stream->GetName("E")) {
         encoding = e->GetValue();
         for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       }
       SetAttr(element, u"encoding", encoding);
       if (flags & FormDataSoundData) {
-        ISmartPtr<CMemoryStream> data = DecodedData(sound);
+        ISmartPtr<CMemoryStream> data = DecodedData(stream);
         if (data->GetSize()) WriteData(element, data.Get());
       }
       break;
@@ -997,139 +967,234 @@ void ExportKind(XML::Node* element, uint32_t kind, IDictionary* a, uint32_t flag
   }
 }
 
-void SetNumber(IDictionary* a, std::string_view key, double value) {
-  a->Set(key, a->GetObjectFactory()->CreateNumeric(value, false, false));
+// The rich text below a "contents-richtext" child: its text, or the XHTML element that it
+// holds written out as text.
+WString RichTextOf(XML::Node* rich) {
+  XML::Node* first = rich ? rich->GetFirstChild() : nullptr;
+  if (!first) return WString();
+  if (first->GetType() == XML::XmlText || first->GetType() == XML::XmlCData)
+    return first->GetText() ? WString(first->GetText()) : WString();
+  if (first->GetType() != XML::XmlElement) return WString();
+  XML::Document writer;
+  ISmartPtr<CMemoryStream> text = CMemoryStream::Create();
+  writer.SaveNode(text.Get(), first, false);
+  uint64_t size = 0;
+  const uint8_t* bytes = text->GetBuffer(size, 0);
+  return Utf8ToWide(AString(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)));
 }
 
-void ImportKind(XML::Node* element, uint32_t kind, IDictionary* a) {
-  IObjectFactory* factory = a->GetObjectFactory();
-  auto name = [&](const char16_t* attribute, std::string_view key) {
-    if (const char16_t* text = Attr(element, attribute)) SetName(a, key, Narrow(text));
-  };
+void ReadRichText(XML::Node* rich, IAnnot* annot) {
+  if (!rich || !rich->GetFirstChild()) return;
+  const WString text = RichTextOf(rich);
+  GetMarkupOperations(annot)->GetRichText()->SetRichContents(text.empty() ? nullptr : text.c_str());
+}
+
+int32_t BorderStyleCode(const char16_t* text) {
+  switch (text ? *text : 0) {
+    case u'b':
+      return BorderBeveled;
+    case u'd':
+      return BorderDashed;
+    case u'i':
+      return BorderInset;
+    case u'u':
+      return BorderUnderline;
+    default:
+      return BorderSolid;
+  }
+}
+
+int32_t EndingCode(const char16_t* text) { return LineEndingCode(LineEndingName(text)); }
+
+// Width, then a cloudy border (where the kind has one) or a border style.
+template <class T>
+void ReadBorderOf(XML::Node* element, T* annot, bool cloudy) {
+  if (const double width = std::trunc(ParseNumber(Attr(element, u"width"))); width != 0)
+    annot->SetBorderWidth(width);
+  const char16_t* style = Attr(element, u"style");
+  if (!style) return;
+  if constexpr (requires(T* t) { t->SetBorderEffect(0); }) {
+    if (cloudy && std::u16string_view(style) == u"cloudy") {
+      annot->SetBorderEffect(BorderEffectCloudy);
+      annot->SetBorderEffectIntensity(ParseNumber(Attr(element, u"intensity")));
+      return;
+    }
+  }
+  annot->SetBorderStyle(BorderStyleCode(style));
+}
+
+template <class T>
+void ReadInterior(XML::Node* element, T* annot) {
+  ColorRecord colour;
+  if (ParseColorRecord(Attr(element, u"interior-color"), colour)) annot->SetInteriorColor(colour);
+}
+
+void ReadPoints(const char16_t* text, Graphics::IPointsArray* points) {
+  const tq_vector<double> numbers = ParseNumberList(text, SIZE_MAX);
+  for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+    points->InsertPoint(points->GetCount(), tq_point{numbers[i], numbers[i + 1]});
+}
+
+template <class T>
+T* As(IAnnot* annot) {
+  T* typed = dynamic_cast<T*>(annot);
+  if (!typed) ThrowEngineError(ErrorInvalidFormat);
+  return typed;
+}
+
+void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a) {
   switch (kind) {
     case KText:
-      name(u"icon", "Name");
+      if (const char16_t* icon = Attr(element, u"icon"))
+        As<IStickyNote>(annot)->SetIcon(StickyNoteIconCode(Narrow(icon).c_str()));
       break;
     case KFreeText: {
+      auto* text = As<IFreeTextEx>(annot);
       if (const char16_t* j = Attr(element, u"justification"))
-        a->Set("Q", factory->CreateInteger(j[0] == u'c' ? 1 : j[0] == u'r' ? 2 : 0));
-      name(u"IT", "IT");
+        text->SetQuadding(j[0] == u'c' ? 1 : j[0] == u'r' ? 2 : 0);
+      if (const char16_t* intent = Attr(element, u"IT")) text->SetIntent(intent);
       if (const double rotation = ParseNumber(Attr(element, u"rotation")); rotation != 0)
-        a->Set("Rotate", factory->CreateNumeric(std::trunc(rotation), false, false));
-      ReadBorder(element, a, true);
+        text->SetRotate(static_cast<int32_t>(std::clamp(rotation, -360.0, 360.0)));
+      ReadBorderOf(element, text, true);
       if (const tq_vector<double> rd = ParseNumberList(Attr(element, u"fringe"), 4); !rd.empty()) {
         tq_vector<double> four(4, 0.0);
         std::copy(rd.begin(), rd.end(), four.begin());
-        a->Set("RD", NumberArray(factory, four));
+        text->SetRD(four[0], four[1], four[2], four[3]);
       }
-      if (const tq_vector<double> cl = ParseNumberList(Attr(element, u"callout"), 6); cl.size() >= 4) {
-        a->Set("CL",
-               NumberArray(factory, tq_vector<double>(cl.begin(), cl.begin() + (cl.size() >= 6 ? 6 : 4))));
-        if (const char16_t* head = Attr(element, u"head")) SetName(a, "LE", LineEndingName(head));
+      if (const tq_vector<double> cl = ParseNumberList(Attr(element, u"callout"), 6); cl.size() > 3) {
+        text->SetCalloutPoint(0, tq_point{cl[0], cl[1]});
+        text->SetCalloutPoint(1, tq_point{cl[2], cl[3]});
+        if (cl.size() > 5) text->SetCalloutPoint(2, tq_point{cl[4], cl[5]});
+        if (const char16_t* head = Attr(element, u"head")) text->SetLineEnding(EndingCode(head));
       }
-      if (XML::Node* rich = Child(element, u"contents-richtext")) SetText(a, "RC", ElementText(rich));
-      if (XML::Node* ds = Child(element, u"defaultstyle")) {
-        if (const char16_t* text = ElementText(ds)) SetText(a, "DS", text);
-      }
-      if (XML::Node* da = Child(element, u"defaultappearance"); da && ElementText(da))
-        SetText(a, "DA", ElementText(da));
+      ReadRichText(Child(element, u"contents-richtext"), annot);
+      CRichText* rich = text->GetRichText();
+      if (XML::Node* ds = Child(element, u"defaultstyle")) rich->SetDefaultStyle(ElementText(ds));
+      if (XML::Node* da = Child(element, u"defaultappearance"); da && da->GetFirstChild())
+        rich->SetDefaultAppearanceText(ElementText(da));
       break;
     }
     case KLine: {
+      auto* line = As<ILine>(annot);
       const tq_vector<double> start = ParseNumberList(Attr(element, u"start"), 2);
       const tq_vector<double> end = ParseNumberList(Attr(element, u"end"), 2);
-      if (start.size() == 2 && end.size() == 2)
-        a->Set("L", NumberArray(factory, {start[0], start[1], end[0], end[1]}));
-      ReadEndings(element, a, true);
-      ReadColor(element, u"interior-color", a, "IC");
-      if (double v = ParseNumber(Attr(element, u"leaderLength")); v != 0) SetNumber(a, "LL", v);
-      if (double v = ParseNumber(Attr(element, u"leaderExtend")); v != 0) SetNumber(a, "LLE", v);
-      if (double v = ParseNumber(Attr(element, u"leader_offset")); v != 0) SetNumber(a, "LLO", v);
-      name(u"IT", "IT");
-      if (const char16_t* caption = Attr(element, u"caption-style")) {
-        a->Set("Cap", factory->CreateBoolean(true, false, false));
-        SetName(a, "CP", std::u16string_view(caption) == u"Top" ? "Top" : "Inline");
-      }
-      a->Set("CO", NumberArray(factory, {ParseNumber(Attr(element, u"caption-offset-h")),
-                                         ParseNumber(Attr(element, u"caption-offset-v"))}));
-      ReadBorder(element, a, false);
+      if (start.size() == 2) line->SetStartPoint(tq_point{start[0], start[1]});
+      if (end.size() == 2) line->SetEndPoint(tq_point{end[0], end[1]});
+      if (const char16_t* head = Attr(element, u"head")) line->SetStartEnding(EndingCode(head));
+      if (const char16_t* tail = Attr(element, u"tail")) line->SetEndEnding(EndingCode(tail));
+      ReadInterior(element, line);
+      if (double v = ParseNumber(Attr(element, u"leaderLength")); v != 0) line->SetLeaderLength(v);
+      if (double v = ParseNumber(Attr(element, u"leaderExtend")); v != 0) line->SetLeaderExtension(v);
+      if (double v = ParseNumber(Attr(element, u"leader_offset")); v != 0) line->SetLeaderOffset(v);
+      if (const char16_t* intent = Attr(element, u"IT")) line->SetIntent(intent);
+      if (const char16_t* caption = Attr(element, u"caption-style"))
+        line->SetCaption(std::u16string_view(caption) == u"Top" ? LineCaptionTop : LineCaptionInline);
+      line->SetCaptionOffset(tq_point{ParseNumber(Attr(element, u"caption-offset-h")),
+                                      ParseNumber(Attr(element, u"caption-offset-v"))});
+      ReadBorderOf(element, line, false);
       break;
     }
     case KSquare:
-    case KCircle:
-      ReadColor(element, u"interior-color", a, "IC");
+    case KCircle: {
+      auto* shape = As<ISquareOrCircle>(annot);
+      ReadInterior(element, shape);
+      // Margins in the order they are stored: left, lower, right, upper.
       if (const tq_vector<double> rd = ParseNumberList(Attr(element, u"fringe"), 4); !rd.empty()) {
         tq_vector<double> four(4, 0.0);
         std::copy(rd.begin(), rd.end(), four.begin());
-        a->Set("RD", NumberArray(factory, four));
+        shape->SetRD(four[0], four[3], four[2], four[1]);
       }
-      ReadBorder(element, a, true);
+      ReadBorderOf(element, shape, true);
       break;
+    }
     case KPolygon:
-    case KPolyLine:
-      ReadColor(element, u"interior-color", a, "IC");
-      name(u"IT", "IT");
-      if (kind == KPolyLine) ReadEndings(element, a, true);
-      ReadBorder(element, a, kind == KPolygon);
-      if (XML::Node* v = Child(element, u"vertices")) ReadVertices(ElementText(v), a, "Vertices");
+    case KPolyLine: {
+      auto* shape = As<IPolyShape>(annot);
+      ReadInterior(element, shape);
+      if (const char16_t* intent = Attr(element, u"IT")) shape->SetIntent(intent);
+      if (kind == KPolyLine) {
+        auto* polyline = As<IPolyline>(annot);
+        if (const char16_t* head = Attr(element, u"head")) polyline->SetStartEnding(EndingCode(head));
+        if (const char16_t* tail = Attr(element, u"tail")) polyline->SetEndEnding(EndingCode(tail));
+        ReadBorderOf(element, shape, false);
+      } else {
+        ReadBorderOf(element, As<IPolygon>(annot), true);
+      }
+      if (XML::Node* v = Child(element, u"vertices"))
+        ReadPoints(ElementText(v), As<Graphics::IPointsArray>(annot));
       break;
+    }
     case KHighlight:
     case KUnderline:
     case KSquiggly:
     case KStrikeOut: {
-      tq_vector<double> coords = ParseNumberList(Attr(element, u"coords"), SIZE_MAX);
-      coords.resize(coords.size() / 8 * 8);
-      if (!coords.empty()) a->Set("QuadPoints", NumberArray(factory, coords));
+      const tq_vector<double> coords = ParseNumberList(Attr(element, u"coords"), SIZE_MAX);
+      if (coords.size() < 8) break;
+      ISmartPtr<Graphics::IRegion> region = ISmartPtr<Graphics::IRegion>::Adopt(CApp::Instance()->GetFactory()->CreateRegion().Detach());
+      tq_array<tq_quad>& quads = region->GetQuads();
+      for (size_t i = 0; i + 8 <= coords.size(); i += 8) {
+        tq_quad quad;
+        for (uint32_t k = 0; k < 4; ++k) quad.p[k] = tq_point{coords[i + 2 * k], coords[i + 2 * k + 1]};
+        quads.Append(quad);
+      }
+      As<ITextMarkup>(annot)->SetQuadPoints(region.Get());
       break;
     }
     case KCaret:
       if (const tq_vector<double> rd = ParseNumberList(Attr(element, u"fringe"), 4); !rd.empty()) {
         tq_vector<double> four(4, 0.0);
         std::copy(rd.begin(), rd.end(), four.begin());
-        a->Set("RD", NumberArray(factory, four));
+        As<ICaret>(annot)->SetRD(four[0], four[1], four[2], four[3]);
       }
       break;
-    case KStamp:
+    case KStamp: {
+      auto* stamp = As<IStamp>(annot);
       // A name outside the standard stamps is kept as it is, with its appearance.
-      name(u"icon", "Name");
+      if (const char16_t* icon = Attr(element, u"icon")) {
+        const int32_t code = StampNameCode(Narrow(icon).c_str());
+        if (code)
+          stamp->SetStamp(code);
+        else
+          stamp->SetStampName(icon);
+      }
       ImportAppearance(element, a);
       break;
+    }
     case KInk: {
-      ReadBorder(element, a, false);
+      auto* ink = As<IInkEx>(annot);
+      ReadBorderOf(element, ink, false);
       XML::Node* list = Child(element, u"inklist");
       if (!list) break;
-      IArray* strokes = factory->CreateArray(false);
       for (XML::Node* gesture = list->GetFirstChild(); gesture; gesture = gesture->GetNextSibling()) {
-        if (gesture->GetType() != XML::XmlElement) continue;
-        tq_vector<double> points = ParseNumberList(ElementText(gesture), SIZE_MAX);
-        if (points.size() % 2) points.pop_back();
-        if (!points.empty()) strokes->Add(NumberArray(factory, points));
+        if (gesture->GetType() != XML::XmlElement || !gesture->GetFirstChild()) continue;
+        const tq_vector<double> numbers = ParseNumberList(ElementText(gesture), SIZE_MAX);
+        tq_vector<tq_point> points;
+        for (size_t i = 0; i + 1 < numbers.size(); i += 2) points.push_back(tq_point{numbers[i], numbers[i + 1]});
+        if (!points.empty()) ink->AddStroke(points.data(), static_cast<uint32_t>(points.size()));
       }
-      if (strokes->GetCount()) a->Set("InkList", strokes);
       break;
     }
     case KFileAttachment: {
-      name(u"icon", "Name");
+      auto* attachment = As<IAttachment>(annot);
+      if (const char16_t* icon = Attr(element, u"icon"))
+        attachment->SetIcon(AttachmentIconCode(Narrow(icon).c_str()));
       XML::Node* data = Child(element, u"data");
       if (!data) break;
+      IObjectFactory* factory = a->GetObjectFactory();
       IDictionary* fs = factory->CreateDictionary(nullptr, false);
+      factory->CreateReference(fs);
       SetName(fs, "Type", "Filespec");
-      if (const char16_t* file = Attr(element, u"file")) {
-        SetText(fs, "F", file);
-        SetText(fs, "UF", file);
-      }
+      ISmartPtr<CFileRef> file = GetOrCreateFileRef(fs);
+      if (const char16_t* name = Attr(element, u"file")) file->SetFileName(name);
       if (ISmartPtr<CMemoryStream> bytes = ReadData(data)) {
-        IStreamObject* embedded = factory->CreateStream(nullptr, ISmartPtr<IStream>(bytes.Get()), false);
-        SetName(embedded, "Type", "EmbeddedFile");
-        if (const char16_t* mime = Attr(element, u"mimetype")) SetName(embedded, "Subtype", Narrow(mime));
-        IDictionary* ef = factory->CreateDictionary(nullptr, false);
-        ef->Set("F", factory->CreateReference(embedded));
-        fs->Set("EF", ef);
+        file->SetData(bytes.Get(), true);
+        if (const char16_t* mime = Attr(element, u"mimetype")) file->SetSubtype(mime);
       }
-      a->Set("FS", factory->CreateReference(fs));
+      attachment->SetFile(file.Get());
       break;
     }
     case KSound:
+      if (const char16_t* icon = Attr(element, u"icon")) As<ISound>(annot)->SetIconName(icon);
       // Sound samples need the sound stream support, which this engine does not have yet.
       ThrowEngineError(ErrorNotImplemented);
     default:
@@ -1187,26 +1252,36 @@ const char16_t* ElementText(XML::Node* element) {
 }
 
 void ExportXfdfAnnot(XML::Node* element, uint32_t kind, IDictionary* annotation, uint32_t flags) {
-  ExportCommon(element, kind, annotation);
-  ExportKind(element, kind, annotation, flags);
+  IAnnot* annot = CreateAnnotObject(annotation, 0);
+  if (!annot) return;
+  ExportCommon(element, kind, annot);
+  ExportKind(element, kind, annot, annotation, flags);
 }
 
 bool ParseXfdfAnnot(XML::Node* element, uint32_t kind, IObjectFactory* factory, ParsedXfdfAnnot& parsed) {
   if (!SubtypeOf(kind) || kind == KPopup) return false;
   IDictionary* annotation = NewAnnotation(factory, kind);
-  ImportCommon(element, kind, annotation);
-  ImportKind(element, kind, annotation);
-  if (XML::Node* popupElement = Child(element, u"popup")) {
-    IDictionary* popup = NewAnnotation(factory, KPopup);
-    ImportCommon(popupElement, KPopup, popup);
-    const char16_t* open = Attr(popupElement, u"open");
-    popup->Set("Open", factory->CreateBoolean(open && std::u16string_view(open) == u"yes", false, false));
-    parsed.popup = popup;
-    if (kind != KFreeText)
-      if (XML::Node* rich = Child(element, u"contents-richtext"))
-        SetText(annotation, "RC", ElementText(rich));
-  }
   parsed.annotation = annotation;
+  // An error of one setter ends the reading of the element; the annotation keeps what was read
+  // before it.
+  try {
+    IAnnot* annot = CreateAnnotObject(annotation, kind);
+    if (!annot) ThrowEngineError(ErrorInvalidParam);
+    ImportCommon(element, kind, annot);
+    ImportKind(element, kind, annot, annotation);
+    if (XML::Node* popupElement = Child(element, u"popup")) {
+      IDictionary* popup = NewAnnotation(factory, KPopup);
+      popup->Set("Parent", factory->CreateReference(annotation));
+      parsed.popup = popup;
+      auto* popupObject = dynamic_cast<IPopup*>(CreateAnnotObject(popup, KPopup));
+      if (!popupObject) ThrowEngineError(ErrorInvalidParam);
+      ImportCommon(popupElement, KPopup, popupObject);
+      const char16_t* open = Attr(popupElement, u"open");
+      popupObject->SetOpen(open && std::u16string_view(open) == u"yes");
+      if (kind != KFreeText) ReadRichText(Child(element, u"contents-richtext"), annot);
+    }
+  } catch (const IException&) {
+  }
   return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The XFDF element of one annotation: the attributes and children every kind shares, the
-// popup, the appearance dictionary written as Base64 XML, and the attributes of each kind.
-// Reading builds the annotation apart from any page; it joins its page only once the element
-// was read whole.
+// popup, the appearance dictionary written as Base64 XML, and the attributes of each kind, all
+// through the annotation classes. Reading builds the annotation apart from any page, as far as
+// the class takes the element's values (a refused value ends the reading of that element); it
+// joins its page afterwards.
 
 #include <cstdint>
 

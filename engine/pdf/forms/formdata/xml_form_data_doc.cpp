@@ -1,6 +1,7 @@
 #include "engine/pdf/forms/formdata/xml_form_data_doc.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "engine/foundation/errors.h"
@@ -133,23 +134,46 @@ void CXmlFormDataDoc::SaveXfdf(IStream* stream) {
 void CXmlFormDataDoc::LoadXfdf(IStream* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
   // The XML reader closes what a cut text leaves open; a text cut short must not be applied as
-  // far as it goes, so the root has to end the text.
+  // far as it goes, so the root has to end the text. The text may be UTF-8 or UTF-16 in either
+  // byte order (told by its byte-order mark or its first "<").
   const uint64_t size = stream->GetSize();
-  char tail[64];
-  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size, sizeof(tail)));
-  stream->Seek(size - count, SeekFromStart);
-  uint32_t got = 0;
-  while (got < count) {
-    const uint32_t n = stream->Read(tail + got, count - got);
-    if (n == 0) break;
-    got += n;
+  auto readAt = [&](uint64_t offset, uint8_t* buffer, uint32_t count) {
+    stream->Seek(offset, SeekFromStart);
+    uint32_t got = 0;
+    while (got < count) {
+      const uint32_t n = stream->Read(buffer + got, count - got);
+      if (n == 0) break;
+      got += n;
+    }
+    return got;
+  };
+  uint8_t head[2] = {0, 0};
+  const uint32_t headCount = readAt(0, head, 2);
+  int wide = 0;  // 0 bytes, 1 UTF-16LE, 2 UTF-16BE
+  if (headCount == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == '<' && head[1] == 0)))
+    wide = 1;
+  else if (headCount == 2 && ((head[0] == 0xFE && head[1] == 0xFF) || (head[0] == 0 && head[1] == '<')))
+    wide = 2;
+  uint8_t tail[128];
+  uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size, sizeof(tail)));
+  if (wide) count &= ~1u;
+  const uint32_t got = readAt(size - count, tail, count);
+  std::string end;
+  if (!wide) {
+    end.assign(reinterpret_cast<const char*>(tail), got);
+  } else {
+    for (uint32_t i = 0; i + 1 < got; i += 2) {
+      const uint16_t unit = wide == 1 ? static_cast<uint16_t>(tail[i] | tail[i + 1] << 8)
+                                      : static_cast<uint16_t>(tail[i] << 8 | tail[i + 1]);
+      end.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
   }
-  std::string_view end(tail, got);
   while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' ||
                           end.back() == '\n' || end.back() == '\0'))
-    end.remove_suffix(1);
-  if (!(end.size() >= 7 && end.substr(end.size() - 7) == "</xfdf>") &&
-      !(end.size() >= 2 && end.substr(end.size() - 2) == "/>"))
+    end.pop_back();
+  const std::string_view text(end);
+  if (!(text.size() >= 7 && text.substr(text.size() - 7) == "</xfdf>") &&
+      !(text.size() >= 2 && text.substr(text.size() - 2) == "/>"))
     ThrowEngineError(ErrorInvalidFormat);
   stream->Rewind();
   XML::Document::Load(stream, false);
@@ -223,7 +247,12 @@ void CXmlFormDataDoc::ExportAnnotation(IDictionary* annotation, uint32_t page, u
   if (!name) return;
   XML::Node* element = m_target->AppendChild(name, XML::XmlElement);
   element->SetAttributeInt(u"page", static_cast<int32_t>(page));
-  ExportXfdfAnnot(element, kind, annotation, flags);
+  // A damaged annotation is left out; the others are written.
+  try {
+    ExportXfdfAnnot(element, kind, annotation, flags);
+  } catch (const IException&) {
+    m_target->RemoveChild(element);
+  }
 }
 
 namespace {
@@ -314,7 +343,7 @@ void CXmlFormDataDoc::ImportForm(CFormFields* form, uint32_t flags) {
       const int64_t page = ParseXfdfPage(child->GetAttribute(u"page"));
       if (page < 0 || page >= count) continue;
       ParsedXfdfAnnot parsed;
-      // An element that cannot be read is given up; the others go on.
+      // An element is read as far as its values can be set; the others go on.
       try {
         if (ParseXfdfAnnot(child, kind, factory, parsed)) {
           parsed.page = static_cast<uint32_t>(page);
