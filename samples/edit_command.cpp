@@ -80,8 +80,8 @@ void ForEachPage(PDF::CDoc& doc, const PageSpan& span, F&& apply) {
   const uint32_t count = tree->GetCount();
   const uint32_t last = span.last == 0 ? count : span.last;
   if (span.first > count || last > count) {
-    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", span.first > count ? span.first : last,
-                 count);
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n",
+                 span.first > count ? span.first : last, count);
     ThrowEngineError(ErrorOutOfRange);
   }
   for (uint32_t number = span.first; number <= last; ++number) {

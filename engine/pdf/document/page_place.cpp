@@ -332,7 +332,8 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
                                (box.y + box.height / 2) - (placed.y + placed.height / 2)),
                      true);
 
-  if (!page->GetResolved("Contents") && (!m_content || m_content->GetOperators()->Count() == 0)) underlay = true;
+  if (!page->GetResolved("Contents") && (!m_content || m_content->GetOperators()->Count() == 0))
+    underlay = true;
 
   IResources* resources = GetResources(true, true);
   Content::CContentStream* parsed = m_content.Get();
