@@ -301,7 +301,6 @@ CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
-int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
