@@ -144,7 +144,8 @@ class IPageEx : public IPage {
   virtual IXOFormEx* MakeFormXObject(IDOMService* target, bool reuse) = 0;
   virtual bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) = 0;
   virtual bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) = 0;
-  virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
+  virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay,
+                                int32_t mode) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
 
  protected:
