@@ -291,16 +291,8 @@ CDocPart* CPage::GetDocPart() {
   return GetDocPartObject(part).Detach();
 }
 bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
-IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
-void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
@@ -309,9 +301,7 @@ CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
-int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
   IStreamObject* stream = GetDictionary()->GetStream("Metadata");
@@ -493,14 +483,7 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
   if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
   context->WalkPage(page, true);
 }
-IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
 
 // ---- rich content ----
 
