@@ -290,7 +290,6 @@ CDocPart* CPage::GetDocPart() {
   if (!part) return nullptr;
   return GetDocPartObject(part).Detach();
 }
-bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
 IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
   ThrowEngineError(ErrorNotImplemented);
@@ -298,17 +297,11 @@ IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
 void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
-IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
-IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::CreateThumbnail(uint32_t, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
-void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }

@@ -510,7 +510,6 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"font without a name", [&] { doc.props->CreateFontByName(nullptr, 400, false, 0, false); },
        ErrorInvalidParam},
       {"font of nothing", [&] { doc.props->CreateFont(nullptr, 0); }, ErrorInvalidParam},
-      {"images", [&] { doc.props->GetImages(false); }, ErrorNotImplemented},
       {"page import", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorNotImplemented},
       {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
       {"EMF", [&] { doc.props->ImportEMF(data.Get(), 96, 0); }, ErrorNotImplemented},
@@ -520,7 +519,6 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"font by name", [&] { doc.props->CreateFontByName(u"Helvetica", 400, false, 5, false); },
        ErrorNotImplemented},
       {"font program", [&] { doc.props->CreateFont(data.Get(), 0); }, ErrorNotImplemented},
-      {"fonts", [&] { doc.props->GetFonts(false); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
