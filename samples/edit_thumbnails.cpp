@@ -11,9 +11,9 @@
 namespace TQ {
 namespace Sample {
 
-bool AddThumbnails(PDF::CDom& dom, uint32_t maxWidth, uint32_t maxHeight) {
+int32_t AddThumbnails(PDF::CDom& dom, uint32_t maxWidth, uint32_t maxHeight) {
   const auto& pages = dom.GetDocProps()->GetPageTree()->GetPageDictionaries();
-  bool complete = true;
+  int32_t first = 0;
   for (size_t i = 0; i < pages.size(); ++i) {
     try {
       ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(pages[i]);
@@ -22,10 +22,10 @@ bool AddThumbnails(PDF::CDom& dom, uint32_t maxWidth, uint32_t maxHeight) {
       page->Compact(1);
     } catch (const IException& e) {
       std::fprintf(stderr, "orvane: page %zu: no thumbnail: %s\n", i + 1, EngineErrorText(e.GetCode()));
-      complete = false;
+      if (!first) first = e.GetCode();
     }
   }
-  return complete;
+  return first;
 }
 
 }  // namespace Sample

@@ -10,8 +10,9 @@ class CDom;
 }
 namespace Sample {
 
-// A page that fails is named on stderr and the others still get theirs; false when one failed.
-bool AddThumbnails(PDF::CDom& dom, uint32_t maxWidth, uint32_t maxHeight);
+// A page that fails is named on stderr and the others still get theirs. The engine error of the
+// first page that failed, 0 when none did.
+int32_t AddThumbnails(PDF::CDom& dom, uint32_t maxWidth, uint32_t maxHeight);
 
 }  // namespace Sample
 }  // namespace TQ

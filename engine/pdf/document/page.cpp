@@ -290,21 +290,13 @@ CDocPart* CPage::GetDocPart() {
   if (!part) return nullptr;
   return GetDocPartObject(part).Detach();
 }
-IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
-IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
+IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
 CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
   IStreamObject* stream = GetDictionary()->GetStream("Metadata");
@@ -486,14 +478,7 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
   if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
   context->WalkPage(page, true);
 }
-IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
 
 // ---- rich content ----
 
