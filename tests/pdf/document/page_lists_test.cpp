@@ -465,7 +465,8 @@ TEST(PageLists, ThumbnailsFitTheMaximumAndLookLikePdftoppmScaledAlike) {
 
 TEST(PageLists, APageWithoutExtentGetsNoThumbnail) {
   // An empty media box counts as none, so the crop box is what leaves the page without extent.
-  const char* boxes[] = {"[0 0 0 100]", "[0 0 100 0]", "[5 5 5 5]"};
+  // A page narrower than a pixel at the size asked has no picture either.
+  const char* boxes[] = {"[0 0 0 100]", "[0 0 100 0]", "[5 5 5 5]", "[0 0 0.0001 100]"};
   for (const char* box : boxes) {
     SCOPED_TRACE(box);
     std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
