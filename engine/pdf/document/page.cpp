@@ -290,12 +290,10 @@ CDocPart* CPage::GetDocPart() {
   if (!part) return nullptr;
   return GetDocPartObject(part).Detach();
 }
-IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
-int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {

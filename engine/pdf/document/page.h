@@ -23,6 +23,7 @@ class IDrawingContext;
 namespace Content {
 class IRichContent;
 class IRichContentEx;
+class IRichObject;
 class IAutoText;
 }  // namespace Content
 namespace OGC {
@@ -112,7 +113,7 @@ class IPage : public IRefObject {
   virtual CActions* CreateActions(uint32_t triggers) = 0;
   // Refreshes the page's auto-text blocks from `source`, or from the document's values for null.
   virtual void UpdateAutoText(::TQ::Content::IAutoText* source) = 0;
-  virtual int32_t PlaceRichObject(IRefObject* object) = 0;
+  virtual int32_t PlaceRichObject(::TQ::Content::IRichObject* group) = 0;
   virtual void ConvertTextToOutlines(uint32_t options) = 0;
   virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
   virtual bool FlattenLayers(IRefObject* flattener) = 0;
@@ -271,7 +272,9 @@ class CPage final : public CDocObjectT<IPageEx> {
   void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) override;
   CActions* CreateActions(uint32_t triggers) override;
   void UpdateAutoText(::TQ::Content::IAutoText* source) override;
-  int32_t PlaceRichObject(IRefObject* object) override;
+  // A group of a rich content written into a new form, which is placed over the page's content;
+  // 1 when placed, 0 when the group is being written already.
+  int32_t PlaceRichObject(::TQ::Content::IRichObject* group) override;
   void ConvertTextToOutlines(uint32_t options) override;
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;
