@@ -443,6 +443,12 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
     underlay = true;
 
   IResources* resources = GetResources(true, true);
+  // Content that was not read whole is never written back: the streams take the new ones beside
+  // them instead.
+  if (m_content && !m_content->IsValid()) {
+    if (m_content->IsModified()) ThrowEngineError(ErrorInvalidUse);
+    m_content = nullptr;
+  }
   Content::CContentStream* parsed = m_content.Get();
   Content::CContentImporter operators(parsed);
   if (!underlay) operators.AddOp_Q();
