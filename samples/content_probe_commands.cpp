@@ -6,10 +6,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
-#include "engine/pdf/content/graphics/content_analyzer.h"
 #include "engine/pdf/content/xobjects/image_lists.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_lists.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -55,10 +55,12 @@ int ForEachPage(const char* path, Probe probe) {
 
 int RunPictures(int argc, char** argv) {
   if (argc != 3) return kUsageError;
-  return ForEachPage(argv[2], [](uint32_t number, PDF::IDictionary* dictionary, PDF::CPage* page) {
-    ISmartPtr<PDF::CImages> images = PDF::CImages::ForPage(dictionary, false);
+  return ForEachPage(argv[2], [](uint32_t number, PDF::IDictionary*, PDF::CPage* page) {
+    ISmartPtr<PDF::CImages> images = ISmartPtr<PDF::CImages>::Adopt(
+        static_cast<PDF::CImages*>(static_cast<PDF::IImages*>(page->GetImages(nullptr, false))));
     ISmartPtr<PDF::CContentPictures> pictures =
-        PDF::CollectPictures(page->GetContentStream(), page->GetResources(false, false), false);
+        ISmartPtr<PDF::CContentPictures>::Adopt(static_cast<PDF::CContentPictures*>(
+            static_cast<PDF::IPictures*>(page->GetPictures(PDF::PictureOptions{}))));
     std::printf("{\"page\": %u, \"images\": [", number);
     for (uint32_t i = 0; i < images->GetCount(); ++i)
       std::printf("%s%u", i ? ", " : "", images->GetStreamAt(i)->GetObjNum());
@@ -86,12 +88,8 @@ int RunBBox(int argc, char** argv) {
     return kUsageError;
   }
   return ForEachPage(argv[2], [flags](uint32_t number, PDF::IDictionary*, PDF::CPage* page) {
-    tq_rect crop;
-    page->GetPageBox(crop);
-    auto analyser = MakeRef<PDF::CAnalizeState>(page->GetResources(false, false), flags);
-    analyser->Analyze(page->GetContentStream(), crop);
     tq_rect box;
-    const bool painted = analyser->GetBBox(box);
+    const bool painted = page->GetContentBBox(box, flags);
     std::printf("{\"page\": %u, \"painted\": %s, \"bbox\": [%.4f, %.4f, %.4f, %.4f]}\n", number,
                 painted ? "true" : "false", painted ? box.x : 0, painted ? box.y : 0,
                 painted ? box.x + box.width : 0, painted ? box.y + box.height : 0);

@@ -25,6 +25,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "samples/arguments.h"
+#include "samples/edit_thumbnails.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -186,6 +187,27 @@ class CRotateOp final : public IEditOp {
   int32_t m_angle;
 };
 
+// --thumbnails W H: every page gets a thumbnail of at most W by H pixels; below 10 removes them.
+class CThumbnailsOp final : public IEditOp {
+ public:
+  CThumbnailsOp(uint32_t width, uint32_t height) : m_width(width), m_height(height) {}
+
+  void Apply(PDF::CDoc& doc) override {
+    if (const int32_t error = AddThumbnails(doc.GetDom(), m_width, m_height)) ThrowEngineError(error);
+  }
+
+  static std::unique_ptr<IEditOp> Parse(char** args, int available, int& used) {
+    if (available < 3) return nullptr;
+    const std::optional<uint32_t> width = ParseNumber(args[1]), height = ParseNumber(args[2]);
+    if (!width || !height) return nullptr;
+    used = 3;
+    return std::make_unique<CThumbnailsOp>(*width, *height);
+  }
+
+ private:
+  uint32_t m_width, m_height;
+};
+
 struct EditOpEntry {
   const char* option;
   ParseEditOp parse;
@@ -196,6 +218,7 @@ const EditOpEntry kEditOps[] = {
     {"--place", &CPlaceOp::Parse},
     {"--scale", &CScaleOp::Parse},
     {"--rotate-content", &CRotateOp::Parse},
+    {"--thumbnails", &CThumbnailsOp::Parse},
 };
 
 }  // namespace

@@ -145,6 +145,7 @@ int Usage() {
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay], --scale PAGES FX FY,\n"
                "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
+               "       orvane edit IN OUT --thumbnails W H (every page's thumbnail at most W by H pixels)\n"
                "       orvane rich FILE [--pages A-B] [--password PW]\n"
                "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "engine/content/rich_content.h"
 #include "engine/documents/image_document.h"
@@ -26,6 +27,7 @@
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resource_cloner.h"
+#include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
@@ -442,7 +444,19 @@ ISmartPtr<CFont> CDocProps::CreateFont(IStream* stream, uint32_t options) {
   return ISmartPtr<CFont>(font);
 }
 
-ISmartPtr<IRefObject> CDocProps::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CDocProps::GetFonts(bool withAnnotations) {
+  // One walk over the pages and then the form's default resources: a font both use is listed
+  // once, where the pages reach it.
+  const tq_vector<IDictionary*>& pages = GetPageTree()->GetPageDictionaries();
+  ISmartPtr<CFonts> fonts = MakeRef<CFonts>();
+  {
+    CResourceWalker walker(fonts.Get(), 63);
+    walker.WalkPages(std::span<IDictionary* const>(pages.data(), pages.size()), withAnnotations);
+    IDictionary* form = GetCatalog()->GetDictionary("AcroForm");
+    if (IDictionary* defaults = form ? form->GetDictionary("DR") : nullptr) walker.WalkResources(defaults);
+  }
+  return ISmartPtr<IRefObject>(static_cast<IFonts*>(fonts.Get()));
+}
 
 ISmartPtr<IRefObject> CDocProps::CreateFileSpec() {
   IObjectFactory* factory = GetCatalog()->GetObjectFactory();

@@ -24,7 +24,7 @@ namespace Content {
 class IRichContent;
 class IRichContentEx;
 class IRichObject;
-class IAutoTextSource;
+class IAutoText;
 }  // namespace Content
 namespace OGC {
 class CMapFrames;
@@ -111,7 +111,8 @@ class IPage : public IRefObject {
   virtual IRefObject* GetFonts(bool includeAnnots) = 0;
   virtual void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) = 0;
   virtual CActions* CreateActions(uint32_t triggers) = 0;
-  virtual void UpdateAutoText(::TQ::Content::IAutoTextSource* source) = 0;
+  // Refreshes the page's auto-text blocks from `source`, or from the document's values for null.
+  virtual void UpdateAutoText(::TQ::Content::IAutoText* source) = 0;
   virtual int32_t PlaceRichObject(::TQ::Content::IRichObject* group) = 0;
   virtual void ConvertTextToOutlines(uint32_t options) = 0;
   virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
@@ -270,7 +271,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   IRefObject* GetFonts(bool includeAnnots) override;
   void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) override;
   CActions* CreateActions(uint32_t triggers) override;
-  void UpdateAutoText(::TQ::Content::IAutoTextSource* source) override;
+  void UpdateAutoText(::TQ::Content::IAutoText* source) override;
   // A group of a rich content written into a new form, which is placed over the page's content;
   // 1 when placed, 0 when the group is being written already.
   int32_t PlaceRichObject(::TQ::Content::IRichObject* group) override;

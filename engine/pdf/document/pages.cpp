@@ -636,7 +636,6 @@ bool CPages::IsLabelRangeStart(IPage* page) {
   CLabelsTree* labels = index < 0 ? nullptr : GetLabelsTree();
   return labels && labels->GetRangeStart(index) == index;
 }
-IRefObject* CPages::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPages::GetFonts(bool includeAnnots) {
   // Created with the caller's reference; every page's resources, forms and (on request) the
   // appearances of its annotations report their fonts once.

@@ -524,7 +524,6 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"font without a name", [&] { doc.props->CreateFontByName(nullptr, 400, false, 0, false); },
        ErrorInvalidParam},
       {"font of nothing", [&] { doc.props->CreateFont(nullptr, 0); }, ErrorInvalidParam},
-      {"images", [&] { doc.props->GetImages(false); }, ErrorNotImplemented},
       {"page of nothing", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorInvalidParam},
       {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
       {"EMF of nothing", [&] { doc.props->ImportEMF(nullptr, 96, 0); }, ErrorInvalidParam},
@@ -534,7 +533,6 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
       {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
       {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
-      {"fonts", [&] { doc.props->GetFonts(false); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
