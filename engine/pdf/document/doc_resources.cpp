@@ -18,7 +18,6 @@
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/streams/stream_access.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -26,14 +25,12 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
-#include "engine/pdf/content/resources/resource_cloner.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
-#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/filters/filter.h"
@@ -119,65 +116,6 @@ uint64_t FlateSize(IStream* rows) {
   rows->Seek(0, SeekFromStart);
   flate->Encode(rows, out.Get());
   return out->GetSize();
-}
-
-// The page as a new form XObject of `target`: the page's content streams one after another, a
-// line feed between two, so that no token runs across a boundary; its visible box; its
-// resources copied into the target; and, for a rotated or scaled page, the matrix that shows the
-// form as the page is seen.
-CXOForm* PageToForm(CPage* page, IDOMService* target) {
-  page->Flush();
-  IDictionary* dictionary = page->GetDictionary();
-  // Large content spills to a scratch file rather than memory.
-  ISmartPtr<IStream> data(CSmartStream::CreateScratch());
-  auto append = [&](IStreamObject* content) {
-    if (!content) return;
-    if (data->GetSize()) data->Write("\n", 1);
-    ISmartPtr<IStream> decoded = data;
-    content->GetDecodedData(decoded, false);
-    // A stream without filters hands out its own data instead of writing into ours.
-    if (decoded && decoded.Get() != data.Get()) {
-      decoded->Rewind();
-      decoded->CopyTo(data.Get(), decoded->GetSize());
-    }
-  };
-  IObject* contents = dictionary->GetResolved("Contents");
-  if (contents && contents->GetType() == ObjectStream) {
-    append(static_cast<IStreamObject*>(contents));
-  } else if (contents && contents->GetType() == ObjectArray) {
-    auto* streams = static_cast<IArray*>(contents);
-    for (uint32_t i = 0, n = streams->GetCount(); i < n; ++i) append(streams->GetStreamAt(i));
-  }
-  tq_rect box;
-  page->GetPageBox(box);
-  CXOForm* form = CreateFormXObject(target, box);
-  IStreamObject* stream = form->GetStream();
-  data->Rewind();
-  CreateFlateStream(target, data.Get(), stream);
-  IObjectFactory* factory = stream->GetObjectFactory();
-  int32_t rotation = page->GetRotate() % 360;
-  if (rotation < 0) rotation += 360;
-  const double unit = page->GetUserUnit();
-  if (rotation != 0 || unit != 1) {
-    const bool sideways = rotation == 90 || rotation == 270;
-    const double width = (sideways ? box.height : box.width) * unit;
-    const double height = (sideways ? box.width : box.height) * unit;
-    tq_matrix matrix = tq_matrix::MakeTranslate(-(box.x + box.width / 2), -(box.y + box.height / 2));
-    matrix.Scale(unit, unit, true);
-    matrix.Rotate(-rotation, true);
-    matrix.Translate(width / 2, height / 2, true);
-    double values[6];
-    matrix.GetValues(values);
-    IArray* array = factory->CreateArray(false);
-    for (double value : values) array->Add(factory->CreateNumeric(value, true, false));
-    stream->Set("Matrix", array);
-  }
-  if (auto* resources =
-          static_cast<IDictionary*>(FindInheritedEntry(dictionary, "Resources", ObjectDictionary))) {
-    CResourceCloner cloner(factory);
-    if (IDictionary* copy = cloner.CloneResourcesInto(resources, stream)) stream->Set("Resources", copy);
-  }
-  return form;
 }
 
 }  // namespace
@@ -373,8 +311,8 @@ ISmartPtr<IRefObject> CDocProps::ImportPage(IBaseDocument* document, uint32_t pa
   if (!pages || pages->GetCount() == 0) ThrowEngineError(ErrorInvalidFormat);
   CPage* page = CPage::FromDictionary(pages->GetPageDictionaries()[0]);
   if (!page) ThrowEngineError(ErrorInvalidFormat);
-  CXOForm* form = PageToForm(page, GetTrailer()->GetDOM());
-  return ISmartPtr<IRefObject>(form->AsRefObject());
+  ISmartPtr<IXOFormEx> form = ISmartPtr<IXOFormEx>::Adopt(page->MakeFormXObject(GetTrailer()->GetDOM(), false));
+  return ISmartPtr<IRefObject>(static_cast<IRefObject*>(form.Get()));
 }
 
 ISmartPtr<IRefObject> CDocProps::CreateFormFromRichContent(::TQ::Content::IRichContent* content) {

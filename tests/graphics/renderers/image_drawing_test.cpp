@@ -569,10 +569,10 @@ TEST(ImageDrawingTest, HugeOneBitMaskDrawnSmallIsPainted) {
     EXPECT_LT(seconds, 20 * Testing::kSanitizerSlowdown);
     EXPECT_EQ(page.status & (DrawStatusImage | DrawStatusMask), 0u);
     // The square spans 166.7 to 233.3 on both axes.
-    for (const auto [x, y] : {std::pair{170, 170}, {200, 200}, {230, 175}, {175, 230}}) {
+    for (const auto& [x, y] : {std::pair{170, 170}, {200, 200}, {230, 175}, {175, 230}}) {
       EXPECT_LT(page.At(x, y).g, 30) << x << "," << y;
     }
-    for (const auto [x, y] : {std::pair{110, 110}, {162, 200}, {200, 238}, {290, 290}, {50, 50}}) {
+    for (const auto& [x, y] : {std::pair{110, 110}, {162, 200}, {200, 238}, {290, 290}, {50, 50}}) {
       EXPECT_GT(page.At(x, y).g, 225) << x << "," << y;
     }
   }
