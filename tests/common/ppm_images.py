@@ -9,11 +9,14 @@ def read_ppm(path):
         data = f.read()
     fields, at = [], 0
     while len(fields) < 4:
-        while data[at:at + 1].isspace():
+        while at < len(data) and data[at:at + 1].isspace():
             at += 1
         end = at
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
+        if end == at:
+            # An empty or cut-off file (a renderer that failed, a full disk) has no image.
+            raise ValueError("%s: not a whole PPM header" % path)
         fields.append(data[at:end])
         at = end
     return int(fields[1]), int(fields[2]), data[at + 1:]
