@@ -74,7 +74,7 @@ void RequireLiteral(const Node* node) {
   if (!ok) ThrowEngineError(ErrorInvalidFormat);
 }
 
-enum class OutputForm { Utf16LE, Utf16BE, Charset };
+enum class OutputForm { Utf16LE, Utf16BE, Utf8, Charset };
 
 OutputForm FormOf(const AString& charset) {
   auto is = [&charset](const char* name) {
@@ -83,7 +83,39 @@ OutputForm FormOf(const AString& charset) {
   };
   if (is("UTF-16") || is("UTF-16LE") || is("UTF16")) return OutputForm::Utf16LE;
   if (is("UTF-16BE")) return OutputForm::Utf16BE;
+  if (is("UTF-8") || is("UTF8")) return OutputForm::Utf8;
   return OutputForm::Charset;
+}
+
+// UTF-16 units as UTF-8 after what `out` holds, as the character-set converter writes them;
+// false for a unit of a broken surrogate pair, which has no code in UTF-8.
+bool EncodeUtf8(const char16_t* units, size_t count, std::string& out) {
+  const size_t start = out.size();
+  // Three bytes a unit at most (a pair of units takes four).
+  out.resize(start + count * 3);
+  char* o = out.data() + start;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t c = units[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || c >= 0xE000) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      if (c >= 0xDC00 || i + 1 >= count || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000) return false;
+      const uint32_t p = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      *o++ = static_cast<char>(0xF0 | (p >> 18));
+      *o++ = static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (p & 0x3F));
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return true;
 }
 
 }  // namespace
@@ -401,6 +433,10 @@ void Document::ConvertOutput(IStream* stream, uint64_t start, bool bom) {
         out.push_back(static_cast<char>(c >> 8));
         out.push_back(static_cast<char>(c & 0xFF));
       }
+      break;
+    case OutputForm::Utf8:
+      if (bom) out = "\xEF\xBB\xBF";
+      if (!EncodeUtf8(units.data(), units.size(), out)) ThrowEngineError(ErrorInvalidFormat);
       break;
     case OutputForm::Charset: {
       std::string encoded;

@@ -188,9 +188,8 @@ WString CInvoiceStream::QualifiedName(const char16_t* localName, Namespace ns) c
   return m_prefixes[ns] + localName;
 }
 
-XML::Node* CInvoiceStream::FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
-                                     uint32_t index) {
-  if (ns < NsRsm || ns > NsQdt || !parent) return nullptr;
+XML::Node* CInvoiceStream::FindSibling(XML::Node* from, const char16_t* localName, Namespace ns) {
+  if (ns < NsRsm || ns > NsQdt) return nullptr;
   // Compared as prefix and local name in place: lookups run for every row of every check.
   const WString& prefix = m_prefixes[ns];
   const size_t localLength = std::char_traits<char16_t>::length(localName);
@@ -200,14 +199,22 @@ XML::Node* CInvoiceStream::FindChild(XML::Node* parent, const char16_t* localNam
       return false;
     return std::char_traits<char16_t>::compare(name + prefix.size(), localName, localLength + 1) == 0;
   };
+  for (XML::Node* c = from; c; c = c->GetNextSibling())
+    if (c->GetType() == XML::XmlElement && matches(c->GetName())) return c;
+  return nullptr;
+}
+
+XML::Node* CInvoiceStream::FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
+                                     uint32_t index) {
+  if (ns < NsRsm || ns > NsQdt || !parent) return nullptr;
   uint32_t seen = 0;
-  for (XML::Node* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
-    if (c->GetType() != XML::XmlElement || !matches(c->GetName())) continue;
+  for (XML::Node* c = FindSibling(parent->GetFirstChild(), localName, ns); c;
+       c = FindSibling(c->GetNextSibling(), localName, ns)) {
     if (seen++ == index) return c;
   }
   if (!create) return nullptr;
   if (index != seen) ThrowEngineError(ErrorInvalidUse);
-  return parent->AppendChild((prefix + localName).c_str(), XML::XmlElement);
+  return parent->AppendChild((m_prefixes[ns] + localName).c_str(), XML::XmlElement);
 }
 
 CElement* CInvoiceStream::ElementOf(XML::Node* node, const ElementClass* cls) {
@@ -317,10 +324,9 @@ void CInvoiceStream::CheckRow(XML::Node* parent, const ChildRow& row, uint8_t va
         ElementOf(node, row.cls)->Validate(flags);
         break;
       }
-      for (uint32_t i = 0;; ++i) {
+      // Each item in turn from the first, without counting from the start again.
+      for (XML::Node* child = node; child; child = FindSibling(child->GetNextSibling(), row.name, row.ns)) {
         if (!parent->GetParent()) ThrowEngineError(ErrorInvalidUse);
-        XML::Node* child = FindChild(parent, row.name, row.ns, false, i);
-        if (!child) break;
         ElementOf(child, row.cls)->Validate(flags);
       }
       break;
@@ -415,19 +421,16 @@ void CInvoiceStream::ValidateSchema() {
     return;
   }
   const uint8_t* bytes = memory->GetBuffer(count, 0);
-  // One validator a thread, kept between invoices.
-  thread_local XML::CKeptValidator kept;
-  XML::IXmlValidator* validator = kept.Get();
-  if (!validator) {
-    m_schemaValid = false;
-    return;
-  }
-  const XML::CCallbackScope callback(validator, this);
   // Our four schema files are the package's and never change: compiled once a process.
-  validator->SetGrammarKey(u"tq-zugferd:");
-  for (const auto& row : kSchemas) validator->AddSchema(row[0], row[1]);
+  static const XML::CSchemaSet::Locations kLocations = [] {
+    XML::CSchemaSet::Locations locations;
+    for (const auto& row : kSchemas) locations.emplace_back(row[0], row[1]);
+    return locations;
+  }();
+  const std::shared_ptr<const XML::CSchemaSet> schemas =
+      XML::CSchemaSet::Get(u"tq-zugferd:", kLocations, this);
   m_schemaValid = true;
-  validator->Parse(bytes, static_cast<uint32_t>(count));
+  schemas->Validate(bytes, static_cast<uint32_t>(count), this);
 }
 
 bool CInvoiceStream::Validate(uint32_t flags, IValidationStatus* receiver) {

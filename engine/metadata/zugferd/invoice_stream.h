@@ -9,7 +9,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/foundation/xml/xml_validator.h"
+#include "engine/foundation/xml/xml_schema_set.h"
 #include "engine/metadata/zugferd/invoice_element.h"
 
 namespace TQ {
@@ -74,6 +74,9 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
   int32_t GetProfile() const { return m_profile; }
   void SetProfileLevel(int32_t level) { m_profile = level; }
   WString QualifiedName(const char16_t* localName, Namespace ns) const;
+  // The first element from `from` on (itself included) among its siblings with the name; null
+  // when none.
+  XML::Node* FindSibling(XML::Node* from, const char16_t* localName, Namespace ns);
   XML::Node* FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
                        uint32_t index);
   // The cached object of a node, made with `cls` on first use.
