@@ -181,6 +181,20 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 // followed here, byte by byte, and the text refused once the comparisons run past a budget
 // that grows with the text: ordinary documents, with tens of attributes a tag, never reach it.
 // Zero bytes are skipped, so that UTF-16 markup is followed as well.
+namespace {
+
+// The bytes that change the state of a start tag outside quotes.
+struct TagMarks {
+  bool marks[256] = {};
+  constexpr TagMarks() {
+    for (const char c : {'"', '\'', '=', '>'}) marks[static_cast<uint8_t>(c)] = true;
+  }
+  constexpr bool operator[](uint8_t c) const { return marks[c]; }
+};
+constexpr TagMarks kTagMarks;
+
+}  // namespace
+
 class CXmlTextReader::CAttributeBudget {
  public:
   // False once the text is over the budget. Text and quoted values are skipped in one go.
@@ -198,7 +212,7 @@ class CXmlTextReader::CAttributeBudget {
       } else if (m_state == State::StartTag) {
         // Names and blanks of a tag change nothing: only quotes, "=" and ">" do. The recent
         // bytes matter only to states that a tag never leads into without stepping.
-        while (i < count && !IsTagMark(bytes[i])) ++i;
+        while (i < count && !kTagMarks[bytes[i]]) ++i;
         if (i == count) return true;
       }
       if (bytes[i] != 0 && !Step(static_cast<char>(bytes[i]))) return false;
@@ -210,7 +224,6 @@ class CXmlTextReader::CAttributeBudget {
   enum class State { Text, Open, Bang, Comment, CData, Instruction, EndTag, StartTag, Declaration };
 
   bool Quoted() const { return m_quote && (m_state == State::StartTag || m_state == State::Declaration); }
-  static bool IsTagMark(uint8_t c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
 
   // Whether the last bytes read are `tail` (at most four).
   bool Ends(const char* tail) const {
@@ -512,11 +525,12 @@ class CThreadErrors {
 
 }  // namespace
 
-bool CXmlSchemaSet::Validate(const uint8_t* bytes, size_t count, IXmlValidityReceiver* receiver) const {
+bool CXmlSchemaSet::Validate(const uint8_t* bytes, size_t count, IXmlValidityReceiver* receiver,
+                             bool readBefore) const {
   if (!Xml() || !m_schema || count > INT_MAX) return false;
   static const char empty = 0;
   const char* data = bytes ? reinterpret_cast<const char*>(bytes) : &empty;
-  if (bytes && !CXmlTextReader::CAttributeBudget().Feed(bytes, count)) return false;
+  if (bytes && !readBefore && !CXmlTextReader::CAttributeBudget().Feed(bytes, count)) return false;
   xmlSchemaValidCtxtPtr context = t_keptContext.Take(m_schema);
   if (!context) return false;
   Lib().xmlSchemaSetValidStructuredErrors(context, RecordStreamError, receiver);

@@ -82,7 +82,10 @@ class CXmlSchemaSet {
   // diagnostic goes to `receiver`, the parser's own included. True when the text is valid; false
   // when it is not, is malformed, is over a limit or the library failed (the receiver has been
   // told when the library said why).
-  bool Validate(const uint8_t* bytes, size_t count, IXmlValidityReceiver* receiver) const;
+  // `readBefore` says a reader of this platform read the same bytes to their end before, so that
+  // they are known to stay within its limits.
+  bool Validate(const uint8_t* bytes, size_t count, IXmlValidityReceiver* receiver,
+                bool readBefore = false) const;
 
  private:
   friend class CXmlTextReader;

@@ -243,13 +243,14 @@ std::shared_ptr<const CSchemaSet> CSchemaSet::Get(const WString& key, const Loca
   return set;
 }
 
-void CSchemaSet::Validate(const uint8_t* bytes, uint32_t count, IXmlCallback* callback) const {
+void CSchemaSet::Validate(const uint8_t* bytes, uint32_t count, IXmlCallback* callback,
+                          bool loadedBefore) const {
   CReceiver receiver(callback);
   if (!m_schemas) {
     receiver.Report(0, m_failure);
     return;
   }
-  const bool valid = m_schemas->Validate(bytes, count, &receiver);
+  const bool valid = m_schemas->Validate(bytes, count, &receiver, loadedBefore);
   receiver.Rethrow();
   // A text that failed is no valid text, even when the library gave no reason.
   if (!valid && !receiver.Reported()) receiver.Report(0, u"the text could not be validated");

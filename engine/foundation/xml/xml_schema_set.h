@@ -41,7 +41,10 @@ class CSchemaSet {
   static std::shared_ptr<const CSchemaSet> Find(const WString& key);
 
   // Validates the text, read once more on its own (no tree). Raises what the callback raised.
-  void Validate(const uint8_t* bytes, uint32_t count, IXmlCallback* callback) const;
+  // `loadedBefore`: a document was loaded from the same bytes, which thus stay within the
+  // parser's limits.
+  void Validate(const uint8_t* bytes, uint32_t count, IXmlCallback* callback,
+                bool loadedBefore = false) const;
   // Loads `document` from the text and validates the text in the same reading; the load raises
   // as Document::LoadFromText does, then what the callback raised.
   void LoadAndValidate(Document& document, const uint8_t* bytes, uint32_t count,

@@ -2,7 +2,9 @@
 // writer, then what was written is converted into the encoding the declaration names.
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,10 +92,9 @@ OutputForm FormOf(const AString& charset) {
 // UTF-16 units as UTF-8 after what `out` holds, as the character-set converter writes them;
 // false for a unit of a broken surrogate pair, which has no code in UTF-8.
 bool EncodeUtf8(const char16_t* units, size_t count, std::string& out) {
-  const size_t start = out.size();
-  // Three bytes a unit at most (a pair of units takes four).
-  out.resize(start + count * 3);
-  char* o = out.data() + start;
+  // Three bytes a unit at most (a pair of units takes four), written before they are copied.
+  std::unique_ptr<char[]> buffer(new char[count * 3 + 1]);
+  char* o = buffer.get();
   for (size_t i = 0; i < count; ++i) {
     const uint32_t c = units[i];
     if (c < 0x80) {
@@ -114,7 +115,7 @@ bool EncodeUtf8(const char16_t* units, size_t count, std::string& out) {
       *o++ = static_cast<char>(0x80 | (p & 0x3F));
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  out.append(buffer.get(), static_cast<size_t>(o - buffer.get()));
   return true;
 }
 
@@ -412,37 +413,40 @@ void Document::ConvertOutput(IStream* stream, uint64_t start, bool bom) {
   const OutputForm form = FormOf(charset);
   const uint64_t end = stream->GetSize();
   if (end < start || end - start > 0x7FFFFFFE) ThrowEngineError(ErrorOutOfMemory);
-  std::u16string units(static_cast<size_t>((end - start) / 2), u'\0');
+  // Filled by the reads below, so left uninitialised.
+  const size_t count = static_cast<size_t>((end - start) / 2);
+  std::unique_ptr<char16_t[]> units(new char16_t[count ? count : 1]);
   stream->Seek(start, SeekFromStart);
   uint32_t done = 0;
-  const uint32_t bytes = static_cast<uint32_t>(units.size() * 2);
+  const uint32_t bytes = static_cast<uint32_t>(count * 2);
   while (done < bytes) {
-    const uint32_t got = stream->Read(reinterpret_cast<uint8_t*>(units.data()) + done, bytes - done);
+    const uint32_t got = stream->Read(reinterpret_cast<uint8_t*>(units.get()) + done, bytes - done);
     if (!got) break;
     done += got;
   }
+  if (done < bytes) std::memset(reinterpret_cast<uint8_t*>(units.get()) + done, 0, bytes - done);
   std::string out;
   switch (form) {
     case OutputForm::Utf16LE:
       if (bom) out = "\xFF\xFE";
-      out.append(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+      out.append(reinterpret_cast<const char*>(units.get()), count * 2);
       break;
     case OutputForm::Utf16BE:
       if (bom) out = "\xFE\xFF";
-      for (char16_t c : units) {
-        out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
+      for (size_t i = 0; i < count; ++i) {
+        out.push_back(static_cast<char>(units[i] >> 8));
+        out.push_back(static_cast<char>(units[i] & 0xFF));
       }
       break;
     case OutputForm::Utf8:
       if (bom) out = "\xEF\xBB\xBF";
-      if (!EncodeUtf8(units.data(), units.size(), out)) ThrowEngineError(ErrorInvalidFormat);
+      if (!EncodeUtf8(units.get(), count, out)) ThrowEngineError(ErrorInvalidFormat);
       break;
     case OutputForm::Charset: {
       std::string encoded;
       // Text and attribute values are ASCII with character references by now; a name or comment
       // holding a character the encoding lacks cannot be written in it.
-      if (!Platform::EncodeXmlCharset(charset.c_str(), units.data(), units.size(), encoded))
+      if (!Platform::EncodeXmlCharset(charset.c_str(), units.get(), count, encoded))
         ThrowEngineError(ErrorInvalidFormat);
       if (bom && (EqualsIgnoringCase(std::u16string(charset.begin(), charset.end()).c_str(), "UTF-8") ||
                   EqualsIgnoringCase(std::u16string(charset.begin(), charset.end()).c_str(), "UTF8")))

@@ -66,7 +66,12 @@ void CInvoiceStream::ReplaceDocument() {
   }
   m_cache.clear();
   m_document.reset();
+  m_loadedText = {};
   m_profile = 0;
+}
+
+void CInvoiceStream::OnModified(bool modified) {
+  if (modified) m_loadedText = {};
 }
 
 XML::Node* CInvoiceStream::Root() const { return m_document ? m_document->GetRoot() : nullptr; }
@@ -111,7 +116,7 @@ bool CInvoiceStream::Load(IStream* stream) {
   }
   bytes.resize(static_cast<size_t>(done));
 
-  auto document = std::make_unique<XML::Document>();
+  auto document = std::make_unique<XML::Document>(this);
   document->SetOptions(XML::XmlKeepDocType);
   document->LoadFromText(bytes.data(), static_cast<uint32_t>(bytes.size()));
   // Received invoices go into new files: a document type (and with it any entity) is refused.
@@ -142,6 +147,8 @@ bool CInvoiceStream::Load(IStream* stream) {
     ReplaceDocument();
     ThrowEngineError(ErrorInvalidFormat);
   }
+  // Kept unless the structure check had to change the tree.
+  if (!m_document->IsModified()) m_loadedText = std::move(bytes);
   return true;
 }
 
@@ -190,14 +197,18 @@ WString CInvoiceStream::QualifiedName(const char16_t* localName, Namespace ns) c
 
 XML::Node* CInvoiceStream::FindSibling(XML::Node* from, const char16_t* localName, Namespace ns) {
   if (ns < NsRsm || ns > NsQdt) return nullptr;
-  // Compared as prefix and local name in place: lookups run for every row of every check.
-  const WString& prefix = m_prefixes[ns];
-  const size_t localLength = std::char_traits<char16_t>::length(localName);
+  // Compared as prefix and local name in place, unit by unit: lookups run for every row of every
+  // check. A name shorter than the prefix stops at its terminator, which no prefix unit equals.
+  const char16_t* prefix = m_prefixes[ns].c_str();
+  const size_t prefixLength = m_prefixes[ns].size();
   auto matches = [&](const char16_t* name) {
-    if (!name || prefix.compare(0, prefix.size(), name,
-                                std::min(prefix.size(), std::char_traits<char16_t>::length(name))) != 0)
-      return false;
-    return std::char_traits<char16_t>::compare(name + prefix.size(), localName, localLength + 1) == 0;
+    if (!name) return false;
+    for (size_t i = 0; i < prefixLength; ++i)
+      if (name[i] != prefix[i]) return false;
+    const char16_t* a = name + prefixLength;
+    const char16_t* b = localName;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
   };
   for (XML::Node* c = from; c; c = c->GetNextSibling())
     if (c->GetType() == XML::XmlElement && matches(c->GetName())) return c;
@@ -413,14 +424,21 @@ void CInvoiceStream::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* s
 }
 
 void CInvoiceStream::ValidateSchema() {
-  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
-  m_document->Save(memory.Get(), false, false);
-  uint64_t count = memory->GetSize();
-  if (count > UINT32_MAX) {
-    m_schemaValid = false;
-    return;
+  // The document as it was read is checked in the text it was read from; a changed one is
+  // written out first.
+  ISmartPtr<CMemoryStream> memory;
+  uint64_t count = m_loadedText.size();
+  const uint8_t* bytes = m_loadedText.data();
+  if (m_loadedText.empty()) {
+    memory = CMemoryStream::Create();
+    m_document->Save(memory.Get(), false, false);
+    count = memory->GetSize();
+    if (count > UINT32_MAX) {
+      m_schemaValid = false;
+      return;
+    }
+    bytes = memory->GetBuffer(count, 0);
   }
-  const uint8_t* bytes = memory->GetBuffer(count, 0);
   // Our four schema files are the package's and never change: compiled once a process.
   static const XML::CSchemaSet::Locations kLocations = [] {
     XML::CSchemaSet::Locations locations;
@@ -430,7 +448,7 @@ void CInvoiceStream::ValidateSchema() {
   const std::shared_ptr<const XML::CSchemaSet> schemas =
       XML::CSchemaSet::Get(u"tq-zugferd:", kLocations, this);
   m_schemaValid = true;
-  schemas->Validate(bytes, static_cast<uint32_t>(count), this);
+  schemas->Validate(bytes, static_cast<uint32_t>(count), this, !memory);
 }
 
 bool CInvoiceStream::Validate(uint32_t flags, IValidationStatus* receiver) {

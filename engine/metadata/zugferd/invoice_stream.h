@@ -9,6 +9,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_schema_set.h"
 #include "engine/metadata/zugferd/invoice_element.h"
 
@@ -49,6 +50,7 @@ inline constexpr uint64_t kMaxInvoiceSize = uint64_t{64} << 20;
 class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
                              public IInvoice,
                              public XML::IXmlCallback,
+                             public XML::INotifyMod,
                              public IValidationStatus {
  public:
   CInvoiceStream();
@@ -68,6 +70,8 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
 
   void OnError(XML::IXmlError* error) override;
   void ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* systemId) override;
+  // The document was changed, or written out unchanged again: a change lets go of the loaded text.
+  void OnModified(bool modified) override;
   bool OnValidationMessage(IValidationMessage* message) override;
 
   // For the element objects.
@@ -98,6 +102,9 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
   void RequireDocument() const;
 
   std::unique_ptr<XML::Document> m_document;
+  // The text the document was loaded from, while the document is as it was read: the schema
+  // check reads it instead of writing the document out again. Gone on the first change.
+  std::vector<uint8_t> m_loadedText;
   std::map<const XML::Node*, CElement*> m_cache;
   // Objects of replaced documents: kept, so that a caller's pointer raises instead of dangling.
   std::vector<CElement*> m_orphans;
