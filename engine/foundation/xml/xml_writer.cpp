@@ -157,6 +157,11 @@ class CXmlWriter {
 void CXmlWriter::Put(const char16_t* text) {
   if (!text) return;
   for (const char16_t* p = text; *p; ++p) {
+    // A run of units written as they are goes in one piece.
+    const char16_t* run = p;
+    while (*p >= 0x20 && *p < 0xD800) ++p;
+    if (p != run) m_out.Write(run, static_cast<uint32_t>((p - run) * sizeof(char16_t)));
+    if (!*p) break;
     const char16_t c = *p;
     if (IsHighSurrogate(c) && IsLowSurrogate(p[1])) {
       m_out.PutInt16(c);
@@ -172,6 +177,13 @@ void CXmlWriter::Put(const char16_t* text) {
 void CXmlWriter::Escape(const char16_t* text, bool escapeQuotes) {
   if (!text) return;
   for (const char16_t* p = text; *p; ++p) {
+    // A run of printable ASCII that needs no reference goes in one piece.
+    const char16_t* run = p;
+    while (*p >= 0x20 && *p <= 0x7E && *p != u'&' && *p != u'<' && *p != u'>' &&
+           ((*p != u'"' && *p != u'\'') || !escapeQuotes))
+      ++p;
+    if (p != run) m_out.Write(run, static_cast<uint32_t>((p - run) * sizeof(char16_t)));
+    if (!*p) break;
     const char16_t c = *p;
     if (c == u'&') {
       PutAscii("&amp;");

@@ -316,7 +316,7 @@ XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, ui
       report(true, MessageChildNotAllowed);
       return nullptr;
     }
-    if (!row.repeatable && FindChild(parent, row.name, row.ns, false, 1))
+    if (!row.repeatable && FindSibling(node->GetNextSibling(), row.name, row.ns))
       report(true, required ? MessageChildRepeated : MessageOptionalRepeated);
     if (m_profile < row.level[variant & 3])
       report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile);
