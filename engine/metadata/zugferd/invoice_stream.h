@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/memory/allocator.h"
@@ -105,7 +106,8 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
   // The text the document was loaded from, while the document is as it was read: the schema
   // check reads it instead of writing the document out again. Gone on the first change.
   std::vector<uint8_t> m_loadedText;
-  std::map<const XML::Node*, CElement*> m_cache;
+  // Looked up for every child of every check: hashed.
+  std::unordered_map<const XML::Node*, CElement*> m_cache;
   // Objects of replaced documents: kept, so that a caller's pointer raises instead of dangling.
   std::vector<CElement*> m_orphans;
   WString m_prefixes[5];
