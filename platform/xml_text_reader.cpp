@@ -3,12 +3,14 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
+#include <libxml/xmlschemas.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/library_loader.h"
 #include "platform/text/icu_api.h"
@@ -18,27 +20,38 @@ namespace TQ::Platform {
 namespace {
 
 // The XML library, loaded on the first document read: most runs never parse XML.
-#define TQ_XML_FUNCTIONS(X)            \
-  X(xmlFree)                           \
-  X(xmlFreeParserInputBuffer)          \
-  X(xmlFreeTextReader)                 \
-  X(xmlInitParser)                     \
-  X(xmlNewIOInputStream)               \
-  X(xmlNodeListGetString)              \
-  X(xmlParserInputBufferCreateMem)     \
-  X(xmlReaderForIO)                    \
-  X(xmlReaderForMemory)                \
-  X(xmlSetExternalEntityLoader)        \
-  X(xmlStrdup)                         \
-  X(xmlTextReaderConstLocalName)       \
-  X(xmlTextReaderConstPrefix)          \
-  X(xmlTextReaderConstValue)           \
-  X(xmlTextReaderCurrentNode)          \
-  X(xmlTextReaderIsEmptyElement)       \
-  X(xmlTextReaderMoveToFirstAttribute) \
-  X(xmlTextReaderMoveToNextAttribute)  \
-  X(xmlTextReaderNodeType)             \
-  X(xmlTextReaderRead)                 \
+#define TQ_XML_FUNCTIONS(X)             \
+  X(xmlFree)                            \
+  X(xmlFreeParserInputBuffer)           \
+  X(xmlFreeTextReader)                  \
+  X(xmlInitParser)                      \
+  X(xmlNewIOInputStream)                \
+  X(xmlNodeListGetString)               \
+  X(xmlParserInputBufferCreateMem)      \
+  X(xmlReaderForIO)                     \
+  X(xmlReaderForMemory)                 \
+  X(xmlSchemaFree)                      \
+  X(xmlSchemaFreeParserCtxt)            \
+  X(xmlSchemaFreeValidCtxt)             \
+  X(xmlSchemaNewMemParserCtxt)          \
+  X(xmlSchemaNewValidCtxt)              \
+  X(xmlSchemaParse)                     \
+  X(xmlSchemaSetParserStructuredErrors) \
+  X(xmlSchemaSetValidStructuredErrors)  \
+  X(xmlSchemaValidateStream)            \
+  X(xmlSetStructuredErrorFunc)          \
+  X(xmlSetExternalEntityLoader)         \
+  X(xmlStrdup)                          \
+  X(xmlTextReaderConstLocalName)        \
+  X(xmlTextReaderConstPrefix)           \
+  X(xmlTextReaderConstValue)            \
+  X(xmlTextReaderCurrentNode)           \
+  X(xmlTextReaderIsEmptyElement)        \
+  X(xmlTextReaderMoveToFirstAttribute)  \
+  X(xmlTextReaderMoveToNextAttribute)   \
+  X(xmlTextReaderNodeType)              \
+  X(xmlTextReaderRead)                  \
+  X(xmlTextReaderSchemaValidateCtxt)    \
   X(xmlTextReaderSetStructuredErrorHandler)
 
 struct XmlApi {
@@ -76,8 +89,59 @@ xmlParserInputPtr LoadExternal(const char* url, const char* id, xmlParserCtxtPtr
   return input;
 }
 
+// Whether a diagnostic says the text breaks its schemas (rather than its syntax).
+bool IsValidityError(const xmlError& error) {
+  return error.domain == XML_FROM_SCHEMASV && error.level >= XML_ERR_ERROR;
+}
+
+void ReportValidity(IXmlValidityReceiver* receiver, const xmlError& error) {
+  if (receiver) receiver->OnValidity(error.code ? error.code : -1, error.message ? error.message : "");
+}
+
 void RecordError(void* self, xmlErrorPtr error) {
-  if (self && error) CXmlTextReader::SetLastErrorFromCallback(self, error->code ? error->code : -1);
+  if (!self || !error) return;
+  if (error->domain == XML_FROM_SCHEMASV) {
+    // Schema warnings leave the text valid, as the library's own tools count them.
+    if (IsValidityError(*error)) ReportValidity(CXmlTextReader::ValidityReceiver(self), *error);
+    return;
+  }
+  CXmlTextReader::SetLastErrorFromCallback(self, error->code ? error->code : -1);
+  // A text that is not well-formed is no valid text either.
+  if (error->level == XML_ERR_FATAL)
+    CXmlTextReader::ReportFatal(self, error->code ? error->code : -1, error->message);
+}
+
+// The validation context of the last validation on this thread, kept for the next one against
+// the same schemas: making one costs about as much as validating a small text. A context serves
+// one validation at a time; one in use is not here.
+class CKeptContext {
+ public:
+  ~CKeptContext() { Drop(); }
+  xmlSchemaValidCtxtPtr Take(void* schema) {
+    if (m_context && m_schema == schema) return std::exchange(m_context, nullptr);
+    return Lib().xmlSchemaNewValidCtxt(static_cast<xmlSchemaPtr>(schema));
+  }
+  void Give(void* schema, xmlSchemaValidCtxtPtr context) {
+    if (!context) return;
+    Drop();
+    m_schema = schema;
+    m_context = context;
+  }
+
+ private:
+  void Drop() {
+    if (m_context) Lib().xmlSchemaFreeValidCtxt(m_context);
+    m_context = nullptr;
+  }
+  void* m_schema = nullptr;
+  xmlSchemaValidCtxtPtr m_context = nullptr;
+};
+thread_local CKeptContext t_keptContext;
+
+// The diagnostics of a schema compilation, all of them errors of the schemas.
+void RecordSchemaError(void* receiver, xmlErrorPtr error) {
+  if (!error || error->level < XML_ERR_ERROR) return;
+  ReportValidity(static_cast<IXmlValidityReceiver*>(receiver), *error);
 }
 
 // Null when the library or one of its entry points cannot be found; nothing is read then.
@@ -117,17 +181,39 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 // followed here, byte by byte, and the text refused once the comparisons run past a budget
 // that grows with the text: ordinary documents, with tens of attributes a tag, never reach it.
 // Zero bytes are skipped, so that UTF-16 markup is followed as well.
+namespace {
+
+// The bytes that change the state of a start tag outside quotes.
+struct TagMarks {
+  bool marks[256] = {};
+  constexpr TagMarks() {
+    for (const char c : {'"', '\'', '=', '>'}) marks[static_cast<uint8_t>(c)] = true;
+  }
+  constexpr bool operator[](uint8_t c) const { return marks[c]; }
+};
+constexpr TagMarks kTagMarks;
+
+}  // namespace
+
 class CXmlTextReader::CAttributeBudget {
  public:
   // False once the text is over the budget. Text and quoted values are skipped in one go.
   bool Feed(const uint8_t* bytes, size_t count) {
     m_bytes += count;
     for (size_t i = 0; i < count; ++i) {
-      const char skipTo = m_state == State::Text ? '<' : Quoted() ? m_quote : 0;
+      const char skipTo = m_state == State::Text     ? '<'
+                          : Quoted()                 ? m_quote
+                          : m_state == State::EndTag ? '>'
+                                                     : 0;
       if (skipTo) {
         const void* found = std::memchr(bytes + i, skipTo, count - i);
         if (!found) return true;
         i = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
+      } else if (m_state == State::StartTag) {
+        // Names and blanks of a tag change nothing: only quotes, "=" and ">" do. The recent
+        // bytes matter only to states that a tag never leads into without stepping.
+        while (i < count && !kTagMarks[bytes[i]]) ++i;
+        if (i == count) return true;
       }
       if (bytes[i] != 0 && !Step(static_cast<char>(bytes[i]))) return false;
     }
@@ -259,6 +345,24 @@ struct CXmlTextReader::CSourceContext {
   CAttributeBudget* budget;
 };
 
+namespace {
+
+void IgnoreError(void*, xmlErrorPtr) {}
+
+}  // namespace
+
+void CXmlTextReader::ResetContext(void* validation) {
+  auto* context = static_cast<xmlSchemaValidCtxtPtr>(validation);
+  static constexpr char kEmpty[] = "<_/>";
+  Lib().xmlSchemaSetValidStructuredErrors(context, IgnoreError, nullptr);
+  Lib().xmlSetStructuredErrorFunc(nullptr, IgnoreError);
+  CSourceScope scope(nullptr);
+  if (xmlParserInputBufferPtr input =
+          Lib().xmlParserInputBufferCreateMem(kEmpty, sizeof kEmpty - 1, XML_CHAR_ENCODING_NONE))
+    Lib().xmlSchemaValidateStream(context, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr);
+  Lib().xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
 CXmlTextReader::CXmlTextReader() = default;
 
 CXmlTextReader::~CXmlTextReader() { Close(); }
@@ -266,6 +370,21 @@ CXmlTextReader::~CXmlTextReader() { Close(); }
 void CXmlTextReader::Close() {
   if (m_reader) Lib().xmlFreeTextReader(static_cast<xmlTextReaderPtr>(m_reader));
   m_reader = nullptr;
+  // The reader was told to keep the context, which serves the next validation once the reader
+  // has let go of it.
+  if (m_validation) {
+    auto* context = static_cast<xmlSchemaValidCtxtPtr>(m_validation);
+    // A reading that stopped inside elements leaves the context holding their identity-constraint
+    // state, which the library frees only when the context validates again (not when it is
+    // freed): a small text read to its end lets go of it.
+    if (!m_readToEnd) ResetContext(context);
+    t_keptContext.Give(m_validationSchema, context);
+  }
+  m_readToEnd = false;
+  m_fatalReported = false;
+  m_validation = nullptr;
+  m_validationSchema = nullptr;
+  m_validity = nullptr;
   m_dtdSource = nullptr;
   m_source.reset();
   m_budget.reset();
@@ -336,11 +455,110 @@ bool CXmlTextReader::Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* d
   return true;
 }
 
+bool CXmlTextReader::ValidateWith(const CXmlSchemaSet& schemas, IXmlValidityReceiver* receiver) {
+  if (!m_reader || m_validation || !schemas.m_schema) return false;
+  xmlSchemaValidCtxtPtr context = t_keptContext.Take(schemas.m_schema);
+  if (!context) return false;
+  // The reader relays the context's diagnostics to its own handler (RecordError).
+  m_validity = receiver;
+  if (Lib().xmlTextReaderSchemaValidateCtxt(static_cast<xmlTextReaderPtr>(m_reader), context, 0) != 0) {
+    Lib().xmlSchemaFreeValidCtxt(context);
+    m_validity = nullptr;
+    return false;
+  }
+  m_validation = context;
+  m_validationSchema = schemas.m_schema;
+  return true;
+}
+
+namespace {
+
+// Serves the schema files of one compilation; the main text has no name of its own.
+class CSchemaFiles final : public IXmlDtdSource {
+ public:
+  explicit CSchemaFiles(IXmlDtdSource* files) : m_files(files) {}
+  bool LoadDtd(const char* publicId, const char* systemId, std::string& bytes) noexcept override {
+    return m_files && systemId && m_files->LoadDtd(publicId, systemId, bytes);
+  }
+
+ private:
+  IXmlDtdSource* m_files;
+};
+
+}  // namespace
+
+std::unique_ptr<CXmlSchemaSet> CXmlSchemaSet::Compile(const std::string& main, IXmlDtdSource* files,
+                                                      IXmlValidityReceiver* receiver) {
+  if (!Xml() || main.size() > INT_MAX) return nullptr;
+  CSchemaFiles served(files);
+  CSourceScope scope(&served);
+  xmlSchemaParserCtxtPtr parser = Lib().xmlSchemaNewMemParserCtxt(main.data(), static_cast<int>(main.size()));
+  if (!parser) return nullptr;
+  Lib().xmlSchemaSetParserStructuredErrors(parser, RecordSchemaError, receiver);
+  xmlSchemaPtr schema = Lib().xmlSchemaParse(parser);
+  Lib().xmlSchemaFreeParserCtxt(parser);
+  if (!schema) return nullptr;
+  return std::unique_ptr<CXmlSchemaSet>(new CXmlSchemaSet(schema));
+}
+
+CXmlSchemaSet::~CXmlSchemaSet() {
+  if (m_schema) Lib().xmlSchemaFree(static_cast<xmlSchemaPtr>(m_schema));
+}
+
+namespace {
+
+// The diagnostics of a validation without a tree: the schemas' errors and the parser's.
+void RecordStreamError(void* receiver, xmlErrorPtr error) {
+  if (!error || error->level < XML_ERR_ERROR) return;
+  ReportValidity(static_cast<IXmlValidityReceiver*>(receiver), *error);
+}
+
+// Routes the parser's diagnostics on this thread to a receiver for the length of a call: the
+// library gives them to the thread's handler when the parse is its own.
+class CThreadErrors {
+ public:
+  explicit CThreadErrors(IXmlValidityReceiver* receiver) {
+    Lib().xmlSetStructuredErrorFunc(receiver, RecordStreamError);
+  }
+  ~CThreadErrors() { Lib().xmlSetStructuredErrorFunc(nullptr, nullptr); }
+};
+
+}  // namespace
+
+bool CXmlSchemaSet::Validate(const uint8_t* bytes, size_t count, IXmlValidityReceiver* receiver,
+                             bool readBefore) const {
+  if (!Xml() || !m_schema || count > INT_MAX) return false;
+  static const char empty = 0;
+  const char* data = bytes ? reinterpret_cast<const char*>(bytes) : &empty;
+  if (bytes && !readBefore && !CXmlTextReader::CAttributeBudget().Feed(bytes, count)) return false;
+  xmlSchemaValidCtxtPtr context = t_keptContext.Take(m_schema);
+  if (!context) return false;
+  Lib().xmlSchemaSetValidStructuredErrors(context, RecordStreamError, receiver);
+  int result = -1;
+  {
+    // Nothing outside the text is read: no DTD source on this thread, and the parser's own
+    // diagnostics go to the receiver rather than to the standard error.
+    CSourceScope scope(nullptr);
+    CThreadErrors errors(receiver);
+    // The parse that reads the buffer frees it. (A static buffer over the bytes is read wrongly
+    // by some versions of the library: the bytes are copied.)
+    if (xmlParserInputBufferPtr input =
+            Lib().xmlParserInputBufferCreateMem(data, static_cast<int>(count), XML_CHAR_ENCODING_NONE))
+      result = Lib().xmlSchemaValidateStream(context, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr);
+  }
+  Lib().xmlSchemaSetValidStructuredErrors(context, nullptr, nullptr);
+  t_keptContext.Give(m_schema, context);
+  // Negative: the library failed; positive: the text is invalid or malformed.
+  return result == 0;
+}
+
 int32_t CXmlTextReader::Read() {
   if (!m_reader) return -1;
   CSourceScope scope(m_dtdSource);
   int result = Lib().xmlTextReaderRead(static_cast<xmlTextReaderPtr>(m_reader));
   if (result < 0 && !m_lastError) m_lastError = -1;
+  if (result == 0) m_readToEnd = true;
+  if (result < 0 && m_validity && !m_fatalReported) ReportFatal(this, m_lastError, nullptr);
   return result > 0 ? 1 : result;
 }
 

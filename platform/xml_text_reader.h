@@ -54,6 +54,45 @@ class IXmlAttributeVisitor {
   ~IXmlAttributeVisitor() = default;
 };
 
+// Receives the diagnostics of a schema validation: the library's number of each and its text
+// (UTF-8). It must not throw.
+class IXmlValidityReceiver {
+ public:
+  virtual void OnValidity(int32_t code, const char* text) noexcept = 0;
+
+ protected:
+  ~IXmlValidityReceiver() = default;
+};
+
+// W3C XML Schema documents compiled into one grammar, read-only once made, so that any number of
+// readers on any threads validate against it at the same time.
+class CXmlSchemaSet {
+ public:
+  // Compiles the schema text `main` (which imports or includes the others by their file names);
+  // every other file comes from `files`, and nothing from the file system or the network. The
+  // diagnostics of the compilation go to `receiver` (may be null). Null when the library is
+  // missing or the schemas do not compile.
+  static std::unique_ptr<CXmlSchemaSet> Compile(const std::string& main, IXmlDtdSource* files,
+                                                IXmlValidityReceiver* receiver);
+  ~CXmlSchemaSet();
+  CXmlSchemaSet(const CXmlSchemaSet&) = delete;
+  CXmlSchemaSet& operator=(const CXmlSchemaSet&) = delete;
+
+  // Validates `count` bytes of XML text against the grammar without building a tree; every
+  // diagnostic goes to `receiver`, the parser's own included. True when the text is valid; false
+  // when it is not, is malformed, is over a limit or the library failed (the receiver has been
+  // told when the library said why).
+  // `readBefore` says a reader of this platform read the same bytes to their end before, so that
+  // they are known to stay within its limits.
+  bool Validate(const uint8_t* bytes, size_t count, IXmlValidityReceiver* receiver,
+                bool readBefore = false) const;
+
+ private:
+  friend class CXmlTextReader;
+  explicit CXmlSchemaSet(void* schema) : m_schema(schema) {}
+  void* m_schema;
+};
+
 class CXmlTextReader {
  public:
   CXmlTextReader();
@@ -69,6 +108,11 @@ class CXmlTextReader {
   // The same over text pulled from `source`, which must outlive the reading.
   bool Open(IXmlByteSource* source, bool loadDtd, IXmlDtdSource* dtdSource);
   void Close();
+
+  // Validates the text opened last against `schemas` while it is read, from the next Read on;
+  // the diagnostics go to `receiver`, which must outlive the reading. Validity errors do not stop
+  // the reading. False when the validation cannot be set up (nothing is validated then).
+  bool ValidateWith(const CXmlSchemaSet& schemas, IXmlValidityReceiver* receiver);
 
   // 1: a node was read; 0: the end of the text; -1: the text is malformed (or over a limit).
   int32_t Read();
@@ -96,6 +140,16 @@ class CXmlTextReader {
   static void SetLastErrorFromCallback(void* self, int32_t code) {
     static_cast<CXmlTextReader*>(self)->m_lastError = code;
   }
+  static IXmlValidityReceiver* ValidityReceiver(void* self) {
+    return static_cast<CXmlTextReader*>(self)->m_validity;
+  }
+  // Tells the validation, if any, that the text is not well-formed (once).
+  static void ReportFatal(void* self, int32_t code, const char* text) {
+    auto* reader = static_cast<CXmlTextReader*>(self);
+    if (!reader->m_validity || reader->m_fatalReported) return;
+    reader->m_fatalReported = true;
+    reader->m_validity->OnValidity(code, text ? text : "the text is not well-formed XML");
+  }
 
   // GetLastError after a text refused for costing the parser too much (see the .cpp).
   static constexpr int32_t kOverLimit = -2;
@@ -103,11 +157,21 @@ class CXmlTextReader {
   struct CSourceContext;
 
  private:
+  // Brings a validation context back to its state before a validation that stopped half-way.
+  static void ResetContext(void* validation);
+
   void* m_reader = nullptr;
   // The reading of a text pulled from a source.
   std::unique_ptr<CAttributeBudget> m_budget;
   std::unique_ptr<CSourceContext> m_source;
   IXmlDtdSource* m_dtdSource = nullptr;
+  // The validation of the text being read, if any (the library's context and the receiver).
+  void* m_validation = nullptr;
+  void* m_validationSchema = nullptr;
+  // Whether the text was read to its end (Read answered 0).
+  bool m_readToEnd = false;
+  bool m_fatalReported = false;
+  IXmlValidityReceiver* m_validity = nullptr;
   int32_t m_lastError = 0;
 };
 

@@ -191,6 +191,30 @@ TEST(XmpValidation, LevelsAgreeWithXmllintOnGoodAndBrokenPackets) {
   EXPECT_GE(refused, 14);
 }
 
+// A packet cut off inside its extension schemas (elements with identity constraints) never
+// passes a validating level, as xmllint refuses it; over and over, it costs no memory.
+TEST(XmpValidation, PacketsCutOffNeverPass) {
+  const std::string whole = Packet(Identification("3", "B") + Extension(kSchemaFields));
+  const std::string cut = whole.substr(0, whole.find("</pdfaSchema:prefix>"));
+  Testing::CTempFolder folder("xmp-cut");
+  const std::string path = folder.Write("packet.xmp", cut);
+  EXPECT_NE(Testing::RunProgram({"xmllint", "--noout", "--nonet", "--schema", Driver(folder, "pdfa3"), path})
+                .status,
+            0);
+  for (int i = 0; i < 3; ++i) {
+    for (const int32_t level : {ValidatePdfA1, ValidatePdfA3}) {
+      auto document = MakeRef<CDocument>();
+      int32_t result = -1;
+      try {
+        result = document->Load(StreamOf(cut).Get(), level);
+      } catch (const IException&) {
+      }
+      EXPECT_NE(result, LoadDone);
+      EXPECT_FALSE(document->HasPacket());
+    }
+  }
+}
+
 TEST(XmpValidation, GhostscriptPdfaPacketsPass) {
   Testing::CTempFolder folder("xmp-gs");
   const std::string ps = folder.Write(

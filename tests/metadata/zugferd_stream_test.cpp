@@ -199,6 +199,22 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// A loaded invoice is checked in the text it came from until it changes; a change counts even
+// when the invoice was saved since, and loading again starts over.
+TEST_F(ZugferdInvoice, TheSchemaCheckFollowsChangesAfterLoading) {
+  const std::string xml = Basic();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(stream->Load(StreamOf(xml).Get()));
+    EXPECT_TRUE(stream->GetInvoice()->Validate(ValidateSchemaFlag, &collector)) << Dump(collector);
+    stream->GetInvoice()->GetHeader(false)->GetChild(u"ID")->Remove();
+    Saved(stream.Get());
+    Collector messages;
+    EXPECT_FALSE(stream->GetInvoice()->Validate(ValidateSchemaFlag, &messages));
+    EXPECT_FALSE(messages.messages.empty());
+  }
+}
+
 TEST_F(ZugferdInvoice, FilledInvoicesOfEachProfileValidateHereAndInXmllint) {
   Testing::CTempFolder folder("zugferd");
   const std::string schema = std::string(TQ_SOURCE_DIR) + "/resources/zugferd/ZUGFeRD1p0.xsd";

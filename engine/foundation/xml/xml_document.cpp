@@ -277,6 +277,14 @@ void Document::LoadFromText(const void* bytes, uint32_t count) {
   EndLoad();
 }
 
+void Document::LoadFromText(const void* bytes, uint32_t count, void (*prepare)(IXmlReader*, void*),
+                            void* context) {
+  BeginLoad(false);
+  prepare(m_reader, context);
+  m_reader->Parse(static_cast<const uint8_t*>(bytes), bytes ? count : 0);
+  EndLoad();
+}
+
 void Document::CopyFrom(const Document* other, bool copyRoot) {
   if (!other || other == this) return;
   m_root = m_prolog = m_epilog = nullptr;

@@ -164,6 +164,9 @@ class Document {
   void SetOptions(uint8_t options) { m_options = options; }
   uint8_t GetOptions() const { return m_options; }
   void LoadFromText(const void* bytes, uint32_t count);
+  // The same, with the reader handed to `prepare` before it reads (validating code sets it up).
+  void LoadFromText(const void* bytes, uint32_t count, void (*prepare)(IXmlReader* reader, void* context),
+                    void* context);
   void CopyFrom(const Document* other, bool copyRoot);
   Node* GetRoot() const { return m_root; }
   Node* GetProlog() const { return m_prolog; }

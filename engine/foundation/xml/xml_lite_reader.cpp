@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
@@ -509,6 +510,12 @@ int32_t CXMLLiteReader::Parse(const uint8_t* bytes, uint32_t count) {
     count = static_cast<uint32_t>(withDocType.size());
   }
   if (!m_reader->Open(bytes, count, source != nullptr, source.get())) return XmlReadMalformed;
+  if (m_schemas) {
+    const Platform::CXmlSchemaSet* schemas = std::exchange(m_schemas, nullptr);
+    Platform::IXmlValidityReceiver* receiver = std::exchange(m_validity, nullptr);
+    if (!m_reader->ValidateWith(*schemas, receiver) && receiver)
+      receiver->OnValidity(0, "the validation could not be set up");
+  }
   // Names are shared within one parse; the document's arena may be new at the next.
   m_names.assign(64, NameSlot{});
   m_text = bytes;

@@ -13,7 +13,9 @@ namespace TQ {
 class IStream;
 namespace Platform {
 class CXmlTextReader;
-}
+class CXmlSchemaSet;
+class IXmlValidityReceiver;
+}  // namespace Platform
 
 namespace XML {
 
@@ -46,6 +48,12 @@ class CXMLLiteReader final : public IXmlReader {
   void SetOptions(uint8_t options) override { m_options = options; }
   int32_t Parse(const uint8_t* bytes, uint32_t count) override;
   void Destroy() override;
+  // The next Parse also validates its text against `schemas`, telling `receiver` (both must
+  // outlive it); a validation that cannot be set up is told to the receiver as code 0.
+  void ValidateNext(const Platform::CXmlSchemaSet* schemas, Platform::IXmlValidityReceiver* receiver) {
+    m_schemas = schemas;
+    m_validity = receiver;
+  }
 
  private:
   ~CXMLLiteReader();
@@ -82,6 +90,8 @@ class CXMLLiteReader final : public IXmlReader {
   uint64_t m_tagsScanned = 0;
   bool m_scanUsable = false;
   Platform::CXmlTextReader* m_reader = nullptr;
+  const Platform::CXmlSchemaSet* m_schemas = nullptr;
+  Platform::IXmlValidityReceiver* m_validity = nullptr;
   bool m_headerOnly = false;
   uint8_t m_options = 0;
 };

@@ -2,7 +2,9 @@
 // writer, then what was written is converted into the encoding the declaration names.
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,7 @@ void RequireLiteral(const Node* node) {
   if (!ok) ThrowEngineError(ErrorInvalidFormat);
 }
 
-enum class OutputForm { Utf16LE, Utf16BE, Charset };
+enum class OutputForm { Utf16LE, Utf16BE, Utf8, Charset };
 
 OutputForm FormOf(const AString& charset) {
   auto is = [&charset](const char* name) {
@@ -83,7 +85,38 @@ OutputForm FormOf(const AString& charset) {
   };
   if (is("UTF-16") || is("UTF-16LE") || is("UTF16")) return OutputForm::Utf16LE;
   if (is("UTF-16BE")) return OutputForm::Utf16BE;
+  if (is("UTF-8") || is("UTF8")) return OutputForm::Utf8;
   return OutputForm::Charset;
+}
+
+// UTF-16 units as UTF-8 after what `out` holds, as the character-set converter writes them;
+// false for a unit of a broken surrogate pair, which has no code in UTF-8.
+bool EncodeUtf8(const char16_t* units, size_t count, std::string& out) {
+  // Three bytes a unit at most (a pair of units takes four), written before they are copied.
+  std::unique_ptr<char[]> buffer(new char[count * 3 + 1]);
+  char* o = buffer.get();
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t c = units[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || c >= 0xE000) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      if (c >= 0xDC00 || i + 1 >= count || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000) return false;
+      const uint32_t p = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      *o++ = static_cast<char>(0xF0 | (p >> 18));
+      *o++ = static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (p & 0x3F));
+    }
+  }
+  out.append(buffer.get(), static_cast<size_t>(o - buffer.get()));
+  return true;
 }
 
 }  // namespace
@@ -124,6 +157,11 @@ class CXmlWriter {
 void CXmlWriter::Put(const char16_t* text) {
   if (!text) return;
   for (const char16_t* p = text; *p; ++p) {
+    // A run of units written as they are goes in one piece.
+    const char16_t* run = p;
+    while (*p >= 0x20 && *p < 0xD800) ++p;
+    if (p != run) m_out.Write(run, static_cast<uint32_t>((p - run) * sizeof(char16_t)));
+    if (!*p) break;
     const char16_t c = *p;
     if (IsHighSurrogate(c) && IsLowSurrogate(p[1])) {
       m_out.PutInt16(c);
@@ -139,6 +177,13 @@ void CXmlWriter::Put(const char16_t* text) {
 void CXmlWriter::Escape(const char16_t* text, bool escapeQuotes) {
   if (!text) return;
   for (const char16_t* p = text; *p; ++p) {
+    // A run of printable ASCII that needs no reference goes in one piece.
+    const char16_t* run = p;
+    while (*p >= 0x20 && *p <= 0x7E && *p != u'&' && *p != u'<' && *p != u'>' &&
+           ((*p != u'"' && *p != u'\'') || !escapeQuotes))
+      ++p;
+    if (p != run) m_out.Write(run, static_cast<uint32_t>((p - run) * sizeof(char16_t)));
+    if (!*p) break;
     const char16_t c = *p;
     if (c == u'&') {
       PutAscii("&amp;");
@@ -380,33 +425,40 @@ void Document::ConvertOutput(IStream* stream, uint64_t start, bool bom) {
   const OutputForm form = FormOf(charset);
   const uint64_t end = stream->GetSize();
   if (end < start || end - start > 0x7FFFFFFE) ThrowEngineError(ErrorOutOfMemory);
-  std::u16string units(static_cast<size_t>((end - start) / 2), u'\0');
+  // Filled by the reads below, so left uninitialised.
+  const size_t count = static_cast<size_t>((end - start) / 2);
+  std::unique_ptr<char16_t[]> units(new char16_t[count ? count : 1]);
   stream->Seek(start, SeekFromStart);
   uint32_t done = 0;
-  const uint32_t bytes = static_cast<uint32_t>(units.size() * 2);
+  const uint32_t bytes = static_cast<uint32_t>(count * 2);
   while (done < bytes) {
-    const uint32_t got = stream->Read(reinterpret_cast<uint8_t*>(units.data()) + done, bytes - done);
+    const uint32_t got = stream->Read(reinterpret_cast<uint8_t*>(units.get()) + done, bytes - done);
     if (!got) break;
     done += got;
   }
+  if (done < bytes) std::memset(reinterpret_cast<uint8_t*>(units.get()) + done, 0, bytes - done);
   std::string out;
   switch (form) {
     case OutputForm::Utf16LE:
       if (bom) out = "\xFF\xFE";
-      out.append(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+      out.append(reinterpret_cast<const char*>(units.get()), count * 2);
       break;
     case OutputForm::Utf16BE:
       if (bom) out = "\xFE\xFF";
-      for (char16_t c : units) {
-        out.push_back(static_cast<char>(c >> 8));
-        out.push_back(static_cast<char>(c & 0xFF));
+      for (size_t i = 0; i < count; ++i) {
+        out.push_back(static_cast<char>(units[i] >> 8));
+        out.push_back(static_cast<char>(units[i] & 0xFF));
       }
+      break;
+    case OutputForm::Utf8:
+      if (bom) out = "\xEF\xBB\xBF";
+      if (!EncodeUtf8(units.get(), count, out)) ThrowEngineError(ErrorInvalidFormat);
       break;
     case OutputForm::Charset: {
       std::string encoded;
       // Text and attribute values are ASCII with character references by now; a name or comment
       // holding a character the encoding lacks cannot be written in it.
-      if (!Platform::EncodeXmlCharset(charset.c_str(), units.data(), units.size(), encoded))
+      if (!Platform::EncodeXmlCharset(charset.c_str(), units.get(), count, encoded))
         ThrowEngineError(ErrorInvalidFormat);
       if (bom && (EqualsIgnoringCase(std::u16string(charset.begin(), charset.end()).c_str(), "UTF-8") ||
                   EqualsIgnoringCase(std::u16string(charset.begin(), charset.end()).c_str(), "UTF8")))

@@ -30,7 +30,11 @@ bool IsNamespaceDeclaration(const XML::Attribute* a) {
 
 }  // namespace
 
-CDocument::CDocument() {
+namespace {
+
+// The namespaces with a schema file of their own (in the folders that have it), the same for
+// every document.
+const std::map<WString, WString>& KnownNamespaces() {
   static constexpr const char16_t* kTable[][2] = {
       {kXmlNamespace, u"xml.xsd"},
       {kMetaNamespace, u"xmpmeta.xsd"},
@@ -53,8 +57,17 @@ CDocument::CDocument() {
       {kZugferd2Namespace, u"zf2.xsd"},
       {kFacturXNamespace, u"fx.xsd"},
   };
-  for (const auto& row : kTable) m_knownNamespaces.emplace(row[0], row[1]);
+  static const auto* known = [] {
+    auto* map = new std::map<WString, WString>();
+    for (const auto& row : kTable) map->emplace(row[0], row[1]);
+    return map;
+  }();
+  return *known;
 }
+
+}  // namespace
+
+CDocument::CDocument() : m_knownNamespaces(KnownNamespaces()) {}
 
 CDocument::~CDocument() { DropPacket(); }
 
@@ -99,13 +112,18 @@ XML::Node* CDocument::GetRdf() const {
   return m_packet->GetRoot()->GetFirstChild();
 }
 
-int32_t CDocument::Parse(const uint8_t* bytes, size_t count) {
+int32_t CDocument::Parse(const uint8_t* bytes, size_t count, const XML::CSchemaSet* schemas) {
   DropPacket();
   NewTree();
   m_packet = std::make_unique<XML::Document>();
   m_packet->SetOptions(kPacketOptions);
-  // Text without a root element raises ErrorInvalidFormat here.
-  m_packet->LoadFromText(bytes, static_cast<uint32_t>(count));
+  // Text without a root element raises ErrorInvalidFormat here. The packet is validated in the
+  // same reading when a level asks for it.
+  m_valid = true;
+  if (schemas)
+    schemas->LoadAndValidate(*m_packet, bytes, static_cast<uint32_t>(count), this);
+  else
+    m_packet->LoadFromText(bytes, static_cast<uint32_t>(count));
 
   XML::Node* root = m_packet->GetRoot();
   if (!root || !root->GetName()) return LoadNoRoot;
@@ -155,8 +173,9 @@ int32_t CDocument::LoadBytes(const uint8_t* bytes, size_t count, int32_t level) 
   }
   int32_t result = 0;
   try {
-    result = Parse(bytes, count);
-    if (result == LoadInvalid) result = level == ValidateNone || Validate(bytes, count, level) ? LoadDone : LoadInvalid;
+    const std::shared_ptr<const XML::CSchemaSet> schemas = level == ValidateNone ? nullptr : Schemas(level);
+    result = Parse(bytes, count, schemas.get());
+    if (result == LoadInvalid) result = !schemas || Validated() ? LoadDone : LoadInvalid;
   } catch (...) {
     DropPacket();
     throw;
@@ -318,7 +337,24 @@ void CDocument::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* system
   app->GetResourceStream(stream, (m_schemaFolder + systemId).c_str());
 }
 
-bool CDocument::Validate(const uint8_t* bytes, size_t count, int32_t level) {
+std::shared_ptr<const XML::CSchemaSet> CDocument::Schemas(int32_t level) {
+  m_schemaFolder = level == ValidatePdfA1   ? u"xmp/pdfa1/"
+                   : level == ValidatePdfA3 ? u"xmp/pdfa3/"
+                                            : u"xmp/pdf/";
+  // The schema files of a folder are the package's and never change: compiled once a process,
+  // for the namespaces whose file the folder holds.
+  const WString key = u"tq-xmp:" + m_schemaFolder;
+  if (std::shared_ptr<const XML::CSchemaSet> kept = XML::CSchemaSet::Find(key)) return kept;
+  XML::CSchemaSet::Locations locations;
+  for (const auto& [uri, file] : m_knownNamespaces) {
+    ISmartPtr<IStream> schema;
+    ResolveSchema(schema, file.c_str());
+    if (schema) locations.emplace_back(uri, file);
+  }
+  return XML::CSchemaSet::Get(key, locations, this);
+}
+
+bool CDocument::Validated() const {
   // Document types are not read for validation: the packet fails instead.
   if (m_packet && XML::HasDocumentType(*m_packet)) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
@@ -326,24 +362,6 @@ bool CDocument::Validate(const uint8_t* bytes, size_t count, int32_t level) {
                    << "XMP ERR 0 # document type declaration\n";
     return false;
   }
-  if (count > UINT32_MAX) return false;
-  // One validator a thread, kept between packets.
-  thread_local XML::CKeptValidator kept;
-  XML::IXmlValidator* validator = kept.Get();
-  if (!validator) return false;
-  m_valid = true;
-  m_schemaFolder = level == ValidatePdfA1 ? u"xmp/pdfa1/" : level == ValidatePdfA3 ? u"xmp/pdfa3/" : u"xmp/pdf/";
-  const XML::CCallbackScope callback(validator, this);
-  // The schema files of a folder are the package's and never change: read once a process.
-  validator->SetGrammarKey((u"tq-xmp:" + m_schemaFolder).c_str());
-  for (const auto& [uri, file] : m_knownNamespaces) {
-    ISmartPtr<IStream> schema;
-    ResolveSchema(schema, file.c_str());
-    if (!schema) continue;
-    schema = nullptr;
-    validator->AddSchema(uri.c_str(), file.c_str());
-  }
-  validator->Parse(bytes, static_cast<uint32_t>(count));
   return m_valid;
 }
 

@@ -14,7 +14,7 @@
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
-#include "engine/foundation/xml/xml_validator.h"
+#include "engine/foundation/xml/xml_schema_set.h"
 
 namespace TQ {
 class IStream;
@@ -93,8 +93,10 @@ class CDocument final : public CRefCounter<IDocument>, public XML::IXmlCallback 
   // The schema file of the current validation's folder; names with a path, a ".." or a scheme
   // (hints in the packet, entities) get none.
   void ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* systemId) override;
-  // Validates packet bytes against the schema folder of a level; false without a validator.
-  bool Validate(const uint8_t* bytes, size_t count, int32_t level);
+  // The compiled schemas of a level's folder (which becomes the current one).
+  std::shared_ptr<const XML::CSchemaSet> Schemas(int32_t level);
+  // Whether the packet just parsed with schemas passed them.
+  bool Validated() const;
 
   // GetScheme without the added reference; the scheme lives while the packet does.
   IScheme* GetSchemeBorrowed(int32_t id);
@@ -106,12 +108,13 @@ class CDocument final : public CRefCounter<IDocument>, public XML::IXmlCallback 
   ~CDocument() override;
 
   int32_t LoadBytes(const uint8_t* bytes, size_t count, int32_t level);
-  int32_t Parse(const uint8_t* bytes, size_t count);
+  // Also validates the text when `schemas` are given (m_valid tells).
+  int32_t Parse(const uint8_t* bytes, size_t count, const XML::CSchemaSet* schemas);
   void DropPacket();
   // A fresh liveness flag for the objects of a new packet tree.
   void NewTree();
 
-  std::map<WString, WString> m_knownNamespaces;
+  const std::map<WString, WString>& m_knownNamespaces;
   WString m_schemaFolder;
   std::unique_ptr<XML::Document> m_packet;
   bool m_valid = false;

@@ -66,7 +66,12 @@ void CInvoiceStream::ReplaceDocument() {
   }
   m_cache.clear();
   m_document.reset();
+  m_loadedText = {};
   m_profile = 0;
+}
+
+void CInvoiceStream::OnModified(bool modified) {
+  if (modified) m_loadedText = {};
 }
 
 XML::Node* CInvoiceStream::Root() const { return m_document ? m_document->GetRoot() : nullptr; }
@@ -111,7 +116,7 @@ bool CInvoiceStream::Load(IStream* stream) {
   }
   bytes.resize(static_cast<size_t>(done));
 
-  auto document = std::make_unique<XML::Document>();
+  auto document = std::make_unique<XML::Document>(this);
   document->SetOptions(XML::XmlKeepDocType);
   document->LoadFromText(bytes.data(), static_cast<uint32_t>(bytes.size()));
   // Received invoices go into new files: a document type (and with it any entity) is refused.
@@ -142,6 +147,8 @@ bool CInvoiceStream::Load(IStream* stream) {
     ReplaceDocument();
     ThrowEngineError(ErrorInvalidFormat);
   }
+  // Kept unless the structure check had to change the tree.
+  if (!m_document->IsModified()) m_loadedText = std::move(bytes);
   return true;
 }
 
@@ -188,26 +195,37 @@ WString CInvoiceStream::QualifiedName(const char16_t* localName, Namespace ns) c
   return m_prefixes[ns] + localName;
 }
 
+XML::Node* CInvoiceStream::FindSibling(XML::Node* from, const char16_t* localName, Namespace ns) {
+  if (ns < NsRsm || ns > NsQdt) return nullptr;
+  // Compared as prefix and local name in place, unit by unit: lookups run for every row of every
+  // check. A name shorter than the prefix stops at its terminator, which no prefix unit equals.
+  const char16_t* prefix = m_prefixes[ns].c_str();
+  const size_t prefixLength = m_prefixes[ns].size();
+  auto matches = [&](const char16_t* name) {
+    if (!name) return false;
+    for (size_t i = 0; i < prefixLength; ++i)
+      if (name[i] != prefix[i]) return false;
+    const char16_t* a = name + prefixLength;
+    const char16_t* b = localName;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+  };
+  for (XML::Node* c = from; c; c = c->GetNextSibling())
+    if (c->GetType() == XML::XmlElement && matches(c->GetName())) return c;
+  return nullptr;
+}
+
 XML::Node* CInvoiceStream::FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
                                      uint32_t index) {
   if (ns < NsRsm || ns > NsQdt || !parent) return nullptr;
-  // Compared as prefix and local name in place: lookups run for every row of every check.
-  const WString& prefix = m_prefixes[ns];
-  const size_t localLength = std::char_traits<char16_t>::length(localName);
-  auto matches = [&](const char16_t* name) {
-    if (!name || prefix.compare(0, prefix.size(), name,
-                                std::min(prefix.size(), std::char_traits<char16_t>::length(name))) != 0)
-      return false;
-    return std::char_traits<char16_t>::compare(name + prefix.size(), localName, localLength + 1) == 0;
-  };
   uint32_t seen = 0;
-  for (XML::Node* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
-    if (c->GetType() != XML::XmlElement || !matches(c->GetName())) continue;
+  for (XML::Node* c = FindSibling(parent->GetFirstChild(), localName, ns); c;
+       c = FindSibling(c->GetNextSibling(), localName, ns)) {
     if (seen++ == index) return c;
   }
   if (!create) return nullptr;
   if (index != seen) ThrowEngineError(ErrorInvalidUse);
-  return parent->AppendChild((prefix + localName).c_str(), XML::XmlElement);
+  return parent->AppendChild((m_prefixes[ns] + localName).c_str(), XML::XmlElement);
 }
 
 CElement* CInvoiceStream::ElementOf(XML::Node* node, const ElementClass* cls) {
@@ -298,7 +316,7 @@ XML::Node* CInvoiceStream::CheckChild(XML::Node* parent, const ChildRow& row, ui
       report(true, MessageChildNotAllowed);
       return nullptr;
     }
-    if (!row.repeatable && FindChild(parent, row.name, row.ns, false, 1))
+    if (!row.repeatable && FindSibling(node->GetNextSibling(), row.name, row.ns))
       report(true, required ? MessageChildRepeated : MessageOptionalRepeated);
     if (m_profile < row.level[variant & 3])
       report((flags & ProfileViolationsAreErrors) != 0, MessageAboveProfile);
@@ -317,10 +335,9 @@ void CInvoiceStream::CheckRow(XML::Node* parent, const ChildRow& row, uint8_t va
         ElementOf(node, row.cls)->Validate(flags);
         break;
       }
-      for (uint32_t i = 0;; ++i) {
+      // Each item in turn from the first, without counting from the start again.
+      for (XML::Node* child = node; child; child = FindSibling(child->GetNextSibling(), row.name, row.ns)) {
         if (!parent->GetParent()) ThrowEngineError(ErrorInvalidUse);
-        XML::Node* child = FindChild(parent, row.name, row.ns, false, i);
-        if (!child) break;
         ElementOf(child, row.cls)->Validate(flags);
       }
       break;
@@ -407,27 +424,31 @@ void CInvoiceStream::ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* s
 }
 
 void CInvoiceStream::ValidateSchema() {
-  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
-  m_document->Save(memory.Get(), false, false);
-  uint64_t count = memory->GetSize();
-  if (count > UINT32_MAX) {
-    m_schemaValid = false;
-    return;
+  // The document as it was read is checked in the text it was read from; a changed one is
+  // written out first.
+  ISmartPtr<CMemoryStream> memory;
+  uint64_t count = m_loadedText.size();
+  const uint8_t* bytes = m_loadedText.data();
+  if (m_loadedText.empty()) {
+    memory = CMemoryStream::Create();
+    m_document->Save(memory.Get(), false, false);
+    count = memory->GetSize();
+    if (count > UINT32_MAX) {
+      m_schemaValid = false;
+      return;
+    }
+    bytes = memory->GetBuffer(count, 0);
   }
-  const uint8_t* bytes = memory->GetBuffer(count, 0);
-  // One validator a thread, kept between invoices.
-  thread_local XML::CKeptValidator kept;
-  XML::IXmlValidator* validator = kept.Get();
-  if (!validator) {
-    m_schemaValid = false;
-    return;
-  }
-  const XML::CCallbackScope callback(validator, this);
   // Our four schema files are the package's and never change: compiled once a process.
-  validator->SetGrammarKey(u"tq-zugferd:");
-  for (const auto& row : kSchemas) validator->AddSchema(row[0], row[1]);
+  static const XML::CSchemaSet::Locations kLocations = [] {
+    XML::CSchemaSet::Locations locations;
+    for (const auto& row : kSchemas) locations.emplace_back(row[0], row[1]);
+    return locations;
+  }();
+  const std::shared_ptr<const XML::CSchemaSet> schemas =
+      XML::CSchemaSet::Get(u"tq-zugferd:", kLocations, this);
   m_schemaValid = true;
-  validator->Parse(bytes, static_cast<uint32_t>(count));
+  schemas->Validate(bytes, static_cast<uint32_t>(count), this, !memory);
 }
 
 bool CInvoiceStream::Validate(uint32_t flags, IValidationStatus* receiver) {

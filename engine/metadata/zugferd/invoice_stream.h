@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/foundation/xml/xml_validator.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_schema_set.h"
 #include "engine/metadata/zugferd/invoice_element.h"
 
 namespace TQ {
@@ -49,6 +51,7 @@ inline constexpr uint64_t kMaxInvoiceSize = uint64_t{64} << 20;
 class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
                              public IInvoice,
                              public XML::IXmlCallback,
+                             public XML::INotifyMod,
                              public IValidationStatus {
  public:
   CInvoiceStream();
@@ -68,12 +71,17 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
 
   void OnError(XML::IXmlError* error) override;
   void ResolveSchema(ISmartPtr<IStream>& stream, const char16_t* systemId) override;
+  // The document was changed, or written out unchanged again: a change lets go of the loaded text.
+  void OnModified(bool modified) override;
   bool OnValidationMessage(IValidationMessage* message) override;
 
   // For the element objects.
   int32_t GetProfile() const { return m_profile; }
   void SetProfileLevel(int32_t level) { m_profile = level; }
   WString QualifiedName(const char16_t* localName, Namespace ns) const;
+  // The first element from `from` on (itself included) among its siblings with the name; null
+  // when none.
+  XML::Node* FindSibling(XML::Node* from, const char16_t* localName, Namespace ns);
   XML::Node* FindChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
                        uint32_t index);
   // The cached object of a node, made with `cls` on first use.
@@ -95,7 +103,11 @@ class CInvoiceStream final : public CRefCounter<IInvoiceStream>,
   void RequireDocument() const;
 
   std::unique_ptr<XML::Document> m_document;
-  std::map<const XML::Node*, CElement*> m_cache;
+  // The text the document was loaded from, while the document is as it was read: the schema
+  // check reads it instead of writing the document out again. Gone on the first change.
+  std::vector<uint8_t> m_loadedText;
+  // Looked up for every child of every check: hashed.
+  std::unordered_map<const XML::Node*, CElement*> m_cache;
   // Objects of replaced documents: kept, so that a caller's pointer raises instead of dangling.
   std::vector<CElement*> m_orphans;
   WString m_prefixes[5];
