@@ -11,6 +11,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/invoice_data.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
@@ -444,8 +445,38 @@ TEST_F(InvoiceDocuments, ZUGFeRD1DocumentConvertsSavesAndChecks) {
 
   // A PDF that carries the invoice already is refused for another conversion.
   EXPECT_EQ(ErrorOf([&] { document->ConvertStream(saved.Get()); }), ErrorInvalidParam);
-  // Pages placing images are not available yet.
   EXPECT_EQ(ErrorOf([&] { document->AddImagePage(nullptr); }), ErrorInvalidParam);
+}
+
+// A page made from a scan shows the bitmap at a point a pixel, and the invoice stays attached.
+TEST(InvoiceDocument, ImagePagesShowTheirBitmap) {
+  Testing::CTempFolder folder("invoice-image-page");
+  ASSERT_TRUE(folder.Ok());
+  std::string pixels(40 * 30 * 3, '\0');
+  for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = static_cast<char>(0xC0);  // dark red
+  ISmartPtr<CMemoryStream> rows = CMemoryStream::Create();
+  rows->Write(pixels.data(), static_cast<uint32_t>(pixels.size()));
+  rows->Rewind();
+  auto bitmap = MakeRef<Graphics::CStreamBitmap>(rows.Get(), 40, 30, Graphics::BitmapRGB);
+  auto document = MakeRef<ZUGFeRD::CInvoiceDocument>();
+  document->SetOptions(1);
+  document->AddImagePage(bitmap.Get());
+  document->AddImagePage(bitmap.Get());
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  document->Save(saved.Get());
+  const std::string path = folder.Write("scan.pdf", TextOf(saved.Get()));
+  const Testing::ProgramResult images = Testing::RunProgram({"pdfimages", "-list", path}, false);
+  ASSERT_EQ(images.status, 0) << images.output;
+  // A header of two lines, then one line an image placement: both pages show a 40 x 30 image.
+  size_t lines = 0;
+  for (size_t at = 0; (at = images.output.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 4u) << images.output;
+  EXPECT_NE(images.output.find("   40    30  rgb"), std::string::npos) << images.output;
+  const Testing::ProgramResult info = Testing::RunProgram({"pdfinfo", path}, false);
+  EXPECT_NE(info.output.find(" 40 x 30 pts\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find(" 2\nEncrypted:"), std::string::npos) << info.output;
+  const Testing::ProgramResult files = Testing::RunProgram({"pdfdetach", "-list", path}, false);
+  EXPECT_NE(files.output.find("ZUGFeRD-invoice.xml"), std::string::npos) << files.output;
 }
 
 }  // namespace

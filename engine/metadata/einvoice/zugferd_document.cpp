@@ -18,6 +18,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
+#include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -180,10 +181,10 @@ void CInvoiceDocument::AddImagePage(Graphics::IBitmapDataEx* bitmap) {
     NewInvoice();
   }
   m_pdfaReady = 0;
+  ISmartPtr<PDF::IPageEx> page = m_pdf->GetPages()->AddNewPage();
   ISmartPtr<IRefObject> image = m_pdf->GetDom().GetDocProps()->CreateImage(bitmap, 4, 50);
-  // Pages cannot place image XObjects yet: no page is appended that would stay blank.
-  if (image) ThrowEngineError(ErrorNotImplemented);
-  m_pdf->GetPages()->AddNewPage();
+  // The new page is empty: it takes the image's size, a point a pixel.
+  if (image && page) page->PlaceXObject(image.Get(), tq_matrix(), false);
 }
 
 void CInvoiceDocument::EmbedInvoice() {
