@@ -296,7 +296,6 @@ IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
   ThrowEngineError(ErrorNotImplemented);
 }
 void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
 void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
@@ -310,9 +309,7 @@ CActions* CPage::CreateActions(uint32_t triggers) {
 }
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
   IStreamObject* stream = GetDictionary()->GetStream("Metadata");
   if (!stream || !HasName(stream, "Type", "Metadata") || !HasName(stream, "Subtype", "XML")) return nullptr;
@@ -362,7 +359,6 @@ OGC::CMapFrames* CPage::GetMapFrames() {
   if (!m_mapFrames) m_mapFrames = std::make_unique<OGC::CMapFrames>(GetDictionary());
   return m_mapFrames.get();
 }
-IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 Content::IContentStream* CPage::GetContentStream() {
   CommitRichContent();
   if (!m_content) {
@@ -494,7 +490,6 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
   context->WalkPage(page, true);
 }
 IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }

@@ -113,9 +113,15 @@ class IPage : public IRefObject {
   virtual CActions* CreateActions(uint32_t triggers) = 0;
   virtual void UpdateAutoText(::TQ::Content::IAutoTextSource* source) = 0;
   virtual int32_t PlaceRichObject(IRefObject* object) = 0;
-  virtual void ConvertTextToOutlines(uint32_t options) = 0;
+  // The text of the selected fonts (OutlineFontSelection bits, kOutlineNested) becomes paths,
+  // with `includeAnnots` also in the annotations' appearances; the converted fonts leave the
+  // resources. True when anything was converted.
+  virtual bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) = 0;
   virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
   virtual bool FlattenLayers(IRefObject* flattener) = 0;
+  // Removes what the page draws under `redaction` (its quadrilaterals, else its rectangle) or,
+  // for null, under every redaction of the page, then draws their overlays and removes them with
+  // their popups and replies. False when nothing was done or `redaction` is not on the page.
   virtual bool ApplyRedaction(IAnnot* redaction) = 0;
   virtual void Compact(uint32_t flags) = 0;
   virtual ISmartPtr<IStr> GetMetadata() = 0;
@@ -142,7 +148,11 @@ class IPageEx : public IPage {
   virtual CReplies* GetReplies() = 0;
   virtual void ConvertToPDFA(CConvert2PDFAContext* context) = 0;
   virtual IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) = 0;
-  virtual bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) = 0;
+  // Replaces the characters first .. last - 1 of the page's text, counted as the text extractor
+  // with `extractorFlags` counts them, by `replacement` (kReplaceAllowSubstitute in `options`);
+  // true when text was replaced.
+  virtual bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
+                           uint32_t options) = 0;
   virtual bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) = 0;
   virtual void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
@@ -265,7 +275,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   CActions* CreateActions(uint32_t triggers) override;
   void UpdateAutoText(::TQ::Content::IAutoTextSource* source) override;
   int32_t PlaceRichObject(IRefObject* object) override;
-  void ConvertTextToOutlines(uint32_t options) override;
+  bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) override;
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;
   bool ApplyRedaction(IAnnot* redaction) override;
@@ -300,7 +310,8 @@ class CPage final : public CDocObjectT<IPageEx> {
   CReplies* GetReplies() override;
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
   IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) override;
-  bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) override;
+  bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
+                   uint32_t options) override;
   bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) override;
   void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
   bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) override;
@@ -309,6 +320,12 @@ class CPage final : public CDocObjectT<IPageEx> {
   // a form XObject drawn last on the page; true when text was added. ErrorInvalidParam without an
   // OCR engine.
   bool AddOcrText(Platform::IOcrEngine* engine);
+
+  // Whether the page names its Resources itself and nothing else in the document names them.
+  bool OwnsResourcesAlone();
+  // The page's resources, given a dictionary of the page's own first when they are inherited or
+  // shared, so that what is taken out of them is taken out for this page only.
+  IResources* GetOwnResources();
 
   // The "Annots" array of the page itself, as found at construction.
   IArray* GetAnnotsArray() const { return m_annots; }
