@@ -20,6 +20,7 @@
 #include "samples/annots_command.h"
 #include "samples/fields_command.h"
 #include "samples/fill_command.h"
+#include "samples/edit_command.h"
 #include "samples/flatten_command.h"
 #include "samples/annotate_command.h"
 #include "samples/formdata_command.h"
@@ -142,6 +143,8 @@ int Usage() {
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
+               "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay], --scale PAGES FX FY,\n"
+               "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
                "       orvane rich FILE [--pages A-B] [--password PW]\n"
                "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
@@ -445,6 +448,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "rewrite") == 0) {
     const int status = Sample::RunRewrite(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "edit") == 0) {
+    const int status = Sample::RunEdit(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "rich") == 0) {

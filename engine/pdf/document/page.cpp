@@ -291,15 +291,10 @@ CDocPart* CPage::GetDocPart() {
   return GetDocPartObject(part).Detach();
 }
 bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-IFormXObject* CPage::ToFormXObject(IDocumentEx*) { ThrowEngineError(ErrorNotImplemented); }
-IFormXObject* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
+IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
   ThrowEngineError(ErrorNotImplemented);
 }
-void CPage::PlaceXObject(IXObject*, const tq_matrix&, bool) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RunContentProcessor(::TQ::Content::IContentProcessor*) { ThrowEngineError(ErrorNotImplemented); }
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
-void CPage::ScaleContent(bool, double, double) { ThrowEngineError(ErrorNotImplemented); }
-void CPage::RotateContent(int32_t, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetFonts(bool) { ThrowEngineError(ErrorNotImplemented); }
@@ -309,7 +304,6 @@ CActions* CPage::CreateActions(uint32_t triggers) {
 }
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
 int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::FlattenLayers(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
   IStreamObject* stream = GetDictionary()->GetStream("Metadata");
   if (!stream || !HasName(stream, "Type", "Metadata") || !HasName(stream, "Subtype", "XML")) return nullptr;
@@ -488,13 +482,6 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
   }
   if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
   context->WalkPage(page, true);
-}
-IFormXObject* CPage::MakeFormXObject(IDOMService*, bool) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ProcessContent(::TQ::Content::IContentProcessor*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPage::PlaceXObjectCore(IXObject*, const tq_matrix&, bool, int32_t) {
-  ThrowEngineError(ErrorNotImplemented);
 }
 
 // ---- rich content ----

@@ -23,7 +23,6 @@ class IDrawingContext;
 namespace Content {
 class IRichContent;
 class IRichContentEx;
-class IContentProcessor;
 class IAutoTextSource;
 }  // namespace Content
 namespace OGC {
@@ -39,12 +38,12 @@ class IAnnot;
 namespace Content {
 class IContentStream;
 class CContentStream;
+struct CContentProcessState;
 }  // namespace Content
 class IResources;
 class CContentResources;
 class IImageObject;
-class IFormXObject;
-class IXObject;
+class IXOFormEx;
 class IDOMService;
 class CPageTransition;
 class CAssociatedFiles;
@@ -95,11 +94,11 @@ class IPage : public IRefObject {
                                                   uint32_t flags, uint32_t annotFlags) = 0;
   virtual Graphics::IBitmapDataEx* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
                                                        uint32_t annotFlags) = 0;
-  virtual IFormXObject* ToFormXObject(IDocumentEx* target) = 0;
-  virtual IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) = 0;
-  virtual void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) = 0;
+  virtual IXOFormEx* ToFormXObject(IDocumentEx* target) = 0;
+  virtual IXOFormEx* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) = 0;
+  virtual void PlaceXObject(IRefObject* xobject, const tq_matrix& matrix, bool underlay) = 0;
   virtual bool RemoveImage(const char16_t* name) = 0;
-  virtual void RunContentProcessor(::TQ::Content::IContentProcessor* processor) = 0;
+  virtual void RunContentProcessor(Content::CContentProcessState* processor) = 0;
   virtual ISmartPtr<IStr> ExtractText(const TextOptions& options) = 0;
   virtual IRefObject* GetTextRegions(const TextOptions& options) = 0;
   virtual IImageObject* GetSingleImage() = 0;
@@ -147,14 +146,14 @@ class IPageEx : public IPage {
   virtual void GetPageBox(tq_rect& box) = 0;
   virtual CReplies* GetReplies() = 0;
   virtual void ConvertToPDFA(CConvert2PDFAContext* context) = 0;
-  virtual IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) = 0;
+  virtual IXOFormEx* MakeFormXObject(IDOMService* target, bool reuse) = 0;
   // Replaces the characters first .. last - 1 of the page's text, counted as the text extractor
   // with `extractorFlags` counts them, by `replacement` (kReplaceAllowSubstitute in `options`);
   // true when text was replaced.
   virtual bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
                            uint32_t options) = 0;
-  virtual bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) = 0;
-  virtual void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
+  virtual bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) = 0;
+  virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
 
  protected:
@@ -244,11 +243,17 @@ class CPage final : public CDocObjectT<IPageEx> {
                                           uint32_t flags, uint32_t annotFlags) override;
   Graphics::IBitmapDataEx* RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
                                                uint32_t annotFlags) override;
-  IFormXObject* ToFormXObject(IDocumentEx* target) override;
-  IFormXObject* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) override;
-  void PlaceXObject(IXObject* xobject, const tq_matrix& matrix, bool underlay) override;
+  // The page as a new form XObject of `target` (the page's own document when null), with a
+  // reference for the caller.
+  IXOFormEx* ToFormXObject(IDocumentEx* target) override;
+  // The same with the normal appearances of the visible annotations whose kind bits `annotKinds`
+  // holds drawn over the page.
+  IXOFormEx* ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) override;
+  // Draws an image or form of the page's document over the content (under it with `underlay`),
+  // centred on the page box; a page without box and content takes the placed object's box.
+  void PlaceXObject(IRefObject* xobject, const tq_matrix& matrix, bool underlay) override;
   bool RemoveImage(const char16_t* name) override;
-  void RunContentProcessor(::TQ::Content::IContentProcessor* processor) override;
+  void RunContentProcessor(Content::CContentProcessState* processor) override;
   ISmartPtr<IStr> ExtractText(const TextOptions& options) override;
   IRefObject* GetTextRegions(const TextOptions& options) override;
   IImageObject* GetSingleImage() override;
@@ -309,11 +314,13 @@ class CPage final : public CDocObjectT<IPageEx> {
   void GetPageBox(tq_rect& box) override;
   CReplies* GetReplies() override;
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
-  IFormXObject* MakeFormXObject(IDOMService* target, bool reuse) override;
+  // With `reuse` a single content stream becomes the form itself. A new reference.
+  IXOFormEx* MakeFormXObject(IDOMService* target, bool reuse) override;
   bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
                    uint32_t options) override;
-  bool ProcessContent(::TQ::Content::IContentProcessor* processor, uint32_t options) override;
-  void PlaceXObjectCore(IXObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
+  bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) override;
+  // Mode 0 on an empty page makes a form's data the page's content.
+  void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
   bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) override;
 
   // Recognises the text of the images the page draws and lays it over them as invisible text, in
@@ -340,6 +347,11 @@ class CPage final : public CDocObjectT<IPageEx> {
   // Tells the document that the page's geometry changed.
   void FireGeometryChanged();
   void FirePageEvent(int32_t code);
+  // Puts "q `matrix` cm" in front of the page's content and Q after it; with `transformAnnots`
+  // the annotations follow (widgets also turn by `angle`).
+  void TransformContent(const tq_matrix& matrix, bool transformAnnots, int32_t angle);
+  // The rich content no longer matches the content: the page makes a new one when next asked.
+  void DropRichContent();
 
   IArray* m_annots = nullptr;
   int32_t m_lastRenderStatus = 0;
