@@ -291,9 +291,6 @@ CDocPart* CPage::GetDocPart() {
   return GetDocPartObject(part).Detach();
 }
 bool CPage::GetContentBBox(tq_rect&, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t, IDocumentEx*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
 IImageObject* CPage::GetSingleImage() { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetImages(IRefObject*, bool) { ThrowEngineError(ErrorNotImplemented); }
 IRefObject* CPage::GetPictures(const PictureOptions&) { ThrowEngineError(ErrorNotImplemented); }

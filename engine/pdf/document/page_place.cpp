@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/content/rich_content.h"
 #include "engine/foundation/errors.h"
@@ -246,6 +247,110 @@ IXOFormEx* CPage::ToFormXObject(IDocumentEx* target) {
   IDOMService* dom = target ? target->GetDOMService() : nullptr;
   if (target && !dom) ThrowEngineError(ErrorInvalidParam);
   return MakeFormXObject(dom, false);
+}
+
+namespace {
+
+// The normal appearance of `annot` as a form of `target`, built when missing; null when there is
+// none to draw.
+IXOFormEx* AppearanceFor(IDictionary* annot, IDOMService* target) {
+  IAnnot* object = dynamic_cast<IAnnot*>(annot->GetDocObject());
+  if (!object) object = CreateAnnotObject(annot, 0);
+  if (!object) return nullptr;
+  ISmartPtr<IXOForm> appearance = object->GetAppearance();
+  if (!appearance) {
+    if (auto* builder = dynamic_cast<IAnnotEx*>(object)) builder->GetAppearanceDict(true);
+    appearance = object->GetAppearance();
+  }
+  auto* form = dynamic_cast<IXOFormEx*>(appearance.Get());
+  if (!form) return nullptr;
+  IDictionary* stream = form->GetDictionary();
+  if (stream->GetDOM() != target) form = form->CopyTo(target, true);
+  if (!form) return nullptr;
+  IDictionary* copy = form->GetDictionary();
+  IName* subtype = copy->GetName("Subtype");
+  if (!subtype || subtype->GetValue() != "Form")
+    copy->Set("Subtype", copy->GetObjectFactory()->CreateName("Form", true, false));
+  return form;
+}
+
+// The cm that puts an appearance's box, as its Matrix shows it, onto the annotation rectangle;
+// false when the box or the Matrix leaves nothing to draw.
+bool AppearancePlacement(IXOFormEx* form, const tq_rect& rect, tq_matrix& placement) {
+  tq_rect bbox;
+  if (!form->GetBBox(bbox)) return false;
+  bbox.Normalize();
+  tq_matrix own;
+  form->GetMatrix(own);
+  if (!IsFinite(own) || !own.IsInvertible()) return false;
+  const tq_rect shown = Bounds(bbox, own);
+  if (!(shown.width > 0) || !(shown.height > 0) || !(rect.width > 0) || !(rect.height > 0)) return false;
+  placement = tq_matrix(1, 0, 0, 1, -shown.x, -shown.y);
+  placement.Multiply(tq_matrix(rect.width / shown.width, 0, 0, rect.height / shown.height, 0, 0), true);
+  placement.Multiply(tq_matrix(1, 0, 0, 1, rect.x, rect.y), true);
+  return IsFinite(placement);
+}
+
+}  // namespace
+
+IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* target) {
+  IDictionary* page = GetDictionary();
+  IDOMService* dom = target ? target->GetDOMService() : page->GetDOM();
+  if (!dom) ThrowEngineError(ErrorInvalidParam);
+  annotKinds &= ~uint32_t(AnnotKindPopup | AnnotKindReply);
+  std::vector<IDictionary*> selected;
+  IArray* annots = page->GetArray("Annots");
+  for (uint32_t i = 0; annots && annotKinds && i < annots->GetCount(); ++i) {
+    IDictionary* annot = annots->GetDictionaryAt(i);
+    if (!annot || !(AnnotSubtypeCode(annot) & annotKinds)) continue;
+    INumeric* flags = annot->GetNumeric("F");
+    if (flags && (static_cast<uint32_t>(flags->GetInt()) & (AnnotFlagHidden | AnnotFlagNoView))) continue;
+    selected.push_back(annot);
+  }
+  ISmartPtr<IXOFormEx> form = ISmartPtr<IXOFormEx>::Adopt(MakeFormXObject(dom, false));
+  if (selected.empty()) return form.Detach();
+
+  auto* stream = static_cast<IStreamObject*>(form->GetDictionary());
+  IResources* resources = form->GetResources(true);
+  Content::CContentStream annotations;
+  {
+    ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources, &annotations);
+    for (IDictionary* annot : selected) {
+      // An annotation without a drawable appearance is left out; the others are drawn.
+      try {
+        tq_rect rect;
+        IArray* rectArray = annot->GetArray("Rect");
+        if (!rectArray) continue;
+        rect = ReadRectArray(rectArray);
+        rect.Normalize();
+        IXOFormEx* appearance = AppearanceFor(annot, dom);
+        tq_matrix placement;
+        if (!appearance || !AppearancePlacement(appearance, rect, placement)) continue;
+        graphics->DrawXObject(appearance, &placement, nullptr, true);
+      } catch (const CException& e) {
+        if (e.GetCode() == ErrorBreakProcessing) throw;
+      }
+    }
+  }
+  ISmartPtr<IStream> pageData;
+  dom->DecodeStream(stream, pageData, true);
+  ISmartPtr<IStream> drawn;
+  annotations.Write(drawn);
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  // The page's content inside q … Q, so that what it leaves in force does not move the
+  // appearances.
+  data->Write("q\n", 2);
+  for (IStream* piece : {pageData.Get(), drawn.Get()}) {
+    if (!piece) continue;
+    piece->Rewind();
+    uint8_t buffer[16384];
+    for (uint32_t n; (n = piece->Read(buffer, sizeof buffer)) > 0;) data->Write(buffer, n);
+    if (piece == pageData.Get()) data->Write("\nQ\n", 3);
+  }
+  data->Rewind();
+  ISmartPtr<IStream> input(data.Get());
+  CreateFlateStream(dom, input.Get(), stream);
+  return form.Detach();
 }
 
 void CPage::PlaceXObject(IRefObject* xobject, const tq_matrix& matrix, bool underlay) {

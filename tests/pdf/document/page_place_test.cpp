@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -28,9 +30,12 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 
 namespace TQ {
 namespace PDF {
@@ -335,6 +340,68 @@ TEST(PageForm, ToFormXObjectCopiesIntoAnotherDocument) {
   EXPECT_EQ(ContentsTokens(*target, PageDict(*target, 0)).size(), 1u);
 }
 
+// The pixels of a page of `file` drawn by pdftoppm at 72 dpi.
+std::string Drawn(const Testing::CTempFolder& folder, const std::string& file, int page) {
+  const std::string out = folder.File("page" + std::to_string(page));
+  const std::string number = std::to_string(page);
+  if (Testing::RunProgram({"pdftoppm", "-r", "72", "-f", number, "-l", number, "-singlefile", file, out})
+          .status != 0)
+    return {};
+  std::ifstream in(out + ".ppm", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int LargestDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    worst =
+        std::max(worst, std::abs(static_cast<int>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i])));
+  return worst;
+}
+
+TEST(PageForm, FormWithAnnotationsDrawsAsThePageWithThem) {
+  Testing::CTempFolder folder("page_form_annots");
+  ASSERT_TRUE(folder.Ok());
+  // Page 1: content that leaves a scale in force, a Square with an appearance whose Matrix and
+  // box differ from its rectangle, a hidden Square, a Circle (not selected), and a Square whose
+  // appearance Matrix is singular (drawn by no one). Page 2 is blank: the form goes there.
+  const std::string appearance = "0 0 1 rg 0 0 40 20 re f";
+  const std::string bytes = Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R 10 0 "
+      "R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] >>",
+      Content("q 0.5 0 0 0.5 0 0 cm 1 0 0 rg 0 0 200 150 re f"),
+      "<< /Type /Annot /Subtype /Square /Rect [100 50 180 90] /AP << /N 9 0 R >> >>",
+      "<< /Type /Annot /Subtype /Square /Rect [10 100 50 140] /F 2 /AP << /N 9 0 R >> >>",
+      "<< /Type /Annot /Subtype /Circle /Rect [10 10 50 50] /AP << /N 9 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 40 20] /Matrix [1 0 0 1 5 5] /Length " +
+          std::to_string(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream",
+      "<< /Type /Annot /Subtype /Square /Rect [120 100 190 140] /AP << /N 11 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 40 20] /Matrix [1 2 2 4 0 0] /Length " +
+          std::to_string(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream",
+  });
+  ISmartPtr<CDoc> doc = OpenBytes(bytes);
+  ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
+  const auto started = std::chrono::steady_clock::now();
+  ISmartPtr<IXOFormEx> form = ISmartPtr<IXOFormEx>::Adopt(page->ToFormXObjectWithAnnots(0x10, nullptr));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  ISmartPtr<IPageEx> blank = Pages(*doc)->GetPage(1);
+  blank->PlaceXObject(form.Get(), kIdentity, false);
+  // The page itself shows only the annotations the form holds.
+  IArray* shown = doc->GetDom().GetObjectStorage()->CreateArray(false);
+  shown->Add(doc->GetDom().GetObjectStorage()->CreateReference(doc->GetDom().LoadObject(6, 0)));
+  PageDict(*doc, 0)->Set("Annots", shown);
+  const std::string file = folder.File("out.pdf");
+  doc->SaveFile(Utf8ToWide(AString(file.c_str())).c_str());
+  const std::string withAnnots = Drawn(folder, file, 1);
+  const std::string asForm = Drawn(folder, file, 2);
+  ASSERT_FALSE(withAnnots.empty());
+  EXPECT_LE(LargestDifference(withAnnots, asForm), 1);
+}
+
 TEST(PageTransform, ScaleFactorsNearZeroOrNotFiniteAreRefused) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -387,11 +454,12 @@ TEST(PageTransform, AnnotationsFollowTheTurnedContent) {
   // Turned a quarter about (100, 100): (x, y) goes to (200 - y, x).
   ISmartPtr<CDoc> doc = Document(
       {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R 6 0 R 7 0 R 8 0 "
-       "R] >>"},
+       "R 9 0 R] >>"},
       {Content("0 g 0 0 10 10 re f"), "<< /Type /Annot /Subtype /Square /Rect [10 20 50 40] >>",
        "<< /Type /Annot /Subtype /Text /Rect [10 150 30 170] /F 16 >>",
        "<< /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList [[10 20 30 40]] >>",
-       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [100 100 140 120] /MK << /R 270 >> >>"});
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [100 100 140 120] /MK << /R 270 >> >>",
+       "<< /Type /Annot /Subtype /Line /Rect [5 15 35 45] /L [10 20 30 40] >>"});
   ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
   page->RotateContent(90, true);
   CDom& dom = doc->GetDom();
@@ -407,6 +475,7 @@ TEST(PageTransform, AnnotationsFollowTheTurnedContent) {
   INumeric* turn = static_cast<IDictionary*>(dom.LoadObject(8, 0))->GetDictionary("MK")->GetNumeric("R");
   ASSERT_NE(turn, nullptr);
   EXPECT_EQ(turn->GetInt(), 0);
+  ExpectNear(Numbers(static_cast<IDictionary*>(dom.LoadObject(9, 0))->GetArray("L")), {180, 10, 160, 30});
 }
 
 TEST(PageTransform, TenThousandAnnotationsFollowWithinBounds) {

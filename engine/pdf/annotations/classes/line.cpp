@@ -59,6 +59,18 @@ void CLine::ConvertToPDFA(CConvert2PDFAContext* context) {
   ShapeOps::ConvertInteriorColorToPDFA(Dict(), context);
 }
 
+void CLine::Transform(const tq_matrix& matrix) {
+  CAnnot<ILine>::Transform(matrix);
+  IArray* l = Dict()->GetArray("L");
+  if (!l || l->GetCount() < 4) return;
+  tq_point ends[2] = {PointOf(l, 0), PointOf(l, 2)};
+  matrix.TransformPoints(ends, 2);
+  for (uint32_t i = 0; i < 2; ++i) {
+    l->SetAt(2 * i, Num(Dict(), ends[i].x));
+    l->SetAt(2 * i + 1, Num(Dict(), ends[i].y));
+  }
+}
+
 tq_point CLine::GetStartPoint() {
   IArray* l = Dict()->GetArray("L");
   if (!l) ThrowEngineError(ErrorInvalidFormat);

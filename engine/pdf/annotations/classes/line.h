@@ -64,6 +64,8 @@ class CLine final : public CAnnot<ILine>, public IMeasureBBox {
 
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
 
+  // The rectangle and both end points move; leader lengths stay as they are.
+  void Transform(const tq_matrix& matrix) override;
   tq_point GetStartPoint() override;
   void SetStartPoint(const tq_point& point) override;
   int32_t GetStartEnding() override;
