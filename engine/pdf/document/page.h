@@ -328,10 +328,8 @@ class CPage final : public CDocObjectT<IPageEx> {
   // OCR engine.
   bool AddOcrText(Platform::IOcrEngine* engine);
 
-  // Whether the page names its Resources itself and nothing else in the document names them.
-  bool OwnsResourcesAlone();
-  // The page's resources, given a dictionary of the page's own first when they are inherited or
-  // shared, so that what is taken out of them is taken out for this page only.
+  // The page's resources in a dictionary of the page's own (made on the first request), so that
+  // what is taken out of them is taken out for this page only.
   IResources* GetOwnResources();
 
   // The "Annots" array of the page itself, as found at construction.

@@ -20,17 +20,14 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_layer_flatter.h"
 #include "engine/pdf/content/processors/content_process_state.h"
-#include "engine/pdf/content/processors/shared_objects.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/content/text/text_lines.h"
 #include "engine/pdf/content/text/text_replacer.h"
 #include "engine/pdf/content/xobjects/page_content_undo.h"
-#include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/page_text.h"
-#include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
@@ -110,26 +107,13 @@ struct RemovalStateGuard {
 
 }  // namespace
 
-bool CPage::OwnsResourcesAlone() {
-  IDictionary* page = GetDictionary();
-  if (!page->GetDictionary("Resources")) return false;
-  IDOMService* dom = page->GetDOM();
-  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
-  IPagesEx* pages = collections ? collections->GetPages() : nullptr;
-  if (!pages) return false;
-  const Content::CResourceOwners owners(pages->GetPageDictionaries());
-  return owners.OwnsAlone(page);
-}
-
 IResources* CPage::GetOwnResources() {
   IResources* resources = GetResources(true, true);
-  if (OwnsResourcesAlone()) return resources;
-  // Inherited or shared with other pages or forms: this page gets a copy of its own, so that
-  // what leaves the resources leaves them for this page only.
-  if (IDictionary* own = resources->MakePrivate()) {
-    IDictionary* page = GetDictionary();
-    page->Set("Resources", page->GetObjectFactory()->CreateReference(own));
-  }
+  // Inherited, or named by other pages or forms as well: the page gets a dictionary of its own
+  // (its categories copied too), so that what leaves it leaves it for this page only. Copying
+  // always costs one small dictionary; learning whether the page owns them alone would cost a
+  // walk of the whole document for every page.
+  resources->MakePrivate();
   return GetResources(true, true);
 }
 
