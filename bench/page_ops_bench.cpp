@@ -76,8 +76,8 @@ void BM_OverlayFormOn1000Pages(benchmark::State& state) {
     ISmartPtr<CDoc> doc = Open(bytes);
     ISmartPtr<CDoc> source = Open(stamp);
     CPages* pages = doc->GetDom().GetDocProps()->GetPageTree();
-    ISmartPtr<IXOFormEx> form =
-        ISmartPtr<IXOFormEx>::Adopt(source->GetDom().GetDocProps()->GetPageTree()->GetPage(0)->ToFormXObject(doc.Get()));
+    ISmartPtr<IXOFormEx> form = ISmartPtr<IXOFormEx>::Adopt(
+        source->GetDom().GetDocProps()->GetPageTree()->GetPage(0)->ToFormXObject(doc.Get()));
     for (uint32_t i = 0; i < pages->GetCount(); ++i)
       pages->GetPage(i)->PlaceXObject(form.Get(), tq_matrix(1, 0, 0, 1, 0, 0), false);
     Save(*doc);

@@ -300,7 +300,6 @@ CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
 void CPage::UpdateAutoText(::TQ::Content::IAutoTextSource*) { ThrowEngineError(ErrorNotImplemented); }
-int32_t CPage::PlaceRichObject(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
   IStreamObject* stream = GetDictionary()->GetStream("Metadata");
   if (!stream || !HasName(stream, "Type", "Metadata") || !HasName(stream, "Subtype", "XML")) return nullptr;

@@ -23,6 +23,7 @@ class IDrawingContext;
 namespace Content {
 class IRichContent;
 class IRichContentEx;
+class IRichObject;
 class IAutoTextSource;
 }  // namespace Content
 namespace OGC {
@@ -111,7 +112,7 @@ class IPage : public IRefObject {
   virtual void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) = 0;
   virtual CActions* CreateActions(uint32_t triggers) = 0;
   virtual void UpdateAutoText(::TQ::Content::IAutoTextSource* source) = 0;
-  virtual int32_t PlaceRichObject(IRefObject* object) = 0;
+  virtual int32_t PlaceRichObject(::TQ::Content::IRichObject* group) = 0;
   // The text of the selected fonts (OutlineFontSelection bits, kOutlineNested) becomes paths,
   // with `includeAnnots` also in the annotations' appearances; the converted fonts leave the
   // resources. True when anything was converted.
@@ -153,7 +154,8 @@ class IPageEx : public IPage {
   virtual bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
                            uint32_t options) = 0;
   virtual bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) = 0;
-  virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) = 0;
+  virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay,
+                                int32_t mode) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
 
  protected:
@@ -279,7 +281,9 @@ class CPage final : public CDocObjectT<IPageEx> {
   void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) override;
   CActions* CreateActions(uint32_t triggers) override;
   void UpdateAutoText(::TQ::Content::IAutoTextSource* source) override;
-  int32_t PlaceRichObject(IRefObject* object) override;
+  // A group of a rich content written into a new form, which is placed over the page's content;
+  // 1 when placed, 0 when the group is being written already.
+  int32_t PlaceRichObject(::TQ::Content::IRichObject* group) override;
   bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) override;
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;

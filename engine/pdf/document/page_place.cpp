@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/rich_content.h"
+#include "engine/content/rich_object.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
@@ -23,6 +24,7 @@
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resource_cloner.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/page_content_undo.h"
@@ -441,6 +443,12 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
     underlay = true;
 
   IResources* resources = GetResources(true, true);
+  // Content that was not read whole is never written back: the streams take the new ones beside
+  // them instead.
+  if (m_content && !m_content->IsValid()) {
+    if (m_content->IsModified()) ThrowEngineError(ErrorInvalidUse);
+    m_content = nullptr;
+  }
   Content::CContentStream* parsed = m_content.Get();
   Content::CContentImporter operators(parsed);
   if (!underlay) operators.AddOp_Q();
@@ -479,6 +487,40 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
     if (step) step->SetRecord(ISmartPtr<CUndoPageContent>::Adopt(new CUndoPageContent(this)).Get());
   }
   DropRichContent();
+}
+
+int32_t CPage::PlaceRichObject(::TQ::Content::IRichObject* group) {
+  if (!group || group->GetType() != ::TQ::Content::RichObjectGroup) ThrowEngineError(ErrorInvalidParam);
+  // Open rich content would be written back over what is placed here.
+  if (m_rich) ThrowEngineError(ErrorInvalidUse);
+  IDictionary* page = GetDictionary();
+  IDOMService* dom = page->GetDOM();
+  IObjectFactory* factory = page->GetObjectFactory();
+  if (!dom || !factory) ThrowEngineError(ErrorInvalidUse);
+  tq_rect box;
+  GetPageBox(box);
+  CXOForm* form = CreateFormXObject(dom, box);
+  ISmartPtr<IRefObject> held(form->AsRefObject());
+  IDictionary* stream = form->GetDictionary();
+  IDictionary* resources = factory->CreateDictionary(nullptr, false);
+  stream->Set("Resources", resources);
+  ISmartPtr<Content::CPDFGraphics> graphics =
+      MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, stream), nullptr);
+  RC2PDFContext context;
+  InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+  bool written = false;
+  try {
+    written = ImportRichObject(context, group, tq_matrix(1, 0, 0, 1, 0, 0));
+  } catch (...) {
+    DestroyRC2PDFContext(context);
+    throw;
+  }
+  DestroyRC2PDFContext(context);
+  if (!written) return 0;
+  ISmartPtr<IStream> bytes = graphics->WriteTo();
+  CreateFlateStream(dom, bytes.Get(), static_cast<IStreamObject*>(stream));
+  PlaceXObject(form->AsRefObject(), tq_matrix(1, 0, 0, 1, 0, 0), false);
+  return 1;
 }
 
 void CPage::TransformContent(const tq_matrix& matrix, bool transformAnnots, int32_t angle) {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/rich_collection.h"
+#include "engine/content/rich_content.h"
+#include "engine/content/rich_group.h"
+#include "engine/content/rich_object.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -400,6 +404,41 @@ TEST(PageForm, FormWithAnnotationsDrawsAsThePageWithThem) {
   const std::string asForm = Drawn(folder, file, 2);
   ASSERT_FALSE(withAnnots.empty());
   EXPECT_LE(LargestDifference(withAnnots, asForm), 1);
+}
+
+TEST(PagePlace, RichGroupPlacedOnAPageDrawsAsTheContentItCameFrom) {
+  Testing::CTempFolder folder("page_place_rich");
+  ASSERT_TRUE(folder.Ok());
+  // Page 1's rich content holds a clipped group (from q … W n … Q) and a marked one; page 2 gets
+  // the clipped group; page 3 draws what that group came from.
+  const std::string group =
+      "q 10 10 120 80 re W n 0.5 0 0 0.5 20 10 cm 1 0 0 rg 10 10 150 50 re f 0 0 1 RG 4 w "
+      "0 0 m 200 100 l S Q";
+  ISmartPtr<CDoc> doc =
+      Document({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 6 0 R >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 7 0 R >>"},
+               {Content(group + " /Span << >> BDC 0 0.6 0 rg 150 100 30 30 re f EMC"), Content(group)});
+  ISmartPtr<IPageEx> source = Pages(*doc)->GetPage(0);
+  ISmartPtr<::TQ::Content::IRichContent> rich =
+      ISmartPtr<::TQ::Content::IRichContent>::Adopt(source->GetRichContent());
+  ::TQ::Content::IRichCollectionEx* root = rich->GetRootCollection();
+  ASSERT_EQ(root->GetCount(), 2u);
+  ::TQ::Content::IRichObject* clipped = root->GetAt(0);
+  ASSERT_EQ(clipped->GetType(), ::TQ::Content::RichObjectGroup);
+  ISmartPtr<IPageEx> target = Pages(*doc)->GetPage(1);
+  // Not a group; a page whose own rich content is open.
+  ::TQ::Content::IRichObject* vector =
+      static_cast<::TQ::Content::IRichGroupEx*>(clipped)->GetChildren()->GetAt(0);
+  EXPECT_EQ(ErrorOf([&] { target->PlaceRichObject(vector); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { target->PlaceRichObject(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { source->PlaceRichObject(clipped); }), ErrorInvalidUse);
+  EXPECT_EQ(target->PlaceRichObject(clipped), 1);
+  const std::string file = folder.File("out.pdf");
+  doc->SaveFile(Utf8ToWide(AString(file.c_str())).c_str());
+  const std::string placed = Drawn(folder, file, 2);
+  ASSERT_FALSE(placed.empty());
+  EXPECT_LE(LargestDifference(placed, Drawn(folder, file, 3)), 1);
 }
 
 TEST(PageTransform, ScaleFactorsNearZeroOrNotFiniteAreRefused) {

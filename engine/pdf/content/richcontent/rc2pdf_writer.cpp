@@ -1176,6 +1176,39 @@ void RC2PDFWriteObject(RC2PDFContext& context, IRichContentEx* content, const tq
   LogWriter("RC2PDF <");
 }
 
+bool ImportRichObject(RC2PDFContext& context, IRichObject* group, const tq_matrix& matrix) {
+  if (!group || !context.graphics) ThrowEngineError(ErrorInvalidParam);
+  if (group->GetType() != ::TQ::Content::RichObjectGroup) return false;
+  IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(group);
+  IRichContentEx* content = ex ? ex->GetContent() : nullptr;
+  if (!content) ThrowEngineError(ErrorInvalidParam);
+  CRichInUseScope guard(group);
+  if (!guard.entered) return false;
+  // The group is written as its content writes it: the same options, source and page box.
+  context.flags = 0;
+  context.formatFlags = content->GetFormatFlags();
+  context.flipSource = ProviderKind(content->GetProvider()) == ::TQ::Content::ProviderGenerated;
+  tq_rect box{};
+  if (content->GetPageBox(box)) context.pageBox = box;
+  context.matrixStack.push_back(matrix);
+  try {
+    IObject* outerMask = context.softMask;
+    const bool saved = RC2PDFWriteObjectBody(context, group);
+    const bool restoreInsideMark = saved && context.savedInsideMark;
+    WriteGroup(context, group, Clamp01(group->GetOpacity()));
+    if (restoreInsideMark) context.graphics->RestoreState();
+    if (group->GetMarkInfo() && !IsAutoTextMark(context, group)) context.graphics->EndMarkedContent();
+    if (saved && !restoreInsideMark) context.graphics->RestoreState();
+    context.softMask = outerMask;
+  } catch (...) {
+    context.matrixStack.pop_back();
+    throw;
+  }
+  context.graphics->EndText();
+  context.matrixStack.pop_back();
+  return true;
+}
+
 ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, IRichContent* content) {
   auto* rich = dynamic_cast<IRichContentEx*>(content);
   if (!document || !rich) ThrowEngineError(ErrorInvalidParam);

@@ -36,6 +36,10 @@ inline constexpr std::string_view kRCTransformTag = "tqrc";
 void RC2PDFWriteObject(RC2PDFContext& context, ::TQ::Content::IRichContentEx* content,
                        const tq_matrix& matrix, uint32_t flags, bool markContent);
 
+// Writes one group of a rich content, as its content places it, under `matrix` through the
+// context's drawing interface; false when the object is no group or is being written already.
+bool ImportRichObject(RC2PDFContext& context, ::TQ::Content::IRichObject* group, const tq_matrix& matrix);
+
 // A new form XObject in `document` drawn from `content` (a reference added for the caller).
 ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, ::TQ::Content::IRichContent* content);
 
