@@ -100,6 +100,20 @@ bool CoversBox(Graphics::IRegion& area, const tq_rect& box) {
   return false;
 }
 
+// The overlay drawn in place of what was removed is the down appearance. A redaction made
+// elsewhere with a normal appearance only would have its pending mark burnt in instead: it gets
+// its overlay form (RO) as the down appearance, or else its appearances built from its own
+// properties (interior colour, overlay text).
+void PrepareOverlay(IDictionary* annot, IAnnot* object) {
+  IDictionary* ap = annot->GetDictionary("AP");
+  if (!ap || ap->GetCount() == 0 || ap->GetResolved("D")) return;
+  if (IStreamObject* overlay = annot->GetStream("RO")) {
+    ap->Set("D", annot->GetObjectFactory()->CreateReference(overlay));
+    return;
+  }
+  if (auto* built = dynamic_cast<IAnnotEx*>(object)) built->GetAppearanceDict(true);
+}
+
 struct RemovalStateGuard {
   Content::CContentProcessState state;
   ~RemovalStateGuard() { Content::DestroyContentProcessState(state); }
@@ -177,6 +191,7 @@ bool CPage::ApplyRedaction(IAnnot* redaction) {
       }
       dictionary->Remove("Popup");
     }
+    PrepareOverlay(dictionary, object);
   }
   bool flattened = false;
   if (redaction) {

@@ -255,6 +255,32 @@ TEST(PageRedaction, ResourcesSharedOrInheritedKeepWhatTheOtherPagesDraw) {
   EXPECT_EQ(pages, (std::vector<int>{2, 3})) << list;
 }
 
+TEST(PageRedaction, RedactionsWithOnlyTheirMarkDrawnShowTheirOverlay) {
+  // Both come with a normal appearance (a red outline) and no down appearance; the second has an
+  // overlay form of its own that paints grey.
+  Testing::CTempFolder folder("page-redact-overlay");
+  ASSERT_TRUE(folder.Ok());
+  auto dom = OpenPdf(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 4 0 R /Annots [6 0 R 7 0 R] >>",
+      StreamObject("BT /F1 12 Tf 72 700 Td (SECRET-1234) Tj 0 -100 Td (SECRET-5678) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Annot /Subtype /Redact /Rect [68 695 156 712] /IC [0 0 0] /AP << /N 8 0 R >> >>",
+      "<< /Type /Annot /Subtype /Redact /Rect [68 595 156 612] /IC [0 0 0] /AP << /N 8 0 R >> /RO 9 0 R >>",
+      StreamObject("1 0 0 RG 1 1 86 15 re S", "/Type /XObject /Subtype /Form /BBox [0 0 88 17]"),
+      StreamObject("0.5 g 0 0 88 17 re f", "/Type /XObject /Subtype /Form /BBox [0 0 88 17]"),
+  }));
+  ASSERT_TRUE(CPage::GetOrCreatePage(PageDictionary(*dom, 0))->ApplyRedaction(nullptr));
+  const std::string path = folder.Write("overlay.pdf", Saved(*dom));
+  EXPECT_EQ(PageText(path).find("SECRET"), std::string::npos);
+  const Gray image = Render(folder, path, 1, "overlay");
+  ASSERT_EQ(image.width, 612);
+  EXPECT_LT(image.At(110, 792 - 703), 40);
+  EXPECT_NEAR(image.At(110, 792 - 603), 128, 10);
+}
+
 TEST(PageRedaction, AnIncrementalSaveKeepsTheOldRevisionAndAFullSaveDoesNot) {
   auto dom = OpenPdf(RedactionFile());
   ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(*dom, 0));
