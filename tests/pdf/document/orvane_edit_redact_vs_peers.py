@@ -3,7 +3,8 @@
 
   orvane_edit_redact_vs_peers.py ORVANE
 
-- A ghostscript page (embedded subset font, kerned and spaced strings) gets redactions from
+- A ghostscript page (embedded subset font, kerned and spaced strings), and the same page as
+  pdftocairo writes it again (its own content and font objects), gets redactions from
   `orvane annotate` over the words pdftotext -bbox places where "SECRET" stands, one with a
   note that holds the word. After --redact: pdftotext finds no "SECRET" and every "KEEP", the
   black overlay is drawn in each area, the rest of the page renders as before (PSNR >= 40 dB
@@ -88,7 +89,7 @@ def psnr_outside(one, two, boxes, height):
     return 10 * math.log10(255 * 255 / (total / count))
 
 
-def redaction(orvane, folder):
+def redaction(orvane, folder, cairo):
     ps = os.path.join(folder, "page.ps")
     with open(ps, "w") as f:
         f.write(PAGE_PS)
@@ -96,6 +97,12 @@ def redaction(orvane, folder):
     done = run(["ps2pdf", "-sPAPERSIZE=letter", ps, original])
     if done.returncode != 0:
         raise SystemExit("ps2pdf failed: " + done.stderr.decode()[:300])
+    if cairo:
+        written = os.path.join(folder, "cairo.pdf")
+        done = run(["pdftocairo", "-pdf", original, written])
+        if done.returncode != 0:
+            raise SystemExit("pdftocairo failed: " + done.stderr.decode()[:300])
+        original = written
     before = text(original)
     keeps = before.count("KEEP")
     check(before.count("SECRET") == 3 and keeps == 4, "fixture text: %r" % before)
@@ -175,7 +182,8 @@ def image_removal(orvane, folder):
 def main():
     orvane = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
-        redaction(orvane, folder)
+        for cairo in (False, True):
+            redaction(orvane, folder, cairo)
         image_removal(orvane, folder)
     if FAILURES:
         print("%d failures" % len(FAILURES))
