@@ -406,6 +406,32 @@ TEST(PageForm, FormWithAnnotationsDrawsAsThePageWithThem) {
   EXPECT_LE(LargestDifference(withAnnots, asForm), 1);
 }
 
+TEST(PageForm, FormWithAnnotationsOfATurnedPageDrawsAsThatPage) {
+  Testing::CTempFolder folder("page_form_turned");
+  ASSERT_TRUE(folder.Ok());
+  // The form shows the page upright; the appearances turn with the content, as a reader turns
+  // them with the page.
+  const std::string appearance = "0 0 1 rg 0 0 40 20 re f 1 0 0 rg 0 0 10 20 re f";
+  ISmartPtr<CDoc> doc = OpenBytes(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Rotate 90 /Contents 5 0 R /Annots [6 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 150 200] >>",
+      Content("0 0.6 0 rg 0 0 120 30 re f"),
+      "<< /Type /Annot /Subtype /Square /Rect [100 50 180 90] /AP << /N 7 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 40 20] /Length " + std::to_string(appearance.size()) +
+          " >>\nstream\n" + appearance + "\nendstream",
+  }));
+  ISmartPtr<IXOFormEx> form =
+      ISmartPtr<IXOFormEx>::Adopt(Pages(*doc)->GetPage(0)->ToFormXObjectWithAnnots(0x10, nullptr));
+  Pages(*doc)->GetPage(1)->PlaceXObject(form.Get(), kIdentity, false);
+  const std::string file = folder.File("out.pdf");
+  doc->SaveFile(Utf8ToWide(AString(file.c_str())).c_str());
+  const std::string turned = Drawn(folder, file, 1);
+  ASSERT_FALSE(turned.empty());
+  EXPECT_LE(LargestDifference(turned, Drawn(folder, file, 2)), 1);
+}
+
 TEST(PagePlace, RichGroupPlacedOnAPageDrawsAsTheContentItCameFrom) {
   Testing::CTempFolder folder("page_place_rich");
   ASSERT_TRUE(folder.Ok());
