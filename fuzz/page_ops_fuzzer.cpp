@@ -1,6 +1,7 @@
 // Opens arbitrary bytes as a document and runs the page operations over its first pages: its
 // own first page made into a form and placed over and under each page, the content scaled and
-// turned with its annotations, each page made into a form with its annotations; the result is
+// turned with its annotations, redacted under a redaction the bytes place and under its own,
+// each page made into a form with its annotations; the result is
 // saved and opened again. Any engine error is an acceptable answer; a crash, hang, sanitizer
 // report or unbounded memory is not.
 
@@ -11,7 +12,11 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/page_annots.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
@@ -65,7 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Step([&] { page->ScaleContent(true, factor, 1 / factor); });
     Step([&] { page->RotateContent(angle, true); });
-    // A redaction step goes here.
+    // A redaction the bytes place over part of the page, then every redaction of the page.
+    Step([&] {
+      ISmartPtr<IAnnotsEx> annots = ISmartPtr<IAnnotsEx>::Adopt(page->GetAnnots());
+      ISmartPtr<IAnnot> redaction = annots->CreateAnnot(AnnotKindRedact, nullptr);
+      tq_rect box;
+      page->GetPageBox(box);
+      const double fx = size > 2 ? data[2] / 255.0 : 0.25, fy = size > 3 ? data[3] / 255.0 : 0.25;
+      redaction->SetRect(tq_rect(box.x + box.width * fx / 2, box.y + box.height * fy / 2,
+                                 box.width / 2 + 1, box.height / 2 + 1));
+      page->ApplyRedaction(redaction.Get());
+    });
+    Step([&] { page->ApplyRedaction(nullptr); });
     Step([&] { ISmartPtr<IXOFormEx>::Adopt(page->ToFormXObjectWithAnnots(0xFFFFFFFFu, nullptr)); });
     Step([&] { page->FlattenLayers(nullptr); });
   }

@@ -208,6 +208,44 @@ class CThumbnailsOp final : public IEditOp {
   uint32_t m_width, m_height;
 };
 
+// --redact: every redaction annotation of every page applied, its overlay drawn.
+class CRedactOp final : public IEditOp {
+ public:
+  void Apply(PDF::CDoc& doc) override {
+    ForEachPage(doc, PageSpan{1, 0}, [](PDF::IPageEx* page) { page->ApplyRedaction(nullptr); });
+  }
+  static std::unique_ptr<IEditOp> Parse(char**, int, int& used) {
+    used = 1;
+    return std::make_unique<CRedactOp>();
+  }
+};
+
+// --remove-image PAGES NAME: the page's uses of the image XObject of that resource name go.
+class CRemoveImageOp final : public IEditOp {
+ public:
+  CRemoveImageOp(PageSpan pages, std::string name) : m_pages(pages), m_name(std::move(name)) {}
+  void Apply(PDF::CDoc& doc) override {
+    const WString name = PDF::Utf8ToWide(AString(m_name));
+    bool removed = false;
+    ForEachPage(doc, m_pages, [&](PDF::IPageEx* page) { removed = page->RemoveImage(name.c_str()) || removed; });
+    if (!removed) {
+      std::fprintf(stderr, "orvane: no page draws an image named %s\n", m_name.c_str());
+      ThrowEngineError(ErrorInvalidParam);
+    }
+  }
+  static std::unique_ptr<IEditOp> Parse(char** args, int available, int& used) {
+    if (available < 3) return nullptr;
+    const std::optional<PageSpan> pages = ParsePages(args[1]);
+    if (!pages || !*args[2]) return nullptr;
+    used = 3;
+    return std::make_unique<CRemoveImageOp>(*pages, args[2]);
+  }
+
+ private:
+  PageSpan m_pages;
+  std::string m_name;
+};
+
 struct EditOpEntry {
   const char* option;
   ParseEditOp parse;
@@ -219,6 +257,8 @@ const EditOpEntry kEditOps[] = {
     {"--scale", &CScaleOp::Parse},
     {"--rotate-content", &CRotateOp::Parse},
     {"--thumbnails", &CThumbnailsOp::Parse},
+    {"--redact", &CRedactOp::Parse},
+    {"--remove-image", &CRemoveImageOp::Parse},
 };
 
 }  // namespace

@@ -290,12 +290,9 @@ CDocPart* CPage::GetDocPart() {
   if (!part) return nullptr;
   return GetDocPartObject(part).Detach();
 }
-bool CPage::RemoveImage(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
 CActions* CPage::CreateActions(uint32_t triggers) {
   return CActions::ForPage(GetDictionary(), triggers).Detach();
 }
-void CPage::ConvertTextToOutlines(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-bool CPage::ApplyRedaction(IAnnot*) { ThrowEngineError(ErrorNotImplemented); }
 ISmartPtr<IStr> CPage::GetMetadata() {
   IStreamObject* stream = GetDictionary()->GetStream("Metadata");
   if (!stream || !HasName(stream, "Type", "Metadata") || !HasName(stream, "Subtype", "XML")) return nullptr;
@@ -345,7 +342,6 @@ OGC::CMapFrames* CPage::GetMapFrames() {
   if (!m_mapFrames) m_mapFrames = std::make_unique<OGC::CMapFrames>(GetDictionary());
   return m_mapFrames.get();
 }
-IRefObject* CPage::ExtractTextObject(const TextOptions&) { ThrowEngineError(ErrorNotImplemented); }
 Content::IContentStream* CPage::GetContentStream() {
   CommitRichContent();
   if (!m_content) {
@@ -476,7 +472,6 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
   if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
   context->WalkPage(page, true);
 }
-bool CPage::ReplaceText(IRefObject*, const char16_t*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 
 // ---- rich content ----
 

@@ -114,9 +114,15 @@ class IPage : public IRefObject {
   // Refreshes the page's auto-text blocks from `source`, or from the document's values for null.
   virtual void UpdateAutoText(::TQ::Content::IAutoText* source) = 0;
   virtual int32_t PlaceRichObject(::TQ::Content::IRichObject* group) = 0;
-  virtual void ConvertTextToOutlines(uint32_t options) = 0;
+  // The text of the selected fonts (OutlineFontSelection bits, kOutlineNested) becomes paths,
+  // with `includeAnnots` also in the annotations' appearances; the converted fonts leave the
+  // resources. True when anything was converted.
+  virtual bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) = 0;
   virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
   virtual bool FlattenLayers(IRefObject* flattener) = 0;
+  // Removes what the page draws under `redaction` (its quadrilaterals, else its rectangle) or,
+  // for null, under every redaction of the page, then draws their overlays and removes them with
+  // their popups and replies. False when nothing was done or `redaction` is not on the page.
   virtual bool ApplyRedaction(IAnnot* redaction) = 0;
   virtual void Compact(uint32_t flags) = 0;
   virtual ISmartPtr<IStr> GetMetadata() = 0;
@@ -143,7 +149,11 @@ class IPageEx : public IPage {
   virtual CReplies* GetReplies() = 0;
   virtual void ConvertToPDFA(CConvert2PDFAContext* context) = 0;
   virtual IXOFormEx* MakeFormXObject(IDOMService* target, bool reuse) = 0;
-  virtual bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) = 0;
+  // Replaces the characters first .. last - 1 of the page's text, counted as the text extractor
+  // with `extractorFlags` counts them, by `replacement` (kReplaceAllowSubstitute in `options`);
+  // true when text was replaced.
+  virtual bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
+                           uint32_t options) = 0;
   virtual bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) = 0;
   virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay,
                                 int32_t mode) = 0;
@@ -275,7 +285,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   // A group of a rich content written into a new form, which is placed over the page's content;
   // 1 when placed, 0 when the group is being written already.
   int32_t PlaceRichObject(::TQ::Content::IRichObject* group) override;
-  void ConvertTextToOutlines(uint32_t options) override;
+  bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) override;
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;
   bool ApplyRedaction(IAnnot* redaction) override;
@@ -311,7 +321,8 @@ class CPage final : public CDocObjectT<IPageEx> {
   void ConvertToPDFA(CConvert2PDFAContext* context) override;
   // With `reuse` a single content stream becomes the form itself. A new reference.
   IXOFormEx* MakeFormXObject(IDOMService* target, bool reuse) override;
-  bool ReplaceText(IRefObject* selection, const char16_t* replacement, uint32_t flags) override;
+  bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
+                   uint32_t options) override;
   bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) override;
   // Mode 0 on an empty page makes a form's data the page's content.
   void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
@@ -321,6 +332,10 @@ class CPage final : public CDocObjectT<IPageEx> {
   // a form XObject drawn last on the page; true when text was added. ErrorInvalidParam without an
   // OCR engine.
   bool AddOcrText(Platform::IOcrEngine* engine);
+
+  // The page's resources in a dictionary of the page's own (made on the first request), so that
+  // what is taken out of them is taken out for this page only.
+  IResources* GetOwnResources();
 
   // The "Annots" array of the page itself, as found at construction.
   IArray* GetAnnotsArray() const { return m_annots; }

@@ -234,6 +234,29 @@ TEST(ContentReaderTest, OperatorsWithTooManyOperandsAreDroppedAlone) {
   }
 }
 
+TEST(ContentReaderTest, LongRunsOfOneBlankReadAsOneBlank) {
+  // Runs shorter and longer than the eight and 64 bytes the reader skips at a time, of every
+  // blank, mixed, and ending right before a token, a comment or the end of the data.
+  const std::string tokens[] = {"q", "1", "0", "0", "1", "5", "5", "cm", "(a  b)", "Tj", "%c", "\n", "Q"};
+  std::string single;
+  for (const std::string& token : tokens) single += token + (token == "%c" ? "" : " ");
+  const std::string expected = ReadAndWrite(single);
+  ASSERT_NE(expected.find("(a  b)"), std::string::npos) << expected;
+  const std::string blanks[] = {std::string(1, ' '), "\n", "\r", "\t", "\f", std::string(1, '\0')};
+  for (const std::string& blank : blanks) {
+    for (size_t length : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 128u, 200u}) {
+      SCOPED_TRACE(testing::Message() << int(blank[0]) << " x " << length);
+      std::string runs = std::string(length, blank[0]);
+      std::string mixed = runs + " " + runs + "\n";
+      for (const std::string& gap : {runs, mixed}) {
+        std::string content = gap;
+        for (const std::string& token : tokens) content += token + (token == "%c" ? "" : gap);
+        EXPECT_EQ(ReadAndWrite(content), expected);
+      }
+    }
+  }
+}
+
 TEST(ContentReaderTest, NestingIsCappedAt64Levels) {
   const std::string deepest = std::string(64, '[') + std::string(64, ']') + " TJ";
   EXPECT_EQ(ReadAndWrite(deepest), deepest.substr(0, 128) + "TJ\n ");

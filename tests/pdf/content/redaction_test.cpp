@@ -275,6 +275,47 @@ TEST(Redaction, MasksAreCutWithTheirImageAndCoveredImagesLeave) {
   EXPECT_EQ(Decoded(mask), std::string("\0\0\xff\xff\0\0\xff\xff", 8)) << "covered: nothing shows";
 }
 
+TEST(Redaction, MarkedContentThatLosesContentLosesItsReplacementText) {
+  // "Hello" at 72, 700; its "ll" under {88, 698, 4, 10}. Object 20 is the named property /Off.
+  const std::string hello = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  const std::string world = "BT /F1 12 Tf 72 600 Td (World) Tj ET";
+  const std::string image = "q 20 0 0 10 300 300 cm /Im Do Q";
+  struct Case {
+    const char* name;
+    std::string content;
+    Rect area;
+    std::vector<const char*> kept, gone;
+  };
+  const Case cases[] = {
+      {"ActualText over cut glyphs; the MCID stays",
+       "/Span << /ActualText (Hello) /MCID 3 >> BDC " + hello + " EMC",
+       {88, 698, 4, 10},
+       {"/MCID 3", "EMC"},
+       {"ActualText"}},
+      {"nothing under the area", "/Span << /ActualText (Hello) >> BDC " + hello + " EMC", {300, 100, 4, 10}, {"ActualText"}, {}},
+      {"a change before the sequence",
+       hello + " /Span << /ActualText (World) >> BDC " + world + " EMC",
+       {88, 698, 4, 10},
+       {"ActualText"},
+       {}},
+      {"Alt of a removed image", "/Figure << /Alt (a photo) >> BDC " + image + " EMC", {290, 290, 40, 30}, {"/Figure"}, {"Alt", "Do"}},
+      {"E of an enclosing sequence", "/Span << /E (Hello) >> BDC /P BMC " + hello + " EMC EMC", {88, 698, 4, 10}, {"/P BMC"}, {"/E"}},
+      {"a named property list", "/Span /Off BDC " + hello + " EMC", {88, 698, 4, 10}, {"/Span BMC"}, {"/Off"}},
+      {"left open to the end", "/Span << /ActualText (Hello) >> BDC " + hello, {88, 698, 4, 10}, {"/Span"}, {"ActualText"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(c.content, "/Im 21 0 R",
+                   {"<< /ActualText (Hello) >>",
+                    "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8|\x42"});
+    Redact(page, {c.area});
+    const std::string written = Content(page);
+    for (const char* text : c.kept) EXPECT_NE(written.find(text), std::string::npos) << text << " in " << written;
+    for (const char* text : c.gone) EXPECT_EQ(written.find(text), std::string::npos) << text << " in " << written;
+  }
+}
+
 TEST(Redaction, PartlyCoveredInlineImagesArePainted) {
   CTextPage page(
       "q 40 0 0 20 100 100 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x10\x20\x30\x40\x50\x60\x70\x80 EI Q");

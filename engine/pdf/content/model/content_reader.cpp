@@ -161,7 +161,21 @@ void CContentReader::SkipSpace() {
   while (m_pos < m_size) {
     const uint8_t cls = kClasses.of[m_data[m_pos]];
     if (cls == White || cls == Eol) {
+      const uint8_t blank = m_data[m_pos];
       ++m_pos;
+      // Runs of one blank (padding, or a stream inflated from nothing but blanks) go 64 bytes
+      // at a time once eight more follow.
+      const uint64_t run = uint64_t{blank} * 0x0101010101010101u;
+      uint64_t word = 0;
+      if (m_size - m_pos >= 64) {
+        std::memcpy(&word, m_data + m_pos, sizeof word);
+        if (word == run) {
+          uint8_t block[64];
+          std::memset(block, blank, sizeof block);
+          while (m_size - m_pos >= sizeof block && std::memcmp(m_data + m_pos, block, sizeof block) == 0)
+            m_pos += sizeof block;
+        }
+      }
     } else if (cls == Comment) {
       while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r') ++m_pos;
     } else {

@@ -197,6 +197,19 @@ class CAreaProcessor {
   void Keep(CContentStream& out, IOperator* op) { out.AddOperator(op); }
   void Drop() { m_state.changed = true; }
 
+  // A marked-content sequence open in the content being rewritten: where its opening operator
+  // went in the output, whether its properties carry text that stands for what it shows
+  // (ActualText, Alt, E), and whether anything had changed before it opened.
+  struct OpenMark {
+    uint32_t outIndex;
+    bool replacementText;
+    bool changedBefore;
+  };
+  void OpenMarkedContent(CContentStream& out, IOperator* op, IResources* resources, std::vector<OpenMark>& marks);
+  // A sequence in which anything was taken out loses its replacement text: it would still tell
+  // what was removed.
+  void CloseMarkedContent(CContentStream& out, std::vector<OpenMark>& marks);
+
   bool TextOperator(CContentStream& out, IOperator* op, IResources* resources);
   bool RemoveGlyphsInArea(const COperandText& text);
   void NextLine(double tx, double ty) {
@@ -239,6 +252,7 @@ bool CAreaProcessor::Process(CContentStream& content, IResources* resources, Res
   m_textFloor = m_state.textStates.Depth();
   m_state.pendingPath.clear();
   m_state.pendingClip = nullptr;
+  std::vector<OpenMark> marks;
   for (uint32_t i = 0; i < ops.Count(); ++i) {
     IOperator* op = ops[i];
     switch (op->GetType()) {
@@ -319,11 +333,21 @@ bool CAreaProcessor::Process(CContentStream& content, IResources* resources, Res
       case OpId_BI:
         InlineImage(out, static_cast<Operator_BI*>(op));
         break;
+      case OpId_BDC:
+      case OpId_BMC:
+        OpenMarkedContent(out, op, resources, marks);
+        break;
+      case OpId_EMC:
+        if (!marks.empty()) CloseMarkedContent(out, marks);
+        Keep(out, op);
+        break;
       default:
         if (!TextOperator(out, op, resources)) Keep(out, op);
         break;
     }
   }
+  // Sequences left open end with the content.
+  while (!marks.empty()) CloseMarkedContent(out, marks);
   // A path left without its painting operator draws nothing; it stays as it was.
   for (IOperator* p : m_state.pendingPath) Keep(out, p);
   if (m_state.pendingClip) Keep(out, m_state.pendingClip);
@@ -346,6 +370,66 @@ bool CAreaProcessor::Process(CContentStream& content, IResources* resources, Res
     content.SetModified();
   }
   return changed;
+}
+
+// ---- marked content --------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kReplacementTextKeys[] = {"ActualText", "Alt", "E"};
+
+bool HasReplacementText(const Operator_BDC* op, IResources* resources) {
+  if (op->properties) {
+    for (const char* key : kReplacementTextKeys)
+      if (OperandDictHasKey(op->properties, key)) return true;
+    return false;
+  }
+  if (!op->propertyName.bytes || !resources) return false;
+  IObject* named = Resolved(resources->GetResource(ResourceProperties, NameOf(op->propertyName)));
+  if (!named || (named->GetType() != ObjectDictionary && named->GetType() != ObjectStream)) return false;
+  for (const char* key : kReplacementTextKeys)
+    if (static_cast<IDictionary*>(named)->Get(key)) return true;
+  return false;
+}
+
+}  // namespace
+
+void CAreaProcessor::OpenMarkedContent(CContentStream& out, IOperator* op, IResources* resources,
+                                       std::vector<OpenMark>& marks) {
+  const bool replacement =
+      op->GetType() == OpId_BDC && HasReplacementText(static_cast<Operator_BDC*>(op), resources);
+  marks.push_back({out.GetOperators()->Count(), replacement, m_state.changed});
+  m_state.changed = false;
+  Keep(out, op);
+}
+
+void CAreaProcessor::CloseMarkedContent(CContentStream& out, std::vector<OpenMark>& marks) {
+  const OpenMark mark = marks.back();
+  marks.pop_back();
+  const bool inside = m_state.changed;
+  m_state.changed = mark.changedBefore || inside;
+  if (!inside || !mark.replacementText) return;
+  tq_array<IOperator*>& ops = *out.GetOperators();
+  const auto* old = static_cast<Operator_BDC*>(ops[mark.outIndex]);
+  const std::string_view tag(old->tag.bytes ? old->tag.bytes : "", old->tag.length);
+  if (old->properties) {
+    // The same properties (structure, layers) without the replacement text.
+    COperandDict* kept = COperandValue::NewDict(out).dict;
+    for (const COperandDictNode* node = old->properties->first; node; node = node->next) {
+      bool replacementKey = false;
+      for (const char* key : kReplacementTextKeys)
+        replacementKey = replacementKey || std::string_view(node->key) == key;
+      if (!replacementKey) OperandDictInsert(kept, node->key, node->value, out);
+    }
+    Operator_BDC* made = out.NewOp_BDC();
+    made->tag = out.NewString(tag);
+    made->properties = kept;
+  } else {
+    // A named property list is shared with other content: the sequence keeps its tag only.
+    out.AddOp_BMC(tag);
+  }
+  ops[mark.outIndex] = ops[ops.Count() - 1];
+  ops.SetCount(ops.Count() - 1);
 }
 
 // ---- text ------------------------------------------------------------------------------------
