@@ -1,5 +1,6 @@
 #include "engine/pdf/annotations/annot_info.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,22 @@ class CStoredEntries {
   IDictionary* m_dictionary;
   uint8_t m_flags = 0;
   std::vector<std::pair<AString, IObject*>> m_entries;
+};
+
+// The flags of an object as they were, given back at the end of the scope: the indirect object
+// that holds changed direct dictionaries is marked modified with them.
+class CStoredFlags {
+ public:
+  explicit CStoredFlags(IObject* object) : m_object(object), m_flags(object ? object->GetFlags() : 0) {}
+  ~CStoredFlags() {
+    if (m_object) m_object->SetFlags(m_flags);
+  }
+  CStoredFlags(const CStoredFlags&) = delete;
+  CStoredFlags& operator=(const CStoredFlags&) = delete;
+
+ private:
+  IObject* m_object;
+  uint8_t m_flags;
 };
 
 // The form object of an appearance stream; null for an image or no stream.
@@ -195,7 +212,26 @@ ISmartPtr<IXOForm> AnnotInfoGetAppearance(const AnnotInfo& info, bool keepAttach
   // An appearance built here from the annotation's properties stays in the annotation object's
   // cache: it is no edit of the document, and drawing never marks it modified.
   CQuietEditScope quiet(info.dictionary ? info.dictionary->GetDOM() : nullptr);
-  CStoredEntries stored(info.dictionary);
+  // Only an annotation without a stored appearance, or one asked to be checked, is built.
+  IDictionary* stored = info.dictionary ? info.dictionary->GetDictionary("AP") : nullptr;
+  const bool mayBuild = info.dictionary && (validate || !stored || stored->GetCount() == 0);
+  std::optional<CStoredFlags> catalogFlags;
+  std::optional<CStoredEntries> annotation, formEntries, resources, fonts;
+  if (mayBuild) {
+    annotation.emplace(info.dictionary);
+    // Widget builders also add the fonts they draw with to the form's default resources.
+    if (info.kind == AnnotKindWidget) {
+      IDOMService* dom = info.dictionary->GetDOM();
+      IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+      IDictionary* catalog = collections ? collections->GetCatalog() : nullptr;
+      IDictionary* acroForm = catalog ? catalog->GetDictionary("AcroForm") : nullptr;
+      catalogFlags.emplace(catalog);
+      IDictionary* dr = acroForm ? acroForm->GetDictionary("DR") : nullptr;
+      formEntries.emplace(acroForm);
+      resources.emplace(dr);
+      fonts.emplace(dr ? dr->GetDictionary("Font") : nullptr);
+    }
+  }
   IXOForm* form = FormOf(AnnotInfoSelectAppearance(info, nullptr, mode, false));
   bool regenerate = validate;
   if (form && validate) {

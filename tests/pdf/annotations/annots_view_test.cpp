@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,14 +49,14 @@ std::string ViewFixture() {
                                           "/Resources<</ColorSpace<</CS0/DeviceRGB>>>>");
   return MakePdf({
       // 1: catalog, 2: pages
-      "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[20 0 R 21 0 R 22 0 R]/DA(/Helv 10 Tf 0 g)"
+      "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[20 0 R 21 0 R 22 0 R 28 0 R]/DA(/Helv 10 Tf 0 g)"
       "/DR<</Font<</Helv 30 0 R>>>>>>>>",
       "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3>>",
       // 3-5: pages
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 6 0 R/Annots[10 0 R 11 0 R 12 0 R 13 0 R 14 "
       "0 R"
       " 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 23 0 R 24 0 R]>>",
-      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 7 0 R/Annots[20 0 R 21 0 R 22 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 7 0 R/Annots[20 0 R 21 0 R 22 0 R 28 0 R]>>",
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Rotate 90/Annots[25 0 R 26 0 R 27 0 R]>>",
       // 6-7: contents
       StreamObject("0.5 g 10 10 280 280 re f 1 0 0 RG 2 w 20 20 m 280 280 l S"),
@@ -95,7 +94,10 @@ std::string ViewFixture() {
       "<</Type/Annot/Subtype/Text/Rect[20 20 40 40]/Name/Help/F 24>>",
       "<</Type/Annot/Subtype/PolyLine/Rect[50 50 150 150]/Vertices[55 55 145 100 60 145]/C[0 0 0]/F 4>>",
       "<</Type/Annot/Subtype/Circle/Rect[160 160 260 260]/IC[1 0 0]/F 4/AP<</N 9 0 R>>>>",
-      "<</Type/Annot/Subtype/Square/Rect[0 0 0 0]>>",
+      // 28: a field whose font the form's resources lack
+      "<</FT/Tx/T(code)/V(X-1)/Rect[20 50 200 80]/Type/Annot/Subtype/Widget/P 4 0 R/F 4/DA(/Cour 10 Tf 0 "
+      "g)>>",
+
       "<</Type/Annot/Subtype/Square/Rect[0 0 0 0]>>",
       // 30: the form's font
       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
@@ -117,30 +119,27 @@ void DrawEveryPage(CDom& dom) {
   }
 }
 
-// The bytes of a full save, but for the file identifier each save makes anew.
-std::string SavedFull(CDom& dom) {
-  ISmartPtr<IStream> out(CMemoryStream::Create().Get());
-  dom.Save(out, true);
-  return std::regex_replace(StreamBytes(out.Get()), std::regex(R"(/ID\[<[0-9A-Fa-f]*><[0-9A-Fa-f]*>\])"),
-                            "/ID[]");
+// Saves without a new identifier and without the save's date, so that two saves of the same
+// objects give the same bytes.
+void StopDating(CDom& dom) {
+  dom.GetSaveOptions().SetSaveSwitch1(false);
+  dom.GetSaveOptions().SetSaveSwitch2(false);
 }
 
-// The numbers of the objects an incremental save appends after the caller's own change (the
-// save dates the document, so the bytes may differ by the clock).
+std::string SavedFull(CDom& dom) {
+  StopDating(dom);
+  ISmartPtr<IStream> out(CMemoryStream::Create().Get());
+  dom.Save(out, true);
+  return StreamBytes(out.Get());
+}
+
+// An incremental save after a change of the caller's own.
 std::string SavedIncremental(CDom& dom) {
+  StopDating(dom);
   dom.GetDocProps()->SetInfoText(u"Title", u"Viewed");
-  const std::string source = StreamBytes(dom.GetSourceStreamHolder()->Get());
   ISmartPtr<IStream> out(CMemoryStream::Create().Get());
   dom.SaveIncremental(out);
-  const std::string saved = StreamBytes(out.Get());
-  EXPECT_EQ(saved.compare(0, source.size(), source), 0);
-  std::string numbers;
-  const std::regex header(R"((\d+) (\d+) obj)");
-  const std::string appended = saved.substr(source.size());
-  for (auto it = std::sregex_iterator(appended.begin(), appended.end(), header); it != std::sregex_iterator();
-       ++it)
-    numbers += (*it)[1].str() + " ";
-  return numbers;
+  return StreamBytes(out.Get());
 }
 
 int64_t HeapInUse() {
