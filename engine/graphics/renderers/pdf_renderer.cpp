@@ -150,10 +150,6 @@ void CD2DRendererPDF::AddStatus(uint32_t bits) {
 // --- Begin ---
 
 void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) {
-  // Hiding or outlining what lies under text needs the text regions of later work.
-  if (flags & (RenderFlagHideTextBackground | RenderFlagOutlineTextBackground)) {
-    ThrowEngineError(ErrorNotImplemented);
-  }
   m_flags = flags;
   if (qualityLevel != 0) {
     const int32_t level = std::clamp(qualityLevel, 12, 18);
@@ -176,6 +172,9 @@ void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const
     m_pageClip.applied = false;
     m_pageClip.rect = *clip;
   }
+
+  if ((m_flags & (RenderFlagHideTextBackground | RenderFlagOutlineTextBackground)) && !m_contexts.empty())
+    PrepareTextBackground();
 
   if (!(m_flags & RenderFlagBlend) || !m_pageResources) return;
   if (!m_pageResources->UsesBlendModes(nullptr) && !QueuedAnnotationsUseBlendModes()) return;

@@ -78,6 +78,8 @@ enum PDFRenderFlags : uint32_t {
   RenderFlagForceBlend = 0x400,
   RenderFlagFlattenMasks = 0x800,
   RenderFlagTextColor = 0x1000,
+  // Fills that meet the page's text (or, in an appearance, the annotation rectangle) are left
+  // out; with the outline mode they are stroked as outlines instead.
   RenderFlagHideTextBackground = 0x2000,
   RenderFlagOutlineTextBackground = 0x4000,
   RenderFlagNoSnap = 0x8000,
@@ -141,8 +143,8 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // drawn (hidden in this mode, no appearance, empty rectangle or box, or an appearance that
   // cannot be built, which is logged at level 2).
   bool StartAnnotation(PDF::IDictionary* annotation);
-  // The text rectangles of the text-background modes: the rectangle under the current CTM, or
-  // none. Regions of the page's text raise ErrorNotImplemented.
+  // The text rectangles of the text-background modes: the line boxes of the region's
+  // quadrilaterals under the current CTM, else the rectangle under the current CTM, else none.
   void SetTextRegions(IRegion* region, const tq_rect* rect);
   // Pushes the form's content as the next content level; false when it is skipped (in use,
   // empty, outside the page clip, or drawn whole as a transparency group).
@@ -347,6 +349,11 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   D2D1_MATRIX_3X2_F m_annotCtm = {1, 0, 0, 1, 0, 0};
   // Whether the rectangle `geometry` (user space, under the current CTM) is such a background.
   bool IsBackgroundFill(ID2D1Geometry* geometry) const;
+  // The text rectangles of the page content (text-background modes), from the quadrilaterals of
+  // its glyphs.
+  void PrepareTextBackground();
+  // Whether the geometry's bounds under the current CTM meet a text rectangle.
+  bool MeetsTextRects(ID2D1Geometry* geometry) const;
   ISmartPtr<CContentInUse> m_inUse;
   // Weight of the running operator beyond its own 1.
   uint64_t m_opWeight = 0;

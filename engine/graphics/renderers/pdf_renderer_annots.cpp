@@ -7,17 +7,21 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/log.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/annotations/annot_info.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/objects/model/object.h"
 
@@ -115,10 +119,52 @@ bool CD2DRendererPDF::QueuedAnnotationsUseBlendModes() {
 
 void CD2DRendererPDF::SetTextRegions(IRegion* region, const tq_rect* rect) {
   m_textRects.clear();
-  // Text regions of the page's own text come with the text extractor's region support.
-  if (region) ThrowEngineError(ErrorNotImplemented);
-  if (!rect || !m_states.current) return;
+  if (!m_states.current) return;
+  if (region) {
+    const tq_matrix ctm = D2DMatrixToDoubles(m_states.current->ctm);
+    ISmartPtr<IRegion> device = ISmartPtr<IRegion>::Adopt(region->Clone(&ctm, false));
+    if (!device) return;
+    // Neighbouring glyphs become line boxes: a few rectangles to test each fill against.
+    device->Merge(0.8);
+    const uint32_t count = device->GetCount();
+    m_textRects.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      tq_quad quad;
+      device->GetAt(i, quad);
+      m_textRects.push_back(quad.GetBounds());
+    }
+    return;
+  }
+  if (!rect) return;
   m_textRects.push_back(TransformRectToBounds(*rect, m_states.current->ctm, false));
+}
+
+void CD2DRendererPDF::PrepareTextBackground() {
+  RenderContext& context = *m_contexts.back();
+  if (!context.content) return;
+  ISmartPtr<IRegionEx> region = CApp::Instance()->GetFactory()->CreateRegion();
+  PDF::Content::CTextGeometryExtractor extractor(PDF::Content::TextSkipInvisible);
+  try {
+    extractor.BeginPage(region.Get(), context.content->GetOperators(), context.resources, tq_matrix());
+  } catch (const CException& error) {
+    // Text that cannot be measured leaves its background drawn; the glyphs found so far count.
+    LogD2DCode(2, "Text regions incomplete", static_cast<int32_t>(error.GetCode()));
+  }
+  SetTextRegions(region.Get(), nullptr);
+}
+
+bool CD2DRendererPDF::MeetsTextRects(ID2D1Geometry* geometry) const {
+  if (m_textRects.empty() || !geometry || !m_states.current) return false;
+  D2D1_RECT_F bounds = {};
+  if (FAILED(geometry->GetBounds(nullptr, &bounds))) return false;
+  const tq_rect user = {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
+  const tq_rect box = TransformRectToBounds(user, m_states.current->ctm, false);
+  for (const tq_rect& text : m_textRects) {
+    if (box.x < text.x + text.width && text.x < box.x + box.width && box.y < text.y + text.height &&
+        text.y < box.y + box.height)
+      return true;
+  }
+  return false;
 }
 
 bool CD2DRendererPDF::IsBackgroundFill(ID2D1Geometry* geometry) const {

@@ -441,9 +441,13 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
   LayerScope maskScope(dc, state.softMask.Get(), bounded ? &reach : nullptr);
   PDF::IObject* tiling = state.fill.TilingPattern();
   const bool background = m_suppressBackground && isRectangle && IsBackgroundFill(geometry.Get());
+  // The text-background modes leave out (or outline) fills that lie under text.
+  const bool underText = (m_flags & (RenderFlagHideTextBackground | RenderFlagOutlineTextBackground)) &&
+                         MeetsTextRects(geometry.Get());
   try {
     if (background) {
       // A widget's background is left to the caller; its border and content are drawn.
+    } else if (underText) {
     } else if (!tiling || !FillTilingPattern(tiling, geometry.Get())) {
       LayerScope brushLayer;
       TComPtr<ID2D1Brush> brush = GetPaintBrush(false, brushLayer);
@@ -469,10 +473,13 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
   }
   // The stroke takes the soft mask on its own, once.
   maskScope.End();
-  if (stroke) StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
+  if (underText && (m_flags & RenderFlagOutlineTextBackground))
+    StrokeGeometry(geometry.Get(), isRectangle, isSegment, !stroke);
+  else if (stroke)
+    StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
   if (m_blender.IsActive()) {
     D2D1_RECT_F painted;
-    FlushPainted(PathDeviceBounds(geometry.Get(), stroke, painted) ? &painted : nullptr);
+    FlushPainted(PathDeviceBounds(geometry.Get(), stroke || underText, painted) ? &painted : nullptr);
   }
 }
 

@@ -1,5 +1,9 @@
 #include "engine/pdf/annotations/annot_info.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
@@ -34,6 +38,80 @@ IStreamObject* AppearanceEntry(IDictionary* annot, IDictionary* ap, int32_t mode
   }
   return entry->GetType() == ObjectStream ? static_cast<IStreamObject*>(entry) : nullptr;
 }
+
+// The entries of an annotation dictionary as stored, given back once an appearance was built for
+// viewing: the builders of some kinds (widgets) store what they build in the dictionary itself,
+// while a view keeps it in the annotation object's cache only.
+class CStoredEntries {
+ public:
+  explicit CStoredEntries(IDictionary* dictionary) : m_dictionary(dictionary) {
+    if (!m_dictionary) return;
+    m_flags = m_dictionary->GetFlags();
+    const uint32_t count = m_dictionary->GetCount();
+    m_entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const DictEntry* entry = m_dictionary->GetEntryAt(i);
+      m_entries.emplace_back(entry->first, entry->second);
+    }
+  }
+  ~CStoredEntries() {
+    try {
+      Restore();
+    } catch (const CException&) {
+      // The dictionary keeps what the builder stored; the view is drawn all the same.
+    }
+  }
+  CStoredEntries(const CStoredEntries&) = delete;
+  CStoredEntries& operator=(const CStoredEntries&) = delete;
+
+  void Restore() {
+    if (!m_dictionary || Unchanged()) return;
+    std::vector<AString> added;
+    for (uint32_t i = 0; i < m_dictionary->GetCount(); ++i) {
+      const DictEntry* entry = m_dictionary->GetEntryAt(i);
+      if (!Find(entry->first)) added.push_back(entry->first);
+    }
+    for (const AString& key : added) m_dictionary->Remove(std::string_view(key.data(), key.size()));
+    for (const auto& [key, value] : m_entries) {
+      const std::string_view name(key.data(), key.size());
+      if (m_dictionary->Get(name) != value) m_dictionary->Set(name, value);
+    }
+    m_dictionary->SetFlags(m_flags);
+  }
+
+ private:
+  const std::pair<AString, IObject*>* Find(const AString& key) const {
+    for (const auto& entry : m_entries)
+      if (entry.first == key) return &entry;
+    return nullptr;
+  }
+  bool Unchanged() const {
+    if (m_dictionary->GetCount() != m_entries.size()) return false;
+    for (const auto& [key, value] : m_entries)
+      if (m_dictionary->Get(std::string_view(key.data(), key.size())) != value) return false;
+    return m_dictionary->GetFlags() == m_flags;
+  }
+
+  IDictionary* m_dictionary;
+  uint8_t m_flags = 0;
+  std::vector<std::pair<AString, IObject*>> m_entries;
+};
+
+// The flags of an object as they were, given back at the end of the scope: the indirect object
+// that holds changed direct dictionaries is marked modified with them.
+class CStoredFlags {
+ public:
+  explicit CStoredFlags(IObject* object) : m_object(object), m_flags(object ? object->GetFlags() : 0) {}
+  ~CStoredFlags() {
+    if (m_object) m_object->SetFlags(m_flags);
+  }
+  CStoredFlags(const CStoredFlags&) = delete;
+  CStoredFlags& operator=(const CStoredFlags&) = delete;
+
+ private:
+  IObject* m_object;
+  uint8_t m_flags;
+};
 
 // The form object of an appearance stream; null for an image or no stream.
 IXOForm* FormOf(IStreamObject* stream) {
@@ -131,6 +209,29 @@ IStreamObject* AnnotInfoSelectAppearance(const AnnotInfo& info, IAnnot* annot, i
 
 ISmartPtr<IXOForm> AnnotInfoGetAppearance(const AnnotInfo& info, bool keepAttached, int32_t mode,
                                           bool validate) {
+  // An appearance built here from the annotation's properties stays in the annotation object's
+  // cache: it is no edit of the document, and drawing never marks it modified.
+  CQuietEditScope quiet(info.dictionary ? info.dictionary->GetDOM() : nullptr);
+  // Only an annotation without a stored appearance, or one asked to be checked, is built.
+  IDictionary* stored = info.dictionary ? info.dictionary->GetDictionary("AP") : nullptr;
+  const bool mayBuild = info.dictionary && (validate || !stored || stored->GetCount() == 0);
+  std::optional<CStoredFlags> catalogFlags;
+  std::optional<CStoredEntries> annotation, formEntries, resources, fonts;
+  if (mayBuild) {
+    annotation.emplace(info.dictionary);
+    // Widget builders also add the fonts they draw with to the form's default resources.
+    if (info.kind == AnnotKindWidget) {
+      IDOMService* dom = info.dictionary->GetDOM();
+      IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+      IDictionary* catalog = collections ? collections->GetCatalog() : nullptr;
+      IDictionary* acroForm = catalog ? catalog->GetDictionary("AcroForm") : nullptr;
+      catalogFlags.emplace(catalog);
+      IDictionary* dr = acroForm ? acroForm->GetDictionary("DR") : nullptr;
+      formEntries.emplace(acroForm);
+      resources.emplace(dr);
+      fonts.emplace(dr ? dr->GetDictionary("Font") : nullptr);
+    }
+  }
   IXOForm* form = FormOf(AnnotInfoSelectAppearance(info, nullptr, mode, false));
   bool regenerate = validate;
   if (form && validate) {

@@ -1,6 +1,7 @@
 #include "engine/pdf/document/page_annots.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "engine/pdf/annotations/replies.h"
 #include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
+#include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -253,10 +257,24 @@ class CPageAnnots final : public CRefCounter<IAnnotsEx> {
     return ISmartPtr<IAnnot>(annot);
   }
 
-  // Widgets are made and copied by the form's field collection.
-  ISmartPtr<IAnnot> AddWidget(IFormField*, IAnnot*) override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IAnnot> CopyWidget(IAnnot*, IFormField*, IAnnot*) override {
-    ThrowEngineError(ErrorNotImplemented);
+  // A new widget of the field, made through the form's field collection.
+  ISmartPtr<IAnnot> AddWidget(IFormField* field, IAnnot* before) override {
+    IDictionary* fieldDictionary = FieldDictionaryOf(field);
+    IDictionary* page = m_page->GetDictionary();
+    if (!fieldDictionary || fieldDictionary->GetDOM() != page->GetDOM()) ThrowEngineError(ErrorInvalidParam);
+    // A signature field signs with its one widget.
+    if (FieldTypeCode(fieldDictionary) == FieldKindSignature && field->GetFirstWidget())
+      ThrowEngineError(ErrorInvalidUse);
+    const uint32_t index = InsertionIndex(before);
+    CFormFields* form = FormFieldsOf(page);
+    if (!form) ThrowEngineError(ErrorInvalidUse);
+    IObjectFactory* factory = page->GetObjectFactory();
+    IDictionary* widget = factory->CreateDictionary(nullptr, false);
+    factory->CreateReference(widget);
+    widget->Set("Type", factory->CreateName("Annot", true, false));
+    widget->Set("Subtype", factory->CreateName("Widget", true, false));
+    widget->Set("Rect", RectArray(factory, {0, 0, 0, 0}));
+    return AttachWidget(form, field, widget, index, true);
   }
 
   void AddAnnot(IAnnot* annot, IAnnot* before) override {
@@ -332,22 +350,39 @@ class CPageAnnots final : public CRefCounter<IAnnotsEx> {
       if (key == "P" || key == "Popup") continue;
       copy->Set(key, copier.Copy(entry->second, 0));
     }
-    // Placed as on its own page: the upper-left corners of the two pages' boxes meet.
-    if (IDictionary* sourcePage = from->GetDictionary("P"); sourcePage && sourcePage != page) {
-      tq_rect a, b, r;
-      ArrayToRect(sourcePage->GetArray("MediaBox"), a);
-      ArrayToRect(page->GetArray("MediaBox"), b);
-      if (IArray* rect = copy->GetArray("Rect")) {
-        ArrayToRect(rect, r);
-        const double dx = b.x - a.x, dy = (b.y + b.height) - (a.y + a.height);
-        IArray* moved = factory->CreateArray(false);
-        for (double v : {r.x + dx, r.y + dy, r.x + r.width + dx, r.y + r.height + dy})
-          moved->Add(factory->CreateNumeric(v, true, false));
-        copy->Set("Rect", moved);
-      }
-    }
+    MoveRectFromPage(from, copy);
     InsertAnnot(copy, index, true);
     return ISmartPtr<IAnnot>(CreateAnnotObject(copy, 0));
+  }
+
+  // A copy of a widget of this document as a new widget of a field of the same kind.
+  ISmartPtr<IAnnot> CopyWidget(IAnnot* source, IFormField* field, IAnnot* before) override {
+    IDictionary* from = DictionaryOf(source);
+    IDictionary* fieldDictionary = FieldDictionaryOf(field);
+    IDictionary* page = m_page->GetDictionary();
+    if (!from || !fieldDictionary || AnnotSubtypeCode(from) != AnnotKindWidget)
+      ThrowEngineError(ErrorInvalidParam);
+    const int32_t kind = FieldTypeCode(fieldDictionary);
+    if (kind == FieldKindSignature || kind != FieldTypeCode(from) || from->GetDOM() != page->GetDOM() ||
+        fieldDictionary->GetDOM() != page->GetDOM())
+      ThrowEngineError(ErrorInvalidParam);
+    const uint32_t index = InsertionIndex(before);
+    CFormFields* form = FormFieldsOf(page);
+    if (!form) ThrowEngineError(ErrorInvalidUse);
+    IObjectFactory* factory = page->GetObjectFactory();
+    CCopier copier(factory);
+    IDictionary* copy = factory->CreateDictionary(nullptr, false);
+    factory->CreateReference(copy);
+    // The widget part only: the value, name, kind and actions are the field's.
+    for (uint32_t i = 0; i < from->GetCount(); ++i) {
+      const DictEntry* entry = from->GetEntryAt(i);
+      if (!entry) continue;
+      const std::string_view key(entry->first.data(), entry->first.size());
+      if (key == "P" || IsFieldKey(key)) continue;
+      copy->Set(key, copier.Copy(entry->second, 0));
+    }
+    MoveRectFromPage(from, copy);
+    return AttachWidget(form, field, copy, index, false);
   }
 
   ISmartPtr<IAnnot> ReplacePopup(IAnnot* annot, bool removeOnly) override {
@@ -373,6 +408,48 @@ class CPageAnnots final : public CRefCounter<IAnnotsEx> {
 
  private:
   IArray* Array() { return m_page->GetDictionary()->GetArray("Annots"); }
+
+  static IArray* RectArray(IObjectFactory* factory, std::initializer_list<double> values) {
+    IArray* array = factory->CreateArray(false);
+    for (double v : values) array->Add(factory->CreateNumeric(v, true, false));
+    return array;
+  }
+
+  static CFormFields* FormFieldsOf(IDictionary* page) {
+    IDOMService* dom = page->GetDOM();
+    IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+    return collections ? collections->GetFormFields() : nullptr;
+  }
+
+  // A copy is placed as on its own page: the upper-left corners of the two pages' boxes meet.
+  void MoveRectFromPage(IDictionary* from, IDictionary* copy) {
+    IDictionary* page = m_page->GetDictionary();
+    IDictionary* sourcePage = from->GetDictionary("P");
+    IArray* rect = copy->GetArray("Rect");
+    if (!sourcePage || sourcePage == page || !rect) return;
+    tq_rect a, b, r;
+    ArrayToRect(sourcePage->GetArray("MediaBox"), a);
+    ArrayToRect(page->GetArray("MediaBox"), b);
+    ArrayToRect(rect, r);
+    const double dx = b.x - a.x, dy = (b.y + b.height) - (a.y + a.height);
+    copy->Set("Rect", RectArray(page->GetObjectFactory(),
+                                {r.x + dx, r.y + dy, r.x + r.width + dx, r.y + r.height + dy}));
+  }
+
+  // Makes `widget` a widget of the field (a merged field/widget is split first, so that the
+  // field gets a second kid) and puts it on the page at `index`; a new one gets the defaults of
+  // its field's kind.
+  ISmartPtr<IAnnot> AttachWidget(CFormFields* form, IFormField* field, IDictionary* widget, uint32_t index,
+                                 bool fresh) {
+    IDictionary* parent = form->SplitField(field);
+    IFormField* object = CreateFieldObject(widget, parent);
+    IWidget* face = object ? WidgetOf(object) : nullptr;
+    auto* annot = dynamic_cast<IAnnot*>(face);
+    if (!annot) ThrowEngineError(ErrorInvalidFormat);
+    InsertAnnot(widget, index, true);
+    if (fresh) form->InitWidgetDefaults(widget);
+    return ISmartPtr<IAnnot>(annot);
+  }
 
   int32_t IndexOfDictionary(IDictionary* dictionary) {
     IArray* annots = Array();

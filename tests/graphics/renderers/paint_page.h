@@ -50,8 +50,8 @@ class CPaintPage {
   }
 
   // Renders at `scale` pixels a unit (y up, the page filling the bitmap) with the flags; the
-  // bitmap starts white.
-  void Render(double scale = 1, uint32_t flags = RenderFlagBlend) {
+  // bitmap starts white. The page's annotations of the kinds in `annotationMask` are drawn over it.
+  void Render(double scale = 1, uint32_t flags = RenderFlagBlend, uint32_t annotationMask = 0) {
     const uint32_t w = static_cast<uint32_t>(std::lround(m_width * scale));
     const uint32_t h = static_cast<uint32_t>(std::lround(m_height * scale));
     m_context = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(w, h, 96, 96, false);
@@ -65,7 +65,10 @@ class CPaintPage {
     m_context->SetQualityLevel(0);
     const tq_matrix matrix(scale, 0, 0, -scale, 0, m_height * scale);
     const tq_rect clip(0, 0, m_width, m_height);
-    IRenderer* renderer = m_context->CreatePDFRenderer(m_content.Get(), m_resources, m_dom.get(), nullptr, 0, nullptr);
+    PDF::IArray* annotations =
+        annotationMask ? PDF::Content::Test::PageDictionary(*m_dom, 0)->GetArray("Annots") : nullptr;
+    IRenderer* renderer = m_context->CreatePDFRenderer(m_content.Get(), m_resources, m_dom.get(), annotations,
+                                                       annotationMask, nullptr);
     const auto start = std::chrono::steady_clock::now();
     bool more = m_context->StartRendering(renderer, &matrix, &clip, flags);
     while (more) more = m_context->RenderStep(false);

@@ -53,15 +53,21 @@ TEST(ContentResourcesTest, FindsAFontThroughThePageTreeButNotThroughItsOwnDictio
   EXPECT_EQ(inherited->GetResource(ResourceFont, "F2"), nullptr);
 }
 
-TEST(ContentResourcesTest, LookupsAddEmptyCategoriesAndRefuseWhatIsNoKind) {
+TEST(ContentResourcesTest, LookupsLeaveTheDictionaryAsItIsAndRefuseWhatIsNoKind) {
   std::unique_ptr<CDom> dom = OpenPdf(InheritingPdf());
   IDictionary* dictionary = dom->GetObjectStorage()->CreateDictionary(nullptr, false);
   IResources* resources = GetContentResources(dictionary, nullptr);
   EXPECT_EQ(GetContentResources(dictionary, nullptr), resources) << "one set per dictionary";
   EXPECT_EQ(resources->GetResource(ResourceFont, "F1"), nullptr);
-  ASSERT_NE(dictionary->GetDictionary("Font"), nullptr);
-  EXPECT_EQ(dictionary->GetDictionary("Font")->GetCount(), 0u);
   EXPECT_EQ(resources->FindXObject("Im0"), nullptr);
+  EXPECT_NE(resources->GetColorSpaceByName("DeviceRGB"), nullptr);
+  EXPECT_TRUE(resources->GetResourceName(ResourceFont, dictionary).empty());
+  // Reading writes nothing: a page drawn or read keeps its resources, and the file its bytes.
+  EXPECT_EQ(dictionary->GetCount(), 0u);
+  EXPECT_FALSE(dom->GetSaveOptions().m_modified);
+  // Writers still get the category made for them.
+  ASSERT_NE(resources->GetCategory(ResourceFont), nullptr);
+  EXPECT_NE(dictionary->GetDictionary("Font"), nullptr);
   for (int32_t kind : {0, 7, 9, -1}) {
     SCOPED_TRACE(kind);
     int32_t counter = 0;

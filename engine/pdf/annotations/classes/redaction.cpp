@@ -4,15 +4,22 @@
 #include <set>
 #include <string>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/shape_drawing.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/doc_collections.h"
 #include "engine/pdf/forms/annot_design.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
@@ -190,6 +197,60 @@ bool CRedaction::GetRepeat() {
 void CRedaction::SetRepeat(bool repeat) {
   if (GetRepeat() == repeat && Dict()->GetBoolean("Repeat")) return;
   Dict()->Set("Repeat", Dict()->GetObjectFactory()->CreateBoolean(repeat, true, false));
+}
+
+namespace {
+
+CFormFields* FormOfAnnotation(IDictionary* annotation) {
+  IDOMService* dom = annotation ? annotation->GetDOM() : nullptr;
+  IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
+  return collections ? collections->GetFormFields() : nullptr;
+}
+
+// The font resource name of the first Tf of the DA on the annotation or along its Parent chain
+// (the form's DA is not looked at); empty when there is none.
+AString FirstDAFontName(IDictionary* annotation) {
+  auto* da = static_cast<IString*>(FindInheritedEntryOfType(annotation, "DA", ObjectString));
+  if (!da) return {};
+  const AString& bytes = da->GetValue();
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  if (!bytes.empty()) data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  data->Rewind();
+  ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(2u);
+  content->ParseData(data.Get(), nullptr);
+  for (Content::IOperator* op : *content->GetOperators()) {
+    if (op->GetType() != Content::OpId_Tf) continue;
+    const auto* tf = static_cast<const Content::Operator_Tf*>(op);
+    return tf->font.bytes ? AString(tf->font.bytes, tf->font.length) : AString();
+  }
+  return {};
+}
+
+}  // namespace
+
+ISmartPtr<CFont> CRedaction::GetOverlayFont() {
+  const AString name = FirstDAFontName(Dict());
+  if (name.empty()) return nullptr;
+  CFormFields* form = FormOfAnnotation(Dict());
+  if (!form) return nullptr;
+  if (ISmartPtr<CFont> font = form->GetResourceFont(name.c_str())) return font;
+  // "Cour" names a standard font the form adds to its resources when they lack it.
+  if (name != "Cour") return nullptr;
+  return form->GetOrCreateResourceFont("Cour", nullptr, false, false);
+}
+
+void CRedaction::SetOverlayFont(CFont* font) {
+  if (!font) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* fontDictionary = font->GetDictionary();
+  if (!fontDictionary || fontDictionary->GetDOM() != Dict()->GetDOM()) ThrowEngineError(ErrorInvalidUse);
+  CFormFields* form = FormOfAnnotation(Dict());
+  if (!form) ThrowEngineError(ErrorInvalidUse);
+  const AString name = form->AddResourceFont(font);
+  AString old;
+  double size = 0;
+  ColorRecord colour{};
+  ParseDefaultAppearance(Dict(), old, size, colour, false);
+  SetDefaultAppearance(Dict(), std::string_view(name.data(), name.size()), size, colour);
 }
 
 int32_t CRedaction::GetOverlayFontSize() {

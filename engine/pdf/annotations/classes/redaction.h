@@ -12,6 +12,7 @@
 namespace TQ {
 namespace PDF {
 
+class CFont;
 class IXObject;
 
 class IRedact : public IMarkupAnnot {
@@ -35,6 +36,12 @@ class IRedact : public IMarkupAnnot {
   virtual void SetOverlayText(const char16_t* text) = 0;
   virtual bool GetRepeat() = 0;
   virtual void SetRepeat(bool repeat) = 0;
+  // The font the first Tf of DA (on the annotation or along Parent) names in the form's default
+  // resources; "Cour" is made there when missing; null otherwise.
+  virtual ISmartPtr<CFont> GetOverlayFont() = 0;
+  // The font joins the form's default resources and DA names it, keeping size and colour. Null:
+  // ErrorInvalidParam; a font of another document, or a document without a form: ErrorInvalidUse.
+  virtual void SetOverlayFont(CFont* font) = 0;
   virtual int32_t GetOverlayFontSize() = 0;
   // Below 2: ErrorInvalidParam.
   virtual void SetOverlayFontSize(int32_t size) = 0;
@@ -79,6 +86,8 @@ class CRedaction final : public CAnnot<IRedactEx> {
   void SetOverlayText(const char16_t* text) override;
   bool GetRepeat() override;
   void SetRepeat(bool repeat) override;
+  ISmartPtr<CFont> GetOverlayFont() override;
+  void SetOverlayFont(CFont* font) override;
   int32_t GetOverlayFontSize() override;
   void SetOverlayFontSize(int32_t size) override;
   int32_t GetQuadding() override;

@@ -282,8 +282,16 @@ IDictionary* CContentResources::GetCategory(int32_t kind) {
   return category;
 }
 
+IDictionary* CContentResources::FindCategory(int32_t kind) const {
+  return GetDictionary()->GetDictionary(CategoryKey(kind));
+}
+
+// Looking a resource up never writes: a missing category is read as an empty one, so that
+// drawing or reading a page leaves its resources (and the document) as they were.
 IObject* CContentResources::GetResource(int32_t kind, std::string_view name) {
-  if (IObject* found = GetCategory(kind)->GetResolved(name)) return found;
+  if (IDictionary* category = FindCategory(kind)) {
+    if (IObject* found = category->GetResolved(name)) return found;
+  }
   if (!m_owner) return nullptr;
   // The page tree's Resources, nearest first. The chain is walked here rather than from set to
   // set, so that a loop in it, or in the sets' owners, ends at the first repeat.
@@ -296,7 +304,8 @@ IObject* CContentResources::GetResource(int32_t kind, std::string_view name) {
     if (!resources) continue;
     if (std::find(seen.begin(), seen.end(), resources) != seen.end()) return nullptr;
     seen.push_back(resources);
-    if (IObject* found = FromDictionary(resources, node)->GetCategory(kind)->GetResolved(name)) return found;
+    IDictionary* category = FromDictionary(resources, node)->FindCategory(kind);
+    if (IObject* found = category ? category->GetResolved(name) : nullptr) return found;
   }
   return nullptr;
 }
@@ -401,7 +410,9 @@ void CContentResources::RemoveResource(int32_t kind, std::string_view name) {
 
 AString CContentResources::GetResourceName(int32_t kind, IObject* object) {
   CResourceResolver resolver(object);
-  ForEachDictEntry(&resolver, GetCategory(kind));
+  IDictionary* category = FindCategory(kind);
+  if (!category) return {};
+  ForEachDictEntry(&resolver, category);
   return resolver.Name();
 }
 

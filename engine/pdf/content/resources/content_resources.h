@@ -41,6 +41,8 @@ class CContentResources final : public CDocObjectT<IRefObject>, public IResource
   void RemoveResource(int32_t kind, std::string_view name) override;
   AString GetResourceName(int32_t kind, IObject* object) override;
   IDictionary* GetCategory(int32_t kind) override;
+  // The kind's category dictionary when the resources have one; never creates it.
+  IDictionary* FindCategory(int32_t kind) const;
   IDictionary* MakePrivate() override;
   void MarkPrivate() override { m_private = true; }
 

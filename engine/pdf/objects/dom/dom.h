@@ -99,6 +99,11 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void Load(ISmartPtr<IStream>& source) override;
   bool RepairDamagedFile() override;
   IUndoPDFTransaction* GetUndoManager(int32_t reason) override;
+  bool SetQuietEdits(bool quiet) override {
+    const bool previous = m_quietEdits;
+    m_quietEdits = quiet;
+    return previous;
+  }
   CTreeCloner* GetTreeCloner() override;
   uint64_t GetInstanceSerial() const override { return m_instanceSerial; }
   void SetUndoManager(IUndoPDFTransaction* manager) override;

@@ -46,6 +46,21 @@ enum ModifyReason : int32_t { ModifyReasonNone = 0, ModifyReasonEdit = 1 };
 
 // The operations with a body here are those a small stand-in document (tests, scratch
 // documents) need not offer: they report that the service is missing.
+class IDOMService;
+
+// Edits of the scope are quiet (IDOMService::SetQuietEdits); a null document is passed over.
+class CQuietEditScope {
+ public:
+  explicit CQuietEditScope(IDOMService* dom);
+  ~CQuietEditScope();
+  CQuietEditScope(const CQuietEditScope&) = delete;
+  CQuietEditScope& operator=(const CQuietEditScope&) = delete;
+
+ private:
+  IDOMService* m_dom;
+  bool m_previous = false;
+};
+
 class IDOMService {
  public:
   // The document lock; the document never takes it itself.
@@ -134,12 +149,24 @@ class IDOMService {
   virtual uint64_t GetInstanceSerial() const { return 0; }
   // With a non-zero reason, marks the document modified first. May be null.
   virtual IUndoPDFTransaction* GetUndoManager(int32_t reason) = 0;
+  // While quiet, edits neither mark the document modified nor reach the undo manager: objects a
+  // view builds for itself (appearances drawn from an annotation's properties) are no change of
+  // the caller's. Returns the previous setting, to be given back when the view is done.
+  virtual bool SetQuietEdits(bool) { return false; }
   // The document keeps a reference to the transaction until another one (or none) is set.
   virtual void SetUndoManager(IUndoPDFTransaction* manager) = 0;
 
  protected:
   ~IDOMService() = default;
 };
+
+inline CQuietEditScope::CQuietEditScope(IDOMService* dom) : m_dom(dom) {
+  if (m_dom) m_previous = m_dom->SetQuietEdits(true);
+}
+
+inline CQuietEditScope::~CQuietEditScope() {
+  if (m_dom) m_dom->SetQuietEdits(m_previous);
+}
 
 }  // namespace PDF
 }  // namespace TQ
