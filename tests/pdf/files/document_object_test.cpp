@@ -511,7 +511,8 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
       {"outline beyond the pages", [&] { doc->GetOutlineItemForPage(20); }, ErrorInvalidParam},
       {"outlines", [&] { doc->GetOutlines(); }, 0},
       {"portfolio", [&] { doc->GetPortfolio(true); }, 0},
-      {"EMF import", [&] { doc->ImportEMF(MemoryStream("EMF").Get(), 96, 0); }, ErrorNotImplemented},
+      // Too short to be a metafile: refused before the importer that comes later.
+      {"EMF import", [&] { doc->ImportEMF(MemoryStream("EMF").Get(), 96, 0); }, ErrorInvalidUse},
       {"SVG import", [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); },
        ErrorNotImplemented},
       {"refresh Info", [&] { doc->RefreshDocInfo(); }, 0},
