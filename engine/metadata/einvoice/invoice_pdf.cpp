@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/xmp/pdfa_schemes.h"
@@ -19,78 +20,12 @@
 namespace TQ::EInvoice {
 namespace {
 
-// A growing buffer that stops a decoder writing into it once `limit` bytes are reached. It grows
-// geometrically, so that filling it up to the limit costs a few copies.
-class CLimitedSink final : public CRefCounter<IStream> {
- public:
-  explicit CLimitedSink(uint64_t limit) : m_limit(limit) {}
-
-  int32_t GetType() const override { return 3; }
-  uint64_t GetSize() override { return m_bytes.size(); }
-  void Rewind() override { m_position = 0; }
-  uint32_t Read(void* buffer, uint32_t count) override {
-    if (!buffer) ThrowEngineError(ErrorInvalidParam);
-    const uint64_t available = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
-    if (count > available) count = static_cast<uint32_t>(available);
-    if (count) std::memcpy(buffer, m_bytes.data() + m_position, count);
-    m_position += count;
-    return count;
-  }
-  uint32_t Write(const void* buffer, uint32_t count) override {
-    if (!buffer) ThrowEngineError(ErrorInvalidParam);
-    if (m_position + count > m_bytes.size()) SetSize(m_position + count);
-    if (count) std::memcpy(m_bytes.data() + m_position, buffer, count);
-    m_position += count;
-    return count;
-  }
-  uint64_t GetPosition() override { return m_position; }
-  void Seek(const uint64_t& offset, int32_t mode) override {
-    m_position = SeekTargetPosition(m_position, m_bytes.size(), offset, mode);
-  }
-  void SetSize(const uint64_t& size) override {
-    if (size > m_limit) ThrowEngineError(ErrorInvalidFormat);
-    if (size > m_bytes.capacity())
-      m_bytes.reserve(
-          static_cast<size_t>(std::min(std::max<uint64_t>(size, 2 * m_bytes.capacity()), m_limit)));
-    m_bytes.resize(static_cast<size_t>(size));
-    if (m_position > size) m_position = size;
-  }
-  uint64_t CopyTo(IStream* target, uint64_t count) override {
-    if (!target) ThrowEngineError(ErrorInvalidParam);
-    const uint64_t available = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
-    if (count > available) count = available;
-    if (count) target->Write(m_bytes.data() + m_position, static_cast<uint32_t>(count));
-    m_position += count;
-    return count;
-  }
-  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
-    if (position >= m_bytes.size()) {
-      count = 0;
-      return nullptr;
-    }
-    count = m_bytes.size() - position;
-    return m_bytes.data() + position;
-  }
-  ISmartPtr<CMemoryStream> Take() {
-    ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
-    if (!m_bytes.empty()) data->Write(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()));
-    data->Rewind();
-    std::vector<uint8_t>().swap(m_bytes);
-    return data;
-  }
-
- private:
-  std::vector<uint8_t> m_bytes;
-  uint64_t m_position = 0;
-  uint64_t m_limit;
-};
-
 ISmartPtr<CMemoryStream> DecodeLimited(PDF::IStreamObject* stream, uint64_t limit) {
   if (!stream) return nullptr;
-  auto sink = MakeRef<CLimitedSink>(limit);
+  auto sink = MakeRef<CCappedStream>(limit);
   ISmartPtr<IStream> out(sink.Get());
   stream->GetDOM()->DecodeStream(stream, out, true);
-  return sink->Take();
+  return sink->TakeStream();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
@@ -479,66 +480,6 @@ class CActionLaunch final : public CActionT<IActionLaunch, ActionLaunch> {
 // decodes further (a compression bomb) is refused at the limit instead of held whole.
 constexpr uint64_t kMaxScriptBytes = uint64_t{64} << 20;
 
-// Decoded data goes here and no further than the limit; it grows by doubling, so that a script
-// read piece by piece costs a few copies of itself at most.
-class CCappedStream final : public CRefCounter<IStream> {
- public:
-  explicit CCappedStream(uint64_t limit) : m_limit(limit) {}
-
-  uint64_t GetSize() override { return m_bytes.size(); }
-  void Rewind() override { m_position = 0; }
-  uint32_t Read(void* buffer, uint32_t count) override {
-    const uint64_t left = m_bytes.size() - std::min<uint64_t>(m_position, m_bytes.size());
-    const uint32_t read = static_cast<uint32_t>(std::min<uint64_t>(count, left));
-    if (read) std::memcpy(buffer, m_bytes.data() + m_position, read);
-    m_position += read;
-    return read;
-  }
-  uint32_t Write(const void* buffer, uint32_t count) override {
-    if (m_position + count > m_limit) ThrowEngineError(ErrorInvalidFormat);
-    if (m_position + count > m_bytes.size()) m_bytes.resize(static_cast<size_t>(m_position + count));
-    if (count) std::memcpy(m_bytes.data() + m_position, buffer, count);
-    m_position += count;
-    return count;
-  }
-  uint64_t GetPosition() override { return m_position; }
-  void Seek(const uint64_t& offset, int32_t mode) override {
-    m_position = SeekTargetPosition(m_position, m_bytes.size(), offset, mode);
-  }
-  void SetSize(const uint64_t& size) override {
-    if (size > m_limit) ThrowEngineError(ErrorInvalidFormat);
-    m_bytes.resize(static_cast<size_t>(size));
-    m_position = std::min<uint64_t>(m_position, size);
-  }
-  uint64_t CopyTo(IStream* target, uint64_t count) override {
-    const uint64_t left = m_bytes.size() - std::min<uint64_t>(m_position, m_bytes.size());
-    uint64_t copied = 0;
-    for (count = std::min(count, left); copied < count;) {
-      const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(count - copied, 1u << 30));
-      const uint32_t written = target->Write(m_bytes.data() + m_position + copied, piece);
-      if (written == 0) break;
-      copied += written;
-    }
-    m_position += copied;
-    return copied;
-  }
-  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
-    if (position >= m_bytes.size()) {
-      count = 0;
-      return nullptr;
-    }
-    count = m_bytes.size() - position;
-    return reinterpret_cast<uint8_t*>(m_bytes.data()) + position;
-  }
-
-  std::string Take() { return std::move(m_bytes); }
-
- private:
-  std::string m_bytes;
-  uint64_t m_position = 0;
-  uint64_t m_limit;
-};
-
 // The decoded bytes of a script stream, within the process's decode limit and the script limit.
 std::string ScriptBytes(IStreamObject* stream) {
   ISmartPtr<CCappedStream> capped =
@@ -552,7 +493,7 @@ std::string ScriptBytes(IStreamObject* stream) {
     capped->SetSize(0);
     data->CopyTo(capped.Get(), data->GetSize());
   }
-  return capped->Take();
+  return capped->TakeText();
 }
 
 class CActionPlaySound final : public CActionT<IActionPlaySound, ActionSound> {

@@ -10,6 +10,7 @@
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/streams/stream.h"
@@ -32,71 +33,6 @@ void GetNamedMap(const char* name, ISmartPtr<IUMap>& map) {
   CApp::Instance()->GetUMap(named, name);
   map = named;
 }
-
-// A memory stream that refuses to grow past its limit: a decoder writing into it is stopped
-// there with ErrorOutOfRange. It grows geometrically, so filling it costs a few copies.
-class CCappedStream final : public CRefCounter<IStream> {
- public:
-  explicit CCappedStream(uint64_t limit) : m_limit(limit) {}
-
-  int32_t GetType() const override { return 3; }
-  uint64_t GetSize() override { return m_data.size(); }
-  void Rewind() override { m_position = 0; }
-  uint32_t Read(void* buffer, uint32_t count) override {
-    if (!buffer) ThrowEngineError(ErrorInvalidParam);
-    const uint64_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
-    if (count > available) count = static_cast<uint32_t>(available);
-    if (count) std::memcpy(buffer, m_data.data() + m_position, count);
-    m_position += count;
-    return count;
-  }
-  uint32_t Write(const void* buffer, uint32_t count) override {
-    if (!buffer) ThrowEngineError(ErrorInvalidParam);
-    if (m_position + count > m_data.size()) SetSize(m_position + count);
-    if (count) std::memcpy(m_data.data() + m_position, buffer, count);
-    m_position += count;
-    return count;
-  }
-  uint64_t GetPosition() override { return m_position; }
-  void Seek(const uint64_t& offset, int32_t mode) override {
-    m_position = SeekTargetPosition(m_position, m_data.size(), offset, mode);
-  }
-  void SetSize(const uint64_t& size) override {
-    if (size > m_limit) {
-      m_overflow = true;
-      ThrowEngineError(ErrorOutOfRange);
-    }
-    if (size > m_data.capacity())
-      m_data.reserve(static_cast<size_t>(std::min(std::max(size, 2 * m_data.capacity()), m_limit)));
-    m_data.resize(static_cast<size_t>(size));
-  }
-  uint64_t CopyTo(IStream* target, uint64_t count) override {
-    if (!target) ThrowEngineError(ErrorInvalidParam);
-    const uint64_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
-    if (count > available) count = available;
-    if (count) target->Write(m_data.data() + m_position, static_cast<uint32_t>(count));
-    m_position += count;
-    return count;
-  }
-  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
-    if (position >= m_data.size()) {
-      count = 0;
-      return nullptr;
-    }
-    count = m_data.size() - position;
-    return m_data.data() + position;
-  }
-
-  bool Overflowed() const { return m_overflow; }
-
- private:
-  ~CCappedStream() override = default;
-
-  tq_vector<uint8_t> m_data;
-  uint64_t m_position = 0;
-  uint64_t m_limit;
-  bool m_overflow = false;
-};
 
 void LogRefusedMap(uint64_t limit) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
@@ -158,7 +94,7 @@ bool CDom::DecodeMapStream(IStreamObject* stream, ISmartPtr<IStream>& out) {
   }
   for (size_t i = 0; i < names.size(); ++i) {
     // Every stage is bounded: a stage in the middle may expand as much as the last.
-    ISmartPtr<CCappedStream> capped = MakeRef<CCappedStream>(kMaxMapText);
+    ISmartPtr<CCappedStream> capped = MakeRef<CCappedStream>(kMaxMapText, ErrorOutOfRange);
     ISmartPtr<IStream> output(capped.Get());
     IObject* params = decodeParms;
     if (decodeParms && decodeParms->GetType() == ObjectArray) {
