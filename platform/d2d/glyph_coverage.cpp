@@ -420,8 +420,8 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   const int64_t area = int64_t{right - left} * (bottom - top);
 
   // A mask of `width` × `height` bytes, rows `stride` apart, at (x, y).
-  auto compose = [&](cairo_surface_t* mask, const uint8_t* data, int32_t stride, int32_t width, int32_t height,
-                     int32_t x, int32_t y) {
+  auto compose = [&](cairo_surface_t* mask, const uint8_t* data, int32_t stride, int32_t width,
+                     int32_t height, int32_t x, int32_t y) {
     if (!direct) {
       cairo_mask_surface(cr, mask, x, y);
       return;
@@ -447,7 +447,8 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   m_run.assign(size_t(stride) * size_t(height), 0);
   for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, *p.mask, p.x, p.y);
   cairo_surface_t* run =
-      direct ? nullptr : cairo_image_surface_create_for_data(m_run.data(), CAIRO_FORMAT_A8, width, height, stride);
+      direct ? nullptr
+             : cairo_image_surface_create_for_data(m_run.data(), CAIRO_FORMAT_A8, width, height, stride);
   compose(run, m_run.data(), stride, width, height, left, top);
   if (run) cairo_surface_destroy(run);
   return true;
