@@ -1,8 +1,10 @@
 #include "platform/d2d/glyph_coverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_cairo.h"
@@ -18,6 +20,11 @@ struct GlyphMask {
   int32_t top = 0;
   int32_t width = 0;
   int32_t height = 0;
+  // The surface's bytes, its row length and padded width, read once when it is drawn: runs add
+  // masks by the thousand and each of Cairo's getters checks its surface anew.
+  const uint8_t* data = nullptr;
+  int32_t stride = 0;
+  int32_t paddedWidth = 0;
 };
 
 namespace {
@@ -132,6 +139,7 @@ class CMaskStore {
       if (SameOutline(m_outlines[it->second], data)) return it->second;
     const auto number = static_cast<uint32_t>(m_outlines.size());
     m_outlines.push_back(data);
+    m_lastScale.push_back(nullptr);
     m_byHash.emplace(hash, number);
     m_bytes += BytesOf(data) + 32;
     return number;
@@ -143,25 +151,28 @@ class CMaskStore {
                         int32_t phaseY);
 
  private:
-  struct Key {
-    uint32_t outline;
-    int32_t scaleX;
-    int32_t scaleY;
-    int32_t phase;
-    bool operator==(const Key& other) const {
-      return outline == other.outline && scaleX == other.scaleX && scaleY == other.scaleY &&
-             phase == other.phase;
-    }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      uint64_t h = Mix(k.outline, static_cast<uint32_t>(k.scaleX));
-      return Mix(Mix(h, static_cast<uint32_t>(k.scaleY)), static_cast<uint32_t>(k.phase));
-    }
-  };
   struct Entry {
     GlyphMask mask;
     bool drawable = false;
+  };
+  // An outline's masks at one scale, by phase (null until first drawn).
+  struct Scale {
+    int32_t scaleX;
+    int32_t scaleY;
+    std::array<const Entry*, kPhasesX * kPhasesY> phases{};
+  };
+  struct ScaleKey {
+    uint32_t outline;
+    int32_t scaleX;
+    int32_t scaleY;
+    bool operator==(const ScaleKey& other) const {
+      return outline == other.outline && scaleX == other.scaleX && scaleY == other.scaleY;
+    }
+  };
+  struct ScaleKeyHash {
+    size_t operator()(const ScaleKey& k) const {
+      return Mix(Mix(k.outline, static_cast<uint32_t>(k.scaleX)), static_cast<uint32_t>(k.scaleY));
+    }
   };
 
   // Draws a non-zero outline into a fresh mask through the exact-area rasterizer: Cairo's
@@ -188,9 +199,11 @@ class CMaskStore {
   }
 
   void Clear() {
-    for (auto& entry : m_masks)
-      if (entry.second.mask.surface) cairo_surface_destroy(entry.second.mask.surface);
-    m_masks.clear();
+    for (Entry& entry : m_entries)
+      if (entry.mask.surface) cairo_surface_destroy(entry.mask.surface);
+    m_entries.clear();
+    m_scales.clear();
+    m_lastScale.clear();
     m_outlines.clear();
     m_byHash.clear();
     m_bytes = 0;
@@ -202,16 +215,26 @@ class CMaskStore {
   CoverageRasterizer m_rasterizer;
   std::unordered_multimap<uint64_t, uint32_t> m_byHash;
   std::vector<PathData> m_outlines;
-  std::unordered_map<Key, Entry, KeyHash> m_masks;
+  // The masks (kept in place: runs hold them by address), found through the scales of each outline.
+  std::deque<Entry> m_entries;
+  std::unordered_map<ScaleKey, Scale, ScaleKeyHash> m_scales;
+  // Per outline the scale it was last drawn at: text keeps to a few sizes, mostly one at a time,
+  // and this finds the masks of the next glyph without hashing.
+  std::vector<Scale*> m_lastScale;
   size_t m_bytes = 0;
   uint64_t m_generation = 1;
 };
 
 const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t scaleX, int32_t scaleY,
                                   int32_t phaseX, int32_t phaseY) {
-  const Key key = {outline, scaleX, scaleY, phaseX * kPhasesY + phaseY};
-  if (auto found = m_masks.find(key); found != m_masks.end())
-    return found->second.drawable ? &found->second.mask : nullptr;
+  Scale* scale = m_lastScale[outline];
+  if (!scale || scale->scaleX != scaleX || scale->scaleY != scaleY) {
+    const auto [at, added] = m_scales.try_emplace(ScaleKey{outline, scaleX, scaleY}, Scale{scaleX, scaleY});
+    if (added) m_bytes += sizeof(Scale) + 32;
+    scale = m_lastScale[outline] = &at->second;
+  }
+  const Entry*& known = scale->phases[static_cast<size_t>(phaseX * kPhasesY + phaseY)];
+  if (known) return known->drawable ? &known->mask : nullptr;
 
   // The outline as it is drawn: the quantised scale, moved by the phase within the pixel of the
   // glyph's origin.
@@ -257,6 +280,10 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
         cairo_surface_destroy(mask.surface);
         mask.surface = nullptr;
         drawable = false;
+      } else {
+        mask.data = cairo_image_surface_get_data(mask.surface);
+        mask.stride = cairo_image_surface_get_stride(mask.surface);
+        mask.paddedWidth = cairo_image_surface_get_width(mask.surface);
       }
     }
   }
@@ -265,8 +292,8 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
   entry.drawable = drawable;
   m_bytes += sizeof(Entry) + 32 +
              (mask.surface ? size_t(cairo_image_surface_get_stride(mask.surface)) * size_t(mask.height) : 0);
-  Entry& stored = m_masks.emplace(key, entry).first->second;
-  return drawable ? &stored.mask : nullptr;
+  known = &m_entries.emplace_back(entry);
+  return drawable ? &known->mask : nullptr;
 }
 
 // Adds `mask` at (x, y) to a run of `width` × `height` bytes, rows `runStride` apart, whose
@@ -274,11 +301,11 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
 // within the run's stride is added chunk by chunk: its padding is zero, and what lands between the
 // run's width and its stride is never shown.
 void AddMask(uint8_t* run, int32_t runX, int32_t runY, int32_t width, int32_t height, int32_t runStride,
-             cairo_surface_t* mask, int32_t x, int32_t y) {
-  const int32_t maskWidth = cairo_image_surface_get_width(mask);
-  const int32_t maskHeight = cairo_image_surface_get_height(mask);
-  const int32_t stride = cairo_image_surface_get_stride(mask);
-  const uint8_t* source = cairo_image_surface_get_data(mask);
+             const GlyphMask& mask, int32_t x, int32_t y) {
+  const int32_t maskWidth = mask.paddedWidth;
+  const int32_t maskHeight = mask.height;
+  const int32_t stride = mask.stride;
+  const uint8_t* source = mask.data;
   const int32_t top = std::max(y, runY), bottom = std::min(y + maskHeight, runY + height);
   if (x >= runX && maskWidth % kChunk == 0 && stride >= maskWidth && x - runX + maskWidth <= runStride) {
     for (int32_t row = top; row < bottom; ++row) {
@@ -392,14 +419,15 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   if (right <= left || bottom <= top) return true;
   const int64_t area = int64_t{right - left} * (bottom - top);
 
-  auto compose = [&](cairo_surface_t* mask, int32_t x, int32_t y) {
+  // A mask of `width` × `height` bytes, rows `stride` apart, at (x, y).
+  auto compose = [&](cairo_surface_t* mask, const uint8_t* data, int32_t stride, int32_t width,
+                     int32_t height, int32_t x, int32_t y) {
     if (!direct) {
       cairo_mask_surface(cr, mask, x, y);
       return;
     }
-    const PixelWindow piece = ComposeMask(*direct, cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
-                                          cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask), x,
-                                          y, colour.r, colour.g, colour.b, colour.a);
+    const PixelWindow piece =
+        ComposeMask(*direct, data, stride, width, height, x, y, colour.r, colour.g, colour.b, colour.a);
     if (piece.Empty()) return;
     if (drawn.Empty()) {
       drawn = piece;
@@ -409,18 +437,20 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
     }
   };
   if (area > kSparseRatio * std::max<int64_t>(glyphArea, 1)) {
-    for (const Placed& p : m_placed) compose(p.mask->surface, p.x, p.y);
+    for (const Placed& p : m_placed)
+      compose(p.mask->surface, p.mask->data, p.mask->stride, p.mask->paddedWidth, p.mask->height, p.x, p.y);
     return true;
   }
   const int32_t width = right - left, height = bottom - top;
   // Room after each row for the padding of the masks that end there.
   const int32_t stride = RoundUp(width, kChunk) + kChunk;
   m_run.assign(size_t(stride) * size_t(height), 0);
-  for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, p.mask->surface, p.x, p.y);
+  for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, *p.mask, p.x, p.y);
   cairo_surface_t* run =
-      cairo_image_surface_create_for_data(m_run.data(), CAIRO_FORMAT_A8, width, height, stride);
-  compose(run, left, top);
-  cairo_surface_destroy(run);
+      direct ? nullptr
+             : cairo_image_surface_create_for_data(m_run.data(), CAIRO_FORMAT_A8, width, height, stride);
+  compose(run, m_run.data(), stride, width, height, left, top);
+  if (run) cairo_surface_destroy(run);
   return true;
 }
 

@@ -185,12 +185,17 @@ void D2DGlyphCache::EndGlyph() {
   m_sink = nullptr;
   TComPtr<ID2D1PathGeometry> path = std::move(m_path);
   // A sink that reports misuse leaves an unusable path: the glyph stays empty.
-  m_geometries[m_glyph] = SUCCEEDED(closed) ? std::move(path) : nullptr;
+  Slot(m_glyph) = SUCCEEDED(closed) ? std::move(path) : nullptr;
 }
 
-TComPtr<ID2D1PathGeometry>* D2DGlyphCache::Find(uint16_t glyph) {
-  auto it = m_geometries.find(glyph);
-  return it == m_geometries.end() ? nullptr : &it->second;
+TComPtr<ID2D1PathGeometry>& D2DGlyphCache::Slot(uint16_t glyph) {
+  std::unique_ptr<Block>& block = m_blocks[glyph >> kBlockBits];
+  if (!block) block = std::make_unique<Block>();
+  if (!block->present[glyph & kBlockMask]) {
+    block->present.set(glyph & kBlockMask);
+    ++m_count;
+  }
+  return block->slots[glyph & kBlockMask];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,6 +209,8 @@ void CPDFFonts::SetFactory(ID2D1Factory* factory) {
   if (factory == m_factory.Get()) return;
   // Geometries belong to their factory: a new one starts new caches.
   m_glyphCaches.clear();
+  m_lastProgram = nullptr;
+  m_lastCache = nullptr;
   m_factory = factory;
 }
 
@@ -292,12 +299,16 @@ int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontF
 
 TComPtr<ID2D1PathGeometry>& CPDFFonts::GetGlyphGeometry(IFontFile* program, uint16_t glyph, double advance) {
   if (!m_factory || !program) ThrowEngineError(ErrorInvalidUse);
-  GlyphCacheEntry& entry = m_glyphCaches[program];
-  if (!entry.cache || entry.cache->GetType() != D2DGlyphCache::kKind) {
-    entry.program.Assign(program);
-    entry.cache = MakeRef<D2DGlyphCache>(m_factory.Get());
+  if (program != m_lastProgram) {
+    GlyphCacheEntry& entry = m_glyphCaches[program];
+    if (!entry.cache || entry.cache->GetType() != D2DGlyphCache::kKind) {
+      entry.program.Assign(program);
+      entry.cache = MakeRef<D2DGlyphCache>(m_factory.Get());
+    }
+    m_lastProgram = program;
+    m_lastCache = entry.cache.Get();
   }
-  D2DGlyphCache* cache = entry.cache.Get();
+  D2DGlyphCache* cache = m_lastCache;
   if (TComPtr<ID2D1PathGeometry>* hit = cache->Find(glyph)) return *hit;
   const double hint = program->IsMultipleMaster() && std::isfinite(advance) ? advance : 0;
   program->BuildGlyph(glyph, cache, hint);

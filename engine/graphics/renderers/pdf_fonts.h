@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/fonts/programs/font_file.h"
@@ -57,12 +58,16 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   void EndGlyph() override;
 
   // The slot of a glyph that was built (possibly empty), or null when it never was.
-  TComPtr<ID2D1PathGeometry>* Find(uint16_t glyph);
+  TComPtr<ID2D1PathGeometry>* Find(uint16_t glyph) {
+    const Block* block = m_blocks[glyph >> kBlockBits].get();
+    if (!block || !block->present[glyph & kBlockMask]) return nullptr;
+    return const_cast<TComPtr<ID2D1PathGeometry>*>(&block->slots[glyph & kBlockMask]);
+  }
   // The slot of a glyph, made empty when missing.
-  TComPtr<ID2D1PathGeometry>& Slot(uint16_t glyph) { return m_geometries[glyph]; }
+  TComPtr<ID2D1PathGeometry>& Slot(uint16_t glyph);
   // The slot of a glyph's outline thickened for a synthetic bold (filled by the caller).
   TComPtr<ID2D1Geometry>& BoldSlot(uint16_t glyph) { return m_bold[glyph]; }
-  size_t GetCount() const { return m_geometries.size(); }
+  size_t GetCount() const { return m_count; }
 
  private:
   ~D2DGlyphCache() override;
@@ -77,7 +82,17 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   TComPtr<ID2D1GeometrySink> m_sink;
   bool m_figureOpen = false;
   uint16_t m_glyph = 0;
-  tq_map<uint16_t, TComPtr<ID2D1PathGeometry>> m_geometries;
+  // The glyphs by id, in blocks made as ids of their range are first built: text asks for a
+  // glyph by the thousand a page, and a tree's search is most of what such a lookup costs.
+  static constexpr uint32_t kBlockBits = 8;
+  static constexpr uint32_t kBlockMask = (1u << kBlockBits) - 1;
+  static constexpr uint32_t kBlocks = (1u << 16) >> kBlockBits;
+  struct Block {
+    std::array<TComPtr<ID2D1PathGeometry>, kBlockMask + 1> slots;
+    std::bitset<kBlockMask + 1> present;
+  };
+  std::array<std::unique_ptr<Block>, kBlocks> m_blocks;
+  size_t m_count = 0;
   tq_map<uint16_t, TComPtr<ID2D1Geometry>> m_bold;
 };
 
@@ -201,6 +216,9 @@ class CPDFFonts {
     ISmartPtr<D2DGlyphCache> cache;
   };
   tq_map<IFontFile*, GlyphCacheEntry> m_glyphCaches;
+  // The entry of the program asked for last: a run's glyphs come from one program.
+  IFontFile* m_lastProgram = nullptr;
+  D2DGlyphCache* m_lastCache = nullptr;
   // Null for a procedure whose data could not be read.
   tq_map<PDF::IStreamObject*, ISmartPtr<PDF::Content::CContentStream>> m_glyphProcedures;
   TComPtr<ID2D1Factory> m_factory;
