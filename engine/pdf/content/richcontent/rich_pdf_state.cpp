@@ -357,7 +357,8 @@ void CConverter::CloseGroupState(CRichState& state) {
     tq_matrix own;
     only->GetMatrix(own);
     // A mask stays with the group whose space it was given in unless the object shares it.
-    const bool maskFits = !state.mask || (!only->GetMask() && own.IsIdentity());
+    // Nor does it pass into a clip of the object, which the mask would then follow when written.
+    const bool maskFits = !state.mask || (!only->GetMask() && !only->GetClip() && own.IsIdentity());
     // A marked group keeps its sequence outside the clip and mask: written inside the sequence
     // they would read back as a group of their own in it.
     const bool markedGroup = only->GetType() == RichObjectGroup && only->GetMarkInfo();
