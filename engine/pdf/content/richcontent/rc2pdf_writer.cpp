@@ -777,7 +777,9 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
   tq_matrix matrix;
   object->GetMatrix(matrix);
   const int32_t kind = object->GetType();
-  const bool group = kind == ::TQ::Content::RichObjectGroup && !matrix.IsIdentity();
+  // A matrix within the digits a written number keeps of the identity is none: read back from
+  // the rounded operators of the content, a group's matrix comes out so.
+  const bool group = kind == ::TQ::Content::RichObjectGroup && !SameMatrix(matrix, tq_matrix());
   const bool translucent = opacity < 1.0;
   if (!group && !translucent) return;
   std::string text = "<<";

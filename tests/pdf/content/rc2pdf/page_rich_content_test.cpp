@@ -321,6 +321,11 @@ TEST(PageRichContentTest, GroupsWithTransformDataStayInPlaceAcrossWrites) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(written(second), first);
   }
+  // A group placed through the rounded inverse of the matrix an object before it left in force
+  // reads back within rounding of the identity: that is no transform data.
+  const std::string rounded =
+      written("q 1 90 60 0 0 0 cm 0 0 9 9 re f Q q 0 0 1 1 re W n 0 0 9 9 re f 1 1 5 5 re f Q");
+  EXPECT_EQ(written(rounded), rounded);
 }
 
 }  // namespace
