@@ -143,7 +143,13 @@ tq_point LineEnd(::TQ::Content::ISegment* segment) {
   return data.p[0];
 }
 
-// An axis-parallel rectangle that starts along x, compared exactly.
+// Equal but for what a transformed coordinate picks up below the digits a written number keeps.
+bool SameCoordinate(double a, double b) {
+  return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+// An axis-parallel rectangle that starts along x. A figure that is one only within rounding
+// would read back, once written, as an exact one.
 bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
   const uint32_t count = figure->GetSegmentCount();
   if (count != 3 && count != 4) return false;
@@ -159,10 +165,10 @@ bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
     ::TQ::Content::ISegment* s4 = figure->GetSegment(3);
     if (!IsLine(s4)) return false;
     const tq_point p4 = LineEnd(s4);
-    if (p4.x != p0.x || p4.y != p0.y) return false;
+    if (!SameCoordinate(p4.x, p0.x) || !SameCoordinate(p4.y, p0.y)) return false;
   }
-  if (!(p0.y == p1.y && p0.x != p1.x && p1.x == p2.x && p1.y != p2.y && p2.y == p3.y &&
-        p1.x - p0.x == p2.x - p3.x))
+  if (!(SameCoordinate(p0.y, p1.y) && !SameCoordinate(p0.x, p1.x) && SameCoordinate(p1.x, p2.x) &&
+        !SameCoordinate(p1.y, p2.y) && SameCoordinate(p2.y, p3.y) && SameCoordinate(p1.x - p0.x, p2.x - p3.x)))
     return false;
   rect = tq_rect(p0.x, p0.y, p1.x - p0.x, p2.y - p1.y);
   return true;
