@@ -48,6 +48,17 @@ bool Finite(const tq_matrix& m) {
          std::isfinite(m.e) && std::isfinite(m.f);
 }
 
+// Equal up to the digits a written number keeps.
+bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b) {
+  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
+  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
+  for (int i = 0; i < 6; ++i) {
+    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
+      return false;
+  }
+  return true;
+}
+
 // The parameters of an object's graphics state, kept for the run: the drawing interface knows a
 // set again by its address.
 Content::CGraphicsParameters* ParametersOf(Content::IPDFExtState* state,
@@ -280,6 +291,7 @@ RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* 
   context.objectCache.clear();
   context.parameters.clear();
   context.softMask = nullptr;
+  context.softMaskMatrix = tq_matrix();
   context.extStateInForce = nullptr;
   return context;
 }
@@ -314,7 +326,14 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   const tq_matrix absolute = matrix.Multiplied(top);
   tq_matrix inverse;
   tq_matrix relative = absolute;
-  if (graphics->GetCTM().GetInverse(inverse)) relative = absolute.Multiplied(inverse);
+  const tq_matrix ctm = graphics->GetCTM();
+  if (ctm.GetInverse(inverse)) {
+    relative = absolute.Multiplied(inverse);
+  } else if (!context.matrixStack.empty() && SameWrittenMatrix(ctm, top)) {
+    // In a group's singular space the object's own matrix is written, as the `cm` after the space
+    // began; the absolute matrix would be taken into that space once more.
+    relative = matrix;
+  }
   // A singular or broken transform is kept inside a saved state, so that the objects after it
   // are still placed against an invertible matrix.
   // So is an object whose space is adjusted (a raster's pixel grid): the next object is placed

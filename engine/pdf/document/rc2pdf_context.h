@@ -59,6 +59,9 @@ struct RC2PDFContext {
   std::map<const void*, std::shared_ptr<void>> parameters;
   // The soft mask in force, which painting keeps, and the graphics state last written.
   IObject* softMask = nullptr;
+  // The CTM the soft mask in force was set under: the same mask set under another places it
+  // anew.
+  tq_matrix softMaskMatrix;
   Content::IPDFExtState* extStateInForce = nullptr;
   // A text written with its glyphs added to the clip, which the group it masks finds in force.
   const void* clipInForce = nullptr;

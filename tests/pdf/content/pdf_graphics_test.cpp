@@ -181,6 +181,30 @@ TEST(PDFGraphicsTest, TransparencyAndParameterSetsShareTheirDictionaries) {
   EXPECT_EQ(shared->GetName("Type")->GetValue(), "ExtGState");
 }
 
+// A set of transparency entries holds what changed: one made where the mask was in force has no
+// mask, and was once shared by a state that changed the mask too.
+TEST(PDFGraphicsTest, ASoftMaskIsSetWhereverItChangesOrIsPlacedAgain) {
+  Drawing d;
+  CPDFGraphics& g = *d.graphics;
+  IObject* mask = d.Object(16);
+  g.SetTransparency(-1, -1, mask);
+  g.SetTransparency(-1, -1, mask);  // in force
+  g.PlaceSoftMask(mask);            // under the matrix now in force
+  g.SaveState();
+  g.SetTransparency(0.5f, -1, mask);
+  g.RestoreState();
+  g.SetTransparency(-1, -1, nullptr);
+  g.SetTransparency(0.5f, -1, mask);
+  EXPECT_EQ(d.Written(), "/Ex0 gs\n/Ex0 gs\nq\n/Ex1 gs\nQ\n/Ex2 gs\n/Ex3 gs\n");
+  IDictionary* states = d.resources->GetCategory(ResourceExtGState);
+  ASSERT_NE(states, nullptr);
+  EXPECT_EQ(states->GetDictionary("Ex1")->Get("SMask"), nullptr);
+  EXPECT_EQ(states->GetDictionary("Ex2")->GetName("SMask")->GetValue(), "None");
+  IDictionary* both = states->GetDictionary("Ex3");
+  EXPECT_DOUBLE_EQ(both->GetNumeric("ca")->GetReal(), 0.5);
+  EXPECT_EQ(both->GetResolved("SMask"), mask);
+}
+
 TEST(PDFGraphicsTest, ResourcesAreRegisteredOncePerObject) {
   Drawing d;
   CPDFGraphics& g = *d.graphics;

@@ -540,7 +540,9 @@ void CPDFGraphics::SetTransparency(float fillAlpha, float strokeAlpha, IObject* 
   if (strokeChanged) state.strokePaint.alpha = strokeAlpha;
   if (maskChanged) state.softMask = softMask;
 
-  const auto key = std::make_tuple(fillAlpha, strokeAlpha, softMask);
+  // The dictionary holds only what changed: the key says which entries it has.
+  const auto key = std::make_tuple(fillChanged ? fillAlpha : -1.0f, strokeChanged ? strokeAlpha : -1.0f,
+                                   maskChanged ? softMask : nullptr, maskChanged);
   IObject*& dictionary = m_transparency[key];
   if (!dictionary) {
     IDictionary* made = m_factory->CreateDictionary(nullptr, false);
@@ -554,6 +556,13 @@ void CPDFGraphics::SetTransparency(float fillAlpha, float strokeAlpha, IObject* 
     dictionary = made;
   }
   m_content->AddOp_gs(RegisterResource(m_extGStates, dictionary));
+}
+
+void CPDFGraphics::PlaceSoftMask(IObject* softMask) {
+  if (!softMask) return;
+  CPDFGraphicsState& state = State();
+  if (state.softMask == softMask) state.softMask = nullptr;
+  SetTransparency(-1, -1, softMask);
 }
 
 // ---- colour ----

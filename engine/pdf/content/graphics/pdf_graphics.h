@@ -150,6 +150,9 @@ class IPDFGraphics : public Graphics::IPathSaver {
   virtual void SetRenderingIntent(int32_t intent) = 0;
   // A negative alpha leaves that alpha as it is; a null mask is no mask.
   virtual void SetTransparency(float fillAlpha, float strokeAlpha, IObject* softMask) = 0;
+  // Sets `softMask` (not null) even when it is in force, so that it is placed under the current
+  // transformation.
+  virtual void PlaceSoftMask(IObject* softMask) = 0;
   // Device colour by the component count, or in `colorSpace`, or a pattern's colour; with both,
   // an uncoloured pattern in the colour of the components in `colorSpace` (a pattern space).
   virtual void SetColor(const ColorRecord& color, bool stroke, IObject* colorSpace, IObject* pattern) = 0;
@@ -242,6 +245,7 @@ class CPDFGraphics final : public CRefCounter<IPDFGraphics> {
   void SetMiterLimit(float limit) override;
   void SetRenderingIntent(int32_t intent) override;
   void SetTransparency(float fillAlpha, float strokeAlpha, IObject* softMask) override;
+  void PlaceSoftMask(IObject* softMask) override;
   void SetColor(const ColorRecord& color, bool stroke, IObject* colorSpace, IObject* pattern) override;
   void SetPattern(IObject* pattern, bool stroke) override;
   IRefObject* DrawImage(Graphics::IBitmapDataEx* bitmap, Graphics::IBitmapDataEx* mask, bool imageMask,
@@ -324,7 +328,7 @@ class CPDFGraphics final : public CRefCounter<IPDFGraphics> {
   bool m_inText = false;
   tq_point m_lineStart{0, 0};
   tq_matrix m_textMatrix;
-  std::map<std::tuple<float, float, IObject*>, IObject*> m_transparency;
+  std::map<std::tuple<float, float, IObject*, bool>, IObject*> m_transparency;
   std::map<std::string, AString> m_parameterSets;
 };
 

@@ -120,6 +120,17 @@ CDocProps* CatalogOf(IDOMService* dom) {
 
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity);
 
+// Equal up to the digits a written number keeps.
+bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
+  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
+  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
+  for (int i = 0; i < 6; ++i) {
+    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
+      return false;
+  }
+  return true;
+}
+
 // ---- rectangles and paths ----
 
 bool IsLine(::TQ::Content::ISegment* segment) {
@@ -132,7 +143,13 @@ tq_point LineEnd(::TQ::Content::ISegment* segment) {
   return data.p[0];
 }
 
-// An axis-parallel rectangle that starts along x, compared exactly.
+// Equal but for what a transformed coordinate picks up below the digits a written number keeps.
+bool SameCoordinate(double a, double b) {
+  return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+// An axis-parallel rectangle that starts along x. A figure that is one only within rounding
+// would read back, once written, as an exact one.
 bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
   const uint32_t count = figure->GetSegmentCount();
   if (count != 3 && count != 4) return false;
@@ -148,10 +165,10 @@ bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
     ::TQ::Content::ISegment* s4 = figure->GetSegment(3);
     if (!IsLine(s4)) return false;
     const tq_point p4 = LineEnd(s4);
-    if (p4.x != p0.x || p4.y != p0.y) return false;
+    if (!SameCoordinate(p4.x, p0.x) || !SameCoordinate(p4.y, p0.y)) return false;
   }
-  if (!(p0.y == p1.y && p0.x != p1.x && p1.x == p2.x && p1.y != p2.y && p2.y == p3.y &&
-        p1.x - p0.x == p2.x - p3.x))
+  if (!(SameCoordinate(p0.y, p1.y) && !SameCoordinate(p0.x, p1.x) && SameCoordinate(p1.x, p2.x) &&
+        !SameCoordinate(p1.y, p2.y) && SameCoordinate(p2.y, p3.y) && SameCoordinate(p1.x - p0.x, p2.x - p3.x)))
     return false;
   rect = tq_rect(p0.x, p0.y, p1.x - p0.x, p2.y - p1.y);
   return true;
@@ -612,10 +629,11 @@ bool WritesNothing(IRichObject* object, uint32_t depth) {
   return object->GetType() == ::TQ::Content::RichObjectGroup && ChildrenWriteNothing(object, depth);
 }
 
-// Whether the object paints nothing, marks aside: a path without segments, or a group holding
-// only such objects, marked or not.
+// Whether the object paints nothing, marks aside: a marked point, a path without segments, or a
+// group holding only such objects, marked or not.
 bool DrawsNothing(IRichObject* object, uint32_t depth = 0) {
   if (depth > 64) return false;
+  if (object->GetType() == ::TQ::Content::RichObjectBase) return true;
   if (object->GetType() == ::TQ::Content::RichObjectVector)
     return !HasSegments(static_cast<IRichVectorEx*>(object)->GetPath());
   if (object->GetType() != ::TQ::Content::RichObjectGroup) return false;
@@ -765,7 +783,9 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
   tq_matrix matrix;
   object->GetMatrix(matrix);
   const int32_t kind = object->GetType();
-  const bool group = kind == ::TQ::Content::RichObjectGroup && !matrix.IsIdentity();
+  // A matrix within the digits a written number keeps of the identity is none: read back from
+  // the rounded operators of the content, a group's matrix comes out so.
+  const bool group = kind == ::TQ::Content::RichObjectGroup && !SameMatrix(matrix, tq_matrix());
   const bool translucent = opacity < 1.0;
   if (!group && !translucent) return;
   std::string text = "<<";
@@ -826,6 +846,7 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
   // A text that clips the object after it holds its clip in a saved state of the pair.
   uint32_t restoreAfter = UINT32_MAX;
   IObject* pairMask = nullptr;
+  tq_matrix pairMaskMatrix;
   Content::IPDFExtState* pairState = nullptr;
   for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
     IRichObject* object = collection->GetAt(i);
@@ -840,9 +861,11 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       WriteCollection(context, static_cast<IRichGroupEx*>(object)->GetChildren(), ancestorsOpacity);
       continue;
     }
-    if (kind == ::TQ::Content::RichObjectGroup && object->GetMarkInfo() && ChildrenWriteNothing(object, 0)) {
-      // A marked group that draws nothing is its marked sequence alone.
+    if (kind == ::TQ::Content::RichObjectGroup && object->GetMarkInfo() && DrawsNothing(object)) {
+      // A marked group that draws nothing is its marked sequence around the sequences it holds:
+      // a clip or saved state of it would read back as a clip of the sequence inside.
       RC2PDFWriteMarkedContentBegin(context, object);
+      WriteCollection(context, static_cast<IRichGroupEx*>(object)->GetChildren(), ancestorsOpacity);
       if (!IsAutoTextMark(context, object)) context.graphics->EndMarkedContent();
       continue;
     }
@@ -853,12 +876,14 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       context.graphics->SaveState();
       restoreAfter = i + 1;
       pairMask = context.softMask;
+      pairMaskMatrix = context.softMaskMatrix;
       pairState = context.extStateInForce;
     }
     bool block = false;
     if (context.formatFlags & kFormatWriteTransform) WriteTransformBlock(context, object, block);
     // A soft mask set by the object holds inside its saved state only.
     IObject* outerMask = context.softMask;
+    const tq_matrix outerMaskMatrix = context.softMaskMatrix;
     Content::IPDFExtState* outerState = context.extStateInForce;
     const bool saved = RC2PDFWriteObjectBody(context, object);
     // A state saved inside the object's marked sequence ends before the sequence does, so that
@@ -895,12 +920,14 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
       context.graphics->EndMarkedContent();
     if (saved && !restoreInsideMark) context.graphics->RestoreState();
     context.softMask = outerMask;
+    context.softMaskMatrix = outerMaskMatrix;
     // A state written without a saved state of its own stays in force.
     if (saved) context.extStateInForce = outerState;
     if (block) context.graphics->EndMarkedContent();
     if (i == restoreAfter) {
       context.graphics->RestoreState();
       context.softMask = pairMask;
+      context.softMaskMatrix = pairMaskMatrix;
       context.extStateInForce = pairState;
       context.clipInForce = nullptr;
       restoreAfter = UINT32_MAX;
@@ -1124,11 +1151,14 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   if (IObject* kept = static_cast<IRichCompositeEx*>(mask)->GetSoftMaskDictionary()) {
     auto* dictionary = dynamic_cast<IDictionary*>(ResolveObject(kept));
     if (dictionary && dictionary->GetDOM() == context.graphics->GetDOM()) {
-      // The mask of an enclosing group is in force already.
-      if (dictionary == context.softMask) return false;
+      // The mask of an enclosing group is in force already, unless it was placed in another
+      // space.
+      const tq_matrix ctm = context.graphics->GetCTM();
+      if (dictionary == context.softMask && SameMatrix(ctm, context.softMaskMatrix)) return false;
       if (!saved) context.graphics->SaveState();
-      context.graphics->SetTransparency(-1, -1, dictionary);
+      context.graphics->PlaceSoftMask(dictionary);
       context.softMask = dictionary;
+      context.softMaskMatrix = ctm;
       return true;
     }
   }
@@ -1149,6 +1179,7 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
   if (!saved) context.graphics->SaveState();
   context.graphics->SetTransparency(-1, -1, soft);
   context.softMask = soft;
+  context.softMaskMatrix = context.graphics->GetCTM();
   return true;
 }
 

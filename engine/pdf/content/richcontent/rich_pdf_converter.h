@@ -51,6 +51,10 @@ class CConverter {
   int32_t pendingClip = 0;
   // Groups nested deeper than the limit: the conversion ends.
   bool tooDeep = false;
+  // The id the next group state takes.
+  uint64_t nextGroupId = 1;
+  // `ctm`, drawn under `graphics`, in the space of `group`.
+  tq_matrix InGroupSpace(const tq_matrix& ctm, const CRichState& group, const CRichPDFState& graphics) const;
   [[noreturn]] void TooDeep();
   // The default grey, RGB and CMYK spaces of the resources, as first asked for.
   ISmartPtr<ICSTransformer> defaultSpaces[3];

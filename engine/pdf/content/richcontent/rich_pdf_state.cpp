@@ -90,7 +90,22 @@ CRichPDFState::CRichPDFState(const CRichPDFState& other)
       fillTint(other.fillTint),
       strokeTint(other.strokeTint),
       textStyle(other.textStyle),
-      extState(other.extState) {}
+      extState(other.extState),
+      singularSpaces(other.singularSpaces) {}
+
+const tq_matrix* CRichPDFState::SingularSpace(uint64_t id) const {
+  for (const auto& [owner, space] : singularSpaces) {
+    if (owner == id) return &space;
+  }
+  return nullptr;
+}
+
+void CRichPDFState::ConcatSingularSpaces(const tq_matrix& cm) {
+  for (auto& entry : singularSpaces) {
+    const tq_matrix product = cm.Multiplied(entry.second);
+    entry.second = RichConversion::IsFinite(product) ? product : tq_matrix(0, 0, 0, 0, 0, 0);
+  }
+}
 
 void InitRichPDFState(RichPDFStateData& context, Content::IContentStream* contentStream,
                       IResources* resources) {
@@ -221,20 +236,34 @@ bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
 // `matrix` in the space of `base`. A space that has no inverse (content drawn under a singular
 // `cm`) still holds what is drawn right where it begins: that is the identity, or the singular
 // matrix would be taken once by the group and once more by its objects at every write.
-tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
+bool HasInverse(const tq_matrix& matrix) {
   tq_matrix inverse;
-  if (IsFinite(base) && base.GetInverse(inverse) && IsFinite(inverse)) return matrix.Multiplied(inverse);
+  return IsFinite(matrix) && matrix.GetInverse(inverse) && IsFinite(inverse);
+}
+
+tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
+  if (HasInverse(base)) return matrix.Multiplied(SafeInverse(base));
   return SameMatrix(matrix, base) ? tq_matrix() : matrix;
 }
 
 }  // namespace
+
+tq_matrix CConverter::InGroupSpace(const tq_matrix& ctm, const CRichState& group,
+                                   const CRichPDFState& graphics) const {
+  const tq_matrix& base = group.matrix;
+  if (HasInverse(base)) return ctm.Multiplied(SafeInverse(base));
+  // The writer writes what is drawn in a singular space as the `cm` operators after the space
+  // began: dividing the CTM by the space would give the singular matrix once more at each write.
+  if (const tq_matrix* space = graphics.SingularSpace(group.id)) return *space;
+  return RelativeTo(ctm, base);
+}
 
 IRichObject* CConverter::CreateRichObject(CRichState& group, int32_t kind, CRichPDFState& graphics) {
   IRichCollectionEx* collection = GetGroupCollection(group, true);
   IRichObject* object = collection->CreateObjectAt(collection->GetCount(), kind);
   RichObjectFields* fields = Ex(object).GetCommonFields();
   tq_matrix matrix = IsFinite(graphics.ctm) ? graphics.ctm : tq_matrix(0, 0, 0, 0, 0, 0);
-  matrix = RelativeTo(matrix, group.matrix);
+  matrix = InGroupSpace(matrix, group, graphics);
   if (group.flags & CRichState::ParentTransformApplied) matrix = matrix.Multiplied(group.inverseTransform);
   fields->matrix = matrix;
   if ((group.flags & (CRichState::OpacityPresent | CRichState::OpacityInherited)) &&
@@ -252,15 +281,25 @@ IRichObject* CConverter::CreateRichObject(CRichState& group, int32_t kind, CRich
   return object;
 }
 
+namespace {
+
+// The matrix of the group state in its parent's space, as it began.
+tq_matrix InParentSpace(const CRichState& state) {
+  const CRichState& parent = *state.parent;
+  if (state.hasSpaceInParent && !HasInverse(parent.matrix)) return state.spaceInParent;
+  return RelativeTo(state.matrix, parent.matrix);
+}
+
+}  // namespace
+
 IRichCollectionEx* CConverter::GetGroupCollection(CRichState& state, bool create) {
   if (state.collection || !create) return state.collection;
   CRichState& parent = *state.parent;
   IRichObject* group = CreateRichObject(parent, RichObjectGroup, *state.pdfState);
-  // The writer follows a group's transform data with the same matrix as a `cm`: a group made
-  // where that matrix is already in force has it, and taking it again would move the content
-  // at every write.
-  if ((parent.flags & CRichState::TransformPresent) &&
-      !SameMatrix(Ex(group).GetCommonFields()->matrix, parent.transformData)) {
+  // The writer brings the CTM to a group's transform data before the group begins: a group begun
+  // where that matrix is in force has it, and taking it again would move the content at every
+  // write. What the group's first object adds after the group began is not the group's.
+  if ((parent.flags & CRichState::TransformPresent) && !SameMatrix(InParentSpace(state), parent.transformData)) {
     RichObjectFields* fields = Ex(group).GetCommonFields();
     fields->matrix = parent.transformData.Multiplied(fields->matrix);
     state.inverseTransform = SafeInverse(parent.transformData);
@@ -283,6 +322,17 @@ CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
   state->clip = clip;
   state->mask = mask;
   state->depth = parent.depth + 1;
+  state->id = nextGroupId++;
+  CRichPDFState& graphics = State();
+  if (const tq_matrix* space = graphics.SingularSpace(parent.id)) {
+    state->spaceInParent = *space;
+    state->hasSpaceInParent = true;
+  }
+  if (!HasInverse(state->matrix)) {
+    auto& spaces = graphics.singularSpaces;
+    if (spaces.size() >= CRichPDFState::kMaxSingularSpaces) spaces.erase(spaces.begin());
+    spaces.emplace_back(state->id, tq_matrix());
+  }
   c.groups.push_back(state);
   EndTextObject();
   return *c.groups.back();
@@ -301,14 +351,18 @@ void CConverter::CloseGroupState(CRichState& state) {
   IRichCollectionEx* children = state.collection;
   const uint32_t count = children->GetCount();
   IRichObject* group = state.group;
-  const tq_matrix toParent = RelativeTo(state.matrix, parent.matrix);
+  const tq_matrix toParent = InParentSpace(state);
   if (count == 1) {
     IRichObject* only = children->GetAt(0);
     tq_matrix own;
     only->GetMatrix(own);
     // A mask stays with the group whose space it was given in unless the object shares it.
-    const bool maskFits = !state.mask || (!only->GetMask() && own.IsIdentity());
-    if (maskFits && (!only->GetClip() || !state.clip)) {
+    // Nor does it pass into a clip of the object, which the mask would then follow when written.
+    const bool maskFits = !state.mask || (!only->GetMask() && !only->GetClip() && own.IsIdentity());
+    // A marked group keeps its sequence outside the clip and mask: written inside the sequence
+    // they would read back as a group of their own in it.
+    const bool markedGroup = only->GetType() == RichObjectGroup && only->GetMarkInfo();
+    if (maskFits && (!only->GetClip() || !state.clip) && !(markedGroup && (state.clip || state.mask))) {
       if (state.clip && !own.IsIdentity()) {
         tq_matrix space = own;
         if (only->GetType() == RichObjectRaster) {
@@ -390,6 +444,9 @@ void CConverter::EndMarkedGroup() {
     state->mask = old.mask;
     state->extState = old.extState;
     state->depth = parent.depth + 1;
+    state->id = old.id;
+    state->spaceInParent = old.spaceInParent;
+    state->hasSpaceInParent = old.hasSpaceInParent;
     c.groups.push_back(state);
   }
 }
@@ -532,6 +589,15 @@ void CConverter::SoftMask(IObject* entry) {
     while (c.groups.size() > 1 && c.groups.back()->mask == mask) PopGroupState();
     state.softMask = nullptr;
     return;
+  }
+  // The mask in force set again in the same space is the same mask; another group of it would
+  // mask what it holds twice.
+  if (state.softMask && static_cast<IRichCompositeEx*>(state.softMask)->GetSoftMaskDictionary() == dictionary) {
+    for (auto it = c.groups.rbegin(); it != c.groups.rend(); ++it) {
+      if ((*it)->mask != state.softMask) continue;
+      if (SameMatrix((*it)->matrix, state.ctm)) return;
+      break;
+    }
   }
   IStreamObject* stream = dictionary->GetStream("G");
   CXOForm* form = stream ? CXOForm::FromStream(stream) : nullptr;
@@ -739,6 +805,8 @@ void CConverter::Dispatch(Content::IOperator* op) {
       tq_matrix product = tq_matrix(cm->a, cm->b, cm->c, cm->d, cm->e, cm->f).Multiplied(state.ctm);
       // A matrix that overflows draws nothing, as a singular one does.
       state.ctm = IsFinite(product) ? product : tq_matrix(0, 0, 0, 0, 0, 0);
+      if (!state.singularSpaces.empty())
+        state.ConcatSingularSpaces(tq_matrix(cm->a, cm->b, cm->c, cm->d, cm->e, cm->f));
       break;
     }
     case OpId_q:

@@ -32,7 +32,9 @@
 // - Text runs hold the shown bytes in the font's encoding, with the PDF font as the style's font
 //   data; a clipping text object (render modes 4 to 7) is the mask of the group that follows.
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -135,6 +137,15 @@ class CRichPDFState final : public CPDFState {
   // Blend mode and overprint of ExtGState entries, given to each object made under this state;
   // a graphics-state value, so that Q ends it.
   Content::IPDFExtState* extState = nullptr;
+  // A group begun under a singular CTM has a space the CTM cannot be divided by: what the `cm`
+  // operators since it began made of the space is kept here, by the group's id, for as many of
+  // the innermost such groups as kMaxSingularSpaces.
+  static constexpr size_t kMaxSingularSpaces = 8;
+  std::vector<std::pair<uint64_t, tq_matrix>> singularSpaces;
+  // The matrix concatenated since the group of `id` began; null when that is not known.
+  const tq_matrix* SingularSpace(uint64_t id) const;
+  // Every space kept takes `cm` too.
+  void ConcatSingularSpaces(const tq_matrix& cm);
 
  private:
   ~CRichPDFState() override = default;
@@ -169,6 +180,13 @@ class CRichState final : public CRefCounter<IRefObject> {
   uint32_t flags = 0;
   // Nesting below the root.
   uint32_t depth = 0;
+  // Names the group for the spaces of CRichPDFState::singularSpaces; a group that goes on after
+  // a marked sequence keeps the id.
+  uint64_t id = 0;
+  // Under a parent whose matrix is singular, the matrix concatenated since the parent began
+  // (`hasSpaceInParent`): the group's matrix in the parent's space.
+  tq_matrix spaceInParent;
+  bool hasSpaceInParent = false;
 
  private:
   ~CRichState() override = default;

@@ -27,9 +27,11 @@ std::string OnePage(const std::string& content) {
   return MakePdf({
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 100 100]>>",
-      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>>>/Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</G0<</ca .5>>/G1<</SMask<</S/Luminosity/G 6 0 R>>>>"
+      "/G2<</BM/Multiply>>>>/Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
       StreamObject(content),
       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      StreamObject("1 g 10 10 30 30 re f", "/Type/XObject/Subtype/Form/BBox[0 0 50 50]/Group<</S/Transparency/CS/DeviceGray>>"),
   });
 }
 
@@ -223,17 +225,67 @@ TEST(PageRichContentTest, WrittenContentWrittenAgainIsTheSame) {
       {"a clip of one point lets nothing through", "q 5 5 m W n 0 0 9 9 re f Q", "5 5 m\nW\nn"},
       {"nested clips without area", "q 0 0 m W* n q 5 5 m W n 0 0 9 9 re f Q Q", "0 0 m\nW*\nn"},
       {"a marked sequence begun inside a clipped state", "q 0 0 1 1 re W n /P BMC 0 0 9 9 re f Q EMC",
-       "f\nQ\nEMC"},
+       "W\nn\n/P BMC"},
+      {"a clip of a marked sequence alone", "q 0 0 5 5 re W n /P <</MCID 0>> BDC 0 0 9 9 re f 1 1 2 2 re f EMC Q",
+       "W\nn\n/P<</MCID 0>> BDC"},
       {"a tag outside ASCII", "/T#C3#A9 BMC 0 0 9 9 re f EMC", "/T#C3#A9"},
       {"a path of a point alone paints nothing", "0 0 1 rg 5 5 m f 1 0 0 rg 0 0 9 9 re f",
        "/tqcontent MP\n1 0 0 rg"},
       {"a clip around marked sequences alone", "q 0 0 1 1 re W n /P BMC EMC Q 0 0 9 9 re f", "/P BMC\nEMC"},
+      {"a clip around a marked point alone", "q 0 0 m W* n /Here MP Q 0 0 9 9 re f", "/tqcontent MP\n/Here MP\n"},
+      {"a clip of a marked sequence holding only sequences",
+       "q 0 0 1 1 re W n /P BMC q 5 5 m W n /P BMC EMC Q EMC Q", "/P BMC\n/P BMC\nEMC\nEMC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string first = written(c.content);
     EXPECT_NE(first.find(c.expected), std::string::npos) << first;
     EXPECT_EQ(written(first), first);
+  }
+}
+
+// Content drawn with the page's graphics states, written back, saved and opened again, writes
+// the same content once more.
+TEST(PageRichContentTest, ASavedWrittenPageWritesTheSameAgain) {
+  // The page's written content and the saved file.
+  const auto commit = [](CDom& dom) {
+    ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(dom, 0));
+    {
+      auto rich = ISmartPtr<RC::IRichContentEx>::Adopt(
+          dynamic_cast<RC::IRichContentEx*>(page->GetRichContentWith(0x0C)));
+      rich->GetRootCollection();
+      rich->SetModified();
+      page->CommitRichContent();
+    }
+    auto* stream = static_cast<Content::CContentStream*>(page->GetContentStream());
+    const std::string written = WriteContent(*stream);
+    stream->SetModified();
+    page->Compact(1);
+    ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+    ISmartPtr<IStream> output(saved.Get());
+    dom.Save(output, false);
+    return std::make_pair(written, StreamBytes(saved.Get()));
+  };
+  struct Case {
+    const char* name;
+    const char* content;
+  };
+  const Case cases[] = {
+      // The second mask made a group of its own inside the first, which the writer left out.
+      {"a soft mask set again in its own space", "/G2 gs /G1 gs 5 5 m f /G1 gs 0 0 9 9 re f"},
+      // The same mask set under another matrix is placed anew: the writer once left it out, so
+      // that the mask of the first square masked the second.
+      {"a soft mask set again in another space", "/G1 gs 0 0 9 9 re f 2 0 0 2 0 0 cm /G1 gs 0 0 9 9 re f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f(c.content);
+    const auto [first, file] = commit(*f.dom);
+    // Each mask is set after the matrix it is placed under.
+    const size_t scaled = first.find("2 0 0 2 0 0 cm");
+    EXPECT_NE(first.find(" gs", scaled == std::string::npos ? 0 : scaled), std::string::npos) << first;
+    std::unique_ptr<CDom> reopened = OpenPdf(file);
+    EXPECT_EQ(commit(*reopened).first, first);
   }
 }
 
@@ -254,7 +306,14 @@ TEST(PageRichContentTest, GroupsWithTransformDataStayInPlaceAcrossWrites) {
   for (const char* content :
        {"q 1 0 0 1 90 60 cm 10 10 80 80 re W n q 0 30 m 170 30 l 150 70 l h W* n 0 0 1 rg 0 0 200 200 re f Q Q",
         "q 2 0 0 2 10 10 cm 0 0 40 40 re W n 0 0 9 9 re f 20 20 9 9 re f Q",
-        "q 0 1 -1 0 100 0 cm 0 0 50 50 re W n 0 0 9 9 re f 5 5 9 9 re f Q"}) {
+        "q 0 1 -1 0 100 0 cm 0 0 50 50 re W n 0 0 9 9 re f 5 5 9 9 re f Q",
+        // The group's first object drawn after a cm, where an object before the group left the
+        // block's matrix in force.
+        "1 0 0 1 90 60 cm 0 0 9 9 re f q 30 30 40 30 re W n 1 0 0 1 9 6 cm 0 0 9 9 re f 0 0 5 5 re f Q",
+        // Spaces without an inverse: what is drawn in them was taken into them once more.
+        "q 5 5 0 0 0 0 cm 20 20 160 160 re W n 2 0 0 2 0 0 cm 0 0 9 9 re f 3 0 0 3 0 0 cm 0 0 9 9 re f Q",
+        "q 60 0 0 0 0 0 cm 0 0 9 9 re W n q 60 0 0 0 0 0 cm 0 0 9 9 re f Q 0 0 5 5 re f Q",
+        "q 10 10 0 0 0 0 cm /P <</MCID 0>> BDC q 10 0 0 10 0 0 cm 0 0 9 9 re f Q EMC Q"}) {
     SCOPED_TRACE(content);
     const std::string first = written(content);
     EXPECT_NE(first.find("/tqrc"), std::string::npos) << first;
@@ -262,6 +321,11 @@ TEST(PageRichContentTest, GroupsWithTransformDataStayInPlaceAcrossWrites) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(written(second), first);
   }
+  // A group placed through the rounded inverse of the matrix an object before it left in force
+  // reads back within rounding of the identity: that is no transform data.
+  const std::string rounded =
+      written("q 1 90 60 0 0 0 cm 0 0 9 9 re f Q q 0 0 1 1 re W n 0 0 9 9 re f 1 1 5 5 re f Q");
+  EXPECT_EQ(written(rounded), rounded);
 }
 
 }  // namespace

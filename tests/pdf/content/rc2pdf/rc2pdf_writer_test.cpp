@@ -179,6 +179,8 @@ TEST(RC2PDFWriterTest, AxisParallelRectanglesBecomeReAndOtherFiguresPathOperator
       {"a fifth point", {{10, 0}, {10, 5}, {0, 5}, {0, 2}}, true, false},
       {"open three lines", {{10, 0}, {10, 5}, {0, 5}}, false, false},
       {"a parallelogram", {{10, 0}, {12, 5}, {2, 5}}, true, false},
+      // As a transformed clip comes out: written as lines it would read back as a rectangle.
+      {"a rectangle within rounding", {{10, 1e-9}, {10, 5}, {1e-9, 5}}, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
