@@ -10,21 +10,11 @@
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
 
-#if __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define TQ_FUZZ_LSAN 1
-#endif
-
 using namespace TQ;
 
-// One validation at each level before the inputs: it opens the resource package and reads the
-// schema folders, which stay for the process. The package reader leaves a few objects
-// unreachable when it opens a package; that is not this fuzzer's finding, and is kept out of its
-// leak reports (as in the XMP fuzzer).
+// One validation at each level before the inputs: it opens the resource package and compiles the
+// schema folders, which stay for the process, so that no input pays for them.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-#ifdef TQ_FUZZ_LSAN
-  __lsan_disable();
-#endif
   static constexpr char kPacket[] =
       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
@@ -37,9 +27,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     } catch (const IException&) {
     }
   }
-#ifdef TQ_FUZZ_LSAN
-  __lsan_enable();
-#endif
   return 0;
 }
 

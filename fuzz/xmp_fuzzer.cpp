@@ -14,21 +14,12 @@
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/xmp/xmp_structures.h"
 
-#if __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define TQ_FUZZ_LSAN 1
-#endif
-
 using namespace TQ;
 using namespace TQ::XMP;
 
-// One validation before the inputs: it opens the resource package and reads the schema folder,
-// which stay for the process. The package reader leaves a few objects unreachable when it opens
-// a package; that is not this fuzzer's finding, and is kept out of its leak reports.
+// One validation before the inputs: it opens the resource package and compiles the schema
+// folder, which stay for the process, so that no input pays for them.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-#ifdef TQ_FUZZ_LSAN
-  __lsan_disable();
-#endif
   try {
     static constexpr char kPacket[] =
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
@@ -39,9 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     MakeRef<CDocument>()->Load(input.Get(), ValidatePdfA3);
   } catch (const IException&) {
   }
-#ifdef TQ_FUZZ_LSAN
-  __lsan_enable();
-#endif
   return 0;
 }
 

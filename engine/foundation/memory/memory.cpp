@@ -118,6 +118,10 @@ size_t AlignUp(size_t n, size_t mask = kAlign - 1) {
 #ifdef TQ_CLUSTER_POISON
 extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
 extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
+// The leak checker scans the heap and the stacks, not mapped memory: objects that only the
+// objects of a living heap point to would be reported as lost. A cluster in use is scanned too.
+extern "C" void __lsan_register_root_region(const void* p, size_t size);
+extern "C" void __lsan_unregister_root_region(const void* p, size_t size);
 #endif
 
 // Clusters of destroyed heaps kept for the next heaps. Parsing content, XML or objects makes and
@@ -253,6 +257,9 @@ void* CClusterHeap::AllocInNewCluster(size_t size) {
     // per 4 KB. Where the system has none, the advice changes nothing.
     if (newSize >= kHugePage) madvise(base, newSize, MADV_HUGEPAGE);
   }
+#ifdef TQ_CLUSTER_POISON
+  __lsan_register_root_region(base, newSize);
+#endif
   node->next = m_clusters;
   node->base = base;
   node->size = newSize;
@@ -267,6 +274,9 @@ void* CClusterHeap::AllocInNewCluster(size_t size) {
 void CClusterHeap::Destroy() {
   for (Node* n = m_clusters; n;) {
     Node* next = n->next;
+#ifdef TQ_CLUSTER_POISON
+    __lsan_unregister_root_region(n->base, n->size);
+#endif
     CClusterCache::Instance().Release(n->base, n->size);
     MemFree(n);
     n = next;
