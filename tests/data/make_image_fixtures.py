@@ -167,8 +167,11 @@ def ppm(width, height, components, data):
 
 
 def jbig2_image(shared):
-    """The first JBIG2 image of a shared fixture: its dictionary size, data and globals."""
+    """The first JBIG2 image of a shared fixture (None when the shared folder lacks it): its
+    dictionary size, data and globals."""
     src = os.path.join(shared, "fixtures", "jbig2", "bitmap-mmr.pdf")
+    if not os.path.exists(src):
+        return None
     with tempfile.TemporaryDirectory() as tmp:
         plain = os.path.join(tmp, "plain.pdf")
         run(["qpdf", "--qdf", "--object-streams=disable", "--decode-level=none", src, plain])
@@ -295,13 +298,15 @@ def main():
         run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=faxg4", "-r72", "-sOutputFile=" + g4, ps])
         image("ccitt_g4", "extract", b"/ColorSpace /DeviceGray /BitsPerComponent 1 /DecodeParms <</K -1 /Columns 100 /Rows 60 /BlackIs1 false>>",
               open(g4, "rb").read(), 100, 60, b"/Filter /CCITTFaxDecode", False)
-    jw, jh, jdata, jglobals = jbig2_image(shared)
-    if jglobals:
-        gnum = w.stream(b"", jglobals)
-        parms = b"/DecodeParms <</JBIG2Globals %d 0 R>>" % gnum
-    else:
-        parms = b""
-    image("jbig2", "extract", b"/ColorSpace /DeviceGray /BitsPerComponent 1 " + parms, jdata, jw, jh, b"/Filter /JBIG2Decode", False)
+    jbig2 = jbig2_image(shared)
+    if jbig2:
+        jw, jh, jdata, jglobals = jbig2
+        if jglobals:
+            gnum = w.stream(b"", jglobals)
+            parms = b"/DecodeParms <</JBIG2Globals %d 0 R>>" % gnum
+        else:
+            parms = b""
+        image("jbig2", "extract", b"/ColorSpace /DeviceGray /BitsPerComponent 1 " + parms, jdata, jw, jh, b"/Filter /JBIG2Decode", False)
 
     # Colour-managed spaces against a renderer that manages colour.
     image("icc_rgb", "render", b"/ColorSpace [/ICCBased %d 0 R] /BitsPerComponent 8" % icc_a98, samples(W, H, 3, 8, 21))

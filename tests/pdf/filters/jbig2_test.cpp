@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Jbig2Image {
 
 // The JBIG2 image of a fixture: the stream whose dictionary names the filter, and the stream
 // its JBIG2Globals entry refers to.
+// The shared test files stand beside the checkout; a checkout without them has no fixtures.
+bool HaveFixtures() { return std::filesystem::exists(std::string(TQ_SHARED_DIR) + "/fixtures/jbig2"); }
+
 Jbig2Image LoadFixture(const std::string& name) {
   const std::string pdf = ReadFile(std::string(TQ_SHARED_DIR) + "/fixtures/jbig2/" + name);
   Jbig2Image image;
@@ -87,6 +91,7 @@ std::string BlankPage(uint32_t width, uint32_t height) {
 }
 
 TEST(Jbig2Filter, FixturesDecodeToTheBitmapsOfJbig2dec) {
+  if (!HaveFixtures()) GTEST_SKIP() << "no shared JBIG2 fixtures beside the checkout";
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const char* fixtures[] = {
@@ -132,6 +137,7 @@ std::vector<SegmentSpan> Segments(const std::string& data) {
 }
 
 TEST(Jbig2Filter, SymbolsFromTheGlobalsNeedTheGlobalsStream) {
+  if (!HaveFixtures()) GTEST_SKIP() << "no shared JBIG2 fixtures beside the checkout";
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   // The symbol fixture with its symbol dictionary moved into a globals stream.
@@ -173,6 +179,7 @@ TEST(Jbig2Filter, SmallPagesEmptyInputAndEncoding) {
 }
 
 TEST(Jbig2Filter, ImageDictionaryBoundsButNeverRefusesThePagesOwnSize) {
+  if (!HaveFixtures()) GTEST_SKIP() << "no shared JBIG2 fixtures beside the checkout";
   const Jbig2Image symbol = LoadFixture("bitmap-symbol.pdf");
   ASSERT_FALSE(symbol.data.empty());
   int32_t code = 0;
@@ -205,6 +212,7 @@ TEST(Jbig2Filter, ImageDictionaryBoundsButNeverRefusesThePagesOwnSize) {
 }
 
 TEST(Jbig2Filter, HostileDataEndsCleanly) {
+  if (!HaveFixtures()) GTEST_SKIP() << "no shared JBIG2 fixtures beside the checkout";
   const Jbig2Image symbol = LoadFixture("bitmap-symbol.pdf");
   ASSERT_FALSE(symbol.data.empty());
   // Three flipped bits that send the symbol dictionary round its height classes for ever: the

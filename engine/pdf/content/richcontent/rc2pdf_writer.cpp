@@ -120,16 +120,6 @@ CDocProps* CatalogOf(IDOMService* dom) {
 
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity);
 
-// Equal up to the digits a written number keeps.
-bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
-  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
-  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
-  for (int i = 0; i < 6; ++i) {
-    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
-      return false;
-  }
-  return true;
-}
 
 // ---- rectangles and paths ----
 
@@ -785,7 +775,7 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
   const int32_t kind = object->GetType();
   // A matrix within the digits a written number keeps of the identity is none: read back from
   // the rounded operators of the content, a group's matrix comes out so.
-  const bool group = kind == ::TQ::Content::RichObjectGroup && !SameMatrix(matrix, tq_matrix());
+  const bool group = kind == ::TQ::Content::RichObjectGroup && !SameWrittenMatrix(matrix, tq_matrix());
   const bool translucent = opacity < 1.0;
   if (!group && !translucent) return;
   std::string text = "<<";
@@ -1154,7 +1144,7 @@ bool RC2PDFWriteMask(RC2PDFContext& context, IRichObject* object, bool saved) {
       // The mask of an enclosing group is in force already, unless it was placed in another
       // space.
       const tq_matrix ctm = context.graphics->GetCTM();
-      if (dictionary == context.softMask && SameMatrix(ctm, context.softMaskMatrix)) return false;
+      if (dictionary == context.softMask && SameWrittenMatrix(ctm, context.softMaskMatrix)) return false;
       if (!saved) context.graphics->SaveState();
       context.graphics->PlaceSoftMask(dictionary);
       context.softMask = dictionary;

@@ -143,6 +143,16 @@ void CRichPDFState::Convert(RichPDFStateData& context, IRichContentEx* target) {
   RichConversion::LogLine6("PDF2RC <");
 }
 
+bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b) {
+  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
+  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
+  for (int i = 0; i < 6; ++i) {
+    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
+      return false;
+  }
+  return true;
+}
+
 namespace RichConversion {
 
 void LogLine6(const char* text) {
@@ -222,28 +232,17 @@ IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
 
 namespace {
 
-// Equal up to the digits a written number keeps.
-bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
-  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
-  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
-  for (int i = 0; i < 6; ++i) {
-    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
-      return false;
-  }
-  return true;
-}
-
-// `matrix` in the space of `base`. A space that has no inverse (content drawn under a singular
-// `cm`) still holds what is drawn right where it begins: that is the identity, or the singular
-// matrix would be taken once by the group and once more by its objects at every write.
 bool HasInverse(const tq_matrix& matrix) {
   tq_matrix inverse;
   return IsFinite(matrix) && matrix.GetInverse(inverse) && IsFinite(inverse);
 }
 
+// `matrix` in the space of `base`. A space that has no inverse (content drawn under a singular
+// `cm`) still holds what is drawn right where it begins: that is the identity, or the singular
+// matrix would be taken once by the group and once more by its objects at every write.
 tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
   if (HasInverse(base)) return matrix.Multiplied(SafeInverse(base));
-  return SameMatrix(matrix, base) ? tq_matrix() : matrix;
+  return SameWrittenMatrix(matrix, base) ? tq_matrix() : matrix;
 }
 
 }  // namespace
@@ -299,7 +298,8 @@ IRichCollectionEx* CConverter::GetGroupCollection(CRichState& state, bool create
   // The writer brings the CTM to a group's transform data before the group begins: a group begun
   // where that matrix is in force has it, and taking it again would move the content at every
   // write. What the group's first object adds after the group began is not the group's.
-  if ((parent.flags & CRichState::TransformPresent) && !SameMatrix(InParentSpace(state), parent.transformData)) {
+  if ((parent.flags & CRichState::TransformPresent) &&
+      !SameWrittenMatrix(InParentSpace(state), parent.transformData)) {
     RichObjectFields* fields = Ex(group).GetCommonFields();
     fields->matrix = parent.transformData.Multiplied(fields->matrix);
     state.inverseTransform = SafeInverse(parent.transformData);
@@ -592,10 +592,11 @@ void CConverter::SoftMask(IObject* entry) {
   }
   // The mask in force set again in the same space is the same mask; another group of it would
   // mask what it holds twice.
-  if (state.softMask && static_cast<IRichCompositeEx*>(state.softMask)->GetSoftMaskDictionary() == dictionary) {
+  if (state.softMask &&
+      static_cast<IRichCompositeEx*>(state.softMask)->GetSoftMaskDictionary() == dictionary) {
     for (auto it = c.groups.rbegin(); it != c.groups.rend(); ++it) {
       if ((*it)->mask != state.softMask) continue;
-      if (SameMatrix((*it)->matrix, state.ctm)) return;
+      if (SameWrittenMatrix((*it)->matrix, state.ctm)) return;
       break;
     }
   }

@@ -61,6 +61,10 @@ class ISubText;
 }  // namespace Content
 namespace PDF {
 
+// Matrices equal up to the digits the rich-content writer keeps of a number: what it writes
+// reads back as the same matrix.
+bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b);
+
 class IObject;
 class IResources;
 class CRichState;
