@@ -941,6 +941,9 @@ bool CContentReader::EIFollows(size_t at) const {
   // Only white space to the end of the content: the EI is missing, and the data ends where its
   // filter ended, as it does once written back with its EI.
   if (pos == m_size) return true;
+  // One blank separates data and EI; more belong to data found by its EI, which keeps all but
+  // the last and so reads back the same once written with its separator.
+  if (pos - at > 1) return false;
   if (m_size - pos < 2 || m_data[pos] != 'E' || m_data[pos + 1] != 'I') return false;
   return m_size - pos == 2 || IsSpace(m_data[pos + 2]) || std::strchr("/[]<>(){}%", m_data[pos + 2]);
 }
