@@ -137,7 +137,7 @@ uint32_t CFile::Write(const void* buffer, uint32_t count) {
     m_position += static_cast<uint64_t>(n);
     m_unflushed += static_cast<uint64_t>(n);
   }
-  if (m_unflushed >= kWritebackStep) {
+  if (m_writeBack && m_unflushed >= kWritebackStep) {
     // A large file goes to the disk while it is written, not all at once when it is synced (a
     // save syncs its new file before it takes the old one's place). Only a hint: the pages stay
     // in the cache, and a failure changes nothing.

@@ -41,6 +41,10 @@ class CFile final : public CRefCounter<IFile> {
   // are filled right after they are sized: the file system then finds the blocks in place instead
   // of reserving them write by write, which costs more than copying the bytes.
   void ReserveOnGrow() { m_reserveOnGrow = true; }
+  // The system is asked to start writing the file's pages out every 16 MiB written. Meant for a
+  // file that is synced when complete (a save's new file), so that the sync waits only for the
+  // tail; scratch files stay in the cache.
+  void WriteBackWhileWriting() { m_writeBack = true; }
   const WString& GetPath() const { return m_path; }
 
   // The engine error for a system errno value (0 for 0).
@@ -57,6 +61,7 @@ class CFile final : public CRefCounter<IFile> {
   // Bytes written since the system was last asked to start writing the file's pages out.
   uint64_t m_unflushed = 0;
   bool m_reserveOnGrow = false;
+  bool m_writeBack = false;
   WString m_path;
 };
 

@@ -187,7 +187,7 @@ TEST(CompositeEncoding, ReverseSearchThroughToUnicodeEqualsTheSlowSearch) {
 }
 
 TEST(CompositeEncoding, HostileCIDToGIDMapIsReadForAtMost65536CIDs) {
-  const std::string bomb = CFontFile::DeflateZeros(uint64_t{1} << 30);
+  const std::string bomb = Testing::DeflateZeros(uint64_t{1} << 30);
   CFontFile file;
   file.Object(3, Type0("/CIDToGIDMap 4 0 R"));
   file.Stream(4, "/Filter /FlateDecode", bomb);

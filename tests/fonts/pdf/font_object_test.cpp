@@ -642,7 +642,7 @@ TEST(FontProgram, NonEmbeddedArialOpensTheInstalledStandIn) {
 // Hostile dictionaries
 
 TEST(FontHostile, FlateBombAsFontFile2EndsQuicklyWithBoundedMemoryAndNoProgram) {
-  static const std::string bomb = CFontFile::DeflateZeros(uint64_t{1} << 30);
+  static const std::string bomb = Testing::DeflateZeros(uint64_t{1} << 30);
   CFontFile file;
   file.Stream(20, "/Filter /FlateDecode", bomb)
       .Object(30, "<< /Type /Font /Subtype /TrueType /BaseFont /Bomb /FontDescriptor << /Flags 32 "

@@ -13,6 +13,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/pdf/objects/test_pdf_file.h"
 
 namespace TQ::PDF::Test {
@@ -62,31 +63,6 @@ class CFontFile {
     compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
               static_cast<uLong>(data.size()), 9);
     out.resize(size);
-    return out;
-  }
-  // A zlib stream of `size` zero bytes, made without holding them.
-  static std::string DeflateZeros(uint64_t size) {
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE);
-    std::string zeros(1 << 20, '\0');
-    std::string out;
-    char buffer[1 << 16];
-    for (uint64_t left = size;;) {
-      const uint32_t chunk = static_cast<uint32_t>(left < zeros.size() ? left : zeros.size());
-      z.next_in = reinterpret_cast<Bytef*>(zeros.data());
-      z.avail_in = chunk;
-      left -= chunk;
-      const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-      int result = Z_OK;
-      do {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        result = deflate(&z, flush);
-        out.append(buffer, sizeof buffer - z.avail_out);
-      } while (z.avail_out == 0);
-      if (result == Z_STREAM_END || left == 0) break;
-    }
-    deflateEnd(&z);
     return out;
   }
   static std::string ReadFile(const char* path) {

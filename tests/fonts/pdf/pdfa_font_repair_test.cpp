@@ -372,7 +372,7 @@ TEST(RepairForPDFA, WidthsWithinAThousandthLeaveTheProgramAndBeyondRewriteIt) {
 
 // Damaged fonts: each repair ends at once with nothing raised but the problems it reports.
 TEST(RepairForPDFA, DamagedFontsCostOnlyThemselves) {
-  const std::string bomb = CFontFile::DeflateZeros(uint64_t{1} << 30);
+  const std::string bomb = Testing::DeflateZeros(uint64_t{1} << 30);
   const std::string otf = CFontFile::ReadFile(kNimbusSansOtf);
   std::string bigCMap(10u << 20, ' ');
   bigCMap.replace(0, 20, "%!PS /CMapNam /X def");

@@ -3,7 +3,6 @@
 // state arrays of hostile files read within bounded time and memory.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -29,6 +28,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/make_pdf.h"
@@ -628,32 +628,6 @@ TEST(MediaActions, SoundMovieAndScriptEntriesFollowTheirRules) {
   EXPECT_EQ(ErrorOf([&] { none->GetScript(); }), ErrorInvalidFormat);
 }
 
-// A zlib stream of `size` zero bytes, made without holding them.
-std::string DeflateZeros(uint64_t size) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE);
-  std::string zeros(1 << 20, '\0');
-  std::string out;
-  char buffer[1 << 16];
-  for (uint64_t left = size;;) {
-    const uint32_t chunk = static_cast<uint32_t>(left < zeros.size() ? left : zeros.size());
-    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
-    z.avail_in = chunk;
-    left -= chunk;
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    int result = Z_OK;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      result = deflate(&z, flush);
-      out.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0);
-    if (result == Z_STREAM_END || left == 0) break;
-  }
-  deflateEnd(&z);
-  return out;
-}
-
 // Scripts that inflate to 1 GB and state arrays of a million entries end quickly, in bounded
 // memory, with an engine error or their answer.
 TEST(MediaActions, HostileScriptsAndStatesEndBounded) {
@@ -661,7 +635,7 @@ TEST(MediaActions, HostileScriptsAndStatesEndBounded) {
   state.reserve(8u << 20);
   for (int i = 0; i < 1000000; ++i) state += i % 1000 == 0 ? " /OFF 4 0 R" : " 4 0 R";
   state += "]";
-  const std::string bomb = DeflateZeros(uint64_t{1} << 30);
+  const std::string bomb = Testing::DeflateZeros(uint64_t{1} << 30);
   std::unique_ptr<CDom> dom = Open(Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R] /D << >> >> >>",
       "<< /Type /Pages /Kids [] /Count 0 >>",

@@ -84,6 +84,8 @@ void SaveBeside(const WString& path, Save&& save) {
   const WString temporary = TemporaryPathBeside(target);
   ISmartPtr<IStream> output(OS::CFileSystem::Instance().Open(temporary.c_str(), OS::CreateOrTruncate,
                                                              OS::AccessRead | OS::AccessWrite));
+  // The new file is synced before it takes the old one's place: its pages go out while it is written.
+  if (auto* file = dynamic_cast<OS::CFile*>(output.Get())) file->WriteBackWhileWriting();
   try {
     TakeOverAttributes(temporary, target);
     save(output);
