@@ -186,6 +186,9 @@ TEST(DocumentLoading, DamagedFilesOpenByRepair) {
       {"offsets shifted by 5", ReplaceOnce(good, "\n1 0 obj", "\n1234\n1 0 obj")},
       {"CRLF line ends", crlf},
       {"cut inside the last object", update.Bytes()},
+      // Peers keep such a page: only the entry and the token are lost.
+      {"a value no object begins with",
+       ReplaceOnce(good, "/MediaBox [0 0 612 792]", "/Rotate NaN /MediaBox [0 0 ) 612 792]")},
       {"stream without endstream",
        ReplaceOnce(ReplaceOnce(good, "4 0 obj", "9 0 obj\n<< /Length 2 >>\nstream\nxyzzy\nendobj\n4 0 obj"),
                    startxref, "startxref\n0")},

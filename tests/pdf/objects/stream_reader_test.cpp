@@ -169,17 +169,17 @@ TEST(StreamReader, DecodesStringEscapesAndLineEnds) {
 
 TEST(StreamReader, RefusesMalformedValues) {
   const char* inputs[] = {
-      "",        "  % only a comment",
-      "<4G>",    "<41",
-      "(abc",    "(abc\\",
-      "[1 2",    "<<",
-      "<</A 1",  "<</A]>>",
-      "<</A 1>", ")",
-      "}",       "{",
-      ">",       "nul",
-      "tru",     "fals",
-      "-12 0 R", "R",
-      "1e400",   "12.0 0 R",
+      "",         "  % only a comment",
+      "<4G>",     "<41",
+      "(abc",     "(abc\\",
+      "[1 2",     "<<",
+      "<</A 1",   "<</A 1>",
+      ")",        "}",
+      "{",        ">",
+      "nul",      "tru",
+      "fals",     "-12 0 R",
+      "R",        "1e400",
+      "12.0 0 R",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
@@ -199,6 +199,11 @@ TEST(StreamReader, DropsAStrayTokenInADictionaryAndKeepsTheRest) {
       {"<</A 1 (text) <41> [1 2] <</X 1>> /B 2>>", "<</A 1/B 2>>"},
       {"<</A 1 ) } /B 2 3>>", "<</A 1/B 2>>"},
       {"<<true /A null>>", "<</A null>>"},
+      // Where a value belongs, an unknown word or a lone delimiter drops its key only.
+      {"<</A NaN /B 2>>", "<</B 2>>"},
+      {"<</A abc/B [1 nan 2 ) 3] /C true>>", "<</B[1 2 3]/C true>>"},
+      {"<</A ) /B } /C ] /D 4>>", "<</D 4>>"},
+      {"<</A 1 /B >>", "<</A 1>>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -214,6 +219,14 @@ TEST(StreamReader, DropsAStrayTokenInADictionaryAndKeepsTheRest) {
     EXPECT_EQ(WriteText(object), "<</A 1/B<</C 2>>>>");
   }
   EXPECT_EQ(ParseError("<</A 1\nstream\nabc"), ErrorInvalidFormat);
+  EXPECT_EQ(ParseError("<</A stream\nabc"), ErrorInvalidFormat);
+  EXPECT_EQ(ParseError("[1 2 endobj"), ErrorInvalidFormat);
+  {
+    Parsed p("<</A 1 /B endobj");
+    IObject* object = p.reader.ParseObject(false);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(WriteText(object), "<</A 1>>");
+  }
 }
 
 TEST(StreamReader, ReferenceLookAheadStopsCleanlyAtTheEndOfData) {

@@ -259,9 +259,47 @@ IObject* CStreamReader::ParseObject(bool isInline) {
 IObject* CStreamReader::ParseArray() {
   CNestingGuard guard(m_depth);
   IArray* array = m_factory->CreateArray(true);
-  while (IObject* value = ParseObject(true)) array->Add(value);
+  for (;;) {
+    const StrayValue stray = SkipStrayValue(false);
+    if (stray == StrayValue::Skipped) continue;
+    if (stray == StrayValue::EndsObject) ThrowEngineError(ErrorInvalidFormat);
+    IObject* value = ParseObject(true);
+    if (!value) break;
+    array->Add(value);
+  }
   if (!MatchKeyword("]")) ThrowEngineError(ErrorInvalidFormat);
   return array;
+}
+
+// A token no value begins with, where a value belongs: an unknown word (`NaN`, `abc`) or a lone
+// delimiter. It is passed over, so that the object around it keeps the rest of its entries, as
+// other readers keep them. `obj` and `endobj` end the object; stream keywords are refused.
+CStreamReader::StrayValue CStreamReader::SkipStrayValue(bool inDictionary) {
+  SkipWhitespace();
+  const int c = Peek();
+  if (c == kEnd) return StrayValue::None;
+  if (c == ')' || c == '{' || c == '}' || (inDictionary && c == ']')) {
+    Next();
+    return StrayValue::Skipped;
+  }
+  if (kClasses.of[c] != Regular || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))
+    return StrayValue::None;
+  const uint64_t start = m_active->Tell();
+  AString word;
+  while (Peek() != kEnd && kClasses.of[Peek()] == Regular) {
+    if (word.size() < 16) word.push_back(static_cast<char>(Peek()));
+    Next();
+  }
+  if (word == "null" || word == "true" || word == "false") {
+    m_active->Seek(start);
+    return StrayValue::None;
+  }
+  if (word == "stream" || word == "endstream") ThrowEngineError(ErrorInvalidFormat);
+  if (word == "obj" || word == "endobj") {
+    m_active->Seek(start);
+    return StrayValue::EndsObject;
+  }
+  return StrayValue::Skipped;
 }
 
 IObject* CStreamReader::ParseDictionary() {
@@ -293,6 +331,17 @@ IObject* CStreamReader::ParseDictionary() {
       continue;
     }
     ReadName(key);
+    // A key without a value before the end (`/A >>`) or before a stray token is dropped.
+    SkipWhitespace();
+    if (Peek() == '>') continue;
+    const StrayValue stray = SkipStrayValue(true);
+    if (stray == StrayValue::Skipped) continue;
+    if (stray == StrayValue::EndsObject) {
+      // The end of the object, as such a keyword where a key belongs is.
+      while (Peek() != kEnd && kClasses.of[Peek()] == Regular) Next();
+      unterminated = true;
+      continue;
+    }
     IObject* value = ParseObject(true);
     if (!value) ThrowEngineError(ErrorInvalidFormat);
     entries->Set(key, value);

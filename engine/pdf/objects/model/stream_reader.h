@@ -97,6 +97,8 @@ class CStreamReader : public CStreamIterator {
   bool AtEnd();
 
   IObject* ParseArray();
+  enum class StrayValue { None, Skipped, EndsObject };
+  StrayValue SkipStrayValue(bool inDictionary);
   IObject* ParseDictionary();
   IObject* ParseNumberOrReference(bool isInline);
   double ReadNumber(bool& signedOrReal);
