@@ -199,9 +199,10 @@ TEST(StreamReader, DropsAStrayTokenInADictionaryAndKeepsTheRest) {
       {"<</A 1 (text) <41> [1 2] <</X 1>> /B 2>>", "<</A 1/B 2>>"},
       {"<</A 1 ) } /B 2 3>>", "<</A 1/B 2>>"},
       {"<<true /A null>>", "<</A null>>"},
-      // Where a value belongs, an unknown word or a lone delimiter drops its key only.
+      // Where a value belongs, an unknown word or a lone delimiter drops its key only; in an
+      // array it stands as null, keeping the places of the elements after it.
       {"<</A NaN /B 2>>", "<</B 2>>"},
-      {"<</A abc/B [1 nan 2 ) 3] /C true>>", "<</B[1 2 3]/C true>>"},
+      {"<</A abc/B [1 nan 2 ) 3] /C true>>", "<</B[1 null 2 null 3]/C true>>"},
       {"<</A ) /B } /C ] /D 4>>", "<</D 4>>"},
       {"<</A 1 /B >>", "<</A 1>>"},
   };

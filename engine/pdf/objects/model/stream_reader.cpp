@@ -261,7 +261,11 @@ IObject* CStreamReader::ParseArray() {
   IArray* array = m_factory->CreateArray(true);
   for (;;) {
     const StrayValue stray = SkipStrayValue(false);
-    if (stray == StrayValue::Skipped) continue;
+    if (stray == StrayValue::Skipped) {
+      // A null keeps the elements after it in their places.
+      array->Add(m_factory->CreateNull(true));
+      continue;
+    }
     if (stray == StrayValue::EndsObject) ThrowEngineError(ErrorInvalidFormat);
     IObject* value = ParseObject(true);
     if (!value) break;
@@ -272,8 +276,8 @@ IObject* CStreamReader::ParseArray() {
 }
 
 // A token no value begins with, where a value belongs: an unknown word (`NaN`, `abc`) or a lone
-// delimiter. It is passed over, so that the object around it keeps the rest of its entries, as
-// other readers keep them. `obj` and `endobj` end the object; stream keywords are refused.
+// delimiter. It is passed over (an array holds null in its place), so that the object around it
+// keeps the rest of its entries, as other readers keep them. `obj` and `endobj` end the object; stream keywords are refused.
 CStreamReader::StrayValue CStreamReader::SkipStrayValue(bool inDictionary) {
   SkipWhitespace();
   const int c = Peek();
