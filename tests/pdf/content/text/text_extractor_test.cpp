@@ -51,6 +51,8 @@ TEST(TextExtractor, SeparatorsFollowTheGlyphGeometry) {
       {"wide gap without tabs is a word gap", "(Hello) Tj 200 0 Td (World) Tj", 0x100, u" Hello World "},
       {"small gap is a word gap", "(Hello) Tj 32.336 0 Td (World) Tj", 0x100, u" Hello World "},
       {"touching strings stay one word", "(Hello) Tj 27.336 0 Td (World) Tj", 0x100, u" HelloWorld "},
+      {"an eighth of the size stays in the word", "[(x) -125 (;)] TJ", 0x100, u" x; "},
+      {"a sixth of the size is a word gap", "[(x) -170 (y)] TJ", 0x100, u" x y "},
       {"no second space", "(Hello ) Tj 200 0 Td (World) Tj", 0x100, u" Hello World "},
       {"line above starts a new line", "(Hello) Tj 0 -20 Td (World) Tj", 0x400, u"\r\nHello\r\nWorld\r\n"},
       {"bare carriage return", "(Hello) Tj 0 -20 Td (World) Tj", 0x440, u"\rHello\rWorld\r"},
