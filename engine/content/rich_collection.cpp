@@ -362,13 +362,22 @@ void ExtractFrom(IRichCollectionEx* collection, Graphics::IRegion* quads, const 
       }
     } else if (IRichCollectionEx* children = GetChildCollection(object)) {
       ExtractFrom(children, quads, total, text, entered, breaks, depth + 1);
-    } else if (IRichContentEx* placed = GetPlacedContent(object)) {
-      if (!entered.insert(placed).second) continue;
+    } else if (object->GetType() == RichObjectComposite) {
+      // A form still waiting to be converted is converted here, so that its text is read too;
+      // one that cannot be converted has no text to give.
+      auto* composite = dynamic_cast<IRichCompositeEx*>(object);
+      ISmartPtr<IRichContentEx> placed;
+      try {
+        if (composite) placed = composite->GetPlacedContent();
+      } catch (const IException&) {
+        continue;
+      }
+      if (!placed || !entered.insert(placed.Get()).second) continue;
       tq_matrix placement;
       placed->GetProviderMatrix(placement);
       ExtractFrom(placed->GetRootCollection(), quads, placement.Multiplied(total), text, entered, breaks,
                   depth + 1);
-      entered.erase(placed);
+      entered.erase(placed.Get());
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/content/rich_content.h"
 #include "engine/content/text_style.h"
+#include "engine/fonts/pdf/font_encoding.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
@@ -206,10 +207,7 @@ void CSubString::Assign(CTextStyle* style, float adjustment, const double* place
 void PDFCodeText(PDF::IFontEx* font, PDF::IFontEncoding* encoding, uint32_t code, WString& text) {
   text.clear();
   if (encoding && (!encoding->GetUnicode(code, text, false) || !text.empty())) return;
-  text.clear();
-  if (!font || code > 0xFF || !font->IsSymbolic() || font->GetProgramFormat() != FontFormatType1) return;
-  const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
-  text.push_back(static_cast<char16_t>(control ? 0xF000 + code : code));
+  PDF::SymbolicCodeText(font, code, text);
 }
 
 void CSubString::DeriveCharacters() {

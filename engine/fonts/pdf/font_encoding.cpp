@@ -7,6 +7,13 @@
 
 namespace TQ::PDF {
 
+void SymbolicCodeText(IFont* font, uint32_t code, WString& text) {
+  text.clear();
+  if (!font || code > 0xFF || !font->IsSymbolic() || font->GetProgramFormat() != FontFormatType1) return;
+  const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+  text.push_back(static_cast<char16_t>(control ? 0xF000 + code : code));
+}
+
 CFontEncoding::CFontEncoding(IDictionary* fontDictionary) : m_dictionary(fontDictionary) {
   IObject* toUnicode = fontDictionary ? fontDictionary->GetResolved("ToUnicode") : nullptr;
   IDOMService* dom = fontDictionary ? fontDictionary->GetDOM() : nullptr;

@@ -19,6 +19,13 @@ namespace PDF {
 class IDictionary;
 class CFont;
 
+// The text of a code whose encoding gives it none, where the font is a symbolic Type 1 one:
+// such a program draws the code's own value, so the code reads as that character, and a control
+// code (below U+0020, U+007F to U+009F) as its private-use image U+F000 + code, so that no
+// control character enters text and the character still turns back into the code. Empty for
+// other fonts and for codes above 255.
+void SymbolicCodeText(IFont* font, uint32_t code, WString& text);
+
 class CFontEncoding : public IFontEncoding, public CBaseMemObject {
  public:
   bool CanShowText(std::u16string_view text, IGlyphMetrics* metrics, bool byGlyph) override;

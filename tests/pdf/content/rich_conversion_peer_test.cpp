@@ -348,10 +348,24 @@ TEST(RichConversionPeers, TheTextOfConvertedManualsIsWhatPdftotextReads) {
 // The words of the converted manuals, as the model's text extraction sets them apart by where
 // the runs stand, are those pdftotext reads (rich_text_words_vs_pdftotext.py): for the pages
 // read from the file and for the pages written back through their rich content and read again.
+// The CRC paper sets much of its text as formulas. Its large delimiters have no character:
+// pdftotext writes their codes as control characters, the model their private-use images, so
+// they are left out on both sides. And pdftotext ends a word where a sub- or superscript returns
+// to the baseline ("B0 (x)", "x3 ,", "xW -D" for what the model reads as "B0(x)", "x3," and
+// "xW-D"), which costs about 1.3% of its words: that file needs 98% of them found.
 TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
   Testing::CTempFolder folder("rich-word-peers");
   ASSERT_TRUE(folder.Ok());
-  for (const char* manual : {"/usr/share/doc/bzip2/manual.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"}) {
+  struct Manual {
+    const char* path;
+    std::vector<std::string> options;
+  };
+  const Manual manuals[] = {
+      {"/usr/share/doc/bzip2/manual.pdf.gz", {}},
+      {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", {}},
+      {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", {"--textless", "--found", "0.98"}},
+  };
+  for (const auto& [manual, options] : manuals) {
     SCOPED_TRACE(manual);
     if (!std::filesystem::exists(manual)) continue;
     const std::string path =
@@ -389,10 +403,11 @@ TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
     for (const std::u16string* all : {&read, &written}) {
       SCOPED_TRACE(all == &read ? "read" : "written back");
       const std::string ours = folder.Write("ours.txt", Utf16ToUtf8(*all));
-      const Testing::ProgramResult peer = RunProgram(
-          {"python3", std::string(TQ_TEST_SOURCE_DIR) + "/pdf/content/rich_text_words_vs_pdftotext.py", ours,
-           path},
-          false);
+      std::vector<std::string> check = {
+          "python3", std::string(TQ_TEST_SOURCE_DIR) + "/pdf/content/rich_text_words_vs_pdftotext.py", ours,
+          path};
+      check.insert(check.end(), options.begin(), options.end());
+      const Testing::ProgramResult peer = RunProgram(check, false);
       EXPECT_EQ(peer.status, 0) << peer.output;
     }
   }
@@ -415,6 +430,34 @@ TEST(RichConversionPeers, SubscriptsAndSuperscriptsStayInTheirWords) {
   WString text;
   rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
   EXPECT_EQ(std::u16string(text.data(), text.size()), u"x2, and CRCu(M) again\nnext line");
+}
+
+// The text of a form the page draws is read where the form stands, though the form is converted
+// only once something looks inside it; a form drawn twice gives its text twice.
+TEST(RichConversionPeers, TheTextOfPlacedFormsIsExtracted) {
+  using Content::Test::StreamObject;
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Testing::MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Resources<</Font<</F1 5 0 R>>/XObject<</Fm 6 0 R>>>>"
+      "/Contents 4 0 R>>",
+      StreamObject("BT /F1 10 Tf 20 300 Td (Before the chart) Tj ET q 1 0 0 1 20 200 cm /Fm Do Q "
+                   "q 1 0 0 1 20 100 cm /Fm Do Q BT /F1 10 Tf 20 50 Td (After it) Tj ET"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      StreamObject("BT /F1 12 Tf 0 10 Td (Slicing 2.5) Tj ET",
+                   "/Type/XObject/Subtype/Form/BBox[0 0 200 40]/Resources<</Font<</F1 5 0 R>>>>"),
+  }));
+  CPage* page = CPage::FromDictionary(dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(0));
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> rich = holder.AddPage(400, 400, 0);
+  RichPDFStateData context;
+  InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
+  CRichPDFState::Convert(context, rich.Get());
+  DestroyRichPDFStateData(context);
+  WString text;
+  rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
+  EXPECT_EQ(std::u16string(text.data(), text.size()),
+            u"Before the chart\nSlicing 2.5\nSlicing 2.5\nAfter it");
 }
 
 // A glyph that a symbolic Type 1 program names outside the glyph lists (the manual's

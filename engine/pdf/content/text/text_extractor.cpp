@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/font_encoding.h"
 #include "engine/fonts/pdf/type3_glyphs.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
@@ -122,7 +123,7 @@ CTextExtractor::CTextExtractor(uint32_t flags) : m_flags(flags) {}
 CTextExtractor::~CTextExtractor() = default;
 
 const WString& CTextExtractor::ExtractPlain(IContentStream* content, IResources* resources) {
-  m_encodings.assign(1, nullptr);
+  m_fonts.assign(1, nullptr);
   m_formEntries = 0;
   m_formOperators = 0;
   m_hiddenDepth = 0;
@@ -171,7 +172,7 @@ void CTextExtractor::SetRange(uint32_t start, uint32_t end, bool quadMode) {
 }
 
 void CTextExtractor::StartGeometryWalk(Graphics::IRegion*, const tq_matrix&) {
-  m_encodings.assign(1, nullptr);
+  m_fonts.assign(1, nullptr);
 }
 
 void CTextExtractor::FinishGeometryWalk(uint32_t) {}
@@ -253,8 +254,9 @@ void CTextExtractor::ApplyLigatures(WString& text) const {
 }
 
 void CTextExtractor::DecodePlain(const COperandText& text) {
-  if (m_encodings.empty()) ThrowEngineError(ErrorInvalidFormat);
-  IFontEncoding* encoding = m_encodings.back();
+  if (m_fonts.empty()) ThrowEngineError(ErrorInvalidFormat);
+  CFont* font = m_fonts.back();
+  IFontEncoding* encoding = font ? font->GetEncoding() : nullptr;
   if (!encoding || !text.bytes || m_hiddenDepth) return;
   const auto* cursor = reinterpret_cast<const uint8_t*>(text.bytes);
   const uint8_t* end = cursor + text.length;
@@ -267,6 +269,7 @@ void CTextExtractor::DecodePlain(const COperandText& text) {
     cursor = next;
     glyph.clear();
     if (!encoding->GetUnicode(code, glyph, raw)) continue;
+    if (glyph.empty()) SymbolicCodeText(font, code, glyph);
     ApplyLigatures(glyph);
     m_output += glyph;
   }
@@ -308,17 +311,16 @@ bool CTextExtractor::OnOperator(IOperator* op, IResources* resources) {
       IDictionary* state = AsDictionary(
           resources->GetResource(ResourceExtGState, NameOf(static_cast<Operator_gs*>(op)->name)));
       IArray* font = state ? state->GetArray("Font") : nullptr;
-      if (!font || font->GetCount() <= 1 || m_encodings.empty()) return true;
-      m_encodings.back() = nullptr;
-      if (IDictionary* dictionary = font->GetDictionaryAt(0))
-        if (CFont* object = CFont::FromDictionary(dictionary)) m_encodings.back() = object->GetEncoding();
+      if (!font || font->GetCount() <= 1 || m_fonts.empty()) return true;
+      m_fonts.back() = nullptr;
+      if (IDictionary* dictionary = font->GetDictionaryAt(0)) m_fonts.back() = CFont::FromDictionary(dictionary);
       return true;
     }
     case OpId_q:
-      if (m_encodings.size() >= kMaxSavedStates) {
+      if (m_fonts.size() >= kMaxSavedStates) {
         ++m_uncountedSaves;
-      } else if (!m_encodings.empty()) {
-        m_encodings.push_back(m_encodings.back());
+      } else if (!m_fonts.empty()) {
+        m_fonts.push_back(m_fonts.back());
       }
       return true;
     case OpId_Q:
@@ -327,13 +329,13 @@ bool CTextExtractor::OnOperator(IOperator* op, IResources* resources) {
         return true;
       }
       // An extra Q (common in real files) leaves the bottom level alone.
-      if (m_encodings.size() > 1) m_encodings.pop_back();
+      if (m_fonts.size() > 1) m_fonts.pop_back();
       return true;
     case OpId_Tf: {
-      if (m_encodings.empty()) ThrowEngineError(ErrorInvalidFormat);
+      if (m_fonts.empty()) ThrowEngineError(ErrorInvalidFormat);
       if (!resources) return true;
       CFont* font = resources->GetFont(NameOf(static_cast<Operator_Tf*>(op)->font));
-      m_encodings.back() = font ? font->GetEncoding() : nullptr;
+      m_fonts.back() = font;
       return true;
     }
     case OpId_Tj:
@@ -741,6 +743,7 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
     }
     glyphText.clear();
     state.encoding->GetUnicode(code, glyphText, raw);
+    if (glyphText.empty()) SymbolicCodeText(state.font, code, glyphText);
     if (!m_rightToLeft && !glyphText.empty()) {
       bool candidate = false;
       for (char16_t c : glyphText) candidate = candidate || c >= 0x0590;

@@ -35,6 +35,7 @@ class IResources;
 class IFontEncoding;
 class IGlyphMetrics;
 class IFontEx;
+class CFont;
 class IDictionary;
 
 namespace Content {
@@ -145,7 +146,8 @@ class CTextExtractor {
   virtual void OnRangeReset() {}
 
   WString m_output;
-  std::vector<IFontEncoding*> m_encodings;
+  // The font of each saved state, for the plain walk.
+  std::vector<CFont*> m_fonts;
   uint32_t m_flags;
   uint32_t m_operatorIndex = 0;
   uint32_t m_rangeStart = 0;

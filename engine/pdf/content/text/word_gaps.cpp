@@ -12,8 +12,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The smallest gap (in units of the font size) that counts as a word space. Tightly justified
 // lines set their spaces at less than a fifth of the size, and leader dots are drawn closer
-// still; a tenth keeps them apart while kerning stays well below it.
-constexpr double kMinimumWordGap = 0.1;
+// still; some 0.15 keeps them apart, while kerning, italic corrections and the loose letters of
+// program listings set in proportional type stay below it.
+constexpr double kMinimumWordGap = 0.15;
 
 double Finite(double value) { return std::isfinite(value) ? value : 0; }
 

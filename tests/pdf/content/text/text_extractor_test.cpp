@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/foundation/app/app.h"
@@ -14,13 +16,15 @@
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
+#include "tests/common/run_program.h"
+#include "tests/pdf/content/content_support.h"
 #include "tests/pdf/content/text/text_test_file.h"
 
 namespace TQ::PDF::Content {
 namespace {
 
-using Test::CTextPage;
-using Test::QuadIsFinite;
+using ::TQ::PDF::Test::CTextPage;
+using ::TQ::PDF::Test::QuadIsFinite;
 using ::TQ::Testing::ErrorOf;
 using ::TQ::Testing::HeapPeak;
 
@@ -51,6 +55,8 @@ TEST(TextExtractor, SeparatorsFollowTheGlyphGeometry) {
       {"wide gap without tabs is a word gap", "(Hello) Tj 200 0 Td (World) Tj", 0x100, u" Hello World "},
       {"small gap is a word gap", "(Hello) Tj 32.336 0 Td (World) Tj", 0x100, u" Hello World "},
       {"touching strings stay one word", "(Hello) Tj 27.336 0 Td (World) Tj", 0x100, u" HelloWorld "},
+      {"an eighth of the size stays in the word", "[(x) -125 (;)] TJ", 0x100, u" x; "},
+      {"a sixth of the size is a word gap", "[(x) -170 (y)] TJ", 0x100, u" x y "},
       {"no second space", "(Hello ) Tj 200 0 Td (World) Tj", 0x100, u" Hello World "},
       {"line above starts a new line", "(Hello) Tj 0 -20 Td (World) Tj", 0x400, u"\r\nHello\r\nWorld\r\n"},
       {"bare carriage return", "(Hello) Tj 0 -20 Td (World) Tj", 0x440, u"\rHello\rWorld\r"},
@@ -81,6 +87,22 @@ TEST(TextExtractor, LigaturesAreExpandedOrComposed) {
   EXPECT_EQ(page.Text(0), u"\uFB01fi");
   EXPECT_EQ(page.Text(0x1000000), u"fifi");
   EXPECT_EQ(page.Text(0x20), u"\uFB01\uFB01");
+}
+
+// A code that a symbolic Type 1 program names outside the glyph lists (the bzip2 manual's
+// "arrowhookright" at code 45 of CMMI10 on page 26, the tail of a hooked arrow) reads as the
+// character of its code, as pdftotext and the text of rich content read it, in both walks.
+TEST(TextExtractor, CodesOfSymbolicType1FontsWithoutTextReadAsTheirOwnCharacters) {
+  const char* manual = "/usr/share/doc/bzip2/manual.pdf.gz";
+  if (!std::filesystem::exists(manual)) GTEST_SKIP() << "no bzip2 manual";
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Testing::RunProgram({"gunzip", "-c", manual}, false).output);
+  CPage* page = CPage::FromDictionary(dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(25));
+  for (uint32_t flags : {0u, 0x1000500u}) {
+    SCOPED_TRACE(flags);
+    ISmartPtr<IStr> text = page->ExtractText(TextOptions{flags});
+    const WString value = GetRefStringText(text.Get());
+    EXPECT_NE(std::u16string(value.begin(), value.end()).find(u"pretty\u2190-"), std::u16string::npos);
+  }
 }
 
 TEST(TextExtractor, QuadModeGivesOneQuadPerCharacter) {
