@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/fonts/pdf/composite_encoding.h"
+#include "engine/fonts/pdf/font_subset_source.h"
 #include "engine/fonts/pdf/glyph_metrics.h"
 #include "engine/fonts/pdf/simple_encoding.h"
 #include "engine/fonts/pdf/standard_font_cache.h"

@@ -8,6 +8,8 @@
 // metrics and program are made on first request and kept.
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/memory/allocator.h"
@@ -20,6 +22,7 @@ namespace PDF {
 class IDictionary;
 class IName;
 class IStreamObject;
+struct FontSubsetSource;
 
 class CFont final : public CDocObjectT<IFontEx> {
  public:
@@ -108,6 +111,20 @@ class CFont final : public CDocObjectT<IFontEx> {
   // read again from the dictionary: run after the dictionary was rewritten.
   void ReloadDictionary(bool dropProgram);
 
+  // Fonts made for typed text (font_subset_source.cpp): the font keeps the program it was made
+  // from and every code shown with it, and its embedded program is a subset of that program,
+  // written again from it, never from an earlier subset, whenever codes were added; the subset
+  // tag, once given, stays. KeepSubsetSource is false (and the font is left as made) for a
+  // program that cannot be subset: CFF outlines, Type 1 programs.
+  bool KeepSubsetSource(IFontFile* program);
+  // The program kept, or null for fonts that keep none.
+  IFontFile* GetSubsetSource() const;
+  // Records the codes of a string shown with the font (two bytes each for composite fonts).
+  void AddSubsetCodes(std::string_view codes);
+  // Writes the subset when codes were added since the last one; true when nothing needed it.
+  // Raises the errors of the program writer and the object model.
+  bool WriteSubset();
+
   // The FontStretch name of a width class (1 UltraCondensed .. 9 UltraExpanded; else Normal)
   // and the class of a FontStretch name (5 for anything unknown).
   static const char* FontStretchName(uint32_t widthClass);
@@ -184,6 +201,7 @@ class CFont final : public CDocObjectT<IFontEx> {
   // read and whenever the program is dropped.
   IStreamObject* m_writtenStream = nullptr;
   ISmartPtr<IStream> m_writtenData;
+  std::unique_ptr<FontSubsetSource> m_subsetSource;
 
   friend class CFonts;
 };

@@ -138,9 +138,10 @@ size_t FindBytes(std::string_view data, size_t from, std::string_view word) {
   return at == std::string_view::npos ? data.size() : at;
 }
 
-// The ids the subset of a TrueType program gives the used glyphs (glyph 0, the used glyphs and
-// their components, in the order of their old ids): the program writer keeps them to itself, so
-// the same subsetting runs here over the tables that decide them. Glyphs the subset lacks get 0.
+}  // namespace
+
+// The program writer keeps the new ids to itself, so the same subsetting runs here over the
+// tables that decide them.
 void FillSubsetGlyphIds(IFontFile* program, FontGlyphMap& usedGlyphs) {
   auto* sfnt = dynamic_cast<CTrueTypeFont*>(program);
   IStream* stream = program->GetStream();
@@ -164,6 +165,8 @@ void FillSubsetGlyphIds(IFontFile* program, FontGlyphMap& usedGlyphs) {
     id = found == kept.end() ? 0 : found->second;
   }
 }
+
+namespace {
 
 void LogEmbedFailure(const WString& name, const char* what) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))

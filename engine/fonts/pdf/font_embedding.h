@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/memory/allocator.h"
 
 namespace TQ {
@@ -46,6 +47,11 @@ void Type1Lengths(const uint8_t* data, size_t size, size_t& clear, size_t& binar
 // Every byte of `stream` from its start (nothing for none); a stream shorter than its size gives
 // what it holds.
 tq_vector<uint8_t> ReadAll(IStream* stream);
+
+// The ids the subset of a TrueType program gives the keys of `usedGlyphs` (glyph 0, the used
+// glyphs and their components keep their order under new consecutive ids), as values; glyphs the
+// subset lacks get 0. Programs of other kinds leave the map as it is.
+void FillSubsetGlyphIds(IFontFile* program, FontGlyphMap& usedGlyphs);
 
 // A subset tag "ABCDEF+" made from `seed`: the same seed gives the same tag in every process.
 AString SubsetTagFrom(std::string_view seed);

@@ -23,6 +23,7 @@
 #include "engine/fonts/pdf/glyph_lists.h"
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
@@ -102,6 +103,14 @@ bool IsSignificant(char16_t c) {
   if (c >= 0x5B && c <= 0x5E) return false;
   if (c == 0x7B || c == 0x7D || c == 0x7E) return false;
   return true;
+}
+
+// The font an earlier write of the document made under `key`, or null.
+CFont* DocumentFont(IDOMService* dom, const AString& key) {
+  tq_map<AString, IDictionary*>* fonts = dom->GetProgramFontMap();
+  if (!fonts) return nullptr;
+  auto found = fonts->find(key);
+  return found == fonts->end() ? nullptr : CFont::FromDictionary(found->second);
 }
 
 OS::CDWriteLibrary* TextServices() { return OS::CSystemTools::Instance()->GetDWriteLibrary(); }
@@ -213,6 +222,7 @@ class CCharacterPieces final : public CRunPieces {
     UseFont(context, font, m_size);
     bytes.clear();
     for (size_t i = m_shown; i < end; ++i) RC2PDFEncodeCharacter(font, composite, m_chars[m_order[i]], bytes);
+    m_fonts.AddShownCodes(font, bytes);
     m_shown = end;
     return true;
   }
@@ -303,7 +313,7 @@ class CShapedPieces final : public CRunPieces {
     CFont* font = m_fonts.FontFor(m_style, true, true);
     if (!m_fonts.ShapesWithProgram(font, family, word)) return false;
     ISmartPtr<IFontFile> program;
-    font->GetFontFile(program, false, false);
+    RC2PDFTextFonts::SourceProgram(font, program);
     // Each cluster's text goes with its first glyph in logical order.
     std::vector<size_t> first(clusters.size(), SIZE_MAX);
     for (size_t g = 0; g < glyphs.size(); ++g) {
@@ -326,6 +336,7 @@ class CShapedPieces final : public CRunPieces {
       const double advance = program ? program->GetAdvanceWidth(glyph) : 0;
       width += (std::isfinite(advance) ? advance : 0) + spacing;
     }
+    m_fonts.AddShownCodes(font, bytes);
     if (m_rightToLeft && rightToLeftText && m_size != 0) {
       // Thousandths of an em: the glyphs start their width left of the pen and the pen ends there.
       const double move = std::round(width * 1000);
@@ -371,7 +382,8 @@ bool NeedsShaping(const RC2PDFContext& context, CSubString* first, bool rightToL
 // A run of glyph indices: two bytes each, written through a composite font that shows glyphs.
 class CGlyphPieces final : public IRC2PDFPieceWriter {
  public:
-  CGlyphPieces(CSubString* run, CFont* font, double size) : m_run(run), m_font(font), m_size(size) {}
+  CGlyphPieces(RC2PDFTextFonts& fonts, CSubString* run, CFont* font, double size)
+      : m_fonts(fonts), m_run(run), m_font(font), m_size(size) {}
 
   bool NextPiece(RC2PDFTextContext& context, AString& bytes) override {
     if (m_done) return false;
@@ -379,10 +391,12 @@ class CGlyphPieces final : public IRC2PDFPieceWriter {
     UseFont(context, m_font, m_size);
     const tq_array<uint8_t>& codes = m_run->GetStoredCodes();
     bytes.assign(reinterpret_cast<const char*>(codes.Data()), codes.Count() & ~1u);
+    m_fonts.AddShownCodes(m_font, bytes);
     return true;
   }
 
  private:
+  RC2PDFTextFonts& m_fonts;
   CSubString* m_run;
   CFont* m_font;
   double m_size;
@@ -460,9 +474,18 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
     const AString key = RC2PDFFontKey(stream->GetKey(), glyphs, composite);
     auto found = m_byKey.find(key);
     if (found != m_byKey.end()) return found->second;
-    // The program goes into the document once per kind: the document keeps its records.
-    CFont* font = dom->CreateCIDFont(program, composite || glyphs, 0, nullptr, true, glyphs, true);
-    if (!font) ThrowEngineError(ErrorInvalidFormat);
+    // The program goes into the document once per kind, whichever content brings it: the
+    // document keeps the fonts earlier writes made. It is embedded as a subset of
+    // what the writes show with it, or whole where it cannot be subset.
+    CFont* font = DocumentFont(dom, key);
+    if (!font) {
+      font = dom->CreateCIDFont(program, composite || glyphs, 0, nullptr, false, glyphs, true);
+      if (!font) ThrowEngineError(ErrorInvalidFormat);
+      if (!font->KeepSubsetSource(program) && font->IsComposite() && !font->IsEmbedded())
+        font->EmbedProgram();
+      if (tq_map<AString, IDictionary*>* fonts = dom->GetProgramFontMap())
+        (*fonts)[key] = font->GetDictionary();
+    }
     m_byKey[key] = font;
     m_made.push_back(font);
     return font;
@@ -491,12 +514,13 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
     // shows, its CIDs the glyphs of that program.
     CFont* characters = FontFor(style, true, false);
     ISmartPtr<IFontFile> program;
-    characters->GetFontFile(program, false, false);
+    SourceProgram(characters, program);
     if (!program) ThrowEngineError(ErrorInvalidFormat);
     IName* base = characters->GetDictionary()->GetName("BaseFont");
     const WString baseName = base ? Utf8ToWide(AString(base->GetValue())) : WString();
     font = dom->CreateCIDFont(program.Get(), true, 0, baseName.empty() ? nullptr : baseName.c_str(), false,
                               true, true);
+    if (font) font->KeepSubsetSource(program.Get());
   } else {
     font = dom->CreateStandardFont(family.c_str(), composite ? 1 : 5, weight, italic, composite, true, false,
                                    !composite);
@@ -507,12 +531,45 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
   return font;
 }
 
+RC2PDFTextFonts::~RC2PDFTextFonts() {
+  try {
+    WriteSubsets();
+  } catch (...) {
+    // WriteSubsets logs what failed; a destructor lets nothing out.
+  }
+}
+
+void RC2PDFTextFonts::AddShownCodes(CFont* font, std::string_view codes) {
+  if (font && !codes.empty()) font->AddSubsetCodes(codes);
+}
+
+void RC2PDFTextFonts::WriteSubsets() {
+  for (CFont* font : m_made) {
+    try {
+      font->WriteSubset();
+    } catch (const CException& e) {
+      // The font keeps the program it had; the other fonts are still written.
+      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
+        LogLine(log) << "TQ: Typed text font " << font->GetNameText() << ": subset not written, "
+                     << EngineErrorText(e.GetCode()) << "\n";
+    }
+  }
+}
+
+void RC2PDFTextFonts::SourceProgram(CFont* font, ISmartPtr<IFontFile>& program) {
+  if (IFontFile* source = font->GetSubsetSource()) {
+    program = ISmartPtr<IFontFile>(source);
+    return;
+  }
+  font->GetFontFile(program, false, false);
+}
+
 bool RC2PDFTextFonts::ShapesWithProgram(CFont* font, const WString& family, uint32_t style) {
   auto found = m_shapes.find(font);
   if (found != m_shapes.end()) return found->second;
   bool same = false;
   ISmartPtr<IFontFile> program;
-  font->GetFontFile(program, false, false);
+  SourceProgram(font, program);
   OS::CDWriteLibrary* library = TextServices();
   if (program && library) {
     WString name = family;
@@ -715,7 +772,7 @@ void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
         for (uint32_t i = 0; i < shown.Count(); ++i)
           fonts.AddGlyphText(font, static_cast<uint16_t>(codes[2 * i] << 8 | codes[2 * i + 1]),
                              std::u16string_view(&shown[i], 1));
-      CGlyphPieces pieces(run, font, size);
+      CGlyphPieces pieces(fonts, run, font, size);
       tc.pieces = &pieces;
       RC2PDFWriteTextRun(tc, run);
       tc.pieces = nullptr;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/rc2pdf_context.h"
 
 namespace TQ {
+class IFontFile;
 namespace Content {
 class IRichObject;
 class CTextStyle;
@@ -23,11 +25,25 @@ class IStreamObject;
 
 // The fonts made for typed text in one document: by the key of their program ("glyphs-" before
 // it for glyph-index runs, "comp-" for composite character runs) or of their name and style.
+// Fonts made from a program embed a subset of it: the codes each write shows are recorded with
+// the font, and when the write ends (the object goes) every font it showed new codes with has
+// its subset written again from its program.
 class RC2PDFTextFonts {
  public:
   explicit RC2PDFTextFonts(IDOMService* dom) : m_dom(dom) {}
+  ~RC2PDFTextFonts();
+  RC2PDFTextFonts(const RC2PDFTextFonts&) = delete;
+  RC2PDFTextFonts& operator=(const RC2PDFTextFonts&) = delete;
   // The font that shows the style's text simple, composite or as glyph indices.
   CFont* FontFor(::TQ::Content::CTextStyle* style, bool composite, bool glyphs);
+  // Records the codes of a string shown with a font made here.
+  void AddShownCodes(CFont* font, std::string_view codes);
+  // Writes the subsets of the fonts that showed new codes (run when the object goes, errors
+  // logged there).
+  void WriteSubsets();
+  // The program a font made here was made from: what it shapes and measures with, whatever
+  // subset of it the document holds.
+  static void SourceProgram(CFont* font, ISmartPtr<IFontFile>& program);
   // The fonts made, in the order they were first asked for.
   const std::vector<CFont*>& GetMade() const { return m_made; }
   // True when the text services shape the family in the style with the glyphs of the font's own

@@ -94,6 +94,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   tq_map<uint32_t, uint32_t>* GetNumberMap() override { return &m_numberMap; }
   tq_map<AString, uint32_t>* GetNameMap() override { return &m_nameMap; }
   ISmartPtr<IRefObject>* GetSharedObjectSlot() override { return &m_sharedObject; }
+  tq_map<AString, IDictionary*>* GetProgramFontMap() override { return &m_programFonts; }
   IBaseDocEvents* GetEventSink() override { return m_sink; }
   void AttachStringDecryption() override;
   void Load(ISmartPtr<IStream>& source) override;
@@ -282,6 +283,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   tq_map<uint32_t, uint32_t> m_numberMap;
   tq_map<AString, uint32_t> m_nameMap;
   ISmartPtr<IRefObject> m_sharedObject;
+  tq_map<AString, IDictionary*> m_programFonts;
   OS::ICriticalSection* m_lock = nullptr;
   // Counted: the transaction lives while the document records into it.
   ISmartPtr<IUndoPDFTransaction> m_undo;

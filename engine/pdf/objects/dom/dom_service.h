@@ -108,6 +108,10 @@ class IDOMService {
   virtual tq_map<uint32_t, uint32_t>* GetNumberMap() { return nullptr; }
   virtual tq_map<AString, uint32_t>* GetNameMap() { return nullptr; }
   virtual ISmartPtr<IRefObject>* GetSharedObjectSlot() { return nullptr; }
+  // The fonts that written rich text made from font programs, by the key of the program and
+  // kind: one font per key in the document, whichever write brings the program. Null when the
+  // document keeps none.
+  virtual tq_map<AString, IDictionary*>* GetProgramFontMap() { return nullptr; }
   // The receiver of the document's events, or null.
   virtual IBaseDocEvents* GetEventSink() { return nullptr; }
   // Lets the parser decrypt strings as it reads them (nothing for an unencrypted document).

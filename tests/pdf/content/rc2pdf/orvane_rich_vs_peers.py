@@ -15,9 +15,10 @@ For every fixture page (one construct each, made here) and for a real manual, `o
   vertical CJK, rendering modes 0-7) and the bzip2, fontconfig and zlib manuals keep
   `pdftotext -raw` and their `-bbox` word boxes within 0.5 pt;
 - typed text (`--add-text`) in Latin, Greek, CJK, Hebrew and Arabic comes back from `pdftotext` as typed, and
-  `pdffonts` lists each font program embedded once per kind; shaped (`--shape`), the Arabic glyphs
-  written are those of `hb-shape --direction=rtl` in visual order, and every line still reads in
-  logical order.
+  `pdffonts` lists each font program embedded once per kind, as a subset far smaller than the
+  program; shaped (`--shape`), the Arabic glyphs written (their CIDs, which the CIDToGIDMap leads
+  to the subset's glyphs that mutool draws) are those of `hb-shape --direction=rtl` in visual
+  order, and every line still reads in logical order.
 
 usage: orvane_rich_vs_peers.py ORVANE WORKDIR
 """
@@ -32,6 +33,36 @@ import time
 import zlib
 
 ORVANE, WORK = sys.argv[1], sys.argv[2]
+
+
+def embedded_fonts(path):
+    """The fonts of a file as qpdf reads them: (font dictionary, descendant or None, program bytes,
+    CIDToGIDMap bytes or None) for every font dictionary with an embedded program."""
+    import base64
+    import json
+    objects = json.loads(run(["qpdf", "--json", "--json-stream-data=inline", "--decode-level=generalized",
+                              path]).stdout)["qpdf"][1]
+
+    def value(ref):
+        entry = objects.get("obj:" + ref) if isinstance(ref, str) else None
+        return entry.get("value", entry.get("stream", {}).get("dict")) if entry else ref
+
+    def data(ref):
+        entry = objects.get("obj:" + ref) if isinstance(ref, str) else None
+        return base64.b64decode(entry["stream"]["data"]) if entry and "stream" in entry else None
+
+    found = []
+    for entry in objects.values():
+        font = entry.get("value")
+        if not isinstance(font, dict) or font.get("/Type") != "/Font" or font.get("/Subtype") == "/CIDFontType2":
+            continue
+        descendant = value(font["/DescendantFonts"][0]) if "/DescendantFonts" in font else None
+        descriptor = value((descendant or font).get("/FontDescriptor"))
+        if not isinstance(descriptor, dict) or "/FontFile2" not in descriptor:
+            continue
+        table = data(descendant.get("/CIDToGIDMap")) if descendant else None
+        found.append((font, descendant, data(descriptor["/FontFile2"]), table))
+    return found
 
 
 def run(args, check=True):
@@ -455,6 +486,13 @@ def main():
         if not any(p[0] == "DejaVuSans" and p[1] == "TrueType" for p in programs) or \
                 not any(p[0] == "DejaVuSans" and p[1] == "CID" for p in programs):
             failures.append("typed text: no simple and composite DejaVuSans in %s" % programs)
+        # Each program is a subset of the glyphs typed: a few kilobytes of fonts of hundreds.
+        dejavu = run(["fc-match", "-f", "%{file}", "DejaVu Sans"]).stdout.decode()
+        for font, _, program, _ in embedded_fonts(typed):
+            if len(program) * 20 > os.path.getsize(dejavu if "DejaVu" in font["/BaseFont"] else CJK):
+                failures.append("typed text: %s embeds %d bytes" % (font["/BaseFont"], len(program)))
+        if run(["qpdf", "--check", typed], check=False).returncode != 0:
+            failures.append("typed text: qpdf --check fails")
     # Typed text shaped (--shape): the Arabic glyphs written, in the order mutool shows them, are
     # hb-shape's for the font file, and pdftotext reads every line in logical order.
     shaped = os.path.join(WORK, "typed-shaped.pdf")
@@ -474,12 +512,21 @@ def main():
                 failures.append("shaped text: %r not in pdftotext's %r" % (line, shown))
         if run(["qpdf", "--check", shaped], check=False).returncode != 0:
             failures.append("shaped text: qpdf --check fails")
-        spans = re.findall(r"<span [^>]*>(.*?)</span>", run(["mutool", "trace", shaped]).stdout.decode(), re.S)
+        spans = re.findall(r'<span font="([^"]*)"[^>]*>(.*?)</span>', run(["mutool", "trace", shaped]).stdout.decode(),
+                           re.S)
         glyphs = []
-        for span in spans:
+        for font_name, span in spans:
             found = re.findall(r'<g unicode="([^"]*)" glyph="(\d+)" x="([-\d.]+)"', span)
             if any("\u0600" <= u <= "\u06ff" for u, _, _ in found):
-                glyphs = [(int(g), float(x)) for _, g, x in found]
+                # The subset's glyphs mutool draws, back to the CIDs written through the font's map.
+                # Without a map, CIDs are glyph ids.
+                cids = None
+                for font, _, _, table in embedded_fonts(shaped):
+                    if font["/BaseFont"] == "/" + font_name:
+                        cids = {}
+                        for cid in range(len(table or b"") // 2):
+                            cids.setdefault(table[2 * cid] << 8 | table[2 * cid + 1], cid)
+                glyphs = [(int(g) if cids == {} else (cids or {}).get(int(g), -1), float(x)) for _, g, x in found]
                 break
         font_file = run(["fc-match", "-f", "%{file}", "DejaVu Sans"]).stdout.decode()
         hb = run(["hb-shape", "--no-glyph-names", "--no-positions", "--no-clusters", "--direction=rtl",
