@@ -105,6 +105,21 @@ bool IsSignificant(char16_t c) {
   return true;
 }
 
+// The characters of a text in reverse order, a surrogate pair kept as one character.
+WString VisualOrder(const WString& text) {
+  WString out;
+  out.reserve(text.size());
+  for (size_t end = text.size(); end > 0;) {
+    size_t start = end - 1;
+    if (start > 0 && text[start] >= 0xDC00 && text[start] <= 0xDFFF && text[start - 1] >= 0xD800 &&
+        text[start - 1] <= 0xDBFF)
+      --start;
+    out.append(text, start, end - start);
+    end = start;
+  }
+  return out;
+}
+
 // The font an earlier write of the document made under `key`, or null.
 CFont* DocumentFont(IDOMService* dom, const AString& key) {
   tq_map<AString, IDictionary*>* fonts = dom->GetProgramFontMap();
@@ -314,16 +329,46 @@ class CShapedPieces final : public CRunPieces {
     if (!m_fonts.ShapesWithProgram(font, family, word)) return false;
     ISmartPtr<IFontFile> program;
     RC2PDFTextFonts::SourceProgram(font, program);
-    // Each cluster's text goes with its first glyph in logical order.
+    // Each cluster's text goes with its first glyph in logical order; a cluster of as many
+    // glyphs as characters, each from its own character (a letter and its marks), gives every
+    // glyph its own character, so that a glyph shown alone elsewhere keeps its marks' text here.
     std::vector<size_t> first(clusters.size(), SIZE_MAX);
+    std::vector<uint32_t> glyphsOf(clusters.size(), 0);
     for (size_t g = 0; g < glyphs.size(); ++g) {
       const uint32_t k = glyphClusters[g];
-      if (k < first.size() && (first[k] == SIZE_MAX || logical[g] < logical[first[k]])) first[k] = g;
+      if (k >= first.size()) continue;
+      ++glyphsOf[k];
+      if (first[k] == SIZE_MAX || logical[g] < logical[first[k]]) first[k] = g;
     }
-    for (size_t k = 0; k < clusters.size(); ++k)
-      if (first[k] != SIZE_MAX)
-        m_fonts.AddGlyphText(font, glyphs[first[k]],
-                             std::u16string_view(clusters[k].data(), clusters[k].size()));
+    std::vector<bool> ownCharacters(clusters.size(), false);
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      if (glyphsOf[k] < 2 || glyphsOf[k] != clusters[k].size()) continue;
+      std::vector<bool> taken(clusters[k].size(), false);
+      bool distinct = true;
+      for (size_t g = 0; g < glyphs.size() && distinct; ++g) {
+        if (glyphClusters[g] != k) continue;
+        const uint32_t at = logical[g] - logical[first[k]];
+        distinct = logical[g] >= logical[first[k]] && at < taken.size() && !taken[at] && logical[g] < static_cast<uint32_t>(length) &&
+                   !(text[logical[g]] >= 0xD800 && text[logical[g]] <= 0xDFFF);
+        if (distinct) taken[at] = true;
+      }
+      ownCharacters[k] = distinct;
+    }
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      const uint32_t k = glyphClusters[g];
+      if (k < ownCharacters.size() && ownCharacters[k])
+        m_fonts.AddGlyphText(font, glyphs[g], std::u16string_view(text + logical[g], 1));
+    }
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      if (first[k] == SIZE_MAX || ownCharacters[k]) continue;
+      // The glyphs go in visual order, and readers turn right-to-left text back character by
+      // character: the text of a right-to-left cluster of several characters (lam-alef, a
+      // letter with its marks) is given in visual order too, so that it comes back logical.
+      const uint32_t at = logical[first[k]];
+      const bool reversed = at < levels.size() && (levels[at] & 1) != 0;
+      const WString text = reversed ? VisualOrder(clusters[k]) : clusters[k];
+      m_fonts.AddGlyphText(font, glyphs[first[k]], std::u16string_view(text.data(), text.size()));
+    }
     UseFont(context, font, m_size);
     bytes.clear();
     bytes.reserve(glyphs.size() * 2);

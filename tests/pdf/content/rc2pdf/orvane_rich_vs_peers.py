@@ -497,7 +497,8 @@ def main():
     # hb-shape's for the font file, and pdftotext reads every line in logical order.
     shaped = os.path.join(WORK, "typed-shaped.pdf")
     arabic = "مرحبا بالعالم"
-    shaped_lines = [arabic, "שלום 123 עולם", "Latin after"]
+    # Lam-alef and pointed Hebrew: clusters of several characters in one glyph or one place.
+    shaped_lines = [arabic, "שלום 123 עולם", "Latin after", "سلام", "שָׁלוֹם"]
     args = [ORVANE, "rich", blank, "--commit", "-o", shaped, "--shape"]
     for i, line in enumerate(shaped_lines):
         args += ["--add-text", "20,%d,DejaVu Sans,12,%s" % (180 - 25 * i, line)]
