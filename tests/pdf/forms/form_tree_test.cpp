@@ -668,7 +668,8 @@ TEST(FieldTree, HostileFormsLoadReadAndSave) {
       {"hostile_comb_maxlen.pdf", 1},
       {"hostile_ti.pdf", 1},
       {"hostile_million_options.pdf", 1},
-      {"hostile_rect.pdf", 0},
+      // A NaN in the Rect drops that number only: the field stays, as peers keep it.
+      {"hostile_rect.pdf", 1},
       {"hostile_mk_r45.pdf", 1},
       {"hostile_da_size.pdf", 1},
       {"hostile_bs_width.pdf", 1},
