@@ -506,6 +506,24 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
   if (!IsFinite(c)) return;
   c = Clamped(c);
   NoteDrawnAll();
+  // Nothing or opaque white over a whole image without a clip: every byte of it takes one value,
+  // which the C library writes faster than Cairo's fill.
+  const bool white = c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1;
+  const bool none = c.a == 0;
+  cairo_surface_t* whole = cairo_get_target(m_cr);
+  if ((white || none) && m_stack.empty() && whole == cairo_get_group_target(m_cr) &&
+      cairo_surface_get_type(whole) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(whole) == CAIRO_FORMAT_ARGB32) {
+    cairo_surface_flush(whole);
+    if (unsigned char* pixels = cairo_image_surface_get_data(whole)) {
+      const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(whole)) *
+                           static_cast<size_t>(cairo_image_surface_get_height(whole));
+      std::memset(pixels, white ? 0xFF : 0, bytes);
+      cairo_surface_mark_dirty(whole);
+      CheckCairo();
+      return;
+    }
+  }
   cairo_save(m_cr);
   ClipChanged();
   cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
