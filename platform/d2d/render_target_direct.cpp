@@ -35,7 +35,9 @@ bool CRenderTarget::DirectTarget(DirectPixels& direct) {
   cairo_matrix_t ctm;
   cairo_get_matrix(m_cr, &ctm);
   if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
-  // The clip in device space (the matrix is the identity), read again only once it has changed.
+  // The clip in device space (the matrix is the identity), read again only once it has changed;
+  // a context in error has none to read.
+  if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) return false;
   if (m_clipRead.epoch != m_clipEpoch || m_clipRead.cr != m_cr || m_clipRead.target != target) {
     cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(m_cr);
     if (!clips) return false;
