@@ -118,20 +118,28 @@ void CoverageRasterizer::Accumulate() {
   const double right = m_width;
   constexpr float kWeight = 1.0f / kSamples;
   const size_t stride = static_cast<size_t>(m_width) + 2;
+  const Edge* edges = m_edges.data();
   for (int k = 0; k < lines; ++k) {
-    // Edges that ended leave, in order; those that begin here join at the end.
-    size_t kept = 0;
-    for (const Crossing& c : m_active)
-      if (m_edges[c.edge].last > k) m_active[kept++] = c;
-    m_active.resize(kept);
-    for (const size_t end = m_lineStart[static_cast<size_t>(k) + 1]; next < end; ++next)
-      m_active.push_back({0, m_order[next]});
-    if (m_active.size() < 2) continue;
+    // Edges that ended leave, in order; those that begin here join at the end. Each takes its
+    // place along this line as it goes.
     const double y = (k + 0.5) / kSamples;
-    for (Crossing& c : m_active) {
-      const Edge& e = m_edges[c.edge];
-      c.x = std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right);
+    const auto line = static_cast<uint32_t>(k);
+    size_t kept = 0;
+    Crossing* active = m_active.data();
+    for (size_t i = 0, count = m_active.size(); i < count; ++i) {
+      const Crossing c = active[i];
+      if ((c.lastAndUp >> 1) <= line) continue;
+      const Edge& e = edges[c.edge];
+      active[kept++] = {std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), c.edge, c.lastAndUp};
     }
+    m_active.resize(kept);
+    for (const size_t end = m_lineStart[static_cast<size_t>(k) + 1]; next < end; ++next) {
+      const uint32_t index = m_order[next];
+      const Edge& e = edges[index];
+      m_active.push_back({std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), index,
+                          static_cast<uint32_t>(e.last) << 1 | (e.dir > 0 ? 1u : 0u)});
+    }
+    if (m_active.size() < 2) continue;
     // Insertion sort while it stays cheap; a line whose order changed much is sorted outright.
     const size_t count = m_active.size();
     size_t budget = 8 * count;
@@ -160,7 +168,7 @@ void CoverageRasterizer::Accumulate() {
     double spanStart = 0;
     for (const Crossing& c : m_active) {
       const int before = winding;
-      winding += m_edges[c.edge].dir;
+      winding += (c.lastAndUp & 1) ? 1 : -1;
       if (before == 0 && winding != 0) {
         spanStart = c.x;
       } else if (before != 0 && winding == 0 && c.x > spanStart) {

@@ -46,10 +46,13 @@ class CoverageRasterizer {
     int first, last;  // the sample lines crossed, [first, last)
     int dir;
   };
-  // An edge crossing the current sample line, and where.
+  // An edge crossing the current sample line, and where; with the edge's last sample line and
+  // direction (`lastAndUp`: the line shifted left by one, the low bit set for an edge going
+  // down the rows), so that the sweep reads the edge itself only to place it.
   struct Crossing {
     double x;
     uint32_t edge;
+    uint32_t lastAndUp;
   };
   void AddEdge(double x0, double y0, double x1, double y1);
   void Accumulate();

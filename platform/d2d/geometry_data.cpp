@@ -246,6 +246,13 @@ void FlattenPath(const PathData& d, const GeoMatrix& m, double tolerance, std::v
     line.roundJoin.clear();
     line.closed = f.closed;
     line.filled = f.filled;
+    // Room for a point a line and three a curve, which small curves seldom outgrow: the
+    // vectors of a fresh polyline are sized once rather than doubled up to their length.
+    const size_t expected = f.points.size() + 1;
+    line.points.reserve(expected);
+    line.corner.reserve(expected);
+    line.stroked.reserve(expected);
+    line.roundJoin.reserve(expected);
     GeoPoint cur = m.Map(f.points[0]);
     line.points.push_back(cur);
     line.corner.push_back(1);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -51,8 +53,73 @@ void OverComposer::Put(uint32_t& pixel, uint32_t coverage) const {
   pixel = AddChannelsSaturated(covered, MultiplyChannels(pixel, 255 - (covered >> 24)));
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// x / 255 rounded, for x up to 255 × 255 in each 16-bit channel.
+__attribute__((target("avx2"))) inline __m256i Divide255(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(0x80)), _mm256_set1_epi16(0x101));
+}
+
+// Two pixels of each lane, as 16-bit channels, under their coverage words: the colour's covered
+// part plus what it keeps of the pixels, saturated, packed against the other two.
+__attribute__((target("avx2"))) inline void CoverTwo(__m256i colour, __m256i pixels16, __m256i coverage16,
+                                                     __m256i& covered, __m256i& kept) {
+  covered = Divide255(_mm256_mullo_epi16(colour, coverage16));
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(covered, 0xFF), 0xFF);
+  kept = Divide255(_mm256_mullo_epi16(pixels16, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)));
+}
+
+// Eight pixels at a time, as 16-bit channels in two 128-bit lanes: the products and roundings of
+// the four-pixel loop below, lane for lane. Returns where the rest begins.
+__attribute__((target("avx2"))) int PutSpanWide(uint32_t source, uint32_t* pixels, const uint8_t* coverage,
+                                                int count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), zero);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(source));
+  const bool solid = source >= 0xFF000000u;
+  // The eight coverage bytes, each as four 16-bit words: pixels 0, 1 | 4, 5 for the low halves
+  // of the lanes, 2, 3 | 6, 7 for the high ones, as the unpacking of the pixels places them.
+  const __m256i lowOrder = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
+                                            4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+  const __m256i highOrder = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,  //
+                                             6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, coverage + i, 8);
+    if (!eight) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+    if (eight == ~uint64_t{0} && solid) {
+      _mm256_storeu_si256(at, opaque);
+      continue;
+    }
+    const __m256i bytes = _mm256_set1_epi64x(static_cast<long long>(eight));
+    const __m256i dst = _mm256_loadu_si256(at);
+    __m256i coveredLow, keptLow, coveredHigh, keptHigh;
+    CoverTwo(colour, _mm256_unpacklo_epi8(dst, zero), _mm256_shuffle_epi8(bytes, lowOrder), coveredLow,
+             keptLow);
+    CoverTwo(colour, _mm256_unpackhi_epi8(dst, zero), _mm256_shuffle_epi8(bytes, highOrder), coveredHigh,
+             keptHigh);
+    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(coveredLow, coveredHigh),
+                                             _mm256_packus_epi16(keptLow, keptHigh)));
+  }
+  return i;
+}
+
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
 void OverComposer::PutSpan(uint32_t* pixels, const uint8_t* coverage, int count) const {
   int i = 0;
+#if defined(__x86_64__)
+  if (count >= 8 && HasWideVectors()) i = PutSpanWide(m_source, pixels, coverage, count);
+#endif
 #if defined(__SSE2__)
   // Four pixels at a time, as 16-bit channels: the same products and roundings as Put.
   const __m128i zero = _mm_setzero_si128();

@@ -124,6 +124,7 @@ CRenderTarget::~CRenderTarget() {
       m_stack.pop_back();
     }
     cairo_destroy(m_cr);
+    ClipChanged();
   }
   for (auto& cached : m_masks) cairo_surface_destroy(cached.mask);
 }
@@ -175,6 +176,7 @@ void CRenderTarget::BeginDraw() {
     // A page that begins with a clear of the whole target never pays for clearing reused memory.
     m_storeOwesClear = store->OwesClear();
     m_cr = cairo_create(store->SurfaceOwingClear());
+    ClipChanged();
     CheckCairo();
   }
 }
@@ -196,6 +198,7 @@ HRESULT CRenderTarget::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
     CheckCairo();
     cairo_surface_flush(cairo_get_target(m_cr));
     cairo_destroy(m_cr);
+    ClipChanged();
     m_cr = nullptr;
   }
   m_drawing = false;
@@ -224,6 +227,7 @@ void CRenderTarget::SetTarget(ID2D1Image* image) {
 void CRenderTarget::PushAxisAlignedClip(const D2D1_RECT_F& r, D2D1_ANTIALIAS_MODE antialiasMode) {
   if (!Ready()) return;
   cairo_save(m_cr);
+  ClipChanged();
   m_stack.push_back(Entry{});
   if (!IsFinite(r) || !WorldOk()) {
     ClipOutEverything();
@@ -246,6 +250,7 @@ void CRenderTarget::PushAxisAlignedClip(const D2D1_RECT_F& r, D2D1_ANTIALIAS_MOD
   cairo_new_path(m_cr);
   cairo_rectangle(m_cr, clamp(x0), clamp(y0), clamp(x1) - clamp(x0), clamp(y1) - clamp(y0));
   cairo_clip(m_cr);
+  ClipChanged();
   CheckCairo();
 }
 
@@ -253,6 +258,7 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
   if (!Ready()) return;
   auto* layerObject = layer ? dynamic_cast<CLayer*>(layer) : nullptr;
   cairo_save(m_cr);
+  ClipChanged();
   m_stack.push_back(Entry{});
   Entry& entry = m_stack.back();
   entry.layer = true;
@@ -288,6 +294,7 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
     AddQuad(bounded, toDevice);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
     cairo_clip(m_cr);
+    ClipChanged();
   }
   entry.opacity = p.opacity;
   entry.group = p.opacity < 1 || p.opacityBrush || (p.layerOptions & D2D1_LAYER_OPTIONS_GROUP);
@@ -316,6 +323,7 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
       // A mask alone is a clip.
       cairo_set_antialias(m_cr, CairoAntialias(p.maskAntialiasMode));
       cairo_clip(m_cr);
+      ClipChanged();
       CheckCairo();
       return;
     }
@@ -326,6 +334,7 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
     cairo_rectangle(m_cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
                     std::ceil(y1) - std::floor(y0));
     cairo_clip(m_cr);
+    ClipChanged();
     entry.mask = MaskFor(p.geometricMask, maskToDevice, p.maskAntialiasMode);
     if (!entry.mask) {
       ClipOutEverything();
@@ -335,6 +344,7 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
     }
   }
   if (entry.group) cairo_push_group(m_cr);
+  ClipChanged();
   CheckCairo();
 }
 
@@ -434,6 +444,7 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
   const bool boxed = entry.group && !entry.drawnAll;
   if (boxed && !(entry.drawn[0] <= entry.drawn[2] && entry.drawn[1] <= entry.drawn[3])) {
     cairo_pattern_destroy(cairo_pop_group(m_cr));
+    ClipChanged();
   } else if (entry.group) {
     if (boxed) {
       cairo_new_path(m_cr);
@@ -441,6 +452,7 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
                       std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
                       std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
       cairo_clip(m_cr);
+      ClipChanged();
     }
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_DEFAULT);
     if (entry.mask) {
@@ -454,6 +466,7 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
       cairo_paint(m_cr);
     }
     cairo_pop_group_to_source(m_cr);
+    ClipChanged();
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     if (blendMode >= 0) BlendOperator(static_cast<uint32_t>(blendMode), &op);
     cairo_set_operator(m_cr, op);
@@ -464,10 +477,12 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
                       std::ceil(entry.drawn[2]) - std::floor(entry.drawn[0]) + 2,
                       std::ceil(entry.drawn[3]) - std::floor(entry.drawn[1]) + 2);
       cairo_clip(m_cr);
+      ClipChanged();
     }
     cairo_paint_with_alpha(m_cr, entry.opacity);
   }
   cairo_restore(m_cr);
+  ClipChanged();
   if (entry.mask) cairo_surface_destroy(entry.mask);
   if (entry.opacityMask) cairo_pattern_destroy(entry.opacityMask);
   entry.mask = nullptr;
@@ -491,11 +506,31 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
   if (!IsFinite(c)) return;
   c = Clamped(c);
   NoteDrawnAll();
+  // Nothing or opaque white over a whole image without a clip: every byte of it takes one value,
+  // which the C library writes faster than Cairo's fill.
+  const bool white = c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1;
+  const bool none = c.a == 0;
+  cairo_surface_t* whole = cairo_get_target(m_cr);
+  if ((white || none) && m_stack.empty() && whole == cairo_get_group_target(m_cr) &&
+      cairo_surface_get_type(whole) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(whole) == CAIRO_FORMAT_ARGB32) {
+    cairo_surface_flush(whole);
+    if (unsigned char* pixels = cairo_image_surface_get_data(whole)) {
+      const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(whole)) *
+                           static_cast<size_t>(cairo_image_surface_get_height(whole));
+      std::memset(pixels, white ? 0xFF : 0, bytes);
+      cairo_surface_mark_dirty(whole);
+      CheckCairo();
+      return;
+    }
+  }
   cairo_save(m_cr);
+  ClipChanged();
   cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(m_cr, c.r, c.g, c.b, c.a);
   cairo_paint(m_cr);
   cairo_restore(m_cr);
+  ClipChanged();
   CheckCairo();
 }
 
@@ -730,6 +765,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
                                         ? CAIRO_FILTER_NEAREST
                                         : CAIRO_FILTER_BILINEAR);
   cairo_save(m_cr);
+  ClipChanged();
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
   cairo_set_source(m_cr, pattern);
@@ -741,9 +777,11 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
     cairo_fill(m_cr);
   } else {
     cairo_clip(m_cr);
+    ClipChanged();
     cairo_paint_with_alpha(m_cr, opacity);
   }
   cairo_restore(m_cr);
+  ClipChanged();
   CheckCairo();
 }
 
@@ -823,23 +861,27 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
                         static_cast<float>(extent.right + originX),
                         static_cast<float>(extent.bottom + originY)};
   cairo_save(m_cr);
+  ClipChanged();
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
   cairo_new_path(m_cr);
   AddQuad(region, WorldToDevice());
   NotePathDrawn();
   cairo_clip(m_cr);
+  ClipChanged();
   cairo_pattern_t* first = BitmapPattern(inputs[0], originX, originY, filter);
   cairo_pattern_t* second = inputs[1] ? BitmapPattern(inputs[1], originX, originY, filter) : nullptr;
   if (first && (second || !inputs[1])) {
     if (second) {
       // The blend of source over backdrop, then composed onto the target as one image.
       cairo_push_group(m_cr);
+      ClipChanged();
       cairo_set_source(m_cr, first);
       cairo_paint(m_cr);
       cairo_set_operator(m_cr, blend);
       cairo_set_source(m_cr, second);
       cairo_paint(m_cr);
       cairo_pop_group_to_source(m_cr);
+      ClipChanged();
     } else {
       cairo_set_source(m_cr, first);
     }
@@ -849,6 +891,7 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
   if (first) cairo_pattern_destroy(first);
   if (second) cairo_pattern_destroy(second);
   cairo_restore(m_cr);
+  ClipChanged();
   CheckCairo();
 }
 
@@ -896,10 +939,12 @@ void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
   NoteDrawn(pixels.x, pixels.y, static_cast<double>(pixels.x) + pixels.width,
             static_cast<double>(pixels.y) + pixels.height);
   cairo_save(m_cr);
+  ClipChanged();
   cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_surface(m_cr, image, pixels.x, pixels.y);
   cairo_paint(m_cr);
   cairo_restore(m_cr);
+  ClipChanged();
   cairo_surface_destroy(image);
   CheckCairo();
 }

@@ -414,6 +414,7 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
         cairo_clip(m_cr);
         cairo_mask(m_cr, mask);
         cairo_restore(m_cr);
+        ClipChanged();
         cairo_pattern_destroy(mask);
       }
       cairo_new_path(m_cr);
@@ -434,6 +435,7 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, 0, 0, 0, 0);
     cairo_clip(m_cr);
+    ClipChanged();
   }
   void Pop(bool layer, int blendMode);
   void PopEntry(Entry& entry, int blendMode);
@@ -478,6 +480,19 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   // Small stroke outlines in a plain colour are filled here rather than through Cairo.
   CoverageRasterizer m_coverage;
   PolygonSet m_outline;
+  // The clip as DirectTarget last read it (one whole rectangle, none at all, or anything else),
+  // good while m_clipEpoch stays what it was then: every change of the context's clip or group
+  // target moves the epoch on, so that each fill need not copy Cairo's clip rectangles.
+  struct ClipRead {
+    uint64_t epoch = 0;
+    cairo_t* cr = nullptr;
+    cairo_surface_t* target = nullptr;
+    bool single = false, none = false;
+    cairo_rectangle_t rectangle{};
+  };
+  void ClipChanged() { ++m_clipEpoch; }
+  uint64_t m_clipEpoch = 1;
+  ClipRead m_clipRead;
 };
 
 }  // namespace TQ::Platform::D2D

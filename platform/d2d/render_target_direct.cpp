@@ -35,13 +35,24 @@ bool CRenderTarget::DirectTarget(DirectPixels& direct) {
   cairo_matrix_t ctm;
   cairo_get_matrix(m_cr, &ctm);
   if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
-  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(m_cr);
-  if (!clips) return false;
-  const bool single = clips->status == CAIRO_STATUS_SUCCESS && clips->num_rectangles <= 1;
-  const cairo_rectangle_t clip =
-      single && clips->num_rectangles == 1 ? clips->rectangles[0] : cairo_rectangle_t{};
-  const bool none = single && clips->num_rectangles == 0;
-  cairo_rectangle_list_destroy(clips);
+  // The clip in device space (the matrix is the identity), read again only once it has changed;
+  // a context in error has none to read.
+  if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) return false;
+  if (m_clipRead.epoch != m_clipEpoch || m_clipRead.cr != m_cr || m_clipRead.target != target) {
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(m_cr);
+    if (!clips) return false;
+    ClipRead read;
+    read.epoch = m_clipEpoch;
+    read.cr = m_cr;
+    read.target = target;
+    read.single = clips->status == CAIRO_STATUS_SUCCESS && clips->num_rectangles <= 1;
+    read.rectangle = read.single && clips->num_rectangles == 1 ? clips->rectangles[0] : cairo_rectangle_t{};
+    read.none = read.single && clips->num_rectangles == 0;
+    cairo_rectangle_list_destroy(clips);
+    m_clipRead = read;
+  }
+  const bool single = m_clipRead.single, none = m_clipRead.none;
+  const cairo_rectangle_t clip = m_clipRead.rectangle;
   if (!single) return false;
   direct = DirectPixels{};
   if (none) return true;

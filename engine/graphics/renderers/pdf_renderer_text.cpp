@@ -189,7 +189,9 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
   const bool drawable = program && encoding;
   if (!drawable) AddStatus(DrawStatusFont);
 
+  // A code has at least one byte: the string bounds the batch, which is sized once.
   tq_vector<TComPtr<ID2D1Geometry>> batch;
+  if (drawable) batch.reserve(std::min<size_t>(string.size(), kGlyphBatch));
   auto flush = [&] {
     if (batch.empty()) return;
     TComPtr<ID2D1GeometryGroup> group;

@@ -205,7 +205,11 @@ void CRCText::DrawPDFText(Content::ISubText* run, PDF::CFont* font) {
   }
   const bool drawable = program && encoding;
   if (!drawable) m_renderer->AddStatus(DrawStatusFont);
+  // The scratch is borrowed: a run drawn while this one paints (a glyph's pattern) takes its own.
   tq_vector<TComPtr<ID2D1Geometry>> batch;
+  batch.swap(m_glyphBatch);
+  batch.clear();
+  batch.reserve(std::min<size_t>(codes.Count(), kGlyphBatch));
   auto flush = [&] {
     if (batch.empty()) return;
     TComPtr<ID2D1GeometryGroup> group;
@@ -235,6 +239,8 @@ void CRCText::DrawPDFText(Content::ISubText* run, PDF::CFont* font) {
     cursor.Advance(*m_state);
   }
   flush();
+  batch.clear();
+  m_glyphBatch.swap(batch);
 }
 
 namespace {

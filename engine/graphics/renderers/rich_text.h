@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/rich_object.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "platform/d2d/d2d1.h"
 
@@ -99,6 +100,8 @@ class CRCText {
   TComPtr<ID2D1Brush> m_fill;
   TComPtr<ID2D1Brush> m_stroke;
   std::vector<TComPtr<ID2D1Geometry>> m_clips;
+  // The placed glyphs of the run being drawn, kept between runs so that its storage is made once.
+  tq_vector<TComPtr<ID2D1Geometry>> m_glyphBatch;
 };
 
 }  // namespace Graphics

@@ -526,5 +526,64 @@ TEST(CoverageRasterizer, FastPathsDrawAsTheGeneralRoute) {
   }
 }
 
+// One pass that clips, unclips, nests clips and layers between strokes: each stroke straight into
+// the pixels keeps to the clip in force when it is drawn, as the general route does, and the
+// clears of the whole target (white, then nothing) match the general route's pixels too.
+TEST(CoverageRasterizer, FastPathsFollowEveryClipChangeOfAPass) {
+  const D2D1_COLOR_F colour = {0.1f, 0.3f, 0.8f, 0.9f};
+  const StrokeCase& c = kOverlappingStrokes[0];
+  std::vector<uint8_t> pictures[2][2];
+  for (int route = 0; route < 2; ++route) {
+    for (const bool white : {true, false}) {
+      Platform::Test::Canvas canvas(100, 64);
+      TComPtr<ID2D1Brush> brush;
+      if (route == 0) {
+        brush = canvas.Brush(colour.r, colour.g, colour.b, colour.a);
+      } else {
+        const D2D1_GRADIENT_STOP stops[] = {{0, colour}, {1, colour}};
+        TComPtr<ID2D1GradientStopCollection> collection;
+        ASSERT_EQ(canvas.target->CreateGradientStopCollection(
+                      stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, collection.ReleaseAndGetAddressOf()),
+                  S_OK);
+        TComPtr<ID2D1LinearGradientBrush> gradient;
+        ASSERT_EQ(canvas.target->CreateLinearGradientBrush(
+                      D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES{{0, 0}, {100, 0}}, nullptr, collection.Get(),
+                      gradient.ReleaseAndGetAddressOf()),
+                  S_OK);
+        brush = gradient;
+      }
+      TComPtr<ID2D1Geometry> figures = Figures(c.figures, c.closed);
+      auto stroke = [&] {
+        canvas.target->DrawGeometry(figures.Get(), brush.Get(), c.width, RoundPen().Get());
+      };
+      canvas.target->BeginDraw();
+      canvas.target->Clear(white ? D2D1::ColorF(1, 1, 1, 1) : D2D1::ColorF(0, 0, 0, 0));
+      canvas.target->PushAxisAlignedClip({5, 5, 40, 30}, D2D1_ANTIALIAS_MODE_ALIASED);
+      stroke();
+      canvas.target->PopAxisAlignedClip();
+      canvas.target->PushAxisAlignedClip({50, 8, 95, 60}, D2D1_ANTIALIAS_MODE_ALIASED);
+      stroke();
+      canvas.target->PushAxisAlignedClip({60, 30, 80, 50}, D2D1_ANTIALIAS_MODE_ALIASED);
+      canvas.target->Clear(D2D1::ColorF(1, 1, 1, 1));
+      stroke();
+      canvas.target->PopAxisAlignedClip();
+      canvas.target->PopAxisAlignedClip();
+      canvas.target->PushLayer(D2D1::LayerParameters(D2D1_RECT_F{20, 35, 45, 62}), nullptr);
+      stroke();
+      canvas.target->PopLayer();
+      canvas.target->PushAxisAlignedClip({0, 0, 12, 64}, D2D1_ANTIALIAS_MODE_ALIASED);
+      stroke();
+      canvas.target->PopAxisAlignedClip();
+      ASSERT_EQ(canvas.target->EndDraw(), S_OK);
+      pictures[route][white ? 0 : 1] = canvas.Pixels();
+    }
+  }
+  for (int clear = 0; clear < 2; ++clear) {
+    SCOPED_TRACE(clear == 0 ? "on white" : "on nothing");
+    std::vector<double> general(pictures[1][clear].begin(), pictures[1][clear].end());
+    EXPECT_GE(Platform::Test::Psnr(pictures[0][clear], general), 40);
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Platform::D2D
