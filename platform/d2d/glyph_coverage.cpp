@@ -180,7 +180,7 @@ class CMaskStore {
   // must fill it (an even-odd outline, points that are not finite).
   bool DrawCoverage(const PathData& outline, const D2D1_MATRIX_3X2_F& toMask, const GlyphMask& mask) {
     if (outline.evenOdd) return false;
-    m_lines.clear();
+    // The polylines of the last mask are refilled, not made again.
     FlattenPath(outline, ToGeoMatrix(toMask), kFlatness, m_lines);
     m_polygons.Clear();
     PolylinesToPolygons(m_lines, m_polygons);
