@@ -157,5 +157,50 @@ TEST(FontReuse, AProgramStreamEditedBetweenPagesDrawsTheNewProgram) {
   }
 }
 
+TEST(FontReuse, PagesOfManyDistinctFontsKeepTheDocumentsFontsWithinTheCap) {
+  // Every page its own program stream: what the document keeps must not grow with the pages.
+  constexpr uint32_t kPages = 24;
+  const std::string serif = CFontFile::ReadFile(kSerif);
+  ASSERT_FALSE(serif.empty());
+  CFontFile file;
+  std::string kids;
+  for (uint32_t i = 0; i < kPages; ++i) {
+    const std::string page = std::to_string(100 + i), font = std::to_string(200 + i),
+                      program = std::to_string(300 + i);
+    kids += page + " 0 R ";
+    file.Object(100 + i,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 30 0 R "
+                "/Resources << /Font << /F1 " +
+                    font + " 0 R /F2 13 0 R >> >> >>")
+        .Object(200 + i, "<< /Type /Font /Subtype /TrueType /BaseFont /Face" + std::to_string(i) +
+                             " /Encoding /WinAnsiEncoding /FontDescriptor << /Flags 32 /FontFile2 " +
+                             program + " 0 R >> >>")
+        .FlateStream(300 + i, "", serif);
+  }
+  file.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>")
+      .Object(13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+      .Stream(30, "",
+              "BT /F1 21 Tf 7.3 52.6 Td (Hamburgefonstiv) Tj /F2 17 Tf 0.37 -31.2 Td (Quick jogs) Tj ET");
+  PDF::CDom& dom = file.Open();
+  PDF::CFontProgramCache* cache = dom.GetFontProgramCache();
+  // Room for about three programs with their outlines.
+  const size_t cap = 3 * serif.size() + 64 * 1024;
+  cache->SetMaxBytes(cap);
+  for (const bool rich : {false, true}) {
+    SCOPED_TRACE(rich ? "rich content renderer" : "page renderer");
+    std::vector<uint8_t> first;
+    for (uint32_t i = 0; i < kPages; ++i) {
+      const std::vector<uint8_t> pixels = DrawPage(dom, i, rich);
+      if (i == 0) first = pixels;
+      const PDF::CFontProgramCache::Statistics statistics = cache->GetStatistics();
+      EXPECT_LE(statistics.bytes, cap) << i;
+      EXPECT_LE(statistics.entries, 6u) << i;
+    }
+    // The first page's program went long ago: read again, it draws the same.
+    EXPECT_TRUE(DrawPage(dom, 0, rich) == first);
+  }
+  EXPECT_GT(cache->GetStatistics().evictions, 2 * kPages - 8);
+}
+
 }  // namespace
 }  // namespace TQ::Graphics
