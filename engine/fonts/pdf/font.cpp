@@ -839,11 +839,14 @@ void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
   const WString standIn = serif ? u"Serif" : u"Sans";
   const double weight = (stemV > 0 ? stemV : 94) * (serif ? 2 : 5);
   const WString name = u"mm" + m_name;
-  // Made for an earlier page of the document with this name, weight and angle: found again.
+  // Made for an earlier page with this weight and angle: found again. The program stays this
+  // font's own: a renderer keeps one set of outlines per program, and these follow the widths of
+  // the font drawing them.
   CFontProgramCache::Key key;
   key.byName = true;
   key.kind = serif ? -10 : -11;
   key.name = name;
+  key.owner = GetDictionary();
   std::memcpy(&key.variant[0], &weight, sizeof weight);
   std::memcpy(&key.variant[1], &italicAngle, sizeof italicAngle);
   CFontProgramCache* programs = ProgramCacheOf(GetDictionary());

@@ -51,12 +51,12 @@ bool CFontProgramCache::SameKey(const Key& a, const Key& b) {
     if (a.streams[i] != b.streams[i]) return false;
   }
   return a.kind == b.kind && a.symbolic == b.symbolic && a.byName == b.byName && a.name == b.name &&
-         a.variant[0] == b.variant[0] && a.variant[1] == b.variant[1];
+         a.variant[0] == b.variant[0] && a.variant[1] == b.variant[1] && a.owner == b.owner;
 }
 
 uint64_t CFontProgramCache::HashOf(const Key& key) {
   uint64_t hash = Mix(Mix(static_cast<uint64_t>(key.kind), (key.symbolic ? 1 : 0) | (key.byName ? 2 : 0)),
-                      Mix(key.variant[0], key.variant[1]));
+                      Mix(Mix(key.variant[0], key.variant[1]), reinterpret_cast<uintptr_t>(key.owner)));
   for (IStreamObject* stream : key.streams) hash = Mix(hash, reinterpret_cast<uintptr_t>(stream));
   return Mix(hash, std::hash<std::u16string_view>()(std::u16string_view(key.name.data(), key.name.size())));
 }
@@ -65,7 +65,10 @@ bool CFontProgramCache::StillCurrent(const Entry& entry) {
   for (size_t i = 0; i < 3; ++i) {
     IStreamObject* stream = entry.key.streams[i];
     if (!stream) continue;
-    if (stream->GetObjNum() != entry.numbers[i] || stream->GetData().Get() != entry.data[i].Get())
+    const ISmartPtr<IStream>& data = stream->GetData();
+    if (stream->GetObjNum() != entry.numbers[i] || data.Get() != entry.data[i].Get() ||
+        (data ? data->GetSize() : 0) != entry.sizes[i] || stream->Get("Filter") != entry.filters[i][0] ||
+        stream->Get("DecodeParms") != entry.filters[i][1])
       return false;
   }
   return true;
@@ -139,7 +142,10 @@ void CFontProgramCache::Keep(const Key& key, IFontFile* program) {
   for (size_t i = 0; i < 3; ++i) {
     if (IStreamObject* stream = key.streams[i]) {
       entry.data[i] = stream->GetData();
+      entry.sizes[i] = entry.data[i] ? entry.data[i]->GetSize() : 0;
       entry.numbers[i] = stream->GetObjNum();
+      entry.filters[i][0] = stream->Get("Filter");
+      entry.filters[i][1] = stream->Get("DecodeParms");
     }
   }
   entry.program.Assign(program);

@@ -21,6 +21,7 @@ class IFontFile;
 
 namespace PDF {
 
+class IObject;
 class IStreamObject;
 
 // Keeps recently used programs of one document, each with what a renderer left with it (its
@@ -33,8 +34,9 @@ class IStreamObject;
 // cache's lock; what a renderer leaves is lent to one renderer at a time.
 class CFontProgramCache final : public CSharedRefCounter<IRefObject> {
  public:
-  // The default cap on the bytes of the programs and outlines kept.
-  static constexpr size_t kDefaultMaxBytes = size_t{24} << 20;
+  // The default cap on the bytes of the programs and outlines kept: long manuals keep all of theirs
+  // in under 3 MB, and a document of many large fonts holds no more than a page's drawing takes.
+  static constexpr size_t kDefaultMaxBytes = size_t{8} << 20;
 
   // What identifies a program: the (up to three) program streams of the font's descriptor and
   // what else the reading depends on; or, for a program found outside the document (an installed
@@ -47,6 +49,8 @@ class CFontProgramCache final : public CSharedRefCounter<IRefObject> {
     bool byName = false;
     WString name;
     uint64_t variant[2] = {};
+    // The object a program made for it alone belongs to (else null).
+    const void* owner = nullptr;
   };
 
   struct Statistics {
@@ -96,7 +100,11 @@ class CFontProgramCache final : public CSharedRefCounter<IRefObject> {
     // The data of each stream when the program was read: held, so that no other data comes to
     // have its address.
     ISmartPtr<IStream> data[3];
+    uint64_t sizes[3] = {};
     uint32_t numbers[3] = {};
+    // The Filter and DecodeParms entries, by object (objects of a document are not freed one by
+    // one, so a new entry is another object).
+    IObject* filters[3][2] = {};
     ISmartPtr<IFontFile> program;
     ISmartPtr<IRefObject> attachment;
     size_t programBytes = 0;

@@ -238,7 +238,9 @@ void CPDFFonts::SetFactory(ID2D1Factory* factory) {
 int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontFace** face,
                               ISmartPtr<IFontFile>& program) {
   const int32_t chosen = ChooseFaceOf(font, outlineWanted, face, program);
-  if (chosen == 1 && program) {
+  // The outlines of a multiple-master program follow the widths of the font drawing them, and
+  // fonts of other widths may share the program: those stay with this renderer.
+  if (chosen == 1 && program && !program->IsMultipleMaster()) {
     GlyphCacheEntry& entry = m_glyphCaches[program.Get()];
     if (!entry.program) entry.program = program;
     if (!entry.owner && !entry.cache) entry.owner.Assign(font->GetProgramCache());
@@ -341,7 +343,6 @@ TComPtr<ID2D1PathGeometry>& CPDFFonts::GetGlyphGeometry(IFontFile* program, uint
           auto* cache = dynamic_cast<D2DGlyphCache*>(left);
           if (cache && cache->GetFactory() == m_factory.Get()) {
             entry.cache = ISmartPtr<D2DGlyphCache>::Adopt(cache);
-            ++m_reusedGlyphCaches;
           } else {
             left->Release();
           }

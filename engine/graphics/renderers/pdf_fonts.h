@@ -70,7 +70,7 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   TComPtr<ID2D1Geometry>& BoldSlot(uint16_t glyph) { return m_bold[glyph]; }
   size_t GetCount() const { return m_count; }
   // About the memory the outlines take.
-  size_t GetBytes() const { return m_bytes; }
+  size_t GetBytes() const { return m_bytes + m_bold.size() * 512; }
   ID2D1Factory* GetFactory() const { return m_factory.Get(); }
 
  private:
@@ -183,8 +183,6 @@ class CPDFFonts {
 
   // The glyph cache of a program, or null when none was made yet.
   D2DGlyphCache* FindGlyphCache(IFontFile* program) const;
-  // How many glyph caches this renderer took over from earlier renderers of the document.
-  size_t GetReusedGlyphCaches() const { return m_reusedGlyphCaches; }
 
   // The operators of a Type 3 glyph procedure, read once per renderer. Errors of the data pass
   // on from the first request; later requests for that procedure answer null.
@@ -234,7 +232,6 @@ class CPDFFonts {
   // The entry of the program asked for last: a run's glyphs come from one program.
   IFontFile* m_lastProgram = nullptr;
   D2DGlyphCache* m_lastCache = nullptr;
-  size_t m_reusedGlyphCaches = 0;
   // Null for a procedure whose data could not be read.
   tq_map<PDF::IStreamObject*, ISmartPtr<PDF::Content::CContentStream>> m_glyphProcedures;
   TComPtr<ID2D1Factory> m_factory;
