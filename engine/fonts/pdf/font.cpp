@@ -774,6 +774,15 @@ void CFont::LoadStandardFont() {
     if (!stream) return;
     stream->Rewind();
     program = OpenType1Font(stream.Get());
+  } else if (program && program->IsValid()) {
+    // Entered with the kept programs, so that renderers leave their outlines of it there too.
+    if (CFontProgramCache* programs = ProgramCacheOf(GetDictionary())) {
+      CFontProgramCache::Key key;
+      key.byName = true;
+      key.kind = -20;
+      key.name = m_name;
+      programs->Keep(key, program.Get(), true);
+    }
   }
   KeepIfValid(std::move(program), SourceStandard);
 }

@@ -17,9 +17,11 @@ uint64_t Mix(uint64_t hash, uint64_t value) {
   return hash ^ (hash >> 29);
 }
 
+// What a parsed program holds besides its bytes (decrypted copies, glyph indexes, tables) comes
+// to about twice the bytes again.
 size_t ProgramBytes(IFontFile* program) {
   IStream* data = program ? program->GetStream() : nullptr;
-  return (data ? static_cast<size_t>(data->GetSize()) : 0) + 1024;
+  return 3 * (data ? static_cast<size_t>(data->GetSize()) : 0) + 4096;
 }
 
 bool HasStream(const CFontProgramCache::Key& key) {
@@ -132,10 +134,16 @@ ISmartPtr<IFontFile> CFontProgramCache::Find(const Key& key) {
   return entry->program;
 }
 
-void CFontProgramCache::Keep(const Key& key, IFontFile* program) {
+void CFontProgramCache::Keep(const Key& key, IFontFile* program, bool heldElsewhere) {
   if (!program || !IsKey(key) || !AllUnchanged(key)) return;
   std::lock_guard<std::mutex> lock(m_lock);
-  if (auto old = FindKey(key); old != m_entries.end()) Drop(old);
+  if (auto old = FindKey(key); old != m_entries.end()) {
+    if (old->program.Get() == program) {
+      m_entries.splice(m_entries.begin(), m_entries, old);
+      return;
+    }
+    Drop(old);
+  }
   if (FindProgram(program) != m_entries.end()) return;
   Entry entry;
   entry.key = key;
@@ -149,7 +157,7 @@ void CFontProgramCache::Keep(const Key& key, IFontFile* program) {
     }
   }
   entry.program.Assign(program);
-  entry.programBytes = ProgramBytes(program);
+  entry.programBytes = heldElsewhere ? 1024 : ProgramBytes(program);
   m_entries.push_front(std::move(entry));
   m_byKey.emplace(HashOf(key), m_entries.begin());
   m_byProgram.emplace(program, m_entries.begin());
@@ -172,19 +180,11 @@ ISmartPtr<IRefObject> CFontProgramCache::TakeAttachment(IFontFile* program) {
 void CFontProgramCache::KeepAttachment(IFontFile* program, ISmartPtr<IRefObject> attachment, size_t bytes) {
   if (!program || !attachment) return;
   std::lock_guard<std::mutex> lock(m_lock);
+  // Only with a program that can be handed out again: the outlines of any other go with it.
   auto entry = FindProgram(program);
-  if (entry == m_entries.end()) {
-    Entry made;
-    made.program.Assign(program);
-    made.programBytes = ProgramBytes(program);
-    m_entries.push_front(std::move(made));
-    entry = m_entries.begin();
-    m_byProgram.emplace(program, entry);
-    m_bytes += entry->programBytes;
-  } else {
-    m_entries.splice(m_entries.begin(), m_entries, entry);
-    if (entry->attachment && entry->attachmentBytes >= bytes) return;
-  }
+  if (entry == m_entries.end()) return;
+  m_entries.splice(m_entries.begin(), m_entries, entry);
+  if (entry->attachment && entry->attachmentBytes >= bytes) return;
   m_bytes -= entry->attachmentBytes;
   entry->attachment = std::move(attachment);
   entry->attachmentBytes = bytes;

@@ -68,18 +68,20 @@ class CFontProgramCache final : public CSharedRefCounter<IRefObject> {
   // The program kept for `key`, or null. A key with no stream (unless it is by name), or with a
   // stream changed since it was loaded or saved, is not looked up.
   ISmartPtr<IFontFile> Find(const Key& key);
-  // Keeps `program`, read from the streams of `key` (which must be unchanged, as for Find); its
-  // size is the size of the data it holds.
-  void Keep(const Key& key, IFontFile* program);
+  // Keeps `program`, read from the streams of `key` (which must be unchanged, as for Find), or
+  // touches it when it is kept already; its size follows from the data it holds. A program
+  // `heldElsewhere` (the document's standard programs) is entered for its outlines and costs
+  // the cache next to nothing.
+  void Keep(const Key& key, IFontFile* program, bool heldElsewhere = false);
 
   // What a renderer left with `program`, or null. It is taken, reference and all: the next
   // renderer gets none until it is given back, so objects counted for one thread at a time may be
   // left here.
   ISmartPtr<IRefObject> TakeAttachment(IFontFile* program);
   // Leaves `attachment` (the caller's reference, which must be the only one), of about `bytes`
-  // bytes, with `program` for the next renderer. A program the cache does not hold is entered for
-  // it (a font of this document gave it). Where another attachment was left meanwhile, the larger
-  // one stays.
+  // bytes, with `program` for the next renderer; dropped when the cache does not hold the
+  // program, which nobody could ask for again. Where another attachment was left meanwhile, the
+  // larger one stays.
   void KeepAttachment(IFontFile* program, ISmartPtr<IRefObject> attachment, size_t bytes);
 
   // The cap; lowering it drops entries at once.

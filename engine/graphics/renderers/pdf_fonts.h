@@ -69,8 +69,9 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   // The slot of a glyph's outline thickened for a synthetic bold (filled by the caller).
   TComPtr<ID2D1Geometry>& BoldSlot(uint16_t glyph) { return m_bold[glyph]; }
   size_t GetCount() const { return m_count; }
-  // About the memory the outlines take.
-  size_t GetBytes() const { return m_bytes + m_bold.size() * 512; }
+  // About the memory the outlines take (geometry objects, their figures and the slack of their
+  // arrays included).
+  size_t GetBytes() const { return 2 * m_bytes + m_bold.size() * 1024; }
   ID2D1Factory* GetFactory() const { return m_factory.Get(); }
 
  private:

@@ -538,9 +538,10 @@ TEST(FontProgram, ADroppedProgramIsHeldByNeitherFontNorEncodingAndGlyphsComeFrom
   font->SetFontFile(other.Get());
   EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), otherGlyph) << "ids of the program now held";
   font->SetFontFile(nullptr);
-  // Neither the font nor its encoding keeps the program: ours and the document's, which keeps
-  // the standard programs its fonts share, are the only references left.
-  EXPECT_EQ(first->AddRef(), 3);
+  // Neither the font nor its encoding keeps the program: ours and the document's two (the
+  // standard programs its fonts share, and the programs it keeps with their outlines for the
+  // next page) are the only references left.
+  EXPECT_EQ(first->AddRef(), 4);
   first->Release();
   EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
   EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), glyph) << "the program is asked for again";

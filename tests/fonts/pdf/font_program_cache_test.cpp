@@ -144,16 +144,19 @@ TEST(FontProgramCache, ManyDistinctProgramsStayWithinTheCapAndTheLeastRecentlyUs
   }
   CDom& dom = file.Open();
   CFontProgramCache* cache = dom.GetFontProgramCache();
-  // Room for three of them.
-  const size_t cap = 3 * (program.size() + 1024) + 100;
-  cache->SetMaxBytes(cap);
   ISmartPtr<IFontFile> last;
+  size_t cap = 0;
   for (uint32_t i = 0; i < kFonts; ++i) {
     CFont* font = file.Font(100 + i);
     ISmartPtr<IFontFile> drawn;
     font->GetFontFile(drawn, true, false);
     ASSERT_TRUE(drawn && drawn->IsValid()) << i;
     font->SetFontFile(nullptr);
+    if (i == 0) {
+      // Room for three of them.
+      cap = 3 * cache->GetStatistics().bytes + 100;
+      cache->SetMaxBytes(cap);
+    }
     const CFontProgramCache::Statistics statistics = cache->GetStatistics();
     EXPECT_LE(statistics.bytes, cap);
     EXPECT_LE(statistics.entries, 3u);
