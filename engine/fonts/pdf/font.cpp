@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/fonts/pdf/composite_encoding.h"
+#include "engine/fonts/pdf/font_program_cache.h"
 #include "engine/fonts/pdf/font_subset_source.h"
 #include "engine/fonts/pdf/glyph_metrics.h"
 #include "engine/fonts/pdf/simple_encoding.h"
@@ -114,6 +115,12 @@ int32_t DefaultCJKCodePage(int32_t ordering) {
 CStandardFontCache* StandardFontCacheOf(IDictionary* dictionary) {
   auto* dom = dynamic_cast<CDom*>(dictionary->GetDOM());
   return dom ? dom->GetStandardFontCache() : nullptr;
+}
+
+// The document's programs that outlast its pages; null as above.
+CFontProgramCache* ProgramCacheOf(IDictionary* dictionary) {
+  auto* dom = dynamic_cast<CDom*>(dictionary->GetDOM());
+  return dom ? dom->GetFontProgramCache() : nullptr;
 }
 
 bool IsSubsetTag(const uint8_t* p, size_t length) {
@@ -608,6 +615,8 @@ ISmartPtr<IStream> CFont::DecodeFontStream(IStreamObject* stream, uint64_t limit
   return ISmartPtr<IStream>(bounded.Get());
 }
 
+CFontProgramCache* CFont::GetProgramCache() { return ProgramCacheOf(GetDictionary()); }
+
 void CFont::KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source) {
   if (program && program->IsValid()) {
     m_program = std::move(program);
@@ -671,6 +680,24 @@ void CFont::LoadEmbeddedProgram(bool symbolic) {
   IStreamObject* file2 = descriptor->GetStream("FontFile2");
   IStreamObject* file3 = descriptor->GetStream("FontFile3");
   const AString subtype3 = file3 ? NameValue(file3->GetName("Subtype")) : AString();
+  // A page drawn earlier may have read this very program: its font gave it up when the page was
+  // compacted, the document kept it.
+  CFontProgramCache* cache = ProgramCacheOf(GetDictionary());
+  CFontProgramCache::Key key;
+  if (cache) {
+    key.streams[0] = file;
+    key.streams[1] = file2;
+    key.streams[2] = file3;
+    key.kind = m_kind;
+    key.symbolic = symbolic;
+    key.name = m_name;
+    if (ISmartPtr<IFontFile> kept = cache->Find(key)) {
+      m_writtenData = nullptr;
+      m_writtenStream = nullptr;
+      KeepIfValid(std::move(kept), SourceEmbedded);
+      if (m_program) return;
+    }
+  }
   // A stream that cannot be decoded (a bomb past the limit) is not decoded a second time.
   IStreamObject* undecodable = nullptr;
   ISmartPtr<IStream> written = std::move(m_writtenData);
@@ -732,6 +759,7 @@ void CFont::LoadEmbeddedProgram(bool symbolic) {
     }
   }
   KeepIfValid(std::move(program), SourceEmbedded);
+  if (cache && m_program && m_source == SourceEmbedded) cache->Keep(key, m_program.Get());
   if (!m_program) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
       LogLine(log) << "TQ: Embedded font program unreadable: " << m_name << "\n";
@@ -747,6 +775,15 @@ void CFont::LoadStandardFont() {
     if (!stream) return;
     stream->Rewind();
     program = OpenType1Font(stream.Get());
+  } else if (program && program->IsValid()) {
+    // Entered with the kept programs, so that renderers leave their outlines of it there too.
+    if (CFontProgramCache* programs = ProgramCacheOf(GetDictionary())) {
+      CFontProgramCache::Key key;
+      key.byName = true;
+      key.kind = -20;
+      key.name = m_name;
+      programs->Keep(key, program.Get(), true);
+    }
   }
   KeepIfValid(std::move(program), SourceStandard);
 }
@@ -755,7 +792,22 @@ void CFont::LoadSystemFont(bool symbolic) {
   WString family;
   uint32_t style = 0;
   int32_t found = AppFindFont(m_name, family, style) ? AppResolveFont(family, style) : 0;
+  // An installed font opened for an earlier page is found again: fonts whose pages were compacted
+  // ask for it anew.
+  CFontProgramCache* cache = ProgramCacheOf(GetDictionary());
   auto open = [&](int32_t source) {
+    CFontProgramCache::Key key;
+    key.byName = true;
+    key.kind = -source;
+    key.symbolic = symbolic;
+    key.name = family;
+    key.variant[0] = style;
+    if (cache) {
+      if (ISmartPtr<IFontFile> kept = cache->Find(key)) {
+        KeepIfValid(std::move(kept), SourceSystem);
+        return;
+      }
+    }
     ISmartPtr<IFontFile> program;
     try {
       if (source == 2) {
@@ -766,6 +818,7 @@ void CFont::LoadSystemFont(bool symbolic) {
     } catch (const CException&) {
       program = nullptr;
     }
+    if (cache && program && program->IsValid()) cache->Keep(key, program.Get());
     KeepIfValid(std::move(program), SourceSystem);
   };
   if (found != 0) open(found);
@@ -794,16 +847,35 @@ void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
   INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
   const bool serif = flags && (flags->GetUInt() & 2) != 0;
   const WString standIn = serif ? u"Serif" : u"Sans";
+  const double weight = (stemV > 0 ? stemV : 94) * (serif ? 2 : 5);
+  const WString name = u"mm" + m_name;
+  // Made for an earlier page with this weight and angle: found again. The program stays this
+  // font's own: a renderer keeps one set of outlines per program, and these follow the widths of
+  // the font drawing them.
+  CFontProgramCache::Key key;
+  key.byName = true;
+  key.kind = serif ? -10 : -11;
+  key.name = name;
+  key.owner = GetDictionary();
+  std::memcpy(&key.variant[0], &weight, sizeof weight);
+  std::memcpy(&key.variant[1], &italicAngle, sizeof italicAngle);
+  CFontProgramCache* programs = ProgramCacheOf(GetDictionary());
+  if (programs) {
+    if (ISmartPtr<IFontFile> kept = programs->Find(key)) {
+      KeepIfValid(std::move(kept), SourceMultipleMaster);
+      return;
+    }
+  }
   // Each weight and angle is a program of its own: only the package bytes are shared.
   ISmartPtr<IStream> stream;
   CStandardFontCache* cache = StandardFontCacheOf(GetDictionary());
   if (!cache || !cache->GetStream(standIn, stream)) stream = CStandardFontCache::OpenPackageFont(standIn);
   if (!stream) return;
   stream->Rewind();
-  const double weight = (stemV > 0 ? stemV : 94) * (serif ? 2 : 5);
-  const WString name = u"mm" + m_name;
-  KeepIfValid(ISmartPtr<IFontFile>::Adopt(new CType1Font(stream.Get(), name.c_str(), weight, italicAngle)),
-              SourceMultipleMaster);
+  ISmartPtr<IFontFile> program =
+      ISmartPtr<IFontFile>::Adopt(new CType1Font(stream.Get(), name.c_str(), weight, italicAngle));
+  if (programs && program->IsValid()) programs->Keep(key, program.Get());
+  KeepIfValid(std::move(program), SourceMultipleMaster);
 }
 
 void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool strict) {

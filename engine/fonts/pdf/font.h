@@ -19,6 +19,7 @@
 namespace TQ {
 namespace PDF {
 
+class CFontProgramCache;
 class IDictionary;
 class IName;
 class IStreamObject;
@@ -106,6 +107,10 @@ class CFont final : public CDocObjectT<IFontEx> {
   bool IsSubstituted() const { return m_substituted; }
   // Where the program held now came from (SourceNone before a request and without a program).
   ProgramSource GetProgramSource() const { return m_program ? m_source : SourceNone; }
+
+  // The document's cache of programs that outlast its pages; null for fonts of documents that keep
+  // none.
+  CFontProgramCache* GetProgramCache();
 
   // Drops the encoding and glyph metrics (and with `dropProgram` the program), so that they are
   // read again from the dictionary: run after the dictionary was rewritten.

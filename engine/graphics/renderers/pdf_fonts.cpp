@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/font_program_cache.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/errors.h"
@@ -156,21 +157,28 @@ void D2DGlyphCache::EndFigure() {
 
 void D2DGlyphCache::MoveTo(double x, double y) {
   if (!m_sink) return;
+  m_bytes += 48;
   EndFigure();
   m_sink->BeginFigure(Point(x, y), D2D1_FIGURE_BEGIN_FILLED);
   m_figureOpen = true;
 }
 
 void D2DGlyphCache::LineTo(double x, double y) {
-  if (m_figureOpen) m_sink->AddLine(Point(x, y));
+  if (!m_figureOpen) return;
+  m_bytes += 12;
+  m_sink->AddLine(Point(x, y));
 }
 
 void D2DGlyphCache::QuadTo(double cx, double cy, double x, double y) {
-  if (m_figureOpen) m_sink->AddQuadraticBezier({Point(cx, cy), Point(x, y)});
+  if (!m_figureOpen) return;
+  m_bytes += 24;
+  m_sink->AddQuadraticBezier({Point(cx, cy), Point(x, y)});
 }
 
 void D2DGlyphCache::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (m_figureOpen) m_sink->AddBezier({Point(x1, y1), Point(x2, y2), Point(x3, y3)});
+  if (!m_figureOpen) return;
+  m_bytes += 36;
+  m_sink->AddBezier({Point(x1, y1), Point(x2, y2), Point(x3, y3)});
 }
 
 void D2DGlyphCache::ClosePath() { EndFigure(); }
@@ -194,6 +202,7 @@ TComPtr<ID2D1PathGeometry>& D2DGlyphCache::Slot(uint16_t glyph) {
   if (!block->present[glyph & kBlockMask]) {
     block->present.set(glyph & kBlockMask);
     ++m_count;
+    m_bytes += 160;
   }
   return block->slots[glyph & kBlockMask];
 }
@@ -203,19 +212,44 @@ TComPtr<ID2D1PathGeometry>& D2DGlyphCache::Slot(uint16_t glyph) {
 
 CPDFFonts::CPDFFonts(int32_t fontMode) : m_fontMode(fontMode) {}
 
-CPDFFonts::~CPDFFonts() = default;
+CPDFFonts::~CPDFFonts() { ReturnGlyphCaches(); }
+
+void CPDFFonts::ReturnGlyphCaches() {
+  m_lastProgram = nullptr;
+  m_lastCache = nullptr;
+  for (auto& [program, entry] : m_glyphCaches) {
+    if (!entry.owner || !entry.cache || entry.cache->GetCount() == 0) continue;
+    const size_t bytes = entry.cache->GetBytes();
+    // Handed over with this renderer's reference, its only one: the cache counts on one thread.
+    entry.owner->KeepAttachment(
+        program, ISmartPtr<IRefObject>::Adopt(static_cast<IGlyphBuilder*>(entry.cache.Detach())), bytes);
+  }
+  m_glyphCaches.clear();
+}
 
 void CPDFFonts::SetFactory(ID2D1Factory* factory) {
   if (factory == m_factory.Get()) return;
-  // Geometries belong to their factory: a new one starts new caches.
-  m_glyphCaches.clear();
-  m_lastProgram = nullptr;
-  m_lastCache = nullptr;
+  // Geometries belong to their factory: a new one starts new caches (the next renderer on the
+  // old factory may still use those it gives back).
+  ReturnGlyphCaches();
   m_factory = factory;
 }
 
 int32_t CPDFFonts::ChooseFace(PDF::CFont* font, bool outlineWanted, IDWriteFontFace** face,
                               ISmartPtr<IFontFile>& program) {
+  const int32_t chosen = ChooseFaceOf(font, outlineWanted, face, program);
+  // The outlines of a multiple-master program follow the widths of the font drawing them, and
+  // fonts of other widths may share the program: those stay with this renderer.
+  if (chosen == 1 && program && !program->IsMultipleMaster()) {
+    GlyphCacheEntry& entry = m_glyphCaches[program.Get()];
+    if (!entry.program) entry.program = program;
+    if (!entry.owner && !entry.cache) entry.owner.Assign(font->GetProgramCache());
+  }
+  return chosen;
+}
+
+int32_t CPDFFonts::ChooseFaceOf(PDF::CFont* font, bool outlineWanted, IDWriteFontFace** face,
+                                ISmartPtr<IFontFile>& program) {
   if (face) *face = nullptr;
   program = nullptr;
   if (!font) return 1;
@@ -303,7 +337,18 @@ TComPtr<ID2D1PathGeometry>& CPDFFonts::GetGlyphGeometry(IFontFile* program, uint
     GlyphCacheEntry& entry = m_glyphCaches[program];
     if (!entry.cache || entry.cache->GetType() != D2DGlyphCache::kKind) {
       entry.program.Assign(program);
-      entry.cache = MakeRef<D2DGlyphCache>(m_factory.Get());
+      if (entry.owner) {
+        // The outlines an earlier renderer of the document built from this program.
+        if (IRefObject* left = entry.owner->TakeAttachment(program).Detach()) {
+          auto* cache = dynamic_cast<D2DGlyphCache*>(left);
+          if (cache && cache->GetFactory() == m_factory.Get()) {
+            entry.cache = ISmartPtr<D2DGlyphCache>::Adopt(cache);
+          } else {
+            left->Release();
+          }
+        }
+      }
+      if (!entry.cache) entry.cache = MakeRef<D2DGlyphCache>(m_factory.Get());
     }
     m_lastProgram = program;
     m_lastCache = entry.cache.Get();

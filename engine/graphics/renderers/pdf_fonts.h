@@ -26,6 +26,7 @@ class ICustomFontCollection;
 
 namespace PDF {
 class CFont;
+class CFontProgramCache;
 class IDictionary;
 class IDOMService;
 class IStreamObject;
@@ -68,6 +69,10 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   // The slot of a glyph's outline thickened for a synthetic bold (filled by the caller).
   TComPtr<ID2D1Geometry>& BoldSlot(uint16_t glyph) { return m_bold[glyph]; }
   size_t GetCount() const { return m_count; }
+  // About the memory the outlines take (geometry objects, their figures and the slack of their
+  // arrays included).
+  size_t GetBytes() const { return 2 * m_bytes + m_bold.size() * 1024; }
+  ID2D1Factory* GetFactory() const { return m_factory.Get(); }
 
  private:
   ~D2DGlyphCache() override;
@@ -93,6 +98,7 @@ class D2DGlyphCache final : public CRefCounter<IGlyphBuilder> {
   };
   std::array<std::unique_ptr<Block>, kBlocks> m_blocks;
   size_t m_count = 0;
+  size_t m_bytes = 0;
   tq_map<uint16_t, TComPtr<ID2D1Geometry>> m_bold;
 };
 
@@ -192,6 +198,11 @@ class CPDFFonts {
     bool programGlyphs = false;
     CFaceGlyphs glyphs;
   };
+  int32_t ChooseFaceOf(PDF::CFont* font, bool outlineWanted, IDWriteFontFace** face,
+                       ISmartPtr<IFontFile>& program);
+  // Hands the glyph caches of the document's programs back to their documents, for the next
+  // renderer, and forgets them all.
+  void ReturnGlyphCaches();
   // The name of a font object in the collection: the whole address of its dictionary.
   static std::string FontKey(PDF::CFont* font);
   // The document the font belongs to; the renderer's document for a font without one.
@@ -214,6 +225,9 @@ class CPDFFonts {
   struct GlyphCacheEntry {
     ISmartPtr<IFontFile> program;
     ISmartPtr<D2DGlyphCache> cache;
+    // The document cache of a program that a font of that document gave: the outlines are taken
+    // from there on first use and given back when the renderer ends.
+    ISmartPtr<PDF::CFontProgramCache> owner;
   };
   tq_map<IFontFile*, GlyphCacheEntry> m_glyphCaches;
   // The entry of the program asked for last: a run's glyphs come from one program.

@@ -507,7 +507,10 @@ TEST(FontProgram, SetFontFileReplacesAndDropsTheCachedProgram) {
   font->SetFontFile(nullptr);
   font->GetFontFile(now, false, false);
   ASSERT_TRUE(now);
-  EXPECT_NE(now, first);
+  // Read from the document again: the program the document kept from the first reading of its
+  // unchanged stream.
+  EXPECT_NE(now, other);
+  EXPECT_EQ(now, first);
   EXPECT_EQ(now->GetFormat(), FontFormatTrueType);
 }
 
@@ -535,9 +538,10 @@ TEST(FontProgram, ADroppedProgramIsHeldByNeitherFontNorEncodingAndGlyphsComeFrom
   font->SetFontFile(other.Get());
   EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), otherGlyph) << "ids of the program now held";
   font->SetFontFile(nullptr);
-  // Neither the font nor its encoding keeps the program: ours and the document's, which keeps
-  // the standard programs its fonts share, are the only references left.
-  EXPECT_EQ(first->AddRef(), 3);
+  // Neither the font nor its encoding keeps the program: ours and the document's two (the
+  // standard programs its fonts share, and the programs it keeps with their outlines for the
+  // next page) are the only references left.
+  EXPECT_EQ(first->AddRef(), 4);
   first->Release();
   EXPECT_EQ(font->GetProgramSource(), CFont::SourceNone);
   EXPECT_EQ(font->GetEncoding()->GetGlyph('g'), glyph) << "the program is asked for again";

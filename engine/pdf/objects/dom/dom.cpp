@@ -67,6 +67,8 @@ CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink), m_instanceSeri
 CDom::~CDom() {
   // The undo records point at objects that die with the storage.
   if (m_undo) m_undo->DropRecords();
+  // Renderers that still hold the cache find it empty.
+  m_fontPrograms->Clear();
   ReleaseDocProps(m_trailer, false);
   DropReader();
   if (m_lock) m_lock->Destroy();

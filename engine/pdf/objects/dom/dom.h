@@ -9,6 +9,7 @@
 
 #include "engine/fonts/cmaps/cmap.h"
 #include "engine/fonts/cmaps/umap.h"
+#include "engine/fonts/pdf/font_program_cache.h"
 #include "engine/fonts/pdf/standard_font_cache.h"
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/memory/allocator.h"
@@ -113,6 +114,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void LoadUMap(IObject* object, ISmartPtr<IUMap>& map) override;
   // The standard font programs that the document's fonts share.
   CStandardFontCache* GetStandardFontCache() { return &m_standardFonts; }
+  // The parsed programs (and their outlines) that outlast the pages drawing them.
+  CFontProgramCache* GetFontProgramCache() { return m_fontPrograms.Get(); }
   // Fonts the document makes (dom_font_creation.cpp).
   CFont* CreateCIDFont(IFontFile* program, bool composite, int32_t value, const char16_t* baseFont,
                        bool embed, bool glyphIndexed, bool useRecords) override;
@@ -290,6 +293,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   MapCache<ICMap> m_cmaps;
   MapCache<IUMap> m_umaps;
   CStandardFontCache m_standardFonts;
+  ISmartPtr<CFontProgramCache> m_fontPrograms = MakeRef<CFontProgramCache>();
   // The fonts the document made, found again by what they were made from.
   struct FontRecord {
     ISmartPtr<IFontFile> program;
