@@ -37,8 +37,11 @@ namespace {
 constexpr double kScaleSteps = 1024;
 constexpr int32_t kPhasesX = 8;
 constexpr int32_t kPhasesY = 4;
-// Past this many bytes of masks and outlines the store starts again, before the next run.
-constexpr size_t kMaxBytes = size_t{32} << 20;
+// Past this many bytes of masks and outlines the store starts again, before the next run: a
+// long document's glyphs at all their phases would hold memory far beyond what one page draws.
+constexpr size_t kMaxBytes = size_t{8} << 20;
+// What the image library holds for each mask besides its rows (its surface and image records).
+constexpr size_t kSurfaceBytes = 700;
 // A target forgets the geometries it has seen past this many (they are held while known).
 constexpr size_t kMaxKnown = size_t{1} << 16;
 // A run whose box is much larger than its glyphs (a few glyphs far apart) is composited glyph by
@@ -291,7 +294,8 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
   // only after the store starts over.
   entry.drawable = drawable;
   m_bytes += sizeof(Entry) + 32 +
-             (mask.surface ? size_t(cairo_image_surface_get_stride(mask.surface)) * size_t(mask.height) : 0);
+             (mask.surface ? kSurfaceBytes + size_t(cairo_image_surface_get_stride(mask.surface)) * size_t(mask.height)
+                           : 0);
   known = &m_entries.emplace_back(entry);
   return drawable ? &known->mask : nullptr;
 }
