@@ -232,6 +232,10 @@ IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
 
 namespace {
 
+bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
 bool HasInverse(const tq_matrix& matrix) {
   tq_matrix inverse;
   return IsFinite(matrix) && matrix.GetInverse(inverse) && IsFinite(inverse);
@@ -241,7 +245,9 @@ bool HasInverse(const tq_matrix& matrix) {
 // `cm`) still holds what is drawn right where it begins: that is the identity, or the singular
 // matrix would be taken once by the group and once more by its objects at every write.
 tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
-  if (HasInverse(base)) return matrix.Multiplied(SafeInverse(base));
+  // The space itself is the identity in it, however near to singular it is: through the inverse
+  // of such a space the rounding of its digits would come back as a matrix of its own.
+  if (HasInverse(base)) return SameMatrix(matrix, base) ? tq_matrix() : matrix.Multiplied(SafeInverse(base));
   return SameWrittenMatrix(matrix, base) ? tq_matrix() : matrix;
 }
 
@@ -250,7 +256,7 @@ tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
 tq_matrix CConverter::InGroupSpace(const tq_matrix& ctm, const CRichState& group,
                                    const CRichPDFState& graphics) const {
   const tq_matrix& base = group.matrix;
-  if (HasInverse(base)) return ctm.Multiplied(SafeInverse(base));
+  if (HasInverse(base)) return RelativeTo(ctm, base);
   // The writer writes what is drawn in a singular space as the `cm` operators after the space
   // began: dividing the CTM by the space would give the singular matrix once more at each write.
   if (const tq_matrix* space = graphics.SingularSpace(group.id)) return *space;
