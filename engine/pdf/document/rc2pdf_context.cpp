@@ -19,6 +19,7 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"
@@ -71,12 +72,15 @@ tq_matrix WrittenCm(const tq_matrix& relative) {
 // group's space, placed again and taken through the inverse of the matrix in force.
 tq_matrix RewrittenCm(const tq_matrix& written, const tq_matrix& ctm, const tq_matrix& inverse,
                       const tq_matrix& top) {
+  // In an imprecise space a reader takes the `cm` operators since the group began, which are
+  // these digits where nothing else is in force.
+  if (ImpreciseSpace(top)) return written;
   const tq_matrix found = ExactIdentity(written) ? ctm : written.Multiplied(ctm);
   tq_matrix topInverse;
   if (!Finite(found) || !Finite(top) || !top.GetInverse(topInverse) || !Finite(topInverse)) return written;
   // What is drawn right where the group began is at the identity in its space.
   const tq_matrix inGroup = SameMatrix(found, top) ? tq_matrix() : found.Multiplied(topInverse);
-  const tq_matrix again = inGroup.Multiplied(top).Multiplied(inverse);
+  const tq_matrix again = SameMatrix(ctm, top) ? inGroup : inGroup.Multiplied(top).Multiplied(inverse);
   return Finite(again) ? WrittenCm(again) : written;
 }
 
@@ -93,17 +97,6 @@ bool CarriesInverse(const tq_matrix& written) {
   return std::fabs(back.a - 1) <= kFaithfulTolerance && std::fabs(back.b) <= kFaithfulTolerance &&
          std::fabs(back.c) <= kFaithfulTolerance && std::fabs(back.d - 1) <= kFaithfulTolerance &&
          std::fabs(back.e) <= shift && std::fabs(back.f) <= shift;
-}
-
-// Equal up to the digits a written number keeps.
-bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b) {
-  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
-  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
-  for (int i = 0; i < 6; ++i) {
-    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
-      return false;
-  }
-  return true;
 }
 
 // The parameters of an object's graphics state, kept for the run: the drawing interface knows a
@@ -170,6 +163,17 @@ bool WritesNothing(Content::IPDFExtState* state) {
 }
 
 }  // namespace
+
+bool RC2PDFEnormousMatrix(const tq_matrix& m) {
+  // A coefficient beyond 2^33 has no fraction left in a float, and in a product with another
+  // matrix it leaves the double too few digits for the smaller coefficients beside it.
+  constexpr double kEnormousCoefficient = 8589934592.0;
+  const double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  for (double value : v) {
+    if (!(std::fabs(value) <= kEnormousCoefficient)) return true;
+  }
+  return false;
+}
 
 double RC2PDFSingleCellStep(double size) {
   const double extent = std::isfinite(size) ? std::fabs(size) : 0;
@@ -375,7 +379,11 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   tq_matrix relative = absolute;
   const tq_matrix ctm = graphics->GetCTM();
   const bool invertible = ctm.GetInverse(inverse);
-  if (invertible) {
+  if (invertible && SameMatrix(ctm, top)) {
+    // Where the group's space is in force the object's own matrix is the `cm`: through the
+    // inverse of the space it would take up the space's rounding.
+    relative = matrix;
+  } else if (invertible) {
     relative = absolute.Multiplied(inverse);
   } else if (!context.matrixStack.empty() && SameWrittenMatrix(ctm, top)) {
     // In a group's singular space the object's own matrix is written, as the `cm` after the space
@@ -406,8 +414,10 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   // write finds again.
   // So is an object whose space is adjusted (a raster's pixel grid): the next object is placed
   // against the matrix before it, not through the inverse of the adjustment.
-  const bool degenerate = !Finite(found) || !found.IsInvertible() || (concat && !CarriesInverse(written)) ||
-                          (adjusted && !NearIdentity(adjustment));
+  const bool degenerate =
+      !Finite(found) || !found.IsInvertible() ||
+      (concat && (!CarriesInverse(written) || RC2PDFEnormousMatrix(written) || context.keepMatrixSaved)) ||
+      (adjusted && !NearIdentity(adjustment));
   bool saved = false;
   if (state || opacity < 1.0 || degenerate) {
     graphics->SaveState();

@@ -871,8 +871,20 @@ bool WriteTextClip(RC2PDFContext& context, IRichObject* mask, bool saved) {
   return true;
 }
 
+bool EnormousMatrix(IRichObject* object) {
+  tq_matrix m;
+  object->GetMatrix(m);
+  return RC2PDFEnormousMatrix(m);
+}
+
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity) {
   if (!collection) return;
+  // Objects before the last one of an enormous matrix keep their matrices in saved states.
+  uint32_t lastEnormous = 0;
+  for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
+    IRichObject* object = collection->GetAt(i);
+    if (object && EnormousMatrix(object)) lastEnormous = i;
+  }
   // A text that clips the object after it holds its clip in a saved state of the pair.
   uint32_t restoreAfter = UINT32_MAX;
   IObject* pairMask = nullptr;
@@ -915,7 +927,9 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     IObject* outerMask = context.softMask;
     const tq_matrix outerMaskMatrix = context.softMaskMatrix;
     Content::IPDFExtState* outerState = context.extStateInForce;
+    context.keepMatrixSaved = i < lastEnormous;
     const bool saved = RC2PDFWriteObjectBody(context, object);
+    context.keepMatrixSaved = false;
     // A state saved inside the object's marked sequence ends before the sequence does, so that
     // the two nest.
     const bool restoreInsideMark = saved && context.savedInsideMark;

@@ -153,6 +153,18 @@ bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b) {
   return true;
 }
 
+bool ImpreciseSpace(const tq_matrix& m) {
+  if (!RichConversion::IsFinite(m) || !m.IsInvertible()) return true;
+  // Beyond these a float holds too few digits of the shift, or the ratio of the largest stretch
+  // to the smallest (bounded above by the sum of squares over the determinant) magnifies the
+  // rounding of the written digits beyond what they keep.
+  constexpr double kFarShift = 1e6;
+  constexpr double kConditionLimit = 1e6;
+  if (std::max(std::fabs(m.e), std::fabs(m.f)) > kFarShift) return true;
+  const double size = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+  return !(size / std::fabs(m.a * m.d - m.b * m.c) <= kConditionLimit);
+}
+
 namespace RichConversion {
 
 void LogLine6(const char* text) {
@@ -256,9 +268,9 @@ tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
 tq_matrix CConverter::InGroupSpace(const tq_matrix& ctm, const CRichState& group,
                                    const CRichPDFState& graphics) const {
   const tq_matrix& base = group.matrix;
-  if (HasInverse(base)) return RelativeTo(ctm, base);
   // The writer writes what is drawn in a singular space as the `cm` operators after the space
-  // began: dividing the CTM by the space would give the singular matrix once more at each write.
+  // began: dividing the CTM by the space would give the singular matrix once more at each write,
+  // and dividing it by an imprecise one would give back other digits.
   if (const tq_matrix* space = graphics.SingularSpace(group.id)) return *space;
   return RelativeTo(ctm, base);
 }
@@ -291,7 +303,7 @@ namespace {
 // The matrix of the group state in its parent's space, as it began.
 tq_matrix InParentSpace(const CRichState& state) {
   const CRichState& parent = *state.parent;
-  if (state.hasSpaceInParent && !HasInverse(parent.matrix)) return state.spaceInParent;
+  if (state.hasSpaceInParent) return state.spaceInParent;
   return RelativeTo(state.matrix, parent.matrix);
 }
 
@@ -334,7 +346,7 @@ CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
     state->spaceInParent = *space;
     state->hasSpaceInParent = true;
   }
-  if (!HasInverse(state->matrix)) {
+  if (ImpreciseSpace(state->matrix)) {
     auto& spaces = graphics.singularSpaces;
     if (spaces.size() >= CRichPDFState::kMaxSingularSpaces) spaces.erase(spaces.begin());
     spaces.emplace_back(state->id, tq_matrix());

@@ -329,11 +329,15 @@ TEST(PageRichContentTest, RoundedNumbersReadBackAsWrittenAcrossSaves) {
       {"an object after a far shift",
        "40 400 15 140 3888888938496 31111111507968 cm 0 0 1 1 re f q 60 0 0 1 3278.3 -13107.2 cm 0 0 1 1 re "
        "f Q"},
-      // Coefficients far apart in size lost the small ones in the product with the matrix in
-      // force: the `cm` written is the one that product gives back.
-      {"coefficients far apart in size after a matrix left in force",
-       "0 40 10 10 0 0 cm 0 0 1 1 re f q 9088 466666682249641984 14528 777777757936418816 5488 "
+      // Coefficients far apart in size lost the small ones in the product with the matrix the
+      // square before left in force.
+      {"enormous coefficients after a matrix left in force",
+       "0 40 10 18 0 0 cm 0 0 1 1 re f q 9216 466666682249641984 14528 777777757936418816 5632 "
        "466666682249641984 cm 0 0 1 1 re f Q"},
+      // What is drawn in a group begun far beyond any page was placed through the inverse of the
+      // group's space, and its clip moved with the rounding of that inverse.
+      {"a clipped square in a space shifted far beyond any page",
+       "q 0 20 .5 5 -77777780867072 -777777775116288 cm 0 0 9 9 re W n 2 0 0 2 0 0 cm 0 0 1 1 re f Q"},
       // The transform data spelt the double, the `cm` the float it is written as.
       {"a group near the limit of a float",
        "q 300000000000000000000000000000000000000 0 0 1 0 0 cm 2 0 0 1 0 0 cm 0 0 1 1 re W n 0 0 9 9 re f "
