@@ -193,6 +193,9 @@ bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
     const tq_rect written = WrittenRect(candidate);
     if (written.width == 0 || written.height == 0) return false;
     const tq_rect back = ReadBackRect(candidate);
+    // Read back, a rectangle too thin to tell from a line is no rectangle.
+    if (SameCoordinate(back.x, back.x + back.width) || SameCoordinate(back.y, back.y + back.height))
+      return false;
     if (SameRect(WrittenRect(back), written)) {
       rect = candidate;
       return true;
@@ -871,10 +874,11 @@ bool WriteTextClip(RC2PDFContext& context, IRichObject* mask, bool saved) {
   return true;
 }
 
+// In the digits it is written with: a coefficient beyond the range of a float is written as 0.
 bool EnormousMatrix(IRichObject* object) {
   tq_matrix m;
   object->GetMatrix(m);
-  return RC2PDFEnormousMatrix(m);
+  return RC2PDFEnormousMatrix(Content::WrittenMatrix(m));
 }
 
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity) {
@@ -883,7 +887,10 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
   uint32_t lastEnormous = 0;
   for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
     IRichObject* object = collection->GetAt(i);
-    if (object && EnormousMatrix(object)) lastEnormous = i;
+    if (!object || WritesNothing(object)) continue;
+    IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
+    if (ex && (ex->GetInternalFlags() & kRemovedFlag)) continue;
+    if (EnormousMatrix(object)) lastEnormous = i;
   }
   // A text that clips the object after it holds its clip in a saved state of the pair.
   uint32_t restoreAfter = UINT32_MAX;

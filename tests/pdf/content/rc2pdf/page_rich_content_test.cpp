@@ -349,6 +349,8 @@ TEST(PageRichContentTest, RoundedNumbersReadBackAsWrittenAcrossSaves) {
       // A figure keeps float corners: the height written first did not reach the corner read back.
       {"a rectangle whose corner its written height misses",
        "0 -6.6666665 m 1.6666666 -6.6666665 l 1.6666666 20 l 0 20 l h f"},
+      // The height written first read back too thin to tell from a line.
+      {"a rectangle a millionth high", "0 -.25 m 5 -.25 l 5 -.2499989 l 0 -.2499989 l h f"},
       // A rectangle turning clockwise, written as `re` of a negative height, read back as one
       // turning the other way from another corner: a stroke's dashes started elsewhere, and a
       // hole cut by the winding rule was filled.
