@@ -16,8 +16,10 @@
 #include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"
@@ -34,6 +36,10 @@ namespace {
 constexpr uint32_t kPathFillNonZero = 0x01000000;
 // Coefficients this close to the identity's write no cm: what is left is rounding.
 constexpr double kIdentityTolerance = 1e-9;
+// How far from the identity a `cm` left in force and its inverse, both as written, may come: ten
+// times less than the matrices a reader takes for one another differ by.
+constexpr double kFaithfulTolerance = 1e-5;
+constexpr double kLargestShift = 1e3;
 
 bool IsWrittenEntry(std::string_view key);
 
@@ -48,15 +54,49 @@ bool Finite(const tq_matrix& m) {
          std::isfinite(m.e) && std::isfinite(m.f);
 }
 
-// Equal up to the digits a written number keeps.
-bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b) {
-  const double x[6] = {a.a, a.b, a.c, a.d, a.e, a.f};
-  const double y[6] = {b.a, b.b, b.c, b.d, b.e, b.f};
-  for (int i = 0; i < 6; ++i) {
-    if (!(std::fabs(x[i] - y[i]) <= 1e-4 * std::max(1.0, std::max(std::fabs(x[i]), std::fabs(y[i])))))
-      return false;
-  }
-  return true;
+bool ExactIdentity(const tq_matrix& m) {
+  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
+}
+
+bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+// The `cm` written for `relative`, in the digits a reader finds; the identity for none.
+tq_matrix WrittenCm(const tq_matrix& relative) {
+  return NearIdentity(relative) ? tq_matrix() : Content::WrittenMatrix(relative);
+}
+
+// The `cm` that a second write gives for what a reader makes of `written` after `ctm` (whose
+// inverse is `inverse`) in the space of the group begun at `top`: the matrix found, taken into the
+// group's space, placed again and taken through the inverse of the matrix in force.
+tq_matrix RewrittenCm(const tq_matrix& written, const tq_matrix& ctm, const tq_matrix& inverse,
+                      const tq_matrix& top) {
+  // In an imprecise space a reader takes the `cm` operators since the group began, which are
+  // these digits where nothing else is in force.
+  if (ImpreciseSpace(top)) return written;
+  const tq_matrix found = ExactIdentity(written) ? ctm : written.Multiplied(ctm);
+  tq_matrix topInverse;
+  if (!Finite(found) || !Finite(top) || !top.GetInverse(topInverse) || !Finite(topInverse)) return written;
+  // What is drawn right where the group began is at the identity in its space.
+  const tq_matrix inGroup = SameMatrix(found, top) ? tq_matrix() : found.Multiplied(topInverse);
+  const tq_matrix again = SameMatrix(ctm, top) ? inGroup : inGroup.Multiplied(top).Multiplied(inverse);
+  return Finite(again) ? WrittenCm(again) : written;
+}
+
+// Whether the digits of a `cm` left in force carry its inverse: what is placed after it is placed
+// through that inverse, written in the same digits, and would read back off by what they lose.
+bool CarriesInverse(const tq_matrix& written) {
+  tq_matrix inverse;
+  if (!written.GetInverse(inverse) || !Finite(inverse)) return false;
+  const tq_matrix back = Content::WrittenMatrix(inverse).Multiplied(written);
+  // A shift is carried to the digits of its size, up to the size of a page: beyond it a float
+  // keeps too few digits of the shift for what is placed after it.
+  const double size = std::max(std::fabs(written.e), std::fabs(written.f));
+  const double shift = kFaithfulTolerance * std::clamp(size, 1.0, kLargestShift);
+  return std::fabs(back.a - 1) <= kFaithfulTolerance && std::fabs(back.b) <= kFaithfulTolerance &&
+         std::fabs(back.c) <= kFaithfulTolerance && std::fabs(back.d - 1) <= kFaithfulTolerance &&
+         std::fabs(back.e) <= shift && std::fabs(back.f) <= shift;
 }
 
 // The parameters of an object's graphics state, kept for the run: the drawing interface knows a
@@ -123,6 +163,17 @@ bool WritesNothing(Content::IPDFExtState* state) {
 }
 
 }  // namespace
+
+bool RC2PDFEnormousMatrix(const tq_matrix& m) {
+  // A coefficient beyond 2^33 has no fraction left in a float, and in a product with another
+  // matrix it leaves the double too few digits for the smaller coefficients beside it.
+  constexpr double kEnormousCoefficient = 8589934592.0;
+  const double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  for (double value : v) {
+    if (!(std::fabs(value) <= kEnormousCoefficient)) return true;
+  }
+  return false;
+}
 
 double RC2PDFSingleCellStep(double size) {
   const double extent = std::isfinite(size) ? std::fabs(size) : 0;
@@ -327,26 +378,52 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   tq_matrix inverse;
   tq_matrix relative = absolute;
   const tq_matrix ctm = graphics->GetCTM();
-  if (ctm.GetInverse(inverse)) {
+  const bool invertible = ctm.GetInverse(inverse);
+  if (invertible && SameMatrix(ctm, top)) {
+    // Where the group's space is in force the object's own matrix is the `cm`: through the
+    // inverse of the space it would take up the space's rounding.
+    relative = matrix;
+  } else if (invertible) {
     relative = absolute.Multiplied(inverse);
   } else if (!context.matrixStack.empty() && SameWrittenMatrix(ctm, top)) {
     // In a group's singular space the object's own matrix is written, as the `cm` after the space
     // began; the absolute matrix would be taken into that space once more.
     relative = matrix;
   }
+  if (!Finite(relative)) relative = tq_matrix(0, 0, 0, 0, 0, 0);
+  // What a reader finds: the `cm` in its written digits after the matrix in force. A `cm` whose
+  // digits are the identity's is none.
+  tq_matrix written = WrittenCm(relative);
+  // The `cm` is the one that a second write gives again: read back, the object's matrix is a
+  // product of these digits, and taken through the inverse of the matrix in force once more it
+  // can miss them where its coefficients are far apart in size.
+  if (invertible) {
+    for (int i = 0; i < 4; ++i) {
+      const tq_matrix again = RewrittenCm(written, ctm, inverse, top);
+      if (SameMatrix(again, written)) break;
+      written = again;
+    }
+  }
+  const bool concat = !ExactIdentity(written);
+  const tq_matrix found = concat ? written.Multiplied(ctm) : ctm;
   // A singular or broken transform is kept inside a saved state, so that the objects after it
-  // are still placed against an invertible matrix.
+  // are still placed against an invertible matrix; so is a `cm` whose inverse its digits do not
+  // carry (nearly singular, far out, or of coefficients too small for the decimals written), so
+  // that the next object is not placed through the rounding of that inverse and the rounding does
+  // not pass from one object to the next. Both are judged on what a reader finds, which a second
+  // write finds again.
   // So is an object whose space is adjusted (a raster's pixel grid): the next object is placed
   // against the matrix before it, not through the inverse of the adjustment.
   const bool degenerate =
-      !Finite(relative) || !absolute.IsInvertible() || (adjusted && !NearIdentity(adjustment));
+      !Finite(found) || !found.IsInvertible() ||
+      (concat && (!CarriesInverse(written) || RC2PDFEnormousMatrix(written) || context.keepMatrixSaved)) ||
+      (adjusted && !NearIdentity(adjustment));
   bool saved = false;
   if (state || opacity < 1.0 || degenerate) {
     graphics->SaveState();
     saved = true;
   }
-  if (!Finite(relative)) relative = tq_matrix(0, 0, 0, 0, 0, 0);
-  if (!NearIdentity(relative)) graphics->Concat(relative);
+  if (concat) graphics->Concat(written);
 
   RC2PDFWriteMarkedContentBegin(context, object);
   const bool savedBeforeMark = saved;

@@ -68,6 +68,10 @@ struct RC2PDFContext {
   // Set by RC2PDFWriteObjectBody: the state it saved was saved inside the object's marked
   // sequence (for its clip or mask), so it is restored before the sequence ends.
   bool savedInsideMark = false;
+  // Set by the writer of a collection before an object that a matrix of enormous coefficients
+  // follows: the object keeps its matrix inside a saved state, so that the later one is placed
+  // against the group's own space, not through the product of what was left in force.
+  bool keepMatrixSaved = false;
   // The fonts made for typed text, made when the first such run is written.
   std::shared_ptr<RC2PDFTextFonts> textFonts;
 };
@@ -137,6 +141,10 @@ IStreamObject* RC2PDFWritePatternBrush(RC2PDFContext& context, ::TQ::Content::II
 
 // The step of a cell meant to be shown once: far beyond its box, so that no viewer repeats it.
 double RC2PDFSingleCellStep(double size);
+
+// A matrix of coefficients so large that a product with another keeps none of the digits a float
+// holds of its smaller ones: its `cm` is never left in force, nor one before it.
+bool RC2PDFEnormousMatrix(const tq_matrix& matrix);
 
 }  // namespace PDF
 }  // namespace TQ

@@ -245,7 +245,7 @@ TEST(RichConversion, PathsPaintingAndClipsMakeVectorsAndClipGroups) {
        "V path(10 10 10 10) stroke(solid 0 0 0) pen(w1 cap0 join0 ml10)"},
       {"b closes, fills and strokes", "0 0 m 10 0 l 10 10 l b", "",
        "V path(0 0 10 10) fill(solid 0 0 0) stroke(solid 0 0 0) pen(w1 cap0 join0 ml10)"},
-      {"a negative rectangle is normalised", "50 50 -20 -30 re f*", "",
+      {"a rectangle of negative extents covers its box", "50 50 -20 -30 re f*", "",
        "V path(30 20 20 30 eo) fill(solid 0 0 0)"},
       {"a line before any move does nothing", "10 10 l 20 20 l S", "", ""},
       {"caps, joins, miter limit and a fractional dash phase", "2 J 1 j 4 M [3 1.5] 0.75 d 0 0 m 10 0 l S",

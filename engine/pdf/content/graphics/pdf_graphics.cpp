@@ -346,6 +346,22 @@ void CPDFGraphics::Clip(const tq_rect& rect) {
 
 // ---- state stack ----
 
+namespace {
+
+// The matrix in force after a `cm` of `matrix` as a reader of the written content finds it: the
+// product of the written digits, so that what is placed next is placed against what is read, and
+// rounding does not compound from one object to the next. A product that overflows draws nothing.
+tq_matrix WrittenProduct(const tq_matrix& matrix, const tq_matrix& ctm) {
+  const tq_matrix product = WrittenMatrix(matrix).Multiplied(ctm);
+  const double v[6] = {product.a, product.b, product.c, product.d, product.e, product.f};
+  for (double value : v) {
+    if (!std::isfinite(value)) return tq_matrix(0, 0, 0, 0, 0, 0);
+  }
+  return product;
+}
+
+}  // namespace
+
 void CPDFGraphics::SaveState() {
   EndText();
   auto copy = MakeRef<CPDFGraphicsState>(State());
@@ -365,14 +381,14 @@ void CPDFGraphics::PushMatrix(const tq_matrix& matrix) {
   EndText();
   SaveState();
   m_content->AddOp_cm(matrix);
-  State().ctm = matrix.Multiplied(State().ctm);
+  State().ctm = WrittenProduct(matrix, State().ctm);
 }
 
 void CPDFGraphics::Concat(const tq_matrix& matrix) {
   EndText();
   if (matrix.IsIdentity()) return;
   m_content->AddOp_cm(matrix);
-  State().ctm = matrix.Multiplied(State().ctm);
+  State().ctm = WrittenProduct(matrix, State().ctm);
 }
 
 // ---- line style ----

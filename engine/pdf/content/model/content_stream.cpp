@@ -1,6 +1,8 @@
 #include "engine/pdf/content/model/content_stream.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/text/number_text.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/model/content_reader.h"
 #include "engine/pdf/filters/filter.h"
@@ -42,6 +45,29 @@ void AppendBytes(IStream* out, const void* bytes, uint64_t length) {
 }
 
 }  // namespace
+
+double WrittenOperand(double value) {
+  const float kept = static_cast<float>(value);
+  if (!std::isfinite(kept)) return 0;
+  // The operator writer spells the float in the engine's number form; the reader takes the
+  // nearest float to those digits.
+  char text[kNumberTextSize];
+  const size_t length = FormatNumber(static_cast<double>(kept), text);
+  const char* first = text[0] == '-' ? text + 1 : text;
+  const char* last = text + length;
+  // Digits without one before the point (".5") are read with a leading zero.
+  char digits[kNumberTextSize + 1] = {'0'};
+  char* end = std::copy(first, last, digits + 1);
+  float back = 0;
+  if (std::from_chars(digits, end, back, std::chars_format::fixed).ec != std::errc()) return 0;
+  if (back == 0) return 0;
+  return kept < 0 ? -static_cast<double>(back) : static_cast<double>(back);
+}
+
+tq_matrix WrittenMatrix(const tq_matrix& matrix) {
+  return tq_matrix(WrittenOperand(matrix.a), WrittenOperand(matrix.b), WrittenOperand(matrix.c),
+                   WrittenOperand(matrix.d), WrittenOperand(matrix.e), WrittenOperand(matrix.f));
+}
 
 void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream) {
   cursor.state = 1;

@@ -57,6 +57,13 @@ void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream);
 // runs on from one piece into the next). Null for any other object; rewound to the start.
 ISmartPtr<IStream> OpenContentsData(IObject* contents);
 
+// What a number given to an operator reads back as once written: the float the operator keeps,
+// in the digits the writer spells it with, read as a float again (0 for what a float cannot hold).
+double WrittenOperand(double value);
+
+// The matrix a `cm` of `matrix` reads back as once written.
+tq_matrix WrittenMatrix(const tq_matrix& matrix);
+
 class CContentStream : public CContentFactory, public IContentStream {
  public:
   // Over `arena` when given, else over a new arena of `units` clusters (pages 4, other content 2).

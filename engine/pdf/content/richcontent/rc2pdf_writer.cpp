@@ -19,6 +19,7 @@
 #include "engine/content/shared_bitmap.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/text/number_text.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/colour/gradient_stops.h"
@@ -101,6 +102,11 @@ std::string Number(double value) {
   return text;
 }
 
+std::string WrittenNumberText(double value) {
+  char text[kNumberTextSize];
+  return std::string(text, FormatNumber(Content::WrittenOperand(value), text));
+}
+
 IDictionary* DictionaryOf(IRefObject* object) {
   auto* docObject = dynamic_cast<IDocObject*>(object);
   return docObject ? docObject->GetDictionary() : nullptr;
@@ -138,8 +144,30 @@ bool SameCoordinate(double a, double b) {
   return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
 }
 
+// The operands of `re` for `rect` as a reader finds them.
+tq_rect WrittenRect(const tq_rect& rect) {
+  return tq_rect(Content::WrittenOperand(rect.x), Content::WrittenOperand(rect.y),
+                 Content::WrittenOperand(rect.width), Content::WrittenOperand(rect.height));
+}
+
+bool SameRect(const tq_rect& a, const tq_rect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The rectangle found in the figure a reader makes of `re` for `rect`, the corners kept in the
+// figure's floats.
+tq_rect ReadBackRect(const tq_rect& rect) {
+  const tq_rect read = WrittenRect(rect);
+  const double x0 = static_cast<float>(read.x), y0 = static_cast<float>(read.y);
+  const double x1 = static_cast<float>(read.x + read.width), y1 = static_cast<float>(read.y + read.height);
+  return tq_rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 // An axis-parallel rectangle that starts along x. A figure that is one only within rounding
-// would read back, once written, as an exact one.
+// would read back, once written, as an exact one. The rectangle is the one whose `re` reads back
+// as itself: the corners of a figure are floats, and a corner the written width does not reach
+// exactly would give another width at the next write; a figure without such a rectangle nearby
+// is no rectangle.
 bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
   const uint32_t count = figure->GetSegmentCount();
   if (count != 3 && count != 4) return false;
@@ -160,8 +188,21 @@ bool FigureAsRect(::TQ::Content::IFigure* figure, tq_rect& rect) {
   if (!(SameCoordinate(p0.y, p1.y) && !SameCoordinate(p0.x, p1.x) && SameCoordinate(p1.x, p2.x) &&
         !SameCoordinate(p1.y, p2.y) && SameCoordinate(p2.y, p3.y) && SameCoordinate(p1.x - p0.x, p2.x - p3.x)))
     return false;
-  rect = tq_rect(p0.x, p0.y, p1.x - p0.x, p2.y - p1.y);
-  return true;
+  tq_rect candidate(p0.x, p0.y, p1.x - p0.x, p2.y - p1.y);
+  for (int i = 0; i < 4; ++i) {
+    const tq_rect written = WrittenRect(candidate);
+    if (written.width == 0 || written.height == 0) return false;
+    const tq_rect back = ReadBackRect(candidate);
+    // Read back, a rectangle too thin to tell from a line is no rectangle.
+    if (SameCoordinate(back.x, back.x + back.width) || SameCoordinate(back.y, back.y + back.height))
+      return false;
+    if (SameRect(WrittenRect(back), written)) {
+      rect = candidate;
+      return true;
+    }
+    candidate = back;
+  }
+  return false;
 }
 
 // ---- colours ----
@@ -787,7 +828,9 @@ void WriteTransformBlock(RC2PDFContext& context, IRichObject* object, bool& open
       text += "/";
       text += kKeys[i];
       text += " ";
-      text += Number(v[i]);
+      // Spelt as the `cm` that brings the group's space spells it, so that both read back as one
+      // matrix.
+      text += WrittenNumberText(v[i]);
     }
   }
   if (translucent) {
@@ -831,8 +874,24 @@ bool WriteTextClip(RC2PDFContext& context, IRichObject* mask, bool saved) {
   return true;
 }
 
+// In the digits it is written with: a coefficient beyond the range of a float is written as 0.
+bool EnormousMatrix(IRichObject* object) {
+  tq_matrix m;
+  object->GetMatrix(m);
+  return RC2PDFEnormousMatrix(Content::WrittenMatrix(m));
+}
+
 void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, double ancestorsOpacity) {
   if (!collection) return;
+  // Objects before the last one of an enormous matrix keep their matrices in saved states.
+  uint32_t lastEnormous = 0;
+  for (uint32_t i = 0, count = collection->GetCount(); i < count; ++i) {
+    IRichObject* object = collection->GetAt(i);
+    if (!object || WritesNothing(object)) continue;
+    IRichObjectEx* ex = ::TQ::Content::ToRichObjectEx(object);
+    if (ex && (ex->GetInternalFlags() & kRemovedFlag)) continue;
+    if (EnormousMatrix(object)) lastEnormous = i;
+  }
   // A text that clips the object after it holds its clip in a saved state of the pair.
   uint32_t restoreAfter = UINT32_MAX;
   IObject* pairMask = nullptr;
@@ -875,7 +934,9 @@ void WriteCollection(RC2PDFContext& context, IRichCollectionEx* collection, doub
     IObject* outerMask = context.softMask;
     const tq_matrix outerMaskMatrix = context.softMaskMatrix;
     Content::IPDFExtState* outerState = context.extStateInForce;
+    context.keepMatrixSaved = i < lastEnormous;
     const bool saved = RC2PDFWriteObjectBody(context, object);
+    context.keepMatrixSaved = false;
     // A state saved inside the object's marked sequence ends before the sequence does, so that
     // the two nest.
     const bool restoreInsideMark = saved && context.savedInsideMark;

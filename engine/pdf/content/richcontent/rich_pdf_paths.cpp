@@ -101,9 +101,9 @@ void CConverter::PathOperator(Content::IOperator* op) {
     }
     case OpId_re: {
       auto* o = static_cast<Operator_re*>(op);
-      double x = o->x, y = o->y, w = o->width, h = o->height;
-      if (w < 0) x += w, w = -w;
-      if (h < 0) y += h, h = -h;
+      // The figure starts at (x, y) and turns as the operands say: a negative width or height
+      // turns it the other way, which the winding rule and a stroke's dashes show.
+      const double x = o->x, y = o->y, w = o->width, h = o->height;
       ensurePath();
       c.figure = c.path->InsertFigure(c.path->GetFigureCount());
       c.figure->SetStartPoint(tq_point{x, y});

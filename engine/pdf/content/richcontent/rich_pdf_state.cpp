@@ -153,6 +153,18 @@ bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b) {
   return true;
 }
 
+bool ImpreciseSpace(const tq_matrix& m) {
+  if (!RichConversion::IsFinite(m) || !m.IsInvertible()) return true;
+  // Beyond these a float holds too few digits of the shift, or the ratio of the largest stretch
+  // to the smallest (bounded above by the sum of squares over the determinant) magnifies the
+  // rounding of the written digits beyond what they keep.
+  constexpr double kFarShift = 1e6;
+  constexpr double kConditionLimit = 1e6;
+  if (std::max(std::fabs(m.e), std::fabs(m.f)) > kFarShift) return true;
+  const double size = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+  return !(size / std::fabs(m.a * m.d - m.b * m.c) <= kConditionLimit);
+}
+
 namespace RichConversion {
 
 void LogLine6(const char* text) {
@@ -232,6 +244,10 @@ IObject* CConverter::Resource(int32_t kind, const COperandText& name) {
 
 namespace {
 
+bool SameMatrix(const tq_matrix& a, const tq_matrix& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
 bool HasInverse(const tq_matrix& matrix) {
   tq_matrix inverse;
   return IsFinite(matrix) && matrix.GetInverse(inverse) && IsFinite(inverse);
@@ -241,7 +257,9 @@ bool HasInverse(const tq_matrix& matrix) {
 // `cm`) still holds what is drawn right where it begins: that is the identity, or the singular
 // matrix would be taken once by the group and once more by its objects at every write.
 tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
-  if (HasInverse(base)) return matrix.Multiplied(SafeInverse(base));
+  // The space itself is the identity in it, however near to singular it is: through the inverse
+  // of such a space the rounding of its digits would come back as a matrix of its own.
+  if (HasInverse(base)) return SameMatrix(matrix, base) ? tq_matrix() : matrix.Multiplied(SafeInverse(base));
   return SameWrittenMatrix(matrix, base) ? tq_matrix() : matrix;
 }
 
@@ -250,9 +268,9 @@ tq_matrix RelativeTo(const tq_matrix& matrix, const tq_matrix& base) {
 tq_matrix CConverter::InGroupSpace(const tq_matrix& ctm, const CRichState& group,
                                    const CRichPDFState& graphics) const {
   const tq_matrix& base = group.matrix;
-  if (HasInverse(base)) return ctm.Multiplied(SafeInverse(base));
   // The writer writes what is drawn in a singular space as the `cm` operators after the space
-  // began: dividing the CTM by the space would give the singular matrix once more at each write.
+  // began: dividing the CTM by the space would give the singular matrix once more at each write,
+  // and dividing it by an imprecise one would give back other digits.
   if (const tq_matrix* space = graphics.SingularSpace(group.id)) return *space;
   return RelativeTo(ctm, base);
 }
@@ -285,7 +303,7 @@ namespace {
 // The matrix of the group state in its parent's space, as it began.
 tq_matrix InParentSpace(const CRichState& state) {
   const CRichState& parent = *state.parent;
-  if (state.hasSpaceInParent && !HasInverse(parent.matrix)) return state.spaceInParent;
+  if (state.hasSpaceInParent) return state.spaceInParent;
   return RelativeTo(state.matrix, parent.matrix);
 }
 
@@ -328,7 +346,7 @@ CRichState& CConverter::PushGroupState(IPath* clip, IRichObject* mask) {
     state->spaceInParent = *space;
     state->hasSpaceInParent = true;
   }
-  if (!HasInverse(state->matrix)) {
+  if (ImpreciseSpace(state->matrix)) {
     auto& spaces = graphics.singularSpaces;
     if (spaces.size() >= CRichPDFState::kMaxSingularSpaces) spaces.erase(spaces.begin());
     spaces.emplace_back(state->id, tq_matrix());

@@ -65,6 +65,11 @@ namespace PDF {
 // reads back as the same matrix.
 bool SameWrittenMatrix(const tq_matrix& a, const tq_matrix& b);
 
+// A space whose inverse does not give back what is drawn in it to those digits: one without an
+// inverse, one nearly so, or one shifted far beyond any page. What is drawn in a group begun in
+// such a space is placed by the `cm` operators since the group began, not through the inverse.
+bool ImpreciseSpace(const tq_matrix& m);
+
 class IObject;
 class IResources;
 class CRichState;
@@ -141,7 +146,8 @@ class CRichPDFState final : public CPDFState {
   // Blend mode and overprint of ExtGState entries, given to each object made under this state;
   // a graphics-state value, so that Q ends it.
   Content::IPDFExtState* extState = nullptr;
-  // A group begun under a singular CTM has a space the CTM cannot be divided by: what the `cm`
+  // A group begun under a singular CTM has a space the CTM cannot be divided by, and one begun in
+  // an imprecise space (ImpreciseSpace) one that division would not give back: what the `cm`
   // operators since it began made of the space is kept here, by the group's id, for as many of
   // the innermost such groups as kMaxSingularSpaces.
   static constexpr size_t kMaxSingularSpaces = 8;

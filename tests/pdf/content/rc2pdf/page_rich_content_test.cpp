@@ -289,6 +289,85 @@ TEST(PageRichContentTest, ASavedWrittenPageWritesTheSameAgain) {
   }
 }
 
+// The digits a reader finds are what the writer places the next object against, so that a
+// saved page written back writes the same content: each case once came out other at the second
+// write, the rounding of one object's matrix taken into the next.
+TEST(PageRichContentTest, RoundedNumbersReadBackAsWrittenAcrossSaves) {
+  const auto commit = [](CDom& dom) {
+    ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(dom, 0));
+    {
+      auto rich = ISmartPtr<RC::IRichContentEx>::Adopt(
+          dynamic_cast<RC::IRichContentEx*>(page->GetRichContentWith(0x0C)));
+      rich->GetRootCollection();
+      rich->SetModified();
+      page->CommitRichContent();
+    }
+    auto* stream = static_cast<Content::CContentStream*>(page->GetContentStream());
+    const std::string written = WriteContent(*stream);
+    stream->SetModified();
+    page->Compact(1);
+    ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+    ISmartPtr<IStream> output(saved.Get());
+    dom.Save(output, false);
+    return std::make_pair(written, StreamBytes(saved.Get()));
+  };
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* expected = nullptr;  // a piece of the first write
+  };
+  const Case cases[] = {
+      // The next group was placed through the inverse of the square's matrix, whose six decimals
+      // keep two digits: it read back off the identity by more than rounding, with transform data.
+      {"a matrix whose inverse the written digits do not carry",
+       "q 40000 4 10 10 0 0 cm 0 0 1 1 re f Q q 0 0 5 5 re W n 0 0 9 9 re f 1 1 5 5 re f Q"},
+      // The inverse of a nearly singular matrix magnified the rounding of its digits.
+      {"a group after a nearly singular large matrix",
+       "q 30000 30000 30000 30000.001 9 9 cm 0 0 1 1 re f Q q 0 0 5 5 re W n 0 0 9 9 re f 1 1 5 5 re f Q"},
+      // Placed through the inverse of a shift far beyond any page, the next square moved by a
+      // float step at every write.
+      {"an object after a far shift",
+       "40 400 15 140 3888888938496 31111111507968 cm 0 0 1 1 re f q 60 0 0 1 3278.3 -13107.2 cm 0 0 1 1 re "
+       "f Q"},
+      // Coefficients far apart in size lost the small ones in the product with the matrix the
+      // square before left in force.
+      {"enormous coefficients after a matrix left in force",
+       "0 40 10 18 0 0 cm 0 0 1 1 re f q 9216 466666682249641984 14528 777777757936418816 5632 "
+       "466666682249641984 cm 0 0 1 1 re f Q"},
+      // What is drawn in a group begun far beyond any page was placed through the inverse of the
+      // group's space, and its clip moved with the rounding of that inverse.
+      {"a clipped square in a space shifted far beyond any page",
+       "q 0 20 .5 5 -77777780867072 -777777775116288 cm 0 0 9 9 re W n 2 0 0 2 0 0 cm 0 0 1 1 re f Q"},
+      // The transform data spelt the double, the `cm` the float it is written as.
+      {"a group near the limit of a float",
+       "q 300000000000000000000000000000000000000 0 0 1 0 0 cm 2 0 0 1 0 0 cm 0 0 1 1 re W n 0 0 9 9 re f "
+       "1 1 5 5 re f Q"},
+      // What is drawn where a masked group begins is at the identity in it, however near to
+      // singular the group's space; through the space's inverse it came out elsewhere.
+      {"a soft mask set in a nearly singular space",
+       "q 0 160 40 1111111111111111111110 10 170 cm /G1 gs 0 0 0 40 re f Q"},
+      // A figure keeps float corners: the height written first did not reach the corner read back.
+      {"a rectangle whose corner its written height misses",
+       "0 -6.6666665 m 1.6666666 -6.6666665 l 1.6666666 20 l 0 20 l h f"},
+      // The height written first read back too thin to tell from a line.
+      {"a rectangle a millionth high", "0 -.25 m 5 -.25 l 5 -.2499989 l 0 -.2499989 l h f"},
+      // A rectangle turning clockwise, written as `re` of a negative height, read back as one
+      // turning the other way from another corner: a stroke's dashes started elsewhere, and a
+      // hole cut by the winding rule was filled.
+      {"a stroked rectangle turning clockwise", "0 5 m 10 5 l 10 0 l 0 0 l h S", "0 5 10 -5 re"},
+      {"a hole turning clockwise", "0 0 20 20 re 5 15 m 15 15 l 15 5 l 5 5 l h f", "5 15 10 -10 re"},
+      {"a hole of a negative height", "0 0 20 20 re 5 15 10 -10 re f", "5 15 10 -10 re"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f(c.content);
+    const auto [first, file] = commit(*f.dom);
+    if (c.expected) EXPECT_NE(first.find(c.expected), std::string::npos) << first;
+    std::unique_ptr<CDom> reopened = OpenPdf(file);
+    EXPECT_EQ(commit(*reopened).first, first);
+  }
+}
+
 // With transform data written and read, a group's matrix stands in its block and in the `cm`
 // after it; reading both once moved the group by its matrix at every write.
 TEST(PageRichContentTest, GroupsWithTransformDataStayInPlaceAcrossWrites) {
