@@ -413,14 +413,9 @@ TEST(RichConversionPeers, TheWordsOfConvertedManualsAreThoseOfPdftotext) {
   }
 }
 
-// The converter breaks a run for every rise and fall of the baseline; the text keeps a sub- or
-// superscript in the word it follows and starts a line only where the glyphs do.
-TEST(RichConversionPeers, SubscriptsAndSuperscriptsStayInTheirWords) {
-  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::DrawingPdf(
-      "BT /F1 10 Tf 100 300 Td (x) Tj /F1 7 Tf 5 3.6 Td (2) Tj /F1 10 Tf 3.892 -3.6 Td (, and CRC) Tj "
-      "/F1 7 Tf 46.68 -1.5 Td (u) Tj /F1 10 Tf 3.892 1.5 Td (\\(M\\) again) Tj 0 -14 TL T* (next line) Tj ET",
-      "<</Font<</F1 6 0 R>>>>"));
-  CPage* page = CPage::FromDictionary(dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(0));
+// The plain text of the first page of `dom` converted into rich content, as the model extracts it.
+std::u16string ConvertedText(CDom& dom) {
+  CPage* page = CPage::FromDictionary(dom.GetDocProps()->GetPageTree()->GetPageDictionaries().at(0));
   CRCHolder holder;
   ISmartPtr<IRichContentEx> rich = holder.AddPage(400, 400, 0);
   RichPDFStateData context;
@@ -429,7 +424,17 @@ TEST(RichConversionPeers, SubscriptsAndSuperscriptsStayInTheirWords) {
   DestroyRichPDFStateData(context);
   WString text;
   rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
-  EXPECT_EQ(std::u16string(text.data(), text.size()), u"x2, and CRCu(M) again\nnext line");
+  return std::u16string(text.data(), text.size());
+}
+
+// The converter breaks a run for every rise and fall of the baseline; the text keeps a sub- or
+// superscript in the word it follows and starts a line only where the glyphs do.
+TEST(RichConversionPeers, SubscriptsAndSuperscriptsStayInTheirWords) {
+  std::unique_ptr<CDom> dom = Content::Test::OpenPdf(Content::Test::DrawingPdf(
+      "BT /F1 10 Tf 100 300 Td (x) Tj /F1 7 Tf 5 3.6 Td (2) Tj /F1 10 Tf 3.892 -3.6 Td (, and CRC) Tj "
+      "/F1 7 Tf 46.68 -1.5 Td (u) Tj /F1 10 Tf 3.892 1.5 Td (\\(M\\) again) Tj 0 -14 TL T* (next line) Tj ET",
+      "<</Font<</F1 6 0 R>>>>"));
+  EXPECT_EQ(ConvertedText(*dom), u"x2, and CRCu(M) again\nnext line");
 }
 
 // The text of a form the page draws is read where the form stands, though the form is converted
@@ -447,17 +452,7 @@ TEST(RichConversionPeers, TheTextOfPlacedFormsIsExtracted) {
       StreamObject("BT /F1 12 Tf 0 10 Td (Slicing 2.5) Tj ET",
                    "/Type/XObject/Subtype/Form/BBox[0 0 200 40]/Resources<</Font<</F1 5 0 R>>>>"),
   }));
-  CPage* page = CPage::FromDictionary(dom->GetDocProps()->GetPageTree()->GetPageDictionaries().at(0));
-  CRCHolder holder;
-  ISmartPtr<IRichContentEx> rich = holder.AddPage(400, 400, 0);
-  RichPDFStateData context;
-  InitRichPDFState(context, page->GetContentStream(), page->GetResources(true, false));
-  CRichPDFState::Convert(context, rich.Get());
-  DestroyRichPDFStateData(context);
-  WString text;
-  rich->GetRootCollection()->ExtractText(nullptr, tq_matrix(), text);
-  EXPECT_EQ(std::u16string(text.data(), text.size()),
-            u"Before the chart\nSlicing 2.5\nSlicing 2.5\nAfter it");
+  EXPECT_EQ(ConvertedText(*dom), u"Before the chart\nSlicing 2.5\nSlicing 2.5\nAfter it");
 }
 
 // A glyph that a symbolic Type 1 program names outside the glyph lists (the manual's

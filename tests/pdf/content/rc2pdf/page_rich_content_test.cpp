@@ -244,28 +244,31 @@ TEST(PageRichContentTest, WrittenContentWrittenAgainIsTheSame) {
   }
 }
 
+// The first page's rich content (with transform data) marked edited and committed: its written
+// content, and the document saved.
+std::pair<std::string, std::string> CommitAndSave(CDom& dom) {
+  ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(dom, 0));
+  {
+    auto rich = ISmartPtr<RC::IRichContentEx>::Adopt(
+        dynamic_cast<RC::IRichContentEx*>(page->GetRichContentWith(0x0C)));
+    rich->GetRootCollection();
+    rich->SetModified();
+    page->CommitRichContent();
+  }
+  auto* stream = static_cast<Content::CContentStream*>(page->GetContentStream());
+  const std::string written = WriteContent(*stream);
+  stream->SetModified();
+  page->Compact(1);
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  dom.Save(output, false);
+  return std::make_pair(written, StreamBytes(saved.Get()));
+}
+
 // Content drawn with the page's graphics states, written back, saved and opened again, writes
 // the same content once more.
 TEST(PageRichContentTest, ASavedWrittenPageWritesTheSameAgain) {
   // The page's written content and the saved file.
-  const auto commit = [](CDom& dom) {
-    ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(dom, 0));
-    {
-      auto rich = ISmartPtr<RC::IRichContentEx>::Adopt(
-          dynamic_cast<RC::IRichContentEx*>(page->GetRichContentWith(0x0C)));
-      rich->GetRootCollection();
-      rich->SetModified();
-      page->CommitRichContent();
-    }
-    auto* stream = static_cast<Content::CContentStream*>(page->GetContentStream());
-    const std::string written = WriteContent(*stream);
-    stream->SetModified();
-    page->Compact(1);
-    ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
-    ISmartPtr<IStream> output(saved.Get());
-    dom.Save(output, false);
-    return std::make_pair(written, StreamBytes(saved.Get()));
-  };
   struct Case {
     const char* name;
     const char* content;
@@ -280,12 +283,12 @@ TEST(PageRichContentTest, ASavedWrittenPageWritesTheSameAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PageFixture f(c.content);
-    const auto [first, file] = commit(*f.dom);
+    const auto [first, file] = CommitAndSave(*f.dom);
     // Each mask is set after the matrix it is placed under.
     const size_t scaled = first.find("2 0 0 2 0 0 cm");
     EXPECT_NE(first.find(" gs", scaled == std::string::npos ? 0 : scaled), std::string::npos) << first;
     std::unique_ptr<CDom> reopened = OpenPdf(file);
-    EXPECT_EQ(commit(*reopened).first, first);
+    EXPECT_EQ(CommitAndSave(*reopened).first, first);
   }
 }
 
@@ -293,24 +296,6 @@ TEST(PageRichContentTest, ASavedWrittenPageWritesTheSameAgain) {
 // saved page written back writes the same content: each case once came out other at the second
 // write, the rounding of one object's matrix taken into the next.
 TEST(PageRichContentTest, RoundedNumbersReadBackAsWrittenAcrossSaves) {
-  const auto commit = [](CDom& dom) {
-    ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(dom, 0));
-    {
-      auto rich = ISmartPtr<RC::IRichContentEx>::Adopt(
-          dynamic_cast<RC::IRichContentEx*>(page->GetRichContentWith(0x0C)));
-      rich->GetRootCollection();
-      rich->SetModified();
-      page->CommitRichContent();
-    }
-    auto* stream = static_cast<Content::CContentStream*>(page->GetContentStream());
-    const std::string written = WriteContent(*stream);
-    stream->SetModified();
-    page->Compact(1);
-    ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
-    ISmartPtr<IStream> output(saved.Get());
-    dom.Save(output, false);
-    return std::make_pair(written, StreamBytes(saved.Get()));
-  };
   struct Case {
     const char* name;
     const char* content;
@@ -361,10 +346,10 @@ TEST(PageRichContentTest, RoundedNumbersReadBackAsWrittenAcrossSaves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PageFixture f(c.content);
-    const auto [first, file] = commit(*f.dom);
+    const auto [first, file] = CommitAndSave(*f.dom);
     if (c.expected) EXPECT_NE(first.find(c.expected), std::string::npos) << first;
     std::unique_ptr<CDom> reopened = OpenPdf(file);
-    EXPECT_EQ(commit(*reopened).first, first);
+    EXPECT_EQ(CommitAndSave(*reopened).first, first);
   }
 }
 
