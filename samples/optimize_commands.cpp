@@ -45,8 +45,8 @@ class CFindingPrinter final : public PDF::IStatusPDFA {
                            : (code & PDF::PDFAWarning) ? "warning"
                                                        : "information";
     if (code & PDF::PDFAError) m_error = true;
-    std::printf("{\"code\": \"0x%04X\", \"severity\": \"%s\", \"object\": 0}\n", static_cast<unsigned>(code),
-                severity);
+    std::printf("{\"code\": \"0x%04X\", \"severity\": \"%s\", \"object\": %u}\n", static_cast<unsigned>(code),
+                severity, static_cast<unsigned>(message->GetObjectNumber()));
     return true;
   }
   bool m_error = false;

@@ -1,12 +1,15 @@
 #include "engine/pdf/document/convert_pdfa.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
@@ -175,6 +178,7 @@ class CDeviceCMYKImages final : public IDictEnumerator {
 void ConvertFieldTree(IDictionary* field, CWalkGuard& guard, CConvert2PDFAContext* context) {
   CWalkGuard::CLevel level(guard, field);
   if (!level || guard.GetVisitedCount() > kMaxFieldNodes) return;
+  CConvert2PDFAContext::CSubject subject(context, field);
   RemoveReported(field, "AA", 0x2009, context);
   // A widget's own click action is its annotation's business; a field has none.
   if (!field->Get("Subtype")) RemoveReported(field, "A", 0x2009, context);
@@ -197,6 +201,13 @@ CConvert2PDFAContext::CConvert2PDFAContext(int32_t level, int32_t reserved, ISta
 CConvert2PDFAContext::~CConvert2PDFAContext() {
   for (IObject* object : m_walked) object->SetFlags(object->GetFlags() & ~FlagVisited);
 }
+
+CConvert2PDFAContext::CSubject::CSubject(CConvert2PDFAContext* context, IObject* object)
+    : m_context(context), m_previous(context->m_object) {
+  if (object && object->GetObjNum()) context->m_object = object->GetObjNum();
+}
+
+CConvert2PDFAContext::CSubject::~CSubject() { m_context->m_object = m_previous; }
 
 void CConvert2PDFAContext::Report(int32_t code) {
   m_code = code;
@@ -231,8 +242,11 @@ void CConvert2PDFAContext::ConvertDocument(CDocProps* props, int32_t level, int3
   if ((level & 0xF) == 0xA && !catalog->GetDictionary("StructTreeRoot")) ThrowEngineError(ErrorInvalidUse);
   CConvert2PDFAContext context(level, reserved, status);
   context.Report(0x1001);
-  context.ConvertCatalog(props, props->GetDictionary(), catalog);
-  context.ConvertOutputIntent(catalog);
+  {
+    CSubject subject(&context, catalog);
+    context.ConvertCatalog(props, props->GetDictionary(), catalog);
+    context.ConvertOutputIntent(catalog);
+  }
   if (COutlineItem* outlines = props->GetOutlines()) outlines->ConvertToPDFA(&context);
   if (context.IsPart1() && catalog->GetDictionary("OCProperties"))
     props->GetLayers()->ConvertToPDFA(&context);
@@ -257,7 +271,10 @@ void CConvert2PDFAContext::ConvertCatalog(CDocProps* props, IDictionary* trailer
   }
   if (limit) {
     ISmartPtr<IStr> version = props->GetVersion();
-    if (VersionGreater(NarrowText(version ? version->GetText() : u""), limit)) {
+    const AString current = NarrowText(version ? version->GetText() : u"");
+    // Part 1 files are read as 1.4 files: older headers are raised to it too, which the
+    // level allows and which keeps every reader on the rules the level was written for.
+    if (VersionGreater(current, limit) || (IsPart1() && current != limit)) {
       const std::u16string wide(limit, limit + std::strlen(limit));
       props->SetVersion(wide.c_str());
       Report(0x2004);
@@ -278,6 +295,7 @@ void CConvert2PDFAContext::ConvertCatalog(CDocProps* props, IDictionary* trailer
     props->SetChangingID(hex);
     Report(0x2005);
   }
+  NormalizeInfoDates(trailer);
   if (catalog->Get("OpenAction")) ConvertActionsForPDFA(catalog, "OpenAction", this);
   RemoveReported(catalog, "AA", 0x2006, this);
   if (IDictionary* names = catalog->GetDictionary("Names")) {
@@ -475,6 +493,7 @@ void CConvert2PDFAContext::CheckGraphicsStateEntries(IDictionary* state) {
 
 bool CConvert2PDFAContext::OnExtGState(IDictionary* state) {
   if (!state) return true;
+  CSubject subject(this, state);
   if (IObject* intent = state->GetResolved("RI"); intent && !IsKnownIntent(intent)) {
     state->Remove("RI");
     Report(0x201C);
@@ -500,6 +519,14 @@ bool CConvert2PDFAContext::OnColorSpace(IObject* space) {
   IName* colorant = array->GetNameAt(1);
   if (family && family->GetValue() == "Separation" && colorant)
     m_colorants[colorant->GetValue()].push_back(array);
+  // DeviceN spaces are limited in colorants: 8 in part 1, 32 after it.
+  if (family && family->GetValue() == "DeviceN") {
+    IArray* names = array->GetArrayAt(1);
+    if (names && names->GetCount() > (IsPart1() ? 8u : 32u)) {
+      CSubject subject(this, space);
+      Report(PDFABeyondLimits);
+    }
+  }
   return true;
 }
 
@@ -519,6 +546,7 @@ bool CConvert2PDFAContext::OnShading(IDictionary* shading) {
 
 bool CConvert2PDFAContext::OnXObject(IStreamObject* xobject) {
   if (!xobject) return true;
+  CSubject subject(this, xobject);
   IName* subtype = xobject->GetName("Subtype");
   if (subtype && subtype->GetValue() == "Image") {
     if (auto* image = DocObjectFromDictionary<CXOImage>(xobject)) image->ConvertToPDFA(this);
@@ -568,6 +596,7 @@ void CConvert2PDFAContext::FixRGBColorSpaces(IDictionary* resources) {
 
 bool CConvert2PDFAContext::OnResources(IDictionary* resources) {
   if (!resources) return true;
+  CSubject subject(this, resources);
   if (m_cmykIntent) FixRGBColorSpaces(resources);
   if (IDictionary* spaces = resources->GetDictionary("ColorSpace")) {
     CDeviceCMYKSpaces colours;
@@ -674,6 +703,7 @@ void CConvert2PDFAContext::Finish(IDictionary* catalog) {
   for (auto& [dictionary, glyphs] : m_fontUsage.fonts) {
     CFont* font = CFont::FromDictionary(dictionary);
     if (!font) continue;
+    CSubject subject(this, dictionary);
     ISmartPtr<IFontEx> hold(font);
     FontGlyphMap used;
     for (uint16_t glyph : glyphs) used.emplace(glyph, glyph);
@@ -681,20 +711,28 @@ void CConvert2PDFAContext::Finish(IDictionary* catalog) {
   }
   Reset();
   // The object walk marks each object once; an explicit stack keeps deep files off the call stack.
-  tq_vector<IObject*> pending{catalog};
+  // Each object goes with the number of the nearest object of the file that holds it, which a
+  // finding about a direct object names.
+  tq_vector<std::pair<IObject*, uint32_t>> pending{{catalog, 0}};
   while (!pending.empty()) {
-    IObject* object = ResolveObject(pending.back());
+    auto [object, owner] = pending.back();
     pending.pop_back();
+    object = ResolveObject(object);
     if (!object || !IsContainerType(object->GetType())) continue;
     if (object->GetFlags() & FlagVisited) continue;
+    const uint32_t number = object->GetObjNum() ? object->GetObjNum() : owner;
+    const uint32_t outer = std::exchange(m_object, number);
+    // Private data is looked at before its entries are walked: when it goes, they go with it.
+    if (object->GetType() != ObjectArray) DropPrivateDataBeyondLimits(static_cast<IDictionary*>(object));
     Visit(object);
+    m_object = outer;
     if (object->GetType() == ObjectArray) {
       auto* array = static_cast<IArray*>(object);
-      for (uint32_t i = array->GetCount(); i-- > 0;) pending.push_back(array->GetAt(i));
+      for (uint32_t i = array->GetCount(); i-- > 0;) pending.emplace_back(array->GetAt(i), number);
     } else {
       auto* dictionary = static_cast<IDictionary*>(object);
       for (uint32_t i = dictionary->GetCount(); i-- > 0;)
-        if (const DictEntry* entry = dictionary->GetEntryAt(i)) pending.push_back(entry->second);
+        if (const DictEntry* entry = dictionary->GetEntryAt(i)) pending.emplace_back(entry->second, number);
     }
   }
 }
@@ -703,10 +741,13 @@ bool CConvert2PDFAContext::Visit(IObject* object) {
   if (!object || (object->GetFlags() & FlagVisited)) return true;
   object->SetFlags(object->GetFlags() | FlagVisited);
   m_walked.push_back(object);
+  CSubject subject(this, object);
+  CheckLimits(object);
   if (object->GetType() != ObjectStream) return true;
   auto* stream = static_cast<IStreamObject*>(object);
   for (const char* key : {"F", "FFilter", "FDecodeParms"}) RemoveReported(stream, key, 0x2026, this);
   IObject* filter = stream->GetResolved("Filter");
+  CheckFilters(filter);
   bool lzw = false;
   bool crypt = false;
   if (filter && filter->GetType() == ObjectName) {
@@ -728,6 +769,147 @@ bool CConvert2PDFAContext::Visit(IObject* object) {
     Report(0x2024);
   }
   return true;
+}
+
+namespace {
+
+// The implementation limits a level sets on the values of a file (part 1 keeps the older, tighter
+// ones; arrays and dictionaries are unbounded from part 2 on).
+struct PDFALimits {
+  uint32_t arrayItems;
+  uint32_t dictionaryEntries;
+  size_t stringBytes;
+  double realMagnitude;
+};
+constexpr size_t kNameBytes = 127;
+constexpr double kIntegerMin = -2147483648.0;
+constexpr double kIntegerMax = 2147483647.0;
+// Objects of private data looked at, at most, before it counts as beyond the limits.
+constexpr size_t kMaxPrivateNodes = 1u << 16;
+
+PDFALimits LimitsOf(bool part1) {
+  if (part1) return {8191, 4095, 65535, 32767.0};
+  return {UINT32_MAX, UINT32_MAX, 32767, 3.403e38};
+}
+
+bool ScalarWithinLimits(IObject* value, const PDFALimits& limits) {
+  if (!value) return true;
+  switch (value->GetType()) {
+    case ObjectString:
+      return static_cast<IString*>(value)->GetValue().size() <= limits.stringBytes;
+    case ObjectName:
+      return static_cast<IName*>(value)->GetValue().size() <= kNameBytes;
+    case ObjectNumeric: {
+      const double number = static_cast<INumeric*>(value)->GetReal();
+      if (std::abs(number) < 9.2e18 && number == static_cast<double>(static_cast<int64_t>(number)))
+        return number >= kIntegerMin && number <= kIntegerMax;
+      return std::abs(number) <= limits.realMagnitude;
+    }
+    default:
+      return true;
+  }
+}
+
+// Whether one container's own count, keys and scalar values keep to the limits.
+bool ContainerWithinLimits(IObject* object, const PDFALimits& limits) {
+  if (object->GetType() == ObjectArray) {
+    auto* array = static_cast<IArray*>(object);
+    if (array->GetCount() > limits.arrayItems) return false;
+    for (uint32_t i = 0; i < array->GetCount(); ++i)
+      if (!ScalarWithinLimits(array->GetAt(i), limits)) return false;
+    return true;
+  }
+  auto* dictionary = static_cast<IDictionary*>(object);
+  if (dictionary->GetCount() > limits.dictionaryEntries) return false;
+  for (uint32_t i = 0; i < dictionary->GetCount(); ++i) {
+    const DictEntry* entry = dictionary->GetEntryAt(i);
+    if (!entry) continue;
+    if (entry->first.size() > kNameBytes || !ScalarWithinLimits(entry->second, limits)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CConvert2PDFAContext::CheckLimits(IObject* object) {
+  if (!ContainerWithinLimits(object, LimitsOf(IsPart1()))) Report(PDFABeyondLimits);
+}
+
+bool CConvert2PDFAContext::DropPrivateDataBeyondLimits(IDictionary* dictionary) {
+  IObject* privateData = dictionary->Get("PieceInfo");
+  if (!privateData) return false;
+  const PDFALimits limits = LimitsOf(IsPart1());
+  CWalkGuard guard;
+  tq_vector<IObject*> pending{privateData};
+  bool within = ScalarWithinLimits(ResolveObject(privateData), limits);
+  while (within && !pending.empty()) {
+    IObject* object = ResolveObject(pending.back());
+    pending.pop_back();
+    if (!object || !IsContainerType(object->GetType()) || !guard.Visit(object)) continue;
+    if (guard.GetVisitedCount() > kMaxPrivateNodes || !ContainerWithinLimits(object, limits)) {
+      within = false;
+      break;
+    }
+    if (object->GetType() == ObjectArray) {
+      auto* array = static_cast<IArray*>(object);
+      for (uint32_t i = 0; i < array->GetCount(); ++i) pending.push_back(array->GetAt(i));
+    } else {
+      auto* entries = static_cast<IDictionary*>(object);
+      for (uint32_t i = 0; i < entries->GetCount(); ++i)
+        if (const DictEntry* entry = entries->GetEntryAt(i)) pending.push_back(entry->second);
+    }
+  }
+  if (within) return false;
+  CSubject subject(this, dictionary);
+  dictionary->Remove("PieceInfo");
+  Report(PDFAPrivateDataRemoved);
+  return true;
+}
+
+void CConvert2PDFAContext::CheckFilters(IObject* filter) {
+  if (!filter) return;
+  auto allowed = [this](IObject* name) {
+    if (!name || name->GetType() != ObjectName) return false;
+    const AString& value = static_cast<IName*>(name)->GetValue();
+    for (const char* known : {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode", "RunLengthDecode",
+                              "CCITTFaxDecode", "JBIG2Decode", "DCTDecode", "Crypt"})
+      if (value == known) return true;
+    // JPEG 2000 arrived after part 1; its images are re-encoded before the walk gets here.
+    return value == "JPXDecode" && !IsPart1();
+  };
+  bool ok = true;
+  if (filter->GetType() == ObjectName) {
+    ok = allowed(filter);
+  } else if (IArray* filters = ArrayOf(filter)) {
+    for (uint32_t i = 0; i < filters->GetCount() && ok; ++i) ok = allowed(filters->GetResolvedAt(i));
+  } else {
+    ok = false;
+  }
+  if (!ok) Report(PDFAFilterNotAllowed);
+}
+
+void CConvert2PDFAContext::NormalizeInfoDates(IDictionary* trailer) {
+  IDictionary* info = trailer ? trailer->GetDictionary("Info") : nullptr;
+  if (!info) return;
+  CSubject subject(this, info);
+  for (const char* key : {"CreationDate", "ModDate"}) {
+    IObject* value = info->GetResolved(key);
+    if (!value) continue;
+    AString text;
+    if (value->GetType() == ObjectString) {
+      const AString& stored = static_cast<IString*>(value)->GetValue();
+      text = FormatDateString(ParseDateString(stored), true);
+      if (text == stored) continue;
+    }
+    // The metadata repeats the date as this reader reads it; a form other readers may read
+    // otherwise (or not at all) is written again, a date nobody can read is dropped.
+    if (text.empty()) {
+      info->Remove(key);
+    } else {
+      info->Set(key, info->GetObjectFactory()->CreateString(text, false, false));
+    }
+    Report(PDFAInfoDateRewritten);
+  }
 }
 
 void CConvert2PDFAContext::ReencodeFlate(IStreamObject* stream) {

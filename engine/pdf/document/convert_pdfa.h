@@ -26,6 +26,9 @@ class IContentStream;
 class IMessagePDFA {
  public:
   virtual int32_t GetCode() = 0;
+  // The number of the object the finding is about: the nearest object of the file that holds
+  // it, 0 for the document as a whole or for an object the conversion made.
+  virtual uint32_t GetObjectNumber() = 0;
 
  protected:
   ~IMessagePDFA() = default;
@@ -46,6 +49,15 @@ enum PDFAMessageKind : int32_t {
   PDFAError = 0x4000,
 };
 
+// Findings about the level's limits and about values other readers compare with the metadata.
+enum PDFAMessageCode : int32_t {
+  PDFAInfoDateRewritten = 0x2045,   // an Info date rewritten in the standard form, or dropped unread
+  PDFAPageResourcesAdded = 0x2046,  // a page that had no resources given an empty dictionary
+  PDFAPrivateDataRemoved = 0x2047,  // private data (PieceInfo) beyond the level's limits removed
+  PDFABeyondLimits = 0x4046,        // a value beyond the level's limits
+  PDFAFilterNotAllowed = 0x4047,    // a stream filter the level does not allow
+};
+
 class CConvert2PDFAContext : public CResourceWalker,
                              public IResourceCallback,
                              public IMessagePDFA,
@@ -60,11 +72,26 @@ class CConvert2PDFAContext : public CResourceWalker,
 
   // Delivers one message: logged (errors at level 2, warnings at level 4), handed to the
   // callback, which may stop the run (ErrorBreakProcessing); an error then ends the run
-  // (ErrorNonConform).
+  // (ErrorNonConform). The finding is about the innermost object in scope (CSubject).
   void Report(int32_t code);
   int32_t GetLevel() const { return m_level; }
   // The code of the message being delivered, and afterwards of the last one.
   int32_t GetCode() override { return m_code; }
+  uint32_t GetObjectNumber() override { return m_object; }
+
+  // While it lives, findings are about `object` when it is an object of the file (it has a
+  // number); otherwise about the object in scope before.
+  class CSubject {
+   public:
+    CSubject(CConvert2PDFAContext* context, IObject* object);
+    ~CSubject();
+    CSubject(const CSubject&) = delete;
+    CSubject& operator=(const CSubject&) = delete;
+
+   private:
+    CConvert2PDFAContext* m_context;
+    uint32_t m_previous;
+  };
 
   // The fonts and codes the content shows, for the font checks.
   void CollectFonts(Content::IContentStream* content, IDictionary* resources);
@@ -106,6 +133,14 @@ class CConvert2PDFAContext : public CResourceWalker,
   // Gives the resources the shared sRGB "DefaultRGB" space.
   void FixRGBColorSpaces(IDictionary* resources);
   bool CheckBlendMode(IObject* mode) const;
+  // Info dates in a form other readers parse alike, so that the metadata repeats them exactly.
+  void NormalizeInfoDates(IDictionary* trailer);
+  // The level's limits on one object's own values (not those of the objects it refers to).
+  void CheckLimits(IObject* object);
+  // Private data (PieceInfo) that breaks the level's limits is dropped; true when it was.
+  bool DropPrivateDataBeyondLimits(IDictionary* dictionary);
+  // Stream filters the level does not allow are an error.
+  void CheckFilters(IObject* filter);
 
   // Objects the object walk has marked; their marks go when the run ends.
   tq_vector<IObject*> m_walked;
@@ -119,6 +154,7 @@ class CConvert2PDFAContext : public CResourceWalker,
   int32_t m_reserved;
   IStatusPDFA* m_status;
   int32_t m_code = 0;
+  uint32_t m_object = 0;
   IArray* m_cmykColorSpace = nullptr;
   GlyphUsageSet m_fontUsage;
   tq_set<AString> m_structureTypes;

@@ -188,6 +188,8 @@ void CDocProps::UpdateMetadata() {
   const WString keywordText = keywords ? PdfTextToWide(keywords->GetValue()) : WString();
   pdf->SetKeywords(keywords ? keywordText.c_str() : nullptr);
   if (level) pdf->SetPDFVersion(nullptr);
+  // The schemas of part 1 predate pdf:Trapped; the Info entry keeps the value.
+  if (level == 26 || level == 27) pdf->SetTrapped(nullptr);
 
   dc->SetFormat(u"application/pdf");
   dc->SetTitle(InfoText(info, "Title").c_str());

@@ -391,6 +391,7 @@ namespace {
 // for their field objects; until then one without a normal appearance is reported as such. An
 // annotation that fails is left as it is, and the rest of the page goes on.
 void ConvertAnnotationForPDFA(IDictionary* annot, CConvert2PDFAContext* context) {
+  CConvert2PDFAContext::CSubject subject(context, annot);
   try {
     auto* object = dynamic_cast<IAnnotEx*>(CreateAnnotObject(annot, 0));
     if (object) object->ConvertToPDFA(context);
@@ -412,6 +413,7 @@ void ConvertAnnotationForPDFA(IDictionary* annot, CConvert2PDFAContext* context)
 void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
   if (!context) ThrowEngineError(ErrorInvalidParam);
   IDictionary* page = GetDictionary();
+  CConvert2PDFAContext::CSubject subject(context, page);
   const int32_t level = context->GetLevel();
   const bool part1 = context->IsPart1();
   Flush();
@@ -457,6 +459,12 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
     }
   }
   auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
+  if (!resources) {
+    // Every page has resources, if only an empty dictionary; validators refuse a page without.
+    resources = page->GetObjectFactory()->CreateDictionary(nullptr, false);
+    page->Set("Resources", resources);
+    context->Report(PDFAPageResourcesAdded);
+  }
   IObject* contents = page->GetResolved("Contents");
   if (contents && (contents->GetType() == ObjectStream || contents->GetType() == ObjectArray)) {
     ISmartPtr<Content::CContentStream> content = MakeRef<Content::CContentStream>(2u);

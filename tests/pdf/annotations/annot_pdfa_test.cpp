@@ -86,10 +86,10 @@ TEST(AnnotPDFA, FlagsOpacityAppearancesAndColoursConvertByLevel) {
        "<< /Subtype /Square /F 4 /C [0 0 0 1] >>",
        0x2B,
        {"4", "(none)", "(none)", "[0 0 0]", {0x2037}}},
-      {"widget keeps AP",
+      {"widget keeps only its normal appearance",
        "<< /Subtype /Widget /T (w) /FT /Tx /F 4 /AP << /N 5 0 R /D 6 0 R >> >>",
        0x2B,
-       {"4", "(none)", "<</D 6 0 R/N 5 0 R>>", "(none)", {}}},
+       {"4", "(none)", "<</N 5 0 R>>", "(none)", {0x200A}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -410,12 +410,129 @@ def hostile_checks(tmp):
                 print("%s %s %s: %.2f s" % (name, command[0], command[-1], elapsed))
 
 
+def preflight_report(path):
+    """The error codes (such as 1.0.2) PDFBox's PDF/A-1b validator names for a file, and whether
+    it judged the file valid."""
+    jars = ["/usr/share/java/%s.jar" % name for name in JAVA_JARS]
+    result = run(["java", "-cp", ":".join(jars), "org.apache.pdfbox.preflight.Validator_A1b", path], timeout=120)
+    text = (result.stdout + result.stderr).decode("utf-8", "replace")
+    codes = sorted(set(line.split(" : ")[0].strip() for line in text.splitlines() if " : " in line
+                       and line.split(" : ")[0].strip()[:1].isdigit()))
+    return "is a valid PDF/A-1b file" in text, codes
+
+
+SRGB_PROFILE = "/usr/share/color/icc/ghostscript/srgb.icc"
+PDFA1B_XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+              b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+              b' xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/"><pdfaid:part>1</pdfaid:part>'
+              b'<pdfaid:conformance>B</pdfaid:conformance></rdf:Description></rdf:RDF></x:xmpmeta>'
+              b'<?xpacket end="w"?>')
+
+
+def near_pdfa(page_extra, more=(), content=b"0 0 1 rg 10 10 50 50 re f"):
+    """A PDF/A-1b file but for what the page and the objects from number 7 add: sRGB intent,
+    identification, file identifier."""
+    with open(SRGB_PROFILE, "rb") as f:
+        profile = f.read()
+    return [b"<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /OutputIntents [<< /Type /OutputIntent"
+            b" /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>] >>",
+            b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " + page_extra + b" >>",
+            stream(b"", content), stream(b"/Type /Metadata /Subtype /XML", PDFA1B_XMP),
+            stream(b"/N 3", profile)] + list(more)
+
+
+def write_with_id(objects, path, header=b"%PDF-1.7", info=False):
+    write_pdf(objects, path)
+    with open(path, "rb") as f:
+        data = f.read()
+    trailer = b"/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]"
+    if info:
+        trailer += b" /Info %d 0 R" % len(objects)
+    data = data.replace(b"%PDF-1.7", header, 1).replace(b"/Root 1 0 R", trailer)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# Our error findings and the validator's codes for the same fault.
+PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",)}
+
+
+def preflight_checks(tmp):
+    """Every 1b file the conversion reports as made passes PDFBox's preflight; every file it
+    refuses names an error finding (with its object) that the preflight names in the source too."""
+    long_array = b"[" + b" ".join(b"%d" % (i % 10) for i in range(9000)) + b"]"
+    devicen = (b"[/DeviceN [" + b" ".join(b"/C%d" % i for i in range(9)) +
+               b"] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >>]")
+    trapped = PDFA1B_XMP.replace(b"</rdf:RDF>", b'<rdf:Description rdf:about="" xmlns:pdf="http://ns.adobe.com/pdf/1.3/">'
+                                 b"<pdf:Trapped>False</pdf:Trapped></rdf:Description></rdf:RDF>")
+    form = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 80 20] /Resources << >>", b"0 0 1 rg 0 0 80 20 re f")
+    widgets = near_pdfa(b"/Resources << >> /Annots [7 0 R 8 0 R]", [
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (t) /V (x) /F 4 /Rect [10 100 90 120] /P 3 0 R"
+        b" /AP << /N 9 0 R /D 9 0 R >> >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /F 4 /Rect [10 130 90 150] /P 3 0 R"
+        b" /AP << /N 9 0 R >> >>", form])
+    widgets[0] = widgets[0].replace(b"/Metadata", b"/AcroForm << /Fields [7 0 R 8 0 R] >> /Metadata")
+    xmp_trapped = near_pdfa(b"/Resources << >>")
+    xmp_trapped[4] = stream(b"/Type /Metadata /Subtype /XML", trapped)
+    outline = near_pdfa(b"/Resources << >>", [b"<< /Type /Outlines /First << /Title (one) /Parent 7 0 R"
+                                                b" /Dest [3 0 R /Fit] >> /Count 1 >>"])
+    outline[0] = outline[0].replace(b"/Metadata", b"/Outlines 7 0 R /Metadata")
+    converted = {
+        "pf_no_resources": (near_pdfa(b""), {}),
+        "pf_dates": (near_pdfa(b"/Resources << >>", [b"<< /CreationDate (D:20200102030405Z00'00')"
+                                                      b" /ModDate (D:20200102030405Z00'00') /Title (t) >>"]),
+                     {"info": True}),
+        "pf_private_array": (near_pdfa(b"/Resources << >> /PieceInfo << /X << /LastModified (D:20200101)"
+                                       b" /Private " + long_array + b" >> >>"), {}),
+        "pf_xmp_trapped": (xmp_trapped, {}),
+        "pf_widget_appearances": (widgets, {}),
+        "pf_outline_direct": (outline, {}),
+        "pf_header_13": (near_pdfa(b"/Resources << >>"), {"header": b"%PDF-1.3"}),
+    }
+    refused = {
+        "pf_page_long_array": near_pdfa(b"/Resources << >> /X " + long_array),
+        "pf_big_integer": near_pdfa(b"/Resources << >> /X 3000000000"),
+        "pf_unknown_filter": near_pdfa(b"/Resources << /XObject << /F 7 0 R >> >>", [
+            stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Filter /BrotliDecode", b"xx")], b"/F Do"),
+        "pf_devicen9": near_pdfa(b"/Resources << /ColorSpace << /N " + devicen + b" >> >>", [],
+                                 b"/N cs 1 1 1 1 1 1 1 1 1 scn 0 0 10 10 re f"),
+    }
+    for name, (objects, options) in converted.items():
+        source = os.path.join(tmp, name + ".pdf")
+        out = os.path.join(tmp, name + "_1b.pdf")
+        write_with_id(objects, source, options.get("header", b"%PDF-1.7"), options.get("info", False))
+        result = run([ORVANE, "pdfa", source, out, "--level", "1b"])
+        check(result.returncode == 0, "%s converts: %s" % (name, result.stdout.decode()[-300:]))
+        if result.returncode != 0:
+            continue
+        valid, codes = preflight_report(out)
+        check(valid, "%s: the preflight accepts the 1b output, not %s" % (name, codes))
+        with open(out, "rb") as f:
+            check(f.read(8) == b"%PDF-1.4", "%s: header 1.4" % name)
+    for name, objects in refused.items():
+        source = os.path.join(tmp, name + ".pdf")
+        write_with_id(objects, source)
+        result = run([ORVANE, "pdfa", source, os.path.join(tmp, name + "_1b.pdf"), "--level", "1b"])
+        findings = [json.loads(line) for line in result.stdout.decode().splitlines() if line.startswith("{")]
+        errors = [f for f in findings if f["severity"] == "error"]
+        check(result.returncode == 1 and len(errors) == 1, "%s is refused with one error: %s" % (name, findings))
+        if not errors:
+            continue
+        check(errors[0]["object"] > 0, "%s: the error names its object" % name)
+        valid, codes = preflight_report(source)
+        expected = PREFLIGHT_CODES.get(errors[0]["code"], ())
+        check(not valid and any(code.startswith(prefix) for code in codes for prefix in expected),
+              "%s: the preflight names %s in the source too, not only %s" % (name, errors[0]["code"], codes))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         convert_checks(tmp)
         visual_checks(tmp)
         optimize_checks(tmp)
         hostile_checks(tmp)
+        preflight_checks(tmp)
     if FAILURES:
         print("%d failures" % len(FAILURES))
         return 1

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/date_record.h"
 #include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/convert_pdfa_actions.h"
 #include "engine/pdf/document/doc_props.h"
@@ -29,11 +30,19 @@ class CRecorder final : public IStatusPDFA {
  public:
   bool OnMessage(IMessagePDFA* message) override {
     codes.push_back(message->GetCode());
+    objects.push_back(message->GetObjectNumber());
     return !stopAt || message->GetCode() != stopAt;
+  }
+  // The object the first finding of `code` names; -1 when there is none.
+  int64_t ObjectOf(int32_t code) const {
+    for (size_t i = 0; i < codes.size(); ++i)
+      if (codes[i] == code) return objects[i];
+    return -1;
   }
   bool Has(int32_t code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
   int Count(int32_t code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
   std::vector<int32_t> codes;
+  std::vector<uint32_t> objects;
   int32_t stopAt = 0;
 };
 
@@ -68,7 +77,8 @@ TEST(PDFAConversion, CatalogStepsByLevel) {
   };
   const Case cases[] = {
       {"1b lowers 1.7 and drops MarkInfo even when absent", 0x1B, "1.7", "", {0x2004, 0x200E}, {}, "1.4"},
-      {"1b leaves 1.3", 0x1B, "1.3", "", {0x200E}, {0x2004}, "1.3"},
+      {"1b raises 1.3 too", 0x1B, "1.3", "", {0x2004, 0x200E}, {}, "1.4"},
+      {"1b leaves 1.4", 0x1B, "1.4", "", {0x200E}, {0x2004}, "1.4"},
       {"2b keeps 1.7", 0x2B, "1.7", "", {0x200E}, {0x2004}, "1.7"},
       {"3u keeps 2.0", 0x3C, "2.0", "", {0x200E}, {0x2004}, "2.0"},
       {"2b lowers 2.0", 0x2B, "2.0", "", {0x2004}, {}, "1.7"},
@@ -392,6 +402,153 @@ TEST(PDFAConversion, LayersAtPartOneAndOutlineLasts) {
     ASSERT_TRUE(last);
     // The outline object repairs the chain when it attaches; the conversion then finds it right.
     EXPECT_EQ(last->GetString("Title")->GetValue(), "two");
+  }
+}
+
+TEST(PDFAConversion, FindingsNameTheirObject) {
+  // The page's metadata (page 3), a blend mode of graphics state 6, a font of the page's
+  // resources (7) and the catalog's script names (1); a direct graphics state names the page.
+  auto dom = Bytes::Open(File(
+      "/Names << /JavaScript << /Names [] >> >>",
+      "/Metadata 4 0 R /Resources << /ExtGState << /G 6 0 R /H << /TR /Identity >> >> "
+      "/Font << /F 7 0 R >> >>",
+      {"<< /Type /ExtGState /BM /Multiply >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  CRecorder recorder;
+  EXPECT_EQ(ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(0x1B, 0, &recorder); }), 0);
+  EXPECT_EQ(recorder.ObjectOf(0x200F), 1);
+  EXPECT_EQ(recorder.ObjectOf(0x203F), 3);
+  EXPECT_EQ(recorder.ObjectOf(0x2028), 6);
+  EXPECT_EQ(recorder.ObjectOf(0x201D), 7);
+  // The walk names the owner of a direct object: the transfer function of H is the page's.
+  auto direct = Bytes::Open(File("", "/Resources << /ExtGState << /H << /TR /Identity >> >> >>"));
+  CRecorder second;
+  EXPECT_EQ(ErrorOf([&] { direct->GetDocProps()->ConvertToPDFA(0x2B, 0, &second); }), 0);
+  EXPECT_EQ(second.ObjectOf(0x2028), 3);
+  EXPECT_EQ(second.ObjectOf(0x1001), 0);
+}
+
+TEST(PDFAConversion, ValuesBeyondTheLevelsLimits) {
+  std::string longArray = "[";
+  for (int i = 0; i < 9000; ++i) longArray += std::to_string(i % 10) + " ";
+  longArray += "]";
+  const std::string string40k = "(" + std::string(40000, 'a') + ")";
+  const std::string string70k = "(" + std::string(70000, 'a') + ")";
+  const std::string longName = "/" + std::string(130, 'n');
+  std::string deviceN9 = "[/DeviceN [";
+  for (int i = 0; i < 9; ++i) deviceN9 += "/C" + std::to_string(i) + " ";
+  deviceN9 += "] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >>]";
+  struct Case {
+    const char* name;
+    std::string pageExtra;
+    int32_t level;
+    int32_t code;  // the finding; 0 for none
+    bool converts;
+  };
+  const Case cases[] = {
+      {"a long array of private data goes at part 1", "/PieceInfo << /X << /Private " + longArray + " >> >>",
+       0x1B, PDFAPrivateDataRemoved, true},
+      {"and stays from part 2 on", "/PieceInfo << /X << /Private " + longArray + " >> >>", 0x2B, 0, true},
+      {"a long array of the page itself", "/X " + longArray, 0x1B, PDFABeyondLimits, false},
+      {"a 40,000-byte string at part 1", "/X " + string40k, 0x1B, 0, true},
+      {"is too long from part 2 on", "/X " + string40k, 0x2B, PDFABeyondLimits, false},
+      {"a 70,000-byte string", "/X " + string70k, 0x1B, PDFABeyondLimits, false},
+      {"a name of 130 bytes as a key", longName + " 1", 0x3B, PDFABeyondLimits, false},
+      {"an integer beyond 32 bits", "/X 3000000000", 0x2B, PDFABeyondLimits, false},
+      {"a real beyond 32767 at part 1", "/X 40000.5", 0x1B, PDFABeyondLimits, false},
+      {"is allowed from part 2 on", "/X 40000.5", 0x2B, 0, true},
+      {"nine colorants at part 1", "/Resources << /ColorSpace << /N " + deviceN9 + " >> >>", 0x1B,
+       PDFABeyondLimits, false},
+      {"are allowed from part 2 on", "/Resources << /ColorSpace << /N " + deviceN9 + " >> >>", 0x2B, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = Bytes::Open(File("", c.pageExtra));
+    CRecorder recorder;
+    const int32_t error = ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(c.level, 0, &recorder); });
+    EXPECT_EQ(error, c.converts ? 0 : ErrorNonConform);
+    if (c.code) EXPECT_EQ(recorder.ObjectOf(c.code), 3);
+    EXPECT_FALSE(recorder.Has(PDFABeyondLimits) && c.converts);
+    IDictionary* page = dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+    if (c.code == PDFAPrivateDataRemoved) EXPECT_FALSE(page->Get("PieceInfo"));
+  }
+}
+
+TEST(PDFAConversion, StreamFiltersTheLevelAllows) {
+  struct Case {
+    const char* filter;
+    int32_t level;
+    bool allowed;
+  };
+  const Case cases[] = {{"/FlateDecode", 0x1B, true}, {"[/ASCIIHexDecode /RunLengthDecode]", 0x1B, true},
+                        {"/JPXDecode", 0x2B, true},   {"/JPXDecode", 0x1B, false},
+                        {"/Fl", 0x2B, false},         {"[/FlateDecode /BrotliDecode]", 0x3B, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto dom = Bytes::Open(File(
+        "/X 6 0 R", "", {std::string("<< /Filter ") + c.filter + " /Length 1 >>\nstream\nx\nendstream"}));
+    CRecorder recorder;
+    const int32_t error = ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(c.level, 0, &recorder); });
+    EXPECT_EQ(error, c.allowed ? 0 : ErrorNonConform);
+    EXPECT_EQ(recorder.ObjectOf(PDFAFilterNotAllowed), c.allowed ? -1 : 6);
+  }
+}
+
+TEST(PDFAConversion, RepairsOtherReadersNeed) {
+  // A page without resources, an Info date written with a zone other readers read otherwise and
+  // one nobody can read, an outline whose items are written in place of their links.
+  auto dom = Bytes::Open(File("/Outlines << /First << /Title (one) >> >> /X 6 0 R", "",
+                              {"<< /CreationDate (D:20200102030405Z00'00') /ModDate (yesterday) >>"}));
+  IDictionary* catalog = dom->GetDocProps()->GetCatalog();
+  IDictionary* info = catalog->GetDictionary("X");
+  ASSERT_TRUE(info);
+  dom->GetDocProps()->GetDictionary()->Set("Info", catalog->GetObjectFactory()->CreateReference(info));
+  CRecorder recorder;
+  ASSERT_EQ(ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(0x1B, 0, &recorder); }), 0);
+  IDictionary* page = dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+  EXPECT_TRUE(page->GetDictionary("Resources"));
+  EXPECT_EQ(recorder.ObjectOf(PDFAPageResourcesAdded), 3);
+  ASSERT_TRUE(info->GetString("CreationDate"));
+  const AString& created = info->GetString("CreationDate")->GetValue();
+  EXPECT_EQ(created, FormatDateString(ParseDateString("D:20200102030405Z"), true));
+  EXPECT_FALSE(info->Get("ModDate"));
+  EXPECT_EQ(recorder.Count(PDFAInfoDateRewritten), 2);
+  IObject* first = catalog->GetDictionary("Outlines")->Get("First");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetType(), ObjectIndirect);
+}
+
+TEST(PDFAConversion, WidgetsKeepTheirNormalAppearanceOnly) {
+  const std::string form = "<< /Subtype /Form /BBox [0 0 10 10] /Length 3 >>\nstream\n0 g\nendstream";
+  struct Case {
+    const char* name;
+    const char* widget;
+    const char* state;  // the state the normal appearance shows afterwards; null for a stream
+  };
+  const Case cases[] = {
+      {"text field with a down appearance", "/FT /Tx /V (x) /AP << /N 6 0 R /D 7 0 R >>", nullptr},
+      {"push button drawn by one stream", "/FT /Btn /Ff 65536 /AP << /N 6 0 R >>", "On"},
+      {"check box drawn by one stream", "/FT /Btn /AS /Yes /AP << /N 6 0 R /D << /Yes 7 0 R >> >>", "Yes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = Bytes::Open(
+        File("", std::string("/Annots [<< /Subtype /Widget /Rect [0 0 10 10] ") + c.widget + " >>]",
+             {form, form}));
+    CRecorder recorder;
+    ASSERT_EQ(ErrorOf([&] { dom->GetDocProps()->ConvertToPDFA(0x1B, 0, &recorder); }), 0);
+    IDictionary* widget =
+        dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
+    IDictionary* ap = widget->GetDictionary("AP");
+    ASSERT_TRUE(ap);
+    EXPECT_EQ(ap->GetCount(), 1u);
+    if (!c.state) {
+      EXPECT_TRUE(ap->GetStream("N"));
+      continue;
+    }
+    IDictionary* states = ap->GetDictionary("N");
+    ASSERT_TRUE(states && !ap->GetStream("N"));
+    EXPECT_TRUE(states->GetStream(c.state));
+    EXPECT_EQ(widget->GetName("AS")->GetValue(), c.state);
   }
 }
 

@@ -84,6 +84,29 @@ void AddShownGlyphs(GlyphUsageSet& set, std::string_view text) {
   }
 }
 
+namespace {
+
+bool IsDeviceCMYKName(const COperandText& name) {
+  const std::string_view text(name.bytes ? name.bytes : "", name.length);
+  return text == "DeviceCMYK" || text == "CMYK";
+}
+
+// An inline image's own colour space (a name, or an indexed space over a device base) that
+// draws in device CMYK; named spaces of the resources are judged with the resources.
+bool InlineImageUsesDeviceCMYK(const COperandDict* parameters) {
+  if (!parameters) return false;
+  const COperandValue* space = OperandDictGetRaw(parameters, "CS");
+  if (!space) space = OperandDictGetRaw(parameters, "ColorSpace");
+  if (!space) return false;
+  if (space->kind == OperandName) return IsDeviceCMYKName(space->text);
+  if (space->kind != OperandArray || !space->array) return false;
+  for (const COperandValue value : *space->array)
+    if (value.kind == OperandName && IsDeviceCMYKName(value.text)) return true;
+  return false;
+}
+
+}  // namespace
+
 void ScanOperatorForGlyphs(GlyphUsageSet& set, const IOperator* op, IDictionary* fonts, IDictionary* states,
                            bool addFonts) {
   switch (op->GetType()) {
@@ -106,6 +129,15 @@ void ScanOperatorForGlyphs(GlyphUsageSet& set, const IOperator* op, IDictionary*
     case OpId_K:
     case OpId_k:
       set.cmykUsed = true;
+      break;
+    case OpId_CS:
+      set.cmykUsed |= IsDeviceCMYKName(static_cast<const Operator_CS*>(op)->name);
+      break;
+    case OpId_cs:
+      set.cmykUsed |= IsDeviceCMYKName(static_cast<const Operator_cs*>(op)->name);
+      break;
+    case OpId_BI:
+      set.cmykUsed |= InlineImageUsesDeviceCMYK(static_cast<const Operator_BI*>(op)->dictionary);
       break;
     case OpId_q:
       set.fontStack.push_back(set.currentFont);
@@ -147,7 +179,8 @@ void CollectUsedResourceNames(GlyphUsageSet& set, IContentStream* content, IDict
   if (!content || !resources) return;
   IDictionary* fonts = resources->GetDictionary("Font");
   IDictionary* states = resources->GetDictionary("ExtGState");
-  if (!fonts && !states) return;
+  // Without fonts there are no glyphs to collect, but a conversion still looks for device CMYK.
+  if (!fonts && !states && !set.report) return;
   const tq_array<IOperator*>& ops = *content->GetOperators();
   for (uint32_t i = 0; i < ops.Count(); ++i) ScanOperatorForGlyphs(set, ops[i], fonts, states, addFonts);
   if (set.cmykUsed && set.report) set.report->FixColorSpaces(resources);

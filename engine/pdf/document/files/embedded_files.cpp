@@ -384,6 +384,7 @@ void CEmbeddedFiles::ConvertToPDFA(CConvert2PDFAContext* context, IDictionary* c
                             ? dynamic_cast<IDictionary*>(static_cast<IIndirect*>(value)->Resolve())
                             : dynamic_cast<IDictionary*>(value);
     if (!spec) continue;
+    CConvert2PDFAContext::CSubject subject(context, spec);
     if (!part3 && !DeclaresPDFA(spec)) {
       tree.Remove(key);
       dropped = true;

@@ -374,7 +374,19 @@ void COutlineItem::ConvertToPDFA(CConvert2PDFAContext* context) {
     IDictionary* item = pending.back();
     pending.pop_back();
     if (!guard.Visit(item)) continue;
+    CConvert2PDFAContext::CSubject subject(context, item);
     if (item->Get("A")) ConvertActionsForPDFA(item, "A", context);
+    // Items link to each other by reference: one written in place of its link is given a
+    // number of its own.
+    bool direct = false;
+    for (const char* key : {"First", "Last", "Next", "Prev", "Parent"}) {
+      IObject* link = item->Get(key);
+      if (link && link->GetType() == ObjectDictionary) {
+        item->Set(key, Ref(item, static_cast<IDictionary*>(link)));
+        direct = true;
+      }
+    }
+    if (direct) context->Report(0x203E);
     tq_vector<IDictionary*> children;
     IDictionary* last = nullptr;
     CWalkGuard chain;

@@ -39,6 +39,33 @@ enum : int32_t {
   kReportNoAppearance = 16394,
 };
 
+// The level allows a widget its normal appearance only, and a button's normal appearance is a
+// dictionary of states: a button drawn by one stream gets that stream as the state it shows.
+void KeepNormalAppearanceOnly(IDictionary* widget, bool button, CConvert2PDFAContext* context) {
+  IDictionary* ap = widget->GetDictionary("AP");
+  IObject* normal = ap ? ap->Get("N") : nullptr;
+  if (!normal) return;
+  bool changed = false;
+  if (ap->GetCount() > 1) {
+    ap->Clear();
+    ap->Set("N", normal);
+    changed = true;
+  }
+  IObject* resolved = ap->GetResolved("N");
+  if (button && resolved && resolved->GetType() == ObjectStream) {
+    IObjectFactory* factory = widget->GetObjectFactory();
+    IName* state = widget->GetName("AS");
+    const AString name = state && !state->GetValue().empty() && state->GetValue() != "Off" ? state->GetValue()
+                                                                                            : AString("On");
+    IDictionary* states = factory->CreateDictionary(nullptr, false);
+    states->Set(name, normal->GetType() == ObjectIndirect ? normal : factory->CreateReference(resolved));
+    ap->Set("N", states);
+    widget->Set("AS", factory->CreateName(name, false, false));
+    changed = true;
+  }
+  if (changed) context->Report(kReportAppearanceBuilt);
+}
+
 }  // namespace
 
 // ---- shared dictionary rules ------------------------------------------------------------------
@@ -608,6 +635,7 @@ void CWidget<I>::ConvertToPDFA(CConvert2PDFAContext* context) {
       context->Report(kReportNoAppearance);
     }
   }
+  KeepNormalAppearanceOnly(widget, FieldTypeCode(this->m_field) == FieldKindButton, context);
   IDictionary* mk = widget->GetDictionary("MK");
   const ColorRecord border = mk ? ReadColorArray(mk, "BC") : ColorRecord{};
   if (border.tag == ColorTagCMYKFloat) {
