@@ -708,6 +708,7 @@ void CConvert2PDFAContext::Finish(IDictionary* catalog) {
     FontGlyphMap used;
     for (uint16_t glyph : glyphs) used.emplace(glyph, glyph);
     font->RepairForPDFA(this, &used);
+    CompleteProgramLength(dictionary);
   }
   Reset();
   // The object walk marks each object once; an explicit stack keeps deep files off the call stack.
@@ -910,6 +911,21 @@ void CConvert2PDFAContext::NormalizeInfoDates(IDictionary* trailer) {
     }
     Report(PDFAInfoDateRewritten);
   }
+}
+
+void CConvert2PDFAContext::CompleteProgramLength(IDictionary* font) {
+  // A composite font's program is its descendant's.
+  if (IArray* descendants = font->GetArray("DescendantFonts")) font = descendants->GetDictionaryAt(0);
+  IDictionary* descriptor = font ? font->GetDictionary("FontDescriptor") : nullptr;
+  IStreamObject* program = descriptor ? descriptor->GetStream("FontFile2") : nullptr;
+  if (!program || program->GetNumeric("Length1")) return;
+  // Readers check a TrueType program against the length its stream declares for it.
+  ISmartPtr<IStream> data;
+  program->GetDecodedData(data, true);
+  if (!data) return;
+  CSubject subject(this, descriptor);
+  program->Set("Length1", program->GetObjectFactory()->CreateInteger(static_cast<uint32_t>(data->GetSize())));
+  Report(0x2035);
 }
 
 void CConvert2PDFAContext::ReencodeFlate(IStreamObject* stream) {

@@ -141,6 +141,8 @@ class CConvert2PDFAContext : public CResourceWalker,
   bool DropPrivateDataBeyondLimits(IDictionary* dictionary);
   // Stream filters the level does not allow are an error.
   void CheckFilters(IObject* filter);
+  // Gives an embedded TrueType program the length of its data when it declares none.
+  void CompleteProgramLength(IDictionary* font);
 
   // Objects the object walk has marked; their marks go when the run ends.
   tq_vector<IObject*> m_walked;

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from orvane_dests_vs_pdfinfo import write_pdf  # noqa: E402
@@ -454,6 +455,27 @@ def write_with_id(objects, path, header=b"%PDF-1.7", info=False):
         f.write(data)
 
 
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def truetype_without_length1():
+    """A page of text in an embedded TrueType program whose stream declares no Length1; the
+    widths are the program's own (read by fontTools of the system Python)."""
+    text = "PDF/A text"
+    script = ("import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); m = f.getBestCmap();"
+              "u = f['head'].unitsPerEm; print(' '.join(str(round(f['hmtx'][m[c]][0] * 1000 / u))"
+              " for c in range(32, 127)))")
+    widths = subprocess.run(["/usr/bin/python3", "-c", script, DEJAVU], capture_output=True, check=True).stdout.strip()
+    with open(DEJAVU, "rb") as f:
+        program = zlib.compress(f.read())
+    return near_pdfa(b"/Resources << /Font << /F1 7 0 R >> >>", [
+        b"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 /Widths [" + widths +
+        b"] /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
+        b"<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
+        b" /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 9 0 R >>",
+        stream(b"/Filter /FlateDecode", program)], b"BT /F1 24 Tf 20 100 Td (" + text.encode() + b") Tj ET")
+
+
 # Our error findings and the validator's codes for the same fault.
 PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",)}
 
@@ -479,6 +501,7 @@ def preflight_checks(tmp):
                                                 b" /Dest [3 0 R /Fit] >> /Count 1 >>"])
     outline[0] = outline[0].replace(b"/Metadata", b"/Outlines 7 0 R /Metadata")
     converted = {
+        "pf_truetype_no_length1": (truetype_without_length1(), {}),
         "pf_no_resources": (near_pdfa(b""), {}),
         "pf_dates": (near_pdfa(b"/Resources << >>", [b"<< /CreationDate (D:20200102030405Z00'00')"
                                                       b" /ModDate (D:20200102030405Z00'00') /Title (t) >>"]),
