@@ -708,7 +708,7 @@ void CConvert2PDFAContext::Finish(IDictionary* catalog) {
     FontGlyphMap used;
     for (uint16_t glyph : glyphs) used.emplace(glyph, glyph);
     font->RepairForPDFA(this, &used);
-    CompleteProgramLength(dictionary);
+    CompleteProgramEntries(dictionary);
   }
   Reset();
   // The object walk marks each object once; an explicit stack keeps deep files off the call stack.
@@ -913,18 +913,27 @@ void CConvert2PDFAContext::NormalizeInfoDates(IDictionary* trailer) {
   }
 }
 
-void CConvert2PDFAContext::CompleteProgramLength(IDictionary* font) {
+void CConvert2PDFAContext::CompleteProgramEntries(IDictionary* font) {
   // A composite font's program is its descendant's.
   if (IArray* descendants = font->GetArray("DescendantFonts")) font = descendants->GetDictionaryAt(0);
   IDictionary* descriptor = font ? font->GetDictionary("FontDescriptor") : nullptr;
   IStreamObject* program = descriptor ? descriptor->GetStream("FontFile2") : nullptr;
-  if (!program || program->GetNumeric("Length1")) return;
+  if (!program) return;
+  CSubject subject(this, font);
+  IObjectFactory* factory = program->GetObjectFactory();
+  // The level wants the map of an embedded CIDFontType2 written out; without one, codes are
+  // glyph numbers.
+  IName* subtype = font->GetName("Subtype");
+  if (subtype && subtype->GetValue() == "CIDFontType2" && !font->Get("CIDToGIDMap")) {
+    font->Set("CIDToGIDMap", factory->CreateName("Identity", false, false));
+    Report(0x2035);
+  }
+  if (program->GetNumeric("Length1")) return;
   // Readers check a TrueType program against the length its stream declares for it.
   ISmartPtr<IStream> data;
   program->GetDecodedData(data, true);
   if (!data) return;
-  CSubject subject(this, descriptor);
-  program->Set("Length1", program->GetObjectFactory()->CreateInteger(static_cast<uint32_t>(data->GetSize())));
+  program->Set("Length1", factory->CreateInteger(static_cast<uint32_t>(data->GetSize())));
   Report(0x2035);
 }
 

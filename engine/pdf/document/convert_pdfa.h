@@ -141,8 +141,9 @@ class CConvert2PDFAContext : public CResourceWalker,
   bool DropPrivateDataBeyondLimits(IDictionary* dictionary);
   // Stream filters the level does not allow are an error.
   void CheckFilters(IObject* filter);
-  // Gives an embedded TrueType program the length of its data when it declares none.
-  void CompleteProgramLength(IDictionary* font);
+  // Gives an embedded TrueType program the length of its data when it declares none, and a
+  // CIDFontType2 the identity map it means when it names none.
+  void CompleteProgramEntries(IDictionary* font);
 
   // Objects the object walk has marked; their marks go when the run ends.
   tq_vector<IObject*> m_walked;

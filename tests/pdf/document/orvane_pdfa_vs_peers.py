@@ -476,6 +476,26 @@ def truetype_without_length1():
         stream(b"/Filter /FlateDecode", program)], b"BT /F1 24 Tf 20 100 Td (" + text.encode() + b") Tj ET")
 
 
+def identity_cid_font_without_map():
+    """Two glyphs of an embedded CIDFontType2 whose dictionary names no CIDToGIDMap (codes are
+    glyph numbers)."""
+    script = ("import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); m = f.getBestCmap();"
+              "u = f['head'].unitsPerEm; print(' '.join('%d %d' % (f.getGlyphID(m[c]), round(f['hmtx'][m[c]][0]"
+              " * 1000 / u)) for c in (65, 66)))")
+    values = subprocess.run(["/usr/bin/python3", "-c", script, DEJAVU], capture_output=True, check=True).stdout.split()
+    ga, wa, gb, wb = (int(v) for v in values)
+    with open(DEJAVU, "rb") as f:
+        data = f.read()
+    return near_pdfa(b"/Resources << /Font << /F1 7 0 R >> >>", [
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe)"
+        b" /Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R /W [%d [%d] %d [%d]] >>" % (ga, wa, gb, wb),
+        b"<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
+        b" /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 10 0 R >>",
+        stream(b"/Filter /FlateDecode /Length1 %d" % len(data), zlib.compress(data))],
+        b"BT /F1 24 Tf 20 100 Td <%04X%04X> Tj ET" % (ga, gb))
+
+
 # Our error findings and the validator's codes for the same fault.
 PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",)}
 
@@ -502,6 +522,7 @@ def preflight_checks(tmp):
     outline[0] = outline[0].replace(b"/Metadata", b"/Outlines 7 0 R /Metadata")
     converted = {
         "pf_truetype_no_length1": (truetype_without_length1(), {}),
+        "pf_cid_font_without_map": (identity_cid_font_without_map(), {}),
         "pf_no_resources": (near_pdfa(b""), {}),
         "pf_dates": (near_pdfa(b"/Resources << >>", [b"<< /CreationDate (D:20200102030405Z00'00')"
                                                       b" /ModDate (D:20200102030405Z00'00') /Title (t) >>"]),
