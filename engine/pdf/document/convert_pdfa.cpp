@@ -519,14 +519,6 @@ bool CConvert2PDFAContext::OnColorSpace(IObject* space) {
   IName* colorant = array->GetNameAt(1);
   if (family && family->GetValue() == "Separation" && colorant)
     m_colorants[colorant->GetValue()].push_back(array);
-  // DeviceN spaces are limited in colorants: 8 in part 1, 32 after it.
-  if (family && family->GetValue() == "DeviceN") {
-    IArray* names = array->GetArrayAt(1);
-    if (names && names->GetCount() > (IsPart1() ? 8u : 32u)) {
-      CSubject subject(this, space);
-      Report(PDFABeyondLimits);
-    }
-  }
   return true;
 }
 
@@ -744,6 +736,7 @@ bool CConvert2PDFAContext::Visit(IObject* object) {
   m_walked.push_back(object);
   CSubject subject(this, object);
   CheckLimits(object);
+  if (object->GetType() == ObjectArray) CheckColorSpaceArray(static_cast<IArray*>(object));
   if (object->GetType() != ObjectStream) return true;
   auto* stream = static_cast<IStreamObject*>(object);
   for (const char* key : {"F", "FFilter", "FDecodeParms"}) RemoveReported(stream, key, 0x2026, this);
@@ -935,6 +928,37 @@ void CConvert2PDFAContext::CompleteProgramEntries(IDictionary* font) {
   if (!data) return;
   program->Set("Length1", factory->CreateInteger(static_cast<uint32_t>(data->GetSize())));
   Report(0x2035);
+}
+
+void CConvert2PDFAContext::CheckColorSpaceArray(IArray* space) {
+  IName* family = space->GetCount() >= 2 ? space->GetNameAt(0) : nullptr;
+  if (!family) return;
+  if (family->GetValue() == "ICCBased") CheckProfileComponents(space->GetStreamAt(1));
+  // DeviceN spaces are limited in colorants: 8 in part 1, 32 after it.
+  if (family->GetValue() == "DeviceN" && space->GetCount() >= 4) {
+    IArray* names = space->GetArrayAt(1);
+    if (names && names->GetCount() > (IsPart1() ? 8u : 32u)) Report(PDFABeyondLimits);
+  }
+}
+
+void CConvert2PDFAContext::CheckProfileComponents(IStreamObject* profile) {
+  if (!profile) return;
+  INumeric* declared = profile->GetNumeric("N");
+  ISmartPtr<IStream> data;
+  try {
+    profile->GetDecodedData(data, true);
+  } catch (const CException&) {
+    data.Reset();
+  }
+  uint8_t header[20] = {};
+  if (!declared || !data || data->Read(header, sizeof(header)) != sizeof(header)) return;
+  // The colour space signature of the profile's header tells how many components it takes.
+  const std::string_view space(reinterpret_cast<const char*>(header + 16), 4);
+  const int32_t components = space == "GRAY" ? 1 : space == "RGB " || space == "Lab " ? 3 : space == "CMYK" ? 4 : 0;
+  if (components && components != declared->GetInt()) {
+    CSubject subject(this, profile);
+    Report(PDFAProfileComponents);
+  }
 }
 
 void CConvert2PDFAContext::ReencodeFlate(IStreamObject* stream) {

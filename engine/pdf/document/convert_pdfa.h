@@ -56,6 +56,7 @@ enum PDFAMessageCode : int32_t {
   PDFAPrivateDataRemoved = 0x2047,  // private data (PieceInfo) beyond the level's limits removed
   PDFABeyondLimits = 0x4046,        // a value beyond the level's limits
   PDFAFilterNotAllowed = 0x4047,    // a stream filter the level does not allow
+  PDFAProfileComponents = 0x4048,   // an ICC profile whose colour space has another number of components than N
 };
 
 class CConvert2PDFAContext : public CResourceWalker,
@@ -141,6 +142,12 @@ class CConvert2PDFAContext : public CResourceWalker,
   bool DropPrivateDataBeyondLimits(IDictionary* dictionary);
   // Stream filters the level does not allow are an error.
   void CheckFilters(IObject* filter);
+  // Colour spaces wherever they stand (resources, images, patterns): DeviceN colorants and ICC
+  // profiles.
+  void CheckColorSpaceArray(IArray* space);
+  // A profile that takes another number of components than its N says is an error: no reader
+  // agrees on how to draw with it.
+  void CheckProfileComponents(IStreamObject* profile);
   // Gives an embedded TrueType program the length of its data when it declares none, and a
   // CIDFontType2 the identity map it means when it names none.
   void CompleteProgramEntries(IDictionary* font);

@@ -497,7 +497,7 @@ def identity_cid_font_without_map():
 
 
 # Our error findings and the validator's codes for the same fault.
-PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",)}
+PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",), "0x4048": ("2.1.2",)}
 
 
 def preflight_checks(tmp):
@@ -539,6 +539,10 @@ def preflight_checks(tmp):
         "pf_big_integer": near_pdfa(b"/Resources << >> /X 3000000000"),
         "pf_unknown_filter": near_pdfa(b"/Resources << /XObject << /F 7 0 R >> >>", [
             stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Filter /BrotliDecode", b"xx")], b"/F Do"),
+        # An RGB profile that says it takes one component.
+        "pf_icc_components": near_pdfa(b"/Resources << /XObject << /I 7 0 R >> >>", [
+            stream(b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/ICCBased 8 0 R]",
+                   b"\x00\xff"), stream(b"/N 1", open(SRGB_PROFILE, "rb").read())], b"q 50 0 0 50 10 10 cm /I Do Q"),
         "pf_devicen9": near_pdfa(b"/Resources << /ColorSpace << /N " + devicen + b" >> >>", [],
                                  b"/N cs 1 1 1 1 1 1 1 1 1 scn 0 0 10 10 re f"),
     }
