@@ -91,11 +91,12 @@ void ForEachPage(PDF::CDoc& doc, const PageSpan& span, F&& apply) {
   }
 }
 
-// --place PAGES SRC [--underlay]: SRC is FILE.pdf:N (that page as a form) or an image file.
+// --place PAGES SRC [--underlay] [--fit]: SRC is FILE.pdf:N (that page as a form) or an image
+// file; with --fit a source larger than the page is scaled down to fit it.
 class CPlaceOp final : public IEditOp {
  public:
-  CPlaceOp(PageSpan pages, std::string source, bool underlay)
-      : m_pages(pages), m_source(std::move(source)), m_underlay(underlay) {}
+  CPlaceOp(PageSpan pages, std::string source, bool underlay, bool fit)
+      : m_pages(pages), m_source(std::move(source)), m_underlay(underlay), m_fit(fit) {}
 
   void Apply(PDF::CDoc& doc) override {
     ISmartPtr<IRefObject> xobject;
@@ -125,23 +126,35 @@ class CPlaceOp final : public IEditOp {
       xobject = doc.GetDom().GetDocProps()->CreateImageFromStream(data.Get());
     }
     const tq_matrix identity(1, 0, 0, 1, 0, 0);
-    ForEachPage(doc, m_pages,
-                [&](PDF::IPageEx* page) { page->PlaceXObject(xobject.Get(), identity, m_underlay); });
+    const int32_t mode = m_fit ? 1 | PDF::kPlaceFit : 1;
+    ForEachPage(doc, m_pages, [&](PDF::IPageEx* page) {
+      page->PlaceXObjectCore(xobject.Get(), identity, m_underlay, mode);
+    });
   }
 
   static std::unique_ptr<IEditOp> Parse(char** args, int available, int& used) {
     if (available < 3) return nullptr;
     const std::optional<PageSpan> pages = ParsePages(args[1]);
     if (!pages) return nullptr;
-    const bool underlay = available >= 4 && std::strcmp(args[3], "--underlay") == 0;
-    used = underlay ? 4 : 3;
-    return std::make_unique<CPlaceOp>(*pages, args[2], underlay);
+    bool underlay = false, fit = false;
+    used = 3;
+    for (; used < available; ++used) {
+      if (std::strcmp(args[used], "--underlay") == 0 && !underlay) {
+        underlay = true;
+      } else if (std::strcmp(args[used], "--fit") == 0 && !fit) {
+        fit = true;
+      } else {
+        break;
+      }
+    }
+    return std::make_unique<CPlaceOp>(*pages, args[2], underlay, fit);
   }
 
  private:
   PageSpan m_pages;
   std::string m_source;
   bool m_underlay;
+  bool m_fit;
 };
 
 // --scale PAGES FX FY: the content scaled about the page centre, annotations following.

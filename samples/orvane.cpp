@@ -143,7 +143,7 @@ int Usage() {
                "       orvane render FILE [--pages A-B] [-r DPI] [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
-               "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay], --scale PAGES FX FY,\n"
+               "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"
                "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
                "       orvane edit IN OUT --thumbnails W H (every page's thumbnail at most W by H pixels)\n"
                "       orvane rich FILE [--pages A-B] [--password PW]\n"

@@ -1,6 +1,7 @@
-// rewrite OP "redact": removes what the pages draw inside the given areas (page space), or with
-// --crop everything outside them.
+// rewrite OP "redact": removes what the pages draw inside the given areas (page space), with the
+// annotations over them, or with --crop everything outside them.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/pdf/content/processors/content_process_state.h"
+#include "engine/pdf/document/page.h"
 #include "samples/rewrite_op.h"
 
 namespace TQ {
@@ -62,9 +64,20 @@ class CRedactOp final : public IRewriteOp {
     PDF::Content::CContentProcessState state;
     PDF::Content::InitContentRemovalState(state, region.Get());
     state.inverted = m_crop;
-    const bool changed =
-        PDF::Content::ProcessContentOperators(state, *page.content, page.resources, page.sharedResources);
+    bool changed = false;
+    try {
+      changed =
+          PDF::Content::ProcessContentOperators(state, *page.content, page.resources, page.sharedResources);
+    } catch (const IException&) {
+      if (!state.undecodedImage.empty())
+        std::fprintf(stderr, "orvane: page %u: %s cannot be decoded whole; the page is left as it was\n",
+                     page.number, state.undecodedImage.c_str());
+      PDF::Content::DestroyContentProcessState(state);
+      throw;
+    }
     PDF::Content::DestroyContentProcessState(state);
+    // What the page's annotations show under the area goes with them.
+    if (!m_crop && PDF::CPage::GetOrCreatePage(page.page)->RemoveAnnotsInArea(region.Get())) return true;
     return changed;
   }
 

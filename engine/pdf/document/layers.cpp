@@ -900,6 +900,10 @@ bool IsOptionalContentVisible(IDOMService* dom, IObject* optionalContent) {
   IDocCollections* collections = dom ? dom->GetDocCollections() : nullptr;
   CLayers* layers = collections ? collections->GetLayers() : nullptr;
   if (!layers) return true;
+  // A document that declares no layers hides nothing: marked content that names groups or
+  // memberships of its own is drawn, as every reader draws it.
+  IDictionary* catalog = collections->GetCatalog();
+  if (layers->GetCount() == 0 && (!catalog || !AsDictionary(catalog->Get("OCProperties")))) return true;
   CVisibilityWalk walk;
   return layers->IsLayerVisible(dictionary, false, walk);
 }

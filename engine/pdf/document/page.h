@@ -18,6 +18,7 @@ struct ColorRecord;
 namespace Graphics {
 class IBitmap;
 class IBitmapDataEx;
+class IRegion;
 class IDrawingContext;
 }  // namespace Graphics
 namespace Content {
@@ -124,6 +125,9 @@ class IPage : public IRefObject {
   // for null, under every redaction of the page, then draws their overlays and removes them with
   // their popups and replies. False when nothing was done or `redaction` is not on the page.
   virtual bool ApplyRedaction(IAnnot* redaction) = 0;
+  // Every annotation whose Rect meets the area (page space) leaves the page with its popup and
+  // replies, a widget also its field; redactions stay. True when any went.
+  virtual bool RemoveAnnotsInArea(Graphics::IRegion* area) = 0;
   virtual void Compact(uint32_t flags) = 0;
   virtual ISmartPtr<IStr> GetMetadata() = 0;
   virtual void SetMetadata(const char16_t* text) = 0;
@@ -133,6 +137,9 @@ class IPage : public IRefObject {
  protected:
   ~IPage() = default;
 };
+
+// A mode bit of PlaceXObjectCore: what is larger than the page box is scaled down to fit it.
+constexpr int32_t kPlaceFit = 0x100;
 
 class IPageEx : public IPage {
  public:
@@ -155,6 +162,9 @@ class IPageEx : public IPage {
   virtual bool ReplaceText(uint32_t first, uint32_t last, const char16_t* replacement, uint32_t extractorFlags,
                            uint32_t options) = 0;
   virtual bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) = 0;
+  // The object is centred on the page and turned against the page's Rotate, so that it stands
+  // upright where the page is seen; with kPlaceFit in `mode`, one larger than the page box is
+  // scaled down to fit it, keeping its aspect.
   virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay,
                                 int32_t mode) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
@@ -289,6 +299,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;
   bool ApplyRedaction(IAnnot* redaction) override;
+  bool RemoveAnnotsInArea(Graphics::IRegion* area) override;
   // Bit 0 writes modified content back into "Contents" and drops the parsed operators, which
   // are parsed again on the next request.
   void Compact(uint32_t flags) override;

@@ -2,6 +2,7 @@
 // a form over or under what it draws, is scaled or turned about its centre with its
 // annotations, loses its hidden layers, or goes through a content processor.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -376,34 +377,55 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
   const bool hasBox = (InheritedBox("MediaBox", media) && media.width != 0 && media.height != 0) ||
                       (InheritedBox("CropBox", crop) && crop.width != 0 && crop.height != 0);
   const bool empty = !hasBox && !page->GetResolved("Contents");
+  const bool fit = (mode & kPlaceFit) != 0;
+  mode &= ~kPlaceFit;
 
   // P: what the placement's cm says; `placed` the box the object covers on the page.
   tq_matrix placement;
   tq_rect placed;
   auto* image = dynamic_cast<IRasterImage*>(xobject);
   auto* form = image ? nullptr : dynamic_cast<ICompositeImage*>(xobject);
+  // What the object covers under `placement`: the unit square of an image, the box of a form
+  // under its own Matrix (which Do applies; the cm adds only what the placement adds).
+  tq_rect bbox;
+  tq_matrix own;
+  auto coverage = [&] {
+    if (image) return Bounds(tq_rect(0, 0, 1, 1), placement);
+    tq_matrix full = own;
+    full.Multiply(placement, true);
+    return Bounds(bbox, full);
+  };
   if (image) {
     const double width = image->GetWidth(), height = image->GetHeight();
     if (!(width > 0) || !(height > 0)) ThrowEngineError(ErrorInvalidFormat);
     placement = tq_matrix(width, 0, 0, height, 0, 0);
     if (!empty) placement.Multiply(tq_matrix(1, 0, 0, 1, -width / 2, -height / 2), true);
     placement.Multiply(matrix, true);
-    placed = Bounds(tq_rect(0, 0, 1, 1), placement);
   } else if (form) {
-    tq_rect bbox;
     if (!form->GetBBox(bbox)) ThrowEngineError(ErrorInvalidFormat);
     bbox.Normalize();
-    tq_matrix own;
     form->GetMatrix(own);
-    // The form's own Matrix is applied by Do; the cm adds only what the placement adds.
     placement = tq_matrix(1, 0, 0, 1, 0, 0);
     if (empty && mode != 0) placement = matrix;
-    tq_matrix full = own;
-    full.Multiply(placement, true);
-    placed = Bounds(bbox, full);
   } else {
     ThrowEngineError(ErrorInvalidParam);
   }
+  tq_rect box;
+  if (!empty) {
+    GetPageBox(box);
+    // A reader turns the page by its Rotate: the object is turned back, so that it stands upright
+    // where the page is seen.
+    if (const int32_t rotation = GetRotate(); rotation % 360 != 0)
+      placement.Multiply(RotationMatrix(rotation), true);
+    if (fit) {
+      // Larger than the page: scaled down to fit it whole, keeping its aspect.
+      const tq_rect covered = coverage();
+      const double scale = std::min(covered.width > 0 ? box.width / covered.width : 1,
+                                    covered.height > 0 ? box.height / covered.height : 1);
+      if (scale < 1 && scale > 0) placement.Multiply(tq_matrix(scale, 0, 0, scale, 0, 0), true);
+    }
+  }
+  placed = coverage();
   if (!std::isfinite(placed.x) || !std::isfinite(placed.y) || !std::isfinite(placed.width) ||
       !std::isfinite(placed.height))
     ThrowEngineError(ErrorInvalidParam);
@@ -433,8 +455,7 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
       return;
     }
   }
-  tq_rect box;
-  GetPageBox(box);
+  if (empty) GetPageBox(box);
   placement.Multiply(tq_matrix(1, 0, 0, 1, (box.x + box.width / 2) - (placed.x + placed.width / 2),
                                (box.y + box.height / 2) - (placed.y + placed.height / 2)),
                      true);

@@ -27,6 +27,7 @@
 #include "engine/pdf/content/xobjects/page_content_undo.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_annots.h"
 #include "engine/pdf/document/page_text.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -114,6 +115,20 @@ void PrepareOverlay(IDictionary* annot, IAnnot* object) {
   if (auto* built = dynamic_cast<IAnnotEx*>(object)) built->GetAppearanceDict(true);
 }
 
+// Whether the annotation's Rect meets the area; a Rect that marks no place meets nothing.
+bool AnnotMeetsArea(IDictionary* annot, Graphics::IRegion& area) {
+  IArray* stored = annot->GetArray("Rect");
+  if (!stored || stored->GetCount() < 4) return false;
+  tq_rect rect;
+  ArrayToRect(stored, rect);
+  rect.Normalize();
+  if (!IsFiniteRect(rect)) return false;
+  return area.IntersectsQuad(tq_quad{{{rect.x, rect.y + rect.height},
+                                      {rect.x + rect.width, rect.y + rect.height},
+                                      {rect.x, rect.y},
+                                      {rect.x + rect.width, rect.y}}});
+}
+
 struct RemovalStateGuard {
   Content::CContentProcessState state;
   ~RemovalStateGuard() { Content::DestroyContentProcessState(state); }
@@ -129,6 +144,35 @@ IResources* CPage::GetOwnResources() {
   // walk of the whole document for every page.
   resources->MakePrivate();
   return GetResources(true, true);
+}
+
+bool CPage::RemoveAnnotsInArea(Graphics::IRegion* area) {
+  IArray* annots = GetDictionary()->GetArray("Annots");
+  if (!annots || !area || area->GetCount() == 0) return false;
+  std::vector<IDictionary*> hit;
+  for (uint32_t i = 0; i < annots->GetCount(); ++i) {
+    IDictionary* dictionary = annots->GetDictionaryAt(i);
+    // Redactions stay: they mark what is still to be taken out.
+    if (dictionary && AnnotSubtypeCode(dictionary) != AnnotKindRedact && AnnotMeetsArea(dictionary, *area))
+      hit.push_back(dictionary);
+  }
+  if (hit.empty()) return false;
+  ISmartPtr<IAnnotsEx> list = ISmartPtr<IAnnotsEx>::Adopt(GetAnnots());
+  for (IDictionary* dictionary : hit) {
+    if (!InArray(annots, dictionary)) continue;  // gone with an annotation removed before it
+    if (AnnotSubtypeCode(dictionary) == AnnotKindPopup) {
+      // A popup alone: its annotation stays and no longer shows it.
+      if (IDictionary* parent = dictionary->GetDictionary("Parent"); parent && parent->GetDictionary("Popup"))
+        parent->Remove("Popup");
+      for (uint32_t i = annots->GetCount(); i-- > 0;)
+        if (annots->GetResolvedAt(i) == dictionary) annots->RemoveAt(i);
+      continue;
+    }
+    // The annotation goes with its popup and replies, a widget also from its field.
+    if (IAnnot* object = CreateAnnotObject(dictionary, 0)) list->RemoveAnnot(object);
+  }
+  SetModified(true);
+  return true;
 }
 
 bool CPage::ApplyRedaction(IAnnot* redaction) {
@@ -177,6 +221,9 @@ bool CPage::ApplyRedaction(IAnnot* redaction) {
       }
     }
   }
+
+  // What annotations show under the area goes with them.
+  if (RemoveAnnotsInArea(area.Get())) changed = true;
 
   // The redactions go with their popups and replies, which would otherwise keep them (and the
   // text they hold) in the file; what they mark is drawn over with their overlay.

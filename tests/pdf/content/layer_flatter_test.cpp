@@ -141,6 +141,35 @@ TEST(LayerFlatterTest, UnusedPropertiesAndXObjectsLeaveOnlyResourcesTheContentOw
   EXPECT_EQ(untouched.properties, "H H2 M V ");
 }
 
+// A document without OCProperties declares no layers: blocks naming groups or memberships of its
+// own are shown, so flattening keeps them, each under its own property name, with what they draw.
+TEST(LayerFlatterTest, ContentMarkedInADocumentWithoutLayersIsShown) {
+  const std::string content = "BT /F1 10 Tf /OC /MC3 BDC (A) Tj EMC /OC /MC5 BDC (B) Tj EMC ET";
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared ? "groups declared and on" : "no OCProperties");
+    const std::string catalog = declared ? "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R 7 0 R]>>>>"
+                                         : "<</Type/Catalog/Pages 2 0 R>>";
+    std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+        catalog,
+        "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 200]>>",
+        "<</Type/Page/Parent 2 0 R/Resources<</Properties<</MC3 5 0 R/MC5 6 0 R>>/Font<</F1 8 0 R>>>>>>",
+        "null",
+        "<</Type/OCMD/OCGs[6 0 R 7 0 R]>>",
+        "<</Type/OCG/Name(A)>>",
+        "<</Type/OCG/Name(B)>>",
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    }));
+    IDictionary* page = PageDictionary(*dom, 0);
+    IDictionary* dictionary = page->GetDictionary("Resources");
+    ISmartPtr<CContentStream> stream = ParseContent(content, dictionary);
+    CContentLayerFlatter flatter(nullptr, false, true);
+    EXPECT_FALSE(flatter.Run(stream.Get(), GetContentResources(dictionary, page), false));
+    EXPECT_EQ(WriteContent(*stream),
+              Lines({"BT", "/F1 10 Tf", "/OC/MC3 BDC", "(A)Tj", "EMC", "/OC/MC5 BDC", "(B)Tj", "EMC", "ET"}));
+    EXPECT_EQ(Keys(dictionary->GetDictionary("Properties")), "MC3 MC5 ");
+  }
+}
+
 // Forms drawing themselves, each other, or nested deeper than any walk follows: each is
 // flattened at most once and the walk ends.
 TEST(LayerFlatterTest, FormCyclesAndDeepNestingEnd) {

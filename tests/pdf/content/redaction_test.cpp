@@ -317,16 +317,78 @@ TEST(Redaction, MarkedContentThatLosesContentLosesItsReplacementText) {
 }
 
 TEST(Redaction, PartlyCoveredInlineImagesArePainted) {
-  CTextPage page(
-      "q 40 0 0 20 100 100 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x10\x20\x30\x40\x50\x60\x70\x80 EI Q");
-  ASSERT_TRUE(Redact(page, {{100, 90, 18, 40}}));
-  const Operator_BI* image = nullptr;
-  for (IOperator* op : *page.Page()->GetContentStream()->GetOperators())
-    if (op->GetType() == OpId_BI) image = static_cast<Operator_BI*>(op);
-  ASSERT_NE(image, nullptr);
-  ISmartPtr<IStream> data;
-  image->DecodeData(data);
-  EXPECT_EQ(::TQ::PDF::Content::Test::StreamBytes(data.Get()), "\xff\xff\x30\x40\xff\xff\x70\x80");
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string painted;
+  };
+  const Case cases[] = {
+      {"8-bit grey", "/BPC 8 /CS /G ID \x10\x20\x30\x40\x50\x60\x70\x80", "\xff\xff\x30\x40\xff\xff\x70\x80"},
+      {"16-bit grey",
+       "/BPC 16 /CS /G ID " + std::string("\x10\1\x20\2\x30\3\x40\4\x50\5\x60\6\x70\7\x80\x08", 16),
+       std::string("\xff\xff\xff\xff\x30\3\x40\4\xff\xff\xff\xff\x70\7\x80\x08", 16)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page("q 40 0 0 20 100 100 cm BI /W 4 /H 2 " + c.image + " EI Q");
+    ASSERT_TRUE(Redact(page, {{100, 90, 18, 40}}));
+    const Operator_BI* image = nullptr;
+    for (IOperator* op : *page.Page()->GetContentStream()->GetOperators())
+      if (op->GetType() == OpId_BI) image = static_cast<Operator_BI*>(op);
+    ASSERT_NE(image, nullptr) << "a partly covered image is painted, not dropped";
+    ISmartPtr<IStream> data;
+    image->DecodeData(data);
+    EXPECT_EQ(::TQ::PDF::Content::Test::StreamBytes(data.Get()), c.painted);
+  }
+}
+
+// An image whose samples cannot be decoded whole is never written back cut short or blank: the
+// redaction is refused, naming the image, and the content and resources stay as they were.
+TEST(Redaction, ImagesThatCannotBeDecodedWholeRefuseThePage) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string objects;
+    const char* named;
+  };
+  const std::string draw = "q 40 0 0 20 100 100 cm /Im Do Q";
+  const std::string image =
+      "stream:/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 ";
+  const Case cases[] = {
+      {"Flate data cut off", draw,
+       image + "/Filter /FlateDecode|" + std::string("\x78\x9c\x13\x50\x30\x70\x08", 7),
+       "image Im (object 20)"},
+      {"samples ending before the last row", draw, image + "|\x10\x20\x30", "image Im (object 20)"},
+      {"JBIG2 data that is no JBIG2", draw,
+       "stream:/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+       "/BitsPerComponent 1 /Filter /JBIG2Decode|" +
+           std::string(40, 'U'),
+       "image Im (object 20)"},
+      {"inline Flate data cut off",
+       "q 40 0 0 20 100 100 cm BI /W 4 /H 2 /BPC 8 /CS /G /F /Fl ID " +
+           std::string("\x78\x9c\x13\x50\x30\x70\x08", 7) + " EI Q",
+       image + "|\x10\x20\x30\x40\x50\x60\x70\x80", "an inline image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextPage page(c.content + " BT /F1 10 Tf 100 110 Td (Gone) Tj ET", "/Im 20 0 R", {c.objects});
+    const std::string before = Content(page);
+    ISmartPtr<Graphics::CRegion> region = ISmartPtr<Graphics::CRegion>::Adopt(new Graphics::CRegion);
+    region->Add(tq_quad{{{100, 130}, {118, 130}, {100, 90}, {118, 90}}});
+    CContentProcessState state;
+    InitContentRemovalState(state, region.Get());
+    auto* content = static_cast<CContentStream*>(page.Page()->GetContentStream());
+    IResources* resources = page.Page()->GetResources(false, false);
+    EXPECT_EQ(ErrorOf([&] { ProcessContentOperators(state, *content, resources, false); }),
+              ErrorInvalidFormat);
+    EXPECT_EQ(state.undecodedImage, c.named);
+    DestroyContentProcessState(state);
+    EXPECT_EQ(Content(page), before) << "the content is left as it was";
+    IDictionary* xobjects = resources->GetDictionary()->GetDictionary("XObject");
+    ASSERT_NE(xobjects, nullptr);
+    EXPECT_EQ(xobjects->GetCount(), 1u) << "no copy of the image is left behind";
+  }
 }
 
 TEST(Redaction, AFormIsCutPerPlacementAndGoesWhenCovered) {
@@ -386,11 +448,15 @@ TEST(Redaction, HostileContentEndsPromptly) {
     CTextPage page(c.content, c.xobjects, c.extra);
     page.Page()->GetContentStream();
     bool changed = false;
+    int error = 0;
     double seconds = 0;
     const int64_t peak = ::TQ::Testing::HeapPeak::Of([&] {
-      seconds = CpuSeconds([&] { changed = Redact(page, {{100, 100, 50, 50}}); });
+      seconds = CpuSeconds([&] { error = ErrorOf([&] { changed = Redact(page, {{100, 100, 50, 50}}); }); });
     });
-    EXPECT_TRUE(changed);
+    // An image whose 10 bytes cannot fill its rows is refused, not written back cut short.
+    const bool image = c.xobjects == "/Im 20 0 R";
+    EXPECT_EQ(error, image ? ErrorInvalidFormat : 0);
+    EXPECT_EQ(changed, !image);
     EXPECT_LT(seconds, 2 * ::TQ::Testing::kSanitizerSlowdown);
     if (c.extra.empty()) {
       // The fill is too long for the geometry to cut, so it goes; the stroke is cut segment by segment.

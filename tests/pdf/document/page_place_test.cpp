@@ -152,6 +152,8 @@ TEST(PagePlace, PlacingGivesTheContentsAndBoxesOfEachCase) {
     tq_matrix matrix;
     std::vector<double> mediaBox;
     std::vector<std::vector<std::string>> contents;  // "NAME" stands for the resource name
+    int32_t mode = 1;
+    uint32_t object = 0;  // the XObject placed, when not the image or the small form
   };
   const std::vector<std::string> S_tokens = Tokens(S);
   const Case cases[] = {
@@ -209,14 +211,73 @@ TEST(PagePlace, PlacingGivesTheContentsAndBoxesOfEachCase) {
        kIdentity,
        {0, 0, 200, 300},
        {{"q", "1", "0", "0", "1", "50", "100", "cm", "NAME", "Do", "Q"}}},
+      // A page turned by its Rotate shows what is placed on it upright.
+      {"form on a page turned by 90",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Rotate 90 >>",
+       false,
+       false,
+       false,
+       kIdentity,
+       {0, 0, 200, 300},
+       {{"q", "0", "1", "-1", "0", "150", "100", "cm", "NAME", "Do", "Q"}}},
+      {"image on a page turned by 90",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Rotate 90 >>",
+       true,
+       false,
+       false,
+       kIdentity,
+       {0, 0, 200, 300},
+       {{"q", "0", "30", "-20", "0", "110", "135", "cm", "NAME", "Do", "Q"}}},
+      {"form larger than the page at full size",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+       false,
+       false,
+       false,
+       kIdentity,
+       {0, 0, 200, 300},
+       {{"q", "1", "0", "0", "1", "-100", "-50", "cm", "NAME", "Do", "Q"}},
+       1,
+       7},
+      {"form larger than the page, fitted",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+       false,
+       false,
+       false,
+       kIdentity,
+       {0, 0, 200, 300},
+       {{"q", ".5", "0", "0", ".5", "0", "50", "cm", "NAME", "Do", "Q"}},
+       1 | kPlaceFit,
+       7},
+      {"form fitted on a page turned by 270",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Rotate 270 >>",
+       false,
+       false,
+       false,
+       kIdentity,
+       {0, 0, 200, 300},
+       {{"q", "0", "-.5", ".5", "0", "0", "250", "cm", "NAME", "Do", "Q"}},
+       1 | kPlaceFit,
+       7},
+      {"small form is not enlarged by fit",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+       false,
+       false,
+       false,
+       kIdentity,
+       {0, 0, 200, 300},
+       {{"q", "1", "0", "0", "1", "50", "100", "cm", "NAME", "Do", "Q"}},
+       1 | kPlaceFit},
   };
+  const std::string large =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << >> /Length 19 >>"
+      "\nstream\n0 0 1 rg 0 0 9 9 re f\nendstream";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ISmartPtr<CDoc> doc = Document({c.page}, {Content(S), Image(), form});
+    ISmartPtr<CDoc> doc = Document({c.page}, {Content(S), Image(), form, large});
     ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
     if (c.parseFirst) page->GetContentStream();
-    ISmartPtr<IRefObject> xobject = XObjectOf(*doc, c.image ? 5 : 6);
-    page->PlaceXObject(xobject.Get(), c.matrix, c.underlay);
+    ISmartPtr<IRefObject> xobject = XObjectOf(*doc, c.object ? c.object : c.image ? 5 : 6);
+    page->PlaceXObjectCore(xobject.Get(), c.matrix, c.underlay, c.mode);
     page->Compact(1);
     IDictionary* dictionary = PageDict(*doc, 0);
     ExpectNear(Numbers(dictionary->GetArray("MediaBox")), c.mediaBox);

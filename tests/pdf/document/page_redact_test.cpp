@@ -202,6 +202,61 @@ TEST(PageRedaction, EveryRedactionOfThePagesLeavesNoTraceOfTheWordAndKeepsTheRes
   }
 }
 
+// Annotations over a redacted area keep what they show in their appearances, /Contents, /RC and
+// field values: each one whose Rect meets the area goes, with its popup and replies; a widget
+// also leaves its field, and a field with a widget elsewhere keeps that one. Annotations of the
+// page outside the area stay.
+TEST(PageRedaction, AnnotationsOverTheAreaGoWithTheirPopupsRepliesAndWidgets) {
+  const std::string appearance = "BT /F1 10 Tf 2 5 Td (SECRET8 in annot) Tj ET";
+  const std::string file = MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [13 0 R 14 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> "
+      "/Contents 4 0 R /Annots [5 0 R 6 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 15 0 R 16 0 R] >>",
+      StreamObject("BT /F1 12 Tf 400 700 Td (KEEP1) Tj ET"),
+      "<< /Type /Annot /Subtype /Redact /Rect [90 340 290 740] /IC [0 0 0] >>",
+      "<< /Type /Annot /Subtype /FreeText /Rect [100 400 250 420] /Contents (SECRET8 contents) "
+      "/RC (<body>SECRET8 rich</body>) /DA (/Helv 10 Tf 0 g) /AP << /N 8 0 R >> /Popup 9 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      StreamObject(appearance,
+                   "/Type /XObject /Subtype /Form /BBox [0 0 150 20] /Resources << /Font << /F1 7 0 R "
+                   ">> >>"),
+      "<< /Type /Annot /Subtype /Popup /Rect [400 100 500 200] /Parent 6 0 R >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 450 470 470] /IRT 6 0 R /Contents (SECRET8 reply) >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 300 470 320] /Contents (KEEP note) >>",
+      "<< /Type /Annot /Subtype /Link /Rect [120 600 200 620] /A << /S /URI /URI "
+      "(http://example.com/SECRET7) >> >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (merged) /V (SECRET9 value) /Rect [100 500 250 520] "
+      "/AP << /N 17 0 R >> >>",
+      "<< /FT /Tx /T (twice) /V (shown outside too) /Kids [15 0 R 16 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 14 0 R /Rect [100 550 250 570] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 14 0 R /Rect [350 550 500 570] >>",
+      StreamObject("BT /F1 10 Tf 2 5 Td (SECRET9 value) Tj ET",
+                   "/Type /XObject /Subtype /Form /BBox [0 0 150 20] /Resources << /Font << /F1 7 0 R >> >>"),
+  });
+  Testing::CTempFolder folder("page-redact-annots");
+  ASSERT_TRUE(folder.Ok());
+  auto dom = OpenPdf(file);
+  ISmartPtr<CPage> page = CPage::GetOrCreatePage(PageDictionary(*dom, 0));
+  EXPECT_TRUE(page->ApplyRedaction(nullptr));
+  const std::string path = folder.Write("redacted.pdf", Saved(*dom));
+  // pdftotext of the area (its top 792 - 740 = 52 below the top of the page) finds nothing.
+  const std::string area =
+      RunProgram({"pdftotext", "-q", "-x", "90", "-y", "52", "-W", "200", "-H", "400", path, "-"}, false)
+          .output;
+  EXPECT_EQ(area.find_first_not_of(" \n\f"), std::string::npos) << area;
+  const std::string qdf = Qdf(folder, path);
+  ASSERT_FALSE(qdf.empty());
+  EXPECT_EQ(qdf.find("SECRET"), std::string::npos) << "no decoded stream and no string holds the words";
+  EXPECT_NE(qdf.find("KEEP note"), std::string::npos) << "an annotation outside the area stays";
+  EXPECT_EQ(Count(qdf, "/Subtype /Widget"), 1u) << "the widget outside the area stays";
+  EXPECT_NE(qdf.find("(twice)"), std::string::npos) << "its field keeps it";
+  EXPECT_EQ(qdf.find("(merged)"), std::string::npos) << "a field whose only widget went goes with it";
+  EXPECT_EQ(qdf.find("/Popup"), std::string::npos);
+  const std::string check = RunProgram({"qpdf", "--check", path}, false).output;
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+}
+
 TEST(PageRedaction, OneRedactionTouchesItsOwnAreaAndTheOtherPageKeepsTheSharedForm) {
   Testing::CTempFolder folder("page-redact-one");
   ASSERT_TRUE(folder.Ok());

@@ -347,8 +347,9 @@ bool PaintImageStream(IDOMService* dom, IStreamObject* image, ImageRole role,
                                      static_cast<IBoolean*>(booleanMask)->GetValue());
   IArray* decode = image->GetArray("Decode");
   ISmartPtr<IStream> samples;
+  // Data the filters cannot read raises their error: what cannot be read cannot be painted.
   image->GetDecodedData(samples, false);
-  if (!samples) return false;
+  if (!samples) ThrowEngineError(ErrorInvalidFormat);
 
   SpaceInfo space;
   bool expand = false;
@@ -407,6 +408,9 @@ bool PaintImageStream(IDOMService* dom, IStreamObject* image, ImageRole role,
       }
     }
   }
+
+  // Samples that end before the last row would be written back as an image cut short or blank.
+  if (samples->GetSize() < layout.RowBytes() * layout.height) ThrowEngineError(ErrorInvalidFormat);
 
   ISmartPtr<CMemoryStream> painted = CMemoryStream::Create();
   if (expand) {

@@ -63,7 +63,8 @@ enum class ImageRole { Picture, Stencil, SoftMask };
 // Paints the covered samples of an image XObject stream in place: its data becomes the painted
 // samples (Flate), its filters go; an Indexed image whose palette has no white becomes an image of
 // the palette's base space. False when the image cannot be rewritten (a colour space, size or
-// data this cannot read): the caller must then not let the image show.
+// data this cannot read): the caller must then not let the image show. Samples the filters
+// cannot decode whole raise ErrorInvalidFormat (or the filters' own error).
 bool PaintImageStream(IDOMService* dom, IStreamObject* image, ImageRole role, const CPixelCoverage& coverage);
 
 }  // namespace Content

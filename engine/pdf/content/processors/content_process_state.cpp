@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "engine/fonts/pdf/font_interfaces.h"
@@ -946,15 +947,25 @@ void CAreaProcessor::ImageDo(CContentStream& out, Operator_Do* op, IStreamObject
       const CPixelCoverage coverage(m_area, m_state.transformationMatrix, uint32_t(width), uint32_t(height),
                                     m_state.inverted);
       const AString before(name.data(), name.size());
+      const bool fresh = !m_state.copies.IsCopy(image);
       IStreamObject* copy = m_state.copies.PrepareForRewrite(*resources, out, *op, image);
-      usage.xobjects.DropUse(std::string_view(before.data(), before.size()));
-      usage.xobjects.AddUse(NameOf(op->name));
       bool painted = false;
       try {
         painted = PaintImage(copy, resources->GetDOM(), coverage);
-      } catch (const CException&) {
-        painted = false;
+      } catch (const CException& e) {
+        // An image that cannot be decoded whole is never written back cut short or blank: the
+        // content is refused as it stands, the copy taken back.
+        if (fresh) resources->RemoveResource(ResourceXObject, NameOf(op->name));
+        op->name = out.NewString(std::string_view(before.data(), before.size()));
+        m_state.undecodedImage = "image " + std::string(before.data(), before.size());
+        if (image->GetObjNum())
+          m_state.undecodedImage += " (object " + std::to_string(image->GetObjNum()) + ")";
+        if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(1))
+          LogLine(log) << "TQ: Redaction cannot decode the " << m_state.undecodedImage.c_str() << "\n";
+        ThrowEngineError(IsDamageError(e) ? e.GetCode() : ErrorInvalidFormat);
       }
+      usage.xobjects.DropUse(std::string_view(before.data(), before.size()));
+      usage.xobjects.AddUse(NameOf(op->name));
       m_state.changed = true;
       if (painted) {
         Keep(out, op);
@@ -1071,16 +1082,25 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
   if (m_state.inverted ? !meets : inside) return;
   // Partly covered: its covered samples are painted as an image XObject's are.
   InlineImageInfo info;
+  auto refuse = [&](EngineErrorCode code) {
+    m_state.undecodedImage = "an inline image";
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(1))
+      LogLine(log) << "TQ: Redaction cannot decode an inline image\n";
+    ThrowEngineError(code);
+  };
   try {
     op->DecodeImage(info);
-  } catch (const CException&) {
+  } catch (const CException& e) {
+    // Samples that cannot be read are not written back cut short: the content is refused.
+    if (IsDamageError(e)) refuse(e.GetCode());
     LogDropped("an inline image");
     return;
   }
   uint32_t components = 0;
   if (info.isMask) {
     components = 1;
-  } else if (info.pixelFormat >= 273 && info.pixelFormat <= 280) {
+  } else if ((info.pixelFormat >= 273 && info.pixelFormat <= 280) ||
+             (info.colorSpace == AString("DeviceGray") && info.bitsPerComponent == 16)) {
     components = 1;
   } else if (info.pixelFormat == 1080) {
     components = 3;
@@ -1114,6 +1134,7 @@ void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
   const CPixelCoverage coverage(m_area, m_state.transformationMatrix, info.width, info.height,
                                 m_state.inverted);
   if (!coverage.IsValid()) return;
+  if (info.data->GetSize() < layout.RowBytes() * layout.height) refuse(ErrorInvalidFormat);
   ISmartPtr<CMemoryStream> painted = CMemoryStream::Create();
   PaintSampleRows(info.data.Get(), painted.Get(), layout, coverage);
   uint64_t length = 0;

@@ -36,6 +36,9 @@ class CContentStream;
 class IOperator;
 
 struct CContentProcessState {
+  // The image whose samples could not be decoded whole, when one stopped the walk: its resource
+  // name and object number, for the caller to tell.
+  std::string undecodedImage;
   tq_matrix textMatrix;
   tq_matrix textLineMatrix;
   tq_matrix textParameterMatrix;
