@@ -34,6 +34,15 @@ void SetPartialName(IDictionary* node, const WString& name);
 // A node with Kids of which some kid has Kids or has both FT and T.
 bool IsGroupDictionary(IDictionary* node);
 
+// A kid of a field that is neither a widget nor a named node but lists widgets of its own: a
+// nameless node between a field and its widgets.
+bool IsWidgetHolder(IDictionary* kid);
+// The widget dictionaries of a terminal field in Kids order, those below nameless holders in
+// their place, each once; a merged field/widget is its own only widget.
+tq_vector<IDictionary*> WidgetDictionaries(IDictionary* field);
+// True when the Kids of the field list a nameless holder.
+bool HasWidgetHolder(IDictionary* field);
+
 // Splits off the first partial name: leading full stops are skipped, a rest of exactly "."
 // becomes empty.
 void SplitFirstName(const WString& name, WString& first, WString& rest);
