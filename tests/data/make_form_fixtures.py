@@ -376,6 +376,25 @@ def many_fields(out, m, name, fields, pages, group):
     write(out, name, f.build(), m, group, fields=fields)
 
 
+def save_forms(out, m):
+    """Forms that a plain save must keep as they are (group "save"): Fields naming the form,
+    the catalog, the page tree and a page beside a real field, and many sibling fields of one
+    name, at the top and below a group."""
+    f = Form()
+    merged(f, 0, "t", "Tx", [72, 700, 272, 720], "/V (ok)")
+    f.fields[:0] = [5, 1, 2, 10]
+    write(out, "save_fields_not_fields.pdf", f.build(), m, "save", fields=1)
+    for mode in ("top", "group"):
+        f = Form()
+        g = f.reserve() if mode == "group" else None
+        kids = [merged(f, 0, "same", "Tx", [10, 10, 20, 20], "/V (v%d)" % i, parent=g) for i in range(2000)]
+        if g:
+            f.put(g, "<< /T (g) /Kids [%s] >>" % " ".join("%d 0 R" % k for k in kids))
+            f.top(g)
+        write(out, "save_samename_%s.pdf" % mode, f.build(), m, "save", fields=1,
+              diff="merge:" + ("g.same" if g else "same"))
+
+
 def hostile(out, m):
     def small(body_fn, name, **traits):
         f = Form()
@@ -554,6 +573,7 @@ def main():
     many_fields(out, m, "many_5000.pdf", 5000, 100, "good")
     many_fields(out, m, "many_50000.pdf", 50000, 1000, "bench")
     hostile(out, m)
+    save_forms(out, m)
     # FIXTURE BLOCKS: other fixture groups go below, each in its own function.
     appearance_forms(out, m)
     field_value_forms(out, m)

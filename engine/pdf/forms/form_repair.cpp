@@ -57,7 +57,7 @@ void MapListingNodes(IDictionary* node, IDictionary* form, tq_map<IDictionary*, 
   if (!kids) return;
   for (uint32_t i = 0; i < kids->GetCount(); ++i) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
-    if (!kid) continue;
+    if (!kid || FormTree::IsNoFieldNode(kid, form)) continue;
     if (node != form) listedBy.emplace(kid, node);
     CWalkGuard::CLevel level(guard, kid);
     if (level) MapListingNodes(kid, form, listedBy, guard);
@@ -108,6 +108,11 @@ void CFormFields::RepairFieldTree() {
   for (uint32_t i = 0; i < array->GetCount();) {
     IDictionary* node = FormTree::DictionaryAt(array, i);
     bool blind = !node;
+    if (FormTree::IsNoFieldNode(node, form)) {
+      LogRepair("Skip entry that is no field");
+      ++i;
+      continue;
+    }
     if (node) {
       try {
         blind = RemoveBlindNodes(node, onPages, guard);
@@ -197,6 +202,10 @@ bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>
   for (uint32_t i = 0; i < kids->GetCount();) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
     bool blind = !kid;
+    if (FormTree::IsNoFieldNode(kid, GetDictionary())) {
+      ++i;
+      continue;
+    }
     if (kid) {
       try {
         blind = RemoveBlindNodes(kid, onPages, guard);
@@ -228,6 +237,11 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
     // A kid met before (a loop, or one kid under two parents) is listed once.
     if (!kid || guard.WasVisited(kid)) {
+      ++i;
+      continue;
+    }
+    if (FormTree::IsNoFieldNode(kid, form)) {
+      LogRepair("Skip entry that is no field");
       ++i;
       continue;
     }

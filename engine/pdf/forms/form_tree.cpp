@@ -91,21 +91,30 @@ bool IsGroupDictionary(IDictionary* node) {
   return HoldsNamedField(node, guard);
 }
 
+bool IsNoFieldNode(IDictionary* node, IDictionary* form) {
+  if (!node) return false;
+  if (node == form) return true;
+  IName* type = node->GetName("Type");
+  if (!type) return false;
+  const AString& value = type->GetValue();
+  return value == "Catalog" || value == "Pages" || value == "Page";
+}
+
 bool IsWidgetHolder(IDictionary* kid) {
   return kid && !kid->Get("T") && !kid->GetArray("Rect") && kid->GetArray("Kids");
 }
 
 namespace {
 
-void AddWidgets(IDictionary* node, tq_vector<IDictionary*>& widgets, tq_set<IDictionary*>& seen,
-                CWalkGuard& guard) {
+void AddWidgets(IDictionary* node, IDictionary* form, tq_vector<IDictionary*>& widgets,
+                tq_set<IDictionary*>& seen, CWalkGuard& guard) {
   IArray* kids = node->GetArray("Kids");
   for (uint32_t i = 0; kids && i < kids->GetCount(); ++i) {
     IDictionary* kid = DictionaryAt(kids, i);
-    if (!kid || kid == node) continue;
+    if (!kid || kid == node || IsNoFieldNode(kid, form)) continue;
     if (IsWidgetHolder(kid)) {
       CWalkGuard::CLevel level(guard, kid);
-      if (level) AddWidgets(kid, widgets, seen, guard);
+      if (level) AddWidgets(kid, form, widgets, seen, guard);
     } else if (seen.insert(kid).second) {
       widgets.push_back(kid);
     }
@@ -124,14 +133,18 @@ tq_vector<IDictionary*> WidgetDictionaries(IDictionary* field) {
   tq_set<IDictionary*> seen;
   CWalkGuard guard;
   guard.Visit(field);
-  AddWidgets(field, widgets, seen, guard);
+  AddWidgets(field, FormDictionaryOf(field), widgets, seen, guard);
   return widgets;
 }
 
 bool HasWidgetHolder(IDictionary* field) {
   IArray* kids = field ? field->GetArray("Kids") : nullptr;
-  for (uint32_t i = 0; kids && i < kids->GetCount(); ++i)
-    if (IsWidgetHolder(DictionaryAt(kids, i))) return true;
+  if (!kids) return false;
+  IDictionary* form = FormDictionaryOf(field);
+  for (uint32_t i = 0; i < kids->GetCount(); ++i) {
+    IDictionary* kid = DictionaryAt(kids, i);
+    if (IsWidgetHolder(kid) || IsNoFieldNode(kid, form)) return true;
+  }
   return false;
 }
 
@@ -294,6 +307,7 @@ bool IsSelfOrBelow(IDictionary* node, IDictionary* ancestor) {
 
 ISmartPtr<IFormNode> GetFormNode(IDictionary* node, IDictionary* expectedParent) {
   if (!node) return nullptr;
+  if (IsNoFieldNode(node, FormDictionaryOf(node))) return nullptr;
   if (IRefObject* attached = node->GetDocObject()) {
     if (auto* group = dynamic_cast<CFormGroupNode*>(attached)) return ISmartPtr<IFormNode>(group);
     if (auto* form = dynamic_cast<CFormFields*>(attached)) return ISmartPtr<IFormNode>(form);
@@ -332,6 +346,11 @@ bool IsFieldKey(const AString& key) {
   for (const char* k : kKeys)
     if (key == k) return true;
   return false;
+}
+
+IDictionary* FormDictionaryOf(IDictionary* node) {
+  CFormFields* form = FormOf(node);
+  return form ? form->GetDictionary() : nullptr;
 }
 
 CFormFields* FormOf(IDictionary* node) {

@@ -254,6 +254,31 @@ TEST(FieldTree, LoadKeepsWidgetsListedInKidsAndNamelessWidgetKidsWithTheirField)
   EXPECT_EQ(again.annots->GetCount(), 5u);
 }
 
+TEST(FieldTree, EntriesThatAreNoFieldAreSkippedAndNeverWrittenInto) {
+  // Fields names the form itself, the catalog, the page tree and the page beside a text field;
+  // a group's Kids name the page.
+  Doc doc(FormFile("4 0 R 1 0 R 2 0 R 3 0 R 5 0 R 6 0 R", "5 0 R",
+                   {Widget("/T (t) /FT /Tx /V (ok)"), "<< /T (g) /Kids [3 0 R] >>"}));
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"t", "g"}));
+  doc.form->UpdateAppearances(false);
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  ISmartPtr<IStream> saved(out.Get());
+  doc.dom->Save(saved, false);
+  IDictionary* catalog = doc.dom->GetDocProps()->GetCatalog();
+  IDictionary* page = doc.dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+  for (IDictionary* node : {catalog, doc.acro, catalog->GetDictionary("Pages"), page}) {
+    SCOPED_TRACE(node->GetObjNum());
+    for (const char* key : {"FT", "Ff", "Subtype", "T", "Kids", "AP"}) {
+      if (node == catalog->GetDictionary("Pages") && std::string(key) == "Kids") continue;
+      EXPECT_EQ(node->Get(key), nullptr) << key;
+    }
+  }
+  EXPECT_EQ(catalog->GetName("Type")->GetValue(), "Catalog");
+  EXPECT_EQ(page->GetName("Type")->GetValue(), "Page");
+  EXPECT_EQ(page->GetDictionary("Parent"), catalog->GetDictionary("Pages"));
+  EXPECT_EQ(doc.form->GetKid(1).Get(), nullptr);
+}
+
 TEST(FieldTree, RepairListsADeepWidgetThroughItsTenthAncestor) {
   std::vector<std::string> objects;
   // 5..16: twelve nested groups, 5 the top; the widget 17 is on the page only.

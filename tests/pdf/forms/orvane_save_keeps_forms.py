@@ -4,9 +4,9 @@
 pdftk's field dump of the source and of the saved file list the same fields (full name, type,
 flags, value) with the same widgets (page and state), and `qpdf --check` of the saved file
 reports no loop. The expected differences of a file are listed in its manifest line (diff=):
-"merge:NAME" (the later of two sibling fields NAME gives up its value to the earlier one),
-"blind:NAME" (a field on no page is dropped), "repair:NAME" (a widget that Fields does not reach
-is listed, which pdftk then shows).
+"merge:NAME" (sibling fields NAME become one field that keeps the earlier value: their widgets
+are compared without values), "blind:NAME" (a field on no page is dropped), "repair:NAME" (a
+widget that Fields does not reach is listed, which pdftk then shows).
 
   orvane_save_keeps_forms.py ORVANE FIXTURE_DIR
 """
@@ -23,13 +23,14 @@ def run(args):
     return r.returncode, r.stdout.decode("utf-8", "replace") + r.stderr.decode("utf-8", "replace")
 
 
-def qpdf_widgets(path, skip):
+def qpdf_widgets(path, skip, merged):
     code, out = run(["qpdf", "--json=2", "--json-key=acroform", path])
     if code not in (0, 3):
         raise AssertionError("qpdf failed on %s: %s" % (path, out[:200]))
     fields = json.loads(out[:out.rfind("}") + 1])["acroform"]["fields"]
     return collections.Counter(
-        (f["fullname"], f["fieldtype"], f["fieldflags"], json.dumps(f["value"]), f["pageposfrom1"],
+        (f["fullname"], f["fieldtype"], f["fieldflags"],
+         None if f["fullname"] in merged else json.dumps(f["value"]), f["pageposfrom1"],
          f["annotation"].get("appearancestate"))
         for f in fields if f["fullname"] not in skip)
 
@@ -53,16 +54,19 @@ def pdftk_fields(path, skip):
 
 
 def compare(orvane, path, diffs, scratch):
-    skip = {d.split(":", 1)[1] for d in diffs if d.split(":", 1)[0] in ("merge", "blind", "repair")}
+    skip = {d.split(":", 1)[1] for d in diffs if d.split(":", 1)[0] in ("blind", "repair")}
+    merged = {d.split(":", 1)[1] for d in diffs if d.startswith("merge:")}
     saved = os.path.join(scratch, "saved.pdf")
     code, out = run([orvane, "save", path, saved])
     if code != 0:
         return ["orvane save exited with %d: %s" % (code, out[:200])]
     problems = []
-    before, after = qpdf_widgets(path, skip), qpdf_widgets(saved, skip)
+    before, after = qpdf_widgets(path, skip, merged), qpdf_widgets(saved, skip, merged)
     if before != after:
         problems.append("qpdf: lost %s, gained %s" % (sorted(before - after), sorted(after - before)))
-    before, after = pdftk_fields(path, skip), pdftk_fields(saved, skip)
+    # pdftk also lists the group above a merged field once the merge gave it a field node.
+    groups = {name.rsplit(".", 1)[0] for name in merged if "." in name}
+    before, after = pdftk_fields(path, skip | merged | groups), pdftk_fields(saved, skip | merged | groups)
     if before != after:
         problems.append("pdftk: lost %s, gained %s" % (sorted(before - after), sorted(after - before)))
     code, out = run(["qpdf", "--check", saved])
