@@ -76,8 +76,9 @@ bool HoldsNamedField(IDictionary* node, CWalkGuard& guard) {
       if (kid->GetArray("Kids") || kid->Get("FT")) return true;
       continue;
     }
+    if (!kid->GetArray("Kids")) continue;
     CWalkGuard::CLevel level(guard, kid);
-    if (level && kid->GetArray("Kids") && HoldsNamedField(kid, guard)) return true;
+    if (level && HoldsNamedField(kid, guard)) return true;
   }
   return false;
 }
