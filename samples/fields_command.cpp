@@ -9,6 +9,7 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/forms/form_fields.h"
@@ -74,13 +75,6 @@ std::string Value(PDF::IObject* value) {
   }
 }
 
-PDF::IObject* Entry(PDF::IDictionary* field, const char* key) {
-  PDF::IObject* value = Inherited(field, key, PDF::ObjectString);
-  if (!value) value = Inherited(field, key, PDF::ObjectName);
-  if (!value) value = Inherited(field, key, PDF::ObjectArray);
-  return value;
-}
-
 std::string Options(PDF::IDictionary* field) {
   auto* opt = static_cast<PDF::IArray*>(Inherited(field, "Opt", PDF::ObjectArray));
   if (!opt) return "[]";
@@ -144,22 +138,37 @@ std::string Widget(PDF::IDictionary* widget, const tq_map<PDF::IDictionary*, uin
   return out;
 }
 
+// The value the field holds (V, DV): its own whatever its kind (a list's array of selections, a
+// button's state, a text), else the nearest ancestor's, as the field objects read it.
+PDF::IObject* Nearest(PDF::IDictionary* field, const char* key) {
+  PDF::CWalkGuard guard;
+  for (PDF::IDictionary* at = field; at && guard.Visit(at); at = at->GetDictionary("Parent"))
+    if (PDF::IObject* value = at->GetResolved(key)) return value;
+  return nullptr;
+}
+
 std::string FieldLine(PDF::IDictionary* field, const tq_map<PDF::IDictionary*, uint32_t>& pageOf) {
   WString name;
   std::string fullName = "null";
-  // The value of a text field as the field reads it (prepared data, size limits).
-  std::string value = Value(Entry(field, "V"));
   if (PDF::FormTree::GetFullName(field, name)) fullName = Wide(name);
+  PDF::IDictionary* valueHolder = field;
+  std::string value;
+  bool read = false;
   try {
     if (PDF::IFormField* object = PDF::CreateFieldObject(field)) {
+      // The value of a text field as the field reads it (prepared data, size limits).
       if (auto* text = dynamic_cast<PDF::IFieldText*>(object)) {
         ISmartPtr<IStr> v = text->GetValue();
         value = v ? Wide(GetRefStringText(v.Get())) : "null";
+        read = true;
+      } else if (auto* ex = dynamic_cast<PDF::IFormFieldEx*>(object)) {
+        valueHolder = ex->GetFieldDictionary();
       }
     }
   } catch (const IException&) {
     // A field the objects refuse is still listed from its dictionary.
   }
+  if (!read) value = Value(Nearest(valueHolder, "V"));
   auto* ft = static_cast<PDF::IName*>(Inherited(field, "FT", PDF::ObjectName));
   auto* ff = static_cast<PDF::INumeric*>(Inherited(field, "Ff", PDF::ObjectNumeric));
   // Flags are bits: printed whole.
@@ -169,21 +178,15 @@ std::string FieldLine(PDF::IDictionary* field, const tq_map<PDF::IDictionary*, u
   auto* ti = static_cast<PDF::INumeric*>(Inherited(field, "TI", PDF::ObjectNumeric));
   std::string line = "{\"name\": " + fullName + ", \"type\": " + (ft ? NameText(ft) : std::string("null")) +
                      ", \"ff\": " + whole(ff) + ", \"value\": " + value +
-                     ", \"default\": " + Value(Entry(field, "DV")) + ", \"options\": " + Options(field) +
-                     ", \"top\": " + whole(ti) + ", \"selected\": " + Selected(field) + ", \"widgets\": [";
-  PDF::IArray* kids = field->GetArray("Kids");
-  if (!kids) {
+                     ", \"default\": " + Value(Nearest(valueHolder, "DV")) +
+                     ", \"options\": " + Options(field) + ", \"top\": " + whole(ti) +
+                     ", \"selected\": " + Selected(field) + ", \"widgets\": [";
+  // The widgets as the field hands them out (those below a nameless holder too).
+  if (!field->GetArray("Kids")) {
     line += Widget(field, pageOf);
   } else {
-    for (uint32_t i = 0; i < kids->GetCount(); ++i) {
-      PDF::IDictionary* kid = nullptr;
-      try {
-        kid = kids->GetDictionaryAt(i);
-      } catch (const IException&) {
-        continue;
-      }
-      if (kid) line += (line.back() == '[' ? "" : ", ") + Widget(kid, pageOf);
-    }
+    for (PDF::IDictionary* widget : PDF::FormTree::WidgetDictionaries(field))
+      line += (line.back() == '[' ? "" : ", ") + Widget(widget, pageOf);
   }
   return line + "]}\n";
 }

@@ -13,7 +13,7 @@ over 100 pages, and hostile trees. Beside them, qpdf --generate-appearances copi
 OUTDIR/manifest.txt lists each file: its name, its group ("good", "hostile" or "bench") and
 key=value traits. The trait diff= lists what the engine reports differently from qpdf and
 pdftk, comma separated: "merge:NAME" (two sibling terminal fields NAME of one type become one
-field), "rename:NAME>NEW" (a later sibling of a name already used is renamed), "blind:NAME"
+field), "blind:NAME"
 (a field whose widgets are on no page is dropped, as qpdf drops it), "repair:NAME" (a widget on
 a page that Fields does not reach is listed, as qpdf lists it; pdftk does not).
 
@@ -301,13 +301,13 @@ def raw_forms(out, m):
     field_with_widgets(f, "état", "/FT /Btn /Ff 32768 /V %s" % pdf_name("é"), widgets)
     write(out, "raw_unicode.pdf", f.build(), m, "good", fields=3)
 
-    # Sibling duplicates: two text fields "x" merge; "y" as text and as check box: renamed.
+    # Sibling duplicates: two text fields "x" merge; "y" as text and as check box keep their name.
     f = Form()
     merged(f, 0, "x", "Tx", [72, 700, 272, 720], "/V (one)")
     merged(f, 0, "x", "Tx", [72, 660, 272, 680], "/V (one)")
     merged(f, 0, "y", "Tx", [72, 620, 272, 640], "/V (text)")
     merged(f, 0, "y", "Btn", [72, 580, 92, 600], "/AS /Off " + on_off_ap(f, "Yes"))
-    write(out, "raw_sibling_dups.pdf", f.build(), m, "good", fields=3, diff="merge:x,rename:y>#2")
+    write(out, "raw_sibling_dups.pdf", f.build(), m, "good", fields=3, diff="merge:x")
 
     # Widgets without P: listed by a page, they stay; on no page, the field is dropped.
     f = Form()
@@ -328,6 +328,36 @@ def raw_forms(out, m):
     f.on_page(0, orphan)
     write(out, "raw_unlisted.pdf", f.build(), m, "good", fields=2, diff="repair:orphan")
 
+    # Shapes producers write: a check box whose Kids list a widget without Parent, and a radio
+    # group whose widget kids carry FT but no T beside a nameless kid that holds one widget.
+    f = Form()
+    cb = f.reserve()
+    w = f.obj("<< %s /AS /Yes %s >>" % (widget_entries(f, 0, [72, 700, 92, 720]), on_off_ap(f, "Yes")))
+    f.on_page(0, w)
+    f.put(cb, "<< /FT /Btn /T (agree) /V /Yes /Kids [%d 0 R] >>" % w)
+    f.top(cb)
+    rg, holder = f.reserve(), f.reserve()
+    kids = []
+    for i, state in enumerate(("1", "2", "3")):
+        k = f.obj("<< %s /FT /Btn /Parent %d 0 R /AS /%s %s >>"
+                  % (widget_entries(f, 0, [72 + 30 * i, 650, 92 + 30 * i, 670]), rg, state if state == "2" else "Off",
+                     on_off_ap(f, state)))
+        f.on_page(0, k)
+        kids.append(k)
+    inner = f.obj("<< %s /Parent %d 0 R /AS /Off %s >>" % (widget_entries(f, 0, [200, 650, 220, 670]), holder,
+                                                           on_off_ap(f, "4")))
+    f.on_page(0, inner)
+    f.put(holder, "<< /FT /Btn /Parent %d 0 R /Kids [%d 0 R] >>" % (rg, inner))
+    f.put(rg, "<< /FT /Btn /Ff 49152 /T (choice) /V /2 /Kids [%s] >>" % " ".join("%d 0 R" % k for k in kids + [holder]))
+    f.top(rg)
+    # A multi-select list whose own value is an array, below a group whose value is a text.
+    g = f.reserve()
+    lst = merged(f, 0, "days", "Ch", [72, 500, 192, 600],
+                 "/Ff 2097152 /Opt [(Mon) (Tue) (Wed)] /V [(Mon) (Wed)]", parent=g)
+    f.put(g, "<< /T (week) /V (Tue) /Kids [%d 0 R] >>" % lst)
+    f.top(g)
+    write(out, "raw_kids_without_parent.pdf", f.build(), m, "good", fields=3)
+
     # Calculation order.
     f = Form(acro_extra="/CO [1000 0 R 1001 0 R]")
     merged(f, 0, "sum", "Tx", [72, 700, 272, 720], "/V (3)")
@@ -344,6 +374,25 @@ def many_fields(out, m, name, fields, pages, group):
         x, y = 40 + col * 280, 760 - row * 14
         merged(f, page, "f%05d" % i, "Tx", [x, y - 12, x + 260, y], "/V (value %d)" % i)
     write(out, name, f.build(), m, group, fields=fields)
+
+
+def save_forms(out, m):
+    """Forms that a plain save must keep as they are (group "save"): Fields naming the form,
+    the catalog, the page tree and a page beside a real field, and many sibling fields of one
+    name, at the top and below a group."""
+    f = Form()
+    merged(f, 0, "t", "Tx", [72, 700, 272, 720], "/V (ok)")
+    f.fields[:0] = [5, 1, 2, 10]
+    write(out, "save_fields_not_fields.pdf", f.build(), m, "save", fields=1)
+    for mode in ("top", "group"):
+        f = Form()
+        g = f.reserve() if mode == "group" else None
+        kids = [merged(f, 0, "same", "Tx", [10, 10, 20, 20], "/V (v%d)" % i, parent=g) for i in range(2000)]
+        if g:
+            f.put(g, "<< /T (g) /Kids [%s] >>" % " ".join("%d 0 R" % k for k in kids))
+            f.top(g)
+        write(out, "save_samename_%s.pdf" % mode, f.build(), m, "save", fields=1,
+              diff="merge:" + ("g.same" if g else "same"))
 
 
 def hostile(out, m):
@@ -524,6 +573,7 @@ def main():
     many_fields(out, m, "many_5000.pdf", 5000, 100, "good")
     many_fields(out, m, "many_50000.pdf", 50000, 1000, "bench")
     hostile(out, m)
+    save_forms(out, m)
     # FIXTURE BLOCKS: other fixture groups go below, each in its own function.
     appearance_forms(out, m)
     field_value_forms(out, m)

@@ -1,7 +1,6 @@
 #include "engine/pdf/forms/form_fields.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "engine/fonts/pdf/font.h"
@@ -121,11 +120,12 @@ bool CFormFields::IsEmpty() {
 void CFormFields::Unsupported() { ThrowEngineError(ErrorNotImplemented); }
 
 WString CFormFields::GenerateFieldName() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  const int32_t n = static_cast<int32_t>(ms % 60000);
+  // Made from the form itself, never from the clock: the same file repaired twice gets the
+  // same names, and a listing of it gives the same output.
+  IArray* fields = GetDictionary()->GetArray("Fields");
+  const uint32_t n = fields ? fields->GetCount() : 0;
   char text[16];
-  std::snprintf(text, sizeof(text), "tq%d", n);
+  std::snprintf(text, sizeof(text), "tq%u", n);
   WString name;
   for (const char* c = text; *c; ++c) name += static_cast<char16_t>(*c);
   while (!FormTree::IsNameFree(GetDictionary(), name)) name += u'x';

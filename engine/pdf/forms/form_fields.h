@@ -229,7 +229,8 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
   // lead to no page are dropped.
   void RepairFieldTree();
   // Makes a widget on a page reachable from Fields, with a name and a type.
-  void RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages, tq_set<IDictionary*>& listed);
+  void RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages, tq_set<IDictionary*>& listed,
+                    const tq_map<IDictionary*, IDictionary*>& listedBy);
   // Whether the node leads to no page: a widget on no page, or a node all of whose kids do.
   bool RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages, CWalkGuard& guard);
   // Lists the terminal fields below `node`, merging or renaming sibling fields of one name.

@@ -15,11 +15,6 @@ namespace PDF {
 
 namespace {
 
-IDictionary* FormDictionaryOf(IDictionary* node) {
-  CFormFields* form = FormTree::FormOf(node);
-  return form ? form->GetDictionary() : nullptr;
-}
-
 void SetFormModified(IDictionary* node) {
   if (CFormFields* form = FormTree::FormOf(node)) form->SetModified(true);
 }
@@ -217,25 +212,25 @@ ISmartPtr<IFormNode> CFormGroupNode::GetParent() {
 }
 
 uint32_t CFormGroupNode::GetKidCount() {
-  return NodeOps::GetKidCount(GetDictionary(), FormDictionaryOf(GetDictionary()));
+  return NodeOps::GetKidCount(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()));
 }
 ISmartPtr<IFormNode> CFormGroupNode::GetKid(uint32_t index) {
-  return NodeOps::GetKid(GetDictionary(), FormDictionaryOf(GetDictionary()), index);
+  return NodeOps::GetKid(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()), index);
 }
 int32_t CFormGroupNode::FindKid(const char16_t* name) {
-  return NodeOps::FindKid(GetDictionary(), FormDictionaryOf(GetDictionary()), name);
+  return NodeOps::FindKid(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()), name);
 }
 void CFormGroupNode::MoveKidUp(uint32_t index) {
-  NodeOps::MoveKidUp(GetDictionary(), FormDictionaryOf(GetDictionary()), index);
+  NodeOps::MoveKidUp(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()), index);
 }
 void CFormGroupNode::GroupKid(uint32_t index, const char16_t* name) {
-  NodeOps::GroupKid(GetDictionary(), FormDictionaryOf(GetDictionary()), index, name);
+  NodeOps::GroupKid(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()), index, name);
 }
 void CFormGroupNode::MoveKidTo(uint32_t index, IFormNode* target) {
-  NodeOps::MoveKidTo(GetDictionary(), FormDictionaryOf(GetDictionary()), index, target);
+  NodeOps::MoveKidTo(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()), index, target);
 }
 void CFormGroupNode::RemoveKid(uint32_t index) {
-  NodeOps::RemoveKid(GetDictionary(), FormDictionaryOf(GetDictionary()), index);
+  NodeOps::RemoveKid(GetDictionary(), FormTree::FormDictionaryOf(GetDictionary()), index);
 }
 
 }  // namespace PDF

@@ -49,6 +49,21 @@ bool IsKnownFieldType(IDictionary* node) {
   return value == "Btn" || value == "Tx" || value == "Ch" || value == "Sig";
 }
 
+// Notes, for every dictionary that the Kids of a node reachable from Fields list, the first
+// node that lists it.
+void MapListingNodes(IDictionary* node, IDictionary* form, tq_map<IDictionary*, IDictionary*>& listedBy,
+                     CWalkGuard& guard) {
+  IArray* kids = FormTree::GetKidArray(node, form);
+  if (!kids) return;
+  for (uint32_t i = 0; i < kids->GetCount(); ++i) {
+    IDictionary* kid = FormTree::DictionaryAt(kids, i);
+    if (!kid || FormTree::IsNoFieldNode(kid, form)) continue;
+    if (node != form) listedBy.emplace(kid, node);
+    CWalkGuard::CLevel level(guard, kid);
+    if (level) MapListingNodes(kid, form, listedBy, guard);
+  }
+}
+
 }  // namespace
 
 void CFormFields::RepairFieldTree() {
@@ -62,6 +77,12 @@ void CFormFields::RepairFieldTree() {
     for (uint32_t i = 0; i < array->GetCount(); ++i)
       if (IDictionary* entry = FormTree::DictionaryAt(array, i)) listed.insert(entry);
   }
+  tq_map<IDictionary*, IDictionary*> listedBy;
+  {
+    CWalkGuard walk;
+    walk.Visit(form);
+    MapListingNodes(form, form, listedBy, walk);
+  }
   if (collections) {
     for (IDictionary* page : collections->GetPages()->GetPageDictionaries()) {
       IArray* annots = page ? page->GetArray("Annots") : nullptr;
@@ -73,7 +94,7 @@ void CFormFields::RepairFieldTree() {
         if (widget) onPages.insert(widget);
         // A widget that cannot be read costs that widget only.
         try {
-          if (IsWidget(widget)) RepairWidget(widget, onPages, listed);
+          if (IsWidget(widget)) RepairWidget(widget, onPages, listed, listedBy);
         } catch (const CException&) {
           LogRepair("Skip unreadable widget");
         }
@@ -87,6 +108,11 @@ void CFormFields::RepairFieldTree() {
   for (uint32_t i = 0; i < array->GetCount();) {
     IDictionary* node = FormTree::DictionaryAt(array, i);
     bool blind = !node;
+    if (FormTree::IsNoFieldNode(node, form)) {
+      LogRepair("Skip entry that is no field");
+      ++i;
+      continue;
+    }
     if (node) {
       try {
         blind = RemoveBlindNodes(node, onPages, guard);
@@ -104,7 +130,8 @@ void CFormFields::RepairFieldTree() {
 }
 
 void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages,
-                               tq_set<IDictionary*>& listed) {
+                               tq_set<IDictionary*>& listed,
+                               const tq_map<IDictionary*, IDictionary*>& listedBy) {
   IDictionary* form = GetDictionary();
   IObjectFactory* factory = form->GetObjectFactory();
   auto fields = [&]() {
@@ -116,6 +143,16 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
     return array;
   };
   onPages.insert(widget);
+  // A widget that a field's Kids lists is that field's widget, also when it does not name its
+  // Parent (a shape producers write): it is neither a field of its own nor a top-level entry.
+  if (!widget->GetDictionary("Parent")) {
+    auto owner = listedBy.find(widget);
+    if (owner != listedBy.end() && owner->second != widget && !owner->second->Get("Rect")) {
+      widget->Set("Parent", factory->CreateReference(owner->second));
+      SetModified(true);
+      LogRepair("Repair field reference");
+    }
+  }
   const bool ownsField = widget->Get("FT") && widget->Get("T");
   IDictionary* parent = widget->GetDictionary("Parent");
   if (parent && (parent == widget || parent->Get("Rect"))) parent = nullptr;
@@ -165,6 +202,10 @@ bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>
   for (uint32_t i = 0; i < kids->GetCount();) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
     bool blind = !kid;
+    if (FormTree::IsNoFieldNode(kid, GetDictionary())) {
+      ++i;
+      continue;
+    }
     if (kid) {
       try {
         blind = RemoveBlindNodes(kid, onPages, guard);
@@ -196,6 +237,11 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
     // A kid met before (a loop, or one kid under two parents) is listed once.
     if (!kid || guard.WasVisited(kid)) {
+      ++i;
+      continue;
+    }
+    if (FormTree::IsNoFieldNode(kid, form)) {
+      LogRepair("Skip entry that is no field");
       ++i;
       continue;
     }
@@ -233,12 +279,10 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
           merged = true;
           return;
         }
-        WString renamed = u"#";
-        for (char c : std::to_string(i)) renamed += static_cast<char16_t>(c);
-        kid->GetEntries()->Set("T", kid->GetObjectFactory()->CreateTextString(renamed, false));
-        name = renamed;
+        // Siblings of one name that cannot be one field keep their names: a save never renames
+        // what readers list under that name. A lookup by the name finds the later one.
       }
-      seen[name] = kid;
+      seen.emplace(name, kid);
       if (group) {
         CWalkGuard::CLevel level(guard, kid);
         if (level) CollectFields(kid, guard);

@@ -61,13 +61,90 @@ void SetPartialName(IDictionary* node, const WString& name) {
   node->Set("T", node->GetObjectFactory()->CreateTextString(name, false));
 }
 
-bool IsGroupDictionary(IDictionary* node) {
-  IArray* kids = node ? node->GetArray("Kids") : nullptr;
+namespace {
+
+// A kid without T is no field of its own: its widgets are its parent's, so that a radio
+// group whose widget kids carry FT (or hold a widget of their own below) stays one field. Such
+// a kid makes its parent a group only when named fields lie below it.
+bool HoldsNamedField(IDictionary* node, CWalkGuard& guard) {
+  IArray* kids = node->GetArray("Kids");
   if (!kids) return false;
   for (uint32_t i = 0; i < kids->GetCount(); ++i) {
     IDictionary* kid = DictionaryAt(kids, i);
     if (!kid) continue;
-    if (kid->GetArray("Kids") || (kid->Get("FT") && kid->Get("T"))) return true;
+    if (kid->Get("T")) {
+      if (kid->GetArray("Kids") || kid->Get("FT")) return true;
+      continue;
+    }
+    if (!kid->GetArray("Kids")) continue;
+    CWalkGuard::CLevel level(guard, kid);
+    if (level && HoldsNamedField(kid, guard)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsGroupDictionary(IDictionary* node) {
+  if (!node) return false;
+  CWalkGuard guard;
+  guard.Visit(node);
+  return HoldsNamedField(node, guard);
+}
+
+bool IsNoFieldNode(IDictionary* node, IDictionary* form) {
+  if (!node) return false;
+  if (node == form) return true;
+  IName* type = node->GetName("Type");
+  if (!type) return false;
+  const AString& value = type->GetValue();
+  return value == "Catalog" || value == "Pages" || value == "Page";
+}
+
+bool IsWidgetHolder(IDictionary* kid) {
+  return kid && !kid->Get("T") && !kid->GetArray("Rect") && kid->GetArray("Kids");
+}
+
+namespace {
+
+void AddWidgets(IDictionary* node, IDictionary* form, tq_vector<IDictionary*>& widgets,
+                tq_set<IDictionary*>& seen, CWalkGuard& guard) {
+  IArray* kids = node->GetArray("Kids");
+  for (uint32_t i = 0; kids && i < kids->GetCount(); ++i) {
+    IDictionary* kid = DictionaryAt(kids, i);
+    if (!kid || kid == node || IsNoFieldNode(kid, form)) continue;
+    if (IsWidgetHolder(kid)) {
+      CWalkGuard::CLevel level(guard, kid);
+      if (level) AddWidgets(kid, form, widgets, seen, guard);
+    } else if (seen.insert(kid).second) {
+      widgets.push_back(kid);
+    }
+  }
+}
+
+}  // namespace
+
+tq_vector<IDictionary*> WidgetDictionaries(IDictionary* field) {
+  tq_vector<IDictionary*> widgets;
+  if (!field) return widgets;
+  if (!field->GetArray("Kids")) {
+    if (field->GetArray("Rect")) widgets.push_back(field);
+    return widgets;
+  }
+  tq_set<IDictionary*> seen;
+  CWalkGuard guard;
+  guard.Visit(field);
+  AddWidgets(field, FormDictionaryOf(field), widgets, seen, guard);
+  return widgets;
+}
+
+bool HasWidgetHolder(IDictionary* field) {
+  IArray* kids = field ? field->GetArray("Kids") : nullptr;
+  if (!kids) return false;
+  IDictionary* form = FormDictionaryOf(field);
+  for (uint32_t i = 0; i < kids->GetCount(); ++i) {
+    IDictionary* kid = DictionaryAt(kids, i);
+    if (IsWidgetHolder(kid) || IsNoFieldNode(kid, form)) return true;
   }
   return false;
 }
@@ -231,6 +308,7 @@ bool IsSelfOrBelow(IDictionary* node, IDictionary* ancestor) {
 
 ISmartPtr<IFormNode> GetFormNode(IDictionary* node, IDictionary* expectedParent) {
   if (!node) return nullptr;
+  if (IsNoFieldNode(node, FormDictionaryOf(node))) return nullptr;
   if (IRefObject* attached = node->GetDocObject()) {
     if (auto* group = dynamic_cast<CFormGroupNode*>(attached)) return ISmartPtr<IFormNode>(group);
     if (auto* form = dynamic_cast<CFormFields*>(attached)) return ISmartPtr<IFormNode>(form);
@@ -269,6 +347,11 @@ bool IsFieldKey(const AString& key) {
   for (const char* k : kKeys)
     if (key == k) return true;
   return false;
+}
+
+IDictionary* FormDictionaryOf(IDictionary* node) {
+  CFormFields* form = FormOf(node);
+  return form ? form->GetDictionary() : nullptr;
 }
 
 CFormFields* FormOf(IDictionary* node) {

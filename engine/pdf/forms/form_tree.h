@@ -34,6 +34,20 @@ void SetPartialName(IDictionary* node, const WString& name);
 // A node with Kids of which some kid has Kids or has both FT and T.
 bool IsGroupDictionary(IDictionary* node);
 
+// A dictionary that Fields or Kids may name but that is no field or widget: the form's own
+// dictionary, the catalog, a page tree node or a page. It is skipped and never written into.
+bool IsNoFieldNode(IDictionary* node, IDictionary* form);
+
+// A kid of a field that is neither a widget nor a named node but lists widgets of its own: a
+// nameless node between a field and its widgets.
+bool IsWidgetHolder(IDictionary* kid);
+// The widget dictionaries of a terminal field in Kids order, those below nameless holders in
+// their place, each once; a merged field/widget is its own only widget.
+tq_vector<IDictionary*> WidgetDictionaries(IDictionary* field);
+// True when the Kids of the field list a nameless holder or an entry that is no field: its
+// widgets are then those WidgetDictionaries hands out, not its Kids as they stand.
+bool HasWidgetHolder(IDictionary* field);
+
 // Splits off the first partial name: leading full stops are skipped, a rest of exactly "."
 // becomes empty.
 void SplitFirstName(const WString& name, WString& first, WString& rest);
@@ -89,6 +103,8 @@ bool IsFieldKey(const AString& key);
 
 // The form of the document the dictionary belongs to; null without one.
 CFormFields* FormOf(IDictionary* node);
+// That form's dictionary; null without one.
+IDictionary* FormDictionaryOf(IDictionary* node);
 
 // Removes a widget dictionary from the Annots of the page its P names.
 void RemoveFromPage(IDictionary* widget);

@@ -173,6 +173,9 @@ for text in NUMBERS:
         for style in range(5):
             for prepend in (False, True):
                 body = magnitude_text(x * 100, decimals, style)
+                # A negative value keeps its sign, unless it rounds to zero.
+                if x < 0 and body.strip("0.,' "):
+                    body = "-" + body
                 body = "%" + body if prepend else body + "%"
                 row(512, f"AFPercent_Format({decimals}, {style}, {'true' if prepend else 'false'});", text, 0, body)
 for bad in ("abc", "x y"):

@@ -17,6 +17,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/convert_pdfa.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/forms/calculation_order.h"
@@ -164,10 +165,11 @@ TEST(FieldTree, LoadRepairsMergesSiblingsAndListsEveryFieldOnce) {
   EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"a.b.c", "a.x", "t", "t2"}));
 }
 
-TEST(FieldTree, LoadRenamesSiblingsOfOneNameAndDifferentTypes) {
+TEST(FieldTree, LoadKeepsTheNameOfSiblingsOfOneNameAndDifferentTypes) {
   Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
                    {Widget("/T (y) /FT /Tx"), Widget("/T (y) /FT /Btn"), Widget("/T (y) /FT /Ch")}));
-  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"y", "#1", "#2"}));
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"y", "y", "y"}));
+  EXPECT_EQ(doc.form->FindFieldIndex(u"y"), 2);
 }
 
 TEST(FieldTree, LoadSkipsAFieldOfAnUnknownTypeAndListsTheOthers) {
@@ -180,25 +182,101 @@ TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
   // 5: no P but on the page; 6: no P and on no page; 7: a field whose only widget is on no page;
   // 9: a page widget without name and type; a dangling entry of Fields; 10 and 12: widgets on
   // the page without P and without Subtype, one merged with its field, one a kid of field 11.
-  Doc doc(FormFile("5 0 R 6 0 R 7 0 R 99 0 R 10 0 R 11 0 R", "5 0 R 9 0 R 10 0 R 12 0 R",
-                   {"<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /T (kept) /FT /Tx >>",
-                    "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /T (gone) /FT /Tx >>",
-                    "<< /T (field) /FT /Tx /Kids [8 0 R] >>",
-                    "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /Parent 7 0 R >>",
-                    "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /P 3 0 R >>",
-                    "<< /Rect [0 0 1 1] /T (bare) /FT /Tx /V (kept) >>",
-                    "<< /T (parent) /FT /Tx /V (kid) /Kids [12 0 R] >>",
-                    "<< /Rect [0 0 1 1] /Parent 11 0 R >>"}));
+  const std::string file =
+      FormFile("5 0 R 6 0 R 7 0 R 99 0 R 10 0 R 11 0 R", "5 0 R 9 0 R 10 0 R 12 0 R",
+               {"<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /T (kept) /FT /Tx >>",
+                "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /T (gone) /FT /Tx >>",
+                "<< /T (field) /FT /Tx /Kids [8 0 R] >>",
+                "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /Parent 7 0 R >>",
+                "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /P 3 0 R >>",
+                "<< /Rect [0 0 1 1] /T (bare) /FT /Tx /V (kept) >>",
+                "<< /T (parent) /FT /Tx /V (kid) /Kids [12 0 R] >>", "<< /Rect [0 0 1 1] /Parent 11 0 R >>"});
+  Doc doc(file);
   std::vector<std::string> names = FieldNames(doc.form);
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(names[0], "kept");
   EXPECT_EQ(names[1], "bare");
   EXPECT_EQ(names[2], "parent");
   EXPECT_EQ(names[3].substr(0, 2), "tq");
+  // Names a repair makes come from the file, never from the clock.
+  EXPECT_EQ(FieldNames(Doc(file).form), names);
   IDictionary* generated = doc.form->GetFieldDictionaries()[3];
   EXPECT_EQ(generated->GetName("FT")->GetValue(), "Btn");
   EXPECT_EQ(generated->GetNumeric("Ff")->GetInt(), 65536);
   EXPECT_EQ(doc.acro->GetArray("Fields")->GetCount(), 4u);
+}
+
+// Shapes producers write: a check box whose Kids list a widget that names no Parent, and a
+// radio group whose widget kids carry FT but no T, beside a nameless kid holding one widget.
+std::string KidsWithoutParents() {
+  return FormFile("5 0 R 7 0 R", "6 0 R 8 0 R 9 0 R 10 0 R 12 0 R",
+                  {
+                      "<< /FT /Btn /T (agree) /V /Yes /Kids [6 0 R] >>",                               // 5
+                      Widget("/AS /Yes"),                                                              // 6
+                      "<< /FT /Btn /Ff 49152 /T (choice) /V /2 /Kids [8 0 R 9 0 R 10 0 R 11 0 R] >>",  // 7
+                      Widget("/FT /Btn /Parent 7 0 R /AS /Off"),                                       // 8
+                      Widget("/FT /Btn /Parent 7 0 R /AS /2"),                                         // 9
+                      Widget("/FT /Btn /Parent 7 0 R /AS /Off"),                                       // 10
+                      "<< /FT /Btn /Parent 7 0 R /Kids [12 0 R] >>",                                   // 11
+                      Widget("/Parent 11 0 R /AS /Off"),                                               // 12
+                  });
+}
+
+TEST(FieldTree, LoadKeepsWidgetsListedInKidsAndNamelessWidgetKidsWithTheirField) {
+  Doc doc(KidsWithoutParents());
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"agree", "choice"}));
+  EXPECT_EQ(doc.acro->GetArray("Fields")->GetCount(), 2u);
+  EXPECT_EQ(doc.annots->GetCount(), 5u);
+  IDictionary* agree = doc.form->GetFieldDictionaries()[0];
+  EXPECT_EQ(doc.Find(6)->GetDictionary("Parent"), agree);
+  EXPECT_EQ(doc.Find(6)->Get("T"), nullptr);
+  EXPECT_EQ(agree->Get("Ff"), nullptr);
+  // The radio keeps its four widgets, the one below the nameless kid among them, in order.
+  ISmartPtr<IFormField> choice = doc.form->GetField(1);
+  uint32_t widgets = 0;
+  for (ISmartPtr<IWidget> w = choice->GetFirstWidget(); w; w = choice->GetNextWidget(w.Get())) ++widgets;
+  EXPECT_EQ(widgets, 4u);
+  EXPECT_EQ(static_cast<IFieldButton*>(choice.Get())->GetWidgetCount(), 4u);
+  EXPECT_TRUE(static_cast<IFieldButton*>(choice.Get())->IsChecked(1));
+  // Reading the widgets wrote nothing into the nameless kid.
+  EXPECT_EQ(doc.Find(12)->GetDictionary("Parent")->GetObjNum(), 11u);
+  EXPECT_EQ(doc.Find(12)->GetDictionary("Parent")->Get("Subtype"), nullptr);
+  // Saved and read again, the form is the same.
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  ISmartPtr<IStream> saved(out.Get());
+  doc.dom->Save(saved, false);
+  std::string bytes(out->GetSize(), '\0');
+  out->Rewind();
+  out->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  Doc again(bytes);
+  EXPECT_EQ(FieldNames(again.form), (std::vector<std::string>{"agree", "choice"}));
+  EXPECT_EQ(again.acro->GetArray("Fields")->GetCount(), 2u);
+  EXPECT_EQ(again.annots->GetCount(), 5u);
+}
+
+TEST(FieldTree, EntriesThatAreNoFieldAreSkippedAndNeverWrittenInto) {
+  // Fields names the form itself, the catalog, the page tree and the page beside a text field;
+  // a group's Kids name the page.
+  Doc doc(FormFile("4 0 R 1 0 R 2 0 R 3 0 R 5 0 R 6 0 R", "5 0 R",
+                   {Widget("/T (t) /FT /Tx /V (ok)"), "<< /T (g) /Kids [3 0 R] >>"}));
+  EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"t", "g"}));
+  doc.form->UpdateAppearances(false);
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  ISmartPtr<IStream> saved(out.Get());
+  doc.dom->Save(saved, false);
+  IDictionary* catalog = doc.dom->GetDocProps()->GetCatalog();
+  IDictionary* page = doc.dom->GetDocProps()->GetPageTree()->GetPageDictionaries()[0];
+  for (IDictionary* node : {catalog, doc.acro, catalog->GetDictionary("Pages"), page}) {
+    SCOPED_TRACE(node->GetObjNum());
+    for (const char* key : {"FT", "Ff", "Subtype", "T", "Kids", "AP"}) {
+      if (node == catalog->GetDictionary("Pages") && std::string(key) == "Kids") continue;
+      EXPECT_EQ(node->Get(key), nullptr) << key;
+    }
+  }
+  EXPECT_EQ(catalog->GetName("Type")->GetValue(), "Catalog");
+  EXPECT_EQ(page->GetName("Type")->GetValue(), "Page");
+  EXPECT_EQ(page->GetDictionary("Parent"), catalog->GetDictionary("Pages"));
+  EXPECT_EQ(doc.form->GetKid(1).Get(), nullptr);
 }
 
 TEST(FieldTree, RepairListsADeepWidgetThroughItsTenthAncestor) {
@@ -654,7 +732,43 @@ TEST(FieldTree, PDFAConversionAndSavingPrepareTheForm) {
 }
 
 #ifdef TQ_FORM_FIXTURE_DIR
-// Hostile forms load, every field reads, and the file saves.
+// Every field of the form by full name, type, flags and value, with each widget's Rect and
+// state.
+std::vector<std::string> FormSnapshot(CFormFields* form) {
+  auto text = [](IObject* value) -> std::string {
+    if (!value) return "-";
+    if (auto* s = dynamic_cast<IString*>(value)) return "(" + std::string(s->GetValue().c_str()) + ")";
+    if (auto* n = dynamic_cast<IName*>(value)) return "/" + std::string(n->GetValue().c_str());
+    if (auto* a = dynamic_cast<IArray*>(value)) return "[" + std::to_string(a->GetCount()) + "]";
+    return "?";
+  };
+  std::vector<std::string> lines;
+  for (uint32_t i = 0; i < form->GetFieldCount(); ++i) {
+    IDictionary* field = form->GetFieldDictionaries()[i];
+    ISmartPtr<IFormField> object = form->GetField(i);
+    auto* ff = static_cast<INumeric*>(FindInheritedEntry(field, "Ff", ObjectNumeric));
+    std::string line = NameOf(field) + " type " + std::to_string(object->GetFieldType()) + " ff " +
+                       std::to_string(ff ? ff->GetInt() : 0) + " v " + text(field->GetResolved("V"));
+    if (auto* t = dynamic_cast<IFieldText*>(object.Get())) {
+      ISmartPtr<IStr> v = t->GetValue();
+      line += " text " + (v ? Narrow(WString(GetRefStringText(v.Get()))) : std::string("-"));
+    }
+    uint32_t handedOut = 0;
+    for (ISmartPtr<IWidget> w = object->GetFirstWidget(); w; w = object->GetNextWidget(w.Get())) ++handedOut;
+    line += " widgets " + std::to_string(handedOut);
+    for (IDictionary* widget : FormTree::WidgetDictionaries(field)) {
+      line += " |";
+      if (IArray* rect = widget->GetArray("Rect"))
+        for (uint32_t k = 0; k < rect->GetCount(); ++k)
+          if (INumeric* n = rect->GetNumericAt(k)) line += " " + std::to_string(n->GetReal());
+      line += " as " + text(widget->GetResolved("AS"));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Hostile forms load, every field reads, and the saved file reads back as the same form.
 TEST(FieldTree, HostileFormsLoadReadAndSave) {
   struct Case {
     const char* file;
@@ -694,19 +808,17 @@ TEST(FieldTree, HostileFormsLoadReadAndSave) {
       CDom dom;
       dom.Load(input);
       CFormFields* form = dom.GetDocProps()->GetFormFields();
-      for (uint32_t i = 0; i < form->GetFieldCount(); ++i) {
-        ISmartPtr<IFormField> field = form->GetField(i);
-        FormTree::FullNameString(form->GetFieldDictionaries()[i]);
-        if (auto* text = dynamic_cast<IFieldText*>(field.Get())) text->GetValue();
-        for (ISmartPtr<IWidget> w = field->GetFirstWidget(); w; w = field->GetNextWidget(w.Get())) {
-        }
-      }
+      const std::vector<std::string> loaded = FormSnapshot(form);
       form->Calculate();
       ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
       ISmartPtr<IStream> saved(out.Get());
       dom.Save(saved, false);
-      EXPECT_GT(saved->GetSize(), 0u);
       count = form->GetFieldCount();
+      std::string bytes(out->GetSize(), '\0');
+      out->Rewind();
+      out->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      Doc again(bytes);
+      EXPECT_EQ(FormSnapshot(again.form), loaded);
     });
     EXPECT_EQ(error, 0);
     EXPECT_EQ(count, c.fields);

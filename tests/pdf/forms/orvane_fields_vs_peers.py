@@ -3,9 +3,8 @@
 fixtures (tests/data/make_form_fixtures.py): the same terminal fields by full name, with the
 same type, flags, value, default value, choices, and widgets on the same pages in the same
 states. The expected differences of a file are listed in its manifest line (diff=):
-"rename:OLD>NEW" (a later sibling of a name in use is renamed by the engine, the peers keep both
-under one name), "repair:NAME" (a widget on a page that Fields does not reach: the engine and
-qpdf list it, pdftk does not). pdftk reads names (state names) as Latin-1 where the engine reads them as
+"repair:NAME" (a widget on a page that Fields does not reach: the engine and qpdf list it, pdftk
+does not). pdftk reads names (state names) as Latin-1 where the engine reads them as
 UTF-8 when they are valid UTF-8: the comparison undoes that.
 
   orvane_fields_vs_peers.py ORVANE FIXTURE_DIR
@@ -74,14 +73,9 @@ def latin1(text):
 def compare(orvane, path, diffs):
     problems = []
     mine = ours(orvane, path)
-    renames = {}
-    for d in diffs:
-        if d.startswith("rename:"):
-            old, new = d[len("rename:"):].split(">")
-            renames[new] = old
     by_name = collections.defaultdict(list)
     for f in mine:
-        by_name[renames.get(f["name"], f["name"])].append(f)
+        by_name[f["name"]].append(f)
 
     # qpdf: one entry per widget.
     peer = collections.defaultdict(list)
@@ -96,7 +90,7 @@ def compare(orvane, path, diffs):
                         for e in entries)
         if widgets != theirs:
             problems.append("%s: widgets %s, qpdf %s" % (name, widgets, theirs))
-        # Fields of one name and different types (renamed by the engine) are matched by type.
+        # Sibling fields of one name and different types are matched by type.
         for f in fields:
             match = [e for e in entries if e["fieldtype"] == "/" + (f["type"] or "")]
             if not match:

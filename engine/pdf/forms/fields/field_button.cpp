@@ -12,6 +12,7 @@
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -172,10 +173,7 @@ void CFieldButton::SetButtonKind(int32_t kind) {
     UpdateAppearance(false);
     return;
   }
-  IArray* kids = m_field->GetArray("Kids");
-  for (uint32_t i = 0; kids && i < kids->GetCount(); ++i) {
-    IDictionary* kid = kids->GetDictionaryAt(i);
-    if (!kid) continue;
+  for (IDictionary* kid : FormTree::WidgetDictionaries(m_field)) {
     AppearanceCache() = nullptr;
     if (IWidget* widget = WidgetOf(CreateFieldObject(kid, m_field))) widget->UpdateAppearance(false);
   }
@@ -191,8 +189,7 @@ void CFieldButton::SetRadiosInUnison(bool on) {
 
 uint32_t CFieldButton::GetWidgetCount() {
   if (GetButtonKind() == ButtonPush) ThrowEngineError(ErrorInvalidUse);
-  if (IArray* kids = m_field->GetArray("Kids")) return kids->GetCount();
-  return IsMergedWidget(m_field) ? 1 : 0;
+  return GetWidgetDictionaryCount(m_field);
 }
 
 AString CFieldButton::GetAppearanceOnStateName(IDictionary* appearance) { return FirstOnState(appearance); }
@@ -410,8 +407,8 @@ void CFieldButton::SetValue(const char16_t* text) {
     SetChecked(0, StateNameToText(WidgetOnStateName(0)) == value);
     return;
   }
-  IArray* kids = m_field->GetArray("Kids");
-  for (uint32_t k = 0; kids && k < kids->GetCount(); ++k) {
+  const uint32_t count = GetWidgetDictionaryCount(m_field);
+  for (uint32_t k = 0; k < count; ++k) {
     if (StateNameToText(WidgetOnStateName(k)) == value) {
       SetChecked(k, true);
       return;

@@ -1,5 +1,6 @@
 #include "engine/pdf/forms/fields/field_object.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_util.h"
@@ -97,7 +99,19 @@ IDictionary* GetKidDictionary(IDictionary* field, uint32_t index) {
   if (!field) return nullptr;
   IArray* kids = field->GetArray("Kids");
   if (!kids) return index == 0 ? field : nullptr;
+  if (FormTree::HasWidgetHolder(field)) {
+    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
+    return index < widgets.size() ? widgets[index] : nullptr;
+  }
   return index < kids->GetCount() ? kids->GetDictionaryAt(index) : nullptr;
+}
+
+uint32_t GetWidgetDictionaryCount(IDictionary* field) {
+  IArray* kids = field ? field->GetArray("Kids") : nullptr;
+  if (!kids) return IsMergedWidget(field) ? 1 : 0;
+  if (FormTree::HasWidgetHolder(field))
+    return static_cast<uint32_t>(FormTree::WidgetDictionaries(field).size());
+  return kids->GetCount();
 }
 
 bool IsMergedWidget(IDictionary* field) {
@@ -175,6 +189,19 @@ bool OfferFieldEvent(IDictionary* widget, CDocFieldEvent& event) {
 
 // ---- the factory ------------------------------------------------------------------------------
 
+namespace {
+
+// A widget under a nameless holder of `field` is already that field's widget.
+bool IsBelowHolderOf(IDictionary* widget, IDictionary* field) {
+  IDictionary* parent = widget->GetDictionary("Parent");
+  CWalkGuard guard;
+  while (parent && parent != field && FormTree::IsWidgetHolder(parent) && guard.Visit(parent))
+    parent = parent->GetDictionary("Parent");
+  return parent == field && widget->GetDictionary("Parent") != field;
+}
+
+}  // namespace
+
 IFormField* CreateFieldObject(IDictionary* dictionary, IDictionary* field) {
   if (!dictionary) return nullptr;
   if (IRefObject* attached = dictionary->GetDocObject()) {
@@ -204,7 +231,7 @@ IFormField* CreateFieldObject(IDictionary* dictionary, IDictionary* field) {
     default:
       ThrowEngineError(ErrorInvalidFormat);
   }
-  if (field && field != dictionary) {
+  if (field && field != dictionary && !IsBelowHolderOf(dictionary, field)) {
     // A widget the field lists already is not listed twice, and entries that are right already
     // are not written again, so that reading a field's widgets leaves the file as it is.
     AppendKid(field, dictionary);
@@ -317,6 +344,10 @@ ISmartPtr<IWidget> GetFirstWidget(CFieldBase* self) {
   IDictionary* field = self->GetFieldDictionary();
   IArray* kids = field->GetArray("Kids");
   if (!kids) return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
+  if (FormTree::HasWidgetHolder(field)) {
+    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
+    return widgets.empty() ? nullptr : WidgetOfKid(self, widgets[0]);
+  }
   return NextListedKid(self, kids, 0);
 }
 
@@ -325,6 +356,13 @@ ISmartPtr<IWidget> GetNextWidget(CFieldBase* self, IWidget* previous) {
   IArray* kids = self->GetFieldDictionary()->GetArray("Kids");
   if (!kids) return nullptr;
   CFieldBase* before = FieldBaseOf(previous);
+  if (FormTree::HasWidgetHolder(self->GetFieldDictionary())) {
+    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(self->GetFieldDictionary());
+    auto at =
+        before ? std::find(widgets.begin(), widgets.end(), before->GetWidgetDictionary()) : widgets.end();
+    if (at == widgets.end()) ThrowEngineError(ErrorInvalidParam);
+    return ++at == widgets.end() ? nullptr : WidgetOfKid(self, *at);
+  }
   const int32_t index = before ? IndexInArray(kids, before->GetWidgetDictionary()) : -1;
   if (index < 0) ThrowEngineError(ErrorInvalidParam);
   return NextListedKid(self, kids, static_cast<uint32_t>(index) + 1);

@@ -26,8 +26,11 @@ IWidget* WidgetOf(IFormField* field);
 int32_t FieldTypeCode(IDictionary* field);
 // The keys that belong to the field part of a merged field/widget dictionary.
 bool IsFieldKey(std::string_view key);
-// Widget `index` of a field: Kids[index], or the field itself for 0 when it has no Kids.
+// Widget `index` of a field: Kids[index] (counted through nameless holders of widgets), or
+// the field itself for 0 when it has no Kids.
 IDictionary* GetKidDictionary(IDictionary* field, uint32_t index);
+// The number of widgets GetKidDictionary hands out.
+uint32_t GetWidgetDictionaryCount(IDictionary* field);
 // A field dictionary without Kids that has a Rect array.
 bool IsMergedWidget(IDictionary* field);
 // Runs the form's calculation when the document's form has automatic calculation on.

@@ -282,6 +282,8 @@ int32_t AFPercent_Format(AFScriptCall& call, const AFArguments& args) {
     return 6;
   }
   WString text = AFFormatNumber(v * 100, AFArgumentInt(args, 0), AFArgumentInt(args, 1));
+  // The digits are the magnitude's: a negative value keeps its sign, unless it rounds to zero.
+  if (v < 0 && text.find_first_not_of(u"0.,' ") != WString::npos) text.insert(0, u"-");
   if (AFArgumentBool(args, 2))
     text.insert(0, u"%");
   else
