@@ -1,5 +1,10 @@
 #include "samples/cert_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include "engine/security/crypto/x509.h"
 #include "engine/security/crypto/x509_toolkit.h"
 #include "samples/json_text.h"
+#include "samples/security_options.h"
 
 namespace TQ {
 namespace Sample {
@@ -83,6 +89,20 @@ bool WriteFile(const std::string& path, const ByteBuffer& bytes) {
   return static_cast<bool>(out);
 }
 
+// A file that holds a private key: readable by its owner only, also when it was there before.
+bool WritePrivateFile(const std::string& path, const ByteBuffer& bytes) {
+  const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (handle < 0) return false;
+  bool ok = ::fchmod(handle, 0600) == 0;
+  for (uint32_t done = 0; ok && done < bytes.Size();) {
+    const ssize_t wrote = ::write(handle, bytes.Data() + done, bytes.Size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    ok = wrote > 0;
+    if (ok) done += static_cast<uint32_t>(wrote);
+  }
+  return ::close(handle) == 0 && ok;
+}
+
 ISmartPtr<CSmartStream> StreamOf(const std::string& bytes) {
   ISmartPtr<CSmartStream> stream = CSmartStream::Create();
   if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -113,22 +133,7 @@ std::u16string Wide(const std::string& utf8) {
 }
 
 // The DER of the first block of a PEM text with the label, or the bytes as they are.
-std::string Unarmoured(const std::string& bytes, const char* label) {
-  const std::string begin = std::string("-----BEGIN ") + label + "-----";
-  const size_t start = bytes.find(begin);
-  if (start == std::string::npos) return bytes;
-  const size_t body = start + begin.size();
-  const size_t end = bytes.find("-----END", body);
-  if (end == std::string::npos) ThrowEngineError(ErrorInvalidFormat);
-  std::string text;
-  for (size_t i = body; i < end; ++i)
-    if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ') text += bytes[i];
-  ISmartPtr<CMemoryStream> der = Base64DecodeToMemoryStream(text.data(), text.size());
-  std::string out(static_cast<size_t>(der->GetSize()), '\0');
-  der->Rewind();
-  if (!out.empty()) der->Read(out.data(), static_cast<uint32_t>(out.size()));
-  return out;
-}
+std::string Unarmoured(const std::string& bytes, const char* label) { return PemBlocks(bytes, label)[0]; }
 
 std::string DateJson(const DateRecord& d) {
   char text[40];
@@ -276,7 +281,7 @@ int Create(const Options& o) {
   bytes.Resize(static_cast<uint32_t>(out->GetSize()));
   out->Rewind();
   out->Read(bytes.Data(), bytes.Size());
-  if (!WriteFile(o.Get("-o"), bytes)) return kFailed;
+  if (!WritePrivateFile(o.Get("-o"), bytes)) return kFailed;
   DateRecord validFrom{}, validTo{};
   cert->GetValidFrom(validFrom);
   cert->GetValidTo(validTo);
@@ -349,9 +354,13 @@ int Sign(const Options& o) {
   return kDone;
 }
 
+// The trust check of the signer (null without "--trust"); `timestampTrusted` says whether the
+// time stamp's authority is trusted too, so that its time is the check time.
 std::string TrustJson(const tq_vector<ByteBuffer>& chain, const ByteBuffer& signer, const Options& o,
-                      const DateRecord* at, bool& trusted) {
+                      const ByteBuffer* tsaCert, const DateRecord* genTime, bool& trusted,
+                      bool& timestampTrusted) {
   trusted = true;
+  timestampTrusted = false;
   if (!o.Has("--trust")) return "null";
   std::vector<std::unique_ptr<Encoders::CX509>> holders;
   tq_vector<const Encoders::CX509*> anchors, untrusted;
@@ -373,8 +382,15 @@ std::string TrustJson(const tq_vector<ByteBuffer>& chain, const ByteBuffer& sign
     if (holder->LoadDer(der.Data(), der.Size()))
       untrusted.push_back(holders.emplace_back(std::move(holder)).get());
   }
-  Encoders::CX509 leaf;
-  trusted = leaf.LoadDer(signer.Data(), signer.Size()) && leaf.VerifyChain(anchors, untrusted, at);
+  Encoders::CX509 leaf, authority;
+  if (tsaCert && genTime) authority.LoadDer(tsaCert->Data(), tsaCert->Size());
+  const Encoders::SignerTrust trust =
+      leaf.LoadDer(signer.Data(), signer.Size())
+          ? Encoders::CheckSignerTrust(leaf, anchors, untrusted, authority.IsEmpty() ? nullptr : &authority,
+                                       genTime)
+          : Encoders::SignerTrust{};
+  trusted = trust.trusted;
+  timestampTrusted = trust.timestampTrusted;
   return trusted ? "true" : "false";
 }
 
@@ -387,6 +403,8 @@ int Verify(const Options& o) {
   try {
     p7.LoadDer(Buffer(signature));
   } catch (const IException&) {
+    // Without a certificate to check a bare value against, the bytes were meant as a message.
+    if (!o.Has("--cert")) throw;
     isPkcs7 = false;
   }
   if (!isPkcs7) {
@@ -395,8 +413,8 @@ int Verify(const Options& o) {
     const ByteBuffer cert = Buffer(Unarmoured(ReadFile(o.Get("--cert")), "CERTIFICATE"));
     const bool valid =
         Encoders::RsaVerifyDigest(cert, Buffer(signature), FileDigest(data, Encoders::DigestSha1), true);
-    bool trusted = true;
-    const std::string trust = TrustJson({}, cert, o, nullptr, trusted);
+    bool trusted = true, timestampTrusted = false;
+    const std::string trust = TrustJson({}, cert, o, nullptr, nullptr, trusted, timestampTrusted);
     std::printf(
         "{\"valid\": %s, \"format\": \"x509-sha1\", \"digest\": \"sha1\", \"weak\": true, "
         "\"timestamp\": \"none\", \"trust\": %s}\n",
@@ -422,30 +440,33 @@ int Verify(const Options& o) {
   DateRecord genTime{};
   ByteBuffer tsaCert;
   const int32_t state = Encoders::VerifySignatureTimestamp(p7, genTime, &tsaCert);
-  std::string timestamp = state == Encoders::TimestampNone       ? "\"none\""
-                          : state == Encoders::TimestampVerified ? "\"verified\""
-                                                                 : "\"unverified\"";
-  if (state == Encoders::TimestampVerified) {
-    timestamp += ", \"genTime\": " + DateJson(genTime);
-    if (!tsaCert.IsEmpty()) timestamp += ", \"tsa\": " + NameJson(*CCryptoCert::CreateFromDer(tsaCert), true);
-  }
+  const bool stamped = state == Encoders::TimestampVerified;
   ByteBuffer signer;
   std::string signerName = "null";
   tq_vector<ByteBuffer> chain;
   Encoders::GetCertificates(p7, chain);
-  bool trusted = !o.Has("--trust");
+  bool trusted = !o.Has("--trust"), timestampTrusted = false;
   std::string trust = "null";
   if (Encoders::GetSignerCertificate(p7, signer, 0)) {
     signerName = NameJson(*CCryptoCert::CreateFromDer(signer), true);
-    trust = TrustJson(chain, signer, o, state == Encoders::TimestampVerified ? &genTime : nullptr, trusted);
+    trust = TrustJson(chain, signer, o, stamped ? &tsaCert : nullptr, stamped ? &genTime : nullptr, trusted,
+                      timestampTrusted);
   } else if (o.Has("--trust")) {
     trust = "false";
   }
+  // A time stamp counts only when its authority is trusted.
+  std::string timestamp = state == Encoders::TimestampNone ? "\"none\""
+                          : !stamped                       ? "\"unverified\""
+                          : timestampTrusted               ? "\"verified\""
+                                                           : "\"signature valid, authority not trusted\"";
+  if (timestampTrusted) timestamp += ", \"genTime\": " + DateJson(genTime);
+  if (stamped && !tsaCert.IsEmpty())
+    timestamp += ", \"tsa\": " + NameJson(*CCryptoCert::CreateFromDer(tsaCert), true);
   std::printf(
       "{\"valid\": %s, \"format\": %s, \"digest\": %s, \"weak\": %s, \"signer\": %s, \"timestamp\": %s, "
       "\"trust\": %s}\n",
       valid ? "true" : "false", JsonString(format).c_str(), JsonString(DigestText(digest)).c_str(),
-      digest == Encoders::DigestSha1 ? "true" : "false", signerName.c_str(), timestamp.c_str(),
+      Encoders::IsWeakDigest(digest) ? "true" : "false", signerName.c_str(), timestamp.c_str(),
       trust.c_str());
   return valid && trusted ? kDone : kFailed;
 }

@@ -11,6 +11,11 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
+#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
 
 namespace TQ {
 namespace Sample {
@@ -37,10 +42,19 @@ void WriteWhole(CMemoryStream* stream, const char* path) {
   if (!out) ThrowEngineError(ErrorAccessDenied);
 }
 
+// Arguments and file names are UTF-8.
 std::u16string Wide(const char* text) {
-  std::u16string wide;
-  for (const char* p = text; *p; ++p) wide.push_back(static_cast<unsigned char>(*p));
-  return wide;
+  const WString wide = PDF::Utf8ToWide(AString(text));
+  return std::u16string(wide.data(), wide.size());
+}
+
+// Whether the file has a structure tree, which the accessible level (3a) needs.
+bool IsTagged(CMemoryStream* pdf) {
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  doc->Open(pdf);
+  pdf->Rewind();
+  PDF::IDictionary* catalog = doc->GetDom().GetDocProps()->GetCatalog();
+  return catalog && catalog->GetDictionary("StructTreeRoot");
 }
 
 int RunCheck(int argc, char** argv) {
@@ -75,6 +89,7 @@ int RunCheck(int argc, char** argv) {
 int RunMake(int argc, char** argv) {
   if (argc < 5) return kUsageError;
   uint32_t flags = 0;
+  char level = 0;
   const char* out = nullptr;
   std::vector<std::pair<const char*, const char*>> attachments;
   for (int i = 5; i < argc; ++i) {
@@ -84,8 +99,10 @@ int RunMake(int argc, char** argv) {
       flags |= EInvoice::OptionZUGFeRD2;
     } else if (std::strcmp(argv[i], "--facturx") == 0) {
       flags |= EInvoice::OptionFacturX;
-    } else if (std::strcmp(argv[i], "--pdfa-b") == 0) {
-      flags |= EInvoice::OptionPdfAB;
+    } else if (std::strcmp(argv[i], "--pdfa-b") == 0 && level == 0) {
+      level = 'b';
+    } else if (std::strcmp(argv[i], "--pdfa-a") == 0 && level == 0) {
+      level = 'a';
     } else if (std::strcmp(argv[i], "--attach") == 0 && i + 2 < argc) {
       attachments.emplace_back(argv[i + 1], argv[i + 2]);
       i += 2;
@@ -96,6 +113,17 @@ int RunMake(int argc, char** argv) {
   if (!out) return kUsageError;
   ISmartPtr<CMemoryStream> xml = ReadWhole(argv[3]);
   ISmartPtr<CMemoryStream> pdf = ReadWhole(argv[4]);
+  // Without a choice, a tagged file becomes PDF/A-3a and any other PDF/A-3b.
+  const bool tagged = IsTagged(pdf.Get());
+  if (level == 'a' && !tagged) {
+    std::fprintf(
+        stderr,
+        "orvane: PDF/A-3a needs a tagged file and %s has no structure tree; --pdfa-b makes PDF/A-3b\n",
+        argv[4]);
+    return 1;
+  }
+  if (level == 0) level = tagged ? 'a' : 'b';
+  if (level == 'b') flags |= EInvoice::OptionPdfAB;
   ISmartPtr<EInvoice::IInvoiceDocument> document = EInvoice::CreateInvoiceDocument();
   document->CreateFromPDF(xml.Get(), pdf.Get(), flags);
   for (const auto& [path, mime] : attachments) {
@@ -106,6 +134,7 @@ int RunMake(int argc, char** argv) {
   ISmartPtr<CMemoryStream> result = CMemoryStream::Create();
   document->Save(result.Get());
   WriteWhole(result.Get(), out);
+  std::printf("{\"level\":\"3%c\"}\n", level);
   return 0;
 }
 

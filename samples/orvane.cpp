@@ -113,7 +113,7 @@ int Usage() {
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"
-               "       orvane invoice make XML PDF -o OUT [--zugferd2|--facturx] [--pdfa-b]\n"
+               "       orvane invoice make XML PDF -o OUT [--zugferd2|--facturx] [--pdfa-a|--pdfa-b]\n"
                "                      [--attach FILE MIME]...\n"
                "       orvane optimize IN OUT [--clean MASK] [--tree]\n"
                "       orvane shrink IN OUT [--downsample THRESHOLD SCALE] [--recompress CODE]\n"

@@ -1,11 +1,15 @@
 #include "samples/security_options.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/byte_buffer.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/text/base64.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_security.h"
@@ -13,6 +17,7 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "engine/security/crypto/x509.h"
 #include "engine/security/handlers/crypto_filter.h"
 #include "engine/security/handlers/password_security.h"
 #include "engine/security/handlers/pki_security.h"
@@ -73,6 +78,29 @@ ISmartPtr<CCryptoCert> KeptCertificateObject() {
   ISmartPtr<CCryptoKey> key = CCryptoKey::Create();
   key->LoadPem(FileStream(kept.key.c_str()).Get());
   cert->SetPrivateKey(key.Get());
+  return cert;
+}
+
+// A recipient's certificate file, DER or PEM; a file that is neither is named on the way out.
+ISmartPtr<CCryptoCert> RecipientCertificate(const char* path) {
+  ISmartPtr<IStream> file = FileStream(path);
+  std::string bytes(static_cast<size_t>(file->GetSize()), '\0');
+  if (!bytes.empty()) file->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  std::string der;
+  try {
+    der = PemBlocks(bytes, "CERTIFICATE")[0];
+  } catch (const IException&) {
+  }
+  Encoders::CX509 parsed;
+  if (!parsed.LoadDer(der.data(), der.size())) {
+    std::fprintf(stderr, "orvane: %s is no certificate (DER or PEM)\n", path);
+    ThrowEngineError(ErrorInvalidFormat);
+  }
+  ISmartPtr<CSmartStream> stream = CSmartStream::Create();
+  stream->Write(der.data(), static_cast<uint32_t>(der.size()));
+  stream->Rewind();
+  ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
+  cert->LoadEncoded(stream.Get());
   return cert;
 }
 
@@ -198,6 +226,28 @@ ISmartPtr<PDF::CDoc> OpenProtectedFile(const char* path) {
   return doc;
 }
 
+std::vector<std::string> PemBlocks(const std::string& bytes, const char* label) {
+  const std::string begin = std::string("-----BEGIN ") + label + "-----";
+  std::vector<std::string> blocks;
+  size_t start = bytes.find(begin);
+  if (start == std::string::npos) return {bytes};
+  while (start != std::string::npos) {
+    const size_t body = start + begin.size();
+    const size_t end = bytes.find("-----END", body);
+    if (end == std::string::npos) ThrowEngineError(ErrorInvalidFormat);
+    std::string text;
+    for (size_t i = body; i < end; ++i)
+      if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ') text += bytes[i];
+    ISmartPtr<CMemoryStream> der = Base64DecodeToMemoryStream(text.data(), text.size());
+    std::string out(static_cast<size_t>(der->GetSize()), '\0');
+    der->Rewind();
+    if (!out.empty()) der->Read(out.data(), static_cast<uint32_t>(out.size()));
+    blocks.push_back(out);
+    start = bytes.find(begin, end);
+  }
+  return blocks;
+}
+
 SecurityChoice::~SecurityChoice() {
   SecureWipe(userPassword);
   SecureWipe(ownerPassword);
@@ -279,8 +329,7 @@ void ApplySecurityChoice(PDF::CDom& dom, const SecurityChoice& choice) {
       pki->SetKeyLength(choice.bits);
     }
     for (const SecurityChoice::Recipient& recipient : choice.recipients) {
-      ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
-      cert->LoadEncoded(FileStream(recipient.path.c_str()).Get());
+      ISmartPtr<CCryptoCert> cert = RecipientCertificate(recipient.path.c_str());
       const uint32_t permissions = recipient.denied == 0 ? PDF::PermissionAll | PDF::PermissionFullAccess
                                                          : PDF::PermissionAll & ~recipient.denied;
       pki->AddRecipient(cert.Get(), permissions);

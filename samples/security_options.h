@@ -5,6 +5,9 @@
 // --owner-password O [--deny LIST]", "--encrypt-for CERT[:DENY]... [--encrypt METHOD]" and
 // "--decrypt". Passwords are never printed.
 
+#include <string>
+#include <vector>
+
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
@@ -15,6 +18,10 @@ class CDoc;
 }
 
 namespace Sample {
+
+// Every PEM block with the label ("CERTIFICATE") decoded, or the bytes as one DER block when
+// they hold none. ErrorInvalidFormat for a block without its end line.
+std::vector<std::string> PemBlocks(const std::string& bytes, const char* label);
 
 // Takes "--password PW", "--pfx FILE", "--pfx-password PW", "--cert FILE" and "--key FILE" out
 // of the arguments after the command and keeps them for the files opened later; the password
@@ -42,7 +49,7 @@ struct SecurityChoice {
   unsigned denied = 0;
   bool hasUser = false;
   bool hasOwner = false;
-  // --encrypt-for: certificate files (DER) with the permissions each is denied.
+  // --encrypt-for: certificate files (DER or PEM) with the permissions each is denied.
   struct Recipient {
     AString path;
     unsigned denied = 0;

@@ -27,6 +27,7 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "engine/security/crypto/x509_toolkit.h"
 #include "engine/security/signatures/signature.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
@@ -132,29 +133,6 @@ std::u16string Wide(const std::string& utf8) {
   return std::u16string(wide.data(), wide.size());
 }
 
-// Every PEM block with the label, or the bytes as one DER block.
-std::vector<std::string> Unarmoured(const std::string& bytes, const char* label) {
-  const std::string begin = std::string("-----BEGIN ") + label + "-----";
-  std::vector<std::string> blocks;
-  size_t start = bytes.find(begin);
-  if (start == std::string::npos) return {bytes};
-  while (start != std::string::npos) {
-    const size_t body = start + begin.size();
-    const size_t end = bytes.find("-----END", body);
-    if (end == std::string::npos) ThrowEngineError(ErrorInvalidFormat);
-    std::string text;
-    for (size_t i = body; i < end; ++i)
-      if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ') text += bytes[i];
-    ISmartPtr<CMemoryStream> der = Base64DecodeToMemoryStream(text.data(), text.size());
-    std::string out(static_cast<size_t>(der->GetSize()), '\0');
-    der->Rewind();
-    if (!out.empty()) der->Read(out.data(), static_cast<uint32_t>(out.size()));
-    blocks.push_back(out);
-    start = bytes.find(begin, end);
-  }
-  return blocks;
-}
-
 std::string JsonOf(IStr* text) {
   if (!text) return "null";
   const WString wide = GetRefStringText(text);
@@ -212,7 +190,7 @@ ISmartPtr<CCryptoCert> SigningCert(const Options& o) {
     cert->LoadPfx(StreamOf(ReadFile(o.Get("--pfx"))).Get(), password.c_str());
     return cert;
   }
-  cert->LoadEncoded(StreamOf(Unarmoured(ReadFile(o.Get("--cert")), "CERTIFICATE")[0]).Get());
+  cert->LoadEncoded(StreamOf(PemBlocks(ReadFile(o.Get("--cert")), "CERTIFICATE")[0]).Get());
   ISmartPtr<CCryptoKey> key = CCryptoKey::Create();
   key->LoadPem(StreamOf(ReadFile(o.Get("--key"))).Get());
   cert->SetPrivateKey(key.Get());
@@ -365,6 +343,8 @@ int SignFile(const Options& o) {
 struct Trust {
   bool trusted = false;
   std::string reason;
+  // The time stamp's authority is trusted: its time is the signing time.
+  bool timestampTrusted = false;
 };
 
 // The "--trust" certificates join the application's trusted identities for this run; one the
@@ -389,8 +369,10 @@ Trust TrustOf(PDF::CSignature* signature, const std::vector<ISmartPtr<CCryptoCer
   for (const ISmartPtr<CCryptoCert>& anchor : extra) trusted.push_back(anchor.Get());
   Trust trust;
   AString reason;
-  trust.trusted = signature->VerifyTrust(trusted, reason);
+  trust.trusted = signature->VerifyTrust(trusted, reason, &trust.timestampTrusted);
   trust.reason = reason.c_str();
+  // A document time stamp is its own authority.
+  if (signature->GetSubFilterCode() == PDF::SubFilterRfc3161) trust.timestampTrusted = trust.trusted;
   return trust;
 }
 
@@ -398,7 +380,7 @@ int ListSignatures(const Options& o) {
   if (o.files.size() != 1) return kUsage;
   std::vector<ISmartPtr<CCryptoCert>> anchors;
   for (auto it = o.values.equal_range("--trust"); it.first != it.second; ++it.first)
-    for (const std::string& der : Unarmoured(ReadFile(it.first->second), "CERTIFICATE"))
+    for (const std::string& der : PemBlocks(ReadFile(it.first->second), "CERTIFICATE"))
       anchors.push_back(
           CCryptoCert::CreateFromDer(ByteBuffer(der.data(), static_cast<uint32_t>(der.size()))));
   anchors = TrustForRun(anchors);
@@ -414,9 +396,6 @@ int ListSignatures(const Options& o) {
   PDF::CDocProps* props = dom.GetDocProps();
   PDF::CFormFields* form = props->GetFormFields();
   const uint64_t fileSize = std::filesystem::file_size(path);
-  PDF::IDictionary* catalog = props->GetCatalog();
-  PDF::IDictionary* perms = catalog ? catalog->GetDictionary("Perms") : nullptr;
-  PDF::IDictionary* docMdp = perms ? perms->GetDictionary("DocMDP") : nullptr;
   long index = 0;
   bool found = false;
   for (ISmartPtr<PDF::IFormField> f = form ? form->GetFirstSignatureField() : nullptr; f;
@@ -468,9 +447,15 @@ int ListSignatures(const Options& o) {
     }
     const int32_t digest = signature->GetDigest();
     const int32_t tsState = signature->GetTimestampState();
+    const Trust trust =
+        status >= PDF::SignatureValidChanged ? TrustOf(signature.Get(), anchors) : Trust{false, "invalid"};
+    // A time stamp whose authority is not trusted says nothing about when the file was signed.
+    const char* timestampWord = tsState == PDF::TimestampVerified && !trust.timestampTrusted
+                                    ? "signature valid, authority not trusted"
+                                    : TimestampWord(tsState);
     DateRecord time{};
     std::string timeJson = "null", source = "null";
-    if (signature->GetTimestampTimeUtc(time)) {
+    if (trust.timestampTrusted && signature->GetTimestampTimeUtc(time)) {
       timeJson = DateJson(time);
       source = "\"timestamp\"";
     } else if (PDF::IString* m = dictionary->GetString("M")) {
@@ -479,10 +464,9 @@ int ListSignatures(const Options& o) {
     }
     ISmartPtr<CCryptoCert> tsa = signature->GetTimestampCertificate();
     const std::string tsaName = tsa ? JsonOf(tsa->GetSubjectName().Get()) : "null";
-    const Trust trust =
-        status >= PDF::SignatureValidChanged ? TrustOf(signature.Get(), anchors) : Trust{false, "invalid"};
     std::string certified = "null";
-    if (docMdp == dictionary) {
+    // The verifier judges certification from the catalog the signature covers.
+    if (status == PDF::SignatureCertified || status == PDF::SignatureCertifiedChanged) {
       certified = "2";
       ISmartPtr<PDF::CSignatureReference> reference = signature->GetReference(u"DocMDP", false, false);
       PDF::IDictionary* params =
@@ -497,9 +481,9 @@ int ListSignatures(const Options& o) {
         "\"revocation\": \"not checked\", \"certified\": %s, \"byte range\": [%llu, %llu, %llu, %llu], "
         "\"updates after\": %d}\n",
         index, fieldName.c_str(), SubFilterName(signature->GetSubFilterCode()), status, StatusWord(status),
-        DigestName(digest), digest <= PDF::DigestSHA1 ? "true" : "false",
+        DigestName(digest), Encoders::IsWeakDigest(digest) ? "true" : "false",
         JsonOf(signature->GetSignerName().Get()).c_str(), timeJson.c_str(), source.c_str(), tsState,
-        TimestampWord(tsState), tsaName.c_str(), trust.trusted ? "true" : "false",
+        timestampWord, tsaName.c_str(), trust.trusted ? "true" : "false",
         trust.trusted ? "null" : JsonString(trust.reason).c_str(), certified.c_str(),
         static_cast<unsigned long long>(range[0]), static_cast<unsigned long long>(range[1]),
         static_cast<unsigned long long>(range[2]), static_cast<unsigned long long>(range[3]), updates);

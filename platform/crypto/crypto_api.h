@@ -85,8 +85,10 @@ namespace TQ::Platform {
   X(EVP_PKEY_CTX_free)                  \
   X(EVP_PKEY_CTX_new)                   \
   X(EVP_PKEY_CTX_new_from_name)         \
+  X(EVP_PKEY_CTX_set_rsa_mgf1_md)       \
   X(EVP_PKEY_CTX_set_rsa_keygen_bits)   \
   X(EVP_PKEY_CTX_set_rsa_padding)       \
+  X(EVP_PKEY_CTX_set_rsa_pss_saltlen)   \
   X(EVP_PKEY_CTX_set_signature_md)      \
   X(EVP_PKEY_free)                      \
   X(EVP_PKEY_generate)                  \
@@ -162,6 +164,7 @@ namespace TQ::Platform {
   X(PKCS7_simple_smimecap)              \
   X(PKCS7_to_TS_TST_INFO)               \
   X(PKCS8_PRIV_KEY_INFO_free)           \
+  X(RSA_PSS_PARAMS_free)                \
   X(TS_MSG_IMPRINT_free)                \
   X(TS_MSG_IMPRINT_get_algo)            \
   X(TS_MSG_IMPRINT_get_msg)             \
@@ -246,6 +249,7 @@ namespace TQ::Platform {
   X(d2i_PBKDF2PARAM)                    \
   X(d2i_PKCS12)                         \
   X(d2i_PKCS7)                          \
+  X(d2i_RSA_PSS_PARAMS)                 \
   X(d2i_TS_RESP)                        \
   X(d2i_X509)                           \
   X(d2i_X509_NAME)                      \

@@ -2,7 +2,8 @@
 # Makes the keys, certificates and key files of the certificate and signature tests into OUT, with
 # the openssl command line only (no key is kept in the repository):
 #   root (RSA-2048) -> inter (EC P-256) -> signer2048, signer4096, expired, encipher (no signing
-#   bit); root -> tsa (critical timeStamping), tsa_noeku (no extended key usage); selfsigned;
+#   bit); root -> tsa (critical timeStamping), tsa_noeku (no extended key usage); rogue_tsa (a
+#   self-signed time-stamping authority that nothing trusts); selfsigned;
 #   PKCS#12 files (default, -legacy, empty password, without chain), PVK files (strong, weak,
 #   none), PEM keys (PKCS#1, PKCS#8, encrypted), a PKCS#7 certificate bag, two recipients of
 #   public-key security (root -> recipient1, recipient2, with PKCS#12 files), time-stamp server
@@ -92,6 +93,8 @@ ca tsa "/CN=Orvane Test TSA/O=Orvane Tests" root v3_tsa 20150101000000Z 20430101
   -algorithm RSA -pkeyopt rsa_keygen_bits:2048
 ca tsa_noeku "/CN=Orvane Test TSA Without Purpose/O=Orvane Tests" root v3_tsa_noeku 20150101000000Z \
   20430101000000Z -algorithm RSA -pkeyopt rsa_keygen_bits:2048
+ca rogue_tsa "/CN=Rogue TSA/O=Elsewhere" self v3_tsa 20150101000000Z 20430101000000Z \
+  -algorithm RSA -pkeyopt rsa_keygen_bits:2048
 # Recipients of public-key security, with PKCS#12 files under an ASCII password and a friendly
 # name (the alias other toolkits ask for).
 for r in recipient1 recipient2; do
@@ -141,7 +144,7 @@ openssl rsa -in signer2048.key -outform PVK -pvk-none -out none.pvk -provider le
 openssl crl2pkcs7 -nocrl -certfile signer2048.pem -certfile inter.pem -outform DER -out certs.p7b
 
 # Time-stamp server configurations.
-for t in tsa tsa_noeku; do
+for t in tsa tsa_noeku rogue_tsa; do
   echo 01 > "$t.serial"
   cat > "$t.cnf" <<CNF
 [ tsa ]

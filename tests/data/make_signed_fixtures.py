@@ -4,7 +4,8 @@ unsigned inputs by mutool and qpdf (classic, object streams, linearized, AES-256
 encrypted with user password "u"), the NSS database pdfsig trusts (root trusted, the signer's
 PKCS#12 imported), a file signed by `pdfsig -add-signature`, and
 files whose appended signature openssl made (cms -sign -binary, with -cades, -nodetach over the
-SHA-1 of the ranges, with MD5, and a document time stamp by ts -reply).
+SHA-1 of the ranges, with MD5, with RSA-PSS padding, with a signer named by its subject key
+identifier, and a document time stamp by ts -reply).
 
 usage: make_signed_fixtures.py PKI_DIR OUT_DIR
 """
@@ -31,7 +32,12 @@ def openssl_value(kind, ranges, work):
     der = os.path.join(work, "value.der")
     signer = ["-signer", os.path.join(PKI, "signer2048.pem"), "-inkey", os.path.join(PKI, "signer2048.key"),
               "-certfile", os.path.join(PKI, "chain.pem")]
-    if kind in ("cades", "pkcs7", "md5"):
+    if kind in ("pss", "keyid"):
+        extra = ["-keyopt", "rsa_padding_mode:pss", "-keyopt", "rsa_pss_saltlen:32"] if kind == "pss" else \
+            ["-keyid", "-cades"]
+        run("openssl", "cms", "-sign", "-binary", "-in", ranges, *signer, "-md", "sha256", *extra, "-outform", "DER",
+            "-out", der)
+    elif kind in ("cades", "pkcs7", "md5"):
         # The message's certificates come out in DER order: the EC intermediate before the signer's.
         run("openssl", "cms", "-sign", "-binary", "-in", ranges, *signer, "-md", "md5" if kind == "md5" else "sha256",
             "-outform", "DER",
@@ -60,7 +66,7 @@ def append_signature(source, target, kind):
     first_page = re.search(r"/Kids \[ (\d+) 0 R", shown(source, pages)).group(1)
     sig, field = size, size + 1
     sub = {"cades": "ETSI.CAdES.detached", "pkcs7": "adbe.pkcs7.detached", "md5": "adbe.pkcs7.detached",
-           "sha1": "adbe.pkcs7.sha1",
+           "sha1": "adbe.pkcs7.sha1", "pss": "adbe.pkcs7.detached", "keyid": "ETSI.CAdES.detached",
            "ts": "ETSI.RFC3161"}[kind]
     typ = "DocTimeStamp" if kind == "ts" else "Sig"
     room = 8192
@@ -131,7 +137,8 @@ def main():
     run("pdfsig", "-add-signature", "-nssdir", "sql:" + db, "-nick", nick, "-digest", "SHA256",
         "-new-signature-field-name", "PeerSignature", classic, os.path.join(OUT, "peer_signed.pdf"))
     for name, kind in (("openssl_cades.pdf", "cades"), ("openssl_pkcs7.pdf", "pkcs7"),
-                       ("openssl_sha1.pdf", "sha1"), ("openssl_ts.pdf", "ts"), ("openssl_md5.pdf", "md5")):
+                       ("openssl_sha1.pdf", "sha1"), ("openssl_ts.pdf", "ts"), ("openssl_md5.pdf", "md5"),
+                       ("openssl_pss.pdf", "pss"), ("openssl_keyid.pdf", "keyid")):
         append_signature(classic, os.path.join(OUT, name), kind)
     with open(os.path.join(OUT, "manifest.txt"), "w") as f:
         f.write("ok\n")

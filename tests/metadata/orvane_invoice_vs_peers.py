@@ -127,6 +127,26 @@ def main():
         check(namespaces.count(URIS[3]) == 1 and "urn:example:other#" in namespaces,
               f"over {source}: the other description stays beside one invoice description: {namespaces}")
 
+    # Without a level an untagged file becomes PDF/A-3b, and says so; the accessible level is
+    # refused for it by name. Attachment names are UTF-8.
+    out = os.path.join(tmp, "default_level.pdf")
+    note = os.path.join(tmp, "Grüße.txt")
+    with open(note, "w") as f:
+        f.write("Hallo")
+    r = run([ORVANE, "invoice", "make", os.path.join(fx, "v3_en16931.xml"), base, "-o", out, "--facturx",
+             "--attach", note, "text/plain"])
+    lines = r.stdout.decode().splitlines()
+    check(r.returncode == 0 and lines and json.loads(lines[-1]) == {"level": "3b"},
+          f"make without a level: {r.returncode} {lines} {r.stderr.decode()}")
+    if r.returncode == 0:
+        meta = run(["pdfinfo", "-meta", out]).stdout
+        check(re.search(rb"<pdfaid:conformance>B</pdfaid:conformance>|pdfaid:conformance=\"B\"", meta) is not None,
+              "make without a level: conformance B")
+        listing = run(["pdfdetach", "-list", "-enc", "UTF-8", out]).stdout.decode()
+        check("Grüße.txt" in listing, f"attachment name: {listing}")
+    r = run([ORVANE, "invoice", "make", os.path.join(fx, "v3_en16931.xml"), base, "-o", out, "--facturx", "--pdfa-a"])
+    check(r.returncode == 1 and b"no structure tree" in r.stderr, f"--pdfa-a on an untagged file: {r.stderr}")
+
     # Files made by pikepdf with packets written by the fixture script.
     for name in sorted(os.listdir(fx)):
         m = re.match(r"pk_v([123])_(\w+)\.pdf$", name)

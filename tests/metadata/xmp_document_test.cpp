@@ -77,6 +77,13 @@ TEST(XmpDocument, LoadResultsFollowThePacketShape) {
       {"unknown namespace without validation",
        Packet("<rdf:Description rdf:about=\"\" xmlns:my=\"urn:mine\"><my:x>1</my:x></rdf:Description>"),
        LoadDone},
+      // x:xmpmeta is optional around rdf:RDF.
+      {"rdf:RDF as the root",
+       "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+       "xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"><pdfaid:part>1</pdfaid:part></rdf:Description>"
+       "</rdf:RDF><?xpacket end=\"r\"?>",
+       LoadDone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +95,13 @@ TEST(XmpDocument, LoadResultsFollowThePacketShape) {
       EXPECT_EQ(document->Save(CMemoryStream::Create().Get()), 0u);
     }
   }
+  // The packet without x:xmpmeta keeps its values and is written with the element.
+  auto document = MakeRef<CDocument>();
+  ASSERT_EQ(document->Load(StreamOf(cases[std::size(cases) - 1].text).Get(), 1), LoadDone);
+  EXPECT_EQ(static_cast<CPDFAIdentScheme*>(document->GetSchemeBorrowed(SchemePdfaId))->GetPart(), 1);
+  const std::string saved = SavedBytes(document.Get());
+  EXPECT_NE(saved.find("x:xmpmeta"), std::string::npos);
+  EXPECT_TRUE(PassesXmllint(saved));
 }
 
 TEST(XmpDocument, DublinCoreTitleIsADefaultLanguageAlternativeThatSurvivesSaving) {

@@ -1,5 +1,7 @@
 #include "engine/metadata/xmp/xmp_document.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -105,6 +107,24 @@ bool IsPlainSchemaName(const char16_t* name) {
          WString(name).find(u"..") == WString::npos;
 }
 
+// The packet's text with its root element (one that is not x:xmpmeta) inside an x:xmpmeta
+// element; empty when the root's start and end cannot be told in the bytes (a text in UTF-16).
+std::string WrappedInXmpMeta(const uint8_t* bytes, size_t count) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), count);
+  size_t start = 0;
+  for (start = text.find('<'); start != std::string_view::npos; start = text.find('<', start + 1))
+    if (start + 1 < text.size() && text[start + 1] != '?' && text[start + 1] != '!') break;
+  const size_t close = text.rfind("</");
+  const size_t end = close == std::string_view::npos ? close : text.find('>', close);
+  if (start == std::string_view::npos || end == std::string_view::npos || end < start) return {};
+  std::string wrapped(text.substr(0, start));
+  wrapped += "<x:xmpmeta xmlns:x='adobe:ns:meta/'>";
+  wrapped += text.substr(start, end + 1 - start);
+  wrapped += "</x:xmpmeta>";
+  wrapped += text.substr(end + 1);
+  return wrapped;
+}
+
 }  // namespace
 
 XML::Node* CDocument::GetRdf() const {
@@ -127,6 +147,13 @@ int32_t CDocument::Parse(const uint8_t* bytes, size_t count, const XML::CSchemaS
 
   XML::Node* root = m_packet->GetRoot();
   if (!root || !root->GetName()) return LoadNoRoot;
+  if (IsElement(root) && root->IsNamed(kRdfNamespace, u"RDF")) {
+    // The x:xmpmeta element is optional: a packet whose root is rdf:RDF reads as if it were
+    // wrapped in one (and is written so).
+    const std::string wrapped = WrappedInXmpMeta(bytes, count);
+    if (!wrapped.empty())
+      return Parse(reinterpret_cast<const uint8_t*>(wrapped.data()), wrapped.size(), schemas);
+  }
   if (!IsElement(root) || !root->IsNamed(kMetaNamespace, u"xmpmeta")) return LoadNotXmpMeta;
   XML::Node* rdf = root->GetFirstChild();
   if (!IsElement(rdf) || rdf->GetNextSibling() || !rdf->IsNamed(kRdfNamespace, u"RDF"))

@@ -178,24 +178,34 @@ void CDocProps::UpdateMetadata() {
     basic->SetLabel(nullptr);
     basic->SetRating(nullptr);
   }
-  basic->SetCreateDate(GetCreationDate());
-  basic->SetModifyDate(GetModDate());
+  // The packet follows the information entries that exist; what only the packet holds stays.
+  const auto hasText = [info](const char* key) { return info->GetString(key) != nullptr; };
+  // A date the packet already states (in whatever zone) keeps its text.
+  const auto sameDate = [](const DateRecord& a, const DateRecord& b) {
+    return a.year != 0 && CompareDates(a, b) == 0;
+  };
+  if (info->Get("CreationDate") && !sameDate(basic->GetCreateDate(), GetCreationDate()))
+    basic->SetCreateDate(GetCreationDate());
+  if (info->Get("ModDate") && !sameDate(basic->GetModifyDate(), GetModDate()))
+    basic->SetModifyDate(GetModDate());
   basic->SetMetadataDate(GetCurrentDate());
-  basic->SetCreatorTool(InfoText(info, "Creator").c_str());
+  if (hasText("Creator")) basic->SetCreatorTool(InfoText(info, "Creator").c_str());
 
   pdf->SetProducer(InfoText(info, "Producer").c_str());
   IString* keywords = info->GetString("Keywords");
   const WString keywordText = keywords ? PdfTextToWide(keywords->GetValue()) : WString();
-  pdf->SetKeywords(keywords ? keywordText.c_str() : nullptr);
+  if (keywords) pdf->SetKeywords(keywordText.c_str());
   if (level) pdf->SetPDFVersion(nullptr);
   // The schemas of part 1 predate pdf:Trapped; the Info entry keeps the value.
   if (level == 26 || level == 27) pdf->SetTrapped(nullptr);
 
   dc->SetFormat(u"application/pdf");
-  dc->SetTitle(InfoText(info, "Title").c_str());
-  dc->SetCreator(InfoText(info, "Author").c_str());
-  dc->SetDescription(InfoText(info, "Subject").c_str());
-  if (!keywordText.empty()) {
+  if (hasText("Title")) dc->SetTitle(InfoText(info, "Title").c_str());
+  if (hasText("Author")) dc->SetCreator(InfoText(info, "Author").c_str());
+  if (hasText("Subject")) dc->SetDescription(InfoText(info, "Subject").c_str());
+  if (!keywords) {
+    // Keywords only the packet holds stay as they are.
+  } else if (!keywordText.empty()) {
     XMP::IRdfContainer* subject = dc->GetSubjectArray(true);
     size_t start = 0;
     for (;;) {
@@ -227,10 +237,13 @@ void CDocProps::UpdateMetadata() {
       if (!extension->FindSchema(custom->GetNamespaceURI())) custom->Remove();
     }
   } else {
-    id->Remove();
-    extension->Remove();
-    invoice->Remove();
-    pdfx->Remove();
+    // A packet's PDF/A identification is kept whatever its part (a level is only read for parts
+    // 1 to 3), and with it the extension schema that describes its custom schemes.
+    if (id->GetPart() == 0) {
+      id->Remove();
+      extension->Remove();
+      invoice->Remove();
+    }
     static constexpr const char* kStandardKeys[] = {"Title",   "Author",   "Subject",      "Keywords",
                                                     "Creator", "Producer", "CreationDate", "ModDate"};
     for (uint32_t i = 0; i < info->GetCount(); ++i) {

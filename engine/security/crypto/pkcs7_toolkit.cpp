@@ -1,10 +1,13 @@
 #include "engine/security/crypto/pkcs7_toolkit.h"
 
 #include <openssl/pkcs7.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/security/crypto/der_reader.h"
@@ -153,6 +156,82 @@ bool SignAttributes(PKCS7_SIGNER_INFO* signer, EVP_PKEY* key, const EVP_MD* md) 
   return ok && ssl.ASN1_STRING_set(signer->enc_digest, signature.Data(), static_cast<int>(size)) == 1;
 }
 
+// How a signer's signature value is made: PKCS#1 v1.5 (rsaEncryption, or a digest-with-RSA
+// identifier, with the signer's digest), or RSASSA-PSS with the hash, mask hash and salt length
+// of its parameters.
+struct SignatureScheme {
+  bool pss = false;
+  const EVP_MD* md = nullptr;
+  const EVP_MD* mgf1 = nullptr;
+  int saltLength = 20;
+};
+
+// The digest an AlgorithmIdentifier given as DER names; null for one the signing code does not know.
+const EVP_MD* DigestOfAlgorithm(const uint8_t* data, size_t size) {
+  CDerReader reader(data, size);
+  DerElement sequence, oid;
+  if (!reader.Next(sequence) || !sequence.Is(kSequence)) return nullptr;
+  CDerReader inside = CDerReader::Inside(sequence);
+  if (!inside.Next(oid) || !oid.Is(kOid)) return nullptr;
+  const unsigned char* p = oid.start;
+  ASN1_OBJECT* object = Lib().d2i_ASN1_OBJECT(nullptr, &p, static_cast<long>(oid.Size()));
+  if (!object) return nullptr;
+  const int nid = Lib().OBJ_obj2nid(object);
+  Lib().ASN1_OBJECT_free(object);
+  return DigestCodeOfNid(nid) >= DigestSha1 ? DigestOfNid(nid) : nullptr;
+}
+
+// False for PSS parameters that cannot be read, or that name a digest or mask the signing code
+// does not accept (MD5 among them).
+bool SchemeOf(const PKCS7_SIGNER_INFO* signer, const EVP_MD* digest, SignatureScheme& scheme) {
+  const Platform::CryptoApi& ssl = Lib();
+  const X509_ALGOR* algorithm = signer->digest_enc_alg;
+  scheme = SignatureScheme{};
+  scheme.md = digest;
+  if (!algorithm || ssl.OBJ_obj2nid(algorithm->algorithm) != NID_rsassaPss) return true;
+  scheme.pss = true;
+  // Absent fields take their defaults: SHA-1, MGF1 over SHA-1, 20 bytes of salt.
+  scheme.md = scheme.mgf1 = ssl.EVP_sha1();
+  const ASN1_TYPE* parameter = algorithm->parameter;
+  if (!parameter || parameter->type == V_ASN1_NULL) return true;
+  if (parameter->type != V_ASN1_SEQUENCE) return false;
+  const unsigned char* p = ssl.ASN1_STRING_get0_data(parameter->value.sequence);
+  RSA_PSS_PARAMS* params =
+      ssl.d2i_RSA_PSS_PARAMS(nullptr, &p, ssl.ASN1_STRING_length(parameter->value.sequence));
+  if (!params) return false;
+  bool ok = true;
+  if (params->hashAlgorithm) {
+    scheme.md = DigestOfNid(ssl.OBJ_obj2nid(params->hashAlgorithm->algorithm));
+    ok = scheme.md && DigestCodeOfNid(ssl.OBJ_obj2nid(params->hashAlgorithm->algorithm)) >= DigestSha1;
+  }
+  if (ok && params->maskGenAlgorithm) {
+    const X509_ALGOR* mask = params->maskGenAlgorithm;
+    const ASN1_TYPE* hash = mask->parameter;
+    ok = ssl.OBJ_obj2nid(mask->algorithm) == NID_mgf1 && hash && hash->type == V_ASN1_SEQUENCE;
+    if (ok) {
+      scheme.mgf1 = DigestOfAlgorithm(ssl.ASN1_STRING_get0_data(hash->value.sequence),
+                                      static_cast<size_t>(ssl.ASN1_STRING_length(hash->value.sequence)));
+      ok = scheme.mgf1 != nullptr;
+    }
+  }
+  if (ok && params->saltLength) {
+    const long salt = ssl.ASN1_INTEGER_get(params->saltLength);
+    ok = salt >= 0 && salt <= 1024;
+    scheme.saltLength = static_cast<int>(salt);
+  }
+  if (ok && params->trailerField) ok = ssl.ASN1_INTEGER_get(params->trailerField) == 1;
+  ssl.RSA_PSS_PARAMS_free(params);
+  return ok;
+}
+
+bool ApplyScheme(EVP_PKEY_CTX* ctx, const SignatureScheme& scheme) {
+  if (!scheme.pss) return true;
+  const Platform::CryptoApi& ssl = Lib();
+  return ssl.EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PSS_PADDING) == 1 &&
+         ssl.EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, scheme.mgf1) == 1 &&
+         ssl.EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, scheme.saltLength) == 1;
+}
+
 // Whether the signer's signature holds for the digest of the content (`digest`) or, without
 // signed attributes, for the content itself.
 bool VerifySigner(PKCS7_SIGNED* sign, PKCS7_SIGNER_INFO* signer, const void* data, size_t size,
@@ -174,11 +253,15 @@ bool VerifySigner(PKCS7_SIGNED* sign, PKCS7_SIGNER_INFO* signer, const void* dat
     return false;
   }
   if (digest.Size() != static_cast<uint32_t>(ssl.EVP_MD_get_size(md))) return false;
+  SignatureScheme scheme;
+  if (!SchemeOf(signer, md, scheme)) return false;
   const unsigned char* signature = ssl.ASN1_STRING_get0_data(signer->enc_digest);
   const size_t signatureSize = static_cast<size_t>(ssl.ASN1_STRING_length(signer->enc_digest));
   if (StackCount(signer->auth_attr) == 0) {
+    // The signature is over the content's digest itself, which the scheme's hash must have made.
+    if (scheme.md != md) return false;
     KeyCtxPtr ctx(ssl.EVP_PKEY_CTX_new(publicKey, nullptr));
-    return ctx && ssl.EVP_PKEY_verify_init(ctx.get()) == 1 &&
+    return ctx && ssl.EVP_PKEY_verify_init(ctx.get()) == 1 && ApplyScheme(ctx.get(), scheme) &&
            ssl.EVP_PKEY_CTX_set_signature_md(ctx.get(), md) == 1 &&
            ssl.EVP_PKEY_verify(ctx.get(), signature, signatureSize, digest.Data(), digest.Size()) == 1;
   }
@@ -193,8 +276,10 @@ bool VerifySigner(PKCS7_SIGNED* sign, PKCS7_SIGNER_INFO* signer, const void* dat
                                        ssl.PKCS7_ATTR_VERIFY_it());
   if (length <= 0 || !encoded) return false;
   MdCtxPtr ctx(ssl.EVP_MD_CTX_new());
+  EVP_PKEY_CTX* keyCtx = nullptr;
   const bool ok =
-      ctx && ssl.EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, publicKey) == 1 &&
+      ctx && ssl.EVP_DigestVerifyInit(ctx.get(), &keyCtx, scheme.md, nullptr, publicKey) == 1 &&
+      ApplyScheme(keyCtx, scheme) &&
       ssl.EVP_DigestVerify(ctx.get(), signature, signatureSize, encoded, static_cast<size_t>(length)) == 1;
   ssl.CRYPTO_free(encoded, __FILE__, __LINE__);
   return ok;
@@ -228,6 +313,126 @@ bool VerifyAll(const CPkcs7& p7, const void* data, size_t size, const ByteBuffer
   return true;
 }
 
+void AppendElement(std::string& out, uint8_t identifier, std::string_view content) {
+  out += static_cast<char>(identifier);
+  const size_t length = content.size();
+  if (length < 0x80) {
+    out += static_cast<char>(length);
+  } else {
+    int count = 0;
+    for (size_t rest = length; rest; rest >>= 8) ++count;
+    out += static_cast<char>(0x80 | count);
+    for (int i = count - 1; i >= 0; --i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
+  }
+  out += content;
+}
+
+std::string_view Bytes(const uint8_t* from, const uint8_t* to) {
+  return {reinterpret_cast<const char*>(from), static_cast<size_t>(to - from)};
+}
+
+// A certificate's subject key identifier and the DER of its IssuerAndSerialNumber.
+struct CertificateId {
+  std::string keyId;
+  std::string issuerAndSerial;
+};
+
+bool IdOf(const DerElement& certificate, CertificateId& id) {
+  const Platform::CryptoApi& ssl = Lib();
+  const unsigned char* p = certificate.start;
+  X509* cert = ssl.d2i_X509(nullptr, &p, static_cast<long>(certificate.Size()));
+  if (!cert) return false;
+  auto* keyId = static_cast<ASN1_OCTET_STRING*>(
+      ssl.X509_get_ext_d2i(cert, NID_subject_key_identifier, nullptr, nullptr));
+  ssl.X509_free(cert);
+  if (!keyId) return false;
+  id.keyId.assign(reinterpret_cast<const char*>(ssl.ASN1_STRING_get0_data(keyId)),
+                  static_cast<size_t>(ssl.ASN1_STRING_length(keyId)));
+  ssl.ASN1_STRING_free(keyId);
+  // TBSCertificate: [0] version, serialNumber, signature, issuer, ...
+  CDerReader outer = CDerReader::Inside(certificate);
+  DerElement tbs, field, serial, issuer;
+  if (!outer.Next(tbs) || !tbs.Is(kSequence)) return false;
+  CDerReader fields = CDerReader::Inside(tbs);
+  if (!fields.Next(field)) return false;
+  if (field.Is(kContext0) && !fields.Next(field)) return false;
+  serial = field;
+  if (!serial.Is(0x02) || !fields.Next(field) || !fields.Next(issuer) || !issuer.Is(kSequence)) return false;
+  std::string both(Bytes(issuer.start, issuer.end));
+  both += Bytes(serial.start, serial.end);
+  id.issuerAndSerial.clear();
+  AppendElement(id.issuerAndSerial, kSequence, both);
+  return true;
+}
+
+// The message with every signer that names its certificate by subject key identifier (the
+// CMS form "[0] SubjectKeyIdentifier") naming it by issuer and serial number instead, which is
+// the one form the library's PKCS#7 decoder reads. The identifier is no part of what is signed:
+// the signatures hold as before. Empty when no signer needed it or the message is not walkable.
+std::string WithIssuerAndSerialSigners(const uint8_t* data, size_t size) {
+  constexpr uint8_t kKeyIdentifier = 0x80, kInteger = 0x02;
+  CDerReader top(data, size);
+  DerElement info, type, explicitContent, signedData;
+  if (!top.Next(info) || !info.Is(kSequence)) return {};
+  CDerReader inInfo = CDerReader::Inside(info);
+  if (!inInfo.Next(type) || !type.Is(kOid) || !inInfo.Next(explicitContent) || !explicitContent.Is(kContext0))
+    return {};
+  CDerReader inExplicit = CDerReader::Inside(explicitContent);
+  if (!inExplicit.Next(signedData) || !signedData.Is(kSequence)) return {};
+  std::vector<DerElement> fields;
+  for (CDerReader reader = CDerReader::Inside(signedData); !reader.AtEnd();) {
+    DerElement field;
+    if (!reader.Next(field) || fields.size() > 8) return {};
+    fields.push_back(field);
+  }
+  if (fields.empty() || !fields.back().Is(kSet)) return {};
+  std::vector<CertificateId> ids;
+  for (const DerElement& field : fields) {
+    if (!field.Is(kContext0)) continue;
+    for (CDerReader reader = CDerReader::Inside(field); !reader.AtEnd();) {
+      DerElement certificate;
+      if (!reader.Next(certificate) || ids.size() >= static_cast<size_t>(kMaxPkcs7Certificates)) return {};
+      CertificateId id;
+      if (certificate.Is(kSequence) && IdOf(certificate, id)) ids.push_back(std::move(id));
+    }
+  }
+  std::string signers;
+  bool changed = false;
+  for (CDerReader reader = CDerReader::Inside(fields.back()); !reader.AtEnd();) {
+    DerElement signer, version, identifier;
+    if (!reader.Next(signer) || !signer.Is(kSequence)) return {};
+    CDerReader parts = CDerReader::Inside(signer);
+    if (!parts.Next(version) || !version.Is(kInteger) || !parts.Next(identifier)) return {};
+    const CertificateId* match = nullptr;
+    if (identifier.Is(kKeyIdentifier)) {
+      const std::string_view keyId = Bytes(identifier.content, identifier.content + identifier.length);
+      for (const CertificateId& id : ids)
+        if (id.keyId == keyId) match = &id;
+    }
+    if (!match) {
+      signers += Bytes(signer.start, signer.end);
+      continue;
+    }
+    // Version 1 goes with an issuer and serial number.
+    std::string body("\x02\x01\x01", 3);
+    body += match->issuerAndSerial;
+    body += Bytes(identifier.end, signer.content + signer.length);
+    AppendElement(signers, kSequence, body);
+    changed = true;
+  }
+  if (!changed) return {};
+  std::string content;
+  for (size_t i = 0; i + 1 < fields.size(); ++i) content += Bytes(fields[i].start, fields[i].end);
+  AppendElement(content, kSet, signers);
+  std::string wrapped, explicitWrapped, out;
+  AppendElement(wrapped, kSequence, content);
+  AppendElement(explicitWrapped, kContext0, wrapped);
+  std::string whole(Bytes(type.start, type.end));
+  whole += explicitWrapped;
+  AppendElement(out, kSequence, whole);
+  return out;
+}
+
 }  // namespace
 
 bool WithinPkcs7Limits(const void* data, size_t size) {
@@ -251,6 +456,11 @@ void CPkcs7::LoadDer(const void* data, size_t size) {
   if (!bytes || size == 0) Fail();
   if (!WithinPkcs7Limits(bytes, size)) Fail();
   Pkcs7Ptr parsed = ParsePkcs7(bytes, size);
+  if (!parsed) {
+    const std::string rewritten = WithIssuerAndSerialSigners(bytes, size);
+    if (!rewritten.empty())
+      parsed = ParsePkcs7(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size());
+  }
   if (!parsed) Fail();
   m_p7 = parsed.release();
 }

@@ -107,6 +107,37 @@ bool CX509::VerifyChain(const tq_vector<const CX509*>& trusted, const tq_vector<
   return ssl.X509_verify_cert(ctx.get()) == 1;
 }
 
+SignerTrust CheckSignerTrust(const CX509& signer, const tq_vector<const CX509*>& trusted,
+                             const tq_vector<const CX509*>& untrusted, const CX509* timestampAuthority,
+                             const DateRecord* timestampTime) {
+  SignerTrust trust;
+  if (timestampAuthority && timestampTime && !timestampAuthority->IsEmpty() && !trusted.empty() &&
+      !timestampAuthority->Equals(signer))
+    trust.timestampTrusted = timestampAuthority->VerifyChain(trusted, untrusted, timestampTime);
+  const DateRecord* checkTime = trust.timestampTrusted ? timestampTime : nullptr;
+  if (!trusted.empty() && signer.VerifyChain(trusted, untrusted, checkTime)) {
+    trust.trusted = true;
+    return trust;
+  }
+  DateRecord from{}, to{};
+  const DateRecord now = checkTime ? *checkTime : GetCurrentDate(DateZone::Fixed(0));
+  if (signer.GetValidity(from, true) && signer.GetValidity(to, false) &&
+      (CompareDates(now, from) < 0 || CompareDates(now, to) > 0)) {
+    trust.reason = "expired";
+    return trust;
+  }
+  // Well dated: what fails is the issuer or, with a known issuer, the key's use.
+  bool known = false;
+  const AString issuer = untrusted.empty() ? signer.GetIssuerLine() : untrusted.back()->GetIssuerLine();
+  if (signer.GetIssuerLine() != signer.GetSubjectLine()) {
+    for (const CX509* anchor : trusted)
+      known =
+          known || anchor->GetSubjectLine() == issuer || anchor->GetSubjectLine() == signer.GetIssuerLine();
+  }
+  trust.reason = known ? "key usage" : "issuer unknown";
+  return trust;
+}
+
 bool CX509::GetValidity(DateRecord& date, bool notBefore) const {
   if (!m_cert) return false;
   const Platform::CryptoApi& ssl = CryptoLibrary();

@@ -46,5 +46,22 @@ class CX509 {
   void* m_cert = nullptr;
 };
 
+// What the trust check of one signature decided.
+struct SignerTrust {
+  bool trusted = false;
+  // The time stamp's authority chains to a trusted identity, so the check ran at its time.
+  bool timestampTrusted = false;
+  // Why the signer is not trusted: "expired", "issuer unknown" or "key usage"; null when trusted.
+  const char* reason = nullptr;
+};
+
+// The trust check of a signer's certificate (`VerifyChain` through `untrusted` to `trusted`).
+// A time stamp moves the check time to `timestampTime` only when its authority's certificate
+// chains to `trusted` at that time; an authority that is the signer itself, or that chains to
+// nothing trusted, leaves the check at the current time.
+SignerTrust CheckSignerTrust(const CX509& signer, const tq_vector<const CX509*>& trusted,
+                             const tq_vector<const CX509*>& untrusted, const CX509* timestampAuthority,
+                             const DateRecord* timestampTime);
+
 }  // namespace Encoders
 }  // namespace TQ

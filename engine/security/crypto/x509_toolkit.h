@@ -22,6 +22,10 @@ enum DigestCode : int32_t {
   DigestSha512 = 5,
 };
 
+// Whether a signature's digest (or the lack of one) no longer resists collisions: MD5, SHA-1 and
+// anything not known.
+inline bool IsWeakDigest(int32_t code) { return code <= DigestSha1 || code > DigestSha512; }
+
 // The kind of a PDF signature's bytes.
 enum SubFilterCode : int32_t {
   SubFilterX509RsaSha1 = 1,

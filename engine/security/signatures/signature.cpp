@@ -41,6 +41,8 @@ namespace {
 // Signature values beyond this are no signature of ours or anyone's.
 constexpr uint64_t kMaxGap = 2u << 20;
 constexpr uint32_t kTimestampRoom = 16384;
+// Certificates of a signer's chain that are read or written.
+constexpr uint32_t kMaxChain = 10;
 
 std::atomic<uint32_t> g_reservedOverride{0};
 
@@ -169,6 +171,41 @@ uint64_t DerElementLength(const ByteBuffer& bytes) {
 }
 
 ISmartPtr<CCryptoCert> CertOf(const ByteBuffer& der) { return CCryptoCert::CreateFromDer(der); }
+
+// The catalog as the revision that the signed bytes end with shows it: the newest revision whose
+// cross-reference section starts inside them. For a file without readable revisions (repaired),
+// the current catalog.
+IDictionary* SignedCatalog(CDom& dom, uint64_t signedEnd) {
+  CXRefTable& table = dom.GetXRefTable();
+  IDictionary* current = dom.GetTrailer() ? dom.GetTrailer()->GetDictionary("Root") : nullptr;
+  // Groups run from the newest revision to the oldest.
+  for (uint32_t i = 0; i < table.GetGroupCount(); ++i) {
+    const CXRefGroup& group = table.GetGroup(i);
+    if (group.GetOffset() == 0 || group.GetOffset() + dom.GetHeaderOffset() >= signedEnd) continue;
+    IDictionary* trailer = group.GetTrailer();
+    IObject* root = trailer ? trailer->Get("Root") : nullptr;
+    if (!root || root->GetType() != ObjectIndirect) return nullptr;
+    const uint32_t number = static_cast<IIndirect*>(root)->GetRefObjNum();
+    // The catalog's entry in that revision or the newest older one that lists it.
+    for (uint32_t j = i; j < table.GetGroupCount(); ++j) {
+      CXRefSlot* slot = table.GetGroup(j).Find(number);
+      if (!slot) continue;
+      if (slot->entry.IsFree()) return nullptr;
+      IObject* catalog = dom.LoadXrefEntry(slot, number);
+      return catalog && catalog->GetType() == ObjectDictionary ? static_cast<IDictionary*>(catalog) : nullptr;
+    }
+    return nullptr;
+  }
+  return table.GetGroupCount() == 0 ? current : nullptr;
+}
+
+// Whether `value` is `target` itself or a reference to its object number.
+bool NamesObject(IObject* value, IDictionary* target) {
+  if (!value) return false;
+  if (value->GetType() == ObjectIndirect)
+    return target->GetObjNum() != 0 && static_cast<IIndirect*>(value)->GetRefObjNum() == target->GetObjNum();
+  return value == target;
+}
 
 }  // namespace
 
@@ -521,9 +558,23 @@ void CSignature::Prepare() {
     if (name) dictionary->Set("Name", factory->CreateTextString(name->GetText(), false));
   }
   if (m_subFilter == SubFilterX509RsaSha1 && m_certificate) {
-    ByteBuffer der;
-    m_certificate->CopyEncoded(der);
-    if (!der.IsEmpty()) dictionary->Set("Cert", factory->CreateString(der.ToString(), false, false));
+    // The chain goes with the signature, the signer's certificate first, so that a validator
+    // that trusts only the root can build it.
+    IArray* chain = factory->CreateArray(false);
+    ISmartPtr<ICryptoCert> at(m_certificate.Get());
+    for (; at && chain->GetCount() < kMaxChain; at = at->GetIssuerCertificate()) {
+      auto* cert = dynamic_cast<CCryptoCert*>(at.Get());
+      ByteBuffer der;
+      if (cert) cert->CopyEncoded(der);
+      if (der.IsEmpty()) break;
+      chain->Add(factory->CreateString(der.ToString(), false, false));
+    }
+    if (chain->GetCount() > 1)
+      dictionary->Set("Cert", chain);
+    else if (chain->GetCount() == 1)
+      dictionary->Set("Cert", chain->GetAt(0)->Clone(factory, nullptr));
+    else
+      dictionary->Remove("Cert");
   } else {
     dictionary->Remove("Cert");
   }
@@ -663,9 +714,10 @@ void CSignature::GetContentsBytes(ByteBuffer& out) {
   if (!DecodeGap(text.get(), length, out)) ThrowEngineError(ErrorInvalidFormat);
 }
 
-bool CSignature::VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reason) {
+bool CSignature::VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reason, bool* timestampTrusted) {
   GetStatus();
   reason.clear();
+  if (timestampTrusted) *timestampTrusted = false;
   if (m_messageCertificates.empty()) {
     reason = "no signer certificate";
     return false;
@@ -710,35 +762,18 @@ bool CSignature::VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reas
     reason = "no signer certificate";
     return false;
   }
-  // The time stamp's time counts when its authority is trusted as well.
-  DateRecord at{};
-  const DateRecord* checkTime = nullptr;
-  if (m_timestampState == TimestampVerified && m_timestampCertificate &&
-      m_timestampCertificate.Get() != m_messageCertificates[0].Get()) {
-    at = m_timestampTime;
+  const Encoders::CX509* authority = nullptr;
+  if (m_timestampState == TimestampVerified && m_timestampCertificate) {
     try {
-      if (m_timestampCertificate->GetParsed().VerifyChain(trusted, {}, &at)) checkTime = &at;
+      authority = &m_timestampCertificate->GetParsed();
     } catch (const IException&) {
     }
   }
-  if (!trusted.empty() && signer->VerifyChain(trusted, untrusted, checkTime)) return true;
-  DateRecord from{}, to{};
-  const DateRecord now = checkTime ? *checkTime : GetCurrentDate(DateZone::Fixed(0));
-  if (signer->GetValidity(from, true) && signer->GetValidity(to, false) &&
-      (CompareDates(now, from) < 0 || CompareDates(now, to) > 0)) {
-    reason = "expired";
-    return false;
-  }
-  // Well dated: what fails is the issuer or, with a known issuer, the key's use.
-  bool known = false;
-  const AString issuer = untrusted.empty() ? signer->GetIssuerLine() : untrusted.back()->GetIssuerLine();
-  if (signer->GetIssuerLine() != signer->GetSubjectLine()) {
-    for (const Encoders::CX509* anchor : trusted)
-      known =
-          known || anchor->GetSubjectLine() == issuer || anchor->GetSubjectLine() == signer->GetIssuerLine();
-  }
-  reason = known ? "key usage" : "issuer unknown";
-  return false;
+  const Encoders::SignerTrust trust = Encoders::CheckSignerTrust(*signer, trusted, untrusted, authority,
+                                                                 authority ? &m_timestampTime : nullptr);
+  if (timestampTrusted) *timestampTrusted = trust.timestampTrusted;
+  if (trust.reason) reason = trust.reason;
+  return trust.trusted;
 }
 
 int32_t CSignature::Verify() {
@@ -754,7 +789,52 @@ int32_t CSignature::Verify() {
     LogAt(2, "Signature not verified: damaged signature data");
     m_status = SignatureInvalid;
   }
+  if (m_status == SignatureInvalid && (!m_certificate || m_digest == DigestNone)) TakeSignerOfInvalid();
   return m_status;
+}
+
+void CSignature::TakeCertificates(const Encoders::CPkcs7& message) {
+  // The signer's certificate, then the message's others as its chain.
+  ByteBuffer signerDer;
+  if (!Encoders::GetSignerCertificate(message, signerDer, 0)) return;
+  m_certificate = CertOf(signerDer);
+  m_messageCertificates = {m_certificate};
+  tq_vector<ByteBuffer> all;
+  Encoders::GetCertificates(message, all);
+  CCryptoCert* last = m_certificate.Get();
+  for (const ByteBuffer& der : all) {
+    if (der == signerDer || m_messageCertificates.size() > 10) continue;
+    ISmartPtr<CCryptoCert> other = CertOf(der);
+    last->SetChainCert(other.Get());
+    last = other.Get();
+    m_messageCertificates.push_back(other);
+  }
+}
+
+void CSignature::TakeSignerOfInvalid() {
+  // An invalid signature still names who signed it and with which digest, as its value says.
+  try {
+    const int32_t code = GetSubFilterCode();
+    if (code == SubFilterX509RsaSha1) {
+      m_digest = DigestSHA1;
+      IObject* cert = GetDictionary()->GetResolved("Cert");
+      if (cert && cert->GetType() == ObjectArray) cert = static_cast<IArray*>(cert)->GetResolvedAt(0);
+      if (!m_certificate && cert && cert->GetType() == ObjectString)
+        m_certificate = CertOf(ByteBuffer(static_cast<IString*>(cert)->GetValue()));
+      return;
+    }
+    if (code < SubFilterPkcs7Sha1 || code > SubFilterRfc3161) return;
+    ByteBuffer value;
+    GetContentsBytes(value);
+    Encoders::CPkcs7 message;
+    message.LoadDer(value);
+    if (!m_certificate) TakeCertificates(message);
+    if (m_digest == DigestNone) m_digest = Encoders::GetSignerDigestCode(message);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const IException& e) {
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+  }
 }
 
 int32_t CSignature::VerifyChecked() {
@@ -809,13 +889,12 @@ int32_t CSignature::VerifyChecked() {
     m_digest = DigestSHA1;
     IObject* certObject = dictionary->GetResolved("Cert");
     IString* first = nullptr;
-    IString* second = nullptr;
+    IArray* array = nullptr;
     if (certObject && certObject->GetType() == ObjectString) {
       first = static_cast<IString*>(certObject);
     } else if (certObject && certObject->GetType() == ObjectArray) {
-      auto* array = static_cast<IArray*>(certObject);
+      array = static_cast<IArray*>(certObject);
       first = array->GetCount() > 0 ? array->GetStringAt(0) : nullptr;
-      second = array->GetCount() > 1 ? array->GetStringAt(1) : nullptr;
     }
     if (!first) return SignatureInvalid;
     ByteBuffer hash;
@@ -834,9 +913,14 @@ int32_t CSignature::VerifyChecked() {
     m_timestampState = TimestampNone;
     m_certificate = CertOf(der);
     m_messageCertificates = {m_certificate};
-    if (second) {
-      ISmartPtr<CCryptoCert> issuer = CertOf(ByteBuffer(second->GetValue()));
-      m_certificate->SetChainCert(issuer.Get());
+    // The others, in order, are the signer's chain.
+    CCryptoCert* last = m_certificate.Get();
+    for (uint32_t i = 1; array && i < array->GetCount() && i < kMaxChain; ++i) {
+      IString* next = array->GetStringAt(i);
+      if (!next) break;
+      ISmartPtr<CCryptoCert> issuer = CertOf(ByteBuffer(next->GetValue()));
+      last->SetChainCert(issuer.Get());
+      last = issuer.Get();
       m_messageCertificates.push_back(issuer);
     }
     return SignatureValidChanged + whole;
@@ -872,22 +956,7 @@ int32_t CSignature::VerifyChecked() {
     return SignatureInvalid;
   }
   m_digest = Encoders::GetSignerDigestCode(message);
-  // The signer's certificate, then the message's others as its chain.
-  ByteBuffer signerDer;
-  if (Encoders::GetSignerCertificate(message, signerDer, 0)) {
-    m_certificate = CertOf(signerDer);
-    m_messageCertificates = {m_certificate};
-    tq_vector<ByteBuffer> all;
-    Encoders::GetCertificates(message, all);
-    CCryptoCert* last = m_certificate.Get();
-    for (const ByteBuffer& der : all) {
-      if (der == signerDer || m_messageCertificates.size() > 10) continue;
-      ISmartPtr<CCryptoCert> other = CertOf(der);
-      last->SetChainCert(other.Get());
-      last = other.Get();
-      m_messageCertificates.push_back(other);
-    }
-  }
+  TakeCertificates(message);
   bool valid = false;
   if (code == SubFilterPkcs7Sha1) {
     ByteBuffer hash, content;
@@ -903,11 +972,11 @@ int32_t CSignature::VerifyChecked() {
   }
   if (!valid) return SignatureInvalid;
   int32_t status = SignatureValidChanged + whole;
-  // Certified only when the catalog names this dictionary as its DocMDP signature.
-  IDictionary* trailer = dom->GetTrailer();
-  IDictionary* catalog = trailer ? trailer->GetDictionary("Root") : nullptr;
+  // Certified only when the catalog the signature covers names this dictionary as its DocMDP
+  // signature: a later update that drops or changes Perms is one of the changes after signing.
+  IDictionary* catalog = SignedCatalog(*dom, ranges.offset[1] + ranges.length[1]);
   IDictionary* perms = catalog ? catalog->GetDictionary("Perms") : nullptr;
-  if (perms && perms->GetDictionary("DocMDP") == dictionary) {
+  if (perms && NamesObject(perms->Get("DocMDP"), dictionary)) {
     IArray* references = dictionary->GetArray("Reference");
     for (uint32_t i = references ? references->GetCount() : 0; i-- > 0;) {
       IDictionary* reference = references->GetDictionaryAt(i);

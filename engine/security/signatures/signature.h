@@ -13,6 +13,9 @@
 #include "engine/pdf/objects/save/signature_signer.h"
 
 namespace TQ {
+namespace Encoders {
+class CPkcs7;
+}
 class IStream;
 class CCryptoCert;
 class CCryptoKey;
@@ -171,7 +174,8 @@ class CSignature final : public CDocObjectT<ISignatureEx>, public ISignatureSign
   // time stamp's time when the time stamp verified and its authority is trusted too, else now,
   // with a key usage that allows signing. Revocation is not checked. When it does not, `reason`
   // gets "no signer certificate", "expired", "issuer unknown" or "key usage".
-  bool VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reason);
+  // `timestampTrusted` says whether the time stamp's authority was trusted (and its time used).
+  bool VerifyTrust(const tq_vector<CCryptoCert*>& extra, AString& reason, bool* timestampTrusted = nullptr);
   bool VerifyTrust(AString& reason) { return VerifyTrust({}, reason); }
   // Replaces the room the next signature reserves (0: the estimate); lets tests force an
   // overflow.
@@ -185,6 +189,8 @@ class CSignature final : public CDocObjectT<ISignatureEx>, public ISignatureSign
   ISmartPtr<IStr> GetText(const char* key);
   void SignBytes(IStream* stream, uint64_t contentsStart, uint64_t contentsEnd, ByteBuffer& out);
   int32_t VerifyChecked();
+  void TakeCertificates(const Encoders::CPkcs7& message);
+  void TakeSignerOfInvalid();
   void WipePassword();
 
   int32_t m_status = 0;

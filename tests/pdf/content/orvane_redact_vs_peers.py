@@ -132,6 +132,24 @@ def make_images_pdf():
     return out
 
 
+# An image whose Flate data ends early, partly under IMAGES_AREA: the page is refused, not
+# written back with the picture cut short or blank.
+def make_truncated_image_pdf():
+    data = zlib.compress(gradient(64, 64))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+        b"<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Cut 5 0 R >> >> /Contents 4 0 R >>",
+        stream(b"", b"q 200 0 0 200 100 500 cm /Cut Do Q"),
+        stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               b"/Filter /FlateDecode", data[:len(data) // 2], compress=False),
+    ]
+    out = path("truncated.pdf")
+    with open(out, "wb") as f:
+        f.write(pdf_file(objects))
+    return out, data[:len(data) // 2]
+
+
 # ---- checks --------------------------------------------------------------------------------
 
 def redact(src, dst, area, *extra):
@@ -308,6 +326,14 @@ def main():
         check(white, "%s: images, masks and forms under the area are white" % tool)
         _, _, mse = compare_outside(images, out, None, 2, tool)
         check(mse == 0, "%s: the page sharing the image and form draws as before" % tool)
+
+    # An image that cannot be decoded whole: exit 1, the image named, its data kept as it was.
+    truncated, data = make_truncated_image_pdf()
+    out = path("truncated-out.pdf")
+    r = run(ORVANE, "rewrite", truncated, out, "redact", "--area", ",".join(str(v) for v in IMAGES_AREA))
+    check(r.returncode == 1, "an undecodable image refuses the page (exit %d)" % r.returncode)
+    check(b"image Cut" in r.stderr, "the refusal names the image: %s" % r.stderr.decode()[-200:])
+    check(os.path.exists(out) and data in open(out, "rb").read(), "the image is written back as it was")
 
     # Cropping keeps only the inside.
     out = path("crop-out.pdf")

@@ -205,6 +205,30 @@ TEST(Metadata, PdfaSaveKeepsTheConformanceAndDescribedCustomSchemas) {
   EXPECT_TRUE(!gone || !gone->Exists());
 }
 
+TEST(Metadata, UpdateKeepsWhatOnlyThePacketHolds) {
+  // A title and author that only the packet states, and a PDF/A-4 identification (no level is
+  // read for part 4); the information dictionary has no text.
+  const std::string packet = Packet(
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang=\"x-default\">Gr\xC3\xBC\xC3\x9F" "e</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq>"
+      "<rdf:li>Jane Roe</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+      "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+      "<pdfaid:part>4</pdfaid:part><pdfaid:rev>2020</pdfaid:rev></rdf:Description>");
+  auto dom = ::TQ::PDF::Test::Open(WithMetadata(packet));
+  dom->GetDocProps()->UpdateMetadata();
+  ISmartPtr<XMP::CDocument> updated = PacketOf(dom->GetDocProps());
+  auto* dc = static_cast<XMP::CDublinCoreScheme*>(updated->GetSchemeBorrowed(XMP::SchemeDublinCore));
+  ASSERT_NE(dc->GetTitle(), nullptr);
+  EXPECT_EQ(WString(dc->GetTitle()), u"Gr\u00FC\u00DF" u"e");
+  ASSERT_NE(dc->GetCreator(), nullptr);
+  EXPECT_EQ(WString(dc->GetCreator()), u"Jane Roe");
+  EXPECT_EQ(dc->GetDescription(), nullptr);
+  auto* id = static_cast<XMP::CPDFAIdentScheme*>(updated->GetSchemeBorrowed(XMP::SchemePdfaId));
+  EXPECT_EQ(id->GetPart(), 4);
+  EXPECT_NE(Utf8(WString(dom->GetDocProps()->GetMetadata()->GetText())).find("2020</pdfaid:rev>"),
+            std::string::npos);
+}
+
 TEST(Metadata, DamagedPacketsAreReplacedAtSave) {
   for (const std::string& packet : {std::string("<not xmp"), std::string(200, ' '), Packet("")}) {
     auto dom = ::TQ::PDF::Test::Open(WithMetadata(packet));

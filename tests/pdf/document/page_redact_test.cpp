@@ -257,6 +257,50 @@ TEST(PageRedaction, AnnotationsOverTheAreaGoWithTheirPopupsRepliesAndWidgets) {
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
 }
 
+// A tiling pattern painted over the area repeats its cell there: the painting gets a copy of the
+// pattern whose cell loses what the tiles show under the area, and keeps the rest of the cell.
+// P1 is placed by its matrix and also painted by page 2, which keeps the original; P2 is chosen
+// inside a form drawn shifted, so the area reaches its cell only through the form's placement.
+TEST(PageRedaction, APatternPaintedOverTheAreaIsCutInACopyOfItsOwn) {
+  const std::string pattern =
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /Resources << /Font << /F1 6 0 R >> >> ";
+  auto dom = OpenPdf(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> "
+      "/Pattern << /P1 7 0 R >> /XObject << /Fm 8 0 R >> >> /Contents 5 0 R "
+      "/Annots [<< /Type /Annot /Subtype /Redact /Rect [90 340 290 740] >>] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Pattern << /P1 7 0 R >> >> "
+      "/Contents 10 0 R >>",
+      StreamObject("q /Pattern cs /P1 scn 100 500 200 30 re f Q q 1 0 0 1 0 -200 cm /Fm Do Q\n"
+                   "BT /F1 12 Tf 400 700 Td (KEEP1) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      StreamObject("BT /F1 10 Tf 60 25 Td (SECRET5) Tj ET BT /F1 10 Tf 242 25 Td (KEEP5) Tj ET",
+                   pattern + "/BBox [0 0 400 400] /XStep 400 /YStep 400 /Matrix [1 0 0 1 50 480]"),
+      StreamObject("/Pattern cs /P2 scn 400 600 150 20 re f",
+                   "/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Matrix [1 0 0 1 -300 0] "
+                   "/Resources << /Pattern << /P2 9 0 R >> >>"),
+      StreamObject("BT /F1 10 Tf 410 605 Td (SECRET6) Tj ET",
+                   pattern + "/BBox [0 0 1000 1000] /XStep 1000 /YStep 1000"),
+      StreamObject("q /Pattern cs /P1 scn 0 0 612 792 re f Q"),
+  }));
+  Testing::CTempFolder folder("page-redact-pattern");
+  ASSERT_TRUE(folder.Ok());
+  ASSERT_TRUE(CPage::GetOrCreatePage(PageDictionary(*dom, 0))->ApplyRedaction(nullptr));
+  const std::string path = folder.Write("pattern.pdf", Saved(*dom));
+  const std::string qdf = Qdf(folder, path);
+  ASSERT_FALSE(qdf.empty());
+  EXPECT_EQ(qdf.find("SECRET6"), std::string::npos)
+      << "the form's pattern reaches the area only where it is drawn";
+  // SECRET5 stays once, in the original page 2 paints; the copy keeps what lies outside the area.
+  EXPECT_EQ(Count(qdf, "SECRET5"), 1u);
+  EXPECT_EQ(Count(qdf, "KEEP5"), 2u);
+  const std::string check = RunProgram({"qpdf", "--check", path}, false).output;
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  // The page and the pattern painting outside the area draw as before.
+  EXPECT_NE(PageText(path, 1).find("KEEP1"), std::string::npos);
+}
+
 TEST(PageRedaction, OneRedactionTouchesItsOwnAreaAndTheOtherPageKeepsTheSharedForm) {
   Testing::CTempFolder folder("page-redact-one");
   ASSERT_TRUE(folder.Ok());

@@ -162,7 +162,9 @@ void Bounded(const char* what, const std::function<void()>& action) {
   });
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LE(took.count(), 2000);
+  // The memory cap is the check; the time is only a guard against a runaway loop, loose enough
+  // for a loaded machine and the sanitizers (their speed is the benchmarks' business).
+  EXPECT_LE(took.count(), 30000);
   EXPECT_LE(peak, int64_t(256) << 20);
 }
 

@@ -54,6 +54,8 @@ with tempfile.TemporaryDirectory() as work:
                 "--password", "pw")
     expect("create validity", (made.get("valid_from"), made.get("valid_to")),
            ("2024-02-29T00:00:00Z", "2034-02-28T23:00:00Z"))
+    # The file holds a private key: only its owner reads it, whatever the umask.
+    expect("create mode", oct(os.stat(out("made.pfx")).st_mode & 0o777), oct(0o600))
     peer("openssl", "pkcs12", "-in", out("made.pfx"), "-passin", "pass:pw", "-nokeys", "-clcerts", "-out",
          out("made.pem"))
     text = peer("openssl", "x509", "-in", out("made.pem"), "-text", "-noout")
@@ -93,6 +95,15 @@ with tempfile.TemporaryDirectory() as work:
     with open(out("flipped.bin"), "wb") as f:
         f.write(open(data, "rb").read()[:-1] + b"?")
     expect("flipped data", host("verify", out("peer.der"), out("flipped.bin"), status=1).get("valid"), False)
+    # A damaged message is an error of the engine, not a usage mistake; MD5 is weak here as in sigs.
+    with open(out("cut.der"), "wb") as f:
+        f.write(open(out("peer.der"), "rb").read()[:200])
+    host("verify", out("cut.der"), data, status=1)
+    peer("openssl", "cms", "-sign", "-binary", "-md", "md5", "-in", data, "-signer", pki("signer2048.pem"),
+         "-inkey", pki("signer2048.key"), "-certfile", pki("inter.pem"), "-outform", "DER", "-out", out("md5.der"))
+    md5 = host("verify", out("md5.der"), data, "--trust", pki("root.pem"), status=1)
+    expect("MD5 verify", (md5.get("valid"), md5.get("digest"), md5.get("weak"), md5.get("signer")),
+           (False, "md5", True, "Signer Zwei"))
 
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "os", "http_test_server.py"),
                                out("server.log"), "--tsa", pki("tsa.cnf")], stdout=subprocess.PIPE, text=True)
@@ -109,6 +120,20 @@ with tempfile.TemporaryDirectory() as work:
         # The expired signer is trusted at the time stamp's time (2020).
         expect("stamped verify", (verified.get("timestamp"), verified.get("genTime"), verified.get("trust")),
                ("verified", "2020-06-01T12:00:00Z", True))
+        # A time stamp of an authority nobody trusts leaves the check at the current time.
+        rogue = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "os", "http_test_server.py"),
+                                  out("rogue.log"), "--tsa", pki("rogue_tsa.cnf")], stdout=subprocess.PIPE, text=True)
+        try:
+            rogue_url = "http://127.0.0.1:%s/tsa?fault=past" % rogue.stdout.readline().strip()
+            host("sign", data, "--pfx", pki("expired.p12"), "--password", PW, "--tsa", rogue_url, "-o",
+                 out("rogue.der"))
+        finally:
+            rogue.kill()
+            rogue.wait()
+        verified = host("verify", out("rogue.der"), data, "--trust", pki("root.pem"), status=1)
+        expect("untrusted authority", (verified.get("valid"), verified.get("timestamp"), "genTime" in verified,
+                                       verified.get("tsa"), verified.get("trust")),
+               (True, "signature valid, authority not trusted", False, "Rogue TSA", False))
         refused = host("sign", data, "--pfx", pki("default.p12"), "--password", PW, "--tsa", url, "--tsa-user", "u",
                        "--tsa-password", "tsa-secret", "-o", out("refused.der"))
         expect("credentials over http", refused.get("timestamp"), "failed")

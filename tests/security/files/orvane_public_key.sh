@@ -31,4 +31,10 @@ for wrong in "--pfx-password recipient" "--cert $pki/recipient1.der" "--pfx $pki
 done
 "$orvane" save "$plain" "$work/bad.pdf" --encrypt-for "$pki/recipient1.der" --user-password u >/dev/null 2>&1
 [ $? -eq 2 ] || fail "usage error for --encrypt-for with a password"
+# A PEM certificate serves as well; a file that is neither DER nor PEM is named in the error.
+"$orvane" save "$plain" "$work/pem.pdf" --encrypt-for "$pki/recipient1.pem" || fail "save for a PEM certificate"
+"$orvane" walk "$work/pem.pdf" --pfx "$pki/recipient1.p12" --pfx-password recipient | grep -q '"failed": 0' ||
+  fail "walk of the file saved for a PEM certificate"
+"$orvane" save "$plain" "$work/bad.pdf" --encrypt-for "$pki/recipient1.key" 2>"$work/err"
+[ $? -eq 1 ] && grep -q "recipient1.key is no certificate" "$work/err" || fail "a key file as a certificate"
 echo "the host opens and writes public-key files"

@@ -109,6 +109,15 @@ def verify_stamp(path, work):
     expect("openssl ts -digest " + os.path.basename(path), "Verification: OK" in out, True)
 
 
+def sigextract_certs(path):
+    """The strings of the newest signature's /Cert array, as qpdf reads them."""
+    qj = json.loads(peer("qpdf", "--json=2", path))["qpdf"][1]
+    values = [v["value"] for v in qj.values() if isinstance(v.get("value"), dict) and
+              v["value"].get("/SubFilter") == "/adbe.x509.rsa_sha1"]
+    cert = values[-1].get("/Cert") if values else None
+    return cert if isinstance(cert, list) else [cert] if cert else []
+
+
 def patch_range(data, new, index=-1):
     """The file with the (index) ByteRange array's text replaced, keeping its length."""
     found = list(re.finditer(rb"/ByteRange\s*\[[^\]]*\]", data))[index]
@@ -176,6 +185,9 @@ def main():
                                               "Total document signed" in said), (True, True, True))
                 ours = sigs(name)
                 expect("ours " + name, (ours[0]["status"], ours[0]["digest"]), (4, digest))
+                if code == 1:
+                    # The chain goes in /Cert, signer first: trusting the root alone is enough.
+                    expect("x509 chain " + name, (ours[0]["trusted"], len(sigextract_certs(name))), (True, 3))
                 if tsa:
                     expect("token " + name, (ours[0]["timestamp state"], ours[0]["tsa"], ours[0]["time source"]),
                            (3, "Orvane Test TSA", "timestamp"))
@@ -263,6 +275,16 @@ def main():
         expect("certified P", sigs(certified)[0]["certified"], 2)
         host("sign", certified, out("certified2.pdf"), *pfx)
         expect("ours certified updated", [s["status"] for s in sigs(out("certified2.pdf"))], [6, 4])
+        # An update that drops Perms from the catalog is a change after signing, not the end of
+        # the certification.
+        host("sign", fix("classic.pdf"), out("certified1.pdf"), *pfx, "--certify", "1")
+        certified1 = open(out("certified1.pdf"), "rb").read()
+        root = int(re.findall(rb"/Root (\d+) 0 R", certified1)[-1])
+        catalog = peer("qpdf", "--show-object=%d" % root, out("certified1.pdf")).strip()
+        without = re.sub(r"/Perms (\d+ 0 R|<<[^>]*>>) ?", "", catalog)
+        expect("Perms dropped", "/Perms" in without, False)
+        open(out("perms_removed.pdf"), "wb").write(append_update(certified1, {root: without.encode()}))
+        expect("Perms removed", [(s["status"], s["certified"]) for s in sigs(out("perms_removed.pdf"))], [(6, 1)])
         host("sign", own, out("late_certify.pdf"), *pfx, "--certify", "1", status=1)
 
         # Document time stamps.
@@ -280,15 +302,28 @@ def main():
         # Signatures of peers: pdfsig's, and those openssl made into an appended placeholder.
         ours = sigs(fix("peer_signed.pdf"))
         expect("ours peer", (ours[0]["status"], ours[0]["trusted"]), (4, True))
+        # RSA-PSS padding and a signer named by its subject key identifier, as openssl verifies them
+        # (pdfsig reads no key identifiers).
         for name, sub in (("openssl_cades.pdf", "ETSI.CAdES.detached"), ("openssl_pkcs7.pdf", "adbe.pkcs7.detached"),
-                          ("openssl_sha1.pdf", "adbe.pkcs7.sha1"), ("openssl_ts.pdf", "ETSI.RFC3161")):
+                          ("openssl_sha1.pdf", "adbe.pkcs7.sha1"), ("openssl_ts.pdf", "ETSI.RFC3161"),
+                          ("openssl_pss.pdf", "adbe.pkcs7.detached"), ("openssl_keyid.pdf", "ETSI.CAdES.detached")):
             ours = sigs(fix(name))
             expect("ours " + name, [(s["status"], s["sub-filter"], s["trusted"]) for s in ours], [(4, sub, True)])
             if sub != "ETSI.RFC3161":
+                verify_peers(fix(name), 2 if sub == "adbe.pkcs7.sha1" else 3, out("x"))
+                expect("signer " + name, ours[0]["signer"] if ours else None, "Signer Zwei")
+            if sub != "ETSI.RFC3161" and name != "openssl_keyid.pdf":
                 said = pdfsig(fix(name))
                 expect("pdfsig " + name, ("Signature is Valid." in said, "Certificate is Trusted." in said,
                                           "Total document signed" in said), (True, True, True))
-                expect("signer " + name, ours[0]["signer"] if ours else None, "Signer Zwei")
+        # The same signatures with one signed byte changed are invalid, and still name their signer
+        # and digest.
+        for name in ("openssl_pss.pdf", "openssl_keyid.pdf"):
+            changed = bytearray(open(fix(name), "rb").read())
+            changed[changed.index(b"OpensslSignature")] ^= 0x01
+            open(out("changed_" + name), "wb").write(bytes(changed))
+            expect("changed " + name, [(s["status"], s["signer"], s["digest"], s["weak"])
+                                       for s in sigs(out("changed_" + name))], [(2, "Signer Zwei", "sha256", False)])
         # openssl lists the message's certificates in DER order, which puts the EC intermediate
         # before the signer's: the signer is found by its identifier, and the CAdES identifier
         # (ESS signingCertificateV2) names the signer's certificate, not the first one listed.
@@ -322,6 +357,19 @@ def main():
              "--tsa", url + "?fault=past")
         expect("expired with token", [(s["timestamp state"], s["trusted"]) for s in sigs(out("expired_ts.pdf"))],
                [(3, True)])
+        # A time stamp of an authority nobody trusts neither backdates the check nor dates the signature.
+        rogue = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "os", "http_test_server.py"),
+                                  out("rogue.log"), "--tsa", pki("rogue_tsa.cnf")], stdout=subprocess.PIPE, text=True)
+        try:
+            rogue_url = "http://127.0.0.1:%s/tsa?fault=past" % rogue.stdout.readline().strip()
+            host("sign", fix("classic.pdf"), out("rogue_ts.pdf"), "--pfx", pki("expired.p12"), "--password", PW,
+                 "--tsa", rogue_url)
+        finally:
+            rogue.kill()
+            rogue.wait()
+        expect("untrusted authority", [(s["timestamp state"], s["timestamp"], s["time source"], s["trusted"],
+                                        s["trust reason"]) for s in sigs(out("rogue_ts.pdf"))],
+               [(3, "signature valid, authority not trusted", "M", False, "expired")])
 
         # Time zones: M is read as UTC and agrees with pdfsig's time and the token's.
         for zone in ("UTC", "America/New_York", "Pacific/Chatham"):
@@ -386,6 +434,10 @@ def main():
             open(name, "wb").write(bytes_)
             listed = host("sigs", name, "--trust", pki("root.pem"))
             expect("attack " + what, [s["status"] for s in listed], [2])
+            # Whatever failed, the value still names its signer and digest.
+            if what != "32-byte messageDigest range":
+                expect("attack signer " + what, [(s.get("signer"), s.get("digest")) for s in listed],
+                       [("Signer Zwei", "sha256")])
         said = pdfsig(out("attack_range_byte.pdf"))
         expect("pdfsig flipped", "Digest Mismatch" in said, True)
 

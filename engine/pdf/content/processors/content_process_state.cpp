@@ -49,6 +49,8 @@ void LogDropped(const char* what) {
 constexpr uint32_t kMaxFormWalks = 4096;
 // Fills of more segments than this are not handed to the geometry library, which would refuse.
 constexpr size_t kMaxCutSegments = 16384;
+// Tiles of a pattern folded into its cell; a painting that reaches more loses the cell whole.
+constexpr double kMaxPatternTiles = 1024;
 
 bool IsFinite(const tq_quad& quad) {
   for (const tq_point& p : quad.p)
@@ -68,6 +70,16 @@ double Number(IObject* value, double fallback) {
   return std::isfinite(v) ? v : fallback;
 }
 
+// The resources a form or pattern draws with: its own Resources (`own` set), else `inherited`.
+IResources* StreamResources(IStreamObject* stream, IResources* inherited, bool& own) {
+  IObject* value = Resolved(stream->Get("Resources"));
+  IResources* resources = value && value->GetType() == ObjectDictionary
+                              ? GetContentResources(static_cast<IDictionary*>(value), stream)
+                              : nullptr;
+  own = resources != nullptr;
+  return own ? resources : inherited;
+}
+
 // The unit square under `matrix`, in quad-point order.
 tq_quad UnitSquare(const tq_matrix& matrix) {
   tq_quad quad{{{0, 1}, {1, 1}, {0, 0}, {1, 0}}};
@@ -77,6 +89,15 @@ tq_quad UnitSquare(const tq_matrix& matrix) {
 
 tq_quad RectQuad(const tq_rect& r) {
   return tq_quad{{{r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x, r.y}, {r.x + r.width, r.y}}};
+}
+
+tq_rect QuadBounds(const tq_quad& quad) {
+  double left = quad.p[0].x, right = left, bottom = quad.p[0].y, top = bottom;
+  for (const tq_point& p : quad.p) {
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+  }
+  return tq_rect(left, bottom, right - left, top - bottom);
 }
 
 // Whether a point lies in a convex quadrilateral (quad-point order), edges included.
@@ -172,8 +193,10 @@ class CAreaProcessor {
     m_areaBounds.Normalize();
   }
 
-  // Rewrites `content`; the counts of the XObjects it draws go to `usage`.
-  bool Process(CContentStream& content, IResources* resources, ResourceUsage& usage);
+  // Rewrites `content`; the counts of the XObjects it draws go to `usage`, those of the patterns
+  // it selects to `patterns`.
+  bool Process(CContentStream& content, IResources* resources, ResourceUsage& usage,
+               CRemoveRefState& patterns);
 
  private:
   struct PathPoint {
@@ -234,15 +257,56 @@ class CAreaProcessor {
   void InlineImage(CContentStream& out, Operator_BI* op);
   bool PaintImage(IStreamObject* image, IDOMService* dom, const CPixelCoverage& coverage);
 
+  // A tiling pattern chosen as the fill or stroke colour: the name operand of the scn or SCN that
+  // chose it, the content and resources that operator stands in, the pattern counts of that walk
+  // and the space the pattern's matrix starts from.
+  struct PatternPaint {
+    COperandText* name = nullptr;
+    CContentStream* content = nullptr;
+    IResources* resources = nullptr;
+    CRemoveRefState* uses = nullptr;
+    tq_matrix base;
+  };
+  void SelectColor(CContentStream& out, IOperator* op, IResources* resources, CRemoveRefState& patterns);
+  // Painting with the fill or stroke colour reaches the area over `painted` (page space).
+  void PaintsArea(bool fill, bool stroke, const tq_rect& painted);
+  void CutPattern(PatternPaint& paint, const tq_rect& painted);
+  enum class CellCut { None, Part, Whole };
+  CellCut CellArea(IStreamObject* pattern, const tq_matrix& base, const tq_rect& painted,
+                   ISmartPtr<Graphics::CRegion>& cell) const;
+  bool CutCell(IStreamObject* copy, IResources* resources, Graphics::IRegion* cell);
+
+  void SaveGraphicsState() {
+    m_state.matrixStack.emplace_back(m_state.transformationMatrix, m_state.lineWidth);
+    m_patternStack.emplace_back(m_fillPattern, m_strokePattern);
+  }
+  void RestoreGraphicsState() {
+    m_state.transformationMatrix = m_state.matrixStack.back().first;
+    m_state.lineWidth = m_state.matrixStack.back().second;
+    m_state.matrixStack.pop_back();
+    if (m_patternStack.empty()) return;
+    m_fillPattern = m_patternStack.back().first;
+    m_strokePattern = m_patternStack.back().second;
+    m_patternStack.pop_back();
+  }
+
   CContentProcessState& m_state;
   std::vector<tq_quad> m_area;
   tq_rect m_areaBounds{0, 0, 0, 0};
   // Depths of the matrix and text stacks below which Q pops nothing (raised inside forms).
   size_t m_matrixFloor = 0;
   uint32_t m_textFloor = 1;
+  // The space patterns chosen in the content being walked start from: the page's, or a form's
+  // where it is drawn.
+  tq_matrix m_baseMatrix;
+  PatternPaint m_fillPattern, m_strokePattern;
+  std::vector<std::pair<PatternPaint, PatternPaint>> m_patternStack;
+  // The page-space bounds of the glyphs the last shown string lost.
+  tq_rect m_removedGlyphs{0, 0, 0, 0};
 };
 
-bool CAreaProcessor::Process(CContentStream& content, IResources* resources, ResourceUsage& usage) {
+bool CAreaProcessor::Process(CContentStream& content, IResources* resources, ResourceUsage& usage,
+                             CRemoveRefState& patterns) {
   tq_array<IOperator*>& ops = *content.GetOperators();
   CContentImporter out(&content);
   const bool changedBefore = m_state.changed;
@@ -301,19 +365,28 @@ bool CAreaProcessor::Process(CContentStream& content, IResources* resources, Res
         Keep(out, op);
         break;
       case OpId_q:
-        m_state.matrixStack.emplace_back(m_state.transformationMatrix, m_state.lineWidth);
+        SaveGraphicsState();
         m_state.textStates.Push();
         Keep(out, op);
         break;
       case OpId_Q:
         // An extra Q is ignored: the base state (and a form's own) is never popped.
-        if (m_state.matrixStack.size() > m_matrixFloor) {
-          m_state.transformationMatrix = m_state.matrixStack.back().first;
-          m_state.lineWidth = m_state.matrixStack.back().second;
-          m_state.matrixStack.pop_back();
-        }
+        if (m_state.matrixStack.size() > m_matrixFloor) RestoreGraphicsState();
         if (m_state.textStates.Depth() > m_textFloor) m_state.textStates.Pop();
         Keep(out, op);
+        break;
+      case OpId_cs:
+      case OpId_CS:
+      case OpId_SC:
+      case OpId_scn:
+      case OpId_SCN:
+      case OpId_g:
+      case OpId_G:
+      case OpId_rg:
+      case OpId_RG:
+      case OpId_k:
+      case OpId_K:
+        SelectColor(out, op, resources, patterns);
         break;
       case OpId_gs: {
         m_state.textStates.Apply(op, resources);
@@ -355,11 +428,7 @@ bool CAreaProcessor::Process(CContentStream& content, IResources* resources, Res
   m_state.pendingPath.clear();
   m_state.pendingClip = nullptr;
   // Unbalanced q inside this content end with it.
-  while (m_state.matrixStack.size() > m_matrixFloor) {
-    m_state.transformationMatrix = m_state.matrixStack.back().first;
-    m_state.lineWidth = m_state.matrixStack.back().second;
-    m_state.matrixStack.pop_back();
-  }
+  while (m_state.matrixStack.size() > m_matrixFloor) RestoreGraphicsState();
   while (m_state.textStates.Depth() > m_textFloor) m_state.textStates.Pop();
   m_matrixFloor = matrixFloor;
   m_textFloor = textFloor;
@@ -547,6 +616,11 @@ void CAreaProcessor::EmitPieces(CContentStream& out) {
   out.AddOp_TJ(pieces);
   m_state.textPieces.clear();
   m_state.changed = true;
+  // The removed glyphs would have been painted with the current colours.
+  const int32_t mode = m_state.textStates.Top().renderMode;
+  PaintsArea(mode == 0 || mode == 2 || mode == 4 || mode == 6,
+             mode == 1 || mode == 2 || mode == 5 || mode == 6, m_removedGlyphs);
+  m_removedGlyphs = tq_rect(0, 0, 0, 0);
 }
 
 bool CAreaProcessor::RemoveGlyphsInArea(const COperandText& string) {
@@ -587,6 +661,7 @@ bool CAreaProcessor::RemoveGlyphsInArea(const COperandText& string) {
     glyph.TransformQuad(quad);
     const bool hit = QuadMeetsArea(quad) != m_state.inverted;
     if (hit) {
+      m_removedGlyphs.UnionNonEmpty(QuadBounds(quad));
       removed = true;
       m_state.changed = true;
       if (pieces.empty()) pieces.emplace_back();
@@ -840,6 +915,7 @@ void CAreaProcessor::DecidePath(CContentStream& out, IOperator* paint) {
       m_state.pendingClip = nullptr;
       return;
     }
+    PaintsArea(fill, stroke, grown);
     if (AreaContainsQuad(RectQuad(grown))) {
       if (m_state.inverted) {
         KeepPending(out, paint);
@@ -1012,11 +1088,8 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
   }
   // The form's content is cut in a scratch copy; only when something changed does the placement
   // get a copy of the form, so other placements keep drawing the original.
-  IObject* own = Resolved(form->Get("Resources"));
-  IResources* formResources = nullptr;
-  if (own && own->GetType() == ObjectDictionary)
-    formResources = GetContentResources(static_cast<IDictionary*>(own), form);
-  if (!formResources) formResources = resources;
+  bool own = false;
+  IResources* formResources = StreamResources(form, resources, own);
   ISmartPtr<CContentStream> content = MakeRef<CContentStream>(2u);
   try {
     content->Parse(form, formResources ? formResources->GetDictionary() : nullptr);
@@ -1027,28 +1100,29 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
     Drop();
     return;
   }
-  m_state.matrixStack.emplace_back(m_state.transformationMatrix, m_state.lineWidth);
+  SaveGraphicsState();
   m_state.textStates.Push();
   m_state.transformationMatrix = formMatrix;
+  const tq_matrix base = m_baseMatrix;
+  m_baseMatrix = formMatrix;
   ++m_state.formDepth;
   ++m_state.formWalks;
   ResourceUsage inner;
+  CRemoveRefState innerPatterns;
   bool changed = false;
-  try {
-    changed = Process(*content, formResources, inner);
-  } catch (...) {
+  auto leave = [&] {
     --m_state.formDepth;
-    m_state.transformationMatrix = m_state.matrixStack.back().first;
-    m_state.lineWidth = m_state.matrixStack.back().second;
-    m_state.matrixStack.pop_back();
+    m_baseMatrix = base;
+    RestoreGraphicsState();
     m_state.textStates.Pop();
+  };
+  try {
+    changed = Process(*content, formResources, inner, innerPatterns);
+  } catch (...) {
+    leave();
     throw;
   }
-  --m_state.formDepth;
-  m_state.transformationMatrix = m_state.matrixStack.back().first;
-  m_state.lineWidth = m_state.matrixStack.back().second;
-  m_state.matrixStack.pop_back();
-  m_state.textStates.Pop();
+  leave();
   if (!changed) {
     Keep(out, op);
     return;
@@ -1061,12 +1135,189 @@ void CAreaProcessor::FormDo(CContentStream& out, Operator_Do* op, IStreamObject*
   bytes->Rewind();
   CreateFlateStream(resources->GetDOM(), bytes.Get(), copy);
   // The copy's Resources are its own: what it no longer draws leaves them.
-  if (own && own->GetType() == ObjectDictionary) {
-    if (IDictionary* copied = copy->GetDictionary("Resources"))
-      inner.xobjects.RemoveUnusedCounted(ResourceXObject, GetContentResources(copied, copy));
+  if (own) {
+    if (IDictionary* copied = copy->GetDictionary("Resources")) {
+      IResources* copyResources = GetContentResources(copied, copy);
+      inner.xobjects.RemoveUnusedCounted(ResourceXObject, copyResources);
+      innerPatterns.RemoveUnusedCounted(ResourcePattern, copyResources);
+    }
   }
   m_state.changed = true;
   Keep(out, op);
+}
+
+// ---- patterns ----------------------------------------------------------------------------------
+
+namespace {
+
+COperandText* PatternNameOf(IOperator* op) {
+  COperandText* name = nullptr;
+  if (op->GetType() == OpId_scn) name = &static_cast<Operator_scn*>(op)->pattern;
+  if (op->GetType() == OpId_SCN) name = &static_cast<Operator_SCN*>(op)->pattern;
+  return name && name->bytes ? name : nullptr;
+}
+
+}  // namespace
+
+void CAreaProcessor::SelectColor(CContentStream& out, IOperator* op, IResources* resources,
+                                 CRemoveRefState& patterns) {
+  const int32_t id = op->GetType();
+  const bool fill = id == OpId_cs || id == OpId_scn || id == OpId_g || id == OpId_rg || id == OpId_k;
+  PatternPaint& paint = fill ? m_fillPattern : m_strokePattern;
+  paint = PatternPaint();
+  if (COperandText* name = PatternNameOf(op)) {
+    paint = PatternPaint{name, &out, resources, &patterns, m_baseMatrix};
+    patterns.AddUse(NameOf(*name));
+  }
+  Keep(out, op);
+}
+
+void CAreaProcessor::PaintsArea(bool fill, bool stroke, const tq_rect& painted) {
+  if (m_state.inverted) return;
+  if (fill) CutPattern(m_fillPattern, painted);
+  if (stroke) CutPattern(m_strokePattern, painted);
+}
+
+// What a tiling pattern paints repeats its cell; painted where the area is, the pattern becomes a
+// copy of its own (like a form placement) whose cell loses what any tile reaching the area would
+// show there.
+void CAreaProcessor::CutPattern(PatternPaint& paint, const tq_rect& painted) {
+  if (!paint.name || !paint.resources || !paint.content) return;
+  const std::string_view name = NameOf(*paint.name);
+  IObject* object = Resolved(paint.resources->GetResource(ResourcePattern, name));
+  // Shading patterns are dictionaries: they draw no content of their own.
+  if (!object || object->GetType() != ObjectStream) return;
+  auto* pattern = static_cast<IStreamObject*>(object);
+  if (Number(pattern->Get("PatternType"), 0) != 1) return;
+  ISmartPtr<Graphics::CRegion> cell;
+  const CellCut cut = CellArea(pattern, paint.base, painted, cell);
+  if (cut == CellCut::None) return;
+  const AString before(name.data(), name.size());
+  const bool fresh = !m_state.copies.IsCopy(pattern);
+  IStreamObject* copy = m_state.copies.PrepareForRewrite(*paint.resources, *paint.content, ResourcePattern,
+                                                         *paint.name, pattern);
+  if (fresh) {
+    paint.uses->DropUse(std::string_view(before.data(), before.size()));
+    paint.uses->AddUse(NameOf(*paint.name));
+  }
+  m_state.changed = true;
+  try {
+    // A cell that draws itself, or one nested past what a walk follows, cannot be cut: it goes.
+    CObjectMark mark(copy, FlagInUse);
+    CObjectMark original(copy == pattern ? nullptr : pattern, FlagInUse);
+    const bool tooDeep = m_state.formDepth >= kMaxContentNesting || m_state.formWalks >= kMaxFormWalks;
+    if (cut == CellCut::Whole || mark.WasSet() || original.WasSet() || tooDeep ||
+        !CutCell(copy, paint.resources, cell.Get())) {
+      LogDropped("a pattern cell");
+      ISmartPtr<CMemoryStream> empty = CMemoryStream::Create();
+      CreateFlateStream(paint.resources->GetDOM(), empty.Get(), copy);
+    }
+  } catch (const CException&) {
+    // The content is refused as it stands: the copy is taken back.
+    if (fresh) {
+      paint.resources->RemoveResource(ResourcePattern, NameOf(*paint.name));
+      paint.uses->DropUse(NameOf(*paint.name));
+      paint.uses->AddUse(std::string_view(before.data(), before.size()));
+      *paint.name = paint.content->NewString(std::string_view(before.data(), before.size()));
+    }
+    throw;
+  }
+}
+
+// The area as the cell sees it: for every tile that reaches the area where `painted` is, the area
+// moved back by that tile's offset, in pattern space. Whole when the pattern's space or steps are
+// unusable or too many tiles reach it.
+CAreaProcessor::CellCut CAreaProcessor::CellArea(IStreamObject* pattern, const tq_matrix& base,
+                                                 const tq_rect& painted,
+                                                 ISmartPtr<Graphics::CRegion>& cell) const {
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  if (IArray* matrix = pattern->GetArray("Matrix"); matrix && matrix->GetCount() >= 6)
+    for (uint32_t i = 0; i < 6; ++i) m[i] = Number(matrix->GetAt(i), m[i]);
+  tq_matrix toCell;
+  if (!tq_matrix(m).Multiplied(base).GetInverse(toCell)) return CellCut::Whole;
+  double box[4] = {0, 0, 0, 0};
+  IArray* bbox = pattern->GetArray("BBox");
+  for (uint32_t i = 0; bbox && i < 4 && i < bbox->GetCount(); ++i) box[i] = Number(bbox->GetAt(i), 0);
+  const double left = std::min(box[0], box[2]), right = std::max(box[0], box[2]);
+  const double bottom = std::min(box[1], box[3]), top = std::max(box[1], box[3]);
+  const double xStep = std::fabs(Number(pattern->Get("XStep"), 0));
+  const double yStep = std::fabs(Number(pattern->Get("YStep"), 0));
+  if (!(xStep > 0) || !(yStep > 0)) return CellCut::Whole;
+  // The part of the area this painting reaches, in pattern space.
+  const double x0 = std::max(painted.x, m_areaBounds.x);
+  const double x1 = std::min(painted.x + painted.width, m_areaBounds.x + m_areaBounds.width);
+  const double y0 = std::max(painted.y, m_areaBounds.y);
+  const double y1 = std::min(painted.y + painted.height, m_areaBounds.y + m_areaBounds.height);
+  if (!(x0 <= x1) || !(y0 <= y1)) return CellCut::None;
+  tq_quad reach = RectQuad(tq_rect(x0, y0, x1 - x0, y1 - y0));
+  toCell.TransformQuad(reach);
+  if (!IsFinite(reach)) return CellCut::Whole;
+  const tq_rect r = QuadBounds(reach);
+  const double k0 = std::ceil((r.x - right) / xStep), k1 = std::floor((r.x + r.width - left) / xStep);
+  const double l0 = std::ceil((r.y - top) / yStep), l1 = std::floor((r.y + r.height - bottom) / yStep);
+  if (!(k0 <= k1) || !(l0 <= l1)) return CellCut::None;
+  if ((k1 - k0 + 1) * (l1 - l0 + 1) > kMaxPatternTiles) return CellCut::Whole;
+  std::vector<tq_quad> area;
+  for (tq_quad quad : m_area) {
+    toCell.TransformQuad(quad);
+    area.push_back(quad);
+  }
+  cell = ISmartPtr<Graphics::CRegion>::Adopt(new Graphics::CRegion);
+  for (double k = k0; k <= k1; ++k) {
+    for (double l = l0; l <= l1; ++l) {
+      const tq_matrix back(1, 0, 0, 1, -k * xStep, -l * yStep);
+      for (tq_quad quad : area) {
+        back.TransformQuad(quad);
+        if (!IsFinite(quad)) return CellCut::Whole;
+        const tq_rect b = QuadBounds(quad);
+        if (b.x > right || b.x + b.width < left || b.y > top || b.y + b.height < bottom) continue;
+        cell->Add(quad);
+      }
+    }
+  }
+  return cell->GetCount() ? CellCut::Part : CellCut::None;
+}
+
+// Cuts the copy's cell by `cell`; false when its content cannot be read.
+bool CAreaProcessor::CutCell(IStreamObject* copy, IResources* resources, Graphics::IRegion* cell) {
+  bool own = false;
+  IResources* cellResources = StreamResources(copy, resources, own);
+  ISmartPtr<CContentStream> content = MakeRef<CContentStream>(2u);
+  try {
+    content->Parse(copy, cellResources ? cellResources->GetDictionary() : nullptr);
+  } catch (const CException&) {
+    return false;
+  }
+  // The cell is walked in its own space with the area as it sees it.
+  CContentProcessState state;
+  InitContentRemovalState(state, cell);
+  state.formDepth = m_state.formDepth + 1;
+  state.formWalks = m_state.formWalks + 1;
+  bool changed = false;
+  try {
+    CAreaProcessor walk(state);
+    ResourceUsage usage;
+    CRemoveRefState patterns;
+    changed = walk.Process(*content, cellResources, usage, patterns);
+    if (changed && own) {
+      usage.xobjects.RemoveUnusedCounted(ResourceXObject, cellResources);
+      patterns.RemoveUnusedCounted(ResourcePattern, cellResources);
+    }
+  } catch (...) {
+    m_state.formWalks = state.formWalks;
+    m_state.undecodedImage = state.undecodedImage;
+    DestroyContentProcessState(state);
+    throw;
+  }
+  m_state.formWalks = state.formWalks;
+  DestroyContentProcessState(state);
+  if (changed) {
+    ISmartPtr<IStream> bytes;
+    content->Write(bytes);
+    bytes->Rewind();
+    CreateFlateStream(resources->GetDOM(), bytes.Get(), copy);
+  }
+  return true;
 }
 
 void CAreaProcessor::InlineImage(CContentStream& out, Operator_BI* op) {
@@ -1253,7 +1504,8 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
   if (!state.areaRegion) ThrowEngineError(ErrorInvalidUse);
   CAreaProcessor processor(state);
   ResourceUsage usage;
-  bool changed = processor.Process(content, resources, usage);
+  CRemoveRefState patterns;
+  bool changed = processor.Process(content, resources, usage, patterns);
   if (state.inverted && content.GetOperators()->Count()) {
     // What is kept whole (a glyph, a stroke) may reach past the area: a clip to the area keeps
     // it from showing there.
@@ -1275,8 +1527,10 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
     content.SetModified();
     changed = true;
   }
-  if (changed && !sharedResources && resources)
+  if (changed && !sharedResources && resources) {
     usage.xobjects.RemoveUnusedCounted(ResourceXObject, resources);
+    patterns.RemoveUnusedCounted(ResourcePattern, resources);
+  }
   return changed;
 }
 

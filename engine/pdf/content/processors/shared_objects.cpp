@@ -43,6 +43,11 @@ IDictionary* CopyResources(IDictionary* resources, IObjectFactory* factory) {
 
 IStreamObject* CXObjectCopies::PrepareForRewrite(IResources& resources, IContentFactory& factory,
                                                  Operator_Do& op, IStreamObject* stream) {
+  return PrepareForRewrite(resources, factory, ResourceXObject, op.name, stream);
+}
+
+IStreamObject* CXObjectCopies::PrepareForRewrite(IResources& resources, IContentFactory& factory,
+                                                 int32_t kind, COperandText& name, IStreamObject* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
   if (IsCopy(stream)) return stream;
   IObjectFactory* objects = resources.GetObjectFactory();
@@ -50,8 +55,8 @@ IStreamObject* CXObjectCopies::PrepareForRewrite(IResources& resources, IContent
   auto* copy = static_cast<IStreamObject*>(stream->Clone(objects, nullptr));
   if (IDictionary* own = AsDictionary(stream->Get("Resources")))
     copy->Set("Resources", CopyResources(own, objects));
-  const AString name = resources.AddResource(ResourceXObject, copy, m_counter);
-  op.name = factory.NewString(std::string_view(name.data(), name.size()));
+  const AString added = resources.AddResource(kind, copy, m_counter);
+  name = factory.NewString(std::string_view(added.data(), added.size()));
   m_copies.insert(copy);
   return copy;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Content rewrites change only what the rewritten content alone draws.
 //
-// CXObjectCopies: an image or form XObject may be drawn by other pages, other placements on the
-// same page or other forms. Before a rewrite changes one, it asks for a copy: the copy is
+// CXObjectCopies: an image or form XObject (or a tiling pattern) may be drawn by other pages, other
+// placements on the same page or other forms. Before a rewrite changes one, it asks for a copy: the copy is
 // registered in the resources under a new name and the Do being rewritten names it, so every
 // other Do keeps drawing the original. A copy made here is drawn by that one Do only and is
 // handed back as it is when asked again.
@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/foundation/memory/allocator.h"
+#include "engine/pdf/objects/model/operand_value.h"
 
 namespace TQ {
 namespace PDF {
@@ -35,6 +36,10 @@ class CXObjectCopies {
   // rewriting what it draws changes neither the original nor its resources.
   IStreamObject* PrepareForRewrite(IResources& resources, IContentFactory& factory, Operator_Do& op,
                                    IStreamObject* stream);
+  // The same for a resource of `kind` (a tiling pattern) whose name is `name`, an operand of the
+  // operator that selects it.
+  IStreamObject* PrepareForRewrite(IResources& resources, IContentFactory& factory, int32_t kind,
+                                   COperandText& name, IStreamObject* stream);
   bool IsCopy(const IStreamObject* stream) const { return m_copies.count(stream) != 0; }
 
  private:

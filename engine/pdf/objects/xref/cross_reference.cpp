@@ -103,6 +103,7 @@ bool CXRefTable::ReadSection(CStreamReader& parser, uint64_t fileSize, uint64_t&
   if (!m_visited.insert(offset).second) return false;
 
   CXRefGroup group;
+  const uint64_t sectionOffset = offset;
   uint64_t end = 0;
   parser.Seek(parser.GetBaseOffset() + offset);
   if (parser.MatchKeyword("xref")) {
@@ -155,6 +156,7 @@ bool CXRefTable::ReadSection(CStreamReader& parser, uint64_t fileSize, uint64_t&
     more = true;
   }
   NoteEnd(end);
+  group.SetOffset(sectionOffset);
   m_groups.push_back(std::move(group));
   return more;
 }

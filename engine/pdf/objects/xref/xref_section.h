@@ -50,6 +50,10 @@ class CXRefGroup {
   // The trailer dictionary of this revision; for a cross-reference stream, the stream itself.
   IDictionary* GetTrailer() const { return m_trailer; }
   void SetTrailer(IDictionary* trailer) { m_trailer = trailer; }
+  // Where the revision's section starts (counted like every file offset); 0 when not read from
+  // the file.
+  uint64_t GetOffset() const { return m_offset; }
+  void SetOffset(uint64_t offset) { m_offset = offset; }
 
   uint32_t GetSubsectionCount() const { return static_cast<uint32_t>(m_subsections.size()); }
   CXRefSubsection& GetSubsection(uint32_t i) { return m_subsections[i]; }
@@ -69,6 +73,7 @@ class CXRefGroup {
 
  private:
   IDictionary* m_trailer = nullptr;
+  uint64_t m_offset = 0;
   tq_vector<CXRefSubsection> m_subsections;
 };
 
