@@ -457,9 +457,20 @@ TEST(WICDecodeTest, BmpHeadersAndHostileShapes) {
       {"height -2^31", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), ErrorInvalidFormat, 0, ""},
       {"2^31 palette entries", Bmp(2, 1, 1, 0, 0x80000000u, greyPalette, std::string("\x40\0\0\0", 4)), 0,
        BitmapIndexed1, std::string("\x40", 1)},
-      {"RLE past the row and the image",
-       Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\xc8\x01\0\x02\x05\x09\x03\x01\0\0\0\x01", 12)), 0,
-       BitmapIndexed8, std::string("\0\0\x01\x01", 4)},
+      // RLE: runs that fill the rows exactly, then runs and moves past a row or the image.
+      {"RLE within the rows", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\x02\x01\0\0\x01\x01\0\x01", 8)),
+       0, BitmapIndexed8, std::string("\x01\0\x01\x01", 4)},
+      {"RLE run past the row", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\x03\x01\0\x01", 4)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE 200 pixels in a row of 2", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\xc8\x01\0\x01", 4)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE literal run past the row",
+       Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\x01\x01\0\x03\x01\x01\x01\0\0\x01", 10)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE move past the image", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\0\x02\x00\x05\0\x01", 6)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE 4 run past the row", Bmp(3, 1, 4, 2, 2, greyPalette, std::string("\x04\x11\0\x01", 4)),
+       ErrorInvalidFormat, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
