@@ -1,5 +1,6 @@
-// The imaging library on a 4000 x 3000 photo: decoding JPEG, PNG and Deflate TIFF files, encoding
-// PNG and JPEG at quality 90, and reducing one megapixel to 256 dithered colours. The files come
+// The imaging library on a 4000 x 3000 photo: decoding JPEG, PNG and Deflate TIFF files, a JPEG
+// turned into a BMP file, encoding PNG and JPEG at quality 90, and reducing one megapixel to 256
+// dithered colours. The files come
 // from bench/imaging_compare.sh through TQ_IMAGING_DIR (photo.jpg, photo.png, photo.tif, photo.rgb);
 // it sets the same work against the netpbm and libjpeg tools and ImageMagick.
 #include <benchmark/benchmark.h>
@@ -63,19 +64,25 @@ bool Runs(benchmark::State& state, F&& step) {
   }
 }
 
-// With the default cache budget a bitmap past 8 MB keeps its pixels in a temporary file; `inMemory`
-// raises the budget (as a host with memory to spare sets it) so that the bitmap stays in memory.
-void Decode(benchmark::State& state, const char* name, bool inMemory = false) {
+// Budgets of the decodes: the default one, under which a decoded photo stays in memory; the
+// largest, as a host with memory to spare sets it; and the smallest, under which a bitmap past
+// 8 MB keeps its pixels in a temporary file.
+enum class Budget { Default, Largest, Smallest };
+
+// Sets the cache fraction of a budget for its lifetime.
+struct CBudgetScope {
+  explicit CBudgetScope(Budget budget) : fraction(OS::CMemory::Instance().GetCacheFraction()) {
+    if (budget != Budget::Default)
+      OS::CMemory::Instance().SetCacheFraction(budget == Budget::Largest ? 1024 : 1);
+  }
+  ~CBudgetScope() { OS::CMemory::Instance().SetCacheFraction(fraction); }
+  uint32_t fraction;
+};
+
+void Decode(benchmark::State& state, const char* name, Budget budget = Budget::Default) {
   ISmartPtr<CMemoryStream> stream = FileStream(name);
   if (!stream) return state.SkipWithError("set TQ_IMAGING_DIR (bench/imaging_compare.sh)");
-  OS::CMemory& memory = OS::CMemory::Instance();
-  const uint32_t fraction = memory.GetCacheFraction();
-  if (inMemory) memory.SetCacheFraction(1024);
-  struct Restore {
-    OS::CMemory& memory;
-    uint32_t fraction;
-    ~Restore() { memory.SetCacheFraction(fraction); }
-  } restore{memory, fraction};
+  CBudgetScope scope(budget);
   auto step = [&] {
     stream->Rewind();
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = Library().DecodeStream(stream.Get(), nullptr);
@@ -94,9 +101,30 @@ void BM_ReadPngFile(benchmark::State& state) {
 void BM_DecodeJpeg90(benchmark::State& state) { Decode(state, "photo.jpg"); }
 void BM_DecodePng(benchmark::State& state) { Decode(state, "photo.png"); }
 void BM_DecodeDeflateTiff(benchmark::State& state) { Decode(state, "photo.tif"); }
-void BM_DecodeJpeg90InMemory(benchmark::State& state) { Decode(state, "photo.jpg", true); }
-void BM_DecodePngInMemory(benchmark::State& state) { Decode(state, "photo.png", true); }
-void BM_DecodeDeflateTiffInMemory(benchmark::State& state) { Decode(state, "photo.tif", true); }
+void BM_DecodeJpeg90InMemory(benchmark::State& state) { Decode(state, "photo.jpg", Budget::Largest); }
+void BM_DecodePngInMemory(benchmark::State& state) { Decode(state, "photo.png", Budget::Largest); }
+void BM_DecodeDeflateTiffInMemory(benchmark::State& state) { Decode(state, "photo.tif", Budget::Largest); }
+void BM_DecodeJpeg90Filed(benchmark::State& state) { Decode(state, "photo.jpg", Budget::Smallest); }
+void BM_DecodePngFiled(benchmark::State& state) { Decode(state, "photo.png", Budget::Smallest); }
+
+// What `orvane transcode photo.jpg out.bmp` does: the JPEG decoded and written as a BMP file in
+// memory, under the default budget (djpeg -bmp is the peer).
+void BM_JpegToBmp(benchmark::State& state) {
+  ISmartPtr<CMemoryStream> stream = FileStream("photo.jpg");
+  if (!stream) return state.SkipWithError("set TQ_IMAGING_DIR (bench/imaging_compare.sh)");
+  uint64_t bytes = 0;
+  auto step = [&] {
+    stream->Rewind();
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap = Library().DecodeStream(stream.Get(), nullptr);
+    ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+    bytes = Library().EncodeBitmap(bitmap.Get(), out.Get(), OS::ImageFileBMP, 0);
+    benchmark::DoNotOptimize(out.Get());
+  };
+  if (!Runs(state, step)) return;
+  for (auto _ : state) step();
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+}
 
 // The photo as an R, G, B engine bitmap of `width` x `height` (its top left corner).
 ISmartPtr<Graphics::CStreamBitmap> Photo(uint32_t width, uint32_t height) {
@@ -149,6 +177,9 @@ BENCHMARK(BM_DecodeDeflateTiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg90InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePngInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeDeflateTiffInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg90Filed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePngFiled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegToBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeJpeg90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quantize256)->Unit(benchmark::kMillisecond);

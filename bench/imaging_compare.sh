@@ -6,8 +6,9 @@
 # thread; and the peak memory of one PNG decode against the bitmap's size. Prints one line a task
 # with the ratio and its target. Timings on a shared machine are noisy: take the best of several.
 # Needs imagemagick, netpbm, libjpeg-turbo-progs, libtiff-tools, python3 and /usr/bin/time.
-# Decodes run twice: with the default cache budget, under which a bitmap past 8 MB keeps its pixels
-# in a temporary file, and with the budget raised so that the bitmap stays in memory.
+# Decodes run under the default cache budget, under which the decoded photo stays in memory, with
+# the budget raised, and (JPEG and PNG) with the budget at its least, under which a bitmap past 8 MB
+# keeps its pixels in a temporary file. A JPEG turned into a BMP file is set beside `djpeg -bmp`.
 # Usage: bench/imaging_compare.sh <build dir configured with -DTQ_BUILD_BENCH=ON> [repetitions]
 set -euo pipefail
 build=${1:?build directory}
@@ -53,6 +54,7 @@ PY
 }
 
 djpeg_t=$(peer "djpeg -outfile /dev/null '$work/photo.jpg'")
+djpeg_bmp_t=$(peer "djpeg -bmp -outfile /dev/null '$work/photo.jpg'")
 pngtopnm_t=$(peer "pngtopnm '$work/photo.png' > /dev/null")
 tifftopnm_t=$(peer "tifftopnm '$work/photo.tif' > /dev/null")
 pnmtopng_t=$(peer "pnmtopng '$work/photo.ppm' > '$work/peer.png'")
@@ -67,7 +69,7 @@ our_png_size=$(ours BM_EncodePng bytes)
 rss() { /usr/bin/time -f %M "$bench" --benchmark_filter="$1" --benchmark_min_time=0 --benchmark_repetitions=1 \
   >/dev/null 2>"$work/rss" || true; tail -1 "$work/rss"; }
 decode_kb=$(rss '^BM_DecodePngInMemory$')
-filed_kb=$(rss '^BM_DecodePng$')
+filed_kb=$(rss '^BM_DecodePngFiled$')
 idle_kb=$(rss '^BM_ReadPngFile$')
 
 python3 - "$(ours BM_DecodeJpeg90)" "$djpeg_t" "$(ours BM_DecodePng)" "$pngtopnm_t" \
@@ -75,17 +77,18 @@ python3 - "$(ours BM_DecodeJpeg90)" "$djpeg_t" "$(ours BM_DecodePng)" "$pngtopnm
   "$(ours BM_EncodeJpeg90)" "$cjpeg_t" "$(ours BM_Quantize256)" "$magick_q" "$magick_copy" \
   "${our_png_size:-nan}" "$peer_png_size" "$decode_kb" "$idle_kb" \
   "$(ours BM_DecodeJpeg90InMemory)" "$(ours BM_DecodePngInMemory)" "$(ours BM_DecodeDeflateTiffInMemory)" \
-  "$filed_kb" <<'PY'
+  "$filed_kb" "$(ours BM_JpegToBmp)" "$djpeg_bmp_t" "$(ours BM_DecodeJpeg90Filed)" <<'PY'
 import math, sys
 v = [float(x) if x not in ("", "nan") else math.nan for x in sys.argv[1:]]
 rows = [("decode JPEG q90", v[0], v[1], "djpeg", 1.1), ("decode PNG", v[2], v[3], "pngtopnm", 1.0),
         ("decode Deflate TIFF", v[4], v[5], "tifftopnm", 1.0), ("encode PNG", v[6], v[7], "pnmtopng", 1.0),
         ("encode JPEG q90", v[8], v[9], "cjpeg", 1.1)]
-# The decodes twice: with the default cache budget (a bitmap past 8 MB keeps its pixels in a
-# temporary file) and with the bitmap in memory.
-rows[1:1] = [("decode JPEG q90, bitmap in memory", v[17], v[1], "djpeg", 1.1)]
-rows[3:3] = [("decode PNG, bitmap in memory", v[18], v[3], "pngtopnm", 1.0)]
-rows[5:5] = [("decode Deflate TIFF, bitmap in memory", v[19], v[5], "tifftopnm", 1.0)]
+# The decodes again with the budget raised, and the JPEG with its bitmap in a temporary file.
+rows[1:1] = [("decode JPEG q90, budget raised", v[17], v[1], "djpeg", 1.1),
+             ("decode JPEG q90, bitmap in a temporary file", v[23], v[1], "djpeg", 2.5),
+             ("JPEG to BMP", v[21], v[22], "djpeg -bmp", 1.2)]
+rows[5:5] = [("decode PNG, budget raised", v[18], v[3], "pngtopnm", 1.0)]
+rows[7:7] = [("decode Deflate TIFF, budget raised", v[19], v[5], "tifftopnm", 1.0)]
 for name, ours, peer, tool, target in rows:
     print(f"{name}: ours {ours * 1000:.1f} ms, {tool} {peer * 1000:.1f} ms, ratio {ours / peer:.2f} (target <= {target})")
 magick = max(v[11] - v[12], 1e-9)

@@ -14,8 +14,12 @@
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
+#include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "samples/json_text.h"
@@ -154,14 +158,29 @@ int RunAttach(int argc, char** argv) {
   return 0;
 }
 
+// The file specifications of the page's FileAttachment annotations that carry their file.
+std::vector<PDF::IDictionary*> AnnotationFiles(PDF::CPage* page) {
+  std::vector<PDF::IDictionary*> specs;
+  PDF::IArray* annots = page ? page->GetDictionary()->GetArray("Annots") : nullptr;
+  for (uint32_t i = 0; annots && i < annots->GetCount(); ++i) {
+    PDF::IDictionary* annot = annots->GetDictionaryAt(i);
+    PDF::IName* subtype = annot ? annot->GetName("Subtype") : nullptr;
+    if (!subtype || subtype->GetValue() != "FileAttachment") continue;
+    if (PDF::IDictionary* spec = annot->GetDictionary("FS")) specs.push_back(spec);
+  }
+  return specs;
+}
+
 int RunDetach(int argc, char** argv) {
   if (argc < 3) return kUsageError;
-  bool all = false;
+  bool all = false, embedded = false;
   const char* key = nullptr;
   const char* folder = nullptr;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--all") == 0) {
       all = true;
+    } else if (std::strcmp(argv[i], "--embedded") == 0) {
+      embedded = true;
     } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc && !key) {
       key = argv[++i];
     } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc && !folder) {
@@ -170,9 +189,10 @@ int RunDetach(int argc, char** argv) {
       return kUsageError;
     }
   }
-  if (all == (key != nullptr) || !folder) return kUsageError;
+  if (int{all} + int{embedded} + int{key != nullptr} != 1 || !folder) return kUsageError;
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
-  PDF::CEmbeddedFiles* files = doc->GetDom().GetDocProps()->GetEmbeddedFiles();
+  PDF::CDocProps* props = doc->GetDom().GetDocProps();
+  PDF::CEmbeddedFiles* files = props->GetEmbeddedFiles();
   const int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     std::fprintf(stderr, "orvane: cannot open folder %s\n", folder);
@@ -180,29 +200,52 @@ int RunDetach(int argc, char** argv) {
   }
   int status = 0;
   std::set<std::string> written;
-  const uint32_t count = files->GetCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    ISmartPtr<IStr> entry = files->GetKey(i);
-    if (!entry) continue;
-    const WString entryKey(entry->GetText());
-    if (key && Utf8(entryKey) != key) continue;
-    ISmartPtr<PDF::CFileRef> file = files->GetFile(entryKey.c_str());
+  uint32_t index = 0;
+  // One file under the rules of every attachment: its safe name, or its number when the name is
+  // taken or unsafe. `where` is the JSON of where the file was found.
+  const auto write = [&](PDF::CFileRef* file, const std::string& where) {
+    const uint32_t number = index++;
     ISmartPtr<IStr> fileName = file->GetFileName();
-    std::string name = SafeName(fileName ? WString(fileName->GetText()) : WString(), i);
+    std::string name = SafeName(GetRefStringText(fileName.Get()), number);
     // Two attachments of one name: the second is written under its number.
-    if (!written.insert(name).second) name = "attachment-" + std::to_string(i + 1);
+    if (!written.insert(name).second) name = "attachment-" + std::to_string(number + 1);
     ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
     file->GetData(data.Get());
     data->Rewind();
     if (!WriteInside(directory, name, data.Get())) {
       std::fprintf(stderr, "orvane: cannot write %s\n", name.c_str());
       status = 1;
-      continue;
+      return;
     }
-    std::printf("{\"key\": %s, \"file\": %s, \"size\": %llu}\n",
-                JsonText(std::u16string_view(entryKey.data(), entryKey.size())).c_str(),
+    std::printf("{%s, \"file\": %s, \"size\": %llu}\n", where.c_str(),
                 JsonText(std::u16string_view(Utf16(name.c_str()))).c_str(),
                 static_cast<unsigned long long>(data->GetSize()));
+  };
+  const uint32_t count = files->GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    ISmartPtr<IStr> entry = files->GetKey(i);
+    if (!entry) {
+      ++index;
+      continue;
+    }
+    const WString entryKey(entry->GetText());
+    if (key && Utf8(entryKey) != key) {
+      ++index;
+      continue;
+    }
+    ISmartPtr<PDF::CFileRef> file = files->GetFile(entryKey.c_str());
+    write(file.Get(), "\"key\": " + JsonText(std::u16string_view(entryKey.data(), entryKey.size())));
+  }
+  if (all) {
+    // The files of FileAttachment annotations, page by page.
+    PDF::CPages* pages = props->GetPageTree();
+    for (uint32_t p = 0; p < pages->GetCount(); ++p) {
+      ISmartPtr<PDF::IPageEx> held = pages->GetPage(p);
+      for (PDF::IDictionary* spec : AnnotationFiles(dynamic_cast<PDF::CPage*>(held.Get()))) {
+        ISmartPtr<PDF::CFileRef> file = PDF::GetOrCreateFileRef(spec);
+        if (file) write(file.Get(), "\"key\": null, \"page\": " + std::to_string(p + 1));
+      }
+    }
   }
   close(directory);
   if (key && written.empty() && status == 0) {

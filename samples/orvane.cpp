@@ -120,7 +120,7 @@ int Usage() {
                "                     [--streams MASK]\n"
                "       orvane pdfa IN OUT --level 1a|1b|2a|2b|2u|3a|3b|3u\n"
                "       orvane attach FILE PATH... [--desc T] [--relationship R] -o OUT [--password PW]\n"
-               "       orvane detach FILE (--all | --name KEY) -o DIR [--password PW]\n"
+               "       orvane detach FILE (--all | --embedded | --name KEY) -o DIR [--password PW]\n"
                "       orvane measure FILE PAGE [--points \"x,y;x,y;...\"] [--password PW]\n"
                "       orvane zugferd FILE [--flags HEX]\n"
                "       orvane embed IN OUT [--missing] [--password PW]\n"

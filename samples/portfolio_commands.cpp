@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/document/files/file_ref.h"
@@ -135,23 +136,26 @@ ISmartPtr<PDF::CPortfolioFolder> FolderAt(PDF::CPortfolio* portfolio, const std:
   return folder;
 }
 
-void PrintFolder(PDF::CPortfolioFolder* folder, const std::string& path, uint32_t depth) {
+void PrintFolder(PDF::CPortfolioFolder* folder, PDF::CEmbeddedFiles* files, const std::string& path,
+                 uint32_t depth) {
   std::printf("{\"folder\": %s, \"id\": %u, \"name\": %s, \"description\": %s}\n", JsonString(path).c_str(),
               folder->GetID(), depth ? Json(folder->GetName().Get()).c_str() : "null",
               Json(folder->GetDescription().Get()).c_str());
   for (ISmartPtr<PDF::CFileRef> file = folder->GetFirstFile(); file; file = folder->GetNextFile(file.Get())) {
     std::printf(
-        "{\"file\": %s, \"folder_id\": %u, \"name\": %s, \"description\": %s, \"size\": %llu, \"fields\": "
-        "%s}\n",
-        JsonString(path).c_str(), folder->GetID(), Json(file->GetFileName().Get()).c_str(),
-        Json(file->GetDescription().Get()).c_str(), static_cast<unsigned long long>(file->GetSize()),
+        "{\"file\": %s, \"folder_id\": %u, \"key\": %s, \"name\": %s, \"description\": %s, \"size\": "
+        "%llu, \"fields\": %s}\n",
+        JsonString(path).c_str(), folder->GetID(),
+        Json(PDF::PdfTextToWide(files->FindFileKey(file.Get()))).c_str(),
+        Json(file->GetFileName().Get()).c_str(), Json(file->GetDescription().Get()).c_str(),
+        static_cast<unsigned long long>(file->GetSize()),
         Entries(file->GetDictionary()->GetDictionary("CI")).c_str());
   }
   if (depth >= PDF::CWalkGuard::kMaxDepth) return;
   for (ISmartPtr<PDF::CPortfolioFolder> child = folder->GetFirstChild(); child;
        child = folder->GetNextChild(child.Get())) {
     const std::string name(PDF::WideToUtf8(GetRefStringText(child->GetName().Get())).c_str());
-    PrintFolder(child.Get(), path + "/" + name, depth + 1);
+    PrintFolder(child.Get(), files, path + "/" + name, depth + 1);
   }
 }
 
@@ -220,14 +224,24 @@ int RunPortfolio(int argc, char** argv) {
   PDF::CPortfolio* portfolio = props->GetPortfolio(edits);
   if (!portfolio) return Fail("the file is no portfolio");
   for (const std::string& path : folders) FolderAt(portfolio, path, true);
+  PDF::CEmbeddedFiles* files = props->GetEmbeddedFiles();
   for (const auto& [key, path] : moves) {
     const WString wide = Wide(key.c_str());
-    ISmartPtr<PDF::CFileRef> file = props->GetEmbeddedFiles()->GetFile(wide.c_str());
+    ISmartPtr<PDF::CFileRef> file;
+    try {
+      file = files->GetFile(wide.c_str());
+    } catch (const IException& e) {
+      if (e.GetCode() != ErrorInvalidParam) throw;
+    }
+    if (!file) {
+      std::fprintf(stderr, "orvane: no attachment has the key %s\n", JsonString(key).c_str());
+      return 1;
+    }
     ISmartPtr<PDF::CPortfolioFolder> folder = FolderAt(portfolio, path, false);
     if (!folder) return Fail("no folder at that path");
     folder->AddFile(file.Get());
   }
-  PrintFolder(portfolio->GetFolders().Get(), "", 0);
+  PrintFolder(portfolio->GetFolders().Get(), files, "", 0);
   if (output) doc->SaveFile(Wide(output).c_str());
   return 0;
 }

@@ -35,9 +35,7 @@ std::u16string Utf16(const char* text) {
   return std::u16string(wide.begin(), wide.end());
 }
 
-std::string Json(IStr* text) {
-  return text ? JsonText(std::u16string_view(text->GetText())) : std::string("null");
-}
+std::string Json(IStr* text) { return text ? JsonText(text->GetView()) : std::string("null"); }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 

@@ -950,19 +950,18 @@ uint8_t MaskChannel(uint32_t pixel, uint32_t mask, uint8_t none) {
 
 HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t stride) {
   const CFileBytes& b = *bytes;
-  // Pixels the runs skip, or that the data ends before, stay at index 0.
+  // Pixels the runs skip, or that the data ends before, stay at index 0; a run or a move past
+  // the end of its row or of the image is a damaged file, never a clipped bitmap.
   const uint64_t rowBytes = (uint64_t{l.width} * l.bits + 7) / 8;
   for (uint32_t y = 0; y < l.height; ++y) std::memset(data + size_t{stride} * y, 0, rowBytes);
   uint64_t pos = l.offset;
-  uint32_t x = 0, y = 0;  // y counts from the bottom row
+  uint64_t x = 0, y = 0;  // y counts from the bottom row
   auto put = [&](uint32_t index) {
-    if (x < l.width && y < l.height) {
-      uint8_t* row = data + size_t{stride} * (l.height - 1 - y);
-      if (l.bits == 8) {
-        row[x] = static_cast<uint8_t>(index);
-      } else {
-        row[x / 2] |= static_cast<uint8_t>((index & 15) << (x % 2 ? 0 : 4));
-      }
+    uint8_t* row = data + size_t{stride} * (l.height - 1 - y);
+    if (l.bits == 8) {
+      row[x] = static_cast<uint8_t>(index);
+    } else {
+      row[x / 2] |= static_cast<uint8_t>((index & 15) << (x % 2 ? 0 : 4));
     }
     ++x;
   };
@@ -970,6 +969,7 @@ HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t s
     const uint8_t count = b[pos], value = b[pos + 1];
     pos += 2;
     if (count > 0) {
+      if (x + count > l.width) return WINCODEC_ERR_BADIMAGE;
       for (uint32_t i = 0; i < count; ++i) put(l.bits == 8 ? value : (i % 2 ? value & 15 : value >> 4));
       continue;
     }
@@ -981,10 +981,12 @@ HRESULT BmpRle(const Bytes& bytes, const BmpLayout& l, uint8_t* data, uint32_t s
       if (pos + 2 > b.size()) break;
       x += b[pos], y += b[pos + 1];
       pos += 2;
+      if (x > l.width || y > l.height) return WINCODEC_ERR_BADIMAGE;
     } else {
       const uint32_t n = value;
       const uint64_t used = l.bits == 8 ? n : (n + 1) / 2;
       if (pos + used > b.size()) break;
+      if (x + n > l.width) return WINCODEC_ERR_BADIMAGE;
       for (uint32_t i = 0; i < n; ++i)
         put(l.bits == 8 ? b[pos + i] : (i % 2 ? b[pos + i / 2] & 15 : b[pos + i / 2] >> 4));
       pos += (used + 1) & ~uint64_t{1};

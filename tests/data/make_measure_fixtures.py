@@ -53,7 +53,7 @@ def rectilinear(out, m):
 
 def geo_measure(gpts, lpts, gcs, bounds=None, pdu="[/KM /SQKM /DEG]"):
     body = "<< /Type /Measure /Subtype /GEO /GPTS [%s] /LPTS [%s] /GCS %s /PDU %s" % (
-        " ".join("%.10g" % v for v in gpts), " ".join("%.10g" % v for v in lpts), gcs, pdu)
+        " ".join("%.15g" % v for v in gpts), " ".join("%.10g" % v for v in lpts), gcs, pdu)
     if bounds is not None:
         body += " /Bounds [%s]" % " ".join("%.10g" % v for v in bounds)
     return body + " >>"
@@ -77,8 +77,10 @@ def geospatial(out, m):
             gpts += [-33.9 + j * 0.05 + i * 0.002, 18.4 + i * 0.05]
     nine = geo_measure(gpts, lpts, "<< /Type /GEOGCS /WKT (%s) >>" % WKT_WGS84, pdu="[/MI /SQMI /GRD]")
     write(out, "geo_nine_wkt.pdf", page_file("/VP [<< /BBox [0 0 612 792] /Measure %s >>]" % nine), m, "good")
-    # Projected: UTM zone 18 north, eastings and northings.
-    utm = geo_measure([4400000, 580000, 4400000, 585000, 4405000, 585000, 4405000, 580000], corners,
+    # Projected: UTM zone 18 north. The control points are latitudes and longitudes as in every
+    # system: those of the corners (580000, 4400000) to (585000, 4405000), by cs2cs.
+    utm = geo_measure([39.746151832204, -74.066245692202, 39.745667751130, -74.007894036663,
+                       39.790711798104, -74.007247229410, 39.791196648779, -74.065636913624], corners,
                       "<< /Type /PROJCS /EPSG 32618 >>", bounds=corners)
     write(out, "geo_utm.pdf", page_file("/VP [<< /BBox [100 100 500 600] /Measure %s >>]" % utm), m, "good")
 

@@ -18,11 +18,12 @@ using Testing::ErrorOf;
 
 std::u16string Text(IStr* str) { return str ? std::u16string(str->GetText()) : u"<null>"; }
 
-TEST(RefStringTest, TextIsACopyWithEveryNulShownAsABlank) {
+TEST(RefStringTest, TextKeepsItsNulsAndShowsThemAsBlanksWhenZeroTerminated) {
   const char16_t withNul[] = {u'a', 0, u'b', 0, 0};
   ISmartPtr<IStr> wide = CRefString::CreateFromWide(WString(withNul, 4));
   EXPECT_EQ(wide->GetType(), 2);
   EXPECT_EQ(Text(wide.Get()), u"a b ");
+  EXPECT_EQ(wide->GetView(), std::u16string_view(withNul, 4));
   EXPECT_EQ(Text(CRefString::Create(nullptr).Get()), u"");
   EXPECT_EQ(Text(CRefString::Create(u"kept").Get()), u"kept");
 
@@ -33,7 +34,8 @@ TEST(RefStringTest, TextIsACopyWithEveryNulShownAsABlank) {
 
   EXPECT_EQ(GetRefStringText(nullptr), WString());
   EXPECT_EQ(GetRefStringTextOr(nullptr, u"default"), WString(u"default"));
-  EXPECT_EQ(GetRefStringTextOr(wide.Get(), u"default"), WString(u"a b "));
+  EXPECT_EQ(GetRefStringText(wide.Get()), WString(withNul, 4));
+  EXPECT_EQ(GetRefStringTextOr(wide.Get(), u"default"), WString(withNul, 4));
 }
 
 class CCountedThing final : public CRefCounter<IRefObject> {

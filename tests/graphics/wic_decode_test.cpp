@@ -457,9 +457,20 @@ TEST(WICDecodeTest, BmpHeadersAndHostileShapes) {
       {"height -2^31", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), ErrorInvalidFormat, 0, ""},
       {"2^31 palette entries", Bmp(2, 1, 1, 0, 0x80000000u, greyPalette, std::string("\x40\0\0\0", 4)), 0,
        BitmapIndexed1, std::string("\x40", 1)},
-      {"RLE past the row and the image",
-       Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\xc8\x01\0\x02\x05\x09\x03\x01\0\0\0\x01", 12)), 0,
-       BitmapIndexed8, std::string("\0\0\x01\x01", 4)},
+      // RLE: runs that fill the rows exactly, then runs and moves past a row or the image.
+      {"RLE within the rows", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\x02\x01\0\0\x01\x01\0\x01", 8)),
+       0, BitmapIndexed8, std::string("\x01\0\x01\x01", 4)},
+      {"RLE run past the row", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\x03\x01\0\x01", 4)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE 200 pixels in a row of 2", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\xc8\x01\0\x01", 4)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE literal run past the row",
+       Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\x01\x01\0\x03\x01\x01\x01\0\0\x01", 10)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE move past the image", Bmp(2, 2, 8, 1, 2, greyPalette, std::string("\0\x02\x00\x05\0\x01", 6)),
+       ErrorInvalidFormat, 0, ""},
+      {"RLE 4 run past the row", Bmp(3, 1, 4, 2, 2, greyPalette, std::string("\x04\x11\0\x01", 4)),
+       ErrorInvalidFormat, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -598,8 +609,9 @@ TEST(WICDecodeTest, InPlaceAndBandedDecodingEqualTheKeptCopy) {
   }
 }
 
-// A bitmap past the in-memory limit takes its rows band by band from the decoder; it equals the
-// bitmap decoded into memory in one piece, and the JPEG equals djpeg's reading.
+// A decoded image that fits the budget stays in memory; one past the in-memory limit (the cache
+// budget lowered here) takes its rows band by band from the decoder into a temporary file. Both
+// give the same rows, and the JPEG equals djpeg's reading.
 TEST(WICDecodeTest, BitmapsKeptInAFileEqualBitmapsInMemory) {
   if (!Available("convert")) GTEST_SKIP() << "convert is not installed";
   Testing::CTempFolder folder("wicdec");
@@ -608,21 +620,24 @@ TEST(WICDecodeTest, BitmapsKeptInAFileEqualBitmapsInMemory) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string path = folder.Path() + "/" + name;
-    // 1800 x 1700 x 3 bytes is past the 8 MB a bitmap keeps in memory by default.
+    // 1800 x 1700 x 3 bytes: past the 8 MB every bitmap keeps in memory, within what a decoded
+    // one keeps by default.
     ASSERT_EQ(RunProgram({"convert", "-seed", "2", "-size", "1800x1700", "gradient:orange-navy", "-attenuate",
                           "0.3", "+noise", "Gaussian", "-depth", "8", "-compress", "Zip", path})
                   .status,
               0);
     const std::string bytes = ReadFileBytes(path);
-    ISmartPtr<IBitmapDataEx> filed = library.DecodeStream(StreamOf(bytes).Get(), nullptr);
-    ASSERT_TRUE(filed);
-    EXPECT_FALSE(filed->GetBuffer()) << "the bitmap was expected in a temporary file";
+    ISmartPtr<IBitmapDataEx> held = library.DecodeStream(StreamOf(bytes).Get(), nullptr);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->GetBuffer()) << "the bitmap was expected in memory";
     OS::CMemory& memory = OS::CMemory::Instance();
     const uint32_t fraction = memory.GetCacheFraction();
-    memory.SetCacheFraction(1024);
-    ISmartPtr<IBitmapDataEx> held = library.DecodeStream(StreamOf(bytes).Get(), nullptr);
+    memory.SetCacheFraction(1);
+    ISmartPtr<IBitmapDataEx> filed = library.DecodeStream(StreamOf(bytes).Get(), nullptr);
     memory.SetCacheFraction(fraction);
-    ASSERT_TRUE(held && held->GetBuffer());
+    ASSERT_TRUE(filed);
+    EXPECT_FALSE(filed->GetBuffer()) << "the bitmap was expected in a temporary file";
+    ASSERT_TRUE(held->GetBuffer());
     ASSERT_EQ(filed->GetFormat(), BitmapRGB);
     std::string filedRows;
     for (uint32_t y = 0; y < 1700; ++y)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/buffered_writer.h"
@@ -32,6 +34,15 @@ uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get1
 uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
 [[noreturn]] void BadFormat() { ThrowEngineError(ErrorInvalidFormat); }
+
+[[noreturn]] void SizePastLimit(const ArchiveEntry* entry, const char* limit, uint64_t bytes) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+    LogLine(log) << "TQ: ZIP entry " << (entry->Name ? entry->Name : "") << " inflates to "
+                 << std::to_string(entry->Size).c_str() << " bytes, past " << limit << " limit of "
+                 << std::to_string(bytes).c_str() << " bytes\n";
+  }
+  BadFormat();
+}
 
 // Exactly `count` bytes at `offset`, or a format error: every offset read here comes from the file.
 void ReadAt(IStream* stream, uint64_t offset, void* buffer, uint32_t count) {
@@ -285,9 +296,10 @@ void Archive::ReadEntry(ArchiveEntry* entry, ISmartPtr<IStream>& stream) {
     return;
   }
   if (entry->FromArchive) {
-    if (entry->Size > kMaxEntrySize) ThrowEngineError(ErrorOutOfMemory);
+    // A size the archive records past a limit is no memory shortage: the file is refused.
+    if (entry->Size > kMaxEntrySize) SizePastLimit(entry, "an entry", kMaxEntrySize);
     if (!entry->Budgeted) {
-      if (entry->Size > m_inflateBudget) ThrowEngineError(ErrorOutOfMemory);
+      if (entry->Size > m_inflateBudget) SizePastLimit(entry, "the archive's remaining", m_inflateBudget);
       m_inflateBudget -= entry->Size;
       entry->Budgeted = true;
     }
@@ -339,13 +351,18 @@ void Archive::WriteEntry(ArchiveEntry* entry, IStream* stream, bool compress) {
   ISmartPtr<IStream> data(CreateMemoryStream().Get());
   stream->Rewind();
   {
-    Filters::ZStream deflater(stream, true, 9, true);
+    Filters::ZStream deflater(stream, true, m_compressionLevel, true);
     deflater.Deflate(data.Get());
     deflater.End();
   }
   stream->Rewind();
   data->Rewind();
   entry->Data = std::move(data);
+}
+
+void Archive::SetCompressionLevel(int32_t level) {
+  if (level < 0 || level > 9) ThrowEngineError(ErrorInvalidParam);
+  m_compressionLevel = level;
 }
 
 void Archive::EnumEntries(IEnumFiles* callback) {

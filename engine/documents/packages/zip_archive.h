@@ -5,7 +5,8 @@
 //
 // Archives come from outside, so reading is bounded: every offset of the directory lies inside
 // the stream, entry data ranges may not overlap, an entry inflates to at most its recorded size
-// (and never past kMaxEntrySize), the whole archive inflates to at most its budget, and the CRC
+// (and never past kMaxEntrySize), the whole archive inflates to at most its budget (a size past
+// either limit is a format error, logged with the limit), and the CRC
 // of every entry read from an archive is checked. Names are table keys and nothing else: no
 // path is ever made from them here.
 
@@ -64,6 +65,8 @@ class Archive {
   static constexpr uint64_t kMaxEntrySize = uint64_t{256} << 20;
   // The least the whole archive may inflate to; larger archives get a budget in proportion.
   static constexpr uint64_t kMinInflateBudget = uint64_t{1} << 30;
+  // The deflate level of written entries unless set otherwise: the zip program's default.
+  static constexpr int32_t kDefaultCompressionLevel = 6;
 
   using WriteOrder = std::vector<std::pair<const AString*, ArchiveEntry*>>;
 
@@ -94,6 +97,10 @@ class Archive {
   void ReadEntry(ArchiveEntry* entry, ISmartPtr<IStream>& stream);
   // Replaces the data: shared without compression, raw-deflated into new memory with it.
   void WriteEntry(ArchiveEntry* entry, IStream* stream, bool compress);
+  // The deflate level WriteEntry uses, 0 (fastest) to 9 (smallest); others raise
+  // ErrorInvalidParam.
+  int32_t GetCompressionLevel() const { return m_compressionLevel; }
+  void SetCompressionLevel(int32_t level);
   void EnumEntries(IEnumFiles* callback);
 
   uint32_t GetCount() const { return static_cast<uint32_t>(m_entries.size()); }
@@ -110,6 +117,7 @@ class Archive {
   void InsertLoaded(AString name, ArchiveEntry entry);
 
   uint64_t m_inflateBudget = kMinInflateBudget;
+  int32_t m_compressionLevel = kDefaultCompressionLevel;
 };
 
 }  // namespace ZIP

@@ -10,6 +10,7 @@
 #include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/app/font_face_stream.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/smart_stream.h"
@@ -330,12 +331,19 @@ bool CApp::WriteSystemFont(ISmartPtr<IStream>& stream, const char16_t* name, uin
 }
 
 void CApp::GetSystemFontStream(ISmartPtr<IStream>& stream, const char16_t* name, uint32_t style) {
-  if (!WriteSystemFont(stream, name, style, nullptr))
+  uint32_t faceIndex = 0;
+  if (!WriteSystemFont(stream, name, style, &faceIndex)) {
     LogLineAt(4, u"System font stream is not available: ", WString(name ? name : u""));
+    return;
+  }
+  // The face the service chose goes with the file: in a collection it need not be the first.
+  stream = ISmartPtr<IStream>(MakeRef<CFontFaceStream>(stream.Get(), faceIndex).Get());
 }
 
 void CApp::GetSystemFontStreamByName(ISmartPtr<IStream>& stream, const char16_t* name) {
-  WriteSystemFont(stream, name, 0, nullptr);
+  uint32_t faceIndex = 0;
+  if (WriteSystemFont(stream, name, 0, &faceIndex))
+    stream = ISmartPtr<IStream>(MakeRef<CFontFaceStream>(stream.Get(), faceIndex).Get());
 }
 
 void CApp::GetStdFontStream(ISmartPtr<IStream>& stream, const char16_t* name) {

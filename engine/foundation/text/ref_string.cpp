@@ -8,7 +8,9 @@ namespace TQ {
 
 CRefString::CRefString(const char16_t* text, size_t length) : m_text(text, length) {
   // The zero-terminated form must show the whole text.
-  for (char16_t& c : m_text)
+  if (m_text.find(u'\0') == WString::npos) return;
+  m_blanked = m_text;
+  for (char16_t& c : m_blanked)
     if (c == 0) c = u' ';
 }
 
@@ -26,10 +28,10 @@ ISmartPtr<IStr> CRefString::CreateFromNarrow(const char* text, uint32_t codePage
   return CreateFromWide(OS::CSystemTools::Instance()->MultiByteToWide(text, -1, codePage));
 }
 
-WString GetRefStringText(IStr* str) { return str ? WString(str->GetText()) : WString(); }
+WString GetRefStringText(IStr* str) { return str ? WString(str->GetView()) : WString(); }
 
 WString GetRefStringTextOr(IStr* str, const char16_t* fallback) {
-  if (str) return WString(str->GetText());
+  if (str) return WString(str->GetView());
   return fallback ? WString(fallback) : WString();
 }
 

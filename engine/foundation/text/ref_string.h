@@ -2,6 +2,7 @@
 // The counted wide string that engine interfaces return where a caller keeps a text.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -10,8 +11,11 @@ namespace TQ {
 
 class IStr : public IRefObject {
  public:
-  // The zero-terminated UTF-16 text, valid while the object lives.
+  // The zero-terminated UTF-16 text, valid while the object lives; a NUL inside the text shows
+  // as a blank here, so that the zero-terminated form holds the whole text.
   virtual const char16_t* GetText() = 0;
+  // The whole text as it was given, NUL code units included.
+  virtual std::u16string_view GetView() = 0;
 
  protected:
   ~IStr() = default;
@@ -27,16 +31,19 @@ class CRefString final : public CRefCounter<IStr> {
   static ISmartPtr<IStr> CreateFromNarrow(const char* text, uint32_t codePage);
 
   int32_t GetType() const override { return 2; }
-  const char16_t* GetText() override { return m_text.c_str(); }
+  const char16_t* GetText() override { return m_blanked.empty() ? m_text.c_str() : m_blanked.c_str(); }
+  std::u16string_view GetView() override { return m_text; }
 
  private:
   explicit CRefString(const char16_t* text, size_t length);
   ~CRefString() override = default;
 
   WString m_text;
+  // The zero-terminated form of a text that holds NUL; empty for every other text.
+  WString m_blanked;
 };
 
-// The text of a held string; empty when none is held.
+// The text of a held string, NUL code units included; empty when none is held.
 WString GetRefStringText(IStr* str);
 // The text of a held string; `fallback` when none is held.
 WString GetRefStringTextOr(IStr* str, const char16_t* fallback);

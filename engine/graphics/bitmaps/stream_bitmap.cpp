@@ -180,9 +180,15 @@ uint32_t MemoryLimit() {
 
 }  // namespace
 
-ISmartPtr<CStreamBitmap> CStreamBitmap::CreateEmpty(uint32_t width, uint32_t height, uint32_t format) {
+uint32_t CStreamBitmap::DecodedMemoryLimit() {
+  const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} << 22;
+  return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(budget, MemoryLimit()), 0x7FFFFFFF));
+}
+
+ISmartPtr<CStreamBitmap> CStreamBitmap::CreateEmpty(uint32_t width, uint32_t height, uint32_t format,
+                                                    uint32_t memoryLimit) {
   ISmartPtr<CSmartStream> stream = CSmartStream::Create();
-  stream->SetOption(MemoryLimit());
+  stream->SetOption(memoryLimit ? memoryLimit : MemoryLimit());
   stream->SetSize(RowSize(format, width) * height);
   return MakeRef<CStreamBitmap>(stream.Get(), width, height, format);
 }

@@ -76,8 +76,15 @@ class CStreamBitmap final : public CRefCounter<IBitmapDataEx>, public IPaletteDa
   // the CMYK colour converter.
   void SetPalette(uint32_t kind, uint32_t count, const uint8_t* bytes) override;
 
-  // A new, empty bitmap whose rows live in a smart stream sized for the format.
-  static ISmartPtr<CStreamBitmap> CreateEmpty(uint32_t width, uint32_t height, uint32_t format);
+  // A new, empty bitmap whose rows live in a smart stream sized for the format, in memory up to
+  // `memoryLimit` bytes (0: the larger of 8 MB and 64 KB per unit of the cache budget) and in a
+  // temporary file beyond.
+  static ISmartPtr<CStreamBitmap> CreateEmpty(uint32_t width, uint32_t height, uint32_t format,
+                                              uint32_t memoryLimit = 0);
+  // The memory limit of bitmaps decoded from image files: the larger of that default and 4 MB
+  // per unit of the cache budget (128 MB with the defaults), so that a photo is decoded into
+  // memory, as an image tool does, while the engine's budget allows.
+  static uint32_t DecodedMemoryLimit();
   // Sets the palette kind without touching the palette arrays (filled through GetPaletteArrays).
   void SetPaletteKind(uint32_t kind) { m_paletteKind = kind; }
   // The option handed to the CMYK colour converter (a rendering intent).

@@ -210,7 +210,8 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromPBGRA(IWICBitmapSource* source, 
   double dpiX = 96, dpiY = 96;
   if (FAILED(source->GetResolution(&dpiX, &dpiY))) dpiX = 96;
   const uint32_t format = noAlpha ? (bgrOrder ? BitmapBGR : BitmapRGB) : (bgrOrder ? BitmapBGRA : BitmapRGBA);
-  ISmartPtr<CStreamBitmap> bitmap = CStreamBitmap::CreateEmpty(width, height, format);
+  ISmartPtr<CStreamBitmap> bitmap =
+      CStreamBitmap::CreateEmpty(width, height, format, CStreamBitmap::DecodedMemoryLimit());
   bitmap->SetResolutionExact(dpiX);
   if (width == 0 || height == 0) return bitmap;
   tq_array<uint8_t> row;
@@ -276,7 +277,8 @@ ISmartPtr<IBitmapDataEx> CWICLibrary::BitmapFromSource(IWICBitmapSource* source,
     ThrowEngineError(ErrorOutOfMemory);
   double dpiX = 96, dpiY = 96;
   if (FAILED(from->GetResolution(&dpiX, &dpiY))) dpiX = 96;
-  ISmartPtr<CStreamBitmap> bitmap = CStreamBitmap::CreateEmpty(width, height, read->code);
+  ISmartPtr<CStreamBitmap> bitmap =
+      CStreamBitmap::CreateEmpty(width, height, read->code, CStreamBitmap::DecodedMemoryLimit());
   bitmap->SetResolutionExact(dpiX);
   // A bitmap in one buffer takes the whole image in one request, which a decoder's frame fills
   // in place; the rows of a bitmap kept elsewhere go through a band of them at a time.

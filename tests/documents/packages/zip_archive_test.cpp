@@ -143,6 +143,40 @@ TEST(ZipArchive, SavedArchivesPassUnzipAndPythonTests) {
   for (const Case& c : cases) EXPECT_EQ(ReadAll(reread, c.name), c.bytes) << c.name;
 }
 
+TEST(ZipArchive, EntriesAreDeflatedAtTheLevelOfTheSettingSixUnlessSet) {
+  Testing::CTempFolder folder("zip-level");
+  // Text whose matches lie far apart, so that the levels give different bytes.
+  std::string text;
+  for (uint32_t i = 0; i < 60000; ++i) text += std::to_string((i * 2654435761u) % 997) + (i % 7 ? " " : "\n");
+  const std::string source = folder.Write("source.txt", text);
+  ISmartPtr<CMemoryStream> data = Testing::StreamOf(text);
+  Archive archive;
+  EXPECT_EQ(archive.GetCompressionLevel(), 6);
+  for (int32_t level : {6, 9, 1}) {
+    SCOPED_TRACE(level);
+    if (level != 6) archive.SetCompressionLevel(level);
+    ArchiveEntry* entry = archive.FindEntry("t.txt", true);
+    archive.WriteEntry(entry, data.Get(), true);
+    uint64_t size = 0;
+    ISmartPtr<IStream> raw = entry->Data;
+    std::string ours(raw->GetSize(), '\0');
+    raw->Rewind();
+    size = raw->Read(ours.data(), static_cast<uint32_t>(ours.size()));
+    ours.resize(size);
+    // Python's zlib as the peer: raw deflate at the same level.
+    const auto peer = RunProgram({"python3", "-c",
+                                  "import sys,zlib;c=zlib.compressobj(" + std::to_string(level) +
+                                      ",zlib.DEFLATED,-15);d=open(sys.argv[1],'rb').read();"
+                                      "sys.stdout.buffer.write(c.compress(d)+c.flush())",
+                                  source},
+                                 false);
+    ASSERT_EQ(peer.status, 0);
+    EXPECT_EQ(ours, peer.output);
+  }
+  EXPECT_EQ(ErrorOf([&] { archive.SetCompressionLevel(10); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { archive.SetCompressionLevel(-1); }), ErrorInvalidParam);
+}
+
 TEST(ZipArchive, MoreThan65535EntriesGetTheZip64EndRecord) {
   Testing::CTempFolder folder("zip-many");
   Archive archive;
@@ -224,8 +258,8 @@ TEST(ZipArchive, HostileArchivesEndQuicklyWithAnError) {
       {"overlap.zip", ErrorInvalidFormat, nullptr, 0, 64 << 20},
       {"bad_crc.zip", 0, "one.txt", ErrorInvalidFormat, 64 << 20},
       {"damaged_deflate.zip", 0, "d.txt", ErrorInvalidFormat, 64 << 20},
-      // A gigabyte recorded: more than one entry may inflate to.
-      {"bomb_honest.zip", 0, "zeros", ErrorOutOfMemory, 256 << 20},
+      // A gigabyte recorded: more than one entry may inflate to, refused as a bad file.
+      {"bomb_honest.zip", 0, "zeros", ErrorInvalidFormat, 256 << 20},
       // A gigabyte behind a recorded thousand bytes: inflating stops at the thousand.
       {"bomb_lying.zip", 0, "zeros", ErrorInvalidFormat, 256 << 20},
   };

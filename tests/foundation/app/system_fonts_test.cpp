@@ -11,6 +11,7 @@
 #include "engine/fonts/programs/font_file.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/app/font_face_stream.h"
 #include "tests/foundation/app/app_fixture.h"
 
 namespace TQ::AppTest {
@@ -97,6 +98,17 @@ TEST(SystemFonts, CjkStandInsOpenAtTheirOwnFace) {
     EXPECT_EQ(collection->GetFaceIndex(), c.face);
     EXPECT_GT(collection->GetFaceCount(), 1u);
     EXPECT_NE(font->GlyphIdFromCode(0x3042, false), 0);
+    // The stream of the file names the same face: opened there, it is the family served.
+    ISmartPtr<IStream> stream;
+    app->GetSystemFontStream(stream, c.family, 0x508);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(FontFaceIndexOf(stream.Get()), c.face);
+    auto opened = MakeRef<CTrueTypeFont>(stream.Get(), false, nullptr, nullptr, FontFaceIndexOf(stream.Get()),
+                                         nullptr, 1, false);
+    ASSERT_TRUE(opened->IsValid());
+    WString openedFamily;
+    opened->GetFamilyName(openedFamily);
+    EXPECT_EQ(Narrow(openedFamily), c.served);
   }
   // A weight the file lacks keeps the face of the family: the walk does not move on to the
   // collection's other languages.

@@ -223,10 +223,11 @@ TEST(Attachments, FolderKeys) {
   // Folder 0 holds keys without a prefix as well.
   EXPECT_EQ(files->NextFile(0, nullptr).Get(), b.Get());
   EXPECT_EQ(files->NextFile(0, b.Get()).Get(), a.Get());
-  // Switching on puts every key into the root folder.
+  // Switching on keeps the keys: files without a prefix are in the root folder.
   files->SetFolderPrefixes(true);
-  EXPECT_EQ(files->FindFileKey(a.Get()), "<0>a.pdf");
-  EXPECT_EQ(files->FindFileKey(b.Get()), "<0>a (2).pdf");
+  EXPECT_EQ(files->FindFileKey(a.Get()), "a.pdf");
+  EXPECT_EQ(files->FindFileKey(b.Get()), "a (2).pdf");
+  EXPECT_EQ(files->GetFile(u"a.pdf").Get(), a.Get());
   files->MoveFolderFiles(0, 3);
   EXPECT_EQ(files->FindFileKey(c.Get()), "<3>x:y.");
   files->RemoveFolderFiles(3);

@@ -15,19 +15,38 @@ def run(*args, **kw):
     return subprocess.run(list(args), check=True, capture_output=True, **kw).stdout
 
 
-def base_pdf(path):
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"]
+def base_pdf(path, objects=None):
+    objects = objects or [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"]
     out = b"%PDF-1.7\n"
     offsets = []
     for i, body in enumerate(objects):
         offsets.append(len(out))
         out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
     xref = len(out)
-    out += b"xref\n0 4\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
         f.write(out)
+
+
+def annotation_pdf(path):
+    # Two FileAttachment annotations on the second page, one of them with a name the tree's file
+    # has too; the file of a third annotation is only named, not embedded.
+    def annot(spec):
+        return b"<< /Type /Annot /Subtype /FileAttachment /Rect [10 10 30 30] /FS " + spec + b" >>"
+
+    def embedded(data):
+        return b"<< /Type /EmbeddedFile /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [5 0 R 6 0 R 7 0 R] >>",
+               annot(b"<< /Type /Filespec /F (notes.txt) /UF (notes.txt) /EF << /F 8 0 R >> >>"),
+               annot(b"<< /Type /Filespec /F (one.txt) /EF << /F 9 0 R >> >>"),
+               annot(b"(elsewhere.txt)"),
+               embedded(b"annotated notes"), embedded(b"the annotation's one")]
+    base_pdf(path, objects)
 
 
 def check_file(pdf, sources, password=None):
@@ -104,6 +123,31 @@ def main():
         for name, path in paths.items():
             if open(os.path.join(out, name), "rb").read() != open(path, "rb").read():
                 sys.exit("detach wrote other bytes for " + name)
+
+        # --all writes the files of FileAttachment annotations as well, as pdfdetach saves them;
+        # --embedded the name tree's only.
+        annotated = os.path.join(work, "annotated.pdf")
+        annotation_pdf(annotated)
+        both = os.path.join(work, "both.pdf")
+        run("qpdf", annotated, "--add-attachment", paths["one.txt"], "--key=one.txt", "--", both)
+        peer, mine, tree = (os.path.join(work, d) for d in ("peer", "mine", "tree"))
+        for d in (peer, mine, tree):
+            os.mkdir(d)
+        # pdfdetach lists the named-only file too but cannot save it: the three others, by number.
+        for number in (1, 2, 3):
+            run("pdfdetach", "-save", str(number), "-o", os.path.join(peer, str(number)), both)
+        listed = [json.loads(line) for line in run(orvane, "detach", both, "--all", "-o", mine).splitlines()]
+        theirs = sorted(open(os.path.join(peer, n), "rb").read() for n in os.listdir(peer))
+        ours_all = sorted(open(os.path.join(mine, n), "rb").read() for n in os.listdir(mine))
+        if ours_all != theirs or len(theirs) != 3:
+            sys.exit("detach --all wrote %r, pdfdetach %r" % (sorted(os.listdir(mine)), sorted(os.listdir(peer))))
+        # The annotation's one.txt meets the tree's and is written under its number.
+        if sorted(os.listdir(mine)) != ["attachment-3", "notes.txt", "one.txt"] or \
+                [e.get("page") for e in listed] != [None, 2, 2]:
+            sys.exit("detach --all names: %r" % listed)
+        run(orvane, "detach", both, "--embedded", "-o", tree)
+        if os.listdir(tree) != ["one.txt"] or open(os.path.join(tree, "one.txt"), "rb").read() != b"x":
+            sys.exit("detach --embedded wrote %r" % os.listdir(tree))
     print("attachments agree with qpdf and pdfdetach")
 
 

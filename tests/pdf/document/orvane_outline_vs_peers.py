@@ -9,7 +9,8 @@ the "Dests" name tree), by GoTo actions and by other actions, some items closed.
 titles in our order and depth, "+" for a closed item with children, "-" for an open one; qpdf
 gives each item the target page we give it. Hostile outlines (loops, an item that is its own
 child, counts of +-2^31, a chain of 10,000 items) end within seconds with a listing or an
-engine error.
+engine error. Titles and layer names holding NUL keep it (printed as \\u0000), in PDFDocEncoding
+and in UTF-16.
 """
 import json
 import os
@@ -59,6 +60,20 @@ def outline_file():
             entry += b" /First %d 0 R /Last %d 0 R /Count %d" % (children[0], children[-1], count)
         objects.append(entry + b" >>")
     return make_pdf(objects)
+
+
+def nul_file():
+    # Two titles with NUL, one in PDFDocEncoding and one in UTF-16, and a layer name with NUL.
+    return make_pdf([
+        b"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R"
+        b" /OCProperties << /OCGs [7 0 R] /D << /Order [7 0 R] >> >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        b"<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>",
+        b"<< /Title (A\\000B) /Parent 4 0 R /Next 6 0 R /Dest [3 0 R /Fit] >>",
+        b"<< /Title <FEFF03A900000043> /Parent 4 0 R /Prev 5 0 R /Dest [3 0 R /Fit] >>",
+        b"<< /Type /OCG /Name (L\\000M) >>",
+    ])
 
 
 def hostile_files():
@@ -138,6 +153,18 @@ def main():
             failures += 1
         if [i["name"] for i in mine if i["name"]] != ["old", "new", "new"]:
             print("named targets: %s" % [i["name"] for i in mine])
+            failures += 1
+        nul = os.path.join(work, "nul.pdf")
+        with open(nul, "wb") as f:
+            f.write(nul_file())
+        titles = [i["title"] for i in ours(orvane, nul)]
+        if titles != ["A\x00B", "\u03a9\x00C"]:
+            print("titles with NUL: %r" % titles)
+            failures += 1
+        layers = subprocess.run([orvane, "layers", nul], capture_output=True, text=True, check=True).stdout
+        names = [json.loads(line)["name"] for line in layers.splitlines()]
+        if names != ["L\x00M"]:
+            print("layer names with NUL: %r" % names)
             failures += 1
         for name, data in hostile_files().items():
             hostile = os.path.join(work, name + ".pdf")

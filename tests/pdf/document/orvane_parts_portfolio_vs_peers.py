@@ -86,6 +86,28 @@ with tempfile.TemporaryDirectory() as tmp:
                os.path.join(tmp, "bad.pdf")], check=False)
     expect(bad.returncode == 1 and not os.path.exists(os.path.join(tmp, "bad.pdf")), "portfolio: a missing folder")
 
+    # A plain file made a portfolio in the run that moves a file: the other keys stay as qpdf
+    # wrote them, the listing shows the keys, and an unknown key is named.
+    for name, data in (("one.bin", b"\x00\x01"), ("Grüße.txt", "Grüße".encode())):
+        with open(os.path.join(tmp, name), "wb") as f:
+            f.write(data)
+    plain = os.path.join(tmp, "plain.pdf")
+    run(["qpdf", "--empty", "--pages", parts40, "1", "--", "--add-attachment", os.path.join(tmp, "one.bin"),
+         "--key=one.bin", "--", "--add-attachment", os.path.join(tmp, "Grüße.txt"), "--key=Grüße.txt", "--",
+         plain])
+    moved = os.path.join(tmp, "moved.pdf")
+    out = run([orvane, "portfolio", plain, "--mkdir", "Docs", "--move", "one.bin", "Docs", "-o", moved])
+    listed = [json.loads(line) for line in out.stdout.decode().splitlines()]
+    docs = [entry for entry in listed if entry.get("folder") == "/Docs" and "id" in entry]
+    keys = sorted(entry["key"] for entry in listed if "file" in entry)
+    expect(len(docs) == 1 and keys == sorted([f"<{docs[0]['id']}>one.bin", "Grüße.txt"]),
+           f"portfolio of a plain file: {listed}")
+    qpdf_keys = run(["qpdf", "--list-attachments", moved]).stdout.decode()
+    expect("Grüße.txt ->" in qpdf_keys and "<0>" not in qpdf_keys, f"qpdf keys: {qpdf_keys}")
+    unknown = run([orvane, "portfolio", plain, "--mkdir", "Docs", "--move", "none.bin", "Docs", "-o",
+                   os.path.join(tmp, "unknown.pdf")], check=False)
+    expect(unknown.returncode == 1 and b"none.bin" in unknown.stderr, f"unknown key: {unknown.stderr}")
+
     # navigator: JSON, copied into a portfolio, the package written back.
     package = os.path.join(zips, "grid.navigator")
     if failures:

@@ -209,17 +209,19 @@ TEST(PageLabels, AddRangeEnsuresAFirstRangeInTheSameUndoStep) {
 
 TEST(PageLabels, HostileLabelsEndWithAResult) {
   {
-    SCOPED_TRACE("St -5 and 2^32, a value that is no dictionary");
+    SCOPED_TRACE("St -5 and 2^32, a value that is no dictionary, numbers past 2^32");
     LabelsDoc doc({});
-    IArray* nums =
-        doc.dom.Array({doc.dom.Num(0), Label(doc.dom, "D", nullptr, -5), doc.dom.Num(2),
-                       Label(doc.dom, "r", nullptr, 4294967296.0), doc.dom.Num(4), doc.dom.Num(3)});
+    IArray* nums = doc.dom.Array({doc.dom.Num(0), Label(doc.dom, "D", nullptr, -5), doc.dom.Num(2),
+                                  Label(doc.dom, "r", nullptr, 4294967296.0), doc.dom.Num(4), doc.dom.Num(3),
+                                  doc.dom.Num(5), Label(doc.dom, "D", nullptr, 4294967295.0)});
     CLabelsTree* tree = CLabelsTree::FromDictionary(doc.dom.Dict({{"Nums", nums}}));
     EXPECT_EQ(Utf8(tree->GetLabel(0)), "0");
     EXPECT_EQ(Utf8(tree->GetLabel(1)), "1");
     EXPECT_EQ(Utf8(tree->GetLabel(2)), "4294967295");
-    EXPECT_EQ(Utf8(tree->GetLabel(3)), "") << "4294967295 + 1 wraps to 0";
+    EXPECT_EQ(Utf8(tree->GetLabel(3)), "4294967296");
     EXPECT_EQ(Utf8(tree->GetLabel(4)), "5");
+    EXPECT_EQ(Utf8(tree->GetLabel(5)), "4294967295");
+    EXPECT_EQ(Utf8(tree->GetLabel(7)), "4294967297");
   }
   {
     SCOPED_TRACE("100,000 ranges");

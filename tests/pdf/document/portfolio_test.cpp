@@ -126,7 +126,7 @@ TEST(Portfolio, AFilesFoldersThreeDeepReadAndWriteBackForThePeers) {
   const std::string colors = RunProgram({"mutool", "show", saved, "Root/Collection/Colors"}).output;
   EXPECT_NE(colors.find("/CardBorder [ .25 .5 1 ]"), std::string::npos) << colors;
 
-  // Folder prefixes off and on: 20 distinct keys each time.
+  // Folder prefixes off and on: 20 distinct keys each time, kept as they are when switched on.
   for (bool on : {false, true}) {
     if (on) {
       props->GetPortfolio(true);
@@ -137,7 +137,7 @@ TEST(Portfolio, AFilesFoldersThreeDeepReadAndWriteBackForThePeers) {
     const std::string path = folder.Write("switched.pdf", ::TQ::PDF::Test::Saved(*dom));
     const std::string keys = RunProgram({"qpdf", "--list-attachments", path}).output;
     EXPECT_EQ(CountLines(keys, " -> "), 20) << keys;
-    EXPECT_EQ(CountLines(keys, "<"), on ? 20 : 0) << keys;
+    EXPECT_EQ(CountLines(keys, "<"), 0) << keys;
   }
 }
 

@@ -202,6 +202,9 @@ void CEmbeddedFiles::SetFolderPrefixes(bool on) {
   if (m_folderPrefixes == on) return;
   m_folderPrefixes = on;
   ForgetListedFiles();
+  // Switching on keeps every key: a key without a prefix is a file of the root folder, and the
+  // keys callers and other readers know the files by stay valid.
+  if (on) return;
   NameTree tree = Tree();
   if (tree.count == 0) return;
   CCollectEntries walk;
@@ -210,14 +213,8 @@ void CEmbeddedFiles::SetFolderPrefixes(bool on) {
   for (auto& [key, value] : walk.entries) {
     if (!value) continue;
     WString newKey = key;
-    if (on) {
-      // A key that already names its folder keeps it.
-      WString probe = key;
-      if (ParseFolderPrefix(probe, false) < 0) newKey = AddFolderPrefix(0, key);
-    } else {
-      ParseFolderPrefix(newKey, true);
-      if (newKey.empty()) newKey = key;
-    }
+    ParseFolderPrefix(newKey, true);
+    if (newKey.empty()) newKey = key;
     // Two folders may hold files of one name: the later one is numbered rather than lost.
     WString unique = newKey;
     for (uint32_t n = 2; rebuilt.count(unique); ++n) unique = NumberedKey(newKey, n);

@@ -13,56 +13,61 @@ namespace {
 
 constexpr double kSingularPivot = 1e-12;
 
-// Points closer than this count as one for the fallback fit.
-constexpr double kSamePoint = 1e-12;
-
-// Solves the 3 x 3 system a x = b; false when it is singular.
-bool Solve3(double (&a)[3][3], double (&b)[3], double (&x)[3]) {
-  std::vector<double> m(9);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[i * 3 + j] = a[i][j];
-  if (!InvertMatrixGaussJordan(m, 3)) return false;
-  for (int i = 0; i < 3; ++i) x[i] = m[i * 3] * b[0] + m[i * 3 + 1] * b[1] + m[i * 3 + 2] * b[2];
-  return true;
-}
-
 void BuildFallback(KrigingModel& model, const std::vector<tq_point>& points,
                    const std::vector<tq_point>& positions) {
   model.fallback = true;
   model.matrix.clear();
   model.lonWeights.clear();
   model.latWeights.clear();
-  // Distinct local points: three that do not lie on one line allow an affine fit.
-  double normal[3][3] = {};
-  double lon[3] = {};
-  double lat[3] = {};
-  for (size_t i = 0; i < points.size(); ++i) {
-    const double row[3] = {1, points[i].x, points[i].y};
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) normal[r][c] += row[r] * row[c];
-      lon[r] += row[r] * positions[i].x;
-      lat[r] += row[r] * positions[i].y;
-    }
-  }
-  uint32_t distinct = 0;
-  for (size_t i = 0; i < points.size() && distinct < 3; ++i) {
-    bool seen = false;
-    for (size_t j = 0; j < i && !seen; ++j)
-      seen = Graphics::PointDistance(points[i], points[j]) <= kSamePoint;
-    if (!seen) ++distinct;
-  }
-  double copy[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) copy[r][c] = normal[r][c];
-  model.nearest = distinct < 3 || !Solve3(copy, lon, model.lonAffine);
-  if (!model.nearest) {
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) copy[r][c] = normal[r][c];
-    model.nearest = !Solve3(copy, lat, model.latAffine);
-  }
+  model.nearest = !FitAffine(points, positions, model.affine);
 }
 
 }  // namespace
+
+bool FitAffine(const std::vector<tq_point>& points, const std::vector<tq_point>& positions, AffineFit& fit) {
+  const size_t n = points.size();
+  if (positions.size() != n) ThrowEngineError(ErrorInvalidFormat);
+  if (n < 3) return false;
+  // About the means, so that positions of millions of metres keep their digits.
+  tq_point meanPoint(0, 0), meanPosition(0, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(positions[i].x) ||
+        !std::isfinite(positions[i].y))
+      ThrowEngineError(ErrorInvalidFormat);
+    meanPoint = tq_point(meanPoint.x + points[i].x / n, meanPoint.y + points[i].y / n);
+    meanPosition = tq_point(meanPosition.x + positions[i].x / n, meanPosition.y + positions[i].y / n);
+  }
+  // The normal equations of u, v and 1.
+  std::vector<double> normal(9, 0.0);
+  double rightX[3] = {0, 0, 0}, rightY[3] = {0, 0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    const double row[3] = {points[i].x - meanPoint.x, points[i].y - meanPoint.y, 1};
+    const double x = positions[i].x - meanPosition.x, y = positions[i].y - meanPosition.y;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) normal[r * 3 + c] += row[r] * row[c];
+      rightX[r] += row[r] * x;
+      rightY[r] += row[r] * y;
+    }
+  }
+  if (!InvertMatrixGaussJordan(normal, 3)) return false;
+  double x[3], y[3];
+  for (int r = 0; r < 3; ++r) {
+    x[r] = normal[r * 3] * rightX[0] + normal[r * 3 + 1] * rightX[1] + normal[r * 3 + 2] * rightX[2];
+    y[r] = normal[r * 3] * rightY[0] + normal[r * 3 + 1] * rightY[1] + normal[r * 3 + 2] * rightY[2];
+  }
+  fit.x[1] = x[0];
+  fit.x[2] = x[1];
+  fit.x[0] = meanPosition.x + x[2] - x[0] * meanPoint.x - x[1] * meanPoint.y;
+  fit.y[1] = y[0];
+  fit.y[2] = y[1];
+  fit.y[0] = meanPosition.y + y[2] - y[0] * meanPoint.x - y[1] * meanPoint.y;
+  return true;
+}
+
+tq_point ApplyAffine(const AffineFit& fit, const tq_point& point) {
+  return tq_point(fit.x[0] + fit.x[1] * point.x + fit.x[2] * point.y,
+                  fit.y[0] + fit.y[1] * point.x + fit.y[2] * point.y);
+}
 
 void InitKrigingModel(KrigingModel& model) {
   model = KrigingModel{};
@@ -186,10 +191,7 @@ tq_point InterpolatePoint(const KrigingModel& model, const std::vector<tq_point>
   const size_t n = points.size();
   if (n == 0) return tq_point(0, 0);
   if (model.fallback) {
-    if (!model.nearest) {
-      return tq_point(model.lonAffine[0] + model.lonAffine[1] * point.x + model.lonAffine[2] * point.y,
-                      model.latAffine[0] + model.latAffine[1] * point.x + model.latAffine[2] * point.y);
-    }
+    if (!model.nearest) return ApplyAffine(model.affine, point);
     size_t best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < n; ++i) {

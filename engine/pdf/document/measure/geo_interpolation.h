@@ -1,9 +1,11 @@
 #pragma once
-// Interpolation between the control points of a geospatial measure: ordinary kriging with a
-// Gaussian variogram over the local points (the owner's rectangle is the unit square). Control
-// points that make the kriging system singular (coincident or nearly so) are fitted by least
-// squares with an affine map instead, or by the nearest control point when fewer than three
-// distinct points are left.
+// Interpolation between the control points of a geospatial measure. Three or more control points
+// that do not lie on one line are fitted by least squares with an affine map, as GIS readers take
+// the same points; ordinary kriging with a Gaussian variogram over the local points (the owner's
+// rectangle is the unit square) reproduces every control point exactly and serves fewer points,
+// or callers that ask for it. Control points that make the kriging system singular (coincident or
+// nearly so) are fitted by the affine map instead, or by the nearest control point when fewer
+// than three distinct points are left.
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +14,17 @@
 
 namespace TQ {
 namespace PDF {
+
+// x = x[0] + x[1] u + x[2] v, and the same for y.
+struct AffineFit {
+  double x[3] = {0, 0, 0};
+  double y[3] = {0, 0, 0};
+};
+
+// The least-squares affine map from `points` to `positions`; false when fewer than three of the
+// points are apart from one line. ErrorInvalidFormat for a point or position that is not finite.
+bool FitAffine(const std::vector<tq_point>& points, const std::vector<tq_point>& positions, AffineFit& fit);
+tq_point ApplyAffine(const AffineFit& fit, const tq_point& point);
 
 // The kriging system of one set of control points.
 struct KrigingModel {
@@ -26,12 +39,10 @@ struct KrigingModel {
   // latitude, where b is the right-hand side of a point.
   std::vector<double> lonWeights;
   std::vector<double> latWeights;
-  // The fallback: an affine map (lon = a0 + a1 u + a2 v, lat = b0 + b1 u + b2 v), or the
-  // nearest control point when `nearest` is set.
+  // The fallback: an affine map, or the nearest control point when `nearest` is set.
   bool fallback = false;
   bool nearest = false;
-  double lonAffine[3] = {0, 0, 0};
-  double latAffine[3] = {0, 0, 0};
+  AffineFit affine;
 };
 
 // More control points than this are refused (ErrorInvalidFormat): the system grows as n² in

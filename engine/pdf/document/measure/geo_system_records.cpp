@@ -144,6 +144,15 @@ void SetTransverseMercator(GeoSystemRecords& records, double centralMeridian, do
   records.projection[9] = 1;
 }
 
+// Web maps: WGS 84 positions taken as they are onto the sphere of the WGS 84 semi-major axis.
+void SetPseudoMercator(GeoSystemRecords& records, double a = 6378137.0) {
+  SetEllipsoid(records, a, a, 0);
+  records.projectionKind = MapProjectionMercator;
+  records.projection = {};
+  records.projection[8] = 1;
+  records.projection[9] = 1;
+}
+
 bool FromEpsg(uint32_t epsg, GeoSystemRecords& records) {
   switch (epsg) {
     case 4326:
@@ -155,6 +164,9 @@ bool FromEpsg(uint32_t epsg, GeoSystemRecords& records) {
     case 4267:
       // Clarke 1866 is defined by its two axes.
       SetEllipsoid(records, 6378206.4, 6356583.8, 294.978698213898);
+      return true;
+    case 3857:
+      SetPseudoMercator(records);
       return true;
     default:
       break;
@@ -227,6 +239,16 @@ void FromWkt(std::string_view text, GeoSystemRecords& records) {
       double factor = 0;
       if (Number(child->values[1], factor) && factor > 0) values[9] = factor;
     }
+  }
+  const std::string lower = Lower(projection);
+  if (lower == "mercator_auxiliary_sphere" || lower == "popular_visualisation_pseudo_mercator") {
+    const double a = records.ellipsoid[kEllipsoidSemiMajor];
+    SetPseudoMercator(records, a > 0 ? a : 6378137.0);
+    records.projection[2] = values[2];
+    records.projection[3] = values[3];
+    records.projection[1] = values[1];
+    records.projection[9] = values[9];
+    return;
   }
   const int32_t kind = ProjectionKindOf(projection, twoPoints);
   if (kind == MapProjectionNone) return;

@@ -30,11 +30,14 @@ struct GeoSystemRecords {
   std::array<double, 12> ellipsoid{};
   std::array<double, 10> projection{};
   int32_t projectionKind = MapProjectionNone;
+
+  bool operator==(const GeoSystemRecords&) const = default;
 };
 
-// Fills the records from EPSG 4326, 4269, 4267, 326xx and 327xx, or else from well-known text
-// (SPHEROID, PROJECTION Transverse_Mercator, Mercator_1SP, Albers_Conic_Equal_Area and the
-// two-point Hotine_Oblique_Mercator, with their PARAMETERs and UNIT). Other systems leave zeros
+// Fills the records from EPSG 4326, 4269, 4267, 3857, 326xx and 327xx, or else from well-known
+// text (SPHEROID, PROJECTION Transverse_Mercator, Mercator_1SP, Mercator_Auxiliary_Sphere,
+// Albers_Conic_Equal_Area and the two-point Hotine_Oblique_Mercator, with their PARAMETERs and
+// UNIT). Other systems leave zeros
 // and no projection. Text beyond a bounded depth or size is not read.
 GeoSystemRecords DeriveGeoSystemRecords(uint32_t epsg, std::string_view wkt);
 

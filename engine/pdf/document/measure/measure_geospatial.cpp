@@ -5,6 +5,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/measure/map_projections.h"
 #include "engine/pdf/document/measure/measure_providers.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/object.h"
@@ -248,27 +249,64 @@ void CGeoPoints::SetLongitude(uint32_t index, double longitude) {
   m_changed = true;
 }
 
-void CGeoPoints::Interpolate(const std::vector<tq_point>& local, std::vector<tq_point>& geographic) {
+void CGeoPoints::SetFit(GeoFitKind fit) {
+  if (fit != GeoFitAffine && fit != GeoFitKriging) ThrowEngineError(ErrorInvalidParam);
+  if (fit == m_fit) return;
+  m_fit = fit;
+  m_changed = true;
+}
+
+void CGeoPoints::Rebuild(const GeoSystemRecords* plane) {
   const uint32_t count = GetCount();
-  if (count > kMaxControlPoints) ThrowEngineError(ErrorInvalidFormat);
-  if (m_changed) {
-    m_controls.resize(count);
-    m_positions.resize(count);
-    IArray* localPoints = Local(false);
-    IArray* geographicPoints = Geographic(false);
-    for (uint32_t i = 0; i < count; ++i) {
-      m_controls[i] = tq_point(0, 0);
-      if (localPoints && localPoints->GetCount() >= 2 * i + 2)
-        m_controls[i] = tq_point(NumberAt(localPoints, 2 * i), NumberAt(localPoints, 2 * i + 1));
-      m_positions[i] = tq_point(NumberAt(geographicPoints, 2 * i + 1), NumberAt(geographicPoints, 2 * i));
-    }
-    BuildKrigingSystem(m_model, m_controls, m_positions);
-    m_changed = false;
+  m_controls.resize(count);
+  m_positions.resize(count);
+  IArray* localPoints = Local(false);
+  IArray* geographicPoints = Geographic(false);
+  for (uint32_t i = 0; i < count; ++i) {
+    m_controls[i] = tq_point(0, 0);
+    if (localPoints && localPoints->GetCount() >= 2 * i + 2)
+      m_controls[i] = tq_point(NumberAt(localPoints, 2 * i), NumberAt(localPoints, 2 * i + 1));
+    m_positions[i] = tq_point(NumberAt(geographicPoints, 2 * i + 1), NumberAt(geographicPoints, 2 * i));
   }
-  geographic.assign(local.size(), tq_point(0, 0));
+  if (plane) {
+    // "GPTS" hold latitudes and longitudes in every system; a projected one projects them.
+    std::unique_ptr<IMapProj> projection =
+        CreateMapProjection(plane->ellipsoid, plane->projection, plane->projectionKind);
+    if (!projection) ThrowEngineError(ErrorInvalidUse);
+    for (tq_point& position : m_positions) {
+      if (!std::isfinite(position.x) || !std::isfinite(position.y)) ThrowEngineError(ErrorInvalidFormat);
+      tq_point projected(std::nan(""), std::nan(""));
+      projection->Forward(position, projected);
+      if (!std::isfinite(projected.x) || !std::isfinite(projected.y)) ThrowEngineError(ErrorInvalidFormat);
+      position = projected;
+    }
+  }
+  m_affine = m_fit == GeoFitAffine && FitAffine(m_controls, m_positions, m_affineFit);
+  if (!m_affine) BuildKrigingSystem(m_model, m_controls, m_positions);
+  m_plane = plane ? std::optional<GeoSystemRecords>(*plane) : std::nullopt;
+  m_changed = false;
+}
+
+void CGeoPoints::Interpolate(const GeoSystemRecords* plane, const std::vector<tq_point>& local,
+                             std::vector<tq_point>& out) {
+  if (GetCount() > kMaxControlPoints) ThrowEngineError(ErrorInvalidFormat);
+  const bool samePlane = plane ? m_plane && *m_plane == *plane : !m_plane;
+  if (m_changed || !samePlane) Rebuild(plane);
+  out.assign(local.size(), tq_point(0, 0));
   if (m_controls.empty()) return;
-  for (size_t i = 0; i < local.size(); ++i)
-    geographic[i] = InterpolatePoint(m_model, m_controls, m_positions, local[i]);
+  for (size_t i = 0; i < local.size(); ++i) {
+    out[i] = m_affine ? ApplyAffine(m_affineFit, local[i])
+                      : InterpolatePoint(m_model, m_controls, m_positions, local[i]);
+  }
+}
+
+void CGeoPoints::Interpolate(const std::vector<tq_point>& local, std::vector<tq_point>& geographic) {
+  Interpolate(nullptr, local, geographic);
+}
+
+void CGeoPoints::InterpolateProjected(const GeoSystemRecords& system, const std::vector<tq_point>& local,
+                                      std::vector<tq_point>& projected) {
+  Interpolate(&system, local, projected);
 }
 
 // ---------------------------------------------------------------------------------------------

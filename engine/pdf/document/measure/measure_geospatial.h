@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_point.h"
@@ -90,6 +91,13 @@ class IGeoPoints : public Graphics::IPointsArray {
   ~IGeoPoints() = default;
 };
 
+// How positions between the control points are found: the least-squares affine map (kriging when
+// the points do not allow one), or kriging through every control point.
+enum GeoFitKind : int32_t {
+  GeoFitAffine = 0,
+  GeoFitKriging = 1,
+};
+
 // The paired points of a measure; owned by the measure. Point i is "LPTS" 2i, 2i+1 (local x, y)
 // with "GPTS" 2i, 2i+1 (latitude, longitude); the count is that of "GPTS".
 class CGeoPoints final : public IGeoPoints {
@@ -109,6 +117,14 @@ class CGeoPoints final : public IGeoPoints {
   // Geographic positions (x longitude, y latitude, degrees) of local points; the model is rebuilt
   // after edits. ErrorInvalidFormat for more than kMaxControlPoints control points.
   void Interpolate(const std::vector<tq_point>& local, std::vector<tq_point>& geographic);
+  // The same in the plane of a projected system: the control positions are projected first and
+  // the fit is made in the plane. ErrorInvalidUse when the system has no projection,
+  // ErrorInvalidFormat for a control position it cannot project.
+  void InterpolateProjected(const GeoSystemRecords& system, const std::vector<tq_point>& local,
+                            std::vector<tq_point>& projected);
+
+  GeoFitKind GetFit() const { return m_fit; }
+  void SetFit(GeoFitKind fit);
 
   // Every edit sets it; the next interpolation rebuilds its model.
   void SetChanged() { m_changed = true; }
@@ -118,8 +134,17 @@ class CGeoPoints final : public IGeoPoints {
   IArray* Local(bool create);
   IArray* Geographic(bool create);
 
+  void Interpolate(const GeoSystemRecords* plane, const std::vector<tq_point>& local,
+                   std::vector<tq_point>& out);
+  void Rebuild(const GeoSystemRecords* plane);
+
   IDictionary* m_measure;
   bool m_changed = true;
+  GeoFitKind m_fit = GeoFitAffine;
+  // The plane the model was built in; none for geographic positions.
+  std::optional<GeoSystemRecords> m_plane;
+  bool m_affine = false;
+  AffineFit m_affineFit;
   KrigingModel m_model;
   std::vector<tq_point> m_controls;
   std::vector<tq_point> m_positions;

@@ -236,11 +236,6 @@ double CGeospatialProvider::GetValue(int32_t kind) {
   if (!HasEnoughPoints(kind)) ThrowEngineError(ErrorInvalidUse);
   ISmartPtr<CGeoCoordSystem> system = m_measure->GetGCS(false, false);
   if (!system) ThrowEngineError(ErrorInvalidUse);
-  std::vector<tq_point> geographic;
-  m_measure->GetPoints()->Interpolate(m_points, geographic);
-  for (const tq_point& g : geographic) {
-    if (!std::isfinite(g.x) || !std::isfinite(g.y)) ThrowEngineError(ErrorInvalidFormat);
-  }
   const GeoSystemRecords& records = system->GetRecords();
   const auto projection = [&records]() {
     std::unique_ptr<IMapProj> made =
@@ -248,9 +243,20 @@ double CGeospatialProvider::GetValue(int32_t kind) {
     if (!made) ThrowEngineError(ErrorInvalidUse);
     return made;
   };
-  const tq_point& first = geographic.front();
-  const tq_point& last = geographic.back();
+  const auto requireFinite = [](const std::vector<tq_point>& points) {
+    for (const tq_point& p : points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) ThrowEngineError(ErrorInvalidFormat);
+    }
+  };
   if (system->IsProjected()) {
+    // The control positions are latitudes and longitudes here too: the fit is made in the plane
+    // they project to, and the values are measured there.
+    const std::unique_ptr<IMapProj> plane = projection();
+    std::vector<tq_point> planar;
+    m_measure->GetPoints()->InterpolateProjected(records, m_points, planar);
+    requireFinite(planar);
+    const tq_point& first = planar.front();
+    const tq_point& last = planar.back();
     switch (kind) {
       case MeasureValueX:
         return last.x;
@@ -259,19 +265,24 @@ double CGeospatialProvider::GetValue(int32_t kind) {
       case MeasureValueDistance:
         return Graphics::PointDistance(first, last);
       case MeasureValuePath:
-        return PathLength(geographic);
+        return PathLength(planar);
       case MeasureValueArea:
-        return PolygonAreaClosed(geographic);
+        return PolygonAreaClosed(planar);
       case MeasureValueDirection:
         return PlanarBearing(first, last);
       default: {
         tq_point position(std::nan(""), std::nan(""));
-        projection()->Inverse(last, position);
+        plane->Inverse(last, position);
         if (!std::isfinite(position.x) || !std::isfinite(position.y)) ThrowEngineError(ErrorInvalidUse);
         return kind == MeasureValueLongitude ? position.x : position.y;
       }
     }
   }
+  std::vector<tq_point> geographic;
+  m_measure->GetPoints()->Interpolate(m_points, geographic);
+  requireFinite(geographic);
+  const tq_point& first = geographic.front();
+  const tq_point& last = geographic.back();
   const double a = records.ellipsoid[kEllipsoidSemiMajor];
   if (a == 0) ThrowEngineError(ErrorInvalidUse);
   const double b = records.ellipsoid[kEllipsoidSemiMinor] != 0 ? records.ellipsoid[kEllipsoidSemiMinor] : a;

@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::string_view kStyleNames[] = {"", "D", "R", "r", "A", "a"};
 
-void AppendDecimal(WString& text, uint32_t n) {
-  char16_t digits[10];
+void AppendDecimal(WString& text, uint64_t n) {
+  char16_t digits[20];
   int count = 0;
   do {
     digits[count++] = static_cast<char16_t>(u'0' + n % 10);
@@ -29,9 +29,9 @@ void AppendDecimal(WString& text, uint32_t n) {
 
 // The classical numeral, as every viewer shows it: 4 iv, 49 xlix, 1999 mcmxcix, one "m" per
 // thousand; 0 gives nothing.
-void AppendRoman(WString& text, uint32_t n, bool upperCase) {
+void AppendRoman(WString& text, uint64_t n, bool upperCase) {
   struct Step {
-    uint32_t value;
+    uint64_t value;
     const char* digits;
   };
   static constexpr Step kSteps[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
@@ -46,11 +46,11 @@ void AppendRoman(WString& text, uint32_t n, bool upperCase) {
 }
 
 // 1 A, 26 Z, 27 AA, 52 ZZ, 53 AAA; from 100 repeats on, 100 letters and "...".
-void AppendLetters(WString& text, uint32_t n, bool upperCase) {
+void AppendLetters(WString& text, uint64_t n, bool upperCase) {
   if (n == 0) return;
   const char16_t letter = static_cast<char16_t>((upperCase ? u'A' : u'a') + (n - 1) % 26);
-  const uint32_t repeats = (n - 1) / 26 + 1;
-  text.append(std::min<uint32_t>(repeats, 100), letter);
+  const uint64_t repeats = (n - 1) / 26 + 1;
+  text.append(static_cast<size_t>(std::min<uint64_t>(repeats, 100)), letter);
   if (repeats >= 100) text.append(u"...");
 }
 
@@ -115,7 +115,7 @@ ISmartPtr<IPageLabels> GetPageLabelsObject(IDictionary* label) {
   return ISmartPtr<IPageLabels>(GetOrCreateDocObject<CPageLabels>(label).Get());
 }
 
-WString FormatPageLabel(IPageLabels* range, uint32_t n) {
+WString FormatPageLabel(IPageLabels* range, uint64_t n) {
   WString text;
   if (!range) {
     AppendDecimal(text, n);
@@ -195,13 +195,14 @@ ISmartPtr<IPageLabels> CLabelsTree::GetRange(int32_t index) {
 
 WString CLabelsTree::GetLabel(uint32_t index) {
   const int32_t at = FindRange(index);
-  if (at < 0) return FormatPageLabel(nullptr, index + 1);
+  if (at < 0) return FormatPageLabel(nullptr, uint64_t{index} + 1);
   const Range range = Ranges()[at];
   IDictionary* label = dynamic_cast<IDictionary*>(ResolveObject(range.value));
   // A value that is no label dictionary leaves the page without a range.
-  if (!label || label->GetType() != ObjectDictionary) return FormatPageLabel(nullptr, index + 1);
+  if (!label || label->GetType() != ObjectDictionary) return FormatPageLabel(nullptr, uint64_t{index} + 1);
   ISmartPtr<IPageLabels> labels = GetPageLabelsObject(label);
-  return FormatPageLabel(labels.Get(), labels->GetStart() + (index - range.key));
+  // In 64 bits: a range may start at the largest 32-bit number and go on past it.
+  return FormatPageLabel(labels.Get(), uint64_t{labels->GetStart()} + (index - range.key));
 }
 
 IDictionary* CLabelsTree::NewDecimalLabel() {

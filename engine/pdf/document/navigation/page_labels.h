@@ -70,7 +70,7 @@ class CPageLabels final : public CDocObjectT<IPageLabels> {
 ISmartPtr<IPageLabels> GetPageLabelsObject(IDictionary* label);
 
 // The text of number `n` in `range` (null: the decimal digits of n).
-WString FormatPageLabel(IPageLabels* range, uint32_t n);
+WString FormatPageLabel(IPageLabels* range, uint64_t n);
 
 class ILabelsTreeEx {
  public:

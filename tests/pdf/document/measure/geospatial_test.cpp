@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/graphics/geometry/geometry.h"
 #include "engine/pdf/document/document_values.h"
 #include "engine/pdf/document/measure/geo_interpolation.h"
 #include "engine/pdf/document/measure/map_projections.h"
@@ -21,12 +22,14 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/document/doc_test_dom.h"
+#include "tests/pdf/document/measure/cs2cs.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
 using Test::CDocTestDom;
+using Test::RunCs2cs;
 using ::TQ::Testing::ErrorOf;
 
 constexpr double kA = 6378137.0;
@@ -47,6 +50,12 @@ struct GeoDoc {
   IDictionary* dict = dom.Dict({{"Subtype", dom.Name("GEO")}});
   CMeasureGeospatial* measure = dynamic_cast<CMeasureGeospatial*>(CreateMeasureObject(dict, &owner, 0));
 };
+
+IArray* Numbers(CDocTestDom& dom, const std::vector<double>& values) {
+  IArray* array = dom.Array();
+  for (double v : values) array->Add(dom.Num(v));
+  return array;
+}
 
 std::string NameAt(IDictionary* dict, const char* key, uint32_t i) {
   IName* name = dict->GetArray(key)->GetNameAt(i);
@@ -297,6 +306,66 @@ TEST(GeoInterpolation, PointListsInterpolateWithTheirOwnPoints) {
   EXPECT_EQ(out[0], tq_point(9, 47));
 }
 
+TEST(GeoInterpolation, FitsAnAffineMapThroughThreeOrMorePointsAndKrigesOnRequest) {
+  GeoDoc doc;
+  CDocTestDom& dom = doc.dom;
+  // A sheared 2 x 1 degree sheet: its corners follow an affine map of the unit square.
+  const auto sheet = [](const tq_point& p) {
+    return tq_point(14 + 2 * p.x + 0.1 * p.y, 46 + p.y - 0.05 * p.x);
+  };
+  const auto setControls = [&](const std::vector<tq_point>& local, const std::vector<tq_point>& positions) {
+    std::vector<double> l, g;
+    for (size_t i = 0; i < local.size(); ++i) {
+      l.insert(l.end(), {local[i].x, local[i].y});
+      g.insert(g.end(), {positions[i].y, positions[i].x});
+    }
+    doc.dict->GetEntries()->Set("LPTS", Numbers(dom, l));
+    doc.dict->GetEntries()->Set("GPTS", Numbers(dom, g));
+    doc.measure->GetPoints()->SetChanged();
+  };
+  const std::vector<tq_point> corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<tq_point> positions;
+  for (const tq_point& c : corners) positions.push_back(sheet(c));
+  setControls(corners, positions);
+  CGeoPoints* points = doc.measure->GetPoints();
+  EXPECT_EQ(points->GetFit(), GeoFitAffine);
+  std::vector<tq_point> grid, out;
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) grid.emplace_back(i / 10.0, j / 10.0);
+  points->Interpolate(grid, out);
+  double worst = 0;
+  for (size_t i = 0; i < grid.size(); ++i)
+    worst = std::fmax(worst, Graphics::PointDistance(out[i], sheet(grid[i])));
+  EXPECT_LT(worst, 1e-12);
+
+  // Kriging on request: exact at the control points, elsewhere another surface.
+  points->SetFit(GeoFitKriging);
+  points->Interpolate(corners, out);
+  for (size_t i = 0; i < corners.size(); ++i) EXPECT_EQ(out[i], positions[i]);
+  points->Interpolate({tq_point(0.2, 0.7)}, out);
+  EXPECT_GT(Graphics::PointDistance(out[0], sheet(tq_point(0.2, 0.7))), 0.01);
+  EXPECT_EQ(ErrorOf([&] { points->SetFit(static_cast<GeoFitKind>(7)); }), ErrorInvalidParam);
+  points->SetFit(GeoFitAffine);
+
+  // More points than the map needs: least squares. A centre 0.1 degree north of the sheet lifts
+  // the whole fit by a fifth of that.
+  std::vector<tq_point> five = corners, fivePositions = positions;
+  five.emplace_back(0.5, 0.5);
+  fivePositions.push_back(sheet(tq_point(0.5, 0.5)) + tq_point(0, 0.1));
+  setControls(five, fivePositions);
+  points->Interpolate({tq_point(0.5, 0.5), tq_point(0, 0)}, out);
+  EXPECT_NEAR(out[0].y, sheet(tq_point(0.5, 0.5)).y + 0.02, 1e-12);
+  EXPECT_NEAR(out[1].y, sheet(tq_point(0, 0)).y + 0.02, 1e-12);
+  EXPECT_NEAR(out[1].x, sheet(tq_point(0, 0)).x, 1e-12);
+
+  // Points on one line allow no affine map: kriging through them.
+  const std::vector<tq_point> line = {{0, 0}, {0.5, 0.5}, {1, 1}};
+  const std::vector<tq_point> linePositions = {{14, 46}, {15, 46.7}, {16, 47}};
+  setControls(line, linePositions);
+  points->Interpolate(line, out);
+  for (size_t i = 0; i < line.size(); ++i) EXPECT_EQ(out[i], linePositions[i]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Provider values
 
@@ -398,28 +467,42 @@ TEST(GeospatialProvider, RefusesWhatItCannotMeasure) {
 }
 
 TEST(GeospatialProvider, ProjectedSystemsMeasureInThePlane) {
+  Testing::CTempFolder folder("projected");
+  ASSERT_TRUE(folder.Ok());
+  // UTM zone 18 north: a 5 km square, its corners as latitudes and longitudes (cs2cs).
+  const std::vector<tq_point> plane = {
+      {580000, 4400000}, {585000, 4400000}, {585000, 4405000}, {580000, 4405000}};
+  const std::vector<tq_point> latLon = RunCs2cs(folder, "EPSG:32618", "EPSG:4326", plane);
+  ASSERT_EQ(latLon.size(), 4u);
   GeoDoc doc;
-  // UTM zone 18 north, eastings and northings in the "GPTS" pairs (northing first).
-  FourCorners(doc, 500000, 4000000, 501000, 4002000, 32618);
+  CDocTestDom& dom = doc.dom;
+  std::vector<double> gpts;
+  for (const tq_point& p : latLon) gpts.insert(gpts.end(), {p.x, p.y});
+  doc.dict->GetEntries()->Set("GPTS", Numbers(dom, gpts));
+  doc.dict->GetEntries()->Set("LPTS", dom.Array({dom.Num(0), dom.Num(0), dom.Num(1), dom.Num(0), dom.Num(1),
+                                                 dom.Num(1), dom.Num(0), dom.Num(1)}));
+  doc.measure->GetGCS(true, true)->SetEPSG(32618);
   std::unique_ptr<IMeasureProvider> provider = doc.measure->CreateProvider();
   provider->InsertPoint(0, tq_point(0, 0));
   provider->InsertPoint(1, tq_point(0, 100));
   provider->InsertPoint(2, tq_point(100, 100));
-  EXPECT_NEAR(provider->GetValue(1), 501000, 1e-6);
-  EXPECT_NEAR(provider->GetValue(2), 4002000, 1e-6);
-  EXPECT_NEAR(provider->GetValue(3), std::hypot(1000, 2000), 1e-6);
-  EXPECT_NEAR(provider->GetValue(4), 3000, 1e-6);
-  EXPECT_NEAR(provider->GetValue(5), 1000 * 2000 / 2.0, 1e-3);
-  EXPECT_NEAR(provider->GetValue(8), std::atan2(1000, 2000) * 180 / 3.14159265358979323846, 1e-9);
-  // The last point back on the ellipsoid, and forward again.
-  const tq_point geographic(provider->GetValue(10), provider->GetValue(9));
-  EXPECT_NEAR(geographic.x, -74.989, 0.001);
-  const GeoSystemRecords& records = doc.measure->GetGCS(false, false)->GetRecords();
-  tq_point projected;
-  CreateMapProjection(records.ellipsoid, records.projection, records.projectionKind)
-      ->Forward(geographic, projected);
-  EXPECT_NEAR(projected.x, 501000, 1e-6);
-  EXPECT_NEAR(projected.y, 4002000, 1e-6);
+  EXPECT_NEAR(provider->GetValue(1), 585000, 0.01);
+  EXPECT_NEAR(provider->GetValue(2), 4405000, 0.01);
+  EXPECT_NEAR(provider->GetValue(3), std::hypot(5000, 5000), 0.01);
+  EXPECT_NEAR(provider->GetValue(4), 10000, 0.01);
+  EXPECT_NEAR(provider->GetValue(5), 5000 * 5000 / 2.0, 1);
+  EXPECT_NEAR(provider->GetValue(8), 45, 1e-6);
+  // A point inside, back to latitude and longitude, against cs2cs's inverse.
+  provider->Clear();
+  provider->InsertPoint(0, tq_point(50, 25));
+  const std::vector<tq_point> inside =
+      RunCs2cs(folder, "EPSG:32618", "EPSG:4326", {tq_point(582500, 4401250)});
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_NEAR(provider->GetValue(9), inside[0].x, 1e-8);
+  EXPECT_NEAR(provider->GetValue(10), inside[0].y, 1e-8);
+  // A projected system whose projection is not known cannot place its points.
+  doc.measure->GetGCS(false, false)->SetEPSG(2056);
+  EXPECT_EQ(ErrorOf([&] { provider->GetValue(1); }), ErrorInvalidUse);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/document/dom_bytes.h"
+#include "tests/pdf/document/measure/cs2cs.h"
 
 namespace TQ {
 namespace PDF {
@@ -114,9 +115,13 @@ TEST(MeasureFiles, GeospatialViewportsAndFramesReadAsWritten) {
     double tolerance;
   } cases[] = {
       // The middle of the four corners, inside the bounds.
-      {"geo_four.pdf", {300, 375}, 10, 8.5, 1e-9},        {"geo_four.pdf", {300, 375}, 9, 47.35, 1e-9},
-      {"geo_nine_wkt.pdf", {306, 396}, 10, 18.45, 1e-12}, {"geo_nine_wkt.pdf", {306, 396}, 9, -33.848, 1e-12},
-      {"geo_utm.pdf", {300, 350}, 1, 582500, 1e-6},
+      {"geo_four.pdf", {300, 375}, 10, 8.5, 1e-9},
+      {"geo_four.pdf", {300, 375}, 9, 47.35, 1e-9},
+      {"geo_nine_wkt.pdf", {306, 396}, 10, 18.45, 1e-12},
+      {"geo_nine_wkt.pdf", {306, 396}, 9, -33.848, 1e-12},
+      // Latitudes and longitudes projected: the middle of the 5 km square in metres.
+      {"geo_utm.pdf", {300, 350}, 1, 582500, 1e-3},
+      {"geo_utm.pdf", {300, 350}, 2, 4402500, 1e-3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -171,6 +176,150 @@ TEST(MeasureFiles, GeospatialViewportsAndFramesReadAsWritten) {
   ASSERT_NE(datum, nullptr);
   EXPECT_EQ(Text(datum->GetEllipsoidName().Get()), u"WE");
   EXPECT_EQ(datum->GetToWGS84(false)->GetSF(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GeoPDFs written by gdal_translate, measured beside gdalinfo, cs2cs, GeodSolve and Planimeter
+
+// The numbers of a JSON array member of gdalinfo -json.
+std::vector<double> JsonNumbers(const std::string& json, const std::string& key) {
+  std::smatch match;
+  std::vector<double> numbers;
+  if (!std::regex_search(json, match, std::regex("\"" + key + "\":\\s*\\[([^\\]]*)\\]"))) return numbers;
+  std::istringstream in(match[1].str());
+  for (std::string item; std::getline(in, item, ',');) numbers.push_back(std::stod(item));
+  return numbers;
+}
+
+// The numbers a GeographicLib tool prints for `input`; empty when it fails.
+std::vector<double> GeographicLib(const Testing::CTempFolder& folder, std::vector<std::string> args,
+                                  const std::string& input) {
+  args.insert(args.end(), {"--input-file", folder.Write("input.txt", input)});
+  const Testing::ProgramResult result = Testing::RunProgram(args, false);
+  std::vector<double> numbers;
+  if (result.status != 0) return numbers;
+  std::istringstream in(result.output);
+  for (double v = 0; in >> v;) numbers.push_back(v);
+  return numbers;
+}
+
+// Metres along the ground between two latitude, longitude pairs a few metres apart.
+double GroundMetres(const tq_point& a, const tq_point& b) {
+  const double metresPerDegree = 111320;
+  return std::hypot((a.x - b.x) * metresPerDegree,
+                    (a.y - b.y) * metresPerDegree * std::cos(a.x * 3.14159265358979323846 / 180));
+}
+
+TEST(MeasureFiles, GdalGeoPdfsMeasureAsProjAndGeographicLibWithinAMetre) {
+  Testing::CTempFolder folder("measure-gdal-geopdf");
+  ASSERT_TRUE(folder.Ok());
+  std::string image = "P5 120 80 255\n";
+  for (int i = 0; i < 120 * 80; ++i) image += static_cast<char>(i % 251);
+  const std::string raster = folder.Write("raster.pgm", image);
+  struct Case {
+    const char* epsg;
+    std::vector<std::string> corners;  // -a_ullr
+    bool projected;
+  } cases[] = {
+      {"4326", {"14", "47", "16", "46"}, false},  // a 2 x 1 degree sheet
+      {"32633", {"500000", "5100000", "510000", "5090000"}, true},
+      {"3857", {"1600000", "5800000", "1620000", "5780000"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.epsg);
+    const std::string pdf = folder.Path() + "/geo" + c.epsg + ".pdf";
+    std::vector<std::string> translate = {
+        "gdal_translate", "-q", "-of", "PDF", "-a_srs", std::string("EPSG:") + c.epsg, "-a_ullr"};
+    translate.insert(translate.end(), c.corners.begin(), c.corners.end());
+    translate.insert(translate.end(), {raster, pdf});
+    const Testing::ProgramResult made = Testing::RunProgram(translate);
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Testing::ProgramResult info = Testing::RunProgram({"gdalinfo", "-json", pdf}, false);
+    ASSERT_EQ(info.status, 0);
+    const std::vector<double> gt = JsonNumbers(info.output, "geoTransform");
+    const std::vector<double> size = JsonNumbers(info.output, "size");
+    ASSERT_EQ(gt.size(), 6u);
+    ASSERT_EQ(size.size(), 2u);
+
+    std::unique_ptr<CDom> dom = Sample::OpenDocumentFile(pdf.c_str());
+    ISmartPtr<IPageEx> hold;
+    std::vector<ISmartPtr<CMeasureViewport>> viewports = Viewports(FirstPage(*dom, hold));
+    ASSERT_EQ(viewports.size(), 1u);
+    tq_rect box;
+    ASSERT_TRUE(viewports[0]->GetBBox(box));
+    ISmartPtr<IMeasure> measure = viewports[0]->GetMeasure(false, 0);
+    ASSERT_NE(measure, nullptr);
+    std::unique_ptr<IMeasureProvider> provider = measure->CreateProvider();
+
+    // A grid of page points and where gdalinfo's geotransform puts them.
+    std::vector<tq_point> page, world;
+    for (int i = 0; i <= 4; ++i) {
+      for (int j = 0; j <= 4; ++j) {
+        const tq_point p(box.x + box.width * (0.02 + 0.96 * i / 4),
+                         box.y + box.height * (0.02 + 0.96 * j / 4));
+        const double pixel = (p.x - box.x) / box.width * size[0];
+        const double line = (box.y + box.height - p.y) / box.height * size[1];
+        page.push_back(p);
+        world.emplace_back(gt[0] + gt[1] * pixel + gt[2] * line, gt[3] + gt[4] * pixel + gt[5] * line);
+      }
+    }
+    // Latitude first, as cs2cs writes EPSG 4326; its geotransform has longitude first.
+    std::vector<tq_point> latLon;
+    if (c.projected) {
+      latLon = PDF::Test::RunCs2cs(folder, std::string("EPSG:") + c.epsg, "EPSG:4326", world);
+    } else {
+      for (const tq_point& w : world) latLon.emplace_back(w.y, w.x);
+    }
+    ASSERT_EQ(latLon.size(), page.size());
+    double worstPlane = 0, worstGround = 0;
+    for (size_t i = 0; i < page.size(); ++i) {
+      provider->Clear();
+      provider->InsertPoint(0, page[i]);
+      if (c.projected) {
+        worstPlane = std::fmax(
+            worstPlane, std::hypot(provider->GetValue(1) - world[i].x, provider->GetValue(2) - world[i].y));
+      }
+      worstGround = std::fmax(
+          worstGround, GroundMetres(tq_point(provider->GetValue(9), provider->GetValue(10)), latLon[i]));
+    }
+    EXPECT_LT(worstPlane, 1);
+    EXPECT_LT(worstGround, 1);
+
+    // A distance corner to corner and the area of the quadrilateral of the grid's corners, whose
+    // edges run along parallels and meridians (rhumb lines for Planimeter).
+    const size_t quad[] = {0, 20, 24, 4};
+    provider->Clear();
+    for (size_t k : quad) provider->InsertPoint(provider->GetCount(), page[k]);
+    std::ostringstream lines;
+    lines.precision(17);
+    double perimeter = 0, planeArea = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const tq_point& a = world[quad[k]];
+      const tq_point& b = world[quad[(k + 1) % 4]];
+      perimeter += std::hypot(b.x - a.x, b.y - a.y);
+      planeArea += a.x * b.y - b.x * a.y;
+      lines << latLon[quad[k]].x << ' ' << latLon[quad[k]].y << '\n';
+    }
+    const double distance = provider->GetValue(3);
+    const double area = provider->GetValue(5);
+    if (c.projected) {
+      EXPECT_NEAR(distance, std::hypot(world[quad[3]].x - world[0].x, world[quad[3]].y - world[0].y), 1);
+      EXPECT_NEAR(area, std::fabs(planeArea) / 2, perimeter);
+    } else {
+      const tq_point& a = latLon[0];
+      const tq_point& b = latLon[quad[3]];
+      std::ostringstream pair;
+      pair.precision(17);
+      pair << a.x << ' ' << a.y << ' ' << b.x << ' ' << b.y << '\n';
+      // GeodSolve: azimuths and the distance; Planimeter: count, perimeter and area.
+      const std::vector<double> geodesic = GeographicLib(folder, {"GeodSolve", "-i", "-p", "6"}, pair.str());
+      const std::vector<double> polygon = GeographicLib(folder, {"Planimeter", "-R", "-p", "3"}, lines.str());
+      ASSERT_EQ(geodesic.size(), 3u);
+      ASSERT_EQ(polygon.size(), 3u);
+      EXPECT_NEAR(distance, geodesic[2], 1);
+      EXPECT_NEAR(area, std::fabs(polygon[2]), polygon[1]);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,12 +10,14 @@
 
 #include "engine/pdf/document/measure/geo_system_records.h"
 #include "engine/pdf/document/measure/map_projections.h"
-#include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/pdf/document/measure/cs2cs.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
+
+using Test::RunCs2cs;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -99,29 +101,6 @@ std::vector<tq_point> Grid(const Projection& p) {
       points.emplace_back(p.lon0 + (p.lon1 - p.lon0) * i / 12, p.lat0 + (p.lat1 - p.lat0) * j / 12);
   }
   return points;
-}
-
-// cs2cs over the points, one output pair per line.
-std::vector<tq_point> RunCs2cs(const Testing::CTempFolder& folder, const std::string& from,
-                               const std::string& to, const std::vector<tq_point>& points) {
-  std::ostringstream input;
-  input.precision(17);
-  for (const tq_point& p : points) input << p.x << ' ' << p.y << '\n';
-  const std::string file = folder.Write("points.txt", input.str());
-  std::vector<std::string> args = {"cs2cs", "-f", "%.10f"};
-  std::istringstream words(from + " +to " + to);
-  for (std::string word; words >> word;) args.push_back(word);
-  args.push_back(file);
-  const Testing::ProgramResult result = Testing::RunProgram(args, false);
-  std::vector<tq_point> out;
-  std::istringstream lines(result.output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    double x = NAN, y = NAN;
-    fields >> x >> y;
-    out.emplace_back(x, y);
-  }
-  return out;
 }
 
 TEST(MapProjections, AgreeWithCs2csWithinAMillimetreBothWays) {
