@@ -74,6 +74,30 @@ def listing(orvane, path, *extra, timeout=60):
     return [json.loads(line) for line in result.stdout.decode().splitlines()], elapsed
 
 
+# What listing the hostile file may hold at its peak (resident, so that memory mapped by an
+# arena counts as much as the heap), in every build: it holds a 100 MB Flate bomb and a stroke of
+# a million points.
+HOSTILE_MEMORY = 512 << 20
+
+PEAK_RUNNER = """import resource, subprocess, sys
+done = subprocess.run(sys.argv[1:], capture_output=True, timeout=60)
+sys.stderr.buffer.write(done.stderr)
+sys.stdout.buffer.write(done.stdout)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)
+sys.exit(done.returncode)
+"""
+
+
+def listing_peak(orvane, path, *extra):
+    """The listing and the most memory (bytes) its process held: measured in a process of its own,
+    whose only child is the listing."""
+    result = run([sys.executable, "-c", PEAK_RUNNER, orvane, "annots", path, *extra], timeout=90)
+    if result.returncode != 0:
+        raise SystemExit("orvane annots %s failed (%d): %s" % (path, result.returncode, result.stderr.decode()))
+    peak = int(result.stderr.decode().split()[-1]) << 10
+    return [json.loads(line) for line in result.stdout.decode().splitlines()], peak
+
+
 def qpdf_text(value):
     if value is None:
         return None
@@ -551,11 +575,13 @@ def main():
         path = os.path.join(folder, "hostile.pdf")
         with open(path, "wb") as f:
             f.write(data)
-        lines, elapsed = listing(orvane, path, timeout=30)
+        # The time it takes is measured by bench/annots_hostile_bench.sh; here the listing must end
+        # (the timeout) and stay within its memory in any build.
+        lines, peak = listing_peak(orvane, path)
         if len(lines) != expected:
             raise SystemExit("hostile file: %d lines for %d annotations" % (len(lines), expected))
-        if elapsed > 10:
-            raise SystemExit("hostile file took %.1f s" % elapsed)
+        if peak > HOSTILE_MEMORY:
+            raise SystemExit("hostile file: the listing held %d MB" % (peak >> 20))
         rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=60)
         if len(rebuilt) != expected:
             raise SystemExit("hostile rebuild listed %d" % len(rebuilt))

@@ -20,6 +20,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/make_pdf.h"
+#include "tests/pdf/document/annot_fixtures.h"
 #include "tests/pdf/document/dom_bytes.h"
 #include "tests/pdf/document/page_pixels.h"
 
@@ -109,22 +110,8 @@ TEST(PageAnnotDrawing, FlattenedPagesDrawWhatTheAnnotatedPagesDrew) {
 TEST(PageAnnotDrawing, ManyBuiltAppearancesAreNotAllHeldParsed) {
   if (!Testing::HeapPeak::Available())
     GTEST_SKIP() << "heap peaks are counted by the AddressSanitizer allocator";
-  auto squares = [](int count) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
-    std::string kids;
-    for (int i = 0; i < count; ++i) {
-      const int x = (i % 60) * 10, y = (i / 60 % 60) * 10;
-      objects.push_back("<< /Type /Annot /Subtype /Square /Rect [" + std::to_string(x) + " " +
-                        std::to_string(y) + " " + std::to_string(x + 8) + " " + std::to_string(y + 8) +
-                        "] /C [1 0 0] /F 4 >>");
-      kids += std::to_string(4 + i) + " 0 R ";
-    }
-    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Annots [" + kids + "] >>";
-    return Testing::MakePdf(objects);
-  };
   auto peak = [&](int count) {
-    std::unique_ptr<CDom> doc = PDF::Test::Open(squares(count));
+    std::unique_ptr<CDom> doc = PDF::Test::Open(Testing::SquaresWithoutAppearance(count));
     Testing::Pixels drawn;
     const int64_t bytes = Testing::HeapPeak::Of([&] { drawn = Render(*doc, 0, 0xFFFFFFFFu); });
     EXPECT_GT(Inked(drawn, 0, 0, 600, 600), count * 20);
