@@ -8,18 +8,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
+#include "engine/pdf/document/page_text.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/make_pdf.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/document/annot_fixtures.h"
 #include "tests/pdf/document/dom_bytes.h"
 #include "tests/pdf/document/page_pixels.h"
@@ -121,6 +127,66 @@ TEST(PageAnnotDrawing, ManyBuiltAppearancesAreNotAllHeldParsed) {
   // The bitmap and the renderer are the same for both: the difference is what 4,000 more
   // squares keep.
   EXPECT_LT((many - few) / 4000, 3000) << few << " bytes for 500 squares, " << many << " for 4,500";
+}
+
+// The text a page shows with its annotations: a free text without appearance, a filled text
+// field and a stamp whose stored appearance holds words, read after the page's own text in
+// reading order as pdftotext reads them; a hidden annotation shows nothing, and a kind mask
+// chooses what is read.
+TEST(PageAnnotDrawing, AnnotationTextIsReadWhereTheAppearancesShowIt) {
+  const std::string words = "BT /F1 12 Tf 2 5 Td (Stored appearance words) Tj ET";
+  const std::string body = "BT /F1 12 Tf 20 370 Td (Page body text) Tj ET";
+  const std::string file = Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] /DR << /Font << /Helv 6 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R /Resources << /Font << /F1 6 0 R "
+      ">> >>"
+      " /Annots [10 0 R 8 0 R 7 0 R 5 0 R] >>",
+      "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream",
+      "<< /Type /Annot /Subtype /FreeText /Rect [20 300 300 330] /Contents (Free text note here)"
+      " /DA (/Helv 12 Tf 0 g) /F 4 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice Filled) /Rect [20 200 200 230]"
+      " /DA (/Helv 12 Tf 0 g) /F 4 /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Stamp /Rect [20 100 220 130] /F 4 /AP << /N 9 0 R >> >>",
+      Form("/BBox [0 0 200 30] /Resources << /Font << /F1 6 0 R >> >>", words),
+      "<< /Type /Annot /Subtype /Stamp /Rect [20 50 220 80] /F 6 /AP << /N 9 0 R >> >>",
+  });
+  std::unique_ptr<CDom> dom = PDF::Test::Open(file);
+  ISmartPtr<IPageEx> page = dom->GetDocProps()->GetPageTree()->GetPage(0);
+  auto read = [&](uint32_t kinds) {
+    ISmartPtr<IStr> text = page->ExtractText(TextOptions{0x1003500, kinds});
+    std::string out;
+    for (char16_t c : std::u16string(GetRefStringText(text.Get())))
+      out += c < 0x80 ? static_cast<char>(c) : '?';
+    std::istringstream split(out);
+    std::vector<std::string> list;
+    for (std::string word; split >> word;) list.push_back(word);
+    return list;
+  };
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(read(0), (Words{"Page", "body", "text"}));
+  EXPECT_EQ(read(AnnotKindStamp), (Words{"Page", "body", "text", "Stored", "appearance", "words"}));
+  const Words all = read(0xFFFFFFFFu);
+  EXPECT_EQ(all, (Words{"Page", "body", "text", "Free", "text", "note", "here", "Alice", "Filled", "Stored",
+                        "appearance", "words"}));
+
+  Testing::CTempFolder folder("annot_text");
+  ASSERT_TRUE(folder.Ok());
+  const Testing::ProgramResult peer =
+      Testing::RunProgram({"pdftotext", folder.Write("page.pdf", file), "-"}, false);
+  ASSERT_EQ(peer.status, 0);
+  std::istringstream split(peer.output);
+  Words theirs;
+  for (std::string word; split >> word;) theirs.push_back(word);
+  EXPECT_EQ(all, theirs);
+  // Reading the text stores nothing: the free text and the field keep no appearance.
+  EXPECT_FALSE(dom->GetDocProps()
+                   ->GetPageTree()
+                   ->GetPageDictionaries()[0]
+                   ->GetArray("Annots")
+                   ->GetDictionaryAt(3)
+                   ->GetDictionary("AP"));
 }
 
 }  // namespace
