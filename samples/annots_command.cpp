@@ -24,6 +24,7 @@
 #include "engine/pdf/annotations/classes/ink.h"
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
+#include "engine/pdf/annotations/classes/stamp.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
@@ -183,13 +184,26 @@ bool RebuildGeometry(PDF::IDictionary* annot, PDF::IAnnot* object, bool& rebuilt
   return true;
 }
 
-// Kinds whose built look is a stock picture (icons, media posters): a normal appearance they
-// store is the producer's own art, which the stock set cannot draw again, and is kept.
+// Whether "Name" asks for a picture of the stock set (a stamp's text, a sound's speaker or
+// microphone).
+bool NamesStockPicture(PDF::IDictionary* annot, uint32_t kind) {
+  PDF::IName* name = annot->GetName("Name");
+  if (!name) return false;
+  const std::string text(name->GetValue().data(), name->GetValue().size());
+  if (text.find('\0') != std::string::npos) return false;
+  if (kind == PDF::AnnotKindStamp) return PDF::StampNameCode(text.c_str()) != 0;
+  return kind == PDF::AnnotKindSound && (text == "Speaker" || text == "Mic");
+}
+
+// Kinds whose built look is a stock picture chosen by name (stamps, sounds) or a media poster:
+// a normal appearance they store without naming a stock picture is the producer's own art,
+// which the stock set cannot draw again, and is kept. (Notes and attachments name their icon by
+// default and are drawn again.)
 bool KeepsStoredPicture(PDF::IDictionary* annot, uint32_t kind) {
-  constexpr uint32_t pictures = PDF::AnnotKindText | PDF::AnnotKindStamp | PDF::AnnotKindFileAttachment |
-                                PDF::AnnotKindSound | PDF::AnnotKindMovie | PDF::AnnotKindScreen |
-                                PDF::AnnotKindRichMedia | PDF::AnnotKind3D | PDF::AnnotKindTrapNet;
-  if (!(kind & pictures)) return false;
+  constexpr uint32_t pictures = PDF::AnnotKindStamp | PDF::AnnotKindSound | PDF::AnnotKindMovie |
+                                PDF::AnnotKindScreen | PDF::AnnotKindRichMedia | PDF::AnnotKind3D |
+                                PDF::AnnotKindTrapNet;
+  if (!(kind & pictures) || NamesStockPicture(annot, kind)) return false;
   PDF::AnnotInfo info;
   PDF::AnnotInfoInit(info, annot);
   return PDF::AnnotInfoStoredAppearance(info, PDF::AppearanceNormal) != nullptr;
