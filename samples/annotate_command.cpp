@@ -7,22 +7,28 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/classes/sticky_note.h"
 #include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/page_annots.h"
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "samples/files_commands.h"
 #include "samples/render_command.h"
 #include "samples/security_options.h"
 
@@ -71,6 +77,60 @@ std::u16string Utf16(const char* text) {
   return std::u16string(wide.begin(), wide.end());
 }
 
+// The samples of a PCM WAVE file (8-bit unsigned or 16-bit signed, any rate and channel count) as
+// a sound stream: 16-bit samples are written high byte first. Null for any other file.
+PDF::IStreamObject* SoundStream(PDF::IDictionary* annot, CMemoryStream& file) {
+  std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+  file.Rewind();
+  if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return nullptr;
+  auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+  };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    return nullptr;
+  uint32_t channels = 0, rate = 0, bits = 0;
+  std::string samples;
+  bool haveData = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size = u32(at + 4);
+    const size_t body = at + 8;
+    if (size > bytes.size() - body) return nullptr;
+    if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16) {
+      if (u16(body) != 1) return nullptr;  // not PCM
+      channels = u16(body + 2);
+      rate = u32(body + 4);
+      bits = u16(body + 14);
+    } else if (bytes.compare(at, 4, "data") == 0) {
+      samples = bytes.substr(body, size);
+      haveData = true;
+    }
+    at = body + size + (size & 1);
+  }
+  if (!haveData || channels == 0 || rate == 0 || (bits != 8 && bits != 16)) return nullptr;
+  if (bits == 16) {
+    samples.resize(samples.size() & ~size_t{1});
+    for (size_t i = 0; i < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+  }
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  data->Write(samples.data(), static_cast<uint32_t>(samples.size()));
+  data->Rewind();
+  PDF::IStreamObject* stream = PDF::CreateFlateStream(annot->GetDOM(), data.Get());
+  PDF::IObjectFactory* factory = annot->GetObjectFactory();
+  stream->Set("Type", factory->CreateName("Sound", true, false));
+  stream->Set("R", factory->CreateNumeric(rate, true, false));
+  stream->Set("C", factory->CreateNumeric(channels, true, false));
+  stream->Set("B", factory->CreateNumeric(bits, true, false));
+  stream->Set("E", factory->CreateName(bits == 8 ? "Raw" : "Signed", true, false));
+  return stream;
+}
+
+std::string BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
 uint32_t ObjectNumber(PDF::IAnnot* annot) {
   auto* object = dynamic_cast<PDF::IDocObject*>(annot);
   PDF::IDictionary* dictionary = object ? object->GetDictionary() : nullptr;
@@ -89,6 +149,8 @@ int RunAnnotate(int argc, char** argv) {
   std::optional<double> width, opacity;
   const char* icon = nullptr;
   const char* contents = nullptr;
+  const char* file = nullptr;
+  std::optional<uint32_t> parent;
   for (int i = 3; i + 1 < argc; i += 2) {
     const char* option = argv[i];
     const char* value = argv[i + 1];
@@ -134,6 +196,10 @@ int RunAnnotate(int argc, char** argv) {
       icon = value;
     } else if (std::strcmp(option, "--contents") == 0 && !contents) {
       contents = value;
+    } else if (std::strcmp(option, "--file") == 0 && !file) {
+      file = value;
+    } else if (std::strcmp(option, "--parent") == 0) {
+      ok = index(parent);
     } else if (std::strcmp(option, "--remove") == 0) {
       ok = index(remove);
     } else if (std::strcmp(option, "--move") == 0) {
@@ -157,6 +223,15 @@ int RunAnnotate(int argc, char** argv) {
     if (!mask || (*mask & (*mask - 1)) != 0) return kUsage;
     kind = *mask;
   }
+  // A file attachment or a sound without its file is ignored by other readers; a file or a
+  // parent means nothing to the other kinds.
+  const bool needsFile = kind == PDF::AnnotKindFileAttachment || kind == PDF::AnnotKindSound;
+  if (needsFile != (file != nullptr) || (parent && kind != PDF::AnnotKindPopup)) return kUsage;
+  ISmartPtr<CMemoryStream> fileData;
+  if (file && !ReadFile(file, fileData)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", file);
+    return 1;
+  }
   std::optional<uint32_t> copyPage, copyIndex;
   if (copyFrom) {
     const char* colon = std::strchr(copyFrom, ':');
@@ -176,7 +251,18 @@ int RunAnnotate(int argc, char** argv) {
   ISmartPtr<PDF::IAnnotsEx> annots = ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots());
   ISmartPtr<PDF::IAnnot> result;
   if (add) {
-    result = annots->CreateAnnot(kind, nullptr);
+    if (parent) {
+      if (*parent >= annots->GetCount()) {
+        std::fprintf(stderr, "orvane: the page has no annotation %u\n", *parent);
+        return 1;
+      }
+      // The popup is made by the parent's page and listed after it.
+      ISmartPtr<PDF::IAnnot> owner = annots->GetAnnotAt(*parent);
+      result = annots->ReplacePopup(owner.Get(), false);
+      annots->AddAnnot(result.Get(), nullptr);
+    } else {
+      result = annots->CreateAnnot(kind, nullptr);
+    }
     auto* object = dynamic_cast<PDF::IDocObject*>(result.Get());
     PDF::IDictionary* dictionary = object->GetDictionary();
     PDF::IObjectFactory* factory = dictionary->GetObjectFactory();
@@ -205,6 +291,20 @@ int RunAnnotate(int argc, char** argv) {
       } else {
         dictionary->Set("Vertices", NumberArray(factory, *points));
       }
+    }
+    if (kind == PDF::AnnotKindFileAttachment) {
+      ISmartPtr<PDF::IFileRef> spec(
+          dynamic_cast<PDF::IFileRef*>(doc->GetDom().GetDocProps()->CreateFileSpec().Get()));
+      spec->SetFileName(Utf16(BaseName(file).c_str()).c_str());
+      spec->SetData(fileData.Get(), true);
+      dynamic_cast<PDF::IAttachment*>(result.Get())->SetFile(spec.Get());
+    } else if (kind == PDF::AnnotKindSound) {
+      PDF::IStreamObject* sound = SoundStream(dictionary, *fileData);
+      if (!sound) {
+        std::fprintf(stderr, "orvane: %s is no PCM WAVE file of 8 or 16 bits\n", file);
+        return 1;
+      }
+      dictionary->Set("Sound", factory->CreateReference(sound));
     }
     if (PDF::IAnnotEx* ex = PDF::GetAnnotEx(result.Get())) {
       PDF::IDictionary* ap = ex->GetAppearanceDict(true);

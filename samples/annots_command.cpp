@@ -24,6 +24,7 @@
 #include "engine/pdf/annotations/classes/ink.h"
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
+#include "engine/pdf/annotations/classes/stamp.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
@@ -183,14 +184,43 @@ bool RebuildGeometry(PDF::IDictionary* annot, PDF::IAnnot* object, bool& rebuilt
   return true;
 }
 
-// Builds the appearance through the annotation's class; false when the class cannot build one.
-bool Rebuild(PDF::IDictionary* annot) {
+// Whether "Name" asks for a picture of the stock set (a stamp's text, a sound's speaker or
+// microphone).
+bool NamesStockPicture(PDF::IDictionary* annot, uint32_t kind) {
+  PDF::IName* name = annot->GetName("Name");
+  if (!name) return false;
+  const std::string text(name->GetValue().data(), name->GetValue().size());
+  if (text.find('\0') != std::string::npos) return false;
+  if (kind == PDF::AnnotKindStamp) return PDF::StampNameCode(text.c_str()) != 0;
+  return kind == PDF::AnnotKindSound && (text == "Speaker" || text == "Mic");
+}
+
+// Kinds whose built look is a stock picture chosen by name (stamps, sounds) or a media poster:
+// a normal appearance they store without naming a stock picture is the producer's own art,
+// which the stock set cannot draw again, and is kept. (Notes and attachments name their icon by
+// default and are drawn again.)
+bool KeepsStoredPicture(PDF::IDictionary* annot, uint32_t kind) {
+  constexpr uint32_t pictures = PDF::AnnotKindStamp | PDF::AnnotKindSound | PDF::AnnotKindMovie |
+                                PDF::AnnotKindScreen | PDF::AnnotKindRichMedia | PDF::AnnotKind3D |
+                                PDF::AnnotKindTrapNet;
+  if (!(kind & pictures) || NamesStockPicture(annot, kind)) return false;
+  PDF::AnnotInfo info;
+  PDF::AnnotInfoInit(info, annot);
+  return PDF::AnnotInfoStoredAppearance(info, PDF::AppearanceNormal) != nullptr;
+}
+
+// Builds the appearance through the annotation's class; false when the class cannot build one
+// or the stored appearance is kept.
+bool Rebuild(PDF::IDictionary* annot, uint32_t kind) {
+  if (KeepsStoredPicture(annot, kind)) return false;
   PDF::IAnnot* object = PDF::CreateAnnotObject(annot, 0);
   if (bool rebuilt = false; RebuildGeometry(annot, object, rebuilt)) return rebuilt;
   PDF::IAnnotEx* ex = PDF::GetAnnotEx(object);
   PDF::IDictionary* ap = ex ? ex->GetAppearanceDict(true) : nullptr;
-  PDF::IStreamObject* normal = ap ? ap->GetStream("N") : nullptr;
-  if (!normal) return false;
+  // A stream, or the states of a button.
+  PDF::IObject* normal = ap ? ap->GetResolved("N") : nullptr;
+  if (!normal || (normal->GetType() != PDF::ObjectStream && normal->GetType() != PDF::ObjectDictionary))
+    return false;
   if (annot->GetDictionary("AP") != ap) annot->Set("AP", ap);
   return true;
 }
@@ -239,6 +269,18 @@ int RunAnnots(int argc, char** argv) {
       if (!annot) continue;
       PDF::AnnotInfo info;
       PDF::AnnotInfoInit(info, annot);
+      // Rebuilt first, so that the line shows the appearance and state the file now has.
+      std::string rebuiltField;
+      if (!rebuild.empty() && Selected(rebuild, info.kind)) {
+        bool rebuilt = false;
+        // What a class cannot build yet is reported, not fatal.
+        try {
+          rebuilt = Rebuild(annot, info.kind);
+        } catch (const IException& e) {
+          if (e.GetCode() != ErrorNotImplemented) throw;
+        }
+        rebuiltField = std::string(", \"rebuilt\": ") + (rebuilt ? "true" : "false");
+      }
       tq_rect rect(0, 0, 0, 0);
       PDF::ArrayToRect(annot->GetArray("Rect"), rect);
       line = "{\"page\": " + std::to_string(p + 1) + ", \"index\": " + std::to_string(a) +
@@ -255,17 +297,7 @@ int RunAnnots(int argc, char** argv) {
              ", \"points\": " + Points(annot) + ", \"border\": " + Border(annot) +
              ", \"ap\": " + Appearance(annot) + ", \"as\": " + Name(annot->GetName("AS")) +
              ", \"icon\": " + Name(annot->GetName("Name")) + ", \"attachment\": " + AttachmentName(annot);
-      if (!rebuild.empty() && Selected(rebuild, info.kind)) {
-        bool rebuilt = false;
-        // Widgets are built by the forms, other kinds by their classes: what cannot be built
-        // yet is reported, not fatal.
-        try {
-          rebuilt = info.kind != PDF::AnnotKindWidget && Rebuild(annot);
-        } catch (const IException& e) {
-          if (e.GetCode() != ErrorNotImplemented) throw;
-        }
-        line += std::string(", \"rebuilt\": ") + (rebuilt ? "true" : "false");
-      }
+      line += rebuiltField;
       line += "}\n";
       std::fputs(line.c_str(), stdout);
     }

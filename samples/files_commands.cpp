@@ -42,20 +42,6 @@ std::string Utf8(const WString& text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The bytes of a file, read whole.
-bool ReadFile(const char* path, ISmartPtr<CMemoryStream>& out) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  out = CMemoryStream::Create();
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->Write(buffer, static_cast<uint32_t>(n));
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  out->Rewind();
-  return ok;
-}
-
 // The name an attachment is written under: the last part of its name, unless that is empty,
 // "." or "..", or holds a slash, a backslash or a control character.
 std::string SafeName(const WString& name, uint32_t index) {
@@ -87,6 +73,19 @@ bool WriteInside(int folder, const std::string& name, CMemoryStream* data) {
 }
 
 }  // namespace
+
+bool ReadFile(const char* path, ISmartPtr<CMemoryStream>& out) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  out = CMemoryStream::Create();
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->Write(buffer, static_cast<uint32_t>(n));
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  out->Rewind();
+  return ok;
+}
 
 int RunMetadata(int argc, char** argv) {
   if (argc < 3) return kUsageError;

@@ -1,8 +1,14 @@
 #pragma once
 // The host's metadata and attachment commands.
 
+#include "engine/foundation/memory/ref_object.h"
+
 namespace TQ {
+class CMemoryStream;
 namespace Sample {
+
+// The bytes of a file, read whole; false when it cannot be read.
+bool ReadFile(const char* path, ISmartPtr<CMemoryStream>& out);
 
 // metadata FILE [--update -o OUT]: prints the XMP packet; with --update the metadata is brought
 // in line with the document information and the file saved.

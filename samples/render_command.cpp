@@ -222,7 +222,8 @@ std::optional<uint32_t> ParseAnnotKinds(const char* text) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
     const std::string name = list.substr(start, comma - start);
-    uint32_t found = 0;
+    // Widgets are made by the forms, not the annotation factory, which has no name for them.
+    uint32_t found = strcasecmp(name.c_str(), "Widget") == 0 ? uint32_t{PDF::AnnotKindWidget} : 0;
     for (uint32_t bit = 1; bit <= 0x8000000u && !found; bit <<= 1) {
       const char* subtype = PDF::AnnotKindSubtypeName(bit);
       if (subtype && !name.empty() && strcasecmp(subtype, name.c_str()) == 0) found = bit;

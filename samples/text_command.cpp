@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/content/text_region.h"
@@ -15,6 +16,7 @@
 #include "engine/pdf/document/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "samples/arguments.h"
+#include "samples/render_command.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -111,9 +113,17 @@ int RunText(int argc, char** argv) {
   uint32_t flags = kDefaultFlags;
   uint32_t first = 1, last = UINT32_MAX;
   bool quads = false;
+  // Annotation kinds whose appearances are read after the content (none without --annots).
+  std::optional<uint32_t> annots;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quads") == 0) {
       quads = true;
+    } else if (std::strcmp(argv[i], "--annots") == 0 && !annots) {
+      annots = 0xFFFFFFFFu;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        annots = ParseAnnotKinds(argv[++i]);
+        if (!annots) return kUsageError;
+      }
     } else if (std::strcmp(argv[i], "--flags") == 0 && i + 1 < argc) {
       if (!ParseHex(argv[++i], flags)) return kUsageError;
     } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
@@ -122,6 +132,8 @@ int RunText(int argc, char** argv) {
       return kUsageError;
     }
   }
+  // The quadrilaterals are those of the content alone.
+  if (quads && annots) return kUsageError;
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(path);
   PDF::IPagesEx* pages = doc->GetPages();
   const uint32_t count = pages->GetCount();
@@ -143,7 +155,7 @@ int RunText(int argc, char** argv) {
         WriteOut("{\"page\": " + std::to_string(number) + ", \"text\": " + JsonText(region->GetTextValue()) +
                  ", \"quads\": " + QuadsJson(*page, *region) + "}\n");
       } else {
-        ISmartPtr<IStr> text = page->ExtractText(PDF::TextOptions{flags});
+        ISmartPtr<IStr> text = page->ExtractText(PDF::TextOptions{flags, annots.value_or(0)});
         WriteOut(ToUtf8(GetRefStringText(text.Get())));
       }
       // The parsed content of a page is not needed once its text is out.

@@ -18,6 +18,7 @@
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/pdf/annotations/annot_info.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/annot_placement.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -31,23 +32,6 @@ using D2D1::IsFinite;
 using D2D1::Multiply;
 
 namespace {
-
-D2D1_MATRIX_3X2_F Translation(double dx, double dy) {
-  return {1, 0, 0, 1, static_cast<float>(dx), static_cast<float>(dy)};
-}
-
-D2D1_MATRIX_3X2_F Scaling(double sx, double sy) {
-  return {static_cast<float>(sx), 0, 0, static_cast<float>(sy), 0, 0};
-}
-
-// Counter-clockwise in user space (y up).
-D2D1_MATRIX_3X2_F Rotation(double degrees) {
-  const double radians = degrees * 3.14159265358979323846 / 180.0;
-  double c = std::cos(radians), s = std::sin(radians);
-  if (std::fabs(c) < 1e-12) c = 0;
-  if (std::fabs(s) < 1e-12) s = 0;
-  return {static_cast<float>(c), static_cast<float>(s), static_cast<float>(-s), static_cast<float>(c), 0, 0};
-}
 
 bool IsEmptyBox(const tq_rect& r) {
   return !(r.width > 0) || !(r.height > 0) || !std::isfinite(r.width) || !std::isfinite(r.height) ||
@@ -212,48 +196,31 @@ bool CD2DRendererPDF::StartAnnotationAppearance(PDF::IDictionary* annotation) {
     return false;
   }
 
+  PDF::IStreamObject* const stored = PDF::AnnotInfoStoredAppearance(info, PDF::AppearanceNormal);
   ISmartPtr<PDF::IXOForm> form = PDF::AnnotInfoGetAppearance(info, true, PDF::AppearanceNormal,
                                                              (m_flags & RenderFlagRefreshAutoText) != 0);
   if (!form) return false;
   tq_rect pageBox = m_pageClip.hasRect ? m_pageClip.rect : tq_rect{0, 0, 0, 0};
-  tq_rect rect;
-  PDF::AnnotInfoGetRect(info, rect, pageBox);
-  if (IsEmptyBox(rect)) return false;
+  PDF::AnnotPlacementRequest request;
+  PDF::AnnotInfoGetRect(info, request.rect, pageBox);
   tq_rect bbox;
-  if (!form->GetBBox(bbox) || IsEmptyBox(bbox)) return false;
-
-  tq_matrix formMatrix;
-  form->GetMatrix(formMatrix);
-  D2D1_MATRIX_3X2_F placement = MatrixToD2D(formMatrix);
-  const tq_rect mapped = TransformRectToBounds(bbox, placement, false);
-  if (IsEmptyBox(mapped)) return false;
-  placement = Multiply(placement, Translation(-mapped.x, -mapped.y));
-  placement = Multiply(placement, Scaling(rect.width / mapped.width, rect.height / mapped.height));
-  placement = Multiply(placement, Translation(rect.x, rect.y));
-
-  const bool noZoom = (info.flags & PDF::AnnotFlagNoZoom) && !(m_flags & RenderFlagPrint);
-  const bool noRotate = (info.flags & PDF::AnnotFlagNoRotate) != 0;
-  if (noZoom || noRotate) {
-    const double px = rect.x, py = rect.y + rect.height;
-    placement = Multiply(placement, Translation(-px, -py));
-    // Where the page's "up" points on the device.
-    const double vx = m_patternBase._21, vy = m_patternBase._22;
-    if (noRotate) {
-      double angle = 0;
-      if (std::fabs(vx) < 0.0001)
-        angle = vy < 0 ? 0 : 180;
-      else
-        angle = vx > 0 ? 90 : -90;
-      placement = Multiply(placement, Rotation(angle));
-    }
-    if (noZoom) {
-      const double reference = m_settings.referenceResolution > 0 ? m_settings.referenceResolution : 96.0;
-      const double s = std::sqrt(vx * vx + vy * vy) * 72.0 / reference;
-      if (s > 1) placement = Multiply(placement, Scaling(1 / s, 1 / s));
-    }
-    placement = Multiply(placement, Translation(px, py));
-    rect = TransformRectToBounds(bbox, placement, false);
+  if (!form->GetBBox(bbox)) return false;
+  request.bbox = bbox;
+  form->GetMatrix(request.formMatrix);
+  const bool built = form->GetDictionary() != stored;
+  request.inPageSpace = built && PDF::AnnotKindBuildsInPageSpace(info.kind);
+  // Where the page's "up" points on the device.
+  const double vx = m_patternBase._21, vy = m_patternBase._22;
+  if (info.flags & PDF::AnnotFlagNoRotate) request.turn = PDF::AnnotUprightTurn(vx, vy);
+  if ((info.flags & PDF::AnnotFlagNoZoom) && !(m_flags & RenderFlagPrint)) {
+    const double reference = m_settings.referenceResolution > 0 ? m_settings.referenceResolution : 96.0;
+    const double s = std::sqrt(vx * vx + vy * vy) * 72.0 / reference;
+    if (s > 1) request.shrink = 1 / s;
   }
+  PDF::AnnotPlacement placed;
+  if (!PDF::PlaceAnnotAppearance(request, placed)) return false;
+  const tq_rect rect = placed.clip;
+  const D2D1_MATRIX_3X2_F placement = MatrixToD2D(placed.full);
   if (!IsFinite(placement) || !IsFinite(Multiply(placement, m_patternBase))) return false;
 
   PDF::Content::IContentStream* content = form->GetContentStream();
@@ -299,9 +266,10 @@ bool CD2DRendererPDF::StartAnnotationAppearance(PDF::IDictionary* annotation) {
   m_inUse->Enter(key);
   IRefObject* owner = dynamic_cast<IRefObject*>(form.Get());
   SafeAddRef(owner);
-  PushContext(MakeRef<RenderContext>(content, resources, m_patternBase,
-                                     static_cast<int32_t>(m_states.Depth()), owner),
-              key);
+  ISmartPtr<RenderContext> context = MakeRef<RenderContext>(content, resources, m_patternBase,
+                                                            static_cast<int32_t>(m_states.Depth()), owner);
+  context->releaseContent = built;
+  PushContext(std::move(context), key);
   m_patternBase = state.ctm;
   m_annotationContent = true;
   return true;

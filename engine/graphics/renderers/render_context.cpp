@@ -1,5 +1,6 @@
 #include "engine/graphics/renderers/render_context.h"
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/memory/tq_array.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/objects/dom/doc_object.h"
@@ -24,6 +25,15 @@ RenderContext::RenderContext(PDF::Content::IContentStream* contentStream, PDF::I
 }
 
 RenderContext::~RenderContext() {
+  if (releaseContent) {
+    if (auto* document = dynamic_cast<PDF::IDocObject*>(owner)) {
+      try {
+        document->Compact(0x03);
+      } catch (const CException&) {
+        // The parse stays cached; it is only memory.
+      }
+    }
+  }
   if (m_marked) ownerObject->SetFlags(static_cast<uint8_t>(ownerObject->GetFlags() & ~PDF::FlagInUse));
   if (owner) owner->Release();
 }

@@ -36,6 +36,10 @@ class RenderContext : public CRefCounter<IRefObject> {
   PDF::IObject* ownerObject = nullptr;
   D2D1_MATRIX_3X2_F baseMatrix;
   int32_t savedDepth;
+  // The owner lets go of its parsed content when the context ends: an appearance built for this
+  // drawing is kept as its stream and read again only when it is drawn again, so that a page of
+  // many built appearances does not hold them all parsed at once.
+  bool releaseContent = false;
 
  protected:
   ~RenderContext() override;

@@ -7,6 +7,7 @@
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_layer_flatter.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -207,6 +208,11 @@ IStreamObject* AnnotInfoSelectAppearance(const AnnotInfo& info, IAnnot* annot, i
   return AppearanceEntry(info.dictionary, ap, mode);
 }
 
+IStreamObject* AnnotInfoStoredAppearance(const AnnotInfo& info, int32_t mode) {
+  IDictionary* ap = info.dictionary ? info.dictionary->GetDictionary("AP") : nullptr;
+  return ap ? AppearanceEntry(info.dictionary, ap, mode) : nullptr;
+}
+
 ISmartPtr<IXOForm> AnnotInfoGetAppearance(const AnnotInfo& info, bool keepAttached, int32_t mode,
                                           bool validate) {
   // An appearance built here from the annotation's properties stays in the annotation object's
@@ -215,9 +221,11 @@ ISmartPtr<IXOForm> AnnotInfoGetAppearance(const AnnotInfo& info, bool keepAttach
   // Only an annotation without a stored appearance, or one asked to be checked, is built.
   IDictionary* stored = info.dictionary ? info.dictionary->GetDictionary("AP") : nullptr;
   const bool mayBuild = info.dictionary && (validate || !stored || stored->GetCount() == 0);
+  std::optional<CDrawingOnlyAppearances> drawingOnly;
   std::optional<CStoredFlags> catalogFlags;
   std::optional<CStoredEntries> annotation, formEntries, resources, fonts;
   if (mayBuild) {
+    drawingOnly.emplace();
     annotation.emplace(info.dictionary);
     // Widget builders also add the fonts they draw with to the form's default resources.
     if (info.kind == AnnotKindWidget) {

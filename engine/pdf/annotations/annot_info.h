@@ -45,6 +45,9 @@ bool AnnotInfoIsReadOnly(const AnnotInfo& info);
 // else from "AP". An object whose dictionary is missing or empty builds a fresh one. Null when
 // there is none or the entry is no stream. Errors of the factory and the builders pass on.
 IStreamObject* AnnotInfoSelectAppearance(const AnnotInfo& info, IAnnot* annot, int32_t mode, bool regenerate);
+// The appearance stream for `mode` that the dictionary's own "AP" names, never built; null when
+// it names none.
+IStreamObject* AnnotInfoStoredAppearance(const AnnotInfo& info, int32_t mode);
 // The appearance as a form XObject object with a reference for the caller: with `validate`, a
 // form that names resources it lacks is built again by the annotation's class. Without
 // `keepAttached` the form is detached from its stream, so that the caller holds the only

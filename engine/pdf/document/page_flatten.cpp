@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/errors.h"
@@ -14,6 +15,7 @@
 #include "engine/pdf/annotations/annot_info.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/annot_placement.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -61,52 +63,6 @@ bool IsEmptyBox(const tq_rect& r) {
          !std::isfinite(r.x) || !std::isfinite(r.y);
 }
 
-tq_rect BoundsUnder(const tq_rect& r, const tq_matrix& m) {
-  double xs[4] = {r.x, r.x + r.width, r.x, r.x + r.width};
-  double ys[4] = {r.y, r.y, r.y + r.height, r.y + r.height};
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  for (int i = 0; i < 4; ++i) {
-    const double x = m.a * xs[i] + m.c * ys[i] + m.e;
-    const double y = m.b * xs[i] + m.d * ys[i] + m.f;
-    if (i == 0 || x < minX) minX = x;
-    if (i == 0 || y < minY) minY = y;
-    if (i == 0 || x > maxX) maxX = x;
-    if (i == 0 || y > maxY) maxY = y;
-  }
-  return {minX, minY, maxX - minX, maxY - minY};
-}
-
-// m := m × n (n applies after m).
-tq_matrix Then(const tq_matrix& m, const tq_matrix& n) {
-  tq_matrix r;
-  r.a = m.a * n.a + m.b * n.c;
-  r.b = m.a * n.b + m.b * n.d;
-  r.c = m.c * n.a + m.d * n.c;
-  r.d = m.c * n.b + m.d * n.d;
-  r.e = m.e * n.a + m.f * n.c + n.e;
-  r.f = m.e * n.b + m.f * n.d + n.f;
-  return r;
-}
-
-tq_matrix RotationBy(double degrees) {
-  const double radians = degrees * 3.14159265358979323846 / 180.0;
-  double c = std::cos(radians), s = std::sin(radians);
-  if (std::fabs(c) < 1e-12) c = 0;
-  if (std::fabs(s) < 1e-12) s = 0;
-  tq_matrix r;
-  r.a = c;
-  r.b = s;
-  r.c = -s;
-  r.d = c;
-  r.e = r.f = 0;
-  return r;
-}
-
-bool IsFiniteMatrix(const tq_matrix& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.e) && std::isfinite(m.f);
-}
-
 IStreamObject* FlateStream(IDOMService* dom, const std::string& text) {
   ISmartPtr<CMemoryStream> bytes = CMemoryStream::Create();
   bytes->Write(text.data(), static_cast<uint32_t>(text.size()));
@@ -144,13 +100,7 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
   GetPageBox(pageBox);
   tq_matrix view;
   GetPageMatrix(view, 0, 72, 1, 0, 0);
-  // Where the page's "up" points when it is shown.
-  const double vx = view.c, vy = view.d;
-  double viewAngle = 0;
-  if (std::fabs(vx) < 0.0001)
-    viewAngle = vy < 0 ? 0 : 180;
-  else
-    viewAngle = vx > 0 ? 90 : -90;
+  const int32_t choice = appearance ? AppearanceDown : AppearanceNormal;
 
   struct Placed {
     IStreamObject* appearance;
@@ -174,50 +124,27 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
       tq_rect rect;
       AnnotInfoGetRect(info, rect, pageBox);
       IStreamObject* stream = nullptr;
+      // What the file stores, told apart from an appearance built here from the geometry.
+      IStreamObject* const stored = AnnotInfoStoredAppearance(info, choice);
       if (!IsEmptyBox(rect)) {
-        stream =
-            AnnotInfoSelectAppearance(info, nullptr, appearance ? AppearanceDown : AppearanceNormal, false);
+        stream = AnnotInfoSelectAppearance(info, nullptr, choice, false);
         if (!stream) {
           IAnnot* object = AnnotInfoGetObject(info);
-          if (object)
-            stream = AnnotInfoSelectAppearance(info, object, appearance ? AppearanceDown : AppearanceNormal,
-                                               false);
+          if (object) stream = AnnotInfoSelectAppearance(info, object, choice, false);
         }
       }
-      tq_rect box = {0, 0, 0, 0};
-      if (stream) ArrayToRect(stream->GetArray("BBox"), box);
-      if (stream && !IsEmptyBox(box)) {
-        tq_matrix a;
-        if (IArray* m = stream->GetArray("Matrix"); m && m->GetCount() == 6) {
-          double v[6];
-          for (uint32_t k = 0; k < 6; ++k) {
-            INumeric* n = m->GetNumericAt(k);
-            v[k] = n ? n->GetReal() : 0;
-          }
-          a.a = v[0], a.b = v[1], a.c = v[2], a.d = v[3], a.e = v[4], a.f = v[5];
-        }
-        const tq_rect b = BoundsUnder(box, a);
-        if (!IsEmptyBox(b)) {
-          tq_matrix fit;
-          fit.a = rect.width / b.width, fit.b = 0, fit.c = 0, fit.d = rect.height / b.height;
-          fit.e = rect.x - b.x * fit.a;
-          fit.f = rect.y - b.y * fit.d;
-          a = Then(a, fit);
-          tq_rect clip = rect;
-          if (info.flags & AnnotFlagNoRotate) {
-            tq_matrix to, back;
-            to.a = to.d = back.a = back.d = 1;
-            to.b = to.c = back.b = back.c = 0;
-            to.e = -rect.x, to.f = -(rect.y + rect.height);
-            back.e = rect.x, back.f = rect.y + rect.height;
-            a = Then(Then(Then(a, to), RotationBy(viewAngle)), back);
-            clip = BoundsUnder(box, a);
-          }
-          if (IsFiniteMatrix(a) && !IsEmptyBox(clip)) {
-            if (!stream->GetName("Subtype"))
-              stream->Set("Subtype", page->GetObjectFactory()->CreateName("Form", true, false));
-            placed.push_back({stream, clip, a});
-          }
+      if (stream) {
+        AnnotPlacementRequest request;
+        request.rect = rect;
+        ArrayToRect(stream->GetArray("BBox"), request.bbox);
+        ArrayToMatrix(stream->GetArray("Matrix"), request.formMatrix);
+        request.inPageSpace = stream != stored && AnnotKindBuildsInPageSpace(info.kind);
+        if (info.flags & AnnotFlagNoRotate) request.turn = AnnotUprightTurn(view.c, view.d);
+        AnnotPlacement placement;
+        if (PlaceAnnotAppearance(request, placement)) {
+          if (!stream->GetName("Subtype"))
+            stream->Set("Subtype", page->GetObjectFactory()->CreateName("Form", true, false));
+          placed.push_back({stream, placement.clip, placement.matrix});
         }
       }
       removed.push_back(dictionary);
@@ -287,10 +214,26 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
   }
 
   // Removed after drawing, so that a failure above leaves the page as it was.
-  for (IDictionary* dictionary : removed) {
-    for (uint32_t i = annots->GetCount(); i-- > 0;) {
-      if (annots->GetResolvedAt(i) == dictionary) annots->RemoveAt(i);
+  if (!removed.empty()) {
+    // One pass over "Annots", however many leave: the others keep their order.
+    const std::unordered_set<const IObject*> gone(removed.begin(), removed.end());
+    std::vector<IObject*> kept;
+    kept.reserve(annots->GetCount());
+    for (uint32_t i = 0; i < annots->GetCount(); ++i) {
+      const IObject* target = nullptr;
+      try {
+        target = annots->GetResolvedAt(i);
+      } catch (const CException&) {
+        // An element that cannot be read was not flattened: it stays as it is.
+      }
+      if (!target || !gone.contains(target)) kept.push_back(annots->GetAt(i));
     }
+    if (kept.size() != annots->GetCount()) {
+      annots->Clear();
+      for (IObject* item : kept) annots->Insert(item, 0xFFFFFFFFu);
+    }
+  }
+  for (IDictionary* dictionary : removed) {
     // A flattened widget leaves its field too.
     if (AnnotSubtypeCode(dictionary) == AnnotKindWidget) {
       IDocCollections* collections = dom->GetDocCollections();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_info.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/classes/media.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "tests/common/engine_error.h"
@@ -206,6 +208,24 @@ TEST(MediaKinds, ScreensWithoutAnIconShowTheStockPictureOfTheirSize) {
     EXPECT_LT(Difference(samples, PeerSamples(c.picture)), 6);
     EXPECT_GT(Difference(samples, PeerSamples(c.other)), 20);
   }
+}
+
+// A trap network is served by the screen class but has no picture: without an appearance of its
+// own it draws nothing, and a stored one is what it draws.
+TEST(MediaKinds, TrapNetsDrawOnlyWhatTheyStore) {
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /TrapNet /Rect [0 0 100 100] >>",
+                           "<< /Subtype /TrapNet /Rect [0 0 100 100] /AP << /N 6 0 R >> >>",
+                           "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 14 >>\nstream\n"
+                           "0 0 50 50 re f\nendstream"},
+                          {4, 5}));
+  AnnotInfo bare, stored;
+  AnnotInfoInit(bare, doc.Annot(0));
+  AnnotInfoInit(stored, doc.Annot(1));
+  EXPECT_FALSE(AnnotInfoGetAppearance(bare, true, AppearanceNormal, false));
+  EXPECT_FALSE(doc.Annot(0)->GetDictionary("AP"));
+  ISmartPtr<IXOForm> form = AnnotInfoGetAppearance(stored, true, AppearanceNormal, false);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->GetDictionary(), doc.Annot(1)->GetDictionary("AP")->GetStream("N"));
 }
 
 // "N" that is an image or a number is no form: the kinds show none and still build their own.

@@ -74,6 +74,30 @@ def listing(orvane, path, *extra, timeout=60):
     return [json.loads(line) for line in result.stdout.decode().splitlines()], elapsed
 
 
+# What listing the hostile file may hold at its peak (resident, so that memory mapped by an
+# arena counts as much as the heap), in every build: it holds a 100 MB Flate bomb and a stroke of
+# a million points.
+HOSTILE_MEMORY = 512 << 20
+
+PEAK_RUNNER = """import resource, subprocess, sys
+done = subprocess.run(sys.argv[1:], capture_output=True, timeout=60)
+sys.stderr.buffer.write(done.stderr)
+sys.stdout.buffer.write(done.stdout)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)
+sys.exit(done.returncode)
+"""
+
+
+def listing_peak(orvane, path, *extra):
+    """The listing and the most memory (bytes) its process held: measured in a process of its own,
+    whose only child is the listing."""
+    result = run([sys.executable, "-c", PEAK_RUNNER, orvane, "annots", path, *extra], timeout=90)
+    if result.returncode != 0:
+        raise SystemExit("orvane annots %s failed (%d): %s" % (path, result.returncode, result.stderr.decode()))
+    peak = int(result.stderr.decode().split()[-1]) << 10
+    return [json.loads(line) for line in result.stdout.decode().splitlines()], peak
+
+
 def qpdf_text(value):
     if value is None:
         return None
@@ -424,6 +448,49 @@ def check_hostile_geometry(orvane, folder):
     return elapsed
 
 
+def check_rebuild_keeps_art(orvane, folder):
+    """`--rebuild all` keeps the pictures the producer drew (a stamp without Name, a screen, a sound)
+    and says so, builds what has no appearance (a note) and the widgets, and lists what it built."""
+    art = b"0 0.6 0 rg 50 50 m 90 50 l 50 90 l h f"
+    form = b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length %d >>\nstream\n%s\nendstream" % (len(art), art)
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 9 0 R] /DR << /Font << /Helv 10 0 R >> >> >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
+        b"<< /Type /Annot /Subtype /Stamp /Rect [20 20 120 120] /F 4 /AP << /N 11 0 R >> >>",
+        b"<< /Type /Annot /Subtype /Screen /Rect [140 20 240 120] /F 4 /AP << /N 11 0 R >> >>",
+        b"<< /Type /Annot /Subtype /Sound /Rect [260 20 360 120] /F 4 /AP << /N 11 0 R >> /Sound 12 0 R >>",
+        b"<< /Type /Annot /Subtype /Text /Rect [20 300 40 320] /F 4 /C [1 1 0] >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [20 200 200 230] /DA (/Helv 12 Tf 0 g)"
+        b" /F 4 /P 3 0 R >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [220 200 240 220] /F 4 /P 3 0 R"
+        b" /MK << /CA (4) >> >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        form,
+        b"<< /Type /Sound /R 8000 /Length 4 >>\nstream\n\x80\x80\x80\x80\nendstream",
+    ]
+    pdf, out = os.path.join(folder, "art.pdf"), os.path.join(folder, "art-rebuilt.pdf")
+    with open(pdf, "wb") as f:
+        f.write(make_pdf(objects))
+    lines, _ = listing(orvane, pdf, "--rebuild", "all", "-o", out)
+    rebuilt = {a["kind"]: a.get("rebuilt") for a in lines}
+    expected = {"Stamp": False, "Screen": False, "Sound": False, "Text": True, "Widget": True}
+    if rebuilt != expected:
+        raise SystemExit("rebuild of producer art: %r, expected %r" % (rebuilt, expected))
+    again, _ = listing(orvane, out)
+    if [a["ap"] for a in again] != [a["ap"] for a in lines]:
+        raise SystemExit("the rebuild listing shows other appearances than the file has")
+    if not all(a["ap"] for a in again):
+        raise SystemExit("an annotation has no appearance after the rebuild: %r" % again)
+    # The producer's green triangle is still what pdftoppm draws in each of the three.
+    w, h, data = render("poppler", out, folder, "art", 72)
+    for x0 in (20, 140, 260):
+        green = sum(1 for y in range(400 - 120, 400 - 20) for x in range(x0, x0 + 100)
+                    if data[3 * (y * w + x)] < 60 and data[3 * (y * w + x) + 1] > 100 and data[3 * (y * w + x) + 2] < 60)
+        if green < 600:
+            raise SystemExit("the picture at x=%d was replaced (%d green pixels)" % (x0, green))
+
+
 def hostile_files():
     page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [%s] >>"
     annots = [
@@ -551,14 +618,17 @@ def main():
         path = os.path.join(folder, "hostile.pdf")
         with open(path, "wb") as f:
             f.write(data)
-        lines, elapsed = listing(orvane, path, timeout=30)
+        # The time it takes is measured by bench/annots_hostile_bench.sh; here the listing must end
+        # (the timeout) and stay within its memory in any build.
+        lines, peak = listing_peak(orvane, path)
         if len(lines) != expected:
             raise SystemExit("hostile file: %d lines for %d annotations" % (len(lines), expected))
-        if elapsed > 10:
-            raise SystemExit("hostile file took %.1f s" % elapsed)
+        if peak > HOSTILE_MEMORY:
+            raise SystemExit("hostile file: the listing held %d MB" % (peak >> 20))
         rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=60)
         if len(rebuilt) != expected:
             raise SystemExit("hostile rebuild listed %d" % len(rebuilt))
+        check_rebuild_keeps_art(orvane, folder)
         geometry = compare_geometry(orvane, folder)
         hostile_seconds = check_hostile_geometry(orvane, folder)
         text_peers, text_agree = compare_text(orvane, folder)

@@ -63,6 +63,49 @@ def value(objs, ref):
     return objs["obj:" + ref]["value"]
 
 
+def files_and_popups(orvane, folder, base):
+    """A file attachment and a sound carry the file they are made from (pdfdetach lists the
+    attachment, the sound stream holds the WAVE samples high byte first); without a file they are
+    refused; a popup made for an annotation is its popup."""
+    import struct
+    import wave
+    note, sound = os.path.join(folder, "note.txt"), os.path.join(folder, "tone.wav")
+    with open(note, "wb") as f:
+        f.write(b"attached words\n")
+    samples = [(i * 700) % 20000 - 10000 for i in range(400)]
+    with wave.open(sound, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(11025)
+        w.writeframes(b"".join(struct.pack("<h", v) for v in samples))
+    one, two, three = (os.path.join(folder, "files%d.pdf" % i) for i in range(3))
+    attached = annotate(orvane, base, one, "--page", "1", "--add", "FileAttachment", "--rect", "100,10,120,30",
+                        "--file", note)
+    sounded = annotate(orvane, one, two, "--page", "1", "--add", "Sound", "--rect", "130,10,150,30", "--file", sound)
+    popup = annotate(orvane, two, three, "--page", "1", "--add", "Popup", "--rect", "100,200,200,260", "--parent", "3")
+    check(clean(three), "files: qpdf --check fails")
+    objs = objects(three)
+    spec = value(objs, value(objs, "%d 0 R" % attached["object"]).get("/FS", "0 0 R"))
+    check(spec.get("/UF", spec.get("/F")) == "u:note.txt" and "/EF" in spec, "attachment: FS is %r" % (spec,))
+    listed = run(["pdfdetach", "-list", three]).stdout.decode()
+    check("note.txt" in listed, "pdfdetach lists %r" % listed)
+    ref = value(objs, "%d 0 R" % sounded["object"]).get("/Sound", "0 0 R")
+    stream = objs.get("obj:" + ref, {}).get("stream", {}).get("dict", {})
+    check(stream.get("/Type") == "/Sound" and stream.get("/R") == 11025 and stream.get("/B") == 16
+          and stream.get("/C") == 1 and stream.get("/E") == "/Signed", "sound: stream %r" % (stream,))
+    data = run(["qpdf", "--show-object=" + ref.split()[0], "--filtered-stream-data", three]).stdout
+    check(data == b"".join(struct.pack(">h", v) for v in samples), "sound: the samples differ")
+    made = value(objs, "%d 0 R" % popup["object"])
+    owner = value(objs, made.get("/Parent", "0 0 R"))
+    check(owner.get("/Popup") == "%d 0 R" % popup["object"], "popup: its parent names %r" % owner.get("/Popup"))
+    check(pdftk_sequence(three)[-2] == ("Popup", 1), "popup: pdftk lists %s" % pdftk_sequence(three))
+    for kind, extra in (("FileAttachment", []), ("Sound", []), ("Sound", ["--file", note]), ("Square", ["--file", note]),
+                        ("Square", ["--parent", "0"])):
+        bad = run([orvane, "annotate", base, "-o", os.path.join(folder, "bad.pdf"), "--page", "1", "--add", kind,
+                   "--rect", "0,0,10,10"] + extra)
+        check(bad.returncode != 0, "%s %s: accepted" % (kind, " ".join(extra)))
+
+
 def main():
     orvane = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="annotate-") as folder:
@@ -127,6 +170,10 @@ def main():
         check(bad.returncode == 1, "removing a popup: exit %d" % bad.returncode)
         bad = run([orvane, "annotate", base, "-o", os.path.join(folder, "bad.pdf"), "--page", "1", "--remove", "9"])
         check(bad.returncode == 1, "removing past the end: exit %d" % bad.returncode)
+        files_and_popups(orvane, folder, base)
+    usage = run([orvane]).stderr.decode() + run([orvane]).stdout.decode()
+    for command in ("orvane annotate FILE", "orvane flatten FILE", "--annots [KINDS]"):
+        check(command in usage, "the usage text lacks %r" % command)
     if FAILURES:
         print("%d failed" % len(FAILURES))
         return 1

@@ -10,7 +10,10 @@ On a `mutool run` page with every kind mutool makes and on raw-written pages:
 - a single content stream S becomes [q, S, N]; a page without Contents gets one stream; content
   that leaves q open (with a scale in force) does not move the appearances;
 - pdftotext finds the words of free text and stamps afterwards;
-- a second flatten reports false and changes no object.
+- a second flatten reports false and changes no object;
+- appearances under a form Matrix and shapes without appearance land where `orvane render
+  --annots` drew them (PSNR >= 40 dB between our two drawings), and where qpdf's flattening puts
+  them (>= 40 dB under pdftoppm).
 """
 import json
 import os
@@ -172,11 +175,63 @@ def contents_cases(orvane, folder):
     check("/Annots" not in page or page["/Annots"] == [], "no Contents: the square is still listed")
 
 
+def placement_cases(orvane, folder):
+    """Appearances under a form Matrix (one moving its BBox back to the origin, one turning and
+    squeezing it) and shapes without appearance whose Rect is far larger than their geometry: the
+    flattened page under pdftoppm draws what `orvane render --annots` drew, and what qpdf's
+    flattening draws where qpdf can flatten (it needs a stored appearance)."""
+    pages = {
+        "matrix": [
+            b"<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /F 4 /AP << /N %d 0 R >> >>",
+            b"<< /Type /Annot /Subtype /Stamp /Rect [160 20 190 190] /F 4 /AP << /N %d 0 R >> >>",
+            stream(b"0 0 1 rg 60 60 80 80 re f", b"/Type /XObject /Subtype /Form /BBox [50 50 150 150]"
+                   b" /Matrix [1 0 0 1 -50 -50]"),
+            stream(b"1 0 0 rg 10 10 100 20 re f 0 0 1 rg 10 35 40 20 re f",
+                   b"/Type /XObject /Subtype /Form /BBox [0 0 120 60] /Matrix [0 0.5 -2 0 0 0]"),
+        ],
+        "noap": [
+            b"<< /Type /Annot /Subtype /Ink /Rect [10 10 190 190] /InkList [[60 60 100 140 140 60]] /C [1 0 0]"
+            b" /BS << /W 2 >> /F 4 >>",
+            b"<< /Type /Annot /Subtype /Line /Rect [10 10 190 30] /L [60 20 140 20] /C [0 0 1] /BS << /W 2 >> /F 4 >>",
+            b"<< /Type /Annot /Subtype /Polygon /Rect [10 150 190 195] /Vertices [60 160 140 160 100 185]"
+            b" /C [0 0.6 0] /BS << /W 2 >> /F 4 >>",
+        ],
+    }
+    for name, annots in pages.items():
+        count = sum(1 for a in annots if a.startswith(b"<< /Type /Annot"))
+        refs = b" ".join(b"%d 0 R" % (4 + i) for i in range(count))
+        body = [a % (4 + count + i) if b"%d" in a else a for i, a in enumerate(annots)]
+        objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [%s] >>" % refs] + body
+        pdf = os.path.join(folder, name + ".pdf")
+        with open(pdf, "wb") as f:
+            f.write(make_pdf(objects))
+        ours = os.path.join(folder, name + "-flat.pdf")
+        flatten(orvane, pdf, ours)
+        drawn, flat = (os.path.join(folder, name + suffix) for suffix in ("-drawn.ppm", "-flat.ppm"))
+        done = run([orvane, "render", pdf, "--annots", "-r", "72", "-o", drawn])
+        check(done.returncode == 0, "%s: orvane render --annots failed" % name)
+        run([orvane, "render", ours, "-r", "72", "-o", flat])
+        annotated, flattened = read_ppm(drawn), read_ppm(flat)
+        check(psnr(flattened, annotated) >= 40, "%s: flattened against the annotated render %.1f dB"
+              % (name, psnr(flattened, annotated)))
+        # pdftoppm smooths edges its own way: against our drawing it is held to the peers' band.
+        mine = draw(ours, folder, name + "-ours")
+        check(psnr(mine, flattened) >= 28, "%s: pdftoppm draws our flattened page %.1f dB from us"
+              % (name, psnr(mine, flattened)))
+        if name == "matrix":
+            theirs = os.path.join(folder, name + "-qpdf.pdf")
+            run(["qpdf", "--flatten-annotations=all", pdf, theirs])
+            peer = draw(theirs, folder, name + "-theirs")
+            check(psnr(mine, peer) >= 40, "%s: flattened against qpdf's %.1f dB" % (name, psnr(mine, peer)))
+
+
 def main():
     orvane = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="flatten-") as folder:
         compare_modes(orvane, folder)
         contents_cases(orvane, folder)
+        placement_cases(orvane, folder)
     if FAILURES:
         print("%d failed" % len(FAILURES))
         return 1

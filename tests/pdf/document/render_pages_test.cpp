@@ -23,12 +23,16 @@
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/pdf/document/page_pixels.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
 using Testing::ErrorOf;
+using Testing::Pixels;
+using Testing::PixelsOf;
+using Testing::Psnr;
 
 ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
@@ -61,11 +65,6 @@ std::string FourPages() {
   });
 }
 
-struct Pixels {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
 // A binary PPM as pdftoppm writes it (maximum value 255).
 Pixels ReadPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,30 +77,6 @@ Pixels ReadPpm(const std::string& path) {
   pixels.rgb.resize(size_t{pixels.width} * pixels.height * 3);
   in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
   return pixels;
-}
-
-Pixels PixelsOf(Graphics::IBitmapDataEx* bitmap) {
-  Pixels pixels;
-  pixels.width = bitmap->GetWidth();
-  pixels.height = bitmap->GetHeight();
-  if (bitmap->GetFormat() != Graphics::BitmapRGB) return pixels;
-  for (uint32_t y = 0; y < pixels.height; ++y) {
-    const uint8_t* row = bitmap->GetRow(static_cast<int32_t>(y));
-    pixels.rgb.insert(pixels.rgb.end(), row, row + size_t{pixels.width} * 3);
-  }
-  bitmap->GetRow(-1);
-  return pixels;
-}
-
-double Psnr(const Pixels& a, const Pixels& b) {
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = static_cast<double>(a.rgb[i]) - static_cast<double>(b.rgb[i]);
-    sum += d * d;
-  }
-  if (sum == 0) return INFINITY;
-  return 10 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(a.rgb.size())));
 }
 
 std::vector<ISmartPtr<Graphics::IBitmapDataEx>> Frames(ISmartPtr<Graphics::IBitmapDataEx> first) {

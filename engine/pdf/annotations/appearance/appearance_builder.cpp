@@ -122,6 +122,14 @@ AString Register(AppearanceBuilder& b, int32_t kind, IObject* object) {
 
 }  // namespace
 
+namespace {
+thread_local uint32_t t_drawingOnlyDepth = 0;
+}  // namespace
+
+CDrawingOnlyAppearances::CDrawingOnlyAppearances() { ++t_drawingOnlyDepth; }
+CDrawingOnlyAppearances::~CDrawingOnlyAppearances() { --t_drawingOnlyDepth; }
+bool CDrawingOnlyAppearances::Active() { return t_drawingOnlyDepth != 0; }
+
 AppearanceBuilder::AppearanceBuilder() = default;
 AppearanceBuilder::~AppearanceBuilder() = default;
 
@@ -143,7 +151,9 @@ IStreamObject* AppearanceBuilderFinish(AppearanceBuilder& builder, const tq_rect
   // The writer ends every content with one blank; an empty builder gives an empty stream.
   if (ops.GetOperators()->Count() > 0) ops.Write(data);
   data->Rewind();
-  IStreamObject* stream = CreateFlateStream(builder.document, data.Get());
+  IStreamObject* stream =
+      CreateFlateStream(builder.document, data.Get(), nullptr,
+                        CDrawingOnlyAppearances::Active() ? FlateEffort::Stored : FlateEffort::Default);
   IObjectFactory* factory = builder.document->GetObjectStorage();
   if (builder.resources) stream->Set("Resources", builder.resources);
   stream->Set("BBox", RectToArray(factory, bbox));

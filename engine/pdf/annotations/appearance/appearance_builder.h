@@ -51,6 +51,18 @@ enum AppearancePaintMode : int32_t {
   PaintCloseFillStroke = 4,
 };
 
+// While one lives, the appearances built on this thread are only drawn (they stay in the
+// annotation object's cache and are never written as they stand): their content is stored as
+// written, since compressing it would be undone at once.
+class CDrawingOnlyAppearances {
+ public:
+  CDrawingOnlyAppearances();
+  ~CDrawingOnlyAppearances();
+  CDrawingOnlyAppearances(const CDrawingOnlyAppearances&) = delete;
+  CDrawingOnlyAppearances& operator=(const CDrawingOnlyAppearances&) = delete;
+  static bool Active();
+};
+
 void AppearanceBuilderInit(AppearanceBuilder& builder, IDOMService* document);
 // The form XObject of everything appended (content of more than 10 bytes Flate-compressed),
 // with BBox, the matrix when given, and the resources when any were registered. Null when a

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/annot_appearance.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/stock_icon.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -210,6 +211,9 @@ void CScreen::UpdateAppearance() {
 }
 
 IStreamObject* CScreen::BuildAppearance() {
+  // Trap networks share this class but have no picture of their own: they are drawn from what
+  // they store, or not at all.
+  if (AnnotSubtypeCode(Dict()) == AnnotKindTrapNet) return nullptr;
   tq_rect rect;
   if (!GetRect(rect)) return nullptr;
   rect.Normalize();

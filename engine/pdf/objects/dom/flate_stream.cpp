@@ -38,7 +38,7 @@ IStreamObject* CreateFlateStream(IDOMService* dom, IStream* data, IStreamObject*
   stream->Remove("Filter");
   stream->Remove("DecodeParms");
   stream->Remove("DL");
-  if (data->GetSize() > kSmallestCompressed)
+  if (effort != FlateEffort::Stored && data->GetSize() > kSmallestCompressed)
     stream->Set("Filter", factory->CreateName("FlateDecode", true, false));
   ISmartPtr<IStream> bytes(data);
   CFlateLevel fast(1);

@@ -13,7 +13,9 @@ class IStreamObject;
 // How hard Flate works on the data: the library's default, or its fastest level (for large data
 // that compresses about as well either way, such as a font program written again whole, or maps
 // made mostly of runs, at a few percent more bytes for half the time or less).
-enum class FlateEffort { Default, Fast };
+// Stored keeps the bytes as they are, for data that is read back at once and never written as
+// it stands (an appearance built only to be drawn).
+enum class FlateEffort { Default, Fast, Stored };
 
 // Fills `stream` (or a new direct stream object when null) with `data`: longer than 10 bytes
 // the bytes are Flate-compressed under Filter FlateDecode, shorter they are stored as they are.
