@@ -103,21 +103,6 @@ void AppendLines(AString& out, std::initializer_list<const char*> lines) {
   }
 }
 
-// The entry text of one code: its whole text as UTF-16BE hex, FFFD when the text is empty or
-// starts with 0; as long as a map reader keeps (CUMap::kMaxTextUnits units).
-void AppendUnicodeHex(AString& out, const WString& text) {
-  char buffer[8];
-  if (text.empty() || text[0] == 0) {
-    out += "FFFD";
-    return;
-  }
-  const size_t units = std::min<size_t>(text.size(), CUMap::kMaxTextUnits);
-  for (size_t i = 0; i < units; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(text[i]));
-    out += buffer;
-  }
-}
-
 // The Unicode text of each code of a simple font, as its encoding reads it without clean-up.
 void CollectRawTexts(IFontEncoding* encoding, WString (&texts)[256]) {
   for (uint32_t code = 0; code < 256; ++code) {
@@ -127,27 +112,9 @@ void CollectRawTexts(IFontEncoding* encoding, WString (&texts)[256]) {
 }
 
 AString ToUnicodeText(const WString (&texts)[256]) {
-  AString out;
-  AppendLines(out, {"/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap",
-                    "/CIDSystemInfo 3 dict dup begin", "/Registry (PDFOrvane) def",
-                    "/Ordering (Identity) def", "/Supplement 0 def", "end def", "/CMapName /Generic def",
-                    "/CMapType 2 def", "1 begincodespacerange", "<00> <FF>", "endcodespacerange"});
-  char buffer[32];
-  for (uint32_t code = 0; code < 256;) {
-    const uint32_t count = std::min<uint32_t>(100, 256 - code);
-    std::snprintf(buffer, sizeof buffer, "%u beginbfchar\n", count);
-    out += buffer;
-    for (const uint32_t end = code + count; code < end; ++code) {
-      std::snprintf(buffer, sizeof buffer, "<%02X> <", code);
-      out += buffer;
-      AppendUnicodeHex(out, texts[code]);
-      out += ">\n";
-    }
-    out += "endbfchar\n";
-  }
-  AppendLines(out, {"endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end", "%%EndResource",
-                    "%%EOF"});
-  return out;
+  tq_vector<std::pair<uint32_t, WString>> entries;
+  for (uint32_t code = 0; code < 256; ++code) entries.emplace_back(code, texts[code]);
+  return ToUnicodeCMapText(entries, 1);
 }
 
 AString IdentityCMapText() {

@@ -10,6 +10,11 @@ Length1 + Length2 + Length3 is its decoded length and t1disasm reads it; qpdf fi
 mutool and pdftoppm draw the page exactly as they draw the same page with the fonts the engine
 stands in (NimbusSans, NimbusRoman, Liberation Sans) embedded whole.
 
+before and after: every embed fixture (the page above; a TrueType font without /Encoding showing
+codes that the standard encoding and WinAnsi read apart; an Identity CIDFontType2 whose CIDs are
+characters and whose CIDToGIDMap names glyphs of the absent program) drawn by mutool and pdftoppm
+after `orvane embed` as the engine drew it before, and pdftotext reading the same text.
+
 write-text: a line in DroidSansFallbackFull as a composite font (CID TrueType, embedded, subset,
 with ToUnicode; pdftotext gives the text back; the CIDToGIDMap has 131,072 bytes) and a line in
 DejaVuSans as a simple WinAnsi TrueType font. The Arial subset is read with fontTools: glyph 0,
@@ -225,6 +230,112 @@ def check_embed(orvane, workdir):
     same_pixels(output, reference, workdir, "embed")
 
 
+def ppm_pixels(path):
+    """The samples of a binary PPM (P6, 8 bits)."""
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    fields, at = [], 0
+    while len(fields) < 4 and at < len(data):
+        while at < len(data) and data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if len(fields) < 4 or fields[0] != b"P6":
+        return None
+    return data[at + 1:]
+
+
+def psnr(a, b):
+    if a is None or b is None or len(a) != len(b) or not a:
+        return 0.0
+    total = sum((x - y) * (x - y) for x, y in zip(a, b))
+    if total == 0:
+        return float("inf")
+    import math
+    return 10 * math.log10(255 * 255 * len(a) / total)
+
+
+def draw(tool, path, stem):
+    if tool == "mutool":
+        out = run(["mutool", "draw", "-q", "-r", "72", "-o", stem + ".ppm", path])
+    else:
+        out = run(["pdftoppm", "-r", "72", "-singlefile", path, stem])
+    check(out.returncode == 0, "%s draws %s" % (tool, path))
+    return ppm_pixels(stem + ".ppm")
+
+
+def one_font_page():
+    """A 400 × 200 page whose resources name font 5 as /F1; its content is object 4."""
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 5 0 R >> >> "
+               "/Contents 4 0 R >>")
+    return pdf
+
+
+def no_encoding_document():
+    """A TrueType font without /Encoding: its codes are the standard encoding's (ae, oslash, fi)."""
+    pdf = one_font_page()
+    pdf.stream(4, b"", b"BT /F1 36 Tf 20 100 Td <616520f1206f20f920666920ae> Tj ET")
+    pdf.add(5, "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255 /Widths [%s] "
+               "/FontDescriptor 6 0 R >>" % " ".join(["556"] * 224))
+    pdf.add(6, "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1006] "
+               "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def identity_cid_document():
+    """An Identity-H CIDFontType2 without a program whose CIDs are characters; its CIDToGIDMap
+    names glyphs of the absent program."""
+    text = "Un\u011b\u00edv\u2013"
+    table = bytearray(131072)
+    for i, c in enumerate(text):
+        table[2 * ord(c):2 * ord(c) + 2] = (40 + 37 * i).to_bytes(2, "big")
+    pdf = one_font_page()
+    pdf.stream(4, b"", b"BT /F1 40 Tf 20 100 Td <" + text.encode("utf-16-be").hex().encode() + b"> Tj ET")
+    pdf.add(5, "<< /Type /Font /Subtype /Type0 /BaseFont /TimesNewRomanPS-BoldMT /Encoding /Identity-H "
+               "/DescendantFonts [6 0 R] >>")
+    pdf.add(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TimesNewRomanPS-BoldMT /CIDSystemInfo "
+               "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /CIDToGIDMap 7 0 R /DW 600 "
+               "/FontDescriptor 8 0 R >>")
+    pdf.stream(7, b"", bytes(table))
+    pdf.add(8, "<< /Type /FontDescriptor /FontName /TimesNewRomanPS-BoldMT /Flags 34 /FontBBox [-558 -328 2000 1056] "
+               "/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 136 >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def check_embed_before_after(orvane, workdir):
+    """Each fixture as the engine draws it before embedding and as both peers draw it after: the
+    same glyphs, within the 33 dB that three renderers' smoothing of the same outlines leaves (a
+    wrong or missing glyph costs more); pdftotext reads the same text before and after."""
+    for label, data in (("page", document(False)), ("no_encoding", no_encoding_document()),
+                        ("identity_cid", identity_cid_document())):
+        source = os.path.join(workdir, "ba_%s.pdf" % label)
+        output = os.path.join(workdir, "ba_%s_embedded.pdf" % label)
+        open(source, "wb").write(data)
+        result = run([orvane, "embed", source, output])
+        check(result.returncode == 0, "%s: orvane embed exits 0" % label)
+        rows = font_lines(output)
+        check(rows and all(row["emb"] == "yes" for row in rows), "%s: every font embedded" % label)
+        drawn = os.path.join(workdir, "ba_%s_before.ppm" % label)
+        out = run([orvane, "render", source, "-r", "72", "-o", drawn])
+        check(out.returncode == 0, "%s: orvane render" % label)
+        before = ppm_pixels(drawn)
+        for tool in ("mutool", "pdftoppm"):
+            after = draw(tool, output, os.path.join(workdir, "ba_%s_%s_after" % (label, tool)))
+            value = psnr(before, after)
+            check(value >= 33, "%s: %s draws the embedded page as it was drawn (%.1f dB)" % (label, tool, value))
+        texts = [run(["pdftotext", path, "-"]).stdout.decode(errors="replace") for path in (source, output)]
+        check(texts[0] == texts[1] and texts[0].strip(),
+              "%s: pdftotext reads the same text (%r, %r)" % (label, texts[0].strip(), texts[1].strip()))
+
+
 def check_embed_failure(orvane, workdir):
     """A font that cannot be embedded: the result is false and the status 1, and the other font
     is embedded all the same."""
@@ -295,6 +406,7 @@ def main():
         return 1
     os.makedirs(workdir, exist_ok=True)
     check_embed(orvane, workdir)
+    check_embed_before_after(orvane, workdir)
     check_embed_failure(orvane, workdir)
     check_write_text(orvane, workdir)
     if failures:
