@@ -961,6 +961,12 @@ TEST(CreateCIDFont, CompositeUnicodeAndGlyphIndexedFonts) {
   EXPECT_EQ(NameOf(simple->GetDictionary(), "BaseFont"), "DejaVuSans");  // never tagged
   EXPECT_EQ(NameOf(simple->GetDictionary(), "Encoding"), "WinAnsiEncoding");
   EXPECT_EQ(simple->GetDictionary()->GetArray("Widths")->GetCount(), 224u);
+  // The descent lies below the baseline in both descriptors (DejaVu Sans: 236 units of 1000).
+  for (IDictionary* owner : {descendant, simple->GetDictionary()}) {
+    IDictionary* descriptor = owner->GetDictionary("FontDescriptor");
+    ASSERT_TRUE(descriptor && descriptor->GetNumeric("Descent"));
+    EXPECT_NEAR(descriptor->GetNumeric("Descent")->GetReal(), -236, 0.5);
+  }
 
   // An embedded composite font is tagged, at random: two fonts of one program differ.
   std::set<std::string> names;
