@@ -940,19 +940,22 @@ void CFont::SetFontFile(IFontFile* program) {
 }
 
 ISmartPtr<IStr> CFont::GetProgramName() {
-  WString family;
-  uint32_t style = 0;
-  if (AppFindFont(m_name, family, style)) return CRefString::CreateFromWide(family + u", " + m_name);
+  // The face that draws the font, whatever family was asked for.
   ISmartPtr<IFontFile> program;
   GetFontFile(program, false, false);
-  if (!program && !IsEmbedded()) GetFontFile(program, true, false);
-  if (!program || !program->IsValid()) return nullptr;
+  if (!program) GetFontFile(program, true, false);
+  if (!program || !program->IsValid()) {
+    WString family;
+    uint32_t style = 0;
+    if (AppFindFont(m_name, family, style)) return CRefString::CreateFromWide(family + u", " + m_name);
+    return nullptr;
+  }
   WString programFamily;
   WString postScript;
   program->GetFamilyName(programFamily);
   program->GetPostScriptName(postScript);
   if (programFamily.empty()) return CRefString::CreateFromWide(postScript);
-  if (postScript.empty()) return CRefString::CreateFromWide(programFamily);
+  if (postScript.empty() || postScript == programFamily) return CRefString::CreateFromWide(programFamily);
   return CRefString::CreateFromWide(programFamily + u", " + postScript);
 }
 
