@@ -842,6 +842,16 @@ void CFont::LoadSystemFont(bool symbolic) {
   if (m_program && m_encoding) m_encoding->ResetGlyphCache();
 }
 
+void CFont::LoadMultipleMasterFont() {
+  double italicAngle = 0;
+  double stemV = 72;
+  if (IDictionary* descriptor = GetDescriptor()) {
+    if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
+    if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
+  }
+  LoadMultipleMasterFont(stemV, italicAngle);
+}
+
 void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
   IDictionary* descriptor = GetDescriptor();
   INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
@@ -905,17 +915,9 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
   if (allowFallback && !m_program && !m_fallbackTried && m_kind != FontKindType3) {
     m_fallbackTried = true;
     const bool symbolic = IsSymbolicForProgram();
-    double italicAngle = 0;
-    double stemV = 72;
-    if (IDictionary* descriptor = GetDescriptor()) {
-      if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
-      if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
-    }
     LoadSystemFont(symbolic);
     // Symbolic fonts too: their codes drawn in Sans beat codes drawn as nothing.
-    if (!m_program && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) {
-      LoadMultipleMasterFont(stemV, italicAngle);
-    }
+    if (!m_program && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) LoadMultipleMasterFont();
     m_substituted = static_cast<bool>(m_program);
   }
   if (m_program) m_format = m_program->GetFormat();

@@ -47,6 +47,8 @@ EXPECTED = {
     "dejavu_diff": [(("1a",), ["0x202B"]), (ANY, [])],
     "dejavu_descriptor": [(ANY, ["0x2035", "0x203F", "0x2035"])],
     "cmap_name": [(ANY, ["0x2044"])],
+    # The installed stand-in is wider than the widths: the substitute drawn to them is embedded.
+    "narrow_stand_in": [(ANY, ["0x201D"])],
     "ttf256": [(ANY, ["0x2036"])],
     "cid0_cff": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
     "cid0_otf": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
