@@ -427,7 +427,8 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
         if (format == FontFormatTrueType) FillSubsetGlyphIds(program.Get(), *usedGlyphs);
         if (m_kind == FontKindCIDType2) RebuildCIDToGIDMap(usedGlyphs, program.Get());
         const AString baseFont = NameValue(dict->GetName("BaseFont"));
-        if (!HasSubsetTag(baseFont)) {
+        // Only glyf programs are written as subsets: a program written whole claims no subset.
+        if (format == FontFormatTrueType && !HasSubsetTag(baseFont)) {
           AString seed = baseFont;
           for (const auto& used : *usedGlyphs) {
             seed += static_cast<char>(used.first >> 8);

@@ -375,9 +375,9 @@ TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   CFont* helvetica = file.Font(10);
   ASSERT_TRUE(helvetica->EmbedUsedGlyphs());
   IDictionary* dict = file.Dictionary(10);
+  // The whole program is embedded: the name claims no subset.
   const std::string baseFont = NameOf(dict, "BaseFont");
-  ASSERT_EQ(baseFont.size(), 16u) << baseFont;
-  EXPECT_EQ(baseFont.substr(6), "+Helvetica");
+  EXPECT_EQ(baseFont, "Helvetica");
   IDictionary* descriptor = dict->GetDictionary("FontDescriptor");
   ASSERT_TRUE(descriptor);
   EXPECT_EQ(NameOf(descriptor, "FontName"), baseFont);
@@ -397,7 +397,7 @@ TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   EXPECT_EQ(widths->GetNumericAt('A')->GetReal(), 667);
   // The font reads its program from the document now.
   EXPECT_TRUE(helvetica->IsEmbedded());
-  EXPECT_TRUE(helvetica->IsSubset());
+  EXPECT_FALSE(helvetica->IsSubset());
   ISmartPtr<IFontFile> reread;
   helvetica->GetFontFile(reread, false, true);
   ASSERT_TRUE(reread);
@@ -848,7 +848,8 @@ TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
     EXPECT_TRUE(embedder.RunWithOption(true));
   }
   EXPECT_TRUE(file.Font(10)->IsEmbedded());
-  EXPECT_TRUE(file.Font(10)->IsSubset());
+  // A Type 1 program is embedded whole and claims no subset.
+  EXPECT_FALSE(file.Font(10)->IsSubset());
 }
 
 TEST(FontEmbedder, AFontThatCannotBeEmbeddedFailsTheWalkOnly) {

@@ -5,7 +5,8 @@ and pdftoppm.
   orvane_embed_vs_peers.py ORVANE WORKDIR
 
 embed: a page with non-embedded Helvetica (WinAnsi) and Arial (TrueType), and Times-Roman used
-only inside a form XObject. Every font comes out embedded as a tagged subset; each Type 1 program's
+only inside a form XObject. Every font comes out embedded, the TrueType one as a tagged subset and
+the Type 1 ones whole and untagged; each Type 1 program's
 Length1 + Length2 + Length3 is its decoded length and t1disasm reads it; qpdf finds nothing wrong;
 mutool and pdftoppm draw the page exactly as they draw the same page with the fonts the engine
 stands in (NimbusSans, NimbusRoman, Liberation Sans) embedded whole.
@@ -17,7 +18,8 @@ after `orvane embed` as the engine drew it before, and pdftotext reading the sam
 
 write-text: a line in DroidSansFallbackFull as a composite font (CID TrueType, embedded, subset,
 with ToUnicode; pdftotext gives the text back; the CIDToGIDMap has 131,072 bytes) and a line in
-DejaVuSans as a simple WinAnsi TrueType font. The Arial subset is read with fontTools: glyph 0,
+DejaVuSans as a simple WinAnsi TrueType font, and a line in Noto Sans CJK (CFF outlines, a face of
+a collection), embedded whole as OpenType and so without a subset tag. The Arial subset is read with fontTools: glyph 0,
 the shown glyphs and their components, each as in Liberation Sans.
 
 Every peer is required: a missing one fails the test. The last line is "embedding agrees with the
@@ -40,6 +42,7 @@ NIMBUS_ROMAN = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"
 LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 
 failures = []
 
@@ -198,13 +201,18 @@ def check_embed(orvane, workdir):
     check(result.returncode == 0, "orvane embed exits 0: " + result.stderr.decode(errors="replace"))
     check(result.stdout.decode().rstrip().endswith('{"result": true}'), "orvane embed reports true")
     rows = {re.sub(r"^[A-Z]{6}\+", "", row["name"]): row for row in font_lines(output)}
-    for name, kind in (("Helvetica", "Type 1"), ("Arial", "TrueType"), ("Times-Roman", "Type 1")):
+    # The TrueType program is written as a subset and tagged; the Type 1 programs are written
+    # whole and claim no subset.
+    for name, kind, subset in (("Helvetica", "Type 1", False), ("Arial", "TrueType", True),
+                               ("Times-Roman", "Type 1", False)):
         row = rows.get(name)
         check(row is not None, "pdffonts lists " + name)
         if row:
-            check(re.match(r"^[A-Z]{6}\+", row["name"]) is not None, name + " has a subset tag")
+            tagged = re.match(r"^[A-Z]{6}\+", row["name"]) is not None
+            check(tagged == subset, "%s: tagged %s, expected %s" % (name, tagged, subset))
             check(row["type"] == kind, "%s is %s (%s)" % (name, kind, row["type"]))
-            check(row["emb"] == "yes" and row["sub"] == "yes", name + " is an embedded subset")
+            check(row["emb"] == "yes" and row["sub"] == ("yes" if subset else "no"),
+                  "%s: embedded, subset %s (%s)" % (name, subset, row["sub"]))
     qcheck = run(["qpdf", "--check", output])
     check(qcheck.returncode == 0 and b"No syntax or stream encoding errors" in qcheck.stdout, "qpdf --check is clean")
     objs = objects(output)
@@ -371,10 +379,11 @@ def check_write_text(orvane, workdir):
     pdf.stream(4, b"", b"")
     open(blank, "wb").write(pdf.build(b"/Root 1 0 R"))
     cases = (
-        ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes"),
-        ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None),
+        ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes", True),
+        ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None, True),
+        ("cff", NOTO_CJK, "日本語のテキスト", [], "CID Type 0C (OT)", "Identity-H", "yes", False),
     )
-    for label, font, text, extra, kind, encoding, unicode in cases:
+    for label, font, text, extra, kind, encoding, unicode, subset in cases:
         output = os.path.join(workdir, "text_%s.pdf" % label)
         result = run([orvane, "write-text", blank, output, "--font", font, "--text", text] + extra)
         check(result.returncode == 0, "write-text %s exits 0: %s" % (label, result.stderr.decode(errors="replace")))
@@ -384,8 +393,10 @@ def check_write_text(orvane, workdir):
             row = rows[0]
             check(row["type"] == kind, "write-text %s: %s (%s)" % (label, kind, row["type"]))
             check(row["encoding"] == encoding, "write-text %s: %s (%s)" % (label, encoding, row["encoding"]))
-            check(row["emb"] == "yes" and row["sub"] == "yes", "write-text %s: embedded subset" % label)
-            check(re.match(r"^[A-Z]{6}\+", row["name"]) is not None, "write-text %s: tagged" % label)
+            check(row["emb"] == "yes" and row["sub"] == ("yes" if subset else "no"),
+                  "write-text %s: embedded, subset %s (%s)" % (label, subset, row["sub"]))
+            tagged = re.match(r"^[A-Z]{6}\+", row["name"]) is not None
+            check(tagged == subset, "write-text %s: tagged %s, expected %s" % (label, tagged, subset))
             if unicode:
                 check(row["uni"] == unicode, "write-text %s: ToUnicode" % label)
         got = run(["pdftotext", output, "-"]).stdout.decode(errors="replace")
