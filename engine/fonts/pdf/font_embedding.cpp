@@ -13,6 +13,8 @@
 #include "engine/fonts/pdf/font_builders.h"
 #include "engine/fonts/pdf/font_embedder.h"
 #include "engine/fonts/pdf/simple_encoding.h"
+#include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/font_bytes.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/fonts/programs/ttf_subset.h"
 #include "engine/fonts/programs/ttf_table_set.h"
@@ -120,6 +122,17 @@ IIndirect* WriteCIDToGIDMap(IDOMService* dom, const tq_vector<uint16_t>& table) 
 
 // A code value (first byte lowest) of the two-byte code of a CID.
 constexpr uint32_t CodeOfCID(uint32_t cid) { return ((cid & 0xFF) << 8) | ((cid >> 8) & 0xFF); }
+
+// numGlyphs of the maxp table of an sfnt file; 0 without one.
+uint32_t SfntGlyphCount(const tq_vector<uint8_t>& bytes) {
+  const FontBytes file{bytes.data(), static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX))};
+  const uint32_t tables = file.U16(4);
+  for (uint32_t i = 0; i < tables; ++i) {
+    const uint64_t record = 12 + uint64_t{i} * 16;
+    if (file.U32(record) == FontTag('m', 'a', 'x', 'p')) return file.U16(uint64_t{file.U32(record + 8)} + 4);
+  }
+  return 0;
+}
 
 // A .pfb program's segments joined into the plain form a FontFile holds.
 void JoinPfbSegments(tq_vector<uint8_t>& data) {
@@ -424,11 +437,23 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     } else if (subset) {
       program->WriteFontProgram(holder, usedGlyphs, widths);
       if (usedGlyphs) {
+        // A program written whole (Type 1, bare CFF, an OpenType font whose CFF could not be
+        // subset) keeps its ids and claims no subset.
+        const bool cffSubset = format == FontFormatOpenTypeCFF &&
+                               SfntGlyphCount(ReadAll(data.Get())) < program->GetGlyphCount();
         if (format == FontFormatTrueType) FillSubsetGlyphIds(program.Get(), *usedGlyphs);
-        if (m_kind == FontKindCIDType2) RebuildCIDToGIDMap(usedGlyphs, program.Get());
+        if (cffSubset) {
+          // Glyph 0 and the used glyphs, in the order of their old ids, as the subset numbers them.
+          uint16_t next = 1;
+          for (auto& [glyph, id] : *usedGlyphs)
+            id = glyph == 0 ? 0 : glyph < program->GetGlyphCount() ? next++ : 0;
+        }
+        // The CIDs of a CID-keyed subset are its new glyph ids: the document's CIDs reach them
+        // through a CIDToGIDMap.
+        if (m_kind == FontKindCIDType2 || (cffSubset && m_kind == FontKindCIDType0))
+          RebuildCIDToGIDMap(usedGlyphs, program.Get());
         const AString baseFont = NameValue(dict->GetName("BaseFont"));
-        // Only glyf programs are written as subsets: a program written whole claims no subset.
-        if (format == FontFormatTrueType && !HasSubsetTag(baseFont)) {
+        if ((format == FontFormatTrueType || cffSubset) && !HasSubsetTag(baseFont)) {
           AString seed = baseFont;
           for (const auto& used : *usedGlyphs) {
             seed += static_cast<char>(used.first >> 8);
@@ -550,6 +575,11 @@ void CFont::RebuildCIDToGIDMap(const FontGlyphMap* usedGlyphs, IFontFile* progra
       table[cid] = encoding ? encoding->GetGlyph(CodeOfCID(cid)) : 0;
   } else {
     for (uint32_t i = 0; i < 0x10000; ++i) table[i] = static_cast<uint16_t>(i);
+    // A CID-keyed CFF program finds the glyph of a CID through its charset.
+    auto* sfnt = dynamic_cast<CTrueTypeFont*>(program);
+    if (auto* cff = sfnt ? dynamic_cast<CCFFFont*>(sfnt->GetCFFProgram()) : nullptr; cff && cff->IsCIDKeyed()) {
+      for (uint32_t cid = 0; cid < 0x10000; ++cid) table[cid] = cff->GetCIDGlyph(cid);
+    }
     if (IStreamObject* map = descendant->GetStream("CIDToGIDMap")) ReadCIDToGIDMap(map, table);
   }
   IGlyphMetrics* metrics = GetGlyphMetrics();

@@ -18,8 +18,10 @@ after `orvane embed` as the engine drew it before, and pdftotext reading the sam
 
 write-text: a line in DroidSansFallbackFull as a composite font (CID TrueType, embedded, subset,
 with ToUnicode; pdftotext gives the text back; the CIDToGIDMap has 131,072 bytes) and a line in
-DejaVuSans as a simple WinAnsi TrueType font, and a line in Noto Sans CJK (CFF outlines, a face of
-a collection), embedded whole as OpenType and so without a subset tag. The Arial subset is read with fontTools: glyph 0,
+DejaVuSans as a simple WinAnsi TrueType font, and a line in Noto Sans CJK (CID-keyed CFF outlines,
+a face of a collection) embedded as a tagged OpenType subset that ots-sanitize and fontTools read,
+whose glyphs draw as the source's and whose size is within twice pyftsubset's; mutool and
+pdftoppm draw every line. The Arial subset is read with fontTools: glyph 0,
 the shown glyphs and their components, each as in Liberation Sans.
 
 Every peer is required: a missing one fails the test. The last line is "embedding agrees with the
@@ -36,7 +38,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
 from pdf_fixtures import Pdf  # noqa: E402
 
-TOOLS = ["qpdf", "pdffonts", "pdftotext", "pdftoppm", "mutool", "t1disasm"]
+TOOLS = ["qpdf", "pdffonts", "pdftotext", "pdftoppm", "mutool", "t1disasm", "ots-sanitize", "pyftsubset"]
 NIMBUS_SANS = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"
 NIMBUS_ROMAN = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"
 LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
@@ -370,6 +372,46 @@ def check_embed_failure(orvane, workdir):
     check(rows.get("Courier", {}).get("emb") == "yes", "the other font is embedded")
 
 
+def check_cff_subset(output, source_path, text, workdir):
+    """The OpenType program of the CFF line: ots-sanitize and fontTools read it, each glyph draws
+    in fontTools as the source glyph of the same CID does, and it is within twice the size of
+    pyftsubset's subset of the same characters."""
+    from fontTools.pens.recordingPen import RecordingPen
+    from fontTools.ttLib import TTFont
+    objs = objects(output)
+    programs = [base64.b64decode(v["stream"]["data"]) for v in objs.values()
+                if isinstance(v.get("stream"), dict) and v["stream"]["dict"].get("/Subtype") == "/OpenType"]
+    check(len(programs) == 1, "write-text cff: one OpenType program")
+    if len(programs) != 1:
+        return
+    path = os.path.join(workdir, "cff_subset.otf")
+    open(path, "wb").write(programs[0])
+    sanitized = run(["ots-sanitize", path, os.path.join(workdir, "cff_subset_ots.otf")])
+    check(sanitized.returncode == 0, "write-text cff: ots-sanitize: %s" % sanitized.stdout.decode(errors="replace"))
+    reference = os.path.join(workdir, "cff_pyftsubset.otf")
+    made = run(["pyftsubset", source_path, "--font-number=0", "--text=" + text, "--output-file=" + reference])
+    check(made.returncode == 0, "pyftsubset runs")
+    if made.returncode == 0:
+        check(len(programs[0]) <= 2 * os.path.getsize(reference),
+              "write-text cff: %d bytes, pyftsubset %d" % (len(programs[0]), os.path.getsize(reference)))
+    subset = TTFont(path)
+    whole = TTFont(source_path, fontNumber=0)
+    # A CID-keyed subset numbers its CIDs as its glyphs; the CIDToGIDMap leads the text's CIDs
+    # there, so the glyphs are compared through the text's characters.
+    cmap, source_cmap = subset.getBestCmap(), whole.getBestCmap()
+    glyphs, source_glyphs = subset.getGlyphSet(), whole.getGlyphSet()
+    for character in set(text):
+        name, source_name = cmap.get(ord(character)), source_cmap.get(ord(character))
+        check(name is not None, "write-text cff: the subset maps %r" % character)
+        if name is None:
+            continue
+        ours, theirs = RecordingPen(), RecordingPen()
+        glyphs[name].draw(ours)
+        source_glyphs[source_name].draw(theirs)
+        check(ours.value == theirs.value and glyphs[name].width == source_glyphs[source_name].width,
+              "write-text cff: %r draws as in the source" % character)
+
+
 def check_write_text(orvane, workdir):
     blank = os.path.join(workdir, "blank.pdf")
     pdf = Pdf()
@@ -381,7 +423,7 @@ def check_write_text(orvane, workdir):
     cases = (
         ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes", True),
         ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None, True),
-        ("cff", NOTO_CJK, "日本語のテキスト", [], "CID Type 0C (OT)", "Identity-H", "yes", False),
+        ("cff", NOTO_CJK, "日本語のテキスト", [], "CID Type 0C (OT)", "Identity-H", "yes", True),
     )
     for label, font, text, extra, kind, encoding, unicode, subset in cases:
         output = os.path.join(workdir, "text_%s.pdf" % label)
@@ -407,6 +449,11 @@ def check_write_text(orvane, workdir):
             maps = [value["value"]["/CIDToGIDMap"] for value in objs.values()
                     if isinstance(value.get("value"), dict) and "/CIDToGIDMap" in value["value"]]
             check(len(maps) == 1 and len(stream_data(objs, maps[0])) == 131072, "CIDToGIDMap holds 131,072 bytes")
+        if label == "cff":
+            check_cff_subset(output, font, text, workdir)
+        for tool in ("mutool", "pdftoppm"):
+            image = draw(tool, output, os.path.join(workdir, "text_%s_%s" % (label, tool)))
+            check(image is not None and min(image) < 128, "write-text %s: %s draws the text" % (label, tool))
 
 
 def main():

@@ -38,8 +38,9 @@ LEVELS = ["1a", "1b", "2a", "2b", "2u", "3a", "3b", "3u"]
 PART1 = ("1a", "1b")
 ANY = tuple(LEVELS)
 EXPECTED = {
-    "helvetica_winansi": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
-    "helvetica_mutool": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
+    # A Type 1 program is embedded whole: no subset, so no CharSet to write.
+    "helvetica_winansi": [(ANY, ["0x201D", "0x2035"])],
+    "helvetica_mutool": [(ANY, ["0x201D", "0x2035"])],
     "helvetica_diff": [(PART1, ["0x201D", "0x2035", "0x202A"]), (ANY, ["0x201D", "0x2035"])],
     "dejavu_exact": [(ANY, [])],
     "dejavu_off04": [(ANY, [])],
