@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a CFF program (or, for an OpenType file, its 'CFF ' table, as the
-// sfnt reader hands it over), then runs every query and draws every glyph. Malformed programs
+// sfnt reader hands it over), then runs every query, draws every glyph and subsets it. Malformed programs
 // must give an invalid font or empty answers: any exception, crash, hang or sanitizer report is
 // a fault.
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/cff_subset.h"
 #include "engine/foundation/streams/memory_stream.h"
 
 using namespace TQ;
@@ -67,5 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font->BuildGlyph(g, &builder, 0);
     font->GetAdvanceWidth(g);
   }
+  tq_vector<uint16_t> kept;
+  for (uint32_t g = 0; g < count && g < 4; ++g) kept.push_back(static_cast<uint16_t>(g));
+  if (!kept.empty() && offset + length <= size)
+    SubsetCFF(data + offset, length ? length : static_cast<uint32_t>(size - offset), kept);
   return 0;
 }

@@ -115,23 +115,32 @@ void PrintFont(PDF::IDictionary* dictionary, uint32_t page) {
 int RunFonts(int argc, char** argv) {
   if (argc != 3) return 2;
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
-  PrintDocumentFonts(doc->GetDom());
-  return 0;
+  return PrintDocumentFonts(doc->GetDom()) ? 0 : 1;
 }
 
-void PrintDocumentFonts(PDF::CDom& dom) {
+bool PrintDocumentFonts(PDF::CDom& dom) {
   const auto& pages = dom.GetDocProps()->GetPageTree()->GetPageDictionaries();
   ISmartPtr<PDF::CFonts> fonts = MakeRef<PDF::CFonts>();
   // One walker for all pages: a font is reported once, on the first page that reaches it.
   PDF::CResourceWalker walker(fonts.Get(), 0x3F);
   uint32_t printed = 0;
+  bool walked = true;
   for (size_t i = 0; i < pages.size(); ++i) {
-    walker.WalkPage(pages[i], true);
+    // A page that cannot be walked costs its own fonts only, as in the text command.
+    try {
+      walker.WalkPage(pages[i], true);
+    } catch (const IException& e) {
+      if (e.GetCode() == ErrorBreakProcessing) throw;
+      std::fflush(stdout);
+      std::fprintf(stderr, "orvane: page %zu: %s\n", i + 1, EngineErrorText(e.GetCode()));
+      walked = false;
+    }
     for (; printed < fonts->GetCount(); ++printed) {
       PrintFont(fonts->GetDictionary(printed), static_cast<uint32_t>(i + 1));
     }
   }
   std::fflush(stdout);
+  return walked;
 }
 
 }  // namespace Sample

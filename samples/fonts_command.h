@@ -9,8 +9,9 @@ class CDom;
 }
 namespace Sample {
 
-// One JSON line per font dictionary that the pages reach, in page order.
-void PrintDocumentFonts(PDF::CDom& dom);
+// One JSON line per font dictionary that the pages reach, in page order; a page that cannot be
+// walked is reported on stderr and the later pages are listed. False when a page failed.
+bool PrintDocumentFonts(PDF::CDom& dom);
 
 // `argv` starts with the command name: fonts FILE (the password option was taken out before);
 // returns the exit status (2 for wrong usage).

@@ -1,6 +1,7 @@
 #pragma once
 // JSON values of the host's one-line reports.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,8 +13,10 @@
 namespace TQ {
 namespace Sample {
 
-// A number in at most six significant digits, never "-0".
+// A number in at most six significant digits, never "-0"; null for infinities and NaN, which
+// JSON has no token for.
 inline std::string JsonNumber(double v) {
+  if (!std::isfinite(v)) return "null";
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", v == 0 ? 0.0 : v);
   return text;

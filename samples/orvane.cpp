@@ -394,7 +394,10 @@ int Run(int argc, char** argv) {
     const int status = Sample::RunLabels(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
-  if (std::strcmp(command, "fonts") == 0) return Sample::RunFonts(argc, argv) == 2 ? Usage() : 0;
+  if (std::strcmp(command, "fonts") == 0) {
+    const int status = Sample::RunFonts(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "embed") == 0) {
     const int status = Sample::RunEmbed(argc, argv);
     return status == kUsageError ? Usage() : status;

@@ -394,6 +394,25 @@ def make_hostile(work, manifest):
     write_strings(os.path.join(work, "hostile_firstchar.strings"), [page])
     manifest.append(("hostile_firstchar", "hostile"))
 
+    # A page between two others whose resources cannot be read (an array nested past any limit):
+    # the fonts of the later page are listed all the same.
+    w = PdfWriter()
+    w.add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    w.add(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>")
+    first, last = Page().show("H", b"A"), Page().show("C", b"B")
+    w.stream(11, "", first.content().encode("latin-1"))
+    w.stream(13, "", last.content().encode("latin-1"))
+    w.add(12, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /H 20 0 R >> >> "
+              "/Contents 11 0 R >>")
+    w.add(14, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 15 0 R >>")
+    w.add(15, "<< /Font << /D " + "[" * 200000 + " >> >>")
+    w.add(16, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /C 21 0 R >> >> "
+              "/Contents 13 0 R >>")
+    page_objects(w, [12, 14, 16], 3)
+    w.save(os.path.join(work, "hostile_page_between.pdf"))
+    write_strings(os.path.join(work, "hostile_page_between.strings"), [first, Page(), last])
+    manifest.append(("hostile_page_between", "hostile"))
+
 
 def main():
     if len(sys.argv) != 2:

@@ -36,6 +36,7 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen  # noqa: E402
 from fontTools.ttLib import TTFont  # noqa: E402
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
 NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 
@@ -264,6 +265,21 @@ def cid2_subset(orvane, workdir, out):
                    capture_output=True)
 
 
+def narrow_stand_in():
+    """A non-embedded narrow TrueType font: the installed face that stands in for it has regular
+    advances (Liberation Sans), 82% of which are the widths."""
+    font = TTFont(LIBERATION_SANS)
+    upem = font["head"].unitsPerEm
+    cmap = font.getBestCmap()
+    widths = " ".join("%d" % round(font["hmtx"][cmap[code]][0] * 820.0 / upem) if code in cmap else "0"
+                      for code in range(32, 127))
+    return page_file([(5, "<< /Type /Font /Subtype /TrueType /BaseFont /ArialNarrow /Encoding /WinAnsiEncoding "
+                          "/FirstChar 32 /LastChar 126 /Widths [%s] /FontDescriptor 6 0 R >>" % widths),
+                      (6, "<< /Type /FontDescriptor /FontName /ArialNarrow /Flags 32 /FontBBox [-182 -307 1000 1086] "
+                          "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 78 >>")],
+                     latin_content())
+
+
 def main():
     outdir = sys.argv[1]
     orvane = sys.argv[2] if len(sys.argv) > 2 else None
@@ -277,6 +293,7 @@ def main():
         "dejavu_diff": ("truetype", dejavu(0.0, differences=True)),
         "dejavu_descriptor": ("truetype", dejavu(0.0, direct_descriptor=True)),
         "cmap_name": ("cid2", cmap_name()),
+        "narrow_stand_in": ("truetype", narrow_stand_in()),
     }
     with tempfile.TemporaryDirectory() as work:
         files["ttf256"] = ("truetype", ttf256(os.path.join(work, "boxes256.ttf")))

@@ -62,6 +62,12 @@ CCompositeFontEncoding::CCompositeFontEncoding(IDictionary* fontDictionary) : CF
       m_ucs2 = map;
     }
   }
+  if (IDictionary* info = descendant->GetDictionary("CIDSystemInfo")) {
+    IString* registry = info->GetString("Registry");
+    IString* ordering = info->GetString("Ordering");
+    m_identityCollection =
+        registry && ordering && registry->GetValue() == "Adobe" && ordering->GetValue() == "Identity";
+  }
   if (IStreamObject* map = descendant->GetStream("CIDToGIDMap")) {
     // Only the first 65,536 CIDs have entries; a longer (or endless) stream is cut there.
     ISmartPtr<IStream> data;
@@ -100,12 +106,20 @@ bool CCompositeFontEncoding::AppendCIDText(uint32_t cid, WString& text, bool raw
 
 bool CCompositeFontEncoding::GetUnicode(uint32_t code, WString& text, bool raw) {
   if (AppendToUnicode(code, text, raw)) return true;
-  return AppendCIDText(GetCID(code), text, raw);
+  const uint32_t cid = GetCID(code);
+  if (AppendCIDText(cid, text, raw)) return true;
+  // The identity collection gives CIDs no characters of its own; a font without a program or a
+  // ToUnicode map of its own is drawn by a stand-in that knows only characters, so its CIDs are
+  // read as them.
+  if (!m_identityCollection || m_toUnicode || cid == 0 || cid > 0xFFFF || (cid >= 0xD800 && cid < 0xE000))
+    return false;
+  if (GetFont()->IsEmbedded()) return false;
+  text.push_back(static_cast<char16_t>(cid));
+  return true;
 }
 
 uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
   const uint32_t cid = GetCID(code);
-  if (cid < m_cidToGlyph.size()) return m_cidToGlyph[cid];
   if (!m_lookupProgram && m_lookupPending) {
     ISmartPtr<IFontFile> program;
     CFont* font = GetFont();
@@ -118,6 +132,8 @@ uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
     CTrueTypeFont* sfnt = dynamic_cast<CTrueTypeFont*>(program.Get());
     m_lookupCFF = sfnt ? sfnt->GetCFFProgram() : nullptr;
   }
+  // A CIDToGIDMap names glyphs of the document's own program, never of a stand-in's.
+  if (cid < m_cidToGlyph.size() && (m_lookupEmbedded || !m_lookupProgram)) return m_cidToGlyph[cid];
   const uint16_t asGlyph = static_cast<uint16_t>(cid);
   if (!m_lookupProgram) return asGlyph;
   const int32_t format = m_lookupProgram->GetFormat();
@@ -128,10 +144,10 @@ uint16_t CCompositeFontEncoding::GetGlyph(uint32_t code) {
     // The CID-keyed CFF program inside the OpenType font maps CIDs by its own charset.
     return m_lookupCFF ? m_lookupCFF->GlyphIdFromCode(cid, false) : asGlyph;
   }
-  // A system substitute knows characters, not CIDs: the code's text from the ToUnicode map,
-  // else the CID's from the character collection.
+  // A system substitute knows characters, not CIDs: it draws the code's text, the same that
+  // text extraction reads.
   WString text;
-  if (!AppendToUnicode(code, text, true) || text.empty()) {
+  if (!GetUnicode(code, text, true) || text.empty()) {
     text.clear();
     if (!AppendCIDText(cid, text, true) || text.empty()) return asGlyph;
   }

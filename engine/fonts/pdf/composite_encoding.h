@@ -50,6 +50,8 @@ class CCompositeFontEncoding final : public CFontEncoding {
   ISmartPtr<ICMap> m_cmap;
   ISmartPtr<IUMap> m_ucs2;
   tq_vector<uint16_t> m_cidToGlyph;
+  // The descendant's collection is Adobe-Identity.
+  bool m_identityCollection = false;
 
   ISmartPtr<IFontFile> m_lookupProgram;
   bool m_lookupPending = true;

@@ -842,6 +842,16 @@ void CFont::LoadSystemFont(bool symbolic) {
   if (m_program && m_encoding) m_encoding->ResetGlyphCache();
 }
 
+void CFont::LoadMultipleMasterFont() {
+  double italicAngle = 0;
+  double stemV = 72;
+  if (IDictionary* descriptor = GetDescriptor()) {
+    if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
+    if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
+  }
+  LoadMultipleMasterFont(stemV, italicAngle);
+}
+
 void CFont::LoadMultipleMasterFont(double stemV, double italicAngle) {
   IDictionary* descriptor = GetDescriptor();
   INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
@@ -905,17 +915,9 @@ void CFont::GetFontFile(ISmartPtr<IFontFile>& result, bool allowFallback, bool s
   if (allowFallback && !m_program && !m_fallbackTried && m_kind != FontKindType3) {
     m_fallbackTried = true;
     const bool symbolic = IsSymbolicForProgram();
-    double italicAngle = 0;
-    double stemV = 72;
-    if (IDictionary* descriptor = GetDescriptor()) {
-      if (INumeric* angle = descriptor->GetNumeric("ItalicAngle")) italicAngle = angle->GetReal();
-      if (INumeric* stem = descriptor->GetNumeric("StemV")) stemV = stem->GetReal();
-    }
     LoadSystemFont(symbolic);
     // Symbolic fonts too: their codes drawn in Sans beat codes drawn as nothing.
-    if (!m_program && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) {
-      LoadMultipleMasterFont(stemV, italicAngle);
-    }
+    if (!m_program && (m_kind == FontKindType1 || m_kind == FontKindTrueType)) LoadMultipleMasterFont();
     m_substituted = static_cast<bool>(m_program);
   }
   if (m_program) m_format = m_program->GetFormat();
@@ -940,19 +942,22 @@ void CFont::SetFontFile(IFontFile* program) {
 }
 
 ISmartPtr<IStr> CFont::GetProgramName() {
-  WString family;
-  uint32_t style = 0;
-  if (AppFindFont(m_name, family, style)) return CRefString::CreateFromWide(family + u", " + m_name);
+  // The face that draws the font, whatever family was asked for.
   ISmartPtr<IFontFile> program;
   GetFontFile(program, false, false);
-  if (!program && !IsEmbedded()) GetFontFile(program, true, false);
-  if (!program || !program->IsValid()) return nullptr;
+  if (!program) GetFontFile(program, true, false);
+  if (!program || !program->IsValid()) {
+    WString family;
+    uint32_t style = 0;
+    if (AppFindFont(m_name, family, style)) return CRefString::CreateFromWide(family + u", " + m_name);
+    return nullptr;
+  }
   WString programFamily;
   WString postScript;
   program->GetFamilyName(programFamily);
   program->GetPostScriptName(postScript);
   if (programFamily.empty()) return CRefString::CreateFromWide(postScript);
-  if (postScript.empty()) return CRefString::CreateFromWide(programFamily);
+  if (postScript.empty() || postScript == programFamily) return CRefString::CreateFromWide(programFamily);
   return CRefString::CreateFromWide(programFamily + u", " + postScript);
 }
 

@@ -153,6 +153,10 @@ class CFont final : public CDocObjectT<IFontEx> {
   void LoadSystemFont(bool symbolic);
   void LoadStandardFont();
   void LoadMultipleMasterFont(double stemV, double italicAngle);
+  // The same with the stem and italic angle of the font's descriptor.
+  void LoadMultipleMasterFont();
+  // Whether a stand-in's advances differ from the font's widths for a code that has both.
+  bool StandInContradictsWidths(IFontFile* standIn);
   // Holds `program` when it is valid (keeps what was held before otherwise).
   void KeepIfValid(ISmartPtr<IFontFile> program, ProgramSource source);
   // The glyph name of a code of the font of `dictionary` for the Type 3 glyphs (through the

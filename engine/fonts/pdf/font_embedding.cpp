@@ -4,16 +4,23 @@
 
 #include "engine/fonts/pdf/font_embedding.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "engine/fonts/cmaps/umap.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_builders.h"
 #include "engine/fonts/pdf/font_embedder.h"
+#include "engine/fonts/pdf/simple_encoding.h"
+#include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/font_bytes.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/fonts/programs/ttf_subset.h"
 #include "engine/fonts/programs/ttf_table_set.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
@@ -116,6 +123,17 @@ IIndirect* WriteCIDToGIDMap(IDOMService* dom, const tq_vector<uint16_t>& table) 
 // A code value (first byte lowest) of the two-byte code of a CID.
 constexpr uint32_t CodeOfCID(uint32_t cid) { return ((cid & 0xFF) << 8) | ((cid >> 8) & 0xFF); }
 
+// numGlyphs of the maxp table of an sfnt file; 0 without one.
+uint32_t SfntGlyphCount(const tq_vector<uint8_t>& bytes) {
+  const FontBytes file{bytes.data(), static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX))};
+  const uint32_t tables = file.U16(4);
+  for (uint32_t i = 0; i < tables; ++i) {
+    const uint64_t record = 12 + uint64_t{i} * 16;
+    if (file.U32(record) == FontTag('m', 'a', 'x', 'p')) return file.U16(uint64_t{file.U32(record + 8)} + 4);
+  }
+  return 0;
+}
+
 // A .pfb program's segments joined into the plain form a FontFile holds.
 void JoinPfbSegments(tq_vector<uint8_t>& data) {
   if (data.size() < 6 || data[0] != 0x80 || (data[1] != 1 && data[1] != 2)) return;
@@ -136,6 +154,32 @@ void JoinPfbSegments(tq_vector<uint8_t>& data) {
 size_t FindBytes(std::string_view data, size_t from, std::string_view word) {
   const size_t at = data.find(word, from);
   return at == std::string_view::npos ? data.size() : at;
+}
+
+// Readers disagree on the codes of a TrueType font whose dictionary names no base encoding
+// (standard or WinAnsi), and its program, once embedded, settles nothing: a font that was drawn
+// by a stand-in gets the names it was drawn with, as WinAnsi and the differences from it.
+void WriteUsedEncoding(IDictionary* dict, IObjectFactory* factory, CSimpleFontEncoding* encoding) {
+  IObject* entry = dict->GetResolved("Encoding");
+  if (entry && entry->GetType() != ObjectDictionary) return;
+  if (entry && static_cast<IDictionary*>(entry)->GetName("BaseEncoding")) return;
+  IArray* differences = factory->CreateArray(false);
+  int64_t previous = -2;
+  for (uint32_t code = 0; code < 256; ++code) {
+    const char* winAnsi = GlyphNameEncodingTables::WinAnsiEncodingNames[code];
+    if (winAnsi == GlyphNameEncodingTables::NotdefGlyphName) winAnsi = "";
+    std::string_view name = encoding->GetGlyphName(code);
+    if (name == winAnsi) continue;
+    if (name.empty()) name = GlyphNameEncodingTables::NotdefGlyphName;
+    if (previous + 1 != code) differences->Insert(factory->CreateInteger(code), 0xFFFFFFFF);
+    differences->Insert(factory->CreateName(AString(name), true, false), 0xFFFFFFFF);
+    previous = code;
+  }
+  IDictionary* written = factory->CreateDictionary(nullptr, false);
+  written->Set("Type", factory->CreateName("Encoding", true, false));
+  written->Set("BaseEncoding", factory->CreateName("WinAnsiEncoding", true, false));
+  if (differences->GetCount() > 0) written->Set("Differences", differences);
+  dict->Set("Encoding", written);
 }
 
 }  // namespace
@@ -164,6 +208,58 @@ void FillSubsetGlyphIds(IFontFile* program, FontGlyphMap& usedGlyphs) {
     auto found = kept.find(glyph);
     id = found == kept.end() ? 0 : found->second;
   }
+}
+
+namespace {
+
+// The entry text of one code: its whole text as UTF-16BE hex, FFFD when the text is empty or
+// starts with 0; as long as a map reader keeps (CUMap::kMaxTextUnits units).
+void AppendUnicodeHex(AString& out, const WString& text) {
+  char buffer[8];
+  if (text.empty() || text[0] == 0) {
+    out += "FFFD";
+    return;
+  }
+  const size_t units = std::min<size_t>(text.size(), CUMap::kMaxTextUnits);
+  for (size_t i = 0; i < units; ++i) {
+    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(text[i]));
+    out += buffer;
+  }
+}
+
+void AppendLines(AString& out, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) {
+    out += line;
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+AString ToUnicodeCMapText(const tq_vector<std::pair<uint32_t, WString>>& entries, uint32_t codeBytes) {
+  AString out;
+  AppendLines(out, {"/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap",
+                    "/CIDSystemInfo 3 dict dup begin", "/Registry (PDFOrvane) def",
+                    "/Ordering (Identity) def", "/Supplement 0 def", "end def", "/CMapName /Generic def",
+                    "/CMapType 2 def", "1 begincodespacerange"});
+  out += codeBytes == 1 ? "<00> <FF>\n" : "<0000> <FFFF>\n";
+  out += "endcodespacerange\n";
+  char buffer[32];
+  for (size_t i = 0; i < entries.size();) {
+    const size_t count = std::min<size_t>(100, entries.size() - i);
+    std::snprintf(buffer, sizeof buffer, "%zu beginbfchar\n", count);
+    out += buffer;
+    for (const size_t end = i + count; i < end; ++i) {
+      std::snprintf(buffer, sizeof buffer, codeBytes == 1 ? "<%02X> <" : "<%04X> <", entries[i].first);
+      out += buffer;
+      AppendUnicodeHex(out, entries[i].second);
+      out += ">\n";
+    }
+    out += "endbfchar\n";
+  }
+  AppendLines(out, {"endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end", "%%EndResource",
+                    "%%EOF"});
+  return out;
 }
 
 namespace {
@@ -288,6 +384,21 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
   IObjectFactory* factory = dom->GetObjectStorage();
   IStreamObject* written = nullptr;
   ISmartPtr<IStream> writtenData;
+  // A stand-in drew the CIDs of the identity collection as characters; once its glyphs are the
+  // document's own, only a ToUnicode map still says which.
+  tq_vector<std::pair<uint32_t, WString>> standInTexts;
+  if (m_kind == FontKindCIDType2 && m_substituted && !dict->Get("ToUnicode") &&
+      GetOrderingName(false) == "Adobe-Identity") {
+    if (IFontEncoding* encoding = GetEncoding()) {
+      for (uint32_t cid = 1; cid < 0x10000; ++cid) {
+        const uint16_t glyph = encoding->GetGlyph(CodeOfCID(cid));
+        if (glyph == 0 || (usedGlyphs && usedGlyphs->count(glyph) == 0)) continue;
+        WString text;
+        if (encoding->GetUnicode(CodeOfCID(cid), text, true) && !text.empty())
+          standInTexts.emplace_back(cid, std::move(text));
+      }
+    }
+  }
 
   try {
     // The descriptor becomes an object of this font's own: others that shared it keep theirs.
@@ -326,10 +437,23 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
     } else if (subset) {
       program->WriteFontProgram(holder, usedGlyphs, widths);
       if (usedGlyphs) {
+        // A program written whole (Type 1, bare CFF, an OpenType font whose CFF could not be
+        // subset) keeps its ids and claims no subset.
+        const bool cffSubset = format == FontFormatOpenTypeCFF &&
+                               SfntGlyphCount(ReadAll(data.Get())) < program->GetGlyphCount();
         if (format == FontFormatTrueType) FillSubsetGlyphIds(program.Get(), *usedGlyphs);
-        if (m_kind == FontKindCIDType2) RebuildCIDToGIDMap(usedGlyphs, program.Get());
+        if (cffSubset) {
+          // Glyph 0 and the used glyphs, in the order of their old ids, as the subset numbers them.
+          uint16_t next = 1;
+          for (auto& [glyph, id] : *usedGlyphs)
+            id = glyph == 0 ? 0 : glyph < program->GetGlyphCount() ? next++ : 0;
+        }
+        // The CIDs of a CID-keyed subset are its new glyph ids: the document's CIDs reach them
+        // through a CIDToGIDMap.
+        if (m_kind == FontKindCIDType2 || (cffSubset && m_kind == FontKindCIDType0))
+          RebuildCIDToGIDMap(usedGlyphs, program.Get());
         const AString baseFont = NameValue(dict->GetName("BaseFont"));
-        if (!HasSubsetTag(baseFont)) {
+        if ((format == FontFormatTrueType || cffSubset) && !HasSubsetTag(baseFont)) {
           AString seed = baseFont;
           for (const auto& used : *usedGlyphs) {
             seed += static_cast<char>(used.first >> 8);
@@ -411,6 +535,17 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
       dict->Set("LastChar", factory->CreateInteger(255));
       dict->Set("Widths", array);
     }
+    if (!standInTexts.empty()) {
+      const AString text = ToUnicodeCMapText(standInTexts, 2);
+      ISmartPtr<CMemoryStream> cmap = CMemoryStream::Create();
+      cmap->Write(text.data(), static_cast<uint32_t>(text.size()));
+      cmap->Rewind();
+      dict->Set("ToUnicode", factory->CreateReference(CreateFlateStream(dom, cmap.Get())));
+    }
+    if (format == FontFormatTrueType && !IsComposite() && !rewrite) {
+      if (auto* simple = dynamic_cast<CSimpleFontEncoding*>(GetEncoding()))
+        WriteUsedEncoding(dict, factory, simple);
+    }
     if (format == FontFormatTrueType && m_kind == FontKindType1) {
       dict->Set("Subtype", factory->CreateName("TrueType", true, false));
       m_kind = FontKindTrueType;
@@ -440,6 +575,11 @@ void CFont::RebuildCIDToGIDMap(const FontGlyphMap* usedGlyphs, IFontFile* progra
       table[cid] = encoding ? encoding->GetGlyph(CodeOfCID(cid)) : 0;
   } else {
     for (uint32_t i = 0; i < 0x10000; ++i) table[i] = static_cast<uint16_t>(i);
+    // A CID-keyed CFF program finds the glyph of a CID through its charset.
+    auto* sfnt = dynamic_cast<CTrueTypeFont*>(program);
+    if (auto* cff = sfnt ? dynamic_cast<CCFFFont*>(sfnt->GetCFFProgram()) : nullptr; cff && cff->IsCIDKeyed()) {
+      for (uint32_t cid = 0; cid < 0x10000; ++cid) table[cid] = cff->GetCIDGlyph(cid);
+    }
     if (IStreamObject* map = descendant->GetStream("CIDToGIDMap")) ReadCIDToGIDMap(map, table);
   }
   IGlyphMetrics* metrics = GetGlyphMetrics();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/memory/allocator.h"
@@ -52,6 +53,10 @@ tq_vector<uint8_t> ReadAll(IStream* stream);
 // glyphs and their components keep their order under new consecutive ids), as values; glyphs the
 // subset lacks get 0. Programs of other kinds leave the map as it is.
 void FillSubsetGlyphIds(IFontFile* program, FontGlyphMap& usedGlyphs);
+
+// A ToUnicode CMap of one- or two-byte codes (`codeBytes`), each entry a code and its text, in
+// the order given.
+AString ToUnicodeCMapText(const tq_vector<std::pair<uint32_t, WString>>& entries, uint32_t codeBytes);
 
 // A subset tag "ABCDEF+" made from `seed`: the same seed gives the same tag in every process.
 AString SubsetTagFrom(std::string_view seed);

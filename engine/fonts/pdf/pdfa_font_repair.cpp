@@ -30,6 +30,7 @@ namespace {
 
 // Report codes: a repair made; the same number with 0x4000 a problem left.
 constexpr int32_t kWidthsCorrected = 0x2036;
+constexpr int32_t kWidthsContradicted = 0x4036;
 constexpr int32_t kEmbedded = 0x201D;
 constexpr int32_t kNotEmbedded = 0x401D;
 constexpr int32_t kToUnicodeAdded = 0x202B;
@@ -103,21 +104,6 @@ void AppendLines(AString& out, std::initializer_list<const char*> lines) {
   }
 }
 
-// The entry text of one code: its whole text as UTF-16BE hex, FFFD when the text is empty or
-// starts with 0; as long as a map reader keeps (CUMap::kMaxTextUnits units).
-void AppendUnicodeHex(AString& out, const WString& text) {
-  char buffer[8];
-  if (text.empty() || text[0] == 0) {
-    out += "FFFD";
-    return;
-  }
-  const size_t units = std::min<size_t>(text.size(), CUMap::kMaxTextUnits);
-  for (size_t i = 0; i < units; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(text[i]));
-    out += buffer;
-  }
-}
-
 // The Unicode text of each code of a simple font, as its encoding reads it without clean-up.
 void CollectRawTexts(IFontEncoding* encoding, WString (&texts)[256]) {
   for (uint32_t code = 0; code < 256; ++code) {
@@ -127,27 +113,9 @@ void CollectRawTexts(IFontEncoding* encoding, WString (&texts)[256]) {
 }
 
 AString ToUnicodeText(const WString (&texts)[256]) {
-  AString out;
-  AppendLines(out, {"/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap",
-                    "/CIDSystemInfo 3 dict dup begin", "/Registry (PDFOrvane) def",
-                    "/Ordering (Identity) def", "/Supplement 0 def", "end def", "/CMapName /Generic def",
-                    "/CMapType 2 def", "1 begincodespacerange", "<00> <FF>", "endcodespacerange"});
-  char buffer[32];
-  for (uint32_t code = 0; code < 256;) {
-    const uint32_t count = std::min<uint32_t>(100, 256 - code);
-    std::snprintf(buffer, sizeof buffer, "%u beginbfchar\n", count);
-    out += buffer;
-    for (const uint32_t end = code + count; code < end; ++code) {
-      std::snprintf(buffer, sizeof buffer, "<%02X> <", code);
-      out += buffer;
-      AppendUnicodeHex(out, texts[code]);
-      out += ">\n";
-    }
-    out += "endbfchar\n";
-  }
-  AppendLines(out, {"endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end", "%%EndResource",
-                    "%%EOF"});
-  return out;
+  tq_vector<std::pair<uint32_t, WString>> entries;
+  for (uint32_t code = 0; code < 256; ++code) entries.emplace_back(code, texts[code]);
+  return ToUnicodeCMapText(entries, 1);
 }
 
 AString IdentityCMapText() {
@@ -473,6 +441,19 @@ void CFont::ConvertToType0(CConvert2PDFAContext* context, const uint16_t (&glyph
 // ---------------------------------------------------------------------------------------------
 // The repair
 
+bool CFont::StandInContradictsWidths(IFontFile* standIn) {
+  IFontEncoding* encoding = GetEncoding();
+  IGlyphMetrics* metrics = GetGlyphMetrics();
+  if (!encoding || !metrics || !standIn->IsValid()) return false;
+  for (uint32_t code = 0; code < 256; ++code) {
+    const double width = metrics->GetWidth(code);
+    if (width == 0 || !std::isfinite(width)) continue;
+    const uint16_t glyph = encoding->GetGlyph(code);
+    if (glyph != 0 && std::fabs(width - standIn->GetAdvanceWidth(glyph)) > kWidthTolerance + 1e-9) return true;
+  }
+  return false;
+}
+
 void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* usedGlyphs) {
   if (!context) return;
   // A conversion detaches this object from its dictionary, which then drops its reference.
@@ -482,6 +463,26 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
   if (!dom) return;
   IObjectFactory* factory = dom->GetObjectStorage();
   const int32_t level = context->GetLevel();
+
+  // 0. A system stand-in whose advances are not the font's widths (a regular face standing in
+  // for a narrow one) would be embedded under widths that contradict it: the multiple-master
+  // substitute, whose glyphs are drawn to the widths, is embedded instead.
+  if (!IsEmbedded() && (m_kind == FontKindTrueType || m_kind == FontKindType1) && dict->GetArray("Widths")) {
+    ISmartPtr<IFontFile> standIn;
+    GetFontFile(standIn, true, false);
+    if (standIn && m_source == SourceSystem && StandInContradictsWidths(standIn.Get())) {
+      SetFontFile(nullptr);
+      m_documentTried = true;
+      m_fallbackTried = true;
+      LoadMultipleMasterFont();
+      m_substituted = static_cast<bool>(m_program);
+      if (m_encoding) m_encoding->ResetGlyphCache();
+      if (!m_program) {
+        context->Report(kWidthsContradicted);
+        ThrowEngineError(ErrorNonConform);
+      }
+    }
+  }
 
   // 1. The advances of an embedded TrueType program against the PDF widths: a width that
   // differs by more than the tolerance goes into the map the program is rewritten with.

@@ -112,8 +112,25 @@ void CSimpleFontEncoding::UseProgramEncoding(bool zapfDingbats) {
   }
 }
 
+namespace {
+
+// Names a Type 3 producer numbers its glyphs with: "a" or "g" or "cid" and decimal digits.
+bool IsNumberedGlyphName(std::string_view name) {
+  size_t digits = 0;
+  if (name.size() > 1 && (name[0] == 'a' || name[0] == 'g')) digits = 1;
+  if (name.size() > 3 && name.substr(0, 3) == "cid") digits = 3;
+  if (digits == 0) return false;
+  for (char c : name.substr(digits)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CSimpleFontEncoding::ApplyDifferences(IArray* differences, bool zapfDingbats) {
   const uint32_t count = differences->GetCount();
+  const bool type3 = GetFont()->GetKind() == FontKindType3;
   if (count == 0) return;
   IObject* first = differences->GetResolvedAt(0);
   if (!first || first->GetType() != ObjectNumeric) return;
@@ -135,6 +152,12 @@ void CSimpleFontEncoding::ApplyDifferences(IArray* differences, bool zapfDingbat
       WString text;
       if (AppendGlyphNameText(glyph, zapfDingbats, text)) {
         m_ownTexts[code] = text;
+        m_texts[code] = m_ownTexts[code];
+        m_tableText[code] = false;
+      } else if (type3 && IsNumberedGlyphName(glyph)) {
+        // Numbered glyphs carry no character: their code reads as the Latin-1 character of its
+        // value, as other readers take it, whatever the base encoding puts there.
+        m_ownTexts[code].assign(1, static_cast<char16_t>(code));
         m_texts[code] = m_ownTexts[code];
         m_tableText[code] = false;
       } else if (!m_tableText[code]) {

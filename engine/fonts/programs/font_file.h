@@ -80,6 +80,7 @@ class IFontFile : public IRefObject {
   virtual bool GetBuiltinEncoding(AString (&names)[256]) = 0;
   virtual double GetAdvanceWidth(uint32_t glyph) = 0;
   virtual double GetAscent() = 0;
+  // Below the baseline: negative (or 0) for every kind of program.
   virtual double GetDescent() = 0;
   virtual double GetLineGap() = 0;
   virtual double GetLineHeight(double size) = 0;

@@ -276,7 +276,8 @@ void CTrueTypeFont::ReadTables() {
   m_os2 = Table(FontTag('O', 'S', '/', '2'));
   if (m_os2.length >= 78 && m_os2.U16(74) != 0 && m_os2.U16(76) != 0) {
     m_ascent = m_os2.U16(74) / upem;
-    m_descent = m_os2.U16(76) / upem;
+    // usWinDescent counts down from the baseline; the descent is below it, as every program gives it.
+    m_descent = -m_os2.U16(76) / upem;
     m_lineGap = m_os2.S16(72) / upem;
     m_avgCharWidth = m_os2.S16(2) / upem;
     m_strikeoutPosition = m_os2.S16(28) / upem;

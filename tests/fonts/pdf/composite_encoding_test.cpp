@@ -110,8 +110,11 @@ TEST(CompositeEncoding, CodesWithoutEncodingOrThroughIdentity) {
   int32_t byteCount = 0;
   EXPECT_EQ(identity->FindCode(5, byteCount, true), 0u);  // Identity map: no table, every glyph code 0
   EXPECT_EQ(byteCount, 2);
+  // A font without a program of its own: a stand-in draws the identity CIDs as characters and
+  // they read as those.
   WString text;
-  EXPECT_FALSE(identity->GetUnicode(0x4100, text, false));
+  EXPECT_TRUE(identity->GetUnicode(0x4100, text, false));
+  EXPECT_EQ(text, WString(u"A"));
 
   IFontEncoding* none = file.Font(4)->GetEncoding();
   EXPECT_EQ(none->NextCode(bytes, bytes + 3, code), nullptr);
@@ -133,10 +136,10 @@ TEST(CompositeEncoding, NonIdentityCMapsFindNoCodes) {
   AString bytes;
   EXPECT_FALSE(encoding->EncodeText(u"A", bytes, false));
   FontGlyphMap map;
-  encoding->BuildUnicodeGlyphMap(map);  // every mapped code, ascending; no program: glyph = CID
+  // Every mapped code, ascending; the stand-in draws the identity CIDs as characters (100 is 'd').
+  encoding->BuildUnicodeGlyphMap(map);
   EXPECT_EQ(map.size(), 26u);
-  EXPECT_EQ(map.begin()->first, 0xE000);
-  EXPECT_EQ(map.begin()->second, 100);
+  EXPECT_EQ(map.begin()->first, u'd');
 }
 
 // The slow search that the reverse map stands for: the first two-byte code, high byte first,

@@ -375,9 +375,9 @@ TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   CFont* helvetica = file.Font(10);
   ASSERT_TRUE(helvetica->EmbedUsedGlyphs());
   IDictionary* dict = file.Dictionary(10);
+  // The whole program is embedded: the name claims no subset.
   const std::string baseFont = NameOf(dict, "BaseFont");
-  ASSERT_EQ(baseFont.size(), 16u) << baseFont;
-  EXPECT_EQ(baseFont.substr(6), "+Helvetica");
+  EXPECT_EQ(baseFont, "Helvetica");
   IDictionary* descriptor = dict->GetDictionary("FontDescriptor");
   ASSERT_TRUE(descriptor);
   EXPECT_EQ(NameOf(descriptor, "FontName"), baseFont);
@@ -397,7 +397,7 @@ TEST(Embed, AnEmbeddedFontIsLeftAndAStandardFontGetsItsType1ProgramWhole) {
   EXPECT_EQ(widths->GetNumericAt('A')->GetReal(), 667);
   // The font reads its program from the document now.
   EXPECT_TRUE(helvetica->IsEmbedded());
-  EXPECT_TRUE(helvetica->IsSubset());
+  EXPECT_FALSE(helvetica->IsSubset());
   ISmartPtr<IFontFile> reread;
   helvetica->GetFontFile(reread, false, true);
   ASSERT_TRUE(reread);
@@ -576,6 +576,112 @@ TEST(Embed, AStandInForACIDFontIsEmbeddedOnlyWhereItsGlyphsCanBeNamedByCID) {
         << i;
 }
 
+TEST(Embed, AStandInWithoutAnEncodingIsWrittenWithTheNamesItDrewTheCodesWith) {
+  // Codes of the standard encoding that WinAnsi gives other characters (ae, oslash, fi), and
+  // one both share.
+  CFontFile file;
+  PageDocument(file, "<< /Font << /F1 10 0 R >> >>", "BT /F1 12 Tf <61f1f9ae> Tj ET");
+  file.Object(
+      10, "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255 /Widths [" + [] {
+        std::string widths;
+        for (int i = 32; i <= 255; ++i) widths += "556 ";
+        return widths;
+      }() + "] /FontDescriptor 11 0 R >>");
+  file.Object(11,
+              "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1006] "
+              "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>");
+  CFont* font = file.Font(10);
+  ISmartPtr<IFontFile> standIn;
+  font->GetFontFile(standIn, true, false);
+  ASSERT_TRUE(standIn && font->IsSubstituted());
+  const std::map<uint32_t, std::string> names = {{0x61, "a"}, {0xF1, "ae"}, {0xF9, "oslash"}, {0xAE, "fi"}};
+  std::map<uint32_t, std::string> before;
+  for (const auto& [code, name] : names)
+    before[code] = ::TQ::PDF::Test::Outline(standIn.Get(), font->GetEncoding()->GetGlyph(code));
+  ASSERT_TRUE(font->EmbedUsedGlyphs());
+
+  // The written encoding read as every reader reads it: WinAnsi and the differences from it.
+  IDictionary* encoding = file.Dictionary(10)->GetDictionary("Encoding");
+  ASSERT_TRUE(encoding);
+  EXPECT_EQ(NameOf(encoding, "BaseEncoding"), "WinAnsiEncoding");
+  std::map<uint32_t, std::string> differences;
+  IArray* list = encoding->GetArray("Differences");
+  ASSERT_TRUE(list);
+  uint32_t next = 0;
+  for (uint32_t i = 0; i < list->GetCount(); ++i) {
+    IObject* item = list->GetResolvedAt(i);
+    if (item->GetType() == ObjectNumeric) {
+      next = static_cast<INumeric*>(item)->GetUInt();
+    } else {
+      differences[next++] = static_cast<IName*>(item)->GetValue();
+    }
+  }
+  EXPECT_EQ(differences.count(0x61), 0u);
+  ISmartPtr<IFontFile> embedded;
+  font->GetFontFile(embedded, false, true);
+  ASSERT_TRUE(embedded);
+  for (const auto& [code, name] : names) {
+    SCOPED_TRACE(name);
+    if (code != 0x61) EXPECT_EQ(differences[code], name);
+    EXPECT_EQ(::TQ::PDF::Test::Outline(embedded.Get(), font->GetEncoding()->GetGlyph(code)), before[code]);
+  }
+}
+
+TEST(Embed, AnIdentityStandInDrawsAndReadsItsCIDsAsCharactersNotThroughTheMissingProgramsMap) {
+  // The CIDToGIDMap names glyphs of the absent program: 'U' (CID 0x55) as glyph 56, 'e' with
+  // caron (CID 0x11B) as glyph 700.
+  std::string map(131072, '\0');
+  map[2 * 0x55 + 1] = 56;
+  map[2 * 0x11B] = 700 >> 8;
+  map[2 * 0x11B + 1] = static_cast<char>(700 & 0xFF);
+  CFontFile file;
+  PageDocument(file, "<< /Font << /F1 10 0 R >> >>", "BT /F1 12 Tf <0055011b> Tj ET");
+  file.Object(10,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /TimesNewRomanPS-BoldMT /Encoding /Identity-H "
+              "/DescendantFonts [11 0 R] >>");
+  file.Object(11,
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TimesNewRomanPS-BoldMT /CIDSystemInfo "
+              "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /CIDToGIDMap 12 0 R /DW 600 "
+              "/FontDescriptor 13 0 R >>");
+  file.FlateStream(12, "", map);
+  file.Object(13,
+              "<< /Type /FontDescriptor /FontName /TimesNewRomanPS-BoldMT /Flags 34 "
+              "/FontBBox [-558 -328 2000 1056] /ItalicAngle 0 /Ascent 891 /Descent -216 /StemV 136 >>");
+  CFont* font = file.Font(10);
+  ISmartPtr<IFontFile> standIn;
+  font->GetFontFile(standIn, true, false);
+  ASSERT_TRUE(standIn && font->IsSubstituted());
+  const struct {
+    uint32_t cid;
+    const char16_t* text;
+  } cases[] = {{0x55, u"U"}, {0x11B, u"\u011B"}};
+  std::string before[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t code = ::TQ::PDF::Test::TwoByteCode(cases[i].cid);
+    const uint16_t glyph = font->GetEncoding()->GetGlyph(code);
+    EXPECT_EQ(glyph, standIn->GlyphIdFromCode(cases[i].text[0], false));
+    WString text;
+    EXPECT_TRUE(font->GetEncoding()->GetUnicode(code, text, false));
+    EXPECT_EQ(text, WString(cases[i].text));
+    before[i] = ::TQ::PDF::Test::Outline(standIn.Get(), glyph);
+    ASSERT_FALSE(before[i].empty());
+  }
+  ASSERT_TRUE(font->EmbedUsedGlyphs());
+  ISmartPtr<IFontFile> embedded;
+  font->GetFontFile(embedded, false, true);
+  ASSERT_TRUE(embedded);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t code = ::TQ::PDF::Test::TwoByteCode(cases[i].cid);
+    EXPECT_EQ(::TQ::PDF::Test::Outline(embedded.Get(), font->GetEncoding()->GetGlyph(code)), before[i]);
+    // The characters stay readable once the glyphs are the document's own.
+    WString text;
+    EXPECT_TRUE(font->GetEncoding()->GetUnicode(code, text, false));
+    EXPECT_EQ(text, WString(cases[i].text));
+  }
+}
+
 TEST(WriteAsTrueType, AnEmbeddedCompositeFontIsWrittenWithTheCharactersOfItsCodes) {
   // A Droid font made with its program embedded, shown with CJK text, saved and read again.
   CFontFile file;
@@ -742,7 +848,8 @@ TEST(FontEmbedder, FindsFontsOfFormsAndSkipsWhatTheApplicationSupplies) {
     EXPECT_TRUE(embedder.RunWithOption(true));
   }
   EXPECT_TRUE(file.Font(10)->IsEmbedded());
-  EXPECT_TRUE(file.Font(10)->IsSubset());
+  // A Type 1 program is embedded whole and claims no subset.
+  EXPECT_FALSE(file.Font(10)->IsSubset());
 }
 
 TEST(FontEmbedder, AFontThatCannotBeEmbeddedFailsTheWalkOnly) {
@@ -855,6 +962,12 @@ TEST(CreateCIDFont, CompositeUnicodeAndGlyphIndexedFonts) {
   EXPECT_EQ(NameOf(simple->GetDictionary(), "BaseFont"), "DejaVuSans");  // never tagged
   EXPECT_EQ(NameOf(simple->GetDictionary(), "Encoding"), "WinAnsiEncoding");
   EXPECT_EQ(simple->GetDictionary()->GetArray("Widths")->GetCount(), 224u);
+  // The descent lies below the baseline in both descriptors (DejaVu Sans: 236 units of 1000).
+  for (IDictionary* owner : {descendant, simple->GetDictionary()}) {
+    IDictionary* descriptor = owner->GetDictionary("FontDescriptor");
+    ASSERT_TRUE(descriptor && descriptor->GetNumeric("Descent"));
+    EXPECT_NEAR(descriptor->GetNumeric("Descent")->GetReal(), -236, 0.5);
+  }
 
   // An embedded composite font is tagged, at random: two fonts of one program differ.
   std::set<std::string> names;

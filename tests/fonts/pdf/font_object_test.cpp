@@ -126,6 +126,32 @@ TEST(FontObject, KindAndPreliminaryFormatFollowTheSubtypes) {
   }
 }
 
+// The program name is the face that draws, not the family the font's name was mapped to
+// (SimHei is drawn by an installed CJK face, Helvetica by its standard stand-in).
+TEST(FontObject, TheProgramNameIsTheFaceThatDraws) {
+  const char* const fonts[] = {
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /SimHei /Encoding /UniGB-UCS2-H /DescendantFonts [<< /Type /Font "
+      "/Subtype /CIDFontType2 /BaseFont /SimHei /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 "
+      ">> /FontDescriptor << /Type /FontDescriptor /FontName /SimHei /Flags 4 >> >>] >>",
+  };
+  for (const char* body : fonts) {
+    SCOPED_TRACE(body);
+    CFontFile file;
+    file.Object(3, body);
+    CFont* font = file.Font(3);
+    ISmartPtr<IFontFile> program;
+    font->GetFontFile(program, true, false);
+    ASSERT_TRUE(program);
+    WString family, postScript;
+    program->GetFamilyName(family);
+    program->GetPostScriptName(postScript);
+    const std::string name = Text(font->GetProgramName());
+    EXPECT_EQ(name.rfind(Narrow(family), 0), 0u) << name;
+    EXPECT_NE(name.find(Narrow(postScript)), std::string::npos) << name;
+  }
+}
+
 TEST(FontObject, SymbolicFlagsAndEncodingQueries) {
   struct Case {
     const char* font;

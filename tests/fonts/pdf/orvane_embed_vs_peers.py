@@ -5,14 +5,23 @@ and pdftoppm.
   orvane_embed_vs_peers.py ORVANE WORKDIR
 
 embed: a page with non-embedded Helvetica (WinAnsi) and Arial (TrueType), and Times-Roman used
-only inside a form XObject. Every font comes out embedded as a tagged subset; each Type 1 program's
+only inside a form XObject. Every font comes out embedded, the TrueType one as a tagged subset and
+the Type 1 ones whole and untagged; each Type 1 program's
 Length1 + Length2 + Length3 is its decoded length and t1disasm reads it; qpdf finds nothing wrong;
 mutool and pdftoppm draw the page exactly as they draw the same page with the fonts the engine
 stands in (NimbusSans, NimbusRoman, Liberation Sans) embedded whole.
 
+before and after: every embed fixture (the page above; a TrueType font without /Encoding showing
+codes that the standard encoding and WinAnsi read apart; an Identity CIDFontType2 whose CIDs are
+characters and whose CIDToGIDMap names glyphs of the absent program) drawn by mutool and pdftoppm
+after `orvane embed` as the engine drew it before, and pdftotext reading the same text.
+
 write-text: a line in DroidSansFallbackFull as a composite font (CID TrueType, embedded, subset,
 with ToUnicode; pdftotext gives the text back; the CIDToGIDMap has 131,072 bytes) and a line in
-DejaVuSans as a simple WinAnsi TrueType font. The Arial subset is read with fontTools: glyph 0,
+DejaVuSans as a simple WinAnsi TrueType font, and a line in Noto Sans CJK (CID-keyed CFF outlines,
+a face of a collection) embedded as a tagged OpenType subset that ots-sanitize and fontTools read,
+whose glyphs draw as the source's and whose size is within twice pyftsubset's; mutool and
+pdftoppm draw every line. The Arial subset is read with fontTools: glyph 0,
 the shown glyphs and their components, each as in Liberation Sans.
 
 Every peer is required: a missing one fails the test. The last line is "embedding agrees with the
@@ -29,12 +38,13 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
 from pdf_fixtures import Pdf  # noqa: E402
 
-TOOLS = ["qpdf", "pdffonts", "pdftotext", "pdftoppm", "mutool", "t1disasm"]
+TOOLS = ["qpdf", "pdffonts", "pdftotext", "pdftoppm", "mutool", "t1disasm", "ots-sanitize", "pyftsubset"]
 NIMBUS_SANS = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"
 NIMBUS_ROMAN = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"
 LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 
 failures = []
 
@@ -193,13 +203,18 @@ def check_embed(orvane, workdir):
     check(result.returncode == 0, "orvane embed exits 0: " + result.stderr.decode(errors="replace"))
     check(result.stdout.decode().rstrip().endswith('{"result": true}'), "orvane embed reports true")
     rows = {re.sub(r"^[A-Z]{6}\+", "", row["name"]): row for row in font_lines(output)}
-    for name, kind in (("Helvetica", "Type 1"), ("Arial", "TrueType"), ("Times-Roman", "Type 1")):
+    # The TrueType program is written as a subset and tagged; the Type 1 programs are written
+    # whole and claim no subset.
+    for name, kind, subset in (("Helvetica", "Type 1", False), ("Arial", "TrueType", True),
+                               ("Times-Roman", "Type 1", False)):
         row = rows.get(name)
         check(row is not None, "pdffonts lists " + name)
         if row:
-            check(re.match(r"^[A-Z]{6}\+", row["name"]) is not None, name + " has a subset tag")
+            tagged = re.match(r"^[A-Z]{6}\+", row["name"]) is not None
+            check(tagged == subset, "%s: tagged %s, expected %s" % (name, tagged, subset))
             check(row["type"] == kind, "%s is %s (%s)" % (name, kind, row["type"]))
-            check(row["emb"] == "yes" and row["sub"] == "yes", name + " is an embedded subset")
+            check(row["emb"] == "yes" and row["sub"] == ("yes" if subset else "no"),
+                  "%s: embedded, subset %s (%s)" % (name, subset, row["sub"]))
     qcheck = run(["qpdf", "--check", output])
     check(qcheck.returncode == 0 and b"No syntax or stream encoding errors" in qcheck.stdout, "qpdf --check is clean")
     objs = objects(output)
@@ -223,6 +238,112 @@ def check_embed(orvane, workdir):
     check(type1 == 2, "two Type 1 programs written (%d)" % type1)
     check_truetype_subset(objs)
     same_pixels(output, reference, workdir, "embed")
+
+
+def ppm_pixels(path):
+    """The samples of a binary PPM (P6, 8 bits)."""
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    fields, at = [], 0
+    while len(fields) < 4 and at < len(data):
+        while at < len(data) and data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if len(fields) < 4 or fields[0] != b"P6":
+        return None
+    return data[at + 1:]
+
+
+def psnr(a, b):
+    if a is None or b is None or len(a) != len(b) or not a:
+        return 0.0
+    total = sum((x - y) * (x - y) for x, y in zip(a, b))
+    if total == 0:
+        return float("inf")
+    import math
+    return 10 * math.log10(255 * 255 * len(a) / total)
+
+
+def draw(tool, path, stem):
+    if tool == "mutool":
+        out = run(["mutool", "draw", "-q", "-r", "72", "-o", stem + ".ppm", path])
+    else:
+        out = run(["pdftoppm", "-r", "72", "-singlefile", path, stem])
+    check(out.returncode == 0, "%s draws %s" % (tool, path))
+    return ppm_pixels(stem + ".ppm")
+
+
+def one_font_page():
+    """A 400 × 200 page whose resources name font 5 as /F1; its content is object 4."""
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 5 0 R >> >> "
+               "/Contents 4 0 R >>")
+    return pdf
+
+
+def no_encoding_document():
+    """A TrueType font without /Encoding: its codes are the standard encoding's (ae, oslash, fi)."""
+    pdf = one_font_page()
+    pdf.stream(4, b"", b"BT /F1 36 Tf 20 100 Td <616520f1206f20f920666920ae> Tj ET")
+    pdf.add(5, "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255 /Widths [%s] "
+               "/FontDescriptor 6 0 R >>" % " ".join(["556"] * 224))
+    pdf.add(6, "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1006] "
+               "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def identity_cid_document():
+    """An Identity-H CIDFontType2 without a program whose CIDs are characters; its CIDToGIDMap
+    names glyphs of the absent program."""
+    text = "Un\u011b\u00edv\u2013"
+    table = bytearray(131072)
+    for i, c in enumerate(text):
+        table[2 * ord(c):2 * ord(c) + 2] = (40 + 37 * i).to_bytes(2, "big")
+    pdf = one_font_page()
+    pdf.stream(4, b"", b"BT /F1 40 Tf 20 100 Td <" + text.encode("utf-16-be").hex().encode() + b"> Tj ET")
+    pdf.add(5, "<< /Type /Font /Subtype /Type0 /BaseFont /TimesNewRomanPS-BoldMT /Encoding /Identity-H "
+               "/DescendantFonts [6 0 R] >>")
+    pdf.add(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TimesNewRomanPS-BoldMT /CIDSystemInfo "
+               "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /CIDToGIDMap 7 0 R /DW 600 "
+               "/FontDescriptor 8 0 R >>")
+    pdf.stream(7, b"", bytes(table))
+    pdf.add(8, "<< /Type /FontDescriptor /FontName /TimesNewRomanPS-BoldMT /Flags 34 /FontBBox [-558 -328 2000 1056] "
+               "/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 136 >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def check_embed_before_after(orvane, workdir):
+    """Each fixture as the engine draws it before embedding and as both peers draw it after: the
+    same glyphs, within the 33 dB that three renderers' smoothing of the same outlines leaves (a
+    wrong or missing glyph costs more); pdftotext reads the same text before and after."""
+    for label, data in (("page", document(False)), ("no_encoding", no_encoding_document()),
+                        ("identity_cid", identity_cid_document())):
+        source = os.path.join(workdir, "ba_%s.pdf" % label)
+        output = os.path.join(workdir, "ba_%s_embedded.pdf" % label)
+        open(source, "wb").write(data)
+        result = run([orvane, "embed", source, output])
+        check(result.returncode == 0, "%s: orvane embed exits 0" % label)
+        rows = font_lines(output)
+        check(rows and all(row["emb"] == "yes" for row in rows), "%s: every font embedded" % label)
+        drawn = os.path.join(workdir, "ba_%s_before.ppm" % label)
+        out = run([orvane, "render", source, "-r", "72", "-o", drawn])
+        check(out.returncode == 0, "%s: orvane render" % label)
+        before = ppm_pixels(drawn)
+        for tool in ("mutool", "pdftoppm"):
+            after = draw(tool, output, os.path.join(workdir, "ba_%s_%s_after" % (label, tool)))
+            value = psnr(before, after)
+            check(value >= 33, "%s: %s draws the embedded page as it was drawn (%.1f dB)" % (label, tool, value))
+        texts = [run(["pdftotext", path, "-"]).stdout.decode(errors="replace") for path in (source, output)]
+        check(texts[0] == texts[1] and texts[0].strip(),
+              "%s: pdftotext reads the same text (%r, %r)" % (label, texts[0].strip(), texts[1].strip()))
 
 
 def check_embed_failure(orvane, workdir):
@@ -251,6 +372,46 @@ def check_embed_failure(orvane, workdir):
     check(rows.get("Courier", {}).get("emb") == "yes", "the other font is embedded")
 
 
+def check_cff_subset(output, source_path, text, workdir):
+    """The OpenType program of the CFF line: ots-sanitize and fontTools read it, each glyph draws
+    in fontTools as the source glyph of the same CID does, and it is within twice the size of
+    pyftsubset's subset of the same characters."""
+    from fontTools.pens.recordingPen import RecordingPen
+    from fontTools.ttLib import TTFont
+    objs = objects(output)
+    programs = [base64.b64decode(v["stream"]["data"]) for v in objs.values()
+                if isinstance(v.get("stream"), dict) and v["stream"]["dict"].get("/Subtype") == "/OpenType"]
+    check(len(programs) == 1, "write-text cff: one OpenType program")
+    if len(programs) != 1:
+        return
+    path = os.path.join(workdir, "cff_subset.otf")
+    open(path, "wb").write(programs[0])
+    sanitized = run(["ots-sanitize", path, os.path.join(workdir, "cff_subset_ots.otf")])
+    check(sanitized.returncode == 0, "write-text cff: ots-sanitize: %s" % sanitized.stdout.decode(errors="replace"))
+    reference = os.path.join(workdir, "cff_pyftsubset.otf")
+    made = run(["pyftsubset", source_path, "--font-number=0", "--text=" + text, "--output-file=" + reference])
+    check(made.returncode == 0, "pyftsubset runs")
+    if made.returncode == 0:
+        check(len(programs[0]) <= 2 * os.path.getsize(reference),
+              "write-text cff: %d bytes, pyftsubset %d" % (len(programs[0]), os.path.getsize(reference)))
+    subset = TTFont(path)
+    whole = TTFont(source_path, fontNumber=0)
+    # A CID-keyed subset numbers its CIDs as its glyphs; the CIDToGIDMap leads the text's CIDs
+    # there, so the glyphs are compared through the text's characters.
+    cmap, source_cmap = subset.getBestCmap(), whole.getBestCmap()
+    glyphs, source_glyphs = subset.getGlyphSet(), whole.getGlyphSet()
+    for character in set(text):
+        name, source_name = cmap.get(ord(character)), source_cmap.get(ord(character))
+        check(name is not None, "write-text cff: the subset maps %r" % character)
+        if name is None:
+            continue
+        ours, theirs = RecordingPen(), RecordingPen()
+        glyphs[name].draw(ours)
+        source_glyphs[source_name].draw(theirs)
+        check(ours.value == theirs.value and glyphs[name].width == source_glyphs[source_name].width,
+              "write-text cff: %r draws as in the source" % character)
+
+
 def check_write_text(orvane, workdir):
     blank = os.path.join(workdir, "blank.pdf")
     pdf = Pdf()
@@ -260,10 +421,11 @@ def check_write_text(orvane, workdir):
     pdf.stream(4, b"", b"")
     open(blank, "wb").write(pdf.build(b"/Root 1 0 R"))
     cases = (
-        ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes"),
-        ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None),
+        ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes", True),
+        ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None, True),
+        ("cff", NOTO_CJK, "日本語のテキスト", [], "CID Type 0C (OT)", "Identity-H", "yes", True),
     )
-    for label, font, text, extra, kind, encoding, unicode in cases:
+    for label, font, text, extra, kind, encoding, unicode, subset in cases:
         output = os.path.join(workdir, "text_%s.pdf" % label)
         result = run([orvane, "write-text", blank, output, "--font", font, "--text", text] + extra)
         check(result.returncode == 0, "write-text %s exits 0: %s" % (label, result.stderr.decode(errors="replace")))
@@ -273,8 +435,10 @@ def check_write_text(orvane, workdir):
             row = rows[0]
             check(row["type"] == kind, "write-text %s: %s (%s)" % (label, kind, row["type"]))
             check(row["encoding"] == encoding, "write-text %s: %s (%s)" % (label, encoding, row["encoding"]))
-            check(row["emb"] == "yes" and row["sub"] == "yes", "write-text %s: embedded subset" % label)
-            check(re.match(r"^[A-Z]{6}\+", row["name"]) is not None, "write-text %s: tagged" % label)
+            check(row["emb"] == "yes" and row["sub"] == ("yes" if subset else "no"),
+                  "write-text %s: embedded, subset %s (%s)" % (label, subset, row["sub"]))
+            tagged = re.match(r"^[A-Z]{6}\+", row["name"]) is not None
+            check(tagged == subset, "write-text %s: tagged %s, expected %s" % (label, tagged, subset))
             if unicode:
                 check(row["uni"] == unicode, "write-text %s: ToUnicode" % label)
         got = run(["pdftotext", output, "-"]).stdout.decode(errors="replace")
@@ -285,6 +449,11 @@ def check_write_text(orvane, workdir):
             maps = [value["value"]["/CIDToGIDMap"] for value in objs.values()
                     if isinstance(value.get("value"), dict) and "/CIDToGIDMap" in value["value"]]
             check(len(maps) == 1 and len(stream_data(objs, maps[0])) == 131072, "CIDToGIDMap holds 131,072 bytes")
+        if label == "cff":
+            check_cff_subset(output, font, text, workdir)
+        for tool in ("mutool", "pdftoppm"):
+            image = draw(tool, output, os.path.join(workdir, "text_%s_%s" % (label, tool)))
+            check(image is not None and min(image) < 128, "write-text %s: %s draws the text" % (label, tool))
 
 
 def main():
@@ -295,6 +464,7 @@ def main():
         return 1
     os.makedirs(workdir, exist_ok=True)
     check_embed(orvane, workdir)
+    check_embed_before_after(orvane, workdir)
     check_embed_failure(orvane, workdir)
     check_write_text(orvane, workdir)
     if failures:

@@ -56,7 +56,9 @@ def pdffonts(path, password):
 def orvane(tool, path, password):
     args = [tool, "fonts", path] + (["--password", password] if password else [])
     result = subprocess.run(args, capture_output=True, text=True, timeout=TIME_LIMIT)
-    if result.returncode != 0:
+    # A page that cannot be walked is reported (exit 1) and the later pages are listed all the same.
+    pages_failed = result.returncode == 1 and result.stderr.startswith("orvane: page ")
+    if result.returncode != 0 and not pages_failed:
         raise RuntimeError("orvane fonts %s failed (%d): %s" % (path, result.returncode, result.stderr))
     return {font["object"]: font for font in map(json.loads, result.stdout.splitlines())}
 

@@ -38,8 +38,9 @@ LEVELS = ["1a", "1b", "2a", "2b", "2u", "3a", "3b", "3u"]
 PART1 = ("1a", "1b")
 ANY = tuple(LEVELS)
 EXPECTED = {
-    "helvetica_winansi": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
-    "helvetica_mutool": [(PART1, ["0x201D", "0x2035", "0x203B"]), (ANY, ["0x201D", "0x2035"])],
+    # A Type 1 program is embedded whole: no subset, so no CharSet to write.
+    "helvetica_winansi": [(ANY, ["0x201D", "0x2035"])],
+    "helvetica_mutool": [(ANY, ["0x201D", "0x2035"])],
     "helvetica_diff": [(PART1, ["0x201D", "0x2035", "0x202A"]), (ANY, ["0x201D", "0x2035"])],
     "dejavu_exact": [(ANY, [])],
     "dejavu_off04": [(ANY, [])],
@@ -47,6 +48,8 @@ EXPECTED = {
     "dejavu_diff": [(("1a",), ["0x202B"]), (ANY, [])],
     "dejavu_descriptor": [(ANY, ["0x2035", "0x203F", "0x2035"])],
     "cmap_name": [(ANY, ["0x2044"])],
+    # The installed stand-in is wider than the widths: the substitute drawn to them is embedded.
+    "narrow_stand_in": [(ANY, ["0x201D"])],
     "ttf256": [(ANY, ["0x2036"])],
     "cid0_cff": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],
     "cid0_otf": [(PART1, ["0x202A", "0x2042"]), (ANY, ["0x2042"])],

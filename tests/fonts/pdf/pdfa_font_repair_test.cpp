@@ -205,6 +205,8 @@ TEST(RepairForPDFA, ReportsAndEntriesByFontAndLevel) {
     CFontFile file;
     AddDejaVu(file, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /B /A] >>", 0);
     CFont* before = file.Font(10);
+    // Held, so that the converted font cannot take the address the old object would free.
+    ISmartPtr<IFontEx> held(before);
     const uint16_t glyphA = before->GetEncoding()->GetGlyph('A');
     const double widthA = before->GetGlyphMetrics()->GetWidth('A') * 1000;
     EXPECT_EQ(Repair(file, 10, 0x2B), Codes{});

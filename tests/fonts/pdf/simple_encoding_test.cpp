@@ -111,6 +111,33 @@ TEST(SimpleEncoding, DifferencesReplaceNamesAndTexts) {
   }
 }
 
+// Numbered Type 3 glyph names give no character: the code reads as the Latin-1 character of its
+// value, whatever the base encoding holds there (the standard encoding has none at 224). Other
+// fonts keep the table's text.
+TEST(SimpleEncoding, NumberedType3GlyphNamesReadAsTheirCodes) {
+  struct Case {
+    const char* subtype;
+    const char* encoding;
+    std::initializer_list<CodeCase> codes;
+  };
+  const Case cases[] = {
+      {"Type3", "<< /Differences [224 /a224 65 /g233 /cid232 39 /g39 128 /a128] >>",
+       {{224, "a224", "00E0"}, {65, "g233", "0041"}, {66, "cid232", "0042"}, {39, "g39", "0027"},
+        {128, "a128", "0080"}}},
+      {"Type3", "<< /BaseEncoding /MacRomanEncoding /Differences [224 /a224 225 /a.b 226 /cid] >>",
+       {{224, "a224", "00E0"}, {225, "a.b", "00B7"}, {226, "cid", "201A"}}},
+      {"Type1", "<< /BaseEncoding /MacRomanEncoding /Differences [224 /a224] >>", {{224, "a224", "2021"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    CFontFile file;
+    file.Object(3, std::string("<< /Type /Font /Subtype /") + c.subtype +
+                       " /BaseFont /Helvetica /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << >> "
+                       "/Encoding " + c.encoding + " >>");
+    ExpectCodes(file, c.codes);
+  }
+}
+
 TEST(SimpleEncoding, ZapfDingbatsNamesUseTheirOwnListFirst) {
   CFontFile file;
   file.Object(

@@ -3,10 +3,12 @@
 // FreeType where FreeType reads it; and hostile programs, which must end quickly and quietly.
 
 #include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/cff_subset.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "tests/common/engine_error.h"
@@ -497,6 +499,66 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_LT(peak, int64_t(100) << 20);
   }
+}
+
+// The 'CFF ' table of an OpenType file.
+std::string CffTableOf(const std::string& file) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+           uint32_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]);
+  };
+  const uint32_t tables = uint8_t(file[4]) << 8 | uint8_t(file[5]);
+  for (uint32_t i = 0; i < tables; ++i) {
+    if (file.compare(12 + 16 * i, 4, "CFF ") == 0) return file.substr(u32(12 + 16 * i + 8), u32(12 + 16 * i + 12));
+  }
+  return {};
+}
+
+// A subset draws each kept glyph as the program it was made from draws it, with subroutine calls
+// written out, for the program as it is and for damaged copies of it: those give such a subset
+// or none, never other outlines.
+TEST(CffSubset, KeptGlyphsDrawAsInTheProgramTheyComeFromEvenWhenItIsDamaged) {
+  const std::string program = CffTableOf(ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
+  ASSERT_FALSE(program.empty());
+  const tq_vector<uint16_t> kept = {0, 36, 37, 68, 200};
+  auto outline = [](IFontFile* font, uint32_t glyph) {
+    COutlineRecorder recorder(1000);
+    const bool built = font->BuildGlyph(glyph, &recorder, 0);
+    return std::make_pair(built, Normalised(recorder.outline));
+  };
+  std::vector<std::string> programs = {program};
+  for (size_t cut = 64; cut < program.size(); cut += program.size() / 40) programs.push_back(program.substr(0, cut));
+  std::mt19937 random(77);
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes = program;
+    for (int k = 0; k < 6; ++k) bytes[random() % bytes.size()] = char(random());
+    programs.push_back(bytes);
+  }
+  int subsets = 0;
+  for (size_t p = 0; p < programs.size(); ++p) {
+    SCOPED_TRACE(p);
+    const std::string& bytes = programs[p];
+    const tq_vector<uint8_t> subset =
+        SubsetCFF(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), kept);
+    if (p == 0) {
+      ASSERT_FALSE(subset.empty());
+      EXPECT_LT(subset.size(), program.size() / 5);
+    }
+    if (subset.empty()) continue;
+    ++subsets;
+    ISmartPtr<IFontFile> source = OpenCff(bytes);
+    ISmartPtr<IFontFile> written = OpenCff(std::string(subset.begin(), subset.end()));
+    ASSERT_TRUE(source && written);
+    ASSERT_EQ(written->GetGlyphCount(), kept.size());
+    for (uint32_t k = 0; k < kept.size(); ++k) {
+      const auto ours = outline(written.Get(), k);
+      const auto theirs = outline(source.Get(), kept[k]);
+      EXPECT_EQ(ours.first, theirs.first) << "glyph " << kept[k];
+      EXPECT_EQ(OutlineDistance(ours.second, theirs.second), 0) << "glyph " << kept[k];
+      EXPECT_EQ(written->GetAdvanceWidth(k), source->GetAdvanceWidth(kept[k])) << "glyph " << kept[k];
+    }
+  }
+  EXPECT_GT(subsets, 1);
 }
 
 }  // namespace

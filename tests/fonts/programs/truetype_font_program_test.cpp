@@ -330,24 +330,51 @@ TEST(TrueTypeFontProgram, WidthsSetRoundedAdvancesAndKeepTheBearings) {
   }
 }
 
-TEST(TrueTypeFontProgram, AnOpenTypeCffProgramIsNotSubsetAndKeepsItsGlyphIds) {
-  const Bytes bytes = ReadFileBytes(kNimbusOtf);
-  ISmartPtr<IFontFile> font = OpenFont(bytes);
-  ASSERT_TRUE(font);
-  const SfntTables source = Tables(bytes);
-  const FontGlyphMap used{{36, 0}, {37, 0}};
-  const FontWidthMap widths{{36, 0.25}};
-  const SfntTables t = Tables(WriteProgram(font.Get(), &used, &widths));
-  EXPECT_EQ(t.at("CFF "), source.at("CFF "));
-  EXPECT_EQ(t.at("maxp"), source.at("maxp"));
-  EXPECT_EQ(t.count("loca") + t.count("glyf") + t.count("name") + t.count("post"), 0u);
-  const uint16_t upem = BE16(&source.at("head")[18]);
-  EXPECT_EQ(Advance(t, 36), std::lround(upem * 0.25));
-  uint16_t advance;
-  int16_t bearing;
-  SourceMetrics(source, 37, advance, bearing);
-  EXPECT_EQ(Advance(t, 37), advance);
-  EXPECT_EQ(Bearing(t, 37), bearing);
+// OpenType fonts with CFF outlines, name-keyed with subroutines and CID-keyed with Font DICTs,
+// are subset: the kept glyphs, renumbered in the order of their old ids, draw and measure in
+// FreeType as the source's do (subroutines written out), widths set the advances of the new ids,
+// and the file is a small fraction of the source.
+TEST(TrueTypeFontProgram, AnOpenTypeCffProgramIsSubsetToTheGlyphsItDraws) {
+  struct Case {
+    const char* path;
+    std::vector<uint16_t> glyphs;  // glyph 0 is kept in any case
+    size_t maxBytes;
+  } cases[] = {
+      {kNimbusOtf, {36, 37, 68, 200}, 12000},
+      // Glyphs of 日本語のテキスト in Noto Sans CJK, in three Font DICTs.
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", {1505, 1566, 1578, 1591, 1593, 20220, 20758, 37860},
+       12000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Bytes bytes = ReadFileBytes(c.path);
+    ISmartPtr<IFontFile> font = OpenFont(bytes);
+    ASSERT_TRUE(font);
+    FontGlyphMap used;
+    for (uint16_t g : c.glyphs) used.emplace(g, 0);
+    const FontWidthMap widths{{c.glyphs[0], 0.25}};
+    const Bytes subset = WriteProgram(font.Get(), &used, &widths);
+    EXPECT_LT(subset.size(), c.maxBytes);
+    Face source(bytes);
+    Face written(subset);
+    ASSERT_TRUE(source && written);
+    ASSERT_EQ(written->num_glyphs, long(c.glyphs.size() + 1));
+    const SfntTables t = Tables(subset);
+    EXPECT_EQ(t.count("loca") + t.count("glyf"), 0u);
+    for (uint32_t k = 0; k <= c.glyphs.size(); ++k) {
+      const FT_UInt old = k == 0 ? 0 : c.glyphs[k - 1];
+      SCOPED_TRACE(old);
+      long advance = 0, sourceAdvance = 0;
+      const std::vector<long> outline = written.Outline(k, advance);
+      EXPECT_EQ(outline, source.Outline(old, sourceAdvance));
+      if (k > 0) EXPECT_GT(outline.size(), 1u);
+      if (old == c.glyphs[0]) {
+        EXPECT_EQ(advance, std::lround(source->units_per_EM * 0.25));
+      } else {
+        EXPECT_EQ(advance, sourceAdvance);
+      }
+    }
+  }
 }
 
 // The fixture's tables with `count` glyphs: glyph 0 a square, the others empty or as `tweak`

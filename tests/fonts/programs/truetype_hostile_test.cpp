@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/fonts/programs/truetype_font.h"
 #include "tests/common/cpu_time.h"
@@ -293,26 +297,94 @@ TEST(TrueTypeHostile, CollectionFacesSharingADirectoryAreNamedPromptly) {
   EXPECT_LT(seconds, 0.5 * Testing::kSanitizerSlowdown);
 }
 
+// What a font gives, glyph by glyph: its outline (empty when it draws nothing), its advance, and
+// the glyphs of a few codes, after every query has run once.
+struct FontYield {
+  bool valid = false;
+  std::vector<std::string> outlines;
+  std::vector<double> advances;
+  std::vector<uint32_t> codeGlyphs;
+  bool finite = true;  // every coordinate and advance is a number
+};
+
+FontYield Yield(IFontFile* font) {
+  Exercise(font);
+  FontYield yield;
+  yield.valid = font->IsValid();
+  const uint32_t count = std::min<uint32_t>(font->GetGlyphCount(), 70000);
+  for (uint32_t g = 0; g < count; ++g) {
+    CRecordingBuilder b;
+    std::string outline;
+    if (font->BuildGlyph(g, &b, 0)) {
+      for (size_t c = 0; c < b.contours.size(); ++c) {
+        for (double v : c < b.starts.size() ? b.starts[c] : std::vector<double>{}) {
+          outline += " M" + std::to_string(v);
+          yield.finite = yield.finite && std::isfinite(v);
+        }
+        for (const Segment& segment : b.contours[c]) {
+          outline += segment.kind;
+          for (double v : segment.points) {
+            outline += " " + std::to_string(v);
+            yield.finite = yield.finite && std::isfinite(v);
+          }
+        }
+      }
+    }
+    yield.outlines.push_back(outline);
+    yield.advances.push_back(font->GetAdvanceWidth(g));
+    yield.finite = yield.finite && std::isfinite(yield.advances.back()) && yield.advances.back() >= 0;
+  }
+  for (uint32_t code : {0x20u, 0x41u, 0x61u, 0xF041u}) yield.codeGlyphs.push_back(font->GlyphIdFromCode(code, false));
+  return yield;
+}
+
+// A font cut short gives, for every glyph, what the whole font gives or nothing: never an
+// outline, advance or glyph id read from past its end. A font with bytes changed still gives
+// numbers only.
 TEST(TrueTypeHostile, TruncatedAndMutatedFontsNeverFail) {
   for (const char* fixture : {"outlines.ttf", "variable.ttf"}) {
     SCOPED_TRACE(fixture);
     const std::vector<uint8_t> original = ReadFileBytes(FixturePath(fixture));
-    auto open = [](const std::vector<uint8_t>& bytes, bool symbolic) {
+    auto open = [](const std::vector<uint8_t>& bytes, bool symbolic, bool instance) {
       ISmartPtr<IStream> stream = StreamOf(bytes);
       ISmartPtr<CTrueTypeFont> font =
           MakeRef<CTrueTypeFont>(stream.Get(), symbolic, nullptr, nullptr, 0, nullptr, 1, false);
-      Exercise(font.Get());
-      font->SelectVariation(0x050E);
-      Exercise(font.Get());
+      if (instance) font->SelectVariation(0x050E);
+      return Yield(font.Get());
     };
-    for (size_t cut = 0; cut < original.size(); cut += 37) {
-      open(std::vector<uint8_t>(original.begin(), original.begin() + cut), false);
+    // An instance's glyph whose own variation data is cut keeps its default outline, while the
+    // glyphs it is made of may keep theirs: its outline is compared without an instance only.
+    for (bool instance : {false, true}) {
+      SCOPED_TRACE(instance);
+      const FontYield whole = open(original, false, instance);
+      ASSERT_TRUE(whole.valid);
+      ASSERT_FALSE(whole.outlines.empty());
+      size_t drawn = 0;
+      for (size_t cut = 0; cut < original.size(); cut += 37) {
+        SCOPED_TRACE(cut);
+        const FontYield part = open(std::vector<uint8_t>(original.begin(), original.begin() + cut), false, instance);
+        EXPECT_TRUE(part.finite);
+        EXPECT_LE(part.outlines.size(), whole.outlines.size());
+        for (size_t g = 0; g < part.outlines.size() && g < whole.outlines.size(); ++g) {
+          if (!part.outlines[g].empty()) {
+            if (!instance) EXPECT_EQ(part.outlines[g], whole.outlines[g]) << "glyph " << g;
+            ++drawn;
+          }
+          if (part.advances[g] != 0) EXPECT_EQ(part.advances[g], whole.advances[g]) << "glyph " << g;
+        }
+        for (size_t i = 0; i < part.codeGlyphs.size(); ++i) {
+          if (part.codeGlyphs[i] != 0) EXPECT_EQ(part.codeGlyphs[i], whole.codeGlyphs[i]) << "code " << i;
+        }
+      }
+      // Cuts past the outlines a glyph needs still draw it.
+      EXPECT_GT(drawn, 0u);
     }
     std::mt19937 random(1313);
     for (int round = 0; round < 300; ++round) {
       std::vector<uint8_t> bytes = original;
       for (int k = 0; k < 8; ++k) bytes[random() % bytes.size()] = uint8_t(random());
-      open(bytes, round % 2 == 0);
+      const FontYield mutated = open(bytes, round % 2 == 0, round % 3 == 0);
+      EXPECT_TRUE(mutated.finite) << "round " << round;
     }
   }
 }

@@ -93,7 +93,7 @@ TEST(TrueTypeReader, FixtureMetricsAndNames) {
   EXPECT_EQ(Narrow(name), "OutlineFixture-Regular");
   EXPECT_FALSE(font->IsEmbedded());
   EXPECT_DOUBLE_EQ(font->GetAscent(), 0.9);
-  EXPECT_DOUBLE_EQ(font->GetDescent(), 0.25);
+  EXPECT_DOUBLE_EQ(font->GetDescent(), -0.25);
   EXPECT_DOUBLE_EQ(font->GetLineGap(), 0.09);
   EXPECT_DOUBLE_EQ(font->GetAvgCharWidth(), 0.48);
   EXPECT_DOUBLE_EQ(font->GetStrikeoutPosition(), 0.3);
@@ -127,8 +127,8 @@ TEST(TrueTypeReader, MetricsTablesThatAreTooShortOrEmptyAreIgnored) {
   } cases[] = {
       {"OS/2 of 77 bytes", "OS/2", [](auto& t) { t.resize(77); }, 0.8, -0.2, 400, true},
       {"usWinDescent 0", "OS/2", [](auto& t) { PutBE16(t, 76, 0); }, 0.8, -0.2, 400, true},
-      {"OS/2 of 78 bytes", "OS/2", [](auto& t) { t.resize(78); }, 0.9, 0.25, 700, true},
-      {"post angle -4.5", "post", [](auto& t) { PutBE32(t, 4, uint32_t(int32_t(-4.5 * 65536))); }, 0.9, 0.25,
+      {"OS/2 of 78 bytes", "OS/2", [](auto& t) { t.resize(78); }, 0.9, -0.25, 700, true},
+      {"post angle -4.5", "post", [](auto& t) { PutBE32(t, 4, uint32_t(int32_t(-4.5 * 65536))); }, 0.9, -0.25,
        700, false},
   };
   for (const Case& c : cases) {

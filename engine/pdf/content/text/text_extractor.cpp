@@ -577,11 +577,16 @@ void CTextGeometryExtractor::MeasureGlyph(uint32_t code, bool spaceCode, GlyphGe
   // Word gaps and lines are judged on a box as wide as the advance; the quad may differ.
   tq_rect spacing;
   if (state.type3) {
-    // The glyph's own d1 box, else the font's box; a box without area gives the advance.
+    // The glyph's own d1 box, else its advance under the font's box; a box without area gives
+    // the advance.
     tq_rect declared;
     if (Type3GlyphBox(state.font, code, declared)) {
       state.type3Matrix.TransformRect(declared);
       declared.Normalize();
+    } else if (w0 != 0) {
+      // Without a box of its own a glyph spans its advance, as high as the font's box: the
+      // font's box may be far wider than the advances and would cover the word gaps.
+      declared = tq_rect(0, state.type3Box.y, std::fabs(w0), state.type3Box.height);
     } else {
       declared = state.type3Box;
     }

@@ -110,7 +110,8 @@ CFont* CDom::CreateCIDFont(IFontFile* program, bool composite, int32_t value, co
   } else {
     const bool cff = format == FontFormatOpenTypeCFF;
     AString baseName = ProgramName(program);
-    if (composite && embed && value == 0) {
+    // A CFF program is embedded whole: only a glyf program becomes a subset and is tagged.
+    if (composite && embed && value == 0 && !cff) {
       // Random per font, so that two subsets of one program never share a tag.
       baseName = SubsetTagFrom(baseName + OS::CSystemTools::Instance()->GetRandomBytes(8)) + baseName;
     }

@@ -161,11 +161,14 @@ TEST(TextExtractor, Type3QuadsFollowTheGlyphBoxAndGapsTheAdvances) {
     const char* name;
     const char* fontBox;
     const char* procedure;
+    bool letterProcs;  // false: the letters have no CharProc
   };
   const Case cases[] = {
-      {"font box without area, d1 box", "[0 0 0 0]", "500 0 0 0 450 700 d1 0 0 450 700 re f"},
-      {"font box wider than the advances", "[0 -200 2000 800]", "500 0 0 0 450 700 d1 0 0 450 700 re f"},
-      {"no box at all", "[0 0 0 0]", "500 0 d0 0 0 450 700 re f"},
+      {"font box without area, d1 box", "[0 0 0 0]", "500 0 0 0 450 700 d1 0 0 450 700 re f", true},
+      {"font box wider than the advances", "[0 -200 2000 800]", "500 0 0 0 450 700 d1 0 0 450 700 re f", true},
+      {"no box at all", "[0 0 0 0]", "500 0 d0 0 0 450 700 re f", true},
+      {"d0 under a font box wider than the advances", "[-1000 -200 2000 900]", "500 0 d0 0 0 450 700 re f", true},
+      {"no CharProcs under a font box wider than the advances", "[-1000 -200 2000 900]", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,9 +176,11 @@ TEST(TextExtractor, Type3QuadsFollowTheGlyphBoxAndGapsTheAdvances) {
     for (int code = 33; code <= 119; ++code) widths += code >= 97 ? " 500" : " 0";
     const std::string font =
         std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.fontBox +
-        " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /space 23 0 R /a 22 0 R /b 22 0 R /c 22 0 R "
-        "/d 22 0 R /e 22 0 R /h 22 0 R /i 22 0 R /l 22 0 R /n 22 0 R /o 22 0 R /r 22 0 R /s 22 0 R "
-        "/w 22 0 R >> /Encoding << /Differences [32 /space 97 /a /b /c /d /e 104 /h /i 108 /l 110 /n /o 114 "
+        " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /space 23 0 R " +
+        (c.letterProcs ? "/a 22 0 R /b 22 0 R /c 22 0 R /d 22 0 R /e 22 0 R /h 22 0 R /i 22 0 R /l 22 0 R "
+                         "/n 22 0 R /o 22 0 R /r 22 0 R /s 22 0 R /w 22 0 R "
+                       : "") +
+        ">> /Encoding << /Differences [32 /space 97 /a /b /c /d /e 104 /h /i 108 /l 110 /n /o 114 "
         "/r /s 119 /w] >> /FirstChar 32 /LastChar 119 /Widths [" +
         widths + "] /Resources << >> >>";
     CTextPage page(

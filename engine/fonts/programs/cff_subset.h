@@ -1,0 +1,20 @@
+#pragma once
+// Subsetting of CFF programs (name-keyed and CID-keyed, Type 2 charstrings): the kept glyphs
+// renumbered in the order of their old ids, each charstring with its subroutine calls written
+// out in place so that no subroutine is kept, a charset naming each kept glyph's SID (name-keyed
+// programs) or giving each glyph its new id as CID (CID-keyed programs, whose documents then lead
+// their CIDs to the glyphs by a CIDToGIDMap) and, for CID-keyed programs, only the Font DICTs the
+// kept glyphs use with an FDSelect over them.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/allocator.h"
+
+namespace TQ {
+
+// The subset of the first font of the CFF program `data` that holds the glyphs `kept` (old ids,
+// ascending, glyph 0 first). Empty when the program cannot be read or a charstring cannot be
+// written out (a subroutine index that is not a number, calls nested past the limit).
+tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, const tq_vector<uint16_t>& kept);
+
+}  // namespace TQ
