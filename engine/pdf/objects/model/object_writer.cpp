@@ -88,6 +88,11 @@ void WriteReadNumber(IStreamWriter* writer, double value) {
   WriteNumberText(writer, exact, static_cast<size_t>(end - exact), value);
 }
 
+void WriteNumberToken(IStreamWriter* writer, std::string_view token) {
+  writer->SetSeparator(true);
+  writer->WriteBytes(token.data(), static_cast<uint32_t>(token.size()));
+}
+
 void WriteName(IStreamWriter* writer, const char* bytes, size_t length) {
   writer->WriteToken("/", true);
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
