@@ -127,6 +127,8 @@ void MakePageKidsIndirect(IDictionary* catalog) {
 }  // namespace
 
 bool CDom::HasPages() {
+  // Reading the page tree repairs it (counts that contradict the kids, loops, a catalog without
+  // one): every save form writes the tree the engine reads.
   IDocCollections* collections = GetDocCollections();
   IPagesEx* pages = collections ? collections->GetPages() : nullptr;
   return pages && !pages->GetPageDictionaries().empty();
@@ -159,6 +161,7 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   const bool claimsPDFA = pdfaLevel != 0 && pdfaLevel != 255;
   if (claimsPDFA && m_security.GetSecurityKind() != SecurityNone) ThrowEngineError(ErrorInvalidUse);
   props->PrepareSave(0);
+  if (!m_fdf) HasPages();
   CPendingGuard guard(props);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (IDictionary* trailer = GetTrailer()) MakePageKidsIndirect(trailer->GetDictionary("Root"));
@@ -248,6 +251,7 @@ void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
   }
   CDocProps* props = GetDocProps();
   props->PrepareSave(1);
+  if (!m_fdf) HasPages();
   CPendingGuard guard(props);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (signatures.size() < 2) {
