@@ -220,7 +220,8 @@ while pending:
     elif isinstance(item, dict):
         kids = "/Kids" in item
         for key, value in item.items():
-            if key == "/Length" or (kids and key == "/Count"):
+            # qpdf keeps a stray token among the entries under a key of its own; the engine drops it.
+            if key == "/Length" or (kids and key == "/Count") or key.startswith("/QPDFFake"):
                 continue
             pending.append(value)
     elif isinstance(item, str):

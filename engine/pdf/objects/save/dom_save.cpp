@@ -128,7 +128,9 @@ void MakePageKidsIndirect(IDictionary* catalog) {
 
 bool CDom::HasPages() {
   // Reading the page tree repairs it (counts that contradict the kids, loops, a catalog without
-  // one): every save form writes the tree the engine reads.
+  // one): a full save writes the tree the engine reads, and an update appends the repairs of a
+  // tree read before it (reading one during an update could need the repair scan, after which
+  // nothing can be appended).
   IDocCollections* collections = GetDocCollections();
   IPagesEx* pages = collections ? collections->GetPages() : nullptr;
   return pages && !pages->GetPageDictionaries().empty();
@@ -251,7 +253,6 @@ void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
   }
   CDocProps* props = GetDocProps();
   props->PrepareSave(1);
-  if (!m_fdf) HasPages();
   CPendingGuard guard(props);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (signatures.size() < 2) {
