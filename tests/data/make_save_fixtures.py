@@ -42,6 +42,9 @@ tree_counts.pdf  a two-level page tree whose /Count entries contradict the kids 
 number_tokens.pdf  number tokens a double does not give back: integers beyond 2^53 within 64 bits, and
                  tokens a reader takes only in part (1e-7, 3.4028235e38)
 small_valid.pdf  a valid file of fewer than 256 bytes
+shared_images.pdf  6 pages that share an image and a font, pages 2 to 5 a second image and a font of
+                 their own, with a colour space and a font descriptor under them (as 1.7)
+shared_images_14.pdf  the same as version 1.4
 prev_loop.pdf    30 pages and an update of the catalog whose section's /Prev points at itself, so that
                  the chain of sections never reaches the page tree
 outlines_direct.pdf  a direct /Outlines dictionary with direct items, shown when the file opens
@@ -410,6 +413,36 @@ def small_valid_file():
     return data
 
 
+def shared_images_file(version):
+    pdf = Pdf(version)
+    # 1 catalog, 2 pages, 3 font of all, 4 its descriptor, 5 image of all, 6 its colour space,
+    # 7 image of pages 2 to 5, 8 font of pages 2 to 5; pages from 10.
+    kids = []
+    for i in range(6):
+        num = 10 + 2 * i
+        middle = 1 <= i <= 4
+        xobjects = b"/X1 5 0 R" + (b" /X2 7 0 R" if middle else b"")
+        fonts = b"/F1 3 0 R" + (b" /F2 8 0 R" if middle else b"")
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                     b"/Resources << /Font << %s >> /XObject << %s >> >> >>" % (num + 1, fonts, xobjects))
+        draw = b"q 100 0 0 100 300 500 cm /X1 Do Q " + (b"q 50 0 0 50 300 300 cm /X2 Do Q " if middle else b"")
+        text = page_content(i + 1, b"F1") + (b"BT /F2 12 Tf 72 60 Td (Shared) Tj ET\n" if middle else b"")
+        pdf.stream(num + 1, b"", draw + text)
+        kids.append(num)
+    pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count 6 >>" % b" ".join(b"%d 0 R" % k for k in kids))
+    pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 4 0 R >>")
+    pdf.add(4, b"<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931] "
+               b"/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>")
+    pdf.stream(5, b"/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace 6 0 R",
+               bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    pdf.add(6, b"/DeviceRGB")
+    pdf.stream(7, b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+               bytes([0, 200]))
+    pdf.add(8, b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
 def prev_loop_file():
     base = pages_file(30)
     out = bytearray(base)
@@ -486,6 +519,8 @@ def main():
         "number_tokens.pdf": number_tokens_file(),
         "small_valid.pdf": small_valid_file(),
         "prev_loop.pdf": prev_loop_file(),
+        "shared_images.pdf": shared_images_file(b"1.7"),
+        "shared_images_14.pdf": shared_images_file(b"1.4"),
         "outlines_direct.pdf": outlines_direct_file(),
         "direct_pages.pdf": direct_pages_file(),
     }

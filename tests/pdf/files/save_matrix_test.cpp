@@ -54,15 +54,10 @@ constexpr SaveKind kSaveKinds[] = {
 };
 
 // Sources whose own faults a faithful save keeps: qpdf's check of the saved file may report
-// them too, but nothing worse than it reports on the source.
+// them too, but nothing worse than it reports on the source. (A damaged page tree is no such
+// fault: every save but an update writes the tree repaired, and qpdf finds nothing in it.)
 const std::map<std::string, const char*> kFaultsOfTheSource = {
     {"damaged_crlf.pdf", "line ends changed inside compressed content: page 2 does not decode"},
-    {"tree_bad_kids.pdf", "the page tree lists a number and a direct dictionary as kids"},
-    {"tree_cycle.pdf", "the page tree's kids refer back to an ancestor"},
-    {"salvage_kids_to_ancestor.pdf", "the page tree's kids refer back to an ancestor"},
-    {"salvage_page_kids_to_root.pdf", "a page's own Kids lead back to the root"},
-    {"tree_leaf_twice.pdf", "the page tree lists one leaf twice"},
-    {"tree_typeless_leaf.pdf", "a leaf without /Type /Page"},
     {"save/number_tokens.pdf", "number tokens that qpdf reads as strings (1e-7), kept as they stand"},
 };
 
@@ -223,6 +218,9 @@ while pending:
             # qpdf keeps a stray token among the entries under a key of its own; the engine drops it.
             if key == "/Length" or (kids and key == "/Count") or key.startswith("/QPDFFake"):
                 continue
+            # A number among the kids is no page: the repaired tree drops it.
+            if key == "/Kids" and isinstance(value, list):
+                value = [kid for kid in value if not (isinstance(kid, str) and number.match(kid))]
             pending.append(value)
     elif isinstance(item, str):
         text = item[2:] if item.startswith("u:") else item
@@ -236,7 +234,8 @@ for t in sorted(tokens):
 std::set<std::string> QpdfNumberTokens(const std::string& folder, const std::string& path) {
   const std::string script = folder + "/number_tokens.py";
   if (!std::filesystem::exists(script)) std::ofstream(script) << kQpdfNumberTokens;
-  const ToolResult result = RunTool("qpdf --json=2 " + Quoted(path) + " | python3 " + Quoted(script), false);
+  const ToolResult result =
+      RunTool("qpdf --json=2 --json-key=qpdf " + Quoted(path) + " | python3 " + Quoted(script), false);
   std::set<std::string> tokens;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) tokens.insert(line);
