@@ -253,6 +253,9 @@ void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
   }
   CDocProps* props = GetDocProps();
   props->PrepareSave(1);
+  // A catalog without a page tree gets an empty one here too; a tree the file has is appended as
+  // it was read (see HasPages).
+  if (IDictionary* catalog = props->GetCatalog(); !m_fdf && catalog && !catalog->Get("Pages")) HasPages();
   CPendingGuard guard(props);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (signatures.size() < 2) {
