@@ -388,8 +388,7 @@ INumeric* CStreamReader::ReadNumberToken(double value, uint64_t start, bool isIn
   }
   const uint64_t end = m_active->Tell();
   const bool tooLong = end - start > kMaxTokenLength;
-  // Numbers from 2^53 on may lose digits as doubles (2^53 + 1 reads as 2^53): their digits are kept.
-  constexpr double kExactIntegerLimit = 9007199254740992.0;
+  // Numbers from 2^53 on may lose digits as doubles: their digits are kept.
   if (tooLong || (!partial && !(std::fabs(value) >= kExactIntegerLimit))) {
     m_active->Seek(afterNumber);
     return nullptr;
