@@ -1,6 +1,7 @@
 // Combining 20 documents of 50 pages each (text, a shared font, an outline item per page, a
-// link) into a new document and saving it, in process; bench/combine_compare.sh times `orvane
-// combine` on the same files beside `qpdf --empty --pages ... -- out.pdf` (target: at most 1.0x).
+// link) into a new document and saving it, and one document of a page tree 10^5 wide, in process;
+// bench/combine_compare.sh times `orvane combine` on the same files beside `qpdf --empty --pages ... --
+// out.pdf` (target: at most 1.0x).
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,34 @@ void BM_Combine20Files(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Combine20Files)->Unit(benchmark::kMillisecond);
+
+// One document whose page tree is a single node of N pages, combined into a new one: the cost
+// grows with the pages, not with their square (goal: 10^5 pages within 2 s).
+void BM_CombineWideTree(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    kids += std::to_string(3 + p) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R >>");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " /MediaBox [0 0 9 9] >>";
+  const std::string bytes = Testing::MakePdf(objects);
+  for (auto _ : state) {
+    ISmartPtr<CDoc> source = Open(bytes);
+    ISmartPtr<CDoc> target = CDoc::CreateNew();
+    target->GetPages();
+    target->BeginCombine(source.Get(), 0x3F);
+    target->CombineAllPages(0, 0x1FFFFFFF, nullptr);
+    target->EndCombine();
+    ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+    target->Save(out.Get());
+    benchmark::DoNotOptimize(out->GetSize());
+  }
+  state.SetComplexityN(pages);
+}
+BENCHMARK(BM_CombineWideTree)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

@@ -2,8 +2,11 @@
 # Installs what is missing, builds the engine, its tests and its fuzzers once with clang (line
 # tables only, which keep sanitizer reports readable and the build and its links lighter),
 # AddressSanitizer and UndefinedBehaviorSanitizer, runs a bounded round of every fuzzer and then
-# every test through CTest (whose summary closes the output).
-#   TQ_FUZZ_SECONDS  seconds for each fuzzer (default 12; 0 skips the fuzzing round)
+# every test through CTest (whose summary closes the output). On a machine of at least 8 cores the
+# tests then run again in a Release build with the system compiler, as the README's quick start
+# builds it: a test that passes only under the sanitizers hides a fault.
+#   TQ_FUZZ_SECONDS   seconds for each fuzzer (default 12; 0 skips the fuzzing round)
+#   TQ_RELEASE_TESTS  1 runs the Release pass whatever the cores, 0 skips it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,3 +26,14 @@ bash scripts/fuzz-smoke.sh "$build" "${TQ_FUZZ_SECONDS:-12}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+release=${TQ_RELEASE_TESTS:-}
+if [ "$release" = 1 ] || { [ -z "$release" ] && [ "$jobs" -ge 8 ]; }; then
+  # The engine optimised as users build it; the tests only, without fuzzers or benchmarks.
+  cmake -S . -B build-test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=ON \
+    -DTQ_BUILD_FUZZERS=OFF -DTQ_BUILD_BENCH=OFF -DTQ_SANITIZE=OFF -DTQ_PRECOMPILED_HEADERS=ON \
+    -DTQ_CTEST_PER_SUITE=ON -DTQ_TESTS_UNOPTIMIZED=ON >/dev/null
+  cmake --build build-test-release -j "$jobs"
+  unset ASAN_OPTIONS UBSAN_OPTIONS
+  ctest --test-dir build-test-release --output-on-failure -j "$jobs"
+fi

@@ -36,6 +36,17 @@ names_mixed.pdf  named destinations whose keys are PDFDocEncoding and UTF-16 tex
 unterminated.pdf a page whose resources and an annotation, and the information dictionary, are
                  dictionaries that never close
 no_pages.pdf     a page tree without pages
+no_page_tree.pdf a catalog without /Pages
+tree_counts.pdf  a two-level page tree whose /Count entries contradict the kids (0 for a node of one
+                 page, 9999999999 at the root of three)
+number_tokens.pdf  number tokens a double does not give back: integers beyond 2^53 within 64 bits, and
+                 tokens a reader takes only in part (1e-7, 3.4028235e38)
+small_valid.pdf  a valid file of fewer than 256 bytes
+shared_images.pdf  6 pages that share an image and a font, pages 2 to 5 a second image and a font of
+                 their own, with a colour space and a font descriptor under them (as 1.7)
+shared_images_14.pdf  the same as version 1.4
+prev_loop.pdf    30 pages and an update of the catalog whose section's /Prev points at itself, so that
+                 the chain of sections never reaches the page tree
 outlines_direct.pdf  a direct /Outlines dictionary with direct items, shown when the file opens
 direct_pages.pdf  page dictionaries written directly in the Kids of a two-level page tree
 objstm_potato.pdf  objects600.pdf in object streams whose /Type is /Potato (qpdf, then edited)
@@ -360,6 +371,92 @@ def no_pages_file():
     return pdf.build(b"/Root 1 0 R /Info 3 0 R")
 
 
+def no_page_tree_file():
+    pdf = Pdf()
+    pdf.add(1, b"<< /Type /Catalog >>")
+    pdf.add(2, b"<< /Title (No tree) >>")
+    return pdf.build(b"/Root 1 0 R /Info 2 0 R")
+
+
+def tree_counts_file():
+    pdf = Pdf()
+    for i, (num, parent) in enumerate(((10, 4), (12, 2), (14, 2))):
+        pdf.add(num, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                     b"/Resources << /Font << /F1 3 0 R >> >> >>" % (parent, num + 1))
+        pdf.stream(num + 1, b"", page_content(i + 1, b"F1"))
+    pdf.add(4, b"<< /Type /Pages /Parent 2 0 R /Kids [10 0 R] /Count 0 >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [4 0 R 12 0 R 14 0 R] /Count 9999999999 >>")
+    pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def number_tokens_file():
+    pdf = Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /Exact [9007199254740993 -9007199254740995 "
+               b"9223372036854775807 -9223372036854775808] /Partial [1 2] /R1 1e-7 /R2 3.4028235e38 "
+               b"/Reals [.5 -0.0 123456.789012345 0.00048828125] >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Font << /F1 5 0 R >> >> >>")
+    pdf.stream(4, b"", page_content(1, b"F1"))
+    pdf.add(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def small_valid_file():
+    pdf = Pdf()
+    pdf.add(1, b"<</Type/Catalog/Pages 2 0 R>>")
+    pdf.add(2, b"<</Type/Pages/Kids[]/Count 0>>")
+    data = pdf.build(b"/Root 1 0 R")
+    assert len(data) < 256, len(data)
+    return data
+
+
+def shared_images_file(version):
+    pdf = Pdf(version)
+    # 1 catalog, 2 pages, 3 font of all, 4 its descriptor, 5 image of all, 6 its colour space,
+    # 7 image of pages 2 to 5, 8 font of pages 2 to 5; pages from 10.
+    kids = []
+    for i in range(6):
+        num = 10 + 2 * i
+        middle = 1 <= i <= 4
+        xobjects = b"/X1 5 0 R" + (b" /X2 7 0 R" if middle else b"")
+        fonts = b"/F1 3 0 R" + (b" /F2 8 0 R" if middle else b"")
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                     b"/Resources << /Font << %s >> /XObject << %s >> >> >>" % (num + 1, fonts, xobjects))
+        draw = b"q 100 0 0 100 300 500 cm /X1 Do Q " + (b"q 50 0 0 50 300 300 cm /X2 Do Q " if middle else b"")
+        text = page_content(i + 1, b"F1") + (b"BT /F2 12 Tf 72 60 Td (Shared) Tj ET\n" if middle else b"")
+        pdf.stream(num + 1, b"", draw + text)
+        kids.append(num)
+    pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count 6 >>" % b" ".join(b"%d 0 R" % k for k in kids))
+    pdf.add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 4 0 R >>")
+    pdf.add(4, b"<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931] "
+               b"/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>")
+    pdf.stream(5, b"/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace 6 0 R",
+               bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    pdf.add(6, b"/DeviceRGB")
+    pdf.stream(7, b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+               bytes([0, 200]))
+    pdf.add(8, b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    return pdf.build(b"/Root 1 0 R")
+
+
+def prev_loop_file():
+    base = pages_file(30)
+    out = bytearray(base)
+    offsets = {1: len(out)}
+    out += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageLayout /OneColumn >>\nendobj\n"
+    offsets[5] = len(out)
+    out += b"5 0 obj\n<< /Title (Looped) /Producer (fixtures) >>\nendobj\n"
+    at = len(out)
+    out += b"xref\n0 2\n0000000000 65535 f\r\n%010d 00000 n\r\n5 1\n%010d 00000 n\r\n" % (offsets[1], offsets[5])
+    size = int(re.search(rb"/Size (\d+)", base).group(1))
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 5 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, at, at)
+    return bytes(out)
+
+
 def outlines_direct_file():
     pdf = Pdf()
     kids = []
@@ -417,6 +514,13 @@ def main():
         "names_mixed.pdf": names_mixed_file(),
         "unterminated.pdf": unterminated_file(),
         "no_pages.pdf": no_pages_file(),
+        "no_page_tree.pdf": no_page_tree_file(),
+        "tree_counts.pdf": tree_counts_file(),
+        "number_tokens.pdf": number_tokens_file(),
+        "small_valid.pdf": small_valid_file(),
+        "prev_loop.pdf": prev_loop_file(),
+        "shared_images.pdf": shared_images_file(b"1.7"),
+        "shared_images_14.pdf": shared_images_file(b"1.4"),
         "outlines_direct.pdf": outlines_direct_file(),
         "direct_pages.pdf": direct_pages_file(),
     }

@@ -67,15 +67,25 @@ class CPageEditScope {
   ISmartPtr<IUndoPDFOperation> m_suspension;
 };
 
-// The position of the first element of `array` that resolves to `object`, or -1.
-int32_t FindArrayIndex(IArray* array, IObject* object) {
+// The position of the element of `array` nearest to `guess` that resolves to `object`, or -1:
+// pages added one after another to a wide node sit next to where the last one went, and a search
+// from the start would make adding n pages cost n².
+int32_t FindArrayIndexNear(IArray* array, IObject* object, uint32_t guess) {
   if (!array) return -1;
-  const uint32_t count = array->GetCount();
-  for (uint32_t i = 0; i < count && i <= INT32_MAX; ++i) {
-    if (ResolveObject(array->GetAt(i)) == object) return static_cast<int32_t>(i);
+  const uint32_t count = std::min<uint32_t>(array->GetCount(), INT32_MAX);
+  if (count == 0) return -1;
+  guess = std::min(guess, count - 1);
+  for (uint32_t step = 0; step <= guess || guess + step < count; ++step) {
+    if (step <= guess && ResolveObject(array->GetAt(guess - step)) == object)
+      return static_cast<int32_t>(guess - step);
+    if (step > 0 && guess + step < count && ResolveObject(array->GetAt(guess + step)) == object)
+      return static_cast<int32_t>(guess + step);
   }
   return -1;
 }
+
+// The first element that resolves to `object`.
+int32_t FindArrayIndex(IArray* array, IObject* object) { return FindArrayIndexNear(array, object, 0); }
 
 // Runs a read of the file's objects; damage that makes it fail gives `fallback`, so that a
 // part of the tree that cannot be read is dropped like any other broken part. Running out of
@@ -381,7 +391,8 @@ void CPages::InsertPageDictionary(IDictionary* page, uint32_t index) {
     IDictionary* neighbour = m_pages[index == count ? count - 1 : index];
     parent = neighbour->GetDictionary("Parent");
     kids = parent ? parent->GetArray("Kids") : nullptr;
-    const int32_t found = FindArrayIndex(kids, neighbour);
+    // In a tree one level deep a page's place among the kids is its index; the last page is last.
+    const int32_t found = FindArrayIndexNear(kids, neighbour, index == count ? UINT32_MAX : index);
     if (found < 0) ThrowEngineError(ErrorInvalidFormat);
     position = index == count ? kids->GetCount() : static_cast<uint32_t>(found);
   }

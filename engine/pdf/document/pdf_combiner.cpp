@@ -294,6 +294,10 @@ void CPDFCombiner::CopyForm() {
 
   if (IString* da = source->GetString("DA"); da && !target->GetString("DA"))
     target->Set("DA", m_factory->CreateString(da->GetValue(), false, false));
+  // A source that leaves its widgets' appearances to the viewer keeps asking for them: without
+  // the flag their values would vanish from the pages.
+  if (IBoolean* need = source->GetBoolean("NeedAppearances"); need && need->GetValue())
+    target->Set("NeedAppearances", m_factory->CreateBoolean(true, true, false));
 
   if (IDictionary* sourceDR = source->GetDictionary("DR")) {
     IDictionary* targetDR = target->GetDictionary("DR");

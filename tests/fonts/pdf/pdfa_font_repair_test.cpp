@@ -204,9 +204,8 @@ TEST(RepairForPDFA, ReportsAndEntriesByFontAndLevel) {
     SCOPED_TRACE("embedded TrueType with Differences, 2b");
     CFontFile file;
     AddDejaVu(file, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /B /A] >>", 0);
-    CFont* before = file.Font(10);
-    // Held, so that the converted font cannot take the address the old object would free.
-    ISmartPtr<IFontEx> held(before);
+    // Held, so that the object the repair replaces cannot be freed and its address reused.
+    ISmartPtr<CFont> before(file.Font(10));
     const uint16_t glyphA = before->GetEncoding()->GetGlyph('A');
     const double widthA = before->GetGlyphMetrics()->GetWidth('A') * 1000;
     EXPECT_EQ(Repair(file, 10, 0x2B), Codes{});
@@ -233,7 +232,7 @@ TEST(RepairForPDFA, ReportsAndEntriesByFontAndLevel) {
     const std::string toUnicode = Decoded(dict->GetStream("ToUnicode"));
     EXPECT_NE(toUnicode.find("<41> <0042>\n<42> <0041>\n<43> <0043>\n"), std::string::npos);
     CFont* after = CFont::FromDictionary(dict);
-    EXPECT_NE(after, before);
+    EXPECT_NE(after, before.Get());
     EXPECT_EQ(after->GetKind(), FontKindCIDType2);
     WString text;
     EXPECT_TRUE(after->GetEncoding()->GetUnicode('A', text, false));

@@ -305,6 +305,44 @@ TEST(Combine, FormResourcesAndScriptsMergeByName) {
   EXPECT_EQ(open->GetDictionary("Next")->GetString("JS")->GetValue(), "open");
 }
 
+// Widgets whose appearances the source leaves to the viewer keep their values on the combined pages:
+// the target asks for the appearances too, or holds ones that draw the value.
+TEST(Combine, FieldValuesLeftToTheViewerStayVisible) {
+  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true"
+      " /DR << /Font << /Helv 5 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 200] >>",
+      "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
+      "<< /FT /Tx /T (name) /V (Alice) /DA (/Helv 12 Tf 0 g) /Type /Annot /Subtype /Widget"
+      " /Rect [80 140 250 165] /F 4 /P 3 0 R /AP << /N 6 0 R >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 170 25] /Length 11 >>\nstream\n/Tx BMC EMC\nendstream",
+  }));
+  for (const bool targetHasForm : {false, true}) {
+    SCOPED_TRACE(targetHasForm ? "target with a form" : "target without a form");
+    ISmartPtr<CDoc> target = targetHasForm ? OpenBytes(TwoPages()) : OnePageTarget();
+    target->BeginCombine(source.Get(), 0x7F);
+    target->CombineAllPages(0, 0x1FFFFFFF, nullptr);
+    target->EndCombine();
+    ISmartPtr<CDoc> doc = OpenBytes(SaveBytes(*target));
+    IDictionary* form = Catalog(*doc)->GetDictionary("AcroForm");
+    ASSERT_NE(form, nullptr);
+    IBoolean* need = form->GetBoolean("NeedAppearances");
+    IDictionary* widget = PageDict(*doc, 0)->GetArray("Annots")->GetDictionaryAt(0);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetString("V")->GetValue(), "Alice");
+    IStreamObject* shown = widget->GetDictionary("AP")->GetStream("N");
+    ISmartPtr<IStream> data;
+    if (shown) shown->GetDecodedData(data, true);
+    std::string content(data ? data->GetSize() : 0, '\0');
+    if (data) {
+      data->Rewind();
+      data->Read(content.data(), static_cast<uint32_t>(content.size()));
+    }
+    EXPECT_TRUE((need && need->GetValue()) || content.find("Alice") != std::string::npos) << content;
+  }
+}
+
 // A source tree merged into the target's: keys shifted past both the target's next key and
 // its parent tree, the target's single kid kept first, its role mappings kept and the
 // source's new ones added, and an element of a page left out gone.

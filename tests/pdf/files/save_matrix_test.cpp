@@ -1,7 +1,8 @@
 // Every file of the fixture set saved in every way the engine saves: in full (the version
 // decides between a classic table and object streams), with object streams, with a classic
 // table, linearized and as an incremental update. Each saved file must pass qpdf's check,
-// have the pages qpdf finds in the source, and render its first page as the source does.
+// have the pages qpdf finds in the source, keep every number token the source holds, and render
+// its first page as the source does.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -53,15 +54,11 @@ constexpr SaveKind kSaveKinds[] = {
 };
 
 // Sources whose own faults a faithful save keeps: qpdf's check of the saved file may report
-// them too, but nothing worse than it reports on the source.
+// them too, but nothing worse than it reports on the source. (A damaged page tree is no such
+// fault: every save but an update writes the tree repaired, and qpdf finds nothing in it.)
 const std::map<std::string, const char*> kFaultsOfTheSource = {
     {"damaged_crlf.pdf", "line ends changed inside compressed content: page 2 does not decode"},
-    {"tree_bad_kids.pdf", "the page tree lists a number and a direct dictionary as kids"},
-    {"tree_cycle.pdf", "the page tree's kids refer back to an ancestor"},
-    {"salvage_kids_to_ancestor.pdf", "the page tree's kids refer back to an ancestor"},
-    {"salvage_page_kids_to_root.pdf", "a page's own Kids lead back to the root"},
-    {"tree_leaf_twice.pdf", "the page tree lists one leaf twice"},
-    {"tree_typeless_leaf.pdf", "a leaf without /Type /Page"},
+    {"save/number_tokens.pdf", "number tokens that qpdf reads as strings (1e-7), kept as they stand"},
 };
 
 struct MatrixFile {
@@ -102,7 +99,9 @@ std::optional<uint32_t> PeerPageCount(const std::string& path) {
   if (count > 0 || (pages.status == 0 && pages.output.empty())) return count;
   const ToolResult info = RunTool("mutool info " + Quoted(path));
   std::smatch m;
-  if (std::regex_search(info.output, m, std::regex(R"(Pages: (\d+))")) && std::stoul(m[1]) > 0)
+  // No page for either, the second saying so plainly: a catalog without a page tree.
+  if (std::regex_search(info.output, m, std::regex(R"(Pages: (\d+))")) &&
+      (std::stoul(m[1]) > 0 || pages.status == 3))
     return static_cast<uint32_t>(std::stoul(m[1]));
   return std::nullopt;
 }
@@ -180,6 +179,69 @@ std::set<double> NumbersOf(const std::string& path) {
   return numbers;
 }
 
+// The number tokens qpdf reads in what the catalog reaches, one a line, with the same omissions as
+// NumbersOf. A token is compared by the exact decimal it writes (".50" is "0.5", "-0" is "0"), so
+// that a token a double cannot hold (2^53 + 1) or one a reader takes in part (1e-7, which qpdf keeps
+// as text) shows when a save changes it. Nothing when qpdf cannot read the file.
+const char* kQpdfNumberTokens = R"PY(
+import decimal, json, re, sys
+try:
+    document = json.load(sys.stdin, parse_int=str, parse_float=str)
+except ValueError:
+    sys.exit(0)
+objects = {}
+for entry in document["qpdf"][1:]:
+    objects.update(entry)
+number = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$")
+def token(text):
+    try:
+        value = decimal.Decimal(text)
+    except decimal.InvalidOperation:
+        return None
+    return "0" if value == 0 else format(value.normalize(), "f")
+tokens = set()
+pending = [objects.get("trailer", {}).get("value", {}).get("/Root")]
+seen = set()
+while pending:
+    item = pending.pop()
+    if isinstance(item, str) and item.endswith(" R"):
+        if item in seen:
+            continue
+        seen.add(item)
+        item = objects.get("obj:" + item, {})
+        item = item.get("value", item.get("stream", {}).get("dict"))
+    if isinstance(item, list):
+        pending.extend(item)
+    elif isinstance(item, dict):
+        kids = "/Kids" in item
+        for key, value in item.items():
+            # qpdf keeps a stray token among the entries under a key of its own; the engine drops it.
+            if key == "/Length" or (kids and key == "/Count") or key.startswith("/QPDFFake"):
+                continue
+            # A number among the kids is no page: the repaired tree drops it.
+            if key == "/Kids" and isinstance(value, list):
+                value = [kid for kid in value if not (isinstance(kid, str) and number.match(kid))]
+            pending.append(value)
+    elif isinstance(item, str):
+        text = item[2:] if item.startswith("u:") else item
+        if number.match(text) and (item.startswith("u:") or not item.startswith(("/", "b:"))):
+            if (t := token(text)) is not None:
+                tokens.add(t)
+for t in sorted(tokens):
+    print(t)
+)PY";
+
+std::set<std::string> QpdfNumberTokens(const std::string& folder, const std::string& path) {
+  const std::string script = folder + "/number_tokens.py";
+  if (!std::filesystem::exists(script)) std::ofstream(script) << kQpdfNumberTokens;
+  const ToolResult result =
+      RunTool("qpdf --json=2 --json-key=qpdf " + Quoted(path) + " | python3 " + Quoted(script), false);
+  std::set<std::string> tokens;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) tokens.insert(line);
+  return tokens;
+}
+
 // qpdf --check: 0 clean, 3 warnings, 2 errors. Ordered by how bad.
 int Severity(int status) { return status == 0 ? 0 : status == 3 ? 1 : status == 2 ? 2 : 3; }
 
@@ -244,6 +306,7 @@ TEST_P(SaveMatrix, EverySaveKindPassesTheChecksOfThePeers) {
   ASSERT_TRUE(m_pages.has_value()) << "no peer counts the pages of the source";
   const auto fault = kFaultsOfTheSource.find(file.name);
   const std::set<double> numbers = NumbersOf(file.path);
+  const std::set<std::string> tokens = QpdfNumberTokens(m_dir, file.path);
 
   for (const SaveKind& kind : kSaveKinds) {
     SCOPED_TRACE(file.name + ", " + kind.name);
@@ -269,12 +332,21 @@ TEST_P(SaveMatrix, EverySaveKindPassesTheChecksOfThePeers) {
     std::set_difference(numbers.begin(), numbers.end(), saved.begin(), saved.end(), std::back_inserter(lost));
     EXPECT_TRUE(lost.empty()) << lost.size() << " numbers changed, the first " << std::setprecision(17)
                               << lost.front();
+    // And every number token of the source as qpdf reads it is still there, digit for digit.
+    const std::set<std::string> savedTokens = QpdfNumberTokens(m_dir, out);
+    std::vector<std::string> changed;
+    std::set_difference(tokens.begin(), tokens.end(), savedTokens.begin(), savedTokens.end(),
+                        std::back_inserter(changed));
+    EXPECT_TRUE(changed.empty()) << changed.size() << " number tokens changed, the first " << changed.front();
     if (kind.linearize) {
       // A linearized file whose layout and hint tables qpdf finds right, without a warning, a
       // damaged source too: the tree it repairs is written afresh.
+      // Number tokens that qpdf reads as strings are the source's, not the layout's.
       const ToolResult lin = RunTool("qpdf --check-linearization " + Quoted(out));
-      EXPECT_EQ(lin.status, 0) << lin.output;
-      EXPECT_EQ(lin.output.find("WARNING"), std::string::npos) << lin.output;
+      const std::string warnings = std::regex_replace(
+          lin.output, std::regex("WARNING: [^\n]*unknown token while reading object[^\n]*\n"), "");
+      EXPECT_EQ(Severity(lin.status), warnings == lin.output ? 0 : 1) << lin.output;
+      EXPECT_EQ(warnings.find("WARNING"), std::string::npos) << lin.output;
     }
 
     // Poppler cannot read the source itself; an update keeps what stops it.

@@ -722,8 +722,9 @@ TEST_F(SaveFiles, DictionariesThatNeverCloseSaveWithWhatTheyHold) {
   EXPECT_NE(annots->GetDictionaryAt(0), nullptr);
 }
 
-// A page tree without pages is a document like any other: every save writes it (a linearized one
-// plainly, having no first page), and qpdf reads the result.
+// A page tree without pages is a document like any other, and so is a catalog without a page
+// tree, which gets an empty one: every save writes it (a linearized one plainly, having no first
+// page), and qpdf reads the result without a warning.
 TEST_F(SaveFiles, ADocumentWithoutPagesSavesInEveryForm) {
   struct Case {
     const char* name;
@@ -731,26 +732,28 @@ TEST_F(SaveFiles, ADocumentWithoutPagesSavesInEveryForm) {
     bool classic;
     bool incremental;
   };
-  for (const Case& c : {Case{"object streams", false, false, false}, Case{"classic", false, true, false},
-                        Case{"linearized", true, false, false}, Case{"incremental", false, false, true}}) {
-    SCOPED_TRACE(c.name);
-    ISmartPtr<CDoc> doc = CDoc::CreateNew();
-    doc->OpenFile(Wide(SaveFixture("no_pages.pdf")).c_str(), UINT64_MAX);
-    doc->GetDom().GetSaveOptions().m_linearize = c.linearize;
-    doc->GetDom().GetSaveOptions().m_classicXRef = c.classic;
-    const std::string out = Temp("no_pages.pdf");
-    std::filesystem::remove(out);
-    if (c.incremental) {
-      SetTitle(doc->GetDom(), u"Still no pages");
-      ASSERT_EQ(ErrorOf([&] { doc->SaveIncrementalFile(Wide(out).c_str()); }), 0);
-    } else {
-      ASSERT_EQ(ErrorOf([&] { doc->SaveFile(Wide(out).c_str()); }), 0);
+  for (const char* fixture : {"no_pages.pdf", "no_page_tree.pdf"})
+    for (const Case& c : {Case{"object streams", false, false, false}, Case{"classic", false, true, false},
+                          Case{"linearized", true, false, false}, Case{"incremental", false, false, true}}) {
+      SCOPED_TRACE(std::string(fixture) + ", " + c.name);
+      ISmartPtr<CDoc> doc = CDoc::CreateNew();
+      doc->OpenFile(Wide(SaveFixture(fixture)).c_str(), UINT64_MAX);
+      doc->GetDom().GetSaveOptions().m_linearize = c.linearize;
+      doc->GetDom().GetSaveOptions().m_classicXRef = c.classic;
+      const std::string out = Temp("no_pages.pdf");
+      std::filesystem::remove(out);
+      if (c.incremental) {
+        SetTitle(doc->GetDom(), u"Still no pages");
+        ASSERT_EQ(ErrorOf([&] { doc->SaveIncrementalFile(Wide(out).c_str()); }), 0);
+      } else {
+        ASSERT_EQ(ErrorOf([&] { doc->SaveFile(Wide(out).c_str()); }), 0);
+      }
+      EXPECT_FALSE(doc->GetDom().GetSaveOptions().m_linearized);
+      const ToolResult check = RunTool("qpdf --check '" + out + "'");
+      EXPECT_EQ(check.status, 0) << check.output;
+      EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+      EXPECT_EQ(RunTool("qpdf --show-npages '" + out + "'").output, "0\n");
     }
-    EXPECT_FALSE(doc->GetDom().GetSaveOptions().m_linearized);
-    const ToolResult check = RunTool("qpdf --check '" + out + "'");
-    EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_EQ(RunTool("qpdf --show-npages '" + out + "'").output, "0\n");
-  }
 }
 
 TEST_F(SaveFiles, AFailedAppendToTheSourceTakesItsBytesBack) {

@@ -131,9 +131,19 @@ TEST(DocumentLoading, VersionIsTheThreeCharactersAfterTheHeader) {
   }
 }
 
-TEST(DocumentLoading, FilesBelowTheMinimumSizeAreRefused) {
+// A small file is refused for what it lacks, not for its size; only the first page of a
+// linearized file needs a minimum.
+TEST(DocumentLoading, SmallFilesAreJudgedByWhatTheyHold) {
   EXPECT_EQ(LoadError(std::string("%PDF-1.7\n") + std::string(200, ' ')), ErrorInvalidFormat);
   EXPECT_EQ(LoadError(""), ErrorInvalidFormat);
+  CPdfFile tiny("1.7");
+  tiny.Object(1, "<</Type/Catalog/Pages 2 0 R>>")
+      .Object(2, "<</Type/Pages/Kids[]/Count 0>>")
+      .Classic("/Root 1 0 R");
+  ASSERT_LT(tiny.Bytes().size(), 256u);
+  std::unique_ptr<CDom> small = Load(tiny.Bytes());
+  EXPECT_FALSE(small->IsRepaired());
+  EXPECT_NE(Root(*small)->GetDictionary("Pages"), nullptr);
 
   // 300 bytes are enough for a full load but not for the first page of a linearized file.
   CPdfFile file("1.7");

@@ -48,6 +48,9 @@ std::string ParseAllAndWrite(std::string_view bytes) {
     if (!object) break;
     if (!out.empty()) out += "|";
     out += WriteText(object);
+    // A copy of a number (a page copied, an attribute pushed down) writes the same text.
+    if (object->GetType() == ObjectNumeric)
+      EXPECT_EQ(WriteText(object->Clone(p.dom.Factory(), nullptr)), WriteText(object));
   }
   return out;
 }
@@ -76,7 +79,11 @@ TEST(StreamReader, ParsesEveryKindAndWritesItBackTheSame) {
       {"true false", "true|false"},
       {"12 -3.5 +7 .5 -.25 007", "12|-3.5|7|.5|-.25|7"},
       {"- . +", "0|0|0"},
-      {"1.5.3", "1.5|.3"},
+      // A token the number ends inside of is kept whole, to be written as it stood.
+      {"1.5.3 1e-7 [3.4028235e38 2] <</A 1e400>>", "1.5.3|1e-7|[3.4028235e38 2]|<</A 1e400>>"},
+      // Integers a double cannot hold keep their digits; past 64 bits they go out as reals.
+      {"9007199254740993 -9223372036854775808 123456789012345678901",
+       "9007199254740993|-9223372036854775808|123456789012345678901.0"},
       // Numbers read keep their value: the shortest digits that read back the same.
       {"0.1 3.14159265358979323846264338327950288", ".1|3.141592653589793"},
       {"/Type /A#41B /#20x /", "/Type|/AAB|/#20x|/"},
@@ -169,17 +176,16 @@ TEST(StreamReader, DecodesStringEscapesAndLineEnds) {
 
 TEST(StreamReader, RefusesMalformedValues) {
   const char* inputs[] = {
-      "",         "  % only a comment",
-      "<4G>",     "<41",
-      "(abc",     "(abc\\",
-      "[1 2",     "<<",
-      "<</A 1",   "<</A 1>",
-      ")",        "}",
-      "{",        ">",
-      "nul",      "tru",
-      "fals",     "-12 0 R",
-      "R",        "1e400",
-      "12.0 0 R",
+      "",       "  % only a comment",
+      "<4G>",   "<41",
+      "(abc",   "(abc\\",
+      "[1 2",   "<<",
+      "<</A 1", "<</A 1>",
+      ")",      "}",
+      "{",      ">",
+      "nul",    "tru",
+      "fals",   "-12 0 R",
+      "R",      "12.0 0 R",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);

@@ -158,9 +158,12 @@ bool SameRect(const tq_rect& a, const tq_rect& b) {
 // figure's floats.
 tq_rect ReadBackRect(const tq_rect& rect) {
   const tq_rect read = WrittenRect(rect);
-  const double x0 = static_cast<float>(read.x), y0 = static_cast<float>(read.y);
-  const double x1 = static_cast<float>(read.x + read.width), y1 = static_cast<float>(read.y + read.height);
-  return tq_rect(x0, y0, x1 - x0, y1 - y0);
+  // The corners are added in float, as the figure holds them: GCC at -O3 drops the narrowing of a
+  // double sum of two floats (a float(double + double) came out unrounded), which turns a tie
+  // at the float's last digit the other way.
+  const float x0 = static_cast<float>(read.x), y0 = static_cast<float>(read.y);
+  const float x1 = x0 + static_cast<float>(read.width), y1 = y0 + static_cast<float>(read.height);
+  return tq_rect(x0, y0, static_cast<double>(x1) - x0, static_cast<double>(y1) - y0);
 }
 
 // An axis-parallel rectangle that starts along x. A figure that is one only within rounding

@@ -171,11 +171,12 @@ uint32_t CDoc::PageCount() {
 }
 
 void CDoc::CheckSavable() {
-  // A page tree without pages is a valid document and saves; a document without any page tree
-  // (new or closed) is refused before anything in it changes.
+  // A page tree without pages is a valid document and saves, and an opened file whose catalog
+  // has no page tree saves with an empty one; a document without a catalog (new or closed) is
+  // refused before anything in it changes.
   IDictionary* trailer = m_dom->GetTrailer();
   IDictionary* catalog = trailer ? trailer->GetDictionary("Root") : nullptr;
-  if (m_combiner || !catalog || !catalog->GetDictionary("Pages")) ThrowEngineError(ErrorInvalidUse);
+  if (m_combiner || !catalog) ThrowEngineError(ErrorInvalidUse);
 }
 
 uint64_t CDoc::Save(ISequentialStream* stream) {

@@ -39,8 +39,7 @@ class CDocProps;
 
 class CDom final : public IRelay, public IDOMService, public IXRefLoader, public CBaseMemObject {
  public:
-  // Files shorter than these are refused by a full load and by a load of the first page.
-  static constexpr uint64_t kMinFileSize = 256;
+  // Files shorter than this are refused by a load of the first page.
   static constexpr uint64_t kMinLinearizedFileSize = 512;
   // The header is looked for in this many bytes from the start of the file.
   static constexpr uint32_t kHeaderSearch = 1024;
@@ -227,6 +226,8 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   void CheckEncryptedRoot();
   // The Root of the current trailer as a dictionary; null also when resolving it fails.
   IDictionary* ResolveRoot();
+  // False when the catalog refers to a page tree that the cross-reference data does not lead to.
+  bool PageTreeReachable();
   IObject* ParseAt(const CXRefSlot& slot, uint32_t objNum);
   // Tells the catalog object attached to `trailer` to release what it caches; with `detach`
   // it is also taken off the trailer.

@@ -114,7 +114,8 @@ void CDom::Load(ISmartPtr<IStream>& source) {
   m_rootCheckPending = false;
   m_keepObjNum = 0;
   m_fileSize = source->GetSize();
-  if (m_fileSize < kMinFileSize) ThrowEngineError(ErrorInvalidFormat);
+  // A file is judged by what it holds, not by its size: a valid one-page file fits in 200 bytes,
+  // and one that holds nothing fails below with the scan that finds no object.
   CreateParser(source.Get());
   // A PDF file without a header is read as other readers read it: its objects are looked for
   // in the whole file. An FDF file must say what it is.
@@ -179,9 +180,13 @@ void CDom::Load(ISmartPtr<IStream>& source) {
   if (m_repaired) FinishRepair();
 
   // An encrypted document is checked once its key is known (CompletePendingLoad): before a
-  // password is given its objects cannot be read.
-  if (m_security.GetKind() == CDocSecurity::KindNone && !ResolveRoot()) {
-    LogText(1, "Catalog not found. Scan objects.");
+  // password is given its objects cannot be read. A catalog whose page tree the sections read
+  // do not hold (a chain of sections cut short by a loop, for one) is no catalog to open with
+  // either: the scan finds the objects the chain missed.
+  const bool inClear = m_security.GetKind() == CDocSecurity::KindNone;
+  const bool noRoot = inClear && !ResolveRoot();
+  if (noRoot || (inClear && !m_repaired && !PageTreeReachable())) {
+    LogText(1, noRoot ? "Catalog not found. Scan objects." : "Page tree not found. Scan objects.");
     // A document repaired already has no other source for its catalog.
     if (!m_parser) ThrowEngineError(ErrorInvalidFormat);
     Repair();
@@ -376,6 +381,17 @@ void CDom::ReloadRepairedObjects() {
   m_reloadPending = false;
   // References resolved before still point at the objects as the scan read them.
   ResetFileReferences();
+}
+
+bool CDom::PageTreeReachable() {
+  IDictionary* catalog = ResolveRoot();
+  IObject* pages = catalog ? catalog->Get("Pages") : nullptr;
+  // Without a reference there is nothing the scan could find in its place. The table is asked
+  // without loading the tree: opening reads the catalog only.
+  if (!pages || pages->GetType() != ObjectIndirect) return true;
+  auto* reference = static_cast<IIndirect*>(pages);
+  return reference->GetTargetIfLoaded() ||
+         m_xref.FindEntry(reference->GetRefObjNum(), reference->GetRefGenNum());
 }
 
 IDictionary* CDom::ResolveRoot() {

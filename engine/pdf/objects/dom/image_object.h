@@ -16,7 +16,7 @@ using ImageObjectCreator = IRefObject* (*)(IStreamObject* stream);
 void SetImageObjectCreator(ImageObjectCreator creator);
 
 // Null for null; the stream's document object, or a new image object when none is attached.
-// Raises ErrorNotImplemented when no image object maker is installed.
+// Makes the application object, which installs the image object maker, when none is installed yet.
 IRefObject* GetOrCreateImageObject(IStreamObject* stream);
 
 }  // namespace PDF

@@ -8,6 +8,9 @@
 namespace TQ {
 namespace PDF {
 
+// 2^53: from here on not every integer has a double of its own (2^53 + 1 reads as 2^53).
+inline constexpr double kExactIntegerLimit = 9007199254740992.0;
+
 inline int32_t SaturateToInt32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return INT32_MAX;

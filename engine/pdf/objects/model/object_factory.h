@@ -35,6 +35,8 @@ class IObjectFactory {
   // Inline number made in memory. Negative values go through CreateNumeric.
   virtual INumeric* CreateInteger(uint32_t value) = 0;
   virtual INumeric* CreateNumeric(const double& value, bool isInline, bool parsed) = 0;
+  // A parsed number that is written back as `token`, the text it had in the file.
+  virtual INumeric* CreateNumberToken(double value, std::string_view token, bool isInline) = 0;
   virtual IName* CreateName(std::string_view value, bool isInline, bool parsed) = 0;
   // Inline string holding `text` as a PDF text string.
   virtual IString* CreateTextString(std::u16string_view text, bool forceUnicode) = 0;

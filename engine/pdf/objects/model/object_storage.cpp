@@ -144,6 +144,11 @@ INumeric* CObjectStorage::CreateNumeric(const double& value, bool isInline, bool
   return Make<CNumeric>(value, parsed);
 }
 
+INumeric* CObjectStorage::CreateNumberToken(double value, std::string_view token, bool isInline) {
+  if (isInline) return Make<CInlineTokenNumeric>(value, token);
+  return Make<CTokenNumeric>(value, token);
+}
+
 IName* CObjectStorage::CreateName(std::string_view value, bool isInline, bool parsed) {
   if (isInline) return Make<CInlineName>(value);
   return Make<CName>(value, parsed);

@@ -31,6 +31,7 @@ class CObjectStorage final : public IObjectFactory, public tq_array<IObject*> {
   IBoolean* CreateBoolean(bool value, bool isInline, bool parsed) override;
   INumeric* CreateInteger(uint32_t value) override;
   INumeric* CreateNumeric(const double& value, bool isInline, bool parsed) override;
+  INumeric* CreateNumberToken(double value, std::string_view token, bool isInline) override;
   IName* CreateName(std::string_view value, bool isInline, bool parsed) override;
   IString* CreateTextString(std::u16string_view text, bool forceUnicode) override;
   IString* CreateString(std::string_view value, bool isInline, bool parsed) override;

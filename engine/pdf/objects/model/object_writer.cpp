@@ -11,6 +11,7 @@
 #include "engine/foundation/text/number_text.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/stream_encryption.h"
+#include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/save/stream_writer.h"
@@ -45,9 +46,6 @@ void WriteRun(IStreamWriter* writer, const uint8_t* bytes, size_t from, size_t t
 }
 
 bool IsStringEscaped(uint8_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; }
-
-// 2^53: every integer up to it has a double of its own.
-constexpr double kExactIntegerLimit = 9007199254740992.0;
 
 // Writes number text; an integer beyond 2^53 gets ".0", which makes it a real for every reader.
 void WriteNumberText(IStreamWriter* writer, const char* text, size_t length, double value) {
@@ -86,6 +84,11 @@ void WriteReadNumber(IStreamWriter* writer, double value) {
     --end;
   }
   WriteNumberText(writer, exact, static_cast<size_t>(end - exact), value);
+}
+
+void WriteNumberToken(IStreamWriter* writer, std::string_view token) {
+  writer->SetSeparator(true);
+  writer->WriteBytes(token.data(), static_cast<uint32_t>(token.size()));
 }
 
 void WriteName(IStreamWriter* writer, const char* bytes, size_t length) {

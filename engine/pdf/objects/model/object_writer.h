@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/memory/allocator.h"
 
@@ -24,6 +25,8 @@ void WriteNumber(IStreamWriter* writer, double value);
 // A number read from a file: the six-place form when it reads back as the same value, else the
 // shortest digits that do, so that saving a file never changes a number it holds.
 void WriteReadNumber(IStreamWriter* writer, double value);
+// A number token exactly as the file had it.
+void WriteNumberToken(IStreamWriter* writer, std::string_view token);
 
 // "/" and the bytes; bytes outside 0x21-0x7E, delimiters, "#" and "%" go out as "#XX".
 void WriteName(IStreamWriter* writer, const char* bytes, size_t length);

@@ -41,6 +41,15 @@ IObject* CInlineReadNumeric::Clone(IObjectFactory* factory, IIndirectCloner*) {
   return copy;
 }
 
+void CInlineTokenNumeric::Write(IStreamWriter* writer) { WriteNumberToken(writer, m_token); }
+
+IObject* CInlineTokenNumeric::Clone(IObjectFactory* factory, IIndirectCloner*) {
+  const bool inlineCopy = CloneInline();
+  IObject* copy = factory->CreateNumberToken(GetReal(), m_token, inlineCopy);
+  if (!inlineCopy) copy->SetFlags(copy->GetFlags() | FlagCreated);
+  return copy;
+}
+
 int32_t CInlineNumeric::GetInt() const { return SaturateToInt32(m_value); }
 
 uint32_t CInlineNumeric::GetUInt() const { return SaturateToUInt32(m_value); }

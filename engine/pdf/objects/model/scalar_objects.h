@@ -97,6 +97,23 @@ class CReadNumeric final : public CFullObject<CInlineReadNumeric> {
   explicit CReadNumeric(double value) : CFullObject(true, value) {}
 };
 
+// A number read from a file whose token the value alone would not give back: an integer beyond
+// the reach of a double, or a token the reader took only in part. It is written as it stood.
+class CInlineTokenNumeric : public CInlineReadNumeric {
+ public:
+  CInlineTokenNumeric(double value, std::string_view token) : CInlineReadNumeric(value), m_token(token) {}
+  void Write(IStreamWriter* writer) override;
+  IObject* Clone(IObjectFactory* factory, IIndirectCloner* cloner) override;
+
+ private:
+  AString m_token;
+};
+
+class CTokenNumeric final : public CFullObject<CInlineTokenNumeric> {
+ public:
+  CTokenNumeric(double value, std::string_view token) : CFullObject(true, value, token) {}
+};
+
 class CInlineName : public CInlineObject<IName> {
  public:
   explicit CInlineName(std::string_view value) : m_value(value) {}

@@ -1,11 +1,13 @@
 #include "engine/pdf/objects/model/stream_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/model/number_conversion.h"
 #include "engine/pdf/objects/model/object.h"
@@ -357,17 +359,58 @@ IObject* CStreamReader::ParseDictionary() {
 }
 
 IObject* CStreamReader::ParseNumberOrReference(bool isInline) {
+  SkipWhitespace();
+  const uint64_t start = m_active->Tell();
   bool signedOrReal = false;
   const double value = ReadNumber(signedOrReal);
+  const uint64_t afterNumber = m_active->Tell();
   if (!signedOrReal) {
-    const uint64_t afterNumber = m_active->Tell();
     uint32_t generation = 0;
     if (ReadUInt(generation) && MatchKeyword("R")) {
       return m_factory->CreateReferenceByNumber(SaturateToUInt32(value), generation);
     }
     m_active->Seek(afterNumber);
   }
+  if (INumeric* token = ReadNumberToken(value, start, isInline)) return token;
   return m_factory->CreateNumeric(value, isInline, true);
+}
+
+INumeric* CStreamReader::ReadNumberToken(double value, uint64_t start, bool isInline) {
+  // A token the number ends inside of (`1e-7` is read as 1) goes on to the next delimiter; it
+  // is kept whole so that a save writes what the file said. Longer runs are no number at all
+  // and are left to the caller as the stray tokens they are.
+  constexpr uint64_t kMaxTokenLength = 128;
+  const uint64_t afterNumber = m_active->Tell();
+  bool partial = false;
+  while (Peek() != kEnd && kClasses.of[Peek()] == Regular && m_active->Tell() - start <= kMaxTokenLength) {
+    Next();
+    partial = true;
+  }
+  const uint64_t end = m_active->Tell();
+  const bool tooLong = end - start > kMaxTokenLength;
+  // Numbers from 2^53 on may lose digits as doubles: their digits are kept.
+  if (tooLong || (!partial && !(std::fabs(value) >= kExactIntegerLimit))) {
+    m_active->Seek(afterNumber);
+    return nullptr;
+  }
+  AString token;
+  m_active->Seek(start);
+  while (m_active->Tell() < end) token.push_back(static_cast<char>(Next()));
+  if (partial) {
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+      LogLine(log) << "TQ: Number token " << token.c_str()
+                   << " read only in part; written back as it stands.\n";
+    return m_factory->CreateNumberToken(value, token, isInline);
+  }
+  // A real of such size is kept too: it is how such an integer goes out, and the next save reads it.
+  if (token.find('.') != AString::npos) return m_factory->CreateNumberToken(value, token, isInline);
+  // An integer a 64-bit reader cannot hold goes out as a real with the same digits.
+  const size_t sign = token[0] == '+' || token[0] == '-' ? 1 : 0;
+  const size_t first = std::min(token.find_first_not_of('0', sign), token.size());
+  const std::string_view digits(token.data() + first, token.size() - first);
+  const std::string_view limit = token[0] == '-' ? "9223372036854775808" : "9223372036854775807";
+  if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) token += ".0";
+  return m_factory->CreateNumberToken(value, token, isInline);
 }
 
 double CStreamReader::ReadNumber(bool& signedOrReal) {

@@ -15,6 +15,7 @@ namespace PDF {
 
 class IObject;
 class IObjectFactory;
+class INumeric;
 class IDictEntries;
 
 // Decrypts a string of the indirect object (objNum, generation) in place.
@@ -102,6 +103,9 @@ class CStreamReader : public CStreamIterator {
   IObject* ParseDictionary();
   IObject* ParseNumberOrReference(bool isInline);
   double ReadNumber(bool& signedOrReal);
+  // The number that began at `start` as a token object when its value alone would not write it
+  // back as the file had it; otherwise null, with the position after the number.
+  INumeric* ReadNumberToken(double value, uint64_t start, bool isInline);
   IObject* ParseStreamAfter(IDictEntries* entries);
   uint64_t FindStreamEnd(uint64_t start);
   // Whether "N G obj" comes next (after white space); the position is kept.

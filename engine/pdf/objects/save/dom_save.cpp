@@ -127,6 +127,10 @@ void MakePageKidsIndirect(IDictionary* catalog) {
 }  // namespace
 
 bool CDom::HasPages() {
+  // Reading the page tree repairs it (counts that contradict the kids, loops, a catalog without
+  // one): a full save writes the tree the engine reads, and an update appends the repairs of a
+  // tree read before it (reading one during an update could need the repair scan, after which
+  // nothing can be appended).
   IDocCollections* collections = GetDocCollections();
   IPagesEx* pages = collections ? collections->GetPages() : nullptr;
   return pages && !pages->GetPageDictionaries().empty();
@@ -159,6 +163,7 @@ void CDom::Save(ISmartPtr<IStream>& output, bool keepSource) {
   const bool claimsPDFA = pdfaLevel != 0 && pdfaLevel != 255;
   if (claimsPDFA && m_security.GetSecurityKind() != SecurityNone) ThrowEngineError(ErrorInvalidUse);
   props->PrepareSave(0);
+  if (!m_fdf) HasPages();
   CPendingGuard guard(props);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (IDictionary* trailer = GetTrailer()) MakePageKidsIndirect(trailer->GetDictionary("Root"));
@@ -248,6 +253,9 @@ void CDom::SaveIncremental(ISmartPtr<IStream>& output) {
   }
   CDocProps* props = GetDocProps();
   props->PrepareSave(1);
+  // A catalog without a page tree gets an empty one here too; a tree the file has is appended as
+  // it was read (see HasPages).
+  if (IDictionary* catalog = props->GetCatalog(); !m_fdf && catalog && !catalog->Get("Pages")) HasPages();
   CPendingGuard guard(props);
   tq_vector<IDictionary*> signatures = TakePendingSignatures(props, guard);
   if (signatures.size() < 2) {
