@@ -447,11 +447,18 @@ TEST(PDFRendererTest, FunctionsThatFailSetTheirStatusBit) {
     const char* name;
     const char* function;
     uint32_t status;
+    bool painted;
   } cases[] = {
-      {"a function that can be evaluated", "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>", 0},
-      {"an unknown function type", "<</FunctionType 7/Domain[0 1]>>", DrawStatusFunction},
+      {"a function that can be evaluated", "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>", 0,
+       true},
+      {"an unknown function type", "<</FunctionType 7/Domain[0 1]>>", DrawStatusFunction, false},
       {"a stitching function without subfunctions",
-       "<</FunctionType 3/Domain[0 1]/Functions[]/Bounds[]/Encode[]>>", DrawStatusFunction},
+       "<</FunctionType 3/Domain[0 1]/Functions[]/Bounds[]/Encode[]>>", DrawStatusFunction, true},
+      // Fewer outputs than the colour space has components: no (v, 0, 0) ramp.
+      {"one output for three components", "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>",
+       DrawStatusFunction, false},
+      {"C0 and C1 of different sizes", "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[1]/N 1>>",
+       DrawStatusFunction, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,7 +467,29 @@ TEST(PDFRendererTest, FunctionsThatFailSetTheirStatusBit) {
                                    "/Function ") +
                        c.function + ">>"});
     EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.At(25, 50) != 0xFFFFFFu, c.painted) << std::hex << p.At(25, 50);
     EXPECT_EQ(p.At(80, 50), 0x00FF00u);
+  }
+}
+
+// A stitching function whose first subfunction is readable but not valid (C1 a string) loses that
+// segment only: the valid segments after it paint their own colours, not black.
+TEST(PDFRendererTest, AnInvalidFirstStitchingSegmentFailsAlone) {
+  const std::string segment = "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 1 0]/N 1>>";
+  Pixels p = Render("/Sh sh", "/Shading<</Sh 5 0 R>>",
+                    {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Extend[true true]"
+                     "/Function<</FunctionType 3/Domain[0 1]/Bounds[0.33 0.66]/Encode[0 1 0 1 0 1]/Functions["
+                     "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1(x)/N 1>> " +
+                     segment + " " + segment + "]>>>>"});
+  EXPECT_EQ(p.status, uint32_t{DrawStatusFunction});
+  for (int x : {40, 60, 75, 95}) {
+    SCOPED_TRACE(x);
+    const uint32_t colour = p.At(x, 50);
+    const double t =
+        (x + 0.5) / 100 < 0.66 ? ((x + 0.5) / 100 - 0.33) / 0.33 : ((x + 0.5) / 100 - 0.66) / 0.34;
+    EXPECT_NEAR(static_cast<int>(colour >> 16), 255 * (1 - t), 12);
+    EXPECT_NEAR(static_cast<int>((colour >> 8) & 0xFF), 255 * t, 12);
+    EXPECT_EQ(colour & 0xFF, 0u);
   }
 }
 
