@@ -92,8 +92,9 @@ void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool lu
   }
 }
 
-TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, float dpiX,
-                                    float dpiY, ID2D1RenderTarget* deviceContext) {
+TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity,
+                                    float dpiX, float dpiY, ID2D1RenderTarget* deviceContext, bool* empty) {
+  if (empty) *empty = false;
   TComPtr<ID2D1Bitmap> bitmap;
   if (!deviceContext) ThrowPlatformError(E_POINTER);
   if (!luminosity && !transfer) return BitmapFromWicBitmap(deviceContext, rendered, 1, 1);
@@ -101,6 +102,7 @@ TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* tra
   ComputeMaskAlpha(rendered, transfer, luminosity, true, alpha);
   uint32_t width = 0, height = 0;
   if (alpha.empty() || FAILED(rendered->GetSize(&width, &height))) return bitmap;
+  if (empty) *empty = std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 0; });
   const D2D1_BITMAP_PROPERTIES properties = {{DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpiX, dpiY};
   deviceContext->CreateBitmap(D2D1::SizeU(width, height), alpha.data(), width, properties,
                               bitmap.ReleaseAndGetAddressOf());
@@ -176,7 +178,7 @@ ISmartPtr<D2DSMask> D2DSMask::Create(ID2D1RenderTarget* deviceContext, IDictiona
   }
   ISmartPtr<D2DSMask> result = MakeRef<D2DSMask>();
   result->bitmap = MakeMaskBitmap(offscreen->GetWICBitmap(), transfer.get(), luminosity, maskDpiX, maskDpiY,
-                                  deviceContext);
+                                  deviceContext, &result->empty);
   if (!result->bitmap) ThrowEngineError(ErrorLibrary);
   result->placement =
       D2D1::TranslationMatrix(static_cast<float>(area.left - borderX), static_cast<float>(area.top - borderY));

@@ -128,6 +128,22 @@ TEST(SoftMasks, BrokenMasksSetTheMaskStatusAndPaintOn) {
   }
 }
 
+// An image under a mask that lets nothing through is masked away entirely, which the status
+// tells; under a mask that lets some of it through, it is drawn without the bit.
+TEST(SoftMasks, ImagesMaskedAwayEntirelySetTheMaskStatus) {
+  const std::string image = PDF::Content::Test::StreamObject(
+      "\xFF\x00\x00", "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8");
+  for (const char* group : {"", "1 g 0 0 50 20 re f"}) {
+    SCOPED_TRACE(group);
+    CPaintPage page(100, 20, "/M gs 100 0 0 20 0 0 cm /Im Do",
+                    "<</ExtGState<</M<</SMask<</S/Luminosity/G 6 0 R>>>>>>/XObject<</Im 5 0 R>>>>",
+                    {image, Form(group)});
+    page.Render();
+    EXPECT_EQ((page.Status() & DrawStatusMask) != 0, *group == 0);
+    EXPECT_TRUE(Near(page.AtPoint(75, 10), kWhite, 3));
+  }
+}
+
 // A mask group that applies its own mask again is drawn once: the page finishes.
 TEST(SoftMasks, GroupSettingItsOwnMaskEnds) {
   CPaintPage page(100, 20, "/M gs 1 0 0 rg 0 0 100 20 re f", "<</ExtGState<</M 6 0 R>>>>",
