@@ -162,7 +162,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) override;
   bool Next() override;
   void SetActive(bool active) override;
-  uint32_t GetStatus() override { return m_status | (m_inUse->IsBudgetSpent() ? DrawStatusBudget : 0); }
+  uint32_t GetStatus() override {
+    return m_status | (m_inUse->IsBudgetSpent() ? uint32_t{DrawStatusBudget} : 0u);
+  }
 
   // Pushes the annotation's normal appearance as the next content level; false when it is not
   // drawn (hidden in this mode, no appearance, empty rectangle or box, or an appearance that
