@@ -29,7 +29,7 @@ packages=(
   librsvg2-bin img2pdf hyperfine
   bzip2-doc
   lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox
-  fonts-oflb-asana-math
+  fonts-oflb-asana-math fonts-symbola
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
   libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
   libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm

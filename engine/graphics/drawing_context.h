@@ -63,6 +63,10 @@ struct RenderSettings {
   double referenceResolution = 96.0;
   // 8-bit RGB; black.
   ColorRecord textColor = {ColorTagRGB8, {}, 0};
+  // The work a page may take: each operator run counts 1, and each form, pattern cell, glyph
+  // procedure or group entered counts as many operators more (the PDF renderer's
+  // kContentEntryWork). Past it the rest of the page is left out and the render says so.
+  uint64_t workBudget = uint64_t{1} << 27;
 };
 
 // The context tests one bit of the flags of a render; the others belong to the renderers.

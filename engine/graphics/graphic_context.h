@@ -69,6 +69,8 @@ class CGraphicContext<ID2DContext> : public CRefCounter<ID2DContext>, public IDr
   void AttachRenderer(IRenderer* renderer, bool stepPass) override;
   void SetResolution(const double& dpi) override { m_settings.referenceResolution = dpi; }
   void SetTextColor(const ColorRecord& colour) override { m_settings.textColor = colour; }
+  // The work a page drawn here may take (RenderSettings::workBudget).
+  void SetWorkBudget(uint64_t budget) { m_settings.workBudget = budget; }
 
   const RenderSettings& GetRenderSettings() const { return m_settings; }
   const tq_size& GetTargetSize() const { return m_targetSize; }

@@ -185,6 +185,12 @@ void CoverageRasterizer::Accumulate() {
   }
 }
 
+size_t CoverageRasterizer::HeldBytes() const {
+  const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  return bytes(m_cells) + bytes(m_rowBegin) + bytes(m_rowEnd) + bytes(m_edges) + bytes(m_lineStart) +
+         bytes(m_fill) + bytes(m_order) + bytes(m_active) + bytes(m_rowCoverage);
+}
+
 double CoverageRasterizer::Coverage(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
   const float* row = m_cells.data() + (static_cast<size_t>(m_width) + 2) * y;

@@ -5,6 +5,7 @@
 // along each of 16 sample lines a row, as Cairo's coverage is, without Cairo's cost per call.
 // Stroke outlines of thin paths are what it is for: many small shapes, each a few hundred pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,8 @@ class CoverageRasterizer {
   void WriteCoverage(uint8_t* bytes, int stride) const;
   // Coverage of the window's pixel (x, y) in window coordinates, 0..1 (tests).
   double Coverage(int x, int y) const;
+  // The bytes its buffers hold, which is all the memory a rasterization takes.
+  size_t HeldBytes() const;
 
  private:
   // Sample lines per pixel row: the coverage is exact along them and sampled across them.

@@ -17,6 +17,9 @@ namespace {
 constexpr double kDeviceTolerance = 0.1;
 // The most an outline's tolerance grows when the outline would be too large.
 constexpr double kMaxCoarsening = 512;
+// How far, in device pixels, a fill may reach beyond the target's box and still go to Cairo as it
+// stands: its scan converter is exact there.
+constexpr double kCairoFillReach = 16384;
 
 bool DataIsFinite(const PathData& d) {
   for (const PathFigure& f : d.figures)
@@ -25,15 +28,20 @@ bool DataIsFinite(const PathData& d) {
   return true;
 }
 
-// Whether every control point lands within `limit` of the origin through `m`: the hull of each
-// curve then does too, and the figures can go to Cairo as they are.
-bool ControlPointsWithin(const PathData& d, const GeoMatrix& m, double limit) {
+// Whether every control point lands inside the box through `m`: the hull of each curve then does
+// too, and the figures can go to Cairo as they are.
+bool ControlPointsWithinRect(const PathData& d, const GeoMatrix& m, double left, double top, double right,
+                             double bottom) {
   for (const PathFigure& f : d.figures)
     for (const GeoPoint& p : f.points) {
       GeoPoint q = m.Map(p);
-      if (!(std::abs(q.x) <= limit && std::abs(q.y) <= limit)) return false;
+      if (!(q.x >= left && q.x <= right && q.y >= top && q.y <= bottom)) return false;
     }
   return true;
+}
+
+bool ControlPointsWithin(const PathData& d, const GeoMatrix& m, double limit) {
+  return ControlPointsWithinRect(d, m, -limit, -limit, limit, limit);
 }
 
 bool HasSegmentFlags(const PathData& d) {
@@ -109,15 +117,24 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
   if (!d || !DataIsFinite(*d) || !m.IsFinite()) return false;
   if (fillRule) *fillRule = d->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
   bool any;
-  if (ControlPointsWithin(*d, m, kDeviceGuardBand)) {
+  // Cairo's scan conversion goes wrong long before its fixed-point numbers overflow: a fill that
+  // reaches far beyond the target is flattened and cut to the target's box in double precision,
+  // which leaves the part inside exactly as the whole shape would fill it.
+  double left = -kDeviceGuardBand, top = -kDeviceGuardBand, right = kDeviceGuardBand,
+         bottom = kDeviceGuardBand;
+  cairo_clip_extents(cr, &left, &top, &right, &bottom);
+  const bool boxed = std::max({std::abs(left), std::abs(top), std::abs(right), std::abs(bottom)}) <=
+                     kDeviceGuardBand - kCairoFillReach;
+  if (!boxed) left = top = -kDeviceGuardBand, right = bottom = kDeviceGuardBand;
+  if (ControlPointsWithinRect(*d, m, left - kCairoFillReach, top - kCairoFillReach, right + kCairoFillReach,
+                              bottom + kCairoFillReach)) {
     any = AddFigures(cr, *d, m, true);
   } else {
-    // Far outside the target: flattened and cut to the guard band, which keeps the fill inside it.
     std::vector<Polyline> lines;
     FlattenPath(*d, m, kDeviceTolerance, lines);
     PolygonSet fill;
     PolylinesToPolygons(lines, fill);
-    ClipPolygonsToBox(fill, kDeviceGuardBand);
+    ClipPolygonsToRect(fill, left - 1, top - 1, right + 1, bottom + 1);
     any = AddPolygons(cr, fill);
   }
   if (!any) cairo_new_path(cr);

@@ -63,8 +63,8 @@ void ClipAgainst(std::vector<GeoPoint>& in, std::vector<GeoPoint>& out, int axis
     bool ina = va <= limit, inb = vb <= limit;
     if (ina) out.push_back(a);
     if (ina != inb) {
-      double t = (limit - va) / (vb - va);
-      GeoPoint p = Lerp(a, b, t);
+      // From the end inside: from a far end the step to the crossing is lost in rounding.
+      GeoPoint p = ina ? Lerp(a, b, (limit - va) / (vb - va)) : Lerp(b, a, (limit - vb) / (va - vb));
       // The crossing lies on the line exactly, whatever rounding says.
       (axis == 0 ? p.x : p.y) = side * limit;
       out.push_back(p);
@@ -340,10 +340,12 @@ GeoBounds PolygonBounds(const PolygonSet& s) {
   return b;
 }
 
-void ClipPolygonsToBox(PolygonSet& s, double limit) {
+void ClipPolygonsToBox(PolygonSet& s, double limit) { ClipPolygonsToRect(s, -limit, -limit, limit, limit); }
+
+void ClipPolygonsToRect(PolygonSet& s, double left, double top, double right, double bottom) {
   bool inside = true;
   for (const GeoPoint& p : s.points)
-    if (!(std::abs(p.x) <= limit && std::abs(p.y) <= limit)) {
+    if (!(p.x >= left && p.x <= right && p.y >= top && p.y <= bottom)) {
       inside = false;
       break;
     }
@@ -355,17 +357,17 @@ void ClipPolygonsToBox(PolygonSet& s, double limit) {
     bool finite = true;
     for (const GeoPoint& p : a) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
     if (!finite) continue;
-    ClipAgainst(a, b, 0, limit, 1);
-    ClipAgainst(b, a, 0, limit, -1);
-    ClipAgainst(a, b, 1, limit, 1);
-    ClipAgainst(b, a, 1, limit, -1);
+    ClipAgainst(a, b, 0, right, 1);
+    ClipAgainst(b, a, 0, -left, -1);
+    ClipAgainst(a, b, 1, bottom, 1);
+    ClipAgainst(b, a, 1, -top, -1);
     if (a.size() < 3) continue;
     // Crossings of edges between huge coordinates can overflow; such a polygon is dropped.
     bool clean = true;
     for (GeoPoint& p : a) {
       clean = clean && std::isfinite(p.x) && std::isfinite(p.y);
-      p.x = std::clamp(p.x, -limit, limit);
-      p.y = std::clamp(p.y, -limit, limit);
+      p.x = std::clamp(p.x, left, right);
+      p.y = std::clamp(p.y, top, bottom);
     }
     if (!clean) continue;
     result.points.insert(result.points.end(), a.begin(), a.end());

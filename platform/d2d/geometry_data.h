@@ -117,6 +117,8 @@ GeoBounds PolygonBounds(const PolygonSet& s);
 // Keeps only what lies in the square ±limit: each polygon is clipped to it. Winding numbers of
 // points inside the square are unchanged, so fills and stroke outlines look the same there.
 void ClipPolygonsToBox(PolygonSet& s, double limit);
+// The same against the box [left, right] × [top, bottom].
+void ClipPolygonsToRect(PolygonSet& s, double left, double top, double right, double bottom);
 
 // Whether `p` is inside the polygons under the fill rule, or within `tolerance` of an edge.
 bool PolygonsContain(const PolygonSet& s, bool evenOdd, GeoPoint p, double tolerance);

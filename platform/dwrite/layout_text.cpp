@@ -16,6 +16,9 @@ namespace {
 // Runs are shaped in pieces of at most this many code units, so that glyph indices and cluster
 // maps stay within 16 bits and a hostile text cannot make one huge shaping call.
 constexpr uint32_t kMaxRunLength = 4096;
+// A grapheme cluster longer than a piece makes a piece of its own, up to this many code units
+// (its glyphs still within 16 bits); only a longer one is cut.
+constexpr uint32_t kMaxClusterPiece = 32768;
 // A width or height from here on counts as unbounded.
 constexpr float kUnbounded = 1e30f;
 constexpr char16_t kEllipsis = 0x2026;
@@ -556,8 +559,14 @@ void CTextLayout::Itemize(IDWriteTextAnalyzer*) {
           while (cut > runStart + kMaxRunLength / 2 && !(m_bounds[cut] & BoundaryLineBreak)) --cut;
           if (!(m_bounds[cut] & BoundaryLineBreak)) {
             cut = pieceEnd;
-            while (cut > runStart + kMaxRunLength / 2 && !(m_bounds[cut] & BoundaryCluster)) --cut;
-            if (!(m_bounds[cut] & BoundaryCluster)) cut = pieceEnd - (IsLow(m_text[pieceEnd]) ? 1 : 0);
+            while (cut > runStart && !(m_bounds[cut] & BoundaryCluster)) --cut;
+            if (cut == runStart) {
+              // One cluster longer than a piece: the piece ends with it.
+              cut = pieceEnd;
+              while (cut < stop && cut - runStart < kMaxClusterPiece && !(m_bounds[cut] & BoundaryCluster))
+                ++cut;
+              if (cut < stop && !(m_bounds[cut] & BoundaryCluster)) cut -= IsLow(m_text[cut]) ? 1 : 0;
+            }
           }
           pieceEnd = cut;
         }

@@ -8,6 +8,16 @@
 
 namespace TQ::Testing {
 
+// `bytes` as one zlib stream.
+inline std::string DeflateBytes(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uLong>(bytes.size()), 6);
+  out.resize(size);
+  return out;
+}
+
 // A zlib stream of `size` zero bytes, made a megabyte at a time.
 inline std::string DeflateZeros(uint64_t size) {
   z_stream z{};

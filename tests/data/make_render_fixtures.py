@@ -1148,6 +1148,26 @@ def hostile():
     note("hostile_deep_ve.pdf", "hostile")
     one_page("hostile_cm_huge.pdf", "hostile", "q 1e38 0 0 1e38 0 0 cm 0 0 1 1 re f Q 0 g 10 10 20 20 re f")
 
+    # 30 forms, each drawing the next twice: 2^30 fills, ended by the page's work budget.
+    def fan_out(pdf):
+        numbers = [pdf.reserve() for _ in range(31)]
+        for level, num in enumerate(numbers[:-1]):
+            pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /N %d 0 R >> >>"
+                       % numbers[level + 1], "/N Do /N Do", num=num)
+        pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 0 1 rg 0 0 5 5 re f", num=numbers[-1])
+        return "/XObject << /N %d 0 R >>" % numbers[0]
+
+    one_page("hostile_form_fanout.pdf", "hostile", "/N Do 0 1 0 rg 150 150 40 40 re f", build=fan_out)
+    # An operator inside a TJ array, and an array nested 10^5 deep: what follows is drawn.
+    one_page("hostile_tj_operator.pdf", "hostile",
+             "BT /F1 24 Tf 20 100 Td [(Pot) 10 Tj (ato)] TJ ET 0 0 1 rg 20 20 50 50 re f",
+             "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>")
+    one_page("hostile_deep_array.pdf", "hostile", "[" * 100000 + "]" * 100000 + " 0 1 0 rg 150 150 40 40 re f")
+    # A shading whose function gives one value for three components is left out.
+    one_page("hostile_shading_outputs.pdf", "hostile", "/Sh sh 0 0 1 rg 20 20 50 50 re f",
+             "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Extend [true true] "
+             "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >>")
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)

@@ -199,7 +199,8 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 // The peer's octree against the median cut with diffusion: at most 1 dB behind it. logo: has 256
 // colours, which the peer keeps exactly, and so must we.
 TEST(ColorQuantizerTest, DitheredPalettesKeepUpWithThePeer) {
-  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  // ImageMagick is a declared test dependency: without it the test fails.
+  ASSERT_TRUE(Testing::MagickAvailable()) << "ImageMagick is not installed";
   struct Case {
     std::vector<std::string> args;
     double behindPeer;  // dB, when the peer is not exact

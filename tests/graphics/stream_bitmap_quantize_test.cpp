@@ -228,7 +228,8 @@ TEST(StreamBitmapQuantizeTest, OneBitGreyKeepsTheMeanOfARamp) {
 // Each quantized format written by Save reads back, through the peer, as the colours its indices
 // stand for.
 TEST(StreamBitmapQuantizeTest, SavedQuantizedBitmapsReadBackAsTheirColours) {
-  if (!Testing::MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  // ImageMagick is a declared test dependency: without it the test fails.
+  ASSERT_TRUE(Testing::MagickAvailable()) << "ImageMagick is not installed";
   const uint32_t width = 37, height = 11;
   std::string pixels;
   for (uint32_t y = 0; y < height; ++y) {

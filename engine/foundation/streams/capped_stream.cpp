@@ -18,6 +18,15 @@ uint32_t CCappedStream::Read(void* buffer, uint32_t count) {
 
 uint32_t CCappedStream::Write(const void* buffer, uint32_t count) {
   if (!buffer) ThrowEngineError(ErrorInvalidParam);
+  if (m_position + count > m_limit && m_position < m_limit) {
+    // What fits is kept before the write fails: a reader of the stream finds every byte up to
+    // the limit.
+    const uint64_t fits = m_limit - m_position;
+    if (m_position + fits > m_bytes.size()) SetSize(m_position + fits);
+    std::memcpy(m_bytes.data() + m_position, buffer, static_cast<size_t>(fits));
+    m_position += fits;
+    SetSize(m_position + count - fits);
+  }
   if (m_position + count > m_bytes.size()) SetSize(m_position + count);
   if (count) std::memcpy(m_bytes.data() + m_position, buffer, count);
   m_position += count;

@@ -17,7 +17,8 @@ class CMemoryStream;
 
 class CCappedStream final : public CRefCounter<IStream> {
  public:
-  // `overflow` is the error a write or size past `limit` raises.
+  // `overflow` is the error a write or size past `limit` raises; such a write keeps the part
+  // that fits.
   explicit CCappedStream(uint64_t limit, EngineErrorCode overflow = ErrorInvalidFormat)
       : m_limit(limit), m_overflowError(overflow) {}
 

@@ -199,6 +199,7 @@ ISmartPtr<ID2DContext> CD2DDrawingContextT<ID2DContext>::CreateCompatibleContext
   context->SetTextAntialias(m_settings.textAntialias);
   context->SetResolution(m_settings.referenceResolution);
   context->SetTextColor(m_settings.textColor);
+  context->SetWorkBudget(m_settings.workBudget);
   return context;
 }
 

@@ -40,9 +40,14 @@ uint32_t PixelSide(double side) { return static_cast<uint32_t>(std::max(0.0, sid
 // --- in-use set ---
 
 bool CContentInUse::Enter(const void* object) {
-  if (!object || Contains(object) || m_objects.size() >= PDF::Content::kMaxContentNesting) return false;
+  if (!CanEnter(object) || !Spend(kContentEntryWork)) return false;
   m_objects.push_back(object);
   return true;
+}
+
+bool CContentInUse::CanEnter(const void* object) const {
+  return object && !Contains(object) && m_objects.size() < PDF::Content::kMaxContentNesting &&
+         !IsBudgetSpent();
 }
 
 void CContentInUse::Leave(const void* object) {
@@ -79,6 +84,7 @@ CD2DRendererPDF::CD2DRendererPDF(ID2D1DeviceContext* deviceContext, PDF::Content
   SetDocument(document);
   m_pageResources = resources;
   m_inUse = MakeRef<CContentInUse>();
+  m_inUse->SetWorkBudget(settings.workBudget);
 
   deviceContext->GetFactory(m_factory.ReleaseAndGetAddressOf());
   if (!m_factory) ThrowPlatformError(E_POINTER);
@@ -133,6 +139,9 @@ void CD2DRendererPDF::LogStatus(uint32_t bit) {
       break;
     case DrawStatusFunction:
       LogD2D(2, "DrawStatus: function");
+      break;
+    case DrawStatusBudget:
+      LogD2D(2, "DrawStatus: work budget spent");
       break;
     default:
       break;
@@ -265,6 +274,12 @@ bool CD2DRendererPDF::RunBlock(RenderContext* context, uint32_t& counter) {
   const size_t depth = m_contexts.size();
   while (context->nextOperator < count) {
     if (m_atOnceDepth == 0 && counter >= m_blockBudget) return true;
+    if (!m_inUse->Spend(1)) {
+      // The rest of the page is left out: every level ends here in turn.
+      AddStatus(DrawStatusBudget);
+      context->nextOperator = count;
+      return true;
+    }
     counter = SaturatingAdd(counter, 1);
     PDF::Content::IOperator* op = (*operators)[context->nextOperator++];
     m_opWeight = 0;

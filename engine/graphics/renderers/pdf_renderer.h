@@ -68,7 +68,13 @@ enum DrawStatus : uint32_t {
   // A function (tint transform, shading, transfer) that could not be built or evaluated: its
   // colours fell back.
   DrawStatusFunction = 32,
+  // The page's work budget was spent: what came after was left out.
+  DrawStatusBudget = 64,
 };
+
+// What entering a form, pattern cell, glyph procedure or group costs of the work budget, in
+// operators: the state it saves and the clip it sets cost far more than a plain operator.
+constexpr uint64_t kContentEntryWork = 1024;
 
 // The PDF renderer's bits of the render flags given to Begin.
 enum PDFRenderFlags : uint32_t {
@@ -92,18 +98,37 @@ enum PDFRenderFlags : uint32_t {
 // groups), shared by a renderer and every renderer it starts for a mask or a pattern cell: content
 // that reaches one of them again is skipped instead of recursing, and the depth of the whole walk
 // is held to the content nesting limit.
+//
+// It also holds the work budget of the page, so that content which fans out (forms drawing the
+// next form twice, 30 levels deep) ends however it is nested.
 class CContentInUse final : public CRefCounter<IRefObject> {
  public:
-  // False (nothing recorded) when the object is in use already or the nesting limit is reached.
+  // False (nothing recorded) when the object is in use already, the nesting limit is reached or
+  // the work budget is spent; an entry costs kContentEntryWork.
   bool Enter(const void* object);
+  // Whether Enter could enter the object now.
+  bool CanEnter(const void* object) const;
   // Ends the latest Enter of the object.
   void Leave(const void* object);
   bool Contains(const void* object) const;
   uint32_t GetDepth() const { return static_cast<uint32_t>(m_objects.size()); }
+  void SetWorkBudget(uint64_t budget) { m_budget = budget; }
+  // Takes `work` from the budget; false once it is spent (and from then on).
+  bool Spend(uint64_t work) {
+    if (work > m_budget - m_spent) {
+      m_spent = m_budget;
+      return false;
+    }
+    m_spent += work;
+    return true;
+  }
+  bool IsBudgetSpent() const { return m_spent >= m_budget; }
 
  private:
   ~CContentInUse() override = default;
   std::vector<const void*> m_objects;
+  uint64_t m_budget = UINT64_MAX;
+  uint64_t m_spent = 0;
 };
 
 // Enters an object for the scope's life; Entered() tells whether it could.
@@ -137,7 +162,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) override;
   bool Next() override;
   void SetActive(bool active) override;
-  uint32_t GetStatus() override { return m_status; }
+  uint32_t GetStatus() override {
+    return m_status | (m_inUse->IsBudgetSpent() ? uint32_t{DrawStatusBudget} : 0u);
+  }
 
   // Pushes the annotation's normal appearance as the next content level; false when it is not
   // drawn (hidden in this mode, no appearance, empty rectangle or box, or an appearance that

@@ -18,6 +18,7 @@
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/renderers/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
+#include "engine/graphics/renderers/soft_mask.h"
 #include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/model/operators.h"
@@ -197,6 +198,8 @@ void CD2DRendererPDF::DrawImageXObject(PDF::IXOImageEx* image, uint32_t& counter
   ID2D1DeviceContext* dc = m_deviceContext.Get();
   PDFGraphicsState& state = *m_states.current;
   if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
+  // An image that its mask takes away entirely draws nothing, which the status tells.
+  if (state.softMask && state.softMask->empty) AddStatus(DrawStatusMask);
   {
     const D2D1_RECT_F reach = TransformRectF(kUnitSquare, state.ctm);
     LayerScope softMask(dc, state.softMask.Get(), &reach);
@@ -617,6 +620,7 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
   SyncBlendMode();
   PDFGraphicsState& state = *m_states.current;
   if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
+  if (state.softMask && state.softMask->empty) AddStatus(DrawStatusMask);
   uint64_t drawnPixels = 0;
   {
     const D2D1_RECT_F reach = TransformRectF(kUnitSquare, state.ctm);

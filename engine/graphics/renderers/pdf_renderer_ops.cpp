@@ -853,7 +853,7 @@ bool CD2DRendererPDF::PushForm(ID2D1RenderTarget* deviceContext, PDF::IXOForm* f
   PDF::IDictionary* key = form->GetDictionary();
   // A form that is being drawn already (directly or through a pattern, mask or glyph) is not
   // entered again, and nesting stops at the content limit.
-  if (m_inUse->Contains(key) || m_inUse->GetDepth() >= PDF::Content::kMaxContentNesting) return false;
+  if (!m_inUse->CanEnter(key)) return false;
   PDF::Content::IContentStream* content = form->GetContentStream();
   if (!content) ThrowEngineError(ErrorInvalidFormat);
   if (content->GetOperators()->Count() == 0) {

@@ -271,18 +271,25 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
 
   LayerScope layer;
   TComPtr<ID2D1Brush> brush = (m_flags & RenderFlagTextColor) ? GetTextBrush() : GetPaintBrush(false, layer);
-  IDWriteTextFormat* textFormat = nullptr;
-  float textSize = 0;
-  if (m_flags & RenderFlagUnicodeText) {
+  // The font's text format: its Unicode text laid out in the face's family, from installed faces
+  // that have the characters the face lacks.
+  IDWriteTextFormat* format = nullptr;
+  float formatSize = 0;
+  bool formatTried = false;
+  const auto textFace = [&]() -> IDWriteTextFormat* {
+    if (formatTried) return format;
+    formatTried = true;
     try {
-      textFormat = GetTextFace(font);
+      format = GetTextFace(font);
     } catch (const CException& e) {
       if (e.GetCode() == ErrorNotImplemented) throw;
-      textFormat = nullptr;
+      format = nullptr;
     }
-    textSize = textFormat ? textFormat->GetFontSize() : 0;
-    if (!(textSize > 0) || !std::isfinite(textSize)) textFormat = nullptr;
-  }
+    formatSize = format ? format->GetFontSize() : 0;
+    if (!(formatSize > 0) || !std::isfinite(formatSize)) format = nullptr;
+    return format;
+  };
+  IDWriteTextFormat* textFormat = (m_flags & RenderFlagUnicodeText) ? textFace() : nullptr;
 
   // Consecutive glyphs whose glyph matrices differ only by a translation go in one run, placed
   // by offsets in the first glyph's space (em units, y down).
@@ -353,17 +360,23 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
         }
         if (faceGlyphs) faceGlyphs->Set(cursor.code, glyph);
       }
+      if (!hasText && glyph == 0 && !programGlyphs && textFace()) {
+        // A character the face lacks is drawn from an installed face that has it.
+        text.clear();
+        hasText = encoding->GetUnicode(cursor.code, text, false) && !text.empty();
+        if (hasText) ++found;
+      }
       found += glyph != 0 ? 1 : 0;
-      if (textFormat && hasText) {
+      if (format && hasText) {
         flush();
         if (brush) {
-          const float k = 1.0f / textSize;
+          const float k = 1.0f / formatSize;
           TransformScope scope(m_deviceContext.Get(), Multiply({k, 0, 0, k, 0, 0}, glyphMatrix));
           // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top; the
           // text matrix places it, as it places glyph runs, so it is not moved to a whole pixel.
-          m_deviceContext->DrawText(text.data(), static_cast<uint32_t>(text.size()), textFormat,
-                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NO_SNAP,
-                                    DWRITE_MEASURING_MODE_NATURAL);
+          m_deviceContext->DrawText(text.data(), static_cast<uint32_t>(text.size()), format,
+                                    D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(),
+                                    D2D1_DRAW_TEXT_OPTIONS_NO_SNAP, DWRITE_MEASURING_MODE_NATURAL);
         }
       } else if (glyph != 0) {
         if (!glyphs.empty() && !sameLinear(glyphMatrix, base)) flush();

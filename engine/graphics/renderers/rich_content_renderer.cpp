@@ -400,6 +400,7 @@ CD2DRendererRichContent::CD2DRendererRichContent(ID2D1DeviceContext* deviceConte
   deviceContext->GetTransform(&m_initialTransform);
   if (content) m_providerKind = ProviderKindOf(content);
   m_inUse = MakeRef<CContentInUse>();
+  m_inUse->SetWorkBudget(settings.workBudget);
   m_factory->CreateDrawingStateBlock(nullptr, nullptr, m_savedDrawingState.ReleaseAndGetAddressOf());
   if (m_savedDrawingState) deviceContext->SaveDrawingState(m_savedDrawingState.Get());
   deviceContext->SetTextAntialiasMode(TextAntialiasModeOf(settings.textAntialias));

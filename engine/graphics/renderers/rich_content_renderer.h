@@ -115,7 +115,9 @@ class CD2DRendererRichContent : public IRenderer, public CPDFFonts {
   // Draws the whole page; there is never a second block.
   bool Next() override;
   void SetActive(bool active) override;
-  uint32_t GetStatus() override { return m_status; }
+  uint32_t GetStatus() override {
+    return m_status | (m_inUse->IsBudgetSpent() ? uint32_t{DrawStatusBudget} : 0u);
+  }
 
   // The walk over one collection; glyph mode paints every fill and stroke with the glyph paint.
   void DrawCollection(Content::IRichCollectionEx* collection, Content::IRichContent* content, bool glyphMode);

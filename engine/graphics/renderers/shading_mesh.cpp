@@ -317,8 +317,11 @@ bool CShadingColours::Init(IDictionary* shading, PDF::IResources* resources, PDF
         }
       }
     } else if (PDF::CPDFFunction::Ptr f{PDF::CPDFFunction::Create(function)}) {
-      m_functions.push_back(std::move(f));
+      if (f->GivesComponents(components)) m_functions.push_back(std::move(f));
     }
+    // The vertices of a shading with a function carry one value each: without the function
+    // they could not be read.
+    if (m_functions.empty()) return false;
   }
   return !needsFunction || !m_functions.empty();
 }

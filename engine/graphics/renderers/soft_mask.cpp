@@ -50,7 +50,8 @@ D2D1_COLOR_F SoftMaskBackdrop(IDictionary* mask, IDictionary* group, PDF::IResou
   return {c(out.GetFloat(0)), c(out.GetFloat(1)), c(out.GetFloat(2)), 1};
 }
 
-void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, tq_vector<uint8_t>& alpha) {
+void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, bool border,
+                      tq_vector<uint8_t>& alpha) {
   alpha.clear();
   uint32_t width = 0, height = 0;
   if (!rendered || FAILED(rendered->GetSize(&width, &height)) || width == 0 || height == 0) return;
@@ -80,22 +81,28 @@ void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool lu
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* p = data + uint64_t{stride} * y;
     uint8_t* out = alpha.data() + size_t{width} * y;
+    // The ring of border pixels holds the backdrop outside the group, which the mask takes as it
+    // is: the transfer function applies to what the group painted.
+    const bool borderRow = border && (y == 0 || y + 1 == height);
     for (uint32_t x = 0; x < width; ++x, p += 4) {
       const float v = luminosity ? 0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0] : p[3];
-      out[x] = table[static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f))];
+      const uint8_t value = static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+      out[x] = borderRow || (border && (x == 0 || x + 1 == width)) ? value : table[value];
     }
   }
 }
 
-TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, float dpiX,
-                                    float dpiY, ID2D1RenderTarget* deviceContext) {
+TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity,
+                                    float dpiX, float dpiY, ID2D1RenderTarget* deviceContext, bool* empty) {
+  if (empty) *empty = false;
   TComPtr<ID2D1Bitmap> bitmap;
   if (!deviceContext) ThrowPlatformError(E_POINTER);
   if (!luminosity && !transfer) return BitmapFromWicBitmap(deviceContext, rendered, 1, 1);
   tq_vector<uint8_t> alpha;
-  ComputeMaskAlpha(rendered, transfer, luminosity, alpha);
+  ComputeMaskAlpha(rendered, transfer, luminosity, true, alpha);
   uint32_t width = 0, height = 0;
   if (alpha.empty() || FAILED(rendered->GetSize(&width, &height))) return bitmap;
+  if (empty) *empty = std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 0; });
   const D2D1_BITMAP_PROPERTIES properties = {{DXGI_FORMAT_A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, dpiX, dpiY};
   deviceContext->CreateBitmap(D2D1::SizeU(width, height), alpha.data(), width, properties,
                               bitmap.ReleaseAndGetAddressOf());
@@ -171,7 +178,7 @@ ISmartPtr<D2DSMask> D2DSMask::Create(ID2D1RenderTarget* deviceContext, IDictiona
   }
   ISmartPtr<D2DSMask> result = MakeRef<D2DSMask>();
   result->bitmap = MakeMaskBitmap(offscreen->GetWICBitmap(), transfer.get(), luminosity, maskDpiX, maskDpiY,
-                                  deviceContext);
+                                  deviceContext, &result->empty);
   if (!result->bitmap) ThrowEngineError(ErrorLibrary);
   result->placement =
       D2D1::TranslationMatrix(static_cast<float>(area.left - borderX), static_cast<float>(area.top - borderY));

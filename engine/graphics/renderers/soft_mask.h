@@ -40,6 +40,8 @@ class D2DSMask : public CRefCounter<IRefObject> {
   D2D1_MATRIX_3X2_F maskMatrix = D2D1::IdentityMatrix();
   // Translation to the device-space origin of the mask's bounding box.
   D2D1_MATRIX_3X2_F placement = D2D1::IdentityMatrix();
+  // The mask lets nothing through anywhere: what is painted under it is masked away entirely.
+  bool empty = false;
 
  protected:
   ~D2DSMask() override = default;
@@ -51,13 +53,17 @@ constexpr uint32_t kMaxMaskSize = 2000;
 // device space of that many components), opaque black without one.
 D2D1_COLOR_F SoftMaskBackdrop(PDF::IDictionary* mask, PDF::IDictionary* group, PDF::IResources* resources);
 
-// The mask bitmap of a rendered group: its own alpha channel (an alpha mask without a transfer
-// function) or an 8-bit alpha bitmap of ComputeMaskAlpha at the DPI.
-TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, float dpiX,
-                                    float dpiY, ID2D1RenderTarget* deviceContext);
+// The mask bitmap of a rendered group whose outermost pixels hold the backdrop outside the group:
+// its own alpha channel (an alpha mask without a transfer function) or an 8-bit alpha bitmap of
+// ComputeMaskAlpha at the DPI. `empty` (when given) tells that the 8-bit bitmap is 0 throughout.
+TComPtr<ID2D1Bitmap> MakeMaskBitmap(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity,
+                                    float dpiX, float dpiY, ID2D1RenderTarget* deviceContext,
+                                    bool* empty = nullptr);
 // One alpha byte a pixel, rows packed: the luminosity (0.299 R + 0.587 G + 0.114 B) or the
-// alpha of each premultiplied BGRA pixel, through the transfer function when there is one.
-void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, tq_vector<uint8_t>& alpha);
+// alpha of each premultiplied BGRA pixel, through the transfer function when there is one (with
+// `border`, not for the outermost pixels, which hold the backdrop outside the group).
+void ComputeMaskAlpha(IWICBitmap* rendered, PDF::CPDFFunction* transfer, bool luminosity, bool border,
+                      tq_vector<uint8_t>& alpha);
 
 }  // namespace Graphics
 }  // namespace TQ

@@ -28,6 +28,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "platform/d2d/stand_in_hooks.h"
 #include "tests/common/cpu_time.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/pdf/content/fax_fixtures.h"
@@ -628,14 +629,7 @@ TEST(ImageDrawingTest, ImagesDrawnSmallDecodeReducedLikeTheWholeImage) {
   // decoded raster (data under three filters, which is never decoded reduced) they must look
   // the same within a small tolerance. Masks of the image's size and of another size stay
   // aligned.
-  auto deflate = [](const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-              static_cast<uLong>(data.size()), 6);
-    out.resize(size);
-    return out;
-  };
+  const auto deflate = [](const std::string& data) { return Testing::DeflateBytes(data); };
   auto samples = [](uint32_t w, uint32_t h, uint32_t channels, auto value) {
     std::string data;
     for (uint32_t y = 0; y < h; ++y)

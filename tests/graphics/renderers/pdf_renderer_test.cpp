@@ -86,9 +86,10 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRed = 0xFF0000;
 
 // A bitmap context of the page at `scale` device pixels per unit (y up on the page, down on the
-// bitmap), cleared to white, with a renderer of the page started in it at the quality level.
+// bitmap), cleared to white, with a renderer of the page started in it at the quality level (and,
+// unless 0, the work budget).
 struct Drawing {
-  Drawing(TestPage& page, double scale, int32_t level, uint32_t flags) {
+  Drawing(TestPage& page, double scale, int32_t level, uint32_t flags, uint64_t workBudget = 0) {
     const uint32_t side = static_cast<uint32_t>(100 * scale);
     context = Library()->CreateBitmapContext(side, side, 96, 96, false);
     if (!context || !context->GetD2DTarget()) {
@@ -100,6 +101,7 @@ struct Drawing {
     context->Clear(white, true, 1.0);
     context->EndDraw();
     context->SetQualityLevel(level);
+    if (workBudget) context->SetWorkBudget(workBudget);
     IRenderer* renderer = context->CreatePDFRenderer(page.operators.Get(), page.resources_, page.dom.get(),
                                                      nullptr, 0, nullptr);
     const tq_matrix matrix(scale, 0, 0, -scale, 0, side);
@@ -447,11 +449,18 @@ TEST(PDFRendererTest, FunctionsThatFailSetTheirStatusBit) {
     const char* name;
     const char* function;
     uint32_t status;
+    bool painted;
   } cases[] = {
-      {"a function that can be evaluated", "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>", 0},
-      {"an unknown function type", "<</FunctionType 7/Domain[0 1]>>", DrawStatusFunction},
+      {"a function that can be evaluated", "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>", 0,
+       true},
+      {"an unknown function type", "<</FunctionType 7/Domain[0 1]>>", DrawStatusFunction, false},
       {"a stitching function without subfunctions",
-       "<</FunctionType 3/Domain[0 1]/Functions[]/Bounds[]/Encode[]>>", DrawStatusFunction},
+       "<</FunctionType 3/Domain[0 1]/Functions[]/Bounds[]/Encode[]>>", DrawStatusFunction, true},
+      // Fewer outputs than the colour space has components: no (v, 0, 0) ramp.
+      {"one output for three components", "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>",
+       DrawStatusFunction, false},
+      {"C0 and C1 of different sizes", "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[1]/N 1>>",
+       DrawStatusFunction, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,7 +469,29 @@ TEST(PDFRendererTest, FunctionsThatFailSetTheirStatusBit) {
                                    "/Function ") +
                        c.function + ">>"});
     EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.At(25, 50) != 0xFFFFFFu, c.painted) << std::hex << p.At(25, 50);
     EXPECT_EQ(p.At(80, 50), 0x00FF00u);
+  }
+}
+
+// A stitching function whose first subfunction is readable but not valid (C1 a string) loses that
+// segment only: the valid segments after it paint their own colours, not black.
+TEST(PDFRendererTest, AnInvalidFirstStitchingSegmentFailsAlone) {
+  const std::string segment = "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 1 0]/N 1>>";
+  Pixels p = Render("/Sh sh", "/Shading<</Sh 5 0 R>>",
+                    {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Extend[true true]"
+                     "/Function<</FunctionType 3/Domain[0 1]/Bounds[0.33 0.66]/Encode[0 1 0 1 0 1]/Functions["
+                     "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1(x)/N 1>> " +
+                     segment + " " + segment + "]>>>>"});
+  EXPECT_EQ(p.status, uint32_t{DrawStatusFunction});
+  for (int x : {40, 60, 75, 95}) {
+    SCOPED_TRACE(x);
+    const uint32_t colour = p.At(x, 50);
+    const double t =
+        (x + 0.5) / 100 < 0.66 ? ((x + 0.5) / 100 - 0.33) / 0.33 : ((x + 0.5) / 100 - 0.66) / 0.34;
+    EXPECT_NEAR(static_cast<int>(colour >> 16), 255 * (1 - t), 12);
+    EXPECT_NEAR(static_cast<int>((colour >> 8) & 0xFF), 255 * t, 12);
+    EXPECT_EQ(colour & 0xFF, 0u);
   }
 }
 
@@ -596,6 +627,51 @@ TEST(PDFRendererTest, HostileNestingAndHugeMatricesStayBounded) {
   EXPECT_EQ(flat.At(5, 95), kRed);
   EXPECT_EQ(flat.At(50, 50), kWhite);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Forms that each draw the next one twice fan out past any depth limit (30 levels: 2^30 fills).
+// The page's work budget ends them: the rest of the page is left out and the status says so,
+// while a page of the same shape within the budget draws whole.
+TEST(PDFRendererTest, ContentThatFansOutEndsAtThePagesWorkBudget) {
+  // Object `first` onwards.
+  const auto fanOut = [](int levels, int first = 5) {
+    std::vector<std::string> forms;
+    for (int i = 0; i < levels; ++i) {
+      forms.push_back(StreamObject("/N Do /N Do", "/Subtype/Form/BBox[0 0 100 100]/Resources<</XObject<</N " +
+                                                      std::to_string(first + 1 + i) + " 0 R>>>>"));
+    }
+    forms.push_back(StreamObject("0 0 1 rg 0 0 5 5 re f", "/Subtype/Form/BBox[0 0 100 100]"));
+    return forms;
+  };
+  // Room for about a thousand forms: 8 levels enter 511.
+  const uint64_t small = kContentEntryWork << 10;
+  struct Case {
+    int levels;
+    uint64_t budget;  // 0: the default
+    uint32_t status;
+  } cases[] = {
+      {8, 0, 0},
+      {8, small, 0},
+      {30, small, DrawStatusBudget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.levels << " levels, budget " << c.budget);
+    TestPage page("/N Do 0 1 0 rg 60 60 30 30 re f", "/XObject<</N 5 0 R>>", fanOut(c.levels));
+    Drawing drawing(page, 1, 0, 0, c.budget);
+    Pixels p = drawing.Finish();
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.At(2, 97), 0x0000FFu) << "the forms drawn before the budget ran out stay";
+    EXPECT_EQ(p.At(75, 25), c.status ? kWhite : 0x00FF00u);
+  }
+  // The renderers of tiling cells (and of mask groups) spend the same budget.
+  std::vector<std::string> objects = {
+      StreamObject("/N Do",
+                   "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 100 100]/XStep 100/YStep 100"
+                   "/Resources<</XObject<</N 6 0 R>>>>")};
+  for (std::string& form : fanOut(30, 6)) objects.push_back(std::move(form));
+  TestPage page("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P 5 0 R>>", objects);
+  Drawing drawing(page, 1, 0, 0, small);
+  EXPECT_EQ(drawing.Finish().status, uint32_t{DrawStatusBudget});
 }
 
 TEST(PDFRendererTest, MissingResourcesDrawNothingAndNamedOperatorsWithoutAnyFail) {

@@ -30,21 +30,47 @@ TEST(SoftMasks, MaskLetsThroughWhereItsGroupSays) {
   } cases[] = {
       {"luminosity of white", "<</S/Luminosity/G 5 0 R>>", Form("1 g 0 0 50 20 re f"), "/M gs", kRed, kWhite},
       {"luminosity through an inverting transfer function",
-       "<</S/Luminosity/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>>>", Form("1 g 0 0 50 20 re f"),
+       "<</S/Luminosity/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>>>",
+       Form("1 g 0 0 50 20 re f"), "/M gs", kWhite, kRed},
+      {"luminosity on a white backdrop", "<</S/Luminosity/G 5 0 R/BC[1]>>", Form("0 g 0 0 50 20 re f"),
        "/M gs", kWhite, kRed},
-      {"luminosity on a white backdrop", "<</S/Luminosity/G 5 0 R/BC[1]>>", Form("0 g 0 0 50 20 re f"), "/M gs",
-       kWhite, kRed},
-      {"half-grey luminosity", "<</S/Luminosity/G 5 0 R>>", Form(".5 g 0 0 50 20 re f"), "/M gs", {255, 128, 128, 255},
+      {"half-grey luminosity",
+       "<</S/Luminosity/G 5 0 R>>",
+       Form(".5 g 0 0 50 20 re f"),
+       "/M gs",
+       {255, 128, 128, 255},
        kWhite},
-      {"alpha of an opaque blue", "<</S/Alpha/G 5 0 R>>", Form("0 0 1 rg 0 0 50 20 re f"), "/M gs", kRed, kWhite},
+      {"alpha of an opaque blue", "<</S/Alpha/G 5 0 R>>", Form("0 0 1 rg 0 0 50 20 re f"), "/M gs", kRed,
+       kWhite},
       {"alpha through an inverting transfer function",
-       "<</S/Alpha/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>>>", Form("0 0 1 rg 0 0 50 20 re f"),
-       "/M gs", kWhite, kRed},
+       "<</S/Alpha/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>>>",
+       Form("0 0 1 rg 0 0 50 20 re f"), "/M gs", kWhite, kRed},
       {"luminosity of a group smaller than the fill: black outside its box", "<</S/Luminosity/G 5 0 R>>",
        Form("1 g 0 0 100 20 re f", "/Group<</S/Transparency>>", "[0 0 50 20]"), "/M gs", kRed, kWhite},
       {"alpha of a group smaller than the fill: transparent outside its box", "<</S/Alpha/G 5 0 R>>",
        Form("0 0 1 rg 0 0 100 20 re f", "/Group<</S/Transparency>>", "[0 0 50 20]"), "/M gs", kRed, kWhite},
-      {"cleared by /None", "<</S/Luminosity/G 5 0 R>>", Form("1 g 0 0 50 20 re f"), "/M gs /N gs", kRed, kRed},
+      {"cleared by /None", "<</S/Luminosity/G 5 0 R>>", Form("1 g 0 0 50 20 re f"), "/M gs /N gs", kRed,
+       kRed},
+      // Outside its box the mask takes the backdrop as it is: the transfer function applies to
+      // what the group painted.
+      {"luminosity through a transfer function, outside the box",
+       "<</S/Luminosity/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[.75]/C1[.75]/N 1>>>>",
+       Form("1 g 0 0 50 20 re f", "/Group<</S/Transparency>>", "[0 0 50 20]"),
+       "/M gs",
+       {255, 64, 64, 255},
+       kWhite},
+      {"a grey backdrop through a transfer function, outside the box",
+       "<</S/Luminosity/G 5 0 R/BC[.5]/TR<</FunctionType 2/Domain[0 1]/C0[0]/C1[.5]/N 1>>>>",
+       Form("1 g 0 0 50 20 re f", "/Group<</S/Transparency/CS/DeviceGray>>", "[0 0 50 20]"),
+       "/M gs",
+       {255, 128, 128, 255},
+       {255, 128, 128, 255}},
+      {"alpha through a transfer function, outside the box",
+       "<</S/Alpha/G 5 0 R/TR<</FunctionType 2/Domain[0 1]/C0[.75]/C1[.75]/N 1>>>>",
+       Form("0 0 1 rg 0 0 50 20 re f", "/Group<</S/Transparency>>", "[0 0 50 20]"),
+       "/M gs",
+       {255, 64, 64, 255},
+       kWhite},
   };
   for (const Case& c : cases) {
     for (double scale : {1.0, 2.0}) {
@@ -99,6 +125,22 @@ TEST(SoftMasks, BrokenMasksSetTheMaskStatusAndPaintOn) {
     page.Render();
     EXPECT_NE(page.Status() & DrawStatusMask, 0u);
     EXPECT_TRUE(Near(page.AtPoint(75, 10), kRed, 3));
+  }
+}
+
+// An image under a mask that lets nothing through is masked away entirely, which the status
+// tells; under a mask that lets some of it through, it is drawn without the bit.
+TEST(SoftMasks, ImagesMaskedAwayEntirelySetTheMaskStatus) {
+  const std::string image = PDF::Content::Test::StreamObject(
+      "\xFF\x00\x00", "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8");
+  for (const char* group : {"", "1 g 0 0 50 20 re f"}) {
+    SCOPED_TRACE(group);
+    CPaintPage page(100, 20, "/M gs 100 0 0 20 0 0 cm /Im Do",
+                    "<</ExtGState<</M<</SMask<</S/Luminosity/G 6 0 R>>>>>>/XObject<</Im 5 0 R>>>>",
+                    {image, Form(group)});
+    page.Render();
+    EXPECT_EQ((page.Status() & DrawStatusMask) != 0, *group == 0);
+    EXPECT_TRUE(Near(page.AtPoint(75, 10), kWhite, 3));
   }
 }
 

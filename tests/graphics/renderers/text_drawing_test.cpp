@@ -66,7 +66,8 @@ struct Rendered {
 
 // The first page of a PDF file (given as bytes) drawn over white at `dpi`, block by block at
 // the quality level.
-Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0, uint32_t flags = 0) {
+Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0, uint32_t flags = 0,
+                    int32_t fontMode = -1) {
   Rendered out;
   std::unique_ptr<PDF::CDom> dom = OpenPdf(pdf);
   PDF::IDictionary* page = PageDictionary(*dom, 0);
@@ -96,6 +97,7 @@ Rendered RenderOurs(const std::string& pdf, double dpi, int32_t level = 0, uint3
   context->Clear(white, true, 1.0);
   context->EndDraw();
   context->SetQualityLevel(level);
+  if (fontMode >= 0) context->SetFontMode(fontMode);
   IRenderer* renderer =
       context->CreatePDFRenderer(operators.Get(), resources, dom.get(), nullptr, 0, nullptr);
   const tq_matrix matrix(scale, 0, 0, -scale, 0, height * scale);
@@ -286,6 +288,36 @@ TEST(TextDrawingTest, TextThatCannotBeDrawnIsReportedAndTheRestOfThePageIsDrawn)
     ASSERT_EQ(ours.grey.width, 100u);
     EXPECT_EQ(ours.status & DrawStatusFont, c.status);
     EXPECT_LT(ours.grey.At(75, 75), 64) << "the rectangle after the text is drawn";
+  }
+}
+
+// Drawn through installed faces, characters the font's face lacks (a snowman, an emoji) come
+// from an installed face that has them, as the text layout picks it by its character set.
+TEST(TextDrawingTest, CharactersTheFaceLacksAreDrawnFromAnInstalledFaceThatHasThem) {
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange "
+      "<0000> <FFFF> endcodespacerange 2 beginbfchar <0001> <0041> <0002> <2603> endbfchar endcmap CMapName "
+      "currentdict /CMap defineresource pop end end";
+  const std::vector<std::string> objects = {
+      "<</Type/Font/Subtype/Type0/BaseFont/Arial/Encoding/Identity-H/DescendantFonts[6 0 R]/ToUnicode 7 0 "
+      "R>>",
+      "<</Type/Font/Subtype/CIDFontType2/BaseFont/Arial/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>/FontDescriptor 8 0 R/DW 1000>>",
+      StreamObject(toUnicode),
+      "<</Type/FontDescriptor/FontName/Arial/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 900"
+      "/Descent -200/CapHeight 700/StemV 80>>"};
+  // The letter, then the snowman 40 units to its right.
+  const std::string pdf =
+      OnePage("BT /F1 30 Tf 5 40 Td <0001> Tj 40 0 Td <0002> Tj ET", "/Font<</F1 5 0 R>>", objects);
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Rendered ours = RenderOurs(pdf, 72, 0, 0, mode);
+    ASSERT_EQ(ours.grey.width, 100u);
+    int ink = 0;
+    for (uint32_t y = 20; y < 70; ++y)
+      for (uint32_t x = 45; x < 80; ++x) ink += ours.grey.At(x, y) < 128;
+    EXPECT_GT(ink, 20) << "the snowman is drawn";
+    EXPECT_EQ(ours.status & DrawStatusFont, 0u);
   }
 }
 

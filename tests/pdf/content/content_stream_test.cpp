@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/pdf/content/model/content_limits.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/pdf/content/content_support.h"
 
 namespace TQ {
@@ -49,6 +51,45 @@ TEST(ContentStreamTest, ParsesEveryKindOfContentsValue) {
   ISmartPtr<CContentStream> content = MakeRef<CContentStream>(2u);
   EXPECT_TRUE(content->Parse(nullptr, nullptr));
   EXPECT_EQ(content->GetOperators()->Count(), 0u);
+}
+
+// Content that decodes past the content limit (a compression bomb) is read up to the limit and
+// no further: the operators there are kept, the rest is left out and the stream is not whole.
+TEST(ContentStreamTest, ContentIsReadUpToTheByteLimit) {
+  const std::string padding(3 << 20, ' ');
+  const std::string bytes = "0 g 0 0 5 5 re f" + padding + "1 0 0 rg 0 0 20 20 re f";
+  const std::string packed = Testing::DeflateBytes(bytes);
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 5 0 R>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents[6 0 R 5 0 R]>>",
+      StreamObject(packed, "/Filter/FlateDecode"),
+      StreamObject("q"),
+  });
+  std::unique_ptr<CDom> dom = OpenPdf(pdf);
+  struct Case {
+    uint32_t page;
+    uint64_t limit;
+    const char* keywords;
+    bool whole;
+  };
+  const Case cases[] = {
+      {0, 0, "g re f rg re f ", true},
+      {0, 1 << 20, "g re f ", false},
+      {1, 0, "q g re f rg re f ", true},
+      {1, 1 << 20, "q g re f ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " at " << c.limit);
+    SetContentByteLimit(c.limit);
+    ISmartPtr<CContentStream> content = MakeRef<CContentStream>(4u);
+    IDictionary* page = PageDictionary(*dom, c.page);
+    EXPECT_EQ(content->Parse(page->GetResolved("Contents"), nullptr), c.whole);
+    EXPECT_EQ(Keywords(*content), c.keywords);
+  }
+  SetContentByteLimit(0);
+  EXPECT_EQ(GetContentByteLimit(), kDefaultContentByteLimit);
 }
 
 TEST(ContentStreamTest, InsertMovesOperatorsToTheFrontOrTheEnd) {

@@ -70,8 +70,6 @@ TEST(PDFFunctionTest, ExponentialInterpolatesBetweenC0AndC1) {
     float x;
     std::vector<float> expected;
   } cases[] = {
-      // The shorter of C0 and C1 decides the outputs without a Range.
-      {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1] /N 2 >>", 0.5f, {0.25f}},
       {"<< /FunctionType 2 /Domain [0 1] /N 3 >>", 0.5f, {0.125f}},
       {"<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0.5] /C1 [0 1 0.5] /N 1 >>", 0.25f, {0.75f, 0.25f, 0.5f}},
       // Inputs are clamped to the Domain, outputs to the Range.
@@ -91,6 +89,30 @@ TEST(PDFFunctionTest, ExponentialInterpolatesBetweenC0AndC1) {
     ASSERT_EQ(out.size(), c.expected.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]);
   }
+}
+
+// C0 and C1 that are no arrays, or arrays of different sizes, tell no colour: the function is not
+// made (and counts as a failure), rather than cut to the shorter end.
+TEST(PDFFunctionTest, ExponentialsWithoutMatchingC0AndC1AreRefused) {
+  const char* refused[] = {
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1] /N 2 >>",
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 (x) /N 1 >>",
+      "<< /FunctionType 2 /Domain [0 1] /C0 0 /C1 [1] /N 1 >>",
+  };
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    CFunctionObjects objects;
+    const uint64_t failures = CPDFFunction::FailureCount();
+    EXPECT_FALSE(objects.Function(text));
+    EXPECT_EQ(CPDFFunction::FailureCount(), failures + 1);
+  }
+  // A missing C0 or C1 takes its default of one value.
+  CFunctionObjects objects;
+  CPDFFunction::Ptr one = objects.Function("<< /FunctionType 2 /Domain [0 1] /C1 [4] /N 1 >>");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(Evaluate(*one, {0.5f}), (std::vector<float>{2}));
+  EXPECT_TRUE(one->GivesComponents(1));
+  EXPECT_FALSE(one->GivesComponents(3));
 }
 
 TEST(PDFFunctionTest, EvaluationFailsOnWrongInputsAndShortArrays) {
@@ -371,6 +393,12 @@ TEST(PDFFunctionTest, StitchingSegmentsWithoutAUsableSubfunctionFailAlone) {
        {0.5f}},
       // Not a function at all, first: without a Range the second one gives the output count.
       {"<< /FunctionType 9 >> << /FunctionType 2 /Domain [0 1] /C0 [0 10] /C1 [1 11] >>", "", 0.25f, {}},
+      // A readable but invalid first one (C1 a string) does not fix the output count at 1.
+      {"<< /FunctionType 2 /Domain [0 1] /C0 [5] /C1 (x) >> << /FunctionType 2 /Domain [0 1] /C0 [0 10] /C1 "
+       "[1 11] >>",
+       "",
+       0.75f,
+       {0.5f, 10.5f}},
       {"<< /FunctionType 9 >> << /FunctionType 2 /Domain [0 1] /C0 [0 10] /C1 [1 11] >>",
        "",
        0.75f,

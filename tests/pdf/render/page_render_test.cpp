@@ -184,11 +184,15 @@ TEST(PageRender, DocumentClosesCleanlyAfterItsPageWasDrawn) {
 }
 
 // A syntax error ends the reading of the content, not the page: what came before is drawn and
-// its text extracted, and the status tells that the content was not read whole.
+// its text extracted, and the status tells that the content was not read whole. An operator
+// inside an array only ends the array: what follows is drawn too (the red square).
 TEST(PageRender, ContentCutByASyntaxErrorIsDrawnAndReadUpToIt) {
   const std::string before = "0 g 0 0 5 5 re f BT /F1 12 Tf 0 8 Td (Potato) Tj ET ";
-  const char* faults[] = {"[ /oops", "BT [(a) Tj (b)] TJ ET 1 0 0 rg 0 0 20 20 re f", "<< /A 1"};
-  for (const char* fault : faults) {
+  const struct {
+    const char* fault;
+    bool drawnAfter;
+  } cases[] = {{"[ /oops", false}, {"BT [(a) Tj (b)] TJ ET 1 0 0 rg 0 0 20 20 re f", true}, {"<< /A 1", false}};
+  for (const auto& [fault, drawnAfter] : cases) {
     SCOPED_TRACE(fault);
     std::unique_ptr<CDom> dom = OnePage(
         "/MediaBox[0 0 60 20]/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
@@ -203,7 +207,11 @@ TEST(PageRender, ContentCutByASyntaxErrorIsDrawnAndReadUpToIt) {
     ASSERT_NE(bitmap, nullptr);
     EXPECT_NE(page->GetLastRenderStatus() & Graphics::DrawStatusContent, 0);
     const uint8_t* row = bitmap->GetRow(18);
-    EXPECT_LT(row[3], 64);  // the square, black
+    if (drawnAfter) {
+      EXPECT_GT(row[3], 192);  // the red square over it
+    } else {
+      EXPECT_LT(row[3], 64);  // the square, black
+    }
     bitmap->GetRow(-1);
     const WString text = GetRefStringText(page->ExtractText(TextOptions{0}).Get());
     EXPECT_NE(text.find(u"Potato"), WString::npos);

@@ -171,7 +171,8 @@ TEST(RenderFiles, HostileFilesEndQuicklyInBoundedMemory) {
   const After drawnAfter[] = {
       {"hostile_form_cycles.pdf", 125, 75}, {"hostile_inline_huge.pdf", 10, 190},
       {"hostile_nested_q.pdf", 35, 165},    {"hostile_deep_ve.pdf", 125, 75},
-      {"hostile_cm_huge.pdf", 20, 180},
+      {"hostile_cm_huge.pdf", 20, 180},     {"hostile_tj_operator.pdf", 40, 160},
+      {"hostile_deep_array.pdf", 170, 30},  {"hostile_shading_outputs.pdf", 40, 160},
   };
   for (const Fixture& f : Manifest()) {
     if (f.kind != "hostile") continue;

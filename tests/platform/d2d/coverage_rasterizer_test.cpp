@@ -158,12 +158,14 @@ TEST(CoverageRasterizer, DenseScribblesMatchTheOracleInMemoryOfTheirEdges) {
   });
   EXPECT_GT(Testing::Psnr(Rasterized(few, 40, 40), oracle), 40);
   // 4,000 strokes over 200 pixel rows: 16,000 edges, 50 million crossings.
+  // What the rasterizer holds is bounded in every build; where the allocator counts, so is all it
+  // allocated on the way.
   const PolygonSet many = zigzag(4000, 250, 200);
-  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no heap counter in this build";
   CoverageRasterizer rasterizer;
   const int64_t peak = Testing::HeapPeak::Of([&] {
     EXPECT_EQ(rasterizer.Rasterize(many, {0, 0, 250, 200}), CoverageRasterizer::kDone);
   });
+  EXPECT_LT(rasterizer.HeldBytes(), size_t{8} << 20);
   EXPECT_LT(peak, int64_t{8} << 20);
   EXPECT_GT(rasterizer.Coverage(125, 100), 0.99);
 }

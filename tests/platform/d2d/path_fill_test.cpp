@@ -26,7 +26,10 @@ std::vector<double> Coverage(const Outline& outline, bool evenOdd, uint32_t widt
     for (size_t i = 0; i < outline.size(); ++i) {
       Pt a = outline[i], b = outline[(i + 1) % outline.size()];
       if ((a.y <= y) == (b.y <= y)) continue;
-      double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+      // From the nearer end: from a far one the crossing would be lost in rounding.
+      const Pt& near = std::fabs(y - a.y) <= std::fabs(y - b.y) ? a : b;
+      const Pt& other = &near == &a ? b : a;
+      double x = near.x + (y - near.y) * (other.x - near.x) / (other.y - near.y);
       crossings.push_back({x, b.y > a.y ? 1 : -1});
     }
     std::sort(crossings.begin(), crossings.end());
@@ -127,6 +130,10 @@ std::vector<Shape> Shapes() {
       {"cubic blob",
        {{5, 20}},
        {{{5, 0}, {30, -2}, {36, 14}}, {{42, 30}, {20, 44}, {12, 36}}, {{6, 31}, {5, 27}, {5, 20}}}});
+  // Far beyond the target, up to the end of the float range: the part inside is the strip between
+  // the diagonal and a line beside it.
+  for (float far : {1e5f, 1e6f, 3e7f, 1e12f, 3.4e38f})
+    shapes.push_back({"far triangle", {{0, 0.3}, {far, far}, {0, 30}}, {}});
   return shapes;
 }
 
@@ -138,7 +145,9 @@ TEST(DrawingFill, PathsMatchTheCoverageOracleAtScalesAndUnderRotation) {
   };
   for (const Shape& shape : Shapes()) {
     for (const D2D1_MATRIX_3X2_F& world : worlds) {
-      SCOPED_TRACE(testing::Message() << shape.name << " scale " << world._11);
+      SCOPED_TRACE(testing::Message()
+                   << shape.name << " " << (shape.corners.size() > 1 ? shape.corners[1].x : 0) << " scale "
+                   << world._11);
       Canvas canvas(48, 48);
       auto brush = canvas.Brush(0, 0, 0);
       TComPtr<ID2D1Geometry> geometry = GeometryOf(canvas.factory.Get(), shape);

@@ -292,6 +292,35 @@ TEST(TextLayout, HostileTextsEndQuicklyInBoundedMemory) {
   EXPECT_EQ(layout->SetMaxHeight(NAN), E_INVALIDARG);
 }
 
+// A grapheme cluster longer than the pieces runs are shaped in stays one cluster on one line,
+// wherever it stands in the run.
+TEST(TextLayout, LongGraphemeClustersAreNeverSplit) {
+  for (size_t marks : {size_t{5000}, size_t{20000}}) {
+    for (const std::u16string& before : {std::u16string(), std::u16string(3000, u'x')}) {
+      SCOPED_TRACE(testing::Message() << marks << " marks after " << before.size() << " letters");
+      const std::u16string text = before + u"a" + std::u16string(marks, u'\u0301') + u" b";
+      TComPtr<IDWriteTextLayout> layout = MakeLayout(text, 100);
+      ASSERT_TRUE(layout);
+      uint32_t start = 0;
+      bool found = false;
+      for (const DWRITE_CLUSTER_METRICS& cluster : ClusterMetrics(layout.Get())) {
+        if (start == before.size()) {
+          EXPECT_EQ(cluster.length, marks + 1);
+          found = true;
+        }
+        start += cluster.length;
+      }
+      EXPECT_TRUE(found);
+      // No line ends inside it.
+      uint32_t lineStart = 0;
+      for (const DWRITE_LINE_METRICS& line : Lines(layout.Get())) {
+        EXPECT_FALSE(lineStart > before.size() && lineStart <= before.size() + marks) << lineStart;
+        lineStart += line.length;
+      }
+    }
+  }
+}
+
 TEST(TextLayout, EmptyTextAndFinalLineBreakGiveAnEmptyLine) {
   struct Case {
     std::u16string text;

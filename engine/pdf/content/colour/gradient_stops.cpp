@@ -255,6 +255,7 @@ void ReadShadingFunctions(ShadingStopList& list, IDictionary* shading, ICSTransf
   }
   CPDFFunction::Ptr function(CPDFFunction::Create(object));
   if (!function) return;
+  if (list.transformer && !function->GivesComponents(list.transformer->GetComponentCount())) return;
   switch (function->GetType()) {
     case 2: {
       const float m = TwelvePercent(static_cast<CPDFFunctionExponential*>(function.get())->GetExponent());

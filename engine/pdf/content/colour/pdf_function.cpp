@@ -65,9 +65,9 @@ CPDFFunction* CPDFFunction::Create(IObject* object, BuildState& state) {
   const int32_t kind = functionType->GetInt();
   if (type == ObjectDictionary) {
     if (kind == 2) {
-      auto* function = new CPDFFunctionExponential;
-      function->Init(dictionary);
-      return function;
+      Ptr function(new CPDFFunctionExponential);
+      if (!static_cast<CPDFFunctionExponential*>(function.get())->Init(dictionary)) return nullptr;
+      return function.release();
     }
     if (kind == 3) {
       // A function that contains itself, or a tree too deep, is refused as a whole.
@@ -96,6 +96,12 @@ CPDFFunction* CPDFFunction::Create(IObject* object, BuildState& state) {
     return function.release();
   }
   return nullptr;
+}
+
+bool CPDFFunction::GivesComponents(uint32_t components) const {
+  // Without a Range a calculator's outputs are known only once it runs.
+  if (m_outputCount == 0 || m_outputCount >= components) return true;
+  return Failed();
 }
 
 void CPDFFunction::ReadFloats(IArray* array, tq_array<float>& values, uint32_t limit) {
@@ -137,24 +143,32 @@ bool CPDFFunction::Evaluate(const float* inputs, uint32_t inputCount, tq_array<f
 
 // Exponential.
 
-void CPDFFunctionExponential::Init(IDictionary* dictionary) {
+bool CPDFFunctionExponential::Init(IDictionary* dictionary) {
   ReadCommon(dictionary);
   if (INumeric* n = dictionary->GetNumeric("N")) m_N = ToFloat(n->GetReal());
+  // C0 and C1 that are not arrays, or arrays of different sizes, give no colour that could be
+  // told: the function is refused rather than cut to its shorter end.
+  IObject* c0Object = dictionary->GetResolved("C0");
+  IObject* c1Object = dictionary->GetResolved("C1");
+  if ((c0Object && c0Object->GetType() != ObjectArray) || (c1Object && c1Object->GetType() != ObjectArray))
+    return false;
   tq_array<float> c1;
-  if (IArray* array = dictionary->GetArray("C0")) {
-    ReadFloats(array, m_c0);
+  if (c0Object) {
+    ReadFloats(static_cast<IArray*>(c0Object), m_c0);
   } else {
     m_c0.Append(0.0f);
   }
-  if (IArray* array = dictionary->GetArray("C1")) {
-    ReadFloats(array, c1);
+  if (c1Object) {
+    ReadFloats(static_cast<IArray*>(c1Object), c1);
   } else {
     c1.Append(1.0f);
   }
+  if (c0Object && c1Object && m_c0.Count() != c1.Count()) return false;
   m_inputCount = 1;
   const uint32_t k = (m_outputCount != 0 && c1.Count() >= m_outputCount) ? m_outputCount : c1.Count();
   m_outputCount = std::min(m_c0.Count(), k);
   for (uint32_t i = 0; i < m_outputCount; ++i) m_c1.Append(c1[i] - m_c0[i]);
+  return true;
 }
 
 bool CPDFFunctionExponential::Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) {

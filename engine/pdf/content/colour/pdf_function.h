@@ -52,6 +52,9 @@ class CPDFFunction : public CBaseMemObject {
   // that some colour fell back.
   static uint64_t FailureCount();
 
+  // Whether the function gives the `components` values of a colour: false, counted as a
+  // failure, when it is known to give fewer.
+  bool GivesComponents(uint32_t components) const;
   uint32_t GetInputCount() const { return m_inputCount; }
   uint32_t GetOutputCount() const { return m_outputCount; }
   const tq_array<float>& GetDomain() const { return m_domain; }
@@ -151,7 +154,8 @@ class CPDFFunctionSampled final : public CPDFFunction {
 // Type 2: c0 + (c1 - c0) x^N.
 class CPDFFunctionExponential final : public CPDFFunction {
  public:
-  void Init(IDictionary* dictionary);
+  // False when C0 or C1 is no array, or the two differ in size (the function is not made).
+  bool Init(IDictionary* dictionary);
   int32_t GetType() const override { return 2; }
   using CPDFFunction::Evaluate;
   bool Evaluate(const float* inputs, uint32_t inputCount, tq_array<float>& outputs) override;

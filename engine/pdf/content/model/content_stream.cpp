@@ -1,6 +1,7 @@
 #include "engine/pdf/content/model/content_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,10 +12,12 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/number_text.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/model/content_reader.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
@@ -69,12 +72,22 @@ tq_matrix WrittenMatrix(const tq_matrix& matrix) {
                    WrittenOperand(matrix.d), WrittenOperand(matrix.e), WrittenOperand(matrix.f));
 }
 
+namespace {
+std::atomic<uint64_t> g_contentByteLimit{kDefaultContentByteLimit};
+}  // namespace
+
+uint64_t GetContentByteLimit() { return g_contentByteLimit.load(std::memory_order_relaxed); }
+
+void SetContentByteLimit(uint64_t limit) {
+  g_contentByteLimit.store(limit ? limit : kDefaultContentByteLimit, std::memory_order_relaxed);
+}
+
 void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream) {
   cursor.state = 1;
   cursor.stream = stream;
 }
 
-ISmartPtr<IStream> OpenContentsData(IObject* contents) {
+ISmartPtr<IStream> OpenContentsData(IObject* contents, bool* cut) {
   contents = Resolved(contents);
   if (!contents) return ISmartPtr<IStream>(CSmartStream::Create().Get());
   switch (contents->GetType()) {
@@ -86,23 +99,38 @@ ISmartPtr<IStream> OpenContentsData(IObject* contents) {
       return ISmartPtr<IStream>(data.Get());
     }
     case ObjectStream: {
-      ISmartPtr<IStream> data;
-      static_cast<IStreamObject*>(contents)->GetDecodedData(data, false);
+      // Decoded into a stream that ends at the limit; a stream without filters hands out its own
+      // data instead, which is in memory already.
+      ISmartPtr<CCappedStream> capped = MakeRef<CCappedStream>(GetContentByteLimit(), ErrorOutOfMemory);
+      ISmartPtr<IStream> data(capped.Get());
+      try {
+        static_cast<IStreamObject*>(contents)->GetDecodedData(data, false);
+      } catch (const IException&) {
+        if (!capped->Overflowed()) throw;
+        data.Assign(capped.Get());
+      }
+      if (cut && capped->Overflowed()) *cut = true;
       if (data) data->Rewind();
       return data;
     }
     case ObjectArray: {
       auto* array = static_cast<IArray*>(contents);
-      ISmartPtr<IStream> data(CSmartStream::Create().Get());
+      ISmartPtr<CCappedStream> capped = MakeRef<CCappedStream>(GetContentByteLimit(), ErrorOutOfMemory);
+      ISmartPtr<IStream> data(capped.Get());
       bool first = true;
-      for (uint32_t i = 0; i < array->GetCount(); ++i) {
-        IStreamObject* piece = array->GetStreamAt(i);
-        if (!piece) continue;
-        if (!first) AppendBytes(data.Get(), "\n", 1);
-        first = false;
-        piece->GetDecodedData(data, true);
-        data->Seek(0, SeekFromEnd);
+      try {
+        for (uint32_t i = 0; i < array->GetCount(); ++i) {
+          IStreamObject* piece = array->GetStreamAt(i);
+          if (!piece) continue;
+          if (!first) AppendBytes(data.Get(), "\n", 1);
+          first = false;
+          piece->GetDecodedData(data, true);
+          data->Seek(0, SeekFromEnd);
+        }
+      } catch (const IException&) {
+        if (!capped->Overflowed()) throw;
       }
+      if (cut && capped->Overflowed()) *cut = true;
       data->Rewind();
       return data;
     }
@@ -121,7 +149,10 @@ bool CContentStream::Parse(IObject* contents, IDictionary* resources) {
   m_valid = true;
   m_modified = false;
   if (!contents) return m_valid;
-  ISmartPtr<IStream> data = OpenContentsData(contents);
+  bool cut = false;
+  ISmartPtr<IStream> data = OpenContentsData(contents, &cut);
+  // Content cut at the limit is read as far as it goes.
+  if (cut) m_valid = false;
   if (!data || data->GetSize() == 0) return m_valid;
   try {
     ParseData(data.Get(), resources);

@@ -55,7 +55,8 @@ void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream);
 // The raw content bytes of a Contents value: a string's bytes, a stream's decoded data, or the
 // decoded data of every stream of an array with a line feed between the pieces (a token never
 // runs on from one piece into the next). Null for any other object; rewound to the start.
-ISmartPtr<IStream> OpenContentsData(IObject* contents);
+// Decoded data ends at GetContentByteLimit(), and `cut` (when given) tells that it did.
+ISmartPtr<IStream> OpenContentsData(IObject* contents, bool* cut = nullptr);
 
 // What a number given to an operator reads back as once written: the float the operator keeps,
 // in the digits the writer spells it with, read as a float again (0 for what a float cannot hold).

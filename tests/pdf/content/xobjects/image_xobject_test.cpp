@@ -31,6 +31,7 @@
 #include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
@@ -411,14 +412,7 @@ TEST(ImageXObjectTest, JpegDataDecodesAtItsOwnSize) {
   }
 }
 
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-            static_cast<uLong>(data.size()), 6);
-  out.resize(size);
-  return out;
-}
+std::string Deflate(const std::string& data) { return Testing::DeflateBytes(data); }
 
 // What a reduced raster is held to: the samples as drawn, one byte a channel (grey levels for
 // grey rasters, B, G, R, A otherwise).
