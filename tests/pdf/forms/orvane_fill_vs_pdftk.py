@@ -70,6 +70,22 @@ def qpdf_ok(path):
     return r.returncode in (0, 3) and b"No syntax or stream encoding errors" in r.stdout
 
 
+def qpdf_warnings(path):
+    """What qpdf --check warns about, without the file's name and the objects' places."""
+    r = run(["qpdf", "--check", path])
+    return {line.split("): ")[-1] for line in r.stderr.decode(errors="replace").splitlines()
+            if line.startswith("WARNING")}
+
+
+def save_ok(source, out):
+    """A save passes qpdf --check, or warns only as qpdf warns about the source (a token the
+    file holds that qpdf does not read is written back as it stood)."""
+    if qpdf_ok(out):
+        return True
+    r = run(["qpdf", "--check", out])
+    return r.returncode == 3 and qpdf_warnings(out) <= qpdf_warnings(source)
+
+
 def unicode_case(out_dir):
     """A value outside ASCII for every text field of raw_unicode.pdf."""
     path = os.path.join(out_dir, "raw_unicode.pdf")
@@ -183,7 +199,7 @@ def main():
             text = r.stderr.decode(errors="replace")
             if r.returncode not in (0, 1) or "Sanitizer" in text or "runtime error" in text:
                 failures.append("%s: exit %d %s" % (name, r.returncode, text[:400]))
-            elif r.returncode == 0 and not qpdf_ok(out):
+            elif r.returncode == 0 and not save_ok(os.path.join(out_dir, name), out):
                 failures.append("%s: the save fails qpdf --check" % name)
             print("%s: exit %d in %.2f s" % (name, r.returncode, took))
 
