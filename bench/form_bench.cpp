@@ -3,6 +3,8 @@
 // widgets over 1,000 pages whose objects were read before (the target is under 300 ms);
 // "OpenAndLoad/50000" adds opening and parsing the file. The "Siblings" runs put N fields under
 // one group and one page, to show the cost grows with the number of siblings as N log N at most.
+// The "SameName" runs give N top-level or grouped siblings one name, so that the load merges them
+// into one field of N widgets ("OpenSameName" with the file's parsing; 100,000 load within 1 s).
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +26,7 @@ using namespace TQ::PDF;
 namespace {
 
 // Objects: 1 catalog, 2 pages, 3 AcroForm, 4 the group (when grouped), pages and widgets after.
-std::string FormFile(uint32_t widgets, uint32_t pages, bool grouped) {
+std::string FormFile(uint32_t widgets, uint32_t pages, bool grouped, bool sameName = false) {
   std::vector<std::string> objects(4);
   const uint32_t perPage = widgets / pages;
   const uint32_t firstPage = 5;
@@ -41,8 +43,8 @@ std::string FormFile(uint32_t widgets, uint32_t pages, bool grouped) {
     const uint32_t page = firstPage + w / perPage;
     const std::string parent = grouped ? " /Parent 4 0 R" : "";
     objects.push_back("<< /Type /Annot /Subtype /Widget /Rect [10 10 200 22] /P " + std::to_string(page) +
-                      " 0 R /T (f" + std::to_string(w) + ") /FT /Tx /V (value " + std::to_string(w) + ")" +
-                      parent + " >>");
+                      " 0 R /T (f" + (sameName ? std::string() : std::to_string(w)) + ") /FT /Tx /V (value " +
+                      std::to_string(w) + ")" + parent + " >>");
     (grouped ? groupKids : fields) += std::to_string(firstWidget + w) + " 0 R ";
   }
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>";
@@ -132,10 +134,30 @@ void Siblings(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// Argument 0: N; argument 1: 1 when the siblings are kids of one group, 0 when they are in Fields.
+void SameName(benchmark::State& state) {
+  const auto widgets = static_cast<uint32_t>(state.range(0));
+  const std::string bytes = FormFile(widgets, 1, state.range(1) != 0, true);
+  FormLoadOnly(state, bytes, 1);
+  state.SetComplexityN(state.range(0));
+}
+
+void OpenSameName(benchmark::State& state) {
+  const auto widgets = static_cast<uint32_t>(state.range(0));
+  const std::string bytes = FormFile(widgets, 1, state.range(1) != 0, true);
+  LoadOnce(state, bytes, 1);
+}
+
 }  // namespace
 
 BENCHMARK(Load)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Siblings)->RangeMultiplier(2)->Range(5000, 40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+BENCHMARK(SameName)
+    ->ArgsProduct({{12500, 25000, 50000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(OpenSameName)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

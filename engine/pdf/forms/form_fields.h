@@ -18,10 +18,12 @@ class CDocument;
 }
 namespace PDF {
 
+class IArray;
 class IDictionary;
 class IFormField;
 class IFonts;
 class CFont;
+class CFieldBase;
 class CAnnotDesign;
 class CConvert2PDFAContext;
 class CSignature;
@@ -233,10 +235,17 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
                     const tq_map<IDictionary*, IDictionary*>& listedBy);
   // Whether the node leads to no page: a widget on no page, or a node all of whose kids do.
   bool RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages, CWalkGuard& guard);
-  // Lists the terminal fields below `node`, merging or renaming sibling fields of one name.
+  // Lists the terminal fields below `node`, merging sibling fields of one name and type.
   void CollectFields(IDictionary* node, CWalkGuard& guard);
 
  private:
+  struct CSiblings;
+  // Joins the later siblings that CollectFields found to the first of their name, and takes
+  // them out of `kids` in one pass.
+  void JoinSiblings(IArray* kids, tq_vector<CSiblings>& siblings);
+  // SplitField of a field whose positions in its holder array and in the field list the caller
+  // knows (CFieldBase::kUnknownPosition when it does not); null when nothing was split.
+  IDictionary* SplitFieldAt(CFieldBase* field, uint32_t holderIndex, size_t listIndex);
   void AppendCreatedField(IDictionary* field);
   void WriteBackXFA();
 

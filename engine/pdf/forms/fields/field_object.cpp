@@ -114,6 +114,12 @@ int32_t IndexInArray(IArray* array, IDictionary* dictionary) {
   return -1;
 }
 
+int32_t IndexInArray(IArray* array, IDictionary* dictionary, uint32_t hint) {
+  if (array && dictionary && hint < array->GetCount() && array->GetDictionaryAt(hint) == dictionary)
+    return static_cast<int32_t>(hint);
+  return IndexInArray(array, dictionary);
+}
+
 IObject* ReferenceTo(IDictionary* dictionary) {
   return dictionary->GetObjectFactory()->CreateReference(dictionary);
 }
@@ -442,7 +448,9 @@ void CFieldBase::CopyValueAndFlags(IDictionary* target) {
     if (INumeric* f = m_field->GetNumeric("F")) SetIntegerEntry(target, "F", f->GetInt());
 }
 
-IDictionary* CFieldBase::SplitFromWidget() {
+IDictionary* CFieldBase::SplitFromWidget() { return SplitFromWidgetAt(kUnknownPosition); }
+
+IDictionary* CFieldBase::SplitFromWidgetAt(uint32_t holderIndex) {
   IDictionary* old = m_field;
   if (old->GetArray("Kids") || !old->GetArray("Rect")) return nullptr;
   IObjectFactory* factory = old->GetObjectFactory();
@@ -451,12 +459,12 @@ IDictionary* CFieldBase::SplitFromWidget() {
   if (IDictionary* parent = old->GetDictionary("Parent")) {
     field->Set("Parent", ReferenceTo(parent));
     IArray* siblings = parent->GetArray("Kids");
-    const int32_t index = IndexInArray(siblings, old);
+    const int32_t index = IndexInArray(siblings, old, holderIndex);
     if (index >= 0) siblings->SetAt(static_cast<uint32_t>(index), fieldReference);
   } else if (CFormFields* form = FormOf(old)) {
     // A top-level merged field: its entry in Fields names the new field.
     IArray* fields = form->GetDictionary()->GetArray("Fields");
-    const int32_t index = IndexInArray(fields, old);
+    const int32_t index = IndexInArray(fields, old, holderIndex);
     if (index >= 0) fields->SetAt(static_cast<uint32_t>(index), factory->CreateReference(field));
   }
   for (uint32_t i = old->GetCount(); i-- > 0;) {
@@ -483,17 +491,37 @@ void CFieldBase::MoveWidgetsTo(IFormFieldEx* other) {
   }
   IDictionary* destination = target->GetFieldDictionary();
   if (destination == m_field) return;
-  IArray* kids = m_field->GetArray("Kids");
+  CWidgetJoin(destination).TakeKidsOf(m_field);
+}
+
+CWidgetJoin::CWidgetJoin(IDictionary* field) : m_field(field), m_kids(GetOrCreateArray(field, "Kids")) {
+  for (uint32_t i = 0; i < m_kids->GetCount(); ++i)
+    if (IDictionary* kid = FormTree::DictionaryAt(m_kids, i)) m_listed.insert(kid);
+}
+
+void CWidgetJoin::TakeKidsOf(IDictionary* field) {
+  IArray* kids = field != m_field ? field->GetArray("Kids") : nullptr;
   if (!kids) return;
-  IArray* targetKids = GetOrCreateArray(destination, "Kids");
-  for (uint32_t i = 0; i < kids->GetCount(); ++i) {
-    IDictionary* kid = kids->GetDictionaryAt(i);
-    if (!kid) continue;
-    kid->Set("Parent", ReferenceTo(destination));
-    if (CFieldBase* object = FieldBaseOf(kid->GetDocObject())) object->SetFieldDictionary(destination);
-    if (IndexInArray(targetKids, kid) < 0) targetKids->Add(ReferenceTo(kid));
-  }
+  for (uint32_t i = 0; i < kids->GetCount(); ++i)
+    if (IDictionary* kid = kids->GetDictionaryAt(i)) Take(kid);
   kids->Clear();
+}
+
+void CWidgetJoin::TakeField(IDictionary* field) {
+  if (field == m_field) return;
+  if (!IsMergedWidget(field)) {
+    TakeKidsOf(field);
+    return;
+  }
+  // A merged field/widget joins as a widget: what was its field's goes with the field.
+  for (std::string_view key : kFieldKeys) field->Remove(key);
+  Take(field);
+}
+
+void CWidgetJoin::Take(IDictionary* kid) {
+  kid->Set("Parent", ReferenceTo(m_field));
+  if (CFieldBase* object = FieldBaseOf(kid->GetDocObject())) object->SetFieldDictionary(m_field);
+  if (m_listed.insert(kid).second) m_kids->Add(ReferenceTo(kid));
 }
 
 // ---- the widget part ----------------------------------------------------------------------------

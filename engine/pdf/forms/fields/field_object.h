@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
@@ -17,6 +18,7 @@
 namespace TQ {
 namespace PDF {
 
+class IArray;
 class IStreamObject;
 class CFormFields;
 
@@ -24,6 +26,9 @@ class CFormFields;
 // binding. Reached from any field object by dynamic_cast.
 class CFieldBase : public IFormFieldEx {
  public:
+  // A position in an array that the caller does not know.
+  static constexpr uint32_t kUnknownPosition = 0xFFFFFFFFu;
+
   CFieldBase(const CFieldBase&) = delete;
   CFieldBase& operator=(const CFieldBase&) = delete;
 
@@ -36,6 +41,9 @@ class CFieldBase : public IFormFieldEx {
   void ApplyFlagChanges(IDictionary* formData) override;
   void CopyValueAndFlags(IDictionary* target) override;
   IDictionary* SplitFromWidget() override;
+  // The same, with the position of the field in its Parent's Kids (or in Fields) when the
+  // caller knows it.
+  IDictionary* SplitFromWidgetAt(uint32_t holderIndex);
   void MoveWidgetsTo(IFormFieldEx* other) override;
 
   // The counted face of the object, its widget dictionary and its kind.
@@ -49,6 +57,25 @@ class CFieldBase : public IFormFieldEx {
 
   IDictionary* m_field;
   PDFXFA::IField* m_xfa = nullptr;
+};
+
+// Widgets joining one field, many at a time: what its Kids lists is kept in a set, so that each
+// widget is added once without a search of Kids.
+class CWidgetJoin {
+ public:
+  explicit CWidgetJoin(IDictionary* field);
+  // The widgets of another field of the same name and type, as MoveWidgetsTo moves them; a
+  // merged field/widget becomes a widget of this field.
+  void TakeField(IDictionary* field);
+  // Every kid of the field, which keeps an empty Kids.
+  void TakeKidsOf(IDictionary* field);
+
+ private:
+  void Take(IDictionary* kid);
+
+  IDictionary* m_field;
+  IArray* m_kids;
+  tq_set<IDictionary*> m_listed;
 };
 
 // The operations common to all fields, over the field dictionary.
