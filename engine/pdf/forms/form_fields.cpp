@@ -224,11 +224,8 @@ void CFormFields::RemoveFieldAt(uint32_t index, bool removeWidgets) {
   // The calculation order keeps its array, even when it becomes empty.
   if (IArray* co = form->GetArray("CO")) FormTree::RemoveFrom(co, field);
   if (removeWidgets) {
-    if (IArray* kids = field->GetArray("Kids")) {
-      for (uint32_t i = 0; i < kids->GetCount(); ++i)
-        FormTree::RemoveFromPage(FormTree::DictionaryAt(kids, i));
-    }
-    FormTree::RemoveFromPage(field);
+    FormTree::RemoveWidgetsFromPages(field);
+    if (field->GetArray("Kids")) FormTree::RemoveFromPage(field);
   }
   IDictionary* parent = field->GetDictionary("Parent");
   field->Remove("Parent");

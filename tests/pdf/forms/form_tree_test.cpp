@@ -425,6 +425,19 @@ TEST(FieldTree, RemoveFieldTakesWidgetsOffThePageAndEmptyGroupsOutOfTheTree) {
   EXPECT_EQ(NameOf(FormTree::FindNodeDictionary(doc.acro, u"a.x")), "a.x");
   EXPECT_EQ(ErrorOf([&] { doc.form->RemoveField(u"a.b.c"); }), ErrorInvalidParam);
   EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"a.x", "t", "t2"}));
+  // A widget below a nameless kid leaves its page with its field, by the field's name or as a
+  // kid of the form.
+  for (bool byKid : {false, true}) {
+    SCOPED_TRACE(byKid);
+    Doc radio(KidsWithoutParents());
+    if (byKid) {
+      radio.form->RemoveKid(1);
+    } else {
+      radio.form->RemoveField(u"choice");
+    }
+    ASSERT_EQ(radio.annots->GetCount(), 1u);
+    EXPECT_EQ(radio.annots->GetDictionaryAt(0)->GetObjNum(), 6u);
+  }
 }
 
 TEST(FieldTree, RemoveKidOfAGroupRemovesEveryFieldBelowWithItsWidgets) {
