@@ -218,10 +218,17 @@ TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
       "<text page=\"0\" rect=\"0,0,10,10\" name=\"rich\"><popup open=\"yes\" rect=\"20,20,90,60\"/>"
       "<contents-richtext><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>rich <b>text</b></p></body>"
       "</contents-richtext></text>"
+      // A rectangle is four numbers: with fewer or more the element names no place and is left
+      // out, and so is such a popup.
+      "<square page=\"0\" rect=\"10,20\" name=\"two\"/><square page=\"0\" rect=\"1,2,3,4,5\" name=\"five\"/>"
+      "<circle page=\"0\" rect=\"none\" name=\"none\"/>"
+      "<text page=\"0\" rect=\"0,0,10,10\" name=\"no popup\"><popup open=\"yes\" rect=\"20,20\"/></text>"
       "</annots></xfdf>");
   form->GetFormData()->FormDataImport(data.Get(), 0);
   IArray* annots = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots");
-  ASSERT_EQ(annots->GetCount(), 11u);
+  ASSERT_EQ(annots->GetCount(), 12u);
+  EXPECT_EQ(annots->GetDictionaryAt(11)->GetString("NM")->GetValue(), "no popup");
+  EXPECT_EQ(annots->GetDictionaryAt(11)->Get("Popup"), nullptr);
   IDictionary* square = annots->GetDictionaryAt(6);
   EXPECT_EQ(square->GetString("NM")->GetValue(), "kept");
   IArray* rect = square->GetArray("Rect");

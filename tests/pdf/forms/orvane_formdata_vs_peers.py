@@ -476,8 +476,9 @@ def main():
             if name == "entity.xfdf" and any("root:" in json.dumps(a) for a in got):
                 failures.append("hostile entity.xfdf: the entity was read")
             if name == "rect.xfdf":
+                # Two numbers name no rectangle: the element is left out.
                 sq = [a for a in got if text_of(a.get("/NM")) == "r"]
-                if not sq or not close(sq[0]["/Rect"], [0, 0, 10, 20]):
+                if sq:
                     failures.append("hostile rect.xfdf: %r" % sq)
             if name in ("bomb.xfdf", "dct.xfdf"):
                 fa = [a for a in got if text_of(a.get("/NM")) in ("b", "j")]
