@@ -300,51 +300,36 @@ void SetFieldFlag(IDictionary* field, uint32_t mask, bool on) {
 
 namespace {
 
+// The object of a widget the field lists (directly or below a nameless holder). A kid that
+// names the field as its Parent is known to be listed, and is not looked for in Kids again.
 ISmartPtr<IWidget> WidgetOfKid(CFieldBase* self, IDictionary* kid) {
   if (!kid) return nullptr;
-  IFormField* object = CreateFieldObject(kid, self->GetFieldDictionary());
+  IDictionary* field = self->GetFieldDictionary();
+  const bool listed = !kid->Get("T") && kid->GetDictionary("Parent") == field;
+  IFormField* object = CreateFieldObject(kid, listed ? nullptr : field);
   return ISmartPtr<IWidget>(WidgetOf(object));
 }
 
 }  // namespace
 
-// The first kid from `start` on that Kids does not list earlier: a widget listed twice is
-// handed out once, so that a walk over the widgets ends.
-ISmartPtr<IWidget> NextListedKid(CFieldBase* self, IArray* kids, uint32_t start) {
-  for (uint32_t j = start; j < kids->GetCount(); ++j) {
-    IDictionary* kid = kids->GetDictionaryAt(j);
-    if (!kid || IndexInArray(kids, kid) != static_cast<int32_t>(j)) continue;
-    return WidgetOfKid(self, kid);
-  }
-  return nullptr;
-}
-
+// Each widget once, in the order Kids lists them, so that a walk over the widgets ends.
 ISmartPtr<IWidget> GetFirstWidget(CFieldBase* self) {
   IDictionary* field = self->GetFieldDictionary();
-  IArray* kids = field->GetArray("Kids");
-  if (!kids) return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
-  if (FormTree::HasWidgetHolder(field)) {
-    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
-    return widgets.empty() ? nullptr : WidgetOfKid(self, widgets[0]);
-  }
-  return NextListedKid(self, kids, 0);
+  if (!field->GetArray("Kids"))
+    return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
+  const CFieldBase::CWidgetWalk& walk = self->WidgetWalk();
+  return walk.widgets.empty() ? nullptr : WidgetOfKid(self, walk.widgets[0]);
 }
 
 ISmartPtr<IWidget> GetNextWidget(CFieldBase* self, IWidget* previous) {
   if (!previous) return GetFirstWidget(self);
-  IArray* kids = self->GetFieldDictionary()->GetArray("Kids");
-  if (!kids) return nullptr;
+  if (!self->GetFieldDictionary()->GetArray("Kids")) return nullptr;
   CFieldBase* before = FieldBaseOf(previous);
-  if (FormTree::HasWidgetHolder(self->GetFieldDictionary())) {
-    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(self->GetFieldDictionary());
-    auto at =
-        before ? std::find(widgets.begin(), widgets.end(), before->GetWidgetDictionary()) : widgets.end();
-    if (at == widgets.end()) ThrowEngineError(ErrorInvalidParam);
-    return ++at == widgets.end() ? nullptr : WidgetOfKid(self, *at);
-  }
-  const int32_t index = before ? IndexInArray(kids, before->GetWidgetDictionary()) : -1;
-  if (index < 0) ThrowEngineError(ErrorInvalidParam);
-  return NextListedKid(self, kids, static_cast<uint32_t>(index) + 1);
+  const CFieldBase::CWidgetWalk& walk = self->WidgetWalk();
+  auto at = before ? walk.positions.find(before->GetWidgetDictionary()) : walk.positions.end();
+  if (at == walk.positions.end()) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t next = at->second + 1;
+  return next < walk.widgets.size() ? WidgetOfKid(self, walk.widgets[next]) : nullptr;
 }
 
 void AttachWidget(CFieldBase* self, IWidget* widget) {
@@ -446,6 +431,17 @@ void CFieldBase::CopyValueAndFlags(IDictionary* target) {
     target->Set("Ff", DeepCopy(target, ff));
   if (IsMergedWidget(m_field))
     if (INumeric* f = m_field->GetNumeric("F")) SetIntegerEntry(target, "F", f->GetInt());
+}
+
+const CFieldBase::CWidgetWalk& CFieldBase::WidgetWalk() {
+  IArray* kids = m_field->GetArray("Kids");
+  if (kids && kids == m_walk.kids && kids->GetCount() == m_walk.count) return m_walk;
+  m_walk = CWidgetWalk();
+  m_walk.kids = kids;
+  m_walk.count = kids ? kids->GetCount() : 0;
+  m_walk.widgets = FormTree::WidgetDictionaries(m_field);
+  for (uint32_t i = 0; i < m_walk.widgets.size(); ++i) m_walk.positions.emplace(m_walk.widgets[i], i);
+  return m_walk;
 }
 
 IDictionary* CFieldBase::SplitFromWidget() { return SplitFromWidgetAt(kUnknownPosition); }

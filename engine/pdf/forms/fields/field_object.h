@@ -51,12 +51,26 @@ class CFieldBase : public IFormFieldEx {
   virtual IWidget* AsWidget() = 0;
   virtual IDictionary* GetWidgetDictionary() = 0;
 
+  // The widgets a walk over this field hands out, one after another, and where each stands:
+  // kept while the field's Kids array stays the one it was taken from, with as many entries,
+  // so that each step of a walk is a lookup rather than a search of Kids.
+  struct CWidgetWalk {
+    IArray* kids = nullptr;
+    uint32_t count = 0;
+    tq_vector<IDictionary*> widgets;
+    tq_map<IDictionary*, uint32_t> positions;
+  };
+  // The walk of the field's widgets (Kids, those below nameless holders too), taken again when
+  // Kids changed.
+  const CWidgetWalk& WidgetWalk();
+
  protected:
   explicit CFieldBase(IDictionary* field) : m_field(field) {}
   ~CFieldBase() = default;
 
   IDictionary* m_field;
   PDFXFA::IField* m_xfa = nullptr;
+  CWidgetWalk m_walk;
 };
 
 // Widgets joining one field, many at a time: what its Kids lists is kept in a set, so that each
