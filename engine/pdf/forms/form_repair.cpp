@@ -73,9 +73,15 @@ void CFormFields::RepairFieldTree() {
   tq_set<IDictionary*> onPages;
   // Fields as a set, kept up to date while the repair appends to it.
   tq_set<IDictionary*> listed;
+  // The names in use at the top, so that each widget's repair is a lookup, not a search of Fields.
+  tq_set<WString> topNames;
   if (IArray* array = form->GetArray("Fields")) {
-    for (uint32_t i = 0; i < array->GetCount(); ++i)
-      if (IDictionary* entry = FormTree::DictionaryAt(array, i)) listed.insert(entry);
+    for (uint32_t i = 0; i < array->GetCount(); ++i) {
+      IDictionary* entry = FormTree::DictionaryAt(array, i);
+      if (!entry) continue;
+      listed.insert(entry);
+      if (WString name; FormTree::GetPartialName(entry, name)) topNames.insert(name);
+    }
   }
   tq_map<IDictionary*, IDictionary*> listedBy;
   {
@@ -94,7 +100,7 @@ void CFormFields::RepairFieldTree() {
         if (widget) onPages.insert(widget);
         // A widget that cannot be read costs that widget only.
         try {
-          if (IsWidget(widget)) RepairWidget(widget, onPages, listed, listedBy);
+          if (IsWidget(widget)) RepairWidget(widget, onPages, listed, listedBy, topNames);
         } catch (const CException&) {
           LogRepair("Skip unreadable widget");
         }
@@ -131,7 +137,8 @@ void CFormFields::RepairFieldTree() {
 
 void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages,
                                tq_set<IDictionary*>& listed,
-                               const tq_map<IDictionary*, IDictionary*>& listedBy) {
+                               const tq_map<IDictionary*, IDictionary*>& listedBy,
+                               tq_set<WString>& topNames) {
   IDictionary* form = GetDictionary();
   IObjectFactory* factory = form->GetObjectFactory();
   auto fields = [&]() {
@@ -159,8 +166,9 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
   if (!ownsField && !parent) {
     fields();
     WString name;
-    if (!FormTree::GetPartialName(widget, name) || !FormTree::IsNameFree(form, name)) {
-      FormTree::SetPartialName(widget, GenerateFieldName());
+    auto isFree = [&topNames](const WString& candidate) { return !topNames.count(candidate); };
+    if (!FormTree::GetPartialName(widget, name) || !isFree(name)) {
+      FormTree::SetPartialName(widget, GenerateFieldName(isFree));
       SetModified(true);
       LogRepair("Repair field name");
     }
@@ -181,6 +189,7 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
   if (listed.count(top)) return;
   FormTree::Append(fields(), top);
   listed.insert(top);
+  if (WString name; FormTree::GetPartialName(top, name)) topNames.insert(name);
   SetModified(true);
   LogRepair("Repair field reference");
 }

@@ -267,6 +267,21 @@ TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
   EXPECT_EQ(generated->GetName("FT")->GetValue(), "Btn");
   EXPECT_EQ(generated->GetNumeric("Ff")->GetInt(), 65536);
   EXPECT_EQ(doc.acro->GetArray("Fields")->GetCount(), 4u);
+  // A name the repair makes or keeps is one no top-level entry has, those it added before too.
+  struct Case {
+    std::string fields;
+    std::vector<std::string> widgets;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"8 0 R", {"", ""}, {"tq2", "tq1", "tq2x"}},
+      {"", {"/T (dup)", "/T (dup)"}, {"dup", "tq1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Doc named(FormFile(c.fields, "5 0 R 6 0 R",
+                       {Widget(c.widgets[0]), Widget(c.widgets[1]), "<< >>", Widget("/T (tq2) /FT /Tx")}));
+    EXPECT_EQ(FieldNames(named.form), c.names);
+  }
 }
 
 // Shapes producers write: a check box whose Kids list a widget that names no Parent, and a
