@@ -317,19 +317,28 @@ ISmartPtr<IWidget> GetFirstWidget(CFieldBase* self) {
   IDictionary* field = self->GetFieldDictionary();
   if (!field->GetArray("Kids"))
     return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
-  const CFieldBase::CWidgetWalk& walk = self->WidgetWalk();
-  return walk.widgets.empty() ? nullptr : WidgetOfKid(self, walk.widgets[0]);
+  if (const CFieldBase::CWidgetWalk* walk = self->WidgetWalk())
+    return walk->widgets.empty() ? nullptr : WidgetOfKid(self, walk->widgets[0]);
+  const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
+  return widgets.empty() ? nullptr : WidgetOfKid(self, widgets[0]);
 }
 
 ISmartPtr<IWidget> GetNextWidget(CFieldBase* self, IWidget* previous) {
   if (!previous) return GetFirstWidget(self);
-  if (!self->GetFieldDictionary()->GetArray("Kids")) return nullptr;
+  IDictionary* field = self->GetFieldDictionary();
+  if (!field->GetArray("Kids")) return nullptr;
   CFieldBase* before = FieldBaseOf(previous);
-  const CFieldBase::CWidgetWalk& walk = self->WidgetWalk();
-  auto at = before ? walk.positions.find(before->GetWidgetDictionary()) : walk.positions.end();
-  if (at == walk.positions.end()) ThrowEngineError(ErrorInvalidParam);
-  const uint32_t next = at->second + 1;
-  return next < walk.widgets.size() ? WidgetOfKid(self, walk.widgets[next]) : nullptr;
+  IDictionary* widget = before ? before->GetWidgetDictionary() : nullptr;
+  if (const CFieldBase::CWidgetWalk* walk = self->WidgetWalk()) {
+    auto at = walk->positions.find(widget);
+    if (at == walk->positions.end()) ThrowEngineError(ErrorInvalidParam);
+    const uint32_t next = at->second + 1;
+    return next < walk->widgets.size() ? WidgetOfKid(self, walk->widgets[next]) : nullptr;
+  }
+  const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
+  auto at = std::find(widgets.begin(), widgets.end(), widget);
+  if (at == widgets.end()) ThrowEngineError(ErrorInvalidParam);
+  return ++at == widgets.end() ? nullptr : WidgetOfKid(self, *at);
 }
 
 void AttachWidget(CFieldBase* self, IWidget* widget) {
@@ -433,15 +442,39 @@ void CFieldBase::CopyValueAndFlags(IDictionary* target) {
     if (INumeric* f = m_field->GetNumeric("F")) SetIntegerEntry(target, "F", f->GetInt());
 }
 
-const CFieldBase::CWidgetWalk& CFieldBase::WidgetWalk() {
+const CFieldBase::CWidgetWalk* CFieldBase::WidgetWalk() {
+  // The walk of a field of many widgets is kept once, not by each of its widget objects.
+  CFieldBase* owner = this;
+  if (GetWidgetDictionary() != m_field) {
+    if (!m_field->GetDocObject() && m_field->Get("T")) CreateFieldObject(m_field);
+    owner = FieldBaseOf(m_field->GetDocObject());
+    if (!owner || owner->m_field != m_field) return nullptr;
+  }
+  CWidgetWalk& walk = owner->m_walk;
   IArray* kids = m_field->GetArray("Kids");
-  if (kids && kids == m_walk.kids && kids->GetCount() == m_walk.count) return m_walk;
-  m_walk = CWidgetWalk();
-  m_walk.kids = kids;
-  m_walk.count = kids ? kids->GetCount() : 0;
-  m_walk.widgets = FormTree::WidgetDictionaries(m_field);
-  for (uint32_t i = 0; i < m_walk.widgets.size(); ++i) m_walk.positions.emplace(m_walk.widgets[i], i);
-  return m_walk;
+  if (kids && kids == walk.kids && kids->GetCount() == walk.count) return &walk;
+  walk = CWidgetWalk();
+  walk.kids = kids;
+  walk.count = kids ? kids->GetCount() : 0;
+  walk.widgets = FormTree::WidgetDictionaries(m_field);
+  for (uint32_t i = 0; i < walk.widgets.size(); ++i) walk.positions.emplace(walk.widgets[i], i);
+  walk.holders = FormTree::HasWidgetHolder(m_field);
+  return &walk;
+}
+
+IDictionary* CFieldBase::KidDictionary(uint32_t index) {
+  IArray* kids = m_field->GetArray("Kids");
+  const CWidgetWalk* walk = kids ? WidgetWalk() : nullptr;
+  if (!walk) return GetKidDictionary(m_field, index);
+  if (walk->holders) return index < walk->widgets.size() ? walk->widgets[index] : nullptr;
+  return index < kids->GetCount() ? kids->GetDictionaryAt(index) : nullptr;
+}
+
+uint32_t CFieldBase::KidDictionaryCount() {
+  IArray* kids = m_field->GetArray("Kids");
+  const CWidgetWalk* walk = kids ? WidgetWalk() : nullptr;
+  if (!walk) return GetWidgetDictionaryCount(m_field);
+  return walk->holders ? static_cast<uint32_t>(walk->widgets.size()) : kids->GetCount();
 }
 
 IDictionary* CFieldBase::SplitFromWidget() { return SplitFromWidgetAt(kUnknownPosition); }

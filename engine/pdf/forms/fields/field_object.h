@@ -59,10 +59,16 @@ class CFieldBase : public IFormFieldEx {
     uint32_t count = 0;
     tq_vector<IDictionary*> widgets;
     tq_map<IDictionary*, uint32_t> positions;
+    bool holders = false;  // whether a kid is a nameless holder of widgets (HasWidgetHolder)
   };
   // The walk of the field's widgets (Kids, those below nameless holders too), taken again when
-  // Kids changed.
-  const CWidgetWalk& WidgetWalk();
+  // Kids changed. It is kept once per field, by the object of the field dictionary, whatever
+  // widget object asks; null for a field without a name, whose dictionary gets no object.
+  const CWidgetWalk* WidgetWalk();
+  // GetKidDictionary and GetWidgetDictionaryCount of the field dictionary, through the walk's
+  // record, so that a loop over the widgets by index does not search Kids at every step.
+  IDictionary* KidDictionary(uint32_t index);
+  uint32_t KidDictionaryCount();
 
  protected:
   explicit CFieldBase(IDictionary* field) : m_field(field) {}
