@@ -232,9 +232,9 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
   // lead to no page are dropped.
   void RepairFieldTree();
   // Makes a widget on a page reachable from Fields, with a name and a type.
-  // `topNames` holds the names of the entries of Fields.
+  // `topNames` counts the names of the entries of Fields.
   void RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages, tq_set<IDictionary*>& listed,
-                    const tq_map<IDictionary*, IDictionary*>& listedBy, tq_set<WString>& topNames);
+                    const tq_map<IDictionary*, IDictionary*>& listedBy, tq_map<WString, uint32_t>& topNames);
   // Whether the node leads to no page: a widget on no page, or a node all of whose kids do.
   bool RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages, CWalkGuard& guard);
   // Lists the terminal fields below `node`, merging sibling fields of one name and type.

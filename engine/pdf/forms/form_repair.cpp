@@ -74,13 +74,13 @@ void CFormFields::RepairFieldTree() {
   // Fields as a set, kept up to date while the repair appends to it.
   tq_set<IDictionary*> listed;
   // The names in use at the top, so that each widget's repair is a lookup, not a search of Fields.
-  tq_set<WString> topNames;
+  tq_map<WString, uint32_t> topNames;
   if (IArray* array = form->GetArray("Fields")) {
     for (uint32_t i = 0; i < array->GetCount(); ++i) {
       IDictionary* entry = FormTree::DictionaryAt(array, i);
       if (!entry) continue;
       listed.insert(entry);
-      if (WString name; FormTree::GetPartialName(entry, name)) topNames.insert(name);
+      if (WString name; FormTree::GetPartialName(entry, name)) ++topNames[name];
     }
   }
   tq_map<IDictionary*, IDictionary*> listedBy;
@@ -138,7 +138,7 @@ void CFormFields::RepairFieldTree() {
 void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages,
                                tq_set<IDictionary*>& listed,
                                const tq_map<IDictionary*, IDictionary*>& listedBy,
-                               tq_set<WString>& topNames) {
+                               tq_map<WString, uint32_t>& topNames) {
   IDictionary* form = GetDictionary();
   IObjectFactory* factory = form->GetObjectFactory();
   auto fields = [&]() {
@@ -167,7 +167,12 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
     fields();
     WString name;
     auto isFree = [&topNames](const WString& candidate) { return !topNames.count(candidate); };
-    if (!FormTree::GetPartialName(widget, name) || !isFree(name)) {
+    // A widget that Fields lists already keeps its name unless another entry there has it too.
+    auto ownIsFree = [&](const WString& own) {
+      auto entry = topNames.find(own);
+      return entry == topNames.end() || (entry->second == 1 && listed.count(widget));
+    };
+    if (!FormTree::GetPartialName(widget, name) || !ownIsFree(name)) {
       FormTree::SetPartialName(widget, GenerateFieldName(isFree));
       SetModified(true);
       LogRepair("Repair field name");
@@ -189,7 +194,7 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
   if (listed.count(top)) return;
   FormTree::Append(fields(), top);
   listed.insert(top);
-  if (WString name; FormTree::GetPartialName(top, name)) topNames.insert(name);
+  if (WString name; FormTree::GetPartialName(top, name)) ++topNames[name];
   SetModified(true);
   LogRepair("Repair field reference");
 }

@@ -275,6 +275,8 @@ TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
   } cases[] = {
       {"8 0 R", {"", ""}, {"tq2", "tq1", "tq2x"}},
       {"", {"/T (dup)", "/T (dup)"}, {"dup", "tq1"}},
+      // One that Fields lists already keeps its own name.
+      {"5 0 R", {"/T (keep)", ""}, {"keep", "tq1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
