@@ -3,6 +3,10 @@
 // widgets over 1,000 pages whose objects were read before (the target is under 300 ms);
 // "OpenAndLoad/50000" adds opening and parsing the file. The "Siblings" runs put N fields under
 // one group and one page, to show the cost grows with the number of siblings as N log N at most.
+// The "SameName" runs give N top-level or grouped siblings one name, so that the load merges them
+// into one field of N widgets ("OpenSameName" with the file's parsing; 100,000 load within 1 s).
+// "Nameless" puts N widgets without name and type on a page and on no field: the repair names
+// each and lists it in Fields.
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +27,12 @@ using namespace TQ::PDF;
 
 namespace {
 
+// How the widgets are named: each its own name, all one name, or no name nor type and on no
+// field (the repair names them and lists them in Fields).
+enum class Names { Own, Same, None };
+
 // Objects: 1 catalog, 2 pages, 3 AcroForm, 4 the group (when grouped), pages and widgets after.
-std::string FormFile(uint32_t widgets, uint32_t pages, bool grouped) {
+std::string FormFile(uint32_t widgets, uint32_t pages, bool grouped, Names names = Names::Own) {
   std::vector<std::string> objects(4);
   const uint32_t perPage = widgets / pages;
   const uint32_t firstPage = 5;
@@ -40,10 +48,13 @@ std::string FormFile(uint32_t widgets, uint32_t pages, bool grouped) {
   for (uint32_t w = 0; w < widgets; ++w) {
     const uint32_t page = firstPage + w / perPage;
     const std::string parent = grouped ? " /Parent 4 0 R" : "";
+    const std::string field = names == Names::None
+                                  ? std::string()
+                                  : " /T (f" + (names == Names::Same ? std::string() : std::to_string(w)) +
+                                        ") /FT /Tx /V (value " + std::to_string(w) + ")";
     objects.push_back("<< /Type /Annot /Subtype /Widget /Rect [10 10 200 22] /P " + std::to_string(page) +
-                      " 0 R /T (f" + std::to_string(w) + ") /FT /Tx /V (value " + std::to_string(w) + ")" +
-                      parent + " >>");
-    (grouped ? groupKids : fields) += std::to_string(firstWidget + w) + " 0 R ";
+                      " 0 R" + field + parent + " >>");
+    if (names != Names::None) (grouped ? groupKids : fields) += std::to_string(firstWidget + w) + " 0 R ";
   }
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>";
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
@@ -132,10 +143,38 @@ void Siblings(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// Argument 0: N; argument 1: 1 when the siblings are kids of one group, 0 when they are in Fields.
+void SameName(benchmark::State& state) {
+  const auto widgets = static_cast<uint32_t>(state.range(0));
+  const std::string bytes = FormFile(widgets, 1, state.range(1) != 0, Names::Same);
+  FormLoadOnly(state, bytes, 1);
+  state.SetComplexityN(state.range(0));
+}
+
+void OpenSameName(benchmark::State& state) {
+  const auto widgets = static_cast<uint32_t>(state.range(0));
+  const std::string bytes = FormFile(widgets, 1, state.range(1) != 0, Names::Same);
+  LoadOnce(state, bytes, 1);
+}
+
+void Nameless(benchmark::State& state) {
+  const auto widgets = static_cast<uint32_t>(state.range(0));
+  const std::string bytes = FormFile(widgets, 1, false, Names::None);
+  FormLoadOnly(state, bytes, widgets);
+  state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(Load)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndLoad)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Siblings)->RangeMultiplier(2)->Range(5000, 40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+BENCHMARK(SameName)
+    ->ArgsProduct({{12500, 25000, 50000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(OpenSameName)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Nameless)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

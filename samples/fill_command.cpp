@@ -94,6 +94,24 @@ void SetChoiceText(PDF::IFieldChoiceEx* choice, const std::u16string& text) {
   ThrowEngineError(ErrorInvalidParam);
 }
 
+// Whether the widget has a normal appearance: a stream, or the states of one.
+bool HasAppearance(PDF::IDictionary* widget) {
+  PDF::IDictionary* ap = widget ? widget->GetDictionary("AP") : nullptr;
+  if (!ap) return false;
+  if (ap->GetStream("N")) return true;
+  PDF::IDictionary* states = ap->GetDictionary("N");
+  return states && states->GetCount() != 0;
+}
+
+// Whether a widget of the check box or radio has `state` as its on state.
+bool HasOnState(PDF::IFieldButtonEx* button, const std::u16string& state) {
+  for (uint32_t i = 0; i < button->GetWidgetCount(); ++i) {
+    ISmartPtr<IStr> name = button->GetExportValue(i, false);
+    if (name && state == name->GetText()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunFill(int argc, char** argv) {
@@ -160,6 +178,12 @@ int RunFill(int argc, char** argv) {
       auto* choice = dynamic_cast<PDF::IFieldChoiceEx*>(field);
       if (!choice || !SelectIndexes(choice, change.value)) return kUsageError;
     } else if (auto* button = dynamic_cast<PDF::IFieldButtonEx*>(field)) {
+      // A state no widget of a check box or radio has would be a value nothing shows: refused
+      // before anything is written.
+      if (value != u"Off" && button->GetButtonKind() != 1 && !HasOnState(button, value)) {
+        std::fprintf(stderr, "orvane: %s has no state %s\n", change.name.c_str(), change.value.c_str());
+        return kFailed;
+      }
       if (value == u"Off") {
         for (uint32_t i = 0; i < button->GetWidgetCount(); ++i) button->SetChecked(i, false);
         button->SetValue(u"Off");
@@ -184,27 +208,38 @@ int RunFill(int argc, char** argv) {
     }
   }
   if (calculate && form) form->Calculate();
-  const std::vector<PDF::IDictionary*>& rebuild = regenerate ? order : changed;
+  // A form that asks readers to draw its widgets gets every widget drawn, so that the flag can
+  // go and all readers show what this fill wrote.
+  const bool redraw = form && form->GetNeedAppearances();
+  const std::vector<PDF::IDictionary*>& rebuild = regenerate || redraw ? order : changed;
+  bool allDrawn = true;
   for (PDF::IDictionary* dictionary : rebuild) {
     PDF::IFormField* field = PDF::CreateFieldObject(dictionary);
     for (ISmartPtr<PDF::IWidget> widget = field->GetFirstWidget(); widget;
          widget = field->GetNextWidget(widget.Get())) {
       // Buttons keep the state appearances of the file unless all are drawn again.
       ISmartPtr<PDF::IFormField> own = widget->GetWidgetField();
-      if (auto* button = dynamic_cast<PDF::IFieldButtonEx*>(own.Get()); button && regenerate)
+      auto* base = dynamic_cast<PDF::CFieldBase*>(own.Get());
+      PDF::IDictionary* widgetDictionary = base ? base->GetWidgetDictionary() : nullptr;
+      if (auto* button = dynamic_cast<PDF::IFieldButtonEx*>(own.Get());
+          button && (regenerate || !HasAppearance(widgetDictionary)))
         button->SetNeedsAppearance(true);
       // A widget whose appearance cannot be drawn keeps the one it has; the others go on.
       try {
         widget->UpdateAppearance(false);
       } catch (const IException& e) {
+        allDrawn = false;
         std::fprintf(
             stderr, "orvane: %s: appearance not built: %s\n",
             Utf8(ISmartPtr<IStr>(field->GetFullName()) ? field->GetFullName()->GetText() : u"").c_str(),
             EngineErrorText(e.GetCode()));
       }
+      // A signature's look is its signer's: it is never drawn here.
+      if (!dynamic_cast<PDF::IFieldSignature*>(own.Get()) && !HasAppearance(widgetDictionary))
+        allDrawn = false;
     }
   }
-  if (regenerate && form) form->SetNeedAppearances(false);
+  if (form && (regenerate || redraw) && allDrawn) form->SetNeedAppearances(false);
   const std::u16string out = Utf16(argv[3]);
   if (incremental)
     doc->SaveIncrementalFile(out.c_str());

@@ -203,7 +203,17 @@ int RunSubmit(int argc, char** argv) {
   IStr* second = format == PDF::FormDataHTML ? submitField.Get() : author.Get();
   const std::u16string url = Utf16(argv[4]);
   PDF::IFormData* data = form->GetFormData();
-  data->FormDataSubmit(url.c_str(), format, options.flags, fileName.Get(), second);
+  try {
+    data->FormDataSubmit(url.c_str(), format, options.flags, fileName.Get(), second);
+  } catch (const IException& e) {
+    if (e.GetCode() != ErrorInternetConnect) throw;
+    // What the server said, or that nothing answered.
+    if (const long status = data->FormDataGetSubmitStatus())
+      std::fprintf(stderr, "orvane: the submission was not taken: HTTP status %ld\n", status);
+    else
+      std::fprintf(stderr, "orvane: the submission was not delivered: no answer (status 0)\n");
+    return kFailed;
+  }
   // The same data again, to report what was sent.
   uint64_t bytes = 0;
   ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();

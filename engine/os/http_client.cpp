@@ -180,53 +180,69 @@ bool HttpClient::PostQuery(const tq_array<uint8_t>& request, tq_array<uint8_t>& 
   }
 }
 
+namespace {
+
+// The exchange of a form request: a POST of the stream, or a GET with the stream's text as the
+// URL's query. True when it completed.
+bool PerformSubmit(IStream* body, bool post, const char16_t* url, const char16_t* userName,
+                   const char16_t* password, bool secure, const char* contentType,
+                   Platform::HttpResponse& answer, const Platform::HttpBodySink& sink) {
+  WString target = HttpClient::CompleteUrl(url, secure);
+  Platform::HttpRequest exchange;
+  exchange.post = post;
+  if (body && !post && body->GetSize() != 0) {
+    // The stream holds the query text of a form sent with GET.
+    const uint64_t size = body->GetSize();
+    if (size > INT32_MAX) ThrowEngineError(ErrorInvalidParam);
+    tq_array<uint8_t> query;
+    query.Resize(static_cast<uint32_t>(size), false);
+    body->Rewind();
+    uint32_t done = 0;
+    while (done < size) {
+      const uint32_t n = body->Read(query.Data() + done, static_cast<uint32_t>(size) - done);
+      if (n == 0) ThrowEngineError(ErrorLibrary);
+      done += n;
+    }
+    // A URL with a query of its own gets the form's pairs after it.
+    target += target.find(u'?') == WString::npos ? u'?' : u'&';
+    target +=
+        CSystemTools::Instance()->MultiByteToWide(query.Data(), static_cast<int32_t>(size), CodePageAnsi);
+  }
+  exchange.url = Utf8(target.c_str());
+  const Credentials credentials(userName, password);
+  credentials.Apply(exchange);
+  if (post && contentType) exchange.headers.push_back(std::string("Content-Type: ") + contentType);
+  if (post && body) {
+    body->Rewind();
+    exchange.bodySize = body->GetSize();
+    exchange.readBody = [body](void* buffer, size_t count) -> size_t {
+      return body->Read(buffer, static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX)));
+    };
+  }
+  exchange.timeoutMs = HttpClient::kRequestTimeoutMs;
+  exchange.maxRedirects = HttpClient::kMaxRedirects;
+  const bool completed = Platform::HttpPerform(exchange, answer, sink);
+  LogOutcome(answer.error);
+  return completed;
+}
+
+}  // namespace
+
 ISmartPtr<IStream> HttpClient::SubmitRequest(IStream* body, bool post, const char16_t* url,
                                              const char16_t* userName, const char16_t* password,
                                              bool secure) {
   try {
-    WString target = CompleteUrl(url, secure);
-    Platform::HttpRequest exchange;
-    exchange.post = post;
-    if (body && !post && body->GetSize() != 0) {
-      // The stream holds the query text of a form sent with GET.
-      const uint64_t size = body->GetSize();
-      if (size > INT32_MAX) ThrowEngineError(ErrorInvalidParam);
-      tq_array<uint8_t> query;
-      query.Resize(static_cast<uint32_t>(size), false);
-      body->Rewind();
-      uint32_t done = 0;
-      while (done < size) {
-        const uint32_t n = body->Read(query.Data() + done, static_cast<uint32_t>(size) - done);
-        if (n == 0) ThrowEngineError(ErrorLibrary);
-        done += n;
-      }
-      // A URL with a query of its own gets the form's pairs after it.
-      target += target.find(u'?') == WString::npos ? u'?' : u'&';
-      target +=
-          CSystemTools::Instance()->MultiByteToWide(query.Data(), static_cast<int32_t>(size), CodePageAnsi);
-    }
-    exchange.url = Utf8(target.c_str());
-    const Credentials credentials(userName, password);
-    credentials.Apply(exchange);
-    if (post && body) {
-      body->Rewind();
-      exchange.bodySize = body->GetSize();
-      exchange.readBody = [body](void* buffer, size_t count) -> size_t {
-        return body->Read(buffer, static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX)));
-      };
-    }
-    exchange.timeoutMs = kRequestTimeoutMs;
-    exchange.maxRedirects = kMaxRedirects;
     tq_array<uint8_t> answerBody;
     Platform::HttpResponse answer;
     const Platform::HttpBodySink collect = CollectOn200(answerBody);
-    const bool completed = Platform::HttpPerform(
-        exchange, answer, [&](long status, const void* data, size_t size) {
-          // A form server's answer is bounded: past the limit the exchange ends.
-          if (size > kMaxSubmitReply || answerBody.Count() > kMaxSubmitReply - size) return false;
-          return collect(status, data, size);
-        });
-    LogOutcome(answer.error);
+    const bool completed =
+        PerformSubmit(body, post, url, userName, password, secure, nullptr, answer,
+                      [&](long status, const void* data, size_t size) {
+                        // A form server's answer is bounded: past the limit the exchange ends.
+                        if (size > kMaxSubmitReply || answerBody.Count() > kMaxSubmitReply - size)
+                          return false;
+                        return collect(status, data, size);
+                      });
     if (!completed || answer.status != 200 || answerBody.Count() == 0) {
       LogText("Timestamp is empty");
       return nullptr;
@@ -240,6 +256,20 @@ ISmartPtr<IStream> HttpClient::SubmitRequest(IStream* body, bool post, const cha
     LogText("Timestamp request failed");
     return nullptr;
   }
+}
+
+long HttpClient::SubmitForm(IStream* body, bool post, const char16_t* url, const char* contentType) {
+  Platform::HttpResponse answer;
+  uint64_t read = 0;
+  PerformSubmit(body, post, url, nullptr, nullptr, false, contentType, answer,
+                [&read](long, const void*, size_t size) {
+                  // What the server says past its status is not used; a long answer ends early.
+                  read += size;
+                  return read <= kMaxSubmitReply;
+                });
+  // A status counts once its answer arrived: a transfer that failed before any gives none.
+  if (answer.status < 100) return 0;
+  return answer.status;
 }
 
 bool HttpClient::Download(tq_array<uint8_t>& response, WString& mediaType, WString& url,

@@ -33,6 +33,11 @@ class IHttpClient {
   virtual ISmartPtr<IStream> SubmitRequest(IStream* body, bool post, const char16_t* url,
                                            const char16_t* userName, const char16_t* password,
                                            bool secure) = 0;
+  // A form submission, sent as SubmitRequest sends it without credentials, a POST carrying
+  // `contentType` (null: none set). The answer's body is read up to kMaxSubmitReply bytes and
+  // dropped. Returns the status of the final answer, 0 when none came (a refused connection, a
+  // timeout, a server that closed without answering).
+  virtual long SubmitForm(IStream* body, bool post, const char16_t* url, const char* contentType) = 0;
   // GETs the URL. True when a successful (2xx) answer's body is in `response` or, with
   // `headersOnly`, when its headers arrived (the body is then not read). `mediaType` receives
   // the answer's media type; `url` becomes the answer's Content-Location when the server gives
@@ -54,6 +59,7 @@ class HttpClient final : public IHttpClient {
                                  uint32_t maxReply) override;
   ISmartPtr<IStream> SubmitRequest(IStream* body, bool post, const char16_t* url, const char16_t* userName,
                                    const char16_t* password, bool secure) override;
+  long SubmitForm(IStream* body, bool post, const char16_t* url, const char* contentType) override;
   bool Download(tq_array<uint8_t>& response, WString& mediaType, WString& url, const char16_t* userName,
                 const char16_t* password, bool headersOnly) override;
 

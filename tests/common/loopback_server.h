@@ -2,8 +2,11 @@
 // A test web server of our own (tests/os/http_test_server.py) on 127.0.0.1: started with its
 // options, stopped (killed) with the object. No other address is ever contacted.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +58,21 @@ class CLoopbackServer {
     return scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
   }
   int Port() const { return m_port; }
+  // A port of 127.0.0.1 that nothing listens on: bound, then closed again.
+  static int ClosedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port = ntohs(address.sin_port);
+    close(s);
+    return port;
+  }
   // The lines the server logged, and how many contain `needle`.
   std::string Log() const {
     std::ifstream in(m_log, std::ios::binary);

@@ -250,6 +250,43 @@ TEST_F(HttpClientTest, FormsReachTheServer) {
       Client().SubmitRequest(form.Get(), true, U(s_plain->Url("/missing")).c_str(), nullptr, nullptr, false));
 }
 
+TEST_F(HttpClientTest, FormSubmissionsSayTheirMediaTypeAndReportTheStatus) {
+  ISmartPtr<CSmartStream> form = CSmartStream::Create();
+  form->Write("a=1&b=2", 7);
+  struct Case {
+    std::string path;
+    bool post;
+    const char* type;
+    long status;
+    std::string logged;  // the request as the server logged it
+  } cases[] = {
+      {"/f", true, "application/vnd.fdf", 200,
+       R"("path": "/f", "content_type": "application/vnd.fdf", "authorization": null, "body": "a=1&b=2")"},
+      {"/status/204", true, "application/pdf", 204,
+       R"("path": "/status/204", "content_type": "application/pdf")"},
+      {"/status/500", true, "application/vnd.adobe.xfdf", 500,
+       R"("path": "/status/500", "content_type": "application/vnd.adobe.xfdf")"},
+      {"/missing", true, "application/x-www-form-urlencoded", 404,
+       R"("path": "/missing", "content_type": "application/x-www-form-urlencoded")"},
+      // A GET has no body to describe.
+      {"/f?x=1", false, "application/x-www-form-urlencoded", 200,
+       R"("path": "/f?x=1&a=1&b=2", "content_type": null)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int before = s_plain->Count(c.logged);
+    EXPECT_EQ(Client().SubmitForm(form.Get(), c.post, U(s_plain->Url(c.path)).c_str(), c.type), c.status);
+    EXPECT_EQ(s_plain->Count(c.logged) - before, 1) << s_plain->Log();
+  }
+  // Nothing listening, and a server that does not answer in time: no status at all.
+  const std::string refused = "http://127.0.0.1:" + std::to_string(CLoopbackServer::ClosedPort()) + "/x";
+  EXPECT_EQ(Client().SubmitForm(form.Get(), true, U(refused).c_str(), "application/vnd.fdf"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Client().SubmitForm(form.Get(), true, U(s_plain->Url("/sleep")).c_str(), "application/pdf"), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 6500);
+}
+
 TEST_F(HttpClientTest, DownloadsTakeOnlyASuccessfulAnswer) {
   tq_array<uint8_t> body;
   WString media, url(U(s_plain->Url("/doc")).c_str());

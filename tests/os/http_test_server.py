@@ -11,7 +11,8 @@ another imprint), nononce and othernonce (a token without or with another nonce)
 re-signed by the certificate of --tsa-other), delay (after 7 s), huge (10 MB), redirect (302 to
 /tsa), garbage (bytes that are no DER), mods (status grantedWithMods) and past (made under
 faketime 2020-06-01);
-/echo answers 200 with the request as JSON; /missing answers 404 with a page; /sleep waits 10 s;
+/echo answers 200 with the request as JSON; /missing answers 404 with a page; /status/N answers
+status N with a short page; /sleep waits 10 s;
 /redirect?to=URL answers 302 to URL; /hops/N redirects N more times before answering 200;
 /doc answers a document with a Content-Type and a Content-Location of this server;
 /doc-foreign one whose Content-Location names another host; /held sends the headers of a
@@ -71,6 +72,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, json.dumps({"path": self.path, "body": data.decode("latin-1")}).encode())
         elif url.path == "/missing":
             self.answer(404, b"<html>no such page</html>", "text/html")
+        elif url.path.startswith("/status/"):
+            self.answer(int(url.path[len("/status/"):]), b"status page", "text/plain")
         elif url.path == "/sleep":
             time.sleep(10)
             self.answer(200, b"late")

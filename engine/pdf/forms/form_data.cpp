@@ -169,9 +169,30 @@ void CFormData::FormDataExport(IStream* stream, int32_t format, uint32_t flags, 
   }
 }
 
+namespace {
+
+// The media type a server is told the submitted data have; none for a format that sends nothing.
+const char* SubmitContentType(int32_t format) {
+  switch (format) {
+    case FormDataFDF:
+      return "application/vnd.fdf";
+    case FormDataPDF:
+      return "application/pdf";
+    case FormDataXFDF:
+      return "application/vnd.adobe.xfdf";
+    case FormDataHTML:
+      return "application/x-www-form-urlencoded";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 void CFormData::FormDataSubmit(const char16_t* url, int32_t format, uint32_t flags, IRefObject* arg1,
                                IRefObject* arg2) {
   if (!url) ThrowEngineError(ErrorInvalidParam);
+  m_submitStatus = 0;
   // Only http and https are served; any other scheme is refused before anything is sent.
   OS::HttpClient::CompleteUrl(url, false);
   OS::IHttpClient* client = OS::CSystemTools::Instance()->GetHttpClient();
@@ -193,8 +214,10 @@ void CFormData::FormDataSubmit(const char16_t* url, int32_t format, uint32_t fla
   }
   const bool post = !(format == FormDataHTML && (flags & FormDataHtmlGet));
   body->Rewind();
-  // The answer is not used.
-  client->SubmitRequest(body.Get(), post, url, nullptr, nullptr, false);
+  // The server's answer is not used, but whether it took the data is: a submission that was
+  // refused, timed out or answered outside 2xx is an error the caller sees.
+  m_submitStatus = client->SubmitForm(body.Get(), post, url, SubmitContentType(format));
+  if (m_submitStatus < 200 || m_submitStatus > 299) ThrowEngineError(ErrorInternetConnect);
 }
 
 }  // namespace PDF

@@ -30,9 +30,12 @@ class IFormData {
                               IRefObject* arg2, IRefObject* arg3) = 0;
   // Sends the data to an http or https URL (other schemes: ErrorInvalidParam). FDF and XFDF
   // take the two arguments as the file name and the author of an export; HTML data end with
-  // the second as a field's full name and "=". The answer is dropped.
+  // the second as a field's full name and "=". The answer is dropped; a submission the server
+  // did not take (no answer, or a status outside 2xx) raises ErrorInternetConnect.
   virtual void FormDataSubmit(const char16_t* url, int32_t format, uint32_t flags, IRefObject* arg1,
                               IRefObject* arg2) = 0;
+  // The HTTP status that answered the last submission; 0 before any and when none came.
+  virtual long FormDataGetSubmitStatus() const = 0;
 
  protected:
   ~IFormData() = default;
@@ -52,11 +55,13 @@ class CFormData final : public IFormData, public CBaseMemObject {
                       IRefObject* arg3) override;
   void FormDataSubmit(const char16_t* url, int32_t format, uint32_t flags, IRefObject* arg1,
                       IRefObject* arg2) override;
+  long FormDataGetSubmitStatus() const override { return m_submitStatus; }
 
  private:
   IDictionary* m_form;
   const tq_vector<IDictionary*>& m_fields;
   ISmartPtr<IFieldsListEx> m_list;
+  long m_submitStatus = 0;
 };
 
 }  // namespace PDF

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
@@ -120,6 +121,11 @@ bool CFormFields::IsEmpty() {
 void CFormFields::Unsupported() { ThrowEngineError(ErrorNotImplemented); }
 
 WString CFormFields::GenerateFieldName() {
+  return GenerateFieldName(
+      [this](const WString& name) { return FormTree::IsNameFree(GetDictionary(), name); });
+}
+
+WString CFormFields::GenerateFieldName(const std::function<bool(const WString&)>& isFree) {
   // Made from the form itself, never from the clock: the same file repaired twice gets the
   // same names, and a listing of it gives the same output.
   IArray* fields = GetDictionary()->GetArray("Fields");
@@ -128,7 +134,7 @@ WString CFormFields::GenerateFieldName() {
   std::snprintf(text, sizeof(text), "tq%u", n);
   WString name;
   for (const char* c = text; *c; ++c) name += static_cast<char16_t>(*c);
-  while (!FormTree::IsNameFree(GetDictionary(), name)) name += u'x';
+  while (!isFree(name)) name += u'x';
   return name;
 }
 
@@ -224,11 +230,8 @@ void CFormFields::RemoveFieldAt(uint32_t index, bool removeWidgets) {
   // The calculation order keeps its array, even when it becomes empty.
   if (IArray* co = form->GetArray("CO")) FormTree::RemoveFrom(co, field);
   if (removeWidgets) {
-    if (IArray* kids = field->GetArray("Kids")) {
-      for (uint32_t i = 0; i < kids->GetCount(); ++i)
-        FormTree::RemoveFromPage(FormTree::DictionaryAt(kids, i));
-    }
-    FormTree::RemoveFromPage(field);
+    FormTree::RemoveWidgetsFromPages(field);
+    if (field->GetArray("Kids")) FormTree::RemoveFromPage(field);
   }
   IDictionary* parent = field->GetDictionary("Parent");
   field->Remove("Parent");

@@ -4,6 +4,7 @@
 // the form-wide settings, runs the calculation of all fields and prepares the form for saving.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/text/ref_string.h"
@@ -18,10 +19,12 @@ class CDocument;
 }
 namespace PDF {
 
+class IArray;
 class IDictionary;
 class IFormField;
 class IFonts;
 class CFont;
+class CFieldBase;
 class CAnnotDesign;
 class CConvert2PDFAContext;
 class CSignature;
@@ -229,14 +232,24 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
   // lead to no page are dropped.
   void RepairFieldTree();
   // Makes a widget on a page reachable from Fields, with a name and a type.
+  // `topNames` counts the names of the entries of Fields.
   void RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages, tq_set<IDictionary*>& listed,
-                    const tq_map<IDictionary*, IDictionary*>& listedBy);
+                    const tq_map<IDictionary*, IDictionary*>& listedBy, tq_map<WString, uint32_t>& topNames);
   // Whether the node leads to no page: a widget on no page, or a node all of whose kids do.
   bool RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>& onPages, CWalkGuard& guard);
-  // Lists the terminal fields below `node`, merging or renaming sibling fields of one name.
+  // Lists the terminal fields below `node`, merging sibling fields of one name and type.
   void CollectFields(IDictionary* node, CWalkGuard& guard);
 
  private:
+  struct CSiblings;
+  // GenerateFieldName, with the names `isFree` accepts.
+  WString GenerateFieldName(const std::function<bool(const WString&)>& isFree);
+  // Joins the later siblings that CollectFields found to the first of their name, and takes
+  // them out of `kids` in one pass.
+  void JoinSiblings(IArray* kids, tq_vector<CSiblings>& siblings);
+  // SplitField of a field whose positions in its holder array and in the field list the caller
+  // knows (CFieldBase::kUnknownPosition when it does not); null when nothing was split.
+  IDictionary* SplitFieldAt(CFieldBase* field, uint32_t holderIndex, size_t listIndex);
   void AppendCreatedField(IDictionary* field);
   void WriteBackXFA();
 

@@ -55,11 +55,7 @@ void ForgetTerminal(IDictionary* field, CFormFields* form) {
     auto it = std::find(list.begin(), list.end(), field);
     if (it != list.end()) list.erase(it);
   }
-  if (IArray* kids = field->GetArray("Kids")) {
-    for (uint32_t i = 0; i < kids->GetCount(); ++i) FormTree::RemoveFromPage(FormTree::DictionaryAt(kids, i));
-  } else {
-    FormTree::RemoveFromPage(field);
-  }
+  FormTree::RemoveWidgetsFromPages(field);
 }
 
 // Empties a group, children before the group; a node met twice (a damaged tree) only leaves

@@ -73,9 +73,15 @@ void CFormFields::RepairFieldTree() {
   tq_set<IDictionary*> onPages;
   // Fields as a set, kept up to date while the repair appends to it.
   tq_set<IDictionary*> listed;
+  // The names in use at the top, so that each widget's repair is a lookup, not a search of Fields.
+  tq_map<WString, uint32_t> topNames;
   if (IArray* array = form->GetArray("Fields")) {
-    for (uint32_t i = 0; i < array->GetCount(); ++i)
-      if (IDictionary* entry = FormTree::DictionaryAt(array, i)) listed.insert(entry);
+    for (uint32_t i = 0; i < array->GetCount(); ++i) {
+      IDictionary* entry = FormTree::DictionaryAt(array, i);
+      if (!entry) continue;
+      listed.insert(entry);
+      if (WString name; FormTree::GetPartialName(entry, name)) ++topNames[name];
+    }
   }
   tq_map<IDictionary*, IDictionary*> listedBy;
   {
@@ -94,7 +100,7 @@ void CFormFields::RepairFieldTree() {
         if (widget) onPages.insert(widget);
         // A widget that cannot be read costs that widget only.
         try {
-          if (IsWidget(widget)) RepairWidget(widget, onPages, listed, listedBy);
+          if (IsWidget(widget)) RepairWidget(widget, onPages, listed, listedBy, topNames);
         } catch (const CException&) {
           LogRepair("Skip unreadable widget");
         }
@@ -131,7 +137,8 @@ void CFormFields::RepairFieldTree() {
 
 void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPages,
                                tq_set<IDictionary*>& listed,
-                               const tq_map<IDictionary*, IDictionary*>& listedBy) {
+                               const tq_map<IDictionary*, IDictionary*>& listedBy,
+                               tq_map<WString, uint32_t>& topNames) {
   IDictionary* form = GetDictionary();
   IObjectFactory* factory = form->GetObjectFactory();
   auto fields = [&]() {
@@ -159,8 +166,14 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
   if (!ownsField && !parent) {
     fields();
     WString name;
-    if (!FormTree::GetPartialName(widget, name) || !FormTree::IsNameFree(form, name)) {
-      FormTree::SetPartialName(widget, GenerateFieldName());
+    auto isFree = [&topNames](const WString& candidate) { return !topNames.count(candidate); };
+    // A widget that Fields lists already keeps its name unless another entry there has it too.
+    auto ownIsFree = [&](const WString& own) {
+      auto entry = topNames.find(own);
+      return entry == topNames.end() || (entry->second == 1 && listed.count(widget));
+    };
+    if (!FormTree::GetPartialName(widget, name) || !ownIsFree(name)) {
+      FormTree::SetPartialName(widget, GenerateFieldName(isFree));
       SetModified(true);
       LogRepair("Repair field name");
     }
@@ -181,6 +194,7 @@ void CFormFields::RepairWidget(IDictionary* widget, tq_set<IDictionary*>& onPage
   if (listed.count(top)) return;
   FormTree::Append(fields(), top);
   listed.insert(top);
+  if (WString name; FormTree::GetPartialName(top, name)) ++topNames[name];
   SetModified(true);
   LogRepair("Repair field reference");
 }
@@ -226,27 +240,36 @@ bool CFormFields::RemoveBlindNodes(IDictionary* node, const tq_set<IDictionary*>
   return removed;
 }
 
+// The first sibling of a name at one level of the tree, and the later siblings of its name and
+// type that become its widgets.
+struct CFormFields::CSiblings {
+  IDictionary* first;
+  uint32_t index;  // in the level's kid array
+  size_t listed;   // in the field list
+  // What a later sibling must be to join: 0 when none can (a group, a field of unknown type).
+  int32_t type;
+  tq_vector<std::pair<IDictionary*, uint32_t>> later;
+};
+
 void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
   IDictionary* form = GetDictionary();
   IArray* kids = FormTree::GetKidArray(node, form);
   if (!kids) return;
   IDictionary* expected = node == form ? nullptr : node;
-  tq_map<WString, IDictionary*> seen;
-  uint32_t count = kids->GetCount();
-  for (uint32_t i = 0; i < count && i < kids->GetCount();) {
+  // The merges of a level are only noted while it is walked, and made at its end: each later
+  // sibling then costs its own widgets, not a search of the level or of the earlier field.
+  tq_vector<CSiblings> siblings;
+  tq_map<WString, size_t> seen;
+  const uint32_t count = kids->GetCount();
+  for (uint32_t i = 0; i < count && i < kids->GetCount(); ++i) {
     IDictionary* kid = FormTree::DictionaryAt(kids, i);
     // A kid met before (a loop, or one kid under two parents) is listed once.
-    if (!kid || guard.WasVisited(kid)) {
-      ++i;
-      continue;
-    }
+    if (!kid || guard.WasVisited(kid)) continue;
     if (FormTree::IsNoFieldNode(kid, form)) {
       LogRepair("Skip entry that is no field");
-      ++i;
       continue;
     }
     // A kid that cannot be read costs that kid only.
-    bool merged = false;
     auto collect = [&] {
       FormTree::MendParent(kid, expected);
       const bool group = FormTree::IsGroupDictionary(kid);
@@ -257,38 +280,29 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
       }
       WString name;
       FormTree::GetPartialName(kid, name);
+      const bool known = !group && IsKnownFieldType(kid);
+      const int32_t type = known ? FormTree::InheritedFieldType(kid) : 0;
       auto earlier = seen.find(name);
       if (earlier != seen.end()) {
-        IDictionary* first = earlier->second;
-        const int32_t type = group ? 0 : FormTree::InheritedFieldType(kid);
-        if (type != 0 && !FormTree::IsGroupDictionary(first) && IsKnownFieldType(kid) &&
-            IsKnownFieldType(first) && FormTree::InheritedFieldType(first) == type) {
-          // Two sibling fields of one name and type are one field: the later one's widgets join
-          // the earlier one, and the later dictionary leaves the tree.
-          ISmartPtr<IFormField> earlierField = FieldObject(first);
-          ISmartPtr<IFormField> laterField = FieldObject(kid);
-          auto* from = dynamic_cast<CFieldBase*>(laterField.Get());
-          auto* to = dynamic_cast<CFieldBase*>(earlierField.Get());
-          if (!from || !to) ThrowEngineError(ErrorInvalidFormat);
-          from->MoveWidgetsTo(to);
-          earlier->second = to->GetFieldDictionary();
-          // The later field's split dictionary took the kid's place; its widgets now belong to
-          // the earlier field, and so does the widget object.
-          if (i < kids->GetCount() && kids->GetDictionaryAt(i) != to->GetFieldDictionary())
-            NodeOps::RemoveKid(node, form, i);
-          merged = true;
+        // Two sibling fields of one name and type are one field: the later one's widgets join
+        // the earlier one, and the later dictionary leaves the tree.
+        CSiblings& first = siblings[earlier->second];
+        if (type != 0 && first.type == type) {
+          first.later.emplace_back(kid, i);
           return;
         }
         // Siblings of one name that cannot be one field keep their names: a save never renames
         // what readers list under that name. A lookup by the name finds the later one.
+      } else {
+        seen.emplace(name, siblings.size());
+        siblings.push_back({kid, i, known ? m_fields.size() : CFieldBase::kUnknownPosition, type, {}});
       }
-      seen.emplace(name, kid);
       if (group) {
         CWalkGuard::CLevel level(guard, kid);
         if (level) CollectFields(kid, guard);
       } else {
         guard.Visit(kid);
-        if (IsKnownFieldType(kid)) {
+        if (known) {
           m_fields.push_back(kid);
         } else {
           LogRepair("Skip field of unknown type");
@@ -301,26 +315,77 @@ void CFormFields::CollectFields(IDictionary* node, CWalkGuard& guard) {
       guard.Visit(kid);
       LogRepair("Skip unreadable field");
     }
-    if (merged) {
-      --count;
+  }
+  JoinSiblings(kids, siblings);
+}
+
+void CFormFields::JoinSiblings(IArray* kids, tq_vector<CSiblings>& siblings) {
+  IObjectFactory* factory = GetDictionary()->GetObjectFactory();
+  tq_map<IDictionary*, IDictionary*> splits;
+  tq_set<IDictionary*> joined;
+  tq_vector<bool> leaves(kids->GetCount(), false);
+  for (CSiblings& name : siblings) {
+    if (name.later.empty()) continue;
+    try {
+      ISmartPtr<IFormField> object = FieldObject(name.first);
+      auto* field = dynamic_cast<CFieldBase*>(object.Get());
+      if (!field) ThrowEngineError(ErrorInvalidFormat);
+      // The earlier field is split once, whatever number of siblings join it.
+      if (IDictionary* split = SplitFieldAt(field, name.index, name.listed))
+        splits.emplace(name.first, split);
+      CWidgetJoin join(field->GetFieldDictionary());
+      for (auto [later, index] : name.later) {
+        try {
+          join.TakeField(later);
+        } catch (const CException&) {
+          LogRepair("Skip unreadable field");
+          continue;
+        }
+        if (index < leaves.size()) leaves[index] = true;
+        joined.insert(later);
+      }
+    } catch (const CException&) {
+      LogRepair("Skip unreadable field");
+    }
+  }
+  if (joined.empty()) return;
+  // The joined siblings leave the level in one pass.
+  tq_vector<IObject*> kept;
+  for (uint32_t i = 0; i < kids->GetCount(); ++i)
+    if (i >= leaves.size() || !leaves[i]) kept.push_back(kids->GetAt(i));
+  kids->Clear();
+  for (IObject* entry : kept) kids->Insert(entry, 0xFFFFFFFFu);
+  SetModified(true);
+  // The calculation order names the split fields, and no longer the siblings that joined them.
+  IArray* co = GetDictionary()->GetArray("CO");
+  if (!co) return;
+  kept.clear();
+  bool removed = false;
+  for (uint32_t i = 0; i < co->GetCount(); ++i) {
+    IDictionary* entry = FormTree::DictionaryAt(co, i);
+    if (auto split = splits.find(entry); split != splits.end()) {
+      co->SetAt(i, factory->CreateReference(split->second));
+    } else if (entry && joined.count(entry)) {
+      removed = true;
       continue;
     }
-    ++i;
+    kept.push_back(co->GetAt(i));
   }
+  if (!removed) return;
+  if (kept.empty()) {
+    GetDictionary()->Remove("CO");
+    return;
+  }
+  co->Clear();
+  for (IObject* entry : kept) co->Insert(entry, 0xFFFFFFFFu);
 }
 
 IDictionary* CFormFields::SplitField(IFormField* field) {
   auto* base = dynamic_cast<CFieldBase*>(field);
   if (!base) ThrowEngineError(ErrorInvalidParam);
   IDictionary* old = base->GetFieldDictionary();
-  IDictionary* split = base->SplitFromWidget();
+  IDictionary* split = SplitFieldAt(base, CFieldBase::kUnknownPosition, CFieldBase::kUnknownPosition);
   if (!split) return old;
-  auto it = std::find(m_fields.begin(), m_fields.end(), old);
-  if (it != m_fields.end()) {
-    CUndoFormFieldsArray::Record(this, UndoFieldsReplacement, static_cast<uint32_t>(it - m_fields.begin()),
-                                 old, split);
-    *it = split;
-  }
   IObjectFactory* factory = split->GetObjectFactory();
   if (!split->GetDictionary("Parent")) {
     if (IArray* fields = GetDictionary()->GetArray("Fields")) {
@@ -331,6 +396,21 @@ IDictionary* CFormFields::SplitField(IFormField* field) {
   if (IArray* co = GetDictionary()->GetArray("CO")) {
     const int32_t at = FormTree::IndexIn(co, old);
     if (at >= 0) co->SetAt(static_cast<uint32_t>(at), factory->CreateReference(split));
+  }
+  return split;
+}
+
+IDictionary* CFormFields::SplitFieldAt(CFieldBase* field, uint32_t holderIndex, size_t listIndex) {
+  IDictionary* old = field->GetFieldDictionary();
+  IDictionary* split = field->SplitFromWidgetAt(holderIndex);
+  if (!split) return nullptr;
+  if (listIndex >= m_fields.size() || m_fields[listIndex] != old) {
+    auto it = std::find(m_fields.begin(), m_fields.end(), old);
+    listIndex = it != m_fields.end() ? static_cast<size_t>(it - m_fields.begin()) : m_fields.size();
+  }
+  if (listIndex < m_fields.size()) {
+    CUndoFormFieldsArray::Record(this, UndoFieldsReplacement, static_cast<uint32_t>(listIndex), old, split);
+    m_fields[listIndex] = split;
   }
   return split;
 }

@@ -367,6 +367,14 @@ void RemoveFromPage(IDictionary* widget) {
   if (page) RemoveFrom(page->GetArray("Annots"), widget);
 }
 
+void RemoveWidgetsFromPages(IDictionary* field) {
+  if (!field || !field->GetArray("Kids")) {
+    RemoveFromPage(field);
+    return;
+  }
+  for (IDictionary* widget : WidgetDictionaries(field)) RemoveFromPage(widget);
+}
+
 }  // namespace FormTree
 }  // namespace PDF
 }  // namespace TQ

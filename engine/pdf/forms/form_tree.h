@@ -108,6 +108,8 @@ IDictionary* FormDictionaryOf(IDictionary* node);
 
 // Removes a widget dictionary from the Annots of the page its P names.
 void RemoveFromPage(IDictionary* widget);
+// Removes every widget of a terminal field from its page, those below nameless holders too.
+void RemoveWidgetsFromPages(IDictionary* field);
 
 }  // namespace FormTree
 }  // namespace PDF

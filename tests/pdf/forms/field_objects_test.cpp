@@ -132,6 +132,19 @@ TEST(FieldFactory, AWidgetMadeForAFieldIsListedInItsKidsOnce) {
   CAnnotDoc other(FormFile({"<< /T (b) /FT /Tx /Rect [0 0 1 1] >>"}, "5 0 R", "5 0 R"));
   IWidget* foreign = WidgetOf(CreateFieldObject(Dict(other, 5)));
   EXPECT_EQ(ErrorOf([&] { first->GetNextWidget(foreign); }), ErrorInvalidParam);
+  // A walk goes on to a widget added to Kids after it began, whichever object of the field walks.
+  CAnnotDoc more(
+      FormFile({"<< /T (a) /FT /Tx /Kids [6 0 R] >>", "<< /Rect [0 0 10 10] >>", "<< /Rect [0 0 9 9] >>"},
+               "5 0 R", "6 0 R 7 0 R"));
+  auto* grown = Field<IFormField>(more, 5);
+  ISmartPtr<IWidget> only = grown->GetFirstWidget();
+  EXPECT_EQ(grown->GetNextWidget(only.Get()).Get(), nullptr);
+  CreateFieldObject(Dict(more, 7), Dict(more, 5));
+  ISmartPtr<IFormField> ofWidget = only->GetWidgetField();
+  ASSERT_NE(ofWidget.Get(), grown);
+  ISmartPtr<IWidget> added = ofWidget->GetNextWidget(only.Get());
+  EXPECT_EQ(static_cast<IAnnot*>(added.Get()), CreateWidgetObject(Dict(more, 7)));
+  EXPECT_EQ(grown->GetNextWidget(added.Get()).Get(), nullptr);
 }
 
 TEST(FieldCommon, FlagsAreInheritedAndWrittenOnTheFieldOnlyWhenTheyChange) {

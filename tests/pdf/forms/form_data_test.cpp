@@ -5,7 +5,9 @@
 #include "engine/pdf/forms/form_data.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "tests/common/loopback_server.h"
 #include "tests/common/make_pdf.h"
 
 namespace TQ {
@@ -215,10 +218,17 @@ TEST(FormData, XfdfAnnotationsNeedAKnownElementAndAPageOfTheDocument) {
       "<text page=\"0\" rect=\"0,0,10,10\" name=\"rich\"><popup open=\"yes\" rect=\"20,20,90,60\"/>"
       "<contents-richtext><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>rich <b>text</b></p></body>"
       "</contents-richtext></text>"
+      // A rectangle is four numbers: with fewer or more the element names no place and is left
+      // out, and so is such a popup.
+      "<square page=\"0\" rect=\"10,20\" name=\"two\"/><square page=\"0\" rect=\"1,2,3,4,5\" name=\"five\"/>"
+      "<circle page=\"0\" rect=\"none\" name=\"none\"/>"
+      "<text page=\"0\" rect=\"0,0,10,10\" name=\"no popup\"><popup open=\"yes\" rect=\"20,20\"/></text>"
       "</annots></xfdf>");
   form->GetFormData()->FormDataImport(data.Get(), 0);
   IArray* annots = dom->GetDocProps()->GetPages()->GetPageDictionaries()[0]->GetArray("Annots");
-  ASSERT_EQ(annots->GetCount(), 11u);
+  ASSERT_EQ(annots->GetCount(), 12u);
+  EXPECT_EQ(annots->GetDictionaryAt(11)->GetString("NM")->GetValue(), "no popup");
+  EXPECT_EQ(annots->GetDictionaryAt(11)->Get("Popup"), nullptr);
   IDictionary* square = annots->GetDictionaryAt(6);
   EXPECT_EQ(square->GetString("NM")->GetValue(), "kept");
   IArray* rect = square->GetArray("Rect");
@@ -263,6 +273,57 @@ TEST(FormData, ExportAndSubmitRefuseWhatTheyCannotDo) {
               ErrorInvalidParam);
   }
   EXPECT_EQ(out->GetSize(), 0u);
+}
+
+TEST(FormData, SubmissionsSayTheirMediaTypeAndFailWhenTheServerTakesNothing) {
+  // Requests to 127.0.0.1 never go through a proxy the environment may name.
+  setenv("no_proxy", "127.0.0.1", 1);
+  setenv("NO_PROXY", "127.0.0.1", 1);
+  const std::string log = ::testing::TempDir() + "form_submit_" + std::to_string(getpid()) + ".log";
+  std::remove(log.c_str());
+  Testing::CLoopbackServer server(log, {});
+  ASSERT_TRUE(server.Ok());
+  auto url = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+  std::unique_ptr<CDom> dom = Open(Form());
+  CFormFields* form = dom->GetDocProps()->GetFormFields();
+  form->Load(false);
+  IFormData* data = form->GetFormData();
+  EXPECT_EQ(data->FormDataGetSubmitStatus(), 0);
+  struct Case {
+    int32_t format;
+    const char* type;
+    const char* start;  // how the data begin
+  } cases[] = {
+      {FormDataFDF, "application/vnd.fdf", "%FDF-"},
+      {FormDataPDF, "application/pdf", "%PDF-"},
+      {FormDataXFDF, "application/vnd.adobe.xfdf", "<?xml"},
+      {FormDataHTML, "application/x-www-form-urlencoded", "nov="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string path = "/echo?format=" + std::to_string(c.format);
+    data->FormDataSubmit(url(server.Url(path)).c_str(), c.format, 0, nullptr, nullptr);
+    EXPECT_EQ(data->FormDataGetSubmitStatus(), 200);
+    EXPECT_EQ(server.Count("\"path\": \"" + path + "\", \"content_type\": \"" + c.type +
+                           "\", \"authorization\": null, \"body\": \"" + c.start),
+              1)
+        << server.Log();
+  }
+  // A server that refuses the data, and a port nothing listens on: the caller learns of both.
+  struct Failure {
+    std::string url;
+    long status;
+  } failures[] = {
+      {server.Url("/status/500"), 500},
+      {server.Url("/missing"), 404},
+      {"http://127.0.0.1:" + std::to_string(Testing::CLoopbackServer::ClosedPort()) + "/x", 0},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.url);
+    EXPECT_EQ(ErrorOf([&] { data->FormDataSubmit(url(f.url).c_str(), FormDataFDF, 0, nullptr, nullptr); }),
+              ErrorInternetConnect);
+    EXPECT_EQ(data->FormDataGetSubmitStatus(), f.status);
+  }
 }
 
 TEST(FormData, HtmlDataAreFormUrlEncodedPairsLastFieldFirst) {

@@ -172,6 +172,69 @@ TEST(FieldTree, LoadKeepsTheNameOfSiblingsOfOneNameAndDifferentTypes) {
   EXPECT_EQ(doc.form->FindFieldIndex(u"y"), 2);
 }
 
+TEST(FieldTree, LoadJoinsEverySiblingOfOneNameAndTypeToTheFirstInOrder) {
+  // Top level: a and b twice each (a's later ones merged and with Kids, one listed twice) and an
+  // a of another type; a group g with three choice fields x.
+  Doc doc(FormFile("5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 12 0 R 7 0 R 13 0 R",
+                   "5 0 R 6 0 R 7 0 R 8 0 R 10 0 R 11 0 R 12 0 R 14 0 R 15 0 R 16 0 R",
+                   {
+                       Widget("/T (a) /FT /Tx /V (one)"),                   // 5
+                       Widget("/T (b) /FT /Tx"),                            // 6
+                       Widget("/T (a) /FT /Tx /V (two) /TU (later)"),       // 7
+                       Widget("/T (a) /FT /Btn"),                           // 8
+                       "<< /T (a) /FT /Tx /Kids [10 0 R 11 0 R] >>",        // 9
+                       Widget("/Parent 9 0 R"),                             // 10
+                       Widget("/Parent 9 0 R"),                             // 11
+                       Widget("/T (b) /FT /Tx"),                            // 12
+                       "<< /T (g) /Kids [14 0 R 15 0 R 16 0 R] >>",         // 13
+                       Widget("/T (x) /FT /Ch /Parent 13 0 R /V (first)"),  // 14
+                       Widget("/T (x) /FT /Ch /Parent 13 0 R"),             // 15
+                       Widget("/T (x) /FT /Ch /Parent 13 0 R"),             // 16
+                   },
+                   "/CO [5 0 R 7 0 R 12 0 R 6 0 R]"));
+  auto objects = [](IDictionary* field) {
+    std::vector<uint32_t> numbers;
+    IArray* kids = field->GetArray("Kids");
+    for (uint32_t i = 0; kids && i < kids->GetCount(); ++i)
+      numbers.push_back(kids->GetDictionaryAt(i)->GetObjNum());
+    return numbers;
+  };
+  const std::vector<std::string> names{"a", "b", "a", "g.x"};
+  EXPECT_EQ(FieldNames(doc.form), names);
+  const tq_vector<IDictionary*>& fields = doc.form->GetFieldDictionaries();
+  IDictionary* a = fields[0];
+  EXPECT_EQ(objects(a), (std::vector<uint32_t>{5, 7, 10, 11}));
+  EXPECT_EQ(objects(fields[1]), (std::vector<uint32_t>{6, 12}));
+  EXPECT_EQ(objects(fields[3]), (std::vector<uint32_t>{14, 15, 16}));
+  EXPECT_EQ(a->GetString("V")->GetValue(), "one");
+  EXPECT_EQ(fields[3]->GetString("V")->GetValue(), "first");
+  for (uint32_t number : {5u, 7u, 10u, 11u}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(doc.Find(number)->GetDictionary("Parent"), a);
+    for (const char* key : {"T", "FT", "V", "TU"}) EXPECT_EQ(doc.Find(number)->Get(key), nullptr) << key;
+  }
+  // Each level lists what stays: the split fields where the first ones stood, the group once.
+  IArray* top = doc.acro->GetArray("Fields");
+  ASSERT_EQ(top->GetCount(), 4u);
+  EXPECT_EQ(top->GetDictionaryAt(0), a);
+  EXPECT_EQ(top->GetDictionaryAt(1), fields[1]);
+  EXPECT_EQ(top->GetDictionaryAt(2)->GetObjNum(), 8u);
+  EXPECT_EQ(top->GetDictionaryAt(3)->GetArray("Kids")->GetCount(), 1u);
+  // The calculation order names the split fields and no longer the siblings that joined them.
+  IArray* co = doc.acro->GetArray("CO");
+  ASSERT_EQ(co->GetCount(), 2u);
+  EXPECT_EQ(co->GetDictionaryAt(0), a);
+  EXPECT_EQ(co->GetDictionaryAt(1), fields[1]);
+  EXPECT_EQ(doc.annots->GetCount(), 10u);
+  ISmartPtr<IFormField> field = doc.form->GetField(0);
+  uint32_t widgets = 0;
+  for (ISmartPtr<IWidget> w = field->GetFirstWidget(); w; w = field->GetNextWidget(w.Get())) ++widgets;
+  EXPECT_EQ(widgets, 4u);
+  doc.form->Load(true);
+  EXPECT_EQ(FieldNames(doc.form), names);
+  EXPECT_EQ(objects(doc.form->GetFieldDictionaries()[0]), (std::vector<uint32_t>{5, 7, 10, 11}));
+}
+
 TEST(FieldTree, LoadSkipsAFieldOfAnUnknownTypeAndListsTheOthers) {
   Doc doc(FormFile("5 0 R 6 0 R 7 0 R", "5 0 R 6 0 R 7 0 R",
                    {Widget("/T (a) /FT /Tx"), Widget("/T (odd) /FT /Zz"), Widget("/T (b) /FT /Ch")}));
@@ -204,6 +267,23 @@ TEST(FieldTree, RepairKeepsWidgetsOnPagesWithoutPAndDropsThoseOnNoPage) {
   EXPECT_EQ(generated->GetName("FT")->GetValue(), "Btn");
   EXPECT_EQ(generated->GetNumeric("Ff")->GetInt(), 65536);
   EXPECT_EQ(doc.acro->GetArray("Fields")->GetCount(), 4u);
+  // A name the repair makes or keeps is one no top-level entry has, those it added before too.
+  struct Case {
+    std::string fields;
+    std::vector<std::string> widgets;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"8 0 R", {"", ""}, {"tq2", "tq1", "tq2x"}},
+      {"", {"/T (dup)", "/T (dup)"}, {"dup", "tq1"}},
+      // One that Fields lists already keeps its own name.
+      {"5 0 R", {"/T (keep)", ""}, {"keep", "tq1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Doc named(FormFile(c.fields, "5 0 R 6 0 R",
+                       {Widget(c.widgets[0]), Widget(c.widgets[1]), "<< >>", Widget("/T (tq2) /FT /Tx")}));
+    EXPECT_EQ(FieldNames(named.form), c.names);
+  }
 }
 
 // Shapes producers write: a check box whose Kids list a widget that names no Parent, and a
@@ -362,6 +442,19 @@ TEST(FieldTree, RemoveFieldTakesWidgetsOffThePageAndEmptyGroupsOutOfTheTree) {
   EXPECT_EQ(NameOf(FormTree::FindNodeDictionary(doc.acro, u"a.x")), "a.x");
   EXPECT_EQ(ErrorOf([&] { doc.form->RemoveField(u"a.b.c"); }), ErrorInvalidParam);
   EXPECT_EQ(FieldNames(doc.form), (std::vector<std::string>{"a.x", "t", "t2"}));
+  // A widget below a nameless kid leaves its page with its field, by the field's name or as a
+  // kid of the form.
+  for (bool byKid : {false, true}) {
+    SCOPED_TRACE(byKid);
+    Doc radio(KidsWithoutParents());
+    if (byKid) {
+      radio.form->RemoveKid(1);
+    } else {
+      radio.form->RemoveField(u"choice");
+    }
+    ASSERT_EQ(radio.annots->GetCount(), 1u);
+    EXPECT_EQ(radio.annots->GetDictionaryAt(0)->GetObjNum(), 6u);
+  }
 }
 
 TEST(FieldTree, RemoveKidOfAGroupRemovesEveryFieldBelowWithItsWidgets) {

@@ -18,6 +18,8 @@ from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "..", "data")
+sys.path.insert(0, FIXTURES)
+from make_form_fixtures import Form, merged, on_off_ap  # noqa: E402
 
 # file, then (field, value, how) with how: set, check or select (indexes for orvane, the
 # export value for pdftk).
@@ -106,6 +108,33 @@ def check_unicode_state(orvane, out_dir, tmp, failures):
         failures.append("raw_unicode.pdf: UTF-8 state: %r (exit %d)" % (got, r.returncode))
 
 
+def check_need_appearances(orvane, tmp, failures):
+    """A form that asks readers to draw its widgets (NeedAppearances true), two of its three
+    widgets without an appearance: a fill of one field draws every widget, and the flag goes, so
+    that readers show the appearances written. qpdf's JSON is the judge."""
+    f = Form(acro_extra="/NeedAppearances true")
+    merged(f, 0, "filled", "Tx", [72, 700, 272, 720], "/DA (/Helv 12 Tf 0 g)")
+    merged(f, 0, "other", "Tx", [72, 650, 272, 670], "/DA (/Helv 12 Tf 0 g) /V (kept)")
+    merged(f, 0, "box", "Btn", [72, 600, 92, 620], "/V /Yes /AS /Yes " + on_off_ap(f, "Yes"))
+    src, out = os.path.join(tmp, "na.pdf"), os.path.join(tmp, "na_filled.pdf")
+    with open(src, "wb") as handle:
+        data = f.build()
+        handle.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+    r = run([orvane, "fill", src, out, "--set", "filled=new"])
+    if r.returncode != 0:
+        failures.append("NeedAppearances: fill failed: %s" % r.stderr.decode(errors="replace"))
+        return
+    objects = json.loads(run(["qpdf", "--json=2", "--json-key=qpdf", out], text=True).stdout)["qpdf"][1]
+    acro = next(o["value"] for o in objects.values() if isinstance(o.get("value"), dict) and "/Fields" in o["value"])
+    widgets = [o["value"] for o in objects.values()
+               if isinstance(o.get("value"), dict) and o["value"].get("/Subtype") == "/Widget"]
+    resolve = lambda v: objects["obj:" + v]["value"] if isinstance(v, str) and v.endswith(" R") else v  # noqa: E731
+    drawn = [w for w in widgets if "/N" in (resolve(w.get("/AP")) or {})]
+    if acro.get("/NeedAppearances") not in (None, False) or len(drawn) != 3:
+        failures.append("NeedAppearances: %r after the fill, %d of %d widgets drawn"
+                        % (acro.get("/NeedAppearances"), len(drawn), len(widgets)))
+
+
 def pdftk_states(path, name):
     out = run(["pdftk", path, "dump_data_fields_utf8"], text=True).stdout
     states, current = [], None
@@ -186,6 +215,15 @@ def main():
         r = run([orvane, "fill", src, os.path.join(tmp, "x.pdf"), "--set", "nosuch=1"])
         if r.returncode != 1:
             failures.append("unknown field: exit %d" % r.returncode)
+
+        # A state that no widget of a check box or radio has is refused, and nothing is written.
+        for name, field in (("raw_radio_aba.pdf", "radio"), ("rl_all_types.pdf", "spam")):
+            out = os.path.join(tmp, "state.pdf")
+            r = run([orvane, "fill", os.path.join(out_dir, name), out, "--check", field + "=Nowhere"])
+            if r.returncode != 1 or os.path.exists(out) or b"Nowhere" not in r.stderr:
+                failures.append("%s: state Nowhere: exit %d, written %s" % (name, r.returncode, os.path.exists(out)))
+
+        check_need_appearances(orvane, tmp, failures)
 
         for name, args in HOSTILE:
             out = os.path.join(tmp, "h.pdf")

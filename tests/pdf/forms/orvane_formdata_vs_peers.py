@@ -11,6 +11,7 @@ import http.server
 import json
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -141,20 +142,26 @@ def text_of(v):
 
 
 class Counter(http.server.BaseHTTPRequestHandler):
+    """Records (method, path, body) of every request and each one's Content-Type; a path that
+    starts with /fail is answered with status 500."""
     requests = []
+    content_types = []
+
+    def reply(self):
+        self.send_response(500 if self.path.startswith("/fail") else 200)
+        self.end_headers()
+        self.wfile.write(b"ok")
 
     def do_POST(self):
         n = int(self.headers.get("Content-Length", 0))
         Counter.requests.append(("POST", self.path, self.rfile.read(n)))
-        self.send_response(200)
-        self.end_headers()
-        self.wfile.write(b"ok")
+        Counter.content_types.append(self.headers.get("Content-Type"))
+        self.reply()
 
     def do_GET(self):
         Counter.requests.append(("GET", self.path, b""))
-        self.send_response(200)
-        self.end_headers()
-        self.wfile.write(b"ok")
+        Counter.content_types.append(self.headers.get("Content-Type"))
+        self.reply()
 
     def log_message(self, *args):
         pass
@@ -373,11 +380,31 @@ def main():
             pairs = urllib.parse.parse_qsl(query, keep_blank_values=True)
             if pairs != [("x", "1")] + expected[:-1]:
                 failures.append("html --get: %r" % pairs)
-        # FDF and XFDF submissions carry the file name as an export does.
+        if Counter.content_types[-2:] != ["application/x-www-form-urlencoded", None]:
+            failures.append("html: Content-Type %r (POST, GET)" % Counter.content_types[-2:])
+        # FDF and XFDF submissions carry the file name as an export does; each format says its
+        # media type.
         for fmt, mark in (("fdf", b"/F(doc.pdf)"), ("xfdf", b'<f href="doc.pdf"')):
             r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", fmt, "--file-name", "doc.pdf"])
             if r.returncode != 0 or mark not in Counter.requests[-1][2]:
                 failures.append("%s submit: no file name in %r" % (fmt, Counter.requests[-1][2][:200]))
+        for fmt, media, start in (("fdf", "application/vnd.fdf", b"%FDF-"), ("pdf", "application/pdf", b"%PDF-"),
+                                  ("xfdf", "application/vnd.adobe.xfdf", b"<?xml")):
+            r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", fmt])
+            if r.returncode != 0 or Counter.content_types[-1] != media or not Counter.requests[-1][2].startswith(start):
+                failures.append("%s submit: Content-Type %r, data %r" % (fmt, Counter.content_types[-1],
+                                                                          Counter.requests[-1][2][:20]))
+        # A submission the server did not take, or that nothing received, fails with the status.
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        refused = "http://127.0.0.1:%d/x" % closed.getsockname()[1]
+        closed.close()
+        for target, status in ((url.replace("/submit", "/fail"), "500"), (refused, "0")):
+            for fmt in ("fdf", "html"):
+                r = run([orvane, "formdata", "submit", p("form.pdf"), target, "--format", fmt])
+                message = r.stderr.decode(errors="replace")
+                if r.returncode != 1 or ("status %s" % status) not in message or r.stdout:
+                    failures.append("%s submit to %s: exit %d, %r %r" % (fmt, target, r.returncode, r.stdout, message))
         # ... and the author that selects the annotations.
         for author, want in (("Ann", True), ("Nobody", False)):
             r = run([orvane, "formdata", "submit", p("form.pdf"), url, "--format", "xfdf", "--annots", "--author", author])
@@ -449,8 +476,9 @@ def main():
             if name == "entity.xfdf" and any("root:" in json.dumps(a) for a in got):
                 failures.append("hostile entity.xfdf: the entity was read")
             if name == "rect.xfdf":
+                # Two numbers name no rectangle: the element is left out.
                 sq = [a for a in got if text_of(a.get("/NM")) == "r"]
-                if not sq or not close(sq[0]["/Rect"], [0, 0, 10, 20]):
+                if sq:
                     failures.append("hostile rect.xfdf: %r" % sq)
             if name in ("bomb.xfdf", "dct.xfdf"):
                 fa = [a for a in got if text_of(a.get("/NM")) in ("b", "j")]

@@ -189,7 +189,7 @@ void CFieldButton::SetRadiosInUnison(bool on) {
 
 uint32_t CFieldButton::GetWidgetCount() {
   if (GetButtonKind() == ButtonPush) ThrowEngineError(ErrorInvalidUse);
-  return GetWidgetDictionaryCount(m_field);
+  return KidDictionaryCount();
 }
 
 AString CFieldButton::GetAppearanceOnStateName(IDictionary* appearance) { return FirstOnState(appearance); }
@@ -212,7 +212,7 @@ AString CFieldButton::GetOnStateName(IDictionary* widget) {
 }
 
 AString CFieldButton::WidgetOnStateName(uint32_t index) {
-  IDictionary* widget = GetKidDictionary(m_field, index);
+  IDictionary* widget = KidDictionary(index);
   if (!widget) return AString();
   IDictionary* ap = widget->GetDictionary("AP");
   if (!ap || ap->GetCount() == 0)
@@ -225,7 +225,7 @@ bool CFieldButton::IsChecked(uint32_t index) {
   if (GetButtonKind() == ButtonPush) ThrowEngineError(ErrorInvalidUse);
   const AString value = StateOf(m_field, "V");
   if (value.empty() || value == kOff) return false;
-  IDictionary* widget = GetKidDictionary(m_field, index);
+  IDictionary* widget = KidDictionary(index);
   if (!widget) {
     if (index >= GetWidgetCount()) ThrowEngineError(ErrorOutOfRange);
     return false;
@@ -248,7 +248,7 @@ void CFieldButton::SetChecked(uint32_t index, bool on) {
     if (IsChecked(index)) return;
     SetNameEntry(m_field, "V", name);
     for (uint32_t i = 0; i < count; ++i) {
-      IDictionary* widget = GetKidDictionary(m_field, i);
+      IDictionary* widget = KidDictionary(i);
       if (!widget) continue;
       const AString own = WidgetOnStateName(i);
       if (!own.empty() && SameState(own, name)) {
@@ -259,7 +259,7 @@ void CFieldButton::SetChecked(uint32_t index, bool on) {
     }
   } else {
     for (uint32_t i = 0; i < count; ++i) {
-      IDictionary* widget = GetKidDictionary(m_field, i);
+      IDictionary* widget = KidDictionary(i);
       if (!widget) continue;
       if (!HasState(widget, "AS") || SameState(StateOf(widget, "AS"), name)) SetNameEntry(widget, "AS", kOff);
     }
@@ -272,7 +272,7 @@ bool CFieldButton::IsDefaultChecked(uint32_t index) {
   if (GetButtonKind() == ButtonPush) ThrowEngineError(ErrorInvalidUse);
   const AString value = StateOf(m_field, "DV");
   if (value.empty() || value == kOff) return false;
-  if (!GetKidDictionary(m_field, index)) {
+  if (!KidDictionary(index)) {
     if (index >= GetWidgetCount()) ThrowEngineError(ErrorOutOfRange);
     return false;
   }
@@ -317,7 +317,7 @@ void CFieldButton::SetExportValue(uint32_t index, const char16_t* text, bool toO
   if (index >= GetWidgetCount()) ThrowEngineError(ErrorOutOfRange);
   const AString name = TextToStateName(WString(text));
   if (!toOpt && name == kOff) ThrowEngineError(ErrorInvalidUse);
-  IDictionary* widget = GetKidDictionary(m_field, index);
+  IDictionary* widget = KidDictionary(index);
   if (!widget) ThrowEngineError(ErrorInvalidParam);
   IObjectFactory* factory = m_field->GetObjectFactory();
   auto newString = [&] {
@@ -407,7 +407,7 @@ void CFieldButton::SetValue(const char16_t* text) {
     SetChecked(0, StateNameToText(WidgetOnStateName(0)) == value);
     return;
   }
-  const uint32_t count = GetWidgetDictionaryCount(m_field);
+  const uint32_t count = KidDictionaryCount();
   for (uint32_t k = 0; k < count; ++k) {
     if (StateNameToText(WidgetOnStateName(k)) == value) {
       SetChecked(k, true);
@@ -430,7 +430,7 @@ void CFieldButton::ResetValue() {
   const uint32_t count = GetWidgetCount();
   if (m_field == Dict()) {
     for (uint32_t i = 0; i < count; ++i) {
-      IDictionary* widget = GetKidDictionary(m_field, i);
+      IDictionary* widget = KidDictionary(i);
       if (widget && HasState(widget, "AS") && StateOf(widget, "AS") != kOff) SetNameEntry(widget, "AS", kOff);
     }
     m_field->Remove("V");
@@ -438,7 +438,7 @@ void CFieldButton::ResetValue() {
   }
   const AString name = GetOnStateName(Dict());
   for (uint32_t i = 0; i < count; ++i) {
-    IDictionary* widget = GetKidDictionary(m_field, i);
+    IDictionary* widget = KidDictionary(i);
     if (widget && HasState(widget, "AS") && SameState(StateOf(widget, "AS"), name))
       SetNameEntry(widget, "AS", kOff);
   }

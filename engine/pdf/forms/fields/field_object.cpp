@@ -141,6 +141,12 @@ int32_t IndexInArray(IArray* array, IDictionary* dictionary) {
   return -1;
 }
 
+int32_t IndexInArray(IArray* array, IDictionary* dictionary, uint32_t hint) {
+  if (array && dictionary && hint < array->GetCount() && array->GetDictionaryAt(hint) == dictionary)
+    return static_cast<int32_t>(hint);
+  return IndexInArray(array, dictionary);
+}
+
 IObject* ReferenceTo(IDictionary* dictionary) {
   return dictionary->GetObjectFactory()->CreateReference(dictionary);
 }
@@ -321,51 +327,45 @@ void SetFieldFlag(IDictionary* field, uint32_t mask, bool on) {
 
 namespace {
 
+// The object of a widget the field lists (directly or below a nameless holder). A kid that
+// names the field as its Parent is known to be listed, and is not looked for in Kids again.
 ISmartPtr<IWidget> WidgetOfKid(CFieldBase* self, IDictionary* kid) {
   if (!kid) return nullptr;
-  IFormField* object = CreateFieldObject(kid, self->GetFieldDictionary());
+  IDictionary* field = self->GetFieldDictionary();
+  const bool listed = !kid->Get("T") && kid->GetDictionary("Parent") == field;
+  IFormField* object = CreateFieldObject(kid, listed ? nullptr : field);
   return ISmartPtr<IWidget>(WidgetOf(object));
 }
 
 }  // namespace
 
-// The first kid from `start` on that Kids does not list earlier: a widget listed twice is
-// handed out once, so that a walk over the widgets ends.
-ISmartPtr<IWidget> NextListedKid(CFieldBase* self, IArray* kids, uint32_t start) {
-  for (uint32_t j = start; j < kids->GetCount(); ++j) {
-    IDictionary* kid = kids->GetDictionaryAt(j);
-    if (!kid || IndexInArray(kids, kid) != static_cast<int32_t>(j)) continue;
-    return WidgetOfKid(self, kid);
-  }
-  return nullptr;
-}
-
+// Each widget once, in the order Kids lists them, so that a walk over the widgets ends.
 ISmartPtr<IWidget> GetFirstWidget(CFieldBase* self) {
   IDictionary* field = self->GetFieldDictionary();
-  IArray* kids = field->GetArray("Kids");
-  if (!kids) return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
-  if (FormTree::HasWidgetHolder(field)) {
-    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
-    return widgets.empty() ? nullptr : WidgetOfKid(self, widgets[0]);
-  }
-  return NextListedKid(self, kids, 0);
+  if (!field->GetArray("Kids"))
+    return field->GetArray("Rect") ? ISmartPtr<IWidget>(self->AsWidget()) : nullptr;
+  if (const CFieldBase::CWidgetWalk* walk = self->WidgetWalk())
+    return walk->widgets.empty() ? nullptr : WidgetOfKid(self, walk->widgets[0]);
+  const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
+  return widgets.empty() ? nullptr : WidgetOfKid(self, widgets[0]);
 }
 
 ISmartPtr<IWidget> GetNextWidget(CFieldBase* self, IWidget* previous) {
   if (!previous) return GetFirstWidget(self);
-  IArray* kids = self->GetFieldDictionary()->GetArray("Kids");
-  if (!kids) return nullptr;
+  IDictionary* field = self->GetFieldDictionary();
+  if (!field->GetArray("Kids")) return nullptr;
   CFieldBase* before = FieldBaseOf(previous);
-  if (FormTree::HasWidgetHolder(self->GetFieldDictionary())) {
-    const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(self->GetFieldDictionary());
-    auto at =
-        before ? std::find(widgets.begin(), widgets.end(), before->GetWidgetDictionary()) : widgets.end();
-    if (at == widgets.end()) ThrowEngineError(ErrorInvalidParam);
-    return ++at == widgets.end() ? nullptr : WidgetOfKid(self, *at);
+  IDictionary* widget = before ? before->GetWidgetDictionary() : nullptr;
+  if (const CFieldBase::CWidgetWalk* walk = self->WidgetWalk()) {
+    auto at = walk->positions.find(widget);
+    if (at == walk->positions.end()) ThrowEngineError(ErrorInvalidParam);
+    const uint32_t next = at->second + 1;
+    return next < walk->widgets.size() ? WidgetOfKid(self, walk->widgets[next]) : nullptr;
   }
-  const int32_t index = before ? IndexInArray(kids, before->GetWidgetDictionary()) : -1;
-  if (index < 0) ThrowEngineError(ErrorInvalidParam);
-  return NextListedKid(self, kids, static_cast<uint32_t>(index) + 1);
+  const tq_vector<IDictionary*> widgets = FormTree::WidgetDictionaries(field);
+  auto at = std::find(widgets.begin(), widgets.end(), widget);
+  if (at == widgets.end()) ThrowEngineError(ErrorInvalidParam);
+  return ++at == widgets.end() ? nullptr : WidgetOfKid(self, *at);
 }
 
 void AttachWidget(CFieldBase* self, IWidget* widget) {
@@ -469,7 +469,44 @@ void CFieldBase::CopyValueAndFlags(IDictionary* target) {
     if (INumeric* f = m_field->GetNumeric("F")) SetIntegerEntry(target, "F", f->GetInt());
 }
 
-IDictionary* CFieldBase::SplitFromWidget() {
+const CFieldBase::CWidgetWalk* CFieldBase::WidgetWalk() {
+  // The walk of a field of many widgets is kept once, not by each of its widget objects.
+  CFieldBase* owner = this;
+  if (GetWidgetDictionary() != m_field) {
+    if (!m_field->GetDocObject() && m_field->Get("T")) CreateFieldObject(m_field);
+    owner = FieldBaseOf(m_field->GetDocObject());
+    if (!owner || owner->m_field != m_field) return nullptr;
+  }
+  CWidgetWalk& walk = owner->m_walk;
+  IArray* kids = m_field->GetArray("Kids");
+  if (kids && kids == walk.kids && kids->GetCount() == walk.count) return &walk;
+  walk = CWidgetWalk();
+  walk.kids = kids;
+  walk.count = kids ? kids->GetCount() : 0;
+  walk.widgets = FormTree::WidgetDictionaries(m_field);
+  for (uint32_t i = 0; i < walk.widgets.size(); ++i) walk.positions.emplace(walk.widgets[i], i);
+  walk.holders = FormTree::HasWidgetHolder(m_field);
+  return &walk;
+}
+
+IDictionary* CFieldBase::KidDictionary(uint32_t index) {
+  IArray* kids = m_field->GetArray("Kids");
+  const CWidgetWalk* walk = kids ? WidgetWalk() : nullptr;
+  if (!walk) return GetKidDictionary(m_field, index);
+  if (walk->holders) return index < walk->widgets.size() ? walk->widgets[index] : nullptr;
+  return index < kids->GetCount() ? kids->GetDictionaryAt(index) : nullptr;
+}
+
+uint32_t CFieldBase::KidDictionaryCount() {
+  IArray* kids = m_field->GetArray("Kids");
+  const CWidgetWalk* walk = kids ? WidgetWalk() : nullptr;
+  if (!walk) return GetWidgetDictionaryCount(m_field);
+  return walk->holders ? static_cast<uint32_t>(walk->widgets.size()) : kids->GetCount();
+}
+
+IDictionary* CFieldBase::SplitFromWidget() { return SplitFromWidgetAt(kUnknownPosition); }
+
+IDictionary* CFieldBase::SplitFromWidgetAt(uint32_t holderIndex) {
   IDictionary* old = m_field;
   if (old->GetArray("Kids") || !old->GetArray("Rect")) return nullptr;
   IObjectFactory* factory = old->GetObjectFactory();
@@ -478,12 +515,12 @@ IDictionary* CFieldBase::SplitFromWidget() {
   if (IDictionary* parent = old->GetDictionary("Parent")) {
     field->Set("Parent", ReferenceTo(parent));
     IArray* siblings = parent->GetArray("Kids");
-    const int32_t index = IndexInArray(siblings, old);
+    const int32_t index = IndexInArray(siblings, old, holderIndex);
     if (index >= 0) siblings->SetAt(static_cast<uint32_t>(index), fieldReference);
   } else if (CFormFields* form = FormOf(old)) {
     // A top-level merged field: its entry in Fields names the new field.
     IArray* fields = form->GetDictionary()->GetArray("Fields");
-    const int32_t index = IndexInArray(fields, old);
+    const int32_t index = IndexInArray(fields, old, holderIndex);
     if (index >= 0) fields->SetAt(static_cast<uint32_t>(index), factory->CreateReference(field));
   }
   for (uint32_t i = old->GetCount(); i-- > 0;) {
@@ -510,17 +547,37 @@ void CFieldBase::MoveWidgetsTo(IFormFieldEx* other) {
   }
   IDictionary* destination = target->GetFieldDictionary();
   if (destination == m_field) return;
-  IArray* kids = m_field->GetArray("Kids");
+  CWidgetJoin(destination).TakeKidsOf(m_field);
+}
+
+CWidgetJoin::CWidgetJoin(IDictionary* field) : m_field(field), m_kids(GetOrCreateArray(field, "Kids")) {
+  for (uint32_t i = 0; i < m_kids->GetCount(); ++i)
+    if (IDictionary* kid = FormTree::DictionaryAt(m_kids, i)) m_listed.insert(kid);
+}
+
+void CWidgetJoin::TakeKidsOf(IDictionary* field) {
+  IArray* kids = field != m_field ? field->GetArray("Kids") : nullptr;
   if (!kids) return;
-  IArray* targetKids = GetOrCreateArray(destination, "Kids");
-  for (uint32_t i = 0; i < kids->GetCount(); ++i) {
-    IDictionary* kid = kids->GetDictionaryAt(i);
-    if (!kid) continue;
-    kid->Set("Parent", ReferenceTo(destination));
-    if (CFieldBase* object = FieldBaseOf(kid->GetDocObject())) object->SetFieldDictionary(destination);
-    if (IndexInArray(targetKids, kid) < 0) targetKids->Add(ReferenceTo(kid));
-  }
+  for (uint32_t i = 0; i < kids->GetCount(); ++i)
+    if (IDictionary* kid = kids->GetDictionaryAt(i)) Take(kid);
   kids->Clear();
+}
+
+void CWidgetJoin::TakeField(IDictionary* field) {
+  if (field == m_field) return;
+  if (!IsMergedWidget(field)) {
+    TakeKidsOf(field);
+    return;
+  }
+  // A merged field/widget joins as a widget: what was its field's goes with the field.
+  for (std::string_view key : kFieldKeys) field->Remove(key);
+  Take(field);
+}
+
+void CWidgetJoin::Take(IDictionary* kid) {
+  kid->Set("Parent", ReferenceTo(m_field));
+  if (CFieldBase* object = FieldBaseOf(kid->GetDocObject())) object->SetFieldDictionary(m_field);
+  if (m_listed.insert(kid).second) m_kids->Add(ReferenceTo(kid));
 }
 
 // ---- the widget part ----------------------------------------------------------------------------

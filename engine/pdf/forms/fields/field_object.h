@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
@@ -17,6 +18,7 @@
 namespace TQ {
 namespace PDF {
 
+class IArray;
 class IStreamObject;
 class CFormFields;
 
@@ -24,6 +26,9 @@ class CFormFields;
 // binding. Reached from any field object by dynamic_cast.
 class CFieldBase : public IFormFieldEx {
  public:
+  // A position in an array that the caller does not know.
+  static constexpr uint32_t kUnknownPosition = 0xFFFFFFFFu;
+
   CFieldBase(const CFieldBase&) = delete;
   CFieldBase& operator=(const CFieldBase&) = delete;
 
@@ -36,6 +41,9 @@ class CFieldBase : public IFormFieldEx {
   void ApplyFlagChanges(IDictionary* formData) override;
   void CopyValueAndFlags(IDictionary* target) override;
   IDictionary* SplitFromWidget() override;
+  // The same, with the position of the field in its Parent's Kids (or in Fields) when the
+  // caller knows it.
+  IDictionary* SplitFromWidgetAt(uint32_t holderIndex);
   void MoveWidgetsTo(IFormFieldEx* other) override;
 
   // The counted face of the object, its widget dictionary and its kind.
@@ -43,12 +51,51 @@ class CFieldBase : public IFormFieldEx {
   virtual IWidget* AsWidget() = 0;
   virtual IDictionary* GetWidgetDictionary() = 0;
 
+  // The widgets a walk over this field hands out, one after another, and where each stands:
+  // kept while the field's Kids array stays the one it was taken from, with as many entries,
+  // so that each step of a walk is a lookup rather than a search of Kids.
+  struct CWidgetWalk {
+    IArray* kids = nullptr;
+    uint32_t count = 0;
+    tq_vector<IDictionary*> widgets;
+    tq_map<IDictionary*, uint32_t> positions;
+    bool holders = false;  // whether a kid is a nameless holder of widgets (HasWidgetHolder)
+  };
+  // The walk of the field's widgets (Kids, those below nameless holders too), taken again when
+  // Kids changed. It is kept once per field, by the object of the field dictionary, whatever
+  // widget object asks; null for a field without a name, whose dictionary gets no object.
+  const CWidgetWalk* WidgetWalk();
+  // GetKidDictionary and GetWidgetDictionaryCount of the field dictionary, through the walk's
+  // record, so that a loop over the widgets by index does not search Kids at every step.
+  IDictionary* KidDictionary(uint32_t index);
+  uint32_t KidDictionaryCount();
+
  protected:
   explicit CFieldBase(IDictionary* field) : m_field(field) {}
   ~CFieldBase() = default;
 
   IDictionary* m_field;
   PDFXFA::IField* m_xfa = nullptr;
+  CWidgetWalk m_walk;
+};
+
+// Widgets joining one field, many at a time: what its Kids lists is kept in a set, so that each
+// widget is added once without a search of Kids.
+class CWidgetJoin {
+ public:
+  explicit CWidgetJoin(IDictionary* field);
+  // The widgets of another field of the same name and type, as MoveWidgetsTo moves them; a
+  // merged field/widget becomes a widget of this field.
+  void TakeField(IDictionary* field);
+  // Every kid of the field, which keeps an empty Kids.
+  void TakeKidsOf(IDictionary* field);
+
+ private:
+  void Take(IDictionary* kid);
+
+  IDictionary* m_field;
+  IArray* m_kids;
+  tq_set<IDictionary*> m_listed;
 };
 
 // The operations common to all fields, over the field dictionary.

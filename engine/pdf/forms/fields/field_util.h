@@ -27,6 +27,8 @@ IDictionary* ParentOf(IDictionary* dictionary);
 CFormFields* FormOf(IDictionary* dictionary);
 // The position of the first element of the array that resolves to the dictionary; -1 when none.
 int32_t IndexInArray(IArray* array, IDictionary* dictionary);
+// The same, looked at `hint` first: a caller that knows the position finds it without a search.
+int32_t IndexInArray(IArray* array, IDictionary* dictionary, uint32_t hint);
 // A reference to the dictionary, which becomes indirect.
 IObject* ReferenceTo(IDictionary* dictionary);
 IArray* GetOrCreateArray(IDictionary* dictionary, std::string_view key);

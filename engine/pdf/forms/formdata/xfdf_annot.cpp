@@ -700,6 +700,13 @@ bool ParseColorRecord(const char16_t* text, ColorRecord& colour) {
   return true;
 }
 
+// A "rect" is four numbers, the corners' x1, y1, x2, y2: an element that gives fewer, or more,
+// names no place on the page.
+bool HasUsableRect(XML::Node* element) {
+  const char16_t* text = Attr(element, u"rect");
+  return !text || ParseNumberList(text, 5).size() == 4;
+}
+
 // The attributes every element carries, through the annotation's own setters, so that their
 // checks hold (opacity in 0..1, a rectangle that keeps the kind's margins).
 void ImportCommon(XML::Node* element, uint32_t kind, IAnnot* annot) {
@@ -712,10 +719,9 @@ void ImportCommon(XML::Node* element, uint32_t kind, IAnnot* annot) {
     if (const char16_t* title = Attr(element, u"title")) markup->SetTitle(title);
   }
   if (const double opacity = ParseNumber(Attr(element, u"opacity")); opacity != 0) annot->SetOpacity(opacity);
-  const tq_vector<double> r = ParseNumberList(Attr(element, u"rect"), 4);
-  if (!r.empty()) {
-    double v[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < r.size(); ++i) v[i] = r[i];
+  if (const char16_t* text = Attr(element, u"rect")) {
+    const tq_vector<double> v = ParseNumberList(text, 5);
+    if (v.size() != 4) ThrowEngineError(ErrorInvalidFormat);
     // The rectangle runs from its lower-left corner, whatever order the corners come in.
     annot->SetRect(tq_rect(std::min(v[0], v[2]), std::min(v[1], v[3]), std::fabs(v[2] - v[0]),
                            std::fabs(v[3] - v[1])));
@@ -1259,7 +1265,7 @@ void ExportXfdfAnnot(XML::Node* element, uint32_t kind, IDictionary* annotation,
 }
 
 bool ParseXfdfAnnot(XML::Node* element, uint32_t kind, IObjectFactory* factory, ParsedXfdfAnnot& parsed) {
-  if (!SubtypeOf(kind) || kind == KPopup) return false;
+  if (!SubtypeOf(kind) || kind == KPopup || !HasUsableRect(element)) return false;
   IDictionary* annotation = NewAnnotation(factory, kind);
   parsed.annotation = annotation;
   // An error of one setter ends the reading of the element; the annotation keeps what was read
@@ -1269,7 +1275,7 @@ bool ParseXfdfAnnot(XML::Node* element, uint32_t kind, IObjectFactory* factory, 
     if (!annot) ThrowEngineError(ErrorInvalidParam);
     ImportCommon(element, kind, annot);
     ImportKind(element, kind, annot, annotation);
-    if (XML::Node* popupElement = Child(element, u"popup")) {
+    if (XML::Node* popupElement = Child(element, u"popup"); popupElement && HasUsableRect(popupElement)) {
       IDictionary* popup = NewAnnotation(factory, KPopup);
       popup->Set("Parent", factory->CreateReference(annotation));
       parsed.popup = popup;
